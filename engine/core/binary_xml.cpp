@@ -1,0 +1,302 @@
+#include "engine/core/binary_xml.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const char c_magic[4] = {'b', 'x', 'm', 'l'};
+const std::size_t c_headerSize = 12;
+const std::size_t c_sectionHeaderSize = 16;
+// The smallest record: a type byte and one reference.
+const std::size_t c_minimumRecordSize = 5;
+
+// Bounded little-endian reads over the whole file. Every read checks the bytes present, so damaged
+// counts and offsets end the parse instead of reading outside the data.
+class BinaryCursor
+{
+public:
+    BinaryCursor(const char* data, std::size_t length, std::size_t position)
+        : m_data(reinterpret_cast<const unsigned char*>(data)), m_length(length), m_position(position)
+    {
+    }
+
+    bool ReadByte(unsigned int& value)
+    {
+        if (m_position >= m_length)
+        {
+            return false;
+        }
+        value = m_data[m_position++];
+        return true;
+    }
+
+    bool ReadWord(std::uint32_t& value)
+    {
+        if (m_length - m_position < 4)
+        {
+            return false;
+        }
+        const unsigned char* p = m_data + m_position;
+        value = static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+                static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+        m_position += 4;
+        return true;
+    }
+
+    // A record count is believable only if that many of the smallest records still fit.
+    bool ReadRecordCount(std::int32_t& count)
+    {
+        std::uint32_t value = 0;
+        if (!ReadWord(value) || value > (m_length - m_position) / c_minimumRecordSize || value > INT32_MAX)
+        {
+            return false;
+        }
+        count = static_cast<std::int32_t>(value);
+        return true;
+    }
+
+    // The pooled text a reference names; null when it starts outside the data or has no terminator
+    // inside it.
+    bool ReadString(const char*& text)
+    {
+        std::uint32_t reference = 0;
+        if (!ReadWord(reference))
+        {
+            return false;
+        }
+        const std::size_t offset = c_headerSize + static_cast<std::size_t>(reference);
+        if (offset >= m_length || !std::memchr(m_data + offset, 0, m_length - offset))
+        {
+            return false;
+        }
+        text = reinterpret_cast<const char*>(m_data + offset);
+        return true;
+    }
+
+    std::size_t Remaining() const { return m_length - m_position; }
+    const char* Position() const { return reinterpret_cast<const char*>(m_data + m_position); }
+
+private:
+    const unsigned char* m_data;
+    std::size_t m_length;
+    std::size_t m_position;
+};
+
+std::uint32_t ReadLittle16(const char* p)
+{
+    const unsigned char* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<std::uint32_t>(u[0]) | static_cast<std::uint32_t>(u[1]) << 8;
+}
+
+std::uint32_t ReadLittle32(const char* p)
+{
+    return ReadLittle16(p) | ReadLittle16(p + 2) << 16;
+}
+
+const char* Damaged(TiXmlDocument& document)
+{
+    document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+    return nullptr;
+}
+
+struct Level
+{
+    std::int32_t remaining;
+    TiXmlNode* parent;
+};
+
+} // namespace
+
+bool IsBinaryFile(const char* text)
+{
+    return text && std::strncmp(text, c_magic, sizeof(c_magic)) == 0;
+}
+
+bool IsBinaryFile(const char* data, std::size_t length)
+{
+    return data && length > sizeof(c_magic) && std::memcmp(data, c_magic, sizeof(c_magic)) == 0;
+}
+
+const char* ParseBinary(TiXmlDocument& document, const char* data, std::size_t length)
+{
+    document.ClearError();
+    if (!data || length < c_headerSize || std::memcmp(data, c_magic, sizeof(c_magic)) != 0)
+    {
+        return Damaged(document);
+    }
+    if (ReadLittle16(data + 4) != 1)
+    {
+        document.SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return nullptr;
+    }
+    const std::uint32_t maxDepth = ReadLittle16(data + 6);
+    const std::size_t nodeOffset = ReadLittle32(data + 8);
+    if (nodeOffset < c_headerSize || nodeOffset > length || length - nodeOffset < c_sectionHeaderSize)
+    {
+        return Damaged(document);
+    }
+
+    // Entries 0 to D-1 hold the levels at which elements may appear; level D can still hold the
+    // non-element children of an element at level D-1, so it needs an entry of its own here.
+    std::vector<Level> levels(maxDepth + 1);
+    BinaryCursor cursor(data, length, nodeOffset + c_sectionHeaderSize - 4);
+    if (!cursor.ReadRecordCount(levels[0].remaining))
+    {
+        return Damaged(document);
+    }
+    levels[0].parent = &document;
+
+    std::uint32_t level = 0;
+    for (;;)
+    {
+        Level& entry = levels[level];
+        bool descended = false;
+        while (entry.remaining > 0 && !descended)
+        {
+            unsigned int type = 0;
+            if (!cursor.ReadByte(type))
+            {
+                return Damaged(document);
+            }
+            --entry.remaining;
+            switch (type)
+            {
+            case TiXmlNode::TINYXML_COMMENT:
+            case TiXmlNode::TINYXML_UNKNOWN:
+            case TiXmlNode::TINYXML_TEXT:
+            {
+                const char* text = nullptr;
+                if (!cursor.ReadString(text))
+                {
+                    return Damaged(document);
+                }
+                TiXmlNode* node = nullptr;
+                if (type == TiXmlNode::TINYXML_COMMENT)
+                {
+                    node = new TiXmlComment(text);
+                }
+                else if (type == TiXmlNode::TINYXML_TEXT)
+                {
+                    node = new TiXmlText(text);
+                }
+                else
+                {
+                    node = new TiXmlUnknown();
+                    node->SetValue(text);
+                }
+                entry.parent->LinkEndChild(node);
+                break;
+            }
+            case TiXmlNode::TINYXML_DECLARATION:
+            {
+                const char* version = nullptr;
+                const char* encoding = nullptr;
+                const char* standalone = nullptr;
+                if (!cursor.ReadString(version) || !cursor.ReadString(encoding) ||
+                    !cursor.ReadString(standalone))
+                {
+                    return Damaged(document);
+                }
+                entry.parent->LinkEndChild(new TiXmlDeclaration(version, encoding, standalone));
+                break;
+            }
+            case TiXmlNode::TINYXML_ELEMENT:
+            {
+                const char* name = nullptr;
+                std::uint32_t attributes = 0;
+                if (!cursor.ReadString(name) || !cursor.ReadWord(attributes) ||
+                    attributes > cursor.Remaining() / 8)
+                {
+                    return Damaged(document);
+                }
+                TiXmlElement* element = new TiXmlElement(name);
+                entry.parent->LinkEndChild(element);
+                for (std::uint32_t i = 0; i < attributes; ++i)
+                {
+                    const char* attributeName = nullptr;
+                    const char* attributeValue = nullptr;
+                    // An empty attribute name is never written by a real document, and the document
+                    // model cannot hold one safely next to others (it asserts on the second).
+                    if (!cursor.ReadString(attributeName) || !cursor.ReadString(attributeValue) ||
+                        *attributeName == '\0')
+                    {
+                        return Damaged(document);
+                    }
+                    element->SetAttribute(attributeName, attributeValue);
+                }
+                if (level >= maxDepth)
+                {
+                    document.SetError(TiXmlBase::TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME, name, nullptr,
+                                      TIXML_ENCODING_UNKNOWN);
+                    return nullptr;
+                }
+                std::int32_t children = 0;
+                if (!cursor.ReadRecordCount(children))
+                {
+                    return Damaged(document);
+                }
+                if (children > 0)
+                {
+                    levels[level + 1] = Level{children, element};
+                    descended = true;
+                }
+                break;
+            }
+            default:
+                return nullptr;
+            }
+        }
+        if (descended)
+        {
+            ++level;
+            continue;
+        }
+        if (level == 0)
+        {
+            break;
+        }
+        --level;
+    }
+    return cursor.Position();
+}
+
+bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t length, TiXmlEncoding encoding)
+{
+    document.Clear();
+    document.ClearError();
+    if (!data || length == 0)
+    {
+        document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    if (IsBinaryFile(data, length))
+    {
+        return ParseBinary(document, data, length) != nullptr && !document.Error();
+    }
+
+    // TinyXML expects "\n" line endings: CR LF and lone CR become LF. Like the library's own file loader,
+    // the text ends at its first zero byte.
+    std::string text;
+    text.reserve(length);
+    for (std::size_t i = 0; i < length && data[i] != 0; ++i)
+    {
+        if (data[i] == '\r')
+        {
+            text.push_back('\n');
+            if (i + 1 < length && data[i + 1] == '\n')
+            {
+                ++i;
+            }
+        }
+        else
+        {
+            text.push_back(data[i]);
+        }
+    }
+    document.Parse(text.c_str(), nullptr, encoding);
+    return !document.Error();
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <tinyxml.h>
+
+// The engine's pre-parsed XML form, "bxml": a file whose first four bytes are "bxml" is rebuilt node by
+// node into the TinyXML document model instead of being parsed as text, so callers see the same document
+// either way. The document model is the system's TinyXML, whose classes cannot gain members, so the
+// engine's additions to it are free functions taking the document.
+//
+// Layout (little-endian, unaligned):
+//   0  "bxml"
+//   4  u16 format version, 1
+//   6  u16 maximum element nesting depth D
+//   8  u32 file offset of the node stream
+//   12 string pool: zero-terminated texts; a string reference r names the text at file offset 12 + r
+// Node stream: three ignored u32 words, the u32 count of top-level records, then the records depth first.
+// Each record is a node-type byte (TinyXML's numbering) followed by:
+//   1 element:     u32 name, u32 attribute count n, n x (u32 name, u32 value), u32 child count, children
+//   2 comment, 3 unknown (kept verbatim, such as a DOCTYPE), 4 text: u32 text
+//   5 declaration: u32 version, u32 encoding, u32 standalone
+
+// True when the text begins with "bxml".
+bool IsBinaryFile(const char* text);
+// As above, and the data must be longer than the four magic bytes.
+bool IsBinaryFile(const char* data, std::size_t length);
+
+// Rebuilds the document's children from bxml data. Returns the position after the last record read, or
+// null on failure:
+// - version other than 1: document error TIXML_ERROR_OPENING_FILE;
+// - elements nested deeper than D: document error TIXML_ERROR_FAILED_TO_READ_ELEMENT_NAME;
+// - a record of unknown type: no document error;
+// - a count, offset or string reference that points outside the data: document error TIXML_ERROR.
+// Nodes created before a failure stay in the document.
+const char* ParseBinary(TiXmlDocument& document, const char* data, std::size_t length);
+
+// Replaces the document's contents with the XML in memory, text or bxml. Text gets TinyXML's line-ending
+// normalisation; bxml goes straight to ParseBinary. True when the bytes parsed as a document.
+bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t length,
+                        TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);

@@ -1,0 +1,343 @@
+#include "engine/core/file_system_zip.h"
+
+#include "engine/core/file.h"
+#include "engine/core/string_hash.h"
+#include "tools/asset_packer/asset_packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using Plinth::FILE_ARCHIVE_ENTRY;
+using Plinth::FileSystem_Zip;
+using Plinth::IFile;
+
+namespace
+{
+
+constexpr const char* Password = "5f2e9a0c7b1d3e6f8a4c2b0d9e7f1a3c";
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "plinth-zip-XXXXXX").string();
+        m_path = mkdtemp(pattern.data());
+    }
+    ~TempFolder()
+    {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    const fs::path& Path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
+void WriteFile(const fs::path& path, const std::string& content)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+}
+
+std::string BigContent()
+{
+    std::string content;
+    for (unsigned int i = 0; content.size() < 300000; ++i)
+        content += "line " + std::to_string(i * 2654435761u % 1000003u) + "\n";
+    return content;
+}
+
+std::string Load(Plinth::IFileSystem& fs, const char* name, bool* ok = nullptr)
+{
+    void* data = nullptr;
+    unsigned int size = 0;
+    bool owns = false;
+    const bool loaded = fs.GetFileData(name, &data, &size, owns);
+    if (ok)
+        *ok = loaded;
+    if (!loaded)
+    {
+        EXPECT_EQ(data, nullptr);
+        return std::string();
+    }
+    EXPECT_TRUE(owns);
+    std::string content(static_cast<char*>(data), size);
+    delete[] static_cast<char*>(data);
+    return content;
+}
+
+// One archive for the whole suite, made by the packer from a folder written here.
+class ZipArchive : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_folder = new TempFolder();
+        const fs::path source = s_folder->Path() / "source";
+        WriteFile(source / "Textures/A.png", "png bytes");
+        WriteFile(source / "data/config.xml", "<config/>");
+        WriteFile(source / "data/sub/deep.txt", "deep");
+        WriteFile(source / "zero.bin", "");
+        WriteFile(source / "big.txt", BigContent());
+        std::string error;
+        ASSERT_TRUE(AssetPacker::PackFolder(source.string(), Archive(), Password, &error)) << error;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_folder;
+        s_folder = nullptr;
+    }
+    static std::string Archive() { return (s_folder->Path() / "assets.zip").string(); }
+
+    void SetUp() override { ASSERT_TRUE(m_zip.Initialise(Archive().c_str(), "", Password)); }
+
+    static TempFolder* s_folder;
+    FileSystem_Zip m_zip;
+};
+
+TempFolder* ZipArchive::s_folder = nullptr;
+
+TEST_F(ZipArchive, LooksNamesUpWithoutRegardToCaseOrSlashes)
+{
+    struct Case
+    {
+        const char* name;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"Textures/A.png", "png bytes"},
+        {"textures\\a.png", "png bytes"},
+        {"TEXTURES/a.PNG", "png bytes"},
+        {"data/config.xml", "<config/>"},
+        {"Data\\Sub\\Deep.TXT", "deep"},
+        {"textures/b.png", nullptr},
+        {"A.png", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(m_zip.FileExists(c.name), c.content != nullptr);
+        EXPECT_EQ(m_zip.FileSize(c.name), c.content ? std::string(c.content).size() : 0xFFFFFFFFu);
+        bool ok = false;
+        const std::string loaded = Load(m_zip, c.name, &ok);
+        EXPECT_EQ(ok, c.content != nullptr);
+        if (c.content)
+        {
+            EXPECT_EQ(loaded, c.content);
+        }
+    }
+    EXPECT_EQ(Load(m_zip, "big.txt"), BigContent());
+}
+
+TEST_F(ZipArchive, WrongOrMissingPasswordIsRefused)
+{
+    for (const char* password : {"00000000000000000000000000000000", "", static_cast<const char*>(nullptr)})
+    {
+        SCOPED_TRACE(password ? password : "(null)");
+        FileSystem_Zip locked;
+        ASSERT_TRUE(locked.Initialise(Archive().c_str(), "", password));
+        // The directory is not encrypted, the contents are.
+        EXPECT_TRUE(locked.FileExists("big.txt"));
+        bool ok = true;
+        Load(locked, "big.txt", &ok);
+        EXPECT_FALSE(ok);
+        char buffer[16];
+        void* data = buffer;
+        unsigned int size = sizeof(buffer);
+        bool owns = true;
+        EXPECT_FALSE(locked.GetFileData("Textures/A.png", &data, &size, owns));
+        EXPECT_EQ(locked.OpenFile("Textures/A.png", 0), nullptr);
+    }
+}
+
+TEST_F(ZipArchive, OpensOnlyForReading)
+{
+    for (unsigned int mode : {1u, 2u, 3u, 4u, 5u, 7u, 8u})
+        EXPECT_EQ(m_zip.OpenFile("Textures/A.png", mode), nullptr) << "mode " << mode;
+    EXPECT_EQ(m_zip.OpenFile("missing", 0), nullptr);
+    EXPECT_FALSE(m_zip.RemoveDirectory("data"));
+}
+
+TEST_F(ZipArchive, SeeksLikeStdioAndReachTheEnd)
+{
+    std::unique_ptr<IFile> file(m_zip.OpenFile("data/config.xml", 0));
+    ASSERT_NE(file, nullptr);
+    const unsigned int size = file->Size();
+    ASSERT_EQ(size, 9u);
+    struct Step
+    {
+        unsigned int origin;
+        int offset;
+        bool result;
+        unsigned int position;
+    };
+    const Step steps[] = {
+        {Plinth::FileSeekMode::End, 0, true, size},        {Plinth::FileSeekMode::End, -3, true, size - 3},
+        {Plinth::FileSeekMode::Start, -5, false, 0},       {Plinth::FileSeekMode::Current, 4, true, 4},
+        {Plinth::FileSeekMode::Current, 100, false, size}, {Plinth::FileSeekMode::End, 1, false, size},
+        {Plinth::FileSeekMode::End, -100, false, 0},       {Plinth::FileSeekMode::Start, 2, true, 2},
+    };
+    for (const Step& step : steps)
+    {
+        EXPECT_EQ(file->Seek(step.origin, step.offset, true), step.result)
+            << step.origin << " " << step.offset;
+        EXPECT_EQ(file->Tell(), step.position) << step.origin << " " << step.offset;
+    }
+    ASSERT_TRUE(file->Seek(Plinth::FileSeekMode::End, -3, true));
+    char tail[8] = {};
+    EXPECT_FALSE(file->Read(tail, 8)) << "asked for more than was left";
+    EXPECT_EQ(std::string(tail), "g/>");
+    EXPECT_EQ(file->Tell(), size);
+    EXPECT_FALSE(file->Write("x", 1));
+    EXPECT_TRUE(file->Close());
+}
+
+TEST_F(ZipArchive, EmptyEntryLoadsAndOpens)
+{
+    bool ok = false;
+    EXPECT_EQ(Load(m_zip, "zero.bin", &ok), "");
+    EXPECT_TRUE(ok);
+    std::unique_ptr<IFile> file(m_zip.OpenFile("zero.bin", 0));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->Size(), 0u);
+    char byte;
+    EXPECT_TRUE(file->Read(&byte, 0));
+    EXPECT_FALSE(file->Read(&byte, 1));
+    EXPECT_TRUE(file->Seek(Plinth::FileSeekMode::End, 0, true));
+}
+
+TEST_F(ZipArchive, CallerBufferGetsAtMostItsSize)
+{
+    char buffer[16] = {};
+    void* data = buffer;
+    unsigned int size = sizeof(buffer);
+    bool owns = true;
+    ASSERT_TRUE(m_zip.GetFileData("big.txt", &data, &size, owns));
+    EXPECT_EQ(size, 16u);
+    EXPECT_FALSE(owns);
+    EXPECT_EQ(data, buffer);
+    EXPECT_EQ(std::string(buffer, 16), BigContent().substr(0, 16));
+}
+
+TEST_F(ZipArchive, PrefixServesOneSubFolder)
+{
+    for (const char* prefix : {"data", "data/", "data\\"})
+    {
+        SCOPED_TRACE(prefix);
+        FileSystem_Zip sub;
+        ASSERT_TRUE(sub.Initialise(Archive().c_str(), prefix, Password));
+        EXPECT_EQ(Load(sub, "config.xml"), "<config/>");
+        EXPECT_EQ(Load(sub, "SUB/deep.txt"), "deep");
+        EXPECT_FALSE(sub.FileExists("Textures/A.png"));
+        EXPECT_FALSE(sub.FileExists("data/config.xml"));
+    }
+}
+
+TEST_F(ZipArchive, NamesThatWouldLeaveTheMountAreRefused)
+{
+    for (const char* name : {"../big.txt", "/big.txt", "Textures/../big.txt", "C:big.txt"})
+    {
+        EXPECT_FALSE(m_zip.FileExists(name)) << name;
+        EXPECT_EQ(m_zip.OpenFile(name, 0), nullptr) << name;
+    }
+}
+
+TEST_F(ZipArchive, DamagedArchivesAreRefused)
+{
+    std::ifstream in(Archive(), std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TempFolder folder;
+    struct Damage
+    {
+        const char* what;
+        std::string bytes;
+        bool indexSurvives;
+    };
+    std::string flipped = good;
+    // Inside the compressed bytes of an entry, past its local header, the AES salt and the password check.
+    const size_t header = good.find("big.txt") - 30;
+    const auto field = [&good, header](size_t at)
+    {
+        return static_cast<unsigned char>(good[header + at]) |
+               static_cast<unsigned char>(good[header + at + 1]) << 8;
+    };
+    const size_t dataOffset = header + 30 + field(26) + field(28) + 16 + 2 + 1000;
+    flipped[dataOffset] = static_cast<char>(flipped[dataOffset] ^ 0x5a);
+    const Damage damages[] = {
+        {"truncated", good.substr(0, good.size() / 2), false},
+        {"garbage", std::string(4096, 'Z'), false},
+        {"empty", std::string(), false},
+        {"flipped data byte", flipped, true},
+    };
+    for (const Damage& damage : damages)
+    {
+        SCOPED_TRACE(damage.what);
+        const fs::path path = folder.Path() / "damaged.zip";
+        WriteFile(path, damage.bytes);
+        FileSystem_Zip zip;
+        zip.Initialise(path.c_str(), "", Password);
+        EXPECT_EQ(zip.FileExists("big.txt"), damage.indexSurvives);
+        bool ok = true;
+        Load(zip, "big.txt", &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(zip.OpenFile("big.txt", 0), nullptr);
+    }
+    FileSystem_Zip missing;
+    EXPECT_FALSE(missing.Initialise((folder.Path() / "none.zip").c_str(), "", Password));
+    EXPECT_FALSE(missing.FileExists("big.txt"));
+}
+
+TEST_F(ZipArchive, ThreadsLoadEntriesAtTheSameTime)
+{
+    const std::string expected = BigContent();
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, 0);
+    for (int t = 0; t < 4; ++t)
+    {
+        threads.emplace_back(
+            [this, t, &expected, &failures]
+            {
+                for (int i = 0; i < 8; ++i)
+                {
+                    if (Load(m_zip, i % 2 ? "big.txt" : "data/config.xml") !=
+                        (i % 2 ? expected : "<config/>"))
+                        ++failures[t];
+                }
+            });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+TEST(FileArchiveTable, SortsStablyAndFindsByHash)
+{
+    FILE_ARCHIVE_ENTRY entries[] = {{30, 0, 0}, {10, 0, 1},          {20, 0, 2},
+                                    {10, 0, 3}, {0xF0000000u, 0, 4}, {5, 0, 5}};
+    Plinth::FileArc_Sort(entries, 0, 5);
+    const unsigned int order[] = {5, 1, 3, 2, 0, 4};
+    for (unsigned int i = 0; i < 6; ++i)
+        EXPECT_EQ(entries[i].index, order[i]);
+    for (unsigned int hash : {5u, 20u, 30u, 0xF0000000u})
+    {
+        FILE_ARCHIVE_ENTRY* found = Plinth::FileArc_FindEntry(entries, 6, hash);
+        ASSERT_NE(found, nullptr);
+        EXPECT_EQ(found->hash, hash);
+    }
+    EXPECT_EQ(Plinth::FileArc_FindEntry(entries, 6, 10)->hash, 10u);
+    EXPECT_EQ(Plinth::FileArc_FindEntry(entries, 6, 11), nullptr);
+    EXPECT_EQ(Plinth::FileArc_FindEntry(entries, 0, 5), nullptr);
+}
+
+} // namespace

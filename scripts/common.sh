@@ -1,0 +1,12 @@
+# Shared by run.sh and test.sh: configure and build one build folder.
+# Usage: plinth_build <build dir> [extra cmake arguments...]
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+JOBS="${PLINTH_JOBS:-$(nproc)}"
+
+plinth_build() {
+    local dir="$1"
+    shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja "$@"
+    cmake --build "$dir" --parallel "$JOBS"
+}

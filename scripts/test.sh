@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sets the machine up, builds, and runs the test suite through CTest.
+# Usage: scripts/test.sh [--sanitize=address|thread] [extra ctest arguments]
+#   --sanitize=address  the whole suite under AddressSanitizer + UBSan (build-asan/)
+#   --sanitize=thread   the threaded tests under ThreadSanitizer (build-tsan/)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+sanitize=""
+ctest_args=()
+for arg in "$@"; do
+    case "$arg" in
+        --sanitize=*) sanitize="${arg#--sanitize=}" ;;
+        *) ctest_args+=("$arg") ;;
+    esac
+done
+
+bash "$ROOT/scripts/setup.sh"
+
+case "$sanitize" in
+    "")
+        dir="$ROOT/build"
+        plinth_build "$dir"
+        ;;
+    address)
+        dir="$ROOT/build-asan"
+        plinth_build "$dir" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+        ;;
+    thread)
+        dir="$ROOT/build-tsan"
+        plinth_build "$dir" -DPLINTH_SANITIZE=thread -DPLINTH_BENCHMARKS=OFF
+        export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+        ctest_args=(-L threaded "${ctest_args[@]}")
+        ;;
+    *)
+        echo "test: unknown sanitizer '$sanitize' (use address or thread)" >&2
+        exit 2
+        ;;
+esac
+
+ctest --test-dir "$dir" --output-on-failure --parallel "$JOBS" "${ctest_args[@]}"
