@@ -18,6 +18,14 @@ PACKAGES=(
     libjsoncpp-dev
     libmd-dev
     libssl-dev
+    libsdl2-dev
+    libegl-dev
+    libgles-dev
+    libegl-mesa0
+    libgl1-mesa-dri
+    libpng-dev
+    xvfb
+    xauth
 )
 
 # "fuzz" adds clang and its libFuzzer runtime for scripts/fuzz.sh.

@@ -184,7 +184,12 @@ TEST(PThreadSemaphore, ABatchWakesManyBlockedWaiters)
             });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     semaphore.Release(kWaiters - 2);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Wakes can be slow under a sanitizer on a loaded machine: wait for them with a generous
+    // deadline, then give a wrongly woken extra waiter a moment to show up.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (woken.load() < kWaiters - 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
     EXPECT_EQ(kWaiters - 2, woken.load());
     semaphore.Release(2);
     for (auto& waiter : waiters)
