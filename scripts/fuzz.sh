@@ -35,7 +35,7 @@ for binary in "${binaries[@]}"; do
         tail -n 40 "$dir/$name.log" >&2
         failed=1
     else
-        grep -E "^stat::number_of_executed_units" "$dir/$name.log" || true
+        grep -a -E "^stat::number_of_executed_units" "$dir/$name.log" || true
     fi
 done
 exit $failed
