@@ -166,7 +166,7 @@ void AsciiString::Set(const AsciiString& other)
     const unsigned int length = other.GetLength();
     Resize(length);
     std::memcpy(m_buffer.GetPtr(), other._GetPtr(), length);
-    m_hash = other.m_hash;
+    m_hash = other._CachedHash();
 }
 
 void AsciiString::Resize(unsigned int length)
@@ -266,12 +266,16 @@ void AsciiString::Append(bool value)
 
 unsigned int AsciiString::Hash() const
 {
-    if (m_hash == 0 && !IsEmpty())
+    // Threads may share a string they only read, and reading includes filling the cache: every
+    // such thread computes the same value, so a relaxed atomic store is all the cache needs.
+    unsigned int hash = _CachedHash();
+    if (hash == 0 && !IsEmpty())
     {
         const char* text = _GetPtr();
-        m_hash = StringHash(text, static_cast<int>(std::strlen(text)));
+        hash = StringHash(text, static_cast<int>(std::strlen(text)));
+        __atomic_store_n(&m_hash, hash, __ATOMIC_RELAXED);
     }
-    return m_hash;
+    return hash;
 }
 
 bool AsciiString::Equals(const char* text, unsigned long length, unsigned int hash) const
@@ -413,7 +417,7 @@ AsciiString AsciiString::ToLowercase() const
         text[i] = Fold(text[i]);
     }
     // Folding does not change the case-insensitive hash.
-    result.m_hash = m_hash;
+    result.m_hash = _CachedHash();
     return result;
 }
 

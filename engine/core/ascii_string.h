@@ -126,6 +126,7 @@ public:
 
 private:
     bool Overlaps(const char* text) const;
+    unsigned int _CachedHash() const { return __atomic_load_n(&m_hash, __ATOMIC_RELAXED); }
 
     MicroBuffer<char, 24u> m_buffer;
     mutable unsigned int m_hash;

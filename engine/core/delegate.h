@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/profiling_watch.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/type_info.h"
 #include "engine/core/weak_ptr.h"
@@ -295,6 +296,7 @@ public:
     // An empty delegate does nothing and gives a zero-valued result.
     R Call(Args... args) const
     {
+        Internal::ProfiledResourceWatchStackItem watch(nullptr);
         BaseDelegate* callee = m_callee.Get();
         if (callee == nullptr)
         {

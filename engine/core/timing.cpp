@@ -12,9 +12,27 @@ namespace
 // the ratio so they keep the shape of a clock with any tick length.
 constexpr double c_nanosecondsPerTick = 1.0;
 
+Timing::ClockSource s_clockSource = nullptr;
+void* s_clockUser = nullptr;
+
 } // namespace
 
+void Timing::SetClockSource(ClockSource source, void* user)
+{
+    s_clockUser = user;
+    s_clockSource = source;
+}
+
 uint64_t Timing::_ReadMachineClock()
+{
+    if (s_clockSource != nullptr)
+    {
+        return s_clockSource(s_clockUser);
+    }
+    return ReadMachineClock();
+}
+
+uint64_t Timing::ReadMachineClock()
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);

@@ -33,6 +33,14 @@ public:
     static uint64_t GetCurrentMilliseconds();
     static uint64_t GetMachineTimeMicroseconds();
 
+    // Replaces the machine clock, for hosts that run on a clock of their own (a fixed frame step
+    // makes runs reproducible). The source answers ticks (nanoseconds) and must never go back;
+    // null restores the machine clock.
+    using ClockSource = uint64_t (*)(void* user);
+    static void SetClockSource(ClockSource source, void* user);
+    // The machine's own clock, whatever source is set.
+    static uint64_t ReadMachineClock();
+
 private:
     static uint64_t _ReadMachineClock();
     static TimingInternals& _Internals();

@@ -1,0 +1,445 @@
+// The frame loop both hosts share: launch, then one pass per frame (clock, events, timers, update
+// and draw, saved frames, present, pacing), then termination.
+
+#include "engine/core/timing.h"
+#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/host_backend.h"
+#include "engine/platform/linux/timeline.h"
+
+#include <GLES2/gl2.h>
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+namespace Plinth
+{
+namespace Linux
+{
+
+namespace
+{
+
+constexpr double c_framesPerSecond = 60.0;
+constexpr uint64_t c_nanosecondsPerSecond = 1000000000ull;
+// Touches of one phase that arrive together go to the controller in one call, as the platform's
+// touch notices do; more than this many in one burst are split.
+constexpr size_t c_touchBatch = 32;
+
+// The highest clock value a fixed clock has handed out. A later fixed run starts from it and the
+// guard clock that stays behind never answers less, so the engine's clock never runs backwards
+// across runs in one process (tests run several).
+uint64_t s_fixedClockHighWater = 0;
+
+struct FixedClock
+{
+    uint64_t m_base = 0;
+    uint64_t m_now = 0;
+    uint64_t m_step = 0;
+
+    static uint64_t Read(void* user) { return static_cast<FixedClock*>(user)->m_now; }
+};
+
+// The host of the last run, closed. The view controller outlives the run and may still reach its
+// view (its teardown clears the current context), so the view object stays until the next run.
+IHost* s_retiredHost = nullptr;
+
+uint64_t GuardClock(void*)
+{
+    return std::max(Timing::ReadMachineClock(), s_fixedClockHighWater);
+}
+
+uint64_t ThreadCpuNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<uint64_t>(now.tv_sec) * c_nanosecondsPerSecond + static_cast<uint64_t>(now.tv_nsec);
+}
+
+void SleepUntil(uint64_t deadline)
+{
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(deadline / c_nanosecondsPerSecond);
+    at.tv_nsec = static_cast<long>(deadline % c_nanosecondsPerSecond);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0)
+    {
+    }
+}
+
+class FrameLoop : public IHostEvents
+{
+public:
+    FrameLoop(const Options& options, IApplicationDelegate& delegate, IViewController& controller)
+        : m_options(options), m_delegate(delegate), m_controller(controller)
+    {
+        m_touches.reserve(c_touchBatch);
+    }
+
+    int Run();
+
+    // IHostEvents
+    void HostTouch(uint64_t id, Touch::Phase phase, float x, float y) override
+    {
+        if (!m_touches.empty() && (m_touches.back().m_phase != phase || m_touches.size() == c_touchBatch))
+            FlushTouches();
+        Touch touch;
+        touch.m_id = id;
+        touch.m_phase = phase;
+        touch.m_x = x;
+        touch.m_y = y;
+        m_touches.push_back(touch);
+    }
+    void HostResignActive() override
+    {
+        FlushTouches();
+        m_delegate.WillResignActive();
+    }
+    void HostBecomeActive() override
+    {
+        FlushTouches();
+        m_delegate.DidBecomeActive();
+    }
+    void HostEnterBackground() override
+    {
+        FlushTouches();
+        m_application->SetInBackground(true);
+        m_delegate.DidEnterBackground();
+    }
+    void HostEnterForeground() override
+    {
+        FlushTouches();
+        m_delegate.WillEnterForeground();
+        m_application->SetInBackground(false);
+    }
+    void HostMemoryWarning() override
+    {
+        FlushTouches();
+        m_delegate.DidReceiveMemoryWarning();
+        m_controller.DidReceiveMemoryWarning();
+    }
+    void HostOpenURL(const char* url) override
+    {
+        FlushTouches();
+        m_delegate.OpenURL(url);
+    }
+    void HostTerminate() override
+    {
+        FlushTouches();
+        m_application->RequestTermination();
+    }
+    void HostKey(const KeyEvent& event) override
+    {
+        FlushTouches();
+        m_application->DeliverKey(event);
+    }
+    void HostText(const char* utf8) override
+    {
+        FlushTouches();
+        m_application->DeliverText(utf8);
+    }
+    void HostResized() override
+    {
+        FlushTouches();
+        m_controller.ViewDidChangeSize(m_host->GetView());
+    }
+
+private:
+    void FlushTouches()
+    {
+        if (m_touches.empty())
+            return;
+        m_controller.Touches(m_touches.data(), static_cast<unsigned int>(m_touches.size()));
+        m_touches.clear();
+    }
+
+    bool OpenHost(std::string& error);
+    void DeliverTimeline(uint64_t frame);
+    bool SaveFrames(uint64_t frame);
+    uint64_t Now() const { return m_fixedClock ? m_fixedClock->m_now : Timing::ReadMachineClock(); }
+
+    const Options& m_options;
+    IApplicationDelegate& m_delegate;
+    IViewController& m_controller;
+    std::unique_ptr<IHost> m_host;
+    bool m_headless = false;
+    std::unique_ptr<Application> m_application;
+    Timeline m_timeline;
+    // The timeline's fingers and the touch ids they have while down.
+    uint64_t m_fingerTouchIds[256] = {};
+    std::vector<Touch> m_touches;
+    std::unique_ptr<FixedClock> m_fixedClock;
+    std::vector<uint8_t> m_pixels;
+};
+
+bool FrameLoop::OpenHost(std::string& error)
+{
+    m_headless = m_options.m_headless || !IsDisplayAvailable();
+    if (!m_headless)
+    {
+        m_host = CreateWindowedHost();
+        if (m_host->Open(m_options, error))
+            return true;
+        std::fprintf(stderr, "grave-runner: no window (%s); running headless\n", error.c_str());
+        m_headless = true;
+    }
+    m_host = CreateHeadlessHost();
+    return m_host->Open(m_options, error);
+}
+
+void FrameLoop::DeliverTimeline(uint64_t frame)
+{
+    size_t count = 0;
+    const TimelineEvent* events = m_timeline.TakeFrame(frame, count);
+    const View& view = m_host->GetView();
+    for (size_t i = 0; i < count; ++i)
+    {
+        const TimelineEvent& event = events[i];
+        const float x = event.m_x * view.GetBoundsWidth();
+        const float y = event.m_y * view.GetBoundsHeight();
+        switch (event.m_type)
+        {
+        case TimelineEvent::TouchDown:
+            m_fingerTouchIds[event.m_finger] = NextTouchId();
+            HostTouch(m_fingerTouchIds[event.m_finger], Touch::Began, x, y);
+            break;
+        case TimelineEvent::TouchMove:
+            HostTouch(m_fingerTouchIds[event.m_finger], Touch::Moved, x, y);
+            break;
+        case TimelineEvent::TouchUp:
+        case TimelineEvent::TouchCancel:
+            HostTouch(m_fingerTouchIds[event.m_finger],
+                      event.m_type == TimelineEvent::TouchUp ? Touch::Ended : Touch::Cancelled, x, y);
+            m_fingerTouchIds[event.m_finger] = 0;
+            break;
+        case TimelineEvent::ResignActive:
+            HostResignActive();
+            break;
+        case TimelineEvent::BecomeActive:
+            HostBecomeActive();
+            break;
+        case TimelineEvent::EnterBackground:
+            HostEnterBackground();
+            break;
+        case TimelineEvent::EnterForeground:
+            HostEnterForeground();
+            break;
+        case TimelineEvent::MemoryWarning:
+            HostMemoryWarning();
+            break;
+        case TimelineEvent::OpenURL:
+            HostOpenURL(event.m_text.c_str());
+            break;
+        case TimelineEvent::Terminate:
+            HostTerminate();
+            break;
+        case TimelineEvent::KeyDown:
+        case TimelineEvent::KeyUp:
+        {
+            KeyEvent key;
+            key.m_down = event.m_type == TimelineEvent::KeyDown;
+            key.m_keyCode = event.m_keyCode;
+            HostKey(key);
+            break;
+        }
+        case TimelineEvent::Text:
+            HostText(event.m_text.c_str());
+            break;
+        }
+    }
+}
+
+bool FrameLoop::SaveFrames(uint64_t frame)
+{
+    bool saved = true;
+    for (const FrameSave& save : m_options.m_saveFrames)
+    {
+        if (save.m_frame != frame)
+            continue;
+        View& view = m_host->GetView();
+        std::string error;
+        if (!view.HasContext() || !view.MakeCurrent())
+        {
+            std::fprintf(stderr, "grave-runner: frame %llu not saved to %s: no GL context\n",
+                         static_cast<unsigned long long>(frame), save.m_path.c_str());
+            saved = false;
+            continue;
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, view.GetFrameBuffer());
+        if (!ReadFrameBufferRGBA(view.GetDrawableWidth(), view.GetDrawableHeight(), m_pixels) ||
+            !WritePngRGBA(save.m_path, m_pixels.data(), view.GetDrawableWidth(), view.GetDrawableHeight(),
+                          &error))
+        {
+            std::fprintf(stderr, "grave-runner: frame %llu not saved: %s\n",
+                         static_cast<unsigned long long>(frame),
+                         error.empty() ? "the frame could not be read" : error.c_str());
+            saved = false;
+        }
+    }
+    return saved;
+}
+
+int FrameLoop::Run()
+{
+    delete s_retiredHost;
+    s_retiredHost = nullptr;
+    int result = 0;
+    std::string error;
+    if (!m_options.m_timelinePath.empty() && !m_timeline.LoadFile(m_options.m_timelinePath, error))
+    {
+        std::fprintf(stderr, "grave-runner: timeline refused: %s\n", error.c_str());
+        return 1;
+    }
+    if (!OpenHost(error))
+    {
+        // The application still runs: its view reports that no context can be made, the way a
+        // device without GL would. Only frames that were asked for make this a failed run.
+        std::fprintf(stderr, "grave-runner: no GL surface: %s\n", error.c_str());
+    }
+
+    m_application =
+        std::make_unique<Application>(m_options, m_headless, ResolveFolders(m_options), m_host->GetView());
+    if (m_options.m_frameInterval > 0.0)
+    {
+        m_fixedClock = std::make_unique<FixedClock>();
+        m_fixedClock->m_base = std::max(Timing::ReadMachineClock(), s_fixedClockHighWater);
+        m_fixedClock->m_now = m_fixedClock->m_base;
+        m_fixedClock->m_step = static_cast<uint64_t>(
+            m_options.m_frameInterval * static_cast<double>(c_nanosecondsPerSecond) + 0.5);
+        Timing::SetClockSource(&FixedClock::Read, m_fixedClock.get());
+    }
+    // The fixed clock is reproducible, so it does not wait for real time either.
+    const bool paced = !(m_headless && m_fixedClock);
+    const uint64_t start = Now();
+    const uint64_t framePeriod =
+        static_cast<uint64_t>(static_cast<double>(c_nanosecondsPerSecond) / c_framesPerSecond);
+    uint64_t deadline = Timing::ReadMachineClock() + framePeriod;
+
+    LaunchOptions launch;
+    m_delegate.DidFinishLaunching(*m_application, launch);
+    m_controller.ViewDidLoad(m_host->GetView());
+    m_delegate.DidBecomeActive();
+
+    std::string statsLine;
+    if (m_options.m_stats)
+        statsLine.reserve(256);
+    for (uint64_t frame = 0; !m_application->IsTerminationRequested(); ++frame)
+    {
+        m_application->SetFrameNumber(frame);
+        if (m_fixedClock)
+        {
+            m_fixedClock->m_now = m_fixedClock->m_base + frame * m_fixedClock->m_step;
+            s_fixedClockHighWater = std::max(s_fixedClockHighWater, m_fixedClock->m_now);
+        }
+
+        m_host->PollEvents(*this);
+        DeliverTimeline(frame);
+        FlushTouches();
+        m_application->RunTimers(static_cast<double>(Now() - start) /
+                                 static_cast<double>(c_nanosecondsPerSecond));
+        if (m_application->IsTerminationRequested())
+            break;
+
+        uint64_t updateTime = 0;
+        uint64_t drawTime = 0;
+        bool drawn = false;
+        View& view = m_host->GetView();
+        if (!m_application->IsInBackground() && !m_controller.IsPaused())
+        {
+            const uint64_t beforeUpdate = ThreadCpuNanoseconds();
+            m_controller.Update();
+            const uint64_t afterUpdate = ThreadCpuNanoseconds();
+            // What the platform's GL view does before it asks for a drawing.
+            if (view.HasContext() && view.MakeCurrent())
+            {
+                glBindFramebuffer(GL_FRAMEBUFFER, view.GetFrameBuffer());
+                glViewport(0, 0, view.GetDrawableWidth(), view.GetDrawableHeight());
+            }
+            const uint64_t beforeDraw = ThreadCpuNanoseconds();
+            m_controller.Draw();
+            const uint64_t afterDraw = ThreadCpuNanoseconds();
+            updateTime = afterUpdate - beforeUpdate;
+            drawTime = afterDraw - beforeDraw;
+            drawn = true;
+        }
+        if (!m_options.m_saveFrames.empty() && !SaveFrames(frame))
+            result = 1;
+        if (drawn && view.HasContext())
+            m_host->Present();
+
+        if (m_options.m_stats)
+        {
+            char text[160];
+            std::snprintf(text, sizeof(text), "frame %llu update %.3f ms draw %.3f ms%s",
+                          static_cast<unsigned long long>(frame), static_cast<double>(updateTime) / 1e6,
+                          static_cast<double>(drawTime) / 1e6, drawn ? "" : " (not drawn)");
+            statsLine.assign(text);
+            m_application->ReportStats(statsLine);
+            std::printf("%s\n", statsLine.c_str());
+        }
+
+        if (m_options.m_frameLimit != 0 && frame + 1 >= m_options.m_frameLimit)
+            break;
+        if (paced)
+        {
+            // Waits out what the display's own pacing has left of the frame; a loop that fell more
+            // than a frame behind starts counting again instead of racing to catch up.
+            const uint64_t now = Timing::ReadMachineClock();
+            if (now < deadline)
+                SleepUntil(deadline);
+            deadline = now > deadline + framePeriod ? now + framePeriod : deadline + framePeriod;
+        }
+    }
+
+    FlushTouches();
+    m_delegate.WillTerminate();
+    if (m_fixedClock)
+    {
+        Timing::SetClockSource(&GuardClock, nullptr);
+        m_fixedClock.reset();
+    }
+    m_application.reset();
+    m_host->Close();
+    s_retiredHost = m_host.release();
+    return result;
+}
+
+} // namespace
+
+uint64_t NextTouchId()
+{
+    // Main thread only, like every touch.
+    static uint64_t s_next = 0;
+    return ++s_next;
+}
+
+int RunApplication(const Options& options, IApplicationDelegate& delegate, IViewController& controller)
+{
+    FrameLoop loop(options, delegate, controller);
+    return loop.Run();
+}
+
+int ApplicationMain(int argc, const char* const* argv, IApplicationDelegate& delegate,
+                    IViewController& controller)
+{
+    Options options;
+    std::string error;
+    if (!ParseOptions(argc, argv, options, error))
+    {
+        std::fprintf(stderr, "grave-runner: %s\n\n%s", error.c_str(), GetUsageText());
+        return 2;
+    }
+    if (options.m_help)
+    {
+        std::fputs(GetUsageText(), stdout);
+        return 0;
+    }
+    if (options.m_version)
+    {
+        std::printf("%s\n", GetVersionText());
+        return 0;
+    }
+    return RunApplication(options, delegate, controller);
+}
+
+} // namespace Linux
+} // namespace Plinth

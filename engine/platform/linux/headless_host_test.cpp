@@ -1,0 +1,460 @@
+#include "engine/core/timing.h"
+#include "engine/platform/linux/host.h"
+
+#include <GLES2/gl2.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+using namespace Plinth::Linux;
+
+namespace
+{
+
+// A small application: the delegate pauses the controller on resign and resumes it on become
+// active, the way the shell does; both write what happens to one log.
+struct Recorder
+{
+    std::vector<std::string> m_log;
+    void Add(const std::string& entry) { m_log.push_back(entry); }
+    size_t Count(const std::string& entry) const
+    {
+        size_t count = 0;
+        for (const std::string& line : m_log)
+            count += line == entry ? 1 : 0;
+        return count;
+    }
+};
+
+uint64_t CurrentFrame()
+{
+    return Application::GetShared() != nullptr ? Application::GetShared()->GetFrameNumber() : ~0ull;
+}
+
+class TestController : public IViewController
+{
+public:
+    explicit TestController(Recorder& recorder) : m_recorder(recorder) {}
+
+    void ViewDidLoad(View& view) override
+    {
+        m_recorder.Add("ViewDidLoad");
+        m_view = &view;
+        m_hasContext = m_createContext && view.CreateContext();
+    }
+    void Update() override
+    {
+        m_recorder.Add("Update " + std::to_string(CurrentFrame()));
+        Plinth::Timing::Update();
+        m_deltas.push_back(Plinth::Timing::GetTimeDeltaSeconds());
+    }
+    void Draw() override
+    {
+        m_recorder.Add("Draw " + std::to_string(CurrentFrame()));
+        if (!m_hasContext)
+            return;
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        m_viewportWidth = viewport[2];
+        m_viewportHeight = viewport[3];
+        glGetIntegerv(GL_DEPTH_BITS, &m_depthBits);
+        glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // A red band over the top 10 rows shows whether the saved picture is upright.
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, m_view->GetDrawableHeight() - 10, m_view->GetDrawableWidth(), 10);
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    void Touches(const Touch* touches, unsigned int count) override
+    {
+        static const char* const c_phases[] = {"Began", "Moved", "Stationary", "Ended", "Cancelled"};
+        std::string entry = "Touches " + std::to_string(CurrentFrame()) + " " + c_phases[touches[0].m_phase];
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            EXPECT_EQ(touches[i].m_phase, touches[0].m_phase) << "one phase per call";
+            entry += " " + std::to_string(touches[i].m_x) + "," + std::to_string(touches[i].m_y);
+            m_touches.push_back(touches[i]);
+        }
+        m_recorder.Add(entry);
+    }
+    bool IsPaused() const override { return m_paused; }
+    void DidReceiveMemoryWarning() override { m_recorder.Add("Controller MemoryWarning"); }
+
+    Recorder& m_recorder;
+    View* m_view = nullptr;
+    bool m_createContext = true;
+    bool m_hasContext = false;
+    bool m_paused = false;
+    GLint m_viewportWidth = 0;
+    GLint m_viewportHeight = 0;
+    GLint m_depthBits = 0;
+    std::vector<double> m_deltas;
+    std::vector<Touch> m_touches;
+};
+
+class TestDelegate : public IApplicationDelegate
+{
+public:
+    TestDelegate(Recorder& recorder, TestController& controller)
+        : m_recorder(recorder), m_controller(controller)
+    {
+    }
+
+    bool DidFinishLaunching(Application& application, const LaunchOptions& options) override
+    {
+        m_recorder.Add("DidFinishLaunching");
+        m_launchedWithNothing = options.m_url == nullptr && options.m_remoteNotificationJson == nullptr;
+        m_wasShared = Application::GetShared() == &application;
+        if (m_timerInterval > 0)
+            application.StartRepeatingTimer(m_timerInterval, &TestDelegate::Tick, this);
+        return true;
+    }
+    void WillResignActive() override
+    {
+        m_recorder.Add("WillResignActive " + std::to_string(CurrentFrame()));
+        m_controller.m_paused = true;
+    }
+    void DidBecomeActive() override
+    {
+        m_recorder.Add("DidBecomeActive");
+        m_controller.m_paused = false;
+    }
+    void DidEnterBackground() override { m_recorder.Add("DidEnterBackground"); }
+    void WillEnterForeground() override { m_recorder.Add("WillEnterForeground"); }
+    void WillTerminate() override { m_recorder.Add("WillTerminate"); }
+    void DidReceiveMemoryWarning() override { m_recorder.Add("Delegate MemoryWarning"); }
+    bool OpenURL(const char* url) override
+    {
+        m_recorder.Add(std::string("OpenURL ") + url);
+        return true;
+    }
+
+    static void Tick(void* user)
+    {
+        auto* self = static_cast<TestDelegate*>(user);
+        self->m_ticks.push_back(CurrentFrame());
+    }
+
+    Recorder& m_recorder;
+    TestController& m_controller;
+    bool m_launchedWithNothing = false;
+    bool m_wasShared = false;
+    double m_timerInterval = 0;
+    std::vector<uint64_t> m_ticks;
+};
+
+class HeadlessHost : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/plinth_headless_XXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+        m_options.m_headless = true;
+        m_options.m_frameInterval = 0.025;
+        m_options.m_documentsPath = m_folder + "/documents";
+        m_options.m_cachesPath = m_folder + "/caches";
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    void WriteTimeline(const std::string& text)
+    {
+        m_options.m_timelinePath = m_folder + "/timeline.txt";
+        std::ofstream(m_options.m_timelinePath) << text;
+    }
+    int Run() { return RunApplication(m_options, m_delegate, m_controller); }
+
+    std::string m_folder;
+    Options m_options;
+    Recorder m_recorder;
+    TestController m_controller{m_recorder};
+    TestDelegate m_delegate{m_recorder, m_controller};
+};
+
+TEST_F(HeadlessHost, ClearsTheFrameAndSavesItAsAnUprightPng)
+{
+    m_options.m_frameLimit = 3;
+    m_options.m_layoutWidth = 568;
+    m_options.m_layoutHeight = 320;
+    m_options.m_saveFrames.push_back(FrameSave{2, m_folder + "/frame2.png"});
+    ASSERT_EQ(Run(), 0);
+    ASSERT_TRUE(m_controller.m_hasContext);
+    EXPECT_EQ(m_controller.m_depthBits, 24);
+    EXPECT_EQ(m_controller.m_viewportWidth, 568);
+    EXPECT_EQ(m_controller.m_viewportHeight, 320);
+
+    std::vector<uint8_t> pixels;
+    int width = 0;
+    int height = 0;
+    std::string error;
+    ASSERT_TRUE(ReadPngRGBA(m_folder + "/frame2.png", pixels, width, height, &error)) << error;
+    ASSERT_EQ(width, 568);
+    ASSERT_EQ(height, 320);
+    const auto pixel = [&](int x, int y) { return &pixels[(static_cast<size_t>(y) * 568 + x) * 4]; };
+    for (const auto& [x, y] : {std::pair{0, 0}, {567, 9}})
+    {
+        EXPECT_EQ(pixel(x, y)[0], 255);
+        EXPECT_EQ(pixel(x, y)[1], 0);
+        EXPECT_EQ(pixel(x, y)[2], 0);
+    }
+    for (const auto& [x, y] : {std::pair{0, 10}, {300, 200}, {567, 319}})
+    {
+        // 0.2, 0.4, 0.6 of 255, within a step of rounding.
+        EXPECT_NEAR(pixel(x, y)[0], 51, 1);
+        EXPECT_NEAR(pixel(x, y)[1], 102, 1);
+        EXPECT_NEAR(pixel(x, y)[2], 153, 1);
+        EXPECT_EQ(pixel(x, y)[3], 255);
+    }
+}
+
+TEST_F(HeadlessHost, LaunchesInOrderRunsTheFramesAndTerminatesOnce)
+{
+    m_options.m_frameLimit = 4;
+    ASSERT_EQ(Run(), 0);
+    const std::vector<std::string> expected = {"DidFinishLaunching",
+                                               "ViewDidLoad",
+                                               "DidBecomeActive",
+                                               "Update 0",
+                                               "Draw 0",
+                                               "Update 1",
+                                               "Draw 1",
+                                               "Update 2",
+                                               "Draw 2",
+                                               "Update 3",
+                                               "Draw 3",
+                                               "WillTerminate"};
+    EXPECT_EQ(m_recorder.m_log, expected);
+    EXPECT_TRUE(m_delegate.m_launchedWithNothing);
+    EXPECT_TRUE(m_delegate.m_wasShared);
+    EXPECT_EQ(Application::GetShared(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(m_options.m_documentsPath))
+        << "folders are only made when asked for";
+}
+
+TEST_F(HeadlessHost, AFixedIntervalDrivesTheEngineClockExactly)
+{
+    m_options.m_frameLimit = 5;
+    ASSERT_EQ(Run(), 0);
+    ASSERT_EQ(m_controller.m_deltas.size(), 5u);
+    // The engine's clock may already have been started by an earlier run in this process; every
+    // frame of this run then measures exactly one interval.
+    for (size_t i = 1; i < m_controller.m_deltas.size(); ++i)
+        EXPECT_DOUBLE_EQ(m_controller.m_deltas[i], 0.025) << i;
+
+    // A second run goes on from where the first left the clock, never backwards.
+    Recorder recorder;
+    TestController controller(recorder);
+    TestDelegate delegate(recorder, controller);
+    Options options = m_options;
+    options.m_frameInterval = 0.5;
+    options.m_frameLimit = 3;
+    ASSERT_EQ(RunApplication(options, delegate, controller), 0);
+    ASSERT_EQ(controller.m_deltas.size(), 3u);
+    EXPECT_GE(controller.m_deltas[0], 0.0);
+    EXPECT_LT(controller.m_deltas[0], 60.0);
+    EXPECT_DOUBLE_EQ(controller.m_deltas[1], 0.5);
+    EXPECT_DOUBLE_EQ(controller.m_deltas[2], 0.5);
+}
+
+TEST_F(HeadlessHost, TimelineTouchesArriveBeforeTheUpdateWithPhasesAndStableIds)
+{
+    WriteTimeline("1 touch down 0 0.5 0.5\n"
+                  "1 touch down 1 0.25 0.75\n"
+                  "2 touch move 0 1 1\n"
+                  "3 touch up 0\n"
+                  "3 touch up 1 0 0\n"
+                  "4 touch down 0 0 0\n"
+                  "4 touch up 0\n"
+                  "5 touch down 2 0.5 0\n"
+                  "5 touch cancel 2\n");
+    m_options.m_frameLimit = 6;
+    ASSERT_EQ(Run(), 0);
+
+    std::vector<std::string> touchesAndUpdates;
+    for (const std::string& line : m_recorder.m_log)
+    {
+        if (line.rfind("Touches", 0) == 0 || line.rfind("Update", 0) == 0)
+            touchesAndUpdates.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "Update 0",
+        "Touches 1 Began 240.000000,160.000000 120.000000,240.000000",
+        "Update 1",
+        "Touches 2 Moved 480.000000,320.000000",
+        "Update 2",
+        "Touches 3 Ended 480.000000,320.000000 0.000000,0.000000",
+        "Update 3",
+        // Down and up between two updates: both arrive, in order.
+        "Touches 4 Began 0.000000,0.000000",
+        "Touches 4 Ended 0.000000,0.000000",
+        "Update 4",
+        "Touches 5 Began 240.000000,0.000000",
+        "Touches 5 Cancelled 240.000000,0.000000",
+        "Update 5",
+    };
+    EXPECT_EQ(touchesAndUpdates, expected);
+
+    const std::vector<Touch>& touches = m_controller.m_touches;
+    ASSERT_EQ(touches.size(), 9u);
+    const uint64_t first = touches[0].m_id;
+    const uint64_t second = touches[1].m_id;
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(touches[2].m_id, first);
+    EXPECT_EQ(touches[3].m_id, first);
+    EXPECT_EQ(touches[4].m_id, second);
+    // Finger 0 again is a new touch with a new id.
+    EXPECT_NE(touches[5].m_id, first);
+    EXPECT_NE(touches[5].m_id, second);
+    EXPECT_EQ(touches[6].m_id, touches[5].m_id);
+    EXPECT_EQ(touches[8].m_id, touches[7].m_id);
+}
+
+TEST_F(HeadlessHost, PausingStopsUpdateAndDrawButNotTimers)
+{
+    // Two resigns in a row arrive twice: the shell is the one that must ignore the second.
+    WriteTimeline("2 resign-active\n"
+                  "3 resign-active\n"
+                  "5 become-active\n");
+    m_options.m_frameLimit = 8;
+    m_options.m_frameInterval = 1.0 / 60.0;
+    m_delegate.m_timerInterval = 2.0 / 60.0;
+    ASSERT_EQ(Run(), 0);
+    EXPECT_EQ(m_recorder.Count("WillResignActive 2"), 1u);
+    EXPECT_EQ(m_recorder.Count("WillResignActive 3"), 1u);
+    for (const char* frame : {"0", "1", "5", "6", "7"})
+    {
+        EXPECT_EQ(m_recorder.Count(std::string("Update ") + frame), 1u) << frame;
+        EXPECT_EQ(m_recorder.Count(std::string("Draw ") + frame), 1u) << frame;
+    }
+    for (const char* frame : {"2", "3", "4"})
+    {
+        EXPECT_EQ(m_recorder.Count(std::string("Update ") + frame), 0u) << frame;
+        EXPECT_EQ(m_recorder.Count(std::string("Draw ") + frame), 0u) << frame;
+    }
+    // The 2/60 s timer runs on the host's clock through the paused frames.
+    EXPECT_EQ(m_delegate.m_ticks, (std::vector<uint64_t>{2, 4, 6}));
+}
+
+TEST_F(HeadlessHost, LifeCycleEventsReachTheDelegateAndTheBackgroundHasNoFrames)
+{
+    WriteTimeline("1 background\n"
+                  "3 foreground\n"
+                  "4 memory-warning\n"
+                  "4 open-url graverunner://start?level=2\n"
+                  "6 terminate\n");
+    m_options.m_frameLimit = 100;
+    ASSERT_EQ(Run(), 0);
+    const std::vector<std::string> expected = {"DidFinishLaunching",
+                                               "ViewDidLoad",
+                                               "DidBecomeActive",
+                                               "Update 0",
+                                               "Draw 0",
+                                               "DidEnterBackground",
+                                               "WillEnterForeground",
+                                               "Update 3",
+                                               "Draw 3",
+                                               "Delegate MemoryWarning",
+                                               "Controller MemoryWarning",
+                                               "OpenURL graverunner://start?level=2",
+                                               "Update 4",
+                                               "Draw 4",
+                                               "Update 5",
+                                               "Draw 5",
+                                               "WillTerminate"};
+    EXPECT_EQ(m_recorder.m_log, expected);
+}
+
+TEST_F(HeadlessHost, KeyboardEventsAreKeptUntilSomeoneListens)
+{
+    struct Listener : IKeyboardListener
+    {
+        void OnKey(const KeyEvent& event) override
+        {
+            m_seen.push_back(std::string(event.m_down ? "down " : "up ") + std::to_string(event.m_keyCode));
+        }
+        void OnText(const char* utf8) override { m_seen.push_back(std::string("text ") + utf8); }
+        std::vector<std::string> m_seen;
+    };
+    struct ListeningController : TestController
+    {
+        using TestController::TestController;
+        void Update() override
+        {
+            TestController::Update();
+            if (CurrentFrame() == 2)
+                Application::GetShared()->SetKeyboardListener(&m_listener);
+        }
+        Listener m_listener;
+    };
+    WriteTimeline("1 key down 97\n1 text a\n1 key up 97\n3 text bé\n");
+    m_options.m_frameLimit = 4;
+    Recorder recorder;
+    ListeningController controller(recorder);
+    TestDelegate delegate(recorder, controller);
+    ASSERT_EQ(RunApplication(m_options, delegate, controller), 0);
+    EXPECT_EQ(controller.m_listener.m_seen,
+              (std::vector<std::string>{"down 97", "text a", "up 97", "text bé"}));
+}
+
+TEST_F(HeadlessHost, FailuresAreReportedInTheExitCode)
+{
+    // A timeline that is refused stops the run before launch.
+    WriteTimeline("0 touch up 3\n");
+    m_options.m_frameLimit = 2;
+    EXPECT_EQ(Run(), 1);
+    EXPECT_TRUE(m_recorder.m_log.empty());
+
+    // A frame that cannot be saved fails the run, which still ends normally.
+    m_options.m_timelinePath.clear();
+    m_options.m_saveFrames.push_back(FrameSave{1, m_folder + "/missing/frame.png"});
+    EXPECT_EQ(Run(), 1);
+    EXPECT_EQ(m_recorder.Count("WillTerminate"), 1u);
+
+    // So does a frame asked for when the application made no context.
+    Recorder recorder;
+    TestController controller(recorder);
+    controller.m_createContext = false;
+    TestDelegate delegate(recorder, controller);
+    m_options.m_saveFrames = {FrameSave{0, m_folder + "/frame.png"}};
+    EXPECT_EQ(RunApplication(m_options, delegate, controller), 1);
+    EXPECT_FALSE(std::filesystem::exists(m_folder + "/frame.png"));
+}
+
+TEST_F(HeadlessHost, FoldersAreMadeOnFirstUseAndTheDeviceIdIsKept)
+{
+    struct FolderDelegate : TestDelegate
+    {
+        using TestDelegate::TestDelegate;
+        bool DidFinishLaunching(Application& application, const LaunchOptions& options) override
+        {
+            m_documents = application.GetDocumentsPath();
+            m_caches = application.GetCachesPath();
+            m_deviceId = application.GetDeviceId();
+            return TestDelegate::DidFinishLaunching(application, options);
+        }
+        std::string m_documents;
+        std::string m_caches;
+        std::string m_deviceId;
+    };
+    m_options.m_frameLimit = 1;
+    FolderDelegate delegate(m_recorder, m_controller);
+    ASSERT_EQ(RunApplication(m_options, delegate, m_controller), 0);
+    EXPECT_EQ(delegate.m_documents, m_options.m_documentsPath);
+    EXPECT_TRUE(std::filesystem::is_directory(delegate.m_documents));
+    EXPECT_TRUE(std::filesystem::is_directory(delegate.m_caches));
+    EXPECT_EQ(delegate.m_deviceId.size(), 32u);
+
+    FolderDelegate again(m_recorder, m_controller);
+    ASSERT_EQ(RunApplication(m_options, again, m_controller), 0);
+    EXPECT_EQ(again.m_deviceId, delegate.m_deviceId);
+}
+
+} // namespace

@@ -1,0 +1,347 @@
+// The windowed host: an SDL2 window with an OpenGL ES 2.0 context. The window plays the device:
+// its focus is the application being active, minimising it sends the application to the
+// background, closing it terminates the application; the left mouse button is one finger.
+
+#include "engine/platform/linux/host_backend.h"
+
+#include <SDL.h>
+#include <cstdio>
+#include <cstdlib>
+#include <unordered_map>
+
+namespace Plinth
+{
+namespace Linux
+{
+
+namespace
+{
+
+class SdlView : public View
+{
+public:
+    int GetDrawableWidth() const override { return m_drawableWidth; }
+    int GetDrawableHeight() const override { return m_drawableHeight; }
+    float GetBoundsWidth() const override { return static_cast<float>(m_boundsWidth); }
+    float GetBoundsHeight() const override { return static_cast<float>(m_boundsHeight); }
+    int GetScreenModeWidth() const override { return m_drawableWidth; }
+    int GetScreenModeHeight() const override { return m_drawableHeight; }
+
+    bool CreateContext() override
+    {
+        if (m_context != nullptr)
+            return MakeCurrent();
+        m_context = SDL_GL_CreateContext(m_window);
+        if (m_context == nullptr)
+        {
+            std::fprintf(stderr, "grave-runner: no OpenGL ES 2.0 context: %s\n", SDL_GetError());
+            return false;
+        }
+        if (!MakeCurrent())
+            return false;
+        // The display's refresh paces the frames where the driver allows it; the loop sleeps out
+        // whatever of the frame is left otherwise.
+        if (SDL_GL_SetSwapInterval(1) != 0)
+            std::fprintf(stderr, "grave-runner: no vertical sync (%s); pacing by the clock\n",
+                         SDL_GetError());
+        return true;
+    }
+    bool HasContext() const override { return m_context != nullptr; }
+    bool MakeCurrent() override
+    {
+        return m_context != nullptr && SDL_GL_MakeCurrent(m_window, m_context) == 0;
+    }
+    void ClearCurrent() override
+    {
+        if (m_context != nullptr && SDL_GL_GetCurrentContext() == m_context)
+            SDL_GL_MakeCurrent(m_window, nullptr);
+    }
+    unsigned int GetFrameBuffer() const override { return 0; }
+
+    void Attach(SDL_Window* window)
+    {
+        m_window = window;
+        UpdateSizes();
+    }
+    void UpdateSizes()
+    {
+        SDL_GetWindowSize(m_window, &m_boundsWidth, &m_boundsHeight);
+        SDL_GL_GetDrawableSize(m_window, &m_drawableWidth, &m_drawableHeight);
+    }
+    void Present() { SDL_GL_SwapWindow(m_window); }
+    void Destroy()
+    {
+        if (m_context != nullptr)
+        {
+            ClearCurrent();
+            SDL_GL_DeleteContext(m_context);
+            m_context = nullptr;
+        }
+        m_window = nullptr;
+    }
+
+private:
+    SDL_Window* m_window = nullptr;
+    SDL_GLContext m_context = nullptr;
+    int m_boundsWidth = 0;
+    int m_boundsHeight = 0;
+    int m_drawableWidth = 0;
+    int m_drawableHeight = 0;
+};
+
+class SdlWindowHost : public IHost
+{
+public:
+    ~SdlWindowHost() override { Close(); }
+
+    void Close() override
+    {
+        m_view.Destroy();
+        if (m_window != nullptr)
+            SDL_DestroyWindow(m_window);
+        m_window = nullptr;
+        // SDL's video stays up for the process: quitting it would unload the GL driver, and a
+        // later run would load it again. The system reclaims it at exit.
+    }
+
+    bool Open(const Options& options, std::string& error) override;
+    View& GetView() override { return m_view; }
+    void PollEvents(IHostEvents& events) override;
+    void Present() override { m_view.Present(); }
+
+private:
+    void WindowEvent(const SDL_WindowEvent& event, IHostEvents& events);
+    void ResignActive(IHostEvents& events);
+    void CancelTouches(IHostEvents& events);
+
+    SdlView m_view;
+    SDL_Window* m_window = nullptr;
+    bool m_active = true;
+    bool m_inBackground = false;
+    // The left mouse button's touch while it is held; 0 otherwise.
+    uint64_t m_mouseTouch = 0;
+    float m_mouseX = 0.0f;
+    float m_mouseY = 0.0f;
+    // Touch-screen fingers by SDL's id, with their touch ids and last positions.
+    struct Finger
+    {
+        uint64_t m_touch;
+        float m_x;
+        float m_y;
+    };
+    std::unordered_map<SDL_FingerID, Finger> m_fingers;
+};
+
+bool SdlWindowHost::Open(const Options& options, std::string& error)
+{
+    // Touches come from the touch screen and the mouse separately; neither may be echoed as the
+    // other, or one finger would arrive as two touches.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The game keeps running while the window is behind another one; only focus pauses it.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    {
+        error = SDL_GetError();
+        return false;
+    }
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    m_window = SDL_CreateWindow("Grave Runner", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                options.m_layoutWidth, options.m_layoutHeight,
+                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (m_window == nullptr)
+    {
+        error = SDL_GetError();
+        return false;
+    }
+    m_view.Attach(m_window);
+    return true;
+}
+
+void SdlWindowHost::ResignActive(IHostEvents& events)
+{
+    if (!m_active)
+        return;
+    // A touch that the application can no longer follow is cancelled, as the platform does when
+    // something takes the screen away.
+    CancelTouches(events);
+    m_active = false;
+    events.HostResignActive();
+}
+
+void SdlWindowHost::CancelTouches(IHostEvents& events)
+{
+    if (m_mouseTouch != 0)
+    {
+        events.HostTouch(m_mouseTouch, Touch::Cancelled, m_mouseX, m_mouseY);
+        m_mouseTouch = 0;
+    }
+    for (const auto& [id, finger] : m_fingers)
+        events.HostTouch(finger.m_touch, Touch::Cancelled, finger.m_x, finger.m_y);
+    m_fingers.clear();
+}
+
+void SdlWindowHost::WindowEvent(const SDL_WindowEvent& event, IHostEvents& events)
+{
+    switch (event.event)
+    {
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        ResignActive(events);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!m_active && !m_inBackground)
+        {
+            m_active = true;
+            events.HostBecomeActive();
+        }
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        // The platform always resigns before it backgrounds.
+        ResignActive(events);
+        if (!m_inBackground)
+        {
+            m_inBackground = true;
+            events.HostEnterBackground();
+        }
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (m_inBackground)
+        {
+            m_inBackground = false;
+            events.HostEnterForeground();
+            if (!m_active && (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0)
+            {
+                m_active = true;
+                events.HostBecomeActive();
+            }
+        }
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        m_view.UpdateSizes();
+        events.HostResized();
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        events.HostTerminate();
+        break;
+    default:
+        break;
+    }
+}
+
+void SdlWindowHost::PollEvents(IHostEvents& events)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0)
+    {
+        switch (event.type)
+        {
+        case SDL_QUIT:
+            events.HostTerminate();
+            break;
+        case SDL_WINDOWEVENT:
+            WindowEvent(event.window, events);
+            break;
+        case SDL_APP_LOWMEMORY:
+            events.HostMemoryWarning();
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
+                m_mouseTouch == 0)
+            {
+                m_mouseTouch = NextTouchId();
+                m_mouseX = static_cast<float>(event.button.x);
+                m_mouseY = static_cast<float>(event.button.y);
+                events.HostTouch(m_mouseTouch, Touch::Began, m_mouseX, m_mouseY);
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which != SDL_TOUCH_MOUSEID && m_mouseTouch != 0)
+            {
+                m_mouseX = static_cast<float>(event.motion.x);
+                m_mouseY = static_cast<float>(event.motion.y);
+                events.HostTouch(m_mouseTouch, Touch::Moved, m_mouseX, m_mouseY);
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which != SDL_TOUCH_MOUSEID && event.button.button == SDL_BUTTON_LEFT &&
+                m_mouseTouch != 0)
+            {
+                m_mouseX = static_cast<float>(event.button.x);
+                m_mouseY = static_cast<float>(event.button.y);
+                events.HostTouch(m_mouseTouch, Touch::Ended, m_mouseX, m_mouseY);
+                m_mouseTouch = 0;
+            }
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP:
+        {
+            // Finger positions are normalised to the window.
+            const float x = event.tfinger.x * m_view.GetBoundsWidth();
+            const float y = event.tfinger.y * m_view.GetBoundsHeight();
+            auto found = m_fingers.find(event.tfinger.fingerId);
+            if (event.type == SDL_FINGERDOWN)
+            {
+                if (found != m_fingers.end())
+                    break;
+                const Finger finger{NextTouchId(), x, y};
+                m_fingers.emplace(event.tfinger.fingerId, finger);
+                events.HostTouch(finger.m_touch, Touch::Began, x, y);
+            }
+            else if (found != m_fingers.end())
+            {
+                found->second.m_x = x;
+                found->second.m_y = y;
+                const uint64_t touch = found->second.m_touch;
+                if (event.type == SDL_FINGERUP)
+                    m_fingers.erase(found);
+                events.HostTouch(touch, event.type == SDL_FINGERUP ? Touch::Ended : Touch::Moved, x, y);
+            }
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+        {
+            KeyEvent key;
+            key.m_down = event.type == SDL_KEYDOWN;
+            key.m_repeat = event.key.repeat != 0;
+            key.m_keyCode = event.key.keysym.sym;
+            key.m_modifiers = event.key.keysym.mod;
+            events.HostKey(key);
+            break;
+        }
+        case SDL_TEXTINPUT:
+            events.HostText(event.text.text);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace
+
+std::unique_ptr<IHost> CreateWindowedHost()
+{
+    return std::make_unique<SdlWindowHost>();
+}
+
+bool IsDisplayAvailable()
+{
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 != nullptr && x11[0] != '\0') || (wayland != nullptr && wayland[0] != '\0');
+}
+
+} // namespace Linux
+} // namespace Plinth

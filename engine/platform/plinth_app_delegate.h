@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/platform/app_events.h"
+#include "engine/platform/linux/host.h"
+
+class PlinthViewController;
+
+namespace Plinth
+{
+class PlinthGame;
+}
+
+// The application's life cycle turned into calls of the game contract and the application events.
+// Main thread only.
+class PlinthAppDelegate : public Plinth::Linux::IApplicationDelegate
+{
+public:
+    PlinthAppDelegate();
+    ~PlinthAppDelegate() override;
+
+    PlinthAppDelegate(const PlinthAppDelegate&) = delete;
+    PlinthAppDelegate& operator=(const PlinthAppDelegate&) = delete;
+
+    static PlinthAppDelegate* sharedInstance();
+
+    PlinthViewController* viewController() const;
+    PlinthViewController* getRootViewController() const { return viewController(); }
+    // Null without a view controller.
+    Plinth::PlinthGame* game() const;
+    bool isGameInitialised() const;
+
+    // A launch from a remote notification carries its payload; otherwise null.
+    bool didFinishLaunchingWithOptions(const Plinth::NotificationPayload* remoteNotification);
+    void applicationWillResignActive();
+    void applicationDidBecomeActive();
+    void applicationDidEnterBackground();
+    void applicationWillEnterForeground();
+    void applicationWillTerminate();
+    void applicationDidReceiveMemoryWarning();
+    // False when a listener refused the opening. The source application may be null.
+    bool openURL(const char* url, const char* sourceApplication);
+    unsigned int supportedInterfaceOrientationsForWindow() const;
+
+    // What the host calls. A remote-notification launch payload arrives as a JSON object.
+    bool DidFinishLaunching(Plinth::Linux::Application& application,
+                            const Plinth::Linux::LaunchOptions& options) override;
+    void WillResignActive() override { applicationWillResignActive(); }
+    void DidBecomeActive() override { applicationDidBecomeActive(); }
+    void DidEnterBackground() override { applicationDidEnterBackground(); }
+    void WillEnterForeground() override { applicationWillEnterForeground(); }
+    void WillTerminate() override { applicationWillTerminate(); }
+    // The host hands the warning to the view controller next, which raises it.
+    void DidReceiveMemoryWarning() override {}
+    bool OpenURL(const char* url) override { return openURL(url, nullptr); }
+
+    // Background frames: while the timer runs the host calls doBackgroundFrame every 1/30 s.
+    bool isBackgroundTimerRunning() const { return m_backgroundTimerRunning; }
+    void doBackgroundFrame();
+    static constexpr float c_backgroundFrameInterval = 1.0f / 30.0f;
+
+private:
+    void stopBackgroundTimer();
+
+    static void _BackgroundTimerFired(void* user);
+    static void _BackgroundTaskExpired(void* user);
+
+    bool m_backgroundTimerRunning = false;
+    unsigned int m_backgroundTimer = 0;
+    unsigned int m_backgroundTask = 0;
+};

@@ -1,0 +1,7 @@
+#pragma once
+
+#include "engine/platform/linux/host.h"
+
+// The platform's GL view and touch record as the view controller sees them.
+using PlinthView = Plinth::Linux::View;
+using PlinthTouch = Plinth::Linux::Touch;
