@@ -1,4 +1,5 @@
 #include "engine/core/file_system_direct.h"
+#include "engine/core/test_temp_folder.h"
 
 #include "engine/core/file.h"
 
@@ -20,33 +21,11 @@ namespace fs = std::filesystem;
 using Plinth::FileSystem_Direct;
 using Plinth::IFile;
 
+using Plinth::Testing::TempFolder;
+using Plinth::Testing::WriteFile;
+
 namespace
 {
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "plinth-direct-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void WriteFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::optional<std::string> ReadFile(const fs::path& path)
 {

@@ -1,4 +1,5 @@
 #include "engine/core/file_system_zip.h"
+#include "engine/core/test_temp_folder.h"
 
 #include "engine/core/file.h"
 #include "engine/core/string_hash.h"
@@ -19,35 +20,13 @@ using Plinth::FILE_ARCHIVE_ENTRY;
 using Plinth::FileSystem_Zip;
 using Plinth::IFile;
 
+using Plinth::Testing::TempFolder;
+using Plinth::Testing::WriteFile;
+
 namespace
 {
 
 constexpr const char* Password = "5f2e9a0c7b1d3e6f8a4c2b0d9e7f1a3c";
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "plinth-zip-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void WriteFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::string BigContent()
 {

@@ -1,4 +1,5 @@
 #include "engine/core/file.h"
+#include "engine/core/test_temp_folder.h"
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system.h"
@@ -30,35 +31,13 @@ using Plinth::FileSystem_Zip;
 using Plinth::IFile;
 using Plinth::IFileSystem;
 
+using Plinth::Testing::TempFolder;
+using Plinth::Testing::WriteFile;
+
 namespace
 {
 
 constexpr const char* ArchivePassword = "c3a1f0e29b7d4c56a8e0f1b2c3d4e5f6";
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "plinth-files-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
-
-void WriteFile(const fs::path& path, const std::string& content)
-{
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-}
 
 std::string ReadFile(const fs::path& path)
 {

@@ -1,3 +1,4 @@
+#include "engine/core/test_temp_folder.h"
 #include "engine/core/user_device_settings.h"
 
 #include "engine/core/file_manager.h"
@@ -13,6 +14,8 @@
 
 using namespace Plinth;
 
+using Plinth::Testing::TempFolder;
+
 namespace
 {
 namespace fs = std::filesystem;
@@ -21,21 +24,6 @@ const char* const c_fileName = "PlinthUserDeviceSettings.json";
 const char* const c_section = "Plinth::DeviceProperties";
 const unsigned int c_saveMount = 2;
 const unsigned int c_baseMount = 1;
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "settings-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(m_path); }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 Json::Value Language(const char* tag)
 {

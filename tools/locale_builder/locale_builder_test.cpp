@@ -1,5 +1,6 @@
 // The locale builder's blobs read back through the engine's readers: every mapping of the shipped sources
 // must come out of the blob as the source states it, and broken sources must be refused with their line.
+#include "engine/core/test_temp_folder.h"
 #include "tools/locale_builder/locale_builder.h"
 
 #include "engine/core/file_system_direct.h"
@@ -20,27 +21,10 @@ using Plinth::Locale::LikelyLocaleSubtags;
 using Plinth::Locale::IETF::RFC5646::SubTagRegistry;
 using Plinth::Locale::UN_M49::LookupTable;
 
+using Plinth::Testing::TempFolder;
+
 namespace
 {
-
-class TempFolder
-{
-public:
-    TempFolder()
-    {
-        std::string pattern = (fs::temp_directory_path() / "plinth-locale-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
-    ~TempFolder()
-    {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& Path() const { return m_path; }
-
-private:
-    fs::path m_path;
-};
 
 std::string ReadSource(const char* name)
 {
