@@ -5,6 +5,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/file_system_zip.h"
 #include "engine/core/string_hash.h"
+#include "engine/platform/input_manager.h"
 #include "engine/platform/system_manager.h"
 #include "engine/render/display_manager.h"
 
@@ -67,16 +68,25 @@ void Game::SystemInit(int, const char**)
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     display->Init(nullptr, "Grave Runner", false);
     display->SetClearColour(Colour(0xFF000000u));
+
+    // Touches reach the game only once the input manager has made its touch device.
+    Plinth::InputManager* input = Plinth::InputManager::GetInstance();
+    input->Init(0);
+    input->LoadConfigFile("xml/Input.txt");
 }
 
 void Game::GameInit(int, const char**) {}
 
-void Game::Update(float) {}
+void Game::Update(float dt)
+{
+    Plinth::InputManager::GetInstance()->Update(dt);
+}
 
 void Game::Draw(float) {}
 
 void Game::End()
 {
+    Plinth::InputManager::GetInstance()->Destroy();
     SystemManager::m_instance.Destroy();
 }
 
