@@ -26,6 +26,7 @@ PACKAGES=(
     libpng-dev
     xvfb
     xauth
+    libcurl4-openssl-dev
 )
 
 # "fuzz" adds clang and its libFuzzer runtime for scripts/fuzz.sh.
