@@ -27,6 +27,7 @@ PACKAGES=(
     xvfb
     xauth
     libcurl4-openssl-dev
+    libfreeimage-dev
 )
 
 # "fuzz" adds clang and its libFuzzer runtime for scripts/fuzz.sh.

@@ -296,7 +296,7 @@ public:
     // An empty delegate does nothing and gives a zero-valued result.
     R Call(Args... args) const
     {
-        Internal::ProfiledResourceWatchStackItem watch(nullptr);
+        [[maybe_unused]] Internal::ProfiledResourceWatchStackItem watch(nullptr);
         BaseDelegate* callee = m_callee.Get();
         if (callee == nullptr)
         {

@@ -1,6 +1,7 @@
 #include "engine/platform/plinth_app_delegate.h"
 
 #include "engine/platform/display_hooks.h"
+#include "engine/platform/web_helpers.h"
 
 #include "engine/core/type_info.h"
 
@@ -103,6 +104,8 @@ bool PlinthAppDelegate::DidFinishLaunching(Plinth::Linux::Application& applicati
     // The host's per-frame statistics line (--stats) carries the display's counters too.
     application.SetStatsReporter([](void*, std::string& line) { Plinth::Display::AppendFrameStats(line); },
                                  nullptr);
+    // What the crash-report client's own launch observer does on the phone.
+    Plinth::CrashReportStartup::StartCrashReporting();
 
     Plinth::NotificationPayload payload;
     if (options.m_remoteNotificationJson != nullptr &&

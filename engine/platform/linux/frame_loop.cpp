@@ -2,6 +2,7 @@
 // and draw, saved frames, present, pacing), then termination.
 
 #include "engine/core/timing.h"
+#include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/linux/host.h"
 #include "engine/platform/linux/host_backend.h"
 #include "engine/platform/linux/timeline.h"
@@ -80,6 +81,8 @@ public:
     // IHostEvents
     void HostTouch(uint64_t id, Touch::Phase phase, float x, float y) override
     {
+        if (DialogTouch(id, phase, x, y))
+            return;
         if (!m_touches.empty() && (m_touches.back().m_phase != phase || m_touches.size() == c_touchBatch))
             FlushTouches();
         Touch touch;
@@ -130,11 +133,16 @@ public:
     void HostKey(const KeyEvent& event) override
     {
         FlushTouches();
+        if (DialogPresenter::Get().HandleKey(event))
+            return;
         m_application->DeliverKey(event);
     }
     void HostText(const char* utf8) override
     {
         FlushTouches();
+        // Typing belongs to the dialog while one is up, and it takes no text.
+        if (DialogPresenter::Get().IsPresenting())
+            return;
         m_application->DeliverText(utf8);
     }
     void HostResized() override
@@ -144,6 +152,26 @@ public:
     }
 
 private:
+    // A touch that goes down on a dialog belongs to it until it ends, even when the dialog was
+    // answered meanwhile; touches that were down before the dialog came still reach the game, so
+    // it sees every touch it saw begin also end.
+    bool DialogTouch(uint64_t id, Touch::Phase phase, float x, float y)
+    {
+        DialogPresenter& presenter = DialogPresenter::Get();
+        const auto owned = std::find(m_dialogTouches.begin(), m_dialogTouches.end(), id);
+        if (owned == m_dialogTouches.end())
+        {
+            if (phase != Touch::Began || !presenter.IsPresenting())
+                return false;
+            m_dialogTouches.push_back(id);
+        }
+        else if (phase == Touch::Ended || phase == Touch::Cancelled)
+            m_dialogTouches.erase(owned);
+        const View& view = m_host->GetView();
+        presenter.HandleTouch(phase, x, y, view.GetBoundsWidth(), view.GetBoundsHeight());
+        return true;
+    }
+
     void FlushTouches()
     {
         if (m_touches.empty())
@@ -167,6 +195,7 @@ private:
     // The timeline's fingers and the touch ids they have while down.
     uint64_t m_fingerTouchIds[256] = {};
     std::vector<Touch> m_touches;
+    std::vector<uint64_t> m_dialogTouches;
     std::unique_ptr<FixedClock> m_fixedClock;
     std::vector<uint8_t> m_pixels;
 };
@@ -243,6 +272,12 @@ void FrameLoop::DeliverTimeline(uint64_t frame)
         }
         case TimelineEvent::Text:
             HostText(event.m_text.c_str());
+            break;
+        case TimelineEvent::DialogAnswer:
+            FlushTouches();
+            if (!DialogPresenter::Get().Answer(event.m_button))
+                std::fprintf(stderr, "grave-runner: timeline line %u: no dialog with button %d to answer\n",
+                             event.m_line, static_cast<int>(event.m_button));
             break;
         }
     }
@@ -357,6 +392,10 @@ int FrameLoop::Run()
             const uint64_t beforeDraw = ThreadCpuNanoseconds();
             m_controller.Draw();
             const uint64_t afterDraw = ThreadCpuNanoseconds();
+            // The dialog lies over whatever the game drew.
+            if (DialogPresenter::Get().IsPresenting() && view.HasContext())
+                DialogPresenter::Get().Draw(view.GetDrawableWidth(), view.GetDrawableHeight(),
+                                            view.GetBoundsWidth(), view.GetBoundsHeight());
             updateTime = afterUpdate - beforeUpdate;
             drawTime = afterDraw - beforeDraw;
             drawn = true;

@@ -11,6 +11,8 @@
 //   FRAME open-url URL            the rest of the line
 //   FRAME key down CODE | FRAME key up CODE     SDL key codes, decimal
 //   FRAME text TEXT               the rest of the line, UTF-8
+//   FRAME dialog-answer BUTTON    presses button BUTTON (0-based, in the order the buttons were
+//                                 added) of the dialog on screen
 //
 // FRAME is the 0-based frame number, in decimal; it never goes back from one line to the next.
 // The events of a frame are delivered in file order at the start of that frame, before its
@@ -172,6 +174,19 @@ bool ParseLine(Fields fields, TimelineEvent& event, bool (&fingerDown)[c_fingerC
         if (!fields.Next(code) || !ParseInt32(code, event.m_keyCode) || !fields.AtEnd())
         {
             error = "\"key\" needs one decimal key code";
+            return false;
+        }
+        return true;
+    }
+
+    if (field == "dialog-answer")
+    {
+        std::string_view button;
+        event.m_type = TimelineEvent::DialogAnswer;
+        if (!fields.Next(button) || !ParseInt32(button, event.m_button) || event.m_button < 0 ||
+            !fields.AtEnd())
+        {
+            error = "\"dialog-answer\" needs one button number from 0";
             return false;
         }
         return true;

@@ -30,6 +30,7 @@ struct TimelineEvent
         KeyDown,
         KeyUp,
         Text,
+        DialogAnswer,
     };
 
     uint64_t m_frame = 0;
@@ -38,7 +39,8 @@ struct TimelineEvent
     float m_x = 0.0f;          // normalised, 0..1 across the view
     float m_y = 0.0f;
     int32_t m_keyCode = 0;
-    std::string m_text; // the URL or the text
+    int32_t m_button = 0; // the dialog button a DialogAnswer presses
+    std::string m_text;   // the URL or the text
     unsigned int m_line = 0;
 };
 

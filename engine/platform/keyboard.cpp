@@ -1,0 +1,110 @@
+#include "engine/platform/keyboard.h"
+
+#include "engine/core/type_info.h"
+
+PLINTH_SOURCE_FILE_TYPE_IDS()
+
+namespace Plinth
+{
+
+namespace
+{
+TextInputFieldHooks s_fieldHooks;
+}
+
+void SetTextInputFieldHooks(const TextInputFieldHooks& hooks)
+{
+    s_fieldHooks = hooks;
+}
+
+const TextInputFieldHooks& GetTextInputFieldHooks()
+{
+    return s_fieldHooks;
+}
+
+Keyboard* Keyboard::GetInstance()
+{
+    static KeyboardLinux keyboard;
+    return &keyboard;
+}
+
+void Keyboard::KeyboardUpdate(const char* text, int selectStart, int selectEnd, int composeStart,
+                              int composeEnd)
+{
+    if (m_activeField != nullptr && s_fieldHooks.KeyboardUpdate != nullptr)
+        s_fieldHooks.KeyboardUpdate(m_activeField, text, selectStart, selectEnd, composeStart, composeEnd);
+    if (!m_textCallback.IsEmpty())
+    {
+        // The callback's signature takes writable text; it gets its own copy.
+        std::string copy = text;
+        m_textCallback.Call(copy.data());
+    }
+}
+
+KeyboardLinux::KeyboardLinux()
+{
+    m_extension.SetSinks(PlinthViewKeyboardExtensionImpl::UpdateSink(this, &KeyboardLinux::Internal_Update),
+                         PlinthViewKeyboardExtensionImpl::ShownSink(this, &KeyboardLinux::ShownChanged));
+}
+
+int KeyboardLinux::PlatformKeyboardType(KeyboardType type)
+{
+    switch (type)
+    {
+    case KeyboardTypeNumberPad:
+        return 4;
+    case KeyboardTypeEmailAddress:
+        return 7;
+    case KeyboardTypeUrl:
+        return 3;
+    default:
+        return 0;
+    }
+}
+
+void KeyboardLinux::SetActiveField(TextInputField* field)
+{
+    m_activeField = field;
+    if (field != nullptr)
+    {
+        ShowKeyboard();
+        return;
+    }
+    m_shown = false;
+    m_extension.HideKeyboard();
+}
+
+void KeyboardLinux::ShowKeyboard()
+{
+    if (m_activeField == nullptr)
+        return;
+    // Typing goes to the editing object from now on. Events the host kept from before are handed
+    // over first, while nothing is being edited, so they are dropped rather than typed.
+    if (Linux::Application* application = Linux::Application::GetShared())
+        application->SetKeyboardListener(&m_extension);
+    m_shown = true;
+    const KeyboardType type =
+        s_fieldHooks.GetType != nullptr ? s_fieldHooks.GetType(m_activeField) : KeyboardTypeDefault;
+    m_extension.ShowKeyboard(PlatformKeyboardType(type));
+    const std::string text =
+        s_fieldHooks.GetText != nullptr ? s_fieldHooks.GetText(m_activeField) : std::string();
+    m_extension.SetKeyboardText(text.c_str());
+}
+
+void KeyboardLinux::SetText(const std::string& text)
+{
+    m_extension.SetKeyboardText(text.c_str());
+}
+
+void KeyboardLinux::Internal_Update(const char* text, int selectStart, int selectEnd, int composeStart,
+                                    int composeEnd)
+{
+    KeyboardUpdate(text, selectStart, selectEnd, composeStart, composeEnd);
+}
+
+void KeyboardLinux::ShownChanged(bool shown)
+{
+    m_shown = shown;
+}
+
+} // namespace Plinth

@@ -1,0 +1,97 @@
+#pragma once
+
+// The keyboard singleton: knows the one active text field, shows or hides text entry for it, and
+// hands every edit the text input makes to that field.
+
+#include "engine/core/delegate.h"
+#include "engine/platform/text_input.h"
+
+#include <cstdint>
+#include <string>
+
+namespace Plinth
+{
+
+// The text field of the user-interface widgets, which live in a library above this one.
+class TextInputField;
+
+enum KeyboardType
+{
+    KeyboardTypeDefault = 0,
+    KeyboardTypeNumberPad = 1,
+    KeyboardTypeEmailAddress = 2,
+    KeyboardTypeUrl = 3,
+};
+
+// What the keyboard asks of a field. The widgets library fills these in at start-up; until then
+// a field reads as a default field with empty text, and edits reach no field.
+struct TextInputFieldHooks
+{
+    KeyboardType (*GetType)(TextInputField* field) = nullptr;
+    std::string (*GetText)(TextInputField* field) = nullptr;
+    // The text with the selected region and the compose region (start and end each; -1 and -1
+    // without a composition).
+    void (*KeyboardUpdate)(TextInputField* field, const std::string& text, int selectStart, int selectEnd,
+                           int composeStart, int composeEnd) = nullptr;
+};
+// Main thread; a default-constructed table removes them again.
+void SetTextInputFieldHooks(const TextInputFieldHooks& hooks);
+const TextInputFieldHooks& GetTextInputFieldHooks();
+
+class Keyboard
+{
+public:
+    using KeyCode = int32_t;
+
+    // The platform's keyboard (a KeyboardLinux), made on first use.
+    static Keyboard* GetInstance();
+
+    virtual ~Keyboard() = default;
+    // With a field text entry is shown for it; null hides it.
+    virtual void SetActiveField(TextInputField* field) = 0;
+    virtual void KeyPressed(KeyCode key) { (void)key; }
+    virtual void SetText(const std::string& text) = 0;
+    void SetCaretPosition(int position) { SetSelectedRegion(position, position); }
+    virtual void SetSelectedRegion(int start, int end)
+    {
+        (void)start;
+        (void)end;
+    }
+
+    // Hands the text and both regions to the active field, then to the text callback.
+    void KeyboardUpdate(const char* text, int selectStart, int selectEnd, int composeStart, int composeEnd);
+
+    bool IsShown() const { return m_shown; }
+    TextInputField* GetActiveField() const { return m_activeField; }
+    void SetTextCallback(const Delegate<bool(char*)>& callback) { m_textCallback = callback; }
+
+protected:
+    bool m_shown = false;
+    Delegate<bool(char*)> m_textCallback;
+    TextInputField* m_activeField = nullptr;
+};
+
+// On Linux text entry is the host's own keyboard: typing arrives as the host's key and text
+// events, which the editing object turns into edits while a field is being edited. A physical
+// keyboard covers nothing, so the view never moves out of its way.
+class KeyboardLinux : public Keyboard
+{
+public:
+    KeyboardLinux();
+    void SetActiveField(TextInputField* field) override;
+    void SetText(const std::string& text) override;
+
+    void ShowKeyboard();
+    void Internal_Update(const char* text, int selectStart, int selectEnd, int composeStart, int composeEnd);
+
+    PlinthViewKeyboardExtensionImpl& GetExtension() { return m_extension; }
+    // The platform keyboard type for a field type: 4 number pad, 7 e-mail address, 3 URL, else 0.
+    static int PlatformKeyboardType(KeyboardType type);
+
+private:
+    void ShownChanged(bool shown);
+
+    PlinthViewKeyboardExtensionImpl m_extension;
+};
+
+} // namespace Plinth

@@ -1,0 +1,31 @@
+#pragma once
+
+// Services that leave the game for the system: opening a URL (browser, mail) and composing a
+// mail through a "mailto:" URL; and the launch-time start of crash reporting. The embedded video
+// player belongs with the video component.
+
+namespace Plinth
+{
+namespace Web
+{
+// Hands the URL (UTF-8) to the system to open; the application usually leaves the foreground.
+// Only http, https and mailto URLs are handed on; anything else answers false.
+bool OpenUrl(const char* url);
+} // namespace Web
+
+namespace Email
+{
+// Opens "mailto:" + address + "?subject=" + subject + "&body=" + body, subject and body encoded
+// as query values (a blank becomes "%20"); the address is taken as it stands. Answers what
+// OpenUrl answered.
+bool ComposeEmail(const char* address, const char* subject, const char* body);
+} // namespace Email
+
+// The start of the crash-report client at launch. There is no crash-report client on Linux, so
+// it logs once per process that crash reporting is off.
+class CrashReportStartup
+{
+public:
+    static void StartCrashReporting();
+};
+} // namespace Plinth
