@@ -133,15 +133,16 @@ public:
     void HostKey(const KeyEvent& event) override
     {
         FlushTouches();
-        if (DialogPresenter::Get().HandleKey(event))
+        if (DialogKey(event))
             return;
         m_application->DeliverKey(event);
     }
     void HostText(const char* utf8) override
     {
         FlushTouches();
-        // Typing belongs to the dialog while one is up, and it takes no text.
-        if (DialogPresenter::Get().IsPresenting())
+        // Typing belongs to the dialog while one is up, and it takes no text; so does the text of
+        // the key press that answered the last one.
+        if (DialogPresenter::Get().IsPresenting() || m_dialogKeyTyped)
             return;
         m_application->DeliverText(utf8);
     }
@@ -172,6 +173,29 @@ private:
         return true;
     }
 
+    // A key that goes down on a dialog belongs to it until it is released, even when that press
+    // answered the last dialog: the game never sees its repeats, its release or the text it typed,
+    // which comes with the key down in the same batch of events.
+    bool DialogKey(const KeyEvent& event)
+    {
+        DialogPresenter& presenter = DialogPresenter::Get();
+        m_dialogKeyTyped = false;
+        const auto owned = std::find(m_dialogKeys.begin(), m_dialogKeys.end(), event.m_keyCode);
+        const bool held = owned != m_dialogKeys.end();
+        const bool freshPress = event.m_down && !event.m_repeat;
+        if (held && (!event.m_down || (freshPress && !presenter.IsPresenting())))
+            m_dialogKeys.erase(owned);
+        // A fresh press with no dialog up is the game's even when the dialog saw that key go down:
+        // its release need not have come (a timeline need not write one).
+        if (!presenter.IsPresenting() && (!held || freshPress))
+            return false;
+        if (!held && event.m_down)
+            m_dialogKeys.push_back(event.m_keyCode);
+        m_dialogKeyTyped = event.m_down;
+        presenter.HandleKey(event);
+        return true;
+    }
+
     void FlushTouches()
     {
         if (m_touches.empty())
@@ -196,6 +220,8 @@ private:
     uint64_t m_fingerTouchIds[256] = {};
     std::vector<Touch> m_touches;
     std::vector<uint64_t> m_dialogTouches;
+    std::vector<int32_t> m_dialogKeys;
+    bool m_dialogKeyTyped = false;
     std::unique_ptr<FixedClock> m_fixedClock;
     std::vector<uint8_t> m_pixels;
 };
@@ -366,6 +392,8 @@ int FrameLoop::Run()
             s_fixedClockHighWater = std::max(s_fixedClockHighWater, m_fixedClock->m_now);
         }
 
+        // A key press's text arrives in the same batch as the key.
+        m_dialogKeyTyped = false;
         m_host->PollEvents(*this);
         DeliverTimeline(frame);
         FlushTouches();
