@@ -3,6 +3,7 @@
 #include "engine/platform/device_properties.h"
 #include "engine/platform/display_hooks.h"
 #include "engine/render/gl_calls.h"
+#include "engine/render/shader_manager.h"
 
 namespace Plinth
 {
@@ -53,7 +54,10 @@ void DisplayManagerIphone::Init(void*, const char*, bool)
     m_srcBlend = BLEND_ZERO;
     SetSrcDestBlend(BLEND_SRC_ALPHA, BLEND_INV_SRC_ALPHA);
     GL::CullFace(GL_BACK);
-    // The shader programs 0, 2 and 3 are loaded here once the shader manager exists.
+    GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
+    shaders->LoadProgram("gles1_vertex_unlit", 0, nullptr);
+    shaders->LoadProgram("gles1_vertex_unlit_notexture", 2, nullptr);
+    shaders->LoadProgram("gles1_vertex_simple2d", 3, nullptr);
 }
 
 void DisplayManagerIphone::BeginFrame()

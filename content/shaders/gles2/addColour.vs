@@ -1,0 +1,24 @@
+// The user interface's add-colour effect: a per-vertex colour added to the textured colour. The
+// vertex batches carry the three added channels in the normal stream (x red, y green, z blue).
+attribute vec4 IN_position;
+attribute vec2 IN_uv;
+attribute vec4 IN_vertexcolour;
+attribute vec3 IN_normal;
+
+uniform mat4 worldmatrix;
+uniform mat4 viewmatrix;
+uniform mat4 projectionmatrix;
+uniform mat4 texturematrix;
+uniform vec4 displaycolour;
+
+varying vec2 v_uv;
+varying vec4 v_colour;
+varying vec3 v_added;
+
+void main()
+{
+    gl_Position = projectionmatrix * viewmatrix * worldmatrix * vec4(IN_position.xyz, 1.0);
+    v_uv = (texturematrix * vec4(IN_uv, 0.0, 1.0)).xy;
+    v_colour = IN_vertexcolour * displaycolour;
+    v_added = IN_normal;
+}
