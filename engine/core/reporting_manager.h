@@ -68,7 +68,8 @@ public:
     void ClearDisplays() {}
 
 private:
-    ReportingManager* m_manager;
+    // The report screen reads the manager's viewers and reporters once it draws pages.
+    [[maybe_unused]] ReportingManager* m_manager;
 };
 
 // Routes samples from reporters to the viewers of their channel and commands from viewers to
