@@ -434,16 +434,12 @@ void TextureConverter::SetBase(const SmartPtr<TextureSource>& base)
         return;
     if (m_base)
     {
-        m_base->m_formatChanged.Remove(Delegate<void()>(this, &TextureConverter::BaseFormatChanged));
-        m_base->m_dataChanged.Remove(
-            Delegate<void(PlinthRectangleT<int>)>(this, &TextureConverter::BaseDataChanged));
+        _StopFollowingBase(m_base.GetPtr());
     }
     m_base = base;
     if (m_base)
     {
-        m_base->m_formatChanged.Add(Delegate<void()>(this, &TextureConverter::BaseFormatChanged));
-        m_base->m_dataChanged.Add(
-            Delegate<void(PlinthRectangleT<int>)>(this, &TextureConverter::BaseDataChanged));
+        _FollowBase(m_base.GetPtr(), false);
     }
     NotifyFormatChanged();
 }
@@ -486,13 +482,4 @@ void TextureConverter::DestroyData(const Data* data)
         owner->UnlockLayers(data);
 }
 
-void TextureConverter::BaseFormatChanged()
-{
-    NotifyFormatChanged();
-}
-
-void TextureConverter::BaseDataChanged(PlinthRectangleT<int> region)
-{
-    NotifyRegionChanged(region);
-}
 } // namespace Plinth

@@ -37,9 +37,6 @@ public:
     const Data* GenerateData() override;
     void DestroyData(const Data* data) override;
 
-    void BaseFormatChanged();
-    void BaseDataChanged(PlinthRectangleT<int> region);
-
 private:
     SmartPtr<TextureSource> m_base;
     TextureInfo::PixelFormat m_targetFormat;

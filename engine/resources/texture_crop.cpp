@@ -22,22 +22,12 @@ unsigned TextureCrop::GetTargetDimension(int method, unsigned dimension)
 
 TextureCrop::TextureCrop(const SmartPtr<TextureSource>& base, int method) : m_base(base), m_method(method)
 {
-    if (m_base)
-    {
-        m_base->m_dataChanged.Add(
-            Delegate<void(PlinthRectangleT<int>)>(this, &TextureCrop::SourceDataChanged));
-        m_base->m_formatChanged.Add(Delegate<void()>(this, &TextureCrop::SourceFormatChanged));
-    }
+    _FollowBase(m_base.GetPtr(), true);
 }
 
 TextureCrop::~TextureCrop()
 {
-    if (m_base)
-    {
-        m_base->m_dataChanged.Remove(
-            Delegate<void(PlinthRectangleT<int>)>(this, &TextureCrop::SourceDataChanged));
-        m_base->m_formatChanged.Remove(Delegate<void()>(this, &TextureCrop::SourceFormatChanged));
-    }
+    _StopFollowingBase(m_base.GetPtr());
 }
 
 const char* TextureCrop::Debug_ToString()
@@ -51,16 +41,6 @@ const char* TextureCrop::Debug_ToString()
 const char* TextureCrop::Debug_GetDisplayName()
 {
     return m_base ? m_base->Debug_GetDisplayName() : Debug_ToString();
-}
-
-void TextureCrop::SourceDataChanged(PlinthRectangleT<int>)
-{
-    NotifyRegionChanged(c_wholeImage);
-}
-
-void TextureCrop::SourceFormatChanged()
-{
-    NotifyFormatChanged();
 }
 
 namespace

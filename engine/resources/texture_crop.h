@@ -32,9 +32,6 @@ public:
     const Data* GenerateData() override;
     void DestroyData(const Data* data) override;
 
-    void SourceDataChanged(PlinthRectangleT<int> region);
-    void SourceFormatChanged();
-
 private:
     SmartPtr<TextureSource> m_base;
     int m_method;

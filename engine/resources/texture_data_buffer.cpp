@@ -26,6 +26,35 @@ void TextureSourceLockTracking::UnlockLayers(const Data* data)
     DestroyData(held);
 }
 
+void TextureSourceLockTracking::_FollowBase(TextureSource* base, bool wholeImage)
+{
+    m_reportWholeImage = wholeImage;
+    if (base == nullptr)
+        return;
+    base->m_formatChanged.Add(Delegate<void()>(this, &TextureSourceLockTracking::_BaseFormatChanged));
+    base->m_dataChanged.Add(
+        Delegate<void(PlinthRectangleT<int>)>(this, &TextureSourceLockTracking::_BaseDataChanged));
+}
+
+void TextureSourceLockTracking::_StopFollowingBase(TextureSource* base)
+{
+    if (base == nullptr)
+        return;
+    base->m_formatChanged.Remove(Delegate<void()>(this, &TextureSourceLockTracking::_BaseFormatChanged));
+    base->m_dataChanged.Remove(
+        Delegate<void(PlinthRectangleT<int>)>(this, &TextureSourceLockTracking::_BaseDataChanged));
+}
+
+void TextureSourceLockTracking::_BaseFormatChanged()
+{
+    NotifyFormatChanged();
+}
+
+void TextureSourceLockTracking::_BaseDataChanged(PlinthRectangleT<int> region)
+{
+    NotifyRegionChanged(m_reportWholeImage ? c_wholeImage : region);
+}
+
 bool TextureDataBuffer::GenerateLayers()
 {
     Clear();

@@ -19,9 +19,20 @@ public:
 
     unsigned GetLockCount() const { return m_lockCount; }
 
+protected:
+    // A derived source follows the source it wraps: a change of the base's format or pixels is a
+    // change of its own. With `wholeImage` a pixel change is reported for the whole image, for
+    // sources whose pixels do not map region for region onto the base's.
+    void _FollowBase(TextureSource* base, bool wholeImage);
+    void _StopFollowingBase(TextureSource* base);
+
 private:
+    void _BaseFormatChanged();
+    void _BaseDataChanged(PlinthRectangleT<int> region);
+
     const Data* m_data = nullptr;
     int32_t m_lockCount = 0;
+    bool m_reportWholeImage = false;
 };
 
 // Owned pixel storage for derived sources: every block of every layer and level in one allocation.

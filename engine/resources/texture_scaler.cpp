@@ -264,22 +264,12 @@ bool TextureLayerScaler::Rescale(const uint8_t* source, uint32_t sourceSize, uin
 TextureSourceScaler::TextureSourceScaler(const SmartPtr<TextureSource>& base, int method)
     : m_base(base), m_method(method)
 {
-    if (m_base)
-    {
-        m_base->m_dataChanged.Add(
-            Delegate<void(PlinthRectangleT<int>)>(this, &TextureSourceScaler::SourceDataChanged));
-        m_base->m_formatChanged.Add(Delegate<void()>(this, &TextureSourceScaler::SourceFormatChanged));
-    }
+    _FollowBase(m_base.GetPtr(), true);
 }
 
 TextureSourceScaler::~TextureSourceScaler()
 {
-    if (m_base)
-    {
-        m_base->m_dataChanged.Remove(
-            Delegate<void(PlinthRectangleT<int>)>(this, &TextureSourceScaler::SourceDataChanged));
-        m_base->m_formatChanged.Remove(Delegate<void()>(this, &TextureSourceScaler::SourceFormatChanged));
-    }
+    _StopFollowingBase(m_base.GetPtr());
 }
 
 const char* TextureSourceScaler::Debug_ToString()
@@ -293,16 +283,6 @@ const char* TextureSourceScaler::Debug_ToString()
 const char* TextureSourceScaler::Debug_GetDisplayName()
 {
     return m_base ? m_base->Debug_GetDisplayName() : Debug_ToString();
-}
-
-void TextureSourceScaler::SourceDataChanged(PlinthRectangleT<int>)
-{
-    NotifyRegionChanged(c_wholeImage);
-}
-
-void TextureSourceScaler::SourceFormatChanged()
-{
-    NotifyFormatChanged();
 }
 
 const TextureSource::Data* TextureSourceScaler::GenerateData()

@@ -83,9 +83,6 @@ public:
     const Data* GenerateData() override;
     void DestroyData(const Data* data) override;
 
-    void SourceDataChanged(PlinthRectangleT<int> region);
-    void SourceFormatChanged();
-
 private:
     TextureDataBuffer* Resample(const Data& data, unsigned targetWidth, unsigned targetHeight);
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "engine/core/delegate_event.h"
+#include "engine/core/plinth_rectangle.h"
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
-#include "engine/core/plinth_rectangle.h"
 #include "engine/resources/texture_info.h"
 
 #include <cstdint>
