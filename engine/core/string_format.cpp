@@ -12,7 +12,7 @@ namespace StringFormatHelper
 namespace
 {
 
-constexpr unsigned int kMaxSpecLength = 13;
+constexpr unsigned int kMaxOptionsLength = 13;
 
 // Collects the whole text before the target sees any of it: an argument or the format itself may point
 // into the target, which growing the target would move or free.
@@ -97,12 +97,12 @@ void WriteText(Output& out, const char* text)
     out.Write(text, static_cast<unsigned int>(std::strlen(text)));
 }
 
-// The format spec goes into a printf conversion, so only flags, a width and a precision are let through; any
-// other character (a conversion, a length modifier, '*') would make printf read arguments that were
-// never passed.
-bool IsSafeFloatSpec(const char* spec)
+// The placeholder options go into a printf conversion, so only flags, a width and a precision are let
+// through; any other character (a conversion, a length modifier, '*') would make printf read arguments that
+// were never passed.
+bool IsSafeFloatOptions(const char* options)
 {
-    const char* p = spec;
+    const char* p = options;
     while (*p == '-' || *p == '+' || *p == ' ' || *p == '#' || *p == '0')
     {
         ++p;
@@ -122,15 +122,15 @@ bool IsSafeFloatSpec(const char* spec)
     return *p == '\0';
 }
 
-void WriteFloating(Output& out, double value, const char* spec, const char* errorText)
+void WriteFloating(Output& out, double value, const char* options, const char* errorText)
 {
-    if (!IsSafeFloatSpec(spec))
+    if (!IsSafeFloatOptions(options))
     {
         WriteText(out, errorText);
         return;
     }
-    char conversion[kMaxSpecLength + 3];
-    std::snprintf(conversion, sizeof(conversion), "%%%sf", spec);
+    char conversion[kMaxOptionsLength + 3];
+    std::snprintf(conversion, sizeof(conversion), "%%%sf", options);
     char text[64];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -179,14 +179,14 @@ void Formatter<bool>::Append(Output& out, bool value, const char*)
     out.Write(value ? "1" : "0", 1);
 }
 
-void Formatter<float>::Append(Output& out, float value, const char* spec)
+void Formatter<float>::Append(Output& out, float value, const char* options)
 {
-    WriteFloating(out, static_cast<double>(value), spec, "<Error printing float>");
+    WriteFloating(out, static_cast<double>(value), options, "<Error printing float>");
 }
 
-void Formatter<double>::Append(Output& out, double value, const char* spec)
+void Formatter<double>::Append(Output& out, double value, const char* options)
 {
-    WriteFloating(out, value, spec, "<Error printing double>");
+    WriteFloating(out, value, options, "<Error printing double>");
 }
 
 void Formatter<const char*>::Append(Output& out, const char* value, const char*)
@@ -236,16 +236,16 @@ void Format(Output& out, const char* format, const Argument* arguments, unsigned
             index = index > (0xffffffffu - digit) / 10 ? 0xffffffffu : index * 10 + digit;
             ++q;
         }
-        const char* spec = q;
-        unsigned int specLength = 0;
+        const char* options = q;
+        unsigned int optionsLength = 0;
         if (*q == ':')
         {
-            spec = ++q;
+            options = ++q;
             while (*q != '\0' && *q != '}')
             {
                 ++q;
             }
-            specLength = static_cast<unsigned int>(q - spec);
+            optionsLength = static_cast<unsigned int>(q - options);
         }
         if (*q != '}' || q == p + 1)
         {
@@ -256,11 +256,11 @@ void Format(Output& out, const char* format, const Argument* arguments, unsigned
         out.Write(run, static_cast<unsigned int>(p - run));
         if (index < count)
         {
-            char specText[kMaxSpecLength + 1];
-            const unsigned int kept = specLength < kMaxSpecLength ? specLength : kMaxSpecLength;
-            std::memcpy(specText, spec, kept);
-            specText[kept] = '\0';
-            arguments[index].append(out, arguments[index].value, specText);
+            char optionsText[kMaxOptionsLength + 1];
+            const unsigned int kept = optionsLength < kMaxOptionsLength ? optionsLength : kMaxOptionsLength;
+            std::memcpy(optionsText, options, kept);
+            optionsText[kept] = '\0';
+            arguments[index].append(out, arguments[index].value, optionsText);
         }
         else
         {

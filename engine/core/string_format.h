@@ -36,7 +36,7 @@ protected:
     ~Output() = default;
 };
 
-// Per-type formatting: Formatter<T>::Append(output, value, spec), where spec is the text after ':' in
+// Per-type formatting: Formatter<T>::Append(output, value, options), where options is the text after ':' in
 // the placeholder (at most 13 characters, empty when there is none).
 template <typename T>
 struct Formatter;
@@ -44,62 +44,62 @@ struct Formatter;
 template <>
 struct Formatter<int>
 {
-    static void Append(Output& out, int value, const char* spec);
+    static void Append(Output& out, int value, const char* options);
 };
 template <>
 struct Formatter<long long>
 {
-    static void Append(Output& out, long long value, const char* spec);
+    static void Append(Output& out, long long value, const char* options);
 };
 template <>
 struct Formatter<unsigned int>
 {
-    static void Append(Output& out, unsigned int value, const char* spec);
+    static void Append(Output& out, unsigned int value, const char* options);
 };
 template <>
 struct Formatter<unsigned long>
 {
-    static void Append(Output& out, unsigned long value, const char* spec);
+    static void Append(Output& out, unsigned long value, const char* options);
 };
 template <>
 struct Formatter<unsigned char>
 {
-    static void Append(Output& out, unsigned char value, const char* spec);
+    static void Append(Output& out, unsigned char value, const char* options);
 };
 template <>
 struct Formatter<bool>
 {
-    static void Append(Output& out, bool value, const char* spec);
+    static void Append(Output& out, bool value, const char* options);
 };
 template <>
 struct Formatter<float>
 {
-    static void Append(Output& out, float value, const char* spec);
+    static void Append(Output& out, float value, const char* options);
 };
 template <>
 struct Formatter<double>
 {
-    static void Append(Output& out, double value, const char* spec);
+    static void Append(Output& out, double value, const char* options);
 };
 template <>
 struct Formatter<const char*>
 {
-    static void Append(Output& out, const char* value, const char* spec);
+    static void Append(Output& out, const char* value, const char* options);
 };
 template <>
 struct Formatter<std::string>
 {
-    static void Append(Output& out, const std::string& value, const char* spec);
+    static void Append(Output& out, const std::string& value, const char* options);
 };
 template <>
 struct Formatter<AsciiString>
 {
-    static void Append(Output& out, const AsciiString& value, const char* spec);
+    static void Append(Output& out, const AsciiString& value, const char* options);
 };
 template <>
 struct Formatter<const void*>
 {
-    static void Append(Output& out, const void* value, const char* spec);
+    static void Append(Output& out, const void* value, const char* options);
 };
 
 // The formatter type an argument of type T uses: char pointers and arrays print as text, every other
@@ -124,14 +124,14 @@ struct ArgumentKind
 
 struct Argument
 {
-    void (*append)(Output& out, const void* value, const char* spec);
+    void (*append)(Output& out, const void* value, const char* options);
     const void* value;
 };
 
 template <typename Kind>
-void AppendArgument(Output& out, const void* value, const char* spec)
+void AppendArgument(Output& out, const void* value, const char* options)
 {
-    Formatter<Kind>::Append(out, *static_cast<const Kind*>(value), spec);
+    Formatter<Kind>::Append(out, *static_cast<const Kind*>(value), options);
 }
 
 void Format(Output& out, const char* format, const Argument* arguments, unsigned int count);
@@ -200,7 +200,7 @@ Out& FormatArguments(Out& out, const char* format, const StoredArgument<Args>&..
 
 // Formats the arguments into the output (a std::string, AsciiString or AsciiStringBuilder receives
 // the text appended; a CharBuffer continues at its position). Placeholders are "{index}" or
-// "{index:spec}"; a placeholder without an argument is written back as "{index}".
+// "{index:options}"; a placeholder without an argument is written back as "{index}".
 template <typename Out, typename... Args>
 Out& StringFormat(Out& out, const char* format, const Args&... args)
 {

@@ -26,9 +26,9 @@ TEST(StringFormat, PlaceholdersAndLiteralBraces)
         {"{} and {x}", "{} and {x}"},
         {"{0", "{0"},
         {"{:}", "7"},         // no digits means index 0
-        {"{1:ignored}", "8"}, // integers ignore the format spec
+        {"{1:ignored}", "8"}, // integers ignore the placeholder options
         {"{00}{001}", "78"},
-        {"{12:.3}", "{12}"}, // the spec is dropped when written back
+        {"{12:.3}", "{12}"}, // the options are dropped when written back
         {"{{0}}", "{7}"},
         {"}{", "}{"},
         {"{99999999999999}", "{4294967295}"},
@@ -69,22 +69,22 @@ TEST(StringFormat, ArgumentTypes)
     EXPECT_EQ(out, std::string("0x0000000000000000 0x0000000000ABCDEF ") + expectedAddress);
 }
 
-// A spec reaches printf as part of the conversion, so one that is not flags, width and precision
+// Options reach printf as part of the conversion, so any that are not flags, width and precision
 // must never be handed over: "s" would make printf read a text pointer that was never passed.
-TEST(StringFormat, FloatSpecsThatAreNotFlagsWidthAndPrecisionFail)
+TEST(StringFormat, FloatOptionsThatAreNotFlagsWidthAndPrecisionFail)
 {
-    const char* specs[] = {"s", "*", ".*", "n", "lf", "L", "10.2e", "+d%"};
-    for (const char* spec : specs)
+    const char* optionList[] = {"s", "*", ".*", "n", "lf", "L", "10.2e", "+d%"};
+    for (const char* options : optionList)
     {
-        const std::string format = std::string("{0:") + spec + "}";
+        const std::string format = std::string("{0:") + options + "}";
         std::string out;
         StringFormat(out, format.c_str(), 1.0f);
-        EXPECT_EQ(out, "<Error printing float>") << spec;
+        EXPECT_EQ(out, "<Error printing float>") << options;
         out.clear();
         StringFormat(out, format.c_str(), 1.0);
-        EXPECT_EQ(out, "<Error printing double>") << spec;
+        EXPECT_EQ(out, "<Error printing double>") << options;
     }
-    // Longer specs are cut to 13 characters and the text to 63.
+    // Longer options are cut to 13 characters and the text to 63.
     std::string out;
     StringFormat(out, "{0:+++++++++++.2}|{0:++++++++++++.2}", 1.0f);
     EXPECT_EQ(out, "+1.00|+1");
