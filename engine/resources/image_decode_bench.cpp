@@ -3,7 +3,7 @@
 
 #include "engine/resources/image_file.h"
 #include "engine/resources/texture_converter.h"
-#include "engine/resources/texture_test_source.h"
+#include "engine/render/texture_test_source.h"
 
 #include <benchmark/benchmark.h>
 #include <png.h>

@@ -3,7 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
 #include "engine/core/file_system_memory.h"
-#include "engine/resources/texture_test_source.h"
+#include "engine/render/texture_test_source.h"
 
 #include <FreeImage.h>
 #include <gtest/gtest.h>

@@ -3,8 +3,8 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/core/stream_test_files.h"
-#include "engine/resources/texture_data_buffer.h"
-#include "engine/resources/texture_test_source.h"
+#include "engine/render/texture_data_buffer.h"
+#include "engine/render/texture_test_source.h"
 #include "engine/resources/texture_writer.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "engine/resources/texture_converter.h"
-#include "engine/resources/texture_test_source.h"
+#include "engine/render/texture_test_source.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/resources/texture_data_buffer.h"
+#include "engine/render/texture_data_buffer.h"
 
 #include <string>
 

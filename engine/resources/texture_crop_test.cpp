@@ -1,6 +1,6 @@
 #include "engine/resources/texture_crop.h"
 
-#include "engine/resources/texture_test_source.h"
+#include "engine/render/texture_test_source.h"
 
 #include <gtest/gtest.h>
 

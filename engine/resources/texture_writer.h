@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/smart_ptr.h"
-#include "engine/resources/texture_source.h"
+#include "engine/render/texture_source.h"
 
 namespace Plinth
 {

@@ -1,7 +1,7 @@
-#include "engine/resources/texture_info.h"
+#include "engine/render/texture_info.h"
 
 #include "engine/core/data_stream.h"
-#include "engine/resources/texture_test_source.h"
+#include "engine/render/texture_test_source.h"
 
 #include <gtest/gtest.h>
 

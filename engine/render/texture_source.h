@@ -5,7 +5,7 @@
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
-#include "engine/resources/texture_info.h"
+#include "engine/render/texture_info.h"
 
 #include <cstdint>
 #include <vector>

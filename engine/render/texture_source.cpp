@@ -1,4 +1,4 @@
-#include "engine/resources/texture_source.h"
+#include "engine/render/texture_source.h"
 
 namespace Plinth
 {

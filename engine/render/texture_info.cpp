@@ -1,4 +1,4 @@
-#include "engine/resources/texture_info.h"
+#include "engine/render/texture_info.h"
 
 #include "engine/core/data_stream.h"
 #include "engine/core/value_handles.h"

@@ -1,4 +1,4 @@
-#include "engine/resources/texture_data_buffer.h"
+#include "engine/render/texture_data_buffer.h"
 
 #include <new>
 

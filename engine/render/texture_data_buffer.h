@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/resources/texture_source.h"
+#include "engine/render/texture_source.h"
 
 #include <cstdint>
 
