@@ -8,6 +8,8 @@
 #include "engine/platform/input_manager.h"
 #include "engine/platform/system_manager.h"
 #include "engine/render/display_manager.h"
+#include "engine/resources/texture_manager.h"
+#include "engine/resources/texture_source_adapters_install.h"
 
 #include <string>
 
@@ -64,10 +66,14 @@ void Game::CreateFileSystems(const char* bundlePath, const char* documentsPath, 
 
 void Game::SystemInit(int, const char**)
 {
+    // The GL textures reach the pad, scale and conversion sources only through these hooks, so
+    // they are set before anything can make a texture.
+    Plinth::InstallTextureSourceAdapters();
     SystemManager::m_instance.Init();
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     display->Init(nullptr, "Grave Runner", false);
     display->SetClearColour(Colour(0xFF000000u));
+    Plinth::TextureManager::GetInstance()->Initialise(102400);
 
     // Touches reach the game only once the input manager has made its touch device.
     Plinth::InputManager* input = Plinth::InputManager::GetInstance();
@@ -86,6 +92,7 @@ void Game::Draw(float) {}
 
 void Game::End()
 {
+    Plinth::TextureManager::GetInstance()->Destroy();
     Plinth::InputManager::GetInstance()->Destroy();
     SystemManager::m_instance.Destroy();
 }

@@ -486,7 +486,9 @@ TEST_F(ShaderPrograms, TheUntexturedProgramDrawsAndAlphaTests)
     matrices.Init();
     matrices.SetupOrtho(0.0f, 32.0f, 0.0f, 32.0f, 0.0f, 1.0f, nullptr);
     const float positions[] = {0, 0, 0, 1, 32, 0, 0, 1, 0, 32, 0, 1, 32, 32, 0, 1};
-    const float colours[] = {1, 0.5f, 0, 0.6f, 1, 0.5f, 0, 0.6f, 1, 0.5f, 0, 0.6f, 1, 0.5f, 0, 0.6f};
+    // Vertex colours are on the 0 to 255 scale.
+    const float colours[] = {255, 127.5f, 0, 153, 255, 127.5f, 0, 153,
+                             255, 127.5f, 0, 153, 255, 127.5f, 0, 153};
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
 
     struct Case
@@ -557,7 +559,8 @@ TEST_F(ShaderPrograms, TheTexturedProgramsSampleUnitZeroAndModulate)
     matrices.SetupOrtho(0.0f, 32.0f, 0.0f, 32.0f, 0.0f, 1.0f, nullptr);
     const float positions[] = {0, 0, 0, 1, 32, 0, 0, 1, 0, 32, 0, 1, 32, 32, 0, 1};
     const float uvs[] = {0, 0, 1, 0, 0, 1, 1, 1};
-    const float colours[] = {0.5f, 1, 1, 1, 0.5f, 1, 1, 1, 0.5f, 1, 1, 1, 0.5f, 1, 1, 1};
+    const float colours[] = {127.5f, 255, 255, 255, 127.5f, 255, 255, 255,
+                             127.5f, 255, 255, 255, 127.5f, 255, 255, 255};
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     display->SetAlphaTest(false);
     display->SetDrawColour(Colour(0xFFFFFF00u));

@@ -12,6 +12,8 @@
 
 namespace Plinth
 {
+class File;
+
 // The abstract provider of texture pixels. Users lock its layers, read the Data the lock returns
 // and unlock it with that same pointer; locks nest and share one Data. Sources take no locks of
 // their own, so one source is locked from one thread at a time.
@@ -82,6 +84,11 @@ public:
     virtual uint32_t GetHash() = 0;
     virtual const char* Debug_ToString() { return "Base TextureSource class (not overridden!)"; }
     virtual const char* Debug_GetDisplayName() { return Debug_ToString(); }
+
+    // Writes level 0 of layer 0 as a PNG to a file open for writing; false when the file cannot be
+    // written or the source yields no pixels that convert to 32 bits. Defined by the resources
+    // library beside its PNG writer, so only programs linking it may call this.
+    bool SaveAsPNG(File& file);
 
     DelegateEvent<void()> m_formatChanged;
     DelegateEvent<void(PlinthRectangleT<int>)> m_dataChanged;

@@ -1,5 +1,7 @@
 #include "engine/resources/texture_converter.h"
 
+#include "engine/resources/texture_compression.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -297,7 +299,64 @@ void ConvertPixels(const ConversionPlan& plan, const uint8_t* source, uint8_t* t
 
 bool IsDecodable(unsigned kind)
 {
-    return kind == TextureInfo::Compression::KIND_RAW;
+    return kind == TextureInfo::Compression::KIND_RAW || kind == TextureInfo::Compression::KIND_DXT ||
+           kind == TextureInfo::Compression::KIND_ETC || kind == TextureInfo::Compression::KIND_ETC1_A8;
+}
+
+// The bits per pixel a decoder produces, which the description of compressed data must give, or
+// the decoded bytes would be read with the wrong stride; 0 for raw data.
+unsigned DecodedBitsPerPixel(unsigned kind)
+{
+    switch (kind)
+    {
+    case TextureInfo::Compression::KIND_DXT:
+    case TextureInfo::Compression::KIND_ETC1_A8:
+        return 32;
+    case TextureInfo::Compression::KIND_ETC:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
+// Decodes level 0 of a compressed layer into width x height pixels of the decoded format; false
+// when the block is too short for the image.
+bool Decode(const TextureInfo::PixelFormat& format, const uint8_t* block, uint32_t size, unsigned width,
+            unsigned height, std::vector<uint8_t>& decoded)
+{
+    const size_t pixels = size_t(width) * height;
+    switch (format.m_compression.m_kind)
+    {
+    case TextureInfo::Compression::KIND_DXT:
+        decoded.resize(pixels * 4);
+        return TextureCompression::DXTC::Decompress(block, width, height, size,
+                                                    format.m_compression.m_variant, decoded.data());
+    case TextureInfo::Compression::KIND_ETC:
+        decoded.resize(pixels * 3);
+        return TextureCompression::ETC::Decompress(block, width, height, size, decoded.data());
+    case TextureInfo::Compression::KIND_ETC1_A8:
+    {
+        // ETC1 colour blocks, then one alpha byte per pixel, rows top to bottom.
+        if (size < pixels)
+            return false;
+        const uint32_t colourSize = uint32_t(size - pixels);
+        const uint8_t* alpha = block + colourSize;
+        std::vector<uint8_t> colour(pixels * 3);
+        if (!TextureCompression::ETC::Decompress(block, width, height, colourSize, colour.data()))
+            return false;
+        decoded.resize(pixels * 4);
+        for (size_t i = 0; i < pixels; ++i)
+        {
+            decoded[i * 4 + 0] = colour[i * 3 + 0];
+            decoded[i * 4 + 1] = colour[i * 3 + 1];
+            decoded[i * 4 + 2] = colour[i * 3 + 2];
+            decoded[i * 4 + 3] = alpha[i];
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 } // namespace
 
@@ -333,13 +392,14 @@ TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* dat
     const TextureInfo::PixelFormat& from = info.m_pixelFormat;
     if (TextureInfo::PixelFormat::Compare(from, target) == 0)
         return nullptr;
-    // The block decoders for DXT, ETC1 and ETC1 with an alpha plane are not part of this
-    // library yet, so compressed data is declined like any other unsupported pair.
     if (!IsDecodable(from.m_compression.m_kind) ||
         target.m_compression.m_kind != TextureInfo::Compression::KIND_RAW)
         return nullptr;
     const unsigned fromBits = from.GetBitsPerPixel();
     const unsigned toBits = target.GetBitsPerPixel();
+    const unsigned decodedBits = DecodedBitsPerPixel(from.m_compression.m_kind);
+    if (decodedBits != 0 && fromBits != decodedBits)
+        return nullptr;
     // Targets are refused, like sources, unless their pixels are whole bytes: nothing then needs
     // truncating to fit the result.
     if (fromBits == 0 || fromBits % 8 != 0 || toBits == 0 || toBits % 8 != 0)
@@ -365,6 +425,8 @@ TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* dat
     const uint64_t sourceBytes = pixels * plan.fromBytes;
     const bool swapIn = from.m_numberFormat.GetEndianGroupCount() > 1;
     const bool swapOut = target.m_numberFormat.GetEndianGroupCount() > 1;
+    const bool compressed = decodedBits != 0;
+    std::vector<uint8_t> decoded;
     std::vector<uint8_t> scratchIn;
     std::vector<uint8_t> scratchOut;
     for (unsigned layer = 0; layer < info.m_layers && info.m_mipmaps > 0; ++layer)
@@ -373,8 +435,18 @@ TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* dat
         const uint8_t* block = data->GetLayer(layer, 0, size);
         uint32_t targetSize = 0;
         uint8_t* out = result->GetLayerWritable(layer, 0, targetSize);
+        if (block == nullptr || out == nullptr || targetSize < pixels * plan.toBytes)
+            return nullptr;
+        if (compressed)
+        {
+            // The decoders refuse blocks too short for the image.
+            if (!Decode(from, block, size, width, height, decoded))
+                return nullptr;
+            block = decoded.data();
+            size = uint32_t(decoded.size());
+        }
         // A block shorter than its description would be read past its end.
-        if (block == nullptr || out == nullptr || size < sourceBytes || targetSize < pixels * plan.toBytes)
+        if (size < sourceBytes)
             return nullptr;
         const uint8_t* in = block;
         if (swapIn)

@@ -13,8 +13,8 @@ void SwapBetweenBigEndian(void* destination, const void* source, unsigned length
                           const TextureInfo::NumberFormat& numberFormat);
 
 // Turns texture data of one pixel format into another by one bit-level rule for every pair of
-// uncompressed formats. As a source it wraps another source and delivers its pixels in a fixed
-// target format.
+// uncompressed formats; DXT, ETC1 and ETC1 with an alpha plane are decoded in software first.
+// As a source it wraps another source and delivers its pixels in a fixed target format.
 class TextureConverter : public TextureSourceLockTracking
 {
 public:

@@ -233,7 +233,7 @@ TEST(TextureScalerTest, RefusalsLeaveNoLockBehind)
 
     // Compressed data goes through the converter first; without a block decoder for it the lock
     // is refused, and every lock taken on the base has been given back.
-    SmartPtr<TestTextureSource> dxt(new TestTextureSource(TextureInfo::PixelFormat::PF_DXT1, 100, 100));
+    SmartPtr<TestTextureSource> dxt(new TestTextureSource(TextureInfo::PixelFormat::PF_PVR4_ALPHA, 100, 100));
     SmartPtr<TextureSourceScaler> dxtScaler(
         new TextureSourceScaler(dxt, TextureSourceScaler::RESIZE_NEXT_POW2));
     EXPECT_EQ(dxtScaler->LockLayers(), nullptr);

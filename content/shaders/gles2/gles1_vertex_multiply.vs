@@ -16,5 +16,6 @@ void main()
 {
     gl_Position = projectionmatrix * viewmatrix * worldmatrix * vec4(IN_position.xyz, 1.0);
     v_uv = (texturematrix * vec4(IN_uv, 0.0, 1.0)).xy;
-    v_colour = IN_vertexcolour * displaycolour;
+    // Vertex colours arrive on the 0 to 255 scale of the 2D vertex formats.
+    v_colour = (IN_vertexcolour / 255.0) * displaycolour;
 }

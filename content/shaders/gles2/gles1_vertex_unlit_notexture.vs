@@ -12,5 +12,6 @@ varying vec4 v_colour;
 void main()
 {
     gl_Position = projectionmatrix * viewmatrix * worldmatrix * vec4(IN_position.xyz, 1.0);
-    v_colour = IN_vertexcolour * displaycolour;
+    // Vertex colours arrive on the 0 to 255 scale of the 2D vertex formats.
+    v_colour = (IN_vertexcolour / 255.0) * displaycolour;
 }

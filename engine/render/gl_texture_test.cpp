@@ -1,0 +1,637 @@
+// GL textures: the format table built from the driver's answers, and the life of a texture from
+// its source to its GL copy on the headless context, including uploads queued from worker threads.
+
+#include "engine/core/thread.h"
+#include "engine/platform/display_hooks.h"
+#include "engine/render/display_manager_iphone.h"
+#include "engine/render/extension_support_tester.h"
+#include "engine/render/gl_format_finder.h"
+#include "engine/render/render_test_context.h"
+#include "engine/render/texture2d_iphone.h"
+#include "engine/render/texture_test_adapters.h"
+#include "engine/render/texture_test_source.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Plinth::AsciiString;
+using Plinth::DisplayManager;
+using Plinth::GLFormatEntry;
+using Plinth::SmartPtr;
+using Plinth::TestTextureSource;
+using Plinth::Texture;
+using Plinth::Texture2D;
+using Plinth::TextureInfo;
+using Plinth::TextureSamplerSettings;
+using Plinth::iPhone::GLFormatFinder;
+using Plinth::iPhone::Texture2D_iPhone;
+using Plinth::OpenGL::ExtensionSupportTester;
+using CD = TextureInfo::ChannelDescription;
+using PF = TextureInfo::PixelFormat;
+
+// The layouts GL takes for 8-bit RGBA and RGB, and two that need converting first.
+const PF c_glRGBA = Plinth::MakeRawFormat({{CD::CT_A, 8}, {CD::CT_B, 8}, {CD::CT_G, 8}, {CD::CT_R, 8}}, 4, 1);
+const PF c_glRGB = Plinth::MakeRawFormat({{CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}});
+const PF c_argbSwapped =
+    Plinth::MakeRawFormat({{CD::CT_A, 8}, {CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}}, 4, 1);
+const PF c_l8 = Plinth::MakeRawFormat({{CD::CT_L, 8}});
+
+// ---------------------------------------------------------------------------------------------
+// The tables, from injected driver answers.
+
+TEST(ExtensionSupportTester, WordsAreSortedAndMatchedExactly)
+{
+    const ExtensionSupportTester tester(
+        "  GL_OES_rgb8_rgba8\tGL_EXT_texture_compression_dxt1   gl_ext_Blend \t\t");
+    // In the engine's case-insensitive string order, which puts shorter texts first.
+    ASSERT_EQ(tester.GetCount(), 3u);
+    EXPECT_STREQ(tester.GetExtension(0)._GetPtr(), "gl_ext_Blend");
+    EXPECT_STREQ(tester.GetExtension(1)._GetPtr(), "GL_OES_rgb8_rgba8");
+    EXPECT_STREQ(tester.GetExtension(2)._GetPtr(), "GL_EXT_texture_compression_dxt1");
+    for (unsigned i = 1; i < tester.GetCount(); ++i)
+        EXPECT_LT(tester.GetExtension(i - 1).CompareI(tester.GetExtension(i)), 0);
+
+    EXPECT_TRUE(tester.IsExtensionSupported(AsciiString("GL_OES_rgb8_rgba8")));
+    EXPECT_TRUE(tester.IsExtensionSupported(AsciiString("gl_ext_Blend")));
+    EXPECT_FALSE(tester.IsExtensionSupported(AsciiString("GL_OES_RGB8_RGBA8"))) << "letter case matters";
+    EXPECT_FALSE(tester.IsExtensionSupported(AsciiString("GL_OES_rgb8")));
+    EXPECT_FALSE(tester.IsExtensionSupported(AsciiString("")));
+    EXPECT_FALSE(tester.IsExtensionSupported(AsciiString("zzz")));
+
+    for (const char* empty : {static_cast<const char*>(nullptr), "", " \t "})
+    {
+        const ExtensionSupportTester none(empty);
+        EXPECT_EQ(none.GetCount(), 0u);
+        EXPECT_FALSE(none.IsExtensionSupported(AsciiString("GL_OES_rgb8_rgba8")));
+    }
+}
+
+// Whether the table holds exactly this format, under these GL values.
+bool Offers(const GLFormatFinder& finder, const PF& format, uint32_t glFormat, uint32_t glType)
+{
+    const GLFormatEntry* entry = finder.FindBestFormat(format);
+    return entry != nullptr && PF::Compare(entry->m_pixelFormat, format) == 0 &&
+           entry->m_glFormat == glFormat && entry->m_glType == glType;
+}
+
+const PF c_rgba4444 =
+    Plinth::MakeRawFormat({{CD::CT_R, 4}, {CD::CT_G, 4}, {CD::CT_B, 4}, {CD::CT_A, 4}}, 2, 1);
+const PF c_rgba5551 =
+    Plinth::MakeRawFormat({{CD::CT_R, 5}, {CD::CT_G, 5}, {CD::CT_B, 5}, {CD::CT_A, 1}}, 2, 1);
+const PF c_rgb565 = Plinth::MakeRawFormat({{CD::CT_R, 5}, {CD::CT_G, 6}, {CD::CT_B, 5}}, 2, 1);
+
+TEST(GLFormatFinder, TheTableFollowsTheDriversAnswers)
+{
+    const int32_t pvrAndEtc[] = {0x8C00, 0x8C01, 0x8C02, 0x8C03, 0x8D64};
+    const int32_t atc[] = {0x8C92, 0x8C93, 0x87EE};
+    struct Case
+    {
+        const char* name;
+        const char* extensions;
+        const char* renderer;
+        const char* version;
+        const int32_t* compressed;
+        unsigned compressedCount;
+        bool pvr, etc, atc, dxt1, dxt35, packed;
+    };
+    const Case cases[] = {
+        {"plain", "GL_OES_rgb8_rgba8", "llvmpipe", "OpenGL ES 2.0 Mesa", nullptr, 0, false, false, false,
+         false, false, true},
+        {"listed pvrtc and etc", "", "PowerVR SGX 535", "OpenGL ES 2.0 IMGSGX535-63.24", pvrAndEtc, 5, true,
+         true, false, false, false, true},
+        {"listed atc", "", "Adreno", "OpenGL ES 2.0", atc, 3, false, false, true, false, false, true},
+        {"dxt1 alone", "GL_EXT_texture_compression_dxt1", "x", "y", nullptr, 0, false, false, false, true,
+         false, true},
+        {"s3tc", "GL_EXT_texture_compression_s3tc", "x", "y", nullptr, 0, false, false, false, true, true,
+         true},
+        {"s3tc in other case", "GL_EXT_TEXTURE_COMPRESSION_S3TC", "x", "y", nullptr, 0, false, false, false,
+         false, false, true},
+        {"sgx 540 build 1.7", "", "PowerVR SGX 540", "OpenGL ES 2.0 build 1.7@785978", nullptr, 0, false,
+         false, false, false, false, false},
+        {"sgx 540 build 1.6", "", "PowerVR SGX 540", "OpenGL ES 2.0 build 1.6@1", nullptr, 0, false, false,
+         false, false, false, false},
+        {"sgx 540 build 1.9", "", "PowerVR SGX 540", "OpenGL ES 2.0 build 1.9@2", nullptr, 0, false, false,
+         false, false, false, true},
+        {"sgx 530 build 1.7", "", "PowerVR SGX 530", "OpenGL ES 2.0 build 1.7@2", nullptr, 0, false, false,
+         false, false, false, true},
+        {"unknown renderer", "", nullptr, "OpenGL ES 2.0 build 1.7@2", nullptr, 0, false, false, false, false,
+         false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const ExtensionSupportTester extensions(c.extensions);
+        const GLFormatFinder finder(extensions, c.renderer, c.version, c.compressed, c.compressedCount);
+
+        EXPECT_TRUE(Offers(finder, Plinth::MakeRawFormat({{CD::CT_A, 8}}), GL_ALPHA, GL_UNSIGNED_BYTE));
+        EXPECT_TRUE(Offers(finder, Plinth::MakeRawFormat({{CD::CT_A, 8}, {CD::CT_L, 8}}, 2, 1),
+                           GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE));
+        EXPECT_TRUE(Offers(finder, c_glRGB, GL_RGB, GL_UNSIGNED_BYTE));
+        EXPECT_TRUE(Offers(finder, c_glRGBA, GL_RGBA, GL_UNSIGNED_BYTE));
+
+        EXPECT_EQ(Offers(finder, PF::PF_PVR2, 0x8C01, 0), c.pvr);
+        EXPECT_EQ(Offers(finder, PF::PF_PVR4, 0x8C00, 0), c.pvr);
+        EXPECT_EQ(Offers(finder, PF::PF_PVR2_ALPHA, 0x8C03, 0), c.pvr);
+        EXPECT_EQ(Offers(finder, PF::PF_PVR4_ALPHA, 0x8C02, 0), c.pvr);
+        EXPECT_EQ(Offers(finder, PF::PF_ETC1, 0x8D64, 0), c.etc);
+        EXPECT_EQ(Offers(finder, PF::PF_ATITC_RGB, 0x8C92, 0), c.atc);
+        EXPECT_EQ(Offers(finder, PF::PF_ATITC_RGBA_EXPL, 0x8C93, 0), c.atc);
+        EXPECT_EQ(Offers(finder, PF::PF_ATITC_RGBA_INTERP, 0x87EE, 0), c.atc);
+        EXPECT_EQ(Offers(finder, PF::PF_DXT1, 0x83F1, 0), c.dxt1);
+        EXPECT_EQ(Offers(finder, PF::PF_DXT3, 0x83F2, 0), c.dxt35);
+        EXPECT_EQ(Offers(finder, PF::PF_DXT5, 0x83F3, 0), c.dxt35);
+        EXPECT_EQ(Offers(finder, c_rgba4444, GL_RGBA, GL_UNSIGNED_SHORT_4_4_4_4), c.packed);
+        EXPECT_EQ(Offers(finder, c_rgba5551, GL_RGBA, GL_UNSIGNED_SHORT_5_5_5_1), c.packed);
+        EXPECT_EQ(Offers(finder, c_rgb565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5), c.packed);
+
+        const unsigned expected = 4u + (c.pvr ? 4 : 0) + (c.etc ? 1 : 0) + (c.atc ? 3 : 0) +
+                                  (c.dxt1 ? 1 : 0) + (c.dxt35 ? 2 : 0) + (c.packed ? 3 : 0);
+        ASSERT_EQ(finder.GetCount(), expected);
+        for (unsigned i = 1; i < finder.GetCount(); ++i)
+            EXPECT_LT(PF::Compare(finder.GetEntry(i - 1).m_pixelFormat, finder.GetEntry(i).m_pixelFormat), 0)
+                << i;
+    }
+}
+
+TEST(GLFormatFinder, FormatsNotInTheTableGoToTheCheapestUncompressedEntry)
+{
+    const ExtensionSupportTester none("");
+    const GLFormatFinder finder(none, "llvmpipe", "OpenGL ES 2.0 Mesa", nullptr, 0);
+    struct Case
+    {
+        const char* name;
+        PF wanted;
+        uint32_t glFormat;
+        uint32_t glType;
+    };
+    const Case cases[] = {
+        {"pvrtc without pvrtc", PF::PF_PVR4, GL_RGB, GL_UNSIGNED_BYTE},
+        {"pvrtc with alpha", PF::PF_PVR2_ALPHA, GL_RGBA, GL_UNSIGNED_BYTE},
+        {"dxt5 without s3tc", PF::PF_DXT5, GL_RGBA, GL_UNSIGNED_BYTE},
+        {"argb in swapped bytes", c_argbSwapped, GL_RGBA, GL_UNSIGNED_BYTE},
+        {"rgba in written order",
+         Plinth::MakeRawFormat({{CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}, {CD::CT_A, 8}}), GL_RGBA,
+         GL_UNSIGNED_BYTE},
+        {"luminance", c_l8, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE},
+        {"rgb 5:6:5 in one group", Plinth::MakeRawFormat({{CD::CT_R, 5}, {CD::CT_G, 6}, {CD::CT_B, 5}}),
+         GL_RGB, GL_UNSIGNED_SHORT_5_6_5},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const GLFormatEntry* entry = finder.FindBestFormat(c.wanted);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->m_pixelFormat.m_compression.m_kind, 0u);
+        EXPECT_EQ(entry->m_glFormat, c.glFormat);
+        EXPECT_EQ(entry->m_glType, c.glType);
+    }
+
+    // With the packed entries gone the 16-bit layouts fall back to 8 bits a channel.
+    const GLFormatFinder sgx(none, "PowerVR SGX 540", "OpenGL ES 2.0 build 1.8@1", nullptr, 0);
+    const GLFormatEntry* entry = sgx.FindBestFormat(c_rgb565);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->m_glFormat, static_cast<uint32_t>(GL_RGB));
+    EXPECT_EQ(entry->m_glType, static_cast<uint32_t>(GL_UNSIGNED_BYTE));
+
+    // Before the render thread has built the driver's table, other threads get the guaranteed one.
+    const GLFormatFinder guaranteed;
+    ASSERT_EQ(guaranteed.GetCount(), Plinth::GuaranteedPixelFormat_OpenGLES2::count);
+    EXPECT_TRUE(Offers(guaranteed, c_glRGBA, GL_RGBA, GL_UNSIGNED_BYTE));
+    EXPECT_EQ(guaranteed.FindBestFormat(c_rgb565)->m_glType, static_cast<uint32_t>(GL_UNSIGNED_BYTE));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Textures on the headless context.
+
+// One context for the program, made before the display singleton that asks it for its size.
+Plinth::RenderTestContext& Context()
+{
+    static Plinth::RenderTestContext s_context = []
+    {
+        // The software rasteriser's own worker threads run uninstrumented code that the thread
+        // sanitizer misreads as racing with ours; rasterising on the calling thread keeps the
+        // report to this program's own threads.
+        setenv("LP_NUM_THREADS", "0", 0);
+        return Plinth::RenderTestContext(32, 32);
+    }();
+    return s_context;
+}
+
+Texture2D_iPhone* AsGL(const SmartPtr<Texture2D>& texture)
+{
+    // Texture2D::Load makes nothing else on this platform.
+    return static_cast<Texture2D_iPhone*>(texture.GetPtr());
+}
+
+// A square source of distinct bytes, so a misplaced or dropped byte shows.
+SmartPtr<TestTextureSource> MakeSource(const PF& format, unsigned side)
+{
+    SmartPtr<TestTextureSource> source(new TestTextureSource(format, side, side));
+    uint32_t size = 0;
+    uint8_t* pixels = source->m_buffer.GetLayerWritable(0, 0, size);
+    for (uint32_t i = 0; i < size; ++i)
+        pixels[i] = static_cast<uint8_t>(i * 7 + 3);
+    return source;
+}
+
+GLint TextureParameter(GLuint name, GLenum parameter)
+{
+    GLint value = -1;
+    glBindTexture(GL_TEXTURE_2D, name);
+    glGetTexParameteriv(GL_TEXTURE_2D, parameter, &value);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return value;
+}
+
+// The texture's level 0 as GL holds it, read through a frame buffer: RGBA, row 0 first.
+std::vector<uint8_t> ReadTexture(GLuint name, int width, int height)
+{
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4, 0);
+    GLuint frameBuffer = 0;
+    glGenFramebuffers(1, &frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    else
+    {
+        rgba.clear();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
+    glDeleteFramebuffers(1, &frameBuffer);
+    return rgba;
+}
+
+class GLTexture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+        m_savedRenderThread = Plinth::s_renderThreadID;
+        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
+        Plinth::TestAdapters::Install();
+        m_display = DisplayManager::GetInstance();
+        m_display->m_mipmapsAllowed = true;
+        m_display->SetTextureMagFilter(TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
+        m_display->SetTextureMinFilter(TextureSamplerSettings::TEXTURE_FILTER_LINEAR_MIP_NEAREST);
+        // Built here, on the render thread, as the game's first texture builds it.
+        ASSERT_GT(GLFormatFinder::GetInstance()->GetCount(), Plinth::GuaranteedPixelFormat_OpenGLES2::count);
+        // Anything earlier tests left in the queue runs now, not inside the frame a test counts on.
+        Frame();
+    }
+
+    void TearDown() override
+    {
+        Frame();
+        Plinth::s_renderThreadID = m_savedRenderThread;
+        Plinth::SetTextureSourceAdapters(Plinth::TextureSourceAdapters());
+    }
+
+    void Frame()
+    {
+        m_display->BeginFrame();
+        m_display->EndFrame();
+        m_display->SwapBuffers();
+    }
+
+    DisplayManager* m_display = nullptr;
+    Plinth::ThreadID m_savedRenderThread{};
+};
+
+TEST_F(GLTexture, LoadingOnTheRenderThreadUploadsAtOnce)
+{
+    SmartPtr<TestTextureSource> source = MakeSource(c_glRGBA, 4);
+    SmartPtr<Texture2D> texture =
+        Texture2D::Load(SmartPtr<Plinth::TextureSource>(source), 0, Texture::Pad, true);
+    ASSERT_TRUE(texture);
+    Texture2D_iPhone* gl = AsGL(texture);
+    const GLuint name = gl->GetGLName();
+    ASSERT_NE(name, 0u);
+    EXPECT_EQ(glIsTexture(name), GL_TRUE);
+    EXPECT_TRUE(texture->IsReady());
+    EXPECT_TRUE(texture->AutoInstanceIsListed());
+    EXPECT_EQ(texture->GetHandle(), name);
+    EXPECT_EQ(texture->GetHash(), 77u);
+    EXPECT_STREQ(texture->Debug_ToString()._GetPtr(), "Texture2D(test)");
+    EXPECT_EQ(texture->GetWidth(), 4u);
+    EXPECT_EQ(texture->m_hasAlpha, 1u);
+    EXPECT_FALSE(gl->IsCompressed());
+    // The lock is given back once the pixels are in GL.
+    EXPECT_EQ(source->m_locks, source->m_unlocks);
+
+    const std::vector<uint8_t> read = ReadTexture(name, 4, 4);
+    ASSERT_EQ(read.size(), 64u);
+    EXPECT_EQ(0, std::memcmp(read.data(), source->Pixels(), 64)) << "the bytes arrive in GL unchanged";
+
+    // With mip levels the estimate counts a third more.
+    EXPECT_EQ(texture->GetGPUMemoryEstimate(), 64u * 4 / 3);
+    EXPECT_EQ(TextureParameter(name, GL_TEXTURE_WRAP_S), GL_REPEAT);
+
+    // Destroyed on the render thread, the GL name goes with it.
+    texture.Clear();
+    EXPECT_EQ(glIsTexture(name), GL_FALSE);
+}
+
+TEST_F(GLTexture, PixelsNeedingConversionAndNarrowRowsArriveIntact)
+{
+    // Two-pixel-wide RGB rows are 6 bytes: under GL's default 4-byte row alignment they would be
+    // read with gaps and past the end of the block.
+    SmartPtr<TestTextureSource> rgb = MakeSource(c_glRGB, 2);
+    SmartPtr<Texture2D> rgbTexture =
+        Texture2D::Load(SmartPtr<Plinth::TextureSource>(rgb), 0, Texture::Pad, true);
+    ASSERT_NE(AsGL(rgbTexture)->GetGLName(), 0u);
+    EXPECT_EQ(rgbTexture->m_hasAlpha, 0u);
+    std::vector<uint8_t> read = ReadTexture(AsGL(rgbTexture)->GetGLName(), 2, 2);
+    ASSERT_EQ(read.size(), 16u);
+    for (unsigned pixel = 0; pixel < 4; ++pixel)
+    {
+        for (unsigned channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(read[pixel * 4 + channel], rgb->Pixels()[pixel * 3 + channel])
+                << pixel << " " << channel;
+    }
+
+    // Swapped ARGB bytes (B, G, R, A in memory) are converted to GL's R, G, B, A once, off GL.
+    SmartPtr<TestTextureSource> argb = MakeSource(c_argbSwapped, 4);
+    SmartPtr<Texture2D> argbTexture =
+        Texture2D::Load(SmartPtr<Plinth::TextureSource>(argb), 0, Texture::Scale, true);
+    ASSERT_NE(AsGL(argbTexture)->GetGLName(), 0u);
+    EXPECT_EQ(PF::Compare(argbTexture->m_dataInfo.m_pixelFormat, c_glRGBA), 0) << "the format as uploaded";
+    EXPECT_EQ(argb->m_locks, argb->m_unlocks) << "the source is unlocked once its pixels are converted";
+    read = ReadTexture(AsGL(argbTexture)->GetGLName(), 4, 4);
+    ASSERT_EQ(read.size(), 64u);
+    const uint8_t* in = argb->Pixels();
+    for (unsigned pixel = 0; pixel < 16; ++pixel)
+    {
+        const uint8_t expected[4] = {in[pixel * 4 + 2], in[pixel * 4 + 1], in[pixel * 4], in[pixel * 4 + 3]};
+        EXPECT_EQ(0, std::memcmp(&read[pixel * 4], expected, 4)) << "pixel " << pixel;
+    }
+}
+
+TEST_F(GLTexture, FiltersAndMipLevels)
+{
+    using F = TextureSamplerSettings;
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool mipmapsAllowed;
+        bool noMipLevels;
+        F::TEXTURE_FILTER_TYPES mag;
+        F::TEXTURE_FILTER_TYPES min;
+        GLint expectedMag;
+        GLint expectedMin;
+        bool mips;
+    };
+    const Case cases[] = {
+        {"display defaults", 0, true, false, F::TEXTURE_FILTER_DISPLAY_DEFAULT,
+         F::TEXTURE_FILTER_DISPLAY_DEFAULT, GL_LINEAR, GL_LINEAR_MIPMAP_NEAREST, true},
+        {"trilinear", 0, true, false, F::TEXTURE_FILTER_NEAREST, F::TEXTURE_FILTER_LINEAR_MIP_LINEAR,
+         GL_NEAREST, GL_LINEAR_MIPMAP_LINEAR, true},
+        {"flags forbid mips", 1, true, false, F::TEXTURE_FILTER_LINEAR, F::TEXTURE_FILTER_LINEAR_MIP_LINEAR,
+         GL_LINEAR, GL_LINEAR, false},
+        {"flags keep plain filters", 1, true, false, F::TEXTURE_FILTER_NEAREST, F::TEXTURE_FILTER_NEAREST,
+         GL_NEAREST, GL_NEAREST, false},
+        {"display forbids mips", 0, false, false, F::TEXTURE_FILTER_DISPLAY_DEFAULT,
+         F::TEXTURE_FILTER_NEAREST_MIP_NEAREST, GL_LINEAR, GL_LINEAR, false},
+        {"texture forbids mips", 0, true, true, F::TEXTURE_FILTER_DISPLAY_DEFAULT,
+         F::TEXTURE_FILTER_DISPLAY_DEFAULT, GL_LINEAR, GL_LINEAR, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_display->m_mipmapsAllowed = c.mipmapsAllowed;
+        SmartPtr<TestTextureSource> source = MakeSource(c_glRGBA, 8);
+        SmartPtr<Texture2D> texture =
+            Texture2D::Load(SmartPtr<Plinth::TextureSource>(source), c.flags, Texture::Pad, false);
+        texture->m_noMipLevels = c.noMipLevels;
+        texture->m_magFilter = c.mag;
+        texture->m_minFilter = c.min;
+        texture->Cache();
+        const GLuint name = AsGL(texture)->GetGLName();
+        ASSERT_NE(name, 0u);
+        EXPECT_EQ(TextureParameter(name, GL_TEXTURE_MAG_FILTER), c.expectedMag);
+        EXPECT_EQ(TextureParameter(name, GL_TEXTURE_MIN_FILTER), c.expectedMin);
+        EXPECT_EQ(texture->GetGPUMemoryEstimate(), c.mips ? 256u * 4 / 3 : 256u);
+    }
+    m_display->m_mipmapsAllowed = true;
+
+    // Filter 6 takes the defaults in force at the first Cache and keeps them.
+    m_display->SetTextureMinFilter(F::TEXTURE_FILTER_NEAREST_MIP_LINEAR);
+    m_display->SetTextureMagFilter(F::TEXTURE_FILTER_NEAREST);
+    SmartPtr<Texture2D> texture =
+        Texture2D::Load(SmartPtr<Plinth::TextureSource>(MakeSource(c_glRGBA, 8)), 0, Texture::Pad, true);
+    EXPECT_EQ(texture->m_minFilter, F::TEXTURE_FILTER_NEAREST_MIP_LINEAR);
+    EXPECT_EQ(texture->m_magFilter, F::TEXTURE_FILTER_NEAREST);
+    m_display->SetTextureMinFilter(F::TEXTURE_FILTER_LINEAR);
+    m_display->SetTextureMagFilter(F::TEXTURE_FILTER_LINEAR);
+    const GLuint name = AsGL(texture)->GetGLName();
+    AsGL(texture)->UpdateFilter();
+    EXPECT_EQ(TextureParameter(name, GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_LINEAR);
+    EXPECT_EQ(TextureParameter(name, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+
+    // SetFilter reaches GL at once on the render thread, and leaves no texture bound.
+    texture->SetFilter(F::TEXTURE_FILTER_LINEAR, F::TEXTURE_FILTER_NEAREST);
+    GLint bound = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(bound, 0);
+    EXPECT_EQ(TextureParameter(name, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(TextureParameter(name, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    m_display->SetTextureMinFilter(F::TEXTURE_FILTER_LINEAR_MIP_NEAREST);
+}
+
+TEST_F(GLTexture, SetCachesANeverCachedTextureAndARegionChangeDropsTheCopy)
+{
+    SmartPtr<TestTextureSource> source = MakeSource(c_glRGBA, 4);
+    SmartPtr<Texture2D> texture =
+        Texture2D::Load(SmartPtr<Plinth::TextureSource>(source), 0, Texture::Pad, false);
+    Texture2D_iPhone* gl = AsGL(texture);
+    EXPECT_EQ(gl->GetGLName(), 0u);
+    EXPECT_FALSE(texture->IsReady());
+    EXPECT_EQ(source->m_locks, 0);
+
+    texture->m_wrapS = 1;
+    texture->Set();
+    const GLuint first = gl->GetGLName();
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(Plinth::g_CurrentlySetOpenGLTexture, texture.GetPtr());
+    EXPECT_EQ(Plinth::iPhone::g__CurrentlySetTexture, texture.GetPtr());
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(static_cast<GLuint>(bound), first);
+    EXPECT_EQ(TextureParameter(first, GL_TEXTURE_WRAP_S), GL_CLAMP_TO_EDGE);
+    EXPECT_EQ(TextureParameter(first, GL_TEXTURE_WRAP_T), GL_REPEAT);
+
+    // A changed wrap mode is applied at the next Set.
+    texture->m_wrapT = 1;
+    texture->m_samplerChanged = true;
+    texture->Set();
+    EXPECT_EQ(TextureParameter(first, GL_TEXTURE_WRAP_T), GL_CLAMP_TO_EDGE);
+    EXPECT_FALSE(texture->m_samplerChanged);
+    texture->UnSet(false);
+    EXPECT_EQ(Plinth::g_CurrentlySetOpenGLTexture, nullptr);
+    EXPECT_EQ(Plinth::iPhone::g__CurrentlySetTexture, nullptr);
+
+    // A region change frees the GL copy; the next Set uploads the source anew.
+    const int locksBefore = source->m_locks;
+    source->NotifyRegionChanged(Plinth::TextureSource::c_wholeImage);
+    EXPECT_EQ(gl->GetGLName(), 0u);
+    EXPECT_EQ(glIsTexture(first), GL_FALSE);
+    EXPECT_EQ(texture->GetGPUMemoryEstimate(), 0u);
+    source->Pixels()[0] = 0xEE;
+    texture->Set();
+    ASSERT_NE(gl->GetGLName(), 0u);
+    EXPECT_EQ(source->m_locks, locksBefore + 1);
+    EXPECT_EQ(ReadTexture(gl->GetGLName(), 4, 4)[0], 0xEE);
+
+    // So does a format change.
+    source->NotifyFormatChanged();
+    EXPECT_EQ(gl->GetGLName(), 0u);
+    EXPECT_NE(texture->GetHandle(), 0u);
+
+    // A destroyed texture is no longer the currently set one.
+    texture->Set();
+    texture.Clear();
+    EXPECT_EQ(Plinth::g_CurrentlySetOpenGLTexture, nullptr);
+}
+
+TEST_F(GLTexture, TexturesWithoutUsablePixelsNeverBind)
+{
+    // An unknown rescale method gives no wrapped source.
+    SmartPtr<TestTextureSource> source = MakeSource(c_glRGBA, 4);
+    SmartPtr<Texture2D> unknown = Texture2D::Load(SmartPtr<Plinth::TextureSource>(source), 0,
+                                                  static_cast<Texture::Pow2RescaleMethod>(7), true);
+    ASSERT_TRUE(unknown);
+    unknown->Set();
+    EXPECT_EQ(AsGL(unknown)->GetGLName(), 0u);
+    EXPECT_EQ(unknown->GetHandle(), 0u);
+    EXPECT_EQ(unknown->GetHash(), 0u);
+    EXPECT_STREQ(unknown->Debug_ToString()._GetPtr(), "Null Texture Source!");
+    EXPECT_EQ(source->m_locks, 0);
+    unknown->UnSet(false);
+
+    // A source without data, and data the converter cannot turn into a GL format.
+    SmartPtr<TestTextureSource> empty = MakeSource(c_glRGBA, 4);
+    empty->m_empty = true;
+    SmartPtr<TestTextureSource> odd = MakeSource(Plinth::MakeRawFormat({{CD::CT_R, 3}, {CD::CT_G, 3}}), 4);
+    for (TestTextureSource* s : {empty.GetPtr(), odd.GetPtr()})
+    {
+        SmartPtr<Texture2D> texture =
+            Texture2D::Load(SmartPtr<Plinth::TextureSource>(s), 0, Texture::Pad, true);
+        texture->Set();
+        EXPECT_EQ(AsGL(texture)->GetGLName(), 0u) << s->m_empty;
+        EXPECT_GT(s->m_locks, 0);
+        // A lock that yielded data is always given back, converted or not.
+        EXPECT_EQ(s->m_unlocks, s->m_empty ? 0 : s->m_locks);
+        texture->UnSet(false);
+    }
+    EXPECT_EQ(Texture2D::Load(SmartPtr<Plinth::TextureSource>(), 0, Texture::Pad, true).GetPtr(), nullptr);
+}
+
+TEST_F(GLTexture, WithoutARenderThreadATextureStaysPrepared)
+{
+    // As in programs with no display running: nothing drains the queue.
+    Plinth::s_renderThreadID = Plinth::ThreadID{};
+    SmartPtr<TestTextureSource> source = MakeSource(c_glRGBA, 4);
+    SmartPtr<Texture2D> texture =
+        Texture2D::Load(SmartPtr<Plinth::TextureSource>(source), 0, Texture::Pad, true);
+    EXPECT_TRUE(texture->IsReady());
+    EXPECT_EQ(AsGL(texture)->GetGLName(), 0u);
+    EXPECT_EQ(source->m_locks - source->m_unlocks, 1) << "the prepared pixels stay locked for the upload";
+
+    // Destroyed before any upload, the prepared pixels are given back.
+    SmartPtr<TestTextureSource> dropped = MakeSource(c_glRGBA, 4);
+    SmartPtr<Texture2D> gone =
+        Texture2D::Load(SmartPtr<Plinth::TextureSource>(dropped), 0, Texture::Pad, true);
+    gone.Clear();
+    EXPECT_EQ(dropped->m_locks, dropped->m_unlocks);
+
+    Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
+    Frame();
+    EXPECT_NE(AsGL(texture)->GetGLName(), 0u);
+    EXPECT_EQ(source->m_locks, source->m_unlocks);
+}
+
+// Textures cached on worker threads: the pixels are prepared there, and GL sees them only inside
+// the next BeginFrame.
+TEST_F(GLTexture, UploadsQueuedByWorkersHappenInsideBeginFrame)
+{
+    constexpr int c_threads = 4;
+    constexpr int c_perThread = 6;
+    std::vector<SmartPtr<TestTextureSource>> sources;
+    for (int i = 0; i < c_threads * c_perThread; ++i)
+        sources.push_back(MakeSource(i % 2 == 0 ? c_glRGBA : c_argbSwapped, 8));
+    std::vector<SmartPtr<Texture2D>> textures(sources.size());
+    std::vector<SmartPtr<TestTextureSource>> droppedSources;
+    for (int i = 0; i < c_threads; ++i)
+        droppedSources.push_back(MakeSource(c_glRGBA, 4));
+
+    std::vector<std::thread> workers;
+    for (int t = 0; t < c_threads; ++t)
+    {
+        workers.emplace_back(
+            [&, t]
+            {
+                for (int i = t * c_perThread; i < (t + 1) * c_perThread; ++i)
+                {
+                    textures[i] =
+                        Texture2D::Load(SmartPtr<Plinth::TextureSource>(sources[i]), 0, Texture::Pad, true);
+                    // A second preparation before the upload replaces the first.
+                    if (i % 3 == 0)
+                        textures[i]->Cache();
+                }
+                // Dropped before any frame: its queued upload must do nothing.
+                SmartPtr<Texture2D> dropped = Texture2D::Load(
+                    SmartPtr<Plinth::TextureSource>(droppedSources[t]), 0, Texture::Pad, true);
+            });
+    }
+    for (std::thread& worker : workers)
+        worker.join();
+
+    for (const SmartPtr<Texture2D>& texture : textures)
+    {
+        ASSERT_TRUE(texture);
+        EXPECT_TRUE(texture->IsReady());
+        EXPECT_EQ(AsGL(texture)->GetGLName(), 0u) << "uploaded outside a frame";
+    }
+    for (const SmartPtr<TestTextureSource>& dropped : droppedSources)
+        EXPECT_EQ(dropped->m_locks, dropped->m_unlocks);
+
+    m_display->BeginFrame();
+    for (size_t i = 0; i < textures.size(); ++i)
+    {
+        const GLuint name = AsGL(textures[i])->GetGLName();
+        ASSERT_NE(name, 0u) << i;
+        EXPECT_EQ(sources[i]->m_locks, sources[i]->m_unlocks) << i;
+        const std::vector<uint8_t> read = ReadTexture(name, 8, 8);
+        ASSERT_EQ(read.size(), 256u);
+        const uint8_t* in = sources[i]->Pixels();
+        if (i % 2 == 0)
+            EXPECT_EQ(0, std::memcmp(read.data(), in, 256)) << i;
+        else
+            EXPECT_EQ(read[0], in[2]) << i;
+    }
+    m_display->EndFrame();
+    m_display->SwapBuffers();
+
+    // Textures released on a worker are freed on the render thread at the next frame.
+    const GLuint name = AsGL(textures[0])->GetGLName();
+    std::thread releaser([&] { textures[0]->ReleaseCache(); });
+    releaser.join();
+    EXPECT_EQ(AsGL(textures[0])->GetGLName(), name);
+    Frame();
+    EXPECT_EQ(AsGL(textures[0])->GetGLName(), 0u);
+    EXPECT_EQ(glIsTexture(name), GL_FALSE);
+}
+} // namespace

@@ -1,0 +1,753 @@
+#include "engine/render/simple2d_system.h"
+
+#include "engine/render/display_manager.h"
+#include "engine/render/gpu_debugging.h"
+#include "engine/render/matrix_stack.h"
+#include "engine/render/mesh.h"
+#include "engine/render/shader_manager.h"
+#include "engine/render/texture.h"
+#include "engine/render/uv_list_cache.h"
+#include "engine/core/maths.h"
+
+#include <GLES2/gl2.h>
+
+#include <cmath>
+#include <iterator>
+
+namespace Plinth
+{
+namespace
+{
+TextureAtlasPageTextureHook g_atlasPageTextureHook = nullptr;
+
+constexpr int c_defaultCapacity = 1000;
+constexpr GLsizei c_quadVertexStride = static_cast<GLsizei>(sizeof(Simple2DSystem::Quad3DrawingVert));
+
+// Quad records keep the colour with its bytes in the opposite order to Colour's; the swap is its own
+// inverse, so the same step stores and restores it.
+uint32_t _ReverseColourBytes(uint32_t value)
+{
+    return __builtin_bswap32(value);
+}
+
+// The matrix steps below append to a transform in the row-vector convention: the new operation acts
+// after everything the matrix already does.
+void RotZ44(_Matrix44<float>& matrix, float sine, float cosine)
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        float* r = &matrix.m[row * 4];
+        const float c0 = r[0];
+        const float c1 = r[1];
+        r[0] = c0 * cosine - c1 * sine;
+        r[1] = c0 * sine + c1 * cosine;
+    }
+}
+
+void Scale44(_Matrix44<float>& matrix, float sx, float sy, float sz)
+{
+    for (int row = 0; row < 4; ++row)
+    {
+        matrix.m[row * 4] *= sx;
+        matrix.m[row * 4 + 1] *= sy;
+        matrix.m[row * 4 + 2] *= sz;
+    }
+}
+
+// Angles in degrees become the tables' 65536ths of a turn, wrapping like a 16-bit value.
+unsigned short _AngleIndex(float degreesTimesUnits)
+{
+    return static_cast<unsigned short>(static_cast<int>(degreesTimesUnits) & 0xFFFF);
+}
+} // namespace
+
+bool Simple2DSystem::debug_DisableTextureMesh = false;
+
+void SetTextureAtlasPageTextureHook(TextureAtlasPageTextureHook hook)
+{
+    g_atlasPageTextureHook = hook;
+}
+
+SmartPtr<Texture> GetTextureAtlasPageTexture(const TextureAtlasPage* page)
+{
+    if (page == nullptr || g_atlasPageTextureHook == nullptr)
+        return SmartPtr<Texture>();
+    return g_atlasPageTextureHook(page);
+}
+
+const DepthRange DepthRange::Full{1.0f, 0.0f};
+
+// ---------------------------------------------------------------------------------------------------
+// Lists
+
+void Simple2DSystem::DrawCacheList::Init(int capacity)
+{
+    Destroy();
+    if (capacity <= 0)
+        return;
+    // Value-initialised entries start with no texture and an empty callback holder.
+    m_entries = new DrawCache[static_cast<size_t>(capacity)];
+}
+
+void Simple2DSystem::DrawCacheList::Destroy()
+{
+    m_count = 0;
+    delete[] m_entries;
+    m_entries = nullptr;
+}
+
+bool Simple2DSystem::CombinedDrawCacheList::Iterator::_TakesNonOpaque() const
+{
+    const bool nonOpaqueLeft = m_nonOpaque < m_group->m_nonOpaque.m_count;
+    const bool opaqueLeft = m_opaque < m_group->m_opaque.m_count;
+    if (!opaqueLeft)
+        return true;
+    if (!nonOpaqueLeft)
+        return false;
+    return m_group->m_nonOpaque.m_entries[m_nonOpaque].m_order <
+           m_group->m_opaque.m_entries[m_opaque].m_order;
+}
+
+const Simple2DSystem::DrawCache& Simple2DSystem::CombinedDrawCacheList::Iterator::operator*() const
+{
+    return _TakesNonOpaque() ? m_group->m_nonOpaque.m_entries[m_nonOpaque]
+                             : m_group->m_opaque.m_entries[m_opaque];
+}
+
+Simple2DSystem::CombinedDrawCacheList::Iterator& Simple2DSystem::CombinedDrawCacheList::Iterator::operator++()
+{
+    if (_TakesNonOpaque())
+        ++m_nonOpaque;
+    else
+        ++m_opaque;
+    return *this;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Life cycle
+
+Simple2DSystem* Simple2DSystem::GetInstance()
+{
+    static Simple2DSystem s_instance;
+    return &s_instance;
+}
+
+void Simple2DSystem::_Init(int count, const int* sizes)
+{
+    _Destroy();
+    m_inFrame = false;
+    m_groupCount = count >= 1 ? count + 1 : 3;
+    m_groups = new TransformGroup[static_cast<size_t>(m_groupCount)];
+    int32_t total = 0;
+    for (int32_t i = 0; i < m_groupCount; ++i)
+    {
+        TransformGroup& group = m_groups[i];
+        const bool callerGroup = i < m_groupCount - 1;
+        const int capacity = callerGroup && sizes != nullptr && count >= 1 ? sizes[i] : c_defaultCapacity;
+        group.m_capacity = capacity > 0 ? capacity : 0;
+        group.m_nonOpaque.Init(group.m_capacity);
+        group.m_opaque.Init(group.m_capacity);
+        total += group.m_capacity;
+    }
+    m_quadPoolCapacity = total;
+    m_triPoolCapacity = total;
+    m_quadPool = new QuadDrawingCache[static_cast<size_t>(total)]();
+    m_triPool = new TriDrawingCache[static_cast<size_t>(total)]();
+    m_quadPoolUsed = 0;
+    m_triPoolUsed = 0;
+    m_currentGroup = 0;
+
+    // The default group draws a 480 x 320 area centred on the origin, depth -1 to 1000 mapped to 0..1.
+    _Matrix43<float> view43;
+    _Matrix43<float>::LookAt43(_Vector3<float>(0.0f, 0.0f, 1.0f), _Vector3<float>(0.0f, 1.0f, 0.0f),
+                               _Vector3<float>(0.0f, 0.0f, 0.0f), view43);
+    _Matrix44<float> view;
+    _Matrix43<float>::Copy43To44(view43, view);
+    _Matrix44<float> projection = _Matrix44<float>::Identity;
+    projection.m[0] = 1.0f / 240.0f;
+    projection.m[5] = 1.0f / 160.0f;
+    projection.m[10] = 1.0f / 1001.0f;
+    projection.m[14] = 1.0f / 1001.0f;
+    _Matrix44<float>::Mul44(view, projection, m_groups[m_groupCount - 1].m_matrix);
+}
+
+void Simple2DSystem::_Destroy()
+{
+    for (int32_t i = m_groupCount - 1; i >= 0; --i)
+    {
+        m_groups[i].m_opaque.Destroy();
+        m_groups[i].m_nonOpaque.Destroy();
+    }
+    delete[] m_groups;
+    m_groups = nullptr;
+    m_groupCount = 0;
+    delete[] m_quadPool;
+    m_quadPool = nullptr;
+    delete[] m_triPool;
+    m_triPool = nullptr;
+    m_quadPoolUsed = m_triPoolUsed = 0;
+    m_quadPoolCapacity = m_triPoolCapacity = 0;
+    m_boundTexture.Clear();
+    m_inFrame = false;
+}
+
+void Simple2DSystem::_StartFrame()
+{
+    m_inFrame = true;
+    for (int32_t i = 0; i < m_groupCount; ++i)
+    {
+        TransformGroup& group = m_groups[i];
+        group.m_nonOpaque.m_count = 0;
+        group.m_opaque.m_count = 0;
+        // The default group keeps the matrix _Init built.
+        if (i < m_groupCount - 1)
+            group.m_matrix = _Matrix44<float>::Identity;
+    }
+    m_quadPoolUsed = 0;
+    m_triPoolUsed = 0;
+    m_droppedCount = 0;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Queueing
+
+// The lists and pools are sized once by _Init and never written past. A flush in the middle of a
+// frame would give the entries drawn early depths that later entries cannot go in front of, so what
+// does not fit is dropped instead, and counted so a caller over its budget shows up.
+Simple2DSystem::DrawCache* Simple2DSystem::_TakeEntry(TransformGroup& group, bool nonOpaque)
+{
+    DrawCacheList& list = nonOpaque ? group.m_nonOpaque : group.m_opaque;
+    if (list.m_entries == nullptr || list.m_count >= group.m_capacity)
+        return nullptr;
+    DrawCache* entry = &list.m_entries[list.m_count++];
+    entry->m_alphaBlend = nonOpaque ? 1 : 0;
+    entry->m_order = static_cast<uint32_t>(group.m_nonOpaque.m_count + group.m_opaque.m_count);
+    entry->m_depthFunc = -1;
+    entry->m_srcBlend = -1;
+    entry->m_destBlend = -1;
+    entry->m_kind = DRAWCACHE_TRIANGLES;
+    entry->m_meshPart = MESHPART_WHOLE;
+    return entry;
+}
+
+Simple2DSystem::TransformGroup* Simple2DSystem::_CurrentGroup()
+{
+    if (m_groups == nullptr || m_currentGroup >= static_cast<uint32_t>(m_groupCount))
+        return nullptr;
+    return &m_groups[m_currentGroup];
+}
+
+void Simple2DSystem::_DrawSprite(const SmartPtr<Texture2D>& texture, const _Vector2<float>& position,
+                                 const _Vector2<float>& size, float rotation, float uLeft, float uRight,
+                                 float vTop, float vBottom, const Colour& colour,
+                                 void (*vertexCallback)(QuadDrawingCache*, Quad3DrawingVert*), int alphaType,
+                                 int orderBias, int depthFunc, int srcBlend, int destBlend)
+{
+    TransformGroup* group = _CurrentGroup();
+    if (group == nullptr || m_quadPoolUsed >= m_quadPoolCapacity)
+    {
+        ++m_droppedCount;
+        return;
+    }
+    const bool opaqueColour = (colour.PlatformColour() >> 24) == 0xFFu;
+    bool nonOpaque = false;
+    if (alphaType == ALPHA_BLENDED)
+        nonOpaque = true;
+    else if (alphaType == ALPHA_AUTOMATIC)
+        nonOpaque = !opaqueColour || (texture && texture->m_hasAlpha != 0);
+    DrawCache* entry = _TakeEntry(*group, nonOpaque);
+    if (entry == nullptr)
+    {
+        ++m_droppedCount;
+        return;
+    }
+    QuadDrawingCache* quad = &m_quadPool[m_quadPoolUsed++];
+    entry->m_texture = texture;
+    entry->m_order += static_cast<uint32_t>(orderBias == -1 ? 0 : orderBias);
+    entry->m_depthFunc = depthFunc;
+    entry->m_srcBlend = srcBlend;
+    entry->m_destBlend = destBlend;
+    entry->m_kind = DRAWCACHE_QUAD;
+    entry->m_payload = quad;
+
+    quad->m_x = position.x;
+    quad->m_y = position.y;
+    quad->m_width = size.x;
+    quad->m_height = size.y;
+    quad->m_rotation = rotation;
+    quad->m_uLeft = uLeft;
+    quad->m_uRight = uRight;
+    quad->m_vTop = vTop;
+    quad->m_vBottom = vBottom;
+    quad->m_colour = _ReverseColourBytes(colour.PlatformColour());
+    quad->m_vertexCallback = vertexCallback;
+
+    if (debug_DisableTextureMesh || vertexCallback != nullptr || !texture || !texture->HasMesh())
+        return;
+    entry->m_kind = DRAWCACHE_TEXTURE_MESH;
+    // Only the blend is forced by the sprite here; the opaque triangles of its mesh can still go
+    // through the opaque pass, front to back, as a second entry sharing the quad record.
+    if (!nonOpaque || !opaqueColour || texture->m_meshSplitCount >= texture->m_meshIndices.size())
+        return;
+    DrawCache* opaque = _TakeEntry(*group, false);
+    // Without room for the copy the blended entry keeps the whole mesh, so nothing goes missing.
+    if (opaque == nullptr)
+        return;
+    entry->m_meshPart = MESHPART_LEADING;
+    opaque->m_texture = texture;
+    opaque->m_order = entry->m_order;
+    opaque->m_depthFunc = depthFunc;
+    opaque->m_srcBlend = srcBlend;
+    opaque->m_destBlend = destBlend;
+    opaque->m_kind = DRAWCACHE_TEXTURE_MESH;
+    opaque->m_payload = quad;
+    opaque->m_meshPart = MESHPART_TRAILING;
+}
+
+void Simple2DSystem::_DrawCallback(const Delegate<void(void*)>& callback, void* argument)
+{
+    TransformGroup* group = _CurrentGroup();
+    DrawCache* entry = group != nullptr ? _TakeEntry(*group, true) : nullptr;
+    if (entry == nullptr)
+    {
+        ++m_droppedCount;
+        return;
+    }
+    entry->m_texture.Clear();
+    entry->m_kind = DRAWCACHE_CALLBACK;
+    entry->m_payload = nullptr;
+    entry->m_callback = callback;
+    entry->m_callbackArgument = argument;
+}
+
+void Simple2DSystem::_QueueTriangles(const QUADCUSTOMVERTEX* vertices, int count, int primType,
+                                     bool forceAlpha, const SmartPtr<Texture2D>& texture)
+{
+    if (vertices == nullptr || count <= 0)
+        return;
+    TransformGroup* group = _CurrentGroup();
+    const bool opaque = !forceAlpha && (!texture || texture->m_hasAlpha == 0);
+    DrawCache* entry = group != nullptr && m_triPoolUsed < m_triPoolCapacity ? _TakeEntry(*group, !opaque)
+                                                                              : nullptr;
+    if (entry == nullptr)
+    {
+        ++m_droppedCount;
+        return;
+    }
+    TriDrawingCache* record = &m_triPool[m_triPoolUsed++];
+    record->m_atlasPage = nullptr;
+    record->m_worldMatrix = _Matrix44<float>::Identity;
+    record->m_vertices = vertices;
+    record->m_vertexCount = count;
+    record->m_primType = primType;
+    entry->m_texture = texture;
+    entry->m_payload = record;
+}
+
+void Simple2DSystem::_QueueTrianglesAtlasPage(const QUADCUSTOMVERTEX* vertices, int count, int primType,
+                                              TextureAtlasPage* page)
+{
+    if (vertices == nullptr || count <= 0)
+        return;
+    TransformGroup* group = _CurrentGroup();
+    DrawCache* entry =
+        group != nullptr && m_triPoolUsed < m_triPoolCapacity ? _TakeEntry(*group, true) : nullptr;
+    if (entry == nullptr)
+    {
+        ++m_droppedCount;
+        return;
+    }
+    TriDrawingCache* record = &m_triPool[m_triPoolUsed++];
+    record->m_atlasPage = page;
+    record->m_worldMatrix = MatrixManager::m_instance.m_worldStack.GetCurrent();
+    record->m_vertices = vertices;
+    record->m_vertexCount = count;
+    record->m_primType = primType;
+    entry->m_texture.Clear();
+    entry->m_payload = record;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Drawing
+
+void Simple2DSystem::_EndFrame(bool split, const DepthRange& range)
+{
+    GPUDebugging::BeginEventGroup(0, "Simple2DSystem::_EndFrame");
+    m_inFrame = false;
+    m_boundTexture.Clear();
+    m_glTextureCleared = false;
+    MatrixManager& matrices = MatrixManager::m_instance;
+    for (int32_t i = 0; i < m_groupCount; ++i)
+    {
+        const TransformGroup& group = m_groups[i];
+        if (group.m_nonOpaque.m_count == 0 && group.m_opaque.m_count == 0)
+            continue;
+        matrices.m_projectionStack.Set(group.m_matrix);
+        matrices.m_viewStack.Set(_Matrix44<float>::Identity);
+        matrices.m_worldStack.Reset();
+        matrices._UploadCurrentMatrices(false);
+
+        DrawStateData state;
+        state.m_lastKind = -1;
+        if (split)
+        {
+            if (group.m_opaque.m_count > 0)
+            {
+                // Front to back, so the depth test rejects hidden pixels early.
+                GPUDebugging::BeginEventGroup(0, "Render Opaque");
+                DrawCache* first = group.m_opaque.m_entries;
+                DrawCache* last = first + group.m_opaque.m_count;
+                _DrawCacheList(QuadMeshIndexSelector_Opaque(), group, std::reverse_iterator<DrawCache*>(last),
+                               std::reverse_iterator<DrawCache*>(first), state, range);
+                GPUDebugging::EndEventGroup();
+            }
+            if (group.m_nonOpaque.m_count > 0)
+            {
+                GPUDebugging::BeginEventGroup(0, "Render Non-Opaque");
+                DrawCache* first = group.m_nonOpaque.m_entries;
+                _DrawCacheList(QuadMeshIndexSelector_Standard(), group, first,
+                               first + group.m_nonOpaque.m_count, state, range);
+                GPUDebugging::EndEventGroup();
+            }
+        }
+        else
+        {
+            GPUDebugging::BeginEventGroup(0, "Render Combined");
+            _DrawCacheList(
+                QuadMeshIndexSelector_Standard(), group, CombinedDrawCacheList::Iterator(&group, 0, 0),
+                CombinedDrawCacheList::Iterator(&group, group.m_nonOpaque.m_count, group.m_opaque.m_count),
+                state, range);
+            GPUDebugging::EndEventGroup();
+        }
+    }
+    if (m_boundTexture)
+        m_boundTexture->UnSet(true);
+    GPUDebugging::EndEventGroup();
+}
+
+template <typename Selector, typename Iterator>
+void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Iterator begin, Iterator end,
+                                    DrawStateData& state, const DepthRange& range)
+{
+    if (begin == end)
+        return;
+    DisplayManager* display = DisplayManager::GetInstance();
+    const DisplayManager::PlinthComparison defaultDepthFunc = display->GetDepthFunc();
+    const DisplayManager::PlinthBlendMode defaultSrc = display->GetSrcBlend();
+    const DisplayManager::PlinthBlendMode defaultDest = display->GetDestBlend();
+    MatrixManager& matrices = MatrixManager::m_instance;
+    matrices._UploadCurrentMatrices(false);
+    // Quads and meshes are drawn from client-side arrays, which a buffer left bound by other draw code
+    // would turn into offsets.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+
+    // The model-space z that lands on a normalised depth d, read off the inverse of the projection.
+    _Matrix44<float> projectionView;
+    _Matrix44<float>::Mul44(matrices.m_projectionStack.GetCurrent(), matrices.m_viewStack.GetCurrent(),
+                            projectionView);
+    _Matrix44<float> inverse = _Matrix44<float>::Zero;
+    _Matrix44<float>::Inverse(projectionView, inverse);
+    const float zFirst = inverse.m[14] + range.first * inverse.m[10];
+    const float zSecond = inverse.m[14] + range.second * inverse.m[10];
+    const float entries = static_cast<float>(group.m_nonOpaque.m_count + group.m_opaque.m_count);
+
+    for (Iterator it = begin; it != end; ++it)
+    {
+        const DrawCache& entry = *it;
+        const float z = zSecond + (zFirst - zSecond) * (1.0f - static_cast<float>(entry.m_order) / entries);
+        const Texture2D* texture = entry.m_texture.GetPtr();
+        // A texture of no size has no texel to inset by.
+        const float hx = texture != nullptr && texture->GetWidth() != 0 ? 0.5f / texture->GetWidth() : 0.0f;
+        const float hy = texture != nullptr && texture->GetHeight() != 0 ? 0.5f / texture->GetHeight() : 0.0f;
+
+        const auto depthFunc = entry.m_depthFunc < 0
+                                   ? defaultDepthFunc
+                                   : static_cast<DisplayManager::PlinthComparison>(entry.m_depthFunc);
+        if (depthFunc != display->GetDepthFunc())
+            display->SetDepthFunc(depthFunc);
+        const auto src = entry.m_srcBlend < 0
+                             ? defaultSrc
+                             : static_cast<DisplayManager::PlinthBlendMode>(entry.m_srcBlend);
+        const auto dest = entry.m_destBlend < 0
+                              ? defaultDest
+                              : static_cast<DisplayManager::PlinthBlendMode>(entry.m_destBlend);
+        if (src != display->GetSrcBlend() || dest != display->GetDestBlend())
+            display->SetSrcDestBlend(src, dest);
+
+        switch (entry.m_kind)
+        {
+        case DRAWCACHE_QUAD:
+        {
+            QuadDrawingCache* quad = static_cast<QuadDrawingCache*>(entry.m_payload);
+            if (quad->m_uRight > quad->m_uLeft)
+            {
+                quad->m_uLeft += hx;
+                quad->m_uRight -= hx;
+            }
+            else
+            {
+                quad->m_uLeft -= hx;
+                quad->m_uRight += hx;
+            }
+            if (quad->m_vBottom > quad->m_vTop)
+            {
+                quad->m_vTop += hy;
+                quad->m_vBottom -= hy;
+            }
+            else
+            {
+                quad->m_vTop -= hy;
+                quad->m_vBottom += hy;
+            }
+            Quad3DrawingVert* v = state.m_verts;
+            if (quad->m_vertexCallback != nullptr)
+            {
+                quad->m_vertexCallback(quad, v);
+            }
+            else
+            {
+                const unsigned short angle = _AngleIndex(quad->m_rotation * -182.0f);
+                const float sine = Math::SinIdx(angle);
+                const float cosine = Math::CosIdx(angle);
+                const float hw = quad->m_width * 0.5f;
+                const float hh = quad->m_height * 0.5f;
+                const float x = quad->m_x;
+                const float y = quad->m_y;
+                v[0] = {x + hh * sine - hw * cosine, y + hw * sine + hh * cosine, z, quad->m_uLeft, quad->m_vTop};
+                v[1] = {x - hw * cosine - hh * sine, y + hw * sine - hh * cosine, z, quad->m_uLeft,
+                        quad->m_vBottom};
+                v[2] = {x + hw * cosine + hh * sine, y - hw * sine + hh * cosine, z, quad->m_uRight, quad->m_vTop};
+                v[3] = {x + hw * cosine - hh * sine, y - hw * sine - hh * cosine, z, quad->m_uRight,
+                        quad->m_vBottom};
+            }
+            DrawCacheQuad(entry, v, state.m_lastKind != DRAWCACHE_QUAD);
+            break;
+        }
+        case DRAWCACHE_TEXTURE_MESH:
+            if (!_DrawTextureMesh(entry, z))
+                continue;
+            break;
+        case DRAWCACHE_TRIANGLES:
+        {
+            TriDrawingCache* record = static_cast<TriDrawingCache*>(entry.m_payload);
+            _Matrix44<float>::Mul44(record->m_worldMatrix, _Matrix44<float>::Translation(0.0f, 0.0f, z),
+                                    record->m_worldMatrix);
+            DrawCacheTri(entry, state.m_lastKind != DRAWCACHE_TRIANGLES);
+            break;
+        }
+        case DRAWCACHE_CALLBACK:
+            _DrawCallbackEntry(entry);
+            break;
+        default:
+            break;
+        }
+        state.m_lastKind = entry.m_kind;
+    }
+
+    if (display->GetDepthFunc() != defaultDepthFunc)
+        display->SetDepthFunc(defaultDepthFunc);
+    if (display->GetSrcBlend() != defaultSrc || display->GetDestBlend() != defaultDest)
+        display->SetSrcDestBlend(defaultSrc, defaultDest);
+}
+
+void Simple2DSystem::_BindTexture(Texture* texture, bool restoreOnUnset)
+{
+    if (texture == m_boundTexture.GetPtr() && (texture != nullptr || m_glTextureCleared))
+        return;
+    if (m_boundTexture)
+        m_boundTexture->UnSet(restoreOnUnset);
+    m_glTextureCleared = false;
+    if (texture != nullptr)
+    {
+        texture->Set();
+    }
+    else
+    {
+        // Releasing a texture leaves it bound in GL, and other draw code may have left one bound
+        // too; an untextured entry must not sample it.
+        glBindTexture(GL_TEXTURE_2D, 0);
+        m_glTextureCleared = true;
+    }
+    m_boundTexture = texture;
+}
+
+void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, bool kindChanged)
+{
+    const QuadDrawingCache* quad = static_cast<const QuadDrawingCache*>(entry.m_payload);
+    _BindTexture(entry.m_texture.GetPtr(), false);
+    MatrixManager& matrices = MatrixManager::m_instance;
+    if (kindChanged)
+    {
+        matrices.m_worldStack.Reset();
+        matrices._UploadCurrentMatrices(true);
+    }
+    DisplayManager* display = DisplayManager::GetInstance();
+    display->SetAlphaBlend(entry.m_alphaBlend != 0);
+    display->SetDrawColour(Colour(_ReverseColourBytes(quad->m_colour)));
+    GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
+    shaders->BindProgram(3);
+    const GLES2Program* program = shaders->GetBoundProgram();
+    if (program == nullptr)
+        return;
+    const int32_t position = program->GetStandardLocation(GLES2Program::IN_POSITION);
+    const int32_t uv = program->GetStandardLocation(GLES2Program::IN_UV);
+    if (position >= 0)
+        glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, c_quadVertexStride, &verts[0].x);
+    if (uv >= 0)
+        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, c_quadVertexStride, &verts[0].u);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+}
+
+bool Simple2DSystem::_DrawTextureMesh(const DrawCache& entry, float z)
+{
+    const QuadDrawingCache* quad = static_cast<const QuadDrawingCache*>(entry.m_payload);
+    Texture2D* texture = entry.m_texture.GetPtr();
+    // A window of no width or height shows nothing of the mesh, and would scale it by infinity.
+    if (texture == nullptr || quad->m_uRight == quad->m_uLeft || quad->m_vTop == quad->m_vBottom)
+        return false;
+    UVList_CacheData* cache = UVList_Cache::GetInstance().GetCachedUVInformation(*texture);
+    if (cache == nullptr)
+        return false;
+
+    // Texture space onto the quad: centred on the window, scaled to the quad's size with v pointing
+    // down, rotated, then moved to the entry's place and depth.
+    MatrixManager& matrices = MatrixManager::m_instance;
+    matrices.m_worldStack.Reset();
+    _Matrix44<float> world = _Matrix44<float>::Identity;
+    world.m[12] = -(quad->m_uLeft + quad->m_uRight) * 0.5f;
+    world.m[13] = -(quad->m_vTop + quad->m_vBottom) * 0.5f;
+    Scale44(world, quad->m_width / (quad->m_uRight - quad->m_uLeft),
+            quad->m_height / (quad->m_vTop - quad->m_vBottom), 1.0f);
+    const unsigned short angle = _AngleIndex(quad->m_rotation * 182.0f);
+    RotZ44(world, Math::SinIdx(angle), Math::CosIdx(angle));
+    world.m[12] += quad->m_x;
+    world.m[13] += quad->m_y;
+    world.m[14] += z;
+    matrices.m_worldStack.Set(world);
+    matrices._UploadCurrentMatrices(true);
+
+    // Clip planes for each edge of the window that lies inside the texture.
+    UVList_CacheData::ClipperTree& tree = cache->GetClipperTree();
+    using Plane = _Plane<_Vector2<float>>;
+    Plane planes[4];
+    uint32_t planeCount = 0;
+    const float uMin = quad->m_uLeft < quad->m_uRight ? quad->m_uLeft : quad->m_uRight;
+    const float uMax = quad->m_uLeft < quad->m_uRight ? quad->m_uRight : quad->m_uLeft;
+    const float vMin = quad->m_vTop < quad->m_vBottom ? quad->m_vTop : quad->m_vBottom;
+    const float vMax = quad->m_vTop < quad->m_vBottom ? quad->m_vBottom : quad->m_vTop;
+    const bool wholeTexture = uMin == 0.0f && uMax == 1.0f && vMin == 0.0f && vMax == 1.0f;
+    if (!wholeTexture)
+    {
+        const auto addPlane = [&](float nx, float ny, float distance) {
+            _Vector2<float> normal(nx, ny);
+            normal.Normalise();
+            planes[planeCount++] = Plane(normal.x, normal.y, distance);
+        };
+        if (uMin > 0.0f)
+            addPlane(1.0f, 0.0f, uMin);
+        if (vMax < 1.0f)
+            addPlane(0.0f, -1.0f, -vMax);
+        if (uMax < 1.0f)
+            addPlane(-1.0f, 0.0f, -uMax);
+        if (vMin > 0.0f)
+            addPlane(0.0f, 1.0f, vMin);
+    }
+    uint32_t leadingCount = 0;
+    const auto* side = tree.GetIndices(planes, planeCount, leadingCount);
+
+    _BindTexture(texture, false);
+    DisplayManager* display = DisplayManager::GetInstance();
+    display->SetAlphaBlend(entry.m_alphaBlend != 0);
+    display->SetDrawColour(Colour(_ReverseColourBytes(quad->m_colour)));
+    GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
+    shaders->BindProgram(3);
+    display->SetCullMode(DisplayManager::CULL_NONE);
+    const GLES2Program* program = shaders->GetBoundProgram();
+    if (side == nullptr || program == nullptr)
+        return true;
+
+    // The leading part ends on the last whole triangle before the split; a triangle straddling it
+    // belongs with the trailing, opaque ones, as the clipper files it.
+    const size_t indexCount = side->m_indices.size();
+    const size_t split = (leadingCount < indexCount ? leadingCount : indexCount) / 3 * 3;
+    size_t first = 0;
+    size_t last = indexCount;
+    if (entry.m_meshPart == MESHPART_LEADING)
+        last = split;
+    else if (entry.m_meshPart == MESHPART_TRAILING)
+        first = split;
+    const size_t count = (last - first) / 3 * 3;
+    if (count == 0)
+        return true;
+    // The mesh comes from texture data: an index past the points would make GL read past the array.
+    const auto& vertices = tree.GetVertices();
+    const uint16_t* indices = side->m_indices.data() + first;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (indices[i] >= vertices.size())
+            return true;
+    }
+    const int32_t position = program->GetStandardLocation(GLES2Program::IN_POSITION);
+    const int32_t uv = program->GetStandardLocation(GLES2Program::IN_UV);
+    // Texture-space points serve as both the position (placed by the world matrix) and the coordinate.
+    const GLsizei stride = static_cast<GLsizei>(sizeof(_Vector2<float>));
+    if (position >= 0)
+        glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, stride, vertices.data());
+    if (uv >= 0)
+        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, stride, vertices.data());
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, indices);
+    return true;
+}
+
+void Simple2DSystem::_DrawCallbackEntry(const DrawCache& entry)
+{
+    if (entry.m_callback.IsEmpty())
+        return;
+    MatrixManager& matrices = MatrixManager::m_instance;
+    const _Matrix44<float> projection = matrices.m_projectionStack.GetCurrent();
+    const _Matrix44<float> view = matrices.m_viewStack.GetCurrent();
+    entry.m_callback(entry.m_callbackArgument);
+    matrices.m_worldStack.Reset();
+    matrices.m_projectionStack.Set(projection);
+    matrices.m_viewStack.Set(view);
+    matrices._UploadCurrentMatrices(false);
+    if (m_boundTexture)
+    {
+        m_boundTexture->UnSet(true);
+        m_boundTexture.Clear();
+    }
+    m_glTextureCleared = false;
+    // The callback may have drawn from buffers; the entries after it use client-side arrays.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+}
+
+void Simple2DSystem::DrawCacheTri(const DrawCache& entry, bool)
+{
+    const TriDrawingCache* record = static_cast<const TriDrawingCache*>(entry.m_payload);
+    SmartPtr<Texture> texture(entry.m_texture);
+    if (record->m_atlasPage != nullptr)
+    {
+        SmartPtr<Texture> pageTexture = GetTextureAtlasPageTexture(record->m_atlasPage);
+        if (pageTexture)
+            texture = pageTexture;
+    }
+    _BindTexture(texture.GetPtr(), !texture);
+    if (!Mesh::IsDrawablePrimitive(record->m_primType))
+        return;
+
+    DisplayManager* display = DisplayManager::GetInstance();
+    display->SetAlphaBlend(entry.m_alphaBlend != 0);
+    display->SetDrawColour(Colour::White);
+    MatrixManager::m_instance.m_worldStack.Set(record->m_worldMatrix);
+    MatrixManager::m_instance._UploadCurrentMatrices(true);
+    GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
+    shaders->BindProgram(texture ? 0 : 2);
+    GLES2Program* program = shaders->GetBoundProgram();
+    if (program == nullptr)
+        return;
+    Mesh::_SetVertexAttributes(program, record->m_vertices, false);
+    glDrawArrays(Mesh::GetGLPrimitive(record->m_primType), 0, record->m_vertexCount);
+}
+} // namespace Plinth

@@ -1,0 +1,287 @@
+#pragma once
+
+#include "engine/core/colour.h"
+#include "engine/core/delegate.h"
+#include "engine/core/matrix.h"
+#include "engine/core/smart_ptr.h"
+#include "engine/core/vector.h"
+#include "engine/render/quad_custom_vertex.h"
+
+#include <cstdint>
+
+namespace Plinth
+{
+class Texture;
+class Texture2D;
+// A page of a texture atlas; the resources library defines it.
+class TextureAtlasPage;
+
+// The atlas page's texture, as the resources library answers it (TextureAtlasPage::GetTexture). The
+// renderer sits below the atlases, so it reaches a page's texture through this hook, which the
+// resources library fills in at start-up; while it is empty a page has no texture.
+using TextureAtlasPageTextureHook = SmartPtr<Texture> (*)(const TextureAtlasPage* page);
+void SetTextureAtlasPageTextureHook(TextureAtlasPageTextureHook hook);
+// Null for a null page or while no hook is installed.
+SmartPtr<Texture> GetTextureAtlasPageTexture(const TextureAtlasPage* page);
+
+// The normalised depths given to the first and to the last entry of a group.
+struct DepthRange
+{
+    float first;
+    float second;
+
+    // The first entry deepest, the last nearest.
+    static const DepthRange Full;
+};
+} // namespace Plinth
+
+// What a queued triangles entry draws. The vertex array is the caller's: it is not copied and must
+// stay valid until the frame has been drawn.
+struct TriDrawingCache
+{
+    // When set and its texture is not null, that texture replaces the entry's.
+    Plinth::TextureAtlasPage* m_atlasPage;
+    _Matrix44<float> m_worldMatrix;
+    const QUADCUSTOMVERTEX* m_vertices;
+    int32_t m_vertexCount;
+    // An IIndexBufferDefinition::PrimType; anything outside 1 to 5 draws nothing.
+    int32_t m_primType;
+};
+
+namespace Plinth
+{
+// The deferred 2D renderer. Between _StartFrame and _EndFrame draw calls are queued into the current
+// transform group instead of reaching GL; _EndFrame gives every entry a depth from its place in the
+// queue and draws the groups, changing GL state only where the next entry needs another value.
+// Everything is allocated by _Init, nothing per frame. Render thread only.
+class Simple2DSystem
+{
+public:
+    enum DrawCacheKind : int32_t
+    {
+        DRAWCACHE_QUAD = 0,
+        DRAWCACHE_TEXTURE_MESH = 1,
+        DRAWCACHE_TRIANGLES = 2,
+        DRAWCACHE_CALLBACK = 3,
+    };
+
+    enum MeshPart : uint8_t
+    {
+        MESHPART_WHOLE = 0,
+        // The leading, not fully opaque triangles.
+        MESHPART_LEADING = 1,
+        // The trailing, fully opaque triangles.
+        MESHPART_TRAILING = 2,
+    };
+
+    // The caller's choice of list: 0 automatic, 1 blended, anything else opaque.
+    enum AlphaType : int32_t
+    {
+        ALPHA_AUTOMATIC = 0,
+        ALPHA_BLENDED = 1,
+        ALPHA_OPAQUE = 2,
+    };
+
+    // One vertex of a drawn quad, handed to GL with stride 20.
+    struct Quad3DrawingVert
+    {
+        float x;
+        float y;
+        float z;
+        float u;
+        float v;
+    };
+
+    // The geometry of a quad entry.
+    struct QuadDrawingCache
+    {
+        float m_x;
+        float m_y;
+        float m_width;
+        float m_height;
+        // Degrees, counter-clockwise in a y-up space.
+        float m_rotation;
+        float m_uLeft;
+        float m_uRight;
+        float m_vTop;
+        float m_vBottom;
+        // The caller's colour with its bytes reversed (alpha, red, green, blue in memory).
+        uint32_t m_colour;
+        // Writes the four vertices itself; null for the standard rectangle.
+        void (*m_vertexCallback)(QuadDrawingCache*, Quad3DrawingVert*);
+    };
+
+    // One queued draw.
+    struct DrawCache
+    {
+        SmartPtr<Texture2D> m_texture;
+        // Sequence number inside the group: decides the depth and the place in the merged pass.
+        uint32_t m_order = 0;
+        // A PlinthComparison; -1 keeps the value in force when the pass began.
+        int32_t m_depthFunc = -1;
+        // PlinthBlendMode values; -1 keeps the pass's value.
+        int32_t m_srcBlend = -1;
+        int32_t m_destBlend = -1;
+        int32_t m_kind = DRAWCACHE_QUAD;
+        // 1 in the non-opaque list, 0 in the opaque one.
+        uint8_t m_alphaBlend = 0;
+        // A QuadDrawingCache (kinds 0 and 1) or a TriDrawingCache (kind 2) from the pools.
+        void* m_payload = nullptr;
+        Delegate<void(void*)> m_callback;
+        void* m_callbackArgument = nullptr;
+        // Kind 1 only: which part of the clipped mesh this entry draws. A blended sprite whose mesh
+        // has a fully opaque trailing part is queued twice, once per list, and each copy draws only
+        // its own part; every other texture-mesh entry draws the whole mesh.
+        uint8_t m_meshPart = MESHPART_WHOLE;
+    };
+
+    class DrawCacheList
+    {
+    public:
+        DrawCacheList() = default;
+        ~DrawCacheList() { Destroy(); }
+        DrawCacheList(const DrawCacheList&) = delete;
+        DrawCacheList& operator=(const DrawCacheList&) = delete;
+
+        void Init(int capacity);
+        void Destroy();
+
+        DrawCache* m_entries = nullptr;
+        int32_t m_count = 0;
+    };
+
+    struct TransformGroup
+    {
+        DrawCacheList m_nonOpaque;
+        DrawCacheList m_opaque;
+        int32_t m_capacity = 0;
+        // View and projection combined, row-vector convention.
+        _Matrix44<float> m_matrix = _Matrix44<float>::Identity;
+    };
+
+    // Scratch shared by the passes of one group.
+    struct DrawStateData
+    {
+        // -1 at the start of each group.
+        int32_t m_lastKind = -1;
+        Quad3DrawingVert m_verts[4];
+    };
+
+    // Walks both lists of a group in order: the entry with the smaller order first, the opaque one on
+    // a tie.
+    class CombinedDrawCacheList
+    {
+    public:
+        class Iterator
+        {
+        public:
+            Iterator(const TransformGroup* group, int32_t nonOpaque, int32_t opaque)
+                : m_group(group), m_nonOpaque(nonOpaque), m_opaque(opaque)
+            {
+            }
+            const DrawCache& operator*() const;
+            Iterator& operator++();
+            bool operator==(const Iterator& other) const
+            {
+                return m_nonOpaque == other.m_nonOpaque && m_opaque == other.m_opaque;
+            }
+            bool operator!=(const Iterator& other) const { return !(*this == other); }
+
+        private:
+            bool _TakesNonOpaque() const;
+
+            const TransformGroup* m_group;
+            int32_t m_nonOpaque;
+            int32_t m_opaque;
+        };
+    };
+
+    // Which part of a texture mesh's index list a pass draws.
+    struct QuadMeshIndexSelector_Opaque
+    {
+    };
+    struct QuadMeshIndexSelector_Standard
+    {
+    };
+
+    static Simple2DSystem* GetInstance();
+
+    Simple2DSystem() = default;
+    ~Simple2DSystem() { _Destroy(); }
+    Simple2DSystem(const Simple2DSystem&) = delete;
+    Simple2DSystem& operator=(const Simple2DSystem&) = delete;
+
+    // count caller groups with the given capacities (1000 each when sizes is null), plus the default
+    // group; a count below 1 gives three groups.
+    void _Init(int count, const int* sizes);
+    void _Destroy();
+    void _StartFrame();
+    // split draws the opaque and the non-opaque list as two passes; otherwise they are merged.
+    void _EndFrame(bool split, const DepthRange& range);
+
+    bool IsInFrame() const { return m_inFrame; }
+
+    // Queues a quad centred on position into the current group. A negative width or uRight < uLeft
+    // mirrors it; rotation is in degrees, counter-clockwise with y up. orderBias moves the entry's
+    // place in the depth order (-1 counts as 0); depthFunc, srcBlend and destBlend of -1 keep the
+    // pass's values.
+    void _DrawSprite(const SmartPtr<Texture2D>& texture, const _Vector2<float>& position,
+                     const _Vector2<float>& size, float rotation, float uLeft, float uRight, float vTop,
+                     float vBottom, const Colour& colour,
+                     void (*vertexCallback)(QuadDrawingCache*, Quad3DrawingVert*), int alphaType,
+                     int orderBias, int depthFunc, int srcBlend, int destBlend);
+    // Queues a call of callback(argument) at this point of the current group's order (blended list).
+    // The callback may draw anything; the renderer restores its matrices and texture binding after it.
+    void _DrawCallback(const Delegate<void(void*)>& callback, void* argument);
+
+    // Queue a triangles entry into the current group (the in-frame paths of the mesh drawer). A null
+    // vertex pointer, a count of 0 or less, or a group or pool that is full queues nothing.
+    void _QueueTriangles(const QUADCUSTOMVERTEX* vertices, int count, int primType, bool forceAlpha,
+                         const SmartPtr<Texture2D>& texture);
+    void _QueueTrianglesAtlasPage(const QUADCUSTOMVERTEX* vertices, int count, int primType,
+                                  TextureAtlasPage* page);
+
+    // Entries that did not fit since the last _StartFrame: a full list or pool drops what comes after
+    // it rather than draw out of the depth order it promises.
+    int32_t GetDroppedCount() const { return m_droppedCount; }
+
+    // When true no sprite becomes a texture-mesh entry.
+    static bool debug_DisableTextureMesh;
+
+    void DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, bool kindChanged);
+    void DrawCacheTri(const DrawCache& entry, bool kindChanged);
+
+    template <typename Selector, typename Iterator>
+    void _DrawCacheList(Selector selector, const TransformGroup& group, Iterator begin, Iterator end,
+                        DrawStateData& state, const DepthRange& range);
+
+    bool m_inFrame = false;
+    TransformGroup* m_groups = nullptr;
+    int32_t m_groupCount = 0;
+    QuadDrawingCache* m_quadPool = nullptr;
+    int32_t m_quadPoolUsed = 0;
+    TriDrawingCache* m_triPool = nullptr;
+    int32_t m_triPoolUsed = 0;
+    // The length of each pool (kept once per pool).
+    int32_t m_quadPoolCapacity = 0;
+    int32_t m_triPoolCapacity = 0;
+    // The group queue operations write into; callers set it after _StartFrame.
+    uint32_t m_currentGroup = 0;
+    // The texture this renderer made current last.
+    SmartPtr<Texture> m_boundTexture;
+    int32_t m_droppedCount = 0;
+
+private:
+    // True while this renderer knows GL has no 2D texture bound (it unbound it for an untextured
+    // entry and nothing has been bound since).
+    bool m_glTextureCleared = false;
+
+    // Null (and the drop counted) when the list is full.
+    DrawCache* _TakeEntry(TransformGroup& group, bool nonOpaque);
+    TransformGroup* _CurrentGroup();
+    void _BindTexture(Texture* texture, bool restoreOnUnset);
+    // False when the entry was skipped, leaving the state as it was.
+    bool _DrawTextureMesh(const DrawCache& entry, float z);
+    void _DrawCallbackEntry(const DrawCache& entry);
+};
+} // namespace Plinth
