@@ -1,0 +1,73 @@
+// Packing cost: 2000 images of mixed sizes into 1024 x 1024 pages, and lookups of all of them.
+
+#include "engine/platform/plinth_game.h"
+#include "engine/render/texture_atlas.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <vector>
+
+Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
+{
+    return nullptr;
+}
+
+namespace
+{
+using Plinth::SmartPtr;
+using Plinth::TextureAtlas;
+using Plinth::TextureAtlasRecHashType;
+
+struct Size
+{
+    unsigned w;
+    unsigned h;
+};
+
+std::vector<Size> MakeSizes()
+{
+    std::mt19937 random(2000);
+    std::vector<Size> sizes(2000);
+    for (Size& size : sizes)
+        size = {4 + unsigned(random() % 60), 4 + unsigned(random() % 60)};
+    return sizes;
+}
+
+void BM_Pack2000(benchmark::State& state)
+{
+    const std::vector<Size> sizes = MakeSizes();
+    const std::vector<uint8_t> pixels(64 * 64 * 4, 0x7F);
+    size_t pages = 0;
+    for (auto _ : state)
+    {
+        SmartPtr<TextureAtlas> atlas(
+            new TextureAtlas(1024, 1024, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
+        for (uint32_t i = 0; i < sizes.size(); ++i)
+            benchmark::DoNotOptimize(atlas->AddTexture(pixels.data(), sizes[i].w, sizes[i].h,
+                                                       TextureAtlasRecHashType::FromParts(i + 1, 0)));
+        pages = atlas->GetPageCount();
+    }
+    state.counters["pages"] = double(pages);
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sizes.size()));
+}
+BENCHMARK(BM_Pack2000)->Unit(benchmark::kMillisecond);
+
+void BM_Find2000(benchmark::State& state)
+{
+    const std::vector<Size> sizes = MakeSizes();
+    const std::vector<uint8_t> pixels(64 * 64 * 4, 0x7F);
+    SmartPtr<TextureAtlas> atlas(
+        new TextureAtlas(1024, 1024, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
+    for (uint32_t i = 0; i < sizes.size(); ++i)
+        atlas->AddTexture(pixels.data(), sizes[i].w, sizes[i].h,
+                          TextureAtlasRecHashType::FromParts(i + 1, 0));
+    for (auto _ : state)
+    {
+        for (uint32_t i = 0; i < sizes.size(); ++i)
+            benchmark::DoNotOptimize(atlas->FindItem(TextureAtlasRecHashType::FromParts(i + 1, 0)));
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sizes.size()));
+}
+BENCHMARK(BM_Find2000);
+} // namespace
