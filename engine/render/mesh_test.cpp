@@ -14,6 +14,7 @@
 #include "engine/render/shader_manager.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_atlas.h"
 
 #include <gtest/gtest.h>
 
@@ -25,17 +26,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-// Atlas pages belong to the resources library; the renderer only carries pointers to them and asks
-// the installed hook for their texture.
-namespace Plinth
-{
-class TextureAtlasPage
-{
-public:
-    SmartPtr<Texture> m_texture;
-};
-} // namespace Plinth
 
 namespace
 {
@@ -158,10 +148,30 @@ GLint BufferSize(GLuint buffer)
     return size;
 }
 
+// A real page has no texture until its atlas builds one; the tests hand the renderer a solid texture
+// for the one page they draw through the override hook instead.
+const Plinth::TextureAtlasPage* s_hookedPage = nullptr;
+SmartPtr<Texture> s_hookedPageTexture;
+
 SmartPtr<Texture> AtlasPageTexture(const Plinth::TextureAtlasPage* page)
 {
-    return page->m_texture;
+    return page == s_hookedPage ? s_hookedPageTexture : SmartPtr<Texture>();
 }
+
+// Holds the page's stand-in texture for one test, also when an assertion leaves it early.
+struct HookedPage
+{
+    HookedPage(const Plinth::TextureAtlasPage* page, const SmartPtr<Texture>& texture)
+    {
+        s_hookedPage = page;
+        s_hookedPageTexture = texture;
+    }
+    ~HookedPage()
+    {
+        s_hookedPage = nullptr;
+        s_hookedPageTexture = SmartPtr<Texture>();
+    }
+};
 
 class MeshDrawing : public ::testing::Test
 {
@@ -480,8 +490,9 @@ TEST_F(MeshDrawing, FullListsDropFurtherEntriesInsteadOfOverrunning)
 TEST_F(MeshDrawing, AtlasPageFormsDrawThePageTextureOrNothing)
 {
     Plinth::SmartPtr<SolidTexture> pageTexture(new SolidTexture(0, 255, 0, 255, 0));
-    Plinth::TextureAtlasPage page;
-    page.m_texture = AsTexture(pageTexture.GetPtr());
+    Plinth::CriticalSection atlasLock;
+    Plinth::TextureAtlasPage page(2, 2, atlasLock, Plinth::TextureAtlasTextureMode_ABGR8888, nullptr);
+    const HookedPage hooked(&page, AsTexture(pageTexture.GetPtr()));
     const auto quad = Quad(-1, -1, 1, 1, c_white);
 
     // Outside a frame: no page, nothing at all; with a page, its texture.

@@ -1,13 +1,14 @@
 #include "engine/render/simple2d_system.h"
 
+#include "engine/core/maths.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/gpu_debugging.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/mesh.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture_atlas.h"
 #include "engine/render/uv_list_cache.h"
-#include "engine/core/maths.h"
 
 #include <GLES2/gl2.h>
 
@@ -70,9 +71,11 @@ void SetTextureAtlasPageTextureHook(TextureAtlasPageTextureHook hook)
 
 SmartPtr<Texture> GetTextureAtlasPageTexture(const TextureAtlasPage* page)
 {
-    if (page == nullptr || g_atlasPageTextureHook == nullptr)
+    if (page == nullptr)
         return SmartPtr<Texture>();
-    return g_atlasPageTextureHook(page);
+    if (g_atlasPageTextureHook != nullptr)
+        return g_atlasPageTextureHook(page);
+    return SmartPtr<Texture>(page->GetTexture());
 }
 
 const DepthRange DepthRange::Full{1.0f, 0.0f};
@@ -327,8 +330,8 @@ void Simple2DSystem::_QueueTriangles(const QUADCUSTOMVERTEX* vertices, int count
         return;
     TransformGroup* group = _CurrentGroup();
     const bool opaque = !forceAlpha && (!texture || texture->m_hasAlpha == 0);
-    DrawCache* entry = group != nullptr && m_triPoolUsed < m_triPoolCapacity ? _TakeEntry(*group, !opaque)
-                                                                              : nullptr;
+    DrawCache* entry =
+        group != nullptr && m_triPoolUsed < m_triPoolCapacity ? _TakeEntry(*group, !opaque) : nullptr;
     if (entry == nullptr)
     {
         ++m_droppedCount;
@@ -514,10 +517,12 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
                 const float hh = quad->m_height * 0.5f;
                 const float x = quad->m_x;
                 const float y = quad->m_y;
-                v[0] = {x + hh * sine - hw * cosine, y + hw * sine + hh * cosine, z, quad->m_uLeft, quad->m_vTop};
+                v[0] = {x + hh * sine - hw * cosine, y + hw * sine + hh * cosine, z, quad->m_uLeft,
+                        quad->m_vTop};
                 v[1] = {x - hw * cosine - hh * sine, y + hw * sine - hh * cosine, z, quad->m_uLeft,
                         quad->m_vBottom};
-                v[2] = {x + hw * cosine + hh * sine, y - hw * sine + hh * cosine, z, quad->m_uRight, quad->m_vTop};
+                v[2] = {x + hw * cosine + hh * sine, y - hw * sine + hh * cosine, z, quad->m_uRight,
+                        quad->m_vTop};
                 v[3] = {x + hw * cosine - hh * sine, y - hw * sine - hh * cosine, z, quad->m_uRight,
                         quad->m_vBottom};
             }
@@ -593,9 +598,11 @@ void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVer
     const int32_t position = program->GetStandardLocation(GLES2Program::IN_POSITION);
     const int32_t uv = program->GetStandardLocation(GLES2Program::IN_UV);
     if (position >= 0)
-        glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, c_quadVertexStride, &verts[0].x);
+        glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, c_quadVertexStride,
+                              &verts[0].x);
     if (uv >= 0)
-        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, c_quadVertexStride, &verts[0].u);
+        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, c_quadVertexStride,
+                              &verts[0].u);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
@@ -639,7 +646,8 @@ bool Simple2DSystem::_DrawTextureMesh(const DrawCache& entry, float z)
     const bool wholeTexture = uMin == 0.0f && uMax == 1.0f && vMin == 0.0f && vMax == 1.0f;
     if (!wholeTexture)
     {
-        const auto addPlane = [&](float nx, float ny, float distance) {
+        const auto addPlane = [&](float nx, float ny, float distance)
+        {
             _Vector2<float> normal(nx, ny);
             normal.Normalise();
             planes[planeCount++] = Plane(normal.x, normal.y, distance);

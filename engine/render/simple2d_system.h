@@ -13,15 +13,13 @@ namespace Plinth
 {
 class Texture;
 class Texture2D;
-// A page of a texture atlas; the resources library defines it.
 class TextureAtlasPage;
 
-// The atlas page's texture, as the resources library answers it (TextureAtlasPage::GetTexture). The
-// renderer sits below the atlases, so it reaches a page's texture through this hook, which the
-// resources library fills in at start-up; while it is empty a page has no texture.
+// The texture a page of an atlas draws with: the page's own (TextureAtlasPage::GetTexture), null for
+// a null page. A test that has no real atlas may install an override; while one is installed every
+// page is answered through it.
 using TextureAtlasPageTextureHook = SmartPtr<Texture> (*)(const TextureAtlasPage* page);
 void SetTextureAtlasPageTextureHook(TextureAtlasPageTextureHook hook);
-// Null for a null page or while no hook is installed.
 SmartPtr<Texture> GetTextureAtlasPageTexture(const TextureAtlasPage* page);
 
 // The normalised depths given to the first and to the last entry of a group.
@@ -276,7 +274,7 @@ private:
     // entry and nothing has been bound since).
     bool m_glTextureCleared = false;
 
-    // Null (and the drop counted) when the list is full.
+    // Null when the list is full; the caller counts the drop.
     DrawCache* _TakeEntry(TransformGroup& group, bool nonOpaque);
     TransformGroup* _CurrentGroup();
     void _BindTexture(Texture* texture, bool restoreOnUnset);

@@ -1,0 +1,912 @@
+// The 2D batch renderer on the headless context: queueing rules, the depth every entry gets from its
+// place in the queue, the state filtering that keeps GL calls down, and frames drawn against golden
+// images in testdata/ (a failed comparison writes <name>_actual.png beside the test log).
+
+#include "engine/render/simple2d_system.h"
+
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/thread.h"
+#include "engine/platform/display_hooks.h"
+#include "engine/platform/linux/host.h"
+#include "engine/render/display_manager_iphone.h"
+#include "engine/render/gl_calls.h"
+#include "engine/render/matrix_stack.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_test_context.h"
+#include "engine/render/shader_manager.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_atlas.h"
+#include "engine/render/texture_test_adapters.h"
+#include "engine/render/uv_list_cache.h"
+
+#include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Draw calls and texture binds are not among the state calls the display counts, so this program
+// counts them itself: its own definitions of the three entry points take the place of the GL
+// library's for everything linked into it, and pass each call on.
+namespace
+{
+uint64_t g_drawCalls = 0;
+uint64_t g_textureBinds = 0;
+
+template <typename Function>
+Function NextSymbol(const char* name)
+{
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+} // namespace
+
+extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    static const auto next = NextSymbol<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    ++g_drawCalls;
+    next(mode, first, count);
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type,
+                                                      const void* indices)
+{
+    static const auto next = NextSymbol<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
+    ++g_drawCalls;
+    next(mode, count, type, indices);
+}
+
+extern "C" GL_APICALL void GL_APIENTRY glBindTexture(GLenum target, GLuint texture)
+{
+    static const auto next = NextSymbol<void (*)(GLenum, GLuint)>("glBindTexture");
+    ++g_textureBinds;
+    next(target, texture);
+}
+
+namespace
+{
+using Plinth::DisplayManager;
+using Plinth::Simple2DSystem;
+using Plinth::SmartPtr;
+using Plinth::Texture2D;
+using Pixel = std::array<uint8_t, 4>;
+
+constexpr int c_side = 64;
+// Per channel: the rasteriser and shader precision may move a value by a step or two.
+constexpr int c_tolerance = 3;
+
+Plinth::RenderTestContext& Context()
+{
+    static Plinth::RenderTestContext s_context(c_side, c_side);
+    return s_context;
+}
+
+// <build>/engine/render/<program> and <build>/content.
+std::string BuiltContentFolder()
+{
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    std::string folder(path, static_cast<size_t>(length));
+    for (int i = 0; i < 3; ++i)
+        folder.resize(folder.rfind('/'));
+    return folder + "/content/";
+}
+
+std::string GoldenPath(const std::string& name)
+{
+    std::string folder = __FILE__;
+    folder.resize(folder.rfind('/'));
+    return folder + "/testdata/" + name + ".png";
+}
+
+// Empty when the frame matches the golden image; otherwise what differs, with the frame written as
+// <name>_actual.png.
+std::string CompareWithGolden(const std::string& name)
+{
+    std::vector<uint8_t> actual;
+    if (!Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, actual))
+        return "the frame could not be read back";
+    std::vector<uint8_t> golden;
+    int width = 0;
+    int height = 0;
+    std::string error;
+    std::string problem;
+    if (!Plinth::Linux::ReadPngRGBA(GoldenPath(name), golden, width, height, &error))
+        problem = "no golden image: " + error;
+    else if (width != c_side || height != c_side || golden.size() != actual.size())
+        problem = "the golden image has another size";
+    else
+    {
+        size_t wrong = 0;
+        size_t first = 0;
+        for (size_t i = 0; i < actual.size(); ++i)
+        {
+            if (std::abs(int(actual[i]) - int(golden[i])) > c_tolerance && wrong++ == 0)
+                first = i;
+        }
+        if (wrong == 0)
+            return std::string();
+        problem = std::to_string(wrong) + " channels differ, first at pixel " + std::to_string(first / 4) +
+                  " channel " + std::to_string(first % 4) + ": " + std::to_string(actual[first]) +
+                  " against " + std::to_string(golden[first]);
+    }
+    const std::string written = name + "_actual.png";
+    Plinth::Linux::WritePngRGBA(written, actual.data(), c_side, c_side);
+    return problem + "; wrote " + written;
+}
+
+// Row 0 is the bottom of the frame, as y points up in the 2D groups.
+Pixel PixelAt(int x, int y)
+{
+    Pixel pixel = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+}
+
+// Colour only: what blending leaves in the frame's alpha is the golden images' business.
+bool Near(const Pixel& a, const Pixel& b)
+{
+    for (int c = 0; c < 3; ++c)
+    {
+        if (std::abs(int(a[c]) - int(b[c])) > c_tolerance)
+            return false;
+    }
+    return true;
+}
+
+std::string Describe(const Pixel& p)
+{
+    return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ", " +
+           std::to_string(p[3]) + ")";
+}
+
+#define EXPECT_PIXEL(x, y, ...)                                                                              \
+    do                                                                                                       \
+    {                                                                                                        \
+        const Pixel expected = __VA_ARGS__;                                                                  \
+        const Pixel actual = PixelAt(x, y);                                                                  \
+        EXPECT_TRUE(Near(actual, expected)) << "at (" << (x) << ", " << (y) << "): " << Describe(actual)     \
+                                            << " against " << Describe(expected);                            \
+    } while (false)
+
+// A texture of given texels with nearest sampling, which counts how it is bound and released, and
+// optionally carries a UV mesh.
+class TestTexture : public Texture2D
+{
+public:
+    TestTexture(int width, int height, const std::vector<Pixel>& texels, uint32_t hasAlpha)
+        : Plinth::Internal::ProfiledResourceInternal(Plinth::TextureResourceName), Texture2D(1)
+    {
+        static uint32_t s_nextId = 0x5D000000u;
+        m_id = ++s_nextId;
+        m_hasAlpha = hasAlpha;
+        m_dataInfo.m_width = static_cast<uint16_t>(width);
+        m_dataInfo.m_height = static_cast<uint16_t>(height);
+        glGenTextures(1, &m_name);
+        glBindTexture(GL_TEXTURE_2D, m_name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        AutoInstanceDecrementDelayedAdd();
+    }
+    ~TestTexture() override
+    {
+        if (Plinth::g_CurrentlySetOpenGLTexture == this)
+            Plinth::g_CurrentlySetOpenGLTexture = nullptr;
+        glDeleteTextures(1, &m_name);
+    }
+    void Set() override
+    {
+        ++m_sets;
+        glBindTexture(GL_TEXTURE_2D, m_name);
+        Plinth::g_CurrentlySetOpenGLTexture = this;
+    }
+    void UnSet(bool restore) override
+    {
+        ++m_unsets;
+        m_lastRestore = restore;
+        Plinth::g_CurrentlySetOpenGLTexture = nullptr;
+    }
+    // Distinct per texture, so each keeps its own record in the process-wide UV-list cache.
+    uint32_t GetHash() const override { return m_id; }
+    uint32_t GetHandle() override { return m_name; }
+
+    GLuint m_name = 0;
+    uint32_t m_id = 0;
+    int m_sets = 0;
+    int m_unsets = 0;
+    bool m_lastRestore = false;
+};
+
+SmartPtr<Texture2D> Solid(const Pixel& colour, uint32_t hasAlpha)
+{
+    return SmartPtr<Texture2D>(new TestTexture(1, 1, {colour}, hasAlpha));
+}
+
+const Colour c_white(0xFFFFFFFFu);
+const Pixel c_red = {255, 0, 0, 255};
+const Pixel c_green = {0, 255, 0, 255};
+const Pixel c_blue = {0, 0, 255, 255};
+const Pixel c_yellow = {255, 255, 0, 255};
+const Pixel c_black = {0, 0, 0, 255};
+
+Simple2DSystem* System()
+{
+    return Simple2DSystem::GetInstance();
+}
+
+DisplayManager* Display()
+{
+    return DisplayManager::GetInstance();
+}
+
+// Group 0 shows the frame's pixels directly: x and y from 0 to 64 with y up, depth as the default
+// group maps it (-1 to 1000 onto 0 to 1).
+_Matrix44<float> PixelMatrix()
+{
+    _Matrix44<float> matrix = _Matrix44<float>::Identity;
+    matrix.m[0] = 2.0f / c_side;
+    matrix.m[5] = 2.0f / c_side;
+    matrix.m[10] = 1.0f / 1001.0f;
+    matrix.m[12] = -1.0f;
+    matrix.m[13] = -1.0f;
+    matrix.m[14] = 1.0f / 1001.0f;
+    return matrix;
+}
+
+// The game's usual sprite: automatic list, no bias, the pass's depth comparison and blend.
+void Sprite(const SmartPtr<Texture2D>& texture, float x, float y, float width, float height,
+            float rotation = 0.0f, float uLeft = 0.0f, float uRight = 1.0f, float vTop = 0.0f,
+            float vBottom = 1.0f, Colour colour = c_white, int alphaType = Simple2DSystem::ALPHA_AUTOMATIC,
+            int bias = -1)
+{
+    System()->_DrawSprite(texture, _Vector2<float>(x, y), _Vector2<float>(width, height), rotation, uLeft,
+                          uRight, vTop, vBottom, colour, nullptr, alphaType, bias, -1, -1, -1);
+}
+
+class Simple2DDrawing : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
+        s_content = new Plinth::FileSystem_Direct();
+        s_content->Initialise(BuiltContentFolder().c_str(), true);
+        FileManager::GetInstance()->AddSystem(s_content, 0xC0u, 1);
+        Display()->Init(nullptr, "", false);
+    }
+
+    static void TearDownTestSuite()
+    {
+        System()->_Destroy();
+        FileManager::GetInstance()->RemoveSystem(s_content);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_NE(Plinth::GLES2ShaderManager::GetInstance()->GetProgram(3), nullptr)
+            << "content folder " << BuiltContentFolder();
+        Init({16, 16});
+        Plinth::g_CurrentlySetOpenGLTexture = nullptr;
+        Simple2DSystem::debug_DisableTextureMesh = false;
+        MatrixManager::m_instance.Init();
+        MatrixManager::m_instance._UploadCurrentMatrices(false);
+        Display()->SetClearColour(Colour(0xFF000000u));
+        Display()->SetCullMode(DisplayManager::CULL_NONE);
+        Display()->BeginFrame();
+        Display()->SetDepthBuffer(true);
+        Display()->SetDepthBufferWrite(true);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+
+    void TearDown() override
+    {
+        Display()->SetDepthBuffer(false);
+        Display()->EndFrame();
+        Display()->SwapBuffers();
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    }
+
+    static void Init(std::vector<int> sizes)
+    {
+        System()->_Init(static_cast<int>(sizes.size()), sizes.data());
+    }
+
+    // Opens a frame drawing into group 0 in pixels, and starts counting GL calls.
+    static void StartFrame()
+    {
+        System()->_StartFrame();
+        System()->m_groups[0].m_matrix = PixelMatrix();
+        System()->m_currentGroup = 0;
+        ResetCounts();
+    }
+
+    static void ResetCounts()
+    {
+        Plinth::GL::ResetCallCounts();
+        g_drawCalls = 0;
+        g_textureBinds = 0;
+    }
+
+    static Plinth::FileSystem_Direct* s_content;
+};
+
+Plinth::FileSystem_Direct* Simple2DDrawing::s_content = nullptr;
+
+TEST_F(Simple2DDrawing, AFrameWithoutEntriesMakesNoGLCallsAndLeavesTheMatrices)
+{
+    const _Matrix44<float> projection = _Matrix44<float>::Translation(1.0f, 2.0f, 3.0f);
+    MatrixManager::m_instance.m_projectionStack.Set(projection);
+    StartFrame();
+    EXPECT_TRUE(System()->IsInFrame());
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_FALSE(System()->IsInFrame());
+    EXPECT_EQ(Plinth::GL::GetTotalCallCount(), 0u);
+    EXPECT_EQ(g_drawCalls, 0u);
+    EXPECT_EQ(g_textureBinds, 0u);
+    EXPECT_TRUE(MatrixManager::m_instance.m_projectionStack.GetCurrent().Equals(projection));
+}
+
+TEST_F(Simple2DDrawing, SpritesGoToTheListTheirAlphaAsksFor)
+{
+    const SmartPtr<Texture2D> plain = Solid(c_red, 0);
+    const SmartPtr<Texture2D> alpha = Solid(c_red, 1);
+    struct Case
+    {
+        const char* what;
+        SmartPtr<Texture2D> texture;
+        uint32_t colour;
+        int alphaType;
+        bool blended;
+    };
+    const Case cases[] = {
+        {"automatic, opaque colour, texture without alpha", plain, 0xFFFFFFFFu, 0, false},
+        {"automatic, no texture", SmartPtr<Texture2D>(), 0xFF102030u, 0, false},
+        {"automatic, translucent colour", plain, 0xFEFFFFFFu, 0, true},
+        {"automatic, texture with alpha", alpha, 0xFFFFFFFFu, 0, true},
+        {"forced blended", plain, 0xFFFFFFFFu, 1, true},
+        {"forced opaque despite the alpha", alpha, 0x80FFFFFFu, 2, false},
+        {"any other type is opaque", alpha, 0x80FFFFFFu, 7, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartFrame();
+        Sprite(c.texture, 1, 2, 3, 4, 5, 0.1f, 0.2f, 0.3f, 0.4f, Colour(c.colour), c.alphaType);
+        const Simple2DSystem::TransformGroup& group = System()->m_groups[0];
+        ASSERT_EQ(group.m_nonOpaque.m_count + group.m_opaque.m_count, 1);
+        const Simple2DSystem::DrawCache& entry =
+            c.blended ? group.m_nonOpaque.m_entries[0] : group.m_opaque.m_entries[0];
+        EXPECT_EQ(c.blended ? group.m_nonOpaque.m_count : group.m_opaque.m_count, 1);
+        EXPECT_EQ(entry.m_alphaBlend, c.blended ? 1 : 0);
+        EXPECT_EQ(entry.m_kind, Simple2DSystem::DRAWCACHE_QUAD);
+        EXPECT_EQ(entry.m_texture.GetPtr(), c.texture.GetPtr());
+        const auto* quad = static_cast<const Simple2DSystem::QuadDrawingCache*>(entry.m_payload);
+        EXPECT_EQ(quad->m_x, 1.0f);
+        EXPECT_EQ(quad->m_height, 4.0f);
+        EXPECT_EQ(quad->m_rotation, 5.0f);
+        EXPECT_EQ(quad->m_vBottom, 0.4f);
+        // Alpha, red, green, blue in memory.
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(&quad->m_colour);
+        EXPECT_EQ(bytes[0], c.colour >> 24);
+        EXPECT_EQ(bytes[1], (c.colour >> 16) & 0xFF);
+        EXPECT_EQ(bytes[3], c.colour & 0xFF);
+        System()->_EndFrame(true, Plinth::DepthRange::Full);
+    }
+}
+
+TEST_F(Simple2DDrawing, TheOrderCountsBothListsAndTheBias)
+{
+    StartFrame();
+    const SmartPtr<Texture2D> none;
+    Sprite(none, 0, 0, 1, 1);                                                              // opaque, 1
+    Sprite(none, 0, 0, 1, 1, 0, 0, 1, 0, 1, Colour(0x80FFFFFFu));                          // blended, 2
+    Sprite(none, 0, 0, 1, 1, 0, 0, 1, 0, 1, c_white, Simple2DSystem::ALPHA_AUTOMATIC, 10); // opaque, 3 + 10
+    Sprite(none, 0, 0, 1, 1, 0, 0, 1, 0, 1, c_white, Simple2DSystem::ALPHA_AUTOMATIC, 0);  // opaque, 4
+    const Simple2DSystem::TransformGroup& group = System()->m_groups[0];
+    EXPECT_EQ(group.m_opaque.m_entries[0].m_order, 1u);
+    EXPECT_EQ(group.m_nonOpaque.m_entries[0].m_order, 2u);
+    EXPECT_EQ(group.m_opaque.m_entries[1].m_order, 13u);
+    EXPECT_EQ(group.m_opaque.m_entries[2].m_order, 4u);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+}
+
+// The depth of each entry is read back from the triangle records, whose world matrix receives it.
+TEST_F(Simple2DDrawing, DepthFollowsThePlaceInTheQueueAcrossBothLists)
+{
+    const QUADCUSTOMVERTEX vertices[3] = {};
+    StartFrame();
+    System()->_QueueTriangles(vertices, 3, 3, false, SmartPtr<Texture2D>()); // opaque, order 1
+    System()->_QueueTriangles(vertices, 3, 3, true, SmartPtr<Texture2D>());  // blended, order 2
+    System()->_QueueTriangles(vertices, 3, 3, false, SmartPtr<Texture2D>()); // opaque, order 3
+    System()->_QueueTriangles(vertices, 3, 3, false, SmartPtr<Texture2D>()); // opaque, order 4
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    // Depth 1 (the far end) is z 1000 and depth 0 is z -1 under the pixel matrix; order k of N lies at
+    // depth 1 - k / N, so the last entry is at the near end.
+    const float expected[4] = {-1.0f + 1001.0f * 0.75f, -1.0f + 1001.0f * 0.5f, -1.0f + 1001.0f * 0.25f,
+                               -1.0f};
+    for (int i = 0; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(System()->m_triPool[i].m_worldMatrix.m[14], expected[i], 0.01f);
+    }
+    EXPECT_EQ(g_drawCalls, 4u);
+}
+
+// Opaque entries are drawn front to back and blended ones back to front after them, yet with the
+// depth test on every overlap shows the entry queued later.
+TEST_F(Simple2DDrawing, OpaqueAndBlendedSpritesKeepTheirQueueOrderInDepth)
+{
+    const SmartPtr<Texture2D> blue = Solid(c_blue, 0);
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    const SmartPtr<Texture2D> green = Solid(c_green, 0);
+    const SmartPtr<Texture2D> white = Solid({255, 255, 255, 255}, 0);
+    StartFrame();
+    Sprite(blue, 32, 32, 56, 56);                                      // 1 opaque: the backdrop
+    Sprite(red, 24, 40, 24, 24);                                       // 2 opaque
+    Sprite(white, 20, 16, 16, 16, 0, 0, 1, 0, 1, Colour(0x80FFFF00u)); // 3 blended yellow
+    Sprite(green, 36, 28, 24, 24);                                     // 4 opaque over red and yellow
+    Sprite(white, 44, 44, 20, 20, 0, 0, 1, 0, 1, Colour(0x80FFFFFFu)); // 5 blended over green
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+
+    EXPECT_PIXEL(4, 60, c_black);
+    EXPECT_PIXEL(8, 40, c_blue);
+    EXPECT_PIXEL(16, 48, c_red);
+    EXPECT_PIXEL(30, 34, c_green);                     // green (4) over red (2), though drawn before it
+    EXPECT_PIXEL(14, 10, Pixel({128, 128, 127, 255})); // yellow at half over blue
+    EXPECT_PIXEL(26, 20, c_green);                     // the blended yellow (3) lies behind green (4)
+    EXPECT_PIXEL(40, 36, Pixel({128, 255, 128, 255})); // white at half over green
+    EXPECT_EQ(CompareWithGolden("simple2d_opaque_blended_depth"), "");
+    // One draw per entry; each texture change binds once.
+    EXPECT_EQ(g_drawCalls, 5u);
+    EXPECT_EQ(g_textureBinds, 4u);
+}
+
+// Without the split both lists merge by order: ascending, and the opaque entry first on a tie. With it
+// the opaque list runs backwards, which the depth test would normally hide.
+TEST_F(Simple2DDrawing, TheMergedPassDrawsInQueueOrderOpaqueFirstOnATie)
+{
+    Display()->SetDepthBuffer(false);
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    const SmartPtr<Texture2D> green = Solid(c_green, 0);
+    const SmartPtr<Texture2D> blue = Solid(c_blue, 0);
+    for (const bool split : {false, true})
+    {
+        SCOPED_TRACE(split ? "split" : "merged");
+        glClear(GL_COLOR_BUFFER_BIT);
+        StartFrame();
+        // Left: two opaque entries. Right: a blended entry moved on by one to tie with the opaque one
+        // queued after it (order 4 both).
+        Sprite(red, 16, 32, 24, 24);
+        Sprite(green, 16, 32, 16, 16);
+        Sprite(blue, 48, 32, 24, 24, 0, 0, 1, 0, 1, c_white, Simple2DSystem::ALPHA_BLENDED, 1);
+        Sprite(green, 48, 32, 24, 24, 0, 0, 1, 0, 1, c_white, Simple2DSystem::ALPHA_OPAQUE, -1);
+        System()->_EndFrame(split, Plinth::DepthRange::Full);
+        EXPECT_PIXEL(6, 32, c_red);
+        EXPECT_PIXEL(16, 32, split ? c_red : c_green);
+        EXPECT_PIXEL(48, 32, c_blue);
+    }
+}
+
+// Four texels, one colour per corner, show which way each sprite is turned or mirrored.
+TEST_F(Simple2DDrawing, RotationAndMirroringTurnTheTexture)
+{
+    // Texture rows go top down from v 0: red and green above, blue and yellow below.
+    const SmartPtr<Texture2D> corners(new TestTexture(2, 2, {c_red, c_green, c_blue, c_yellow}, 0));
+    StartFrame();
+    Sprite(corners, 12, 52, 16, 16);                            // as it is
+    Sprite(corners, 32, 52, 16, 16, 90.0f);                     // a quarter turn counter-clockwise
+    Sprite(corners, 52, 52, 16, 16, 0, 1, 0);                   // u mirrored
+    Sprite(corners, 12, 28, -16, 16);                           // a negative width mirrors too
+    Sprite(corners, 32, 28, 16, 16, 0, 0, 1, 1, 0);             // v mirrored
+    Sprite(corners, 52, 28, 16, 16, 180.0f);                    // a half turn
+    Sprite(corners, 32, 8, 10, 10, 45.0f, 0, 1, 0, 1, c_white); // an eighth of a turn
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+
+    struct Expect
+    {
+        const char* what;
+        int cx;
+        int cy;
+        Pixel topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Expect expects[] = {
+        {"plain", 12, 52, c_red, c_green, c_blue, c_yellow},
+        {"90 degrees", 32, 52, c_green, c_yellow, c_red, c_blue},
+        {"u mirrored", 52, 52, c_green, c_red, c_yellow, c_blue},
+        {"negative width", 12, 28, c_green, c_red, c_yellow, c_blue},
+        {"v mirrored", 32, 28, c_blue, c_yellow, c_red, c_green},
+        {"180 degrees", 52, 28, c_yellow, c_blue, c_green, c_red},
+    };
+    for (const Expect& e : expects)
+    {
+        SCOPED_TRACE(e.what);
+        EXPECT_PIXEL(e.cx - 4, e.cy + 4, e.topLeft);
+        EXPECT_PIXEL(e.cx + 4, e.cy + 4, e.topRight);
+        EXPECT_PIXEL(e.cx - 4, e.cy - 4, e.bottomLeft);
+        EXPECT_PIXEL(e.cx + 4, e.cy - 4, e.bottomRight);
+    }
+    // The diamond: its corners reach out along the axes, past the unrotated half size of 5.
+    EXPECT_PIXEL(32, 13, c_green); // top corner: the turned top-right texel
+    EXPECT_PIXEL(26, 8, c_red);    // left corner: the turned top-left texel
+    EXPECT_PIXEL(27, 13, c_black); // outside the diamond, inside its unrotated square
+    EXPECT_EQ(CompareWithGolden("simple2d_rotation_mirroring"), "");
+    // All seven share one texture: bound once, drawn seven times.
+    EXPECT_EQ(g_textureBinds, 1u);
+    EXPECT_EQ(g_drawCalls, 7u);
+}
+
+// What the vertex callback sees of the record is after the half-texel inset.
+Simple2DSystem::QuadDrawingCache g_seen;
+void RecordingCallback(Simple2DSystem::QuadDrawingCache* quad, Simple2DSystem::Quad3DrawingVert* verts)
+{
+    g_seen = *quad;
+    // A square in the lower left, whatever the record's size says.
+    const Simple2DSystem::Quad3DrawingVert square[4] = {{0, 16, 0, quad->m_uLeft, quad->m_vTop},
+                                                        {0, 0, 0, quad->m_uLeft, quad->m_vBottom},
+                                                        {16, 16, 0, quad->m_uRight, quad->m_vTop},
+                                                        {16, 0, 0, quad->m_uRight, quad->m_vBottom}};
+    for (int i = 0; i < 4; ++i)
+        verts[i] = square[i];
+}
+
+TEST_F(Simple2DDrawing, QuadsAreInsetByHalfATexelTowardsTheirMiddle)
+{
+    Display()->SetDepthBuffer(false);
+    const SmartPtr<Texture2D> wide(new TestTexture(4, 2, std::vector<Pixel>(8, c_green), 0));
+    struct Case
+    {
+        const char* what;
+        bool textured;
+        float uLeft, uRight, vTop, vBottom;
+        float insetULeft, insetURight, insetVTop, insetVBottom;
+    };
+    const Case cases[] = {
+        {"ascending", true, 0, 1, 0, 1, 0.125f, 0.875f, 0.25f, 0.75f},
+        {"mirrored edges move towards each other too", true, 1, 0, 1, 0, 0.875f, 0.125f, 0.75f, 0.25f},
+        {"equal edges move apart", true, 0.5f, 0.5f, 0.5f, 0.5f, 0.375f, 0.625f, 0.25f, 0.75f},
+        {"no texture, no inset", false, 0, 1, 0, 1, 0, 1, 0, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        glClear(GL_COLOR_BUFFER_BIT);
+        StartFrame();
+        System()->_DrawSprite(c.textured ? wide : SmartPtr<Texture2D>(), _Vector2<float>(40, 40),
+                              _Vector2<float>(8, 8), 30.0f, c.uLeft, c.uRight, c.vTop, c.vBottom, c_white,
+                              &RecordingCallback, 0, -1, -1, -1, -1);
+        System()->_EndFrame(true, Plinth::DepthRange::Full);
+        EXPECT_FLOAT_EQ(g_seen.m_uLeft, c.insetULeft);
+        EXPECT_FLOAT_EQ(g_seen.m_uRight, c.insetURight);
+        EXPECT_FLOAT_EQ(g_seen.m_vTop, c.insetVTop);
+        EXPECT_FLOAT_EQ(g_seen.m_vBottom, c.insetVBottom);
+        // The callback's square is what was drawn, not the record's rectangle; without a texture no
+        // texture stays bound from before, so it samples none (black).
+        EXPECT_PIXEL(8, 8, c.textured ? c_green : c_black);
+        EXPECT_PIXEL(40, 40, c_black);
+    }
+}
+
+TEST_F(Simple2DDrawing, StateChangesOnlyWhereTheNextEntryNeedsThem)
+{
+    Display()->SetDepthBuffer(false);
+    const SmartPtr<Texture2D> a = Solid(c_red, 0);
+    const SmartPtr<Texture2D> b = Solid(c_green, 0);
+    Init({64});
+    // 64 sprites, all blended, in runs of 16 per texture: four binds; one blend pair for all.
+    StartFrame();
+    for (int i = 0; i < 64; ++i)
+        Sprite(i / 16 % 2 == 0 ? a : b, 2.0f + i % 8 * 8, 2.0f + i / 8 * 8, 4, 4, 0, 0, 1, 0, 1,
+               Colour(0x80FFFFFFu));
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_EQ(g_drawCalls, 64u);
+    EXPECT_EQ(g_textureBinds, 4u);
+    EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::BlendFuncSeparate), 0u);
+    EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::DepthFunc), 0u);
+
+    // Entries asking for other factors and comparisons change them once per run, and the pass puts
+    // the defaults back after its last entry.
+    StartFrame();
+    for (int i = 0; i < 6; ++i)
+    {
+        const bool additive = i >= 2 && i < 5;
+        System()->_DrawSprite(
+            a, _Vector2<float>(8.0f + i * 8, 8), _Vector2<float>(4, 4), 0, 0, 1, 0, 1, Colour(0x80FFFFFFu),
+            nullptr, 0, -1, additive ? DisplayManager::COMPARE_ALWAYS : -1,
+            additive ? DisplayManager::BLEND_SRC_ALPHA : -1, additive ? DisplayManager::BLEND_ONE : -1);
+    }
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::BlendFuncSeparate), 2u);
+    EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::DepthFunc), 2u);
+    EXPECT_EQ(Display()->GetSrcBlend(), DisplayManager::BLEND_SRC_ALPHA);
+    EXPECT_EQ(Display()->GetDestBlend(), DisplayManager::BLEND_INV_SRC_ALPHA);
+    EXPECT_EQ(Display()->GetDepthFunc(), DisplayManager::COMPARE_LESS_EQUAL);
+    // The texture bound last is released at the frame's end, restoring.
+    const auto* texture = static_cast<const TestTexture*>(a.GetPtr());
+    EXPECT_EQ(texture->m_sets, texture->m_unsets);
+    EXPECT_TRUE(texture->m_lastRestore);
+}
+
+// 16 x 16 texels: a red ring (alpha 128, the mesh's leading part) around a green core (opaque, the
+// trailing part); the mesh is a 4 x 4 grid of cells whose four middle cells are the core.
+SmartPtr<Texture2D> RingTexture()
+{
+    std::vector<Pixel> texels(256);
+    for (int y = 0; y < 16; ++y)
+    {
+        for (int x = 0; x < 16; ++x)
+        {
+            const bool core = x >= 4 && x < 12 && y >= 4 && y < 12;
+            texels[y * 16 + x] = core ? c_green : Pixel({255, 0, 0, 128});
+        }
+    }
+    auto* texture = new TestTexture(16, 16, texels, 1);
+    for (int y = 0; y <= 4; ++y)
+    {
+        for (int x = 0; x <= 4; ++x)
+            texture->m_meshPoints.emplace_back(x * 0.25f, y * 0.25f);
+    }
+    std::vector<uint16_t> ring;
+    std::vector<uint16_t> core;
+    for (int y = 0; y < 4; ++y)
+    {
+        for (int x = 0; x < 4; ++x)
+        {
+            const uint16_t p = static_cast<uint16_t>(y * 5 + x);
+            const uint16_t cell[6] = {p,
+                                      static_cast<uint16_t>(p + 1),
+                                      static_cast<uint16_t>(p + 5),
+                                      static_cast<uint16_t>(p + 1),
+                                      static_cast<uint16_t>(p + 6),
+                                      static_cast<uint16_t>(p + 5)};
+            std::vector<uint16_t>& part = (x == 1 || x == 2) && (y == 1 || y == 2) ? core : ring;
+            part.insert(part.end(), cell, cell + 6);
+        }
+    }
+    texture->m_meshIndices = ring;
+    texture->m_meshIndices.insert(texture->m_meshIndices.end(), core.begin(), core.end());
+    texture->m_meshSplitCount = static_cast<uint32_t>(ring.size());
+    return SmartPtr<Texture2D>(texture);
+}
+
+TEST_F(Simple2DDrawing, TextureMeshSpritesSplitIntoBlendedAndOpaquePartsAndClipToTheirWindow)
+{
+    const SmartPtr<Texture2D> ring = RingTexture();
+    const SmartPtr<Texture2D> blue = Solid(c_blue, 0);
+    StartFrame();
+    Sprite(blue, 32, 32, 64, 64);                                     // backdrop, order 1
+    Sprite(ring, 16, 48, 28, 28);                                     // whole: two entries, order 2
+    Sprite(ring, 48, 48, 28, 28, 0, 0.5f, 1.0f, 0.0f, 1.0f);          // right half only, order 3
+    Sprite(ring, 16, 16, 28, 28, 90.0f, 0.25f, 0.75f, 0.25f, 0.75f);  // the core alone, turned
+    Sprite(ring, 48, 16, 28, 28, 0, 0, 1, 0, 1, Colour(0x80FFFFFFu)); // translucent: one entry, whole
+    const Simple2DSystem::TransformGroup& group = System()->m_groups[0];
+    // The backdrop plus the opaque parts of the three opaque-coloured meshes; four blended entries.
+    ASSERT_EQ(group.m_opaque.m_count, 4);
+    ASSERT_EQ(group.m_nonOpaque.m_count, 4);
+    for (int i = 1; i < 4; ++i)
+    {
+        SCOPED_TRACE(i);
+        const Simple2DSystem::DrawCache& opaque = group.m_opaque.m_entries[i];
+        const Simple2DSystem::DrawCache& blended = group.m_nonOpaque.m_entries[i - 1];
+        EXPECT_EQ(opaque.m_kind, Simple2DSystem::DRAWCACHE_TEXTURE_MESH);
+        EXPECT_EQ(opaque.m_payload, blended.m_payload);
+        EXPECT_EQ(opaque.m_order, blended.m_order);
+        EXPECT_EQ(opaque.m_alphaBlend, 0);
+    }
+    EXPECT_EQ(group.m_nonOpaque.m_entries[3].m_meshPart, Simple2DSystem::MESHPART_WHOLE);
+    ResetCounts();
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+
+    const Pixel halfRedOverBlue = {128, 0, 127, 255};
+    // Whole: ring blended over the backdrop, core opaque; outside the mesh's square nothing.
+    EXPECT_PIXEL(4, 48, halfRedOverBlue);
+    EXPECT_PIXEL(16, 48, c_green);
+    EXPECT_PIXEL(16, 62, c_blue);
+    // Right half: the window's left edge is the texture's middle, so the core starts at the centre.
+    EXPECT_PIXEL(40, 48, c_green);
+    EXPECT_PIXEL(58, 48, halfRedOverBlue);
+    EXPECT_PIXEL(30, 48, c_blue);
+    // The core window fills the whole sprite with green.
+    EXPECT_PIXEL(4, 4, c_green);
+    EXPECT_PIXEL(28, 28, c_green);
+    // Translucent: the core too is blended at half.
+    EXPECT_PIXEL(48, 16, Pixel({0, 128, 127, 255}));
+    EXPECT_EQ(CompareWithGolden("simple2d_texture_mesh"), "");
+    // The backdrop, three opaque parts, the blended parts of the whole and the right half (the core
+    // window holds no blended triangle, so it has nothing to draw there), and the translucent mesh.
+    EXPECT_EQ(g_drawCalls, 7u);
+
+    // With meshes disabled the same sprite is a plain quad.
+    Simple2DSystem::debug_DisableTextureMesh = true;
+    StartFrame();
+    Sprite(ring, 16, 48, 28, 28);
+    EXPECT_EQ(System()->m_groups[0].m_nonOpaque.m_entries[0].m_kind, Simple2DSystem::DRAWCACHE_QUAD);
+    EXPECT_EQ(System()->m_groups[0].m_opaque.m_count, 0);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+}
+
+TEST_F(Simple2DDrawing, AMeshWhoseIndicesPassItsPointsIsNotDrawn)
+{
+    Display()->SetDepthBuffer(false);
+    auto* broken = new TestTexture(1, 1, {c_green}, 0);
+    broken->m_meshPoints = {{0, 0}, {1, 0}, {0, 1}};
+    broken->m_meshIndices = {0, 1, 2, 0, 2, 60000};
+    const SmartPtr<Texture2D> texture(broken);
+    StartFrame();
+    Sprite(texture, 32, 32, 64, 64);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_EQ(g_drawCalls, 0u);
+    EXPECT_PIXEL(32, 32, c_black);
+}
+
+// A page of a real atlas: its triangles are blended and drawn with the page's texture, here grey at
+// half alpha (the same bytes in every channel order), over the black frame.
+TEST_F(Simple2DDrawing, TrianglesOfAnAtlasPageDrawWithThePageTexture)
+{
+    Display()->SetDepthBuffer(false);
+    Plinth::TestAdapters::Install();
+    Plinth::CriticalSection lock;
+    Plinth::TextureAtlasPage page(2, 2, lock, Plinth::TextureAtlasTextureMode_ABGR8888, nullptr);
+    ASSERT_TRUE(page.CheckOrCreateSource());
+    uint8_t* pixels = page.BeginUpdate();
+    ASSERT_NE(pixels, nullptr);
+    std::fill(pixels, pixels + 2 * 2 * 4, uint8_t(128));
+    page.EndUpdate();
+    page.BuildPendingTextures();
+    ASSERT_TRUE(page.GetTexture());
+
+    QUADCUSTOMVERTEX strip[4] = {};
+    const float corners[4][2] = {{-1, -1}, {-1, 0}, {0, -1}, {0, 0}};
+    for (int i = 0; i < 4; ++i)
+    {
+        strip[i].x = corners[i][0];
+        strip[i].y = corners[i][1];
+        strip[i].u = corners[i][0] + 1;
+        strip[i].v = corners[i][1] + 1;
+        strip[i].r = strip[i].g = strip[i].b = strip[i].a = 255.0f;
+    }
+    System()->_StartFrame();
+    System()->m_currentGroup = 0;
+    Plinth::Mesh::DrawTris(strip, 4, Plinth::IIndexBufferDefinition::PT_TRIANGLESTRIP, &page, false, nullptr);
+    ASSERT_EQ(System()->m_groups[0].m_nonOpaque.m_count, 1);
+    ResetCounts();
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_EQ(g_drawCalls, 1u);
+    EXPECT_PIXEL(16, 16, Pixel({64, 64, 64, 255}));
+    EXPECT_PIXEL(48, 48, c_black);
+    Plinth::SetTextureSourceAdapters(Plinth::TextureSourceAdapters());
+}
+
+void CallbackDrawsYellow(void* argument)
+{
+    int* calls = static_cast<int*>(argument);
+    ++*calls;
+    // Draws over everything, through matrices of its own.
+    MatrixManager::m_instance.m_projectionStack.Set(_Matrix44<float>::Scaling(0.5f, 0.5f, 1.0f));
+    MatrixManager::m_instance.m_viewStack.Set(_Matrix44<float>::Identity);
+    MatrixManager::m_instance._UploadCurrentMatrices(false);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 8, 8);
+    glClearColor(1, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+TEST_F(Simple2DDrawing, CallbacksRunInTheirPlaceAndTheRendererRestoresItsStateAfterThem)
+{
+    Display()->SetDepthBuffer(false);
+    const SmartPtr<Texture2D> red = Solid(c_red, 1);
+    const SmartPtr<Texture2D> green = Solid(c_green, 1);
+    int calls = 0;
+    StartFrame();
+    Sprite(red, 4, 4, 8, 8);
+    System()->_DrawCallback(Plinth::Delegate<void(void*)>(&CallbackDrawsYellow), &calls);
+    Sprite(green, 32, 32, 8, 8);
+    EXPECT_EQ(calls, 0);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_EQ(calls, 1);
+    // The callback drew over the red sprite queued before it; the green one after it is drawn in the
+    // group's own matrices again.
+    EXPECT_PIXEL(4, 4, c_yellow);
+    EXPECT_PIXEL(32, 32, c_green);
+    const auto* redTexture = static_cast<const TestTexture*>(red.GetPtr());
+    EXPECT_EQ(redTexture->m_unsets, 1);
+    EXPECT_TRUE(redTexture->m_lastRestore);
+}
+
+TEST_F(Simple2DDrawing, TheGameSizesGiveThreeGroupsAndPoolsOf5000)
+{
+    Init({2000, 2000});
+    EXPECT_EQ(System()->m_groupCount, 3);
+    EXPECT_EQ(System()->m_groups[0].m_capacity, 2000);
+    EXPECT_EQ(System()->m_groups[1].m_capacity, 2000);
+    EXPECT_EQ(System()->m_groups[2].m_capacity, 1000);
+    EXPECT_EQ(System()->m_quadPoolCapacity, 5000);
+    EXPECT_EQ(System()->m_triPoolCapacity, 5000);
+    for (int count : {0, -3})
+    {
+        System()->_Init(count, nullptr);
+        EXPECT_EQ(System()->m_groupCount, 3);
+        EXPECT_EQ(System()->m_quadPoolCapacity, 3000);
+    }
+    // The default group shows 480 x 320 units centred on the origin.
+    Display()->SetDepthBuffer(false);
+    const SmartPtr<Texture2D> green = Solid(c_green, 0);
+    System()->_StartFrame();
+    System()->m_currentGroup = 2;
+    Sprite(green, 120, -80, 240, 160);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_PIXEL(48, 16, c_green);
+    EXPECT_PIXEL(33, 1, c_green);
+    EXPECT_PIXEL(30, 16, c_black);
+    EXPECT_PIXEL(48, 34, c_black);
+}
+
+// The lists hold their capacity and the pools their total; what comes after is dropped and counted,
+// never written past the arrays (the sanitizer build checks the latter).
+TEST_F(Simple2DDrawing, FullListsAndPoolsDropFurtherEntriesAndCountThem)
+{
+    Display()->SetDepthBuffer(false);
+    Init({3});
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    const QUADCUSTOMVERTEX vertices[3] = {};
+    StartFrame();
+    for (int i = 0; i < 5; ++i)
+        Sprite(red, 4.0f + i * 8, 4, 4, 4);
+    for (int i = 0; i < 5; ++i)
+        System()->_QueueTriangles(vertices, 3, 3, true, SmartPtr<Texture2D>());
+    EXPECT_EQ(System()->m_groups[0].m_opaque.m_count, 3);
+    EXPECT_EQ(System()->m_groups[0].m_nonOpaque.m_count, 3);
+    EXPECT_EQ(System()->GetDroppedCount(), 4);
+    // A group index past the groups drops too.
+    System()->m_currentGroup = 9;
+    Sprite(red, 4, 4, 4, 4);
+    System()->_QueueTriangles(vertices, 3, 3, false, SmartPtr<Texture2D>());
+    EXPECT_EQ(System()->GetDroppedCount(), 6);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_EQ(g_drawCalls, 6u);
+    EXPECT_PIXEL(20, 4, c_red);
+    EXPECT_PIXEL(28, 4, c_black);
+
+    // The default group's lists hold 1000 each, more than the pools' 1003 records together.
+    System()->_StartFrame();
+    System()->m_currentGroup = 1;
+    for (int i = 0; i < 1000; ++i)
+    {
+        Sprite(red, 0, 0, 1, 1);
+        Sprite(red, 0, 0, 1, 1, 0, 0, 1, 0, 1, Colour(0x80FFFFFFu));
+    }
+    EXPECT_EQ(System()->m_quadPoolUsed, 1003);
+    EXPECT_EQ(System()->GetDroppedCount(), 997);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    System()->_StartFrame();
+    EXPECT_EQ(System()->GetDroppedCount(), 0);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+
+    // A blended mesh sprite whose opaque copy finds the opaque list full draws its whole mesh alone.
+    const SmartPtr<Texture2D> ring = RingTexture();
+    StartFrame();
+    for (int i = 0; i < 3; ++i)
+        Sprite(red, 60, 60, 1, 1);
+    Sprite(ring, 32, 32, 32, 32);
+    EXPECT_EQ(System()->m_groups[0].m_nonOpaque.m_entries[0].m_meshPart, Simple2DSystem::MESHPART_WHOLE);
+    EXPECT_EQ(System()->GetDroppedCount(), 0);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_PIXEL(32, 32, c_green);
+    EXPECT_PIXEL(20, 32, Pixel({128, 0, 0, 255}));
+}
+} // namespace
