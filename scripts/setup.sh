@@ -28,6 +28,11 @@ PACKAGES=(
     xauth
     libcurl4-openssl-dev
     libfreeimage-dev
+    libfreetype-dev
+    libagg-dev
+    fonts-dejavu-core
+    fonts-noto-core
+    fonts-noto-cjk
 )
 
 # "fuzz" adds clang and its libFuzzer runtime for scripts/fuzz.sh.
