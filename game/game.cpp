@@ -10,6 +10,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/resources/texture_source_adapters_install.h"
+#include "game/test_scene.h"
 
 #include <string>
 
@@ -20,6 +21,12 @@ namespace
 #error "PLINTH_ASSET_ARCHIVE_PASSWORD must be defined by the build"
 #endif
 const char c_assetArchivePassword[] = PLINTH_ASSET_ARCHIVE_PASSWORD;
+
+TestScene& Scene()
+{
+    static TestScene s_scene;
+    return s_scene;
+}
 
 unsigned int MountId(const char* name)
 {
@@ -79,6 +86,8 @@ void Game::SystemInit(int, const char**)
     Plinth::InputManager* input = Plinth::InputManager::GetInstance();
     input->Init(0);
     input->LoadConfigFile("xml/Input.txt");
+
+    Scene().Init();
 }
 
 void Game::GameInit(int, const char**) {}
@@ -86,12 +95,17 @@ void Game::GameInit(int, const char**) {}
 void Game::Update(float dt)
 {
     Plinth::InputManager::GetInstance()->Update(dt);
+    Scene().Update(dt);
 }
 
-void Game::Draw(float) {}
+void Game::Draw(float)
+{
+    Scene().Draw();
+}
 
 void Game::End()
 {
+    Scene().Destroy();
     Plinth::TextureManager::GetInstance()->Destroy();
     Plinth::InputManager::GetInstance()->Destroy();
     SystemManager::m_instance.Destroy();
