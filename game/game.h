@@ -2,8 +2,8 @@
 
 #include "engine/platform/plinth_game.h"
 
-// The game object. For now it only brings the engine up: it mounts the game's file systems and
-// leaves every frame to the display manager's black clear; the game's own systems come later.
+// The game object. For now it only brings the engine up: it mounts the game's file systems, reads
+// input and draws the engine's test scene every frame; the game's own systems come later.
 class Game : public Plinth::PlinthGame
 {
 public:
