@@ -9,7 +9,6 @@
 #include "engine/platform/system_manager.h"
 #include "engine/render/display_manager.h"
 #include "engine/resources/texture_manager.h"
-#include "engine/resources/texture_source_adapters_install.h"
 #include "game/test_scene.h"
 
 #include <string>
@@ -73,9 +72,6 @@ void Game::CreateFileSystems(const char* bundlePath, const char* documentsPath, 
 
 void Game::SystemInit(int, const char**)
 {
-    // The GL textures reach the pad, scale and conversion sources only through these hooks, so
-    // they are set before anything can make a texture.
-    Plinth::InstallTextureSourceAdapters();
     SystemManager::m_instance.Init();
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     display->Init(nullptr, "Grave Runner", false);

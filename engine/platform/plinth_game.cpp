@@ -46,9 +46,14 @@ PlinthGameTypeInfo* PlinthGameTypeInfo::_FindOrAdd(unsigned int typeId)
     return info;
 }
 
+// Weak here, so programs that use the engine without a game (tests, tools) link without defining
+// the factory; they then have no game instance.
+#pragma weak ReturnsAnInstanceOfThisPlinthGame
+
 PlinthGame* PlinthGame::GetInstancePtr()
 {
-    static PlinthGame* const s_instance = ReturnsAnInstanceOfThisPlinthGame();
+    static PlinthGame* const s_instance =
+        &ReturnsAnInstanceOfThisPlinthGame != nullptr ? ReturnsAnInstanceOfThisPlinthGame() : nullptr;
     return s_instance;
 }
 
@@ -71,6 +76,7 @@ PlinthGame::~PlinthGame()
     m_editor = nullptr;
     delete DeviceProperties::m_instance;
     DeviceProperties::m_instance = nullptr;
+    m_splashTexture.Clear();
 }
 
 void PlinthGame::SetVersion(const char* text)
@@ -251,6 +257,16 @@ bool PlinthGame::AllowOrientationChange(int)
 }
 
 void PlinthGame::ReservedHook3() {}
+
+void PlinthGame::SetSplashTexture(const SplashTextureHolder& texture)
+{
+    m_splashTexture = texture;
+}
+
+SplashTextureHolder PlinthGame::GetSplashTexture()
+{
+    return m_splashTexture;
+}
 
 bool PlinthGame::WantsBackgroundFrames()
 {

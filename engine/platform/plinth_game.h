@@ -3,6 +3,7 @@
 #include "engine/core/ascii_string.h"
 #include "engine/core/vector.h"
 #include "engine/platform/orientation.h"
+#include "engine/platform/splash_texture.h"
 
 #include <map>
 #include <string>
@@ -145,6 +146,11 @@ public:
     virtual Orientation GetCurrentOrientation();
     virtual bool AllowOrientationChange(int);
     virtual void ReservedHook3();
+    // The launch image as a texture, handed over by the splash view so the game can keep showing
+    // it while it loads; it stays until the game replaces or releases it.
+    virtual void SetSplashTexture(const SplashTextureHolder& texture);
+    // A new reference to it, empty until one was set.
+    virtual SplashTextureHolder GetSplashTexture();
     virtual bool WantsBackgroundFrames();
     virtual bool GetReservedBool();
     virtual void SetIntegerValue(int value);
@@ -197,6 +203,7 @@ private:
     int m_patch;
     char m_hardwareName[64];
     bool m_fastHardware;
+    SplashTextureHolder m_splashTexture;
     bool m_versionSet;
     int m_integerValue;
     GameCore::Editor::GameCoreEditor* m_editor;

@@ -15,6 +15,7 @@
 #include "engine/platform/orientation.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/plinth_game.h"
+#include "engine/platform/plinth_splash_screen_view.h"
 #include "engine/platform/system_manager.h"
 #include "engine/platform/touch_input_device.h"
 
@@ -29,6 +30,7 @@ PlinthViewController::PlinthViewController() = default;
 
 PlinthViewController::~PlinthViewController()
 {
+    dettachHoldingView();
     releaseView();
     if (g_mainInstance == this)
         g_mainInstance = nullptr;
@@ -246,12 +248,20 @@ void PlinthViewController::touchEvent(const PlinthTouch* touches, unsigned int c
 
 void PlinthViewController::attachHoldingView()
 {
-    m_splashShown = true;
+    if (m_splashScreen != nullptr)
+        return;
+    m_splashScreen = new PlinthSplashScreenView();
+    m_splashScreen->init();
+    m_splashScreen->addToView(m_view);
 }
 
 void PlinthViewController::dettachHoldingView()
 {
-    m_splashShown = false;
+    if (m_splashScreen == nullptr)
+        return;
+    m_splashScreen->removeFromSuperview();
+    delete m_splashScreen;
+    m_splashScreen = nullptr;
 }
 
 bool PlinthViewController::shouldAutorotateToInterfaceOrientation(int orientation)

@@ -8,6 +8,7 @@ namespace Plinth
 {
 class PlinthGame;
 }
+class PlinthSplashScreenView;
 
 // Turns the platform view's update and draw callbacks into the engine's frame step, runs the
 // one-time start-up of engine and game inside the first update, hands touches to the touch device
@@ -29,6 +30,8 @@ public:
     void setFolders(const char* bundlePath, const char* documentsPath, const char* cachesPath);
     // The bundle's build version, handed to the game at start-up.
     void setBundleVersion(const char* version);
+    // The main bundle's folder: what start-up mounts as the bundle and where the launch images lie.
+    const std::string& bundlePath() const { return m_bundlePath; }
 
     void awakeFromNib();
     void viewDidLoad(PlinthView* view);
@@ -79,7 +82,9 @@ public:
     // The splash view stands over the GL view until start-up has finished.
     void attachHoldingView();
     void dettachHoldingView();
-    bool isHoldingViewShown() const { return m_splashShown; }
+    bool isHoldingViewShown() const { return m_splashScreen != nullptr; }
+    // The splash view while one is shown, else null.
+    PlinthSplashScreenView* splashScreen() const { return m_splashScreen; }
 
     // Rotation, in the platform's orientation values.
     bool shouldAutorotateToInterfaceOrientation(int orientation);
@@ -100,7 +105,7 @@ private:
     bool m_initialised = false;
     bool m_gameDestroyed = false;
     bool m_paused = false;
-    bool m_splashShown = false;
+    PlinthSplashScreenView* m_splashScreen = nullptr;
     int m_preferredFramesPerSecond = 0;
     // Between a will-rotate and its did-rotate the platform reports the new orientation.
     int m_rotationTarget = -1;

@@ -420,7 +420,9 @@ int FrameLoop::Run()
             const uint64_t beforeDraw = ThreadCpuNanoseconds();
             m_controller.Draw();
             const uint64_t afterDraw = ThreadCpuNanoseconds();
-            // The dialog lies over whatever the game drew.
+            // The holding image stands over the GL view, the dialog over both.
+            if (IsHoldingImageShown() && view.HasContext())
+                DrawHoldingImage(view.GetDrawableWidth(), view.GetDrawableHeight());
             if (DialogPresenter::Get().IsPresenting() && view.HasContext())
                 DialogPresenter::Get().Draw(view.GetDrawableWidth(), view.GetDrawableHeight(),
                                             view.GetBoundsWidth(), view.GetBoundsHeight());
