@@ -6,6 +6,7 @@
 #include "engine/resources/dds_file.h"
 #include "engine/resources/image_file.h"
 #include "engine/resources/tex_file.h"
+#include "engine/resources/vector_image_texture.h"
 
 #include <cinttypes>
 #include <cstdio>
@@ -24,8 +25,8 @@ using Reader = TextureSource::Data* (*)(const uint8_t* bytes, uint32_t length);
 const Reader c_readerChain[] = {
     &TextureFileFormat::Tex3Format::Read,
     &TextureFileFormat::DDSFormat::Read,
-    // Vector images (any bytes that parse as an XML document) are read here, before Tex2 and
-    // Tex1, once their reader exists.
+    // Any bytes that parse as an XML document are taken for a vector image, before Tex2 and Tex1.
+    &TextureFileFormat::SVGFormat::Read,
     &TextureFileFormat::Tex2Format::Read,
     &TextureFileFormat::Tex1Format::Read,
     &TextureFileFormat::FreeImageLib::Read,

@@ -1,0 +1,248 @@
+// Vector images on the headless host: an SVG file loaded through the texture loader and drawn as a
+// texture matches the rasteriser's golden image, and a vector image quad gets a texture exactly as
+// large as its pixel footprint and draws screen-exact through a 2D vertex batch.
+
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/thread.h"
+#include "engine/platform/display_hooks.h"
+#include "engine/render/camera.h"
+#include "engine/render/display_manager_iphone.h"
+#include "engine/render/matrix_stack.h"
+#include "engine/render/mesh.h"
+#include "engine/render/render_test_context.h"
+#include "engine/render/shader_manager.h"
+#include "engine/render/vertex_batch_layer.h"
+#include "engine/resources/svg_parser.h"
+#include "engine/resources/texture_loader.h"
+#include "engine/resources/texture_source_adapters_install.h"
+#include "engine/resources/vector_image_texture.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <climits>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+using Plinth::DisplayManager;
+using Plinth::SmartPtr;
+using Plinth::VectorImageQuad;
+using Plinth::VectorImageSource;
+
+constexpr int c_side = 64;
+
+Plinth::RenderTestContext& Context()
+{
+    static Plinth::RenderTestContext s_context(c_side, c_side);
+    return s_context;
+}
+
+// The built content (the shaders): this program lives in <build>/engine/resources.
+std::string BuiltContentFolder()
+{
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    std::string folder(path, static_cast<size_t>(length));
+    for (int i = 0; i < 3; ++i)
+        folder.resize(folder.rfind('/'));
+    return folder + "/content/";
+}
+
+std::string TestData(const std::string& name)
+{
+    std::string folder = __FILE__;
+    folder.resize(folder.rfind('/'));
+    return folder + "/testdata/svg/" + name;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+SmartPtr<VectorImageSource> SourceFor(const char* svg)
+{
+    TiXmlDocument xml;
+    xml.Parse(svg);
+    Plinth::VectorImageDOM::Document* document = Plinth::ParseSVG(xml.RootElement());
+    SmartPtr<Plinth::AGGImageSource> source(new Plinth::AGGImageSource());
+    source->Init(document, true);
+    return SmartPtr<VectorImageSource>(source.GetPtr());
+}
+
+// Empty when the frame is within the tolerance of the expected RGBA pixels; otherwise the frame is
+// written as <name>_actual.png.
+std::string CompareFrame(const std::vector<uint8_t>& expected, const char* name, int tolerance)
+{
+    std::vector<uint8_t> actual;
+    if (!Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, actual) || actual.size() != expected.size())
+        return "the frame could not be read back";
+    size_t wrong = 0;
+    for (size_t i = 0; i < actual.size(); ++i)
+        wrong += std::abs(int(actual[i]) - int(expected[i])) > tolerance ? 1 : 0;
+    if (wrong == 0)
+        return std::string();
+    Plinth::Linux::WritePngRGBA(std::string(name) + "_actual.png", actual.data(), c_side, c_side);
+    return std::to_string(wrong) + " channels differ; wrote " + name + "_actual.png";
+}
+
+class VectorImageDrawing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+        m_savedRenderThread = Plinth::s_renderThreadID;
+        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
+        Plinth::InstallTextureSourceAdapters();
+        m_content = new Plinth::FileSystem_Direct();
+        m_content->Initialise(BuiltContentFolder().c_str(), true);
+        FileManager::GetInstance()->AddSystem(m_content, 0xC0u, 1);
+        DisplayManager* display = DisplayManager::GetInstance();
+        display->Init(nullptr, "", false);
+        ASSERT_NE(Plinth::GLES2ShaderManager::GetInstance()->GetProgram(0), nullptr);
+        display->SetDepthBuffer(false);
+        display->SetCullMode(DisplayManager::CULL_NONE);
+        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
+        glViewport(0, 0, c_side, c_side);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+
+    void TearDown() override
+    {
+        FileManager::GetInstance()->RemoveSystem(m_content);
+        Plinth::s_renderThreadID = m_savedRenderThread;
+    }
+
+    Plinth::FileSystem_Direct* m_content = nullptr;
+    Plinth::ThreadID m_savedRenderThread{};
+};
+
+TEST_F(VectorImageDrawing, SVGTextureDrawsAsTheRasterisersGolden)
+{
+    const std::string svg = ReadText(TestData("shapes.svg"));
+    SmartPtr<Plinth::TextureLoader> loader =
+        Plinth::TextureLoader::CreateLoader(svg.data(), uint32_t(svg.size()));
+    SmartPtr<Plinth::Texture2D> texture = Plinth::Texture2D::Load(
+        SmartPtr<Plinth::TextureSource>(loader.GetPtr()), 1, Plinth::Texture::Pad, true);
+    ASSERT_TRUE(texture);
+    texture->SetFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_NEAREST,
+                       Plinth::TextureSamplerSettings::TEXTURE_FILTER_NEAREST);
+
+    MatrixManager::m_instance.Init();
+    MatrixManager::m_instance._UploadCurrentMatrices(false);
+    auto vertex = [](float x, float y, float u, float v)
+    {
+        QUADCUSTOMVERTEX q = {};
+        q.x = x;
+        q.y = y;
+        q.r = q.g = q.b = q.a = 255.0f;
+        q.u = u;
+        q.v = v;
+        return q;
+    };
+    const std::array<QUADCUSTOMVERTEX, 4> strip = {vertex(-1, -1, 0, 1), vertex(-1, 1, 0, 0),
+                                                   vertex(1, -1, 1, 1), vertex(1, 1, 1, 0)};
+    Plinth::Mesh::DrawTriStrip(strip.data(), 4, false, nullptr, SmartPtr<Plinth::Texture>(texture.GetPtr()));
+    EXPECT_EQ(texture->GetWidth(), 64u);
+
+    std::vector<uint8_t> golden;
+    int width = 0;
+    int height = 0;
+    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(TestData("shapes.png"), golden, width, height, nullptr));
+    ASSERT_EQ(width, c_side);
+    // Drawn with the standard alpha blend over transparent black: colour and alpha both scaled by
+    // the texel's alpha.
+    for (size_t i = 0; i < golden.size(); i += 4)
+    {
+        const int alpha = golden[i + 3];
+        for (size_t c = 0; c < 4; ++c)
+            golden[i + c] = uint8_t((golden[i + c] * alpha + 127) / 255);
+    }
+    const std::string result = CompareFrame(golden, "vector_image_texture", 2);
+    EXPECT_TRUE(result.empty()) << result;
+}
+
+const char c_halves[] = R"x(<svg viewBox="0 0 10 10">
+  <rect width="10" height="5" fill="#ff0000"/><rect y="5" width="10" height="5" fill="#0000ff"/></svg>)x";
+
+TEST_F(VectorImageDrawing, QuadTextureMatchesItsPixelFootprintAndDrawsScreenExact)
+{
+    // World units are pixels, y up, origin at the frame's centre.
+    Plinth::PlinthCamera camera;
+    camera.InitOrtho(-1.0f, 1.0f, Plinth::PlinthRectangleT<float>(-32.0f, -32.0f, 32.0f, 32.0f));
+    camera.SetupCamera();
+
+    VectorImageQuad quad;
+    quad.Init(SourceFor(c_halves), _Vector3<float>(0.0f, 0.0f, 0.0f), _Vector2<float>(40.0f, 20.0f), 0.0f,
+              camera);
+    ASSERT_TRUE(quad.GetView());
+    EXPECT_EQ(quad.GetView()->GetView().m_width, 40u);
+    EXPECT_EQ(quad.GetView()->GetView().m_height, 20u);
+
+    Plinth::VertBatch_GLES2 batch(64, 64, 100, 1, 0);
+    batch.SetNumLayers(1);
+    Plinth::VertBatchLayer& layer = *batch.GetLayer(0);
+    quad.Draw(layer, Plinth::VERTBATCH_BLEND_ALPHA);
+    layer.Draw(true);
+
+    // The quad covers exactly pixels 12..51 by 22..41 (rows from the top), its upper half red and
+    // its lower half blue. The 40 x 20 texture is scaled up to 64 x 32 and filtered, so the rows at
+    // its edges and at the colour split blend their neighbours; the coverage is exact everywhere.
+    std::vector<uint8_t> frame;
+    ASSERT_TRUE(Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, frame));
+    size_t wrong = 0;
+    for (int y = 0; y < c_side; ++y)
+        for (int x = 0; x < c_side; ++x)
+        {
+            const uint8_t* p = &frame[(size_t(y) * c_side + x) * 4];
+            const bool inside = y >= 22 && y < 42 && x >= 12 && x < 52;
+            wrong += p[3] != (inside ? 255 : 0) ? 1 : 0;
+            if (inside && ((y >= 24 && y < 30) || (y >= 34 && y < 40)))
+                wrong += std::abs(int(p[0]) - (y < 32 ? 255 : 0)) > 8 ||
+                         std::abs(int(p[2]) - (y < 32 ? 0 : 255)) > 8;
+        }
+    if (wrong != 0)
+        Plinth::Linux::WritePngRGBA("vector_image_quad_actual.png", frame.data(), c_side, c_side);
+    EXPECT_EQ(wrong, 0u) << "wrote vector_image_quad_actual.png";
+
+    // Turned by 45 degrees the texture grows to the rotated box, the image drawn turned inside it.
+    quad.SetRotation(0.785398f);
+    quad.RecreateTexture();
+    const VectorImageSource::View& turned = quad.GetView()->GetView();
+    const float side = (40.0f + 20.0f) * std::sqrt(0.5f);
+    EXPECT_NEAR(float(turned.m_width), side, 1.5f);
+    EXPECT_NEAR(float(turned.m_height), side, 1.5f);
+    EXPECT_NEAR(turned.m_a, 40.0f * std::sqrt(0.5f) / float(turned.m_width), 0.02f);
+}
+
+TEST(VectorImageQuadPlacement, RotationsWrapAndNothingHappensBeforeInit)
+{
+    EXPECT_FLOAT_EQ(VectorImageQuad::Wrap2PI(3.5f), 3.5f - 6.28318f);
+    EXPECT_FLOAT_EQ(VectorImageQuad::Wrap2PI(-3.5f), -3.5f + 6.28318f);
+    EXPECT_FLOAT_EQ(VectorImageQuad::Wrap2PI(1.0f), 1.0f);
+    EXPECT_EQ(VectorImageQuad::Wrap2PI(INFINITY), 0.0f);
+    EXPECT_LE(std::fabs(VectorImageQuad::Wrap2PI(1.0e9f)), 3.2f);
+
+    VectorImageQuad quad;
+    quad.RecreateTexture();
+    EXPECT_FALSE(quad.GetView());
+    EXPECT_EQ(quad.GetSize().x, 1.0f);
+}
+} // namespace
