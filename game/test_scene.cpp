@@ -11,6 +11,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/vert_batch_vertex.h"
 #include "engine/render/vertex_batch_layer.h"
+#include "engine/resources/texture_manager.h"
 
 #include <cmath>
 #include <cstdint>
@@ -85,6 +86,13 @@ void Quad(std::vector<Plinth::VertBatchVertex>& out, float x0, float y0, float x
     out = {vertex(x0, y0, bottom), vertex(x1, y0, bottom), vertex(x1, y1, top), vertex(x0, y1, top)};
 }
 
+// A texture of the content pack; files from the texture manager are always 2D textures.
+SmartPtr<Texture2D> LoadContentTexture(const char* path)
+{
+    SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
+    return SmartPtr<Texture2D>(static_cast<Texture2D*>(texture.GetPtr()));
+}
+
 constexpr uint32_t c_particleLayers = 14;
 constexpr float c_heartInterval = 1.2f;
 } // namespace
@@ -99,6 +107,10 @@ void TestScene::Init()
 {
     m_checker = MakeTexture(64, &Checker);
     m_disc = MakeTexture(64, &Disc);
+    m_background = LoadContentTexture("textures/chinafarbg_01.tex");
+    m_zombie = LoadContentTexture("textures/zombiefull.tex");
+    m_button = LoadContentTexture("textures/btnRetrylarge.tex");
+    m_buttonPressed = LoadContentTexture("textures/btnRetrylargepress.tex");
     // One caller group and the default group, which maps a 480 x 320 area centred on the origin.
     const int sizes[] = {1000};
     Plinth::Simple2DSystem::GetInstance()->_Init(1, sizes);
@@ -135,6 +147,10 @@ void TestScene::Destroy()
         Plinth::Simple2DSystem::GetInstance()->_Destroy();
     m_checker = SmartPtr<Texture2D>();
     m_disc = SmartPtr<Texture2D>();
+    m_background = SmartPtr<Texture2D>();
+    m_zombie = SmartPtr<Texture2D>();
+    m_button = SmartPtr<Texture2D>();
+    m_buttonPressed = SmartPtr<Texture2D>();
 }
 
 void TestScene::Update(float dt)
@@ -176,13 +192,14 @@ void TestScene::Draw()
     display->SetDepthBuffer(false);
     display->SetAlphaTest(false);
     display->SetCullMode(Plinth::DisplayManager::CULL_NONE);
-    DrawPanels();
     DrawSprites();
+    // The 2D renderer leaves its own projection behind.
     matrices.SetupOrtho(height, 0.0f, 0.0f, width, -1.0f, 1.0f, nullptr);
+    DrawPanels();
     DrawParticles();
 }
 
-// Text-free UI: a sky gradient, two translucent panels and a glow strip in three blend modes.
+// Text-free UI over the sprites: two translucent panels and a glow strip, in two blend modes.
 void TestScene::DrawPanels()
 {
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
@@ -190,8 +207,6 @@ void TestScene::DrawPanels()
     const float h = static_cast<float>(display->GetViewportHeight());
     Plinth::VertBatchLayer* layer = m_batch->GetLayer(0);
     std::vector<Plinth::VertBatchVertex> quad;
-    Quad(quad, 0, 0, w, h, {40, 24, 60, 255}, {90, 140, 200, 255});
-    layer->AddTriFan(quad.data(), 4, nullptr, nullptr, nullptr, Plinth::VERTBATCH_BLEND_OPAQUE, 0);
     Quad(quad, 16, h - 56, w * 0.45f, h - 16, {20, 20, 30, 180}, {60, 60, 90, 180});
     layer->AddTriFan(quad.data(), 4, nullptr, nullptr, nullptr, Plinth::VERTBATCH_BLEND_ALPHA, 1);
     Quad(quad, w * 0.55f, h - 56, w - 16, h - 16, {140, 60, 30, 200}, {220, 150, 60, 200});
@@ -202,7 +217,9 @@ void TestScene::DrawPanels()
     layer->Draw(true);
 }
 
-// Opaque and blended sprites, turning and mirrored, in the 2D renderer's default 480 x 320 area.
+// The background strip, opaque and blended sprites (turning, mirrored, a walking sheet animation)
+// and a button that presses itself, in the 2D renderer's default 480 x 320 area. The first entry is
+// the deepest, so the background goes first.
 void TestScene::DrawSprites()
 {
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
@@ -213,6 +230,31 @@ void TestScene::DrawSprites()
     system->_StartFrame();
     system->m_currentGroup = static_cast<uint32_t>(system->m_groupCount - 1);
     const Colour white(0xFFFFFFFFu);
+    auto sprite = [&](const SmartPtr<Texture2D>& texture, float x, float y, float width, float height,
+                      float uLeft, float uRight, float vTop, float vBottom)
+    {
+        system->_DrawSprite(texture, _Vector2<float>(x, y), _Vector2<float>(width, height), 0.0f, uLeft,
+                            uRight, vTop, vBottom, white, nullptr, Plinth::Simple2DSystem::ALPHA_AUTOMATIC,
+                            -1, -1, -1, -1);
+    };
+    if (m_background)
+        sprite(m_background, 0.0f, 0.0f, 640.0f, 320.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    if (m_zombie)
+    {
+        // Row 0 of the 8 x 8 sheet is the walk, eight frames at twelve frames a second.
+        const int frame = static_cast<int>(m_time * 12.0f) % 8;
+        for (int i = 0; i < 3; ++i)
+        {
+            const float u = static_cast<float>((frame + i * 3) % 8) / 8.0f;
+            const float x = -200.0f + std::fmod(m_time * 40.0f + 160.0f * static_cast<float>(i), 400.0f);
+            sprite(m_zombie, x, -110.0f, 64.0f, 64.0f, u, u + 0.125f, 0.0f, 0.125f);
+        }
+    }
+    if (m_button && m_buttonPressed)
+    {
+        const bool pressed = static_cast<int>(m_time * 2.0f) % 2 == 1;
+        sprite(pressed ? m_buttonPressed : m_button, 180.0f, -125.0f, 96.0f, 48.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    }
     for (int i = 0; i < 5; ++i)
     {
         const float x = -160.0f + 80.0f * static_cast<float>(i);

@@ -13,9 +13,10 @@ class Texture2D;
 class VertBatch_GLES2;
 } // namespace Plinth
 
-// What the program shows until the game's own screens exist: sprites through the 2D batch renderer,
-// UI quads through a vertex batch layer and particle effects from the content pack, so a run (and
-// its headless screenshots) shows the engine's 2D drawing end to end.
+// What the program shows until the game's own screens exist: the content pack's first textures
+// (drawn from its SVG art) and sprites of our own through the 2D batch renderer, UI quads through a
+// vertex batch layer and particle effects, so a run (and its headless screenshots) shows the
+// engine's 2D drawing end to end.
 class TestScene
 {
 public:
@@ -40,6 +41,10 @@ private:
     unsigned m_hits = 0;
     Plinth::SmartPtr<Plinth::Texture2D> m_checker;
     Plinth::SmartPtr<Plinth::Texture2D> m_disc;
+    Plinth::SmartPtr<Plinth::Texture2D> m_background;
+    Plinth::SmartPtr<Plinth::Texture2D> m_zombie;
+    Plinth::SmartPtr<Plinth::Texture2D> m_button;
+    Plinth::SmartPtr<Plinth::Texture2D> m_buttonPressed;
     std::unique_ptr<Plinth::VertBatch_GLES2> m_batch;
     std::unique_ptr<Plinth::MagicParticleSystem> m_particles;
     std::vector<Plinth::SmartPtr<Plinth::IPlinthParticleEmitter>> m_loops;

@@ -1,5 +1,6 @@
 // Runs the built program headless and reads back the frame it saves: the engine's test scene must
-// show its UI panels, its opaque and blended sprites and its particles. The frame stays beside the
+// show the content pack's background texture, its UI panels, its opaque and blended sprites and its
+// particles. The frame stays beside the
 // test log as test_scene.png.
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ int RunProgram(const std::vector<std::string>& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(TestScene, TheHeadlessFrameShowsPanelsSpritesAndParticles)
+TEST(TestScene, TheHeadlessFrameShowsArtPanelsSpritesAndParticles)
 {
     char folderTemplate[] = "/tmp/grave_runner_scene_XXXXXX";
     const char* folder = mkdtemp(folderTemplate);
@@ -84,21 +85,24 @@ TEST(TestScene, TheHeadlessFrameShowsPanelsSpritesAndParticles)
     ASSERT_EQ(image.width, 480u);
     ASSERT_EQ(image.height, 320u);
 
-    // The sky gradient runs from dusk at the bottom to blue at the top.
-    const uint8_t* high = image.At(4, 80);
-    const uint8_t* low = image.At(4, 300);
-    EXPECT_GT(high[2], low[2]);
-    EXPECT_GT(high[2], high[0]);
+    // The background strip drawn from the content pack's SVG art: its full moon, and the dusk sky
+    // above the hills.
+    const uint8_t* moon = image.At(395, 94);
+    EXPECT_GT(moon[0], 200);
+    EXPECT_GT(moon[1], 180);
+    const uint8_t* sky = image.At(60, 100);
+    EXPECT_GT(sky[2], sky[1]);
+    EXPECT_LT(sky[0], 140);
     // The two translucent panels at the top: slate on the left, amber on the right.
     const uint8_t* left = image.At(100, 36);
     const uint8_t* right = image.At(380, 36);
     EXPECT_LT(left[0], 110);
     EXPECT_GT(left[2], left[0]);
-    EXPECT_GT(right[0], 150);
+    EXPECT_GT(right[0], 120);
     EXPECT_GT(right[0], right[2]);
 
     // Both squares of the checker sprites show (opaque list), and the soft discs lighten what they
-    // cover (blended list); the sparkles are the only near-white pixels.
+    // cover (blended list); above the button, the sparkles are the only near-white pixels.
     size_t lightSquares = 0, darkSquares = 0, sparkles = 0;
     for (unsigned y = 0; y < image.height; ++y)
     {
@@ -107,7 +111,7 @@ TEST(TestScene, TheHeadlessFrameShowsPanelsSpritesAndParticles)
             const uint8_t* pixel = image.At(x, y);
             lightSquares += Near(pixel, 0xE8, 0xC8, 0x72, 10) ? 1 : 0;
             darkSquares += Near(pixel, 0x5A, 0x3A, 0x22, 10) ? 1 : 0;
-            sparkles += (pixel[0] > 215 && pixel[1] > 215 && pixel[2] > 215) ? 1 : 0;
+            sparkles += (y < 240 && pixel[0] > 215 && pixel[1] > 215 && pixel[2] > 215) ? 1 : 0;
         }
     }
     EXPECT_GT(lightSquares, 1000u);
