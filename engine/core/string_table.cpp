@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "engine/core/translated_string.h"
+#include "engine/core/utf8_string.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,6 +14,7 @@ namespace Plinth
 namespace
 {
 IDeviceLanguageSource* s_deviceLanguageSource = nullptr;
+IRightToLeftShaper* s_rightToLeftShaper = nullptr;
 
 // Reads little-endian words from a window of bytes; every read is checked against the window, so a
 // count or size taken from the file can never walk past its end.
@@ -277,6 +279,16 @@ IDeviceLanguageSource* StringTable::GetDeviceLanguageSource()
     return s_deviceLanguageSource;
 }
 
+void StringTable::SetRightToLeftShaper(IRightToLeftShaper* shaper)
+{
+    s_rightToLeftShaper = shaper;
+}
+
+IRightToLeftShaper* StringTable::GetRightToLeftShaper()
+{
+    return s_rightToLeftShaper;
+}
+
 StringTable::StringTable()
     : m_bidi(false), m_supportedLanguagesRaw(nullptr), m_identity{}, m_fileSystem{nullptr, 0},
       m_currentLanguage(nullptr), m_listening(false)
@@ -392,12 +404,30 @@ bool StringTable::LoadLanguage_Internal(const unsigned char* data, uint32_t size
 
 void StringTable::BIDI_TranslateStringEntry(StringTableData::StringEntry& entry)
 {
-    if (entry.bytes == 0)
+    if (entry.bytes == 0 || s_rightToLeftShaper == nullptr)
         return;
-    // Seam for the Arabic shaper, which belongs to the resources layer and is not linked in yet. When it
-    // arrives (through a hook that layer installs, as the device language does), it shapes a zero-ended
-    // copy of entry.text; the shaped text is kept in m_translation.shaped and the record takes its
-    // pointer, its code-point count and its byte length. Until then right-to-left texts stay as stored.
+    // The pool's text may hold a stray zero before its recorded end; the shaper sees what the record
+    // covers, ended where the first zero is.
+    std::unique_ptr<char[]> copy(new char[size_t(entry.bytes) + 1]);
+    std::memcpy(copy.get(), entry.text, entry.bytes);
+    copy[entry.bytes] = 0;
+    char* result = nullptr;
+    if (!s_rightToLeftShaper->ShapeString(copy.get(), &result) || result == nullptr)
+        return;
+    std::unique_ptr<char[]> shaped(result);
+
+    uint32_t characters = 0;
+    Utf8StringIterator iterator;
+    iterator.Init(Utf8StringProxy(shaped.get()));
+    while (iterator.GetCurrent() != 0)
+    {
+        ++characters;
+        iterator.Advance(1);
+    }
+    entry.text = shaped.get();
+    entry.characters = characters;
+    entry.bytes = static_cast<uint32_t>(std::strlen(shaped.get()));
+    m_translation.shaped.push_back(std::move(shaped));
 }
 
 bool StringTable::PickNewLanguage(const char* preferred, const char* fallback)

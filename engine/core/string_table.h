@@ -79,6 +79,17 @@ public:
     virtual void RemoveLanguageListener(class StringTable* table) = 0;
 };
 
+// Right-to-left texts are put into display order and shaped by the resources layer, which installs
+// this at start-up; without it such texts stay as stored.
+class IRightToLeftShaper
+{
+public:
+    virtual ~IRightToLeftShaper() = default;
+    // On success *result holds a new zero-terminated UTF-8 text made with array new, owned by the caller;
+    // on failure *result is left as it was.
+    virtual bool ShapeString(const char* text, char** result) = 0;
+};
+
 class StringTable
 {
 public:
@@ -106,6 +117,8 @@ public:
 
     static void SetDeviceLanguageSource(IDeviceLanguageSource* source);
     static IDeviceLanguageSource* GetDeviceLanguageSource();
+    static void SetRightToLeftShaper(IRightToLeftShaper* shaper);
+    static IRightToLeftShaper* GetRightToLeftShaper();
 
     StringTable();
     ~StringTable();
