@@ -3,6 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/string_hash.h"
+#include "engine/render/uv_list_cache.h"
 #include "engine/resources/texture_loader.h"
 
 namespace Plinth
@@ -44,8 +45,8 @@ void TextureManager::Initialise(int) {}
 
 void TextureManager::Destroy()
 {
-    // The UV-list cache's clear belongs here; that cache arrives with the UI core. The texture map
-    // is left as it is: its entries are weak and die with their textures.
+    // The texture map is left as it is: its entries are weak and die with their textures.
+    UVList_Cache::GetInstance().ClearCachedData();
 }
 
 SmartPtr<Texture> TextureManager::Load(const char* path)
