@@ -17,6 +17,13 @@ done
 
 bash "$ROOT/scripts/setup.sh"
 
+# Under the sanitizers Mesa's software rasteriser draws on the calling thread: its worker threads can
+# still be running when the leak checker stops the process at exit (its tracer has crashed on them),
+# and the thread sanitizer reports the driver's own synchronisation as races.
+if [[ -n "$sanitize" ]]; then
+    export LP_NUM_THREADS=0
+fi
+
 case "$sanitize" in
     "")
         dir="$ROOT/build"
