@@ -21,10 +21,8 @@
 #include <GLES2/gl2.h>
 
 #include <array>
-#include <climits>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -38,23 +36,9 @@ using PrimType = Plinth::IIndexBufferDefinition::PrimType;
 
 constexpr int c_size = 32;
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_size, c_size);
-    return s_context;
-}
-
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
+constexpr auto& Context = Plinth::Testing::SharedContext<c_size, c_size>;
+using Plinth::Testing::BuiltContentFolder;
+using Plinth::Testing::PixelAt;
 
 // A texture of one colour, which counts how it is bound and released.
 class SolidTexture : public Plinth::Texture2D
@@ -131,13 +115,6 @@ std::array<QUADCUSTOMVERTEX, 4> Quad(float x0, float y0, float x1, float y1,
 const std::array<float, 4> c_white = {255.0f, 255.0f, 255.0f, 255.0f};
 const std::array<float, 4> c_red = {255.0f, 0.0f, 0.0f, 255.0f};
 const std::array<float, 4> c_green = {0.0f, 255.0f, 0.0f, 255.0f};
-
-std::array<uint8_t, 4> PixelAt(int x, int y)
-{
-    std::array<uint8_t, 4> pixel = {};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel;
-}
 
 GLint BufferSize(GLuint buffer)
 {

@@ -23,7 +23,6 @@
 #include <GLES2/gl2.h>
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +30,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -48,67 +46,13 @@ constexpr float c_frame = 1.0f / 60.0f;
 constexpr const char* c_gameFile = "particles/particles.ptc";
 constexpr const char* c_fixtureFile = "particles/fixture.ptc";
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_side, c_side);
-    return s_context;
-}
-
-// <build>/engine/render/<program> and <build>/content.
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
-
-std::string GoldenPath(const std::string& name)
-{
-    std::string folder = __FILE__;
-    folder.resize(folder.rfind('/'));
-    return folder + "/testdata/" + name + ".png";
-}
-
+constexpr auto& Context = Plinth::Testing::SharedContext<c_side, c_side>;
 // Colour channels only: the framebuffer's alpha follows the alpha blend factors, which the direct
 // and the batched paths choose differently.
-std::string CompareWithGolden(const std::string& name, const std::string& actualName)
-{
-    std::vector<uint8_t> actual;
-    if (!Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, actual))
-        return "the frame could not be read back";
-    std::vector<uint8_t> golden;
-    int width = 0;
-    int height = 0;
-    std::string error;
-    std::string problem;
-    if (!Plinth::Linux::ReadPngRGBA(GoldenPath(name), golden, width, height, &error))
-        problem = "no golden image: " + error;
-    else if (width != c_side || height != c_side || golden.size() != actual.size())
-        problem = "the golden image has another size";
-    else
-    {
-        size_t wrong = 0;
-        size_t first = 0;
-        for (size_t i = 0; i < actual.size(); ++i)
-        {
-            if (i % 4 != 3 && std::abs(int(actual[i]) - int(golden[i])) > c_tolerance && wrong++ == 0)
-                first = i;
-        }
-        if (wrong == 0)
-            return std::string();
-        problem = std::to_string(wrong) + " channels differ, first at pixel " + std::to_string(first / 4) +
-                  " channel " + std::to_string(first % 4) + ": " + std::to_string(actual[first]) +
-                  " against " + std::to_string(golden[first]);
-    }
-    const std::string written = actualName + "_actual.png";
-    Plinth::Linux::WritePngRGBA(written, actual.data(), c_side, c_side);
-    return problem + "; wrote " + written;
-}
+constexpr Plinth::Testing::FrameCheck c_check{
+    .width = c_side, .height = c_side, .tolerance = c_tolerance, .colourOnly = true};
+using Plinth::Testing::BuiltContentFolder;
+using Plinth::Testing::CompareWithGolden;
 
 // A particle that sits still for ten seconds: one per pass, so the image is exactly predictable.
 Plinth::Ptc::ParticleType StillParticle(uint16_t image, float size, uint32_t colour, bool intense)
@@ -887,7 +831,7 @@ TEST_F(ParticleSystem, AParticleLayerMatchesItsGoldenImageDirectAndBatched)
     clear();
     system.Render(1, _Matrix44<float>::Identity, nullptr, nullptr);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(CompareWithGolden("particle_layer", "particle_layer_direct"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "particle_layer", c_check, "particle_layer_direct"), "");
     EXPECT_EQ(display->GetDestBlend(), Plinth::DisplayManager::BLEND_INV_SRC_ALPHA)
         << "standard blend restored";
 
@@ -903,6 +847,6 @@ TEST_F(ParticleSystem, AParticleLayerMatchesItsGoldenImageDirectAndBatched)
     layer->Draw(true);
     EXPECT_EQ(batch.GetStatistic(Plinth::VertBatchBase::STAT_DRAW_CALLS), 2);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-    EXPECT_EQ(CompareWithGolden("particle_layer", "particle_layer_batched"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "particle_layer", c_check, "particle_layer_batched"), "");
 }
 } // namespace

@@ -14,10 +14,8 @@
 #include <GLES2/gl2.h>
 
 #include <array>
-#include <climits>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -29,23 +27,8 @@ using Plinth::OpenGL::Texture2DRenderTarget_OpenGL;
 
 constexpr int c_size = 32;
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_size, c_size);
-    return s_context;
-}
-
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
+constexpr auto& Context = Plinth::Testing::SharedContext<c_size, c_size>;
+using Plinth::Testing::BuiltContentFolder;
 
 // A texture over RGBA pixels the test gives, sampled nearest so every texel lands on one pixel.
 class PixelTexture : public Plinth::Texture2D

@@ -9,8 +9,14 @@
 #include "engine/platform/plinth_view.h"
 #include "engine/platform/plinth_view_controller.h"
 
+#include <GLES2/gl2.h>
+
+#include <array>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 // The renderer's test programs have no game; the shell only asks for one when a frame runs start-up.
@@ -83,4 +89,157 @@ private:
     Linux::HeadlessGLContext m_context;
     PlinthViewController m_controller;
 };
+
+namespace Testing
+{
+// One context per program, made on first use: every test of the program draws into the same
+// drawable, and the shell's main view can be set only once.
+template <int Width, int Height>
+RenderTestContext& SharedContext()
+{
+    static RenderTestContext s_context(Width, Height);
+    return s_context;
+}
+
+// Test programs live in <build>/engine/<folder>/, so the build folder is three levels above the
+// running program wherever the build was configured.
+inline std::string BuildFolder()
+{
+    char path[PATH_MAX] = {};
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return std::string();
+    std::string folder(path, static_cast<size_t>(length));
+    for (int i = 0; i < 3; ++i)
+        folder.resize(folder.rfind('/'));
+    return folder;
+}
+
+// The content build's output, where the shaders are as the engine loads them.
+inline std::string BuiltContentFolder()
+{
+    return BuildFolder() + "/content/";
+}
+
+// The testdata folder beside a test's source: pass __FILE__, as this header's own path names the
+// render folder whichever test includes it.
+inline std::string TestDataFolder(const char* sourceFile)
+{
+    std::string folder = sourceFile;
+    folder.resize(folder.rfind('/'));
+    return folder + "/testdata/";
+}
+
+inline std::string GoldenPath(const char* sourceFile, const std::string& name, const char* subFolder = "")
+{
+    return TestDataFolder(sourceFile) + subFolder + name + ".png";
+}
+
+// Always the frame's size, so the pixel look-ups of a test stay in bounds even when GL fails the
+// read; the golden comparison is what reports such a failure.
+inline std::vector<uint8_t> ReadFrame(int width, int height)
+{
+    std::vector<uint8_t> rgba;
+    Linux::ReadFrameBufferRGBA(width, height, rgba);
+    return rgba;
+}
+
+// Row 0 is the bottom of the frame, as GL reads it.
+inline std::array<uint8_t, 4> PixelAt(int x, int y)
+{
+    std::array<uint8_t, 4> pixel = {};
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
+    return pixel;
+}
+
+// How a frame is held against its expected image.
+struct FrameCheck
+{
+    int width = 0;
+    int height = 0;
+    // Per channel: the rasteriser and shader precision may move a value by a step or two.
+    int tolerance = 3;
+    // Under testdata/, ending in '/' when not empty.
+    const char* subFolder = "";
+    // For frames whose alpha follows blend factors that differ between paths drawing one image.
+    bool colourOnly = false;
+    // Lets PLINTH_UPDATE_GOLDENS=1 rewrite the golden image instead of comparing with it.
+    bool updatable = false;
+};
+
+// Empty when every compared channel is within the tolerance; otherwise how many are not and the
+// first of them, so a failure says where to look without opening the images.
+inline std::string DescribeDifferences(const std::vector<uint8_t>& actual,
+                                       const std::vector<uint8_t>& expected, const FrameCheck& check)
+{
+    size_t wrong = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        if ((!check.colourOnly || i % 4 != 3) &&
+            std::abs(int(actual[i]) - int(expected[i])) > check.tolerance && wrong++ == 0)
+            first = i;
+    }
+    if (wrong == 0)
+        return std::string();
+    return std::to_string(wrong) + " channels differ, first at pixel " + std::to_string(first / 4) +
+           " channel " + std::to_string(first % 4) + ": " + std::to_string(actual[first]) + " against " +
+           std::to_string(expected[first]);
+}
+
+// The frame goes to the working folder, beside the test log, where a failed run is looked at.
+inline std::string WriteActual(const std::string& problem, const std::vector<uint8_t>& actual,
+                               const std::string& actualName, const FrameCheck& check)
+{
+    const std::string written = actualName + "_actual.png";
+    Linux::WritePngRGBA(written, actual.data(), check.width, check.height);
+    return problem + "; wrote " + written;
+}
+
+// Empty when the frame matches the expected RGBA pixels; otherwise what differs, with the frame
+// written as <actualName>_actual.png.
+inline std::string CompareFrame(const std::vector<uint8_t>& expected, const std::string& actualName,
+                                const FrameCheck& check)
+{
+    std::vector<uint8_t> actual;
+    if (!Linux::ReadFrameBufferRGBA(check.width, check.height, actual) || actual.size() != expected.size())
+        return "the frame could not be read back";
+    const std::string problem = DescribeDifferences(actual, expected, check);
+    return problem.empty() ? problem : WriteActual(problem, actual, actualName, check);
+}
+
+// Empty when the frame matches testdata/<subFolder><name>.png beside sourceFile; otherwise what
+// differs, with the frame written as <actualName>_actual.png (the golden name when none is given).
+inline std::string CompareWithGolden(const char* sourceFile, const std::string& name, const FrameCheck& check,
+                                     const std::string& actualName = std::string())
+{
+    std::vector<uint8_t> actual;
+    if (!Linux::ReadFrameBufferRGBA(check.width, check.height, actual))
+        return "the frame could not be read back";
+    const std::string goldenPath = GoldenPath(sourceFile, name, check.subFolder);
+    const char* update = check.updatable ? std::getenv("PLINTH_UPDATE_GOLDENS") : nullptr;
+    if (update != nullptr && std::string(update) == "1")
+    {
+        Linux::WritePngRGBA(goldenPath, actual.data(), check.width, check.height);
+        return std::string();
+    }
+    std::vector<uint8_t> golden;
+    int width = 0;
+    int height = 0;
+    std::string error;
+    std::string problem;
+    if (!Linux::ReadPngRGBA(goldenPath, golden, width, height, &error))
+        problem = "no golden image " + goldenPath + ": " + error;
+    else if (width != check.width || height != check.height || golden.size() != actual.size())
+        problem = "the golden image " + goldenPath + " has another size";
+    else
+    {
+        problem = DescribeDifferences(actual, golden, check);
+        if (problem.empty())
+            return problem;
+        problem += " from " + goldenPath;
+    }
+    return WriteActual(problem, actual, actualName.empty() ? name : actualName, check);
+}
+} // namespace Testing
 } // namespace Plinth

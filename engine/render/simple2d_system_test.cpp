@@ -27,11 +27,9 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Draw calls and texture binds are not among the state calls the display counts, so this program
@@ -83,75 +81,12 @@ constexpr int c_side = 64;
 // Per channel: the rasteriser and shader precision may move a value by a step or two.
 constexpr int c_tolerance = 3;
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_side, c_side);
-    return s_context;
-}
-
-// <build>/engine/render/<program> and <build>/content.
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
-
-std::string GoldenPath(const std::string& name)
-{
-    std::string folder = __FILE__;
-    folder.resize(folder.rfind('/'));
-    return folder + "/testdata/" + name + ".png";
-}
-
-// Empty when the frame matches the golden image; otherwise what differs, with the frame written as
-// <name>_actual.png.
-std::string CompareWithGolden(const std::string& name)
-{
-    std::vector<uint8_t> actual;
-    if (!Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, actual))
-        return "the frame could not be read back";
-    std::vector<uint8_t> golden;
-    int width = 0;
-    int height = 0;
-    std::string error;
-    std::string problem;
-    if (!Plinth::Linux::ReadPngRGBA(GoldenPath(name), golden, width, height, &error))
-        problem = "no golden image: " + error;
-    else if (width != c_side || height != c_side || golden.size() != actual.size())
-        problem = "the golden image has another size";
-    else
-    {
-        size_t wrong = 0;
-        size_t first = 0;
-        for (size_t i = 0; i < actual.size(); ++i)
-        {
-            if (std::abs(int(actual[i]) - int(golden[i])) > c_tolerance && wrong++ == 0)
-                first = i;
-        }
-        if (wrong == 0)
-            return std::string();
-        problem = std::to_string(wrong) + " channels differ, first at pixel " + std::to_string(first / 4) +
-                  " channel " + std::to_string(first % 4) + ": " + std::to_string(actual[first]) +
-                  " against " + std::to_string(golden[first]);
-    }
-    const std::string written = name + "_actual.png";
-    Plinth::Linux::WritePngRGBA(written, actual.data(), c_side, c_side);
-    return problem + "; wrote " + written;
-}
-
+constexpr auto& Context = Plinth::Testing::SharedContext<c_side, c_side>;
+constexpr Plinth::Testing::FrameCheck c_check{.width = c_side, .height = c_side, .tolerance = c_tolerance};
+using Plinth::Testing::BuiltContentFolder;
+using Plinth::Testing::CompareWithGolden;
 // Row 0 is the bottom of the frame, as y points up in the 2D groups.
-Pixel PixelAt(int x, int y)
-{
-    Pixel pixel = {};
-    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel.data());
-    return pixel;
-}
+using Plinth::Testing::PixelAt;
 
 // Colour only: what blending leaves in the frame's alpha is the golden images' business.
 bool Near(const Pixel& a, const Pixel& b)
@@ -470,7 +405,7 @@ TEST_F(Simple2DDrawing, OpaqueAndBlendedSpritesKeepTheirQueueOrderInDepth)
     EXPECT_PIXEL(14, 10, Pixel({128, 128, 127, 255})); // yellow at half over blue
     EXPECT_PIXEL(26, 20, c_green);                     // the blended yellow (3) lies behind green (4)
     EXPECT_PIXEL(40, 36, Pixel({128, 255, 128, 255})); // white at half over green
-    EXPECT_EQ(CompareWithGolden("simple2d_opaque_blended_depth"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "simple2d_opaque_blended_depth", c_check), "");
     // One draw per entry; each texture change binds once.
     EXPECT_EQ(g_drawCalls, 5u);
     EXPECT_EQ(g_textureBinds, 4u);
@@ -544,7 +479,7 @@ TEST_F(Simple2DDrawing, RotationAndMirroringTurnTheTexture)
     EXPECT_PIXEL(32, 13, c_green); // top corner: the turned top-right texel
     EXPECT_PIXEL(26, 8, c_red);    // left corner: the turned top-left texel
     EXPECT_PIXEL(27, 13, c_black); // outside the diamond, inside its unrotated square
-    EXPECT_EQ(CompareWithGolden("simple2d_rotation_mirroring"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "simple2d_rotation_mirroring", c_check), "");
     // All seven share one texture: bound once, drawn seven times.
     EXPECT_EQ(g_textureBinds, 1u);
     EXPECT_EQ(g_drawCalls, 7u);
@@ -725,7 +660,7 @@ TEST_F(Simple2DDrawing, TextureMeshSpritesSplitIntoBlendedAndOpaquePartsAndClipT
     EXPECT_PIXEL(28, 28, c_green);
     // Translucent: the core too is blended at half.
     EXPECT_PIXEL(48, 16, Pixel({0, 128, 127, 255}));
-    EXPECT_EQ(CompareWithGolden("simple2d_texture_mesh"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "simple2d_texture_mesh", c_check), "");
     // The backdrop, three opaque parts, the blended parts of the whole and the right half (the core
     // window holds no blended triangle, so it has nothing to draw there), and the translucent mesh.
     EXPECT_EQ(g_drawCalls, 7u);

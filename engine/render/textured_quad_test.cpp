@@ -17,10 +17,8 @@
 
 #include <GLES2/gl2.h>
 
-#include <climits>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -34,67 +32,10 @@ constexpr int c_side = 32;
 // Per channel: the rasteriser and shader precision may move a value by a step or two.
 constexpr int c_tolerance = 3;
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_side, c_side);
-    return s_context;
-}
-
-// <build>/engine/render/<program> and <build>/content.
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
-
-std::string GoldenPath(const std::string& name)
-{
-    std::string folder = __FILE__;
-    folder.resize(folder.rfind('/'));
-    return folder + "/testdata/" + name + ".png";
-}
-
-// Empty when the frame matches the golden image; otherwise what differs, with the frame written
-// as <name>_actual.png.
-std::string CompareWithGolden(const std::string& name)
-{
-    std::vector<uint8_t> actual;
-    if (!Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, actual))
-        return "the frame could not be read back";
-    std::vector<uint8_t> golden;
-    int width = 0;
-    int height = 0;
-    std::string error;
-    std::string problem;
-    if (!Plinth::Linux::ReadPngRGBA(GoldenPath(name), golden, width, height, &error))
-        problem = "no golden image: " + error;
-    else if (width != c_side || height != c_side || golden.size() != actual.size())
-        problem = "the golden image has another size";
-    else
-    {
-        size_t wrong = 0;
-        size_t first = 0;
-        for (size_t i = 0; i < actual.size(); ++i)
-        {
-            if (std::abs(int(actual[i]) - int(golden[i])) > c_tolerance && wrong++ == 0)
-                first = i;
-        }
-        if (wrong == 0)
-            return std::string();
-        problem = std::to_string(wrong) + " channels differ, first at pixel " + std::to_string(first / 4) +
-                  " channel " + std::to_string(first % 4) + ": " + std::to_string(actual[first]) +
-                  " against " + std::to_string(golden[first]);
-    }
-    const std::string written = name + "_actual.png";
-    Plinth::Linux::WritePngRGBA(written, actual.data(), c_side, c_side);
-    return problem + "; wrote " + written;
-}
+constexpr auto& Context = Plinth::Testing::SharedContext<c_side, c_side>;
+constexpr Plinth::Testing::FrameCheck c_check{.width = c_side, .height = c_side, .tolerance = c_tolerance};
+using Plinth::Testing::BuiltContentFolder;
+using Plinth::Testing::CompareWithGolden;
 
 class TexturedQuad : public ::testing::Test
 {
@@ -213,7 +154,7 @@ TEST_F(TexturedQuad, EveryStockProgramMatchesItsGoldenImage)
         for (GLuint location : enabled)
             glDisableVertexAttribArray(location);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-        EXPECT_EQ(CompareWithGolden(std::string("textured_quad_") + p.name), "");
+        EXPECT_EQ(CompareWithGolden(__FILE__, std::string("textured_quad_") + p.name, c_check), "");
         texture->UnSet(false);
     }
 }

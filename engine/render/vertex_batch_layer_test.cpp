@@ -23,11 +23,9 @@
 
 #include <GLES2/gl2.h>
 
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -430,81 +428,12 @@ TEST(VertBatchBaseTest, LayersNamesClearAndDebugColours)
 constexpr int c_side = 64;
 constexpr int c_tolerance = 3;
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_side, c_side);
-    return s_context;
-}
-
-// <build>/engine/render/<program> and <build>/content.
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
-
-std::string TestDataFolder()
-{
-    std::string folder = __FILE__;
-    folder.resize(folder.rfind('/'));
-    return folder + "/testdata/";
-}
-
-std::vector<uint8_t> ReadFrame()
-{
-    std::vector<uint8_t> rgba;
-    Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, rgba);
-    return rgba;
-}
-
-// Empty when the frame matches the golden image; otherwise what differs, with the frame written
-// as <name>_actual.png.
-std::string CompareWithGolden(const std::string& name)
-{
-    const std::vector<uint8_t> actual = ReadFrame();
-    if (actual.size() != size_t(c_side) * c_side * 4)
-        return "the frame could not be read back";
-    const std::string goldenPath = TestDataFolder() + name + ".png";
-    const char* update = std::getenv("PLINTH_UPDATE_GOLDENS");
-    if (update != nullptr && std::string(update) == "1")
-    {
-        Plinth::Linux::WritePngRGBA(goldenPath, actual.data(), c_side, c_side);
-        return std::string();
-    }
-    std::vector<uint8_t> golden;
-    int width = 0;
-    int height = 0;
-    std::string error;
-    std::string problem;
-    if (!Plinth::Linux::ReadPngRGBA(goldenPath, golden, width, height, &error))
-        problem = "no golden image: " + error;
-    else if (width != c_side || height != c_side || golden.size() != actual.size())
-        problem = "the golden image has another size";
-    else
-    {
-        size_t wrong = 0;
-        size_t first = 0;
-        for (size_t i = 0; i < actual.size(); ++i)
-        {
-            if (std::abs(int(actual[i]) - int(golden[i])) > c_tolerance && wrong++ == 0)
-                first = i;
-        }
-        if (wrong == 0)
-            return std::string();
-        problem = std::to_string(wrong) + " channels differ, first at pixel " + std::to_string(first / 4) +
-                  " channel " + std::to_string(first % 4) + ": " + std::to_string(actual[first]) +
-                  " against " + std::to_string(golden[first]);
-    }
-    const std::string written = name + "_actual.png";
-    Plinth::Linux::WritePngRGBA(written, actual.data(), c_side, c_side);
-    return problem + "; wrote " + written;
-}
+constexpr auto& Context = Plinth::Testing::SharedContext<c_side, c_side>;
+constexpr Plinth::Testing::FrameCheck c_check{
+    .width = c_side, .height = c_side, .tolerance = c_tolerance, .updatable = true};
+using Plinth::Testing::BuiltContentFolder;
+using Plinth::Testing::CompareWithGolden;
+using Plinth::Testing::ReadFrame;
 
 // The pixel at (x, y), y down from the top row, as the frame holds it.
 RGBA PixelAt(const std::vector<uint8_t>& frame, int x, int y)
@@ -558,7 +487,7 @@ protected:
         m_content->Initialise(BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC0u, 1);
         m_testData = new Plinth::FileSystem_Direct();
-        m_testData->Initialise(TestDataFolder().c_str(), true);
+        m_testData->Initialise(Plinth::Testing::TestDataFolder(__FILE__).c_str(), true);
         FileManager::GetInstance()->AddSystem(m_testData, 0xC1u, 1);
 
         Plinth::GLES2ShaderManager* shaders = Plinth::GLES2ShaderManager::GetInstance();
@@ -662,7 +591,7 @@ TEST_F(VertBatchDraw, EveryBlendModeBlendsAsItsTableSays)
     EXPECT_EQ(display->GetDestBlend(), DM::BLEND_INV_SRC_ALPHA);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 
-    const std::vector<uint8_t> frame = ReadFrame();
+    const std::vector<uint8_t> frame = ReadFrame(c_side, c_side);
     const float sa = source.a / 255.0f;
     const float da = background.a / 255.0f;
     for (const Mode& m : modes)
@@ -686,7 +615,7 @@ TEST_F(VertBatchDraw, EveryBlendModeBlendsAsItsTableSays)
         EXPECT_TRUE(Near(PixelAt(frame, m.mode * 8 + 4, 32), expected));
         EXPECT_TRUE(Near(PixelAt(frame, m.mode * 8 + 4, 4), background));
     }
-    EXPECT_EQ(CompareWithGolden("vertex_batch_blend_modes"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "vertex_batch_blend_modes", c_check), "");
 }
 
 TEST_F(VertBatchDraw, CallsDrawInCreationOrderBySubLayerNotInAddOrder)
@@ -716,13 +645,13 @@ TEST_F(VertBatchDraw, CallsDrawInCreationOrderBySubLayerNotInAddOrder)
     layer.Draw(true);
     EXPECT_EQ(batch.GetStatistic(VertBatchBase::STAT_DRAW_CALLS), 3);
 
-    const std::vector<uint8_t> frame = ReadFrame();
+    const std::vector<uint8_t> frame = ReadFrame(c_side, c_side);
     EXPECT_TRUE(Near(PixelAt(frame, 10, 32), red));
     EXPECT_TRUE(Near(PixelAt(frame, 24, 32), green));
     EXPECT_TRUE(Near(PixelAt(frame, 40, 32), green)) << "the red added after green still lies under it";
     EXPECT_TRUE(Near(PixelAt(frame, 52, 32), red));
     EXPECT_TRUE(Near(PixelAt(frame, 2, 32), blue));
-    EXPECT_EQ(CompareWithGolden("vertex_batch_order"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "vertex_batch_order", c_check), "");
 }
 
 TEST_F(VertBatchDraw, AtlasImagesShareOneCallAndMapTheirCoordinates)
@@ -777,7 +706,7 @@ TEST_F(VertBatchDraw, AtlasImagesShareOneCallAndMapTheirCoordinates)
     layer.Draw(true);
     EXPECT_EQ(batch.GetStatistic(VertBatchBase::STAT_DRAW_CALLS), 2) << "both atlas images in one call";
 
-    const std::vector<uint8_t> frame = ReadFrame();
+    const std::vector<uint8_t> frame = ReadFrame(c_side, c_side);
     EXPECT_TRUE(Near(PixelAt(frame, 8, 8), q[0]));
     EXPECT_TRUE(Near(PixelAt(frame, 24, 8), q[1]));
     EXPECT_TRUE(Near(PixelAt(frame, 8, 24), q[2]));
@@ -785,7 +714,7 @@ TEST_F(VertBatchDraw, AtlasImagesShareOneCallAndMapTheirCoordinates)
     EXPECT_TRUE(Near(PixelAt(frame, 36, 16), RGBA{255, 200, 0, 255}));
     EXPECT_TRUE(Near(PixelAt(frame, 44, 16), RGBA{20, 20, 20, 255}));
     EXPECT_TRUE(Near(PixelAt(frame, 32, 52), RGBA{120, 60, 180, 255}));
-    EXPECT_EQ(CompareWithGolden("vertex_batch_atlas"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "vertex_batch_atlas", c_check), "");
 }
 
 TEST_F(VertBatchDraw, EffectPropertiesReachTheShader)
@@ -836,7 +765,7 @@ TEST_F(VertBatchDraw, EffectPropertiesReachTheShader)
     EXPECT_EQ(active, GL_TEXTURE0);
 
     // base = texel * tint; out = base * 0.5 + overlay * 0.25 + offset.
-    const std::vector<uint8_t> frame = ReadFrame();
+    const std::vector<uint8_t> frame = ReadFrame(c_side, c_side);
     const auto expect = [](float texel)
     {
         return RGBA{std::round((texel * 1.0f * 0.5f) * 255.0f),
@@ -847,7 +776,7 @@ TEST_F(VertBatchDraw, EffectPropertiesReachTheShader)
     EXPECT_TRUE(Near(PixelAt(frame, 48, 16), expect(128.0f / 255.0f)));
     EXPECT_TRUE(Near(PixelAt(frame, 16, 48), RGBA{255, 255, 255, 255}));
     EXPECT_TRUE(Near(PixelAt(frame, 48, 48), RGBA{128, 128, 128, 255}));
-    EXPECT_EQ(CompareWithGolden("vertex_batch_effect"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "vertex_batch_effect", c_check), "");
 }
 
 TEST_F(VertBatchDraw, AddColourTakesItsValuesFromTheVertices)
@@ -876,10 +805,10 @@ TEST_F(VertBatchDraw, AddColourTakesItsValuesFromTheVertices)
     ASSERT_EQ(layer.GetDrawCalls().size(), 1u);
     layer.Draw(true);
 
-    const std::vector<uint8_t> frame = ReadFrame();
+    const std::vector<uint8_t> frame = ReadFrame(c_side, c_side);
     EXPECT_TRUE(Near(PixelAt(frame, 32, 16), RGBA{100, 128, 114, 255}));
     EXPECT_TRUE(Near(PixelAt(frame, 32, 48), RGBA{228, 128, 114, 255}));
-    EXPECT_EQ(CompareWithGolden("vertex_batch_add_colour"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "vertex_batch_add_colour", c_check), "");
 }
 
 TEST_F(VertBatchDraw, HullClippedFanAndOverlapKeepDrawingInsideTheHull)
@@ -923,7 +852,7 @@ TEST_F(VertBatchDraw, HullClippedFanAndOverlapKeepDrawingInsideTheHull)
     next.Draw(true);
     EXPECT_EQ(batch.GetStatistic(VertBatchBase::STAT_DRAW_CALLS), 2);
 
-    const std::vector<uint8_t> frame = ReadFrame();
+    const std::vector<uint8_t> frame = ReadFrame(c_side, c_side);
     const auto across = [](int x)
     {
         const float t = (float(x) + 0.5f) / 64.0f;
@@ -933,7 +862,7 @@ TEST_F(VertBatchDraw, HullClippedFanAndOverlapKeepDrawingInsideTheHull)
     EXPECT_TRUE(Near(PixelAt(frame, 8, 32), across(8)));
     EXPECT_TRUE(Near(PixelAt(frame, 60, 60), RGBA{0, 0, 0, 0}, true)) << "outside the hull nothing is drawn";
     EXPECT_TRUE(Near(PixelAt(frame, 4, 4), RGBA{0, 255, 0, 255}));
-    EXPECT_EQ(CompareWithGolden("vertex_batch_hull"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "vertex_batch_hull", c_check), "");
 }
 
 TEST_F(VertBatchDraw, UploadsOnlyWhenChangedAndAlternatesBuffers)
@@ -991,7 +920,7 @@ TEST_F(VertBatchDraw, CallsPastSixteenBitsOfIndicesDrawTheirOwnGeometry)
     layer.AddTriangles(quad.data(), 6, nullptr, nullptr, nullptr, 2, 1);
     layer.Draw(true);
     EXPECT_EQ(batch.GetStatistic(VertBatchBase::STAT_DRAW_CALLS), 2);
-    const std::vector<uint8_t> frame = ReadFrame();
+    const std::vector<uint8_t> frame = ReadFrame(c_side, c_side);
     EXPECT_TRUE(Near(PixelAt(frame, 1, 1), RGBA{255, 0, 0, 255}));
     EXPECT_TRUE(Near(PixelAt(frame, 48, 48), RGBA{0, 255, 0, 255}))
         << "the second call starts at index 66000";
@@ -1013,7 +942,7 @@ TEST_F(VertBatchDraw, EmptyCallsDrawNothingButRestoreTheBlendState)
     EXPECT_TRUE(display->GetAlphaBlend());
     EXPECT_EQ(display->GetSrcBlend(), DisplayManager::BLEND_SRC_ALPHA);
     EXPECT_EQ(display->GetDestBlend(), DisplayManager::BLEND_INV_SRC_ALPHA);
-    EXPECT_TRUE(Near(PixelAt(ReadFrame(), 32, 32), RGBA{0, 0, 0, 0}, true));
+    EXPECT_TRUE(Near(PixelAt(ReadFrame(c_side, c_side), 32, 32), RGBA{0, 0, 0, 0}, true));
 }
 
 TEST_F(VertBatchDraw, DebugLayerColoursPaintEveryVertex)
@@ -1028,7 +957,7 @@ TEST_F(VertBatchDraw, DebugLayerColoursPaintEveryVertex)
     // Each layer repaints the whole vertex array in its colour before it draws.
     batch.GetLayer(1)->Draw(true);
     batch.GetLayer(0)->Draw(true);
-    const std::vector<uint8_t> frame = ReadFrame();
+    const std::vector<uint8_t> frame = ReadFrame(c_side, c_side);
     EXPECT_TRUE(Near(PixelAt(frame, 16, 32), RGBA{255, 0, 0, 255}));
     EXPECT_TRUE(Near(PixelAt(frame, 48, 32), RGBA{0, 255, 0, 255}));
     EXPECT_EQ(batch.GetVertices()[6].r, 255.0f) << "layer 0 painted last";

@@ -34,11 +34,9 @@ constexpr int c_height = 96;
 constexpr unsigned c_fontMount = 0x7F03u;
 const Delegate1<void, GlyphQuad&> c_noTransform;
 
-RenderTestContext& Context()
-{
-    static RenderTestContext s_context(c_width, c_height);
-    return s_context;
-}
+constexpr auto& Context = Testing::SharedContext<c_width, c_height>;
+constexpr Testing::FrameCheck c_check{
+    .width = c_width, .height = c_height, .tolerance = 3, .subFolder = "baked_string/"};
 
 // The content sources: the shaders are used from there as the content build copies them.
 std::string ContentFolder()
@@ -46,12 +44,6 @@ std::string ContentFolder()
     const std::string file(__FILE__);
     const std::string resources = file.substr(0, file.rfind('/'));
     return resources.substr(0, resources.rfind('/', resources.rfind('/') - 1)) + "/content/";
-}
-
-std::string GoldenPath(const std::string& name)
-{
-    const std::string file(__FILE__);
-    return file.substr(0, file.rfind('/')) + "/testdata/baked_string/" + name + ".png";
 }
 
 class BakedStringDrawing : public ::testing::Test
@@ -102,29 +94,13 @@ protected:
         display->SetCullMode(DisplayManager::CULL_NONE);
         display->BeginFrame();
         draw();
-        std::vector<uint8_t> actual;
-        ASSERT_TRUE(Linux::ReadFrameBufferRGBA(c_width, c_height, actual));
+        // Read while the drawn frame is current, before ending it swaps the buffers.
+        const std::string problem =
+            Testing::CompareWithGolden(__FILE__, name, c_check, "baked_string_" + name);
         display->EndFrame();
         display->SwapBuffers();
-
-        std::vector<uint8_t> golden;
-        int width = 0;
-        int height = 0;
-        std::string error;
-        const bool haveGolden = Linux::ReadPngRGBA(GoldenPath(name), golden, width, height, &error);
-        size_t wrong = 0;
-        if (haveGolden && width == c_width && height == c_height)
-        {
-            for (size_t i = 0; i < actual.size(); ++i)
-                wrong += std::abs(int(actual[i]) - int(golden[i])) > 3 ? 1 : 0;
-        }
-        if (!haveGolden || width != c_width || height != c_height || wrong != 0)
-        {
-            const std::string written = "baked_string_" + name + "_actual.png";
-            Linux::WritePngRGBA(written, actual.data(), c_width, c_height);
-            FAIL() << (haveGolden ? std::to_string(wrong) + " channels differ from " : "no golden image ")
-                   << GoldenPath(name) << "; wrote " << written;
-        }
+        if (!problem.empty())
+            FAIL() << problem;
     }
 
     FileSystem_Direct* m_content = nullptr;

@@ -29,13 +29,11 @@
 
 #include <GLES2/gl2.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -48,31 +46,10 @@ using Plinth::SmartPtr;
 constexpr int c_width = 128;
 constexpr int c_height = 64;
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_width, c_height);
-    return s_context;
-}
-
-// <build>/engine/resources/<program> and <build>/content.
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
-
-std::string GoldenPath(const std::string& name)
-{
-    std::string folder = __FILE__;
-    folder.resize(folder.rfind('/'));
-    return folder + "/testdata/" + name + ".png";
-}
+constexpr auto& Context = Plinth::Testing::SharedContext<c_width, c_height>;
+constexpr Plinth::Testing::FrameCheck c_check{.width = c_width, .height = c_height, .tolerance = 3};
+using Plinth::Testing::BuiltContentFolder;
+using Plinth::Testing::CompareWithGolden;
 
 Plinth::Utf8StringIterator Text(const Plinth::Utf8StringProxy& proxy)
 {
@@ -522,34 +499,6 @@ protected:
         return quads;
     }
 
-    // Empty when the frame matches the golden image within 3 per channel.
-    static std::string CompareWithGolden(const std::string& golden, const std::string& actualName)
-    {
-        std::vector<uint8_t> actual;
-        if (!Plinth::Linux::ReadFrameBufferRGBA(c_width, c_height, actual))
-            return "the frame could not be read back";
-        std::vector<uint8_t> expected;
-        int width = 0;
-        int height = 0;
-        std::string error;
-        std::string problem;
-        if (!Plinth::Linux::ReadPngRGBA(GoldenPath(golden), expected, width, height, &error))
-            problem = "no golden image: " + error;
-        else if (width != c_width || height != c_height || expected.size() != actual.size())
-            problem = "the golden image has another size";
-        else
-        {
-            size_t wrong = 0;
-            for (size_t i = 0; i < actual.size(); ++i)
-                wrong += std::abs(int(actual[i]) - int(expected[i])) > 3 ? 1 : 0;
-            if (wrong == 0)
-                return std::string();
-            problem = std::to_string(wrong) + " channels differ";
-        }
-        Plinth::Linux::WritePngRGBA(actualName + "_actual.png", actual.data(), c_width, c_height);
-        return problem + "; wrote " + actualName + "_actual.png";
-    }
-
     static Plinth::FileSystem_Direct* s_content;
     FontFiles m_files;
     Font m_font;
@@ -759,14 +708,14 @@ TEST_F(BitmapFontDrawing, ParagraphMatchesTheGoldenInAndOutOfA2DFrame)
     DrawParagraph(m_font);
     System()->_EndFrame(true, Plinth::DepthRange::Full);
     Simple2DSystem::debug_DisableTextureMesh = false;
-    EXPECT_EQ(CompareWithGolden("bitmap_font_paragraph_2d", "bitmap_font_paragraph_2d"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "bitmap_font_paragraph_2d", c_check), "");
 
     glClear(GL_COLOR_BUFFER_BIT);
     ASSERT_FALSE(System()->IsInFrame());
     const _Matrix44<float> world = _Matrix44<float>::Translation(3.0f, 4.0f, 0.0f);
     MatrixManager::m_instance.m_worldStack.Set(world);
     DrawParagraph(m_font);
-    EXPECT_EQ(CompareWithGolden("bitmap_font_paragraph_strips", "bitmap_font_paragraph_strips"), "");
+    EXPECT_EQ(CompareWithGolden(__FILE__, "bitmap_font_paragraph_strips", c_check), "");
     EXPECT_EQ(std::memcmp(&MatrixManager::m_instance.m_worldStack.GetCurrent(), &world, sizeof(world)), 0)
         << "the world matrix is restored";
 }

@@ -24,7 +24,6 @@
 #include <GLES2/gl2.h>
 
 #include <array>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -42,24 +41,8 @@ using Plinth::TextureAtlasRecHashType;
 
 constexpr int c_size = 64;
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_size, c_size);
-    return s_context;
-}
-
-// The build folder: this program lives in <build>/engine/resources.
-std::string BuildFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder;
-}
+constexpr auto& Context = Plinth::Testing::SharedContext<c_size, c_size>;
+using Plinth::Testing::BuildFolder;
 
 std::string PackerProgram()
 {
@@ -70,12 +53,6 @@ std::string PackerProgram()
             return path;
     }
     return std::string();
-}
-
-std::string GoldenPath()
-{
-    return std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) +
-           "/testdata/texture_atlas_draw.png";
 }
 
 // A picture of two colours: the top `split` rows of one, the rest of the other, so a drawing
@@ -211,28 +188,13 @@ TEST_F(TextureAtlasDrawing, NamedImagesDrawFromTheirPages)
         ASSERT_TRUE(node->m_page->GetTexture()) << p.name;
         DrawImage(*node, p.x0, p.y0, p.x1, p.y1);
     }
-    std::vector<uint8_t> actual;
-    ASSERT_TRUE(Plinth::Linux::ReadFrameBufferRGBA(c_size, c_size, actual));
+    // Read while the drawn frame is current, before ending it swaps the buffers.
+    const std::string problem = Plinth::Testing::CompareWithGolden(
+        __FILE__, "texture_atlas_draw", {.width = c_size, .height = c_size, .tolerance = 2});
     display->EndFrame();
     display->SwapBuffers();
-
-    std::vector<uint8_t> golden;
-    int width = 0;
-    int height = 0;
-    std::string error;
-    const bool haveGolden = Plinth::Linux::ReadPngRGBA(GoldenPath(), golden, width, height, &error);
-    size_t wrong = 0;
-    if (haveGolden && width == c_size && height == c_size)
-    {
-        for (size_t i = 0; i < actual.size(); ++i)
-            wrong += std::abs(int(actual[i]) - int(golden[i])) > 2 ? 1 : 0;
-    }
-    if (!haveGolden || width != c_size || height != c_size || wrong != 0)
-    {
-        Plinth::Linux::WritePngRGBA("texture_atlas_draw_actual.png", actual.data(), c_size, c_size);
-        FAIL() << (haveGolden ? std::to_string(wrong) + " channels differ from " : "no golden image ")
-               << GoldenPath() << "; wrote texture_atlas_draw_actual.png";
-    }
+    if (!problem.empty())
+        FAIL() << problem;
     atlas = SmartPtr<TextureAtlas>();
 }
 } // namespace

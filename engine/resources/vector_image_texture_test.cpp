@@ -24,12 +24,10 @@
 #include <GLES2/gl2.h>
 
 #include <array>
-#include <climits>
 #include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -41,30 +39,12 @@ using Plinth::VectorImageSource;
 
 constexpr int c_side = 64;
 
-Plinth::RenderTestContext& Context()
-{
-    static Plinth::RenderTestContext s_context(c_side, c_side);
-    return s_context;
-}
-
-// The built content (the shaders): this program lives in <build>/engine/resources.
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
+constexpr auto& Context = Plinth::Testing::SharedContext<c_side, c_side>;
+using Plinth::Testing::BuiltContentFolder;
 
 std::string TestData(const std::string& name)
 {
-    std::string folder = __FILE__;
-    folder.resize(folder.rfind('/'));
-    return folder + "/testdata/svg/" + name;
+    return Plinth::Testing::TestDataFolder(__FILE__) + "svg/" + name;
 }
 
 std::string ReadText(const std::string& path)
@@ -83,22 +63,6 @@ SmartPtr<VectorImageSource> SourceFor(const char* svg)
     SmartPtr<Plinth::AGGImageSource> source(new Plinth::AGGImageSource());
     source->Init(document, true);
     return SmartPtr<VectorImageSource>(source.GetPtr());
-}
-
-// Empty when the frame is within the tolerance of the expected RGBA pixels; otherwise the frame is
-// written as <name>_actual.png.
-std::string CompareFrame(const std::vector<uint8_t>& expected, const char* name, int tolerance)
-{
-    std::vector<uint8_t> actual;
-    if (!Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, actual) || actual.size() != expected.size())
-        return "the frame could not be read back";
-    size_t wrong = 0;
-    for (size_t i = 0; i < actual.size(); ++i)
-        wrong += std::abs(int(actual[i]) - int(expected[i])) > tolerance ? 1 : 0;
-    if (wrong == 0)
-        return std::string();
-    Plinth::Linux::WritePngRGBA(std::string(name) + "_actual.png", actual.data(), c_side, c_side);
-    return std::to_string(wrong) + " channels differ; wrote " + name + "_actual.png";
 }
 
 class VectorImageDrawing : public ::testing::Test
@@ -175,7 +139,8 @@ TEST_F(VectorImageDrawing, SVGTextureDrawsAsTheRasterisersGolden)
         for (size_t c = 0; c < 4; ++c)
             golden[i + c] = uint8_t((golden[i + c] * alpha + 127) / 255);
     }
-    const std::string result = CompareFrame(golden, "vector_image_texture", 2);
+    const std::string result = Plinth::Testing::CompareFrame(
+        golden, "vector_image_texture", {.width = c_side, .height = c_side, .tolerance = 2});
     EXPECT_TRUE(result.empty()) << result;
 }
 
