@@ -297,6 +297,119 @@ void ConvertPixels(const ConversionPlan& plan, const uint8_t* source, uint8_t* t
     }
 }
 
+// Most conversions only move whole bytes: formats whose channels are all 8 bits, where the target's
+// channels are a subset of the source's. These are planned once as a byte map (folding in the
+// endian swaps when a swap unit is one pixel) and run without the bit-level rule; everything else
+// takes the general path. What a target byte gets when no source byte supplies it.
+struct ByteShuffle
+{
+    unsigned fromBytes;
+    unsigned toBytes;
+    // Source byte of each stored target byte, or -1 for the constant below.
+    int source[8];
+    uint8_t constant[8];
+};
+
+// The stored position of each byte of a pixel in the big-endian order the plans use; false when the
+// format's swap unit is not exactly one pixel.
+bool StoredOrder(const TextureInfo::NumberFormat& numberFormat, unsigned pixelBytes, unsigned* order)
+{
+    const unsigned count = numberFormat.GetEndianGroupCount();
+    const unsigned size = numberFormat.GetEndianGroupSize();
+    if (count == 1)
+    {
+        for (unsigned b = 0; b < pixelBytes; ++b)
+            order[b] = b;
+        return true;
+    }
+    if (count * size != pixelBytes)
+        return false;
+    for (unsigned group = 0; group < count; ++group)
+    {
+        for (unsigned r = 0; r < size; ++r)
+            order[group * size + r] = (count - 1 - group) * size + r;
+    }
+    return true;
+}
+
+bool BuildByteShuffle(const ConversionPlan& plan, const TextureInfo::PixelFormat& from,
+                      const TextureInfo::PixelFormat& to, ByteShuffle& shuffle)
+{
+    if (plan.fill != FILL_NONE || plan.fromBytes == 0 || plan.fromBytes > 8 || plan.toBytes == 0 ||
+        plan.toBytes > 8)
+        return false;
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        if ((plan.from[i].bits != 0 && plan.from[i].bits != 8) ||
+            (plan.to[i].bits != 0 && plan.to[i].bits != 8))
+            return false;
+    }
+    unsigned fromOrder[8];
+    unsigned toOrder[8];
+    if (!StoredOrder(from.m_numberFormat, plan.fromBytes, fromOrder) ||
+        !StoredOrder(to.m_numberFormat, plan.toBytes, toOrder))
+        return false;
+    shuffle.fromBytes = plan.fromBytes;
+    shuffle.toBytes = plan.toBytes;
+    for (unsigned t = 0; t < plan.toBytes; ++t)
+    {
+        shuffle.source[t] = -1;
+        shuffle.constant[t] = 0;
+    }
+    for (const ChannelPlan& target : plan.to)
+    {
+        if (target.bits == 0)
+            continue;
+        // The general rule lets a later source channel of the same type win, so the search does too.
+        int big = -1;
+        for (const ChannelPlan& channel : plan.from)
+        {
+            if (channel.bits != 0 && channel.slot == target.slot)
+                big = int(channel.start / 8);
+        }
+        const unsigned stored = toOrder[target.start / 8];
+        if (big >= 0)
+            shuffle.source[stored] = int(fromOrder[big]);
+        else
+            shuffle.constant[stored] = target.slot == unsigned(CD::CT_A) ? 0xFF : 0;
+    }
+    return true;
+}
+
+template <unsigned FromBytes, unsigned ToBytes>
+void ShuffleFixed(const ByteShuffle& shuffle, const uint8_t* source, uint8_t* target, size_t count)
+{
+    int map[ToBytes];
+    uint8_t constant[ToBytes];
+    for (unsigned t = 0; t < ToBytes; ++t)
+    {
+        map[t] = shuffle.source[t];
+        constant[t] = shuffle.constant[t];
+    }
+    for (size_t n = 0; n < count; ++n, source += FromBytes, target += ToBytes)
+    {
+        for (unsigned t = 0; t < ToBytes; ++t)
+            target[t] = map[t] >= 0 ? source[map[t]] : constant[t];
+    }
+}
+
+void ShufflePixels(const ByteShuffle& shuffle, const uint8_t* source, uint8_t* target, size_t count)
+{
+    if (shuffle.fromBytes == 4 && shuffle.toBytes == 4)
+        return ShuffleFixed<4, 4>(shuffle, source, target, count);
+    if (shuffle.fromBytes == 3 && shuffle.toBytes == 4)
+        return ShuffleFixed<3, 4>(shuffle, source, target, count);
+    if (shuffle.fromBytes == 4 && shuffle.toBytes == 3)
+        return ShuffleFixed<4, 3>(shuffle, source, target, count);
+    if (shuffle.fromBytes == 3 && shuffle.toBytes == 3)
+        return ShuffleFixed<3, 3>(shuffle, source, target, count);
+    for (size_t n = 0; n < count; ++n, source += shuffle.fromBytes, target += shuffle.toBytes)
+    {
+        for (unsigned t = 0; t < shuffle.toBytes; ++t)
+            target[t] = shuffle.source[t] >= 0 ? source[shuffle.source[t]] : shuffle.constant[t];
+    }
+}
+
 bool IsDecodable(unsigned kind)
 {
     return kind == TextureInfo::Compression::KIND_RAW || kind == TextureInfo::Compression::KIND_DXT ||
@@ -426,6 +539,8 @@ TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* dat
     const bool swapIn = from.m_numberFormat.GetEndianGroupCount() > 1;
     const bool swapOut = target.m_numberFormat.GetEndianGroupCount() > 1;
     const bool compressed = decodedBits != 0;
+    ByteShuffle shuffle{};
+    const bool shuffled = BuildByteShuffle(plan, from, target, shuffle);
     std::vector<uint8_t> decoded;
     std::vector<uint8_t> scratchIn;
     std::vector<uint8_t> scratchOut;
@@ -448,6 +563,11 @@ TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* dat
         // A block shorter than its description would be read past its end.
         if (size < sourceBytes)
             return nullptr;
+        if (shuffled)
+        {
+            ShufflePixels(shuffle, block, out, pixels);
+            continue;
+        }
         const uint8_t* in = block;
         if (swapIn)
         {

@@ -176,3 +176,52 @@ TEST(TextureConverterTest, AsSourceConvertsOrPassesThroughAndForwardsEvents)
     EXPECT_EQ(base->m_formatChanged.GetListenerCount(), 0u);
     EXPECT_EQ(listener.formats, 3); // the format change of SetFormat, then of SetBase
 }
+
+// Whole images of byte-moving conversions, with and without swapped storage, against a per-pixel
+// mapping worked out here: every pixel lands in its own place, none is skipped or doubled.
+TEST(TextureConverterTest, ByteMovingConversionsKeepEveryPixelInPlace)
+{
+    const PF c_bgra8 = MakeRawFormat({{CD::CT_B, 8}, {CD::CT_G, 8}, {CD::CT_R, 8}, {CD::CT_A, 8}});
+    const PF c_bgr8 = MakeRawFormat({{CD::CT_B, 8}, {CD::CT_G, 8}, {CD::CT_R, 8}});
+    struct Case
+    {
+        const char* name;
+        PF from;
+        unsigned fromBytes;
+        PF to;
+        // For each target byte, the source byte it takes, or -1 for opaque alpha.
+        std::vector<int> map;
+    };
+    const Case cases[] = {
+        {"BGRA8 to RGBA8", c_bgra8, 4, c_rgba8, {2, 1, 0, 3}},
+        {"RGB8 to RGBA8 adds opaque alpha", c_rgb8, 3, c_rgba8, {0, 1, 2, -1}},
+        {"BGR8 to RGB8", c_bgr8, 3, c_rgb8, {2, 1, 0}},
+        {"RGBA8 to swapped ARGB8", c_rgba8, 4, c_argb8Swapped, {2, 1, 0, 3}},
+        {"swapped ARGB8 to RGB8", c_argb8Swapped, 4, c_rgb8, {2, 1, 0}},
+    };
+    constexpr unsigned width = 7;
+    constexpr unsigned height = 3;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SmartPtr<TestTextureSource> source(new TestTextureSource(c.from, width, height));
+        uint8_t* pixels = source->Pixels();
+        for (unsigned i = 0; i < width * height * c.fromBytes; ++i)
+            pixels[i] = uint8_t(i * 7 + 1);
+        TextureSource::Data* result = TextureConverter::TryConvert(&source->m_buffer, c.to);
+        ASSERT_NE(result, nullptr);
+        uint32_t size = 0;
+        const uint8_t* out = result->GetLayer(0, 0, size);
+        const size_t toBytes = c.map.size();
+        ASSERT_EQ(size, width * height * toBytes);
+        for (unsigned p = 0; p < width * height; ++p)
+        {
+            for (size_t t = 0; t < toBytes; ++t)
+            {
+                const uint8_t expected = c.map[t] < 0 ? 0xFF : pixels[p * c.fromBytes + unsigned(c.map[t])];
+                ASSERT_EQ(out[p * toBytes + t], expected) << "pixel " << p << " byte " << t;
+            }
+        }
+        TextureConverter::TryConvertCleanup(result);
+    }
+}
