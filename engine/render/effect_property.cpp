@@ -1,5 +1,9 @@
 #include "engine/render/effect_property.h"
 
+#include "engine/render/shader_manager.h"
+
+#include <GLES2/gl2.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -247,5 +251,55 @@ void Geometry_GLES2::PropertyBindings::Bind(Effect_GLES2* effect, EffectProperty
     m_effect = effect;
     m_list = list;
     m_bindings = std::move(bindings);
+}
+unsigned UploadEffectProperties(GLES2Program* program, EffectPropertyList& list, bool substituteDiffuseMap,
+                                Texture* diffuseMap)
+{
+    unsigned unit = 0;
+    for (EffectProperty& property : list.GetProperties())
+    {
+        if (property.m_resolved == 0)
+        {
+            property.m_location = program->GetUniform(property.GetName());
+            property.m_resolved = 1;
+        }
+        if (property.m_location < 0)
+            continue;
+        switch (property.m_type)
+        {
+        case EffectDataTypes::TYPE_FLOAT:
+            glUniform1f(property.m_location, property.Value<float>());
+            break;
+        case EffectDataTypes::TYPE_VECTOR3:
+        {
+            const _Vector3<float>& value = property.Value<_Vector3<float>>();
+            glUniform3f(property.m_location, value.x, value.y, value.z);
+            break;
+        }
+        case EffectDataTypes::TYPE_VECTOR4:
+        {
+            const _Vector4<float>& value = property.Value<_Vector4<float>>();
+            glUniform4f(property.m_location, value.x, value.y, value.z, value.w);
+            break;
+        }
+        case EffectDataTypes::TYPE_TEXTURE2D:
+        {
+            Texture* texture = substituteDiffuseMap && std::strcmp(property.GetName(), "DiffuseMap") == 0
+                                   ? diffuseMap
+                                   : property.Value<SmartPtr<Texture2D>>().GetPtr();
+            if (texture == nullptr)
+                break;
+            if (unit != 0)
+                glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(GL_TEXTURE_2D, texture->GetHandle());
+            glUniform1i(property.m_location, static_cast<GLint>(unit));
+            ++unit;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return unit;
 }
 } // namespace Plinth

@@ -252,4 +252,12 @@ public:
         std::vector<Binding> m_bindings;
     };
 };
+// Uploads a property list's uniforms to the bound program: floats, 3- and 4-vectors, and 2D
+// textures on successive texture units from unit 0. Each location is looked up once and cached in
+// the property; properties without a location (vertex properties included) are skipped. With
+// substituteDiffuseMap a 2D property named "DiffuseMap" takes diffuseMap instead of its own value.
+// Answers how many texture units it used.
+unsigned UploadEffectProperties(GLES2Program* program, EffectPropertyList& list, bool substituteDiffuseMap,
+                                Texture* diffuseMap);
+
 } // namespace Plinth

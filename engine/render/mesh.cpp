@@ -53,55 +53,6 @@ void _AttributePointer(int32_t location, GLint components, const void* base, uin
     glVertexAttribPointer(static_cast<GLuint>(location), components, GL_FLOAT, GL_FALSE, c_vertexStride,
                           pointer);
 }
-
-// Uploads the list's uniforms to the bound program; answers how many texture units it used.
-unsigned _UploadProperties(GLES2Program* program, EffectPropertyList& list)
-{
-    unsigned unit = 0;
-    for (EffectProperty& property : list.GetProperties())
-    {
-        if (property.m_resolved == 0)
-        {
-            property.m_location = program->GetUniform(property.GetName());
-            property.m_resolved = 1;
-        }
-        if (property.m_location < 0)
-            continue;
-        switch (property.m_type)
-        {
-        case EffectDataTypes::TYPE_FLOAT:
-            glUniform1f(property.m_location, property.Value<float>());
-            break;
-        case EffectDataTypes::TYPE_VECTOR3:
-        {
-            const _Vector3<float>& value = property.Value<_Vector3<float>>();
-            glUniform3f(property.m_location, value.x, value.y, value.z);
-            break;
-        }
-        case EffectDataTypes::TYPE_VECTOR4:
-        {
-            const _Vector4<float>& value = property.Value<_Vector4<float>>();
-            glUniform4f(property.m_location, value.x, value.y, value.z, value.w);
-            break;
-        }
-        case EffectDataTypes::TYPE_TEXTURE2D:
-        {
-            const SmartPtr<Texture2D>& texture = property.Value<SmartPtr<Texture2D>>();
-            if (!texture)
-                break;
-            if (unit != 0)
-                glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, texture->GetHandle());
-            glUniform1i(property.m_location, static_cast<GLint>(unit));
-            ++unit;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return unit;
-}
 } // namespace
 
 Mesh::RingDeviceResource::RingDeviceResource() : DeviceResource<DisplayManager>(1)
@@ -256,7 +207,7 @@ void Mesh::DrawTrisWithEffect(const QUADCUSTOMVERTEX* vertices, int count,
     if (program != nullptr)
     {
         _EnsureRing();
-        const unsigned units = _UploadProperties(program, effect->m_propertyList);
+        const unsigned units = UploadEffectProperties(program, effect->m_propertyList, false, nullptr);
         if (IsDrawablePrimitive(primType))
         {
             program->RefreshConstants(false);

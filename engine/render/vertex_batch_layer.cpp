@@ -675,57 +675,6 @@ void VertBatch_GLES2::EndRenderingDrawLayer()
 
 namespace
 {
-// Uploads the list's uniforms to the bound program; answers how many texture units it used.
-unsigned _UploadProperties(GLES2Program* program, EffectPropertyList& list, Texture* drawTexture)
-{
-    unsigned unit = 0;
-    for (EffectProperty& property : list.GetProperties())
-    {
-        if (property.m_resolved == 0)
-        {
-            property.m_location = program->GetUniform(property.GetName());
-            property.m_resolved = 1;
-        }
-        if (property.m_location < 0)
-            continue;
-        switch (property.m_type)
-        {
-        case EffectDataTypes::TYPE_FLOAT:
-            glUniform1f(property.m_location, property.Value<float>());
-            break;
-        case EffectDataTypes::TYPE_VECTOR3:
-        {
-            const _Vector3<float>& value = property.Value<_Vector3<float>>();
-            glUniform3f(property.m_location, value.x, value.y, value.z);
-            break;
-        }
-        case EffectDataTypes::TYPE_VECTOR4:
-        {
-            const _Vector4<float>& value = property.Value<_Vector4<float>>();
-            glUniform4f(property.m_location, value.x, value.y, value.z, value.w);
-            break;
-        }
-        case EffectDataTypes::TYPE_TEXTURE2D:
-        {
-            Texture* texture = std::strcmp(property.GetName(), "DiffuseMap") == 0
-                                   ? drawTexture
-                                   : property.Value<SmartPtr<Texture2D>>().GetPtr();
-            if (texture == nullptr)
-                break;
-            if (unit != 0)
-                glActiveTexture(GL_TEXTURE0 + unit);
-            glBindTexture(GL_TEXTURE_2D, texture->GetHandle());
-            glUniform1i(property.m_location, static_cast<GLint>(unit));
-            ++unit;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-    return unit;
-}
-
 void _AttributePointer(int32_t location, GLint components, uintptr_t offset)
 {
     if (location < 0)
@@ -766,7 +715,7 @@ void VertBatch_GLES2::DrawADrawCall(VertBatchLayer::DrawCall& call, Texture* tex
             program = nullptr;
         if (program != nullptr)
         {
-            units = _UploadProperties(program, effect->m_propertyList, texture);
+            units = UploadEffectProperties(program, effect->m_propertyList, true, texture);
             program->RefreshConstants(false);
         }
     }
