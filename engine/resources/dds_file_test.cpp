@@ -20,7 +20,7 @@ namespace
 using Bytes = std::vector<uint8_t>;
 
 // A small writer of the container: the fields a DDS writer fills, then the pixel bytes.
-struct DdsSpec
+struct DdsHeader
 {
     uint32_t width = 4;
     uint32_t height = 4;
@@ -46,32 +46,32 @@ uint8_t DataByte(size_t i)
     return uint8_t(i * 7 + 3);
 }
 
-Bytes DdsFile(const DdsSpec& spec, size_t dataBytes, const Bytes& pixels = {})
+Bytes DdsFile(const DdsHeader& header, size_t dataBytes, const Bytes& pixels = {})
 {
     Bytes bytes(128, 0);
     std::memcpy(bytes.data(), "DDS ", 4);
     PutU32(bytes, 4, 124);
-    PutU32(bytes, 8, spec.flags);
-    PutU32(bytes, 12, spec.height);
-    PutU32(bytes, 16, spec.width);
-    PutU32(bytes, 20, spec.pitchOrLinearSize);
-    PutU32(bytes, 24, spec.depth);
-    PutU32(bytes, 28, spec.mipCount);
+    PutU32(bytes, 8, header.flags);
+    PutU32(bytes, 12, header.height);
+    PutU32(bytes, 16, header.width);
+    PutU32(bytes, 20, header.pitchOrLinearSize);
+    PutU32(bytes, 24, header.depth);
+    PutU32(bytes, 28, header.mipCount);
     PutU32(bytes, 76, 32);
-    if (spec.fourCC != nullptr)
+    if (header.fourCC != nullptr)
     {
         PutU32(bytes, 80, 0x4);
-        std::memcpy(bytes.data() + 84, spec.fourCC, 4);
+        std::memcpy(bytes.data() + 84, header.fourCC, 4);
     }
     else
     {
-        PutU32(bytes, 80, spec.masks[3] != 0 ? 0x41 : 0x40);
-        PutU32(bytes, 88, spec.bitCount);
+        PutU32(bytes, 80, header.masks[3] != 0 ? 0x41 : 0x40);
+        PutU32(bytes, 88, header.bitCount);
         for (unsigned i = 0; i < 4; ++i)
-            PutU32(bytes, 92 + 4 * i, spec.masks[i]);
+            PutU32(bytes, 92 + 4 * i, header.masks[i]);
     }
     PutU32(bytes, 108, 0x1000);
-    PutU32(bytes, 112, spec.caps2);
+    PutU32(bytes, 112, header.caps2);
     if (!pixels.empty())
     {
         bytes.insert(bytes.end(), pixels.begin(), pixels.end());
@@ -155,12 +155,12 @@ TEST(DDSFileTest, DescribesUncompressedPixelsFromTheirMasks)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        DdsSpec spec;
-        spec.width = 1;
-        spec.height = 1;
-        spec.bitCount = c.bitCount;
-        std::memcpy(spec.masks, c.masks, sizeof(spec.masks));
-        const auto data = Read(DdsFile(spec, 0, c.pixel));
+        DdsHeader header;
+        header.width = 1;
+        header.height = 1;
+        header.bitCount = c.bitCount;
+        std::memcpy(header.masks, c.masks, sizeof(header.masks));
+        const auto data = Read(DdsFile(header, 0, c.pixel));
         ASSERT_NE(data, nullptr);
         const TextureInfo::DataInfo& info = data->m_dataInfo;
         EXPECT_EQ(info.m_pixelFormat.m_compression.m_kind, 0);
@@ -184,35 +184,35 @@ TEST(DDSFileTest, DeclinesWhatItCannotDescribe)
         const char* name;
         Bytes bytes;
     };
-    DdsSpec dxt1;
+    DdsHeader dxt1;
     dxt1.fourCC = "DXT1";
     const Bytes good = DdsFile(dxt1, 8);
     Bytes badMagic = good;
     badMagic[3] = 'X';
     auto withFourCC = [](const char* fourCC)
     {
-        DdsSpec spec;
-        spec.fourCC = fourCC;
-        return DdsFile(spec, 64);
+        DdsHeader header;
+        header.fourCC = fourCC;
+        return DdsFile(header, 64);
     };
     auto withMasks = [](uint32_t bitCount, uint32_t r, uint32_t g, uint32_t b, uint32_t a)
     {
-        DdsSpec spec;
-        spec.bitCount = bitCount;
-        spec.masks[0] = r;
-        spec.masks[1] = g;
-        spec.masks[2] = b;
-        spec.masks[3] = a;
-        return DdsFile(spec, 4 * 4 * 4);
+        DdsHeader header;
+        header.bitCount = bitCount;
+        header.masks[0] = r;
+        header.masks[1] = g;
+        header.masks[2] = b;
+        header.masks[3] = a;
+        return DdsFile(header, 4 * 4 * 4);
     };
     auto withSize = [](uint32_t width, uint32_t height, uint32_t depth)
     {
-        DdsSpec spec;
-        spec.fourCC = "DXT5";
-        spec.width = width;
-        spec.height = height;
-        spec.depth = depth;
-        return DdsFile(spec, 256);
+        DdsHeader header;
+        header.fourCC = "DXT5";
+        header.width = width;
+        header.height = height;
+        header.depth = depth;
+        return DdsFile(header, 256);
     };
     const Case cases[] = {
         {"shorter than the header", Bytes(good.begin(), good.begin() + 127)},
@@ -262,21 +262,21 @@ TEST(DDSFileTest, ReadsMipChainsLevelByLevel)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        DdsSpec spec;
-        spec.fourCC = c.fourCC;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.mipCount = c.mipCount;
-        spec.flags = c.flags;
-        spec.pitchOrLinearSize = c.linearSize;
-        spec.bitCount = 16;
-        spec.masks[0] = 0xF800;
-        spec.masks[1] = 0x07E0;
-        spec.masks[2] = 0x001F;
+        DdsHeader header;
+        header.fourCC = c.fourCC;
+        header.width = c.width;
+        header.height = c.height;
+        header.mipCount = c.mipCount;
+        header.flags = c.flags;
+        header.pitchOrLinearSize = c.linearSize;
+        header.bitCount = 16;
+        header.masks[0] = 0xF800;
+        header.masks[1] = 0x07E0;
+        header.masks[2] = 0x001F;
         size_t total = 0;
         for (uint32_t size : c.levelSizes)
             total += size;
-        const auto data = Read(DdsFile(spec, total));
+        const auto data = Read(DdsFile(header, total));
         ASSERT_NE(data, nullptr);
         const TextureInfo::DataInfo& info = data->m_dataInfo;
         EXPECT_EQ(PF::Compare(info.m_pixelFormat, *c.format), 0);
@@ -303,7 +303,7 @@ TEST(DDSFileTest, ReadsMipChainsLevelByLevel)
 TEST(DDSFileTest, ReadsLayersCubeMapsAndVolumes)
 {
     // Two layers with three levels: each level holds both layers before the next level starts.
-    DdsSpec layered;
+    DdsHeader layered;
     layered.fourCC = "DXT1";
     layered.width = 8;
     layered.height = 8;
@@ -319,7 +319,7 @@ TEST(DDSFileTest, ReadsLayersCubeMapsAndVolumes)
     EXPECT_TRUE(HoldsFileBytes(*data, 1, 2, 8, 80 + 8));
 
     // A cube map without a depth is its first face with that face's levels, which lead the file.
-    DdsSpec cube;
+    DdsHeader cube;
     cube.bitCount = 32;
     cube.masks[0] = 0x00FF0000;
     cube.masks[1] = 0x0000FF00;
@@ -335,7 +335,7 @@ TEST(DDSFileTest, ReadsLayersCubeMapsAndVolumes)
     EXPECT_TRUE(HoldsFileBytes(*data, 0, 2, 4, 80));
 
     // A volume's slices halve level by level; its first level, all slices, is read alone.
-    DdsSpec volume = cube;
+    DdsHeader volume = cube;
     volume.caps2 = 0x200000;
     volume.depth = 4;
     data = Read(DdsFile(volume, 4 * 64 + 2 * 16 + 4));
@@ -370,13 +370,13 @@ TEST(DDSFileTest, KeepsTheWholeLevelsAndLayersOfATruncatedFile)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        DdsSpec spec;
-        spec.fourCC = "DXT1";
-        spec.width = 8;
-        spec.height = 8;
-        spec.mipCount = 4;
-        spec.depth = c.depth;
-        const auto data = Read(DdsFile(spec, c.dataBytes));
+        DdsHeader header;
+        header.fourCC = "DXT1";
+        header.width = 8;
+        header.height = 8;
+        header.mipCount = 4;
+        header.depth = c.depth;
+        const auto data = Read(DdsFile(header, c.dataBytes));
         if (c.layers < 0)
         {
             EXPECT_EQ(data, nullptr);
@@ -398,7 +398,7 @@ TEST(DDSFileTest, KeepsTheWholeLevelsAndLayersOfATruncatedFile)
     }
 
     // A header promising a huge image is refused against the bytes it has, before any allocation.
-    DdsSpec huge;
+    DdsHeader huge;
     huge.width = 65535;
     huge.height = 65535;
     huge.depth = 65535;
