@@ -305,11 +305,13 @@ bool IsCompleteVersion(const std::string& content, unsigned int& number)
     return content == Version(number);
 }
 
-[[noreturn]] void RewriteForever(const char* root)
+// Versions from `first` on; after each of the first two complete rewrites one byte goes to `ready`,
+// so the parent knows this child's versions have begun.
+[[noreturn]] void RewriteForever(const char* root, unsigned int first, int ready)
 {
     FileSystem_Direct fs;
     fs.Initialise(root, false);
-    for (unsigned int number = 1;; ++number)
+    for (unsigned int number = first;; ++number)
     {
         const std::string content = Version(number);
         IFile* file = fs.OpenFile("save.dat", Write | Truncate);
@@ -327,6 +329,12 @@ bool IsCompleteVersion(const std::string& content, unsigned int& number)
         if (!file->Close())
             _exit(5);
         delete file;
+        if (number - first < 2)
+        {
+            const char done = 1;
+            if (write(ready, &done, 1) != 1)
+                _exit(6);
+        }
     }
 }
 
@@ -341,32 +349,43 @@ TEST_F(DirectFixture, KilledRewriterNeverLeavesATornTarget)
     }
     std::mt19937 random(20240611u);
     std::uniform_int_distribution<int> delay(0, 4000);
-    unsigned int newerSeen = 0;
-    unsigned int lastNumber = 0;
     constexpr int Runs = 300;
+    // Each child numbers its versions from its own base, so the target tells which run wrote it.
+    constexpr unsigned int VersionsPerRun = 1000000u;
     for (int run = 0; run < Runs; ++run)
     {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const unsigned int first = static_cast<unsigned int>(run + 1) * VersionsPerRun;
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0)
-            RewriteForever(m_folder.Path().c_str());
-        usleep(static_cast<useconds_t>(delay(random)));
+        {
+            close(ready[0]);
+            RewriteForever(m_folder.Path().c_str(), first, ready[1]);
+        }
+        close(ready[1]);
+        // The kill comes after the child's first complete version, at a random point of the
+        // rewrites that follow it, however slowly the child was scheduled.
+        char done = 0;
+        const ssize_t got = read(ready[0], &done, 1);
+        close(ready[0]);
+        if (got == 1)
+            usleep(static_cast<useconds_t>(delay(random)));
         kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the rewriter stopped by itself with " << WEXITSTATUS(status);
+        ASSERT_EQ(got, 1) << "run " << run << ": the rewriter never finished a version";
 
         const std::optional<std::string> content = ReadFile(At("save.dat"));
         ASSERT_TRUE(content.has_value()) << "run " << run << ": the target vanished";
         unsigned int number = 0;
         ASSERT_TRUE(IsCompleteVersion(*content, number))
             << "run " << run << ": torn target of " << content->size() << " bytes";
-        if (number != lastNumber)
-            ++newerSeen;
-        lastNumber = number;
+        // A version this child finished before the kill must not have been lost to an older one.
+        EXPECT_GE(number, first) << "run " << run << ": an earlier run's version came back";
     }
-    // Make sure the kills landed while rewrites were going on, not only before the first one.
-    EXPECT_GT(newerSeen, 10u);
 }
 
 } // namespace
