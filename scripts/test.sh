@@ -17,11 +17,14 @@ done
 
 bash "$ROOT/scripts/setup.sh"
 
-# Under the sanitizers Mesa's software rasteriser draws on the calling thread: its worker threads can
-# still be running when the leak checker stops the process at exit (its tracer has crashed on them),
-# and the thread sanitizer reports the driver's own synchronisation as races.
+# Under the sanitizers Mesa starts no threads of its own: the software rasteriser draws on the calling
+# thread and the shader disk cache is off, since its writer thread is stopped by Mesa's own exit
+# handler while the leak checker's tracer is suspending the process (the tracer has crashed on the
+# rasteriser's workers and on that writer), and the thread sanitizer reports the driver's own
+# synchronisation as races.
 if [[ -n "$sanitize" ]]; then
     export LP_NUM_THREADS=0
+    export MESA_SHADER_CACHE_DISABLE=true
 fi
 
 case "$sanitize" in

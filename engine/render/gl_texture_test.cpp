@@ -216,10 +216,11 @@ Plinth::RenderTestContext& Context()
 {
     static Plinth::RenderTestContext s_context = []
     {
-        // The software rasteriser's own worker threads run uninstrumented code that the thread
-        // sanitizer misreads as racing with ours; rasterising on the calling thread keeps the
-        // report to this program's own threads.
+        // The software rasteriser's worker threads and the shader cache's writer run uninstrumented
+        // code that the thread sanitizer misreads as racing with ours; rasterising on the calling
+        // thread without a disk cache keeps the report to this program's own threads.
         setenv("LP_NUM_THREADS", "0", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         return Plinth::RenderTestContext(32, 32);
     }();
     return s_context;
