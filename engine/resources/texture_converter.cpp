@@ -3,6 +3,7 @@
 #include "engine/resources/texture_compression.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -57,9 +58,20 @@ public:
                 total += size;
             }
         }
-        // Only level 0 is converted; zeroing keeps the other levels from holding stale heap bytes.
-        m_block.reset(new (std::nothrow) uint8_t[total > 0 ? total : 1]());
-        return m_block != nullptr;
+        // Level 0 of every layer is written whole by the conversion; only the other levels are zeroed,
+        // so they hold no stale heap bytes, and a large image is not written twice.
+        m_block.reset(new (std::nothrow) uint8_t[total > 0 ? total : 1]);
+        if (m_block == nullptr)
+            return false;
+        for (unsigned layer = 0; layer < layers; ++layer)
+        {
+            for (unsigned level = 1; level < levels; ++level)
+            {
+                const size_t index = size_t(layer) * levels + level;
+                std::memset(m_block.get() + m_offsets[index], 0, m_sizes[index]);
+            }
+        }
+        return true;
     }
 
 private:
@@ -393,8 +405,55 @@ void ShuffleFixed(const ByteShuffle& shuffle, const uint8_t* source, uint8_t* ta
     }
 }
 
+// Four bytes to four as whole words: the byte picks become shifts and masks that are the same for
+// every pixel, which the compiler turns into vector code where a byte-indexed map stays scalar.
+void ShuffleWords(const ByteShuffle& shuffle, const uint8_t* __restrict source, uint8_t* __restrict target,
+                  size_t count)
+{
+    unsigned shift[4];
+    uint32_t mask[4];
+    uint32_t fill = 0;
+    for (unsigned t = 0; t < 4; ++t)
+    {
+        const bool fromSource = shuffle.source[t] >= 0;
+        shift[t] = fromSource ? 8u * unsigned(shuffle.source[t]) : 0u;
+        mask[t] = fromSource ? 0xFFu : 0u;
+        if (!fromSource)
+            fill |= uint32_t(shuffle.constant[t]) << (8 * t);
+    }
+    const auto pick = [&](auto in)
+    {
+        return fill | ((in >> shift[0]) & mask[0]) | (((in >> shift[1]) & mask[1]) << 8) |
+               (((in >> shift[2]) & mask[2]) << 16) | (((in >> shift[3]) & mask[3]) << 24);
+    };
+    // Four pixels a step in one vector register; the optimiser at the build's level leaves a plain
+    // loop of this shape scalar.
+    using Words = uint32_t __attribute__((vector_size(16)));
+    size_t n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        Words in;
+        std::memcpy(&in, source + 4 * n, sizeof(in));
+        const Words out = pick(in);
+        std::memcpy(target + 4 * n, &out, sizeof(out));
+    }
+    for (; n < count; ++n)
+    {
+        uint32_t in;
+        std::memcpy(&in, source + 4 * n, 4);
+        const uint32_t out = pick(in);
+        std::memcpy(target + 4 * n, &out, 4);
+    }
+}
+
 void ShufflePixels(const ByteShuffle& shuffle, const uint8_t* source, uint8_t* target, size_t count)
 {
+    // Byte t of a word read from memory is stored byte t only on a little-endian machine.
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        if (shuffle.fromBytes == 4 && shuffle.toBytes == 4)
+            return ShuffleWords(shuffle, source, target, count);
+    }
     if (shuffle.fromBytes == 4 && shuffle.toBytes == 4)
         return ShuffleFixed<4, 4>(shuffle, source, target, count);
     if (shuffle.fromBytes == 3 && shuffle.toBytes == 4)

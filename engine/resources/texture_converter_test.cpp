@@ -183,6 +183,7 @@ TEST(TextureConverterTest, ByteMovingConversionsKeepEveryPixelInPlace)
 {
     const PF c_bgra8 = MakeRawFormat({{CD::CT_B, 8}, {CD::CT_G, 8}, {CD::CT_R, 8}, {CD::CT_A, 8}});
     const PF c_bgr8 = MakeRawFormat({{CD::CT_B, 8}, {CD::CT_G, 8}, {CD::CT_R, 8}});
+    const PF c_xrgb8 = MakeRawFormat({{CD::CT_X, 8}, {CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}});
     struct Case
     {
         const char* name;
@@ -198,6 +199,7 @@ TEST(TextureConverterTest, ByteMovingConversionsKeepEveryPixelInPlace)
         {"BGR8 to RGB8", c_bgr8, 3, c_rgb8, {2, 1, 0}},
         {"RGBA8 to swapped ARGB8", c_rgba8, 4, c_argb8Swapped, {2, 1, 0, 3}},
         {"swapped ARGB8 to RGB8", c_argb8Swapped, 4, c_rgb8, {2, 1, 0}},
+        {"XRGB8 to RGBA8 drops the padding and adds opaque alpha", c_xrgb8, 4, c_rgba8, {1, 2, 3, -1}},
     };
     constexpr unsigned width = 7;
     constexpr unsigned height = 3;
