@@ -305,8 +305,9 @@ bool IsCompleteVersion(const std::string& content, unsigned int& number)
     return content == Version(number);
 }
 
-// Versions from `first` on; after each of the first two complete rewrites one byte goes to `ready`,
-// so the parent knows this child's versions have begun.
+// Versions from `first` on; after the first complete rewrite one byte goes to `ready`, so the parent
+// knows this child's versions have begun. Only one: the parent closes its end after reading it, and
+// a later write would end the child by SIGPIPE before the kill.
 [[noreturn]] void RewriteForever(const char* root, unsigned int first, int ready)
 {
     FileSystem_Direct fs;
@@ -329,7 +330,7 @@ bool IsCompleteVersion(const std::string& content, unsigned int& number)
         if (!file->Close())
             _exit(5);
         delete file;
-        if (number - first < 2)
+        if (number == first)
         {
             const char done = 1;
             if (write(ready, &done, 1) != 1)
