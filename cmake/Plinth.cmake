@@ -41,17 +41,33 @@ function(plinth_library target)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PACKAGES})
 endfunction()
 
-# plinth_tests(<library> LABEL <area> [THREADED <test files...>] [DEPS <targets...>])
+# plinth_tool(<name> PROGRAM <program> [DEPS <targets...>] [PROGRAM_DEPS <targets...>])
+# A content tool: the library tool_<name> of <name>.cpp, which tests drive in memory, and the
+# program <program> of main.cpp over it.
+function(plinth_tool name)
+  cmake_parse_arguments(ARG "" "PROGRAM" "DEPS;PROGRAM_DEPS" ${ARGN})
+  add_library(tool_${name} STATIC ${name}.cpp)
+  target_include_directories(tool_${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_compile_options(tool_${name} PRIVATE ${PLINTH_WARNINGS})
+  target_link_libraries(tool_${name} PUBLIC ${ARG_DEPS})
+  add_executable(${ARG_PROGRAM} main.cpp)
+  target_compile_options(${ARG_PROGRAM} PRIVATE ${PLINTH_WARNINGS})
+  target_link_libraries(${ARG_PROGRAM} PRIVATE tool_${name} ${ARG_PROGRAM_DEPS})
+endfunction()
+
+# plinth_tests(<library> LABEL <area> [THREADED <test files...>] [DEPS <targets...>]
+#              [DEFINITIONS <definitions...>] [PROGRAMS <targets...>])
 # One test program per *_test.cpp, labelled with its area. Files named under
 # THREADED are labelled "<area>_threaded" instead: ctest's -L takes a regular
 # expression, so "-L <area>" still selects them and "-L threaded" selects only
 # them (what the ThreadSanitizer build runs). One label, because discovered
-# tests lose the list separator of a label list.
+# tests lose the list separator of a label list. PROGRAMS are programs the tests
+# run, built before them.
 function(plinth_tests library)
   if(NOT PLINTH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LABEL" "THREADED;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "THREADED;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(test_source IN LISTS tests)
     get_filename_component(name ${test_source} NAME_WE)
@@ -59,6 +75,12 @@ function(plinth_tests library)
     add_executable(${test_target} ${test_source})
     target_compile_options(${test_target} PRIVATE ${PLINTH_WARNINGS})
     target_link_libraries(${test_target} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    if(ARG_DEFINITIONS)
+      target_compile_definitions(${test_target} PRIVATE ${ARG_DEFINITIONS})
+    endif()
+    if(ARG_PROGRAMS)
+      add_dependencies(${test_target} ${ARG_PROGRAMS})
+    endif()
     set(labels ${ARG_LABEL})
     get_filename_component(file_name ${test_source} NAME)
     if(file_name IN_LIST ARG_THREADED)

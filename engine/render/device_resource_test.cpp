@@ -1,6 +1,5 @@
 #include "engine/render/device_resource.h"
 
-#include "engine/platform/plinth_game.h"
 #include "engine/render/mesh.h"
 #include "engine/render/texture.h"
 
@@ -10,12 +9,6 @@
 #include <memory>
 #include <thread>
 #include <vector>
-
-// This program has no game; the shell's game hook only needs to exist.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

@@ -1,13 +1,7 @@
-#include "engine/platform/plinth_game.h"
 #include "engine/render/camera.h"
 #include "engine/render/matrix_stack.h"
 
 #include <benchmark/benchmark.h>
-
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

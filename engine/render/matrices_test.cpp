@@ -3,17 +3,10 @@
 #include "engine/render/matrix_stack.h"
 
 #include "engine/core/maths.h"
-#include "engine/platform/plinth_game.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-// The shell asks for a game only when a frame runs start-up, which these tests never do.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

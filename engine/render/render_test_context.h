@@ -5,7 +5,6 @@
 // the drawable size as it asks the real view.
 
 #include "engine/platform/linux/host.h"
-#include "engine/platform/plinth_game.h"
 #include "engine/platform/plinth_view.h"
 #include "engine/platform/plinth_view_controller.h"
 
@@ -18,12 +17,6 @@
 #include <string>
 #include <unistd.h>
 #include <vector>
-
-// The renderer's test programs have no game; the shell only asks for one when a frame runs start-up.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace Plinth
 {

@@ -1,17 +1,11 @@
 // Packing cost: 2000 images of mixed sizes into 1024 x 1024 pages, and lookups of all of them.
 
-#include "engine/platform/plinth_game.h"
 #include "engine/render/texture_atlas.h"
 
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
-
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

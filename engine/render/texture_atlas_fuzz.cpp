@@ -2,17 +2,11 @@
 // leave the first load intact), then packed into so the read trees are walked and written.
 
 #include "engine/core/data_stream.h"
-#include "engine/platform/plinth_game.h"
 #include "engine/render/texture_atlas.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

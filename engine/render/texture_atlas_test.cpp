@@ -3,7 +3,6 @@
 
 #include "engine/core/data_stream.h"
 #include "engine/core/string_hash.h"
-#include "engine/platform/plinth_game.h"
 #include "engine/render/texture_atlas.h"
 #include "engine/render/texture_atlas_fixture.h"
 
@@ -14,12 +13,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-// The shell asks for a game only when a frame runs start-up, which these tests never do.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

@@ -6,17 +6,11 @@
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
-#include "engine/platform/plinth_game.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
-
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

@@ -9,7 +9,6 @@
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
-#include "engine/platform/plinth_game.h"
 #include "engine/render/ui_convex_hull.h"
 #include "engine/render/vertex_batch_layer.h"
 
@@ -23,12 +22,6 @@
 #include <vector>
 
 using namespace Plinth;
-
-// This program has no game; the shell's game hook only needs to exist.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

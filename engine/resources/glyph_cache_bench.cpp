@@ -2,17 +2,10 @@
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
-#include "engine/platform/plinth_game.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
-
-// This program has no game; the shell's game hook only needs to exist.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

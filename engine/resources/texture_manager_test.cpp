@@ -4,7 +4,6 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/core/string_hash.h"
-#include "engine/platform/plinth_game.h"
 #include "engine/render/texture_test_source.h"
 #include "engine/resources/texture_source_adapters_install.h"
 #include "engine/resources/texture_writer.h"
@@ -21,12 +20,6 @@
 using namespace Plinth;
 using CD = TextureInfo::ChannelDescription;
 using Bytes = std::vector<uint8_t>;
-
-// The shell asks for a game only when a frame runs start-up, which these tests never do.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

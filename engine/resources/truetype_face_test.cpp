@@ -5,7 +5,6 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/platform/device_properties.h"
-#include "engine/platform/plinth_game.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +12,6 @@
 #include <string>
 
 using namespace Plinth;
-
-// This program has no game; the shell's game hook only needs to exist.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

@@ -3,7 +3,6 @@
 // gradients, and the limits that keep a file from sizing an allocation.
 
 #include "engine/platform/linux/host.h"
-#include "engine/platform/plinth_game.h"
 #include "engine/resources/svg_parser.h"
 #include "engine/resources/texture_loader.h"
 #include "engine/resources/vector_image_texture.h"
@@ -19,12 +18,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-// The PNG helpers live in the host library, which asks for a game only when a frame starts one.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

@@ -10,7 +10,6 @@
 #include "engine/core/file_system_memory.h"
 #include "engine/core/string_hash.h"
 #include "engine/core/test_temp_folder.h"
-#include "engine/platform/plinth_game.h"
 #include "engine/render/texture_atlas.h"
 #include "engine/resources/image_file.h"
 #include "engine/resources/texture_loader.h"
@@ -23,12 +22,6 @@
 #include <vector>
 
 using namespace Plinth;
-
-// The atlas pulls in the renderer, whose shell asks for a game only when a frame runs start-up.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

@@ -6,18 +6,10 @@
 #include "tools/atlas_packer/atlas_packer.h"
 #include "tools/texture_converter/texture_converter.h"
 
-#include "engine/platform/plinth_game.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-// The atlas pulls in the renderer, whose shell asks for a game only when a frame runs start-up.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

@@ -9,7 +9,6 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/string_hash.h"
 #include "engine/core/test_temp_folder.h"
-#include "engine/platform/plinth_game.h"
 #include "engine/render/texture_source.h"
 #include "engine/resources/bitmap_font.h"
 #include "engine/resources/texture_loader.h"
@@ -21,12 +20,6 @@
 #include <string>
 
 using namespace Plinth;
-
-// The Tex3 writer pulls in the renderer, whose shell asks for a game only when a frame runs start-up.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {

@@ -7,18 +7,10 @@
 #include "tools/font_baker/font_baker.h"
 #include "tools/texture_converter/texture_converter.h"
 
-#include "engine/platform/plinth_game.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-// The Tex3 writer pulls in the renderer, whose shell asks for a game only when a frame runs start-up.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    return nullptr;
-}
 
 namespace
 {
