@@ -81,6 +81,23 @@ void ClipByPlane(const UIConvexHull& input, const UIConvexHull::Plane& plane, UI
     }
 }
 
+// The texture corners of a four-vertex hull made from a rectangle; other hulls keep theirs.
+void SetCornerUVs(float leftU, float topV, float rightU, float bottomV, UIConvexHull& hull)
+{
+    if (hull.GetVertexCount() != 4)
+    {
+        return;
+    }
+    VertBatchVertex* vertices = hull.GetVertexPtr();
+    vertices[UIConvexHull::s_vertIndexTopLeft].u = leftU;
+    vertices[UIConvexHull::s_vertIndexTopLeft].v = topV;
+    vertices[UIConvexHull::s_vertIndexTopRight].u = rightU;
+    vertices[UIConvexHull::s_vertIndexTopRight].v = topV;
+    vertices[UIConvexHull::s_vertIndexBottomRight].u = rightU;
+    vertices[UIConvexHull::s_vertIndexBottomRight].v = bottomV;
+    vertices[UIConvexHull::s_vertIndexBottomLeft].u = leftU;
+    vertices[UIConvexHull::s_vertIndexBottomLeft].v = bottomV;
+}
 } // namespace
 
 const VertBatchVertex UIConvexHull::s_defaultVertex = {0.0f,   0.0f,   0.0f,   0.0f, 0.0f, 255.0f,
@@ -467,19 +484,7 @@ void SetConvexHullFromRectangle(const PlinthRectangleT<float>& rectangle, float 
                                 float rightU, float bottomV, UIConvexHull& hull)
 {
     SetConvexHullFromRectangle(rectangle, hull);
-    if (hull.GetVertexCount() != 4)
-    {
-        return;
-    }
-    VertBatchVertex* vertices = hull.GetVertexPtr();
-    vertices[UIConvexHull::s_vertIndexTopLeft].u = leftU;
-    vertices[UIConvexHull::s_vertIndexTopLeft].v = topV;
-    vertices[UIConvexHull::s_vertIndexTopRight].u = rightU;
-    vertices[UIConvexHull::s_vertIndexTopRight].v = topV;
-    vertices[UIConvexHull::s_vertIndexBottomRight].u = rightU;
-    vertices[UIConvexHull::s_vertIndexBottomRight].v = bottomV;
-    vertices[UIConvexHull::s_vertIndexBottomLeft].u = leftU;
-    vertices[UIConvexHull::s_vertIndexBottomLeft].v = bottomV;
+    SetCornerUVs(leftU, topV, rightU, bottomV, hull);
 }
 
 void SetConvexHullFromRectangle(const PlinthRectangleT<float>& rectangle, const _Vector2<float>& uvPosition,
@@ -498,23 +503,7 @@ void SetConvexHullFromRectangle(const PlinthRectangleT<float>& rectangle,
 
 void SetConvexHullUVs(const _Vector2<float>& uvPosition, const _Vector2<float>& uvSize, UIConvexHull& hull)
 {
-    if (hull.GetVertexCount() != 4)
-    {
-        return;
-    }
-    const float leftU = uvPosition.x;
-    const float topV = uvPosition.y;
-    const float rightU = uvPosition.x + uvSize.x;
-    const float bottomV = uvPosition.y + uvSize.y;
-    VertBatchVertex* vertices = hull.GetVertexPtr();
-    vertices[UIConvexHull::s_vertIndexTopLeft].u = leftU;
-    vertices[UIConvexHull::s_vertIndexTopLeft].v = topV;
-    vertices[UIConvexHull::s_vertIndexTopRight].u = rightU;
-    vertices[UIConvexHull::s_vertIndexTopRight].v = topV;
-    vertices[UIConvexHull::s_vertIndexBottomRight].u = rightU;
-    vertices[UIConvexHull::s_vertIndexBottomRight].v = bottomV;
-    vertices[UIConvexHull::s_vertIndexBottomLeft].u = leftU;
-    vertices[UIConvexHull::s_vertIndexBottomLeft].v = bottomV;
+    SetCornerUVs(uvPosition.x, uvPosition.y, uvPosition.x + uvSize.x, uvPosition.y + uvSize.y, hull);
 }
 
 void SetConvexHullFromEllipse(const PlinthRectangleT<float>& rectangle, uint32_t vertexCount,

@@ -272,9 +272,9 @@ constexpr DrawStep c_drawOrder[] = {
 };
 } // namespace
 
-bool FancyBakedString::Draw(const _Vector3<float>& position, const _Vector2<float>& scale,
-                            float rotationDegrees, ALIGNMENT_TYPE alignment, VertBatchLayer* layer,
-                            int layerIndex, Colour colour, DrawEffectContainer* effect)
+template <class DrawOne>
+bool FancyBakedString::_DrawLayers(int layerIndex, Colour colour, DrawEffectContainer* effect,
+                                   const DrawOne& drawOne)
 {
     BakedStringTTF* body = m_layers[Layer_Body];
     if (body == nullptr)
@@ -290,46 +290,45 @@ bool FancyBakedString::Draw(const _Vector3<float>& position, const _Vector2<floa
         BakedStringTTF* string = m_layers[step.layer];
         if (string == nullptr)
             continue;
-        _Vector3<float> at = position;
-        if (step.layer == Layer_Shadow)
-            at = at + m_shadowOffset;
-        else if (step.layer == Layer_SecondStroke)
-            at = at + m_secondStrokeOffset;
-        result = string->Draw(at, scale, rotationDegrees, alignment, &bounds, layer,
-                              layerIndex + step.indexStep, step.layer == Layer_Body ? colour : others,
-                              step.layer == Layer_Shadow ? nullptr : effect);
+        const _Vector3<float> offset = step.layer == Layer_Shadow         ? m_shadowOffset
+                                       : step.layer == Layer_SecondStroke ? m_secondStrokeOffset
+                                                                          : _Vector3<float>();
+        result = drawOne(*string, offset, &bounds, layerIndex + step.indexStep,
+                         step.layer == Layer_Body ? colour : others,
+                         step.layer == Layer_Shadow ? nullptr : effect);
     }
     return result;
+}
+
+bool FancyBakedString::Draw(const _Vector3<float>& position, const _Vector2<float>& scale,
+                            float rotationDegrees, ALIGNMENT_TYPE alignment, VertBatchLayer* layer,
+                            int layerIndex, Colour colour, DrawEffectContainer* effect)
+{
+    return _DrawLayers(layerIndex, colour, effect,
+                       [&](BakedStringTTF& string, const _Vector3<float>& offset,
+                           const PlinthRectangleT<int>* bounds, int index, Colour layerColour,
+                           DrawEffectContainer* layerEffect)
+                       {
+                           return string.Draw(position + offset, scale, rotationDegrees, alignment, bounds,
+                                              layer, index, layerColour, layerEffect);
+                       });
 }
 
 bool FancyBakedString::Draw(const _Matrix44<float>& matrix, ALIGNMENT_TYPE alignment, VertBatchLayer* layer,
                             int layerIndex, Colour colour, DrawEffectContainer* effect)
 {
-    BakedStringTTF* body = m_layers[Layer_Body];
-    if (body == nullptr)
-        return false;
-    if (!body->AreSurfacesBuilt())
-        body->FullInternalRebuild();
-    const PlinthRectangleT<int> bounds = body->GetBounds();
-    const Colour others = WithAlpha(Colour::White, AlphaOf(colour));
-    bool result = false;
-    for (const DrawStep& step : c_drawOrder)
-    {
-        BakedStringTTF* string = m_layers[step.layer];
-        if (string == nullptr)
-            continue;
-        // The offsets move the matrix's translation as they are, not turned by the matrix.
-        _Matrix44<float> at = matrix;
-        const _Vector3<float> move = step.layer == Layer_Shadow         ? m_shadowOffset
-                                     : step.layer == Layer_SecondStroke ? m_secondStrokeOffset
-                                                                        : _Vector3<float>();
-        at.m[12] += move.x;
-        at.m[13] += move.y;
-        at.m[14] += move.z;
-        result = string->Draw(at, alignment, &bounds, layer, layerIndex + step.indexStep,
-                              step.layer == Layer_Body ? colour : others,
-                              step.layer == Layer_Shadow ? nullptr : effect);
-    }
-    return result;
+    return _DrawLayers(layerIndex, colour, effect,
+                       [&](BakedStringTTF& string, const _Vector3<float>& offset,
+                           const PlinthRectangleT<int>* bounds, int index, Colour layerColour,
+                           DrawEffectContainer* layerEffect)
+                       {
+                           // The offsets move the matrix's translation as they are, not turned by
+                           // the matrix.
+                           _Matrix44<float> at = matrix;
+                           at.m[12] += offset.x;
+                           at.m[13] += offset.y;
+                           at.m[14] += offset.z;
+                           return string.Draw(at, alignment, bounds, layer, index, layerColour, layerEffect);
+                       });
 }
 } // namespace Plinth

@@ -116,6 +116,10 @@ public:
 
 private:
     void _ClipLayersToHull(const Lattice::Clipping::UIConvexHull& hull, const Layer* layers, int count);
+    // Both draw forms: every present layer in drawing order, each given the layer, its offset, the
+    // body's bounds, its layer index, colour and effect.
+    template <class DrawOne>
+    bool _DrawLayers(int layerIndex, Colour colour, DrawEffectContainer* effect, const DrawOne& drawOne);
 
     _Vector3<float> m_shadowOffset;
     _Vector3<float> m_lineOffset;
