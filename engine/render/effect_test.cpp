@@ -16,12 +16,10 @@
 
 #include <GLES2/gl2.h>
 
-#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -49,18 +47,7 @@ Plinth::EffectManager& Effects()
     return Plinth::EffectManager::m_instance;
 }
 
-// <build>/engine/render/<program> -> <build>/content/
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
+using Plinth::Testing::BuiltContentFolder;
 
 // name -> type code, in the order the effect lists them.
 std::vector<std::pair<std::string, uint32_t>> Typed(const Plinth::Effect& effect)

@@ -4,6 +4,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/platform/display_hooks.h"
+#include "engine/render/counting_test_texture.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/draw_effect_container.h"
 #include "engine/render/effect.h"
@@ -40,49 +41,8 @@ constexpr auto& Context = Plinth::Testing::SharedContext<c_size, c_size>;
 using Plinth::Testing::BuiltContentFolder;
 using Plinth::Testing::PixelAt;
 
-// A texture of one colour, which counts how it is bound and released.
-class SolidTexture : public Plinth::Texture2D
-{
-public:
-    SolidTexture(uint8_t r, uint8_t g, uint8_t b, uint8_t a, uint32_t hasAlpha)
-        : Plinth::Internal::ProfiledResourceInternal(Plinth::TextureResourceName), Plinth::Texture2D(1)
-    {
-        m_hasAlpha = hasAlpha;
-        const uint8_t pixel[4] = {r, g, b, a};
-        glGenTextures(1, &m_name);
-        glBindTexture(GL_TEXTURE_2D, m_name);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        AutoInstanceDecrementDelayedAdd();
-    }
-    ~SolidTexture() override
-    {
-        if (Plinth::g_CurrentlySetOpenGLTexture == this)
-            Plinth::g_CurrentlySetOpenGLTexture = nullptr;
-        glDeleteTextures(1, &m_name);
-    }
-    void Set() override
-    {
-        ++m_sets;
-        glBindTexture(GL_TEXTURE_2D, m_name);
-        Plinth::g_CurrentlySetOpenGLTexture = this;
-    }
-    void UnSet(bool restore) override
-    {
-        ++m_unsets;
-        m_lastRestore = restore;
-        Plinth::g_CurrentlySetOpenGLTexture = nullptr;
-    }
-    uint32_t GetHash() const override { return m_name; }
-    uint32_t GetHandle() override { return m_name; }
-
-    GLuint m_name = 0;
-    int m_sets = 0;
-    int m_unsets = 0;
-    bool m_lastRestore = false;
-};
+// Textures of one colour, which count how they are bound and released.
+using SolidTexture = Plinth::Testing::CountingTexture;
 
 SmartPtr<Texture> AsTexture(SolidTexture* texture)
 {
@@ -228,7 +188,7 @@ TEST_F(MeshDrawing, OutsideAFrameTheProgramAndBlendFollowTheTextureThatEndsUpSet
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Plinth::SmartPtr<SolidTexture> texture(new SolidTexture(0, 255, 0, 255, c.hasAlpha));
+        Plinth::SmartPtr<SolidTexture> texture(new SolidTexture(1, 1, {{0, 255, 0, 255}}, c.hasAlpha));
         if (c.presetTexture)
             texture->Set();
         Display()->SetAlphaBlend(!c.blend);
@@ -262,7 +222,7 @@ TEST_F(MeshDrawing, ImmediateDrawsFillTheFrameAndLeaveNoBufferBound)
 
 TEST_F(MeshDrawing, ATextureThatIsNotAPlain2DTextureDrawsUntextured)
 {
-    Plinth::SmartPtr<SolidTexture> cube(new SolidTexture(0, 255, 0, 255, 0));
+    Plinth::SmartPtr<SolidTexture> cube(new SolidTexture(1, 1, {{0, 255, 0, 255}}, 0));
     cube->m_dataInfo.m_textureType = Plinth::TextureInfo::TEXTURE_TYPE_CUBE;
     const auto quad = Quad(-1, -1, 1, 1, c_red);
     Mesh::DrawTriStrip(quad.data(), 4, false, nullptr, AsTexture(cube.GetPtr()));
@@ -332,8 +292,8 @@ TEST_F(MeshDrawing, PrimitiveTypesMapToGLAndUnknownOnesDrawNothing)
 
 TEST_F(MeshDrawing, InsideAFrameDrawsAreQueuedWithoutGLWorkAndDrawnAtTheFrameEnd)
 {
-    Plinth::SmartPtr<SolidTexture> opaque(new SolidTexture(0, 255, 0, 255, 0));
-    Plinth::SmartPtr<SolidTexture> alpha(new SolidTexture(0, 255, 0, 255, 1));
+    Plinth::SmartPtr<SolidTexture> opaque(new SolidTexture(1, 1, {{0, 255, 0, 255}}, 0));
+    Plinth::SmartPtr<SolidTexture> alpha(new SolidTexture(1, 1, {{0, 255, 0, 255}}, 1));
     const auto quad = Quad(-1, -1, 1, 1, c_white);
 
     System()->_StartFrame();
@@ -466,7 +426,7 @@ TEST_F(MeshDrawing, FullListsDropFurtherEntriesInsteadOfOverrunning)
 
 TEST_F(MeshDrawing, AtlasPageFormsDrawThePageTextureOrNothing)
 {
-    Plinth::SmartPtr<SolidTexture> pageTexture(new SolidTexture(0, 255, 0, 255, 0));
+    Plinth::SmartPtr<SolidTexture> pageTexture(new SolidTexture(1, 1, {{0, 255, 0, 255}}, 0));
     Plinth::CriticalSection atlasLock;
     Plinth::TextureAtlasPage page(2, 2, atlasLock, Plinth::TextureAtlasTextureMode_ABGR8888, nullptr);
     const HookedPage hooked(&page, AsTexture(pageTexture.GetPtr()));
@@ -483,7 +443,7 @@ TEST_F(MeshDrawing, AtlasPageFormsDrawThePageTextureOrNothing)
 
     // Inside: without a page the entry takes the texture set in GL; with one it is blended, holds the
     // page and the world matrix of the moment.
-    Plinth::SmartPtr<SolidTexture> set(new SolidTexture(255, 0, 0, 255, 0));
+    Plinth::SmartPtr<SolidTexture> set(new SolidTexture(1, 1, {{255, 0, 0, 255}}, 0));
     set->Set();
     System()->_StartFrame();
     Mesh::DrawTriList(quad.data(), 3, nullptr, false, nullptr);
@@ -531,7 +491,7 @@ TEST_F(MeshDrawing, BlendingFollowsTheTextureAlphaKindAtTheFrameEnd)
         SCOPED_TRACE(testing::Message() << "alpha kind " << c.hasAlpha << " forced " << c.forceAlpha);
         Plinth::GL::ClearColor(0.0f, 0.0f, 1.0f, 1.0f);
         Plinth::GL::Clear(GL_COLOR_BUFFER_BIT);
-        Plinth::SmartPtr<SolidTexture> texture(new SolidTexture(255, 0, 0, 128, c.hasAlpha));
+        Plinth::SmartPtr<SolidTexture> texture(new SolidTexture(1, 1, {{255, 0, 0, 128}}, c.hasAlpha));
         System()->_StartFrame();
         Mesh::DrawTriStrip(quad.data(), 4, c.forceAlpha, nullptr, AsTexture(texture.GetPtr()));
         System()->_EndFrame(true, Plinth::DepthRange::Full);
@@ -578,10 +538,10 @@ TEST_F(MeshDrawing, EffectDrawsUploadTheirPropertiesAndAreNeverQueued)
     ASSERT_NE(tint, nullptr);
     ASSERT_NE(mask, nullptr);
     EXPECT_TRUE(tint->TrySetValue(_Vector4<float>(1.0f, 1.0f, 0.0f, 1.0f)));
-    Plinth::SmartPtr<SolidTexture> white(new SolidTexture(255, 255, 255, 255, 0));
+    Plinth::SmartPtr<SolidTexture> white(new SolidTexture(1, 1, {{255, 255, 255, 255}}, 0));
     EXPECT_TRUE(mask->TrySetValue(Plinth::SmartPtr<Plinth::Texture2D>(white.GetPtr())));
 
-    Plinth::SmartPtr<SolidTexture> given(new SolidTexture(0, 0, 0, 255, 0));
+    Plinth::SmartPtr<SolidTexture> given(new SolidTexture(1, 1, {{0, 0, 0, 255}}, 0));
     const auto quad = Quad(-1, -1, 1, 1, c_white);
     System()->_StartFrame();
     const int32_t ring = Mesh::s_currentVertexBuffer;

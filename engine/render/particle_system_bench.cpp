@@ -19,12 +19,10 @@
 
 #include <GLES2/gl2.h>
 
-#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -33,17 +31,7 @@ constexpr int c_side = 256;
 constexpr uint32_t c_particles = 2048;
 constexpr float c_frame = 1.0f / 60.0f;
 
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
+using Plinth::Testing::BuiltContentFolder;
 
 // Particles that live for minutes and are topped up at once whenever one goes, so the count stays
 // at 2048 however long the benchmark runs.

@@ -12,11 +12,9 @@
 
 #include <GLES2/gl2.h>
 
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -40,19 +38,7 @@ GLES2ShaderManager* Shaders()
     return GLES2ShaderManager::GetInstance();
 }
 
-// The built content folder, beside the folder of this program's folder's parent
-// (<build>/engine/render/<program> and <build>/content).
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
+using Plinth::Testing::BuiltContentFolder;
 
 const char* const c_vertex = "attribute vec4 IN_position;\n"
                              "uniform mat4 worldmatrix;\n"

@@ -20,10 +20,8 @@
 #include <GLES2/gl2.h>
 #include <dlfcn.h>
 
-#include <climits>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 // Draw calls and texture binds are not among the state calls the display counts; this program's own
@@ -122,17 +120,7 @@ private:
     GLuint m_name = 0;
 };
 
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
+using Plinth::Testing::BuiltContentFolder;
 
 struct Scene
 {

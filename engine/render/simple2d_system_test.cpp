@@ -9,6 +9,7 @@
 #include "engine/core/thread.h"
 #include "engine/platform/display_hooks.h"
 #include "engine/platform/linux/host.h"
+#include "engine/render/counting_test_texture.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/matrix_stack.h"
@@ -114,57 +115,8 @@ std::string Describe(const Pixel& p)
                                             << " against " << Describe(expected);                            \
     } while (false)
 
-// A texture of given texels with nearest sampling, which counts how it is bound and released, and
-// optionally carries a UV mesh.
-class TestTexture : public Texture2D
-{
-public:
-    TestTexture(int width, int height, const std::vector<Pixel>& texels, uint32_t hasAlpha)
-        : Plinth::Internal::ProfiledResourceInternal(Plinth::TextureResourceName), Texture2D(1)
-    {
-        static uint32_t s_nextId = 0x5D000000u;
-        m_id = ++s_nextId;
-        m_hasAlpha = hasAlpha;
-        m_dataInfo.m_width = static_cast<uint16_t>(width);
-        m_dataInfo.m_height = static_cast<uint16_t>(height);
-        glGenTextures(1, &m_name);
-        glBindTexture(GL_TEXTURE_2D, m_name);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glBindTexture(GL_TEXTURE_2D, 0);
-        AutoInstanceDecrementDelayedAdd();
-    }
-    ~TestTexture() override
-    {
-        if (Plinth::g_CurrentlySetOpenGLTexture == this)
-            Plinth::g_CurrentlySetOpenGLTexture = nullptr;
-        glDeleteTextures(1, &m_name);
-    }
-    void Set() override
-    {
-        ++m_sets;
-        glBindTexture(GL_TEXTURE_2D, m_name);
-        Plinth::g_CurrentlySetOpenGLTexture = this;
-    }
-    void UnSet(bool restore) override
-    {
-        ++m_unsets;
-        m_lastRestore = restore;
-        Plinth::g_CurrentlySetOpenGLTexture = nullptr;
-    }
-    // Distinct per texture, so each keeps its own record in the process-wide UV-list cache.
-    uint32_t GetHash() const override { return m_id; }
-    uint32_t GetHandle() override { return m_name; }
-
-    GLuint m_name = 0;
-    uint32_t m_id = 0;
-    int m_sets = 0;
-    int m_unsets = 0;
-    bool m_lastRestore = false;
-};
+// Textures of given texels; some tests give theirs a UV mesh.
+using TestTexture = Plinth::Testing::CountingTexture;
 
 SmartPtr<Texture2D> Solid(const Pixel& colour, uint32_t hasAlpha)
 {

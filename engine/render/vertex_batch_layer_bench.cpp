@@ -15,9 +15,7 @@
 
 #include <GLES2/gl2.h>
 
-#include <climits>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -38,17 +36,7 @@ Plinth::RenderTestContext& Context()
     return s_context;
 }
 
-std::string BuiltContentFolder()
-{
-    char path[PATH_MAX] = {};
-    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return std::string();
-    std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder + "/content/";
-}
+using Plinth::Testing::BuiltContentFolder;
 
 // A UI-like mix: quads as fans over a handful of containers, blend modes and sub-layers, so the
 // adds search and merge draw calls as they would in a frame.
