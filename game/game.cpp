@@ -6,10 +6,10 @@
 #include "engine/core/file_system_zip.h"
 #include "engine/core/string_hash.h"
 #include "engine/platform/input_manager.h"
-#include "engine/platform/system_manager.h"
+#include "engine/shell/system_manager.h"
 #include "engine/render/display_manager.h"
 #include "engine/resources/texture_manager.h"
-#include "game/test_scene.h"
+#include "game/demo_scene.h"
 
 #include <string>
 
@@ -21,9 +21,9 @@ namespace
 #endif
 const char c_assetArchivePassword[] = PLINTH_ASSET_ARCHIVE_PASSWORD;
 
-TestScene& Scene()
+DemoScene& Scene()
 {
-    static TestScene s_scene;
+    static DemoScene s_scene;
     return s_scene;
 }
 
@@ -32,12 +32,6 @@ unsigned int MountId(const char* name)
     return StringHash(name, static_cast<unsigned int>(std::char_traits<char>::length(name)));
 }
 } // namespace
-
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
-{
-    static Game* s_game = new Game();
-    return s_game;
-}
 
 Game::Game() = default;
 Game::~Game() = default;

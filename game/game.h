@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/platform/plinth_game.h"
+#include "engine/shell/plinth_game.h"
 
 // The game object. For now it only brings the engine up: it mounts the game's file systems, reads
-// input and draws the engine's test scene every frame; the game's own systems come later.
+// input and draws the engine's demo scene every frame; the game's own systems come later.
 class Game : public Plinth::PlinthGame
 {
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/platform/plinth_game.h"
+#include "engine/shell/plinth_game.h"
 
 // A game that does no work of its own, so a frame costs only what the engine's frame step costs.
 class EmptyGame : public Plinth::PlinthGame
@@ -10,9 +10,9 @@ public:
     void GameInit(int, const char**) override {}
 };
 
-// Included by exactly one source file of a program.
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
+// Registers one empty game for the program, as the program's main registers its game.
+inline void RegisterEmptyGame()
 {
-    static EmptyGame* s_game = new EmptyGame();
-    return s_game;
+    if (Plinth::PlinthGame::GetInstancePtr() == nullptr)
+        Plinth::PlinthGame::SetInstance(new EmptyGame());
 }

@@ -2,12 +2,10 @@
 // through the replaced operator new below, which counts while a frame runs.
 
 #include "engine/core/timing.h"
-#include "engine/platform/display_hooks.h"
-#include "engine/platform/frame_step.h"
+#include "engine/shell/frame_step.h"
 #include "engine/platform/linux/host.h"
-#include "engine/platform/system_manager.h"
+#include "engine/shell/system_manager.h"
 #include "engine/render/display_manager.h"
-#include "engine/render/display_manager_hooks.h"
 #include "tests/empty_game.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +66,7 @@ TEST(FrameAllocations, SteadyStateEmptyFrameMakesNone)
 {
     Plinth::Timing::Init();
     SystemManager::m_instance.Init();
-    Plinth::PlinthGame::GetInstancePtr();
+    RegisterEmptyGame();
     // The first frames create what lives for the process (the game, the clock's state).
     for (int i = 0; i < 3; ++i)
     {
@@ -101,11 +99,10 @@ TEST(FrameAllocations, SteadyStateEmptyFrameWithTheDisplayManagerMakesNone)
     Plinth::Linux::HeadlessGLContext context(480, 320);
     if (!context.IsValid())
         GTEST_SKIP() << context.GetError();
-    Plinth::InstallDisplayManagerHooks();
     Plinth::DisplayManager::GetInstance()->Init(nullptr, "Grave Runner", false);
     Plinth::Timing::Init();
     SystemManager::m_instance.Init();
-    Plinth::PlinthGame::GetInstancePtr();
+    RegisterEmptyGame();
     for (int i = 0; i < 3; ++i)
     {
         Plinth::Main::PlinthFrameStepUpdate();
@@ -121,6 +118,5 @@ TEST(FrameAllocations, SteadyStateEmptyFrameWithTheDisplayManagerMakesNone)
     }
     g_counting = false;
     EXPECT_EQ(0ul, g_allocations);
-    Plinth::SetDisplayHooks(Plinth::DisplayHooks());
     SystemManager::m_instance.Destroy();
 }

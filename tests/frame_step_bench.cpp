@@ -1,14 +1,12 @@
 // The cost of one empty frame: the update half and the render half of the engine's frame step
-// around a game that does nothing, first with no display, then with the display manager in the
-// headless host's GL context.
+// around a game that does nothing, first with no GL context current (the display manager's GL
+// calls reach no driver), then in the headless host's GL context.
 
 #include "engine/core/timing.h"
-#include "engine/platform/display_hooks.h"
-#include "engine/platform/frame_step.h"
+#include "engine/shell/frame_step.h"
 #include "engine/platform/linux/host.h"
-#include "engine/platform/system_manager.h"
+#include "engine/shell/system_manager.h"
 #include "engine/render/display_manager.h"
-#include "engine/render/display_manager_hooks.h"
 #include "tests/empty_game.h"
 
 #include <benchmark/benchmark.h>
@@ -17,7 +15,7 @@ static void BM_EmptyFrame(benchmark::State& state)
 {
     Plinth::Timing::Init();
     SystemManager::m_instance.Init();
-    Plinth::PlinthGame::GetInstancePtr();
+    RegisterEmptyGame();
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(Plinth::Main::PlinthFrameStepUpdate());
@@ -37,17 +35,15 @@ static void BM_EmptyFrameHeadlessDisplay(benchmark::State& state)
         state.SkipWithError(context.GetError().c_str());
         return;
     }
-    Plinth::InstallDisplayManagerHooks();
     Plinth::DisplayManager::GetInstance()->Init(nullptr, "Grave Runner", false);
     Plinth::Timing::Init();
     SystemManager::m_instance.Init();
-    Plinth::PlinthGame::GetInstancePtr();
+    RegisterEmptyGame();
     for (auto _ : state)
     {
         benchmark::DoNotOptimize(Plinth::Main::PlinthFrameStepUpdate());
         Plinth::Main::PlinthFrameStepRender();
     }
-    Plinth::SetDisplayHooks(Plinth::DisplayHooks());
     SystemManager::m_instance.Destroy();
 }
 BENCHMARK(BM_EmptyFrameHeadlessDisplay);

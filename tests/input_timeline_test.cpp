@@ -8,10 +8,10 @@
 #include "engine/platform/input_event.h"
 #include "engine/platform/input_manager.h"
 #include "engine/platform/linux/host.h"
-#include "engine/platform/plinth_app_delegate.h"
-#include "engine/platform/plinth_game.h"
-#include "engine/platform/plinth_view_controller.h"
-#include "engine/platform/system_manager.h"
+#include "engine/shell/plinth_app_delegate.h"
+#include "engine/shell/plinth_game.h"
+#include "engine/shell/plinth_view_controller.h"
+#include "engine/shell/system_manager.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/platform/ui_input_hooks.h"
 
@@ -204,11 +204,15 @@ std::string Stamp(const char* event, unsigned int stamp)
 }
 } // namespace
 
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
+namespace
 {
-    static InputGame* s_game = new InputGame();
-    return s_game;
-}
+class RegisterInputGame : public ::testing::Environment
+{
+public:
+    void SetUp() override { Plinth::PlinthGame::SetInstance(new InputGame()); }
+};
+::testing::Environment* const g_registerInputGame = ::testing::AddGlobalTestEnvironment(new RegisterInputGame);
+} // namespace
 
 // Blank and blank-looking lines sit between the bindings: each must bind nothing, or the action
 // above it would be bound a second time and its callback run twice per event. One line ends in a

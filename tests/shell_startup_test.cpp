@@ -7,12 +7,13 @@
 #include "engine/core/user_device_settings.h"
 #include "engine/platform/app_events.h"
 #include "engine/platform/device_properties.h"
-#include "engine/platform/display_hooks.h"
-#include "engine/platform/plinth_app_delegate.h"
-#include "engine/platform/plinth_game.h"
-#include "engine/platform/plinth_view_controller.h"
-#include "engine/platform/system_manager.h"
+#include "engine/platform/main_view.h"
+#include "engine/shell/plinth_app_delegate.h"
+#include "engine/shell/plinth_game.h"
+#include "engine/shell/plinth_view_controller.h"
+#include "engine/shell/system_manager.h"
 #include "engine/platform/touch_input_device.h"
+#include "engine/render/display_manager.h"
 #include "tests/fake_view.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,9 @@ public:
 
     void CreateFileSystems(const char* bundle, const char* documents, const char* cache, const char*) override
     {
+        const Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
+        Trace("native " + std::to_string(display->GetNativeWidth()) + "x" +
+              std::to_string(display->GetNativeHeight()));
         // Everything start-up hands the game before its file systems must already be in place.
         Trace(std::string("files version=") + GetVersionText() + " hardware=" + GetHardware() +
               (IsFastHardware() ? " fast" : "") + " language=" + GetLanguage() + " renderThread=" +
@@ -61,7 +65,11 @@ public:
     }
     void UpdateBundleManager(float dt) override { Trace("bundles dt=" + std::to_string(dt > 0.0f ? 1 : 0)); }
     void Update(float dt) override { Trace("update dt=" + std::to_string(dt > 0.0f ? 1 : 0)); }
-    void Draw(float) override { Trace("draw"); }
+    // Drawn inside the frame the display began; the frame is over once the draw callback returns.
+    void Draw(float) override
+    {
+        Trace(Plinth::DisplayManager::GetInstance()->IsInFrame() ? "draw in frame" : "draw");
+    }
     void Paused() override { Trace("Paused"); }
     void UnPaused() override { Trace("UnPaused"); }
     void End() override { Trace("End"); }
@@ -105,22 +113,18 @@ void OnMemory(int level)
 }
 } // namespace
 
-Plinth::PlinthGame* ReturnsAnInstanceOfThisPlinthGame()
+namespace
 {
-    static TraceGame* s_game = (g_game = new TraceGame());
-    return s_game;
-}
+class RegisterTraceGame : public ::testing::Environment
+{
+public:
+    void SetUp() override { Plinth::PlinthGame::SetInstance(g_game = new TraceGame()); }
+};
+::testing::Environment* const g_registerTraceGame = ::testing::AddGlobalTestEnvironment(new RegisterTraceGame);
+} // namespace
 
 TEST(ShellStartUp, LifeCycleFromLaunchToTermination)
 {
-    Plinth::DisplayHooks hooks;
-    hooks.SetNativeResolution = [](int w, int h)
-    { Trace("native " + std::to_string(w) + "x" + std::to_string(h)); };
-    hooks.BeginFrame = [] { Trace("begin"); };
-    hooks.EndFrame = [] { Trace("end"); };
-    hooks.SwapBuffers = [] { Trace("swap"); };
-    Plinth::SetDisplayHooks(hooks);
-
     Plinth::AppEvents* events = Plinth::AppEvents::GetInstance();
     events->OnResignActive.Add(&OnResign);
     events->OnBecomeActive.Add(&OnBecome);
@@ -178,7 +182,8 @@ TEST(ShellStartUp, LifeCycleFromLaunchToTermination)
         g_trace.clear();
 
         controller.draw();
-        EXPECT_EQ((std::vector<std::string>{"begin", "draw", "end", "swap"}), g_trace);
+        EXPECT_EQ((std::vector<std::string>{"draw in frame"}), g_trace);
+        EXPECT_FALSE(Plinth::DisplayManager::GetInstance()->IsInFrame());
         g_trace.clear();
 
         // A draw with no update before it renders nothing.
@@ -189,8 +194,7 @@ TEST(ShellStartUp, LifeCycleFromLaunchToTermination)
         Plinth::PThreadGenericThread::Yield(0, 2000000);
         controller.update();
         controller.draw();
-        EXPECT_EQ((std::vector<std::string>{"bundles dt=0", "update dt=0", "begin", "draw", "end", "swap"}),
-                  g_trace);
+        EXPECT_EQ((std::vector<std::string>{"bundles dt=0", "update dt=0", "draw in frame"}), g_trace);
         g_trace.clear();
         controller.update();
         controller.draw();
@@ -239,7 +243,6 @@ TEST(ShellStartUp, LifeCycleFromLaunchToTermination)
         EXPECT_EQ(static_cast<Plinth::PlinthGame*>(g_game), Plinth::PlinthGame::GetInstancePtr());
     }
     EXPECT_EQ(nullptr, PlinthViewController::mainInstance());
-    Plinth::SetDisplayHooks(Plinth::DisplayHooks());
     std::system(("rm -rf " + root).c_str());
 }
 

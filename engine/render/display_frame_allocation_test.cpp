@@ -1,7 +1,7 @@
 // A steady-state frame of the display manager must not touch the heap: the frame step runs it 60
 // times a second for the life of the game.
 
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/render_test_context.h"
 

@@ -1,7 +1,7 @@
 #include "engine/render/display_manager.h"
 
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 
 #include <GLES2/gl2.h>

@@ -1,7 +1,7 @@
 #include "engine/render/display_manager_iphone.h"
 
 #include "engine/platform/device_properties.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/shader_manager.h"
 

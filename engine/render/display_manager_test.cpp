@@ -1,7 +1,6 @@
 #include "engine/render/display_manager.h"
 
-#include "engine/platform/display_hooks.h"
-#include "engine/render/display_manager_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/render_test_context.h"
@@ -466,29 +465,27 @@ TEST_F(DisplayManagerGL, DestroyingTheDisplayDropsQueuedCallsUnrun)
     EXPECT_EQ(witness.use_count(), 1);
 }
 
-TEST_F(DisplayManagerGL, InstalledHooksDriveTheOneDisplay)
+// The shell's frame: the one display the program has, through a whole frame.
+TEST_F(DisplayManagerGL, TheOneDisplayRunsTheShellsFrame)
 {
-    const Plinth::DisplayHooks saved = Plinth::GetDisplayHooks();
-    Plinth::InstallDisplayManagerHooks();
     DisplayManager* display = DisplayManager::GetInstance();
     const int nativeWidth = display->GetNativeWidth();
     const int nativeHeight = display->GetNativeHeight();
 
-    Plinth::Display::SetNativeResolution(568, 320);
+    display->SetNativeResolution(568, 320);
     EXPECT_EQ(display->GetNativeWidth(), 568);
     EXPECT_EQ(display->GetNativeHeight(), 320);
 
     display->SetClearColour(Colour(0xFF102030u));
     GL::ResetCallCounts();
-    Plinth::Display::BeginFrame();
+    display->BeginFrame();
     EXPECT_TRUE(display->IsInFrame());
     EXPECT_EQ(Count(GL::Entry::Clear), 1u);
-    Plinth::Display::EndFrame();
+    display->EndFrame();
     EXPECT_FALSE(display->IsInFrame());
-    Plinth::Display::SwapBuffers();
-    EXPECT_EQ(m_context.CheckEveryPixel(0x10, 0x20, 0x30, 0xFF, "display_hooks_clear"), "");
+    display->SwapBuffers();
+    EXPECT_EQ(m_context.CheckEveryPixel(0x10, 0x20, 0x30, 0xFF, "one_display_clear"), "");
 
     display->SetNativeResolution(nativeWidth, nativeHeight);
-    Plinth::SetDisplayHooks(saved);
 }
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/render/texture_info.h"
+#include "engine/image/texture_info.h"
 
 #include <cstdint>
 

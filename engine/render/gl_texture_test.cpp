@@ -2,14 +2,13 @@
 // its source to its GL copy on the headless context, including uploads queued from worker threads.
 
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/extension_support_tester.h"
 #include "engine/render/gl_format_finder.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/texture2d_iphone.h"
-#include "engine/render/texture_test_adapters.h"
-#include "engine/render/texture_test_source.h"
+#include "engine/image/texture_test_source.h"
 
 #include <gtest/gtest.h>
 
@@ -282,7 +281,6 @@ protected:
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_savedRenderThread = Plinth::s_renderThreadID;
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        Plinth::TestAdapters::Install();
         m_display = DisplayManager::GetInstance();
         m_display->m_mipmapsAllowed = true;
         m_display->SetTextureMagFilter(TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
@@ -297,7 +295,6 @@ protected:
     {
         Frame();
         Plinth::s_renderThreadID = m_savedRenderThread;
-        Plinth::SetTextureSourceAdapters(Plinth::TextureSourceAdapters());
     }
 
     void Frame()
@@ -325,7 +322,7 @@ TEST_F(GLTexture, LoadingOnTheRenderThreadUploadsAtOnce)
     EXPECT_TRUE(texture->AutoInstanceIsListed());
     EXPECT_EQ(texture->GetHandle(), name);
     EXPECT_EQ(texture->GetHash(), 77u);
-    EXPECT_STREQ(texture->Debug_ToString()._GetPtr(), "Texture2D(test)");
+    EXPECT_STREQ(texture->Debug_ToString()._GetPtr(), "Texture2D(Crop(test))");
     EXPECT_EQ(texture->GetWidth(), 4u);
     EXPECT_EQ(texture->m_hasAlpha, 1u);
     EXPECT_FALSE(gl->IsCompressed());

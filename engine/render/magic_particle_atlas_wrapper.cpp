@@ -4,9 +4,9 @@
 #include "engine/core/type_info.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/display_manager.h"
-#include "engine/render/memory_block_texture_source.h"
+#include "engine/image/memory_block_texture_source.h"
+#include "engine/image/texture_converter.h"
 #include "engine/render/shader_manager.h"
-#include "engine/render/texture_source_adapters.h"
 #include "engine/render/vertex_batch_layer.h"
 
 #include <GLES2/gl2.h>
@@ -66,17 +66,11 @@ public:
         m_data = data;
         if (TextureInfo::PixelFormat::Compare(data->m_dataInfo.m_pixelFormat, RGBA8888()) != 0)
         {
-            const TextureSourceAdapters& adapters = GetTextureSourceAdapters();
-            m_converted = adapters.tryConvert != nullptr ? adapters.tryConvert(data, RGBA8888()) : nullptr;
+            m_converted = TextureConverter::TryConvert(data, RGBA8888());
             m_data = m_converted;
         }
     }
-    ~RGBAImage()
-    {
-        const TextureSourceAdapters& adapters = GetTextureSourceAdapters();
-        if (m_converted != nullptr && adapters.tryConvertCleanup != nullptr)
-            adapters.tryConvertCleanup(m_converted);
-    }
+    ~RGBAImage() { TextureConverter::TryConvertCleanup(m_converted); }
     RGBAImage(const RGBAImage&) = delete;
     RGBAImage& operator=(const RGBAImage&) = delete;
 

@@ -3,7 +3,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/file_system_memory.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/counting_test_texture.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/draw_effect_container.h"

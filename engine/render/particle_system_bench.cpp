@@ -6,13 +6,12 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/platform/particles/ptc_format.h"
 #include "engine/render/magic_particle_system.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/shader_manager.h"
-#include "engine/render/texture_test_adapters.h"
 #include "engine/render/vertex_batch_layer.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +74,6 @@ public:
         if (!m_context.IsValid())
             return;
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        Plinth::TestAdapters::Install();
         Plinth::FileSystem_Direct* content = new Plinth::FileSystem_Direct();
         content->Initialise(BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(content, 0xD1u, 1);

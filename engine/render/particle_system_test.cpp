@@ -6,16 +6,15 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/platform/particles/ptc_format.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/magic_particle_atlas_wrapper.h"
 #include "engine/render/magic_particle_system.h"
 #include "engine/render/matrix_stack.h"
-#include "engine/render/memory_block_texture_source.h"
+#include "engine/image/memory_block_texture_source.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/shader_manager.h"
-#include "engine/render/texture_test_adapters.h"
 #include "engine/render/vertex_batch_layer.h"
 
 #include <gtest/gtest.h>
@@ -101,7 +100,6 @@ protected:
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_savedRenderThread = Plinth::s_renderThreadID;
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        Plinth::TestAdapters::Install();
 
         m_content = new Plinth::FileSystem_Direct();
         m_content->Initialise(BuiltContentFolder().c_str(), true);
@@ -141,7 +139,6 @@ protected:
             EXPECT_EQ(std::system(("rm -rf " + m_temp).c_str()), 0);
         }
         Plinth::s_renderThreadID = m_savedRenderThread;
-        Plinth::SetTextureSourceAdapters(Plinth::TextureSourceAdapters());
     }
 
     // The game's set-up: 14 layers, 2048 particles per atlas buffer, 1024 x 1024 atlases.

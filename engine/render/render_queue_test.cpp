@@ -3,7 +3,7 @@
 #include "engine/core/job.h"
 #include "engine/core/thread.h"
 #include "engine/core/work_group.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/render_test_context.h"

@@ -6,8 +6,8 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/render/texture.h"
-#include "engine/render/texture_data_buffer.h"
-#include "engine/render/texture_info.h"
+#include "engine/image/texture_data_buffer.h"
+#include "engine/image/texture_info.h"
 
 #include <GLES2/gl2.h>
 

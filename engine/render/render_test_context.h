@@ -1,12 +1,12 @@
 #pragma once
 
 // For the tests and benchmarks of this folder only, included by one source file per program: a
-// headless GL context that is also the main view of the shell, so the display manager asks it for
+// headless GL context that is also the main view, so the display manager asks it for
 // the drawable size as it asks the real view.
 
 #include "engine/platform/linux/host.h"
+#include "engine/platform/main_view.h"
 #include "engine/platform/plinth_view.h"
-#include "engine/platform/plinth_view_controller.h"
 
 #include <GLES2/gl2.h>
 
@@ -25,14 +25,18 @@ class RenderTestContext : public PlinthView
 public:
     RenderTestContext(int width, int height) : m_context(width, height)
     {
-        if (m_context.IsValid())
-            m_controller.viewDidLoad(this);
+        if (m_context.IsValid() && GetMainView() == nullptr && m_context.MakeCurrent())
+            SetMainView(this);
     }
-
-    bool IsValid() const
+    ~RenderTestContext() override
     {
-        return m_context.IsValid() && PlinthViewController::mainInstance() == &m_controller;
+        if (GetMainView() == this)
+            SetMainView(nullptr);
     }
+    RenderTestContext(const RenderTestContext&) = delete;
+    RenderTestContext& operator=(const RenderTestContext&) = delete;
+
+    bool IsValid() const { return m_context.IsValid() && GetMainView() == this; }
 
     int GetDrawableWidth() const override { return m_context.GetWidth(); }
     int GetDrawableHeight() const override { return m_context.GetHeight(); }
@@ -80,7 +84,6 @@ public:
 
 private:
     Linux::HeadlessGLContext m_context;
-    PlinthViewController m_controller;
 };
 
 namespace Testing

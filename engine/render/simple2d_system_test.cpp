@@ -7,7 +7,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/platform/linux/host.h"
 #include "engine/render/counting_test_texture.h"
 #include "engine/render/display_manager_iphone.h"
@@ -18,7 +18,6 @@
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/render/texture_test_adapters.h"
 #include "engine/render/uv_list_cache.h"
 
 #include <gtest/gtest.h>
@@ -645,7 +644,6 @@ TEST_F(Simple2DDrawing, AMeshWhoseIndicesPassItsPointsIsNotDrawn)
 TEST_F(Simple2DDrawing, TrianglesOfAnAtlasPageDrawWithThePageTexture)
 {
     Display()->SetDepthBuffer(false);
-    Plinth::TestAdapters::Install();
     Plinth::CriticalSection lock;
     Plinth::TextureAtlasPage page(2, 2, lock, Plinth::TextureAtlasTextureMode_ABGR8888, nullptr);
     ASSERT_TRUE(page.CheckOrCreateSource());
@@ -675,7 +673,6 @@ TEST_F(Simple2DDrawing, TrianglesOfAnAtlasPageDrawWithThePageTexture)
     EXPECT_EQ(g_drawCalls, 1u);
     EXPECT_PIXEL(16, 16, Pixel({64, 64, 64, 255}));
     EXPECT_PIXEL(48, 48, c_black);
-    Plinth::SetTextureSourceAdapters(Plinth::TextureSourceAdapters());
 }
 
 void CallbackDrawsYellow(void* argument)

@@ -5,9 +5,9 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/render/device_resource.h"
-#include "engine/render/texture_info.h"
+#include "engine/image/texture_info.h"
 #include "engine/render/texture_sampler_settings.h"
-#include "engine/render/texture_source.h"
+#include "engine/image/texture_source.h"
 
 #include <cstdint>
 #include <vector>

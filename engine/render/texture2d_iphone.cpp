@@ -5,7 +5,9 @@
 #include "engine/core/type_info.h"
 #include "engine/core/weak_ptr.h"
 #include "engine/render/display_manager.h"
-#include "engine/render/texture_source_adapters.h"
+#include "engine/image/texture_converter.h"
+#include "engine/image/texture_crop.h"
+#include "engine/image/texture_scaler.h"
 
 #include <GLES2/gl2.h>
 
@@ -100,13 +102,13 @@ void Texture2D_iPhone::SetSource(const SmartPtr<TextureSource>& source, uint32_t
     _StopListening();
 
     SmartPtr<TextureSource> wrapped;
-    const TextureSourceAdapters& adapters = GetTextureSourceAdapters();
     if (source)
     {
-        if (method == Pad && adapters.makePad != nullptr)
-            wrapped = adapters.makePad(source);
-        else if (method == Scale && adapters.makeScale != nullptr)
-            wrapped = adapters.makeScale(source);
+        if (method == Pad)
+            wrapped = SmartPtr<TextureSource>(new TextureCrop(source, TextureCrop::RESIZE_NEXT_POW2));
+        else if (method == Scale)
+            wrapped = SmartPtr<TextureSource>(
+                new TextureSourceScaler(source, TextureSourceScaler::RESIZE_NEXT_POW2));
     }
     m_wrappedSource = wrapped;
     if (m_wrappedSource)
@@ -178,9 +180,7 @@ void Texture2D_iPhone::PreCache()
     record->m_source = source;
     if (PF::Compare(entry->m_pixelFormat, data->m_dataInfo.m_pixelFormat) != 0)
     {
-        const TextureSourceAdapters& adapters = GetTextureSourceAdapters();
-        record->m_data =
-            adapters.tryConvert != nullptr ? adapters.tryConvert(data, entry->m_pixelFormat) : nullptr;
+        record->m_data = TextureConverter::TryConvert(data, entry->m_pixelFormat);
         source->UnlockLayers(data);
         record->m_converted = true;
     }
@@ -201,9 +201,7 @@ void Texture2D_iPhone::_DestroyPrecachedData(PrecachedData* record)
         return;
     if (record->m_converted)
     {
-        const TextureSourceAdapters& adapters = GetTextureSourceAdapters();
-        if (record->m_data != nullptr && adapters.tryConvertCleanup != nullptr)
-            adapters.tryConvertCleanup(const_cast<TextureSource::Data*>(record->m_data));
+        TextureConverter::TryConvertCleanup(const_cast<TextureSource::Data*>(record->m_data));
     }
     else if (record->m_data != nullptr && record->m_source)
     {

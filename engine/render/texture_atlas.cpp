@@ -3,7 +3,9 @@
 #include "engine/core/data_stream.h"
 #include "engine/core/file.h"
 #include "engine/core/string_hash.h"
-#include "engine/render/texture_atlas_hooks.h"
+#include "engine/image/downscale_texture_loader.h"
+#include "engine/image/memory_block_texture_source.h"
+#include "engine/image/texture_loader.h"
 
 #include <algorithm>
 #include <limits>
@@ -422,9 +424,8 @@ void TextureAtlasPage::Spill()
     m_full = true;
     // Saving locks the pixels under the guard, so the edit lock goes first.
     m_editLock.Clear();
-    const TextureAtlasLoaders& loaders = GetTextureAtlasLoaders();
-    if (m_pixelSource && loaders.savePageToDisk != nullptr)
-        loaders.savePageToDisk(*m_pixelSource);
+    if (m_pixelSource)
+        m_pixelSource->SaveToDisk(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -757,15 +758,12 @@ bool TextureAtlas::Load(DataStreamReader& reader, const AsciiString& fileName, b
     m_defaultPadding = defaultPadding;
     m_mode = TextureAtlasTextureMode(mode);
 
-    const TextureAtlasLoaders& loaders = GetTextureAtlasLoaders();
     if (embedded != 0)
     {
         // Embedded images are taken as they are, never downscaled.
         for (uint32_t i = 0; i < pageCount; ++i)
         {
-            SmartPtr<TextureSource> source;
-            if (loaders.createMemoryLoader != nullptr)
-                source = loaders.createMemoryLoader(images[i].release(), imageSizes[i]);
+            SmartPtr<TextureSource> source(TextureLoader::CreateLoaderAutoDelete(images[i].release(), imageSizes[i]));
             m_pages[i]->CopyTextureSource(source);
         }
     }
@@ -789,14 +787,9 @@ bool TextureAtlas::Load(DataStreamReader& reader, const AsciiString& fileName, b
                 continue;
             SmartPtr<TextureSource> source;
             if (multiplier < 2)
-            {
-                if (loaders.createFileLoader != nullptr)
-                    source = loaders.createFileLoader(name._GetPtr());
-            }
-            else if (loaders.createDownscaledLoader != nullptr)
-            {
-                source = loaders.createDownscaledLoader(name._GetPtr(), true, multiplier);
-            }
+                source = SmartPtr<TextureSource>(TextureLoader::CreateLoader(name._GetPtr(), nullptr));
+            else
+                source = DownScaleTextureLoader::CreateLoader(name._GetPtr(), true, multiplier);
             m_pages[i]->CopyTextureSource(source);
         }
     }

@@ -6,10 +6,10 @@
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
-#include "engine/render/memory_block_texture_source.h"
+#include "engine/image/memory_block_texture_source.h"
 #include "engine/render/texture.h"
-#include "engine/render/texture_info.h"
-#include "engine/render/texture_source.h"
+#include "engine/image/texture_info.h"
+#include "engine/image/texture_source.h"
 
 #include <cstddef>
 #include <cstdint>

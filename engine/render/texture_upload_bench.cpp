@@ -3,12 +3,11 @@
 // of the same bytes.
 
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/texture2d_iphone.h"
-#include "engine/render/texture_test_adapters.h"
-#include "engine/render/texture_test_source.h"
+#include "engine/image/texture_test_source.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,7 +29,6 @@ Plinth::DisplayManager* Prepare()
     if (!Context().IsValid())
         return nullptr;
     Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-    Plinth::TestAdapters::Install();
     return Plinth::DisplayManager::GetInstance();
 }
 

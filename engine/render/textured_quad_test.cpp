@@ -4,14 +4,13 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture2d_iphone.h"
-#include "engine/render/texture_test_adapters.h"
-#include "engine/render/texture_test_source.h"
+#include "engine/image/texture_test_source.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +44,6 @@ protected:
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_savedRenderThread = Plinth::s_renderThreadID;
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        Plinth::TestAdapters::Install();
         m_folder = new Plinth::FileSystem_Direct();
         m_folder->Initialise(BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_folder, 0xC0u, 1);
@@ -56,7 +54,6 @@ protected:
         GLES2ShaderManager::GetInstance()->ClearPrograms();
         FileManager::GetInstance()->RemoveSystem(m_folder);
         Plinth::s_renderThreadID = m_savedRenderThread;
-        Plinth::SetTextureSourceAdapters(Plinth::TextureSourceAdapters());
     }
 
     Plinth::FileSystem_Direct* m_folder = nullptr;

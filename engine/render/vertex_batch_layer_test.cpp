@@ -5,7 +5,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/draw_effect_container.h"
 #include "engine/render/effect_manager.h"
@@ -14,8 +14,7 @@
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture2d_iphone.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/render/texture_test_adapters.h"
-#include "engine/render/texture_test_source.h"
+#include "engine/image/texture_test_source.h"
 #include "engine/render/ui_convex_hull.h"
 #include "engine/render/vertex_batch_layer.h"
 
@@ -482,7 +481,6 @@ protected:
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_savedRenderThread = Plinth::s_renderThreadID;
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        Plinth::TestAdapters::Install();
         m_content = new Plinth::FileSystem_Direct();
         m_content->Initialise(BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC0u, 1);
@@ -513,7 +511,6 @@ protected:
         FileManager::GetInstance()->RemoveSystem(m_testData);
         FileManager::GetInstance()->RemoveSystem(m_content);
         Plinth::s_renderThreadID = m_savedRenderThread;
-        Plinth::SetTextureSourceAdapters(Plinth::TextureSourceAdapters());
     }
 
     Plinth::FileSystem_Direct* m_content = nullptr;

@@ -10,12 +10,11 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/shader_manager.h"
-#include "engine/resources/texture_source_adapters_install.h"
 
 #include <gtest/gtest.h>
 
@@ -53,7 +52,6 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         s_renderThreadID = AbstractGenericThread::GetCurrentThreadID();
-        InstallTextureSourceAdapters();
         m_content = new FileSystem_Direct();
         m_content->Initialise(ContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC0u, 1);

@@ -6,7 +6,7 @@
 #include "engine/render/mesh.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
-#include "engine/render/texture_info.h"
+#include "engine/image/texture_info.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/resources/truetype_face_word_wrap.h"
 

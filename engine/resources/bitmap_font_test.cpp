@@ -12,18 +12,17 @@
 #include "engine/core/string_hash.h"
 #include "engine/core/test_temp_folder.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/platform/linux/host.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
-#include "engine/render/memory_block_texture_source.h"
+#include "engine/image/memory_block_texture_source.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/resources/texture_source_adapters_install.h"
-#include "engine/resources/texture_writer.h"
+#include "engine/image/texture_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -323,7 +322,6 @@ TEST(BitmapFontParse, PageNamesThatWouldLeaveTheirMountAreRefused)
 
 TEST(BitmapFontLoad, AbsolutePageNamesDoNotReachFilesOutsideTheMounts)
 {
-    Plinth::InstallTextureSourceAdapters();
     Plinth::Testing::TempFolder folder("bitmap-font-outside");
     const std::vector<uint8_t> page = Tex3Of(FixturePagePixels(), 32);
     const std::string outside = (folder.Path() / "outside").string();
@@ -438,7 +436,6 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        Plinth::InstallTextureSourceAdapters();
         DisplayManager::GetInstance()->Init(nullptr, "", false);
         ASSERT_NE(Plinth::GLES2ShaderManager::GetInstance()->GetProgram(3), nullptr)
             << "content folder " << BuiltContentFolder();

@@ -6,7 +6,6 @@
 #include "engine/core/string_table.h"
 #include "engine/core/translated_string.h"
 #include "engine/resources/arabic_string_shaper.h"
-#include "engine/resources/text_hooks_install.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +46,8 @@ protected:
     void SetUp() override
     {
         m_savedShaper = StringTable::GetRightToLeftShaper();
-        InstallTextHooks();
+        // What the shell's start-up hands string tables.
+        StringTable::SetRightToLeftShaper(ArabicStringShaper::GetInstance());
         std::string error;
         ASSERT_TRUE(StringTableCompiler::ParseSource(Fixture, m_source, error)) << error;
         Put("Strings/menu_header.str", StringTableCompiler::WriteHeaderFile(m_source));
@@ -79,11 +79,6 @@ protected:
     StringTableCompiler::Source m_source;
     FileSystem_BasicMemFS m_files;
 };
-
-TEST_F(ShapedStringTable, InstallTextHooksHandsTablesTheShaper)
-{
-    EXPECT_EQ(StringTable::GetRightToLeftShaper(), ArabicStringShaper::GetInstance());
-}
 
 TEST_F(ShapedStringTable, ArabicTextsAreShapedWhenLoadedAndPlainAgainAfterASwitch)
 {

@@ -9,15 +9,14 @@
 #include "engine/core/string_hash.h"
 #include "engine/core/test_temp_folder.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/mesh.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/resources/image_file.h"
-#include "engine/resources/texture_source_adapters_install.h"
+#include "engine/image/image_file.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +113,6 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        Plinth::InstallTextureSourceAdapters();
         m_content = new Plinth::FileSystem_Direct();
         m_content->Initialise((BuildFolder() + "/content/").c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC0u, 1);

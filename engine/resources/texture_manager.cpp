@@ -4,7 +4,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/string_hash.h"
 #include "engine/render/uv_list_cache.h"
-#include "engine/resources/texture_loader.h"
+#include "engine/image/texture_loader.h"
 
 namespace Plinth
 {

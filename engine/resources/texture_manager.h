@@ -4,7 +4,7 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/weak_ptr.h"
 #include "engine/render/texture.h"
-#include "engine/render/texture_source.h"
+#include "engine/image/texture_source.h"
 
 #include <cstdint>
 #include <string>

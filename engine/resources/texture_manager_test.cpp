@@ -4,9 +4,8 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/core/string_hash.h"
-#include "engine/render/texture_test_source.h"
-#include "engine/resources/texture_source_adapters_install.h"
-#include "engine/resources/texture_writer.h"
+#include "engine/image/texture_test_source.h"
+#include "engine/image/texture_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +88,6 @@ public:
 class TextureManagerTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { InstallTextureSourceAdapters(); }
     void SetUp() override
     {
         m_files = new RecordingFileSystem();

@@ -9,7 +9,7 @@
 #include "engine/core/vector.h"
 #include "engine/render/game_texture_container.h"
 #include "engine/render/texture.h"
-#include "engine/render/texture_source.h"
+#include "engine/image/texture_source.h"
 #include "engine/render/vert_batch_vertex.h"
 #include "engine/resources/vector_rasteriser.h"
 

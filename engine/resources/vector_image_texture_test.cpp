@@ -5,7 +5,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/platform/display_hooks.h"
+#include "engine/platform/main_view.h"
 #include "engine/render/camera.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
@@ -14,8 +14,7 @@
 #include "engine/render/shader_manager.h"
 #include "engine/render/vertex_batch_layer.h"
 #include "engine/resources/svg_parser.h"
-#include "engine/resources/texture_loader.h"
-#include "engine/resources/texture_source_adapters_install.h"
+#include "engine/image/texture_loader.h"
 #include "engine/resources/vector_image_texture.h"
 
 #include <gtest/gtest.h>
@@ -73,7 +72,6 @@ protected:
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_savedRenderThread = Plinth::s_renderThreadID;
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        Plinth::InstallTextureSourceAdapters();
         m_content = new Plinth::FileSystem_Direct();
         m_content->Initialise(BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC0u, 1);
@@ -100,6 +98,8 @@ protected:
 
 TEST_F(VectorImageDrawing, SVGTextureDrawsAsTheRasterisersGolden)
 {
+    // The shell hands the image readers this one at start-up.
+    Plinth::TextureLoader::SetVectorImageReader(&Plinth::TextureFileFormat::SVGFormat::Read);
     const std::string svg = ReadText(TestData("shapes.svg"));
     SmartPtr<Plinth::TextureLoader> loader =
         Plinth::TextureLoader::CreateLoader(svg.data(), uint32_t(svg.size()));

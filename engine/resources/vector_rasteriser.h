@@ -7,7 +7,7 @@
 #include "engine/core/plinth_rectangle.h"
 #include "engine/core/reference_counter.h"
 #include "engine/core/vector.h"
-#include "engine/render/texture_source.h"
+#include "engine/image/texture_source.h"
 #include "engine/resources/vector_image.h"
 
 #include <cstdint>

@@ -4,7 +4,7 @@
 
 #include "engine/platform/linux/host.h"
 #include "engine/resources/svg_parser.h"
-#include "engine/resources/texture_loader.h"
+#include "engine/image/texture_loader.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/resources/vector_rasteriser.h"
 
@@ -103,6 +103,9 @@ void Rasterise(Raster& raster, const std::string& svg, const VectorImageSource::
 
 class SVGGolden : public ::testing::TestWithParam<const char*>
 {
+protected:
+    // The shell hands the image readers this one at start-up.
+    void SetUp() override { Plinth::TextureLoader::SetVectorImageReader(&SVGFormat::Read); }
 };
 
 TEST_P(SVGGolden, LoaderChainDrawsTheFixtureAsItsGolden)

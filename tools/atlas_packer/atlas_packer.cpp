@@ -4,10 +4,10 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/render/texture_info.h"
-#include "engine/resources/image_file.h"
-#include "engine/resources/texture_converter.h"
-#include "engine/resources/texture_writer.h"
+#include "engine/image/texture_info.h"
+#include "engine/image/image_file.h"
+#include "engine/image/texture_converter.h"
+#include "engine/image/texture_writer.h"
 
 #include <filesystem>
 #include <memory>

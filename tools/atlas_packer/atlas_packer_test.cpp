@@ -11,9 +11,8 @@
 #include "engine/core/string_hash.h"
 #include "engine/core/test_temp_folder.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/resources/image_file.h"
-#include "engine/resources/texture_loader.h"
-#include "engine/resources/texture_source_adapters_install.h"
+#include "engine/image/image_file.h"
+#include "engine/image/texture_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -86,7 +85,6 @@ void ExpectImageOnPage(const Picture& picture, const TextureAtlasRec& node, cons
 class AtlasPackerProgram : public ::testing::Test
 {
 protected:
-    void SetUp() override { InstallTextureSourceAdapters(); }
 
     Testing::TempFolder m_folder{"atlas-packer"};
 };

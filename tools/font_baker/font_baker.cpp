@@ -2,10 +2,10 @@
 
 #include "engine/core/file.h"
 #include "engine/core/file_system_memory.h"
-#include "engine/render/memory_block_texture_source.h"
+#include "engine/image/memory_block_texture_source.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/render/texture_info.h"
-#include "engine/resources/texture_writer.h"
+#include "engine/image/texture_info.h"
+#include "engine/image/texture_writer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

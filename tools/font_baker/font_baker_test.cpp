@@ -9,10 +9,9 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/string_hash.h"
 #include "engine/core/test_temp_folder.h"
-#include "engine/render/texture_source.h"
+#include "engine/image/texture_source.h"
 #include "engine/resources/bitmap_font.h"
-#include "engine/resources/texture_loader.h"
-#include "engine/resources/texture_source_adapters_install.h"
+#include "engine/image/texture_loader.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +35,6 @@ unsigned AlphaAt(const TextureSource::Data& page, unsigned x, unsigned y)
 class FontBakerProgram : public ::testing::Test
 {
 protected:
-    void SetUp() override { InstallTextureSourceAdapters(); }
 
     Testing::TempFolder m_folder{"font-baker"};
 };

@@ -2,7 +2,7 @@
 
 #include "engine/core/file.h"
 #include "engine/core/file_system_memory.h"
-#include "engine/resources/texture_writer.h"
+#include "engine/image/texture_writer.h"
 #include "engine/resources/vector_image_texture.h"
 
 #include <memory>

@@ -2,7 +2,7 @@
 // pixels as the rasteriser drew them; refusals exit non-zero and leave no file.
 
 #include "engine/core/test_temp_folder.h"
-#include "engine/resources/texture_loader.h"
+#include "engine/image/texture_loader.h"
 #include "tools/svg_rasteriser/svg_rasteriser.h"
 
 #include <gtest/gtest.h>

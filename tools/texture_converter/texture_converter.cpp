@@ -3,12 +3,12 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/file_system_memory.h"
-#include "engine/render/texture_info.h"
-#include "engine/resources/image_file.h"
-#include "engine/resources/tex_file.h"
-#include "engine/resources/texture_converter.h"
-#include "engine/resources/texture_loader.h"
-#include "engine/resources/texture_writer.h"
+#include "engine/image/texture_info.h"
+#include "engine/image/image_file.h"
+#include "engine/image/tex_file.h"
+#include "engine/image/texture_converter.h"
+#include "engine/image/texture_loader.h"
+#include "engine/image/texture_writer.h"
 
 #include <cstring>
 #include <filesystem>

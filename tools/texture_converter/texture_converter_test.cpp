@@ -1,9 +1,9 @@
 #include "tools/texture_converter/texture_converter.h"
 
-#include "engine/render/texture_info.h"
-#include "engine/resources/image_file.h"
-#include "engine/resources/tex_file.h"
-#include "engine/resources/texture_loader.h"
+#include "engine/image/texture_info.h"
+#include "engine/image/image_file.h"
+#include "engine/image/tex_file.h"
+#include "engine/image/texture_loader.h"
 
 #include <gtest/gtest.h>
 

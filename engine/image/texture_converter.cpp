@@ -1,0 +1,697 @@
+#include "engine/image/texture_converter.h"
+
+#include "engine/image/texture_compression.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace Plinth
+{
+namespace
+{
+using CD = TextureInfo::ChannelDescription;
+
+// The data TryConvert returns: every block in one allocation, layer by layer and, within a
+// layer, by mip level.
+class ConvertedData : public TextureSource::Data
+{
+public:
+    const uint8_t* GetLayer(unsigned layer, unsigned level, uint32_t& size) const override
+    {
+        if (layer >= m_layers || level >= m_levels)
+        {
+            size = 0;
+            return nullptr;
+        }
+        const size_t index = size_t(layer) * m_levels + level;
+        size = m_sizes[index];
+        return m_block.get() + m_offsets[index];
+    }
+
+    uint8_t* GetLayerWritable(unsigned layer, unsigned level, uint32_t& size)
+    {
+        return const_cast<uint8_t*>(GetLayer(layer, level, size));
+    }
+
+    bool Allocate(unsigned layers, unsigned levels, unsigned bytesPerPixel, unsigned width, unsigned height)
+    {
+        m_layers = layers;
+        m_levels = levels;
+        m_sizes.resize(size_t(layers) * levels);
+        m_offsets.resize(size_t(layers) * levels);
+        uint64_t total = 0;
+        for (unsigned layer = 0; layer < layers; ++layer)
+        {
+            for (unsigned level = 0; level < levels; ++level)
+            {
+                const uint64_t w = std::max(width >> level, 1u);
+                const uint64_t h = std::max(height >> level, 1u);
+                const uint64_t size = uint64_t(bytesPerPixel) * w * h;
+                if (size > 0xFFFFFFFFu || total + size > 0xFFFFFFFFu)
+                    return false;
+                m_sizes[size_t(layer) * levels + level] = uint32_t(size);
+                m_offsets[size_t(layer) * levels + level] = size_t(total);
+                total += size;
+            }
+        }
+        // Level 0 of every layer is written whole by the conversion; only the other levels are zeroed,
+        // so they hold no stale heap bytes, and a large image is not written twice.
+        m_block.reset(new (std::nothrow) uint8_t[total > 0 ? total : 1]);
+        if (m_block == nullptr)
+            return false;
+        for (unsigned layer = 0; layer < layers; ++layer)
+        {
+            for (unsigned level = 1; level < levels; ++level)
+            {
+                const size_t index = size_t(layer) * levels + level;
+                std::memset(m_block.get() + m_offsets[index], 0, m_sizes[index]);
+            }
+        }
+        return true;
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> m_block;
+    std::vector<uint32_t> m_sizes;
+    std::vector<size_t> m_offsets;
+    unsigned m_layers = 0;
+    unsigned m_levels = 0;
+};
+
+// Slots of the per-type values: X, A, R, G, B, L, and one that swallows unknown types.
+constexpr unsigned c_slotCount = 7;
+constexpr unsigned c_unknownSlot = 6;
+
+unsigned SlotOf(unsigned type)
+{
+    return type <= CD::CT_L ? type : c_unknownSlot;
+}
+
+// Bit of each colour type in the sets of the fill rules.
+unsigned ColourBit(unsigned type)
+{
+    switch (type)
+    {
+    case CD::CT_R:
+        return 1;
+    case CD::CT_G:
+        return 2;
+    case CD::CT_B:
+        return 4;
+    case CD::CT_L:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+enum FillRule : uint8_t
+{
+    FILL_NONE = 0,
+    FILL_LUMINANCE_FROM_RGB = 1,
+    FILL_COLOUR_FROM_LUMINANCE = 2,
+};
+
+// Keyed by (source colour set << 4) | missing set. A function-static table is built once, and
+// safely when two threads convert for the first time together.
+const FillRule* GetFillRules()
+{
+    static const struct Table
+    {
+        FillRule rules[256] = {};
+        Table()
+        {
+            rules[(0x7 << 4) | 0x8] = FILL_LUMINANCE_FROM_RGB;
+            for (unsigned missing = 1; missing <= 7; ++missing)
+                rules[(0x8 << 4) | missing] = FILL_COLOUR_FROM_LUMINANCE;
+        }
+    } table;
+    return table.rules;
+}
+
+struct ChannelPlan
+{
+    unsigned slot;
+    unsigned bits;
+    // Distance of the channel's lowest bit from the pixel value's lowest bit (pixels of up to 8
+    // bytes) and of its first bit from the pixel's first bit (all pixels).
+    unsigned shift;
+    unsigned start;
+};
+
+struct ConversionPlan
+{
+    ChannelPlan from[4];
+    ChannelPlan to[4];
+    unsigned fromBytes;
+    unsigned toBytes;
+    FillRule fill;
+    unsigned missing;
+};
+
+uint64_t MaskOf(unsigned bits)
+{
+    return bits >= 64 ? ~uint64_t(0) : ((uint64_t(1) << bits) - 1);
+}
+
+uint64_t Widen(uint64_t value, unsigned from, unsigned to)
+{
+    if (from >= to)
+        return from - to >= 64 ? 0 : value >> (from - to);
+    if (value == 0)
+        return 0;
+    const unsigned grow = to - from;
+    return ((value << grow) | MaskOf(grow)) & MaskOf(to);
+}
+
+uint64_t ReadBits(const uint8_t* pixel, unsigned start, unsigned bits)
+{
+    uint64_t value = 0;
+    for (unsigned i = 0; i < bits; ++i)
+    {
+        const unsigned bit = start + i;
+        value = (value << 1) | ((pixel[bit >> 3] >> (7 - (bit & 7))) & 1);
+    }
+    return value;
+}
+
+void WriteBits(uint8_t* pixel, unsigned start, unsigned bits, uint64_t value)
+{
+    for (unsigned i = 0; i < bits; ++i)
+    {
+        const unsigned bit = start + i;
+        const uint8_t mask = uint8_t(0x80 >> (bit & 7));
+        if ((value >> (bits - 1 - i)) & 1)
+            pixel[bit >> 3] |= mask;
+        else
+            pixel[bit >> 3] &= uint8_t(~mask);
+    }
+}
+
+bool BuildPlan(const TextureInfo::PixelFormat& from, const TextureInfo::PixelFormat& to, ConversionPlan& plan)
+{
+    unsigned sourceSet = 0;
+    unsigned targetSet = 0;
+    unsigned position = 0;
+    const unsigned fromBits = from.GetBitsPerPixel();
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        const CD& channel = from.m_channels[i];
+        if (channel.m_bits > 64)
+            return false;
+        // An absent channel reads no bits into X.
+        plan.from[i] = {channel.m_bits ? SlotOf(channel.GetType()) : unsigned(CD::CT_X), channel.m_bits,
+                        fromBits - position - channel.m_bits, position};
+        position += channel.m_bits;
+        if (channel.m_bits)
+            sourceSet |= ColourBit(channel.GetType());
+    }
+    position = 0;
+    const unsigned toBits = to.GetBitsPerPixel();
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        const CD& channel = to.m_channels[i];
+        if (channel.m_bits > 64)
+            return false;
+        plan.to[i] = {SlotOf(channel.GetType()), channel.m_bits, toBits - position - channel.m_bits,
+                      position};
+        position += channel.m_bits;
+        if (channel.m_bits)
+            targetSet |= ColourBit(channel.GetType());
+    }
+    plan.fromBytes = fromBits / 8;
+    plan.toBytes = toBits / 8;
+    plan.missing = targetSet & ~sourceSet;
+    plan.fill = plan.missing ? GetFillRules()[(sourceSet << 4) | plan.missing] : FILL_NONE;
+    return true;
+}
+
+void FillMissing(const ConversionPlan& plan, uint64_t* values, unsigned* bits)
+{
+    if (plan.fill == FILL_LUMINANCE_FROM_RGB)
+    {
+        uint64_t sum = 0;
+        for (unsigned slot : {unsigned(CD::CT_R), unsigned(CD::CT_G), unsigned(CD::CT_B)})
+        {
+            const uint64_t top = bits[slot] == 0 ? 0 : values[slot] << (64 - bits[slot]);
+            sum += top / 3;
+        }
+        values[CD::CT_L] = sum;
+        bits[CD::CT_L] = 64;
+    }
+    else if (plan.fill == FILL_COLOUR_FROM_LUMINANCE)
+    {
+        for (unsigned slot : {unsigned(CD::CT_R), unsigned(CD::CT_G), unsigned(CD::CT_B)})
+        {
+            if (plan.missing & ColourBit(slot))
+            {
+                values[slot] = values[CD::CT_L];
+                bits[slot] = bits[CD::CT_L];
+            }
+        }
+    }
+}
+
+void ConvertPixels(const ConversionPlan& plan, const uint8_t* source, uint8_t* target, size_t count)
+{
+    const bool packed = plan.fromBytes <= 8 && plan.toBytes <= 8;
+    for (size_t n = 0; n < count; ++n, source += plan.fromBytes, target += plan.toBytes)
+    {
+        // Every type starts empty, so a target channel that no source channel or fill rule
+        // supplies is written as 0; alpha starts opaque.
+        uint64_t values[c_slotCount] = {0, 0xFFFFFFFFu, 0, 0, 0, 0, 0};
+        unsigned bits[c_slotCount] = {0, 32, 0, 0, 0, 0, 0};
+        if (packed)
+        {
+            uint64_t word = 0;
+            for (unsigned i = 0; i < plan.fromBytes; ++i)
+                word = (word << 8) | source[i];
+            for (const ChannelPlan& channel : plan.from)
+            {
+                values[channel.slot] =
+                    channel.shift >= 64 ? 0 : (word >> channel.shift) & MaskOf(channel.bits);
+                bits[channel.slot] = channel.bits;
+            }
+        }
+        else
+        {
+            for (const ChannelPlan& channel : plan.from)
+            {
+                values[channel.slot] = ReadBits(source, channel.start, channel.bits);
+                bits[channel.slot] = channel.bits;
+            }
+        }
+        if (plan.fill != FILL_NONE)
+            FillMissing(plan, values, bits);
+        if (packed)
+        {
+            uint64_t word = 0;
+            for (const ChannelPlan& channel : plan.to)
+            {
+                if (channel.bits == 0 || channel.shift >= 64)
+                    continue;
+                word |= Widen(values[channel.slot], bits[channel.slot], channel.bits) << channel.shift;
+            }
+            for (unsigned i = plan.toBytes; i-- > 0; word >>= 8)
+                target[i] = uint8_t(word);
+        }
+        else
+        {
+            std::memset(target, 0, plan.toBytes);
+            for (const ChannelPlan& channel : plan.to)
+                WriteBits(target, channel.start, channel.bits,
+                          Widen(values[channel.slot], bits[channel.slot], channel.bits));
+        }
+    }
+}
+
+// Most conversions only move whole bytes: formats whose channels are all 8 bits, where the target's
+// channels are a subset of the source's. These are planned once as a byte map (folding in the
+// endian swaps when a swap unit is one pixel) and run without the bit-level rule; everything else
+// takes the general path. What a target byte gets when no source byte supplies it.
+struct ByteShuffle
+{
+    unsigned fromBytes;
+    unsigned toBytes;
+    // Source byte of each stored target byte, or -1 for the constant below.
+    int source[8];
+    uint8_t constant[8];
+};
+
+// The stored position of each byte of a pixel in the big-endian order the plans use; false when the
+// format's swap unit is not exactly one pixel.
+bool StoredOrder(const TextureInfo::NumberFormat& numberFormat, unsigned pixelBytes, unsigned* order)
+{
+    const unsigned count = numberFormat.GetEndianGroupCount();
+    const unsigned size = numberFormat.GetEndianGroupSize();
+    if (count == 1)
+    {
+        for (unsigned b = 0; b < pixelBytes; ++b)
+            order[b] = b;
+        return true;
+    }
+    if (count * size != pixelBytes)
+        return false;
+    for (unsigned group = 0; group < count; ++group)
+    {
+        for (unsigned r = 0; r < size; ++r)
+            order[group * size + r] = (count - 1 - group) * size + r;
+    }
+    return true;
+}
+
+bool BuildByteShuffle(const ConversionPlan& plan, const TextureInfo::PixelFormat& from,
+                      const TextureInfo::PixelFormat& to, ByteShuffle& shuffle)
+{
+    if (plan.fill != FILL_NONE || plan.fromBytes == 0 || plan.fromBytes > 8 || plan.toBytes == 0 ||
+        plan.toBytes > 8)
+        return false;
+    for (unsigned i = 0; i < 4; ++i)
+    {
+        if ((plan.from[i].bits != 0 && plan.from[i].bits != 8) ||
+            (plan.to[i].bits != 0 && plan.to[i].bits != 8))
+            return false;
+    }
+    unsigned fromOrder[8];
+    unsigned toOrder[8];
+    if (!StoredOrder(from.m_numberFormat, plan.fromBytes, fromOrder) ||
+        !StoredOrder(to.m_numberFormat, plan.toBytes, toOrder))
+        return false;
+    shuffle.fromBytes = plan.fromBytes;
+    shuffle.toBytes = plan.toBytes;
+    for (unsigned t = 0; t < plan.toBytes; ++t)
+    {
+        shuffle.source[t] = -1;
+        shuffle.constant[t] = 0;
+    }
+    for (const ChannelPlan& target : plan.to)
+    {
+        if (target.bits == 0)
+            continue;
+        // The general rule lets a later source channel of the same type win, so the search does too.
+        int big = -1;
+        for (const ChannelPlan& channel : plan.from)
+        {
+            if (channel.bits != 0 && channel.slot == target.slot)
+                big = int(channel.start / 8);
+        }
+        const unsigned stored = toOrder[target.start / 8];
+        if (big >= 0)
+            shuffle.source[stored] = int(fromOrder[big]);
+        else
+            shuffle.constant[stored] = target.slot == unsigned(CD::CT_A) ? 0xFF : 0;
+    }
+    return true;
+}
+
+template <unsigned FromBytes, unsigned ToBytes>
+void ShuffleFixed(const ByteShuffle& shuffle, const uint8_t* source, uint8_t* target, size_t count)
+{
+    int map[ToBytes];
+    uint8_t constant[ToBytes];
+    for (unsigned t = 0; t < ToBytes; ++t)
+    {
+        map[t] = shuffle.source[t];
+        constant[t] = shuffle.constant[t];
+    }
+    for (size_t n = 0; n < count; ++n, source += FromBytes, target += ToBytes)
+    {
+        for (unsigned t = 0; t < ToBytes; ++t)
+            target[t] = map[t] >= 0 ? source[map[t]] : constant[t];
+    }
+}
+
+// Four bytes to four as whole words: the byte picks become shifts and masks that are the same for
+// every pixel, which the compiler turns into vector code where a byte-indexed map stays scalar.
+void ShuffleWords(const ByteShuffle& shuffle, const uint8_t* __restrict source, uint8_t* __restrict target,
+                  size_t count)
+{
+    unsigned shift[4];
+    uint32_t mask[4];
+    uint32_t fill = 0;
+    for (unsigned t = 0; t < 4; ++t)
+    {
+        const bool fromSource = shuffle.source[t] >= 0;
+        shift[t] = fromSource ? 8u * unsigned(shuffle.source[t]) : 0u;
+        mask[t] = fromSource ? 0xFFu : 0u;
+        if (!fromSource)
+            fill |= uint32_t(shuffle.constant[t]) << (8 * t);
+    }
+    const auto pick = [&](auto in)
+    {
+        return fill | ((in >> shift[0]) & mask[0]) | (((in >> shift[1]) & mask[1]) << 8) |
+               (((in >> shift[2]) & mask[2]) << 16) | (((in >> shift[3]) & mask[3]) << 24);
+    };
+    // Four pixels a step in one vector register; the optimiser at the build's level leaves a plain
+    // loop of this shape scalar.
+    using Words = uint32_t __attribute__((vector_size(16)));
+    size_t n = 0;
+    for (; n + 4 <= count; n += 4)
+    {
+        Words in;
+        std::memcpy(&in, source + 4 * n, sizeof(in));
+        const Words out = pick(in);
+        std::memcpy(target + 4 * n, &out, sizeof(out));
+    }
+    for (; n < count; ++n)
+    {
+        uint32_t in;
+        std::memcpy(&in, source + 4 * n, 4);
+        const uint32_t out = pick(in);
+        std::memcpy(target + 4 * n, &out, 4);
+    }
+}
+
+void ShufflePixels(const ByteShuffle& shuffle, const uint8_t* source, uint8_t* target, size_t count)
+{
+    // Byte t of a word read from memory is stored byte t only on a little-endian machine.
+    if constexpr (std::endian::native == std::endian::little)
+    {
+        if (shuffle.fromBytes == 4 && shuffle.toBytes == 4)
+            return ShuffleWords(shuffle, source, target, count);
+    }
+    if (shuffle.fromBytes == 4 && shuffle.toBytes == 4)
+        return ShuffleFixed<4, 4>(shuffle, source, target, count);
+    if (shuffle.fromBytes == 3 && shuffle.toBytes == 4)
+        return ShuffleFixed<3, 4>(shuffle, source, target, count);
+    if (shuffle.fromBytes == 4 && shuffle.toBytes == 3)
+        return ShuffleFixed<4, 3>(shuffle, source, target, count);
+    if (shuffle.fromBytes == 3 && shuffle.toBytes == 3)
+        return ShuffleFixed<3, 3>(shuffle, source, target, count);
+    for (size_t n = 0; n < count; ++n, source += shuffle.fromBytes, target += shuffle.toBytes)
+    {
+        for (unsigned t = 0; t < shuffle.toBytes; ++t)
+            target[t] = shuffle.source[t] >= 0 ? source[shuffle.source[t]] : shuffle.constant[t];
+    }
+}
+
+bool IsDecodable(unsigned kind)
+{
+    return kind == TextureInfo::Compression::KIND_RAW || kind == TextureInfo::Compression::KIND_DXT ||
+           kind == TextureInfo::Compression::KIND_ETC || kind == TextureInfo::Compression::KIND_ETC1_A8;
+}
+
+// The bits per pixel a decoder produces, which the description of compressed data must give, or
+// the decoded bytes would be read with the wrong stride; 0 for raw data.
+unsigned DecodedBitsPerPixel(unsigned kind)
+{
+    switch (kind)
+    {
+    case TextureInfo::Compression::KIND_DXT:
+    case TextureInfo::Compression::KIND_ETC1_A8:
+        return 32;
+    case TextureInfo::Compression::KIND_ETC:
+        return 24;
+    default:
+        return 0;
+    }
+}
+
+// Decodes level 0 of a compressed layer into width x height pixels of the decoded format; false
+// when the block is too short for the image.
+bool Decode(const TextureInfo::PixelFormat& format, const uint8_t* block, uint32_t size, unsigned width,
+            unsigned height, std::vector<uint8_t>& decoded)
+{
+    const size_t pixels = size_t(width) * height;
+    switch (format.m_compression.m_kind)
+    {
+    case TextureInfo::Compression::KIND_DXT:
+        decoded.resize(pixels * 4);
+        return TextureCompression::DXTC::Decompress(block, width, height, size,
+                                                    format.m_compression.m_variant, decoded.data());
+    case TextureInfo::Compression::KIND_ETC:
+        decoded.resize(pixels * 3);
+        return TextureCompression::ETC::Decompress(block, width, height, size, decoded.data());
+    case TextureInfo::Compression::KIND_ETC1_A8:
+    {
+        // ETC1 colour blocks, then one alpha byte per pixel, rows top to bottom.
+        if (size < pixels)
+            return false;
+        const uint32_t colourSize = uint32_t(size - pixels);
+        const uint8_t* alpha = block + colourSize;
+        std::vector<uint8_t> colour(pixels * 3);
+        if (!TextureCompression::ETC::Decompress(block, width, height, colourSize, colour.data()))
+            return false;
+        decoded.resize(pixels * 4);
+        for (size_t i = 0; i < pixels; ++i)
+        {
+            decoded[i * 4 + 0] = colour[i * 3 + 0];
+            decoded[i * 4 + 1] = colour[i * 3 + 1];
+            decoded[i * 4 + 2] = colour[i * 3 + 2];
+            decoded[i * 4 + 3] = alpha[i];
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+} // namespace
+
+void SwapBetweenBigEndian(void* destination, const void* source, unsigned length,
+                          const TextureInfo::NumberFormat& numberFormat)
+{
+    const unsigned count = numberFormat.GetEndianGroupCount();
+    const unsigned size = numberFormat.GetEndianGroupSize();
+    uint8_t* out = static_cast<uint8_t*>(destination);
+    const uint8_t* in = static_cast<const uint8_t*>(source);
+    if (count == 1)
+    {
+        if (out != in)
+            std::memmove(out, in, length);
+        return;
+    }
+    const unsigned unit = count * size;
+    uint8_t temporary[16 * 8];
+    for (unsigned offset = 0; offset + unit <= length; offset += unit)
+    {
+        std::memcpy(temporary, in + offset, unit);
+        for (unsigned group = 0; group < count; ++group)
+            std::memcpy(out + offset + group * size, temporary + (count - 1 - group) * size, size);
+    }
+}
+
+TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* data,
+                                                  const TextureInfo::PixelFormat& target)
+{
+    if (data == nullptr)
+        return nullptr;
+    const TextureInfo::DataInfo& info = data->m_dataInfo;
+    const TextureInfo::PixelFormat& from = info.m_pixelFormat;
+    if (TextureInfo::PixelFormat::Compare(from, target) == 0)
+        return nullptr;
+    if (!IsDecodable(from.m_compression.m_kind) ||
+        target.m_compression.m_kind != TextureInfo::Compression::KIND_RAW)
+        return nullptr;
+    const unsigned fromBits = from.GetBitsPerPixel();
+    const unsigned toBits = target.GetBitsPerPixel();
+    const unsigned decodedBits = DecodedBitsPerPixel(from.m_compression.m_kind);
+    if (decodedBits != 0 && fromBits != decodedBits)
+        return nullptr;
+    // Targets are refused, like sources, unless their pixels are whole bytes: nothing then needs
+    // truncating to fit the result.
+    if (fromBits == 0 || fromBits % 8 != 0 || toBits == 0 || toBits % 8 != 0)
+        return nullptr;
+    ConversionPlan plan;
+    if (!BuildPlan(from, target, plan))
+        return nullptr;
+
+    const unsigned width = std::max<unsigned>(info.m_width, 1);
+    const unsigned height = std::max<unsigned>(info.m_height, 1);
+    std::unique_ptr<ConvertedData> result(new ConvertedData());
+    result->m_dataInfo = info;
+    result->m_dataInfo.m_pixelFormat = target;
+    result->m_meshVertices = data->m_meshVertices;
+    result->m_meshIndices = data->m_meshIndices;
+    result->m_userValue = data->m_userValue;
+    if (!result->Allocate(info.m_layers, info.m_mipmaps, plan.toBytes, info.m_width, info.m_height))
+        return nullptr;
+    if (info.m_layers > 0)
+        result->m_dataInfo.m_mipmaps = 1;
+
+    const uint64_t pixels = uint64_t(width) * height;
+    const uint64_t sourceBytes = pixels * plan.fromBytes;
+    const bool swapIn = from.m_numberFormat.GetEndianGroupCount() > 1;
+    const bool swapOut = target.m_numberFormat.GetEndianGroupCount() > 1;
+    const bool compressed = decodedBits != 0;
+    ByteShuffle shuffle{};
+    const bool shuffled = BuildByteShuffle(plan, from, target, shuffle);
+    std::vector<uint8_t> decoded;
+    std::vector<uint8_t> scratchIn;
+    std::vector<uint8_t> scratchOut;
+    for (unsigned layer = 0; layer < info.m_layers && info.m_mipmaps > 0; ++layer)
+    {
+        uint32_t size = 0;
+        const uint8_t* block = data->GetLayer(layer, 0, size);
+        uint32_t targetSize = 0;
+        uint8_t* out = result->GetLayerWritable(layer, 0, targetSize);
+        if (block == nullptr || out == nullptr || targetSize < pixels * plan.toBytes)
+            return nullptr;
+        if (compressed)
+        {
+            // The decoders refuse blocks too short for the image.
+            if (!Decode(from, block, size, width, height, decoded))
+                return nullptr;
+            block = decoded.data();
+            size = uint32_t(decoded.size());
+        }
+        // A block shorter than its description would be read past its end.
+        if (size < sourceBytes)
+            return nullptr;
+        if (shuffled)
+        {
+            ShufflePixels(shuffle, block, out, pixels);
+            continue;
+        }
+        const uint8_t* in = block;
+        if (swapIn)
+        {
+            scratchIn.resize(sourceBytes);
+            SwapBetweenBigEndian(scratchIn.data(), block, unsigned(sourceBytes), from.m_numberFormat);
+            in = scratchIn.data();
+        }
+        if (swapOut)
+        {
+            scratchOut.resize(targetSize);
+            ConvertPixels(plan, in, scratchOut.data(), pixels);
+            SwapBetweenBigEndian(out, scratchOut.data(), targetSize, target.m_numberFormat);
+        }
+        else
+        {
+            ConvertPixels(plan, in, out, pixels);
+        }
+    }
+    return result.release();
+}
+
+void TextureConverter::TryConvertCleanup(TextureSource::Data* data)
+{
+    delete data;
+}
+
+TextureConverter::TextureConverter(const SmartPtr<TextureSource>& base,
+                                   const TextureInfo::PixelFormat& target)
+    : DerivedTextureSource(base, "FormatConversion", false), m_targetFormat(target)
+{
+}
+
+void TextureConverter::SetFormat(const TextureInfo::PixelFormat& target)
+{
+    m_targetFormat = target;
+    if (TextureInfo::PixelFormat::Compare(GetTargetFormat(m_lastBaseFormat), m_lastTargetFormat) != 0)
+        NotifyFormatChanged();
+}
+
+TextureInfo::PixelFormat TextureConverter::GetTargetFormat(const TextureInfo::PixelFormat&) const
+{
+    return m_targetFormat;
+}
+
+void TextureConverter::SetBase(const SmartPtr<TextureSource>& base)
+{
+    if (base == m_base)
+        return;
+    ReplaceBase(base);
+    NotifyFormatChanged();
+}
+
+const TextureSource::Data* TextureConverter::GenerateData()
+{
+    AutoLock lock(m_base);
+    if (!lock)
+        return nullptr;
+    m_lastBaseFormat = lock->m_dataInfo.m_pixelFormat;
+    m_lastTargetFormat = GetTargetFormat(m_lastBaseFormat);
+    if (TextureInfo::PixelFormat::Compare(m_lastBaseFormat, m_lastTargetFormat) != 0)
+    {
+        return Own(TryConvert(lock.GetData(), m_lastTargetFormat));
+    }
+    return PassThrough(lock.ReleaseControl());
+}
+
+
+} // namespace Plinth

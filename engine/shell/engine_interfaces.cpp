@@ -1,0 +1,44 @@
+#include "engine/shell/engine_interfaces.h"
+
+#include "engine/core/string_table.h"
+#include "engine/core/type_info.h"
+#include "engine/image/texture_loader.h"
+#include "engine/platform/platform_log.h"
+#include "engine/platform/string_table_language.h"
+#include "engine/platform/ui_input_hooks.h"
+#include "engine/resources/arabic_string_shaper.h"
+#include "engine/resources/vector_image_texture.h"
+
+#include <string>
+
+PLINTH_SOURCE_FILE_TYPE_IDS()
+
+namespace Plinth
+{
+void RegisterEngineInterfaces()
+{
+    StringTable::SetRightToLeftShaper(ArabicStringShaper::GetInstance());
+    InstallDevicePropertiesLanguageSource();
+    TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
+
+    // The user interface is the one taker of these that does not exist yet.
+    struct Slot
+    {
+        const char* name;
+        bool filled;
+    };
+    const UserInterfaceInputHooks& input = GetUserInterfaceInputHooks();
+    const Slot slots[] = {
+        {"string-table right-to-left shaper", StringTable::GetRightToLeftShaper() != nullptr},
+        {"string-table device language", StringTable::GetDeviceLanguageSource() != nullptr},
+        {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
+        {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
+                                     input.EndHandleInput != nullptr},
+    };
+    for (const Slot& slot : slots)
+    {
+        if (!slot.filled)
+            PlatformLog((std::string("Engine interface left empty: ") + slot.name).c_str());
+    }
+}
+} // namespace Plinth

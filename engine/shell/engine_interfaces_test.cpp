@@ -1,0 +1,46 @@
+#include "engine/shell/engine_interfaces.h"
+
+#include "engine/core/string_table.h"
+#include "engine/image/texture_loader.h"
+#include "engine/platform/ui_input_hooks.h"
+#include "engine/resources/arabic_string_shaper.h"
+#include "engine/resources/vector_image_texture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+bool TakeNothing(Plinth::InputEvent*)
+{
+    return false;
+}
+} // namespace
+
+TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
+{
+    Plinth::StringTable::SetRightToLeftShaper(nullptr);
+    Plinth::StringTable::SetDeviceLanguageSource(nullptr);
+    Plinth::TextureLoader::SetVectorImageReader(nullptr);
+    Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
+
+    testing::internal::CaptureStderr();
+    Plinth::RegisterEngineInterfaces();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Plinth::StringTable::GetRightToLeftShaper(), Plinth::ArabicStringShaper::GetInstance());
+    EXPECT_NE(Plinth::StringTable::GetDeviceLanguageSource(), nullptr);
+    EXPECT_EQ(Plinth::TextureLoader::GetVectorImageReader(), &Plinth::TextureFileFormat::SVGFormat::Read);
+    // The user interface fills its own input interface; until it does, start-up says so.
+    EXPECT_NE(log.find("Engine interface left empty: user-interface input"), std::string::npos) << log;
+    EXPECT_EQ(log.find("shaper"), std::string::npos) << log;
+    EXPECT_EQ(log.find("vector-image"), std::string::npos) << log;
+
+    Plinth::UserInterfaceInputHooks input;
+    input.HandleInput = &TakeNothing;
+    Plinth::SetUserInterfaceInputHooks(input);
+    testing::internal::CaptureStderr();
+    Plinth::RegisterEngineInterfaces();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
+}

@@ -1,0 +1,21 @@
+#include "engine/shell/run_game.h"
+
+#include "engine/core/type_info.h"
+#include "engine/shell/plinth_app_delegate.h"
+#include "engine/shell/plinth_game.h"
+#include "engine/shell/plinth_view_controller.h"
+
+PLINTH_SOURCE_FILE_TYPE_IDS()
+
+namespace Plinth
+{
+int RunGame(PlinthGame* game, int argc, char** argv)
+{
+    PlinthGame::SetInstance(game);
+    PlinthAppDelegate delegate;
+    PlinthViewController controller;
+    // The view controller wakes before the host loads its view, as from an interface file.
+    controller.awakeFromNib();
+    return Linux::ApplicationMain(argc, argv, delegate, controller);
+}
+} // namespace Plinth
