@@ -1,0 +1,219 @@
+// Holds every quoted include of the engine, the online client, the game and the tools to the
+// library graph: a file may include headers of its own library and of the libraries below it, and
+// nothing else. A call that has to go up goes through an interface the lower library declares.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+struct Library
+{
+    const char* folder;
+    // The folders of the libraries below it that its files may include.
+    std::vector<const char*> below;
+};
+
+const std::vector<const char*> c_engineBelowShell = {
+    "engine/core",   "engine/platform/linux", "engine/platform", "engine/platform/particles",
+    "engine/image",  "engine/render",         "engine/resources",
+};
+
+std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
+{
+    folders.insert(folders.end(), more);
+    return folders;
+}
+
+// Lowest first, as the build's library dependencies run.
+const std::vector<Library>& Graph()
+{
+    static const std::vector<Library> s_graph = {
+        {"engine/core", {}},
+        {"engine/platform/linux", {"engine/core"}},
+        {"engine/platform", {"engine/platform/linux", "engine/core"}},
+        {"engine/platform/particles", {"engine/core"}},
+        {"engine/image", {"engine/core"}},
+        {"engine/render",
+         {"engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles", "engine/core"}},
+        {"engine/resources",
+         {"engine/render", "engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles",
+          "engine/core"}},
+        {"engine/shell", c_engineBelowShell},
+        // The online service's client knows no engine type.
+        {"online/client/core", {}},
+        {"online/client/crypto", {}},
+        {"online/client/json", {"online/client/core", "online/client/crypto"}},
+        {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
+        {"game", With(c_engineBelowShell, {"engine/shell", "online/adapters", "online/client/json",
+                                           "online/client/core", "online/client/crypto"})},
+        // Tools write engine formats offline: they use the engine below the shell and each other.
+        {"tools", With(c_engineBelowShell, {"tools"})},
+        // The writers the content build runs that need nothing of the engine; tests anywhere build
+        // their fixtures with them (see IsTest).
+        {"tools/asset_packer", {}},
+        {"tools/locale_builder", {}},
+        {"tools/string_table_compiler", {}},
+    };
+    return s_graph;
+}
+
+// The library a path inside the source tree belongs to: the longest folder it lies in.
+const Library* LibraryOf(const std::string& path)
+{
+    const Library* best = nullptr;
+    size_t bestLength = 0;
+    for (const Library& library : Graph())
+    {
+        const std::string folder = std::string(library.folder) + "/";
+        if (path.compare(0, folder.size(), folder) == 0 && folder.size() > bestLength)
+        {
+            best = &library;
+            bestLength = folder.size();
+        }
+    }
+    return best;
+}
+
+bool IsSelfContainedTool(const Library* library)
+{
+    return library != nullptr && library->below.empty() &&
+           std::string(library->folder).compare(0, 6, "tools/") == 0;
+}
+
+bool IsTest(const std::string& file)
+{
+    for (const char* ending : {"_test.cpp", "_bench.cpp", "_fuzz.cpp"})
+    {
+        const size_t length = std::char_traits<char>::length(ending);
+        if (file.size() >= length && file.compare(file.size() - length, length, ending) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool IsProjectPath(const std::string& include)
+{
+    for (const char* root : {"engine/", "online/", "game/", "tools/", "tests/"})
+    {
+        if (include.compare(0, std::char_traits<char>::length(root), root) == 0)
+            return true;
+    }
+    return false;
+}
+
+// One line per include that breaks the graph: "<file>:<line>: <include>". Sources are searched
+// below `root` in the folders the graph names.
+std::vector<std::string> FindUpwardIncludes(const fs::path& root)
+{
+    static const std::regex c_include(R"(^\s*#\s*include\s*"([^"]+)\")");
+    std::vector<std::string> problems;
+    for (const char* top : {"engine", "online", "game", "tools"})
+    {
+        if (!fs::is_directory(root / top))
+            continue;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / top))
+        {
+            const std::string extension = entry.path().extension().string();
+            if (!entry.is_regular_file() || (extension != ".h" && extension != ".cpp"))
+                continue;
+            const std::string file = fs::relative(entry.path(), root).generic_string();
+            const Library* library = LibraryOf(file);
+            std::ifstream in(entry.path());
+            std::string line;
+            for (unsigned number = 1; std::getline(in, line); ++number)
+            {
+                std::smatch match;
+                if (!std::regex_search(line, match, c_include))
+                    continue;
+                const std::string include = match[1].str();
+                const std::string where = file + ":" + std::to_string(number) + ": " + include;
+                // A quoted include must name its library: a bare name could hide any folder.
+                if (!IsProjectPath(include))
+                {
+                    problems.push_back(where + " (not a path from the source root)");
+                    continue;
+                }
+                const Library* target = LibraryOf(include);
+                if (library == nullptr || target == nullptr)
+                {
+                    problems.push_back(where + " (outside the library graph)");
+                    continue;
+                }
+                if (target == library || (IsTest(file) && IsSelfContainedTool(target)))
+                    continue;
+                // A self-contained writer's tests read back what it wrote through the engine.
+                const std::vector<const char*>& allowed =
+                    IsTest(file) && IsSelfContainedTool(library) ? c_engineBelowShell : library->below;
+                const bool below = std::any_of(allowed.begin(), allowed.end(),
+                                               [&](const char* folder) { return target->folder == std::string(folder); });
+                if (!below)
+                    problems.push_back(where + " (" + library->folder + " may not include " + target->folder + ")");
+            }
+        }
+    }
+    std::sort(problems.begin(), problems.end());
+    return problems;
+}
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+void Write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+} // namespace
+
+TEST(Layering, EveryIncludeGoesDownTheLibraryGraph)
+{
+    const std::vector<std::string> problems = FindUpwardIncludes(PLINTH_SOURCE_DIR);
+    EXPECT_TRUE(problems.empty()) << Joined(problems);
+}
+
+// The checker itself, on a small tree with one include of each kind.
+TEST(Layering, PlantedIncludesThatGoUpOrOutAreReported)
+{
+    const fs::path root = fs::temp_directory_path() / ("layering-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    Write(root / "engine/image/pixels.cpp", "#include \"engine/image/pixels.h\"\n#include \"engine/core/file.h\"\n"
+                                            "  #  include \"engine/render/texture.h\"\n#include <GLES2/gl2.h>\n");
+    Write(root / "engine/render/draw.cpp", "#include \"engine/image/pixels.h\"\n#include \"engine/shell/plinth_game.h\"\n");
+    Write(root / "engine/shell/start.cpp", "#include \"engine/render/texture.h\"\n#include \"game/game.h\"\n");
+    Write(root / "online/client/json/reader.cpp",
+          "#include \"online/client/core/text.h\"\n#include \"engine/core/string_hash.h\"\n");
+    Write(root / "tools/packer/packer.cpp", "#include \"engine/resources/font.h\"\n#include \"pixels.h\"\n"
+                                            "// #include \"engine/shell/plinth_game.h\" is only a comment\n");
+    // A test may build its fixtures with a writer that needs nothing of the engine; its source may not.
+    Write(root / "engine/core/zip_test.cpp", "#include \"tools/asset_packer/asset_packer.h\"\n");
+    Write(root / "engine/core/zip.cpp", "#include \"tools/asset_packer/asset_packer.h\"\n");
+    Write(root / "tools/asset_packer/asset_packer.cpp", "#include \"engine/core/file.h\"\n");
+    Write(root / "tools/asset_packer/asset_packer_test.cpp", "#include \"engine/core/file.h\"\n");
+    const std::vector<std::string> expected = {
+        "engine/core/zip.cpp:1: tools/asset_packer/asset_packer.h (engine/core may not include tools/asset_packer)",
+        "engine/image/pixels.cpp:3: engine/render/texture.h (engine/image may not include engine/render)",
+        "engine/render/draw.cpp:2: engine/shell/plinth_game.h (engine/render may not include engine/shell)",
+        "engine/shell/start.cpp:2: game/game.h (engine/shell may not include game)",
+        "online/client/json/reader.cpp:2: engine/core/string_hash.h (online/client/json may not include engine/core)",
+        "tools/asset_packer/asset_packer.cpp:1: engine/core/file.h (tools/asset_packer may not include engine/core)",
+        "tools/packer/packer.cpp:2: pixels.h (not a path from the source root)",
+    };
+    EXPECT_EQ(Joined(FindUpwardIncludes(root)), Joined(expected));
+    fs::remove_all(root);
+}
