@@ -1,5 +1,9 @@
 #include "engine/core/base64.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
+
 namespace Plinth
 {
 
@@ -33,6 +37,32 @@ int SymbolValue(char symbol)
         return 63;
     }
     return symbol == c_padding ? -1 : -2;
+}
+
+// Each symbol's 6 bits already shifted to its place in a group of four; padding, foreign
+// characters and the terminator set the top bit instead, so one test of the four or-ed together
+// tells a plain group.
+constexpr uint32_t c_notASymbol = 0x80000000u;
+
+constexpr std::array<uint32_t, 256> MakeSymbolTable(unsigned shift)
+{
+    std::array<uint32_t, 256> table{};
+    for (uint32_t& value : table)
+        value = c_notASymbol;
+    for (uint32_t i = 0; i < 64; ++i)
+        table[static_cast<unsigned char>(c_alphabet[i])] = i << shift;
+    return table;
+}
+
+constexpr std::array<uint32_t, 256> c_symbols18 = MakeSymbolTable(18);
+constexpr std::array<uint32_t, 256> c_symbols12 = MakeSymbolTable(12);
+constexpr std::array<uint32_t, 256> c_symbols6 = MakeSymbolTable(6);
+constexpr std::array<uint32_t, 256> c_symbols0 = MakeSymbolTable(0);
+
+inline uint32_t GroupBits(const char* text)
+{
+    return c_symbols18[static_cast<unsigned char>(text[0])] | c_symbols12[static_cast<unsigned char>(text[1])] |
+           c_symbols6[static_cast<unsigned char>(text[2])] | c_symbols0[static_cast<unsigned char>(text[3])];
 }
 
 } // namespace
@@ -78,9 +108,23 @@ long Base64::Decode(const char* text, unsigned char* out, unsigned long outSize)
     }
     // The text is read as if four '=' followed it, so a last group missing its padding is still
     // completed and decoding always meets a short group.
+    const char* const end = text + std::strlen(text);
     unsigned long written = 0;
     for (;;)
     {
+        // Runs of four plain symbols decode by table; anything else in a group (foreign characters,
+        // padding, the end, a full output) takes the general step below, one group at a time.
+        while (end - text >= 4 && outSize - written >= 3)
+        {
+            const uint32_t bits = GroupBits(text);
+            if (bits & c_notASymbol)
+                break;
+            out[written] = static_cast<unsigned char>(bits >> 16);
+            out[written + 1] = static_cast<unsigned char>(bits >> 8);
+            out[written + 2] = static_cast<unsigned char>(bits);
+            written += 3;
+            text += 4;
+        }
         unsigned long bits = 0;
         int symbols = 0;
         int paddings = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -165,6 +166,30 @@ TEST(Base64, RoundTripsEveryLengthAndByteValue)
             encoded.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
             std::string::npos);
         EXPECT_EQ(Decode(encoded.c_str(), length), plain) << "length " << length;
+    }
+}
+
+// Long texts decode group by group however foreign characters break the runs of plain symbols, and
+// an output that runs out mid-way keeps every whole group that fitted.
+TEST(Base64, LongTextsDecodeThroughLineBreaksAndStopWhereTheOutputEnds)
+{
+    Bytes data = MakeData(3000, false, 99u);
+    const std::string plain(data.begin(), data.end());
+    const std::string encoded = Encode(plain);
+    for (const size_t line : {size_t(1), size_t(3), size_t(64), size_t(76)})
+    {
+        std::string wrapped;
+        for (size_t i = 0; i < encoded.size(); i += line)
+            wrapped += encoded.substr(i, line) + "\r\n";
+        EXPECT_EQ(Decode(wrapped.c_str(), plain.size()), plain) << "lines of " << line;
+    }
+    for (const size_t room : {size_t(0), size_t(2), size_t(1500), size_t(2999)})
+    {
+        std::vector<unsigned char> out(room + 1, 0xEE);
+        EXPECT_EQ(Base64::Decode(encoded.c_str(), out.data(), room), -1) << "room " << room;
+        const size_t whole = room / 3 * 3;
+        EXPECT_TRUE(std::equal(out.begin(), out.begin() + long(whole), data.begin())) << "room " << room;
+        EXPECT_EQ(out[room], 0xEE) << "nothing past the room is written";
     }
 }
 
