@@ -19,6 +19,8 @@ const TextureInfo::PixelFormat c_argbSwapped =
     MakeRawFormat({{CD::CT_A, 8}, {CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}}, 4, 1);
 const TextureInfo::PixelFormat c_rgb565 = MakeRawFormat({{CD::CT_R, 5}, {CD::CT_G, 6}, {CD::CT_B, 5}}, 2, 1);
 const TextureInfo::PixelFormat c_l8 = MakeRawFormat({{CD::CT_L, 8}});
+const TextureInfo::PixelFormat c_rgba4444 =
+    MakeRawFormat({{CD::CT_R, 4}, {CD::CT_G, 4}, {CD::CT_B, 4}, {CD::CT_A, 4}}, 2, 1);
 
 // Throughput is counted in source bytes, the same bytes the memcpy baseline moves.
 void Convert(benchmark::State& state, const TextureInfo::PixelFormat& from,
@@ -75,6 +77,14 @@ void BM_Convert_L8_To_RGBA8(benchmark::State& state)
 {
     Convert(state, c_l8, c_rgba8);
 }
+void BM_Convert_RGBA8_To_RGBA4444(benchmark::State& state)
+{
+    Convert(state, c_rgba8, c_rgba4444);
+}
+void BM_Convert_RGBA8_To_RGB565(benchmark::State& state)
+{
+    Convert(state, c_rgba8, c_rgb565);
+}
 } // namespace
 
 BENCHMARK(BM_Memcpy_4Bytes);
@@ -83,3 +93,5 @@ BENCHMARK(BM_Memcpy_2Bytes);
 BENCHMARK(BM_Convert_RGB565_To_RGBA8);
 BENCHMARK(BM_Memcpy_1Byte);
 BENCHMARK(BM_Convert_L8_To_RGBA8);
+BENCHMARK(BM_Convert_RGBA8_To_RGBA4444);
+BENCHMARK(BM_Convert_RGBA8_To_RGB565);

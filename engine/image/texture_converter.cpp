@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -469,6 +470,166 @@ void ShufflePixels(const ByteShuffle& shuffle, const uint8_t* source, uint8_t* t
     }
 }
 
+// The formats of one or two bytes a pixel (L8, LA8, RGB565, RGBA4444, RGBA5551) and the ones whose
+// channels are whole bytes (RGBA8 and its orders) convert pixel by pixel through tables worked out
+// once with the bit-level rule itself, so a table gives exactly what the rule gives:
+// - indexed: every possible source pixel (256 or 65536 of them) has its target pixel in the table;
+// - separable: each target channel comes from one source byte, so the target pixel is a constant
+//   (the channels no source byte supplies) or-ed with one table entry per source byte.
+// Both need the endian swaps to stay inside one pixel. Tables are kept for the format pairs used
+// last, as textures of one format come in runs.
+struct PixelTable
+{
+    bool indexed = false;
+    unsigned fromBytes = 0;
+    unsigned toBytes = 0;
+    uint32_t constant = 0;
+    // Target pixels as stored, in the first toBytes bytes of each entry's memory.
+    std::vector<uint32_t> entries;
+};
+
+constexpr unsigned c_tablePixelMinimum = 64;
+constexpr size_t c_cachedTables = 8;
+
+// One pixel through the whole general path: stored source bytes in, stored target bytes out.
+void ConvertOnePixel(const ConversionPlan& plan, const TextureInfo::PixelFormat& from,
+                     const TextureInfo::PixelFormat& to, const uint8_t* stored, uint32_t& entry)
+{
+    uint8_t in[8] = {};
+    uint8_t out[8] = {};
+    uint8_t storedOut[8] = {};
+    SwapBetweenBigEndian(in, stored, plan.fromBytes, from.m_numberFormat);
+    ConvertPixels(plan, in, out, 1);
+    SwapBetweenBigEndian(storedOut, out, plan.toBytes, to.m_numberFormat);
+    std::memcpy(&entry, storedOut, sizeof(entry));
+}
+
+bool IsSeparable(const ConversionPlan& plan)
+{
+    if (plan.fill == FILL_LUMINANCE_FROM_RGB)
+        return false;
+    unsigned slotsSeen = 0;
+    for (const ChannelPlan& channel : plan.from)
+    {
+        if (channel.bits == 0)
+            continue;
+        if (channel.bits != 8 || channel.start % 8 != 0 || (slotsSeen & (1u << channel.slot)) != 0)
+            return false;
+        slotsSeen |= 1u << channel.slot;
+    }
+    return true;
+}
+
+std::shared_ptr<const PixelTable> BuildPixelTable(const ConversionPlan& plan, const TextureInfo::PixelFormat& from,
+                                                  const TextureInfo::PixelFormat& to)
+{
+    unsigned order[8];
+    if (plan.toBytes > 4 || plan.fromBytes > 4 || !StoredOrder(from.m_numberFormat, plan.fromBytes, order) ||
+        !StoredOrder(to.m_numberFormat, plan.toBytes, order))
+        return nullptr;
+    auto table = std::make_shared<PixelTable>();
+    table->fromBytes = plan.fromBytes;
+    table->toBytes = plan.toBytes;
+    uint8_t stored[4] = {};
+    if (plan.fromBytes <= 2)
+    {
+        table->indexed = true;
+        table->entries.resize(size_t(1) << (8 * plan.fromBytes));
+        for (uint32_t value = 0; value < table->entries.size(); ++value)
+        {
+            stored[0] = uint8_t(value);
+            stored[1] = uint8_t(value >> 8);
+            ConvertOnePixel(plan, from, to, stored, table->entries[value]);
+        }
+        return table;
+    }
+    if (!IsSeparable(plan))
+        return nullptr;
+    ConvertOnePixel(plan, from, to, stored, table->constant);
+    table->entries.resize(size_t(plan.fromBytes) * 256);
+    for (unsigned byte = 0; byte < plan.fromBytes; ++byte)
+    {
+        for (unsigned value = 0; value < 256; ++value)
+        {
+            std::memset(stored, 0, sizeof(stored));
+            stored[byte] = uint8_t(value);
+            ConvertOnePixel(plan, from, to, stored, table->entries[byte * 256 + value]);
+        }
+    }
+    return table;
+}
+
+std::shared_ptr<const PixelTable> FindPixelTable(const ConversionPlan& plan, const TextureInfo::PixelFormat& from,
+                                                 const TextureInfo::PixelFormat& to)
+{
+    struct Cached
+    {
+        TextureInfo::PixelFormat from;
+        TextureInfo::PixelFormat to;
+        std::shared_ptr<const PixelTable> table;
+    };
+    static std::mutex s_lock;
+    static std::vector<Cached> s_cache;
+    {
+        std::lock_guard<std::mutex> guard(s_lock);
+        for (const Cached& cached : s_cache)
+        {
+            if (TextureInfo::PixelFormat::Compare(cached.from, from) == 0 &&
+                TextureInfo::PixelFormat::Compare(cached.to, to) == 0)
+                return cached.table;
+        }
+    }
+    // Built outside the lock: two threads meeting a new pair both build it, and one copy is kept.
+    std::shared_ptr<const PixelTable> table = BuildPixelTable(plan, from, to);
+    std::lock_guard<std::mutex> guard(s_lock);
+    if (s_cache.size() >= c_cachedTables)
+        s_cache.erase(s_cache.begin());
+    s_cache.push_back({from, to, table});
+    return table;
+}
+
+template <unsigned ToBytes>
+void RunPixelTable(const PixelTable& table, const uint8_t* __restrict source, uint8_t* __restrict target,
+                   size_t count)
+{
+    const uint32_t* entries = table.entries.data();
+    if (table.indexed && table.fromBytes == 1)
+    {
+        for (size_t n = 0; n < count; ++n, target += ToBytes)
+            std::memcpy(target, &entries[source[n]], ToBytes);
+        return;
+    }
+    if (table.indexed)
+    {
+        for (size_t n = 0; n < count; ++n, source += 2, target += ToBytes)
+            std::memcpy(target, &entries[source[0] | unsigned(source[1]) << 8], ToBytes);
+        return;
+    }
+    const unsigned fromBytes = table.fromBytes;
+    for (size_t n = 0; n < count; ++n, source += fromBytes, target += ToBytes)
+    {
+        uint32_t pixel = table.constant;
+        for (unsigned byte = 0; byte < fromBytes; ++byte)
+            pixel |= entries[byte * 256 + source[byte]];
+        std::memcpy(target, &pixel, ToBytes);
+    }
+}
+
+void RunPixelTable(const PixelTable& table, const uint8_t* source, uint8_t* target, size_t count)
+{
+    switch (table.toBytes)
+    {
+    case 1:
+        return RunPixelTable<1>(table, source, target, count);
+    case 2:
+        return RunPixelTable<2>(table, source, target, count);
+    case 3:
+        return RunPixelTable<3>(table, source, target, count);
+    default:
+        return RunPixelTable<4>(table, source, target, count);
+    }
+}
+
 bool IsDecodable(unsigned kind)
 {
     return kind == TextureInfo::Compression::KIND_RAW || kind == TextureInfo::Compression::KIND_DXT ||
@@ -600,6 +761,9 @@ TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* dat
     const bool compressed = decodedBits != 0;
     ByteShuffle shuffle{};
     const bool shuffled = BuildByteShuffle(plan, from, target, shuffle);
+    // Small images are not worth a table; they take the general rule.
+    const std::shared_ptr<const PixelTable> table =
+        shuffled || pixels < c_tablePixelMinimum ? nullptr : FindPixelTable(plan, from, target);
     std::vector<uint8_t> decoded;
     std::vector<uint8_t> scratchIn;
     std::vector<uint8_t> scratchOut;
@@ -625,6 +789,11 @@ TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* dat
         if (shuffled)
         {
             ShufflePixels(shuffle, block, out, pixels);
+            continue;
+        }
+        if (table)
+        {
+            RunPixelTable(*table, block, out, pixels);
             continue;
         }
         const uint8_t* in = block;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 using namespace Plinth;
@@ -225,5 +227,58 @@ TEST(TextureConverterTest, ByteMovingConversionsKeepEveryPixelInPlace)
             }
         }
         TextureConverter::TryConvertCleanup(result);
+    }
+}
+
+// Images large enough to convert through the planned paths give, pixel for pixel, what the bit-level
+// rule gives one pixel at a time.
+TEST(TextureConverterTest, PlannedPathsAgreeWithTheBitLevelRuleOnRandomPixels)
+{
+    const struct
+    {
+        const char* name;
+        PF format;
+    } formats[] = {
+        {"L8", c_l8},         {"A8", c_a8},       {"A8L8", c_a8l8}, {"RGB565", c_rgb565},
+        {"A1RGB5", c_a1rgb5}, {"RGBA4", c_rgba4}, {"RGBA8", c_rgba8}, {"RGB8", c_rgb8},
+        {"ARGB8 swapped", c_argb8Swapped},
+    };
+    constexpr unsigned c_side = 16;
+    uint32_t state = 0x9E3779B9u;
+    for (const auto& from : formats)
+    {
+        const unsigned fromBytes = from.format.GetBitsPerPixel() / 8;
+        SmartPtr<TestTextureSource> source(new TestTextureSource(from.format, c_side, c_side));
+        uint8_t* pixels = source->Pixels();
+        for (unsigned i = 0; i < c_side * c_side * fromBytes; ++i)
+        {
+            state = state * 1664525u + 1013904223u;
+            pixels[i] = uint8_t(state >> 24);
+        }
+        for (const auto& to : formats)
+        {
+            if (PF::Compare(from.format, to.format) == 0)
+                continue;
+            SCOPED_TRACE(std::string(from.name) + " to " + to.name);
+            TextureSource::Data* whole = TextureConverter::TryConvert(&source->m_buffer, to.format);
+            ASSERT_NE(whole, nullptr);
+            uint32_t size = 0;
+            const uint8_t* out = whole->GetLayer(0, 0, size);
+            const unsigned toBytes = to.format.GetBitsPerPixel() / 8;
+            ASSERT_EQ(size, c_side * c_side * toBytes);
+            unsigned wrong = 0;
+            for (unsigned p = 0; p < c_side * c_side && wrong < 3; ++p)
+            {
+                const std::vector<uint8_t> pixel(pixels + p * fromBytes, pixels + (p + 1) * fromBytes);
+                const std::vector<uint8_t> expected = ConvertOnePixel(from.format, pixel, to.format);
+                const std::vector<uint8_t> actual(out + p * toBytes, out + (p + 1) * toBytes);
+                if (actual != expected)
+                {
+                    ++wrong;
+                    ADD_FAILURE() << "pixel " << p;
+                }
+            }
+            TextureConverter::TryConvertCleanup(whole);
+        }
     }
 }
