@@ -16,18 +16,6 @@ namespace Plinth
 {
 namespace
 {
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~ScopedLock() { m_lock.Leave(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CriticalSection& m_lock;
-};
-
 constexpr unsigned c_keepPageSize = 0xFFFFFFFFu;
 
 // The key of the face map: lower case, normalised.

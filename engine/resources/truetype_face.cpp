@@ -21,19 +21,6 @@ constexpr float c_twoPi = 6.28318f;
 constexpr float c_halfPi = 1.570795f;
 constexpr uint16_t c_transparentWhite = 0x00FF;
 
-// Holds a CriticalSection for a scope.
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~ScopedLock() { m_lock.Leave(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CriticalSection& m_lock;
-};
-
 // Float to unsigned by truncation, with negative and out-of-range values pinned instead of undefined.
 uint32_t TruncateToUnsigned(float value)
 {
