@@ -21,4 +21,18 @@ public:
 private:
     pthread_mutex_t m_mutex;
 };
+
+// Holds a critical section from construction to the end of the scope, so that every way out of
+// the scope leaves it.
+class ScopedLock
+{
+public:
+    explicit ScopedLock(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~ScopedLock() { m_lock.Leave(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+
+private:
+    CriticalSection& m_lock;
+};
 } // namespace Plinth

@@ -112,6 +112,34 @@ TEST(CriticalSection, IsRecursiveAndExcludesOtherThreads)
     EXPECT_EQ(11, shared);
 }
 
+TEST(CriticalSection, ScopedLockHoldsUntilItsScopeIsLeftAnyWay)
+{
+    CriticalSection lock;
+    std::atomic<bool> entered{false};
+    std::thread other;
+    try
+    {
+        ScopedLock outer(lock);
+        {
+            ScopedLock inner(lock); // nests on the same thread
+        }
+        other = std::thread(
+            [&]
+            {
+                ScopedLock hold(lock);
+                entered = true;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(entered.load()) << "the inner scope's end must not release the outer hold";
+        throw 1;
+    }
+    catch (int)
+    {
+    }
+    other.join();
+    EXPECT_TRUE(entered.load()) << "leaving by an exception releases the lock";
+}
+
 // ---------------------------------------------------------------- semaphore
 
 TEST(PThreadSemaphore, ReleasesAreCappedAtTheMaximum)

@@ -16,19 +16,6 @@ namespace
 {
 using CD = TextureInfo::ChannelDescription;
 
-// Holds a recursive lock for a scope.
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~ScopedLock() { m_lock.Leave(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CriticalSection& m_lock;
-};
-
 TextureInfo::PixelFormat MakeRawFormat(unsigned groupCount, const uint8_t (&types)[4],
                                        const uint8_t (&bits)[4])
 {

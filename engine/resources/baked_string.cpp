@@ -55,9 +55,7 @@ void SetVertexColour(QUADCUSTOMVERTEX& v, Colour c)
 // Strings made without a face of their own still reach the process's text system.
 FontInterface* InterfaceOf(const FontCacheObjectTTF* face)
 {
-    if (face != nullptr && face->GetInterface() != nullptr)
-        return face->GetInterface();
-    return FontInterface::GetInstance();
+    return FontInterface::OwnerOf(face);
 }
 
 QUADCUSTOMVERTEX Lerp(const QUADCUSTOMVERTEX& a, const QUADCUSTOMVERTEX& b, float t)

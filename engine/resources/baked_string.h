@@ -13,7 +13,7 @@
 #include "engine/render/game_texture_container.h"
 #include "engine/render/quad_custom_vertex.h"
 #include "engine/render/vert_batch_vertex.h"
-#include "engine/resources/glyph_cache.h"
+#include "engine/resources/font_interface.h"
 #include "engine/resources/truetype_face.h"
 
 #include <cstdint>

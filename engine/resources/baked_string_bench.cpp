@@ -2,7 +2,7 @@
 // warm one (every glyph an atlas hit), so the share of FreeType rendering shows.
 
 #include "engine/resources/baked_string.h"
-#include "engine/resources/glyph_cache.h"
+#include "engine/resources/font_interface.h"
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"

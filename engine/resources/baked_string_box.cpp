@@ -2,7 +2,7 @@
 
 #include "engine/render/mesh.h"
 #include "engine/render/ui_convex_hull.h"
-#include "engine/resources/glyph_cache.h"
+#include "engine/resources/font_interface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,9 +23,7 @@ const ALIGNMENT_TYPE c_lineAlignment = ALIGNMENT_TYPE(9);
 
 FontInterface* InterfaceOf(const FontCacheObjectTTF* face)
 {
-    if (face != nullptr && face->GetInterface() != nullptr)
-        return face->GetInterface();
-    return FontInterface::GetInstance();
+    return FontInterface::OwnerOf(face);
 }
 
 bool Same(Colour a, Colour b)

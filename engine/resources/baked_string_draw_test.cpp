@@ -5,7 +5,7 @@
 #include "engine/resources/baked_string.h"
 #include "engine/resources/baked_string_box.h"
 #include "engine/resources/fancy_baked_string.h"
-#include "engine/resources/glyph_cache.h"
+#include "engine/resources/font_interface.h"
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"

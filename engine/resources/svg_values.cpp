@@ -107,157 +107,10 @@ const char* SkipPercent(const char* text, bool& percent)
 
 // ---- colour keywords -------------------------------------------------------------------------
 
-// The 147 colour keywords of SVG 1.1, sorted by name.
-const ColourNameMapping c_colourNames[] = {
-    {"aliceblue", Colour(0xFFF0F8FF)},
-    {"antiquewhite", Colour(0xFFFAEBD7)},
-    {"aqua", Colour(0xFF00FFFF)},
-    {"aquamarine", Colour(0xFF7FFFD4)},
-    {"azure", Colour(0xFFF0FFFF)},
-    {"beige", Colour(0xFFF5F5DC)},
-    {"bisque", Colour(0xFFFFE4C4)},
-    {"black", Colour(0xFF000000)},
-    {"blanchedalmond", Colour(0xFFFFEBCD)},
-    {"blue", Colour(0xFF0000FF)},
-    {"blueviolet", Colour(0xFF8A2BE2)},
-    {"brown", Colour(0xFFA52A2A)},
-    {"burlywood", Colour(0xFFDEB887)},
-    {"cadetblue", Colour(0xFF5F9EA0)},
-    {"chartreuse", Colour(0xFF7FFF00)},
-    {"chocolate", Colour(0xFFD2691E)},
-    {"coral", Colour(0xFFFF7F50)},
-    {"cornflowerblue", Colour(0xFF6495ED)},
-    {"cornsilk", Colour(0xFFFFF8DC)},
-    {"crimson", Colour(0xFFDC143C)},
-    {"cyan", Colour(0xFF00FFFF)},
-    {"darkblue", Colour(0xFF00008B)},
-    {"darkcyan", Colour(0xFF008B8B)},
-    {"darkgoldenrod", Colour(0xFFB8860B)},
-    {"darkgray", Colour(0xFFA9A9A9)},
-    {"darkgreen", Colour(0xFF006400)},
-    {"darkgrey", Colour(0xFFA9A9A9)},
-    {"darkkhaki", Colour(0xFFBDB76B)},
-    {"darkmagenta", Colour(0xFF8B008B)},
-    {"darkolivegreen", Colour(0xFF556B2F)},
-    {"darkorange", Colour(0xFFFF8C00)},
-    {"darkorchid", Colour(0xFF9932CC)},
-    {"darkred", Colour(0xFF8B0000)},
-    {"darksalmon", Colour(0xFFE9967A)},
-    {"darkseagreen", Colour(0xFF8FBC8F)},
-    {"darkslateblue", Colour(0xFF483D8B)},
-    {"darkslategray", Colour(0xFF2F4F4F)},
-    {"darkslategrey", Colour(0xFF2F4F4F)},
-    {"darkturquoise", Colour(0xFF00CED1)},
-    {"darkviolet", Colour(0xFF9400D3)},
-    {"deeppink", Colour(0xFFFF1493)},
-    {"deepskyblue", Colour(0xFF00BFFF)},
-    {"dimgray", Colour(0xFF696969)},
-    {"dimgrey", Colour(0xFF696969)},
-    {"dodgerblue", Colour(0xFF1E90FF)},
-    {"firebrick", Colour(0xFFB22222)},
-    {"floralwhite", Colour(0xFFFFFAF0)},
-    {"forestgreen", Colour(0xFF228B22)},
-    {"fuchsia", Colour(0xFFFF00FF)},
-    {"gainsboro", Colour(0xFFDCDCDC)},
-    {"ghostwhite", Colour(0xFFF8F8FF)},
-    {"gold", Colour(0xFFFFD700)},
-    {"goldenrod", Colour(0xFFDAA520)},
-    {"gray", Colour(0xFF808080)},
-    {"green", Colour(0xFF008000)},
-    {"greenyellow", Colour(0xFFADFF2F)},
-    {"grey", Colour(0xFF808080)},
-    {"honeydew", Colour(0xFFF0FFF0)},
-    {"hotpink", Colour(0xFFFF69B4)},
-    {"indianred", Colour(0xFFCD5C5C)},
-    {"indigo", Colour(0xFF4B0082)},
-    {"ivory", Colour(0xFFFFFFF0)},
-    {"khaki", Colour(0xFFF0E68C)},
-    {"lavender", Colour(0xFFE6E6FA)},
-    {"lavenderblush", Colour(0xFFFFF0F5)},
-    {"lawngreen", Colour(0xFF7CFC00)},
-    {"lemonchiffon", Colour(0xFFFFFACD)},
-    {"lightblue", Colour(0xFFADD8E6)},
-    {"lightcoral", Colour(0xFFF08080)},
-    {"lightcyan", Colour(0xFFE0FFFF)},
-    {"lightgoldenrodyellow", Colour(0xFFFAFAD2)},
-    {"lightgray", Colour(0xFFD3D3D3)},
-    {"lightgreen", Colour(0xFF90EE90)},
-    {"lightgrey", Colour(0xFFD3D3D3)},
-    {"lightpink", Colour(0xFFFFB6C1)},
-    {"lightsalmon", Colour(0xFFFFA07A)},
-    {"lightseagreen", Colour(0xFF20B2AA)},
-    {"lightskyblue", Colour(0xFF87CEFA)},
-    {"lightslategray", Colour(0xFF778899)},
-    {"lightslategrey", Colour(0xFF778899)},
-    {"lightsteelblue", Colour(0xFFB0C4DE)},
-    {"lightyellow", Colour(0xFFFFFFE0)},
-    {"lime", Colour(0xFF00FF00)},
-    {"limegreen", Colour(0xFF32CD32)},
-    {"linen", Colour(0xFFFAF0E6)},
-    {"magenta", Colour(0xFFFF00FF)},
-    {"maroon", Colour(0xFF800000)},
-    {"mediumaquamarine", Colour(0xFF66CDAA)},
-    {"mediumblue", Colour(0xFF0000CD)},
-    {"mediumorchid", Colour(0xFFBA55D3)},
-    {"mediumpurple", Colour(0xFF9370DB)},
-    {"mediumseagreen", Colour(0xFF3CB371)},
-    {"mediumslateblue", Colour(0xFF7B68EE)},
-    {"mediumspringgreen", Colour(0xFF00FA9A)},
-    {"mediumturquoise", Colour(0xFF48D1CC)},
-    {"mediumvioletred", Colour(0xFFC71585)},
-    {"midnightblue", Colour(0xFF191970)},
-    {"mintcream", Colour(0xFFF5FFFA)},
-    {"mistyrose", Colour(0xFFFFE4E1)},
-    {"moccasin", Colour(0xFFFFE4B5)},
-    {"navajowhite", Colour(0xFFFFDEAD)},
-    {"navy", Colour(0xFF000080)},
-    {"oldlace", Colour(0xFFFDF5E6)},
-    {"olive", Colour(0xFF808000)},
-    {"olivedrab", Colour(0xFF6B8E23)},
-    {"orange", Colour(0xFFFFA500)},
-    {"orangered", Colour(0xFFFF4500)},
-    {"orchid", Colour(0xFFDA70D6)},
-    {"palegoldenrod", Colour(0xFFEEE8AA)},
-    {"palegreen", Colour(0xFF98FB98)},
-    {"paleturquoise", Colour(0xFFAFEEEE)},
-    {"palevioletred", Colour(0xFFDB7093)},
-    {"papayawhip", Colour(0xFFFFEFD5)},
-    {"peachpuff", Colour(0xFFFFDAB9)},
-    {"peru", Colour(0xFFCD853F)},
-    {"pink", Colour(0xFFFFC0CB)},
-    {"plum", Colour(0xFFDDA0DD)},
-    {"powderblue", Colour(0xFFB0E0E6)},
-    {"purple", Colour(0xFF800080)},
-    {"red", Colour(0xFFFF0000)},
-    {"rosybrown", Colour(0xFFBC8F8F)},
-    {"royalblue", Colour(0xFF4169E1)},
-    {"saddlebrown", Colour(0xFF8B4513)},
-    {"salmon", Colour(0xFFFA8072)},
-    {"sandybrown", Colour(0xFFF4A460)},
-    {"seagreen", Colour(0xFF2E8B57)},
-    {"seashell", Colour(0xFFFFF5EE)},
-    {"sienna", Colour(0xFFA0522D)},
-    {"silver", Colour(0xFFC0C0C0)},
-    {"skyblue", Colour(0xFF87CEEB)},
-    {"slateblue", Colour(0xFF6A5ACD)},
-    {"slategray", Colour(0xFF708090)},
-    {"slategrey", Colour(0xFF708090)},
-    {"snow", Colour(0xFFFFFAFA)},
-    {"springgreen", Colour(0xFF00FF7F)},
-    {"steelblue", Colour(0xFF4682B4)},
-    {"tan", Colour(0xFFD2B48C)},
-    {"teal", Colour(0xFF008080)},
-    {"thistle", Colour(0xFFD8BFD8)},
-    {"tomato", Colour(0xFFFF6347)},
-    {"turquoise", Colour(0xFF40E0D0)},
-    {"violet", Colour(0xFFEE82EE)},
-    {"wheat", Colour(0xFFF5DEB3)},
-    {"white", Colour(0xFFFFFFFF)},
-    {"whitesmoke", Colour(0xFFF5F5F5)},
-    {"yellow", Colour(0xFFFFFF00)},
-    {"yellowgreen", Colour(0xFF9ACD32)},
-};
-static_assert(sizeof(c_colourNames) / sizeof(c_colourNames[0]) == 147, "the SVG 1.1 colour keywords");
+// The keywords are the web colours of the core library. SVG also takes each "gray" keyword spelled
+// "grey", which the web colours do not, so that spelling is read as the other. No keyword is longer
+// than 20 letters, so longer text names no colour and is not copied.
+constexpr std::size_t c_maxColourNameLength = 31;
 
 // ---- presentation attributes -----------------------------------------------------------------
 
@@ -521,17 +374,19 @@ const CSSAttributeMapping* FindCSSAttributeMapping(const char* name)
     return found;
 }
 
-const ColourNameMapping* FindColourName(const char* name)
+WebColour::Type FindColourName(const char* name)
 {
     if (name == nullptr)
-        return nullptr;
-    const ColourNameMapping* end = std::end(c_colourNames);
-    const ColourNameMapping* found = std::lower_bound(std::begin(c_colourNames), end, name,
-                                                      [](const ColourNameMapping& row, const char* key)
-                                                      { return CompareNoCase(row.m_name, key) < 0; });
-    if (found == end || CompareNoCase(found->m_name, name) != 0)
-        return nullptr;
-    return found;
+        return WebColour::Invalid;
+    const std::size_t length = std::strlen(name);
+    if (length > c_maxColourNameLength)
+        return WebColour::Invalid;
+    char spelled[c_maxColourNameLength + 1];
+    std::memcpy(spelled, name, length + 1);
+    for (std::size_t i = 0; i + 4 <= length; ++i)
+        if (EqualsNoCase("grey", spelled + i, 4))
+            spelled[i + 2] = 'a';
+    return WebColour::Parse(spelled);
 }
 
 bool ParseViewBoxAttribute(const char* text, PlinthRectangleT<float>& rectangle)
@@ -669,10 +524,10 @@ bool ParseColour(const char* text, Colour& colour)
         colour = Colour(0xFF000000u | (channels[0] << 16) | (channels[1] << 8) | channels[2]);
         return true;
     }
-    const ColourNameMapping* named = FindColourName(p);
-    if (named == nullptr)
+    const WebColour::Type named = FindColourName(p);
+    if (named == WebColour::Invalid)
         return false;
-    colour = named->m_colour;
+    colour = Colour(named);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/colour.h"
 #include "engine/core/plinth_rectangle.h"
 #include "engine/core/vector.h"
+#include "engine/core/web_colour.h"
 #include "engine/resources/vector_image.h"
 
 #include <cstddef>
@@ -30,18 +31,12 @@ struct CSSAttributeMapping
     bool (*m_handler)(const char* value, SVGOptionalState& state);
 };
 
-// One row of the colour keyword table.
-struct ColourNameMapping
-{
-    const char* m_name;
-    Colour m_colour;
-};
-
 // The row of the presentation attribute named exactly so (case-sensitive), or null.
 const CSSAttributeMapping* FindCSSAttributeMapping(const char* name);
 
-// The keyword colour named so, without regard to case; null when the whole text names none.
-const ColourNameMapping* FindColourName(const char* name);
+// The web colour the keyword names, without regard to case and with "grey" read as "gray";
+// Invalid when the whole text names none.
+WebColour::Type FindColourName(const char* name);
 
 // Four numbers: min-x, min-y, width and height, separated by white space and at most one comma.
 // The rectangle becomes (min-x, min-y, min-x + width, min-y + height). False, and the rectangle

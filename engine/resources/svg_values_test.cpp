@@ -114,14 +114,30 @@ TEST(SvgValuesTest, KeywordTableIsCompleteAndSearchable)
                            "whitesmoke",        "yellow",        "fuchsia", "lime"};
     for (const char* name : names)
     {
-        ASSERT_NE(Plinth::FindColourName(name), nullptr) << name;
+        ASSERT_NE(Plinth::FindColourName(name), Plinth::WebColour::Invalid) << name;
         std::string upper(name);
         for (char& ch : upper)
             ch = char(std::toupper(static_cast<unsigned char>(ch)));
         EXPECT_EQ(Plinth::FindColourName(upper.c_str()), Plinth::FindColourName(name)) << name;
     }
-    EXPECT_EQ(Plinth::FindColourName("zzz"), nullptr);
-    EXPECT_EQ(Plinth::FindColourName("a"), nullptr);
+    EXPECT_EQ(Plinth::FindColourName("zzz"), Plinth::WebColour::Invalid);
+    EXPECT_EQ(Plinth::FindColourName("a"), Plinth::WebColour::Invalid);
+
+    // Each of the seven "gray" keywords also reads spelled "grey", in any case; nothing else does.
+    const char* greys[][2] = {{"grey", "gray"},
+                              {"DarkGrey", "darkgray"},
+                              {"darkslategrey", "darkslategray"},
+                              {"dimgrey", "dimgray"},
+                              {"LIGHTGREY", "lightgray"},
+                              {"lightslategrey", "lightslategray"},
+                              {"slategrey", "slategray"}};
+    for (const auto& grey : greys)
+    {
+        ASSERT_NE(Plinth::FindColourName(grey[1]), Plinth::WebColour::Invalid) << grey[1];
+        EXPECT_EQ(Plinth::FindColourName(grey[0]), Plinth::FindColourName(grey[1])) << grey[0];
+    }
+    EXPECT_EQ(Plinth::FindColourName("greygrey"), Plinth::WebColour::Invalid);
+    EXPECT_EQ(Plinth::FindColourName("greenyellow"), Plinth::WebColour::GreenYellow);
 }
 
 TEST(SvgValuesTest, PaintValues)

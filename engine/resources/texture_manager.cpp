@@ -3,8 +3,11 @@
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/string_hash.h"
-#include "engine/render/uv_list_cache.h"
 #include "engine/image/texture_loader.h"
+#include "engine/render/uv_list_cache.h"
+
+#include <memory>
+#include <utility>
 
 namespace Plinth
 {
@@ -66,16 +69,21 @@ SmartPtr<Texture> TextureManager::Load(const char* path, uint32_t mountId)
         return cached;
 
     IFileSystem* fileSystem = mountId != 0 ? FileManager::GetInstance()->FindSystem(mountId) : nullptr;
-    // A missing file answers its size as 0xFFFFFFFF, which counts as no bytes too.
-    const unsigned int size = File::SizeOfFile(name, mountId);
-    if (!File::Exists(name, mountId) || size == 0 || size == 0xFFFFFFFFu)
+    // Opening answers both whether the file is there and its size; a missing or empty file is not
+    // read at all.
+    auto file = std::make_unique<File>(name, FileOpenMode::Read, mountId);
+    if (!file->Open() || file->Size() == 0)
         return SmartPtr<Texture>();
+    file->Close();
 
-    // Decoded once here to learn whether the file is a 2D texture; the loader keeps no pixels
-    // afterwards, so the GL texture decodes it again when it first caches.
+    // Decoded once here, from this one read, to learn whether the file is a 2D texture; the loader
+    // keeps no pixels afterwards, so the GL texture reads and decodes it again when it first caches.
     SmartPtr<Texture> texture;
-    if (SmartPtr<TextureLoader> loader = TextureLoader::CreateLoader(name, fileSystem))
+    if (file->Load(fileSystem))
+    {
+        SmartPtr<TextureLoader> loader = TextureLoader::CreateLoader(std::move(file), fileSystem);
         texture = Texture::Load(SmartPtr<TextureSource>(loader), Texture::Scale);
+    }
     // Stored even when empty, so the dead entry of an undecodable file is tried again next time.
     AddEntry(key, name, texture);
     return texture;

@@ -2,7 +2,6 @@
 
 #include "engine/core/file.h"
 #include "engine/core/type_info.h"
-#include "engine/resources/glyph_cache.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -20,19 +19,6 @@ namespace
 constexpr float c_twoPi = 6.28318f;
 constexpr float c_halfPi = 1.570795f;
 constexpr uint16_t c_transparentWhite = 0x00FF;
-
-// Holds a CriticalSection for a scope.
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~ScopedLock() { m_lock.Leave(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CriticalSection& m_lock;
-};
 
 // Float to unsigned by truncation, with negative and out-of-range values pinned instead of undefined.
 uint32_t TruncateToUnsigned(float value)
@@ -231,14 +217,14 @@ const uint8_t* FontCacheObjectTTF::SubPixelCircleBrush::GetDisc(unsigned coverag
 // ---------------------------------------------------------------------------------------------
 // The face
 
-FontCacheObjectTTF::FontCacheObjectTTF(const AsciiString& fileName, FontInterface* owner) : m_interface(owner)
+FontCacheObjectTTF::FontCacheObjectTTF(const AsciiString& fileName, TrueTypeFaceHost* host) : m_host(host)
 {
     std::strncpy(m_fileName, fileName._GetPtr(), sizeof(m_fileName) - 1);
-    m_faceId = owner != nullptr ? owner->TakeNextFaceId() : 0;
-    if (owner == nullptr || !owner->CheckFreeType())
+    m_faceId = host != nullptr ? host->TakeNextFaceId() : 0;
+    if (host == nullptr || !host->CheckFreeType())
         return;
 
-    ScopedLock freeTypeLock(owner->GetFreeTypeLock());
+    ScopedLock freeTypeLock(host->GetFreeTypeLock());
     File file(fileName._GetPtr(), FileOpenMode::Read, 0u);
     if (!file.Load() || file.Data() == nullptr || file.Size() == 0)
         return;
@@ -247,7 +233,7 @@ FontCacheObjectTTF::FontCacheObjectTTF(const AsciiString& fileName, FontInterfac
     file.Unload();
 
     FT_Face face = nullptr;
-    if (FT_New_Memory_Face(owner->GetFreeTypeLibrary(), m_fileBytes.data(), FT_Long(m_fileBytes.size()), 0,
+    if (FT_New_Memory_Face(host->GetFreeTypeLibrary(), m_fileBytes.data(), FT_Long(m_fileBytes.size()), 0,
                            &face) != 0)
     {
         std::vector<uint8_t>().swap(m_fileBytes);
@@ -273,9 +259,9 @@ FontCacheObjectTTF::FontCacheObjectTTF(const AsciiString& fileName, FontInterfac
     }
     m_face = face;
     m_loaded = true;
-    if (owner->GetGlobalScalar() > 0.0f)
+    if (host->GetGlobalScalar() > 0.0f)
     {
-        m_fontScale = owner->GetGlobalScalar();
+        m_fontScale = host->GetGlobalScalar();
         m_reciprocalFontScale = 1.0f / m_fontScale;
     }
 }
@@ -307,13 +293,13 @@ void FontCacheObjectTTF::SetFontScale(float scale, bool pin)
 
 void FontCacheObjectTTF::SetFontSize(float pointSize)
 {
-    if (m_face == nullptr || m_interface == nullptr)
+    if (m_face == nullptr || m_host == nullptr)
         return;
-    ScopedLock freeTypeLock(m_interface->GetFreeTypeLock());
+    ScopedLock freeTypeLock(m_host->GetFreeTypeLock());
     // The cached size is the character size in points after scaling, so that a new font scale at
     // the same point size still reaches FreeType.
     const float characterSize = pointSize * m_fontScale;
-    const unsigned resolution = m_interface->GetResolution();
+    const unsigned resolution = m_host->GetResolution();
     if (characterSize == m_cachedCharSize && resolution == m_cachedResolution)
         return;
     const FT_F26Dot6 height = FT_F26Dot6(TruncateToUnsigned(std::min(characterSize * 64.0f, 2147483647.0f)));
@@ -330,9 +316,9 @@ void FontCacheObjectTTF::SetFontSize(float pointSize)
 
 bool FontCacheObjectTTF::HasGlyph(unsigned codePoint)
 {
-    if (m_face == nullptr || m_interface == nullptr)
+    if (m_face == nullptr || m_host == nullptr)
         return false;
-    ScopedLock freeTypeLock(m_interface->GetFreeTypeLock());
+    ScopedLock freeTypeLock(m_host->GetFreeTypeLock());
     return _HasGlyph(codePoint);
 }
 
@@ -377,10 +363,10 @@ TextureAtlasRecHashType FontCacheObjectTTF::MakeHash(unsigned codePoint, float p
 
 GlyphTTF* FontCacheObjectTTF::FetchGlyph(unsigned codePoint, float pointSize, const EffectSettings& effect)
 {
-    if (m_interface == nullptr || !m_interface->CheckFreeType())
+    if (m_host == nullptr || !m_host->CheckFreeType())
         return nullptr;
-    ScopedLock mainLock(m_interface->GetMainLock());
-    TextureAtlas* atlas = m_interface->GetAtlas();
+    ScopedLock mainLock(m_host->GetMainLock());
+    TextureAtlas* atlas = m_host->GetAtlas();
     if (atlas == nullptr)
         return nullptr;
 
@@ -439,10 +425,10 @@ TextureAtlasRec* FontCacheObjectTTF::_RenderGlyph(unsigned codePoint, float poin
                                                   const EffectSettings& effect,
                                                   const TextureAtlasRecHashType& key)
 {
-    if (m_face == nullptr || m_interface == nullptr)
+    if (m_face == nullptr || m_host == nullptr)
         return nullptr;
-    ScopedLock freeTypeLock(m_interface->GetFreeTypeLock());
-    TextureAtlas* atlas = m_interface->GetAtlas();
+    ScopedLock freeTypeLock(m_host->GetFreeTypeLock());
+    TextureAtlas* atlas = m_host->GetAtlas();
     if (atlas == nullptr)
         return nullptr;
 
@@ -481,7 +467,7 @@ TextureAtlasRec* FontCacheObjectTTF::_RenderGlyph(unsigned codePoint, float poin
             return nullptr;
         const unsigned width = unsigned(width64);
         const unsigned height = unsigned(height64);
-        uint16_t* pixels = m_interface->ResizePixelBuffer(width * height * 2u);
+        uint16_t* pixels = m_host->ResizePixelBuffer(width * height * 2u);
         std::fill(pixels, pixels + size_t(width) * height, c_transparentWhite);
 
         const int pitch = bitmap.pitch;
@@ -593,9 +579,9 @@ TextureAtlasRec* FontCacheObjectTTF::_RenderGlyph(unsigned codePoint, float poin
 
 GlyphTTF* FontCacheObjectTTF::_RenderGlyphMetrics(unsigned codePoint, float pointSize)
 {
-    if (m_face == nullptr || m_interface == nullptr)
+    if (m_face == nullptr || m_host == nullptr)
         return nullptr;
-    ScopedLock freeTypeLock(m_interface->GetFreeTypeLock());
+    ScopedLock freeTypeLock(m_host->GetFreeTypeLock());
     SetFontSize(pointSize);
     FT_Vector delta = {0, 0};
     FT_Set_Transform(m_face, nullptr, &delta);
@@ -621,7 +607,7 @@ GlyphTTF* FontCacheObjectTTF::_RenderGlyphMetrics(unsigned codePoint, float poin
 
 GlyphTTF* FontCacheObjectTTF::FetchGlyphMetrics(unsigned codePoint, float pointSize)
 {
-    if (m_interface == nullptr || !m_interface->CheckFreeType())
+    if (m_host == nullptr || !m_host->CheckFreeType())
         return nullptr;
     if (HasGlyph(codePoint))
         return _RenderGlyphMetrics(codePoint, pointSize);
@@ -650,9 +636,9 @@ bool FontCacheObjectTTF::_GetKerning(unsigned leftCodePoint, unsigned rightCodeP
                                      float& out)
 {
     out = 0.0f;
-    if (m_face == nullptr || m_interface == nullptr)
+    if (m_face == nullptr || m_host == nullptr)
         return false;
-    ScopedLock freeTypeLock(m_interface->GetFreeTypeLock());
+    ScopedLock freeTypeLock(m_host->GetFreeTypeLock());
     SetFontSize(pointSize);
     const FT_UInt left = FT_Get_Char_Index(m_face, leftCodePoint);
     const FT_UInt right = FT_Get_Char_Index(m_face, rightCodePoint);
@@ -687,9 +673,9 @@ void FontCacheObjectTTF::Delete()
 {
     if (m_face != nullptr)
     {
-        if (m_interface != nullptr)
+        if (m_host != nullptr)
         {
-            ScopedLock freeTypeLock(m_interface->GetFreeTypeLock());
+            ScopedLock freeTypeLock(m_host->GetFreeTypeLock());
             FT_Done_Face(m_face);
         }
         else

@@ -10,11 +10,38 @@
 
 // FreeType's handles, kept opaque so that users of faces need not see FreeType's headers.
 struct FT_FaceRec_;
+struct FT_LibraryRec_;
 
 namespace Plinth
 {
-class FontInterface;
 class FontCacheObjectTTF;
+
+// What a face draws on from the text system that owns it: FreeType and its lock, the main lock
+// with the shared atlas it guards, the shared pixel scratch buffer and the settings a face starts
+// from. The face sees only this, so the face and that system do not depend on each other.
+class TrueTypeFaceHost
+{
+public:
+    virtual ~TrueTypeFaceHost() = default;
+
+    // Whether FreeType runs; a face neither loads nor renders without it.
+    virtual bool CheckFreeType() const = 0;
+    virtual FT_LibraryRec_* GetFreeTypeLibrary() const = 0;
+    // Guards the atlas pointer; taken before the atlas's change bracket and the FreeType lock.
+    virtual CriticalSection& GetMainLock() = 0;
+    // Guards every call into FreeType and each glyph's creation.
+    virtual CriticalSection& GetFreeTypeLock() = 0;
+    // The shared glyph atlas; null while there is none.
+    virtual TextureAtlas* GetAtlas() const = 0;
+    // A scratch buffer of at least that many bytes, shared by all faces; its old contents are not kept.
+    virtual uint16_t* ResizePixelBuffer(unsigned byteCount) = 0;
+    // The scale a new face starts with when it is above 0.
+    virtual float GetGlobalScalar() const = 0;
+    // Dots per inch given to FreeType.
+    virtual unsigned GetResolution() const = 0;
+    // The next face id; each face takes one at construction.
+    virtual int TakeNextFaceId() = 0;
+};
 
 // One laid-out glyph: metrics in layout units (pixels at the rendered size times the face's
 // reciprocal font scale) and the atlas cell holding its pixels. Owned by whoever fetched it; it only
@@ -58,8 +85,8 @@ public:
     FontCacheObjectTTF* m_face = nullptr;
 };
 
-// One TrueType face loaded through FreeType, owned by the FontInterface. Glyph pixels it renders
-// live in the interface's shared atlas under keys that include the face id.
+// One TrueType face loaded through FreeType, owned by its host. Glyph pixels it renders live in
+// the host's shared atlas under keys that include the face id.
 class FontCacheObjectTTF
 {
 public:
@@ -139,7 +166,7 @@ public:
         std::vector<uint8_t> m_discs[c_levels];
     };
 
-    FontCacheObjectTTF(const AsciiString& fileName, FontInterface* owner);
+    FontCacheObjectTTF(const AsciiString& fileName, TrueTypeFaceHost* host);
     ~FontCacheObjectTTF();
     FontCacheObjectTTF(const FontCacheObjectTTF&) = delete;
     FontCacheObjectTTF& operator=(const FontCacheObjectTTF&) = delete;
@@ -172,7 +199,7 @@ public:
 
     bool IsLoaded() const { return m_loaded; }
     const char* GetFileName() const { return m_fileName; }
-    FontInterface* GetInterface() const { return m_interface; }
+    TrueTypeFaceHost* GetHost() const { return m_host; }
     const std::vector<FontCacheObjectTTF*>& GetFallbackFonts() const { return m_fallbacks; }
     int GetFaceId() const { return m_faceId; }
     float GetFontScale() const { return m_fontScale; }
@@ -199,7 +226,7 @@ private:
 
     bool m_loaded = false;
     char m_fileName[256] = {};
-    FontInterface* m_interface = nullptr;
+    TrueTypeFaceHost* m_host = nullptr;
     std::vector<FontCacheObjectTTF*> m_fallbacks;
     // FreeType reads the face from these bytes for as long as it lives.
     std::vector<uint8_t> m_fileBytes;

@@ -1,4 +1,4 @@
-#include "engine/resources/glyph_cache.h"
+#include "engine/resources/font_interface.h"
 #include "engine/resources/truetype_face.h"
 #include "engine/resources/truetype_face_word_wrap.h"
 

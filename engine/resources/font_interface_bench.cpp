@@ -1,4 +1,4 @@
-#include "engine/resources/glyph_cache.h"
+#include "engine/resources/font_interface.h"
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"

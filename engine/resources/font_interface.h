@@ -14,8 +14,6 @@
 #include <string>
 #include <vector>
 
-struct FT_LibraryRec_;
-
 namespace Plinth
 {
 class BakedStringTTF;
@@ -27,17 +25,20 @@ class BakedStringTTF;
 // the FreeType lock guards every call into FreeType and each glyph's creation. Both are recursive.
 // A baked string's glyph build holds the main lock and the atlas's change bracket and takes the
 // FreeType lock inside, so the order is always main, then atlas, then FreeType.
-class FontInterface
+class FontInterface : public TrueTypeFaceHost
 {
 public:
     using RefreshEvent = DelegateEvent<void()>;
 
     // The process's instance, created on first use.
     static FontInterface* GetInstance();
+    // The interface that made the face (faces are made only by LoadFontCacheObject), or the
+    // process's instance for a null face or one without a host.
+    static FontInterface* OwnerOf(const FontCacheObjectTTF* face);
 
     // Listens to the device's language from construction; tests may make instances of their own.
     FontInterface();
-    ~FontInterface();
+    ~FontInterface() override;
     FontInterface(const FontInterface&) = delete;
     FontInterface& operator=(const FontInterface&) = delete;
 
@@ -65,11 +66,11 @@ public:
     void RemoveStringRef(BakedStringTTF* string);
 
     // The shared scratch buffer of at least that many bytes; its old contents are not kept.
-    uint16_t* ResizePixelBuffer(unsigned byteCount);
-    bool CheckFreeType() const { return m_library != nullptr; }
+    uint16_t* ResizePixelBuffer(unsigned byteCount) override;
+    bool CheckFreeType() const override { return m_library != nullptr; }
 
     bool IsInitialized() const { return m_initialized; }
-    float GetGlobalScalar() const { return m_globalScalar; }
+    float GetGlobalScalar() const override { return m_globalScalar; }
     float GetPointScale() const { return m_pointScale; }
     void SetPointScale(float pointScale) { m_pointScale = pointScale; }
     RefreshEvent& GetRefreshEvent() { return m_refreshEvent; }
@@ -80,20 +81,19 @@ public:
     int GetExtraLetterSpacing() const { return m_extraLetterSpacing; }
     void SetExtraLetterSpacing(int spacing) { m_extraLetterSpacing = spacing; }
     // Null before Initialize and after Shutdown.
-    TextureAtlas* GetAtlas() const { return m_atlas.GetPtr(); }
+    TextureAtlas* GetAtlas() const override { return m_atlas.GetPtr(); }
     unsigned GetPageWidth() const { return m_pageWidth; }
     unsigned GetPageHeight() const { return m_pageHeight; }
     float GetVerticalSign() const { return m_verticalSign; }
     void SetVerticalSign(float sign) { m_verticalSign = sign; }
-    unsigned GetResolution() const { return m_resolution; }
-    CriticalSection& GetMainLock() { return m_mainLock; }
-    CriticalSection& GetFreeTypeLock() { return m_freeTypeLock; }
-    FT_LibraryRec_* GetFreeTypeLibrary() const { return m_library; }
+    unsigned GetResolution() const override { return m_resolution; }
+    CriticalSection& GetMainLock() override { return m_mainLock; }
+    CriticalSection& GetFreeTypeLock() override { return m_freeTypeLock; }
+    FT_LibraryRec_* GetFreeTypeLibrary() const override { return m_library; }
     const std::vector<BakedStringTTF*>& GetStringRefs() const { return m_stringRefs; }
     unsigned GetFaceCount() const { return unsigned(m_faces.size()); }
 
-    // The next face id; each face takes one at construction.
-    int TakeNextFaceId();
+    int TakeNextFaceId() override;
 
     // The page size the atlas starts with.
     static constexpr unsigned c_defaultPageSize = 512;

@@ -1,4 +1,4 @@
-#include "engine/resources/glyph_cache.h"
+#include "engine/resources/font_interface.h"
 
 #include "engine/core/file.h"
 #include "engine/core/type_info.h"
@@ -16,18 +16,6 @@ namespace Plinth
 {
 namespace
 {
-class ScopedLock
-{
-public:
-    explicit ScopedLock(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~ScopedLock() { m_lock.Leave(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    CriticalSection& m_lock;
-};
-
 constexpr unsigned c_keepPageSize = 0xFFFFFFFFu;
 
 // The key of the face map: lower case, normalised.
@@ -41,6 +29,14 @@ FontInterface* FontInterface::GetInstance()
 {
     static FontInterface s_instance;
     return &s_instance;
+}
+
+FontInterface* FontInterface::OwnerOf(const FontCacheObjectTTF* face)
+{
+    // Every host is a FontInterface: LoadFontCacheObject is the only maker of faces.
+    if (face != nullptr && face->GetHost() != nullptr)
+        return static_cast<FontInterface*>(face->GetHost());
+    return GetInstance();
 }
 
 FontInterface::FontInterface()
