@@ -7,13 +7,14 @@
 #include "engine/core/string_hash.h"
 #include "engine/platform/input_event.h"
 #include "engine/platform/input_manager.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/touch_input_device.h"
+#include "engine/platform/ui_input_hooks.h"
 #include "engine/shell/plinth_app_delegate.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_view_controller.h"
 #include "engine/shell/system_manager.h"
-#include "engine/platform/touch_input_device.h"
-#include "engine/platform/ui_input_hooks.h"
 
 #include <gtest/gtest.h>
 

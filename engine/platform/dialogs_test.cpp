@@ -1,7 +1,11 @@
 #include "engine/platform/dialog.h"
+#include "engine/platform/linux/application.h"
 #include "engine/platform/linux/dialog_presenter.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/gl_test_context.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
 #include "engine/platform/linux/timeline.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

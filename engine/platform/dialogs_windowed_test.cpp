@@ -2,8 +2,12 @@
 // them. It needs a display; CTest runs it under xvfb-run, and without a display it is skipped.
 
 #include "engine/platform/dialog.h"
+#include "engine/platform/linux/application.h"
 #include "engine/platform/linux/dialog_presenter.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "engine/platform/keyboard.h"
 
 #include "engine/core/type_info.h"
+#include "engine/platform/linux/application.h"
 
 PLINTH_SOURCE_FILE_TYPE_IDS()
 

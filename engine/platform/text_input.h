@@ -6,7 +6,7 @@
 // in UTF-8.
 
 #include "engine/core/delegate.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/host_events.h"
 
 #include <string>
 

@@ -1,5 +1,8 @@
 #include "engine/platform/keyboard.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 #include "engine/platform/text_input.h"
 
 #include <gtest/gtest.h>

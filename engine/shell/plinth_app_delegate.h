@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/platform/app_events.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/host_events.h"
 
 class PlinthViewController;
 

@@ -1,6 +1,7 @@
 #include "engine/shell/run_game.h"
 
 #include "engine/core/type_info.h"
+#include "engine/platform/linux/application.h"
 #include "engine/shell/plinth_app_delegate.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_view_controller.h"

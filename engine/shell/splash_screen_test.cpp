@@ -3,14 +3,19 @@
 // the headless host whose saved frames show it before start-up and not after.
 
 #include "engine/image/texture_scaler.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/holding_image.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 #include "engine/platform/orientation.h"
+#include "engine/platform/ui_image_helper.h"
+#include "engine/render/texture2d_iphone.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_splash_screen_view.h"
-#include "engine/render/texture2d_iphone.h"
 #include "engine/shell/plinth_view_controller.h"
 #include "engine/shell/system_manager.h"
-#include "engine/platform/ui_image_helper.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,7 @@
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+
+#include "engine/platform/linux/folders.h"
+#include "engine/platform/linux/machine_facts.h"
 
 namespace Plinth
 {

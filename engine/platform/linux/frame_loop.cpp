@@ -2,10 +2,16 @@
 // and draw, saved frames, present, pacing), then termination.
 
 #include "engine/core/timing.h"
+#include "engine/platform/linux/application.h"
 #include "engine/platform/linux/dialog_presenter.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/folders.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/holding_image.h"
 #include "engine/platform/linux/host_backend.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
 #include "engine/platform/linux/timeline.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <algorithm>

@@ -1,7 +1,10 @@
 // The frame loop itself must not allocate once running: a steady-state frame of the engine is
 // required to make no heap allocations, and the host's share of the frame is part of it.
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

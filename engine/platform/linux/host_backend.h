@@ -3,7 +3,9 @@
 // What the frame loop needs of a host: a view and a source of events. The windowed and headless
 // hosts are siblings behind this; the loop (frame_loop.cpp) is shared.
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,11 @@
 // The windowed host needs a display; CTest runs this under xvfb-run, and without a display every
 // test here is skipped.
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
