@@ -13,6 +13,7 @@
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/shell/plinth_app_delegate.h"
 #include "engine/shell/plinth_game.h"
+#include "engine/shell/plinth_host_events.h"
 #include "engine/shell/plinth_view_controller.h"
 #include "engine/shell/system_manager.h"
 
@@ -264,7 +265,8 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
         PlinthAppDelegate delegate;
         PlinthViewController controller;
         controller.awakeFromNib();
-        ASSERT_EQ(Plinth::Linux::RunApplication(options, delegate, controller), 0);
+        PlinthHostEvents events(delegate, controller);
+        ASSERT_EQ(Plinth::Linux::RunApplication(options, events), 0);
     }
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     std::filesystem::remove_all(root);

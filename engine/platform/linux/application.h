@@ -5,7 +5,8 @@
 // controller's update and draw, and touches. The host headers are that platform for Linux. Two
 // hosts give it: a windowed one (an SDL2 window) and a headless one (an EGL pbuffer on Mesa's
 // surfaceless platform, a scripted timeline of events, chosen frames saved as PNG). Both run the
-// same frame loop; only where the surface and the events come from differs.
+// same frame loop; only where the surface and the events come from differs. Here the three reach
+// the application through one interface, IHostEvents (host_events.h).
 //
 // Everything here runs on the main thread, which is also the render thread.
 
@@ -61,10 +62,6 @@ public:
     unsigned int BeginBackgroundTask(TimerCallback expiration, void* user);
     void EndBackgroundTask(unsigned int id);
 
-    // Keyboard and text events go to the listener; while none is set they are kept (the newest
-    // 256) and handed over when one is set.
-    void SetKeyboardListener(IKeyboardListener* listener);
-
     // Per-frame statistics (--stats): after the frame's own line the host calls this so upper
     // layers can add their counters (draw calls, state changes, allocations) to the same line.
     using StatsReporter = void (*)(void* user, std::string& line);
@@ -88,18 +85,9 @@ public:
     void SetFrameNumber(uint64_t frame) { m_frameNumber = frame; }
     void SetInBackground(bool inBackground) { m_inBackground = inBackground; }
     void RunTimers(double now);
-    void DeliverKey(const KeyEvent& event);
-    void DeliverText(const char* utf8);
     void ReportStats(std::string& line);
 
 private:
-    struct KeptKeyboardEvent
-    {
-        bool m_isText;
-        KeyEvent m_key;
-        std::string m_text;
-    };
-
     Options m_options;
     bool m_headless;
     Folders m_folders;
@@ -115,8 +103,6 @@ private:
     unsigned int m_nextTimerId = 1;
     std::vector<Timer> m_timers;
     unsigned int m_nextTaskId = 1;
-    IKeyboardListener* m_keyboardListener = nullptr;
-    std::vector<KeptKeyboardEvent> m_keptKeyboardEvents;
     StatsReporter m_statsReporter = nullptr;
     void* m_statsUser = nullptr;
 };
@@ -126,12 +112,11 @@ private:
 // when there is no display), runs launch, the frame loop at 60 frames a second until terminated
 // or the frame limit, then WillTerminate. Returns 0, or 1 when the run failed (a timeline that
 // could not be read, a frame that could not be saved, no GL surface).
-int ApplicationMain(int argc, const char* const* argv, IApplicationDelegate& delegate,
-                    IViewController& controller);
+int ApplicationMain(int argc, const char* const* argv, IHostEvents& events);
 // The same with options already parsed (tests). After either returns, the GL context, surface and
-// window are gone but the View object stays until the next run, answering HasContext() false, so a
-// controller that outlives the run may still tear down against it.
-int RunApplication(const Options& options, IApplicationDelegate& delegate, IViewController& controller);
+// window are gone but the View object stays until the next run, answering HasContext() false, so
+// an application that outlives the run may still tear down against it.
+int RunApplication(const Options& options, IHostEvents& events);
 
 } // namespace Linux
 } // namespace Plinth

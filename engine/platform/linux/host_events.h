@@ -1,7 +1,7 @@
 #pragma once
 
-// What the host hands the application: the launch record, touches, keys, and the callbacks of the
-// application's life cycle and of the GL view's frame loop.
+// What the host hands the application: the launch record, touches, keys, and the one interface
+// that receives the application's life cycle, the GL view's frame loop and the input.
 //
 // Everything here runs on the main thread, which is also the render thread.
 
@@ -16,38 +16,12 @@ class Application;
 class View;
 
 // What the application was launched with. Nothing on Linux launches the program from a
-// notification or a URL, so both are null today; the delegate still receives the record so the
+// notification or a URL, so both are null today; DidFinishLaunching still receives the record so the
 // launch path is the same one a notification launch would take.
 struct LaunchOptions
 {
     const char* m_remoteNotificationJson = nullptr; // the payload of a remote notification, as JSON
     const char* m_url = nullptr;                    // a URL the program was opened with
-};
-
-// The application's life cycle. Called in this order at launch: DidFinishLaunching, then the view
-// controller's ViewDidLoad, then DidBecomeActive; frames follow. At the end WillTerminate is
-// called exactly once, after the last frame. Every other callback is delivered exactly as the
-// host saw it: the windowed host only reports real changes of state, a timeline is delivered as
-// written (two resigns in a row arrive twice).
-class IApplicationDelegate
-{
-public:
-    virtual ~IApplicationDelegate() = default;
-
-    virtual bool DidFinishLaunching(Application& application, const LaunchOptions& options) = 0;
-    virtual void WillResignActive() {}
-    virtual void DidBecomeActive() {}
-    virtual void DidEnterBackground() {}
-    virtual void WillEnterForeground() {}
-    virtual void WillTerminate() {}
-    // Delivered to the delegate first, then to the view controller.
-    virtual void DidReceiveMemoryWarning() {}
-    // False when the URL was refused.
-    virtual bool OpenURL(const char* url)
-    {
-        (void)url;
-        return false;
-    }
 };
 
 // One touch as the platform reports it.
@@ -70,7 +44,7 @@ struct Touch
     float m_y = 0.0f;
 };
 
-// Keyboard and text, kept for text input. Key codes are SDL's key codes (printable keys are their
+// Keyboard and text, for text input. Key codes are SDL's key codes (printable keys are their
 // Unicode code point, others have fixed values such as 8 backspace, 13 return, 27 escape); the
 // headless timeline uses the same numbers.
 struct KeyEvent
@@ -81,38 +55,61 @@ struct KeyEvent
     uint16_t m_modifiers = 0; // SDL's KMOD_ bits
 };
 
-class IKeyboardListener
+// Everything the host hands the application, in one interface: the application's life cycle, the
+// GL view's frame loop, touches and typing. The application implements it once and passes it to
+// ApplicationMain.
+//
+// Called in this order at launch: DidFinishLaunching, then ViewDidLoad, then DidBecomeActive;
+// frames follow. At the end WillTerminate is called exactly once, after the last frame. Every
+// other callback is delivered exactly as the host saw it: the windowed host only reports real
+// changes of state, a timeline is delivered as written (two resigns in a row arrive twice).
+class IHostEvents
 {
 public:
-    virtual ~IKeyboardListener() = default;
-    virtual void OnKey(const KeyEvent& event) = 0;
-    // Composed text, UTF-8, never null.
-    virtual void OnText(const char* utf8) = 0;
-};
+    virtual ~IHostEvents() = default;
 
-// What the view controller receives of the GL view's frame loop.
-class IViewController
-{
-public:
-    virtual ~IViewController() = default;
-
-    // The view exists; the controller creates its context here (View::CreateContext).
+    // ---- start-up ----
+    virtual bool DidFinishLaunching(Application& application, const LaunchOptions& options) = 0;
+    // The view exists; the application creates its context here (View::CreateContext).
     virtual void ViewDidLoad(View& view) = 0;
+
+    // ---- the frame ----
+    // Read by the host before every frame: while true, neither Update nor Draw is called.
+    virtual bool IsPaused() const = 0;
     // The frame callbacks, 60 times a second while IsPaused() answers false and the application
     // is not in the background. Before Draw the host makes the view's context current, binds the
     // view's frame buffer and sets the viewport to the whole drawable; after Draw returns it
     // presents the frame.
     virtual void Update() = 0;
     virtual void Draw() = 0;
+    // The window was resized; the drawable and bounds have their new sizes.
+    virtual void ViewDidChangeSize(View& view) { (void)view; }
+
+    // ---- input ----
     // Touches, delivered before the frame's Update. Every call carries touches of one phase; the
     // calls keep the order the touches happened in, so a touch that goes down and up between two
     // updates arrives as a Began call followed by an Ended call.
     virtual void Touches(const Touch* touches, unsigned int count) = 0;
-    // Read by the host before every frame: while true, neither Update nor Draw is called.
-    virtual bool IsPaused() const = 0;
+    // Keys and composed text (UTF-8, never null), before the frame's Update, in the order typed.
+    // Keys and text that went to a dialog the host shows never arrive here.
+    virtual void OnKey(const KeyEvent& event) { (void)event; }
+    virtual void OnText(const char* utf8) { (void)utf8; }
+
+    // ---- focus and background ----
+    virtual void WillResignActive() {}
+    virtual void DidBecomeActive() {}
+    virtual void DidEnterBackground() {}
+    virtual void WillEnterForeground() {}
+
+    // ---- the rest of the life cycle ----
     virtual void DidReceiveMemoryWarning() {}
-    // The window was resized; the drawable and bounds have their new sizes.
-    virtual void ViewDidChangeSize(View& view) { (void)view; }
+    // False when the URL was refused.
+    virtual bool OpenURL(const char* url)
+    {
+        (void)url;
+        return false;
+    }
+    virtual void WillTerminate() {}
 };
 
 } // namespace Linux
