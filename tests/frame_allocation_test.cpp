@@ -2,10 +2,10 @@
 // through the replaced operator new below, which counts while a frame runs.
 
 #include "engine/core/timing.h"
-#include "engine/shell/frame_step.h"
-#include "engine/platform/linux/host.h"
-#include "engine/shell/system_manager.h"
+#include "engine/platform/linux/gl_test_context.h"
 #include "engine/render/display_manager.h"
+#include "engine/shell/frame_step.h"
+#include "engine/shell/system_manager.h"
 #include "tests/empty_game.h"
 
 #include <gtest/gtest.h>

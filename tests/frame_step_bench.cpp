@@ -3,10 +3,10 @@
 // calls reach no driver), then in the headless host's GL context.
 
 #include "engine/core/timing.h"
-#include "engine/shell/frame_step.h"
-#include "engine/platform/linux/host.h"
-#include "engine/shell/system_manager.h"
+#include "engine/platform/linux/gl_test_context.h"
 #include "engine/render/display_manager.h"
+#include "engine/shell/frame_step.h"
+#include "engine/shell/system_manager.h"
 #include "tests/empty_game.h"
 
 #include <benchmark/benchmark.h>

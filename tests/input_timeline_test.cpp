@@ -7,13 +7,15 @@
 #include "engine/core/string_hash.h"
 #include "engine/platform/input_event.h"
 #include "engine/platform/input_manager.h"
-#include "engine/platform/linux/host.h"
-#include "engine/shell/plinth_app_delegate.h"
-#include "engine/shell/plinth_game.h"
-#include "engine/shell/plinth_view_controller.h"
-#include "engine/shell/system_manager.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/options.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/platform/ui_input_hooks.h"
+#include "engine/shell/plinth_app_delegate.h"
+#include "engine/shell/plinth_game.h"
+#include "engine/shell/plinth_host_events.h"
+#include "engine/shell/plinth_view_controller.h"
+#include "engine/shell/system_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +265,8 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
         PlinthAppDelegate delegate;
         PlinthViewController controller;
         controller.awakeFromNib();
-        ASSERT_EQ(Plinth::Linux::RunApplication(options, delegate, controller), 0);
+        PlinthHostEvents events(delegate, controller);
+        ASSERT_EQ(Plinth::Linux::RunApplication(options, events), 0);
     }
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     std::filesystem::remove_all(root);

@@ -1,6 +1,9 @@
 #include "engine/platform/device_properties.h"
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/machine_facts.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 namespace Plinth
 {

@@ -1,7 +1,11 @@
 #include "engine/platform/dialog.h"
+#include "engine/platform/linux/application.h"
 #include "engine/platform/linux/dialog_presenter.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/gl_test_context.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
 #include "engine/platform/linux/timeline.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -352,10 +356,11 @@ TEST(DialogPresenter, DrawsPanelAndButtonsOverTheFrameAndRestoresGlState)
 
 // ---- both together in the headless host ----
 
-class DialogController : public Linux::IViewController
+class DialogController : public Linux::IHostEvents
 {
 public:
     explicit DialogController(Presses& presses) : m_presses(presses) {}
+    bool DidFinishLaunching(Linux::Application&, const Linux::LaunchOptions&) override { return true; }
     void ViewDidLoad(Linux::View& view) override { view.CreateContext(); }
     void Update() override
     {
@@ -386,12 +391,6 @@ private:
     Presses& m_presses;
 };
 
-class QuietDelegate : public Linux::IApplicationDelegate
-{
-public:
-    bool DidFinishLaunching(Linux::Application&, const Linux::LaunchOptions&) override { return true; }
-};
-
 TEST(DialogsHeadless, TimelineAndKeysAnswerQueuedDialogsInOrder)
 {
     char folder[] = "/tmp/plinth_dialogs_XXXXXX";
@@ -415,9 +414,8 @@ TEST(DialogsHeadless, TimelineAndKeysAnswerQueuedDialogsInOrder)
                                              "6 touch down 1 0.5 0.5\n";
     Presses presses;
     DialogController controller(presses);
-    QuietDelegate delegate;
     testing::internal::CaptureStderr();
-    EXPECT_EQ(Linux::RunApplication(options, delegate, controller), 0);
+    EXPECT_EQ(Linux::RunApplication(options, controller), 0);
     const std::string log = testing::internal::GetCapturedStderr();
     std::filesystem::remove_all(folder);
 

@@ -2,8 +2,12 @@
 // them. It needs a display; CTest runs it under xvfb-run, and without a display it is skipped.
 
 #include "engine/platform/dialog.h"
+#include "engine/platform/linux/application.h"
 #include "engine/platform/linux/dialog_presenter.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -128,22 +132,19 @@ struct Point
 // The app plays the game and the user at once: its Update queues the dialogs and then pushes,
 // as SDL events, what the user does about the dialog on screen. Events pushed during one frame are
 // polled at the start of the next.
-class DialogApp : public Linux::IApplicationDelegate,
-                  public Linux::IViewController,
-                  public Linux::IKeyboardListener
+class DialogApp : public Linux::IHostEvents
 {
 public:
     explicit DialogApp(Presses& presses) : m_presses(presses) {}
 
-    // IApplicationDelegate
+    // The life cycle
     bool DidFinishLaunching(Linux::Application& application, const Linux::LaunchOptions&) override
     {
         m_headless = application.IsHeadless();
-        application.SetKeyboardListener(this);
         return true;
     }
 
-    // IViewController
+    // The frame
     void ViewDidLoad(Linux::View& view) override
     {
         m_view = &view;
@@ -210,7 +211,7 @@ public:
     }
     bool IsPaused() const override { return false; }
 
-    // IKeyboardListener
+    // Typing
     void OnKey(const Linux::KeyEvent& event) override
     {
         m_game.push_back(std::string("Key ") + (event.m_down ? "down " : "up ") +
@@ -257,7 +258,7 @@ TEST(DialogsWindowed, ClicksAndKeysAnswerQueuedDialogsInOrder)
     Presses presses;
     DialogApp app(presses);
     testing::internal::CaptureStderr();
-    const int result = Linux::RunApplication(options, app, app);
+    const int result = Linux::RunApplication(options, app);
     const std::string log = testing::internal::GetCapturedStderr();
     ASSERT_EQ(result, 0) << log;
     ASSERT_FALSE(app.m_headless) << log;

@@ -3,7 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/core/string_hash.h"
 #include "engine/platform/cloud_key_store.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
 #include "engine/platform/linux/key_file_store.h"
 
 #include <cstring>

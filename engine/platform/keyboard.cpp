@@ -10,7 +10,13 @@ namespace Plinth
 namespace
 {
 TextInputFieldHooks s_fieldHooks;
+
+KeyboardLinux& LinuxKeyboard()
+{
+    static KeyboardLinux keyboard;
+    return keyboard;
 }
+} // namespace
 
 void SetTextInputFieldHooks(const TextInputFieldHooks& hooks)
 {
@@ -24,8 +30,17 @@ const TextInputFieldHooks& GetTextInputFieldHooks()
 
 Keyboard* Keyboard::GetInstance()
 {
-    static KeyboardLinux keyboard;
-    return &keyboard;
+    return &LinuxKeyboard();
+}
+
+void HandleHostKey(const Linux::KeyEvent& event)
+{
+    LinuxKeyboard().GetExtension().OnKey(event);
+}
+
+void HandleHostText(const char* utf8)
+{
+    LinuxKeyboard().GetExtension().OnText(utf8);
 }
 
 void Keyboard::KeyboardUpdate(const char* text, int selectStart, int selectEnd, int composeStart,
@@ -78,10 +93,6 @@ void KeyboardLinux::ShowKeyboard()
 {
     if (m_activeField == nullptr)
         return;
-    // Typing goes to the editing object from now on. Events the host kept from before are handed
-    // over first, while nothing is being edited, so they are dropped rather than typed.
-    if (Linux::Application* application = Linux::Application::GetShared())
-        application->SetKeyboardListener(&m_extension);
     m_shown = true;
     const KeyboardType type =
         s_fieldHooks.GetType != nullptr ? s_fieldHooks.GetType(m_activeField) : KeyboardTypeDefault;

@@ -94,4 +94,10 @@ private:
     PlinthViewKeyboardExtensionImpl m_extension;
 };
 
+// The host's key and text events, handed on by the application shell to the platform's keyboard:
+// they edit the active field while text entry is shown and are dropped otherwise, so typing before
+// a field is active is never typed into it later.
+void HandleHostKey(const Linux::KeyEvent& event);
+void HandleHostText(const char* utf8);
+
 } // namespace Plinth

@@ -6,7 +6,7 @@
 // in UTF-8.
 
 #include "engine/core/delegate.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/host_events.h"
 
 #include <string>
 
@@ -20,7 +20,7 @@ struct TextRange
     int32_t End() const { return m_location + m_length; }
 };
 
-class PlinthViewKeyboardExtensionImpl : public Linux::IKeyboardListener
+class PlinthViewKeyboardExtensionImpl
 {
 public:
     // The report of one complete edit: text, selection start and end, compose start and end
@@ -52,8 +52,8 @@ public:
 
     // The host's keyboard and text events, acted on while the keyboard is shown: text is
     // inserted, backspace deletes backward, return types a line break (which ends the editing).
-    void OnKey(const Linux::KeyEvent& event) override;
-    void OnText(const char* utf8) override;
+    void OnKey(const Linux::KeyEvent& event);
+    void OnText(const char* utf8);
 
     const std::u16string& GetText() const { return m_textBuilder; }
     std::string GetTextUtf8() const;

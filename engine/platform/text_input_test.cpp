@@ -1,5 +1,8 @@
 #include "engine/platform/keyboard.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 #include "engine/platform/text_input.h"
 
 #include <gtest/gtest.h>
@@ -319,11 +322,13 @@ TEST(Keyboard, PlatformKeyboardTypes)
     EXPECT_EQ(KeyboardLinux::PlatformKeyboardType(KeyboardTypeUrl), 3);
 }
 
-// The headless host's timeline types into the active field through the host's own events.
-class TypingController : public Linux::IViewController
+// The headless host's timeline types into the active field through the host's own events, handed
+// on to the keyboard the way the application shell does.
+class TypingController : public Linux::IHostEvents
 {
 public:
     explicit TypingController(FakeField& field) : m_field(field) {}
+    bool DidFinishLaunching(Linux::Application&, const Linux::LaunchOptions&) override { return true; }
     void ViewDidLoad(Linux::View&) override {}
     void Update() override
     {
@@ -333,15 +338,11 @@ public:
     void Draw() override {}
     void Touches(const Linux::Touch*, unsigned int) override {}
     bool IsPaused() const override { return false; }
+    void OnKey(const Linux::KeyEvent& event) override { HandleHostKey(event); }
+    void OnText(const char* utf8) override { HandleHostText(utf8); }
 
 private:
     FakeField& m_field;
-};
-
-class QuietDelegate : public Linux::IApplicationDelegate
-{
-public:
-    bool DidFinishLaunching(Linux::Application&, const Linux::LaunchOptions&) override { return true; }
 };
 
 TEST(Keyboard, HeadlessTimelineTypesIntoTheActiveField)
@@ -365,8 +366,7 @@ TEST(Keyboard, HeadlessTimelineTypesIntoTheActiveField)
     FakeField field;
     field.m_text = ">";
     TypingController controller(field);
-    QuietDelegate delegate;
-    EXPECT_EQ(Linux::RunApplication(options, delegate, controller), 0);
+    EXPECT_EQ(Linux::RunApplication(options, controller), 0);
     Keyboard::GetInstance()->SetActiveField(nullptr);
     SetTextInputFieldHooks(TextInputFieldHooks());
     std::filesystem::remove_all(folder);

@@ -1,7 +1,7 @@
 #include "engine/platform/ui_image_helper.h"
 
 #include "engine/core/type_info.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/platform_log.h"
 
 #include <cstdlib>

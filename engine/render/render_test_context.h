@@ -4,7 +4,8 @@
 // headless GL context that is also the main view, so the display manager asks it for
 // the drawable size as it asks the real view.
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/gl_test_context.h"
 #include "engine/platform/main_view.h"
 #include "engine/platform/plinth_view.h"
 

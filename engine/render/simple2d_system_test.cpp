@@ -8,7 +8,6 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
 #include "engine/platform/main_view.h"
-#include "engine/platform/linux/host.h"
 #include "engine/render/counting_test_texture.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/gl_calls.h"

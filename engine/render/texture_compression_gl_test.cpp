@@ -1,5 +1,5 @@
 #include "engine/image/texture_compression.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/gl_test_context.h"
 
 #include <GLES2/gl2.h>
 #include <GLES2/gl2ext.h>

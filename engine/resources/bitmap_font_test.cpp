@@ -12,17 +12,17 @@
 #include "engine/core/string_hash.h"
 #include "engine/core/test_temp_folder.h"
 #include "engine/core/thread.h"
+#include "engine/image/memory_block_texture_source.h"
+#include "engine/image/texture_writer.h"
+#include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/main_view.h"
-#include "engine/platform/linux/host.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
-#include "engine/image/memory_block_texture_source.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/image/texture_writer.h"
 
 #include <gtest/gtest.h>
 

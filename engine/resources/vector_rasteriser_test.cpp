@@ -2,9 +2,9 @@
 // PNGs; then the rasteriser's own rules: view placement, opacity, gradient tables and focal
 // gradients, and the limits that keep a file from sizing an allocation.
 
-#include "engine/platform/linux/host.h"
-#include "engine/resources/svg_parser.h"
 #include "engine/image/texture_loader.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/resources/svg_parser.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/resources/vector_rasteriser.h"
 

@@ -1,6 +1,7 @@
 #include "engine/shell/plinth_app_delegate.h"
 
 #include "engine/core/type_info.h"
+#include "engine/platform/linux/application.h"
 #include "engine/platform/orientation.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/web_helpers.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/platform/app_events.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/host_events.h"
 
 class PlinthViewController;
 
@@ -12,11 +12,11 @@ class PlinthGame;
 
 // The application's life cycle turned into calls of the game contract and the application events.
 // Main thread only.
-class PlinthAppDelegate : public Plinth::Linux::IApplicationDelegate
+class PlinthAppDelegate
 {
 public:
     PlinthAppDelegate();
-    ~PlinthAppDelegate() override;
+    ~PlinthAppDelegate();
 
     PlinthAppDelegate(const PlinthAppDelegate&) = delete;
     PlinthAppDelegate& operator=(const PlinthAppDelegate&) = delete;
@@ -41,17 +41,10 @@ public:
     bool openURL(const char* url, const char* sourceApplication);
     unsigned int supportedInterfaceOrientationsForWindow() const;
 
-    // What the host calls. A remote-notification launch payload arrives as a JSON object.
+    // The host's launch (through PlinthHostEvents). A remote-notification launch payload arrives
+    // as a JSON object.
     bool DidFinishLaunching(Plinth::Linux::Application& application,
-                            const Plinth::Linux::LaunchOptions& options) override;
-    void WillResignActive() override { applicationWillResignActive(); }
-    void DidBecomeActive() override { applicationDidBecomeActive(); }
-    void DidEnterBackground() override { applicationDidEnterBackground(); }
-    void WillEnterForeground() override { applicationWillEnterForeground(); }
-    void WillTerminate() override { applicationWillTerminate(); }
-    // The host hands the warning to the view controller next, which raises it.
-    void DidReceiveMemoryWarning() override {}
-    bool OpenURL(const char* url) override { return openURL(url, nullptr); }
+                            const Plinth::Linux::LaunchOptions& options);
 
     // Background frames: while the timer runs the host calls doBackgroundFrame every 1/30 s.
     bool isBackgroundTimerRunning() const { return m_backgroundTimerRunning; }

@@ -1,12 +1,14 @@
 #include "engine/shell/plinth_splash_screen_view.h"
 
 #include "engine/core/type_info.h"
-#include "engine/platform/device_properties.h"
-#include "engine/platform/linux/host.h"
-#include "engine/platform/orientation.h"
-#include "engine/shell/plinth_game.h"
 #include "engine/image/memory_block_texture_source.h"
+#include "engine/platform/device_properties.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/holding_image.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/orientation.h"
 #include "engine/render/texture.h"
+#include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_view_controller.h"
 
 #include <cstdlib>

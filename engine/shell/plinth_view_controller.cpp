@@ -8,16 +8,19 @@
 #include "engine/core/user_device_settings.h"
 #include "engine/platform/app_events.h"
 #include "engine/platform/device_properties.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 #include "engine/platform/main_view.h"
+#include "engine/platform/orientation.h"
+#include "engine/platform/platform_log.h"
+#include "engine/platform/touch_input_device.h"
 #include "engine/render/display_manager.h"
 #include "engine/shell/engine_interfaces.h"
 #include "engine/shell/frame_step.h"
-#include "engine/platform/orientation.h"
-#include "engine/platform/platform_log.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_splash_screen_view.h"
 #include "engine/shell/system_manager.h"
-#include "engine/platform/touch_input_device.h"
 
 PLINTH_SOURCE_FILE_TYPE_IDS()
 

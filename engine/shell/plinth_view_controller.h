@@ -13,11 +13,11 @@ class PlinthSplashScreenView;
 // Turns the platform view's update and draw callbacks into the engine's frame step, runs the
 // one-time start-up of engine and game inside the first update, hands touches to the touch device
 // and shuts the game down. Main thread only, which is also the render thread.
-class PlinthViewController : public Plinth::Linux::IViewController
+class PlinthViewController
 {
 public:
     PlinthViewController();
-    ~PlinthViewController() override;
+    ~PlinthViewController();
 
     PlinthViewController(const PlinthViewController&) = delete;
     PlinthViewController& operator=(const PlinthViewController&) = delete;
@@ -67,17 +67,9 @@ public:
     int preferredFramesPerSecond() const { return m_preferredFramesPerSecond; }
     PlinthView* view() const { return m_view; }
 
-    // What the host calls. The view's folders and the bundle version come from the running
-    // application, when there is one.
-    void ViewDidLoad(Plinth::Linux::View& view) override;
-    void Update() override { update(); }
-    void Draw() override { draw(); }
-    void Touches(const Plinth::Linux::Touch* touches, unsigned int count) override
-    {
-        touchEvent(touches, count);
-    }
-    bool IsPaused() const override { return m_paused; }
-    void DidReceiveMemoryWarning() override { didReceiveMemoryWarning(); }
+    // The host's view has loaded (through PlinthHostEvents). The view's folders and the bundle
+    // version come from the running application, when there is one.
+    void ViewDidLoad(Plinth::Linux::View& view);
 
     // The splash view stands over the GL view until start-up has finished.
     void attachHoldingView();

@@ -3,14 +3,19 @@
 // the headless host whose saved frames show it before start-up and not after.
 
 #include "engine/image/texture_scaler.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/holding_image.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 #include "engine/platform/orientation.h"
+#include "engine/platform/ui_image_helper.h"
+#include "engine/render/texture2d_iphone.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_splash_screen_view.h"
-#include "engine/render/texture2d_iphone.h"
 #include "engine/shell/plinth_view_controller.h"
 #include "engine/shell/system_manager.h"
-#include "engine/platform/ui_image_helper.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -402,7 +407,8 @@ namespace
 {
 // The platform's view draws before its display link has delivered the first update: the frames
 // before it are drawn with no update, as a platform does while the application finishes launching.
-class LateUpdateController : public Plinth::Linux::IViewController
+// Launch itself does nothing here.
+class LateUpdateController : public Plinth::Linux::IHostEvents
 {
 public:
     LateUpdateController(PlinthViewController& controller, uint64_t firstUpdate)
@@ -410,31 +416,26 @@ public:
     {
     }
 
-    void ViewDidLoad(Plinth::Linux::View& view) override { m_controller.ViewDidLoad(view); }
-    void Update() override
-    {
-        if (Plinth::Linux::Application::GetShared()->GetFrameNumber() >= m_firstUpdate)
-            m_controller.Update();
-    }
-    void Draw() override { m_controller.Draw(); }
-    void Touches(const Plinth::Linux::Touch* touches, unsigned int count) override
-    {
-        m_controller.Touches(touches, count);
-    }
-    bool IsPaused() const override { return m_controller.IsPaused(); }
-
-private:
-    PlinthViewController& m_controller;
-    uint64_t m_firstUpdate;
-};
-
-class LaunchOnly : public Plinth::Linux::IApplicationDelegate
-{
-public:
     bool DidFinishLaunching(Plinth::Linux::Application&, const Plinth::Linux::LaunchOptions&) override
     {
         return true;
     }
+    void ViewDidLoad(Plinth::Linux::View& view) override { m_controller.ViewDidLoad(view); }
+    void Update() override
+    {
+        if (Plinth::Linux::Application::GetShared()->GetFrameNumber() >= m_firstUpdate)
+            m_controller.update();
+    }
+    void Draw() override { m_controller.draw(); }
+    void Touches(const Plinth::Linux::Touch* touches, unsigned int count) override
+    {
+        m_controller.touchEvent(touches, count);
+    }
+    bool IsPaused() const override { return m_controller.isPaused(); }
+
+private:
+    PlinthViewController& m_controller;
+    uint64_t m_firstUpdate;
 };
 
 const uint8_t* PixelAt(const Pixels& rgba, int width, int x, int y)
@@ -475,11 +476,10 @@ TEST_F(SplashScreenTest, HeadlessFramesShowTheSplashBeforeStartUpAndTheGameAfter
     options.m_cachesPath = m_root + "/caches";
     options.m_saveFrames = {{1, m_root + "/before.png"}, {3, m_root + "/after.png"}};
     {
-        LaunchOnly delegate;
         PlinthViewController controller;
         controller.awakeFromNib();
         LateUpdateController host(controller, 2);
-        ASSERT_EQ(Plinth::Linux::RunApplication(options, delegate, host), 0);
+        ASSERT_EQ(Plinth::Linux::RunApplication(options, host), 0);
         EXPECT_TRUE(controller.isGameInitialised());
         EXPECT_FALSE(controller.isHoldingViewShown());
     }

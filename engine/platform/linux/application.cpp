@@ -1,4 +1,7 @@
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+
+#include "engine/platform/linux/folders.h"
+#include "engine/platform/linux/machine_facts.h"
 
 namespace Plinth
 {
@@ -9,8 +12,6 @@ namespace
 {
 
 Application* s_shared = nullptr;
-// Enough for a burst of typing before text input exists to listen; older events make way.
-constexpr size_t c_maxKeptKeyboardEvents = 256;
 
 } // namespace
 
@@ -110,47 +111,6 @@ unsigned int Application::BeginBackgroundTask(TimerCallback expiration, void* us
 void Application::EndBackgroundTask(unsigned int id)
 {
     (void)id;
-}
-
-void Application::SetKeyboardListener(IKeyboardListener* listener)
-{
-    m_keyboardListener = listener;
-    if (listener == nullptr)
-        return;
-    std::vector<KeptKeyboardEvent> kept;
-    kept.swap(m_keptKeyboardEvents);
-    for (const KeptKeyboardEvent& event : kept)
-    {
-        if (event.m_isText)
-            listener->OnText(event.m_text.c_str());
-        else
-            listener->OnKey(event.m_key);
-    }
-}
-
-void Application::DeliverKey(const KeyEvent& event)
-{
-    if (m_keyboardListener != nullptr)
-    {
-        m_keyboardListener->OnKey(event);
-        return;
-    }
-    if (m_keptKeyboardEvents.size() >= c_maxKeptKeyboardEvents)
-        m_keptKeyboardEvents.erase(m_keptKeyboardEvents.begin());
-    m_keptKeyboardEvents.push_back(KeptKeyboardEvent{false, event, std::string()});
-}
-
-void Application::DeliverText(const char* utf8)
-{
-    const char* text = utf8 != nullptr ? utf8 : "";
-    if (m_keyboardListener != nullptr)
-    {
-        m_keyboardListener->OnText(text);
-        return;
-    }
-    if (m_keptKeyboardEvents.size() >= c_maxKeptKeyboardEvents)
-        m_keptKeyboardEvents.erase(m_keptKeyboardEvents.begin());
-    m_keptKeyboardEvents.push_back(KeptKeyboardEvent{true, KeyEvent(), text});
 }
 
 void Application::SetStatsReporter(StatsReporter reporter, void* user)

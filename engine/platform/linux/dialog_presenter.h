@@ -5,7 +5,7 @@
 // touches here while a dialog is up, so the game underneath receives none of them, as under a
 // modal alert; the headless timeline answers it with "dialog-answer".
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/host_events.h"
 
 #include <string>
 

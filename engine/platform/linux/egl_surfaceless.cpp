@@ -1,6 +1,7 @@
 #include "engine/platform/linux/egl_surfaceless.h"
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/gl_test_context.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>

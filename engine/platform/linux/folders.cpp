@@ -1,4 +1,6 @@
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/folders.h"
+
+#include "engine/platform/linux/options.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -2,10 +2,16 @@
 // and draw, saved frames, present, pacing), then termination.
 
 #include "engine/core/timing.h"
+#include "engine/platform/linux/application.h"
 #include "engine/platform/linux/dialog_presenter.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/folders.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/holding_image.h"
 #include "engine/platform/linux/host_backend.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
 #include "engine/platform/linux/timeline.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <algorithm>
@@ -23,7 +29,7 @@ namespace
 
 constexpr double c_framesPerSecond = 60.0;
 constexpr uint64_t c_nanosecondsPerSecond = 1000000000ull;
-// Touches of one phase that arrive together go to the controller in one call, as the platform's
+// Touches of one phase that arrive together go to the application in one call, as the platform's
 // touch notices do; more than this many in one burst are split.
 constexpr size_t c_touchBatch = 32;
 
@@ -41,7 +47,7 @@ struct FixedClock
     static uint64_t Read(void* user) { return static_cast<FixedClock*>(user)->m_now; }
 };
 
-// The host of the last run, closed. The view controller outlives the run and may still reach its
+// The host of the last run, closed. The application outlives the run and may still reach its
 // view (its teardown clears the current context), so the view object stays until the next run.
 IHost* s_retiredHost = nullptr;
 
@@ -67,18 +73,17 @@ void SleepUntil(uint64_t deadline)
     }
 }
 
-class FrameLoop : public IHostEvents
+class FrameLoop : public IBackendEvents
 {
 public:
-    FrameLoop(const Options& options, IApplicationDelegate& delegate, IViewController& controller)
-        : m_options(options), m_delegate(delegate), m_controller(controller)
+    FrameLoop(const Options& options, IHostEvents& events) : m_options(options), m_events(events)
     {
         m_touches.reserve(c_touchBatch);
     }
 
     int Run();
 
-    // IHostEvents
+    // IBackendEvents
     void HostTouch(uint64_t id, Touch::Phase phase, float x, float y) override
     {
         if (DialogTouch(id, phase, x, y))
@@ -95,35 +100,34 @@ public:
     void HostResignActive() override
     {
         FlushTouches();
-        m_delegate.WillResignActive();
+        m_events.WillResignActive();
     }
     void HostBecomeActive() override
     {
         FlushTouches();
-        m_delegate.DidBecomeActive();
+        m_events.DidBecomeActive();
     }
     void HostEnterBackground() override
     {
         FlushTouches();
         m_application->SetInBackground(true);
-        m_delegate.DidEnterBackground();
+        m_events.DidEnterBackground();
     }
     void HostEnterForeground() override
     {
         FlushTouches();
-        m_delegate.WillEnterForeground();
+        m_events.WillEnterForeground();
         m_application->SetInBackground(false);
     }
     void HostMemoryWarning() override
     {
         FlushTouches();
-        m_delegate.DidReceiveMemoryWarning();
-        m_controller.DidReceiveMemoryWarning();
+        m_events.DidReceiveMemoryWarning();
     }
     void HostOpenURL(const char* url) override
     {
         FlushTouches();
-        m_delegate.OpenURL(url);
+        m_events.OpenURL(url);
     }
     void HostTerminate() override
     {
@@ -135,7 +139,7 @@ public:
         FlushTouches();
         if (DialogKey(event))
             return;
-        m_application->DeliverKey(event);
+        m_events.OnKey(event);
     }
     void HostText(const char* utf8) override
     {
@@ -144,12 +148,12 @@ public:
         // the key press that answered the last one.
         if (DialogPresenter::Get().IsPresenting() || m_dialogKeyTyped)
             return;
-        m_application->DeliverText(utf8);
+        m_events.OnText(utf8 != nullptr ? utf8 : "");
     }
     void HostResized() override
     {
         FlushTouches();
-        m_controller.ViewDidChangeSize(m_host->GetView());
+        m_events.ViewDidChangeSize(m_host->GetView());
     }
 
 private:
@@ -200,7 +204,7 @@ private:
     {
         if (m_touches.empty())
             return;
-        m_controller.Touches(m_touches.data(), static_cast<unsigned int>(m_touches.size()));
+        m_events.Touches(m_touches.data(), static_cast<unsigned int>(m_touches.size()));
         m_touches.clear();
     }
 
@@ -210,8 +214,7 @@ private:
     uint64_t Now() const { return m_fixedClock ? m_fixedClock->m_now : Timing::ReadMachineClock(); }
 
     const Options& m_options;
-    IApplicationDelegate& m_delegate;
-    IViewController& m_controller;
+    IHostEvents& m_events;
     std::unique_ptr<IHost> m_host;
     bool m_headless = false;
     std::unique_ptr<Application> m_application;
@@ -376,9 +379,9 @@ int FrameLoop::Run()
     uint64_t deadline = Timing::ReadMachineClock() + framePeriod;
 
     LaunchOptions launch;
-    m_delegate.DidFinishLaunching(*m_application, launch);
-    m_controller.ViewDidLoad(m_host->GetView());
-    m_delegate.DidBecomeActive();
+    m_events.DidFinishLaunching(*m_application, launch);
+    m_events.ViewDidLoad(m_host->GetView());
+    m_events.DidBecomeActive();
 
     std::string statsLine;
     if (m_options.m_stats)
@@ -406,10 +409,10 @@ int FrameLoop::Run()
         uint64_t drawTime = 0;
         bool drawn = false;
         View& view = m_host->GetView();
-        if (!m_application->IsInBackground() && !m_controller.IsPaused())
+        if (!m_application->IsInBackground() && !m_events.IsPaused())
         {
             const uint64_t beforeUpdate = ThreadCpuNanoseconds();
-            m_controller.Update();
+            m_events.Update();
             const uint64_t afterUpdate = ThreadCpuNanoseconds();
             // What the platform's GL view does before it asks for a drawing.
             if (view.HasContext() && view.MakeCurrent())
@@ -418,7 +421,7 @@ int FrameLoop::Run()
                 glViewport(0, 0, view.GetDrawableWidth(), view.GetDrawableHeight());
             }
             const uint64_t beforeDraw = ThreadCpuNanoseconds();
-            m_controller.Draw();
+            m_events.Draw();
             const uint64_t afterDraw = ThreadCpuNanoseconds();
             // The holding image stands over the GL view, the dialog over both.
             if (IsHoldingImageShown() && view.HasContext())
@@ -460,7 +463,7 @@ int FrameLoop::Run()
     }
 
     FlushTouches();
-    m_delegate.WillTerminate();
+    m_events.WillTerminate();
     if (m_fixedClock)
     {
         Timing::SetClockSource(&GuardClock, nullptr);
@@ -481,14 +484,13 @@ uint64_t NextTouchId()
     return ++s_next;
 }
 
-int RunApplication(const Options& options, IApplicationDelegate& delegate, IViewController& controller)
+int RunApplication(const Options& options, IHostEvents& events)
 {
-    FrameLoop loop(options, delegate, controller);
+    FrameLoop loop(options, events);
     return loop.Run();
 }
 
-int ApplicationMain(int argc, const char* const* argv, IApplicationDelegate& delegate,
-                    IViewController& controller)
+int ApplicationMain(int argc, const char* const* argv, IHostEvents& events)
 {
     Options options;
     std::string error;
@@ -507,7 +509,7 @@ int ApplicationMain(int argc, const char* const* argv, IApplicationDelegate& del
         std::printf("%s\n", GetVersionText());
         return 0;
     }
-    return RunApplication(options, delegate, controller);
+    return RunApplication(options, events);
 }
 
 } // namespace Linux

@@ -1,7 +1,10 @@
 // The frame loop itself must not allocate once running: a steady-state frame of the engine is
 // required to make no heap allocations, and the host's share of the frame is part of it.
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -65,7 +68,7 @@ namespace
 
 // Counts from frame 10 to frame 50 of the run, with touches and a life-cycle event in between so
 // the event paths are crossed while counting.
-class CountingApp : public IApplicationDelegate, public IViewController
+class CountingApp : public IHostEvents
 {
 public:
     bool DidFinishLaunching(Application& application, const LaunchOptions&) override
@@ -112,7 +115,7 @@ TEST(FrameLoopAllocations, SteadyFramesAllocateNothing)
     options.m_documentsPath = std::string(folder) + "/documents";
     options.m_cachesPath = std::string(folder) + "/caches";
     CountingApp app;
-    ASSERT_EQ(RunApplication(options, app, app), 0);
+    ASSERT_EQ(RunApplication(options, app), 0);
     EXPECT_EQ(app.m_touches, 7u);
     EXPECT_GE(app.m_ticks, 20u);
     EXPECT_EQ(g_allocations.load(), 0u);

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/gl_test_context.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

@@ -72,7 +72,7 @@ public:
         return m_view.Open(options.m_layoutWidth, options.m_layoutHeight, error);
     }
     View& GetView() override { return m_view; }
-    void PollEvents(IHostEvents&) override {}
+    void PollEvents(IBackendEvents&) override {}
     void Present() override { m_view.Present(); }
     void Close() override { m_view.Close(); }
 

@@ -1,5 +1,9 @@
 #include "engine/core/timing.h"
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -15,8 +19,7 @@ using namespace Plinth::Linux;
 namespace
 {
 
-// A small application: the delegate pauses the controller on resign and resumes it on become
-// active, the way the shell does; both write what happens to one log.
+// A small application that writes what the host hands it to one log.
 struct Recorder
 {
     std::vector<std::string> m_log;
@@ -35,11 +38,20 @@ uint64_t CurrentFrame()
     return Application::GetShared() != nullptr ? Application::GetShared()->GetFrameNumber() : ~0ull;
 }
 
-class TestController : public IViewController
+class TestApp : public IHostEvents
 {
 public:
-    explicit TestController(Recorder& recorder) : m_recorder(recorder) {}
+    explicit TestApp(Recorder& recorder) : m_recorder(recorder) {}
 
+    bool DidFinishLaunching(Application& application, const LaunchOptions& options) override
+    {
+        m_recorder.Add("DidFinishLaunching");
+        m_launchedWithNothing = options.m_url == nullptr && options.m_remoteNotificationJson == nullptr;
+        m_wasShared = Application::GetShared() == &application;
+        if (m_timerInterval > 0)
+            application.StartRepeatingTimer(m_timerInterval, &TestApp::Tick, this);
+        return true;
+    }
     void ViewDidLoad(View& view) override
     {
         m_recorder.Add("ViewDidLoad");
@@ -83,8 +95,42 @@ public:
         }
         m_recorder.Add(entry);
     }
+    void OnKey(const KeyEvent& event) override
+    {
+        m_recorder.Add(std::string("Key ") + (event.m_down ? "down " : "up ") +
+                       std::to_string(event.m_keyCode) + " " + std::to_string(CurrentFrame()));
+    }
+    void OnText(const char* utf8) override
+    {
+        m_recorder.Add(std::string("Text ") + utf8 + " " + std::to_string(CurrentFrame()));
+    }
+    // Resigning pauses and becoming active resumes, the way the shell does.
     bool IsPaused() const override { return m_paused; }
-    void DidReceiveMemoryWarning() override { m_recorder.Add("Controller MemoryWarning"); }
+    void WillResignActive() override
+    {
+        m_recorder.Add("WillResignActive " + std::to_string(CurrentFrame()));
+        m_paused = true;
+    }
+    void DidBecomeActive() override
+    {
+        m_recorder.Add("DidBecomeActive");
+        m_paused = false;
+    }
+    void DidEnterBackground() override { m_recorder.Add("DidEnterBackground"); }
+    void WillEnterForeground() override { m_recorder.Add("WillEnterForeground"); }
+    void WillTerminate() override { m_recorder.Add("WillTerminate"); }
+    void DidReceiveMemoryWarning() override { m_recorder.Add("MemoryWarning"); }
+    bool OpenURL(const char* url) override
+    {
+        m_recorder.Add(std::string("OpenURL ") + url);
+        return true;
+    }
+
+    static void Tick(void* user)
+    {
+        auto* self = static_cast<TestApp*>(user);
+        self->m_ticks.push_back(CurrentFrame());
+    }
 
     Recorder& m_recorder;
     View* m_view = nullptr;
@@ -96,53 +142,6 @@ public:
     GLint m_depthBits = 0;
     std::vector<double> m_deltas;
     std::vector<Touch> m_touches;
-};
-
-class TestDelegate : public IApplicationDelegate
-{
-public:
-    TestDelegate(Recorder& recorder, TestController& controller)
-        : m_recorder(recorder), m_controller(controller)
-    {
-    }
-
-    bool DidFinishLaunching(Application& application, const LaunchOptions& options) override
-    {
-        m_recorder.Add("DidFinishLaunching");
-        m_launchedWithNothing = options.m_url == nullptr && options.m_remoteNotificationJson == nullptr;
-        m_wasShared = Application::GetShared() == &application;
-        if (m_timerInterval > 0)
-            application.StartRepeatingTimer(m_timerInterval, &TestDelegate::Tick, this);
-        return true;
-    }
-    void WillResignActive() override
-    {
-        m_recorder.Add("WillResignActive " + std::to_string(CurrentFrame()));
-        m_controller.m_paused = true;
-    }
-    void DidBecomeActive() override
-    {
-        m_recorder.Add("DidBecomeActive");
-        m_controller.m_paused = false;
-    }
-    void DidEnterBackground() override { m_recorder.Add("DidEnterBackground"); }
-    void WillEnterForeground() override { m_recorder.Add("WillEnterForeground"); }
-    void WillTerminate() override { m_recorder.Add("WillTerminate"); }
-    void DidReceiveMemoryWarning() override { m_recorder.Add("Delegate MemoryWarning"); }
-    bool OpenURL(const char* url) override
-    {
-        m_recorder.Add(std::string("OpenURL ") + url);
-        return true;
-    }
-
-    static void Tick(void* user)
-    {
-        auto* self = static_cast<TestDelegate*>(user);
-        self->m_ticks.push_back(CurrentFrame());
-    }
-
-    Recorder& m_recorder;
-    TestController& m_controller;
     bool m_launchedWithNothing = false;
     bool m_wasShared = false;
     double m_timerInterval = 0;
@@ -169,13 +168,12 @@ protected:
         m_options.m_timelinePath = m_folder + "/timeline.txt";
         std::ofstream(m_options.m_timelinePath) << text;
     }
-    int Run() { return RunApplication(m_options, m_delegate, m_controller); }
+    int Run() { return RunApplication(m_options, m_app); }
 
     std::string m_folder;
     Options m_options;
     Recorder m_recorder;
-    TestController m_controller{m_recorder};
-    TestDelegate m_delegate{m_recorder, m_controller};
+    TestApp m_app{m_recorder};
 };
 
 TEST_F(HeadlessHost, ClearsTheFrameAndSavesItAsAnUprightPng)
@@ -185,10 +183,10 @@ TEST_F(HeadlessHost, ClearsTheFrameAndSavesItAsAnUprightPng)
     m_options.m_layoutHeight = 320;
     m_options.m_saveFrames.push_back(FrameSave{2, m_folder + "/frame2.png"});
     ASSERT_EQ(Run(), 0);
-    ASSERT_TRUE(m_controller.m_hasContext);
-    EXPECT_EQ(m_controller.m_depthBits, 24);
-    EXPECT_EQ(m_controller.m_viewportWidth, 568);
-    EXPECT_EQ(m_controller.m_viewportHeight, 320);
+    ASSERT_TRUE(m_app.m_hasContext);
+    EXPECT_EQ(m_app.m_depthBits, 24);
+    EXPECT_EQ(m_app.m_viewportWidth, 568);
+    EXPECT_EQ(m_app.m_viewportHeight, 320);
 
     std::vector<uint8_t> pixels;
     int width = 0;
@@ -231,8 +229,8 @@ TEST_F(HeadlessHost, LaunchesInOrderRunsTheFramesAndTerminatesOnce)
                                                "Draw 3",
                                                "WillTerminate"};
     EXPECT_EQ(m_recorder.m_log, expected);
-    EXPECT_TRUE(m_delegate.m_launchedWithNothing);
-    EXPECT_TRUE(m_delegate.m_wasShared);
+    EXPECT_TRUE(m_app.m_launchedWithNothing);
+    EXPECT_TRUE(m_app.m_wasShared);
     EXPECT_EQ(Application::GetShared(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(m_options.m_documentsPath))
         << "folders are only made when asked for";
@@ -242,25 +240,24 @@ TEST_F(HeadlessHost, AFixedIntervalDrivesTheEngineClockExactly)
 {
     m_options.m_frameLimit = 5;
     ASSERT_EQ(Run(), 0);
-    ASSERT_EQ(m_controller.m_deltas.size(), 5u);
+    ASSERT_EQ(m_app.m_deltas.size(), 5u);
     // The engine's clock may already have been started by an earlier run in this process; every
     // frame of this run then measures exactly one interval.
-    for (size_t i = 1; i < m_controller.m_deltas.size(); ++i)
-        EXPECT_DOUBLE_EQ(m_controller.m_deltas[i], 0.025) << i;
+    for (size_t i = 1; i < m_app.m_deltas.size(); ++i)
+        EXPECT_DOUBLE_EQ(m_app.m_deltas[i], 0.025) << i;
 
     // A second run goes on from where the first left the clock, never backwards.
     Recorder recorder;
-    TestController controller(recorder);
-    TestDelegate delegate(recorder, controller);
+    TestApp app(recorder);
     Options options = m_options;
     options.m_frameInterval = 0.5;
     options.m_frameLimit = 3;
-    ASSERT_EQ(RunApplication(options, delegate, controller), 0);
-    ASSERT_EQ(controller.m_deltas.size(), 3u);
-    EXPECT_GE(controller.m_deltas[0], 0.0);
-    EXPECT_LT(controller.m_deltas[0], 60.0);
-    EXPECT_DOUBLE_EQ(controller.m_deltas[1], 0.5);
-    EXPECT_DOUBLE_EQ(controller.m_deltas[2], 0.5);
+    ASSERT_EQ(RunApplication(options, app), 0);
+    ASSERT_EQ(app.m_deltas.size(), 3u);
+    EXPECT_GE(app.m_deltas[0], 0.0);
+    EXPECT_LT(app.m_deltas[0], 60.0);
+    EXPECT_DOUBLE_EQ(app.m_deltas[1], 0.5);
+    EXPECT_DOUBLE_EQ(app.m_deltas[2], 0.5);
 }
 
 TEST_F(HeadlessHost, TimelineTouchesArriveBeforeTheUpdateWithPhasesAndStableIds)
@@ -301,7 +298,7 @@ TEST_F(HeadlessHost, TimelineTouchesArriveBeforeTheUpdateWithPhasesAndStableIds)
     };
     EXPECT_EQ(touchesAndUpdates, expected);
 
-    const std::vector<Touch>& touches = m_controller.m_touches;
+    const std::vector<Touch>& touches = m_app.m_touches;
     ASSERT_EQ(touches.size(), 9u);
     const uint64_t first = touches[0].m_id;
     const uint64_t second = touches[1].m_id;
@@ -325,7 +322,7 @@ TEST_F(HeadlessHost, PausingStopsUpdateAndDrawButNotTimers)
                   "5 become-active\n");
     m_options.m_frameLimit = 8;
     m_options.m_frameInterval = 1.0 / 60.0;
-    m_delegate.m_timerInterval = 2.0 / 60.0;
+    m_app.m_timerInterval = 2.0 / 60.0;
     ASSERT_EQ(Run(), 0);
     EXPECT_EQ(m_recorder.Count("WillResignActive 2"), 1u);
     EXPECT_EQ(m_recorder.Count("WillResignActive 3"), 1u);
@@ -340,10 +337,10 @@ TEST_F(HeadlessHost, PausingStopsUpdateAndDrawButNotTimers)
         EXPECT_EQ(m_recorder.Count(std::string("Draw ") + frame), 0u) << frame;
     }
     // The 2/60 s timer runs on the host's clock through the paused frames.
-    EXPECT_EQ(m_delegate.m_ticks, (std::vector<uint64_t>{2, 4, 6}));
+    EXPECT_EQ(m_app.m_ticks, (std::vector<uint64_t>{2, 4, 6}));
 }
 
-TEST_F(HeadlessHost, LifeCycleEventsReachTheDelegateAndTheBackgroundHasNoFrames)
+TEST_F(HeadlessHost, LifeCycleEventsReachTheApplicationAndTheBackgroundHasNoFrames)
 {
     WriteTimeline("1 background\n"
                   "3 foreground\n"
@@ -361,8 +358,7 @@ TEST_F(HeadlessHost, LifeCycleEventsReachTheDelegateAndTheBackgroundHasNoFrames)
                                                "WillEnterForeground",
                                                "Update 3",
                                                "Draw 3",
-                                               "Delegate MemoryWarning",
-                                               "Controller MemoryWarning",
+                                               "MemoryWarning",
                                                "OpenURL graverunner://start?level=2",
                                                "Update 4",
                                                "Draw 4",
@@ -372,36 +368,20 @@ TEST_F(HeadlessHost, LifeCycleEventsReachTheDelegateAndTheBackgroundHasNoFrames)
     EXPECT_EQ(m_recorder.m_log, expected);
 }
 
-TEST_F(HeadlessHost, KeyboardEventsAreKeptUntilSomeoneListens)
+TEST_F(HeadlessHost, KeyboardEventsArriveInTheirFrameBeforeItsUpdateInTheOrderTyped)
 {
-    struct Listener : IKeyboardListener
-    {
-        void OnKey(const KeyEvent& event) override
-        {
-            m_seen.push_back(std::string(event.m_down ? "down " : "up ") + std::to_string(event.m_keyCode));
-        }
-        void OnText(const char* utf8) override { m_seen.push_back(std::string("text ") + utf8); }
-        std::vector<std::string> m_seen;
-    };
-    struct ListeningController : TestController
-    {
-        using TestController::TestController;
-        void Update() override
-        {
-            TestController::Update();
-            if (CurrentFrame() == 2)
-                Application::GetShared()->SetKeyboardListener(&m_listener);
-        }
-        Listener m_listener;
-    };
     WriteTimeline("1 key down 97\n1 text a\n1 key up 97\n3 text bé\n");
     m_options.m_frameLimit = 4;
-    Recorder recorder;
-    ListeningController controller(recorder);
-    TestDelegate delegate(recorder, controller);
-    ASSERT_EQ(RunApplication(m_options, delegate, controller), 0);
-    EXPECT_EQ(controller.m_listener.m_seen,
-              (std::vector<std::string>{"down 97", "text a", "up 97", "text bé"}));
+    ASSERT_EQ(Run(), 0);
+    std::vector<std::string> typingAndUpdates;
+    for (const std::string& line : m_recorder.m_log)
+    {
+        if (line.rfind("Key", 0) == 0 || line.rfind("Text", 0) == 0 || line.rfind("Update", 0) == 0)
+            typingAndUpdates.push_back(line);
+    }
+    EXPECT_EQ(typingAndUpdates,
+              (std::vector<std::string>{"Update 0", "Key down 97 1", "Text a 1", "Key up 97 1", "Update 1",
+                                        "Update 2", "Text bé 3", "Update 3"}));
 }
 
 TEST_F(HeadlessHost, FailuresAreReportedInTheExitCode)
@@ -420,41 +400,40 @@ TEST_F(HeadlessHost, FailuresAreReportedInTheExitCode)
 
     // So does a frame asked for when the application made no context.
     Recorder recorder;
-    TestController controller(recorder);
-    controller.m_createContext = false;
-    TestDelegate delegate(recorder, controller);
+    TestApp app(recorder);
+    app.m_createContext = false;
     m_options.m_saveFrames = {FrameSave{0, m_folder + "/frame.png"}};
-    EXPECT_EQ(RunApplication(m_options, delegate, controller), 1);
+    EXPECT_EQ(RunApplication(m_options, app), 1);
     EXPECT_FALSE(std::filesystem::exists(m_folder + "/frame.png"));
 }
 
 TEST_F(HeadlessHost, FoldersAreMadeOnFirstUseAndTheDeviceIdIsKept)
 {
-    struct FolderDelegate : TestDelegate
+    struct FolderApp : TestApp
     {
-        using TestDelegate::TestDelegate;
+        using TestApp::TestApp;
         bool DidFinishLaunching(Application& application, const LaunchOptions& options) override
         {
             m_documents = application.GetDocumentsPath();
             m_caches = application.GetCachesPath();
             m_deviceId = application.GetDeviceId();
-            return TestDelegate::DidFinishLaunching(application, options);
+            return TestApp::DidFinishLaunching(application, options);
         }
         std::string m_documents;
         std::string m_caches;
         std::string m_deviceId;
     };
     m_options.m_frameLimit = 1;
-    FolderDelegate delegate(m_recorder, m_controller);
-    ASSERT_EQ(RunApplication(m_options, delegate, m_controller), 0);
-    EXPECT_EQ(delegate.m_documents, m_options.m_documentsPath);
-    EXPECT_TRUE(std::filesystem::is_directory(delegate.m_documents));
-    EXPECT_TRUE(std::filesystem::is_directory(delegate.m_caches));
-    EXPECT_EQ(delegate.m_deviceId.size(), 32u);
+    FolderApp app(m_recorder);
+    ASSERT_EQ(RunApplication(m_options, app), 0);
+    EXPECT_EQ(app.m_documents, m_options.m_documentsPath);
+    EXPECT_TRUE(std::filesystem::is_directory(app.m_documents));
+    EXPECT_TRUE(std::filesystem::is_directory(app.m_caches));
+    EXPECT_EQ(app.m_deviceId.size(), 32u);
 
-    FolderDelegate again(m_recorder, m_controller);
-    ASSERT_EQ(RunApplication(m_options, again, m_controller), 0);
-    EXPECT_EQ(again.m_deviceId, delegate.m_deviceId);
+    FolderApp again(m_recorder);
+    ASSERT_EQ(RunApplication(m_options, again), 0);
+    EXPECT_EQ(again.m_deviceId, app.m_deviceId);
 }
 
 } // namespace

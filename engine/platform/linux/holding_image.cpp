@@ -1,9 +1,10 @@
 // The holding image over the GL view: a copy of its pixels and a textured quad over the whole
 // drawable, drawn with a tiny program of its own.
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/holding_image.h"
 
 #include <GLES2/gl2.h>
+#include <cstddef>
 #include <vector>
 
 namespace Plinth

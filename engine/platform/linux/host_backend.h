@@ -3,7 +3,9 @@
 // What the frame loop needs of a host: a view and a source of events. The windowed and headless
 // hosts are siblings behind this; the loop (frame_loop.cpp) is shared.
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <memory>
 #include <string>
@@ -13,11 +15,12 @@ namespace Plinth
 namespace Linux
 {
 
-// Events as a host sees them, handed to the frame loop. Touch positions are in view points.
-class IHostEvents
+// Events as a host backend sees them, handed to the frame loop, which turns them into the
+// application's IHostEvents calls. Touch positions are in view points.
+class IBackendEvents
 {
 public:
-    virtual ~IHostEvents() = default;
+    virtual ~IBackendEvents() = default;
 
     virtual void HostTouch(uint64_t id, Touch::Phase phase, float x, float y) = 0;
     virtual void HostResignActive() = 0;
@@ -41,11 +44,11 @@ public:
     virtual bool Open(const Options& options, std::string& error) = 0;
     virtual View& GetView() = 0;
     // Hands every event that arrived since the last call to events.
-    virtual void PollEvents(IHostEvents& events) = 0;
+    virtual void PollEvents(IBackendEvents& events) = 0;
     // Shows the frame that Draw just drew.
     virtual void Present() = 0;
     // After the last callback: releases the context, the surface and the window. The view stays
-    // (the controller outlives the run and may still ask it), answering that it has no context.
+    // (the application outlives the run and may still ask it), answering that it has no context.
     virtual void Close() = 0;
 };
 

@@ -1,4 +1,6 @@
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/machine_facts.h"
+
+#include "engine/platform/linux/folders.h"
 
 #include <arpa/inet.h>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/options.h"
 
 #include <charconv>
 #include <cmath>

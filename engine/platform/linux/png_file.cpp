@@ -1,4 +1,4 @@
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/frame_capture.h"
 
 #include <cstdio>
 #include <png.h>

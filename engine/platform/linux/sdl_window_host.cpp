@@ -106,13 +106,13 @@ public:
 
     bool Open(const Options& options, std::string& error) override;
     View& GetView() override { return m_view; }
-    void PollEvents(IHostEvents& events) override;
+    void PollEvents(IBackendEvents& events) override;
     void Present() override { m_view.Present(); }
 
 private:
-    void WindowEvent(const SDL_WindowEvent& event, IHostEvents& events);
-    void ResignActive(IHostEvents& events);
-    void CancelTouches(IHostEvents& events);
+    void WindowEvent(const SDL_WindowEvent& event, IBackendEvents& events);
+    void ResignActive(IBackendEvents& events);
+    void CancelTouches(IBackendEvents& events);
 
     SdlView m_view;
     SDL_Window* m_window = nullptr;
@@ -167,7 +167,7 @@ bool SdlWindowHost::Open(const Options& options, std::string& error)
     return true;
 }
 
-void SdlWindowHost::ResignActive(IHostEvents& events)
+void SdlWindowHost::ResignActive(IBackendEvents& events)
 {
     if (!m_active)
         return;
@@ -178,7 +178,7 @@ void SdlWindowHost::ResignActive(IHostEvents& events)
     events.HostResignActive();
 }
 
-void SdlWindowHost::CancelTouches(IHostEvents& events)
+void SdlWindowHost::CancelTouches(IBackendEvents& events)
 {
     if (m_mouseTouch != 0)
     {
@@ -190,7 +190,7 @@ void SdlWindowHost::CancelTouches(IHostEvents& events)
     m_fingers.clear();
 }
 
-void SdlWindowHost::WindowEvent(const SDL_WindowEvent& event, IHostEvents& events)
+void SdlWindowHost::WindowEvent(const SDL_WindowEvent& event, IBackendEvents& events)
 {
     switch (event.event)
     {
@@ -238,7 +238,7 @@ void SdlWindowHost::WindowEvent(const SDL_WindowEvent& event, IHostEvents& event
     }
 }
 
-void SdlWindowHost::PollEvents(IHostEvents& events)
+void SdlWindowHost::PollEvents(IBackendEvents& events)
 {
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)

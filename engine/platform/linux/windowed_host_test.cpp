@@ -1,7 +1,11 @@
 // The windowed host needs a display; CTest runs this under xvfb-run, and without a display every
 // test here is skipped.
 
-#include "engine/platform/linux/host.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/options.h"
+#include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
 #include <SDL.h>
@@ -28,14 +32,13 @@ uint64_t CurrentFrame()
     return Application::GetShared()->GetFrameNumber();
 }
 
-class WindowApp : public IApplicationDelegate, public IViewController, public IKeyboardListener
+class WindowApp : public IHostEvents
 {
 public:
-    // IApplicationDelegate
+    // The life cycle
     bool DidFinishLaunching(Application& application, const LaunchOptions&) override
     {
         m_headless = application.IsHeadless();
-        application.SetKeyboardListener(this);
         // Fires once per loop pass, so the script below runs frame by frame even while paused.
         application.StartRepeatingTimer(1e-6, &WindowApp::Script, this);
         return true;
@@ -55,7 +58,7 @@ public:
     void WillEnterForeground() override { Add("WillEnterForeground"); }
     void WillTerminate() override { Add("WillTerminate"); }
 
-    // IViewController
+    // The frame
     void ViewDidLoad(View& view) override
     {
         m_view = &view;
@@ -87,7 +90,7 @@ public:
     }
     bool IsPaused() const override { return m_paused; }
 
-    // IKeyboardListener
+    // Typing
     void OnKey(const KeyEvent& event) override
     {
         if (m_scriptStarted)
@@ -206,7 +209,7 @@ TEST(WindowedHost, OpensAWindowWithAnES2ContextAndTurnsWindowEventsIntoTheLifeCy
     options.m_cachesPath = std::string(folder) + "/caches";
     options.m_saveFrames.push_back(FrameSave{0, std::string(folder) + "/frame0.png"});
     WindowApp app;
-    ASSERT_EQ(RunApplication(options, app, app), 0);
+    ASSERT_EQ(RunApplication(options, app), 0);
 
     EXPECT_FALSE(app.m_headless);
     ASSERT_TRUE(app.m_hasContext);

@@ -1,0 +1,42 @@
+#pragma once
+
+// A GL context for tests of any library: an OpenGL ES 2.0 context with a 24-bit depth buffer on
+// an EGL pbuffer of Mesa's surfaceless platform (an off-screen frame buffer object when the
+// platform offers no pbuffer), current from construction while it lives.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Plinth
+{
+namespace Linux
+{
+
+class HeadlessGLContext
+{
+public:
+    HeadlessGLContext(int width, int height);
+    ~HeadlessGLContext();
+    HeadlessGLContext(const HeadlessGLContext&) = delete;
+    HeadlessGLContext& operator=(const HeadlessGLContext&) = delete;
+
+    bool IsValid() const;
+    // Why IsValid answers false.
+    const std::string& GetError() const;
+    int GetWidth() const;
+    int GetHeight() const;
+    bool MakeCurrent();
+    // The frame buffer to draw into: 0 on a pbuffer.
+    unsigned int GetFrameBuffer() const;
+    // The whole drawable as RGBA rows, top row first.
+    bool ReadPixels(std::vector<uint8_t>& rgba) const;
+
+    struct State;
+
+private:
+    State* m_state;
+};
+
+} // namespace Linux
+} // namespace Plinth
