@@ -19,7 +19,7 @@
 
 // The texture atlas without a renderer: the modes and keys, the packing tree, the pages' layout and
 // pixels, and the atlas files' records. Offline tools pack and write atlases with this alone; the
-// renderer's atlas (engine/render/texture_atlas.h) adds the pages' textures on top.
+// renderer's atlas derives from it and adds a texture to each page.
 namespace Plinth
 {
 class DataStreamReader;

@@ -59,6 +59,8 @@ public:
 
     // Gives every page without a texture a new one made from its pixels.
     void BuildPendingTextures() override;
+    // The atlas's Release (dropping the pages' textures), not the reference count's.
+    using TextureAtlasLayout::Release;
 
     void SetForceNoMipMaps(bool value);
     bool GetForceNoMipMaps() const { return m_forceNoMipMaps; }

@@ -5,8 +5,8 @@
 #include "engine/core/file_system_memory.h"
 #include "engine/image/image_file.h"
 #include "engine/image/texture_atlas_layout.h"
-#include "engine/image/texture_info.h"
 #include "engine/image/texture_converter.h"
+#include "engine/image/texture_info.h"
 #include "engine/image/texture_writer.h"
 
 #include <filesystem>
