@@ -1,51 +1,82 @@
-// Texture atlases: the packing tree and its pixels, the keys, and the atlas-file reader with its
-// refusals of files whose indices or rectangles do not hold together.
+// The renderer's texture atlas: each page's texture, made from its pixels when pending textures are
+// built and dropped whenever the pixels change. The packing and the file reader underneath are
+// tested with the image library's atlas layout.
 
-#include "engine/core/data_stream.h"
-#include "engine/core/string_hash.h"
+#include "engine/core/thread.h"
+#include "engine/render/display_manager.h"
+#include "engine/render/render_test_context.h"
+#include "engine/render/texture2d_iphone.h"
 #include "engine/render/texture_atlas.h"
-#include "engine/render/texture_atlas_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
-#include <random>
-#include <thread>
+#include <GLES2/gl2.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace
 {
-using Plinth::AsciiString;
-using Plinth::DataStreamReader;
-using Plinth::GetTextureAtlasBytesPerPixel;
 using Plinth::SmartPtr;
+using Plinth::Texture2D;
 using Plinth::TextureAtlas;
 using Plinth::TextureAtlasPage;
 using Plinth::TextureAtlasRec;
-using Plinth::TextureAtlasRecHashBuilder;
 using Plinth::TextureAtlasRecHashType;
-using Plinth::TextureAtlasTextureMode;
-using Plinth::TextureInfo;
-using Plinth::Testing::AtlasFileBuilder;
-using Key = TextureAtlasRecHashType;
-using CD = TextureInfo::ChannelDescription;
+using Plinth::iPhone::Texture2D_iPhone;
 
-Key KeyOf(uint32_t n)
+// One context for the program, made before the display singleton that asks it for its size.
+Plinth::RenderTestContext& Context()
 {
-    return Key::FromParts(n, 0);
+    static Plinth::RenderTestContext s_context = []
+    {
+        // Rasterising on the calling thread without a disk cache keeps the thread sanitizer's
+        // report to this program's own threads.
+        setenv("LP_NUM_THREADS", "0", 0);
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        return Plinth::RenderTestContext(16, 16);
+    }();
+    return s_context;
 }
 
-SmartPtr<TextureAtlas> MakeAtlas(unsigned width, unsigned height, unsigned padding,
-                                 TextureAtlasTextureMode mode = Plinth::TextureAtlasTextureMode_ABGR8888)
+TextureAtlasRecHashType KeyOf(uint32_t n)
 {
-    return SmartPtr<TextureAtlas>(new TextureAtlas(width, height, padding, mode, false, 1));
+    return TextureAtlasRecHashType::FromParts(n, 0);
+}
+
+Texture2D_iPhone* AsGL(const SmartPtr<Texture2D>& texture)
+{
+    // Texture2D::Load makes nothing else on this platform.
+    return static_cast<Texture2D_iPhone*>(texture.GetPtr());
+}
+
+// The texture's level 0 as GL holds it, read through a frame buffer: 4 bytes a pixel, row 0 first.
+std::vector<uint8_t> ReadTexture(GLuint name, int width, int height)
+{
+    std::vector<uint8_t> bytes(size_t(width) * height * 4, 0);
+    GLuint frameBuffer = 0;
+    glGenFramebuffers(1, &frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, name, 0);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    }
+    else
+    {
+        bytes.clear();
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
+    glDeleteFramebuffers(1, &frameBuffer);
+    return bytes;
 }
 
 // The page's pixel bytes, read through the source's edit lock.
 std::vector<uint8_t> PagePixels(TextureAtlasPage& page)
 {
-    uint8_t* pixels = page.BeginUpdate();
+    const uint8_t* pixels = page.BeginUpdate();
     std::vector<uint8_t> copy;
     if (pixels != nullptr)
         copy.assign(pixels, pixels + size_t(page.GetWidth()) * page.GetHeight() * page.GetBytesPerPixel());
@@ -53,505 +84,140 @@ std::vector<uint8_t> PagePixels(TextureAtlasPage& page)
     return copy;
 }
 
-std::vector<uint8_t> Fill(unsigned count, uint8_t value)
+std::vector<uint8_t> DistinctBytes(size_t count)
 {
-    return std::vector<uint8_t>(count, value);
+    std::vector<uint8_t> bytes(count);
+    for (size_t i = 0; i < count; ++i)
+        bytes[i] = uint8_t(i * 7 + 3);
+    return bytes;
 }
 
-bool Load(TextureAtlas& atlas, const std::vector<uint8_t>& bytes, const char* name = "atlas")
+class TextureAtlasTextures : public ::testing::Test
 {
-    DataStreamReader reader(bytes.data(), unsigned(bytes.size()), Plinth::Endian::Little);
-    return atlas.Load(reader, AsciiString(name), false);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Packing
-
-TEST(TextureAtlasPacking, ExactFitFillsThePageAndTheNextImageOpensAnother)
-{
-    SmartPtr<TextureAtlas> atlas = MakeAtlas(16, 16, 0);
-    const std::vector<uint8_t> full = Fill(16 * 16 * 4, 7);
-    TextureAtlasRec* first = atlas->AddTexture(full.data(), 16, 16, KeyOf(1));
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first, atlas->GetPage(0)->GetRoot());
-    EXPECT_EQ(first->m_cell, (Plinth::PlinthRectangleT<unsigned>{0, 0, 16, 16}));
-
-    const std::vector<uint8_t> small = Fill(2 * 2 * 4, 9);
-    TextureAtlasRec* second = atlas->AddTexture(small.data(), 2, 2, KeyOf(2));
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(atlas->GetPageCount(), 2u);
-    EXPECT_EQ(second->m_page, atlas->GetPage(1));
-    EXPECT_EQ(atlas->FindItem(KeyOf(1)), first);
-    EXPECT_EQ(atlas->FindItem(KeyOf(2)), second);
-    EXPECT_EQ(atlas->FindItem(KeyOf(3)), nullptr);
-}
-
-TEST(TextureAtlasPacking, SplitsAlongTheLargerLeftoverAndFillsDepthFirst)
-{
-    SmartPtr<TextureAtlas> atlas = MakeAtlas(8, 8, 0);
-    const std::vector<uint8_t> pixels = Fill(4 * 2 * 4, 1);
-    TextureAtlasRec* a = atlas->AddTexture(pixels.data(), 4, 2, KeyOf(1));
-    TextureAtlasRec* b = atlas->AddTexture(pixels.data(), 4, 2, KeyOf(2));
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_EQ(a->m_cell, (Plinth::PlinthRectangleT<unsigned>{0, 0, 4, 2}));
-    EXPECT_EQ(b->m_cell, (Plinth::PlinthRectangleT<unsigned>{4, 0, 8, 2}));
-    // dw 4 <= dh 6: the root is cut below the first row of images, then that row across.
-    TextureAtlasRec* root = atlas->GetPage(0)->GetRoot();
-    EXPECT_EQ(root->m_children[0]->m_cell, (Plinth::PlinthRectangleT<unsigned>{0, 0, 8, 2}));
-    EXPECT_EQ(root->m_children[1]->m_cell, (Plinth::PlinthRectangleT<unsigned>{0, 2, 8, 8}));
-    EXPECT_EQ(atlas->GetPage(0)->GetNodeCount(), 5u);
-    EXPECT_FLOAT_EQ(b->m_uMin, 0.5f);
-    EXPECT_FLOAT_EQ(b->m_uMax, 1.0f);
-    EXPECT_FLOAT_EQ(b->m_vMin, 0.0f);
-    EXPECT_FLOAT_EQ(b->m_vMax, 0.25f);
-}
-
-TEST(TextureAtlasPacking, PaddingAndBorders)
-{
-    // An image as wide as the page gets no horizontal padding and so no border.
+protected:
+    void SetUp() override
     {
-        SmartPtr<TextureAtlas> atlas = MakeAtlas(8, 8, 2);
-        const std::vector<uint8_t> row = Fill(8 * 1 * 4, 5);
-        TextureAtlasRec* node = atlas->AddTexture(row.data(), 8, 1, KeyOf(1));
+        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+        m_savedRenderThread = Plinth::s_renderThreadID;
+        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
+        m_savedMipmapsAllowed = Plinth::DisplayManager::GetInstance()->m_mipmapsAllowed;
+        Plinth::DisplayManager::GetInstance()->m_mipmapsAllowed = true;
+    }
+
+    void TearDown() override
+    {
+        Plinth::DisplayManager::GetInstance()->m_mipmapsAllowed = m_savedMipmapsAllowed;
+        Plinth::s_renderThreadID = m_savedRenderThread;
+    }
+
+    // An 8 x 8 atlas holding a full page and a 4 x 4 image on a second page.
+    SmartPtr<TextureAtlas> TwoPageAtlas()
+    {
+        SmartPtr<TextureAtlas> atlas(
+            new TextureAtlas(8, 8, 0, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
+        EXPECT_NE(atlas->AddTexture(m_pixels.data(), 8, 8, KeyOf(1)), nullptr);
+        EXPECT_NE(atlas->AddTexture(m_pixels.data(), 4, 4, KeyOf(2)), nullptr);
+        EXPECT_EQ(atlas->GetPageCount(), 2u);
+        return atlas;
+    }
+
+    const std::vector<uint8_t> m_pixels = DistinctBytes(8 * 8 * 4);
+    Plinth::ThreadID m_savedRenderThread{};
+    bool m_savedMipmapsAllowed = true;
+};
+
+TEST_F(TextureAtlasTextures, PagesAreTheRenderersAndMakeTheirTexturesFromTheirPixels)
+{
+    SmartPtr<TextureAtlas> atlas = TwoPageAtlas();
+    for (uint32_t n : {1u, 2u})
+    {
+        const TextureAtlasRec* node = atlas->FindItem(KeyOf(n));
         ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->m_padding.x, 0.0f);
-        EXPECT_EQ(node->m_padding.y, 2.0f);
-        EXPECT_EQ(node->m_uMin, 0.0f);
-        EXPECT_EQ(node->m_uMax, 1.0f);
-        EXPECT_FLOAT_EQ(node->m_vMin, 2.0f / 8.0f);
-        const std::vector<uint8_t> pixels = PagePixels(*atlas->GetPage(0));
-        for (unsigned y = 0; y < 8; ++y)
-            EXPECT_EQ(pixels[(y * 8) * 4], y == 2 ? 5 : 0) << "row " << y;
+        TextureAtlasPage* page = TextureAtlasPage::Of(*node);
+        EXPECT_EQ(page, atlas->GetPage(n - 1));
+        EXPECT_EQ(page->GetAtlas(), atlas.GetPtr());
+        EXPECT_FALSE(page->GetTexture()) << "no texture before pending textures are built";
     }
-    // A 1 x 1 image with padding 1 fills its whole 3 x 3 cell.
-    {
-        SmartPtr<TextureAtlas> atlas = MakeAtlas(8, 8, 1);
-        const uint8_t pixel[4] = {10, 20, 30, 40};
-        TextureAtlasRec* node = atlas->AddTexture(pixel, 1, 1, KeyOf(1));
-        ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->m_cell, (Plinth::PlinthRectangleT<unsigned>{0, 0, 3, 3}));
-        const std::vector<uint8_t> pixels = PagePixels(*atlas->GetPage(0));
-        for (unsigned y = 0; y < 8; ++y)
-            for (unsigned x = 0; x < 8; ++x)
-            {
-                const uint8_t* p = &pixels[(y * 8 + x) * 4];
-                const bool inCell = x < 3 && y < 3;
-                EXPECT_EQ(std::memcmp(p, inCell ? pixel : std::vector<uint8_t>(4, 0).data(), 4), 0)
-                    << x << "," << y;
-            }
-    }
-    // A 2 x 2 image with padding 2: the one-pixel border repeats the edge, the rest stays zero.
-    {
-        SmartPtr<TextureAtlas> atlas = MakeAtlas(8, 8, 2, Plinth::TextureAtlasTextureMode_A8);
-        const uint8_t image[4] = {1, 2, 3, 4};
-        TextureAtlasRec* node = atlas->AddTexture(image, 2, 2, KeyOf(1));
-        ASSERT_NE(node, nullptr);
-        const std::vector<uint8_t> pixels = PagePixels(*atlas->GetPage(0));
-        const uint8_t expected[6][6] = {
-            {0, 0, 0, 0, 0, 0}, {0, 1, 1, 2, 2, 0}, {0, 1, 1, 2, 2, 0},
-            {0, 3, 3, 4, 4, 0}, {0, 3, 3, 4, 4, 0}, {0, 0, 0, 0, 0, 0},
-        };
-        for (unsigned y = 0; y < 6; ++y)
-            for (unsigned x = 0; x < 6; ++x)
-                EXPECT_EQ(pixels[y * 8 + x], expected[y][x]) << x << "," << y;
-        EXPECT_FLOAT_EQ(node->m_uMin, 2.0f / 8.0f);
-        EXPECT_FLOAT_EQ(node->m_uMax, 4.0f / 8.0f);
-    }
-}
 
-TEST(TextureAtlasPacking, Refusals)
-{
-    SmartPtr<TextureAtlas> atlas = MakeAtlas(16, 16, 2);
-    const std::vector<uint8_t> pixels = Fill(17 * 17 * 4, 1);
-    EXPECT_EQ(atlas->AddTexture(pixels.data(), 0, 4, KeyOf(1)), nullptr);
-    EXPECT_EQ(atlas->AddTexture(pixels.data(), 4, 0, KeyOf(1)), nullptr);
-    EXPECT_EQ(atlas->AddTexture(pixels.data(), 17, 4, KeyOf(1)), nullptr);
-    EXPECT_EQ(atlas->AddTexture(pixels.data(), 4, 4, Key()), nullptr);
-    EXPECT_EQ(atlas->GetPageCount(), 0u);
-    // Fits the page only without its padding: refused, with one new empty page left behind.
-    EXPECT_EQ(atlas->AddTexture(pixels.data(), 14, 4, KeyOf(1)), nullptr);
-    EXPECT_EQ(atlas->GetPageCount(), 1u);
-    EXPECT_EQ(atlas->GetPage(0)->GetKeyCount(), 0u);
-    // A padding so large that doubling it would wrap is refused, not packed.
-    EXPECT_EQ(atlas->AddTexture(pixels.data(), 4, 4, KeyOf(2), 0x80000000u), nullptr);
-}
+    const std::vector<uint8_t> pixels[2] = {PagePixels(*atlas->GetPage(0)), PagePixels(*atlas->GetPage(1))};
+    ASSERT_EQ(pixels[0], m_pixels);
 
-TEST(TextureAtlasPacking, SameKeyPacksASecondCopyAndFindsTheFirst)
-{
-    SmartPtr<TextureAtlas> atlas = MakeAtlas(16, 16, 0);
-    const std::vector<uint8_t> pixels = Fill(4 * 4 * 4, 3);
-    TextureAtlasRec* first = atlas->AddTexture(pixels.data(), 4, 4, KeyOf(5));
-    TextureAtlasRec* second = atlas->AddTexture(pixels.data(), 4, 4, KeyOf(5));
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    EXPECT_NE(first, second);
-    EXPECT_EQ(atlas->FindItem(KeyOf(5)), first);
-}
-
-// Whatever the order of sizes, images never overlap, stay on their page and carry their pixels.
-TEST(TextureAtlasPacking, RandomImagesNeverOverlapAndKeepTheirPixels)
-{
-    SmartPtr<TextureAtlas> atlas = MakeAtlas(128, 128, 1, Plinth::TextureAtlasTextureMode_A8);
-    std::mt19937 random(12345);
-    struct Placed
-    {
-        TextureAtlasRec* node;
-        uint8_t value;
-    };
-    std::vector<Placed> placed;
-    for (uint32_t i = 1; i <= 400; ++i)
-    {
-        const unsigned w = 1 + random() % 24;
-        const unsigned h = 1 + random() % 24;
-        const uint8_t value = uint8_t(1 + i % 250);
-        const std::vector<uint8_t> pixels = Fill(w * h, value);
-        TextureAtlasRec* node = atlas->AddTexture(pixels.data(), w, h, KeyOf(i));
-        ASSERT_NE(node, nullptr) << i;
-        ASSERT_EQ(node->m_width, w);
-        placed.push_back({node, value});
-    }
-    EXPECT_GT(atlas->GetPageCount(), 1u);
-    for (size_t i = 0; i < placed.size(); ++i)
-    {
-        const auto& a = placed[i].node->m_cell;
-        EXPECT_LE(a.right, 128u);
-        EXPECT_LE(a.bottom, 128u);
-        for (size_t j = i + 1; j < placed.size(); ++j)
-        {
-            if (placed[i].node->m_page != placed[j].node->m_page)
-                continue;
-            const auto& b = placed[j].node->m_cell;
-            const bool apart =
-                a.right <= b.left || b.right <= a.left || a.bottom <= b.top || b.bottom <= a.top;
-            EXPECT_TRUE(apart) << i << " and " << j;
-        }
-    }
-    for (unsigned p = 0; p < atlas->GetPageCount(); ++p)
-    {
-        TextureAtlasPage& page = *atlas->GetPage(p);
-        const std::vector<uint8_t> pixels = PagePixels(page);
-        for (const Placed& item : placed)
-        {
-            if (item.node->m_page != &page)
-                continue;
-            const unsigned x0 = item.node->m_cell.left + unsigned(item.node->m_padding.x);
-            const unsigned y0 = item.node->m_cell.top + unsigned(item.node->m_padding.y);
-            for (unsigned y = 0; y < item.node->m_height; ++y)
-                for (unsigned x = 0; x < item.node->m_width; ++x)
-                    ASSERT_EQ(pixels[(y0 + y) * 128 + x0 + x], item.value);
-        }
-    }
-}
-
-TEST(TextureAtlasPacking, BatchHoldsPagesForEditingUntilItEnds)
-{
-    SmartPtr<TextureAtlas> atlas = MakeAtlas(16, 16, 0);
-    const std::vector<uint8_t> pixels = Fill(4 * 4 * 4, 3);
-    ASSERT_NE(atlas->AddTexture(pixels.data(), 4, 4, KeyOf(1)), nullptr);
+    // Building inside a batch ends the batch's edit locks and the changes in progress.
     atlas->BeginTextureChanges();
     EXPECT_TRUE(atlas->AreChangesInProgress());
-    EXPECT_NE(atlas->GetPage(0)->GetEditPixels(), nullptr);
-    // Each addition ends its page's edit lock once written.
-    ASSERT_NE(atlas->AddTexture(pixels.data(), 4, 4, KeyOf(2)), nullptr);
-    EXPECT_EQ(atlas->GetPage(0)->GetEditPixels(), nullptr);
+    atlas->BuildPendingTextures();
+    EXPECT_FALSE(atlas->AreChangesInProgress());
+    for (unsigned p = 0; p < 2; ++p)
+    {
+        TextureAtlasPage* page = atlas->GetPage(p);
+        EXPECT_EQ(page->GetEditPixels(), nullptr) << p;
+        const SmartPtr<Texture2D>& texture = page->GetTexture();
+        ASSERT_TRUE(texture) << p;
+        EXPECT_EQ(texture->GetWidth(), 8u);
+        EXPECT_EQ(texture->GetHeight(), 8u);
+        texture->Cache();
+        ASSERT_NE(AsGL(texture)->GetGLName(), 0u) << p;
+        EXPECT_EQ(ReadTexture(AsGL(texture)->GetGLName(), 8, 8), pixels[p]) << "page " << p;
+    }
     atlas->EndTextureChanges();
-    EXPECT_TRUE(atlas->AreChangesInProgress());
-    // An end without a batch has no lock to leave.
-    atlas->EndTextureChanges();
-    EXPECT_EQ(atlas->GetPage(0)->GetPixelSource()->GetEditCount(), 0u);
 }
 
-// Threads adding to one atlas all get their own place.
-TEST(TextureAtlasPacking, ConcurrentAdditionsAllLand)
+TEST_F(TextureAtlasTextures, PackingReleaseAndNewPixelsDropOnlyTheAffectedTextures)
 {
-    SmartPtr<TextureAtlas> atlas = MakeAtlas(64, 64, 1, Plinth::TextureAtlasTextureMode_A8);
-    constexpr unsigned c_perThread = 150;
-    auto worker = [&](uint32_t base)
-    {
-        const std::vector<uint8_t> pixels = Fill(5 * 3, uint8_t(base));
-        for (uint32_t i = 0; i < c_perThread; ++i)
-        {
-            if (i % 10 == 0)
-            {
-                atlas->BeginTextureChanges();
-                atlas->AddTexture(pixels.data(), 5, 3, KeyOf(base + i));
-                atlas->EndTextureChanges();
-            }
-            else
-            {
-                atlas->AddTexture(pixels.data(), 5, 3, KeyOf(base + i));
-            }
-        }
-    };
-    std::thread a(worker, 1000u);
-    std::thread b(worker, 2000u);
-    a.join();
-    b.join();
-    for (uint32_t base : {1000u, 2000u})
-        for (uint32_t i = 0; i < c_perThread; ++i)
-        {
-            TextureAtlasRec* node = atlas->FindItem(KeyOf(base + i));
-            ASSERT_NE(node, nullptr);
-            EXPECT_EQ(node->m_width, 5u);
-        }
-}
+    SmartPtr<TextureAtlas> atlas = TwoPageAtlas();
+    atlas->BuildPendingTextures();
+    const SmartPtr<Texture2D> full = atlas->GetPage(0)->GetTexture();
+    ASSERT_TRUE(full);
+    ASSERT_TRUE(atlas->GetPage(1)->GetTexture());
 
-// ---------------------------------------------------------------------------------------------
-// Modes and keys
+    // Only the page packed into loses its texture; the next build makes it anew.
+    ASSERT_NE(atlas->AddTexture(m_pixels.data(), 4, 4, KeyOf(3)), nullptr);
+    EXPECT_EQ(atlas->GetPage(0)->GetTexture(), full);
+    EXPECT_FALSE(atlas->GetPage(1)->GetTexture());
+    atlas->BuildPendingTextures();
+    EXPECT_TRUE(atlas->GetPage(1)->GetTexture());
+    EXPECT_EQ(atlas->GetPage(0)->GetTexture(), full);
 
-TEST(TextureAtlasModes, FormatsAndBytesPerPixel)
-{
-    struct Case
+    // Backing a page with other pixels drops its texture too.
+    atlas->GetPage(0)->CopyTextureSource(
+        SmartPtr<Plinth::TextureSource>(atlas->GetPage(1)->GetPixelSource()));
+    EXPECT_FALSE(atlas->GetPage(0)->GetTexture());
+    atlas->BuildPendingTextures();
+    EXPECT_TRUE(atlas->GetPage(0)->GetTexture());
+
+    // Release drops every texture and keeps the pixels, from which the textures come back.
+    atlas->Release();
+    for (unsigned p = 0; p < 2; ++p)
     {
-        uint32_t mode;
-        unsigned bytes;
-        uint8_t kind;
-        uint8_t groups;
-        uint8_t types[4];
-        uint8_t bits[4];
-    };
-    const Case cases[] = {
-        {0, 1, 0, 1, {CD::CT_A, 0, 0, 0}, {8, 0, 0, 0}},
-        {1, 2, 0, 2, {CD::CT_A, CD::CT_L, 0, 0}, {8, 8, 0, 0}},
-        {2, 4, 0, 4, {CD::CT_A, CD::CT_B, CD::CT_G, CD::CT_R}, {8, 8, 8, 8}},
-        {3, 2, 0, 2, {CD::CT_R, CD::CT_G, CD::CT_B, CD::CT_A}, {4, 4, 4, 4}},
-        {4, 3, 0, 3, {CD::CT_B, CD::CT_G, CD::CT_R, 0}, {8, 8, 8, 0}},
-        {5, 4, 2, 1, {CD::CT_R, CD::CT_G, CD::CT_B, CD::CT_A}, {8, 8, 8, 8}},
-        {6, 2, 0, 2, {CD::CT_R, CD::CT_G, CD::CT_B, CD::CT_A}, {5, 5, 5, 1}},
-        {99, 4, 0, 4, {CD::CT_A, CD::CT_B, CD::CT_G, CD::CT_R}, {8, 8, 8, 8}},
-    };
-    for (const Case& c : cases)
-    {
-        const auto mode = TextureAtlasTextureMode(c.mode);
-        SmartPtr<TextureAtlas> atlas = MakeAtlas(4, 4, 0, mode);
-        const TextureInfo::PixelFormat format = atlas->GetPixelFormat();
-        EXPECT_EQ(GetTextureAtlasBytesPerPixel(mode), c.bytes) << c.mode;
-        EXPECT_EQ(format.m_compression.m_kind, c.kind) << c.mode;
-        EXPECT_EQ(format.m_numberFormat.GetEndianGroupCount(), c.groups) << c.mode;
-        for (unsigned i = 0; i < 4; ++i)
-        {
-            EXPECT_EQ(format.m_channels[i].m_bits, c.bits[i]) << c.mode << " channel " << i;
-            if (c.bits[i] != 0)
-            {
-                EXPECT_EQ(format.m_channels[i].GetType(), c.types[i]) << c.mode << " channel " << i;
-            }
-        }
-        // A packed page's block is its size times the mode's bytes per pixel.
-        const std::vector<uint8_t> pixels = Fill(c.bytes, 1);
-        ASSERT_NE(atlas->AddTexture(pixels.data(), 1, 1, KeyOf(1)), nullptr);
-        EXPECT_EQ(atlas->GetPage(0)->GetPixelSource()->GetByteSize(), 16u * c.bytes);
+        EXPECT_FALSE(atlas->GetPage(p)->GetTexture()) << p;
+        EXPECT_TRUE(atlas->GetPage(p)->GetPixelSource()) << p;
     }
+    atlas->BuildPendingTextures();
+    for (unsigned p = 0; p < 2; ++p)
+        EXPECT_TRUE(atlas->GetPage(p)->GetTexture()) << p;
 }
 
-TEST(TextureAtlasKeys, BuilderFillsBitsFromTheLowestUpAndStopsAt96)
+TEST_F(TextureAtlasTextures, ForcingNoMipMapsReachesTexturesMadeBeforeAndAfter)
 {
-    TextureAtlasRecHashBuilder builder;
-    const uint8_t three = 0x5;  // 101
-    const uint16_t ten = 0x3FF; // ten ones
-    builder.Write(&three, 3);
-    builder.Write(&ten, 10);
-    EXPECT_EQ(builder.GetBitsWritten(), 13u);
-    EXPECT_EQ(builder.GetKey().m_bytes[0], 0xFD); // 101 then five ones
-    EXPECT_EQ(builder.GetKey().m_bytes[1], 0x1F); // the other five ones
-    const uint8_t ones[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-    builder.Write(ones, 128);
-    EXPECT_EQ(builder.GetBitsWritten(), 96u);
-    for (unsigned i = 2; i < 12; ++i)
-        EXPECT_EQ(builder.GetKey().m_bytes[i], 0xFF);
-}
+    SmartPtr<TextureAtlas> atlas = TwoPageAtlas();
+    atlas->BuildPendingTextures();
+    const SmartPtr<Texture2D> before = atlas->GetPage(0)->GetTexture();
+    ASSERT_TRUE(before);
+    EXPECT_TRUE(AsGL(before)->AreMipLevelsAllowed());
 
-TEST(TextureAtlasKeys, ImageNameKeyIsTheLittleEndianStringHash)
-{
-    const Key key = Key::FromImageName("button");
-    const uint32_t hash = StringHash("button", 6);
-    const uint8_t expected[12] = {uint8_t(hash), uint8_t(hash >> 8), uint8_t(hash >> 16),
-                                  uint8_t(hash >> 24)};
-    EXPECT_EQ(std::memcmp(key.m_bytes, expected, 12), 0);
-    EXPECT_EQ(Plinth::TextureAtlasRecHashTypeCompare()(key), size_t(hash));
-}
+    atlas->SetForceNoMipMaps(true);
+    EXPECT_TRUE(atlas->GetForceNoMipMaps());
+    EXPECT_TRUE(before->m_noMipLevels);
+    EXPECT_FALSE(AsGL(before)->AreMipLevelsAllowed());
 
-// ---------------------------------------------------------------------------------------------
-// The atlas-file reader
+    ASSERT_NE(atlas->AddTexture(m_pixels.data(), 4, 4, KeyOf(3)), nullptr);
+    atlas->BuildPendingTextures();
+    const SmartPtr<Texture2D> after = atlas->GetPage(1)->GetTexture();
+    ASSERT_TRUE(after);
+    EXPECT_FALSE(AsGL(after)->AreMipLevelsAllowed());
 
-// A page of 32 x 32 cut once: a 32 x 8 strip holding "button" above the free rest.
-AtlasFileBuilder OnePageFile(bool embedded = false)
-{
-    AtlasFileBuilder file(32, 32, 1, 2, embedded);
-    AtlasFileBuilder::Page& page = file.AddPage();
-    page.nodes = {
-        {0, 0, {0, 0, 32, 32}, {}, 1, 2},
-        {30, 6, {0, 0, 32, 8}, {1.0f / 32, 1.0f / 32, 31.0f / 32, 7.0f / 32}, -1, -1},
-        {0, 0, {0, 8, 32, 32}, {}, -1, -1},
-    };
-    page.nodes[1].padding[0] = page.nodes[1].padding[1] = 1;
-    page.nodes[1].metrics[0] = 3.5f;
-    page.keys.push_back({AtlasFileBuilder::NameKey("button"), 1});
-    page.image = "\\page0.tex";
-    return file;
-}
-
-TEST(TextureAtlasFile, ReadsNodesKeysAndPagePaths)
-{
-    SmartPtr<TextureAtlas> atlas(new TextureAtlas(1));
-    ASSERT_TRUE(Load(*atlas, OnePageFile().Bytes(), "ui\\atlas_a"));
-    EXPECT_STREQ(atlas->GetName()._GetPtr(), "ui\\atlas_a");
-    EXPECT_EQ(atlas->GetPageWidth(), 32u);
-    EXPECT_EQ(atlas->GetDefaultPadding(), 1u);
-    ASSERT_EQ(atlas->GetPageCount(), 1u);
-    TextureAtlasPage& page = *atlas->GetPage(0);
-    EXPECT_STREQ(page.GetName()._GetPtr(), "ui\\page0.tex");
-    EXPECT_EQ(page.GetFileNodeCount(), 3u);
-
-    TextureAtlasRec* button = atlas->FindItem(Key::FromImageName("button"));
-    ASSERT_NE(button, nullptr);
-    EXPECT_EQ(button->m_index, 1u);
-    EXPECT_EQ(button->m_width, 30u);
-    EXPECT_EQ(button->m_page, &page);
-    EXPECT_FLOAT_EQ(button->m_uMax, 31.0f / 32);
-    EXPECT_FLOAT_EQ(button->m_metrics[0].x, 3.5f);
-    EXPECT_EQ(button->m_padding.x, 1.0f);
-    EXPECT_EQ(page.GetRoot()->m_children[0], button);
-
-    // The free part of the read tree takes new images.
-    const std::vector<uint8_t> pixels = Fill(8 * 8 * 4, 1);
-    TextureAtlasRec* added = atlas->AddTexture(pixels.data(), 8, 8, KeyOf(9), 0);
-    ASSERT_NE(added, nullptr);
-    EXPECT_EQ(added->m_cell.top, 8u);
-    EXPECT_EQ(added->m_page, &page);
-}
-
-TEST(TextureAtlasFile, PathsKeyLengthsAndDownscale)
-{
-    struct PathCase
-    {
-        const char* atlas;
-        const char* image;
-        const char* expected;
-    };
-    const PathCase paths[] = {
-        {"ui\\atlas_a", "\\p.tex", "ui\\p.tex"},
-        {"ui/sub\\atlas", "/p.tex", "ui/sub\\p.tex"},
-        {"a\\b/atlas", "p.tex", "a\\b/p.tex"},
-        {"atlas", "\\p.tex", "p.tex"},
-    };
-    for (const PathCase& c : paths)
-    {
-        AtlasFileBuilder file = OnePageFile();
-        file.pages[0].image = c.image;
-        SmartPtr<TextureAtlas> atlas(new TextureAtlas(1));
-        ASSERT_TRUE(Load(*atlas, file.Bytes(), c.atlas));
-        EXPECT_STREQ(atlas->GetPage(0)->GetName()._GetPtr(), c.expected) << c.atlas;
-    }
-
-    // Keys shorter than 12 bytes fill the first bytes; longer ones keep their first 12.
-    {
-        AtlasFileBuilder file = OnePageFile();
-        file.pages[0].keys = {{std::vector<uint8_t>{0xAB, 0xCD}, 1}, {std::vector<uint8_t>(20, 0x11), 2}};
-        SmartPtr<TextureAtlas> atlas(new TextureAtlas(1));
-        ASSERT_TRUE(Load(*atlas, file.Bytes()));
-        Key shortKey;
-        shortKey.m_bytes[0] = 0xAB;
-        shortKey.m_bytes[1] = 0xCD;
-        Key longKey;
-        std::memset(longKey.m_bytes, 0x11, 12);
-        ASSERT_NE(atlas->FindItem(shortKey), nullptr);
-        EXPECT_EQ(atlas->FindItem(shortKey)->m_index, 1u);
-        ASSERT_NE(atlas->FindItem(longKey), nullptr);
-        EXPECT_EQ(atlas->FindItem(longKey)->m_index, 2u);
-    }
-
-    // A multiplier of 2 halves the page and the records' sizes and cells.
-    {
-        AtlasFileBuilder file(66, 66, 0, 2, false);
-        AtlasFileBuilder::Page& page = file.AddPage();
-        page.nodes = {{0, 0, {0, 0, 66, 66}, {}, 1, 2},
-                      {33, 33, {0, 0, 33, 66}, {0.1f, 0.2f, 0.3f, 0.4f}, -1, -1},
-                      {0, 0, {33, 0, 66, 66}, {}, -1, -1}};
-        page.keys.push_back({AtlasFileBuilder::NameKey("a"), 1});
-        page.image = "p.tex";
-        SmartPtr<TextureAtlas> atlas(new TextureAtlas(2));
-        ASSERT_TRUE(Load(*atlas, file.Bytes()));
-        EXPECT_EQ(atlas->GetPageWidth(), 33u);
-        TextureAtlasRec* node = atlas->FindItem(AtlasFileBuilder::NameKey("a"));
-        ASSERT_NE(node, nullptr);
-        EXPECT_EQ(node->m_width, 16u);
-        EXPECT_EQ(node->m_cell.right, 16u);
-        EXPECT_EQ(node->m_cell.bottom, 33u);
-        EXPECT_FLOAT_EQ(node->m_uMin, 0.1f);
-    }
-}
-
-// Files whose indices or rectangles do not form a tree on the page are refused whole, and what
-// was loaded before stays.
-TEST(TextureAtlasFile, RefusesBadIndicesRectanglesAndCounts)
-{
-    struct Case
-    {
-        const char* what;
-        void (*spoil)(AtlasFileBuilder& file);
-    };
-    const Case cases[] = {
-        {"child beyond the node list", [](AtlasFileBuilder& f) { f.pages[0].nodes[0].second = 3; }},
-        {"child before its parent", [](AtlasFileBuilder& f) { f.pages[0].nodes[1].first = 0; }},
-        {"child is its own node", [](AtlasFileBuilder& f) { f.pages[0].nodes[2].first = 2; }},
-        {"one child with two parents", [](AtlasFileBuilder& f) { f.pages[0].nodes[0].second = 1; }},
-        {"negative child other than -1", [](AtlasFileBuilder& f) { f.pages[0].nodes[0].first = -5; }},
-        {"key naming no node", [](AtlasFileBuilder& f) { f.pages[0].keys[0].index = 3; }},
-        {"cell right of the page", [](AtlasFileBuilder& f) { f.pages[0].nodes[2].cell[2] = 33; }},
-        {"cell below the page", [](AtlasFileBuilder& f) { f.pages[0].nodes[1].cell[3] = 40; }},
-        {"child cell outside its parent", [](AtlasFileBuilder& f) { f.pages[0].nodes[0].cell[2] = 16; }},
-        {"cell turned inside out", [](AtlasFileBuilder& f) { f.pages[0].nodes[2].cell[0] = 33; }},
-        {"page without nodes",
-         [](AtlasFileBuilder& f)
-         {
-             f.pages[0].nodes.clear();
-             f.pages[0].keys.clear();
-         }},
-        {"node count beyond the file", [](AtlasFileBuilder& f) { f.pages[0].nodeCountOverride = 1000; }},
-        {"key count beyond the file", [](AtlasFileBuilder& f) { f.pages[0].keyCountOverride = 0x40000000; }},
-        {"page count beyond the file", [](AtlasFileBuilder& f) { f.pageCountOverride = 0xFFFFFFFF; }},
-        {"image path beyond the file", [](AtlasFileBuilder& f) { f.pages[0].imageLengthOverride = 5000; }},
-        {"page wider than a texture", [](AtlasFileBuilder& f) { f.width = 70000; }},
-        {"truncated file", [](AtlasFileBuilder& f) { f.truncateBy = 3; }},
-    };
-    for (const Case& c : cases)
-    {
-        SmartPtr<TextureAtlas> atlas(new TextureAtlas(1));
-        ASSERT_TRUE(Load(*atlas, OnePageFile().Bytes(), "good"));
-        TextureAtlasRec* before = atlas->FindItem(Key::FromImageName("button"));
-        ASSERT_NE(before, nullptr);
-
-        AtlasFileBuilder file = OnePageFile();
-        c.spoil(file);
-        EXPECT_FALSE(Load(*atlas, file.Bytes(), "bad")) << c.what;
-        EXPECT_EQ(atlas->GetPageCount(), 1u) << c.what;
-        EXPECT_EQ(atlas->FindItem(Key::FromImageName("button")), before) << c.what;
-        EXPECT_EQ(atlas->GetPageWidth(), 32u) << c.what;
-    }
-    // Another magic is not an atlas file at all.
-    SmartPtr<TextureAtlas> atlas(new TextureAtlas(1));
-    ASSERT_TRUE(Load(*atlas, OnePageFile().Bytes()));
-    std::vector<uint8_t> bytes = OnePageFile().Bytes();
-    bytes[3] = 0xFD;
-    EXPECT_FALSE(Load(*atlas, bytes));
-    EXPECT_EQ(atlas->GetPageCount(), 1u);
-}
-
-// Without the resources library's loaders an embedded page has a source that yields nothing, and
-// the reader still consumes exactly the image bytes.
-TEST(TextureAtlasFile, EmbeddedImagesAreReadByCount)
-{
-    AtlasFileBuilder file = OnePageFile(true);
-    file.pages[0].embeddedImage = {1, 2, 3, 4, 5};
-    SmartPtr<TextureAtlas> atlas(new TextureAtlas(1));
-    ASSERT_TRUE(Load(*atlas, file.Bytes()));
-    ASSERT_EQ(atlas->GetPageCount(), 1u);
-    EXPECT_TRUE(atlas->GetPage(0)->GetName().IsEmpty());
-    EXPECT_TRUE(atlas->GetPage(0)->GetPixelSource());
-
-    file.pages[0].imageLengthOverride = 6;
-    EXPECT_FALSE(Load(*atlas, file.Bytes()));
+    atlas->SetForceNoMipMaps(false);
+    EXPECT_FALSE(before->m_noMipLevels);
+    EXPECT_TRUE(AsGL(before)->AreMipLevelsAllowed());
 }
 } // namespace

@@ -35,7 +35,7 @@ const TextureAtlasPage* _AtlasPageOf(const GameTextureContainer* container)
     if (container == nullptr || container->m_type != GameTextureContainer::TYPE_TEXTURE ||
         container->m_atlasRec == nullptr)
         return nullptr;
-    return container->m_atlasRec->m_page;
+    return TextureAtlasPage::Of(*container->m_atlasRec);
 }
 
 bool _SameEffect(const DrawEffectContainer* a, const DrawEffectContainer* b)
@@ -127,7 +127,7 @@ SmartPtr<Texture> VertBatchTexture::GetUploadableTexture() const
     {
         if (m_atlasRec->m_page == nullptr)
             return SmartPtr<Texture>();
-        return SmartPtr<Texture>(m_atlasRec->m_page->GetTexture().GetPtr());
+        return SmartPtr<Texture>(TextureAtlasPage::Of(*m_atlasRec)->GetTexture().GetPtr());
     }
     return m_texture;
 }
@@ -373,8 +373,9 @@ SmartPtr<Texture> VertBatchLayer::_DrawTexture(const DrawCall& call)
     if (container->m_type != GameTextureContainer::TYPE_TEXTURE)
         return SmartPtr<Texture>();
     const TextureAtlasRec* rec = container->m_atlasRec;
-    if (rec != nullptr && rec->m_page != nullptr && rec->m_page->GetTexture())
-        return SmartPtr<Texture>(rec->m_page->GetTexture().GetPtr());
+    const TextureAtlasPage* page = rec != nullptr ? TextureAtlasPage::Of(*rec) : nullptr;
+    if (page != nullptr && page->GetTexture())
+        return SmartPtr<Texture>(page->GetTexture().GetPtr());
     return container->GetTexture();
 }
 

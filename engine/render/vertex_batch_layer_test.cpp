@@ -679,9 +679,10 @@ TEST_F(VertBatchDraw, AtlasImagesShareOneCallAndMapTheirCoordinates)
     ASSERT_NE(b, nullptr);
     ASSERT_EQ(a->m_page, b->m_page);
     atlas.BuildPendingTextures();
-    ASSERT_TRUE(a->m_page->GetTexture());
-    a->m_page->GetTexture()->SetFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_NEAREST,
-                                       Plinth::TextureSamplerSettings::TEXTURE_FILTER_NEAREST);
+    ASSERT_TRUE(Plinth::TextureAtlasPage::Of(*a)->GetTexture());
+    Plinth::TextureAtlasPage::Of(*a)->GetTexture()->SetFilter(
+        Plinth::TextureSamplerSettings::TEXTURE_FILTER_NEAREST,
+        Plinth::TextureSamplerSettings::TEXTURE_FILTER_NEAREST);
 
     GameTextureContainer onA;
     onA.m_atlasRec = a;

@@ -103,7 +103,7 @@ void DrawImage(const TextureAtlasRec& node, int x0, int y0, int x1, int y1)
         Vertex(clipX(x1), clipY(y0), node.m_uMax, node.m_vMin),
     };
     Plinth::Mesh::DrawTriStrip(strip.data(), 4, false, nullptr,
-                               SmartPtr<Plinth::Texture>(node.m_page->GetTexture()));
+                               SmartPtr<Plinth::Texture>(Plinth::TextureAtlasPage::Of(node)->GetTexture()));
 }
 
 class TextureAtlasDrawing : public ::testing::Test
@@ -183,7 +183,7 @@ TEST_F(TextureAtlasDrawing, NamedImagesDrawFromTheirPages)
     {
         const TextureAtlasRec* node = atlas->FindItem(TextureAtlasRecHashType::FromImageName(p.name));
         ASSERT_NE(node, nullptr) << p.name;
-        ASSERT_TRUE(node->m_page->GetTexture()) << p.name;
+        ASSERT_TRUE(Plinth::TextureAtlasPage::Of(*node)->GetTexture()) << p.name;
         DrawImage(*node, p.x0, p.y0, p.x1, p.y1);
     }
     // Read while the drawn frame is current, before ending it swaps the buffers.

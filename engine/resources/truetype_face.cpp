@@ -415,7 +415,7 @@ GlyphTTF* FontCacheObjectTTF::_MakeGlyph(const TextureAtlasRec& rec, unsigned co
     glyph->m_texTop = rec.m_vMin;
     glyph->m_texRight = rec.m_uMax;
     glyph->m_texBottom = rec.m_vMax;
-    glyph->m_atlasPage = rec.m_page;
+    glyph->m_atlasPage = TextureAtlasPage::Of(rec);
     glyph->m_atlasRec = const_cast<TextureAtlasRec*>(&rec);
     glyph->m_face = const_cast<FontCacheObjectTTF*>(this);
     return glyph;

@@ -57,7 +57,7 @@ protected:
     // The coverage (alpha byte) of a pixel of a packed AL88 glyph.
     static unsigned CoverageAt(const TextureAtlasRec& rec, unsigned x, unsigned y)
     {
-        TextureAtlasPage& page = *rec.m_page;
+        TextureAtlasPage& page = *TextureAtlasPage::Of(rec);
         const uint8_t* pixels = page.BeginUpdate();
         const unsigned left = rec.m_cell.left + unsigned(rec.m_padding.x);
         const unsigned top = rec.m_cell.top + unsigned(rec.m_padding.y);
@@ -224,7 +224,7 @@ TEST_F(GlyphCacheTest, AtlasModesPackTheirOwnPixelLayout)
         std::unique_ptr<GlyphTTF> glyph(face->FetchGlyph('I', 20.0f, Effect()));
         ASSERT_NE(glyph, nullptr);
         const TextureAtlasRec& rec = *glyph->m_atlasRec;
-        TextureAtlasPage& page = *rec.m_page;
+        TextureAtlasPage& page = *TextureAtlasPage::Of(rec);
         ASSERT_EQ(page.GetBytesPerPixel(), c.bytesPerPixel);
         const uint8_t* pixels = page.BeginUpdate();
         // The middle of the stem of I: solid white.

@@ -3,10 +3,10 @@
 #include "engine/core/data_stream.h"
 #include "engine/core/file.h"
 #include "engine/core/file_system_memory.h"
-#include "engine/render/texture_atlas.h"
-#include "engine/image/texture_info.h"
 #include "engine/image/image_file.h"
+#include "engine/image/texture_atlas_layout.h"
 #include "engine/image/texture_converter.h"
+#include "engine/image/texture_info.h"
 #include "engine/image/texture_writer.h"
 
 #include <filesystem>
@@ -71,48 +71,7 @@ void WriteString(DataStreamWriter& writer, const std::string& text)
     writer.WriteBytes(text.data(), unsigned(text.size()));
 }
 
-// The byte layout the engine's atlas reader expects, field for field.
-void WritePageRecord(DataStreamWriter& writer, TextureAtlasPage& page)
-{
-    const unsigned count = page.GetNodeCount();
-    writer.WriteValue(uint32_t(count));
-    std::vector<const TextureAtlasRec*> keyed;
-    for (unsigned k = 0; k < count; ++k)
-    {
-        const TextureAtlasRec& node = *page.GetNode(k);
-        writer.WriteValue(node.m_width);
-        writer.WriteValue(node.m_height);
-        writer.WriteValue(node.m_cell.left);
-        writer.WriteValue(node.m_cell.top);
-        writer.WriteValue(node.m_cell.right);
-        writer.WriteValue(node.m_cell.bottom);
-        writer.WriteValue(node.m_uMin);
-        writer.WriteValue(node.m_vMin);
-        writer.WriteValue(node.m_uMax);
-        writer.WriteValue(node.m_vMax);
-        for (unsigned pair = 0; pair < 2; ++pair)
-        {
-            writer.WriteValue(node.m_metrics[pair].x);
-            writer.WriteValue(node.m_metrics[pair].y);
-        }
-        writer.WriteValue(node.m_index);
-        writer.WriteValue(node.m_padding.x);
-        writer.WriteValue(node.m_padding.y);
-        for (const TextureAtlasRec* child : node.m_children)
-            writer.WriteValue(child != nullptr ? int32_t(child->m_index) : int32_t(-1));
-        if (node.HoldsImage())
-            keyed.push_back(&node);
-    }
-    writer.WriteValue(uint32_t(keyed.size()));
-    for (const TextureAtlasRec* node : keyed)
-    {
-        writer.WriteValue(uint8_t(sizeof(node->m_key.m_bytes)));
-        writer.WriteBytes(node->m_key.m_bytes, sizeof(node->m_key.m_bytes));
-        writer.WriteValue(node->m_index);
-    }
-}
-
-bool WritePageTexture(TextureAtlasPage& page, Bytes& out)
+bool WritePageTexture(const TextureAtlasPageLayout& page, Bytes& out)
 {
     FileSystem_BasicMemFS scratch;
     const char name[] = "page";
@@ -143,7 +102,7 @@ bool Pack(const std::vector<Image>& images, unsigned pageSize, unsigned padding,
         error = "the page size must be 1 to 4096";
         return false;
     }
-    SmartPtr<TextureAtlas> atlas(new TextureAtlas(pageSize, pageSize, padding, c_mode, false, 1));
+    TextureAtlasLayout atlas(pageSize, pageSize, padding, c_mode, false, 1);
     std::set<std::string> names;
     for (const Image& image : images)
     {
@@ -158,12 +117,12 @@ bool Pack(const std::vector<Image>& images, unsigned pageSize, unsigned padding,
         if (!DecodeToPageFormat(image, pixels, width, height, error))
             return false;
         const TextureAtlasRecHashType key = TextureAtlasRecHashType::FromImageName(image.name.c_str());
-        if (atlas->FindItem(key) != nullptr)
+        if (atlas.FindItem(key) != nullptr)
         {
             error = image.name + ": its name hashes like another image's";
             return false;
         }
-        if (atlas->AddTexture(pixels.data(), width, height, key) == nullptr)
+        if (atlas.AddTexture(pixels.data(), width, height, key) == nullptr)
         {
             error = image.name + ": does not fit a page of " + std::to_string(pageSize) + " with padding " +
                     std::to_string(padding);
@@ -173,23 +132,23 @@ bool Pack(const std::vector<Image>& images, unsigned pageSize, unsigned padding,
 
     // A picture that fit the page size but not with its padding leaves an empty page behind;
     // only pages holding images are written.
-    std::vector<TextureAtlasPage*> pages;
-    for (unsigned i = 0; i < atlas->GetPageCount(); ++i)
+    std::vector<const TextureAtlasPageLayout*> pages;
+    for (unsigned i = 0; i < atlas.GetPageCount(); ++i)
     {
-        if (atlas->GetPage(i)->GetKeyCount() != 0)
-            pages.push_back(atlas->GetPage(i));
+        if (atlas.GetPage(i)->GetKeyCount() != 0)
+            pages.push_back(atlas.GetPage(i));
     }
 
     DataStreamWriter writer(Endian::Little);
-    writer.WriteValue(TextureAtlas::c_fileMagic);
-    writer.WriteValue(uint32_t(atlas->GetPageWidth()));
-    writer.WriteValue(uint32_t(atlas->GetPageHeight()));
-    writer.WriteValue(uint32_t(atlas->GetDefaultPadding()));
+    writer.WriteValue(TextureAtlasLayout::c_fileMagic);
+    writer.WriteValue(uint32_t(atlas.GetPageWidth()));
+    writer.WriteValue(uint32_t(atlas.GetPageHeight()));
+    writer.WriteValue(uint32_t(atlas.GetDefaultPadding()));
     writer.WriteValue(uint32_t(c_mode));
     writer.WriteValue(uint8_t(0));
     writer.WriteValue(uint32_t(pages.size()));
-    for (TextureAtlasPage* page : pages)
-        WritePageRecord(writer, *page);
+    for (const TextureAtlasPageLayout* page : pages)
+        Write(writer, *page);
 
     output = Output();
     for (size_t i = 0; i < pages.size(); ++i)

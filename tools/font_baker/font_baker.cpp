@@ -3,7 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/image/memory_block_texture_source.h"
-#include "engine/render/texture_atlas.h"
+#include "engine/image/texture_atlas_layout.h"
 #include "engine/image/texture_info.h"
 #include "engine/image/texture_writer.h"
 

@@ -1,16 +1,16 @@
 // Packing cost: 2000 images of mixed sizes into 1024 x 1024 pages, and lookups of all of them.
 
-#include "engine/render/texture_atlas.h"
+#include "engine/image/texture_atlas_layout.h"
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 #include <vector>
 
 namespace
 {
-using Plinth::SmartPtr;
-using Plinth::TextureAtlas;
+using Plinth::TextureAtlasLayout;
 using Plinth::TextureAtlasRecHashType;
 
 struct Size
@@ -35,8 +35,8 @@ void BM_Pack2000(benchmark::State& state)
     size_t pages = 0;
     for (auto _ : state)
     {
-        SmartPtr<TextureAtlas> atlas(
-            new TextureAtlas(1024, 1024, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
+        std::unique_ptr<TextureAtlasLayout> atlas(
+            new TextureAtlasLayout(1024, 1024, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
         for (uint32_t i = 0; i < sizes.size(); ++i)
             benchmark::DoNotOptimize(atlas->AddTexture(pixels.data(), sizes[i].w, sizes[i].h,
                                                        TextureAtlasRecHashType::FromParts(i + 1, 0)));
@@ -51,8 +51,8 @@ void BM_Find2000(benchmark::State& state)
 {
     const std::vector<Size> sizes = MakeSizes();
     const std::vector<uint8_t> pixels(64 * 64 * 4, 0x7F);
-    SmartPtr<TextureAtlas> atlas(
-        new TextureAtlas(1024, 1024, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
+    std::unique_ptr<TextureAtlasLayout> atlas(
+        new TextureAtlasLayout(1024, 1024, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
     for (uint32_t i = 0; i < sizes.size(); ++i)
         atlas->AddTexture(pixels.data(), sizes[i].w, sizes[i].h,
                           TextureAtlasRecHashType::FromParts(i + 1, 0));

@@ -2,16 +2,17 @@
 // leave the first load intact), then packed into so the read trees are walked and written.
 
 #include "engine/core/data_stream.h"
-#include "engine/render/texture_atlas.h"
+#include "engine/image/texture_atlas_layout.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     using namespace Plinth;
-    SmartPtr<TextureAtlas> atlas(new TextureAtlas(1 + (size & 1)));
+    std::unique_ptr<TextureAtlasLayout> atlas(new TextureAtlasLayout(1 + (size & 1)));
     for (int pass = 0; pass < 2; ++pass)
     {
         DataStreamReader reader(data, unsigned(size), Endian::Little);

@@ -3,7 +3,7 @@
 // For tests, fuzz seeds and benchmarks only: writes atlas files field by field, with knobs to
 // spoil counts and lengths, independently of the reader.
 
-#include "engine/render/texture_atlas.h"
+#include "engine/image/texture_atlas_layout.h"
 
 #include <algorithm>
 #include <cstdint>
