@@ -153,19 +153,16 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_context.IsValid()) << "no headless GL context";
-        m_savedRenderThread = Plinth::s_renderThreadID;
-        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
         m_display = std::make_unique<DisplayManagerIphone>();
         GL::ResetCallCounts();
     }
 
-    void TearDown() override { Plinth::s_renderThreadID = m_savedRenderThread; }
 
     uint64_t Count(GL::Entry entry) const { return GL::GetCallCount(entry); }
 
     Plinth::RenderTestContext m_context{96, 64};
     std::unique_ptr<DisplayManagerIphone> m_display;
-    Plinth::ThreadID m_savedRenderThread{};
+    Plinth::Testing::RenderThreadScope m_renderThread;
 };
 
 TEST_F(DisplayManagerGL, InitSendsTheStartingStateToGL)

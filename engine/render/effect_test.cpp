@@ -77,9 +77,7 @@ protected:
         ASSERT_TRUE(Context().IsValid());
         Effects().ReleaseAll();
         Shaders()->ClearPrograms();
-        m_content = new Plinth::FileSystem_Direct();
-        m_content->Initialise(BuiltContentFolder().c_str(), true);
-        FileManager::GetInstance()->AddSystem(m_content, c_contentMount, 1);
+        m_content = Plinth::Testing::MountBuiltContent(c_contentMount);
         m_fixtures = new Plinth::FileSystem_BasicMemFS();
         FileManager::GetInstance()->AddSystem(m_fixtures, c_fixtureMount, 5);
     }

@@ -279,8 +279,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        m_savedRenderThread = Plinth::s_renderThreadID;
-        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
         m_display = DisplayManager::GetInstance();
         m_display->m_mipmapsAllowed = true;
         m_display->SetTextureMagFilter(TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
@@ -294,7 +292,6 @@ protected:
     void TearDown() override
     {
         Frame();
-        Plinth::s_renderThreadID = m_savedRenderThread;
     }
 
     void Frame()
@@ -305,7 +302,7 @@ protected:
     }
 
     DisplayManager* m_display = nullptr;
-    Plinth::ThreadID m_savedRenderThread{};
+    Plinth::Testing::RenderThreadScope m_renderThread;
 };
 
 TEST_F(GLTexture, LoadingOnTheRenderThreadUploadsAtOnce)

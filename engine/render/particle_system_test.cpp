@@ -98,12 +98,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        m_savedRenderThread = Plinth::s_renderThreadID;
-        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-
-        m_content = new Plinth::FileSystem_Direct();
-        m_content->Initialise(BuiltContentFolder().c_str(), true);
-        FileManager::GetInstance()->AddSystem(m_content, 0xD1u, 1);
+        m_content = Plinth::Testing::MountBuiltContent(0xD1u);
 
         char folder[] = "/tmp/particle_system_test_XXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
@@ -138,7 +133,6 @@ protected:
         {
             EXPECT_EQ(std::system(("rm -rf " + m_temp).c_str()), 0);
         }
-        Plinth::s_renderThreadID = m_savedRenderThread;
     }
 
     // The game's set-up: 14 layers, 2048 particles per atlas buffer, 1024 x 1024 atlases.
@@ -221,7 +215,7 @@ protected:
     Plinth::FileSystem_Direct* m_content = nullptr;
     Plinth::FileSystem_Direct* m_fixtures = nullptr;
     std::string m_temp;
-    Plinth::ThreadID m_savedRenderThread{};
+    Plinth::Testing::RenderThreadScope m_renderThread;
 };
 
 TEST_F(ParticleSystem, LoadsEveryEmitterOfTheFileAsANamedTemplate)

@@ -84,8 +84,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(m_context.IsValid()) << "no headless GL context";
-        m_savedRenderThread = Plinth::s_renderThreadID;
-        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
         m_display = std::make_unique<DisplayManagerIphone>();
         m_journal.display = m_display.get();
         for (int core = 0; core < c_workers; ++core)
@@ -96,7 +94,6 @@ protected:
     void TearDown() override
     {
         m_group.CloseAllThreads();
-        Plinth::s_renderThreadID = m_savedRenderThread;
     }
 
     std::vector<SmartPtr<ProducerJob>> QueueProducers(int producers, int callsEach)
@@ -151,7 +148,7 @@ protected:
     std::unique_ptr<DisplayManagerIphone> m_display;
     Journal m_journal;
     WorkGroup m_group;
-    Plinth::ThreadID m_savedRenderThread{};
+    Plinth::Testing::RenderThreadScope m_renderThread;
 };
 
 TEST_F(RenderQueue, WorkerCallsRunInOrderInsideTheNextBeginFrameAfterTheClear)

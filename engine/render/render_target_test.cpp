@@ -106,9 +106,7 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        s_content = new Plinth::FileSystem_Direct();
-        s_content->Initialise(BuiltContentFolder().c_str(), true);
-        FileManager::GetInstance()->AddSystem(s_content, 0xC0u, 1);
+        s_content = Plinth::Testing::MountBuiltContent(0xC0u);
         DisplayManager::GetInstance()->Init(nullptr, "", false);
     }
     static void TearDownTestSuite() { FileManager::GetInstance()->RemoveSystem(s_content); }

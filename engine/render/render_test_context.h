@@ -4,6 +4,9 @@
 // headless GL context that is also the main view, so the display manager asks it for
 // the drawable size as it asks the real view.
 
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/thread.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/linux/gl_test_context.h"
 #include "engine/platform/main_view.h"
@@ -117,6 +120,33 @@ inline std::string BuiltContentFolder()
 {
     return BuildFolder() + "/content/";
 }
+
+// The built content on a mount of its own; the caller removes the mount (FileManager::RemoveSystem).
+inline FileSystem_Direct* MountBuiltContent(unsigned int mountId)
+{
+    FileSystem_Direct* content = new FileSystem_Direct();
+    content->Initialise(BuiltContentFolder().c_str(), true);
+    FileManager::GetInstance()->AddSystem(content, mountId, 1);
+    return content;
+}
+
+// The calling thread owns the GL context for as long as this lives, as the shell's main thread
+// does, so GL work runs at once instead of queueing for a render thread; the thread recorded
+// before comes back afterwards.
+class RenderThreadScope
+{
+public:
+    RenderThreadScope() : m_saved(s_renderThreadID)
+    {
+        s_renderThreadID = AbstractGenericThread::GetCurrentThreadID();
+    }
+    ~RenderThreadScope() { s_renderThreadID = m_saved; }
+    RenderThreadScope(const RenderThreadScope&) = delete;
+    RenderThreadScope& operator=(const RenderThreadScope&) = delete;
+
+private:
+    ThreadID m_saved;
+};
 
 // The testdata folder beside a test's source: pass __FILE__, as this header's own path names the
 // render folder whichever test includes it.

@@ -98,8 +98,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        m_savedRenderThread = Plinth::s_renderThreadID;
-        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
         m_savedMipmapsAllowed = Plinth::DisplayManager::GetInstance()->m_mipmapsAllowed;
         Plinth::DisplayManager::GetInstance()->m_mipmapsAllowed = true;
     }
@@ -107,7 +105,6 @@ protected:
     void TearDown() override
     {
         Plinth::DisplayManager::GetInstance()->m_mipmapsAllowed = m_savedMipmapsAllowed;
-        Plinth::s_renderThreadID = m_savedRenderThread;
     }
 
     // An 8 x 8 atlas holding a full page and a 4 x 4 image on a second page.
@@ -122,7 +119,7 @@ protected:
     }
 
     const std::vector<uint8_t> m_pixels = DistinctBytes(8 * 8 * 4);
-    Plinth::ThreadID m_savedRenderThread{};
+    Plinth::Testing::RenderThreadScope m_renderThread;
     bool m_savedMipmapsAllowed = true;
 };
 

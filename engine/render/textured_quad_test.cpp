@@ -42,22 +42,17 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        m_savedRenderThread = Plinth::s_renderThreadID;
-        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        m_folder = new Plinth::FileSystem_Direct();
-        m_folder->Initialise(BuiltContentFolder().c_str(), true);
-        FileManager::GetInstance()->AddSystem(m_folder, 0xC0u, 1);
+        m_folder = Plinth::Testing::MountBuiltContent(0xC0u);
     }
 
     void TearDown() override
     {
         GLES2ShaderManager::GetInstance()->ClearPrograms();
         FileManager::GetInstance()->RemoveSystem(m_folder);
-        Plinth::s_renderThreadID = m_savedRenderThread;
     }
 
     Plinth::FileSystem_Direct* m_folder = nullptr;
-    Plinth::ThreadID m_savedRenderThread{};
+    Plinth::Testing::RenderThreadScope m_renderThread;
 };
 
 TEST_F(TexturedQuad, EveryStockProgramMatchesItsGoldenImage)

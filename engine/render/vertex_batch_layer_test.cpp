@@ -479,11 +479,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        m_savedRenderThread = Plinth::s_renderThreadID;
-        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        m_content = new Plinth::FileSystem_Direct();
-        m_content->Initialise(BuiltContentFolder().c_str(), true);
-        FileManager::GetInstance()->AddSystem(m_content, 0xC0u, 1);
+        m_content = Plinth::Testing::MountBuiltContent(0xC0u);
         m_testData = new Plinth::FileSystem_Direct();
         m_testData->Initialise(Plinth::Testing::TestDataFolder(__FILE__).c_str(), true);
         FileManager::GetInstance()->AddSystem(m_testData, 0xC1u, 1);
@@ -510,12 +506,11 @@ protected:
         Plinth::GLES2ShaderManager::GetInstance()->ClearPrograms();
         FileManager::GetInstance()->RemoveSystem(m_testData);
         FileManager::GetInstance()->RemoveSystem(m_content);
-        Plinth::s_renderThreadID = m_savedRenderThread;
     }
 
     Plinth::FileSystem_Direct* m_content = nullptr;
     Plinth::FileSystem_Direct* m_testData = nullptr;
-    Plinth::ThreadID m_savedRenderThread{};
+    Plinth::Testing::RenderThreadScope m_renderThread;
 };
 
 // What GL's blend equation gives for one channel (values 0 to 1).

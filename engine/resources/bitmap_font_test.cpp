@@ -422,9 +422,7 @@ class BitmapFontDrawing : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        s_content = new Plinth::FileSystem_Direct();
-        s_content->Initialise(BuiltContentFolder().c_str(), true);
-        FileManager::GetInstance()->AddSystem(s_content, 0xC1u, 1);
+        s_content = Plinth::Testing::MountBuiltContent(0xC1u);
     }
     static void TearDownTestSuite()
     {

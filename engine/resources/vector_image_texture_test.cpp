@@ -70,11 +70,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        m_savedRenderThread = Plinth::s_renderThreadID;
-        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
-        m_content = new Plinth::FileSystem_Direct();
-        m_content->Initialise(BuiltContentFolder().c_str(), true);
-        FileManager::GetInstance()->AddSystem(m_content, 0xC0u, 1);
+        m_content = Plinth::Testing::MountBuiltContent(0xC0u);
         DisplayManager* display = DisplayManager::GetInstance();
         display->Init(nullptr, "", false);
         ASSERT_NE(Plinth::GLES2ShaderManager::GetInstance()->GetProgram(0), nullptr);
@@ -89,11 +85,10 @@ protected:
     void TearDown() override
     {
         FileManager::GetInstance()->RemoveSystem(m_content);
-        Plinth::s_renderThreadID = m_savedRenderThread;
     }
 
     Plinth::FileSystem_Direct* m_content = nullptr;
-    Plinth::ThreadID m_savedRenderThread{};
+    Plinth::Testing::RenderThreadScope m_renderThread;
 };
 
 TEST_F(VectorImageDrawing, SVGTextureDrawsAsTheRasterisersGolden)
