@@ -203,8 +203,8 @@ private:
         {
             deflated.resize(stat.comp_size);
             zip_file_t* entry = zip_fopen_index(archive, 0, ZIP_FL_COMPRESSED);
-            if (entry == nullptr ||
-                zip_fread(entry, deflated.data(), deflated.size()) != static_cast<zip_int64_t>(deflated.size()))
+            if (entry == nullptr || zip_fread(entry, deflated.data(), deflated.size()) !=
+                                        static_cast<zip_int64_t>(deflated.size()))
                 deflated.clear();
             if (entry != nullptr)
                 zip_fclose(entry);

@@ -79,7 +79,8 @@ void BM_RsvgConvert(benchmark::State& state)
         state.PauseTiming();
         std::error_code error;
         const auto size = std::filesystem::file_size(output, error);
-        const bool succeeded = status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !error && size > 0;
+        const bool succeeded =
+            status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !error && size > 0;
         std::filesystem::remove(output, error);
         state.ResumeTiming();
         if (!succeeded)

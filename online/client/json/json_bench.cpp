@@ -132,6 +132,11 @@ void BM_ParseOwn(benchmark::State& state)
     const std::string& text = Document();
     Json::CharReaderBuilder builder;
     const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const auto parseWithJsoncpp = [&]
+    {
+        Json::Value root;
+        return ParseWithJsoncpp(*reader, text, root);
+    };
     JsoncppBeside jsoncpp(state);
     for (auto _ : state)
     {
@@ -147,10 +152,7 @@ void BM_ParseOwn(benchmark::State& state)
             state.SkipWithError("our reader refused the document");
             break;
         }
-        if (!jsoncpp.Once([&] {
-                Json::Value root;
-                return ParseWithJsoncpp(*reader, text, root);
-            }))
+        if (!jsoncpp.Once(parseWithJsoncpp))
         {
             state.SkipWithError("jsoncpp refused the document");
             break;
@@ -172,6 +174,11 @@ void BM_ParseOwnIntoExistingTree(benchmark::State& state)
         state.SkipWithError("our reader refused the document");
         return;
     }
+    const auto parseWithJsoncpp = [&]
+    {
+        Json::Value root;
+        return ParseWithJsoncpp(*reader, text, root);
+    };
     JsoncppBeside jsoncpp(state);
     for (auto _ : state)
     {
@@ -183,10 +190,7 @@ void BM_ParseOwnIntoExistingTree(benchmark::State& state)
             state.SkipWithError("our reader refused the document");
             break;
         }
-        if (!jsoncpp.Once([&] {
-                Json::Value root;
-                return ParseWithJsoncpp(*reader, text, root);
-            }))
+        if (!jsoncpp.Once(parseWithJsoncpp))
         {
             state.SkipWithError("jsoncpp refused the document");
             break;
@@ -229,6 +233,12 @@ void BM_WriteOwn(benchmark::State& state)
     }
     Json::StreamWriterBuilder writerBuilder;
     writerBuilder["indentation"] = "";
+    const auto writeWithJsoncpp = [&]
+    {
+        const std::string out = Json::writeString(writerBuilder, root);
+        benchmark::DoNotOptimize(out.data());
+        return !out.empty();
+    };
     JsoncppBeside jsoncpp(state);
     for (auto _ : state)
     {
@@ -243,11 +253,7 @@ void BM_WriteOwn(benchmark::State& state)
             state.SkipWithError("our writer produced nothing");
             break;
         }
-        if (!jsoncpp.Once([&] {
-                const std::string out = Json::writeString(writerBuilder, root);
-                benchmark::DoNotOptimize(out.data());
-                return !out.empty();
-            }))
+        if (!jsoncpp.Once(writeWithJsoncpp))
         {
             state.SkipWithError("jsoncpp wrote nothing");
             break;
