@@ -113,7 +113,7 @@ std::vector<AsciiString> ToAscii(const std::vector<std::string>& names)
 }
 
 // Each name is looked for in the whole set, the way a linear keyed lookup does; the cached hashes make
-// nearly all comparisons stop before the bytes.
+// nearly all comparisons stop before the bytes, so the rate is of pairs compared (items), not bytes.
 void BM_AsciiString_Equals(benchmark::State& state)
 {
     const std::vector<AsciiString> set = ToAscii(ShortNames());
@@ -135,10 +135,10 @@ void BM_AsciiString_Equals(benchmark::State& state)
     }
     const int64_t comparisons = static_cast<int64_t>(set.size() * probes.size());
     state.SetItemsProcessed(state.iterations() * comparisons);
-    state.SetBytesProcessed(state.iterations() * TotalBytes(ShortNames()) * static_cast<int64_t>(set.size()));
 }
 BENCHMARK(BM_AsciiString_Equals);
 
+// Every ordered pair of the set; like equality, the hashes settle most pairs, so items are pairs.
 void BM_AsciiString_Compare(benchmark::State& state)
 {
     const std::vector<AsciiString> set = ToAscii(ShortNames());
@@ -159,7 +159,6 @@ void BM_AsciiString_Compare(benchmark::State& state)
         benchmark::DoNotOptimize(order);
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(set.size() * set.size()));
-    state.SetBytesProcessed(state.iterations() * TotalBytes(ShortNames()) * static_cast<int64_t>(set.size()));
 }
 BENCHMARK(BM_AsciiString_Compare);
 

@@ -162,8 +162,15 @@ void BM_DrawDirect2048(benchmark::State& state)
         state.SkipWithError("no headless GL context or particle scene");
         return;
     }
+    // Each draw follows a step of the simulation, untimed, as in a frame: drawing the same system
+    // twice would let anything kept from the last draw stand in for the work a new frame needs.
     for (auto _ : state)
+    {
+        state.PauseTiming();
+        scene.m_system.Update(c_frame);
+        state.ResumeTiming();
         scene.m_system.Render(0, _Matrix44<float>::Identity, nullptr, nullptr);
+    }
     glFinish();
     state.counters["particles"] = scene.CountParticles();
 }

@@ -1,6 +1,8 @@
-// How many sprites the 2D batch renderer takes in 2 ms of CPU: submission alone (what game code pays
-// while it draws) and a whole frame (submission plus drawing on the headless context), with the GL
-// calls each frame makes.
+// How many sprites the 2D batch renderer takes in 2 ms: submission alone (what game code pays while
+// it draws, in CPU time) and a whole frame on the headless context (submission, the renderer's
+// _EndFrame, the display's end of frame and swap, and glFinish so the frame is really drawn, in wall
+// time), with the GL calls each frame makes. Sprites come either in runs of one texture, the way the
+// game's batch submits them, or with every sprite on a different texture from the last.
 
 #include "engine/render/simple2d_system.h"
 
@@ -87,8 +89,10 @@ using Plinth::Texture2D;
 
 constexpr int c_side = 64;
 constexpr int c_textureCount = 8;
-// The game's batch submits sprites grouped by texture.
+// The game's batch submits sprites grouped by texture in runs of this many.
 constexpr int c_spritesPerTexture = 250;
+// Each consecutive sprite on the next texture of the set.
+constexpr int c_interleaved = 1;
 
 class BenchTexture : public Texture2D
 {
@@ -153,7 +157,7 @@ Scene& GetScene()
     return s_scene;
 }
 
-void Submit(const Scene& scene, int sprites)
+void Submit(const Scene& scene, int sprites, int spritesPerTexture)
 {
     Simple2DSystem* system = Simple2DSystem::GetInstance();
     system->_StartFrame();
@@ -162,7 +166,7 @@ void Submit(const Scene& scene, int sprites)
     const Colour white(0xFFFFFFFFu);
     for (int i = 0; i < sprites; ++i)
     {
-        const SmartPtr<Texture2D>& texture = scene.textures[(i / c_spritesPerTexture) % c_textureCount];
+        const SmartPtr<Texture2D>& texture = scene.textures[(i / spritesPerTexture) % c_textureCount];
         const float x = static_cast<float>((i * 7) % c_side) - c_side / 2;
         const float y = static_cast<float>((i * 13) % c_side) - c_side / 2;
         system->_DrawSprite(texture, _Vector2<float>(x, y), _Vector2<float>(6.0f, 6.0f),
@@ -180,15 +184,21 @@ void BM_SubmitSprites(benchmark::State& state)
         return;
     }
     const int sprites = static_cast<int>(state.range(0));
+    const int spritesPerTexture = static_cast<int>(state.range(1));
     for (auto _ : state)
-        Submit(scene, sprites);
+        Submit(scene, sprites, spritesPerTexture);
     Simple2DSystem::GetInstance()->_StartFrame();
     Simple2DSystem::GetInstance()->_EndFrame(true, Plinth::DepthRange::Full);
     // The count that fits in 2 ms at the measured rate.
     state.counters["sprites_in_2ms"] =
         benchmark::Counter(sprites * 0.002, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SubmitSprites)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SubmitSprites)
+    ->ArgNames({"sprites", "per_texture"})
+    ->Args({2000, c_spritesPerTexture})
+    ->Args({20000, c_spritesPerTexture})
+    ->Args({20000, c_interleaved})
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_SubmitAndDrawFrame(benchmark::State& state)
 {
@@ -199,6 +209,7 @@ void BM_SubmitAndDrawFrame(benchmark::State& state)
         return;
     }
     const int sprites = static_cast<int>(state.range(0));
+    const int spritesPerTexture = static_cast<int>(state.range(1));
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     uint64_t draws = 0;
     uint64_t binds = 0;
@@ -211,18 +222,17 @@ void BM_SubmitAndDrawFrame(benchmark::State& state)
         g_drawCalls = 0;
         g_textureBinds = 0;
         g_otherCalls = 0;
-        Submit(scene, sprites);
+        Submit(scene, sprites, spritesPerTexture);
         Simple2DSystem::GetInstance()->_EndFrame(true, Plinth::DepthRange::Full);
+        display->EndFrame();
+        display->SwapBuffers();
+        // The headless context has nothing to show; waiting for the rasteriser stands for the
+        // present, so the frame's drawing is inside its time instead of queued behind the next one.
+        glFinish();
         draws = g_drawCalls;
         binds = g_textureBinds;
         stateCalls = Plinth::GL::GetTotalCallCount();
         otherCalls = g_otherCalls;
-        state.PauseTiming();
-        // The rasteriser's threads finish the frame outside the measured CPU time of this one.
-        glFinish();
-        display->EndFrame();
-        display->SwapBuffers();
-        state.ResumeTiming();
     }
     state.counters["draw_calls"] = static_cast<double>(draws);
     state.counters["texture_binds"] = static_cast<double>(binds);
@@ -231,5 +241,13 @@ void BM_SubmitAndDrawFrame(benchmark::State& state)
     state.counters["sprites_in_2ms"] =
         benchmark::Counter(sprites * 0.002, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SubmitAndDrawFrame)->Arg(2000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+// Wall time: the rasteriser's threads draw the frame while this one waits in glFinish, and a frame's
+// budget is on the clock, not in one thread's CPU time.
+BENCHMARK(BM_SubmitAndDrawFrame)
+    ->ArgNames({"sprites", "per_texture"})
+    ->Args({2000, c_spritesPerTexture})
+    ->Args({20000, c_spritesPerTexture})
+    ->Args({20000, c_interleaved})
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 } // namespace

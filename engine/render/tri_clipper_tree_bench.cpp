@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 namespace
@@ -57,17 +58,23 @@ std::vector<Plane> Crop(float uMin, float vMin, float uMax, float vMax)
     return {Plane(1, 0, uMin), Plane(0, -1, -vMax), Plane(-1, 0, -uMax), Plane(0, 1, vMin)};
 }
 
-// First request for a crop: four clips of the whole mesh.
+// First request for a crop: four clips of the whole mesh. Each iteration needs a tree that has
+// never seen the crop; building it (and tearing it down) is the mesh load's cost, not the crop's, so
+// both stay outside the timed region.
 void BM_FirstCrop(benchmark::State& state)
 {
     const Grid grid(int(state.range(0)));
     const auto crop = Crop(0.13f, 0.21f, 0.77f, 0.69f);
+    std::unique_ptr<Tree> t;
     for (auto _ : state)
     {
-        Tree t;
-        t.tree.Init(grid.indices, grid.points, uint32_t(grid.indices.size() / 2));
+        state.PauseTiming();
+        t.reset();
+        t = std::make_unique<Tree>();
+        t->tree.Init(grid.indices, grid.points, uint32_t(grid.indices.size() / 2));
+        state.ResumeTiming();
         uint32_t count = 0;
-        benchmark::DoNotOptimize(t.tree.GetIndices(crop.data(), 4, count));
+        benchmark::DoNotOptimize(t->tree.GetIndices(crop.data(), 4, count));
     }
     state.SetItemsProcessed(state.iterations() * int64_t(grid.indices.size() / 3));
 }

@@ -10,9 +10,13 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
+
+#include <sys/wait.h>
 
 namespace
 {
@@ -56,13 +60,37 @@ void BM_RsvgConvert(benchmark::State& state)
     const unsigned side = unsigned(state.range(0));
     if (std::system("command -v rsvg-convert > /dev/null 2>&1") != 0)
     {
-        state.SkipWithError("rsvg-convert is not on the PATH");
+        state.SkipWithError("rsvg-convert is not installed; no reference run");
         return;
     }
+    // A real file, so a run that refuses the drawing or writes nothing is seen rather than timed.
+    char folder[] = "/tmp/vector_rasteriser_bench_XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+    {
+        state.SkipWithError("no temporary folder for rsvg-convert's output");
+        return;
+    }
+    const std::string output = std::string(folder) + "/out.png";
     const std::string command = "rsvg-convert -w " + std::to_string(side) + " -h " + std::to_string(side) +
-                                " " + DrawingPath() + " -o /dev/null";
+                                " '" + DrawingPath() + "' -o '" + output + "' 2>/dev/null";
     for (auto _ : state)
-        benchmark::DoNotOptimize(std::system(command.c_str()));
+    {
+        const int status = std::system(command.c_str());
+        state.PauseTiming();
+        std::error_code error;
+        const auto size = std::filesystem::file_size(output, error);
+        const bool succeeded =
+            status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0 && !error && size > 0;
+        std::filesystem::remove(output, error);
+        state.ResumeTiming();
+        if (!succeeded)
+        {
+            state.SkipWithError("rsvg-convert failed or wrote an empty file");
+            break;
+        }
+    }
+    std::error_code error;
+    std::filesystem::remove_all(folder, error);
 }
 BENCHMARK(BM_RsvgConvert)->Arg(512)->Arg(2048)->Unit(benchmark::kMillisecond)->Iterations(5);
 } // namespace

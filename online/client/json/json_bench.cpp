@@ -1,7 +1,10 @@
 // Parse and write throughput of the library's JSON reader and writer against jsoncpp on the same
 // document: a few hundred KB of service-like JSON (records with ids, names, nested objects, arrays of
-// numbers, flags, nulls, escaped and non-ASCII text).
+// numbers, flags, nulls, escaped and non-ASCII text). Our rows run jsoncpp beside them in the same
+// loop and carry its time and the ratio.
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,35 +79,127 @@ const std::string& Document()
     return document;
 }
 
+// The machines are shared and noisy, so each iteration of our reader or writer is followed by
+// jsoncpp doing the same work on the same document, timed apart from the benchmark's own clock;
+// the ratio (ours over jsoncpp's) compares the two within one run.
+class JsoncppBeside
+{
+public:
+    explicit JsoncppBeside(benchmark::State& state) : m_state(state) {}
+    JsoncppBeside(const JsoncppBeside&) = delete;
+    JsoncppBeside& operator=(const JsoncppBeside&) = delete;
+
+    ~JsoncppBeside()
+    {
+        const double iterations = double(std::max<benchmark::IterationCount>(m_state.iterations(), 1));
+        const double jsoncppMs = std::chrono::duration<double, std::milli>(m_jsoncpp).count() / iterations;
+        const double ownMs = std::chrono::duration<double, std::milli>(m_own).count() / iterations;
+        m_state.counters["jsoncpp_ms"] = jsoncppMs;
+        m_state.counters["ratio"] = jsoncppMs > 0 ? ownMs / jsoncppMs : 0;
+        m_state.SetBytesProcessed(static_cast<int64_t>(m_state.iterations() * Document().size()));
+    }
+
+    void StartOwn() { m_start = std::chrono::steady_clock::now(); }
+    void StopOwn() { m_own += std::chrono::steady_clock::now() - m_start; }
+
+    // Runs jsoncpp's step outside the benchmark's clock; false when it failed.
+    template <typename Step>
+    bool Once(Step&& step)
+    {
+        m_state.PauseTiming();
+        const auto start = std::chrono::steady_clock::now();
+        const bool ok = step();
+        m_jsoncpp += std::chrono::steady_clock::now() - start;
+        m_state.ResumeTiming();
+        return ok;
+    }
+
+private:
+    benchmark::State& m_state;
+    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::duration m_jsoncpp{};
+    std::chrono::steady_clock::duration m_own{};
+};
+
+bool ParseWithJsoncpp(Json::CharReader& reader, const std::string& text, Json::Value& root)
+{
+    std::string errors;
+    return reader.parse(text.data(), text.data() + text.size(), &root, &errors);
+}
+
 void BM_ParseOwn(benchmark::State& state)
 {
     const std::string& text = Document();
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    const auto parseWithJsoncpp = [&]
+    {
+        Json::Value root;
+        return ParseWithJsoncpp(*reader, text, root);
+    };
+    JsoncppBeside jsoncpp(state);
     for (auto _ : state)
     {
-        Aerie::JsonValue value;
-        const bool ok = value.Parse(text.c_str());
-        benchmark::DoNotOptimize(ok);
+        jsoncpp.StartOwn();
+        bool ok = false;
+        {
+            Aerie::JsonValue value;
+            ok = value.Parse(text.c_str());
+        }
+        jsoncpp.StopOwn();
+        if (!ok)
+        {
+            state.SkipWithError("our reader refused the document");
+            break;
+        }
+        if (!jsoncpp.Once(parseWithJsoncpp))
+        {
+            state.SkipWithError("jsoncpp refused the document");
+            break;
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseOwn)->Unit(benchmark::kMillisecond);
 
 // Reading into an existing tree of the same shape: the text is checked first, then the members and
-// elements already there are reused.
+// elements already there are reused. jsoncpp has no such path, so its fresh parse is the reference.
 void BM_ParseOwnIntoExistingTree(benchmark::State& state)
 {
     const std::string& text = Document();
+    Json::CharReaderBuilder builder;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Aerie::JsonValue value;
-    value.Parse(text.c_str());
+    if (!value.Parse(text.c_str()))
+    {
+        state.SkipWithError("our reader refused the document");
+        return;
+    }
+    const auto parseWithJsoncpp = [&]
+    {
+        Json::Value root;
+        return ParseWithJsoncpp(*reader, text, root);
+    };
+    JsoncppBeside jsoncpp(state);
     for (auto _ : state)
     {
+        jsoncpp.StartOwn();
         const bool ok = value.Parse(text.c_str());
-        benchmark::DoNotOptimize(ok);
+        jsoncpp.StopOwn();
+        if (!ok)
+        {
+            state.SkipWithError("our reader refused the document");
+            break;
+        }
+        if (!jsoncpp.Once(parseWithJsoncpp))
+        {
+            state.SkipWithError("jsoncpp refused the document");
+            break;
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ParseOwnIntoExistingTree)->Unit(benchmark::kMillisecond);
 
+// jsoncpp alone, the reference on its own clock.
 void BM_ParseJsoncpp(benchmark::State& state)
 {
     const std::string& text = Document();
@@ -113,9 +208,12 @@ void BM_ParseJsoncpp(benchmark::State& state)
     for (auto _ : state)
     {
         Json::Value root;
-        std::string errors;
-        const bool ok = reader->parse(text.data(), text.data() + text.size(), &root, &errors);
-        benchmark::DoNotOptimize(ok);
+        if (!ParseWithJsoncpp(*reader, text, root))
+        {
+            state.SkipWithError("jsoncpp refused the document");
+            break;
+        }
+        benchmark::DoNotOptimize(root);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
@@ -125,14 +223,42 @@ void BM_WriteOwn(benchmark::State& state)
 {
     const std::string& text = Document();
     Aerie::JsonValue value;
-    value.Parse(text.c_str());
+    Json::CharReaderBuilder readerBuilder;
+    const std::unique_ptr<Json::CharReader> reader(readerBuilder.newCharReader());
+    Json::Value root;
+    if (!value.Parse(text.c_str()) || !ParseWithJsoncpp(*reader, text, root))
+    {
+        state.SkipWithError("the document was refused");
+        return;
+    }
+    Json::StreamWriterBuilder writerBuilder;
+    writerBuilder["indentation"] = "";
+    const auto writeWithJsoncpp = [&]
+    {
+        const std::string out = Json::writeString(writerBuilder, root);
+        benchmark::DoNotOptimize(out.data());
+        return !out.empty();
+    };
+    JsoncppBeside jsoncpp(state);
     for (auto _ : state)
     {
+        jsoncpp.StartOwn();
         Aerie::IString* written = value.ToString();
-        benchmark::DoNotOptimize(written->GetString());
-        written->Release();
+        const bool ok = written != nullptr && written->GetString() != nullptr && written->GetString()[0] != 0;
+        if (written != nullptr)
+            written->Release();
+        jsoncpp.StopOwn();
+        if (!ok)
+        {
+            state.SkipWithError("our writer produced nothing");
+            break;
+        }
+        if (!jsoncpp.Once(writeWithJsoncpp))
+        {
+            state.SkipWithError("jsoncpp wrote nothing");
+            break;
+        }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_WriteOwn)->Unit(benchmark::kMillisecond);
 
@@ -142,13 +268,21 @@ void BM_WriteJsoncpp(benchmark::State& state)
     Json::CharReaderBuilder readerBuilder;
     const std::unique_ptr<Json::CharReader> reader(readerBuilder.newCharReader());
     Json::Value root;
-    std::string errors;
-    reader->parse(text.data(), text.data() + text.size(), &root, &errors);
+    if (!ParseWithJsoncpp(*reader, text, root))
+    {
+        state.SkipWithError("jsoncpp refused the document");
+        return;
+    }
     Json::StreamWriterBuilder writerBuilder;
     writerBuilder["indentation"] = "";
     for (auto _ : state)
     {
         const std::string written = Json::writeString(writerBuilder, root);
+        if (written.empty())
+        {
+            state.SkipWithError("jsoncpp wrote nothing");
+            break;
+        }
         benchmark::DoNotOptimize(written.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
