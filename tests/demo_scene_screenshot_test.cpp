@@ -3,6 +3,8 @@
 // particles. The frame stays beside the
 // test log as demo_scene.png.
 
+#include "tests/run_program.h"
+
 #include <gtest/gtest.h>
 
 #include <png.h>
@@ -48,24 +50,6 @@ bool Near(const uint8_t* pixel, int r, int g, int b, int tolerance)
 {
     return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance &&
            std::abs(pixel[2] - b) <= tolerance;
-}
-
-int RunProgram(const std::vector<std::string>& arguments)
-{
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        std::vector<char*> argv;
-        for (const std::string& argument : arguments)
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
-        return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST(DemoScene, TheHeadlessFrameShowsArtPanelsSpritesAndParticles)

@@ -220,9 +220,10 @@ void EglSurfaceless::Present()
 {
     if (m_context == nullptr)
         return;
-    if (m_usesFrameBufferObject)
-        glFlush();
-    else
+    // Swapping a pbuffer does not flush it, and the driver keeps every unflushed frame's work (and
+    // the memory it holds) queued: without the flush a long run grows by a frame's worth each frame.
+    glFlush();
+    if (!m_usesFrameBufferObject)
         eglSwapBuffers(m_display, m_surface);
 }
 

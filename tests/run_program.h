@@ -1,0 +1,33 @@
+#pragma once
+
+// Runs a built program as a child process, for the tests of the whole program.
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+// The child's exit status, or -1 when it could not be run or did not exit normally. With
+// `maxResidentKilobytes` the child's peak resident size is reported too.
+inline int RunProgram(const std::vector<std::string>& arguments, long* maxResidentKilobytes = nullptr)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments)
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    struct rusage usage = {};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child)
+        return -1;
+    if (maxResidentKilobytes != nullptr)
+        *maxResidentKilobytes = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
