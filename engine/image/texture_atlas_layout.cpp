@@ -62,6 +62,8 @@ unsigned DownscaleCoordinate(unsigned value, unsigned multiplier)
     return unsigned(float(value) * (1.0f / float(multiplier)));
 }
 
+constexpr size_t c_rememberedFailedSizes = 16;
+
 // Every key entry takes at least its length byte and its node index.
 constexpr unsigned c_minKeyEntrySize = 1 + 4;
 // A page takes at least its node and key counts and, after all pages, its image entry's count.
@@ -305,8 +307,27 @@ TextureAtlasRec* TextureAtlasPageLayout::AddTexture(const void* pixels, unsigned
     if (uint64_t(width) + 2ull * px > m_width || uint64_t(height) + 2ull * py > m_height)
         return nullptr;
 
-    TextureAtlasRec* node = m_root->Insert(width + 2 * px, height + 2 * py);
-    if (node == nullptr || !CheckOrCreateSource())
+    // Space is only ever split or taken, never given back, so a cell size that found no room once
+    // never fits again, nor does one at least as wide and as tall.
+    const unsigned cellWidth = width + 2 * px;
+    const unsigned cellHeight = height + 2 * py;
+    for (const auto& failed : m_failedSizes)
+    {
+        if (cellWidth >= failed.first && cellHeight >= failed.second)
+            return nullptr;
+    }
+    TextureAtlasRec* node = m_root->Insert(cellWidth, cellHeight);
+    if (node == nullptr)
+    {
+        std::erase_if(m_failedSizes, [&](const std::pair<uint32_t, uint32_t>& failed)
+                      { return failed.first >= cellWidth && failed.second >= cellHeight; });
+        // A few sizes catch nearly every image a full page turns away; the oldest goes first.
+        if (m_failedSizes.size() >= c_rememberedFailedSizes)
+            m_failedSizes.erase(m_failedSizes.begin());
+        m_failedSizes.emplace_back(cellWidth, cellHeight);
+        return nullptr;
+    }
+    if (!CheckOrCreateSource())
         return nullptr;
 
     uint8_t* page = BeginUpdate();
@@ -363,6 +384,8 @@ TextureAtlasRec* TextureAtlasPageLayout::AddTexture(const void* pixels, unsigned
     m_pixelSource->NotifyRegionChanged(TextureSource::c_wholeImage);
     _DropTexture();
     m_keyMap.emplace(key, node);
+    if (m_atlas != nullptr)
+        m_atlas->_IndexKey(key, node);
     return node;
 }
 
@@ -497,6 +520,9 @@ bool Read(DataStreamReader& reader, TextureAtlasPageLayout& page)
     }
 
     page.m_nodes.clear();
+    page.m_failedSizes.clear();
+    if (page.m_atlas != nullptr)
+        page.m_atlas->_DropKeyIndex();
     page.m_keyMap.clear();
     for (uint32_t k = 0; k < nodeCount; ++k)
     {
@@ -640,12 +666,43 @@ TextureAtlasRec* TextureAtlasLayout::AddTexture(const void* pixels, unsigned wid
 TextureAtlasRec* TextureAtlasLayout::FindItem(const TextureAtlasRecHashType& key)
 {
     ScopedLock lock(m_lock);
-    for (const auto& page : m_pages)
+    if (!m_keyIndexBuilt)
     {
-        if (TextureAtlasRec* node = page->FindItem(key))
-            return node;
+        m_keyIndex.clear();
+        for (const auto& page : m_pages)
+        {
+            for (const auto& entry : page->m_keyMap)
+                m_keyIndex.emplace(entry.first, entry.second);
+        }
+        m_keyIndexBuilt = true;
     }
-    return nullptr;
+    const auto found = m_keyIndex.find(key);
+    return found != m_keyIndex.end() ? found->second : nullptr;
+}
+
+void TextureAtlasLayout::_IndexKey(const TextureAtlasRecHashType& key, TextureAtlasRec* node)
+{
+    if (!m_keyIndexBuilt)
+        return;
+    const auto [entry, added] = m_keyIndex.emplace(key, node);
+    if (!added && _PageOrder(node->m_page) < _PageOrder(entry->second->m_page))
+        entry->second = node;
+}
+
+void TextureAtlasLayout::_DropKeyIndex()
+{
+    m_keyIndex.clear();
+    m_keyIndexBuilt = false;
+}
+
+size_t TextureAtlasLayout::_PageOrder(const TextureAtlasPageLayout* page) const
+{
+    for (size_t i = 0; i < m_pages.size(); ++i)
+    {
+        if (m_pages[i].get() == page)
+            return i;
+    }
+    return m_pages.size();
 }
 
 void TextureAtlasLayout::BuildPendingTextures()
@@ -765,6 +822,7 @@ bool TextureAtlasLayout::Load(DataStreamReader& reader, const AsciiString& fileN
     }
 
     m_pages = std::move(pages);
+    _DropKeyIndex();
     m_pageWidth = pageWidth;
     m_pageHeight = pageHeight;
     m_defaultPadding = defaultPadding;
@@ -828,5 +886,6 @@ void TextureAtlasLayout::Delete()
     ScopedLock lock(m_lock);
     Release();
     m_pages.clear();
+    _DropKeyIndex();
 }
 } // namespace Plinth

@@ -15,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The texture atlas without a renderer: the modes and keys, the packing tree, the pages' layout and
@@ -214,6 +215,9 @@ private:
     MemoryBlockTextureSource::EditLock m_editLock;
     uint32_t m_fileNodeCount = 0;
     TextureAtlasRec* m_root = nullptr;
+    // Cell sizes that found no room, none of them at least as wide and as tall as another: a full
+    // page then turns an image away without walking its tree.
+    std::vector<std::pair<uint32_t, uint32_t>> m_failedSizes;
     CriticalSection& m_lock;
     bool m_full = false;
     AsciiString m_name;
@@ -292,7 +296,19 @@ protected:
                                                                 TextureAtlasTextureMode mode);
 
 private:
+    friend class TextureAtlasPageLayout;
+    friend bool Read(DataStreamReader& reader, TextureAtlasPageLayout& page);
+
+    // FindItem answers from one index of every page's keys instead of asking page after page. It is
+    // built on the first look-up, kept up to date as pages take images, and dropped whenever a
+    // page's records are replaced; as the pages would, it names the earliest page holding a key.
+    void _IndexKey(const TextureAtlasRecHashType& key, TextureAtlasRec* node);
+    void _DropKeyIndex();
+    size_t _PageOrder(const TextureAtlasPageLayout* page) const;
+
     std::vector<std::unique_ptr<TextureAtlasPageLayout>> m_pages;
+    std::unordered_map<TextureAtlasRecHashType, TextureAtlasRec*, TextureAtlasRecHashTypeCompare> m_keyIndex;
+    bool m_keyIndexBuilt = false;
     uint32_t m_pageWidth = 0;
     uint32_t m_pageHeight = 0;
     uint32_t m_defaultPadding = 0;

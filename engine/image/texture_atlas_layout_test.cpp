@@ -193,6 +193,39 @@ TEST(TextureAtlasPacking, SameKeyPacksASecondCopyAndFindsTheFirst)
     EXPECT_EQ(atlas->FindItem(KeyOf(5)), first);
 }
 
+// Look-ups answer the earliest page holding a key however adds and look-ups interleave, and a page
+// that turned one size away still takes smaller images first.
+TEST(TextureAtlasPacking, LookUpsAndRefusedSizesFollowThePagesInOrder)
+{
+    std::unique_ptr<TextureAtlasLayout> atlas = MakeAtlas(16, 16, 0);
+    const std::vector<uint8_t> pixels = Fill(16 * 16 * 4, 5);
+    TextureAtlasRec* wide = atlas->AddTexture(pixels.data(), 16, 12, KeyOf(1));
+    ASSERT_NE(wide, nullptr);
+    EXPECT_EQ(atlas->FindItem(KeyOf(1)), wide);
+    EXPECT_EQ(atlas->FindItem(KeyOf(2)), nullptr);
+
+    // 16 x 8 no longer fits the first page: it opens page 1, and 16 x 16 then opens page 2.
+    TextureAtlasRec* second = atlas->AddTexture(pixels.data(), 16, 8, KeyOf(2));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->m_page, atlas->GetPage(1));
+    EXPECT_EQ(atlas->FindItem(KeyOf(2)), second);
+    TextureAtlasRec* whole = atlas->AddTexture(pixels.data(), 16, 16, KeyOf(3));
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(whole->m_page, atlas->GetPage(2));
+
+    // The strip left on page 0 still takes what fits it, before any later page; the key packed
+    // there again is then found on page 0, as the earliest page holding it.
+    TextureAtlasRec* again = atlas->AddTexture(pixels.data(), 16, 4, KeyOf(2));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->m_page, atlas->GetPage(0));
+    EXPECT_EQ(atlas->FindItem(KeyOf(2)), again);
+    TextureAtlasRec* strip = atlas->AddTexture(pixels.data(), 16, 4, KeyOf(4));
+    ASSERT_NE(strip, nullptr);
+    EXPECT_EQ(strip->m_page, atlas->GetPage(1));
+    for (uint32_t key : {1u, 3u, 4u})
+        EXPECT_EQ(atlas->FindItem(KeyOf(key))->m_key, KeyOf(key));
+}
+
 // Whatever the order of sizes, images never overlap, stay on their page and carry their pixels.
 TEST(TextureAtlasPacking, RandomImagesNeverOverlapAndKeepTheirPixels)
 {
