@@ -7,6 +7,7 @@ namespace GL
 namespace
 {
 uint64_t g_counts[static_cast<unsigned>(Entry::Count)];
+uint64_t g_drawCalls = 0;
 
 inline void _Count(Entry entry)
 {
@@ -27,10 +28,28 @@ uint64_t GetTotalCallCount()
     return total;
 }
 
+uint64_t GetDrawCallCount()
+{
+    return g_drawCalls;
+}
+
 void ResetCallCounts()
 {
     for (uint64_t& count : g_counts)
         count = 0;
+    g_drawCalls = 0;
+}
+
+void DrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    ++g_drawCalls;
+    glDrawArrays(mode, first, count);
+}
+
+void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    ++g_drawCalls;
+    glDrawElements(mode, count, type, indices);
 }
 
 void ClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-// The GL entry points the display manager uses, each counted as it is made. The counts let the
+// The GL entry points the display manager uses, and the draw calls, each counted as it is made. The counts let the
 // frame statistics and the tests see how many state calls actually reached GL, so a cache that
 // stops suppressing repeats shows up as a number rather than as a slower frame.
 //
@@ -30,8 +30,10 @@ enum class Entry : unsigned
 };
 
 uint64_t GetCallCount(Entry entry);
-// Every counted call since the last reset.
+// Every counted state call since the last reset; draw calls are counted apart.
 uint64_t GetTotalCallCount();
+// Draw calls since the last reset.
+uint64_t GetDrawCallCount();
 void ResetCallCounts();
 
 void ClearColor(GLfloat red, GLfloat green, GLfloat blue, GLfloat alpha);
@@ -45,5 +47,7 @@ void DepthFunc(GLenum comparison);
 void BlendFuncSeparate(GLenum srcRGB, GLenum destRGB, GLenum srcAlpha, GLenum destAlpha);
 void CullFace(GLenum face);
 void FrontFace(GLenum winding);
+void DrawArrays(GLenum mode, GLint first, GLsizei count);
+void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
 } // namespace GL
 } // namespace Plinth

@@ -6,6 +6,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/image/memory_block_texture_source.h"
 #include "engine/image/texture_converter.h"
+#include "engine/render/gl_calls.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/vertex_batch_layer.h"
 
@@ -316,7 +317,7 @@ void MagicParticleAtlasWrapper::EndDrawParticles(bool intense)
                                       c_vertexStride, reinterpret_cast<const void*>(attribute.offset));
         }
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer.m_indexBuffer);
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_SHORT, nullptr);
+        GL::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads * 6), GL_UNSIGNED_SHORT, nullptr);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }

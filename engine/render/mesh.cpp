@@ -4,6 +4,7 @@
 #include "engine/render/draw_effect_container.h"
 #include "engine/render/effect.h"
 #include "engine/render/effect_property.h"
+#include "engine/render/gl_calls.h"
 #include "engine/render/gpu_debugging.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/simple2d_system.h"
@@ -111,7 +112,7 @@ void Mesh::_StreamAndDraw(const GLES2Program* program, const QUADCUSTOMVERTEX* v
     // A fresh store every time, so the driver need not wait for a draw still reading the old one.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * c_vertexStride, vertices, GL_STREAM_DRAW);
     _SetVertexAttributes(program, nullptr, withNormal);
-    glDrawArrays(GetGLPrimitive(primType), 0, count);
+    GL::DrawArrays(GetGLPrimitive(primType), 0, count);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     s_currentVertexBuffer = s_currentVertexBuffer + 1 < c_ringSize ? s_currentVertexBuffer + 1 : 0;
 }

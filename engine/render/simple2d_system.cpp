@@ -2,6 +2,7 @@
 
 #include "engine/core/maths.h"
 #include "engine/render/display_manager.h"
+#include "engine/render/gl_calls.h"
 #include "engine/render/gpu_debugging.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/mesh.h"
@@ -603,7 +604,7 @@ void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVer
     if (uv >= 0)
         glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, c_quadVertexStride,
                               &verts[0].u);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GL::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 
 bool Simple2DSystem::_DrawTextureMesh(const DrawCache& entry, float z)
@@ -704,7 +705,7 @@ bool Simple2DSystem::_DrawTextureMesh(const DrawCache& entry, float z)
         glVertexAttribPointer(static_cast<GLuint>(position), 2, GL_FLOAT, GL_FALSE, stride, vertices.data());
     if (uv >= 0)
         glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, stride, vertices.data());
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, indices);
+    GL::DrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT, indices);
     return true;
 }
 
@@ -756,6 +757,6 @@ void Simple2DSystem::DrawCacheTri(const DrawCache& entry, bool)
     if (program == nullptr)
         return;
     Mesh::_SetVertexAttributes(program, record->m_vertices, false);
-    glDrawArrays(Mesh::GetGLPrimitive(record->m_primType), 0, record->m_vertexCount);
+    GL::DrawArrays(Mesh::GetGLPrimitive(record->m_primType), 0, record->m_vertexCount);
 }
 } // namespace Plinth

@@ -5,6 +5,7 @@
 #include "engine/render/draw_effect_container.h"
 #include "engine/render/effect.h"
 #include "engine/render/effect_property.h"
+#include "engine/render/gl_calls.h"
 #include "engine/render/gpu_debugging.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture_atlas.h"
@@ -728,7 +729,7 @@ void VertBatch_GLES2::DrawADrawCall(VertBatchLayer::DrawCall& call, Texture* tex
         _AttributePointer(program->GetStandardLocation(GLES2Program::IN_UV), 2, 12);
         _AttributePointer(program->GetStandardLocation(GLES2Program::IN_VERTEXCOLOUR), 4, 20);
         const GLsizei count = static_cast<GLsizei>(call.m_indices.size());
-        glDrawElements(call.m_lines ? GL_LINES : GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+        GL::DrawElements(call.m_lines ? GL_LINES : GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(call.m_firstIndex) * 2u));
         ++m_statistics[STAT_DRAW_CALLS];
         m_statistics[STAT_TRIANGLES] += count / 3;

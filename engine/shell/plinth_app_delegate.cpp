@@ -21,18 +21,24 @@ PLINTH_SOURCE_FILE_TYPE_IDS()
 
 namespace
 {
-// GL calls the display manager made since the last report, that is in the frame just drawn; the
-// state caches keep repeated state out of this count.
+// Draw calls and GL state changes since the last report, that is in the frame just drawn; the state
+// caches keep repeated state out of the second count.
 void AppendDisplayFrameStats(std::string& line)
 {
-    static uint64_t s_reported = 0;
-    const uint64_t total = Plinth::GL::GetTotalCallCount();
-    if (total < s_reported) // the counters were reset meanwhile
-        s_reported = 0;
-    char text[48];
-    std::snprintf(text, sizeof(text), " gl calls %llu", static_cast<unsigned long long>(total - s_reported));
+    static uint64_t s_reportedDraws = 0;
+    static uint64_t s_reportedStates = 0;
+    const uint64_t draws = Plinth::GL::GetDrawCallCount();
+    const uint64_t states = Plinth::GL::GetTotalCallCount();
+    // The counters may have been reset meanwhile.
+    if (draws < s_reportedDraws || states < s_reportedStates)
+        s_reportedDraws = s_reportedStates = 0;
+    char text[64];
+    std::snprintf(text, sizeof(text), " draw calls %llu gl state changes %llu",
+                  static_cast<unsigned long long>(draws - s_reportedDraws),
+                  static_cast<unsigned long long>(states - s_reportedStates));
     line.append(text);
-    s_reported = total;
+    s_reportedDraws = draws;
+    s_reportedStates = states;
 }
 
 PlinthAppDelegate* g_sharedInstance = nullptr;

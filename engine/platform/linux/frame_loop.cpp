@@ -6,6 +6,7 @@
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/linux/folders.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/heap_counter.h"
 #include "engine/platform/linux/holding_image.h"
 #include "engine/platform/linux/host_backend.h"
 #include "engine/platform/linux/host_events.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <vector>
 
 namespace Plinth
 {
@@ -384,10 +386,18 @@ int FrameLoop::Run()
     m_events.DidBecomeActive();
 
     std::string statsLine;
+    // CPU time of each drawn frame's update and draw, for the median and the worst at the end.
+    std::vector<uint64_t> frameTimes;
     if (m_options.m_stats)
+    {
         statsLine.reserve(256);
+        frameTimes.reserve(4096);
+    }
+    uint64_t worstTime = 0;
+    uint64_t worstFrame = 0;
     for (uint64_t frame = 0; !m_application->IsTerminationRequested(); ++frame)
     {
+        const uint64_t allocationsBefore = GetHeapAllocationCount();
         m_application->SetFrameNumber(frame);
         if (m_fixedClock)
         {
@@ -440,13 +450,24 @@ int FrameLoop::Run()
 
         if (m_options.m_stats)
         {
+            const uint64_t allocations = GetHeapAllocationCount() - allocationsBefore;
             char text[160];
-            std::snprintf(text, sizeof(text), "frame %llu update %.3f ms draw %.3f ms%s",
+            std::snprintf(text, sizeof(text), "frame %llu update %.3f ms draw %.3f ms allocations %llu%s",
                           static_cast<unsigned long long>(frame), static_cast<double>(updateTime) / 1e6,
-                          static_cast<double>(drawTime) / 1e6, drawn ? "" : " (not drawn)");
+                          static_cast<double>(drawTime) / 1e6, static_cast<unsigned long long>(allocations),
+                          drawn ? "" : " (not drawn)");
             statsLine.assign(text);
             m_application->ReportStats(statsLine);
             std::printf("%s\n", statsLine.c_str());
+            if (drawn)
+            {
+                if (frameTimes.empty() || updateTime + drawTime > worstTime)
+                {
+                    worstTime = updateTime + drawTime;
+                    worstFrame = frame;
+                }
+                frameTimes.push_back(updateTime + drawTime);
+            }
         }
 
         if (m_options.m_frameLimit != 0 && frame + 1 >= m_options.m_frameLimit)
@@ -460,6 +481,14 @@ int FrameLoop::Run()
                 SleepUntil(deadline);
             deadline = now > deadline + framePeriod ? now + framePeriod : deadline + framePeriod;
         }
+    }
+
+    if (m_options.m_stats && !frameTimes.empty())
+    {
+        std::nth_element(frameTimes.begin(), frameTimes.begin() + long(frameTimes.size() / 2), frameTimes.end());
+        std::printf("drawn frames %zu update+draw median %.3f ms worst %.3f ms (frame %llu)\n",
+                    frameTimes.size(), static_cast<double>(frameTimes[frameTimes.size() / 2]) / 1e6,
+                    static_cast<double>(worstTime) / 1e6, static_cast<unsigned long long>(worstFrame));
     }
 
     FlushTouches();

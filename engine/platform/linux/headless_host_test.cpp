@@ -11,6 +11,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
+#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +70,9 @@ public:
     void Draw() override
     {
         m_recorder.Add("Draw " + std::to_string(CurrentFrame()));
+        for (int i = 0; i < m_allocationsPerDraw; ++i)
+            m_blocks.push_back(std::make_unique<int>(i));
+        m_blocks.clear();
         if (!m_hasContext)
             return;
         GLint viewport[4] = {};
@@ -135,6 +141,8 @@ public:
     Recorder& m_recorder;
     View* m_view = nullptr;
     bool m_createContext = true;
+    int m_allocationsPerDraw = 0;
+    std::vector<std::unique_ptr<int>> m_blocks = std::vector<std::unique_ptr<int>>(16);
     bool m_hasContext = false;
     bool m_paused = false;
     GLint m_viewportWidth = 0;
@@ -234,6 +242,42 @@ TEST_F(HeadlessHost, LaunchesInOrderRunsTheFramesAndTerminatesOnce)
     EXPECT_EQ(Application::GetShared(), nullptr);
     EXPECT_FALSE(std::filesystem::exists(m_options.m_documentsPath))
         << "folders are only made when asked for";
+}
+
+// The statistics line of each frame counts the heap allocations made in it, and the run ends with
+// the median and the worst frame.
+TEST_F(HeadlessHost, StatisticsCountEachFramesAllocationsAndEndWithTheMedianAndWorstFrame)
+{
+    m_options.m_frameLimit = 4;
+    m_options.m_stats = true;
+    m_app.m_allocationsPerDraw = 5;
+    m_app.m_blocks.clear();
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Run(), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    std::istringstream lines(out);
+    std::string line;
+    unsigned frames = 0;
+    bool summary = false;
+    while (std::getline(lines, line))
+    {
+        unsigned frame = 0;
+        double update = 0;
+        double draw = 0;
+        unsigned long long allocations = 0;
+        if (std::sscanf(line.c_str(), "frame %u update %lf ms draw %lf ms allocations %llu", &frame, &update,
+                        &draw, &allocations) == 4)
+        {
+            EXPECT_EQ(frame, frames++);
+            EXPECT_GE(allocations, 5u) << line;
+        }
+        else if (line.rfind("drawn frames 4 update+draw median ", 0) == 0 && line.find(" worst ") != line.npos)
+        {
+            summary = true;
+        }
+    }
+    EXPECT_EQ(frames, 4u) << out;
+    EXPECT_TRUE(summary) << out;
 }
 
 TEST_F(HeadlessHost, AFixedIntervalDrivesTheEngineClockExactly)
