@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,11 +111,29 @@ bool IsProjectPath(const std::string& include)
     return false;
 }
 
+// The quoted name of an `#include "…"` line; false for any other line.
+bool QuotedInclude(const std::string& line, std::string& name)
+{
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#')
+        return false;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0)
+        return false;
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || line[at] != '"')
+        return false;
+    const size_t end = line.find('"', at + 1);
+    if (end == std::string::npos)
+        return false;
+    name = line.substr(at + 1, end - at - 1);
+    return true;
+}
+
 // One line per include that breaks the graph: "<file>:<line>: <include>". Sources are searched
 // below `root` in the folders the graph names.
 std::vector<std::string> FindUpwardIncludes(const fs::path& root)
 {
-    static const std::regex c_include(R"(^\s*#\s*include\s*"([^"]+)\")");
     std::vector<std::string> problems;
     for (const char* top : {"engine", "online", "game", "tools"})
     {
@@ -133,10 +150,9 @@ std::vector<std::string> FindUpwardIncludes(const fs::path& root)
             std::string line;
             for (unsigned number = 1; std::getline(in, line); ++number)
             {
-                std::smatch match;
-                if (!std::regex_search(line, match, c_include))
+                std::string include;
+                if (!QuotedInclude(line, include))
                     continue;
-                const std::string include = match[1].str();
                 const std::string where = file + ":" + std::to_string(number) + ": " + include;
                 // A quoted include must name its library: a bare name could hide any folder.
                 if (!IsProjectPath(include))
