@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one for a bounded time
-# over its seed corpus (a folder named after the target's source under a
-# "fuzz" folder beside it, when there is one).
-# Usage: scripts/fuzz.sh [seconds per target, default 20]
+# Builds the libFuzzer targets with clang and runs them over their seed corpora
+# (a folder named after the target's source under a "fuzz" folder beside it,
+# when there is one) within one fixed time budget: the targets run side by
+# side, a quarter of the cores at a time, and share the budget equally, so adding a
+# target does not lengthen the run.
+# Usage: scripts/fuzz.sh [total seconds, default 240]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
-seconds="${1:-20}"
+budget="${1:-240}"
 bash "$ROOT/scripts/setup.sh" fuzz
 
 dir="$ROOT/build-fuzz"
@@ -19,23 +21,45 @@ if ((${#binaries[@]} == 0)); then
     exit 0
 fi
 
-failed=0
-for binary in "${binaries[@]}"; do
+jobs=$(( $(nproc) / 4 ))
+((jobs >= 1)) || jobs=1
+((jobs <= ${#binaries[@]})) || jobs=${#binaries[@]}
+rounds=$(( (${#binaries[@]} + jobs - 1) / jobs ))
+seconds=$(( budget / rounds ))
+((seconds >= 5)) || seconds=5
+echo "fuzz: ${#binaries[@]} targets, $jobs at a time, ${seconds}s each"
+
+run_target() {
+    local binary="$1" name work
     name="$(basename "$binary")"
     work="$dir/corpus/$name"
     mkdir -p "$work"
     # Seeds kept in the tree live in a folder fuzz/<name>/ beside the target's source.
+    local seeds
     mapfile -t seeds < <(cd "$ROOT" && find engine online game tools -type d -path "*/fuzz/$name" 2>/dev/null)
     seeds=("${seeds[@]/#/$ROOT/}")
-    echo "fuzz: $name for ${seconds}s"
     # New inputs go to the scratch folder so the seed corpus in the tree stays as committed.
     if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$dir/$name-" "$work" "${seeds[@]}" >"$dir/$name.log" 2>&1; then
         echo "fuzz: $name found a failure:" >&2
         tail -n 40 "$dir/$name.log" >&2
-        failed=1
-    else
-        grep -a -E "^stat::number_of_executed_units" "$dir/$name.log" || true
+        return 1
     fi
+    echo "fuzz: $name $(grep -a -E "^stat::number_of_executed_units" "$dir/$name.log" || true)"
+}
+
+failed=0
+running=0
+for binary in "${binaries[@]}"; do
+    if ((running >= jobs)); then
+        wait -n || failed=1
+        running=$((running - 1))
+    fi
+    run_target "$binary" &
+    running=$((running + 1))
+done
+while ((running > 0)); do
+    wait -n || failed=1
+    running=$((running - 1))
 done
 exit $failed
