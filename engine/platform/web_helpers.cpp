@@ -2,8 +2,15 @@
 
 #include "engine/core/type_info.h"
 #include "engine/platform/http_url.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/linux/crash_handler.h"
 #include "engine/platform/linux/open_url.h"
+#include "engine/platform/linux/options.h"
 #include "engine/platform/platform_log.h"
+
+#include <tinyxml.h>
+
+#include <strings.h>
 
 #include <string>
 
@@ -29,13 +36,44 @@ bool Email::ComposeEmail(const char* address, const char* subject, const char* b
     return Web::OpenUrl(url.c_str());
 }
 
+bool CrashReportStartup::ReadTweaks(const char* path, std::string& email, std::string& userName)
+{
+    TiXmlDocument document;
+    if (path == nullptr || !document.LoadFile(path))
+        return false;
+    for (const TiXmlElement* element = document.FirstChildElement(); element != nullptr;
+         element = element->NextSiblingElement())
+    {
+        const char* value = element->Attribute("value");
+        if (value == nullptr)
+            continue;
+        if (strcasecmp(element->Value(), "email") == 0)
+            email = value;
+        else if (strcasecmp(element->Value(), "username") == 0)
+            userName = value;
+    }
+    return true;
+}
+
 void CrashReportStartup::StartCrashReporting()
 {
     static bool s_started = false;
     if (s_started)
         return;
     s_started = true;
-    PlatformLog("grave-runner: crash reporting is off (no crash-report client on Linux)");
+    Linux::Application* application = Linux::Application::GetShared();
+    if (application == nullptr)
+    {
+        PlatformLog("grave-runner: crash reports are off (no application is running)");
+        return;
+    }
+    Linux::CrashReportDetails details;
+    details.m_folder = application->GetCachesPath() + "/crashes";
+    details.m_version = Linux::GetBundleVersion();
+    // The developer's override file; without it reports carry no e-mail or user name.
+    ReadTweaks((application->GetBundlePath() + "/tweaks.xml").c_str(), details.m_email, details.m_userName);
+    if (!Linux::InstallCrashHandler(details))
+        PlatformLog("grave-runner: crash reports are off (their folder cannot be made)");
 }
 
 } // namespace Plinth

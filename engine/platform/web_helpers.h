@@ -4,6 +4,8 @@
 // mail through a "mailto:" URL; and the launch-time start of crash reporting. The embedded video
 // player belongs with the video component.
 
+#include <string>
+
 namespace Plinth
 {
 namespace Web
@@ -21,11 +23,15 @@ namespace Email
 bool ComposeEmail(const char* address, const char* subject, const char* body);
 } // namespace Email
 
-// The start of the crash-report client at launch. There is no crash-report client on Linux, so
-// it logs once per process that crash reporting is off.
+// The start of crash reporting at launch, once per process: with no crash-report client on Linux,
+// the host's own crash handler writes each crash into "crashes/" under the caches folder, naming
+// the build's version and the developer's e-mail and user name from the bundle's "tweaks.xml".
 class CrashReportStartup
 {
 public:
     static void StartCrashReporting();
+    // The "value" of the top-level elements named "email" and "username" (any case); false when the
+    // file is missing or not XML.
+    static bool ReadTweaks(const char* path, std::string& email, std::string& userName);
 };
 } // namespace Plinth

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace Plinth;
 
@@ -124,13 +126,27 @@ TEST_F(OpenUrlTest, ComposedMailKeepsSubjectAndBodyInsideTheirValues)
               "1\nmailto:rufus@example.invalid?subject=Hello%20there&body=fish%20%26%20chips%3Dyes\n");
 }
 
-TEST(CrashReport, StartingLogsOnceThatItIsOff)
+TEST(CrashReport, StartsOnceAndOnlyInARunningApplication)
 {
     testing::internal::CaptureStderr();
     CrashReportStartup::StartCrashReporting();
     CrashReportStartup::StartCrashReporting();
     const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(log, "grave-runner: crash reporting is off (no crash-report client on Linux)\n");
+    EXPECT_EQ(log, "grave-runner: crash reports are off (no application is running)\n");
+}
+
+TEST(CrashReport, TweaksGiveTheEmailAndUserNameOfTopLevelElementsInAnyCase)
+{
+    const std::string path = testing::TempDir() + "tweaks_" + std::to_string(getpid()) + ".xml";
+    std::ofstream(path) << "<EMAIL value=\"dev@example.com\"/>\n<UserName value=\"rufus\"/>\n"
+                           "<group><email value=\"nested@example.com\"/></group>\n<username/>\n";
+    std::string email;
+    std::string user;
+    EXPECT_TRUE(CrashReportStartup::ReadTweaks(path.c_str(), email, user));
+    EXPECT_EQ(email, "dev@example.com");
+    EXPECT_EQ(user, "rufus");
+    std::remove(path.c_str());
+    EXPECT_FALSE(CrashReportStartup::ReadTweaks(path.c_str(), email, user));
 }
 
 } // namespace
