@@ -34,6 +34,18 @@ void* operator new[](std::size_t size)
 {
     return _Allocate(size);
 }
+// Libraries allocate with the non-throwing forms too (the image reader does), and free what they
+// allocate through the replaced delete, so both forms come from the same heap.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (g_counting.load(std::memory_order_relaxed))
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size != 0 ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept
+{
+    return operator new(size, nothrow);
+}
 void operator delete(void* block) noexcept
 {
     std::free(block);
