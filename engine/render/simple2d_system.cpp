@@ -459,6 +459,10 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
     for (Iterator it = begin; it != end; ++it)
     {
         const DrawCache& entry = *it;
+        // The open run is drawn before this entry's state reaches GL.
+        if (state.m_runEntry != nullptr &&
+            (entry.m_kind != DRAWCACHE_QUAD || !_SameQuadState(*state.m_runEntry, entry)))
+            _FlushQuadRun(state);
         const float z = zSecond + (zFirst - zSecond) * (1.0f - static_cast<float>(entry.m_order) / entries);
         const Texture2D* texture = entry.m_texture.GetPtr();
         // A texture of no size has no texel to inset by.
@@ -527,7 +531,14 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
                 v[3] = {x + hw * cosine - hh * sine, y - hw * sine - hh * cosine, z, quad->m_uRight,
                         quad->m_vBottom};
             }
-            DrawCacheQuad(entry, v, state.m_lastKind != DRAWCACHE_QUAD);
+            if (state.m_runEntry == nullptr)
+            {
+                state.m_runEntry = &entry;
+                state.m_runKindChanged = state.m_lastKind != DRAWCACHE_QUAD;
+                m_runVertices.clear();
+            }
+            // The strip's two triangles, in the strip's own order and winding.
+            m_runVertices.insert(m_runVertices.end(), {v[0], v[1], v[2], v[2], v[1], v[3]});
             break;
         }
         case DRAWCACHE_TEXTURE_MESH:
@@ -550,6 +561,8 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
         }
         state.m_lastKind = entry.m_kind;
     }
+    if (state.m_runEntry != nullptr)
+        _FlushQuadRun(state);
 
     if (display->GetDepthFunc() != defaultDepthFunc)
         display->SetDepthFunc(defaultDepthFunc);
@@ -578,7 +591,27 @@ void Simple2DSystem::_BindTexture(Texture* texture, bool restoreOnUnset)
     m_boundTexture = texture;
 }
 
-void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, bool kindChanged)
+bool Simple2DSystem::_SameQuadState(const DrawCache& a, const DrawCache& b)
+{
+    const QuadDrawingCache* first = static_cast<const QuadDrawingCache*>(a.m_payload);
+    const QuadDrawingCache* second = static_cast<const QuadDrawingCache*>(b.m_payload);
+    return a.m_kind == DRAWCACHE_QUAD && b.m_kind == DRAWCACHE_QUAD &&
+           a.m_texture.GetPtr() == b.m_texture.GetPtr() && a.m_alphaBlend == b.m_alphaBlend &&
+           a.m_srcBlend == b.m_srcBlend && a.m_destBlend == b.m_destBlend && a.m_depthFunc == b.m_depthFunc &&
+           first->m_colour == second->m_colour;
+}
+
+void Simple2DSystem::_FlushQuadRun(DrawStateData& state)
+{
+    const DrawCache* first = state.m_runEntry;
+    state.m_runEntry = nullptr;
+    if (first != nullptr && !m_runVertices.empty())
+        DrawCacheQuad(*first, m_runVertices.data(), static_cast<int>(m_runVertices.size()), state.m_runKindChanged);
+    m_runVertices.clear();
+}
+
+void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, int vertexCount,
+                                   bool kindChanged)
 {
     const QuadDrawingCache* quad = static_cast<const QuadDrawingCache*>(entry.m_payload);
     _BindTexture(entry.m_texture.GetPtr(), false);
@@ -604,7 +637,7 @@ void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVer
     if (uv >= 0)
         glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, c_quadVertexStride,
                               &verts[0].u);
-    GL::DrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GL::DrawArrays(GL_TRIANGLES, 0, vertexCount);
 }
 
 bool Simple2DSystem::_DrawTextureMesh(const DrawCache& entry, float z)

@@ -8,6 +8,7 @@
 #include "engine/render/quad_custom_vertex.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Plinth
 {
@@ -163,6 +164,10 @@ public:
         // -1 at the start of each group.
         int32_t m_lastKind = -1;
         Quad3DrawingVert m_verts[4];
+        // The first quad of the run not yet drawn, null when none is open, and whether the entry
+        // before it was of another kind.
+        const DrawCache* m_runEntry = nullptr;
+        bool m_runKindChanged = false;
     };
 
     // Walks both lists of a group in order: the entry with the smaller order first, the opaque one on
@@ -246,7 +251,8 @@ public:
     // When true no sprite becomes a texture-mesh entry.
     static bool debug_DisableTextureMesh;
 
-    void DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, bool kindChanged);
+    // Draws a run of quads that share the state of `entry` as one triangle list, six vertices each.
+    void DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, int vertexCount, bool kindChanged);
     void DrawCacheTri(const DrawCache& entry, bool kindChanged);
 
     template <typename Selector, typename Iterator>
@@ -273,6 +279,8 @@ private:
     // True while this renderer knows GL has no 2D texture bound (it unbound it for an untextured
     // entry and nothing has been bound since).
     bool m_glTextureCleared = false;
+    // The vertices of the open run of quads; kept between frames so a steady frame allocates nothing.
+    std::vector<Quad3DrawingVert> m_runVertices;
 
     // Null when the list is full; the caller counts the drop.
     DrawCache* _TakeEntry(TransformGroup& group, bool nonOpaque);
@@ -281,5 +289,8 @@ private:
     // False when the entry was skipped, leaving the state as it was.
     bool _DrawTextureMesh(const DrawCache& entry, float z);
     void _DrawCallbackEntry(const DrawCache& entry);
+    // Consecutive quads go to GL together when nothing a draw depends on differs between them.
+    static bool _SameQuadState(const DrawCache& a, const DrawCache& b);
+    void _FlushQuadRun(DrawStateData& state);
 };
 } // namespace Plinth

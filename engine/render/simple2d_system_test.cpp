@@ -428,9 +428,9 @@ TEST_F(Simple2DDrawing, RotationAndMirroringTurnTheTexture)
     EXPECT_PIXEL(26, 8, c_red);    // left corner: the turned top-left texel
     EXPECT_PIXEL(27, 13, c_black); // outside the diamond, inside its unrotated square
     EXPECT_EQ(CompareWithGolden(__FILE__, "simple2d_rotation_mirroring", c_check), "");
-    // All seven share one texture: bound once, drawn seven times.
+    // All seven share one texture, blend and colour: bound once, drawn in one call.
     EXPECT_EQ(g_textureBinds, 1u);
-    EXPECT_EQ(g_drawCalls, 7u);
+    EXPECT_EQ(g_drawCalls, 1u);
 }
 
 // What the vertex callback sees of the record is after the half-texel inset.
@@ -490,13 +490,14 @@ TEST_F(Simple2DDrawing, StateChangesOnlyWhereTheNextEntryNeedsThem)
     const SmartPtr<Texture2D> a = Solid(c_red, 0);
     const SmartPtr<Texture2D> b = Solid(c_green, 0);
     Init({64});
-    // 64 sprites, all blended, in runs of 16 per texture: four binds; one blend pair for all.
+    // 64 sprites, all blended, in runs of 16 per texture: four binds and one draw per run; one blend
+    // pair for all.
     StartFrame();
     for (int i = 0; i < 64; ++i)
         Sprite(i / 16 % 2 == 0 ? a : b, 2.0f + i % 8 * 8, 2.0f + i / 8 * 8, 4, 4, 0, 0, 1, 0, 1,
                Colour(0x80FFFFFFu));
     System()->_EndFrame(true, Plinth::DepthRange::Full);
-    EXPECT_EQ(g_drawCalls, 64u);
+    EXPECT_EQ(g_drawCalls, 4u);
     EXPECT_EQ(g_textureBinds, 4u);
     EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::BlendFuncSeparate), 0u);
     EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::DepthFunc), 0u);
@@ -737,6 +738,31 @@ TEST_F(Simple2DDrawing, TheGameSizesGiveThreeGroupsAndPoolsOf5000)
     EXPECT_PIXEL(48, 34, c_black);
 }
 
+// Consecutive quads share one draw only while texture, colour, blend and kind stay the same; each
+// sprite still lands where it was queued.
+TEST_F(Simple2DDrawing, QuadRunsEndWhereTheirStateChanges)
+{
+    Display()->SetDepthBuffer(false);
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    const SmartPtr<Texture2D> green = Solid(c_green, 0);
+    const QUADCUSTOMVERTEX vertices[3] = {};
+    Init({16});
+    StartFrame();
+    for (int i = 0; i < 3; ++i)
+        Sprite(red, 4.0f + i * 8, 4, 4, 4);                                 // one run
+    Sprite(red, 28, 4, 4, 4, 0, 0, 1, 0, 1, Colour(0xFF0000FFu));             // another colour
+    Sprite(green, 36, 4, 4, 4);                                              // another texture
+    System()->_QueueTriangles(vertices, 3, 3, false, SmartPtr<Texture2D>()); // another kind
+    Sprite(green, 44, 4, 4, 4);                                              // a new run after it
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_EQ(g_drawCalls, 5u);
+    EXPECT_PIXEL(4, 4, c_red);
+    EXPECT_PIXEL(20, 4, c_red);
+    EXPECT_PIXEL(36, 4, c_green);
+    EXPECT_PIXEL(44, 4, c_green);
+    EXPECT_PIXEL(12 + 4, 4, c_black);
+}
+
 // The lists hold their capacity and the pools their total; what comes after is dropped and counted,
 // never written past the arrays (the sanitizer build checks the latter).
 TEST_F(Simple2DDrawing, FullListsAndPoolsDropFurtherEntriesAndCountThem)
@@ -759,7 +785,8 @@ TEST_F(Simple2DDrawing, FullListsAndPoolsDropFurtherEntriesAndCountThem)
     System()->_QueueTriangles(vertices, 3, 3, false, SmartPtr<Texture2D>());
     EXPECT_EQ(System()->GetDroppedCount(), 6);
     System()->_EndFrame(true, Plinth::DepthRange::Full);
-    EXPECT_EQ(g_drawCalls, 6u);
+    // The three kept sprites share their state and go in one call; the three triangle lists in one each.
+    EXPECT_EQ(g_drawCalls, 4u);
     EXPECT_PIXEL(20, 4, c_red);
     EXPECT_PIXEL(28, 4, c_black);
 
