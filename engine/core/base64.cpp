@@ -10,7 +10,7 @@ namespace Plinth
 namespace
 {
 
-const char c_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr char c_alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 const char c_padding = '=';
 
 // The 6-bit value of an alphabet symbol, -1 for padding, -2 for anything to skip.
