@@ -695,6 +695,26 @@ void GameCoreEntity::UpdatePropertyModifiers()
     }
 }
 
+const UIPropertyMapEntry<bool>* GameCoreEntity::GetPropertyForQuickButton(int button,
+                                                                          UIPropertyMapEntry<bool>& copyOut)
+{
+    if (button != Editor::QuickButtonEnabled)
+        return nullptr;
+    copyOut.SetName(m_enabled.GetEntry()->GetName());
+    copyOut.SetValueSilently(m_enabled.GetEntry()->GetValue());
+    copyOut.SetBackupSilently(m_enabled.GetEntry()->GetBackupValue());
+    return m_enabled.GetEntry();
+}
+
+bool GameCoreEntity::GetQuickButtonState(int button)
+{
+    if (button == Editor::QuickButtonEnabled)
+        return IsEnabled();
+    UIPropertyMapEntry<bool> copy;
+    const UIPropertyMapEntry<bool>* entry = GetPropertyForQuickButton(button, copy);
+    return entry ? copy.GetValue() : false;
+}
+
 bool GameCoreEntity::IsUnsaved() const
 {
     return m_editorHeader.Get()->m_unsaved == 1;

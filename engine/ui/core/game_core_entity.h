@@ -42,6 +42,14 @@ struct HierarchyChangeEventArgs
     int reason;
 };
 
+namespace Editor
+{
+enum QuickButton : int
+{
+    QuickButtonEnabled = 1,
+};
+} // namespace Editor
+
 namespace Tools
 {
 class IGameCoreEditorTool
@@ -100,6 +108,10 @@ public:
     virtual bool IsUnsaved() const;
     virtual void SetUnsaved();
     virtual Tools::IGameCoreEditorTool* GetEditorTool() { return nullptr; }
+    // The property an editor's quick button toggles, with a copy of its value in copyOut; null for a
+    // button without one.
+    virtual const UIPropertyMapEntry<bool>* GetPropertyForQuickButton(int button, UIPropertyMapEntry<bool>& copyOut);
+    virtual bool GetQuickButtonState(int button);
     virtual void SaveCustomBlob(DataStreamWriter&) const {}
     virtual void LoadCustomBlob(DataStreamReader&) {}
     virtual bool GetPropertyDropDowns(const GameCoreEntity&, const AsciiString&, std::vector<AsciiString>&) const

@@ -328,6 +328,24 @@ TEST(Entity, SceneRootsPlaceholdersAndAssets)
     DestroyEntity(unknown);
 }
 
+TEST(Entity, QuickButtonsAndUnsavedMarks)
+{
+    WatchedEntity* parent = Make("parent");
+    WatchedEntity* child = Make("child", parent);
+    parent->SetEnabled(false);
+    UIPropertyMapEntry<bool> copy;
+    EXPECT_EQ(child->GetPropertyForQuickButton(Editor::QuickButtonEnabled, copy), child->GetEnabledEntry());
+    EXPECT_TRUE(copy.GetValue());
+    EXPECT_FALSE(child->GetQuickButtonState(Editor::QuickButtonEnabled));
+    EXPECT_EQ(child->GetPropertyForQuickButton(2, copy), nullptr);
+    EXPECT_FALSE(child->GetQuickButtonState(2));
+    // The editor header is one process-wide record: a mark on one entity shows on every one.
+    child->SetUnsaved();
+    EXPECT_TRUE(parent->IsUnsaved());
+    parent->GetEditorHeader()->m_unsaved = 0;
+    DestroyEntity(parent);
+}
+
 TEST(Entity, SetIdComparesWithCaseAndHonoursCanRename)
 {
     struct IdWatcher : WatchedEntity
