@@ -1,5 +1,9 @@
 #include "engine/ui/core/entity_serializer_xml.h"
 
+#include "engine/core/file.h"
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_memory.h"
+#include "engine/core/string_hash.h"
 #include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/entity_unknown.h"
@@ -94,6 +98,51 @@ TEST_F(EntityXml, BundleLoadsWithAPlaceholderAndSavesBackUnchanged)
     std::string saved;
     ASSERT_TRUE(EntitySerializerXML::SaveToString(root, saved));
     EXPECT_EQ(Canonical(saved), Canonical(c_bundle));
+    DestroyEntity(root);
+}
+
+TEST_F(EntityXml, SavesToAndLoadsFromTheFileLayer)
+{
+    FileManager* manager = FileManager::GetInstance();
+    manager->ClearSystems();
+    const unsigned int mount = StringHash("entityxml", 9);
+    manager->AddSystem(new FileSystem_BasicMemFS(), mount, 1);
+
+    GameCoreEntity* root = Load(c_bundle);
+    ASSERT_NE(root, nullptr);
+    {
+        File out("bundles/level.xml", 7, mount);
+        ASSERT_TRUE(out.Open());
+        EXPECT_TRUE(EntitySerializerXML::SaveToFile(root, out));
+        EXPECT_TRUE(out.Close());
+    }
+    File in("bundles/level.xml", 0, mount);
+    GameCoreEntity* loaded = EntitySerializerXML::LoadFromFile(in);
+    ASSERT_NE(loaded, nullptr);
+    std::string a, b;
+    EntitySerializerXML::SaveToString(root, a);
+    EntitySerializerXML::SaveToString(loaded, b);
+    EXPECT_EQ(a, b);
+    File missing("bundles/missing.xml", 0, mount);
+    EXPECT_EQ(EntitySerializerXML::LoadFromFile(missing), nullptr);
+    DestroyEntity(loaded);
+    DestroyEntity(root);
+    manager->ClearSystems();
+}
+
+TEST_F(EntityXml, ClonesOfLoadedPropertiesStillSave)
+{
+    GameCoreEntity* root = Load(R"xml(<GameCoreEntity id="t"><property name="extra" data="4" type="int" /></GameCoreEntity>)xml");
+    ASSERT_NE(root, nullptr);
+    GameCoreEntity* clone = root->Clone();
+    ASSERT_NE(clone, nullptr);
+    EXPECT_FALSE(clone->GetPropertyMap().GetProperty(AsciiString("extra"))->IsUnchangedSinceBackup());
+    // The mark is the entry's own: an entry never loaded still counts as unchanged.
+    EXPECT_TRUE(clone->GetEnabledEntry()->IsUnchangedSinceBackup());
+    std::string saved;
+    EntitySerializerXML::SaveToString(clone, saved);
+    EXPECT_NE(saved.find("extra"), std::string::npos);
+    DestroyEntity(clone);
     DestroyEntity(root);
 }
 

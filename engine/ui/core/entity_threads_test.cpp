@@ -1,6 +1,7 @@
 #include "engine/ui/core/entity_system.h"
 
 #include "engine/ui/core/draw_layer.h"
+#include "engine/ui/core/entity_serializer_xml.h"
 #include "engine/ui/core/id_string.h"
 
 #include <gtest/gtest.h>
@@ -94,5 +95,34 @@ TEST(EntityThreads, WorkersBuildWhileTheMainThreadDestroys)
     for (std::thread& worker : workers)
         worker.join();
     EXPECT_EQ(destroyed, c_workers * c_perWorker);
+}
+
+TEST(EntityThreads, LoaderThreadsMarkTheirOwnEntriesOnly)
+{
+    RegisterEntityTypes();
+    GameCoreEntity* mine = CreateEntity<DrawLayer>();
+    std::atomic<bool> stop{false};
+    std::atomic<int> loads{0};
+    std::thread loader([&] {
+        const std::string text = "<DrawLayer id=\"l\"><property name=\"extra\" data=\"1\" type=\"int\" />"
+                                 "<GameCoreEntity id=\"c\" /></DrawLayer>";
+        while (!stop.load())
+        {
+            GameCoreEntity* loaded = Serialization::EntitySerializerXML::LoadFromMemory(text.data(), text.size());
+            EXPECT_NE(loaded, nullptr);
+            DestroyEntity(loaded);
+            ++loads;
+        }
+    });
+    for (int i = 0; i < 20000 || loads.load() < 20; ++i)
+    {
+        // The loaded mark lives in each entry, and the shared editor header's marks are atomic.
+        EXPECT_TRUE(mine->GetEnabledEntry()->IsUnchangedSinceBackup());
+        EXPECT_FALSE(mine->IsSelected());
+        mine->SetEditorHeaderDirty();
+    }
+    stop = true;
+    loader.join();
+    DestroyEntity(mine);
 }
 } // namespace

@@ -258,6 +258,8 @@ public:
         clone->SetName(m_name);
         clone->m_value = GetValue();
         clone->m_backup = m_backup;
+        // A copy of loaded data is still loaded data, and is written back as such.
+        clone->m_loadedValueMark = m_loadedValueMark;
         return clone;
     }
     bool HasActiveModifier() const override
