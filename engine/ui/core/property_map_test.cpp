@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace
@@ -230,8 +231,14 @@ TEST(PropertyMap, MemberBindsToAnExistingEntryOfItsType)
 TEST(PropertyMap, MemberOfAClashingTypeKeepsAWorkingEntry)
 {
     EntityHolder holder;
+    testing::internal::CaptureStderr();
     ClashingEntity* a = holder.Make<ClashingEntity>();
     ClashingEntity* b = holder.Make<ClashingEntity>();
+    const std::string log = testing::internal::GetCapturedStderr();
+    // Logged once for the name, not once per instance.
+    const size_t first = log.find("\"clashing\"");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find("\"clashing\"", first + 1), std::string::npos) << log;
     for (ClashingEntity* e : {a, b})
     {
         ASSERT_NE(e->m_clashing.GetEntry(), nullptr);
