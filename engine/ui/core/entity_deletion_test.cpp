@@ -154,6 +154,24 @@ TEST_F(EntityDeletion, GraveyardParksInsteadOfDeleting)
     DestroyEntity(parent);
 }
 
+TEST_F(EntityDeletion, QueuedDescendantsGoWithTheirQueuedAncestor)
+{
+    LoggedEntity* graveyard = Make("graveyard");
+    LoggedEntity* parent = Make("P");
+    LoggedEntity* child = Make("C", parent);
+    child->SetGraveyard(graveyard);
+    g_defer = true;
+    // The child's graveyard queues it while deletes wait, and the parent's marking then marks it.
+    DestroyEntity(parent);
+    ASSERT_EQ(GameCore::Internal::GetEntityDeleteQueue().Size(), 2u);
+    EXPECT_TRUE(child->IsMarkedForDeletion());
+    g_defer = false;
+    GameCore::Internal::FlushEntityDeleteQueue();
+    EXPECT_EQ(g_destroyed, (std::vector<std::string>{"C", "P_(to be deleted no:0)"}));
+    EXPECT_TRUE(GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
+    DestroyEntity(graveyard);
+}
+
 TEST_F(EntityDeletion, WeakReferencesReadNullAfterDeletion)
 {
     LoggedEntity* target = Make("target");

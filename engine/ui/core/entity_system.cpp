@@ -110,16 +110,11 @@ void FlushEntityDeleteQueue()
     EntityExclusiveList& queue = GetEntityDeleteQueue();
     if (!ShouldDeferEntityDeletes() && !queue.IsEmpty())
     {
-        std::vector<GameCoreEntity*> entities;
-        for (auto it = queue.Begin(); it != queue.End(); ++it)
+        // Slots are read as the pass goes: destroying one entity deletes its queued descendants,
+        // whose slots then read empty.
+        for (unsigned int i = 0; i < queue.Size(); ++i)
         {
-            if ((*it)->GetEntity())
-                entities.push_back((*it)->GetEntity());
-        }
-        for (GameCoreEntity* entity : entities)
-        {
-            // An earlier destroy in this pass may have taken it with its parent.
-            if (entity->GetExclusiveSlot() && entity->GetExclusiveSlot()->GetList() == &queue)
+            if (GameCoreEntity* entity = queue.Begin()[i]->GetEntity())
                 DestroyEntity(entity);
         }
         queue.Clear();
@@ -141,18 +136,13 @@ void UnloadOrphanedEntities()
     CriticalSection& lock = GetCriticalSection();
     lock.Enter();
     EntityExclusiveList& orphans = GetOrphanEntities();
-    std::vector<GameCoreEntity*> entities;
-    for (auto it = orphans.Begin(); it != orphans.End(); ++it)
+    for (unsigned int i = 0; i < orphans.Size(); ++i)
     {
-        if ((*it)->GetEntity())
-            entities.push_back((*it)->GetEntity());
-    }
-    orphans.Clear();
-    for (GameCoreEntity* entity : entities)
-    {
-        if (entity->GetUnloadWhenOrphaned() && !entity->HasParent() && entity->IsLoaded())
+        GameCoreEntity* entity = orphans.Begin()[i]->GetEntity();
+        if (entity && entity->GetUnloadWhenOrphaned() && !entity->HasParent() && entity->IsLoaded())
             entity->UnloadOrphan();
     }
+    orphans.Clear();
     lock.Leave();
 }
 
