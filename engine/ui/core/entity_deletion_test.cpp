@@ -68,6 +68,8 @@ TEST_F(EntityDeletion, DeferredDestroyRenamesQueuesAndKeepsTheTree)
     DestroyEntity(second);
     DestroyEntity(first);
     EXPECT_STREQ(first->GetId()._GetPtr(), "X_(to be deleted no:0)");
+    first->SetId(AsciiString("renamed"));
+    EXPECT_STREQ(first->GetId()._GetPtr(), "X_(to be deleted no:0)");
     EXPECT_STREQ(second->GetId()._GetPtr(), "Y_(to be deleted no:1)");
     EXPECT_EQ(GameCore::Internal::GetEntityDeleteQueue().Size(), 2u);
     EXPECT_TRUE(grandchild->IsMarkedForDeletion());

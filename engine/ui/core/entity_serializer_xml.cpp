@@ -375,7 +375,9 @@ void EntitySerializerXML::LoadEntityPropertiesFromXML(GameCoreEntity* entity, co
         const AsciiString data(AttributeOrEmpty(child, "data"));
         if (UIPropertyMapEntryGeneric* existing = entity->GetPropertyPtr(AsciiString(name)))
         {
+            // What the file states is written back, even a value equal to the initial one.
             existing->FromSerializedString(data);
+            existing->SetLoadedValueMark(true);
             continue;
         }
         const char* typeName = child->Attribute("type");

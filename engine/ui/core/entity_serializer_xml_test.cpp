@@ -146,6 +146,26 @@ TEST_F(EntityXml, ClonesOfLoadedPropertiesStillSave)
     DestroyEntity(root);
 }
 
+TEST_F(EntityXml, StatedValuesAreWrittenBackEvenWhenInitial)
+{
+    const char* text = R"xml(<DrawLayer id="d" fullPath="d">
+  <property name="enabled" data="True" type="bool" />
+  <property name="layerIndex" data="-1" type="int" />
+</DrawLayer>)xml";
+    GameCoreEntity* layer = Load(text);
+    ASSERT_NE(layer, nullptr);
+    std::string saved;
+    ASSERT_TRUE(EntitySerializerXML::SaveToString(layer, saved));
+    EXPECT_EQ(Canonical(saved), Canonical(text));
+    // Another layer built meanwhile has no entry from a file: nothing of it is written.
+    GameCoreEntity* fresh = CreateEntity<DrawLayer>();
+    fresh->SetId(AsciiString("f"));
+    ASSERT_TRUE(EntitySerializerXML::SaveToString(fresh, saved));
+    EXPECT_EQ(saved.find("property"), std::string::npos);
+    DestroyEntity(fresh);
+    DestroyEntity(layer);
+}
+
 TEST_F(EntityXml, InitialValuesWriteNoProperties)
 {
     GameCoreEntity* layer = CreateEntity<DrawLayer>();

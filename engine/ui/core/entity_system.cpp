@@ -70,10 +70,10 @@ void MarkEntityForDelete(GameCoreEntity& entity)
         const unsigned int n = GetEntityDeleteQueue().Size();
         AsciiString id;
         StringFormat(id, "{0}_(to be deleted no:{1})", entity.GetId(), n);
-        const bool couldRename = entity.GetCanRename();
+        // The deletion id is the last: a queued entity keeps it until it is gone.
         entity.SetCanRename(true);
         entity.SetId(id);
-        entity.SetCanRename(couldRename);
+        entity.SetCanRename(false);
         GetEntityDeleteQueue().Add(&entity, DuplicateAction::Ignore);
         MarkEntityDescendantsForDelete(entity);
     }
@@ -126,7 +126,7 @@ void RegisterOrphan(GameCoreEntity* entity)
 {
     CriticalSection& lock = GetCriticalSection();
     lock.Enter();
-    if (entity && !entity->IsMarkedForDeletion() && entity->GetUnloadWhenOrphaned() && entity->IsLoaded())
+    if (entity && !entity->IsMarkedForDeletion() && entity->GetUnloadWhenOrphaned())
         GetOrphanEntities().Add(entity, DuplicateAction::Ignore);
     lock.Leave();
 }
@@ -139,7 +139,7 @@ void UnloadOrphanedEntities()
     for (unsigned int i = 0; i < orphans.Size(); ++i)
     {
         GameCoreEntity* entity = orphans.Begin()[i]->GetEntity();
-        if (entity && entity->GetUnloadWhenOrphaned() && !entity->HasParent() && entity->IsLoaded())
+        if (entity && entity->GetUnloadWhenOrphaned() && !entity->HasParent())
             entity->UnloadOrphan();
     }
     orphans.Clear();
