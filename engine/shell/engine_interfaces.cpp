@@ -8,6 +8,8 @@
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
+#include "engine/shell/plinth_game.h"
+#include "engine/ui/core/entity_system.h"
 
 #include <string>
 
@@ -20,6 +22,12 @@ void RegisterEngineInterfaces()
     StringTable::SetRightToLeftShaper(ArabicStringShaper::GetInstance());
     InstallDevicePropertiesLanguageSource();
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
+    GameCore::RegisterEntityTypes();
+    // Until a user-interface manager exists, only the game decides whether entity deletes wait.
+    GameCore::Internal::SetGameDeferEntityDeletesQuery([]() {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr && game->ShouldDeferEntityDeletes();
+    });
 
     // The user interface is the one taker of these that does not exist yet.
     struct Slot
