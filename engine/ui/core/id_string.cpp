@@ -13,7 +13,7 @@ namespace Internal
 IDStringTable::IDStringTable(bool caseSensitive) : IDStringTable("Anonymous", caseSensitive) {}
 
 IDStringTable::IDStringTable(const char* name, bool caseSensitive)
-    : m_name(name), m_caseSensitive(caseSensitive ? 1 : 0)
+    : m_name(name), m_entries(NameOrder{caseSensitive}), m_caseSensitive(caseSensitive ? 1 : 0)
 {
 }
 
@@ -26,14 +26,20 @@ IDStringTable::~IDStringTable()
 
 const IDStringTableEntry* IDStringTable::GetOrCreate(const AsciiString& text)
 {
-    if (IsCaseSensitive())
-        return GetOrCreateInternal(text, text);
-    return GetOrCreateInternal(text.ToLowercase(), text);
+    return GetOrCreateInternal(text, text);
 }
 
 const IDStringTableEntry* IDStringTable::GetOrCreateInternal(const AsciiString& key, const AsciiString& text)
 {
-    m_lock.Enter();
+    // Names are nearly always interned already: those look-ups share the lock, so threads interning
+    // known names do not wait for each other.
+    {
+        std::shared_lock<std::shared_mutex> reading(m_lock);
+        const auto found = m_entries.find(key);
+        if (found != m_entries.end())
+            return found->second;
+    }
+    std::unique_lock<std::shared_mutex> writing(m_lock);
     IDStringTableEntry*& slot = m_entries[key];
     if (slot == nullptr)
     {
@@ -41,17 +47,13 @@ const IDStringTableEntry* IDStringTable::GetOrCreateInternal(const AsciiString& 
         // The hash is cached before other threads can see the entry, so their reads never write it.
         slot->Hash();
     }
-    const IDStringTableEntry* entry = slot;
-    m_lock.Leave();
-    return entry;
+    return slot;
 }
 
 unsigned int IDStringTable::GetCount()
 {
-    m_lock.Enter();
-    const unsigned int count = static_cast<unsigned int>(m_entries.size());
-    m_lock.Leave();
-    return count;
+    std::shared_lock<std::shared_mutex> reading(m_lock);
+    return static_cast<unsigned int>(m_entries.size());
 }
 
 void IDStringAbstract::SetValueInternal(const AsciiString& text, IDStringTable& table)

@@ -4,6 +4,8 @@
 #include "engine/core/critical_section.h"
 
 #include <map>
+#include <mutex>
+#include <shared_mutex>
 #include <utility>
 #include <vector>
 
@@ -36,10 +38,20 @@ public:
 private:
     const IDStringTableEntry* GetOrCreateInternal(const AsciiString& key, const AsciiString& text);
 
+    // Case-folding tables order their names without regard to case, so a look-up needs no folded copy.
+    struct NameOrder
+    {
+        bool m_caseSensitive;
+        bool operator()(const AsciiString& a, const AsciiString& b) const
+        {
+            return m_caseSensitive ? a.Compare(b) < 0 : a.CompareI(b) < 0;
+        }
+    };
+
     AsciiString m_name;
-    std::map<AsciiString, IDStringTableEntry*> m_entries;
+    std::map<AsciiString, IDStringTableEntry*, NameOrder> m_entries;
     int m_caseSensitive;
-    CriticalSection m_lock;
+    std::shared_mutex m_lock;
 };
 
 #define PLINTH_ID_STRING_TABLE(ClassName, TableName, CaseSensitive)                                          \
