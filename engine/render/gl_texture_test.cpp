@@ -1,6 +1,10 @@
 // GL textures: the format table built from the driver's answers, and the life of a texture from
 // its source to its GL copy on the headless context, including uploads queued from worker threads.
 
+#include "engine/core/file.h"
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/test_temp_folder.h"
 #include "engine/core/thread.h"
 #include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
@@ -8,7 +12,10 @@
 #include "engine/render/gl_format_finder.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/texture2d_iphone.h"
+#include "engine/image/texture_loader.h"
 #include "engine/image/texture_test_source.h"
+#include "engine/image/texture_writer.h"
+#include "engine/render/uv_list_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -628,5 +635,49 @@ TEST_F(GLTexture, UploadsQueuedByWorkersHappenInsideBeginFrame)
     Frame();
     EXPECT_EQ(AsGL(textures[0])->GetGLName(), 0u);
     EXPECT_EQ(glIsTexture(name), GL_FALSE);
+}
+// Each texture loaded from its own file is its own UV mesh: the cache keeps one record per texture,
+// built from that texture's mesh.
+TEST_F(GLTexture, TexturesOfDifferentFilesAreDifferentUVMeshes)
+{
+    Plinth::Testing::TempFolder folder("uv-mesh-ids");
+    Plinth::FileSystem_Direct* files = new Plinth::FileSystem_Direct();
+    files->Initialise((folder.Path().string() + "/").c_str(), false);
+    FileManager::GetInstance()->AddSystem(files, 0xE7u, 1);
+    const float offsets[2] = {0.0f, 0.25f};
+    const char* const names[2] = {"first.tex", "second.tex"};
+    SmartPtr<Texture2D> textures[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        SmartPtr<TestTextureSource> source = MakeSource(c_glRGBA, 4);
+        Plinth::TextureSource::Data& data = source->m_buffer;
+        data.m_meshVertices = {{offsets[i], 0.0f}, {1.0f, 0.0f}, {1.0f, 1.0f}, {offsets[i], 1.0f}};
+        data.m_meshIndices = {0, 1, 2, 0, 2, 3};
+        data.m_userValue = 6;
+        Plinth::File out(names[i], Plinth::FileOpenMode::Write | Plinth::FileOpenMode::Truncate, 0xE7u);
+        ASSERT_TRUE(out.Open());
+        ASSERT_TRUE(Plinth::TextureWriter::WriteTex3Format(out, &data));
+        out.Close();
+        textures[i] = Texture2D::Load(
+            SmartPtr<Plinth::TextureSource>(Plinth::TextureLoader::CreateLoader(names[i], files)), 0, Texture::Pad,
+            true);
+        ASSERT_TRUE(textures[i]) << names[i];
+    }
+    EXPECT_NE(textures[0]->GetUVMeshId(), textures[1]->GetUVMeshId());
+    Plinth::UVList_Cache& cache = Plinth::UVList_Cache::GetInstance();
+    cache.ClearCachedData();
+    Plinth::UVList_CacheData* first = cache.GetCachedUVInformation(*textures[0]);
+    Plinth::UVList_CacheData* second = cache.GetCachedUVInformation(*textures[1]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& vertices = (i == 0 ? first : second)->GetClipperTree().GetVertices();
+        ASSERT_FALSE(vertices.empty()) << names[i];
+        EXPECT_FLOAT_EQ(vertices[0].x, offsets[i]) << names[i];
+    }
+    cache.ClearCachedData();
+    textures[0] = textures[1] = SmartPtr<Texture2D>();
+    FileManager::GetInstance()->RemoveSystem(files);
 }
 } // namespace
