@@ -115,8 +115,21 @@ bool PlinthAppDelegate::didFinishLaunchingWithOptions(const Plinth::Notification
 {
     if (remoteNotification == nullptr)
         return true;
-    Plinth::PushNotificationData data;
-    Plinth::ExtractRemoteNotificationData(const_cast<Plinth::NotificationPayload*>(remoteNotification), data);
+    // Kept for the push-notification service, which reads it once it starts.
+    m_launchNotification = Plinth::PushNotificationData();
+    Plinth::ExtractRemoteNotificationData(const_cast<Plinth::NotificationPayload*>(remoteNotification),
+                                          m_launchNotification);
+    m_hasLaunchNotification = true;
+    return true;
+}
+
+bool PlinthAppDelegate::takeLaunchNotification(Plinth::PushNotificationData& out)
+{
+    if (!m_hasLaunchNotification)
+        return false;
+    out = m_launchNotification;
+    m_launchNotification = Plinth::PushNotificationData();
+    m_hasLaunchNotification = false;
     return true;
 }
 

@@ -46,6 +46,10 @@ public:
     bool DidFinishLaunching(Plinth::Linux::Application& application,
                             const Plinth::Linux::LaunchOptions& options);
 
+    // The push notification the application was launched from, for the push-notification service:
+    // true once with its data, then false until another launch payload arrives.
+    bool takeLaunchNotification(Plinth::PushNotificationData& out);
+
     // Background frames: while the timer runs the host calls doBackgroundFrame every 1/30 s.
     bool isBackgroundTimerRunning() const { return m_backgroundTimerRunning; }
     void doBackgroundFrame();
@@ -57,6 +61,8 @@ private:
     static void _BackgroundTimerFired(void* user);
     static void _BackgroundTaskExpired(void* user);
 
+    Plinth::PushNotificationData m_launchNotification;
+    bool m_hasLaunchNotification = false;
     bool m_backgroundTimerRunning = false;
     unsigned int m_backgroundTimer = 0;
     unsigned int m_backgroundTask = 0;

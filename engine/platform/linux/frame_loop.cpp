@@ -381,6 +381,8 @@ int FrameLoop::Run()
     uint64_t deadline = Timing::ReadMachineClock() + framePeriod;
 
     LaunchOptions launch;
+    if (!m_options.m_launchNotificationJson.empty())
+        launch.m_remoteNotificationJson = m_options.m_launchNotificationJson.c_str();
     m_events.DidFinishLaunching(*m_application, launch);
     m_events.ViewDidLoad(m_host->GetView());
     m_events.DidBecomeActive();

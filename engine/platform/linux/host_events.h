@@ -16,8 +16,8 @@ class Application;
 class View;
 
 // What the application was launched with. Nothing on Linux launches the program from a
-// notification or a URL, so both are null today; DidFinishLaunching still receives the record so the
-// launch path is the same one a notification launch would take.
+// notification or a URL; a run given --launch-notification carries that payload as if the user had
+// opened it, and both are null otherwise.
 struct LaunchOptions
 {
     const char* m_remoteNotificationJson = nullptr; // the payload of a remote notification, as JSON

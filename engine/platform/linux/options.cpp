@@ -32,7 +32,9 @@ const char c_usage[] =
     "  --bundle DIR           the content folder (default: the built content folder)\n"
     "  --documents DIR        the documents folder (default: $XDG_DATA_HOME/grave-runner)\n"
     "  --caches DIR           the caches folder (default: $XDG_CACHE_HOME/grave-runner)\n"
-    "  --layout WxH           the view in points: 480x320 (default), 568x320 or 1024x768\n";
+    "  --layout WxH           the view in points: 480x320 (default), 568x320 or 1024x768\n"
+    "  --launch-notification JSON\n"
+    "                         launch as if from a remote notification with this payload\n";
 
 const char c_version[] = "grave-runner " PLINTH_APPLICATION_VERSION;
 
@@ -170,6 +172,17 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
         }
         else if (name == "--timeline")
             ok = takePath(parsed.m_timelinePath);
+        else if (name == "--launch-notification")
+        {
+            ok = takeValue();
+            if (ok && (value.empty() || value.front() != '{'))
+            {
+                error = "--launch-notification needs a JSON object, not \"" + std::string(value) + "\"";
+                ok = false;
+            }
+            if (ok)
+                parsed.m_launchNotificationJson.assign(value.data(), value.size());
+        }
         else if (name == "--bundle")
             ok = takePath(parsed.m_bundlePath);
         else if (name == "--documents")

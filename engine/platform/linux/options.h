@@ -33,6 +33,8 @@ struct Options
     std::string m_cachesPath;            // --caches DIR; empty = $XDG_CACHE_HOME/grave-runner
     int m_layoutWidth = 480;             // --layout 480x320 | 568x320 | 1024x768, in points
     int m_layoutHeight = 320;
+    // --launch-notification JSON: launch as if the user opened this remote notification.
+    std::string m_launchNotificationJson;
 };
 
 // False with a one-line message in error for an unknown option, a missing or malformed value, or

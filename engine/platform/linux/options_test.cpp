@@ -35,9 +35,11 @@ TEST(Options, EveryOptionInBothSpellings)
     std::string error;
     ASSERT_TRUE(Parse({"--headless", "--frames", "180", "--frame-interval=0.016666", "--timeline", "t.txt",
                        "--save-frame", "179:out.png", "--save-frame=0:/tmp/a:b.png", "--bundle=/b/",
-                       "--documents", "/d", "--caches", "/c", "--layout", "1024x768", "--stats"},
+                       "--documents", "/d", "--caches", "/c", "--layout", "1024x768", "--stats",
+                       "--launch-notification={\"p\": \"7\"}"},
                       options, error))
         << error;
+    EXPECT_EQ(options.m_launchNotificationJson, "{\"p\": \"7\"}");
     EXPECT_TRUE(options.m_headless);
     EXPECT_TRUE(options.m_stats);
     EXPECT_EQ(options.m_frameLimit, 180u);
@@ -92,6 +94,7 @@ TEST(Options, RefusesBadInputWithAMessageAndLeavesOptionsAlone)
         {{"--bundle="}, "--bundle needs a non-empty path"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--timeline"}, "--timeline needs a value"},
+        {{"--launch-notification", "alert"}, "--launch-notification needs a JSON object"},
     };
     for (const Case& testCase : cases)
     {
@@ -109,7 +112,7 @@ TEST(Options, HelpNamesEveryOption)
     const std::string usage = GetUsageText();
     for (const char* name :
          {"--help", "--version", "--headless", "--frames", "--frame-interval", "--timeline", "--save-frame",
-          "--bundle", "--documents", "--caches", "--layout", "--stats"})
+          "--bundle", "--documents", "--caches", "--layout", "--stats", "--launch-notification"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     EXPECT_EQ(std::string(GetVersionText()), std::string("grave-runner ") + GetBundleVersion());
 }
