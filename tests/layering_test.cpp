@@ -49,13 +49,14 @@ const std::vector<Library>& Graph()
         {"engine/resources",
          {"engine/render", "engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles",
           "engine/core"}},
-        {"engine/shell", c_engineBelowShell},
+        {"engine/audio", {"engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/shell", With(c_engineBelowShell, {"engine/audio"})},
         // The online service's client knows no engine type.
         {"online/client/core", {}},
         {"online/client/crypto", {}},
         {"online/client/json", {"online/client/core", "online/client/crypto"}},
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
-        {"game", With(c_engineBelowShell, {"engine/shell", "online/adapters", "online/client/json",
+        {"game", With(c_engineBelowShell, {"engine/audio", "engine/shell", "online/adapters", "online/client/json",
                                            "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
