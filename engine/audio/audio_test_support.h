@@ -16,6 +16,14 @@
 
 namespace AudioTest
 {
+// Objects with a virtual counted base are made out of line: with the allocation in view, GCC's
+// bounds check misreads the cast to the base inside SmartPtr.
+template <typename T, typename... Args>
+__attribute__((noinline)) T* Make(Args&&... args)
+{
+    return new T(std::forward<Args>(args)...);
+}
+
 // Known frames; counts the frames read so window tests can see what was decoded.
 class MemorySound : public Plinth::ISoundDataSourceCache
 {
