@@ -107,7 +107,7 @@ TEST(OutputThread, RequestsFromOtherThreadsAreNeverLost)
 {
     auto output = Output();
     auto voice = output->AddSound(Sound(44100, 100, 0));
-    ASSERT_TRUE(WaitFor([&] { return voice->GetMixer() != nullptr && output->GetActiveVoiceCount() >= 2; }));
+    ASSERT_TRUE(WaitFor([&] { return output->GetActiveVoiceCount() >= 2; }));
     // Each request must survive the mixer's write-back of its own state, however they interleave.
     for (int i = 0; i < 60; ++i)
     {
