@@ -267,6 +267,12 @@ unsigned AudioMixerBase::GetActiveVoiceCount() const
     return Interlocked::Load(&m_activeVoiceCount);
 }
 
+unsigned AudioMixerBase::GetPendingAddCount()
+{
+    ScopedCriticalSection queue(m_queueLock);
+    return static_cast<unsigned>(m_pendingAdd.size());
+}
+
 bool AudioMixerBase::HasMonoVoices() const
 {
     return Interlocked::Load(&m_hasMonoVoices) != 0;

@@ -61,6 +61,8 @@ public:
 
     // Any thread: read atomically.
     unsigned GetActiveVoiceCount() const;
+    // Voices added since the mixer's last update.
+    unsigned GetPendingAddCount();
     bool HasMonoVoices() const;
     bool HasMultiChannelVoices() const;
     unsigned GetRunningFrameCount() const;

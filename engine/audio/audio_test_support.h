@@ -86,6 +86,18 @@ inline std::vector<unsigned char> ReadBytes(const std::string& path)
     return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
+// Writes the recipe beside the output and runs the synthesiser on it; false on failure.
+inline bool MakeFixtureAt(const std::string& output, const std::string& recipe)
+{
+    const std::string recipePath = output + ".txt";
+    {
+        std::ofstream out(recipePath, std::ios::binary | std::ios::trunc);
+        out << recipe;
+    }
+    const std::string command = std::string("\"") + SOUND_SYNTH_PROGRAM + "\" \"" + recipePath + "\" \"" + output + "\"";
+    return std::system(command.c_str()) == 0;
+}
+
 // Writes the recipe and runs the synthesiser on it; the path of the Ogg Vorbis file, or "" on failure.
 inline std::string MakeFixture(const std::string& name, const std::string& recipe)
 {
