@@ -57,6 +57,10 @@ AudioMixerBase::AudioMixerBase(const std::string& name) : m_name(name) {}
 
 AudioMixerBase::~AudioMixerBase()
 {
+    // Voices that outlive their mixer must not keep naming it.
+    for (const SmartPtr<Voice>& voice : m_activeVoices)
+        if (voice->GetMixer() == this)
+            voice->Attach(SmartPtr<AudioMixerBase>());
     delete[] m_channelBuffer;
     delete[] m_monoBuffer;
     delete[] m_channelAngles;

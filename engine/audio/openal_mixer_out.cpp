@@ -65,7 +65,7 @@ OpenALMixerOut::~OpenALMixerOut()
             g_liveInstance = nullptr;
     }
     // Returns once no listener call is running, so none reaches this object afterwards.
-    AudioSession::RemoveListener();
+    AudioSession::RemoveListener(this);
     StopThread();
     ReleaseMusic();
 }

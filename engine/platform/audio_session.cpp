@@ -11,9 +11,9 @@ void Initialise(InterruptionListener listener, void* data)
     LinuxAudioSession::SetInterruptionListener(listener, data);
 }
 
-void RemoveListener()
+void RemoveListener(void* data)
 {
-    LinuxAudioSession::SetInterruptionListener(nullptr, nullptr);
+    LinuxAudioSession::RemoveInterruptionListener(data);
 }
 
 void SetCategory(Category category)

@@ -21,8 +21,9 @@ using InterruptionListener = void (*)(void* data, unsigned state);
 
 // The listener may be called on a thread of the platform's.
 void Initialise(InterruptionListener listener, void* data);
-// Stops further calls of the listener; returns once none is running.
-void RemoveListener();
+// Stops further calls of the listener installed with this data (another one stays); returns once
+// no call of it is running.
+void RemoveListener(void* data);
 void SetCategory(Category category);
 void SetActive(bool active);
 bool OtherAudioIsPlaying();

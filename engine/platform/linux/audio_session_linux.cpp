@@ -35,6 +35,17 @@ void SetInterruptionListener(InterruptionListener listener, void* data)
     session.data = data;
 }
 
+void RemoveInterruptionListener(void* data)
+{
+    Session& session = TheSession();
+    std::lock_guard<std::mutex> guard(session.listenerLock);
+    if (session.data == data)
+    {
+        session.listener = nullptr;
+        session.data = nullptr;
+    }
+}
+
 void SetCategory(unsigned category)
 {
     TheSession().category.store(category);

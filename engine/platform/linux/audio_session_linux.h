@@ -10,6 +10,8 @@ namespace LinuxAudioSession
 using InterruptionListener = void (*)(void* data, unsigned state);
 
 void SetInterruptionListener(InterruptionListener listener, void* data);
+// Clears the listener when it was installed with this data; returns once no call of it runs.
+void RemoveInterruptionListener(void* data);
 void SetCategory(unsigned category);
 unsigned GetCategory();
 void SetActive(bool active);
