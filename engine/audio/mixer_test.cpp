@@ -538,3 +538,26 @@ TEST(MixerRegistry, VoicesReportTheirLife)
     EXPECT_EQ(expected, std::vector<std::string>(sink.messages.begin(), sink.messages.begin() + 5));
 }
 } // namespace
+
+namespace
+{
+// Reads outside the data are caught by the sanitizers; the data is exactly as long as the sound.
+TEST(Voices, PitchedLoopsNeverReadPastTheirData)
+{
+    const float octaves[] = {0.5f, 1.0f, -0.5f, 2.0f, 0.0f};
+    const unsigned lengths[] = {2, 7, 590, 1000};
+    for (float octave : octaves)
+        for (unsigned length : lengths)
+            for (unsigned loop : {0u, length / 2, length - 1})
+            {
+                auto out = Output();
+                auto voice = out->AddSound(Sound(AudioTest::Ramp(length), 1, loop));
+                voice->SetPitch(octave);
+                for (int i = 0; i < 6; ++i)
+                    out->RunBlock(1764);
+                voice->FadeVolume(0.0f, 0.01f);
+                out->RunBlock(1764);
+                ASSERT_LT(Position(voice), length);
+            }
+}
+} // namespace

@@ -56,6 +56,10 @@ void StaticSoundSource::Advancer::MixDirectional(AudioMixerBase& mixer, unsigned
         if (end > length)
         {
             n = NumberOfOutputFramesNeeded(static_cast<unsigned>(length - pos), rate, pitch, pitchRate);
+            // At least the frame at pos is there to mix: without it a remainder of one frame at
+            // any pitch but 1 would mix nothing, and a loop that short would never move on.
+            if (n == 0)
+                n = 1;
             readEnd = length;
         }
         if (n > frames)
@@ -90,7 +94,9 @@ void StaticSoundSource::Advancer::MixDirectional(AudioMixerBase& mixer, unsigned
             volume += static_cast<float>(n) * volumeRate / static_cast<float>(rate);
         start += n;
         frames -= n;
-        need = static_cast<unsigned>(end - length);
+        // What the rest of the block reads at this pitch; at pitch 1 this is the overshoot past
+        // the end, but at another pitch the output frames already mixed consumed fewer or more.
+        need = NumberOfInputFramesNeeded(frames, rate, pitch, pitchRate);
         pos = loop;
     }
 }

@@ -149,7 +149,7 @@ unsigned Voice::TakeSeekWord()
 void Voice::Restart()
 {
     TakeSeekWord();
-    m_syncVoice.Clear();
+    m_syncVoice.Reset();
     m_requestedFrame = 0;
     {
         ScopedCriticalSection guard(m_requestLock);
@@ -163,7 +163,10 @@ void Voice::SetTime(int frame, const SmartPtr<Voice>& sync)
 {
     TakeSeekWord();
     m_requestedFrame = frame > 0 ? static_cast<unsigned>(frame) : 0u;
-    m_syncVoice = sync;
+    if (sync)
+        m_syncVoice = sync;
+    else
+        m_syncVoice.Reset();
     Interlocked::Store(&m_seekWord, c_seekRequested);
 }
 
@@ -239,9 +242,10 @@ void Voice::SoundEngine_UpdateState()
     {
         ReplaceAdvancer();
         uint64_t target = m_requestedFrame;
-        if (m_syncVoice && m_syncVoice->m_advancer != nullptr)
+        const SmartPtr<Voice> sync = m_syncVoice.Lock();
+        if (sync && sync->m_advancer != nullptr)
         {
-            const unsigned position = m_syncVoice->m_advancer->GetPosition();
+            const unsigned position = sync->m_advancer->GetPosition();
             if (position != 0xFFFFFFFFu)
                 target += position;
         }
@@ -249,7 +253,7 @@ void Voice::SoundEngine_UpdateState()
             target = 0x7FFFFFFFu;
         if (target > 0 && m_advancer != nullptr)
             m_advancer->Advance(static_cast<unsigned>(target));
-        m_syncVoice.Clear();
+        m_syncVoice.Reset();
         m_requestedFrame = 0;
     }
     Interlocked::Store(&m_seekWord, c_seekNone);

@@ -101,7 +101,9 @@ private:
 
     volatile unsigned m_seekWord = c_seekNone;
     unsigned m_requestedFrame = 0;
-    SmartPtr<Voice> m_syncVoice;
+    // Weak: two voices that name each other (or one itself) and never play again would otherwise
+    // keep each other alive.
+    WeakPtr<Voice> m_syncVoice;
     std::atomic<unsigned> m_lastKnownPosition{0};
     bool m_reported = false;
 };
