@@ -7,7 +7,6 @@
 
 #include <ctime>
 #include <mutex>
-#include <thread>
 
 namespace Plinth
 {
@@ -79,15 +78,27 @@ void OpenALMixerOut::DeleteSelf()
         return;
     if (IsStarted() && pthread_equal(pthread_self(), m_threadId.load()))
     {
-        // The thread cannot wait for its own end.
-        std::thread([this] {
-            StopThread();
-            delete this;
-        }).detach();
+        // The thread cannot wait for its own end: a detached helper does it. Should even that
+        // thread not start, the output is left to the process's end rather than deleted under
+        // its own running thread.
+        pthread_t helper;
+        pthread_attr_t attributes;
+        pthread_attr_init(&attributes);
+        pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+        pthread_create(&helper, &attributes, &DeleteOnHelperThread, this);
+        pthread_attr_destroy(&attributes);
         return;
     }
     StopThread();
     delete this;
+}
+
+void* OpenALMixerOut::DeleteOnHelperThread(void* self)
+{
+    OpenALMixerOut* output = static_cast<OpenALMixerOut*>(self);
+    output->StopThread();
+    delete output;
+    return nullptr;
 }
 
 void OpenALMixerOut::StopThread()

@@ -60,6 +60,7 @@ public:
 
 private:
     void StopThread();
+    static void* DeleteOnHelperThread(void* self);
     bool InitOpenAL();
     void DestroyOpenAL();
     void QueueNextBuffer();
