@@ -76,6 +76,14 @@ TEST(OutputThread, BlocksAreFortyMillisecondsCappedAt1764Frames)
         EXPECT_EQ(c.frames, OpenALMixerOut::BlockFrames(c.rate)) << c.rate;
 }
 
+TEST(OutputThread, BecomingActiveWithoutAnOutputDoesNothing)
+{
+    GameBecameActive();
+    LinuxAudioSession::RaiseInterruption(AudioSession::kAudioSessionBeginInterruption);
+    auto output = Output();
+    EXPECT_EQ(static_cast<unsigned>(OpenALMixerOut::c_running), output->GetInterruptionState());
+}
+
 TEST(OutputThread, MixesAtTheDevicesPace)
 {
     auto output = Output();
