@@ -30,6 +30,10 @@ PACKAGES=(
     libfreeimage-dev
     libfreetype-dev
     libagg-dev
+    libopenal-dev
+    libvorbisidec-dev
+    libogg-dev
+    libvorbis-dev
     fonts-dejavu-core
     fonts-noto-core
     fonts-noto-cjk

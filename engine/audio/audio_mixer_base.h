@@ -1,0 +1,115 @@
+#pragma once
+
+#include "engine/core/ascii_string.h"
+#include "engine/core/critical_section.h"
+#include "engine/core/reference_counter.h"
+#include "engine/core/smart_ptr.h"
+
+#include <string>
+#include <vector>
+
+namespace Plinth
+{
+namespace Audio
+{
+class SoundSource;
+class Voice;
+
+// A node of the mixer graph: voices are added and removed from any thread, and one block at a
+// time the mixer thread takes the requests over, advances and mixes them into 16-bit buffers.
+// Integer only: 16.16 volumes, 8.24 pitch stepping, saturating adds.
+class AudioMixerBase : public virtual ReferenceCounter
+{
+public:
+    static constexpr unsigned c_maxChannels = 10;
+
+    explicit AudioMixerBase(const std::string& name);
+    ~AudioMixerBase() override;
+    AudioMixerBase(const AudioMixerBase&) = delete;
+    AudioMixerBase& operator=(const AudioMixerBase&) = delete;
+
+    // start and frames are frames of this mixer's block; stride is the distance in samples between
+    // a source's frames; volumes are 0 to 1, rates their change per second.
+    virtual void MixDirectional(unsigned start, unsigned frames, unsigned stride, const short* samples, float angle,
+                                float volume, float volumeRate, float pitch, float pitchRate);
+    virtual void MixMono(unsigned start, unsigned frames, unsigned stride, const short* samples, float volume,
+                         float volumeRate, float pitch, float pitchRate);
+    virtual void MixMultiple(unsigned start, unsigned frames, unsigned stride, const short* const* channelSamples,
+                             const float* volumes, const float* volumeRates, float pitch, float pitchRate);
+    virtual unsigned GetTime() = 0;
+
+    // Any thread.
+    void AddVoice(const SmartPtr<Voice>& voice);
+    SmartPtr<Voice> AddSound(const SmartPtr<SoundSource>& source);
+    void RemoveVoice(const SmartPtr<Voice>& voice);
+    void RemoveVoice(Voice* voice);
+    void RemoveAllVoices();
+
+    // Mixer thread.
+    void Advance(unsigned frames);
+    void UpdateState();
+    void MixVoices(unsigned frames, bool forceChannelBuffer);
+    void CombineMonoWithChannels();
+
+    const short* GetChannels() const { return m_channelBuffer; }
+    const short* GetMonoBuffer() const { return m_monoBuffer; }
+    unsigned GetChannelCount() const { return m_channelCount; }
+    unsigned GetSampleRate() const { return m_sampleRate; }
+    unsigned GetBlockLength() const { return m_blockLength; }
+    const float* GetChannelAngles() const { return m_channelAngles; }
+    void SetupChannels(unsigned count, const float* angles, unsigned rate);
+
+    // Any thread: read atomically.
+    unsigned GetActiveVoiceCount() const;
+    // Voices added since the mixer's last update.
+    unsigned GetPendingAddCount();
+    bool HasMonoVoices() const;
+    bool HasMultiChannelVoices() const;
+    unsigned GetRunningFrameCount() const;
+
+    static float CalculateVolumeFromAngle(float angle, float channelAngle);
+    AsciiString ToDebugString() const { return AsciiString(m_name.c_str()); }
+    const std::string& GetMixerName() const { return m_name; }
+
+protected:
+    void PrepareBuffers(unsigned frames, bool forceChannelBuffer);
+    void MixActiveVoices(unsigned frames);
+    void SetBlockLength(unsigned frames) { m_blockLength = frames; }
+
+private:
+    std::string m_name;
+    unsigned m_sampleRate = 0;
+    unsigned m_channelCount = 0;
+    unsigned m_blockLength = 0;
+    unsigned m_channelCapacity = 0;
+    unsigned m_monoCapacity = 0;
+    unsigned m_allocatedChannels = 0;
+    short* m_channelBuffer = nullptr;
+    short* m_monoBuffer = nullptr;
+    float* m_channelAngles = nullptr;
+    volatile unsigned m_hasMonoVoices = 0;
+    volatile unsigned m_hasMultiChannelVoices = 0;
+    volatile unsigned m_activeVoiceCount = 0;
+    bool m_removeAll = false;
+    std::vector<SmartPtr<Voice>> m_pendingRemove;
+    std::vector<SmartPtr<Voice>> m_pendingAdd;
+    CriticalSection m_queueLock;
+    CriticalSection m_voiceLock;
+    std::vector<SmartPtr<Voice>> m_activeVoices;
+    volatile unsigned m_runningFrameCount = 0;
+};
+
+// Holds a critical section for a scope.
+class ScopedCriticalSection
+{
+public:
+    explicit ScopedCriticalSection(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
+    ~ScopedCriticalSection() { m_lock.Leave(); }
+    ScopedCriticalSection(const ScopedCriticalSection&) = delete;
+    ScopedCriticalSection& operator=(const ScopedCriticalSection&) = delete;
+
+private:
+    CriticalSection& m_lock;
+};
+} // namespace Audio
+} // namespace Plinth

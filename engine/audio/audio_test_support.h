@@ -1,0 +1,116 @@
+#pragma once
+
+// Shared by the audio tests: sounds held in memory with known samples, and fixtures written by the
+// synthesiser program.
+
+#include "engine/audio/sound_data_source.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+#include <vector>
+
+namespace AudioTest
+{
+// Objects with a virtual counted base are made out of line: with the allocation in view, GCC's
+// bounds check misreads the cast to the base inside SmartPtr.
+template <typename T, typename... Args>
+__attribute__((noinline)) T* Make(Args&&... args)
+{
+    return new T(std::forward<Args>(args)...);
+}
+
+// Known frames; counts the frames read so window tests can see what was decoded.
+class MemorySound : public Plinth::ISoundDataSourceCache
+{
+public:
+    MemorySound(std::vector<short> samples, unsigned rate, unsigned channels, unsigned loop = c_noLoop)
+        : m_samples(std::move(samples)), m_rate(rate), m_channels(channels), m_loop(loop)
+    {
+    }
+
+    unsigned SampleRate() override { return m_rate; }
+    unsigned ChannelCount() override { return m_channels; }
+    unsigned LoopToFrame() override { return m_loop; }
+    unsigned LengthInFrames() override { return m_channels == 0 ? 0 : static_cast<unsigned>(m_samples.size() / m_channels); }
+    bool IsStreamed() override { return false; }
+    void ReadRange(short* dst, unsigned start, unsigned end) override
+    {
+        const unsigned length = LengthInFrames();
+        start = start < length ? start : length;
+        end = end < length ? end : length;
+        if (start >= end)
+            return;
+        reads.push_back({start, end});
+        for (size_t i = static_cast<size_t>(start) * m_channels; i < static_cast<size_t>(end) * m_channels; ++i)
+            *dst++ = m_samples[i];
+    }
+    void SetCacheMinFrameCount(unsigned) override {}
+    const short* LockRange(unsigned start, unsigned) override
+    {
+        const unsigned length = LengthInFrames();
+        return m_samples.data() + static_cast<size_t>(start < length ? start : length) * m_channels;
+    }
+    void UnlockRange(const short*) override {}
+
+    std::vector<std::pair<unsigned, unsigned>> reads;
+
+private:
+    std::vector<short> m_samples;
+    unsigned m_rate;
+    unsigned m_channels;
+    unsigned m_loop;
+};
+
+inline std::vector<short> Constant(size_t count, short value)
+{
+    return std::vector<short>(count, value);
+}
+
+// Sample i is i (mod 30000), so a position can be read back from a sample.
+inline std::vector<short> Ramp(size_t count, int offset = 0)
+{
+    std::vector<short> samples(count);
+    for (size_t i = 0; i < count; ++i)
+        samples[i] = static_cast<short>((static_cast<int>(i) + offset) % 30000);
+    return samples;
+}
+
+inline std::vector<unsigned char> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<unsigned char>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Writes the recipe beside the output and runs the synthesiser on it; false on failure.
+inline bool MakeFixtureAt(const std::string& output, const std::string& recipe)
+{
+    const std::string recipePath = output + ".txt";
+    {
+        std::ofstream out(recipePath, std::ios::binary | std::ios::trunc);
+        out << recipe;
+    }
+    const std::string command = std::string("\"") + SOUND_SYNTH_PROGRAM + "\" \"" + recipePath + "\" \"" + output + "\"";
+    return std::system(command.c_str()) == 0;
+}
+
+// Writes the recipe and runs the synthesiser on it; the path of the Ogg Vorbis file, or "" on failure.
+inline std::string MakeFixture(const std::string& name, const std::string& recipe)
+{
+    const std::string folder = std::string(PLINTH_AUDIO_TEST_DIR) + "/fixtures";
+    mkdir(folder.c_str(), 0755);
+    const std::string recipePath = folder + "/" + name + ".txt";
+    const std::string output = folder + "/" + name + ".ogg";
+    {
+        std::ofstream out(recipePath, std::ios::binary | std::ios::trunc);
+        out << recipe;
+    }
+    const std::string command = std::string("\"") + SOUND_SYNTH_PROGRAM + "\" \"" + recipePath + "\" \"" + output + "\"";
+    return std::system(command.c_str()) == 0 ? output : std::string();
+}
+
+} // namespace AudioTest

@@ -1,0 +1,181 @@
+#include "engine/audio/plinth_sound.h"
+
+#include "engine/audio/audio_mixer.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/audio/static_sound_source.h"
+
+namespace Plinth
+{
+namespace
+{
+Audio::AudioMixer* SfxMixer()
+{
+    return SoundManagerPAM::GetInstance().GetSFXMixer().GetPtr();
+}
+} // namespace
+
+PlinthSoundPAM::~PlinthSoundPAM()
+{
+    UnsetPositionalAudio();
+}
+
+void PlinthSoundPAM::Load(const char* name)
+{
+    if (m_voice)
+    {
+        if (Audio::AudioMixer* sfx = SfxMixer())
+            sfx->RemoveVoice(m_voice);
+        m_voice.Clear();
+        m_directionalVoice = nullptr;
+    }
+    m_source.Clear();
+    SmartPtr<ISoundDataSourceCache> data = SoundManagerPAM::GetInstance().GetSound(name, false);
+    if (!data)
+        return;
+    m_source = SmartPtr<Audio::SoundSource>(new Audio::StaticSoundSource(data, AsciiString(name)));
+    RecreateVoice();
+}
+
+void PlinthSoundPAM::Play()
+{
+    if (!m_source || !m_voice)
+        return;
+    m_voice->Restart();
+    // Attached means in the mixer or queued for it: such a voice only restarts, so it never stands
+    // twice in the mixer's lists, even when played again before the mixer took it over.
+    if (m_voice->IsAttached())
+        return;
+    Audio::AudioMixer* sfx = SfxMixer();
+    if (sfx == nullptr)
+        return;
+    if (sfx->GetPendingAddCount() + sfx->GetActiveVoiceCount() <= c_maxEffectVoices - 1)
+        sfx->AddVoice(m_voice);
+}
+
+void PlinthSoundPAM::Stop(float fadeSeconds)
+{
+    if (!m_source || !m_voice)
+        return;
+    if (fadeSeconds > 0.0f)
+    {
+        m_voice->SetReleaseWhenSilent(true);
+        m_voice->FadeVolume(0.0f, fadeSeconds);
+        return;
+    }
+    if (Audio::AudioMixer* sfx = SfxMixer())
+        sfx->RemoveVoice(m_voice);
+    m_voice->Restart();
+}
+
+void PlinthSoundPAM::Pause()
+{
+    if (m_source && m_voice)
+        m_voice->SetPaused(true);
+}
+
+void PlinthSoundPAM::Resume()
+{
+    if (m_source && m_voice)
+        m_voice->SetPaused(false);
+}
+
+void PlinthSoundPAM::SetPitch(float octaves)
+{
+    if (m_source && m_voice)
+        m_voice->SetPitch(octaves);
+}
+
+void PlinthSoundPAM::SetVolume(float volume)
+{
+    if (m_source && m_voice)
+        m_voice->SetVolume(volume);
+}
+
+bool PlinthSoundPAM::IsPlaying() const
+{
+    return m_source && m_voice && m_voice->IsAttached() && !m_voice->IsPaused();
+}
+
+void PlinthSoundPAM::Destroy()
+{
+    ClearPositionalAudio();
+    if (m_voice)
+        if (Audio::AudioMixer* sfx = SfxMixer())
+            sfx->RemoveVoice(m_voice);
+    m_voice.Clear();
+    m_directionalVoice = nullptr;
+    m_source.Clear();
+}
+
+void PlinthSoundPAM::AbandonHandles()
+{
+    m_source.Clear();
+    m_voice.Clear();
+    m_directionalVoice = nullptr;
+}
+
+void PlinthSoundPAM::SetPositionalAudio(const SmartPtr<IPlinthSoundListener>& listener,
+                                        const _Vector3<float>& position)
+{
+    if (listener.GetPtr() != m_listener.GetPtr())
+    {
+        UnsetPositionalAudio();
+        if (listener)
+        {
+            m_listener = listener;
+            m_listener->m_modified.Add(
+                Delegate<void(const IPlinthSoundListener&)>(this, &PlinthSoundPAM::ListenerModified));
+        }
+        RecreateVoice();
+    }
+    m_position = position;
+    if (m_listener)
+        ListenerModified(*m_listener);
+}
+
+void PlinthSoundPAM::UnsetPositionalAudio()
+{
+    if (!m_listener)
+        return;
+    m_listener->m_modified.Remove(
+        Delegate<void(const IPlinthSoundListener&)>(this, &PlinthSoundPAM::ListenerModified));
+    m_listener.Clear();
+}
+
+void PlinthSoundPAM::ClearPositionalAudio()
+{
+    UnsetPositionalAudio();
+    RecreateVoice();
+}
+
+void PlinthSoundPAM::ListenerModified(const IPlinthSoundListener& listener)
+{
+    if (&listener != m_listener.GetPtr() || m_directionalVoice == nullptr ||
+        m_directionalVoice != static_cast<Audio::Voice*>(m_voice.GetPtr()))
+        return;
+    float angle = 0.0f;
+    float gain = 1.0f;
+    listener.GetSoundDirection(m_position, angle, gain);
+    m_directionalVoice->SetDirection(angle, gain);
+}
+
+void PlinthSoundPAM::RecreateVoice()
+{
+    if (!m_source)
+        return;
+    if (m_listener && (m_directionalVoice == nullptr || !m_voice))
+    {
+        Stop(0.0f);
+        Audio::VoiceDirectional* directional = new Audio::VoiceDirectional(m_source);
+        m_voice = SmartPtr<Audio::Voice>(directional);
+        m_directionalVoice = directional;
+        ListenerModified(*m_listener);
+    }
+    else if (!m_listener && (m_directionalVoice != nullptr || !m_voice))
+    {
+        Stop(0.0f);
+        m_directionalVoice = nullptr;
+        m_voice = SmartPtr<Audio::Voice>(new Audio::Voice(m_source));
+    }
+}
+} // namespace Plinth

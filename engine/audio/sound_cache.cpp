@@ -1,0 +1,107 @@
+#include "engine/audio/sound_cache.h"
+
+#include "engine/audio/audio_mixer_base.h"
+#include "engine/audio/pam_audio_controller.h"
+#include "engine/core/file_manager.h"
+#include "engine/core/string_hash.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace Plinth
+{
+namespace
+{
+unsigned HashOf(const char* name)
+{
+    return StringHash(name, static_cast<int>(std::strlen(name)));
+}
+
+bool FormPath(char (&path)[SoundCache::c_pathCapacity], const char* format, const char* name)
+{
+    const int written = std::snprintf(path, sizeof(path), format, name);
+    return written >= 0 && static_cast<unsigned>(written) < sizeof(path);
+}
+} // namespace
+
+SoundCache& SoundCache::GetInstance()
+{
+    static SoundCache* s_instance = new SoundCache;
+    return *s_instance;
+}
+
+void SoundCache::SetOutputRate(unsigned rate)
+{
+    Audio::ScopedCriticalSection guard(m_lock);
+    m_outputRate = rate;
+}
+
+unsigned SoundCache::GetOutputRate() const
+{
+    Audio::ScopedCriticalSection guard(m_lock);
+    return m_outputRate;
+}
+
+SmartPtr<ISoundDataSourceCache> SoundCache::GetSound(const char* name, bool streamed)
+{
+    if (name == nullptr)
+        return SmartPtr<ISoundDataSourceCache>();
+    const unsigned hash = HashOf(name);
+    unsigned rate;
+    {
+        Audio::ScopedCriticalSection guard(m_lock);
+        if (!streamed)
+            streamed = m_streamed.count(hash) != 0;
+        auto found = m_sounds.find(hash);
+        if (found != m_sounds.end() && found->second)
+            return found->second;
+        rate = m_outputRate;
+    }
+
+    SmartPtr<ISoundDataSourceCache> loaded;
+    char path[c_pathCapacity];
+    if (FormPath(path, "sound/%s.ogg", name) && FileManager::GetInstance()->FileExists(path, 0))
+        loaded = PAMAudioController::LoadSound(path, streamed, false, rate);
+    if (!loaded && FormPath(path, "sfx/%s.wav.pcm", name))
+        loaded = PAMAudioController::LoadSoundPCM(path);
+    // Every streamed request gets its own decoder and window.
+    if (streamed)
+        return loaded;
+
+    Audio::ScopedCriticalSection guard(m_lock);
+    SmartPtr<ISoundDataSourceCache>& entry = m_sounds[hash];
+    // When two threads loaded at once, the first result stored is the one everybody gets.
+    if (!entry)
+        entry = loaded;
+    return entry;
+}
+
+void SoundCache::MarkAsStreamed(const char* name)
+{
+    if (name == nullptr)
+        return;
+    Audio::ScopedCriticalSection guard(m_lock);
+    m_streamed.insert(HashOf(name));
+}
+
+void SoundCache::UnloadSound(const char* name)
+{
+    if (name == nullptr)
+        return;
+    Audio::ScopedCriticalSection guard(m_lock);
+    m_sounds.erase(HashOf(name));
+}
+
+void SoundCache::UnloadAllSounds()
+{
+    Audio::ScopedCriticalSection guard(m_lock);
+    m_sounds.clear();
+}
+
+bool SoundCache::IsCached(const char* name)
+{
+    Audio::ScopedCriticalSection guard(m_lock);
+    auto found = m_sounds.find(HashOf(name));
+    return found != m_sounds.end() && found->second;
+}
+} // namespace Plinth

@@ -1,0 +1,323 @@
+#include "engine/audio/sound_manager.h"
+
+#include "engine/audio/pam_audio_controller.h"
+#include "engine/audio/sound_cache.h"
+#include "engine/audio/static_sound_source.h"
+#include "engine/core/file.h"
+
+#include <cstdio>
+#include <string>
+
+namespace Plinth
+{
+namespace
+{
+SoundManager::TrackInfo InfoOf(const SmartPtr<ISoundDataSourceCache>& data)
+{
+    SoundManager::TrackInfo info;
+    if (data)
+    {
+        info.sampleRate = data->SampleRate();
+        info.lengthInFrames = data->LengthInFrames();
+        info.loopFrame = data->LoopToFrame();
+    }
+    return info;
+}
+
+float Unit(float value)
+{
+    return !(value > 0.0f) ? 0.0f : value > 1.0f ? 1.0f : value;
+}
+
+// "%s.ogg" in the 512-byte path buffer; empty when the name does not fit.
+std::string TrackPath(const char* name)
+{
+    char path[SoundCache::c_pathCapacity];
+    const int written = std::snprintf(path, sizeof(path), "%s.ogg", name);
+    return written >= 0 && static_cast<unsigned>(written) < sizeof(path) ? std::string(path) : std::string();
+}
+} // namespace
+
+SoundManager& SoundManager::GetInstance()
+{
+    return SoundManagerPAM::GetInstance();
+}
+
+SoundManager::~SoundManager()
+{
+    ReleaseAll();
+}
+
+PlinthSound* SoundManager::CreateNewSound()
+{
+    PlinthSound* sound = new PlinthSoundPAM;
+    m_sounds.AddTail(sound);
+    return sound;
+}
+
+void SoundManager::Release(PlinthSound* sound)
+{
+    if (sound == nullptr)
+        return;
+    m_sounds.Remove(sound);
+    static_cast<PlinthSoundPAM*>(sound)->Destroy();
+    delete sound;
+}
+
+void SoundManager::ReleaseAll()
+{
+    while (!m_sounds.IsEmpty())
+        Release(m_sounds.GetHead()->value);
+    m_sounds.Clear();
+}
+
+SoundManagerPAM& SoundManagerPAM::GetInstance()
+{
+    static SoundManagerPAM s_instance;
+    return s_instance;
+}
+
+SoundManagerPAM::SoundManagerPAM() = default;
+
+SoundManagerPAM::~SoundManagerPAM()
+{
+    Destroy();
+}
+
+bool SoundManagerPAM::InitialiseInternal(const char*, unsigned sampleRate)
+{
+    return InitialiseWithOutput(Audio::AudioMixerOut::SetDefaultOutputMixer(sampleRate));
+}
+
+bool SoundManagerPAM::InitialiseWithOutput(const SmartPtr<Audio::AudioMixerOut>& output)
+{
+    m_output = output;
+    if (!m_output)
+        return false;
+    SoundCache::GetInstance().SetOutputRate(m_output->GetSampleRate());
+    m_sfxMixer = Audio::AudioMixer::Create("SFX Mixer");
+    m_musicSubMixer = Audio::AudioMixer::Create("Music Sub Mixer");
+    m_sfxVoice = m_output->AddSound(SmartPtr<Audio::SoundSource>(m_sfxMixer));
+    m_musicSubMixerVoice = m_output->GetMusicMixer()->AddSound(SmartPtr<Audio::SoundSource>(m_musicSubMixer));
+    m_sfxVoice->SetVolume(c_volumeScale);
+    m_musicSubMixerVoice->SetVolume(c_volumeScale);
+
+    // Every run of bytes that ends with a comma names one effect, taken exactly as written.
+    File list("sfx/info.txt", 0, 0u);
+    if (list.Load())
+    {
+        const char* text = static_cast<const char*>(list.Data());
+        const unsigned size = list.Size();
+        unsigned start = 0;
+        for (unsigned i = 0; i < size; ++i)
+        {
+            if (text[i] != ',')
+                continue;
+            const std::string name(text + start, i - start);
+            SoundCache::GetInstance().GetSound(name.c_str(), false);
+            start = i + 1;
+        }
+    }
+    return true;
+}
+
+void SoundManagerPAM::Destroy()
+{
+    m_output.Clear();
+    m_sfxMixer.Clear();
+    m_musicSubMixer.Clear();
+    m_sfxVoice.Clear();
+    m_musicSubMixerVoice.Clear();
+    m_songVoice.Clear();
+    ReleaseAll();
+}
+
+void SoundManagerPAM::PreLoadSound(const char* name, bool streamed)
+{
+    if (streamed)
+        SoundCache::GetInstance().MarkAsStreamed(name);
+    else
+        SoundCache::GetInstance().GetSound(name, false);
+}
+
+void SoundManagerPAM::UnloadSound(const char* name)
+{
+    SoundCache::GetInstance().UnloadSound(name);
+}
+
+void SoundManagerPAM::UnloadAllSounds()
+{
+    SoundCache::GetInstance().UnloadAllSounds();
+}
+
+void SoundManagerPAM::SFXPauseAll()
+{
+    if (m_sfxVoice)
+        m_sfxVoice->SetPaused(true);
+}
+
+void SoundManagerPAM::SFXUnpauseAll()
+{
+    if (m_sfxVoice)
+        m_sfxVoice->SetPaused(false);
+}
+
+SoundManager::TrackInfo SoundManagerPAM::GetSoundTrackInfo(const char* name)
+{
+    return InfoOf(SoundCache::GetInstance().GetSound(name, true));
+}
+
+SoundManager::TrackInfo SoundManagerPAM::GetSongTrackInfo(const char* name)
+{
+    const std::string path = name != nullptr ? TrackPath(name) : std::string();
+    if (path.empty())
+        return TrackInfo();
+    return InfoOf(PAMAudioController::LoadSound(path.c_str(), true, false, MusicRate()));
+}
+
+unsigned SoundManagerPAM::MusicRate() const
+{
+    if (!m_output)
+        return 0;
+    // The music mixer takes the output's rate at the output's first block; until then the
+    // output's own rate is the one it will have.
+    const unsigned rate = m_output->GetMusicMixer() ? m_output->GetMusicMixer()->GetSampleRate() : 0;
+    return rate != 0 ? rate : m_output->GetSampleRate();
+}
+
+void SoundManagerPAM::SFXPlay(const char* name, unsigned, PlinthSound* sound, unsigned char, float pitchOctaves)
+{
+    if (sound != nullptr)
+    {
+        PlinthSoundPAM* pam = static_cast<PlinthSoundPAM*>(sound);
+        pam->Load(name);
+        pam->SetPitch(pitchOctaves);
+        pam->Play();
+        return;
+    }
+    PlinthSoundPAM temporary;
+    temporary.Load(name);
+    temporary.SetPitch(pitchOctaves);
+    temporary.Play();
+    temporary.AbandonHandles();
+}
+
+void SoundManagerPAM::SetSFXVolume(float volume)
+{
+    m_sfxVolume = volume;
+    if (m_sfxVoice)
+        m_sfxVoice->SetVolume(volume * c_volumeScale);
+}
+
+void SoundManagerPAM::SetMusicVolume(float volume)
+{
+    m_musicVolume = volume;
+    if (m_musicSubMixerVoice)
+        m_musicSubMixerVoice->SetVolume(m_trackVolume * volume * c_volumeScale);
+}
+
+void SoundManagerPAM::SongSetCurrentTrackVolume(float volume)
+{
+    m_trackVolume = Unit(volume);
+    if (m_musicSubMixerVoice)
+        m_musicSubMixerVoice->SetVolume(m_trackVolume * m_musicVolume * c_volumeScale);
+}
+
+float SoundManagerPAM::SongGetApproximatePosition()
+{
+    return m_songVoice ? m_songVoice->GetApproximateTimeSeconds() : 0.0f;
+}
+
+bool SoundManagerPAM::SongIsPlaying()
+{
+    return m_songVoice && m_songVoice->IsAttached() && !m_songVoice->IsPaused();
+}
+
+void SoundManagerPAM::BeginInterruption()
+{
+    if (m_output)
+        m_output->StopOutput();
+}
+
+void SoundManagerPAM::EndInterruption()
+{
+    if (m_output)
+        m_output->ResumeOutput();
+}
+
+void SoundManagerPAM::SongStop()
+{
+    if (m_musicSubMixer)
+        m_musicSubMixer->RemoveAllVoices();
+}
+
+void SoundManagerPAM::SongResume()
+{
+    if (m_musicSubMixerVoice)
+        m_musicSubMixerVoice->SetPaused(false);
+}
+
+SmartPtr<ISoundDataSourceCache> SoundManagerPAM::GetSound(const char* name, bool streamed)
+{
+    return SoundCache::GetInstance().GetSound(name, streamed);
+}
+
+void SoundManagerPAM::SongPlay_Internal(const char* name, float fadeSeconds, bool switchTrack, float startSeconds,
+                                        float trackVolume)
+{
+    if (!m_output || !m_musicSubMixer)
+        return;
+    SmartPtr<Audio::SoundSource> source;
+    const std::string path = name != nullptr && name[0] != '\0' ? TrackPath(name) : std::string();
+    if (!path.empty())
+    {
+        SmartPtr<ISoundDataSourceCache> data = PAMAudioController::LoadSound(path.c_str(), true, false, MusicRate());
+        if (data)
+            source = SmartPtr<Audio::SoundSource>(new Audio::StaticSoundSource(data, AsciiString(name)));
+    }
+
+    // The mixer thread never sees a half-rebuilt music chain.
+    Audio::ScopedCriticalSection guard(m_output->GetOutputLock());
+    if (!(fadeSeconds > 0.0f))
+    {
+        m_musicSubMixer->RemoveAllVoices();
+        m_musicSubMixerVoice->SetPaused(false);
+        m_trackVolume = trackVolume;
+        if (!source)
+            return;
+        SmartPtr<Audio::Voice> song = m_musicSubMixer->AddSound(source);
+        m_musicSubMixerVoice->SetVolume(m_musicVolume * m_trackVolume * c_volumeScale);
+        if (switchTrack && m_songVoice)
+            song->SetTime(0, m_songVoice);
+        else if (startSeconds > 0.0f)
+            song->SetTimeSeconds(startSeconds, SmartPtr<Audio::Voice>());
+        m_songVoice = song;
+        return;
+    }
+
+    // The old music fades out inside the new sub-mixer until it is silent and released.
+    const float oldTrackVolume = m_trackVolume;
+    m_musicSubMixerVoice->SetVolume(oldTrackVolume, 0.0f, fadeSeconds);
+    m_musicSubMixerVoice->SetReleaseWhenSilent(true);
+    m_trackVolume = trackVolume;
+    SmartPtr<Audio::AudioMixer> next = Audio::AudioMixer::Create("Music Sub Mixer");
+    SmartPtr<Audio::Voice> nextVoice = m_output->GetMusicMixer()->AddSound(SmartPtr<Audio::SoundSource>(next));
+    m_output->GetMusicMixer()->RemoveVoice(m_musicSubMixerVoice);
+    next->AddVoice(m_musicSubMixerVoice);
+    m_musicSubMixer = next;
+    m_musicSubMixerVoice = nextVoice;
+    m_musicSubMixerVoice->SetVolume(m_musicVolume * m_trackVolume * c_volumeScale);
+    if (!source)
+        return;
+    SmartPtr<Audio::Voice> song = m_musicSubMixer->AddSound(source);
+    song->SetVolume(0.0f, 1.0f, fadeSeconds);
+    if (switchTrack)
+    {
+        if (m_songVoice)
+            song->SetTime(0, m_songVoice);
+    }
+    else if (startSeconds > 0.0f)
+        song->SetTimeSeconds(startSeconds, SmartPtr<Audio::Voice>());
+    m_songVoice = song;
+}
+} // namespace Plinth

@@ -1,0 +1,336 @@
+// The sound manager over a test-driven output: the sound cache and its preload list, sound
+// instances (voice cap, restarts, fades, positioning), volumes and the music player's plays,
+// switches and cross-fades. Sounds are synthesised into a folder mounted for the test.
+
+#include "engine/audio/audio_test_support.h"
+#include "engine/audio/mixer_test_support.h"
+#include "engine/audio/sound_cache.h"
+#include "engine/audio/sound_manager.h"
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/string_hash.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <thread>
+
+using namespace Plinth;
+using namespace Plinth::Audio;
+
+namespace
+{
+const std::string& ContentFolder()
+{
+    static const std::string folder = [] {
+        const std::string root = std::string(PLINTH_AUDIO_TEST_DIR) + "/manager_content/";
+        std::system(("mkdir -p \"" + root + "sound\" \"" + root + "sfx\" \"" + root + "music\"").c_str());
+        const char* effects[] = {"jump", "coin", "hit", "blip", "other", "marked"};
+        for (const char* name : effects)
+            AudioTest::MakeFixtureAt(root + "sound/" + name + ".ogg",
+                                     "rate 22050\nframes 4410\nlayer\nwave square\nfreq 441\ngain 0.5\n");
+        AudioTest::MakeFixtureAt(root + "sound/long.ogg", "rate 44100\nframes 441000\nloop 0\nlayer\nwave sine\n");
+        AudioTest::MakeFixtureAt(root + "music/a.ogg",
+                                 "rate 48000\nchannels 2\nlength 40\nloop 48000\nlayer\nwave triangle\nfreq 220\n");
+        AudioTest::MakeFixtureAt(root + "music/b.ogg", "rate 44100\nchannels 2\nlength 40\nlayer\nwave sine\nfreq 330\n");
+        std::ofstream(root + "sfx/info.txt", std::ios::binary | std::ios::trunc) << "jump,coin,hit";
+        return root;
+    }();
+    return folder;
+}
+
+class SoundManagerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FileSystem_Direct* mount = new FileSystem_Direct;
+        mount->Initialise(ContentFolder().c_str(), true);
+        FileManager::GetInstance()->AddSystem(mount, StringHash("audio_test", 10), 1);
+        m_mount = mount;
+        SoundCache::GetInstance().UnloadAllSounds();
+        m_output = SmartPtr<AudioTest::TestOutput>(AudioTest::Make<AudioTest::TestOutput>(44100u, true));
+        ASSERT_TRUE(Manager().InitialiseWithOutput(SmartPtr<AudioMixerOut>(m_output)));
+        Block();
+    }
+    void TearDown() override
+    {
+        Manager().Destroy();
+        m_output.Clear();
+        FileManager::GetInstance()->RemoveSystem(m_mount);
+        SoundCache::GetInstance().UnloadAllSounds();
+    }
+
+    static SoundManagerPAM& Manager() { return SoundManagerPAM::GetInstance(); }
+    void Block(unsigned frames = 1764) { m_output->RunBlock(frames); }
+    void Seconds(float seconds)
+    {
+        for (unsigned frames = static_cast<unsigned>(seconds * 44100); frames > 0;)
+        {
+            const unsigned block = frames < 1764 ? frames : 1764;
+            Block(block);
+            frames -= block;
+        }
+    }
+    unsigned SfxVoices() { return Manager().GetSFXMixer()->GetActiveVoiceCount(); }
+
+    SmartPtr<AudioTest::TestOutput> m_output;
+    IFileSystem* m_mount = nullptr;
+};
+
+TEST_F(SoundManagerTest, TheEffectListPreloadsEveryNameEndedByAComma)
+{
+    EXPECT_TRUE(SoundCache::GetInstance().IsCached("jump"));
+    EXPECT_TRUE(SoundCache::GetInstance().IsCached("coin"));
+    EXPECT_FALSE(SoundCache::GetInstance().IsCached("hit"));
+    // Effects come at the output's rate; a missing name has no data and is asked for again.
+    SmartPtr<ISoundDataSourceCache> jump = Manager().GetSound("jump", false);
+    ASSERT_TRUE(jump);
+    EXPECT_EQ(jump.GetPtr(), Manager().GetSound("jump", false).GetPtr());
+    EXPECT_EQ(44100u, jump->SampleRate());
+    EXPECT_EQ(8820u, jump->LengthInFrames());
+    EXPECT_FALSE(Manager().GetSound("missing", false));
+    EXPECT_FALSE(SoundCache::GetInstance().IsCached("missing"));
+    const std::string longName(600, 'x');
+    EXPECT_FALSE(Manager().GetSound(longName.c_str(), false));
+
+    Manager().UnloadSound("jump");
+    EXPECT_FALSE(SoundCache::GetInstance().IsCached("jump"));
+    EXPECT_EQ(8820u, jump->LengthInFrames());
+}
+
+TEST_F(SoundManagerTest, StreamedSoundsAreNeverCachedAndRacingLoadsShareOneResult)
+{
+    Manager().PreLoadSound("marked", true);
+    SmartPtr<ISoundDataSourceCache> first = Manager().GetSound("marked", false);
+    SmartPtr<ISoundDataSourceCache> second = Manager().GetSound("marked", false);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->IsStreamed());
+    EXPECT_NE(first.GetPtr(), second.GetPtr());
+    EXPECT_FALSE(SoundCache::GetInstance().IsCached("marked"));
+
+    for (int round = 0; round < 4; ++round)
+    {
+        Manager().UnloadSound("other");
+        SmartPtr<ISoundDataSourceCache> results[2];
+        std::thread a([&] { results[0] = SoundCache::GetInstance().GetSound("other", false); });
+        std::thread b([&] { results[1] = SoundCache::GetInstance().GetSound("other", false); });
+        a.join();
+        b.join();
+        ASSERT_TRUE(results[0]);
+        EXPECT_EQ(results[0].GetPtr(), results[1].GetPtr());
+        EXPECT_EQ(results[0].GetPtr(), Manager().GetSound("other", false).GetPtr());
+    }
+
+    SoundManager::TrackInfo info = Manager().GetSoundTrackInfo("jump");
+    EXPECT_EQ(44100u, info.sampleRate);
+    EXPECT_EQ(8820u, info.lengthInFrames);
+    EXPECT_EQ(0xFFFFFFFFu, info.loopFrame);
+    info = Manager().GetSoundTrackInfo("missing");
+    EXPECT_EQ(0xFFFFFFFFu, info.sampleRate);
+    EXPECT_EQ(0xFFFFFFFFu, info.lengthInFrames);
+    info = Manager().GetSongTrackInfo("music/a");
+    EXPECT_EQ(44100u, info.sampleRate);
+    EXPECT_EQ(1764000u, info.lengthInFrames);
+    EXPECT_EQ(44100u, info.loopFrame);
+}
+
+TEST_F(SoundManagerTest, VolumesReachTheVoicesScaled)
+{
+    Manager().SetMusicVolume(0.5f);
+    EXPECT_FLOAT_EQ(0.4f, Manager().GetMusicSubMixerVoice()->GetVolume());
+    Manager().SongSetCurrentTrackVolume(1.5f);
+    EXPECT_EQ(1.0f, Manager().GetTrackVolume());
+    EXPECT_FLOAT_EQ(0.4f, Manager().GetMusicSubMixerVoice()->GetVolume());
+    Manager().SongSetCurrentTrackVolume(0.5f);
+    EXPECT_FLOAT_EQ(0.2f, Manager().GetMusicSubMixerVoice()->GetVolume());
+    Manager().SetSFXVolume(0.5f);
+    EXPECT_FLOAT_EQ(0.4f, Manager().GetSFXVoice()->GetVolume());
+
+    Manager().SFXPauseAll();
+    EXPECT_TRUE(Manager().GetSFXVoice()->IsPaused());
+    Manager().SFXUnpauseAll();
+    EXPECT_FALSE(Manager().GetSFXVoice()->IsPaused());
+}
+
+TEST_F(SoundManagerTest, SoundsRestartInPlaceAndTheVoiceCapDropsFurtherPlays)
+{
+    PlinthSoundPAM* sound = static_cast<PlinthSoundPAM*>(Manager().CreateNewSound());
+    EXPECT_EQ(1u, Manager().GetSoundCount());
+    sound->Load("jump");
+    ASSERT_TRUE(sound->HasSource());
+    sound->Play();
+    sound->Play();
+    Block();
+    EXPECT_EQ(1u, SfxVoices());
+    EXPECT_TRUE(sound->IsPlaying());
+    // It joined at the first block's update; the second block advances it.
+    Block(441);
+    ASSERT_EQ(441u, sound->GetVoice()->GetAdvancer()->GetPosition());
+    // Playing again restarts the one voice from the beginning.
+    sound->Play();
+    Block(441);
+    EXPECT_EQ(1u, SfxVoices());
+    EXPECT_EQ(0u, sound->GetVoice()->GetAdvancer()->GetPosition());
+
+    // 31 more fill the mixer; the 33rd play is dropped.
+    std::vector<PlinthSoundPAM*> others;
+    for (int i = 0; i < 32; ++i)
+    {
+        others.push_back(static_cast<PlinthSoundPAM*>(Manager().CreateNewSound()));
+        others.back()->Load("long");
+        others.back()->Play();
+    }
+    Block();
+    EXPECT_EQ(32u, SfxVoices());
+    EXPECT_FALSE(others.back()->IsPlaying());
+
+    // A fading stop leaves the mixer once silent.
+    sound->Stop(0.25f);
+    EXPECT_TRUE(sound->IsPlaying());
+    Seconds(0.3f);
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_EQ(31u, SfxVoices());
+
+    others[0]->Stop(0.0f);
+    Block();
+    EXPECT_FALSE(others[0]->IsPlaying());
+    others[1]->Pause();
+    EXPECT_FALSE(others[1]->IsPlaying());
+    others[1]->Resume();
+    EXPECT_TRUE(others[1]->IsPlaying());
+
+    PlinthSoundPAM* empty = static_cast<PlinthSoundPAM*>(Manager().CreateNewSound());
+    empty->Load("missing");
+    empty->Play();
+    EXPECT_FALSE(empty->IsPlaying());
+    Manager().Release(empty);
+    EXPECT_EQ(33u, Manager().GetSoundCount());
+    Manager().ReleaseAll();
+    EXPECT_EQ(0u, Manager().GetSoundCount());
+    Block();
+    EXPECT_EQ(0u, SfxVoices());
+}
+
+TEST_F(SoundManagerTest, FireAndForgetEffectsPlayOutOnTheirOwn)
+{
+    Manager().SFXPlay("coin", 0, nullptr, 0, 1.0f);
+    Block();
+    EXPECT_EQ(1u, SfxVoices());
+    EXPECT_NE(0, m_output->Left(10));
+    // 8820 frames at twice the pitch end after 4410 output frames.
+    Block(1764);
+    Block(1764);
+    Block(1764);
+    EXPECT_EQ(0u, SfxVoices());
+    EXPECT_EQ(0u, Manager().GetSoundCount());
+}
+
+class TestListener : public IPlinthSoundListener
+{
+public:
+    void GetSoundDirection(const _Vector3<float>& position, float& angle, float& gain) const override
+    {
+        angle = position.x;
+        gain = position.y;
+        ++queries;
+    }
+    void Move() { m_modified.Dispatch(*this); }
+    mutable int queries = 0;
+};
+
+TEST_F(SoundManagerTest, PositionedSoundsPlayThroughADirectionalVoice)
+{
+    PlinthSoundPAM* sound = static_cast<PlinthSoundPAM*>(Manager().CreateNewSound());
+    sound->Load("blip");
+    sound->Play();
+    Block();
+    ASSERT_TRUE(sound->IsPlaying());
+    SmartPtr<Voice> plain = sound->GetVoice();
+
+    SmartPtr<TestListener> listener(AudioTest::Make<TestListener>());
+    sound->SetPositionalAudio(SmartPtr<IPlinthSoundListener>(listener), _Vector3<float>(-1.0471967f, 0.5f, 0.0f));
+    // The playing voice was stopped and replaced; the new one waits for the next play.
+    EXPECT_NE(plain.GetPtr(), sound->GetVoice().GetPtr());
+    EXPECT_TRUE(sound->IsPositional());
+    Block();
+    EXPECT_FALSE(sound->IsPlaying());
+    EXPECT_EQ(0u, SfxVoices());
+    sound->Play();
+    Block();
+    // Left at gain 0.5: the left channel at 0.5, the right at 0.5 × 0.3251, all under the SFX 0.8.
+    const short left = m_output->Left(100);
+    const short right = m_output->Right(100);
+    ASSERT_NE(0, left);
+    EXPECT_NEAR(0.3251, static_cast<double>(right) / left, 0.01);
+
+    // The same listener again only moves the sound.
+    SmartPtr<Voice> directional = sound->GetVoice();
+    const int before = listener->queries;
+    sound->SetPositionalAudio(SmartPtr<IPlinthSoundListener>(listener), _Vector3<float>(1.0471967f, 1.0f, 0.0f));
+    EXPECT_EQ(directional.GetPtr(), sound->GetVoice().GetPtr());
+    EXPECT_EQ(before + 1, listener->queries);
+    listener->Move();
+    EXPECT_EQ(before + 2, listener->queries);
+
+    sound->ClearPositionalAudio();
+    EXPECT_FALSE(sound->IsPositional());
+    EXPECT_NE(directional.GetPtr(), sound->GetVoice().GetPtr());
+    listener->Move();
+    EXPECT_EQ(before + 2, listener->queries);
+    Manager().Release(sound);
+}
+
+TEST_F(SoundManagerTest, SongsPlaySwitchAndCrossFade)
+{
+    EXPECT_FALSE(Manager().SongIsPlaying());
+    Manager().SongPlay("music/a", 12.5f);
+    Block();
+    ASSERT_TRUE(Manager().SongIsPlaying());
+    EXPECT_NEAR(12.5f, Manager().SongGetApproximatePosition(), 0.05f);
+    Seconds(0.5f);
+    EXPECT_NEAR(13.0f, Manager().SongGetApproximatePosition(), 0.1f);
+
+    // A switch starts the new track where the old one is.
+    SmartPtr<Voice> a = Manager().GetSongVoice();
+    Manager().SongSwitchPlay("music/b");
+    Block();
+    EXPECT_NE(a.GetPtr(), Manager().GetSongVoice().GetPtr());
+    EXPECT_FALSE(a->IsAttached());
+    EXPECT_NEAR(13.0f, Manager().SongGetApproximatePosition(), 0.1f);
+
+    Manager().SongPlay("music/b", -3.0f);
+    Block();
+    EXPECT_EQ(0.0f, Manager().SongGetApproximatePosition());
+    Block();
+    EXPECT_NEAR(0.04f, Manager().SongGetApproximatePosition(), 0.001f);
+
+    // A cross-fade to nothing fades the music out over the fade and plays nothing after it.
+    SmartPtr<Voice> fading = Manager().GetMusicSubMixerVoice();
+    Manager().SongCrossFade("", 1.0f);
+    Block();
+    EXPECT_NE(fading.GetPtr(), Manager().GetMusicSubMixerVoice().GetPtr());
+    const short during = m_output->Left(0);
+    EXPECT_NE(0, during);
+    Seconds(1.1f);
+    EXPECT_FALSE(fading->IsAttached());
+    EXPECT_EQ(0, m_output->Left(100));
+
+    // A cross-fade into a track fades it in from silence.
+    Manager().SongCrossFade("music/a", 0.5f, 2.0f);
+    Block();
+    EXPECT_TRUE(Manager().SongIsPlaying());
+    EXPECT_NEAR(2.0f, Manager().SongGetApproximatePosition(), 0.05f);
+    EXPECT_LT(Manager().GetSongVoice()->GetVolume(), 0.2f);
+    Seconds(0.6f);
+    EXPECT_EQ(1.0f, Manager().GetSongVoice()->GetVolume());
+
+    Manager().SongStop();
+    Block();
+    EXPECT_FALSE(Manager().SongIsPlaying());
+    Manager().SongPlay("no/such/track");
+    Block();
+    EXPECT_FALSE(Manager().SongIsPlaying());
+}
+} // namespace

@@ -1,0 +1,87 @@
+#include "engine/platform/linux/audio_session_linux.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace Plinth
+{
+namespace LinuxAudioSession
+{
+namespace
+{
+struct Session
+{
+    // Held while the listener runs, so a listener being replaced is never called after it went.
+    std::mutex listenerLock;
+    InterruptionListener listener = nullptr;
+    void* data = nullptr;
+    std::atomic<unsigned> category{0};
+    std::atomic<bool> active{false};
+    std::atomic<bool> otherAudio{false};
+};
+
+Session& TheSession()
+{
+    static Session s_session;
+    return s_session;
+}
+} // namespace
+
+void SetInterruptionListener(InterruptionListener listener, void* data)
+{
+    Session& session = TheSession();
+    std::lock_guard<std::mutex> guard(session.listenerLock);
+    session.listener = listener;
+    session.data = data;
+}
+
+void RemoveInterruptionListener(void* data)
+{
+    Session& session = TheSession();
+    std::lock_guard<std::mutex> guard(session.listenerLock);
+    if (session.data == data)
+    {
+        session.listener = nullptr;
+        session.data = nullptr;
+    }
+}
+
+void SetCategory(unsigned category)
+{
+    TheSession().category.store(category);
+}
+
+unsigned GetCategory()
+{
+    return TheSession().category.load();
+}
+
+void SetActive(bool active)
+{
+    TheSession().active.store(active);
+}
+
+bool IsActive()
+{
+    return TheSession().active.load();
+}
+
+bool IsOtherAudioPlaying()
+{
+    return TheSession().otherAudio.load();
+}
+
+void RaiseInterruption(unsigned state)
+{
+    Session& session = TheSession();
+    std::lock_guard<std::mutex> guard(session.listenerLock);
+    if (session.listener != nullptr)
+        session.listener(session.data, state);
+}
+
+void SetOtherAudioPlaying(bool playing)
+{
+    TheSession().otherAudio.store(playing);
+}
+} // namespace LinuxAudioSession
+} // namespace Plinth

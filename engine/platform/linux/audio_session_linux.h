@@ -1,0 +1,26 @@
+#pragma once
+
+namespace Plinth
+{
+// The desktop's stand-in for a mobile audio session: nothing on Linux interrupts the game's sound
+// or tells it that other audio plays, so by itself it raises no interruption and reports no other
+// audio. Tests (and a host that learns of such events) drive it from any thread.
+namespace LinuxAudioSession
+{
+using InterruptionListener = void (*)(void* data, unsigned state);
+
+void SetInterruptionListener(InterruptionListener listener, void* data);
+// Clears the listener when it was installed with this data; returns once no call of it runs.
+void RemoveInterruptionListener(void* data);
+void SetCategory(unsigned category);
+unsigned GetCategory();
+void SetActive(bool active);
+bool IsActive();
+bool IsOtherAudioPlaying();
+
+// Delivers an interruption state to the listener on the calling thread, as the platform's own
+// thread would.
+void RaiseInterruption(unsigned state);
+void SetOtherAudioPlaying(bool playing);
+} // namespace LinuxAudioSession
+} // namespace Plinth

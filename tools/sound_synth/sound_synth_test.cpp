@@ -1,0 +1,71 @@
+#include "tools/sound_synth/sound_synth.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+using namespace SoundSynthTool;
+
+namespace
+{
+TEST(SoundSynth, RecipesGiveTheirFormatLengthAndComments)
+{
+    struct Case
+    {
+        const char* recipe;
+        unsigned rate, channels, frames;
+        size_t comments;
+    } cases[] = {
+        {"rate 22050\nframes 1000\nloop 500\nlayer\nwave sine\n", 22050, 1, 1000, 1},
+        {"rate 48000\nchannels 2\nlength 0.5\nlayer\nwave noise\nlowpass 800\n", 48000, 2, 24000, 0},
+        {"rate 44100\nlength 1\nloop 1\nloop 2\ncomment TITLE=x\nlayer\nnotes 0.25 C4 - E4 G4\nenvelope 0.01 0.05 0.6 0.05\n",
+         44100, 1, 44100, 3},
+    };
+    for (const Case& c : cases)
+    {
+        Sound sound;
+        std::string error;
+        ASSERT_TRUE(Synthesise(c.recipe, sound, error)) << error;
+        EXPECT_EQ(c.rate, sound.rate);
+        EXPECT_EQ(c.channels, sound.channels);
+        EXPECT_EQ(c.frames, sound.Frames());
+        EXPECT_EQ(c.comments, sound.comments.size());
+    }
+}
+
+TEST(SoundSynth, BadRecipesAreRefusedWithTheirLine)
+{
+    const char* bad[] = {"rate 8000\n", "channels 3\n", "wave sine\n", "layer\nwave chirp\n", "layer\nnotes 0.1 H4\n",
+                         "layer\ngain 2\n", "bogus\n"};
+    for (const char* recipe : bad)
+    {
+        Sound sound;
+        std::string error;
+        EXPECT_FALSE(Synthesise(recipe, sound, error)) << recipe;
+        EXPECT_NE(std::string::npos, error.find("line")) << recipe;
+    }
+}
+
+TEST(SoundSynth, ToneAndEncodingAreDeterministic)
+{
+    const char* recipe = "rate 44100\nframes 4410\nlayer\nwave sine\nfreq 441\ngain 0.5\nlayer\nwave noise\ngain 0.1\n";
+    Sound a, b;
+    std::string error;
+    ASSERT_TRUE(Synthesise(recipe, a, error));
+    ASSERT_TRUE(Synthesise(recipe, b, error));
+    EXPECT_EQ(a.samples, b.samples);
+    std::vector<unsigned char> first, second;
+    ASSERT_TRUE(EncodeOggVorbis(a, first, error));
+    ASSERT_TRUE(EncodeOggVorbis(b, second, error));
+    EXPECT_EQ(first, second);
+    ASSERT_GT(first.size(), 4u);
+    EXPECT_EQ(0, std::memcmp(first.data(), "OggS", 4));
+
+    Sound tone;
+    ASSERT_TRUE(Synthesise("frames 100\nlayer\nwave sine\nfreq 441\ngain 0.5\n", tone, error));
+    // A quarter period of 441 Hz at 44100 Hz is 25 frames.
+    EXPECT_EQ(0, tone.samples[0]);
+    EXPECT_EQ(16384, tone.samples[25]);
+}
+} // namespace
