@@ -5,6 +5,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/file_system_zip.h"
 #include "engine/core/string_hash.h"
+#include "engine/audio/sound_manager.h"
 #include "engine/platform/input_manager.h"
 #include "engine/shell/system_manager.h"
 #include "engine/render/display_manager.h"
@@ -25,6 +26,13 @@ DemoScene& Scene()
 {
     static DemoScene s_scene;
     return s_scene;
+}
+
+bool PlayTouchSound(Plinth::InputEvent*)
+{
+    Plinth::SoundManagerPAM::GetInstance().SFXPlay("tap", 0, nullptr, 0, 0.0f);
+    // The touch goes on to whatever else listens for it.
+    return false;
 }
 
 unsigned int MountId(const char* name)
@@ -78,7 +86,16 @@ void Game::SystemInit(int, const char**)
     input->LoadConfigFile("xml/Input.txt");
 
     Scene().Init();
+
+    // The menu song loops from start-up, and every touch plays a blip over it.
+    Plinth::SoundManagerPAM& sound = Plinth::SoundManagerPAM::GetInstance();
+    if (sound.Initialise("sound", 0, 0, 44100))
+        sound.SongPlay("sound/music_menu");
+    input->RegisterInputCallback(MountId("OneTouchPressed"),
+                                 Plinth::InputActionMapper::Callback(&PlayTouchSound));
 }
+
+
 
 void Game::GameInit(int, const char**) {}
 
@@ -96,6 +113,7 @@ void Game::Draw(float)
 void Game::End()
 {
     Scene().Destroy();
+    Plinth::SoundManagerPAM::GetInstance().Destroy();
     Plinth::TextureManager::GetInstance()->Destroy();
     Plinth::InputManager::GetInstance()->Destroy();
     SystemManager::m_instance.Destroy();

@@ -1,6 +1,10 @@
 #include "engine/platform/linux/audio_session_linux.h"
 
+#include "engine/platform/linux/folders.h"
+
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
 #include <mutex>
 
 namespace Plinth
@@ -82,6 +86,18 @@ void RaiseInterruption(unsigned state)
 void SetOtherAudioPlaying(bool playing)
 {
     TheSession().otherAudio.store(playing);
+}
+bool RecordOutputTo(const std::string& wavPath, const std::string& configFolder)
+{
+    if (wavPath.empty() || !Linux::EnsureFolder(configFolder))
+        return false;
+    const std::string config = configFolder + "/openal-wave.conf";
+    std::ofstream out(config, std::ios::trunc);
+    out << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" << wavPath << "\n";
+    out.close();
+    if (!out)
+        return false;
+    return setenv("ALSOFT_CONF", config.c_str(), 1) == 0;
 }
 } // namespace LinuxAudioSession
 } // namespace Plinth

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace Plinth
 {
 // The desktop's stand-in for a mobile audio session: nothing on Linux interrupts the game's sound
@@ -22,5 +24,10 @@ bool IsOtherAudioPlaying();
 // thread would.
 void RaiseInterruption(unsigned state);
 void SetOtherAudioPlaying(bool playing);
+
+// Sends every sound device the process opens from now on to a WAV file instead (OpenAL Soft's wave
+// output, set up through a configuration file written into `configFolder`). False when the
+// configuration cannot be written.
+bool RecordOutputTo(const std::string& wavPath, const std::string& configFolder);
 } // namespace LinuxAudioSession
 } // namespace Plinth

@@ -3,6 +3,7 @@
 
 #include "engine/core/timing.h"
 #include "engine/platform/linux/application.h"
+#include "engine/platform/linux/audio_session_linux.h"
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/linux/folders.h"
 #include "engine/platform/linux/frame_capture.h"
@@ -380,6 +381,11 @@ int FrameLoop::Run()
         static_cast<uint64_t>(static_cast<double>(c_nanosecondsPerSecond) / c_framesPerSecond);
     uint64_t deadline = Timing::ReadMachineClock() + framePeriod;
 
+    // Before anything can open a sound device.
+    if (!m_options.m_audioWavPath.empty() &&
+        !LinuxAudioSession::RecordOutputTo(m_options.m_audioWavPath, m_application->GetCachesPath()))
+        std::fprintf(stderr, "grave-runner: cannot record the sound output to %s\n",
+                     m_options.m_audioWavPath.c_str());
     LaunchOptions launch;
     if (!m_options.m_launchNotificationJson.empty())
         launch.m_remoteNotificationJson = m_options.m_launchNotificationJson.c_str();

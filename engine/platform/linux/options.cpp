@@ -33,6 +33,7 @@ const char c_usage[] =
     "  --documents DIR        the documents folder (default: $XDG_DATA_HOME/grave-runner)\n"
     "  --caches DIR           the caches folder (default: $XDG_CACHE_HOME/grave-runner)\n"
     "  --layout WxH           the view in points: 480x320 (default), 568x320 or 1024x768\n"
+    "  --audio-wav FILE       write the sound output to a WAV file instead of a sound device\n"
     "  --launch-notification JSON\n"
     "                         launch as if from a remote notification with this payload\n";
 
@@ -172,6 +173,8 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
         }
         else if (name == "--timeline")
             ok = takePath(parsed.m_timelinePath);
+        else if (name == "--audio-wav")
+            ok = takePath(parsed.m_audioWavPath);
         else if (name == "--launch-notification")
         {
             ok = takeValue();

@@ -35,6 +35,8 @@ struct Options
     int m_layoutHeight = 320;
     // --launch-notification JSON: launch as if the user opened this remote notification.
     std::string m_launchNotificationJson;
+    // --audio-wav FILE: the sound output is written to this WAV file instead of a sound device.
+    std::string m_audioWavPath;
 };
 
 // False with a one-line message in error for an unknown option, a missing or malformed value, or

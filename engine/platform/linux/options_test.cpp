@@ -36,10 +36,11 @@ TEST(Options, EveryOptionInBothSpellings)
     ASSERT_TRUE(Parse({"--headless", "--frames", "180", "--frame-interval=0.016666", "--timeline", "t.txt",
                        "--save-frame", "179:out.png", "--save-frame=0:/tmp/a:b.png", "--bundle=/b/",
                        "--documents", "/d", "--caches", "/c", "--layout", "1024x768", "--stats",
-                       "--launch-notification={\"p\": \"7\"}"},
+                       "--launch-notification={\"p\": \"7\"}", "--audio-wav", "out.wav"},
                       options, error))
         << error;
     EXPECT_EQ(options.m_launchNotificationJson, "{\"p\": \"7\"}");
+    EXPECT_EQ(options.m_audioWavPath, "out.wav");
     EXPECT_TRUE(options.m_headless);
     EXPECT_TRUE(options.m_stats);
     EXPECT_EQ(options.m_frameLimit, 180u);
@@ -112,7 +113,7 @@ TEST(Options, HelpNamesEveryOption)
     const std::string usage = GetUsageText();
     for (const char* name :
          {"--help", "--version", "--headless", "--frames", "--frame-interval", "--timeline", "--save-frame",
-          "--bundle", "--documents", "--caches", "--layout", "--stats", "--launch-notification"})
+          "--bundle", "--documents", "--caches", "--layout", "--stats", "--launch-notification", "--audio-wav"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     EXPECT_EQ(std::string(GetVersionText()), std::string("grave-runner ") + GetBundleVersion());
 }
