@@ -5,6 +5,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/file_system_zip.h"
 #include "engine/core/string_hash.h"
+#include "engine/core/string_table.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/platform/input_manager.h"
 #include "engine/shell/system_manager.h"
@@ -12,6 +13,7 @@
 #include "engine/resources/texture_manager.h"
 #include "game/demo_scene.h"
 
+#include <cstdio>
 #include <string>
 
 namespace
@@ -26,6 +28,21 @@ DemoScene& Scene()
 {
     static DemoScene s_scene;
     return s_scene;
+}
+
+// A file beside a folder of the machine. The engine's path joining is for names inside a mount and
+// drops a leading slash, which would turn an absolute folder into a relative one.
+std::string JoinFolder(const std::string& folder, const char* name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}
+
+Plinth::StringTable& GameTexts()
+{
+    static Plinth::StringTable s_texts;
+    return s_texts;
 }
 
 bool PlayTouchSound(Plinth::InputEvent*)
@@ -52,8 +69,9 @@ void Game::CreateFileSystems(const char* bundlePath, const char* documentsPath, 
 
     const std::string bundle = bundlePath != nullptr ? bundlePath : "";
     Plinth::FileSystem_Zip* archive = new Plinth::FileSystem_Zip();
-    archive->Initialise(Plinth::PathConcatenate(bundle.c_str(), "assets.zip")._GetPtr(), "",
-                        c_assetArchivePassword);
+    const std::string archivePath = JoinFolder(bundle, "assets.zip");
+    if (!archive->Initialise(archivePath.c_str(), "", c_assetArchivePassword))
+        std::fprintf(stderr, "grave-runner: the asset archive %s cannot be opened\n", archivePath.c_str());
     files->AddSystem(archive, MountId("fileZip"), 2);
 
     Plinth::FileSystem_Direct* base = new Plinth::FileSystem_Direct();
@@ -64,11 +82,10 @@ void Game::CreateFileSystems(const char* bundlePath, const char* documentsPath, 
     save->Initialise(documentsPath, false);
     files->AddSystem(save, MountId("save"), 2);
 
-    const Plinth::AsciiString cacheFolder = cachePath != nullptr
-                                                ? Plinth::AsciiString(cachePath)
-                                                : Plinth::PathConcatenate(documentsPath, "caches");
+    const std::string cacheFolder =
+        cachePath != nullptr ? std::string(cachePath) : JoinFolder(documentsPath != nullptr ? documentsPath : "", "caches");
     Plinth::FileSystem_Direct* cache = new Plinth::FileSystem_Direct();
-    cache->Initialise(cacheFolder._GetPtr(), false);
+    cache->Initialise(cacheFolder.c_str(), false);
     files->AddSystem(cache, MountId("cache"), 1);
 }
 
@@ -97,7 +114,20 @@ void Game::SystemInit(int, const char**)
 
 
 
-void Game::GameInit(int, const char**) {}
+void Game::GameInit(int, const char**)
+{
+    // The game's texts come from the asset archive, in the language the device asks for as the
+    // locale data matches it ("fr-CA" reads the French table), English when none matches.
+    if (GameTexts().Load("Strings/game_header.str", Plinth::IFileSystemReference{nullptr, 0}, nullptr, "en"))
+    {
+        const Plinth::StringTable::LanguageInfo* language = GameTexts().GetCurrentLanguage();
+        std::fprintf(stderr, "grave-runner: game texts in %s\n", language != nullptr ? language->tag : "none");
+    }
+    else
+    {
+        std::fprintf(stderr, "grave-runner: the game texts Strings/game_header.str are missing\n");
+    }
+}
 
 void Game::Update(float dt)
 {
@@ -113,6 +143,7 @@ void Game::Draw(float)
 void Game::End()
 {
     Scene().Destroy();
+    GameTexts().Clear();
     Plinth::SoundManagerPAM::GetInstance().Destroy();
     Plinth::TextureManager::GetInstance()->Destroy();
     Plinth::InputManager::GetInstance()->Destroy();

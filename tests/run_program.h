@@ -2,6 +2,7 @@
 
 // Runs a built program as a child process, for the tests of the whole program.
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,12 +11,23 @@
 #include <vector>
 
 // The child's exit status, or -1 when it could not be run or did not exit normally. With
-// `maxResidentKilobytes` the child's peak resident size is reported too.
-inline int RunProgram(const std::vector<std::string>& arguments, long* maxResidentKilobytes = nullptr)
+// `maxResidentKilobytes` the child's peak resident size is reported too; with `outputPath` its
+// standard output and error go to that file.
+inline int RunProgram(const std::vector<std::string>& arguments, long* maxResidentKilobytes = nullptr,
+                      const char* outputPath = nullptr)
 {
     const pid_t child = fork();
     if (child == 0)
     {
+        if (outputPath != nullptr)
+        {
+            const int out = open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0)
+                _exit(126);
+            dup2(out, 1);
+            dup2(out, 2);
+            close(out);
+        }
         std::vector<char*> argv;
         for (const std::string& argument : arguments)
             argv.push_back(const_cast<char*>(argument.c_str()));
