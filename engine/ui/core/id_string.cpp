@@ -2,6 +2,8 @@
 
 #include "engine/core/string_hash.h"
 
+#include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace Plinth
@@ -10,10 +12,27 @@ namespace Lattice
 {
 namespace Internal
 {
+namespace
+{
+// Each thread remembers the names it interned last, so the names a thread keeps using are found
+// without touching the table's lock at all. Tables are told apart by an id never given twice, so a
+// remembered entry of a table that has gone is never taken for one of a new table at its address.
+std::atomic<uint64_t> g_nextTableId{1};
+
+struct RecentName
+{
+    uint64_t tableId = 0;
+    const IDStringTableEntry* entry = nullptr;
+};
+constexpr unsigned c_recentNames = 64;
+thread_local RecentName t_recentNames[c_recentNames];
+} // namespace
+
 IDStringTable::IDStringTable(bool caseSensitive) : IDStringTable("Anonymous", caseSensitive) {}
 
 IDStringTable::IDStringTable(const char* name, bool caseSensitive)
-    : m_name(name), m_entries(NameOrder{caseSensitive}), m_caseSensitive(caseSensitive ? 1 : 0)
+    : m_name(name), m_entries(NameOrder{caseSensitive}), m_caseSensitive(caseSensitive ? 1 : 0),
+      m_id(g_nextTableId.fetch_add(1, std::memory_order_relaxed))
 {
 }
 
@@ -24,9 +43,17 @@ IDStringTable::~IDStringTable()
     m_entries.clear();
 }
 
+
 const IDStringTableEntry* IDStringTable::GetOrCreate(const AsciiString& text)
 {
-    return GetOrCreateInternal(text, text);
+    RecentName& recent = t_recentNames[text.Hash() % c_recentNames];
+    if (recent.tableId == m_id && recent.entry != nullptr &&
+        (m_caseSensitive == 1 ? recent.entry->Equals(text) : recent.entry->EqualsI(text)))
+        return recent.entry;
+    const IDStringTableEntry* entry = GetOrCreateInternal(text, text);
+    recent.tableId = m_id;
+    recent.entry = entry;
+    return entry;
 }
 
 const IDStringTableEntry* IDStringTable::GetOrCreateInternal(const AsciiString& key, const AsciiString& text)

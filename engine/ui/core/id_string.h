@@ -3,6 +3,7 @@
 #include "engine/core/ascii_string.h"
 #include "engine/core/critical_section.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <shared_mutex>
@@ -51,6 +52,7 @@ private:
     AsciiString m_name;
     std::map<AsciiString, IDStringTableEntry*, NameOrder> m_entries;
     int m_caseSensitive;
+    uint64_t m_id;
     std::shared_mutex m_lock;
 };
 
