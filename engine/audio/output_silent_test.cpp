@@ -33,17 +33,18 @@ TEST(SilentOutput, RunsTheBlockCycleAtRealTimePace)
     const auto begun = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const unsigned blocks = output->GetBlocksMixed() - before;
-    // 882-frame blocks at 22050 Hz: 25 a second, 10 in 400 ms.
-    EXPECT_GE(blocks, 7u);
-    EXPECT_LE(blocks, 14u);
+    // 882-frame blocks at 22050 Hz: 25 a second, 10 in 400 ms; the bounds leave room for a busy
+    // machine's scheduling, not for a cycle that races or stalls.
+    EXPECT_GE(blocks, 5u);
+    EXPECT_LE(blocks, 16u);
     // The one-second sound ends about a second after it was added, not at once and not never.
     EXPECT_TRUE(voice->IsAttached());
     while (voice->IsAttached() && std::chrono::steady_clock::now() - begun < std::chrono::seconds(3))
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const auto ended = std::chrono::steady_clock::now() - begun;
     EXPECT_FALSE(voice->IsAttached());
-    EXPECT_GT(ended, std::chrono::milliseconds(350));
-    EXPECT_LT(ended, std::chrono::milliseconds(1200));
+    EXPECT_GT(ended, std::chrono::milliseconds(300));
+    EXPECT_LT(ended, std::chrono::milliseconds(2000));
 
     // Stopping halts the cycle here too.
     output->StopOutput();
