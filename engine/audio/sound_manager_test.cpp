@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <thread>
@@ -225,6 +226,32 @@ TEST_F(SoundManagerTest, FireAndForgetEffectsPlayOutOnTheirOwn)
     Block(1764);
     EXPECT_EQ(0u, SfxVoices());
     EXPECT_EQ(0u, Manager().GetSoundCount());
+}
+
+// What reaches the output follows the SFX volume: at 0.5 an effect comes out at half what it gives at
+// full volume (0.4 of its own level, with the manager's 0.8 scale).
+TEST_F(SoundManagerTest, TheSFXVolumeScalesWhatReachesTheOutput)
+{
+    const auto peakOfOnePlay = [this](float volume)
+    {
+        Manager().SetSFXVolume(volume);
+        // The volume ramps to its new value within a block; the effect starts once it has.
+        Block();
+        Manager().SFXPlay("jump", 0, nullptr, 0, 0.0f);
+        int peak = 0;
+        for (int block = 0; block < 4; ++block)
+        {
+            Block(1764);
+            for (unsigned frame = 0; frame < 1764; ++frame)
+                peak = std::max(peak, std::abs(int(m_output->Left(frame))));
+        }
+        return peak;
+    };
+    const int full = peakOfOnePlay(1.0f);
+    const int half = peakOfOnePlay(0.5f);
+    ASSERT_GT(full, 1000);
+    EXPECT_NEAR(half, full / 2, 2);
+    EXPECT_EQ(peakOfOnePlay(0.0f), 0);
 }
 
 class TestListener : public IPlinthSoundListener
