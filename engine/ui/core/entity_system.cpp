@@ -1,6 +1,8 @@
 #include "engine/ui/core/entity_system.h"
 
 #include "engine/core/string_format.h"
+#include "engine/ui/core/component.h"
+#include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/entity_unknown.h"
 #include "engine/ui/core/scene_root.h"
@@ -205,6 +207,8 @@ void RegisterEntityTypes()
         &Entities::EntityUnknown::TypeInfo,
         &SceneRoot::TypeInfo,
         &DrawLayer::TypeInfo,
+        &Component::TypeInfo,
+        &ComponentScreen::TypeInfo,
     };
     CriticalSection& lock = Internal::GetCriticalSection();
     lock.Enter();
