@@ -49,14 +49,15 @@ const std::vector<Library>& Graph()
          {"engine/render", "engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles",
           "engine/core"}},
         {"engine/ui/core", c_engineBelowShell},
-        {"engine/shell", With(c_engineBelowShell, {"engine/ui/core"})},
+        {"engine/ui/definitions", With(c_engineBelowShell, {"engine/ui/core"})},
+        {"engine/shell", With(c_engineBelowShell, {"engine/ui/core", "engine/ui/definitions"})},
         // The online service's client knows no engine type.
         {"online/client/core", {}},
         {"online/client/crypto", {}},
         {"online/client/json", {"online/client/core", "online/client/crypto"}},
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
-        {"game", With(c_engineBelowShell, {"engine/ui/core", "engine/shell", "online/adapters", "online/client/json",
-                                           "online/client/core", "online/client/crypto"})},
+        {"game", With(c_engineBelowShell, {"engine/ui/core", "engine/ui/definitions", "engine/shell", "online/adapters",
+                                           "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
         // The writers the content build runs that need nothing of the engine; tests anywhere build

@@ -10,6 +10,8 @@
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/lattice_project_configuration.h"
+#include "engine/ui/definitions/project_configuration_xml.h"
 
 #include <string>
 
@@ -23,6 +25,7 @@ void RegisterEngineInterfaces()
     InstallDevicePropertiesLanguageSource();
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
     GameCore::RegisterEntityTypes();
+    LatticeProjectConfigurationXml::Install();
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
     GameCore::Internal::SetGameDeferEntityDeletesQuery([]() {
         PlinthGame* game = PlinthGame::GetInstancePtr();
@@ -40,6 +43,7 @@ void RegisterEngineInterfaces()
         {"string-table right-to-left shaper", StringTable::GetRightToLeftShaper() != nullptr},
         {"string-table device language", StringTable::GetDeviceLanguageSource() != nullptr},
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
+        {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},
     };
