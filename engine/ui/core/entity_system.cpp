@@ -6,6 +6,7 @@
 #include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/entity_unknown.h"
 #include "engine/ui/core/scene_root.h"
+#include "engine/ui/core/ui_scene.h"
 
 #include <atomic>
 #include <vector>
@@ -49,8 +50,7 @@ bool ShouldDeferEntityDeletes(bool& byGame, bool& byUI)
 {
     const DeferEntityDeletesQuery query = s_gameDeferQuery.load();
     byGame = query ? query() : false;
-    // No user-interface manager exists yet to defer on its own account.
-    byUI = false;
+    byUI = Lattice::GetShouldDeferComponentDeletes();
     return byGame || byUI;
 }
 

@@ -1,5 +1,11 @@
 #include "engine/ui/core/ui_scene.h"
 
+#include "engine/core/critical_section.h"
+#include "engine/ui/core/crud_script.h"
+#include "engine/ui/core/ui_event_base.h"
+
+#include <atomic>
+
 namespace Plinth
 {
 namespace Lattice
@@ -10,7 +16,27 @@ namespace
 // screen that never reaches the root while it is built.
 Component* s_sceneRoot = nullptr;
 int s_restrictedModification = 0;
+std::atomic<DeferComponentDeletesQuery> s_managerDeferQuery{nullptr};
 } // namespace
+
+CriticalSection& GetCriticalSectionUpdateScene()
+{
+    static CriticalSection s_lock;
+    return s_lock;
+}
+
+void SetManagerDeferComponentDeletesQuery(DeferComponentDeletesQuery query)
+{
+    s_managerDeferQuery.store(query);
+}
+
+bool GetShouldDeferComponentDeletes()
+{
+    if (CRUDScript::s_isCalling == 1 || UIEventBase::s_isCalling == 1)
+        return true;
+    const DeferComponentDeletesQuery query = s_managerDeferQuery.load();
+    return query != nullptr && query();
+}
 
 Component* GetSceneRoot()
 {
