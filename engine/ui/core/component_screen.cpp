@@ -14,3 +14,22 @@ void ComponentScreen::GetContracts(UIComponentTypeInfo::EntityContractSets& sets
     sets.children.insert(UIComponentTypeInfo::ContractName("ComponentScreen"));
 }
 } // namespace Plinth
+
+namespace Plinth
+{
+bool ComponentScreen::AddUICallback(UICallback* callback)
+{
+    if (callback == nullptr || !m_callbacks.AddUICallback(callback))
+        return false;
+    callback->SetScreen(this);
+    return true;
+}
+
+bool ComponentScreen::RemoveUICallback(UICallback* callback)
+{
+    if (callback == nullptr || !m_callbacks.RemoveUICallback(callback))
+        return false;
+    callback->SetScreen(nullptr);
+    return true;
+}
+} // namespace Plinth

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/ui_callback.h"
 
 namespace Plinth
 {
@@ -15,5 +16,14 @@ public:
 
     ComponentScreen() = default;
     ~ComponentScreen() override = default;
+
+    // The screen's own callbacks, which its scripts find before the global ones. A refused callback
+    // (its name is taken) stays the caller's.
+    bool AddUICallback(UICallback* callback);
+    bool RemoveUICallback(UICallback* callback);
+    UICallback* FindUICallback(const UIEventCommand::Name& name) const { return m_callbacks.Find(name); }
+
+private:
+    Lattice::UICallbackList m_callbacks;
 };
 } // namespace Plinth
