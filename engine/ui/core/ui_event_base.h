@@ -24,6 +24,8 @@ public:
     virtual unsigned int GetMemoryAllocationsSize() const;
     // True without a script; else the script's run for the parent.
     virtual bool CallScript();
+    // What a queued event does when its turn comes: its script, and a typed event's listeners.
+    virtual bool Call() { return CallScript(); }
 
     void SetParent(Component* parent) { m_parent = parent; }
     Component* GetParent() const { return m_parent; }
