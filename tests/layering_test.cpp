@@ -50,15 +50,16 @@ const std::vector<Library>& Graph()
           "engine/core"}},
         {"engine/audio", {"engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/ui/core", With(c_engineBelowShell, {"engine/audio"})},
-        {"engine/shell", With(c_engineBelowShell, {"engine/audio", "engine/ui/core"})},
+        {"engine/ui/definitions", With(c_engineBelowShell, {"engine/audio", "engine/ui/core"})},
+        {"engine/shell", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions"})},
         // The online service's client knows no engine type.
         {"online/client/core", {}},
         {"online/client/crypto", {}},
         {"online/client/json", {"online/client/core", "online/client/crypto"}},
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
-        {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/shell", "online/adapters",
-                                           "online/client/json",
-                                           "online/client/core", "online/client/crypto"})},
+        {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions", "engine/shell",
+                                           "online/adapters", "online/client/json", "online/client/core",
+                                           "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
         // The writers the content build runs that need nothing of the engine; tests anywhere build

@@ -1,9 +1,12 @@
 #include "engine/ui/core/entity_system.h"
 
 #include "engine/core/string_format.h"
+#include "engine/ui/core/component.h"
+#include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/entity_unknown.h"
 #include "engine/ui/core/scene_root.h"
+#include "engine/ui/core/ui_scene.h"
 
 #include <atomic>
 #include <vector>
@@ -47,8 +50,7 @@ bool ShouldDeferEntityDeletes(bool& byGame, bool& byUI)
 {
     const DeferEntityDeletesQuery query = s_gameDeferQuery.load();
     byGame = query ? query() : false;
-    // No user-interface manager exists yet to defer on its own account.
-    byUI = false;
+    byUI = Lattice::GetShouldDeferComponentDeletes();
     return byGame || byUI;
 }
 
@@ -205,6 +207,8 @@ void RegisterEntityTypes()
         &Entities::EntityUnknown::TypeInfo,
         &SceneRoot::TypeInfo,
         &DrawLayer::TypeInfo,
+        &Component::TypeInfo,
+        &ComponentScreen::TypeInfo,
     };
     CriticalSection& lock = Internal::GetCriticalSection();
     lock.Enter();

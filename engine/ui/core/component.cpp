@@ -1,0 +1,691 @@
+#include "engine/ui/core/component.h"
+
+#include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_scene.h"
+
+#include <algorithm>
+#include <strings.h>
+#include <string>
+#include <vector>
+
+namespace Plinth
+{
+namespace
+{
+// Built once per process; the wrappers of every instance bind to these in table order, which is the
+// order a component's property map lists them.
+const UIPropertyDeclarationHeader<bool>& VisibleDeclaration()
+{
+    static const UIPropertyDeclarationHeader<bool> s_declaration("visible", true);
+    return s_declaration;
+}
+const UIPropertyDeclarationHeader<bool>& UpdatingDeclaration()
+{
+    static const UIPropertyDeclarationHeader<bool> s_declaration("updating", true);
+    return s_declaration;
+}
+const UIPropertyDeclarationHeader<bool>& InputEnabledDeclaration()
+{
+    static const UIPropertyDeclarationHeader<bool> s_declaration("inputEnabled", false);
+    return s_declaration;
+}
+const UIPropertyDeclarationHeader<bool>& IsPickableDeclaration()
+{
+    static const UIPropertyDeclarationHeader<bool> s_declaration("isPickable", true);
+    return s_declaration;
+}
+const UIPropertyDeclarationHeader<int>& LayerDeclaration()
+{
+    static const UIPropertyDeclarationHeader<int> s_declaration("layer", -1);
+    return s_declaration;
+}
+const UIPropertyDeclarationHeader<int>& LayerOffsetDeclaration()
+{
+    static const UIPropertyDeclarationHeader<int> s_declaration("layerOffset", 0);
+    return s_declaration;
+}
+const UIPropertyDeclarationHeader<int>& UpdateMaskDeclaration()
+{
+    static const UIPropertyDeclarationHeader<int> s_declaration("updateMask", -1);
+    return s_declaration;
+}
+const UIPropertyDeclarationHeader<int>& AnimationUpdateMaskDeclaration()
+{
+    static const UIPropertyDeclarationHeader<int> s_declaration("animationUpdateMask", -1);
+    return s_declaration;
+}
+const UIPropertyDeclarationHeader<AsciiString>& LayerNameDeclaration()
+{
+    static const UIPropertyDeclarationHeader<AsciiString> s_declaration("layerName", AsciiString());
+    return s_declaration;
+}
+
+constexpr char c_screenRootId[] = "$ROOT_Screen$";
+constexpr unsigned int c_screenRootIdLength = sizeof(c_screenRootId) - 1;
+
+int SearchTypeOfSeparator(char c)
+{
+    switch (c)
+    {
+    case ':':
+        return Lattice::SearchType::SearchFromParentScreen;
+    case '@':
+        return Lattice::SearchType::SearchDescendants;
+    case '^':
+        return Lattice::SearchType::SearchAncestors;
+    default:
+        return Lattice::SearchType::SearchChildren;
+    }
+}
+} // namespace
+
+UIComponentTypeInfo Component::TypeInfo("Component", GenerateCustomTypeId(), 1, &Component::GetContracts,
+                                        &GameCore::GameCoreEntity::TypeInfo,
+                                        new GameCore::Entities::EntityBuilder<Component>("Component"));
+
+void Component::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
+{
+    sets.provided.insert(UIComponentTypeInfo::ContractName("Component"));
+    sets.children.insert(UIComponentTypeInfo::ContractName("Component"));
+}
+
+Component::ChildIterator& Component::ChildIterator::operator++()
+{
+    component = component ? component->GetNextSibling() : nullptr;
+    return *this;
+}
+
+Component::Component()
+{
+    m_visible.Init(this, VisibleDeclaration());
+    m_updating.Init(this, UpdatingDeclaration());
+    m_inputEnabled.Init(this, InputEnabledDeclaration());
+    m_isPickable.Init(this, IsPickableDeclaration());
+    m_layer.Init(this, LayerDeclaration());
+    m_layerOffset.Init(this, LayerOffsetDeclaration());
+    m_updateMask.Init(this, UpdateMaskDeclaration());
+    m_animationUpdateMask.Init(this, AnimationUpdateMaskDeclaration());
+    m_layerName.Init(this, LayerNameDeclaration());
+    m_cachedEnabled = GetEnabledEntry()->GetValue() ? 1 : 0;
+    m_cachedVisible = m_visible.GetValue() ? 1 : 0;
+    m_cachedUpdating = m_updating.GetValue() ? 1 : 0;
+    GameCore::EntityHeader* header = GetEditorHeader();
+    header->m_headerColour = 0xFF535353u;
+    header->m_secondHeaderColour = 0xFFCC872Cu;
+    header->m_value1 = 3;
+}
+
+Component::~Component()
+{
+    // A ticket outliving its component must not point at it.
+    if (SmartPtr<Lattice::Internal::ComponentModifyTicket> ticket = m_modifyTicket.Lock())
+        ticket->ClearComponent();
+    m_modifyTicket = nullptr;
+    m_guardHead = c_guardDead;
+    m_guardEvents = c_guardDead;
+    m_guardTail = c_guardDead;
+}
+
+void Component::SetId(const AsciiString& id)
+{
+    GameCoreEntity::SetId(id);
+}
+
+bool Component::IsEnabled() const
+{
+    return GameCoreEntity::IsEnabled();
+}
+
+void Component::OnFinishedLoading()
+{
+    GameCoreEntity::OnFinishedLoading();
+    UpdateCachedParentVisible();
+    UpdateCachedParentUpdating();
+    UpdateCachedParentInputEnabled();
+}
+
+void Component::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
+{
+    GameCoreEntity::OnPropertyChanged(entry);
+    if (entry == GetEnabledEntry())
+    {
+        m_cachedEnabled = GetEnabledEntry()->GetValue() ? 1 : 0;
+        m_enabledFirstUpdatePending = 1;
+    }
+    else if (entry == m_visible.GetEntry())
+    {
+        m_cachedVisible = m_visible.GetValue() ? 1 : 0;
+        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
+            c->UpdateCachedParentVisible();
+    }
+    else if (entry == m_updating.GetEntry())
+    {
+        m_cachedUpdating = m_updating.GetValue() ? 1 : 0;
+        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
+            c->UpdateCachedParentUpdating();
+    }
+    else if (entry == m_inputEnabled.GetEntry())
+    {
+        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
+            c->UpdateCachedParentInputEnabled();
+    }
+}
+
+bool Component::IsVisible() const
+{
+    return m_cachedVisible == 1 && m_parentVisible == 1;
+}
+
+bool Component::IsUpdating() const
+{
+    return m_cachedUpdating == 1 && m_parentUpdating == 1;
+}
+
+void Component::UpdateCachedParentVisible()
+{
+    const int value = (m_parent == nullptr || m_parent->IsVisible()) ? 1 : 0;
+    if (value == m_parentVisible)
+        return;
+    m_parentVisible = value;
+    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
+        c->UpdateCachedParentVisible();
+}
+
+void Component::UpdateCachedParentUpdating()
+{
+    const int value = (m_parent == nullptr || m_parent->IsUpdating()) ? 1 : 0;
+    if (value == m_parentUpdating)
+        return;
+    m_parentUpdating = value;
+    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
+        c->UpdateCachedParentUpdating();
+}
+
+void Component::UpdateCachedParentInputEnabled()
+{
+    const int value = (m_parent == nullptr || m_parent->GetIsInputEnabled()) ? 1 : 0;
+    if (value == m_parentInputEnabled)
+        return;
+    m_parentInputEnabled = value;
+    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
+        c->UpdateCachedParentInputEnabled();
+}
+
+bool Component::GetStrictSortChildren() const
+{
+    return m_parent ? m_parent->GetStrictSortChildren() : true;
+}
+
+void Component::SetDataNameValue(const AsciiString& value)
+{
+    static const UIPropertyMapEntryGeneric::Name s_text("text");
+    static const UIPropertyMapEntryGeneric::Name s_texture("texture");
+    UIPropertyMap& map = GetPropertyMap();
+    if (UIPropertyMapEntry<AsciiString>* text = map.GetPropertyInternal<AsciiString>(s_text))
+        text->SetValue(value);
+    else if (UIPropertyMapEntry<AsciiString>* texture = map.GetPropertyInternal<AsciiString>(s_texture))
+        texture->SetValue(value);
+}
+
+int Component::GetDrawLayer() const
+{
+    return m_layer.GetValue();
+}
+
+int Component::GetDrawLayerOffset() const
+{
+    int offset = 0;
+    for (const Component* c = this; c; c = c->m_parent)
+        offset += c->m_layerOffset.GetValue();
+    return offset;
+}
+
+void Component::OnDataNameChanged(Component* source)
+{
+    if (m_parent)
+        m_parent->OnDataNameChanged(source);
+}
+
+unsigned int Component::GetMemoryFootprint() const
+{
+    return static_cast<unsigned int>(sizeof(*this)) + GetMemoryAllocationsSize();
+}
+
+unsigned int Component::GetMemoryAllocationsSize() const
+{
+    return GetId().GetHeapCapacity() + GetPropertyMap().GetMemoryAllocationsSize() +
+           static_cast<unsigned int>(GetChildren().capacity() * sizeof(GameCoreEntity*)) +
+           m_cachedPathFromRoot.GetHeapCapacity() + m_finishedAnimationName.GetHeapCapacity();
+}
+
+void Component::SetUnsaved()
+{
+    GameCoreEntity::SetUnsaved();
+}
+
+const UIPropertyMapEntry<bool>* Component::GetPropertyForQuickButton(int button, UIPropertyMapEntry<bool>& copyOut)
+{
+    const UIPropertyMapEntry<bool>* entry = nullptr;
+    switch (button)
+    {
+    case 1:
+        entry = GetEnabledEntry();
+        break;
+    case 2:
+        entry = m_visible.GetEntry();
+        break;
+    case 3:
+        entry = m_inputEnabled.GetEntry();
+        break;
+    default:
+        return nullptr;
+    }
+    copyOut.SetName(entry->GetName());
+    copyOut.SetValueSilently(entry->GetValue());
+    copyOut.SetBackupSilently(entry->GetBackupValue());
+    return entry;
+}
+
+// --- Tree ----------------------------------------------------------------------------------------
+
+bool Component::IsAncestor(const Component* component) const
+{
+    if (component == nullptr || component == this)
+        return false;
+    for (const Component* c = m_parent; c; c = c->m_parent)
+    {
+        if (c == component)
+            return true;
+    }
+    return false;
+}
+
+Component* Component::GetParentScreen() const
+{
+    for (const Component* c = this; c; c = c->m_parent)
+    {
+        if (c->GetInheritsFrom(ComponentScreen::TypeInfo))
+            return const_cast<Component*>(c);
+    }
+    return nullptr;
+}
+
+bool Component::IsAttachedToRoot() const
+{
+    if (this == Lattice::GetSceneRoot())
+        return true;
+    if (m_parent == nullptr || IsMarkedForDeletion())
+        return false;
+    return m_parent->IsAttachedToRoot();
+}
+
+bool Component::IsValidParent(const GameCore::GameCoreEntity* parent) const
+{
+    return GameCoreEntity::IsValidParent(parent) && parent != nullptr &&
+           parent->GetInheritsFrom(Component::TypeInfo);
+}
+
+void Component::AddChild(GameCore::GameCoreEntity* child, int reason)
+{
+    AddChild(TryCast<Component>(child), reason);
+}
+
+unsigned int Component::InsertChildAt(GameCore::GameCoreEntity* child, unsigned int index)
+{
+    return static_cast<unsigned int>(InsertChildAt(TryCast<Component>(child), static_cast<int>(index)));
+}
+
+void Component::MoveChildTo(GameCore::GameCoreEntity* child, unsigned int index)
+{
+    MoveChildTo(TryCast<Component>(child), static_cast<int>(index));
+}
+
+void Component::AddChild(Component* child, int reason)
+{
+    if (child == nullptr || !child->IsValidParent(this))
+        return;
+    // Attaching first detaches from the old parent; when that is refused the child would end up in
+    // two child lists, so the attach is refused as a whole.
+    if (child->GameCoreEntity::GetParent() != nullptr && !child->HasPermissionToModifyScene())
+        return;
+    GameCoreEntity::AddChild(child, reason);
+    if (child->GameCoreEntity::GetParent() != this)
+        return;
+    child->m_parent = this;
+    InvokeOnChildAddedEvent(child);
+}
+
+int Component::InsertChildAt(Component* child, int index)
+{
+    if (child == nullptr || !child->IsValidParent(this))
+        return -1;
+    if (child->GameCoreEntity::GetParent() != nullptr && !child->HasPermissionToModifyScene())
+        return -1;
+    const unsigned int placed = GameCoreEntity::InsertChildAt(child, static_cast<unsigned int>(index));
+    if (placed == 0xFFFFFFFFu || child->GameCoreEntity::GetParent() != this)
+        return -1;
+    child->m_parent = this;
+    InvokeOnChildAddedEvent(child);
+    return static_cast<int>(placed);
+}
+
+void Component::MoveChildTo(Component* child, int index)
+{
+    if (child == nullptr || child->m_parent != this)
+        return;
+    const std::vector<GameCoreEntity*>& children = GetChildren();
+    const unsigned int n = static_cast<unsigned int>(children.size());
+    if (static_cast<unsigned int>(index) > n && index != -1)
+        return;
+    const auto it = std::find(children.begin(), children.end(), child);
+    if (it == children.end() || static_cast<int>(it - children.begin()) == index)
+        return;
+    GameCoreEntity::MoveChildTo(child, static_cast<unsigned int>(index));
+    SetEditorHeaderDirty();
+    InvalidateLayout();
+}
+
+void Component::PrepareToAttachChild(GameCore::GameCoreEntity* child, int reason)
+{
+    GameCoreEntity::PrepareToAttachChild(child, reason);
+    if (Component* c = TryCast<Component>(child))
+    {
+        // The next update re-derives everything from the new parent.
+        c->m_parentTransformChangeTag = 1;
+        c->m_parentClippingChangeTag = 1;
+        c->m_dataChangeTag = 1;
+        c->m_parentDataChangeTag = 1;
+    }
+}
+
+void Component::InvokeOnChildAddedEvent(Component* child)
+{
+    SetEditorHeaderDirty();
+    m_dataChanged = 1;
+    child->m_dataChangeTag = 1;
+    child->m_parentDataChangeTag = 1;
+    child->UpdateCachedParentVisible();
+    child->UpdateCachedParentInputEnabled();
+    InvalidateLayout();
+    OnChildAdded(child);
+    for (Component* a = this; a; a = a->m_parent)
+        a->OnDescendantAdded(child);
+}
+
+void Component::InvokeOnChildRemovedEvent(Component* child)
+{
+    SetEditorHeaderDirty();
+    InvalidateLayout();
+    OnChildRemoved(child);
+    for (Component* a = this; a; a = a->m_parent)
+        a->OnDescendantRemoved(this, child);
+}
+
+// The Component forms of the child notifications run from InvokeOnChildAddedEvent and
+// InvokeOnChildRemovedEvent, which see the typed parent link already set; the entity's own
+// notification would call them a second time for the same change.
+void Component::OnChildAdded(GameCore::HierarchyChangeEventArgs& args)
+{
+    if (TryCast<Component>(args.entity) == nullptr)
+        GameCoreEntity::OnChildAdded(args);
+}
+
+void Component::OnChildRemoved(GameCore::HierarchyChangeEventArgs& args)
+{
+    if (TryCast<Component>(args.entity) == nullptr)
+        GameCoreEntity::OnChildRemoved(args);
+}
+
+void Component::DetachFromParent(int reason)
+{
+    if (m_parent == nullptr)
+        return;
+    // A component being destroyed always leaves its parent: staying linked would leave the parent
+    // holding a freed child. Deletes inside the manager's passes are deferred before they get here.
+    if (reason != GameCore::HierarchyChangeReason::Destroy && !HasPermissionToModifyScene())
+        return;
+    DetachFromParentTreeNode();
+    GameCoreEntity::DetachFromParent(reason);
+}
+
+void Component::DetachFromParentTreeNode()
+{
+    Component* parent = m_parent;
+    m_parent = nullptr;
+    if (!parent->IsMarkedForDeletion())
+        parent->InvokeOnChildRemovedEvent(this);
+    SetEditorHeaderDirty();
+}
+
+void Component::ClearChildren()
+{
+    // Collected first: each deletion changes the child list being walked.
+    std::vector<Component*> children;
+    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
+        children.push_back(c);
+    for (Component* c : children)
+        GameCore::DestroyEntity(c);
+}
+
+bool Component::HasLiveModifyTicket() const
+{
+    return m_modifyTicket.IsValid();
+}
+
+bool Component::HasPermissionToModifyScene() const
+{
+    const Component* root = Lattice::GetSceneRoot();
+    for (const Component* c = this; c; c = c->m_parent)
+    {
+        // Re-read at every step: a listener along the walk may end the pass.
+        if (!Lattice::IsRestrictedModification())
+            return true;
+        if (c == root)
+            return false;
+        if (c->HasLiveModifyTicket())
+            return true;
+    }
+    return true;
+}
+
+SmartPtr<Lattice::Internal::ComponentModifyTicket> Component::RequestModifyDescendantTree()
+{
+    if (HasLiveModifyTicket())
+        return SmartPtr<Lattice::Internal::ComponentModifyTicket>();
+    SmartPtr<Lattice::Internal::ComponentModifyTicket> ticket(new Lattice::Internal::ComponentModifyTicket(this));
+    m_modifyTicket = ticket;
+    return ticket;
+}
+
+// --- Paths ---------------------------------------------------------------------------------------
+
+const AsciiString& Component::GetPathFromRoot() const
+{
+    if (!m_cachedPathFromRoot.IsEmpty())
+        return m_cachedPathFromRoot;
+    if (m_parent == nullptr)
+    {
+        m_cachedPathFromRoot = GetId();
+        return m_cachedPathFromRoot;
+    }
+    // Built from the parent's cached path, so a filled cache implies filled caches above it, which
+    // is what lets invalidation stop at the first empty one.
+    AsciiString path = m_parent->GetPathFromRoot();
+    path.Append('.');
+    path.Append(GetId());
+    m_cachedPathFromRoot = path;
+    return m_cachedPathFromRoot;
+}
+
+void Component::CachedPathFromRootDirty()
+{
+    if (m_cachedPathFromRoot.IsEmpty())
+        return;
+    m_cachedPathFromRoot = AsciiString();
+    Component* c = GetFirstChild();
+    while (c)
+    {
+        if (c->m_cachedPathFromRoot.IsEmpty())
+        {
+            c = static_cast<Component*>(c->GetIterateNextSkipChildren(this));
+            continue;
+        }
+        c->m_cachedPathFromRoot = AsciiString();
+        c = c->GetIterateNext(this);
+    }
+}
+
+Component* Component::GetComponent(const AsciiString& path)
+{
+    if (path.IsEmpty())
+        return nullptr;
+    return ComponentSearchByPath(this, path._GetPtr(), path.GetLength());
+}
+
+Component* Component::FindChildComponent(const AsciiString& id) const
+{
+    return static_cast<Component*>(GetChild(id));
+}
+
+AsciiString Component::GetUniqueName(const AsciiString& base)
+{
+    if (GetComponent(base) == nullptr)
+        return base;
+    for (unsigned int n = 0;; ++n)
+    {
+        AsciiString candidate = base;
+        candidate.Append(n);
+        if (GetComponent(candidate) == nullptr)
+            return candidate;
+    }
+}
+
+Component* Component::ComponentSearchByIdRecursive(Component* start, const AsciiString& id)
+{
+    if (start == nullptr)
+        return nullptr;
+    if (Component* found = start->FindChildComponent(id))
+        return found;
+    for (Component* c = start->GetFirstChild(); c; c = c->GetNextSibling())
+    {
+        if (Component* found = ComponentSearchByIdRecursive(c, id))
+            return found;
+    }
+    return nullptr;
+}
+
+Component* Component::ComponentSearchByPath(Component* start, const char* path, unsigned int length)
+{
+    if (length == 0)
+        return start;
+    Component* current = start;
+    if (path[0] == '$')
+    {
+        if (length < c_screenRootIdLength || strncasecmp(path, c_screenRootId, c_screenRootIdLength) != 0)
+            return nullptr;
+        current = Lattice::GetSceneRoot();
+        path += c_screenRootIdLength;
+        length -= c_screenRootIdLength;
+        if (length == 0 || current == nullptr)
+            return current;
+    }
+
+    // Step names and keys are runs of the text itself, so the scan copies nothing but the name of
+    // the step it resolves.
+    int type = Lattice::SearchType::SearchChildren;
+    bool insideKey = false;
+    bool afterKey = false;
+    unsigned int nameStart = 0;
+    unsigned int nameLength = 0;
+    unsigned int keyStart = 0;
+    for (unsigned int i = 0; i < length; ++i)
+    {
+        const char c = path[i];
+        if (insideKey)
+        {
+            if (c == ']')
+            {
+                current = current->GetComponentByKey(AsciiString(path + keyStart, i - keyStart));
+                insideKey = false;
+                afterKey = true;
+            }
+        }
+        else if (c == '.' || c == ':' || c == '@' || c == '^')
+        {
+            current = ComponentSearchByPathStep(current, AsciiString(path + nameStart, nameLength), type);
+            nameLength = 0;
+            type = SearchTypeOfSeparator(c);
+            afterKey = false;
+        }
+        else if (c == '[')
+        {
+            if (!afterKey)
+                current = ComponentSearchByPathStep(current, AsciiString(path + nameStart, nameLength), type);
+            nameLength = 0;
+            keyStart = i + 1;
+            insideKey = true;
+            type = Lattice::SearchType::SearchChildren;
+        }
+        else if (c == ']')
+        {
+            return nullptr;
+        }
+        else
+        {
+            if (afterKey)
+                return nullptr;
+            if (nameLength == 0)
+                nameStart = i;
+            ++nameLength;
+        }
+        if (current == nullptr)
+            return nullptr;
+    }
+    // An unterminated key is dropped: the pending step is then empty and answers the component
+    // reached before its "[".
+    return ComponentSearchByPathStep(current, AsciiString(path + nameStart, nameLength), type);
+}
+
+Component* Component::ComponentSearchByPathStep(Component* component, const AsciiString& name, int type)
+{
+    Component* root = Lattice::GetSceneRoot();
+    Component* c = component;
+    if (c && type == Lattice::SearchType::SearchAncestors)
+    {
+        if (c->m_parent != root || root == nullptr)
+            c = c->m_parent;
+    }
+    else if (c && type == Lattice::SearchType::SearchFromParentScreen)
+    {
+        c = c->GetParentScreen();
+    }
+    if (c == nullptr)
+        return nullptr;
+    if (name.IsEmpty())
+        return c;
+    static const AsciiString s_this("this");
+    static const AsciiString s_parent("parent");
+    static const AsciiString s_parentScreen("parentscreen");
+    if (name.EqualsI(s_this))
+        return c;
+    if (name.EqualsI(s_parent))
+        return (c->m_parent == root && root != nullptr) ? nullptr : c->m_parent;
+    if (name.EqualsI(s_parentScreen))
+        return c->GetParentScreen();
+    switch (type)
+    {
+    case Lattice::SearchType::SearchAncestors:
+        for (Component* a = c; a && (a != root || root == nullptr); a = a->m_parent)
+        {
+            if (a->GetId().EqualsI(name))
+                return a;
+        }
+        return nullptr;
+    case Lattice::SearchType::SearchDescendants:
+        return ComponentSearchByIdRecursive(c, name);
+    default:
+        return c->FindChildComponent(name);
+    }
+}
+} // namespace Plinth

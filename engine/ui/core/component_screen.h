@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/ui/core/component.h"
+#include "engine/ui/core/ui_callback.h"
+
+namespace Plinth
+{
+// The screen component. Its record lives beside Component because the tree itself asks whether a
+// component is a screen (the ":" step, "parentscreen"); the screen's own behaviour belongs to the
+// widgets, which build on this type.
+class ComponentScreen : public Component
+{
+public:
+    static UIComponentTypeInfo TypeInfo;
+    static void GetContracts(UIComponentTypeInfo::EntityContractSets& sets);
+
+    ComponentScreen() = default;
+    ~ComponentScreen() override = default;
+
+    // The screen's own callbacks, which its scripts find before the global ones. A refused callback
+    // (its name is taken) stays the caller's.
+    bool AddUICallback(UICallback* callback);
+    bool RemoveUICallback(UICallback* callback);
+    UICallback* FindUICallback(const UIEventCommand::Name& name) const { return m_callbacks.Find(name); }
+
+private:
+    Lattice::UICallbackList m_callbacks;
+};
+} // namespace Plinth
