@@ -10,9 +10,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AudioTest
 {
@@ -98,10 +100,22 @@ inline bool MakeFixtureAt(const std::string& output, const std::string& recipe)
     return std::system(command.c_str()) == 0;
 }
 
+// A folder of this test process's own: CTest runs the tests of one program as separate processes at
+// once, and fixtures written to one shared folder would be rewritten under each other's feet.
+inline std::string ProcessFolder()
+{
+    static const std::string folder = [] {
+        const std::string path = std::string(PLINTH_AUDIO_TEST_DIR) + "/run-" + std::to_string(getpid());
+        mkdir(path.c_str(), 0755);
+        return path;
+    }();
+    return folder;
+}
+
 // Writes the recipe and runs the synthesiser on it; the path of the Ogg Vorbis file, or "" on failure.
 inline std::string MakeFixture(const std::string& name, const std::string& recipe)
 {
-    const std::string folder = std::string(PLINTH_AUDIO_TEST_DIR) + "/fixtures";
+    const std::string folder = ProcessFolder() + "/fixtures";
     mkdir(folder.c_str(), 0755);
     const std::string recipePath = folder + "/" + name + ".txt";
     const std::string output = folder + "/" + name + ".ogg";

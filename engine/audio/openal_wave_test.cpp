@@ -54,7 +54,7 @@ std::vector<short> WaveSamples(const std::string& path, unsigned& rate, unsigned
 
 TEST(OpenALOutput, AKnownEffectComesOutAsItsSamples)
 {
-    const std::string folder = std::string(PLINTH_AUDIO_TEST_DIR) + "/wave_output";
+    const std::string folder = AudioTest::ProcessFolder() + "/wave_output";
     std::system(("mkdir -p \"" + folder + "\"").c_str());
     const std::string wave = folder + "/effect.wav";
     std::remove(wave.c_str());

@@ -25,7 +25,7 @@ namespace
 const std::string& ContentFolder()
 {
     static const std::string folder = [] {
-        const std::string root = std::string(PLINTH_AUDIO_TEST_DIR) + "/manager_content/";
+        const std::string root = AudioTest::ProcessFolder() + "/manager_content/";
         std::system(("mkdir -p \"" + root + "sound\" \"" + root + "sfx\" \"" + root + "music\"").c_str());
         const char* effects[] = {"jump", "coin", "hit", "blip", "other", "marked"};
         for (const char* name : effects)
