@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ inline int RunProgram(const std::vector<std::string>& arguments, long* maxReside
     const pid_t child = fork();
     if (child == 0)
     {
+        // These runs look at frames, texts and memory, not sound: the program's sound goes to OpenAL
+        // Soft's null output whatever sound system the machine has (or lacks), unless a test says
+        // otherwise.
+        setenv("ALSOFT_DRIVERS", "null", 0);
         if (outputPath != nullptr)
         {
             const int out = open(outputPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
