@@ -123,7 +123,8 @@ TEST_F(ScriptTest, AScriptDestroyedByItsOwnCallbackStopsAndFails)
     UIEventBase* event = new UIEventBase();
     Fill(*event->GetOrCreateScript(), {"Kill", "After"});
     calls.verdicts = {{"Kill", 0}, {"After", 0}};
-    calls.action = [&](const std::string& name) {
+    calls.action = [&](const std::string& name)
+    {
         if (name == "Kill")
             delete event;
     };
@@ -139,7 +140,8 @@ TEST_F(ScriptTest, AComponentDestroyedByItsOwnScriptIsDeferredAndTheCallFails)
     UIEventBase event(component);
     Fill(*event.GetOrCreateScript(), {"Destroy", "After"});
     calls.verdicts = {{"Destroy", 0}, {"After", 0}};
-    calls.action = [&](const std::string& name) {
+    calls.action = [&](const std::string& name)
+    {
         if (name == "Destroy")
         {
             EXPECT_TRUE(GameCore::Internal::ShouldDeferEntityDeletes());
