@@ -83,6 +83,10 @@ TEST_F(ScriptTest, FlowFollowsTheVerdicts)
         // Verdicts beyond 2 suppress callbacks; "else" clears them, "endif" does not.
         {{"A", "B", "endif", "C", "else", "D"}, {{"A", 7}, {"B", 0}, {"C", 0}, {"D", 0}}, true, {"A", "D"}},
         {{"exit"}, {}, false, {}},
+        {{"Check", "A", "else", "B", "endif", "C"},
+         {{"Check", 1}, {"A", 0}, {"B", 0}, {"C", 0}},
+         true,
+         {"Check", "B", "C"}},
     };
     for (const Case& c : cases)
     {

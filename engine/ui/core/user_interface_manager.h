@@ -6,6 +6,7 @@
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/ui_deferred_work.h"
+#include "engine/ui/core/ui_message.h"
 
 #include <cstdint>
 #include <vector>
@@ -102,6 +103,11 @@ public:
                                    const UIEventCommand::Params& params);
     bool GetShouldDeferComponentDeletes() const;
 
+    // Messages: false when a listener answered 2.
+    bool AddMessageListener(UIMessageListener* listener) { return m_messageListeners.Add(listener); }
+    bool RemoveMessageListener(UIMessageListener* listener) { return m_messageListeners.Remove(listener); }
+    bool PostMessage(const UIMessage& message) const { return m_messageListeners.PostMessage(message); }
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     void DestroyInternal();
@@ -111,6 +117,7 @@ private:
 
     void BuildProjection(float width, float height);
 
+    UIMessageListenerList m_messageListeners;
     Component* m_rootComponent = nullptr;
     float m_viewportSize[2] = {0.0f, 0.0f};
     float m_inputScale[2] = {1.0f, 1.0f};
