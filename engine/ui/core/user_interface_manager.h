@@ -80,6 +80,15 @@ public:
     UITouchInfo* GetOrCreateTouchInfo(uint32_t touchId);
     UITouchInfo* GetTouchInfo(uint32_t touchId);
     size_t GetTouchInfoCount() const { return m_touchInfos.size(); }
+    // Set from every primary-pointer event; the captured pointer is 0 when none is.
+    const float* GetCursorPosition() const { return m_cursorPosition; }
+    void SetCursorPosition(float x, float y)
+    {
+        m_cursorPosition[0] = x;
+        m_cursorPosition[1] = y;
+    }
+    uint32_t GetCapturedPointerId() const { return m_capturedPointerId; }
+    void SetCapturedPointerId(uint32_t id) { m_capturedPointerId = id; }
 
     // Deferred work.
     void AddScriptEventToQueue(Component* component, Lattice::CRUDScript* script)
@@ -128,6 +137,8 @@ private:
     LatticeProjectConfiguration m_configuration;
     _Matrix44<float> m_projectionMatrix;
     std::vector<UITouchInfo> m_touchInfos;
+    float m_cursorPosition[2] = {0.0f, 0.0f};
+    uint32_t m_capturedPointerId = 0;
     int m_updatingScene = 0;
     int m_triggeringCallback = 0;
     float m_screenSafeZoneBounds[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
