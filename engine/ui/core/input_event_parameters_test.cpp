@@ -1,6 +1,7 @@
 #include "engine/ui/core/input_event_parameters.h"
 
 #include "engine/platform/input_event.h"
+#include "engine/ui/core/game_core_editor_tool.h"
 #include "engine/ui/core/user_interface_manager.h"
 
 #include <gtest/gtest.h>
@@ -98,5 +99,21 @@ TEST(InputEventParameters, KeysReadTheCursor)
     EXPECT_FLOAT_EQ(p.position[1], 34.0f);
     event.m_button.m_key = 130;
     EXPECT_EQ(InputEventParameters::CreateNewAt(&event, 0).key, 0);
+}
+TEST(GameCoreEditorTool, OutsideEditModeTheDefaultToolDoesNothing)
+{
+    GameCore::Tools::GameCoreEditorToolDefault& tool = GameCore::Tools::GameCoreEditorToolDefault::GetInstance();
+    EXPECT_STREQ(tool.GetName()._GetPtr(), "default");
+    EXPECT_TRUE(tool.GetParams().IsEmpty());
+    const InputEventParameters p;
+    EXPECT_FALSE(tool.OnCursorPressed(p));
+    EXPECT_FALSE(tool.OnCursorMoved(p));
+    EXPECT_FALSE(tool.OnCursorReleased(p));
+    EXPECT_FALSE(tool.OnKeyPressed(p));
+    EXPECT_FALSE(tool.OnKeyDown(p));
+    EXPECT_FALSE(tool.OnKeyReleased(p));
+    tool.Enter(AsciiString("a"));
+    EXPECT_STREQ(tool.GetParams()._GetPtr(), "a");
+    tool.SetParams(AsciiString());
 }
 } // namespace
