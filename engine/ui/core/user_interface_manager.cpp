@@ -292,6 +292,13 @@ void UserInterfaceManager::DestroyInternal()
 
 namespace Lattice
 {
+const char* ChooseStartupSkuName(bool tabletResolution, float windowWidthPoints)
+{
+    if (tabletResolution)
+        return "~iPad";
+    return windowWidthPoints > 480.0f ? "~iPhone5" : "~base";
+}
+
 UserInterfaceManager& GetManager()
 {
     return UserInterfaceManager::GetInstance();

@@ -149,6 +149,10 @@ private:
 
 namespace Lattice
 {
+// The SKU the game starts the interface with: "~iPad" at tablet resolution, "~iPhone5" when the
+// window is wider than 480 points, "~base" otherwise.
+const char* ChooseStartupSkuName(bool tabletResolution, float windowWidthPoints);
+
 UserInterfaceManager& GetManager();
 bool IsManagerValid();
 const SkuDefinition* GetCurrentSku();

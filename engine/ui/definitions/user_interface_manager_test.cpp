@@ -217,4 +217,18 @@ TEST(UserInterfaceManager, DeletesWaitWhileACallbackRuns)
     EXPECT_TRUE(s_deferred);
     EXPECT_FALSE(manager.GetShouldDeferComponentDeletes());
 }
+TEST(UserInterfaceManager, TheStartupSkuFollowsTheWindow)
+{
+    EXPECT_STREQ(Lattice::ChooseStartupSkuName(true, 1024.0f), "~iPad");
+    EXPECT_STREQ(Lattice::ChooseStartupSkuName(false, 568.0f), "~iPhone5");
+    EXPECT_STREQ(Lattice::ChooseStartupSkuName(false, 480.0f), "~base");
+    // Each names a SKU of the shipped project.
+    LatticeProjectConfiguration configuration;
+    LoadShipped(configuration);
+    UserInterfaceManager manager;
+    manager.Init(configuration, AsciiString("~base"));
+    for (bool tablet : {true, false})
+        for (float width : {480.0f, 568.0f})
+            EXPECT_TRUE(manager.SkuExists(AsciiString(Lattice::ChooseStartupSkuName(tablet, width))));
+}
 } // namespace
