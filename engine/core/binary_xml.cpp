@@ -297,6 +297,10 @@ bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t l
             text.push_back(data[i]);
         }
     }
+    // TinyXML steps over a multi-byte UTF-8 lead byte by its announced length without looking for the
+    // end, so a text cut inside such a sequence is read past its zero. Zeros after the end keep that
+    // read inside the buffer; the parse itself still stops at the first one.
+    text.append(8, '\0');
     document.Parse(text.c_str(), nullptr, encoding);
     return !document.Error();
 }

@@ -3,10 +3,11 @@
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_scene.h"
+#include "engine/ui/core/user_interface_manager.h"
 
 #include <algorithm>
-#include <strings.h>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace Plinth
@@ -122,6 +123,8 @@ Component::~Component()
     if (SmartPtr<Lattice::Internal::ComponentModifyTicket> ticket = m_modifyTicket.Lock())
         ticket->ClearComponent();
     m_modifyTicket = nullptr;
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+        manager->ComponentDeleting(this);
     m_guardHead = c_guardDead;
     m_guardEvents = c_guardDead;
     m_guardTail = c_guardDead;
@@ -264,7 +267,8 @@ void Component::SetUnsaved()
     GameCoreEntity::SetUnsaved();
 }
 
-const UIPropertyMapEntry<bool>* Component::GetPropertyForQuickButton(int button, UIPropertyMapEntry<bool>& copyOut)
+const UIPropertyMapEntry<bool>* Component::GetPropertyForQuickButton(int button,
+                                                                     UIPropertyMapEntry<bool>& copyOut)
 {
     const UIPropertyMapEntry<bool>* entry = nullptr;
     switch (button)
@@ -493,7 +497,8 @@ SmartPtr<Lattice::Internal::ComponentModifyTicket> Component::RequestModifyDesce
 {
     if (HasLiveModifyTicket())
         return SmartPtr<Lattice::Internal::ComponentModifyTicket>();
-    SmartPtr<Lattice::Internal::ComponentModifyTicket> ticket(new Lattice::Internal::ComponentModifyTicket(this));
+    SmartPtr<Lattice::Internal::ComponentModifyTicket> ticket(
+        new Lattice::Internal::ComponentModifyTicket(this));
     m_modifyTicket = ticket;
     return ticket;
 }

@@ -88,7 +88,8 @@ public:
     bool IsValidParent(const GameCore::GameCoreEntity* parent) const override;
     void CachedPathFromRootDirty() override;
     void SetUnsaved() override;
-    const UIPropertyMapEntry<bool>* GetPropertyForQuickButton(int button, UIPropertyMapEntry<bool>& copyOut) override;
+    const UIPropertyMapEntry<bool>* GetPropertyForQuickButton(int button,
+                                                              UIPropertyMapEntry<bool>& copyOut) override;
     void OnChildAdded(GameCore::HierarchyChangeEventArgs& args) override;
     void OnChildRemoved(GameCore::HierarchyChangeEventArgs& args) override;
     void PostLoad() override {}

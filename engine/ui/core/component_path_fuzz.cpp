@@ -30,9 +30,9 @@ public:
         return nullptr;
     }
 };
-UIComponentTypeInfo KeyedComponent::TypeInfo("FuzzKeyedComponent", GenerateCustomTypeId(), 1, nullptr,
-                                             &Component::TypeInfo,
-                                             new GameCore::Entities::EntityBuilder<KeyedComponent>("FuzzKeyedComponent"));
+UIComponentTypeInfo
+    KeyedComponent::TypeInfo("FuzzKeyedComponent", GenerateCustomTypeId(), 1, nullptr, &Component::TypeInfo,
+                             new GameCore::Entities::EntityBuilder<KeyedComponent>("FuzzKeyedComponent"));
 
 template <typename T = Component>
 Component* Add(const char* id, Component* parent)

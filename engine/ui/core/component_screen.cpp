@@ -4,9 +4,10 @@
 
 namespace Plinth
 {
-UIComponentTypeInfo ComponentScreen::TypeInfo("ComponentScreen", GenerateCustomTypeId(), 1,
-                                              &ComponentScreen::GetContracts, &Component::TypeInfo,
-                                              new GameCore::Entities::EntityBuilder<ComponentScreen>("ComponentScreen"));
+UIComponentTypeInfo
+    ComponentScreen::TypeInfo("ComponentScreen", GenerateCustomTypeId(), 1, &ComponentScreen::GetContracts,
+                              &Component::TypeInfo,
+                              new GameCore::Entities::EntityBuilder<ComponentScreen>("ComponentScreen"));
 
 void ComponentScreen::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {

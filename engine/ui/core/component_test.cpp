@@ -32,7 +32,8 @@ public:
         return nullptr;
     }
 };
-UIComponentTypeInfo KeyedComponent::TypeInfo("KeyedComponent", GenerateCustomTypeId(), 1, nullptr, &Component::TypeInfo,
+UIComponentTypeInfo KeyedComponent::TypeInfo("KeyedComponent", GenerateCustomTypeId(), 1, nullptr,
+                                             &Component::TypeInfo,
                                              new Entities::EntityBuilder<KeyedComponent>("KeyedComponent"));
 
 // Records the notifications the tree raises on it and its ancestors.
@@ -40,19 +41,25 @@ class WatchingComponent : public Component
 {
 public:
     static UIComponentTypeInfo TypeInfo;
-    void OnChildAdded(Component* child) override { log.push_back("added " + std::string(child->GetId()._GetPtr())); }
+    void OnChildAdded(Component* child) override
+    {
+        log.push_back("added " + std::string(child->GetId()._GetPtr()));
+    }
     void OnChildRemoved(Component* child) override
     {
         log.push_back("removed " + std::string(child->GetId()._GetPtr()));
     }
-    void OnDescendantAdded(Component* c) override { log.push_back("descendant " + std::string(c->GetId()._GetPtr())); }
+    void OnDescendantAdded(Component* c) override
+    {
+        log.push_back("descendant " + std::string(c->GetId()._GetPtr()));
+    }
     using Component::OnChildAdded;
     using Component::OnChildRemoved;
     std::vector<std::string> log;
 };
-UIComponentTypeInfo WatchingComponent::TypeInfo("WatchingComponent", GenerateCustomTypeId(), 1, nullptr,
-                                                &Component::TypeInfo,
-                                                new Entities::EntityBuilder<WatchingComponent>("WatchingComponent"));
+UIComponentTypeInfo
+    WatchingComponent::TypeInfo("WatchingComponent", GenerateCustomTypeId(), 1, nullptr, &Component::TypeInfo,
+                                new Entities::EntityBuilder<WatchingComponent>("WatchingComponent"));
 
 template <typename T = Component>
 T* Make(const char* id, Component* parent = nullptr)
@@ -362,8 +369,9 @@ TEST(Component, RegistersItsPropertiesInOrderWithTheirDefaults)
     std::vector<std::string> names;
     for (auto it = c->GetPropertyMap().Begin(); it != c->GetPropertyMap().End(); ++it)
         names.push_back(it->first.GetValue()._GetPtr());
-    EXPECT_EQ(names, (std::vector<std::string>{"enabled", "visible", "updating", "inputEnabled", "isPickable", "layer",
-                                               "layerOffset", "updateMask", "animationUpdateMask", "layerName"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"enabled", "visible", "updating", "inputEnabled", "isPickable",
+                                               "layer", "layerOffset", "updateMask", "animationUpdateMask",
+                                               "layerName"}));
     UIPropertyMap& map = c->GetPropertyMap();
     EXPECT_TRUE(map.GetProperty<bool>(AsciiString("visible"))->GetValue());
     EXPECT_TRUE(map.GetProperty<bool>(AsciiString("updating"))->GetValue());
@@ -393,7 +401,8 @@ TEST(Component, QuickButtonsNameTheirProperties)
         const char* name;
         bool value;
     };
-    for (const Case& q : {Case{1, "enabled", true}, Case{2, "visible", false}, Case{3, "inputEnabled", false}})
+    for (const Case& q :
+         {Case{1, "enabled", true}, Case{2, "visible", false}, Case{3, "inputEnabled", false}})
     {
         const UIPropertyMapEntry<bool>* entry = c->GetPropertyForQuickButton(q.button, copy);
         ASSERT_NE(entry, nullptr) << q.button;
@@ -411,11 +420,14 @@ TEST(Component, DataNameValueGoesToTextThenTexture)
     c->SetDataNameValue(AsciiString("ignored"));
     c->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("texture"), AsciiString());
     c->SetDataNameValue(AsciiString("tex"));
-    EXPECT_STREQ(c->GetPropertyMap().GetProperty<AsciiString>(AsciiString("texture"))->GetValue()._GetPtr(), "tex");
+    EXPECT_STREQ(c->GetPropertyMap().GetProperty<AsciiString>(AsciiString("texture"))->GetValue()._GetPtr(),
+                 "tex");
     c->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("text"), AsciiString());
     c->SetDataNameValue(AsciiString("words"));
-    EXPECT_STREQ(c->GetPropertyMap().GetProperty<AsciiString>(AsciiString("text"))->GetValue()._GetPtr(), "words");
-    EXPECT_STREQ(c->GetPropertyMap().GetProperty<AsciiString>(AsciiString("texture"))->GetValue()._GetPtr(), "tex");
+    EXPECT_STREQ(c->GetPropertyMap().GetProperty<AsciiString>(AsciiString("text"))->GetValue()._GetPtr(),
+                 "words");
+    EXPECT_STREQ(c->GetPropertyMap().GetProperty<AsciiString>(AsciiString("texture"))->GetValue()._GetPtr(),
+                 "tex");
     DestroyEntity(c);
 }
 

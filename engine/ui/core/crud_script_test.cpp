@@ -83,6 +83,10 @@ TEST_F(ScriptTest, FlowFollowsTheVerdicts)
         // Verdicts beyond 2 suppress callbacks; "else" clears them, "endif" does not.
         {{"A", "B", "endif", "C", "else", "D"}, {{"A", 7}, {"B", 0}, {"C", 0}, {"D", 0}}, true, {"A", "D"}},
         {{"exit"}, {}, false, {}},
+        {{"Check", "A", "else", "B", "endif", "C"},
+         {{"Check", 1}, {"A", 0}, {"B", 0}, {"C", 0}},
+         true,
+         {"Check", "B", "C"}},
     };
     for (const Case& c : cases)
     {
@@ -123,7 +127,8 @@ TEST_F(ScriptTest, AScriptDestroyedByItsOwnCallbackStopsAndFails)
     UIEventBase* event = new UIEventBase();
     Fill(*event->GetOrCreateScript(), {"Kill", "After"});
     calls.verdicts = {{"Kill", 0}, {"After", 0}};
-    calls.action = [&](const std::string& name) {
+    calls.action = [&](const std::string& name)
+    {
         if (name == "Kill")
             delete event;
     };
@@ -139,7 +144,8 @@ TEST_F(ScriptTest, AComponentDestroyedByItsOwnScriptIsDeferredAndTheCallFails)
     UIEventBase event(component);
     Fill(*event.GetOrCreateScript(), {"Destroy", "After"});
     calls.verdicts = {{"Destroy", 0}, {"After", 0}};
-    calls.action = [&](const std::string& name) {
+    calls.action = [&](const std::string& name)
+    {
         if (name == "Destroy")
         {
             EXPECT_TRUE(GameCore::Internal::ShouldDeferEntityDeletes());

@@ -8,6 +8,7 @@
 #include "engine/ui/core/entity_exclusive_list.h"
 #include "engine/ui/core/entity_header.h"
 #include "engine/ui/core/entity_weak_ptr.h"
+#include "engine/ui/core/game_core_editor_tool.h"
 #include "engine/ui/core/id_string.h"
 #include "engine/ui/core/property_map.h"
 
@@ -52,11 +53,7 @@ enum QuickButton : int
 
 namespace Tools
 {
-class IGameCoreEditorTool
-{
-public:
-    virtual ~IGameCoreEditorTool() = default;
-};
+class IGameCoreEditorTool;
 } // namespace Tools
 
 // The base of every run-time entity of the user interface and the bundles. Children are kept three

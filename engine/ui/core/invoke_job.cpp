@@ -32,7 +32,8 @@ void InvokeJob::InvokeOnFinished(InvokeJobEventParameters& parameters)
         m_onFinished(parameters);
 }
 
-SmartPtr<InvokeJob> InvokeAsync(const InvokeJob::Work& work, const InvokeJob::Finished& onFinished, WorkGroup* group)
+SmartPtr<InvokeJob> InvokeAsync(const InvokeJob::Work& work, const InvokeJob::Finished& onFinished,
+                                WorkGroup* group)
 {
     SmartPtr<InvokeJob> job(new InvokeJob(work, onFinished));
     WorkGroup* target = group ? group : WorkGroup::GetInstance();

@@ -16,7 +16,8 @@ LatticeProjectConfiguration::~LatticeProjectConfiguration()
     ClearSkuDefinitions();
 }
 
-int LatticeProjectConfiguration::LoadFromFile(const char* fileName, LatticeProjectConfiguration& configuration)
+int LatticeProjectConfiguration::LoadFromFile(const char* fileName,
+                                              LatticeProjectConfiguration& configuration)
 {
     const Reader reader = s_reader.load(std::memory_order_acquire);
     if (reader == nullptr)
@@ -59,8 +60,9 @@ void LatticeProjectConfiguration::Set(const LatticeProjectConfiguration& other)
     for (const auto& entry : other.m_skuDefinitions)
     {
         const SkuDefinition* source = entry.second;
-        m_skuDefinitions[entry.first] = new SkuDefinition(source->GetName(), source->GetFallbackName(),
-                                                          source->GetViewportWidth(), source->GetViewportHeight());
+        m_skuDefinitions[entry.first] =
+            new SkuDefinition(source->GetName(), source->GetFallbackName(), source->GetViewportWidth(),
+                              source->GetViewportHeight());
     }
     m_workspaceWidth = other.m_workspaceWidth;
     m_workspaceHeight = other.m_workspaceHeight;

@@ -55,7 +55,8 @@ class LatticeProjectConfiguration
 {
 public:
     using SkuName = Lattice::Internal::IDString<Lattice::Internal::IDStringTableDefault>;
-    using SkuMap = Lattice::UIIDStringValueMapCaseInsensitive<SkuDefinition*, Lattice::Internal::IDStringTableDefault>;
+    using SkuMap =
+        Lattice::UIIDStringValueMapCaseInsensitive<SkuDefinition*, Lattice::Internal::IDStringTableDefault>;
     using LayerMap =
         Lattice::UIIDStringValueMapCaseInsensitive<LayerDefinition, Lattice::Internal::IDStringTableDefault>;
     using Reader = int (*)(const char* fileName, LatticeProjectConfiguration& configuration);

@@ -13,8 +13,10 @@ public:
     static const SkuDefinition None;
 
     SkuDefinition() = default;
-    SkuDefinition(const AsciiString& name, const AsciiString& fallbackName, int viewportWidth, int viewportHeight)
-        : m_name(name), m_fallbackName(fallbackName), m_viewportWidth(viewportWidth), m_viewportHeight(viewportHeight)
+    SkuDefinition(const AsciiString& name, const AsciiString& fallbackName, int viewportWidth,
+                  int viewportHeight)
+        : m_name(name), m_fallbackName(fallbackName), m_viewportWidth(viewportWidth),
+          m_viewportHeight(viewportHeight)
     {
     }
 

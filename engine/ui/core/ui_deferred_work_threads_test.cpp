@@ -40,14 +40,18 @@ TEST(UIDeferredWork, InvokeLaterFromFourWorkersRunsOnTheMainThreadInEachThreadsO
     std::vector<std::thread> threads;
     for (int t = 0; t < c_threads; ++t)
     {
-        threads.emplace_back([&, t] {
-            for (int i = 0; i < c_calls; ++i)
-                work.InvokeLater(Bind([&, t, i] {
-                    if (std::this_thread::get_id() != mainThread)
-                        ++offMain;
-                    seen[t].push_back(i);
-                }));
-        });
+        threads.emplace_back(
+            [&, t]
+            {
+                for (int i = 0; i < c_calls; ++i)
+                    work.InvokeLater(Bind(
+                        [&, t, i]
+                        {
+                            if (std::this_thread::get_id() != mainThread)
+                                ++offMain;
+                            seen[t].push_back(i);
+                        }));
+            });
     }
     // Updates run while the workers queue.
     while (true)
@@ -76,7 +80,8 @@ TEST(UIDeferredWork, ASelfRequeuingCallRunsSixteenTimesAnUpdateAndGoesOnInTheNex
     UIDeferredWork work;
     int runs = 0;
     std::function<void()> body;
-    body = [&] {
+    body = [&]
+    {
         ++runs;
         if (runs < 40)
             work.InvokeLater(Bind(body));
@@ -100,15 +105,16 @@ TEST(UIDeferredWork, ATemporaryEventStillWaitingAtTheLimitIsHeldBackNotDeleted)
     int ran = 0;
     // Each event queues the next: the seventeenth is still queued when the deferred pass stops.
     std::function<bool()> action;
-    action = [&] {
+    action = [&]
+    {
         ++ran;
         if (ran < 17)
             work.AddTemporaryEventToQueue(new UIDeferredEvent(
                 UIDeferredEvent::Action(std::function<bool()>(action), &std::function<bool()>::operator())));
         return true;
     };
-    work.AddTemporaryEventToQueue(
-        new UIDeferredEvent(UIDeferredEvent::Action(std::function<bool()>(action), &std::function<bool()>::operator())));
+    work.AddTemporaryEventToQueue(new UIDeferredEvent(
+        UIDeferredEvent::Action(std::function<bool()>(action), &std::function<bool()>::operator())));
     work.RunScenePasses();
     EXPECT_EQ(ran, 16);
     EXPECT_EQ(work.GetPendingTemporaryEventCount(), 1u);
@@ -139,7 +145,8 @@ TEST_F(InvokeAsyncTest, CompletesInALaterUpdateAfterTheCallerDroppedItsJob)
     bool finishedOnMain = false;
     Async::InvokeJob* returned = nullptr;
     Async::InvokeJob* reported = nullptr;
-    std::function<void(Async::InvokeJobEventParameters&)> onFinished = [&](Async::InvokeJobEventParameters& p) {
+    std::function<void(Async::InvokeJobEventParameters&)> onFinished = [&](Async::InvokeJobEventParameters& p)
+    {
         finished = true;
         finishedOnMain = std::this_thread::get_id() == mainThread;
         reported = p.job.GetPtr();
@@ -147,7 +154,8 @@ TEST_F(InvokeAsyncTest, CompletesInALaterUpdateAfterTheCallerDroppedItsJob)
     {
         SmartPtr<Async::InvokeJob> job = Async::InvokeAsync(
             Bind([&] { worked = true; }),
-            Async::InvokeJob::Finished(onFinished, &std::function<void(Async::InvokeJobEventParameters&)>::operator()),
+            Async::InvokeJob::Finished(onFinished,
+                                       &std::function<void(Async::InvokeJobEventParameters&)>::operator()),
             &m_group);
         returned = job.GetPtr();
     }
@@ -171,17 +179,19 @@ TEST_F(InvokeAsyncTest, ACompletionAfterShutdownIsDroppedHarmlessly)
     {
         UIDeferredWork work;
         SetInvokeLaterTarget(&work);
-        std::function<void(Async::InvokeJobEventParameters&)> onFinished = [&](Async::InvokeJobEventParameters&) {
-            finished = true;
-        };
+        std::function<void(Async::InvokeJobEventParameters&)> onFinished =
+            [&](Async::InvokeJobEventParameters&) { finished = true; };
         // The manager shuts down before the work runs.
         std::atomic<bool> release{false};
         job = Async::InvokeAsync(
-            Bind([&] {
-                while (!release.load())
-                    std::this_thread::yield();
-            }),
-            Async::InvokeJob::Finished(onFinished, &std::function<void(Async::InvokeJobEventParameters&)>::operator()),
+            Bind(
+                [&]
+                {
+                    while (!release.load())
+                        std::this_thread::yield();
+                }),
+            Async::InvokeJob::Finished(onFinished,
+                                       &std::function<void(Async::InvokeJobEventParameters&)>::operator()),
             &m_group);
         SetInvokeLaterTarget(nullptr);
         release = true;
@@ -196,12 +206,12 @@ TEST(InvokeAsync, AnEmptyWorkDelegateStillPostsItsCompletion)
     UIDeferredWork work;
     SetInvokeLaterTarget(&work);
     bool finished = false;
-    std::function<void(Async::InvokeJobEventParameters&)> onFinished = [&](Async::InvokeJobEventParameters&) {
-        finished = true;
-    };
+    std::function<void(Async::InvokeJobEventParameters&)> onFinished = [&](Async::InvokeJobEventParameters&)
+    { finished = true; };
     SmartPtr<Async::InvokeJob> job(new Async::InvokeJob(
         Async::InvokeJob::Work(),
-        Async::InvokeJob::Finished(onFinished, &std::function<void(Async::InvokeJobEventParameters&)>::operator())));
+        Async::InvokeJob::Finished(onFinished,
+                                   &std::function<void(Async::InvokeJobEventParameters&)>::operator())));
     job->WaitUntilDone();
     EXPECT_FALSE(finished);
     work.RunInvokeLater();

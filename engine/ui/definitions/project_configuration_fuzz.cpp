@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Plinth::LatticeProjectConfiguration configuration;
-    Plinth::LatticeProjectConfigurationXml::LoadFromMemory(reinterpret_cast<const char*>(data), size, configuration);
+    Plinth::LatticeProjectConfigurationXml::LoadFromMemory(reinterpret_cast<const char*>(data), size,
+                                                           configuration);
     Plinth::LatticeProjectConfiguration copy;
     copy.Set(configuration);
     return 0;

@@ -192,7 +192,8 @@ int ParseSkuDefinition(const TiXmlElement* element, LatticeProjectConfiguration&
     }
     if (!IsNonBlank(name) || !IsNonBlank(width) || !IsNonBlank(height))
         return -1;
-    configuration.SetSkuDefinition(new SkuDefinition(AsciiString(name), AsciiString(fallback ? fallback : "~default"),
+    configuration.SetSkuDefinition(new SkuDefinition(AsciiString(name),
+                                                     AsciiString(fallback ? fallback : "~default"),
                                                      LeadingInteger(width), LeadingInteger(height)));
     return 0;
 }

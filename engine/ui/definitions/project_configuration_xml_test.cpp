@@ -42,7 +42,8 @@ TEST(ProjectConfiguration, SmallDocumentsGiveTheirResults)
     };
     const Case cases[] = {
         {"empty root keeps every default", "<lattice/>", 0,
-         [](const LatticeProjectConfiguration& c) {
+         [](const LatticeProjectConfiguration& c)
+         {
              EXPECT_EQ(Str(c.m_rootPath), "UI");
              EXPECT_EQ(Str(c.m_primarySkuName), "~base");
              EXPECT_EQ(c.m_workspaceWidth, 480);
@@ -61,7 +62,8 @@ TEST(ProjectConfiguration, SmallDocumentsGiveTheirResults)
          "<r><projectinfo><name>N</name><rootPath>p</rootPath><workspaceWidth>0</workspaceWidth>"
          "<workspaceHeight/></projectinfo></r>",
          0,
-         [](const LatticeProjectConfiguration& c) {
+         [](const LatticeProjectConfiguration& c)
+         {
              EXPECT_EQ(Str(c.m_projectName), "N");
              EXPECT_EQ(Str(c.m_rootPath), "p");
              EXPECT_EQ(c.m_workspaceWidth, 480);
@@ -71,12 +73,14 @@ TEST(ProjectConfiguration, SmallDocumentsGiveTheirResults)
          "<r><skulayout><skuDefinition><name>~a</name><viewportWidth>1</viewportWidth></skuDefinition>"
          "</skulayout><projectinfo><name>N</name><rootPath>p</rootPath></projectinfo></r>",
          -1,
-         [](const LatticeProjectConfiguration& c) {
+         [](const LatticeProjectConfiguration& c)
+         {
              EXPECT_TRUE(c.m_skuDefinitions.empty());
              EXPECT_EQ(Str(c.m_rootPath), "UI");
          }},
-        {"a blank SKU name", "<r><skulayout><skuDefinition><name> \n</name><viewportWidth>1</viewportWidth>"
-                             "<viewportHeight>1</viewportHeight></skuDefinition></skulayout></r>",
+        {"a blank SKU name",
+         "<r><skulayout><skuDefinition><name> \n</name><viewportWidth>1</viewportWidth>"
+         "<viewportHeight>1</viewportHeight></skuDefinition></skulayout></r>",
          -1, nullptr},
         {"SKU names differing in case replace each other",
          "<r><skulayout>"
@@ -87,7 +91,8 @@ TEST(ProjectConfiguration, SmallDocumentsGiveTheirResults)
          "<skuDefinition><name>~TAB</name><fallback>~b</fallback><viewportWidth>3</viewportWidth>"
          "<viewportHeight>4</viewportHeight></skuDefinition></skulayout></r>",
          0,
-         [](const LatticeProjectConfiguration& c) {
+         [](const LatticeProjectConfiguration& c)
+         {
              EXPECT_EQ(SkuNames(c), (std::vector<std::string>{"~TAB", "~b"}));
              const SkuDefinition* tab = c.m_skuDefinitions.begin()->second;
              EXPECT_EQ(Str(tab->GetFallbackName()), "~b");
@@ -100,17 +105,20 @@ TEST(ProjectConfiguration, SmallDocumentsGiveTheirResults)
          "<r><LAYERS><layer><name>Top</name><number>3</number></layer><layer><name>x</name><number>4</number>"
          "</layer><layer><name>top</name><number>5</number></layer></LAYERS></r>",
          0,
-         [](const LatticeProjectConfiguration& c) {
+         [](const LatticeProjectConfiguration& c)
+         {
              ASSERT_EQ(c.m_layers.size(), 2u);
              EXPECT_EQ(c.m_layers.begin()->second.number, 5);
              EXPECT_EQ(Str(c.m_layers.begin()->second.name), "top");
          }},
         {"layer flags: empty is set, other text is not",
          "<r><layers><layer><name>a</name><number>2</number><default/><rendertarget>yes</rendertarget>"
-         "<depthTest>TRUE</depthTest></layer><layer><name>b</name><number>3</number><default>no</default></layer>"
+         "<depthTest>TRUE</depthTest></layer><layer><name>b</name><number>3</number><default>no</default></"
+         "layer>"
          "<layer><name>c</name><number/></layer></layers></r>",
          0,
-         [](const LatticeProjectConfiguration& c) {
+         [](const LatticeProjectConfiguration& c)
+         {
              const LayerDefinition& a = c.m_layers.begin()->second;
              EXPECT_EQ(a.isDefault, 1);
              EXPECT_EQ(a.renderTarget, 0);
@@ -122,15 +130,18 @@ TEST(ProjectConfiguration, SmallDocumentsGiveTheirResults)
         {"a layer without name", "<r><layers><layer><number>1</number></layer></layers></r>", -1, nullptr},
         {"colours, fonts, tables, languages and overrides",
          "<r><colourmappings><mapping name=\"red\" value=\"255,0,0,255\"/><mapping name=\"\" value=\"1\"/>"
-         "</colourmappings><fonts><font path=\"a.fnt\"/><font/><font path=\"b.fnt\" default=\"TRUE\"/></fonts>"
+         "</colourmappings><fonts><font path=\"a.fnt\"/><font/><font path=\"b.fnt\" "
+         "default=\"TRUE\"/></fonts>"
          "<stringtables><stringtable default=\"true\">Main</stringtable><stringtable/><rootpath>st</rootpath>"
          "</stringtables><languagemappings><mapping><deviceLanguage>fr</deviceLanguage>"
-         "<languageSuffix>French</languageSuffix><default/></mapping><mapping><deviceLanguage>de</deviceLanguage>"
+         "<languageSuffix>French</languageSuffix><default/></mapping><mapping><deviceLanguage>de</"
+         "deviceLanguage>"
          "</mapping></languagemappings><propertyOverrides><propertyOverride component=\"ComponentText\" "
          "name=\"fontSize\" value=\"12\"/><propertyOverride component=\"X\" name=\"y\"/></propertyOverrides>"
          "<heatmaps/></r>",
          0,
-         [](const LatticeProjectConfiguration& c) {
+         [](const LatticeProjectConfiguration& c)
+         {
              ASSERT_EQ(c.m_colourMappings.size(), 1u);
              EXPECT_EQ(c.m_colourMappings.begin()->second.PlatformColour(), 0xFFFF0000u);
              EXPECT_EQ(c.m_fonts.size(), 2u);

@@ -7,8 +7,9 @@
 
 namespace Plinth
 {
-UICallbackParamTypes::UICallbackParamTypes(unsigned int optionalCount, const AsciiString& t1, const AsciiString& t2,
-                                           const AsciiString& t3, const AsciiString& t4, const AsciiString& t5,
+UICallbackParamTypes::UICallbackParamTypes(unsigned int optionalCount, const AsciiString& t1,
+                                           const AsciiString& t2, const AsciiString& t3,
+                                           const AsciiString& t4, const AsciiString& t5,
                                            const AsciiString& t6, const AsciiString& t7)
     : m_optional(optionalCount)
 {

@@ -127,9 +127,9 @@ TEST(UICallbackCustom, BoolArgumentsConvert)
         const char* text;
         bool value;
     };
-    for (const Case& c : {Case{"true", true}, Case{"TRUE", true}, Case{"tRuE", true}, Case{"1", true},
-                          Case{"", false}, Case{"yes", false}, Case{"0", false}, Case{"true ", false},
-                          Case{"11", false}})
+    for (const Case& c :
+         {Case{"true", true}, Case{"TRUE", true}, Case{"tRuE", true}, Case{"1", true}, Case{"", false},
+          Case{"yes", false}, Case{"0", false}, Case{"true ", false}, Case{"11", false}})
     {
         g_seen = Seen();
         EXPECT_EQ(callback.Call(nullptr, Args({c.text})), 0u);
@@ -273,7 +273,8 @@ TEST_F(CallbackScene, AScreensCallbackWinsAndCountsOutsideTheSignatureAbort)
     EXPECT_EQ(Lattice::UICallbackRegistry::TriggerUICallback(button, answer, {}), 5u);
     EXPECT_EQ(Lattice::UICallbackRegistry::TriggerUICallback(loose, answer, {}), 7u);
     EXPECT_EQ(Lattice::UICallbackRegistry::TriggerUICallback(button, answer, Args({"x"})), 2u);
-    EXPECT_EQ(Lattice::UICallbackRegistry::TriggerUICallback(button, UIEventCommand::Name(AsciiString("answer")), {}),
+    EXPECT_EQ(Lattice::UICallbackRegistry::TriggerUICallback(button,
+                                                             UIEventCommand::Name(AsciiString("answer")), {}),
               2u);
 
     auto* flag = new BoolCallback(AsciiString("Flag"), BoolCallback::DelegateType(&OnBool));
@@ -319,9 +320,11 @@ TEST(UICallbackList, TheFirstOfANameStaysAndARefusedOneStaysTheCallers)
         Lattice::UICallbackList list;
         list.SetAddedEvent(Lattice::UICallbackList::ListEvent(&listener, &Listener::Added));
         list.SetClearedEvent(Lattice::UICallbackList::ClearedEvent(&listener, &Listener::Cleared));
-        NothingCallback* first = new NothingCallback(AsciiString("Go"), NothingCallback::DelegateType(&Answer5));
+        NothingCallback* first =
+            new NothingCallback(AsciiString("Go"), NothingCallback::DelegateType(&Answer5));
         NothingCallback second(AsciiString("Go"), NothingCallback::DelegateType(&Answer7));
-        NothingCallback* other = new NothingCallback(AsciiString("go"), NothingCallback::DelegateType(&Answer7));
+        NothingCallback* other =
+            new NothingCallback(AsciiString("go"), NothingCallback::DelegateType(&Answer7));
         EXPECT_TRUE(list.AddUICallback(first));
         EXPECT_FALSE(list.AddUICallback(&second));
         EXPECT_TRUE(list.AddUICallback(other));

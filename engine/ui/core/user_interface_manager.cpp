@@ -1,0 +1,322 @@
+#include "engine/ui/core/user_interface_manager.h"
+
+#include "engine/ui/core/component.h"
+#include "engine/ui/core/crud_script.h"
+#include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/scene_root.h"
+#include "engine/ui/core/ui_scene.h"
+
+#include <algorithm>
+
+namespace Plinth
+{
+int UserInterfaceManager::s_instanceValid = 0;
+
+namespace
+{
+UserInterfaceManager* s_current = nullptr;
+
+bool ManagerDefersDeletes()
+{
+    return s_current != nullptr && s_current->GetShouldDeferComponentDeletes();
+}
+
+unsigned int ManagerTrigger(Component* caller, const UIEventCommand::Name& name,
+                            const UIEventCommand::Params& params)
+{
+    if (s_current == nullptr)
+        return 2;
+    return s_current->TriggerUICallback(caller, name, params);
+}
+} // namespace
+
+UserInterfaceManager* UserInterfaceManager::GetCurrent()
+{
+    return s_instanceValid == 1 ? s_current : nullptr;
+}
+
+UserInterfaceManager& UserInterfaceManager::GetInstance()
+{
+    static UserInterfaceManager s_instance;
+    return s_instance;
+}
+
+UserInterfaceManager::UserInterfaceManager()
+{
+    // Until Init knows the viewport, the projection is that of a 480 x 640 one.
+    BuildProjection(480.0f, 640.0f);
+    m_touchInfos.resize(16);
+    for (size_t i = 0; i < m_touchInfos.size(); ++i)
+        m_touchInfos[i].index = static_cast<int>(i);
+    m_defaultSku = new SkuDefinition(AsciiString("~default"), AsciiString("!NULL!"), -1, -1);
+    s_current = this;
+    Lattice::SetInvokeLaterTarget(&m_deferredWork);
+    Lattice::SetManagerDeferComponentDeletesQuery(&ManagerDefersDeletes);
+    s_instanceValid = 1;
+}
+
+UserInterfaceManager::~UserInterfaceManager()
+{
+    if (s_instanceValid == 1 && s_current == this)
+        DestroyInternal();
+    if (s_current == this)
+        s_current = nullptr;
+}
+
+int UserInterfaceManager::Init(const char* projectFile, const AsciiString& skuName)
+{
+    LatticeProjectConfiguration configuration;
+    const int result = LatticeProjectConfiguration::LoadFromFile(projectFile, configuration);
+    if (result != 0)
+        return result;
+    Init(configuration, skuName);
+    return 0;
+}
+
+void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration, const AsciiString& skuName)
+{
+    if (m_initialised == 1)
+        return;
+    m_configuration.Set(configuration);
+    m_currentSku = TryGetSkuDefinition(skuName);
+    m_primarySku = TryGetSkuDefinition(m_configuration.m_primarySkuName);
+
+    // All indices are -1 after reading, so the stable sort keeps the file's order.
+    std::vector<SkuDefinition*> skus;
+    for (auto& entry : m_configuration.m_skuDefinitions)
+        skus.push_back(entry.second);
+    std::stable_sort(skus.begin(), skus.end(),
+                     [](const SkuDefinition* a, const SkuDefinition* b) {
+                         return static_cast<unsigned int>(a->GetSortedIndex()) <
+                                static_cast<unsigned int>(b->GetSortedIndex());
+                     });
+    int index = 0;
+    for (SkuDefinition* sku : skus)
+    {
+        sku->SetSortedIndex(index++);
+        sku->SetFallback(TryGetSkuDefinition(sku->GetFallbackName()));
+    }
+
+    GameCore::RegisterEntityTypes();
+
+    if (m_viewportSize[0] <= 0.0f || m_viewportSize[1] <= 0.0f)
+    {
+        m_viewportSize[0] = static_cast<float>(m_configuration.m_workspaceWidth);
+        m_viewportSize[1] = static_cast<float>(m_configuration.m_workspaceHeight);
+    }
+    const float w = m_viewportSize[0];
+    const float h = m_viewportSize[1];
+    m_screenSafeZoneBounds[0] = w * m_screenSafeZoneMargins[0];
+    m_screenSafeZoneBounds[1] = h * m_screenSafeZoneMargins[1];
+    m_screenSafeZoneBounds[2] = w * (1.0f - m_screenSafeZoneMargins[2]);
+    m_screenSafeZoneBounds[3] = h * (1.0f - m_screenSafeZoneMargins[3]);
+    BuildProjection(w, h);
+
+    // The "Component" type stands in for the template clone until templates exist.
+    m_rootComponent = GameCore::CreateEntity<Component>();
+    GameCore::EntityHeader* header = m_rootComponent->GetEditorHeader();
+    header->m_editorId = 1;
+    header->m_value2 = 1;
+    m_rootComponent->SetId(
+        AsciiString(GameCore::SceneRootType::ToRootNodeIdString(GameCore::SceneRootType::Screen).c_str()));
+    m_rootComponent->UpdateCachedParentEnabled();
+    Lattice::SetSceneRoot(m_rootComponent);
+
+    m_inputScale[0] = w;
+    m_inputScale[1] = h;
+    CalculateAndSetFontScale();
+    Lattice::SetUICallbackTrigger(&ManagerTrigger);
+    m_initialised = 1;
+}
+
+void UserInterfaceManager::BuildProjection(float width, float height)
+{
+    m_projectionMatrix = _Matrix44<float>();
+    float* m = m_projectionMatrix.m;
+    m[0] = 2.0f / width;
+    m[5] = -2.0f / height;
+    m[10] = 1.0f / 1001.0f;
+    m[14] = 1.0f / 1001.0f;
+    m[12] = -1.0f;
+    m[13] = 1.0f;
+    m[15] = 1.0f;
+}
+
+void UserInterfaceManager::SetViewportSize(float width, float height)
+{
+    m_viewportSize[0] = width;
+    m_viewportSize[1] = height;
+}
+
+void UserInterfaceManager::SetScreenSafeZoneMargins(float left, float top, float right, float bottom)
+{
+    m_screenSafeZoneMargins[0] = left;
+    m_screenSafeZoneMargins[1] = top;
+    m_screenSafeZoneMargins[2] = right;
+    m_screenSafeZoneMargins[3] = bottom;
+}
+
+void UserInterfaceManager::GetWorkspaceSize(float& width, float& height) const
+{
+    width = static_cast<float>(m_configuration.m_workspaceWidth);
+    height = static_cast<float>(m_configuration.m_workspaceHeight);
+}
+
+float UserInterfaceManager::CalculateAndSetFontScale()
+{
+    float workspaceWidth = 0.0f;
+    float workspaceHeight = 0.0f;
+    GetWorkspaceSize(workspaceWidth, workspaceHeight);
+    const float safeWidth = m_screenSafeZoneBounds[2] - m_screenSafeZoneBounds[0];
+    const float safeHeight = m_screenSafeZoneBounds[3] - m_screenSafeZoneBounds[1];
+    float scale = std::min(safeWidth / workspaceWidth, safeHeight / workspaceHeight);
+    if (scale <= 1.0f)
+        scale = 1.0f;
+    else if (scale >= 4.0f)
+        scale = 4.0f;
+    // The font library above takes it from here when it draws.
+    m_fontScale = scale;
+    return scale;
+}
+
+const SkuDefinition* UserInterfaceManager::TryGetSkuDefinition(const AsciiString& name) const
+{
+    static const AsciiString s_default("~default");
+    if (name.EqualsI(s_default))
+        return m_defaultSku;
+    for (const auto& entry : m_configuration.m_skuDefinitions)
+    {
+        if (entry.second->GetName().EqualsI(name))
+            return entry.second;
+    }
+    return nullptr;
+}
+
+const SkuDefinition& UserInterfaceManager::GetSkuDefinition(const AsciiString& name) const
+{
+    const SkuDefinition* sku = TryGetSkuDefinition(name);
+    return sku ? *sku : SkuDefinition::None;
+}
+
+UITouchInfo* UserInterfaceManager::GetTouchInfo(uint32_t touchId)
+{
+    for (size_t i = m_touchInfos.size(); i-- > 0;)
+    {
+        if (m_touchInfos[i].touchId == touchId)
+            return &m_touchInfos[i];
+    }
+    return nullptr;
+}
+
+UITouchInfo* UserInterfaceManager::GetOrCreateTouchInfo(uint32_t touchId)
+{
+    if (UITouchInfo* existing = GetTouchInfo(touchId))
+        return existing;
+    for (size_t i = 0; i < m_touchInfos.size(); ++i)
+    {
+        UITouchInfo& record = m_touchInfos[i];
+        if (record.touchId == 0 || record.state != 1)
+        {
+            // The previous position keeps its value: it is written when the touch goes down.
+            const float previous[2] = {record.previousPosition[0], record.previousPosition[1]};
+            record = UITouchInfo();
+            record.previousPosition[0] = previous[0];
+            record.previousPosition[1] = previous[1];
+            record.index = static_cast<int>(i);
+            record.touchId = touchId;
+            return &record;
+        }
+    }
+    UITouchInfo record;
+    record.index = static_cast<int>(m_touchInfos.size());
+    record.touchId = touchId;
+    m_touchInfos.push_back(record);
+    return &m_touchInfos.back();
+}
+
+void UserInterfaceManager::ComponentDeleting(Component* component)
+{
+    m_deferredWork.ForgetComponent(component);
+    for (UITouchInfo& record : m_touchInfos)
+    {
+        if (record.owner == component)
+            record.owner = nullptr;
+    }
+}
+
+bool UserInterfaceManager::AddUICallback(UICallback* callback)
+{
+    if (!Lattice::UICallbackRegistry::GetInstance().AddUICallback(callback))
+        return false;
+    OnUICallbackAdded(callback);
+    return true;
+}
+
+unsigned int UserInterfaceManager::TriggerUICallback(Component* caller, const UIEventCommand::Name& name,
+                                                     const UIEventCommand::Params& params)
+{
+    const int saved = m_triggeringCallback;
+    m_triggeringCallback = 1;
+    const unsigned int verdict = Lattice::UICallbackRegistry::TriggerUICallback(caller, name, params);
+    m_triggeringCallback = saved;
+    return verdict;
+}
+
+bool UserInterfaceManager::GetShouldDeferComponentDeletes() const
+{
+    return m_triggeringCallback == 1 || m_updatingScene == 1;
+}
+
+void UserInterfaceManager::DestroyInternal()
+{
+    s_instanceValid = 0;
+    // Completions arriving from workers from now on are dropped before they reach this manager.
+    Lattice::SetInvokeLaterTarget(nullptr);
+    if (Lattice::GetUICallbackTrigger() == &ManagerTrigger)
+        Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
+    // Queued events are dropped unrun; the temporary ones are deleted.
+    m_deferredWork.Clear();
+    if (m_rootComponent)
+    {
+        Lattice::SetSceneRoot(nullptr);
+        Component* root = m_rootComponent;
+        m_rootComponent = nullptr;
+        GameCore::DestroyEntity(root);
+    }
+    Lattice::UICallbackRegistry::GetInstance().Clear();
+    delete m_defaultSku;
+    m_defaultSku = nullptr;
+    m_currentSku = nullptr;
+    m_primarySku = nullptr;
+}
+
+namespace Lattice
+{
+const char* ChooseStartupSkuName(bool tabletResolution, float windowWidthPoints)
+{
+    if (tabletResolution)
+        return "~iPad";
+    return windowWidthPoints > 480.0f ? "~iPhone5" : "~base";
+}
+
+UserInterfaceManager& GetManager()
+{
+    return UserInterfaceManager::GetInstance();
+}
+
+bool IsManagerValid()
+{
+    return UserInterfaceManager::IsInstanceValid();
+}
+
+const SkuDefinition* GetCurrentSku()
+{
+    return IsManagerValid() ? GetManager().GetCurrentSkuDefinition() : nullptr;
+}
+
+const SkuDefinition* GetSkuFallback(const SkuDefinition* sku)
+{
+    return sku ? sku->GetFallback() : nullptr;
+}
+} // namespace Lattice
+} // namespace Plinth

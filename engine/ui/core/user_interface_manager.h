@@ -1,0 +1,161 @@
+#pragma once
+
+#include "engine/core/matrix.h"
+#include "engine/core/smart_ptr.h"
+#include "engine/ui/core/invoke_job.h"
+#include "engine/ui/core/lattice_project_configuration.h"
+#include "engine/ui/core/ui_callback.h"
+#include "engine/ui/core/ui_deferred_work.h"
+#include "engine/ui/core/ui_message.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace Plinth
+{
+class Component;
+
+// One touch as the manager keeps it.
+struct UITouchInfo
+{
+    int index = 0;
+    uint32_t touchId = 0;
+    int state = 0; // 1 while pressed
+    float position[2] = {0.0f, 0.0f};
+    uint64_t startTime = 0;
+    float startPosition[2] = {0.0f, 0.0f};
+    int reserved = 0;
+    Component* owner = nullptr;
+    float previousPosition[2] = {0.0f, 0.0f};
+};
+
+// The one object that runs the user interface: the root of the screens, the project configuration
+// with its SKUs, the touch records, the deferred work and the script callbacks. What later work
+// adds (string tables, templates, textures, effects, draw layers, debugger, heat maps, sounds) is
+// left out of Init until its parts exist.
+class UserInterfaceManager
+{
+public:
+    static UserInterfaceManager& GetInstance();
+    static bool IsInstanceValid() { return s_instanceValid == 1; }
+    // The manager that is running, without making one: null before it exists and after shutdown.
+    static UserInterfaceManager* GetCurrent();
+
+    UserInterfaceManager();
+    virtual ~UserInterfaceManager();
+    UserInterfaceManager(const UserInterfaceManager&) = delete;
+    UserInterfaceManager& operator=(const UserInterfaceManager&) = delete;
+
+    // 0 when the project file was read and the manager initialised, else the reader's code.
+    int Init(const char* projectFile, const AsciiString& skuName);
+    // Does nothing once initialised.
+    virtual void Init(const LatticeProjectConfiguration& configuration, const AsciiString& skuName);
+    virtual void Destroy() { DestroyInternal(); }
+    bool IsInitialised() const { return m_initialised == 1; }
+
+    // SKUs.
+    const SkuDefinition* TryGetSkuDefinition(const AsciiString& name) const;
+    const SkuDefinition& GetSkuDefinition(const AsciiString& name) const;
+    bool SkuExists(const AsciiString& name) const { return TryGetSkuDefinition(name) != nullptr; }
+    const SkuDefinition* GetCurrentSkuDefinition() const { return m_currentSku; }
+    const SkuDefinition* GetPrimarySkuDefinition() const { return m_primarySku; }
+    const SkuDefinition* GetDefaultSkuDefinition() const { return m_defaultSku; }
+    const LatticeProjectConfiguration& GetConfiguration() const { return m_configuration; }
+
+    // The viewport the projection is built for; the display sets it before Init (the workspace size
+    // stands in until it does).
+    void SetViewportSize(float width, float height);
+    const _Matrix44<float>& GetProjectionMatrix() const { return m_projectionMatrix; }
+    void GetWorkspaceSize(float& width, float& height) const;
+    void SetScreenSafeZoneMargins(float left, float top, float right, float bottom);
+    const float* GetScreenSafeZoneBounds() const { return m_screenSafeZoneBounds; }
+    const float* GetInputScale() const { return m_inputScale; }
+    // The scale the fonts take: the safe zone over the workspace, between 1 and 4.
+    float CalculateAndSetFontScale();
+    float GetFontScale() const { return m_fontScale; }
+
+    Component* GetRootComponent() const { return m_rootComponent; }
+
+    // Touches.
+    UITouchInfo* GetOrCreateTouchInfo(uint32_t touchId);
+    UITouchInfo* GetTouchInfo(uint32_t touchId);
+    size_t GetTouchInfoCount() const { return m_touchInfos.size(); }
+    // Set from every primary-pointer event; the captured pointer is 0 when none is.
+    const float* GetCursorPosition() const { return m_cursorPosition; }
+    void SetCursorPosition(float x, float y)
+    {
+        m_cursorPosition[0] = x;
+        m_cursorPosition[1] = y;
+    }
+    uint32_t GetCapturedPointerId() const { return m_capturedPointerId; }
+    void SetCapturedPointerId(uint32_t id) { m_capturedPointerId = id; }
+
+    // Deferred work.
+    void AddScriptEventToQueue(Component* component, Lattice::CRUDScript* script)
+    {
+        m_deferredWork.AddScriptEventToQueue(component, script);
+    }
+    void AddEventToQueue(UIEventBase* event) { m_deferredWork.AddEventToQueue(event); }
+    void AddTemporaryEventToQueue(UIDeferredEvent* event) { m_deferredWork.AddTemporaryEventToQueue(event); }
+    void InvokeLater(const Delegate<void()>& call) { m_deferredWork.InvokeLater(call); }
+    SmartPtr<Lattice::Async::InvokeJob> InvokeAsync(const Lattice::Async::InvokeJob::Work& work,
+                                                    const Lattice::Async::InvokeJob::Finished& onFinished)
+    {
+        return Lattice::Async::InvokeAsync(work, onFinished);
+    }
+    Lattice::UIDeferredWork& GetDeferredWork() { return m_deferredWork; }
+    void ComponentDeleting(Component* component);
+
+    // Script callbacks. A refused callback (its name is taken) stays the caller's.
+    bool AddUICallback(UICallback* callback);
+    unsigned int TriggerUICallback(Component* caller, const UIEventCommand::Name& name,
+                                   const UIEventCommand::Params& params);
+    bool GetShouldDeferComponentDeletes() const;
+
+    // Messages: false when a listener answered 2.
+    bool AddMessageListener(UIMessageListener* listener) { return m_messageListeners.Add(listener); }
+    bool RemoveMessageListener(UIMessageListener* listener) { return m_messageListeners.Remove(listener); }
+    bool PostMessage(const UIMessage& message) const { return m_messageListeners.PostMessage(message); }
+
+protected:
+    virtual void OnUICallbackAdded(UICallback*) {}
+    void DestroyInternal();
+
+private:
+    static int s_instanceValid;
+
+    void BuildProjection(float width, float height);
+
+    UIMessageListenerList m_messageListeners;
+    Component* m_rootComponent = nullptr;
+    float m_viewportSize[2] = {0.0f, 0.0f};
+    float m_inputScale[2] = {1.0f, 1.0f};
+    const SkuDefinition* m_currentSku = nullptr;
+    const SkuDefinition* m_primarySku = nullptr;
+    SkuDefinition* m_defaultSku = nullptr;
+    int m_initialised = 0;
+    LatticeProjectConfiguration m_configuration;
+    _Matrix44<float> m_projectionMatrix;
+    std::vector<UITouchInfo> m_touchInfos;
+    float m_cursorPosition[2] = {0.0f, 0.0f};
+    uint32_t m_capturedPointerId = 0;
+    int m_updatingScene = 0;
+    int m_triggeringCallback = 0;
+    float m_screenSafeZoneBounds[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
+    float m_screenSafeZoneMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    float m_fontScale = 1.0f;
+    Lattice::UIDeferredWork m_deferredWork;
+};
+
+namespace Lattice
+{
+// The SKU the game starts the interface with: "~iPad" at tablet resolution, "~iPhone5" when the
+// window is wider than 480 points, "~base" otherwise.
+const char* ChooseStartupSkuName(bool tabletResolution, float windowWidthPoints);
+
+UserInterfaceManager& GetManager();
+bool IsManagerValid();
+const SkuDefinition* GetCurrentSku();
+const SkuDefinition* GetSkuFallback(const SkuDefinition* sku);
+} // namespace Lattice
+} // namespace Plinth
