@@ -360,4 +360,33 @@ TEST_F(SoundManagerTest, SongsPlaySwitchAndCrossFade)
     Block();
     EXPECT_FALSE(Manager().SongIsPlaying());
 }
+// A one-second cross-fade to nothing takes the music down in a straight line: a quarter of the way
+// in it plays at three quarters of its level, half-way at half, three quarters in at a quarter.
+TEST_F(SoundManagerTest, ACrossFadeTakesTheMusicDownInAStraightLine)
+{
+    const auto blockRms = [this]
+    {
+        double sum = 0.0;
+        for (unsigned frame = 0; frame < 1764; ++frame)
+            sum += double(m_output->Left(frame)) * m_output->Left(frame);
+        return std::sqrt(sum / 1764.0);
+    };
+    Manager().SongPlay("music/b");
+    Seconds(0.2f);
+    Block();
+    const double full = blockRms();
+    ASSERT_GT(full, 500.0);
+    Manager().SongCrossFade("", 1.0f);
+    // Block k of the fade is centred on (k + 0.5) x 40 ms.
+    for (unsigned k = 0; k <= 18; ++k)
+    {
+        Block();
+        if (k == 6 || k == 12 || k == 18)
+        {
+            EXPECT_NEAR(blockRms() / full, 1.0 - (k + 0.5) * 0.04, 0.04) << "block " << k;
+        }
+    }
+    Seconds(1.0f);
+    EXPECT_EQ(0, m_output->Left(100));
+}
 } // namespace
