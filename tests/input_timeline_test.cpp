@@ -147,12 +147,12 @@ public:
         Plinth::InputManager::GetInstance()->Update(dt);
         const Plinth::TouchInputDevice* touch = Plinth::TouchInputDevice::GetInstance();
         const uint64_t frame = Plinth::Linux::Application::GetShared()->GetFrameNumber();
-        if (frame == 2)
+        if (frame == 3)
         {
             g_firstFinger = touch->GetPublishedSlot(15).m_pointerId;
             g_secondFinger = touch->GetPublishedSlot(0).m_pointerId;
         }
-        else if (frame == 6)
+        else if (frame == 7)
         {
             g_tap = touch->GetPublishedSlot(1).m_pointerId;
         }
@@ -227,18 +227,18 @@ const char* const c_bindings = "Tap: Touch1, Touch2, Touch16; pressed\r\n"
                                "Slide: TouchAxisX16; move";
 
 // Two fingers land together; the first slides while the second lifts; then a tap that goes down
-// and up between two updates; then the first finger lifts. Nothing can touch before frame 0 has
-// started the game up, so the fingers begin at frame 2.
+// and up between two updates; then the first finger lifts. Frame 0 only shows the launch image and
+// frame 1 starts the game up, so the fingers begin at frame 3.
 const char* const c_timeline = "# two fingers\n"
-                               "2 touch down 0 0.25 0.5\n"
-                               "2 touch down 1 0.75 0.5\n"
-                               "3 touch move 0 0.375 0.5\n"
-                               "3 touch up 1 0.9 0.9\n"
+                               "3 touch down 0 0.25 0.5\n"
+                               "3 touch down 1 0.75 0.5\n"
+                               "4 touch move 0 0.375 0.5\n"
+                               "4 touch up 1 0.9 0.9\n"
                                "\n"
                                "# a tap within one frame, then the first finger lifts\n"
-                               "6 touch down 2 0.5 0.25\n"
-                               "6 touch up 2\n"
-                               "8 touch up 0\n";
+                               "7 touch down 2 0.5 0.25\n"
+                               "7 touch up 2\n"
+                               "9 touch up 0\n";
 
 TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEachActionOnce)
 {
@@ -255,7 +255,7 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
 
     Plinth::Linux::Options options;
     options.m_headless = true;
-    options.m_frameLimit = 10;
+    options.m_frameLimit = 11;
     options.m_frameInterval = 1.0 / 60.0;
     options.m_timelinePath = root + "/timeline.txt";
     options.m_bundlePath = root + "/bundle";
@@ -298,10 +298,10 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
     };
 
     const std::vector<Lines> expected = {
-        // Frames 0 and 1: start-up, no fingers.
+        // Frames 1 and 2: start-up, no fingers (frame 0 showed the launch image and ran no update).
         idleFrame(1),
         idleFrame(2),
-        // Frame 2: both fingers land; slot 0 (the second finger) is reported before slot 15. The
+        // Frame 3: both fingers land; slot 0 (the second finger) is reported before slot 15. The
         // mouse takes the newest finger.
         Join({{"begin", "A153 move 0.75 +0.75 @0", "A169 move 0.5 +0.5 @0", "B137 pressed 1 @0", "-> Tap",
                P(b, "pressed"), "B137 down 1 @0", P(b, "down"), "-> Hold"},
@@ -309,21 +309,21 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
               {"A168 move 0.25 +0.25 @0", "-> Slide", "A184 move 0.5 +0.5 @0", "B152 pressed 1 @0", "-> Tap",
                P(a, "pressed"), "B152 down 1 @0", P(a, "down"), "-> Hold", "A134 move 0.75 +0.75 @3",
                "A135 move 0.5 +0.5 @3", "B126 pressed 1 @3", "-> Mouse", "B126 down 1 @3", "end"}}),
-        // Frame 3: the first finger slides, the second lifts, and the mouse lets go with it.
+        // Frame 4: the first finger slides, the second lifts, and the mouse lets go with it.
         Join({{"begin", "B137 released 1 @0", P(b, "released"), "B137 up 1 @0"},
               Idle(1, 14),
               {"A168 move 0.375 +0.125 @0", "-> Slide", "A184 move 0.5 +0 @0", "B152 down 1 @0", P(a, "down"),
                "-> Hold", "B126 released 1 @4", "-> Mouse", "B126 up 1 @4", "end"}}),
-        // Frame 4: the lifted slot is listed, up, once more; the mouse picks up the remaining finger
+        // Frame 5: the lifted slot is listed, up, once more; the mouse picks up the remaining finger
         // with deltas from where it last was.
         Join({{"begin", "B137 up 1 @0"},
               Idle(1, 14),
               firstFingerHeld,
               {"A134 move 0.375 -0.375 @5", "A135 move 0.5 +0 @5", "B126 pressed 1 @5", "-> Mouse",
                "B126 down 1 @5", "end"}}),
-        // Frame 5: one finger held.
+        // Frame 6: one finger held.
         Join({{"begin"}, Idle(0, 14), firstFingerHeld, mouseHeld(6), {"end"}}),
-        // Frame 6: the tap went down and up before this update; it takes slot 1 and is reported
+        // Frame 7: the tap went down and up before this update; it takes slot 1 and is reported
         // down, its deltas measured from the never-used slot's zero position.
         Join({{"begin", "B137 up 1 @0", "A154 move 0.5 +0.5 @0", "A170 move 0.25 +0.25 @0",
                "B138 pressed 1 @0", "-> Tap", P(c, "pressed"), "B138 down 1 @0", P(c, "down"), "-> Hold"},
@@ -331,26 +331,27 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
               firstFingerHeld,
               mouseHeld(7),
               {"end"}}),
-        // Frame 7: the tap is released one update later.
+        // Frame 8: the tap is released one update later.
         Join({{"begin", "B137 up 1 @0", "B138 released 1 @0", P(c, "released"), "B138 up 1 @0"},
               Idle(2, 14),
               firstFingerHeld,
               mouseHeld(8),
               {"end"}}),
-        // Frame 8: the first finger lifts, and the mouse with it.
+        // Frame 9: the first finger lifts, and the mouse with it.
         Join({{"begin"},
               Idle(0, 14),
               {"B152 released 1 @0", P(a, "released"), "B152 up 1 @0", "B126 released 1 @9", "-> Mouse",
                "B126 up 1 @9", "end"}}),
-        // Frame 9: no fingers.
+        // Frame 10: no fingers.
         idleFrame(10),
     };
 
+    // One update a frame from frame 1 on.
     ASSERT_EQ(g_updates.size(), expected.size());
-    for (size_t frame = 0; frame < expected.size(); ++frame)
+    for (size_t update = 0; update < expected.size(); ++update)
     {
-        EXPECT_EQ(g_updates[frame].m_frame, frame);
-        EXPECT_EQ(g_updates[frame].m_lines, expected[frame]) << "frame " << frame;
+        EXPECT_EQ(g_updates[update].m_frame, update + 1);
+        EXPECT_EQ(g_updates[update].m_lines, expected[update]) << "frame " << update + 1;
     }
     EXPECT_EQ(g_calls, (std::map<std::string, int>{{"Tap", 3}, {"Hold", 8}, {"Mouse", 4}, {"Slide", 6}}));
 }

@@ -128,6 +128,10 @@ void PlinthViewController::update()
 {
     if (!m_initialised)
     {
+        // The launch image is on screen for a frame before the start-up work runs, as a phone shows
+        // it while the game starts: the first update only lets the splash be drawn.
+        if (!m_splashDrawn)
+            return;
         initialiseGame();
         dettachHoldingView();
     }
@@ -140,6 +144,7 @@ void PlinthViewController::draw()
     if (!m_initialised)
     {
         attachHoldingView();
+        m_splashDrawn = true;
         return;
     }
     // A draw the platform makes without an update before it renders nothing.

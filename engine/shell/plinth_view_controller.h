@@ -95,6 +95,8 @@ private:
     PlinthView* m_view = nullptr;
     Plinth::PlinthGame* m_game = nullptr;
     bool m_initialised = false;
+    // Set by the first draw before start-up, which puts the launch image on screen.
+    bool m_splashDrawn = false;
     bool m_gameDestroyed = false;
     bool m_paused = false;
     PlinthSplashScreenView* m_splashScreen = nullptr;

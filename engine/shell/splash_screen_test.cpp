@@ -467,37 +467,49 @@ TEST_F(SplashScreenTest, HeadlessFramesShowTheSplashBeforeStartUpAndTheGameAfter
                           {uint8_t(x < width / 2 ? 255 : 0), 0, uint8_t(x < width / 2 ? 0 : 255), 255});
     WritePng("Default", stored, width, height);
 
-    Plinth::Linux::Options options;
-    options.m_headless = true;
-    options.m_frameLimit = 4;
-    options.m_frameInterval = 1.0 / 60.0;
-    options.m_bundlePath = m_bundle;
-    options.m_documentsPath = m_root + "/documents";
-    options.m_cachesPath = m_root + "/caches";
-    options.m_saveFrames = {{1, m_root + "/before.png"}, {3, m_root + "/after.png"}};
+    // A platform that updates from its first frame still shows the launch image on that frame (the
+    // start-up work waits a frame for it); one whose first update comes late shows it until then.
+    const struct
     {
-        PlinthViewController controller;
-        controller.awakeFromNib();
-        LateUpdateController host(controller, 2);
-        ASSERT_EQ(Plinth::Linux::RunApplication(options, host), 0);
-        EXPECT_TRUE(controller.isGameInitialised());
-        EXPECT_FALSE(controller.isHoldingViewShown());
-    }
-    EXPECT_FALSE(Plinth::Linux::IsHoldingImageShown());
+        uint64_t firstUpdate;
+        uint64_t splashFrame;
+        uint64_t gameFrame;
+    } cases[] = {{0, 0, 2}, {2, 1, 3}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("first update at frame " + std::to_string(c.firstUpdate));
+        Plinth::Linux::Options options;
+        options.m_headless = true;
+        options.m_frameLimit = 4;
+        options.m_frameInterval = 1.0 / 60.0;
+        options.m_bundlePath = m_bundle;
+        options.m_documentsPath = m_root + "/documents";
+        options.m_cachesPath = m_root + "/caches";
+        options.m_saveFrames = {{c.splashFrame, m_root + "/before.png"}, {c.gameFrame, m_root + "/after.png"}};
+        {
+            PlinthViewController controller;
+            controller.awakeFromNib();
+            LateUpdateController host(controller, c.firstUpdate);
+            ASSERT_EQ(Plinth::Linux::RunApplication(options, host), 0);
+            EXPECT_TRUE(controller.isGameInitialised());
+            EXPECT_FALSE(controller.isHoldingViewShown());
+        }
+        EXPECT_FALSE(Plinth::Linux::IsHoldingImageShown());
 
-    Pixels before;
-    Pixels after;
-    int w = 0;
-    int h = 0;
-    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(m_root + "/before.png", before, w, h));
-    ASSERT_EQ(w, 480);
-    ASSERT_EQ(h, 320);
-    for (const int x : {10, 240, 470})
-    {
-        EXPECT_TRUE(Near(PixelAt(before, w, x, 40), 0, 0, 255)) << "top at x " << x;
-        EXPECT_TRUE(Near(PixelAt(before, w, x, 280), 255, 0, 0)) << "bottom at x " << x;
+        Pixels before;
+        Pixels after;
+        int w = 0;
+        int h = 0;
+        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(m_root + "/before.png", before, w, h));
+        ASSERT_EQ(w, 480);
+        ASSERT_EQ(h, 320);
+        for (const int x : {10, 240, 470})
+        {
+            EXPECT_TRUE(Near(PixelAt(before, w, x, 40), 0, 0, 255)) << "top at x " << x;
+            EXPECT_TRUE(Near(PixelAt(before, w, x, 280), 255, 0, 0)) << "bottom at x " << x;
+        }
+        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(m_root + "/after.png", after, w, h));
+        for (const int y : {40, 280})
+            EXPECT_TRUE(Near(PixelAt(after, w, 240, y), 0, 255, 0)) << "after start-up at y " << y;
     }
-    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(m_root + "/after.png", after, w, h));
-    for (const int y : {40, 280})
-        EXPECT_TRUE(Near(PixelAt(after, w, 240, y), 0, 255, 0)) << "after start-up at y " << y;
 }
