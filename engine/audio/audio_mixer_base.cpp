@@ -71,7 +71,7 @@ void AudioMixerBase::AddVoice(const SmartPtr<Voice>& voice)
     if (!voice)
         return;
     voice->SetAttached(true);
-    ScopedCriticalSection queue(m_queueLock);
+    ScopedLock queue(m_queueLock);
     // A second request before the mixer took the first over must not make the voice play twice.
     if (std::find(m_pendingAdd.begin(), m_pendingAdd.end(), voice) == m_pendingAdd.end())
         m_pendingAdd.push_back(voice);
@@ -93,7 +93,7 @@ void AudioMixerBase::RemoveVoice(Voice* voice)
 {
     if (voice == nullptr)
         return;
-    ScopedCriticalSection queue(m_queueLock);
+    ScopedLock queue(m_queueLock);
     m_pendingRemove.push_back(SmartPtr<Voice>(voice));
     m_pendingAdd.erase(std::remove(m_pendingAdd.begin(), m_pendingAdd.end(), SmartPtr<Voice>(voice)),
                        m_pendingAdd.end());
@@ -102,8 +102,8 @@ void AudioMixerBase::RemoveVoice(Voice* voice)
 
 void AudioMixerBase::RemoveAllVoices()
 {
-    ScopedCriticalSection voices(m_voiceLock);
-    ScopedCriticalSection queue(m_queueLock);
+    ScopedLock voices(m_voiceLock);
+    ScopedLock queue(m_queueLock);
     m_removeAll = true;
     m_pendingAdd.clear();
     for (const SmartPtr<Voice>& voice : m_activeVoices)
@@ -115,7 +115,7 @@ void AudioMixerBase::Advance(unsigned frames)
     if (frames == 0)
         return;
     Interlocked::Store(&m_runningFrameCount, Interlocked::Load(&m_runningFrameCount) + frames);
-    ScopedCriticalSection voices(m_voiceLock);
+    ScopedLock voices(m_voiceLock);
     size_t kept = 0;
     for (size_t i = 0; i < m_activeVoices.size(); ++i)
     {
@@ -131,7 +131,7 @@ void AudioMixerBase::Advance(unsigned frames)
 
 void AudioMixerBase::UpdateState()
 {
-    ScopedCriticalSection voices(m_voiceLock);
+    ScopedLock voices(m_voiceLock);
     bool hasMono = HasMonoVoices();
     bool hasMulti = HasMultiChannelVoices();
     for (const SmartPtr<Voice>& voice : m_activeVoices)
@@ -148,7 +148,7 @@ void AudioMixerBase::UpdateState()
     std::vector<SmartPtr<Voice>> removed;
     bool removeAll;
     {
-        ScopedCriticalSection queue(m_queueLock);
+        ScopedLock queue(m_queueLock);
         added.swap(m_pendingAdd);
         removed.swap(m_pendingRemove);
         removeAll = m_removeAll;
@@ -226,7 +226,7 @@ void AudioMixerBase::PrepareBuffers(unsigned frames, bool forceChannelBuffer)
 void AudioMixerBase::MixActiveVoices(unsigned frames)
 {
     m_blockLength = frames;
-    ScopedCriticalSection voices(m_voiceLock);
+    ScopedLock voices(m_voiceLock);
     for (const SmartPtr<Voice>& voice : m_activeVoices)
         voice->SoundEngine_Mix(*this, frames);
 }
@@ -273,7 +273,7 @@ unsigned AudioMixerBase::GetActiveVoiceCount() const
 
 unsigned AudioMixerBase::GetPendingAddCount()
 {
-    ScopedCriticalSection queue(m_queueLock);
+    ScopedLock queue(m_queueLock);
     return static_cast<unsigned>(m_pendingAdd.size());
 }
 

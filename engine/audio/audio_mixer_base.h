@@ -99,17 +99,5 @@ private:
     volatile unsigned m_runningFrameCount = 0;
 };
 
-// Holds a critical section for a scope.
-class ScopedCriticalSection
-{
-public:
-    explicit ScopedCriticalSection(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~ScopedCriticalSection() { m_lock.Leave(); }
-    ScopedCriticalSection(const ScopedCriticalSection&) = delete;
-    ScopedCriticalSection& operator=(const ScopedCriticalSection&) = delete;
-
-private:
-    CriticalSection& m_lock;
-};
 } // namespace Audio
 } // namespace Plinth

@@ -40,19 +40,19 @@ void AudioMixerOut::ReleaseMusic()
 
 void AudioMixerOut::Advance(unsigned frames)
 {
-    ScopedCriticalSection guard(m_outputLock);
+    ScopedLock guard(m_outputLock);
     AudioMixerBase::Advance(frames);
 }
 
 void AudioMixerOut::UpdateState()
 {
-    ScopedCriticalSection guard(m_outputLock);
+    ScopedLock guard(m_outputLock);
     AudioMixerBase::UpdateState();
 }
 
 void AudioMixerOut::MixVoices(unsigned frames, bool forceChannelBuffer)
 {
-    ScopedCriticalSection guard(m_outputLock);
+    ScopedLock guard(m_outputLock);
     AudioMixerBase::MixVoices(frames, forceChannelBuffer);
 }
 

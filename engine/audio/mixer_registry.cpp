@@ -1,6 +1,7 @@
 #include "engine/audio/mixer_registry.h"
 
 #include "engine/audio/audio_mixer_base.h"
+#include "engine/core/critical_section.h"
 
 namespace Plinth
 {
@@ -10,16 +11,6 @@ namespace Tracking
 {
 namespace
 {
-class Guard
-{
-public:
-    explicit Guard(CriticalSection& lock) : m_lock(lock) { m_lock.Enter(); }
-    ~Guard() { m_lock.Leave(); }
-
-private:
-    CriticalSection& m_lock;
-};
-
 void CopyVolatile(Record& record, const VoiceVolatileInfo& state)
 {
     record.parent = state.mixer.GetPtr();
@@ -36,7 +27,7 @@ MixerRegistry& MixerRegistry::GetInstance()
 
 void MixerRegistry::ReportNewVoice(const Voice* voice, const VoiceStaticInfo& info, const VoiceVolatileInfo& state)
 {
-    Guard guard(m_lock);
+    ScopedLock guard(m_lock);
     Record& record = m_records[voice];
     record = Record();
     record.voice = voice;
@@ -50,7 +41,7 @@ void MixerRegistry::ReportNewVoice(const Voice* voice, const VoiceStaticInfo& in
 
 void MixerRegistry::ReportNewMixerVoice(const Voice* voice, const MixerStaticInfo& info, const MixerVolatileInfo& state)
 {
-    Guard guard(m_lock);
+    ScopedLock guard(m_lock);
     Record& record = m_records[voice];
     record = Record();
     record.voice = voice;
@@ -67,7 +58,7 @@ void MixerRegistry::ReportNewMixerVoice(const Voice* voice, const MixerStaticInf
 
 void MixerRegistry::ReportState(const Voice* voice, const VoiceVolatileInfo& state)
 {
-    Guard guard(m_lock);
+    ScopedLock guard(m_lock);
     auto found = m_records.find(voice);
     if (found == m_records.end())
         return;
@@ -77,7 +68,7 @@ void MixerRegistry::ReportState(const Voice* voice, const VoiceVolatileInfo& sta
 
 void MixerRegistry::ReportRemoveVoice(const Voice* voice)
 {
-    Guard guard(m_lock);
+    ScopedLock guard(m_lock);
     auto found = m_records.find(voice);
     if (found == m_records.end())
         return;
@@ -88,13 +79,13 @@ void MixerRegistry::ReportRemoveVoice(const Voice* voice)
 
 void MixerRegistry::SetViewerSink(IMixerViewerSink* sink)
 {
-    Guard guard(m_lock);
+    ScopedLock guard(m_lock);
     m_sink = sink;
 }
 
 bool MixerRegistry::FindRecord(const Voice* voice, Record& out)
 {
-    Guard guard(m_lock);
+    ScopedLock guard(m_lock);
     auto found = m_records.find(voice);
     if (found == m_records.end())
         return false;
@@ -104,7 +95,7 @@ bool MixerRegistry::FindRecord(const Voice* voice, Record& out)
 
 size_t MixerRegistry::GetRecordCount()
 {
-    Guard guard(m_lock);
+    ScopedLock guard(m_lock);
     return m_records.size();
 }
 

@@ -32,13 +32,13 @@ SoundCache& SoundCache::GetInstance()
 
 void SoundCache::SetOutputRate(unsigned rate)
 {
-    Audio::ScopedCriticalSection guard(m_lock);
+    ScopedLock guard(m_lock);
     m_outputRate = rate;
 }
 
 unsigned SoundCache::GetOutputRate() const
 {
-    Audio::ScopedCriticalSection guard(m_lock);
+    ScopedLock guard(m_lock);
     return m_outputRate;
 }
 
@@ -49,7 +49,7 @@ SmartPtr<ISoundDataSourceCache> SoundCache::GetSound(const char* name, bool stre
     const unsigned hash = HashOf(name);
     unsigned rate;
     {
-        Audio::ScopedCriticalSection guard(m_lock);
+        ScopedLock guard(m_lock);
         if (!streamed)
             streamed = m_streamed.count(hash) != 0;
         auto found = m_sounds.find(hash);
@@ -68,7 +68,7 @@ SmartPtr<ISoundDataSourceCache> SoundCache::GetSound(const char* name, bool stre
     if (streamed)
         return loaded;
 
-    Audio::ScopedCriticalSection guard(m_lock);
+    ScopedLock guard(m_lock);
     SmartPtr<ISoundDataSourceCache>& entry = m_sounds[hash];
     // When two threads loaded at once, the first result stored is the one everybody gets.
     if (!entry)
@@ -80,7 +80,7 @@ void SoundCache::MarkAsStreamed(const char* name)
 {
     if (name == nullptr)
         return;
-    Audio::ScopedCriticalSection guard(m_lock);
+    ScopedLock guard(m_lock);
     m_streamed.insert(HashOf(name));
 }
 
@@ -88,19 +88,19 @@ void SoundCache::UnloadSound(const char* name)
 {
     if (name == nullptr)
         return;
-    Audio::ScopedCriticalSection guard(m_lock);
+    ScopedLock guard(m_lock);
     m_sounds.erase(HashOf(name));
 }
 
 void SoundCache::UnloadAllSounds()
 {
-    Audio::ScopedCriticalSection guard(m_lock);
+    ScopedLock guard(m_lock);
     m_sounds.clear();
 }
 
 bool SoundCache::IsCached(const char* name)
 {
-    Audio::ScopedCriticalSection guard(m_lock);
+    ScopedLock guard(m_lock);
     auto found = m_sounds.find(HashOf(name));
     return found != m_sounds.end() && found->second;
 }

@@ -277,7 +277,7 @@ void SoundManagerPAM::SongPlay_Internal(const char* name, float fadeSeconds, boo
     }
 
     // The mixer thread never sees a half-rebuilt music chain.
-    Audio::ScopedCriticalSection guard(m_output->GetOutputLock());
+    ScopedLock guard(m_output->GetOutputLock());
     if (!(fadeSeconds > 0.0f))
     {
         m_musicSubMixer->RemoveAllVoices();

@@ -64,7 +64,7 @@ Voice::~Voice()
 void Voice::SetVolume(float volume)
 {
     const float v = ClampVolume(volume);
-    ScopedCriticalSection guard(m_requestLock);
+    ScopedLock guard(m_requestLock);
     m_requested.volume = v;
     m_requested.volumeTarget = v;
     m_requested.volumeRate = 0.0f;
@@ -80,7 +80,7 @@ void Voice::SetVolume(float from, float to, float seconds)
     }
     const float start = ClampVolume(from);
     const float end = ClampVolume(to);
-    ScopedCriticalSection guard(m_requestLock);
+    ScopedLock guard(m_requestLock);
     m_requested.volume = start;
     m_requested.volumeTarget = end;
     m_requested.volumeRate = (end - start) / seconds;
@@ -95,7 +95,7 @@ void Voice::FadeVolume(float to, float seconds)
         return;
     }
     const float end = ClampVolume(to);
-    ScopedCriticalSection guard(m_requestLock);
+    ScopedLock guard(m_requestLock);
     // The requested state holds the engine's volume as of the last block (or a newer request),
     // which is what a fade starts from; the engine state itself belongs to the mixer thread.
     const float current = m_requested.volume;
@@ -111,7 +111,7 @@ void Voice::SetPitch(float octaves)
     float held = octaves == octaves ? octaves : 0.0f;
     held = held < -10.0f ? -10.0f : held > 10.0f ? 10.0f : held;
     const float pitch = std::exp2(held);
-    ScopedCriticalSection guard(m_requestLock);
+    ScopedLock guard(m_requestLock);
     m_requested.pitch = pitch;
     m_requested.pitchTarget = pitch;
     m_requested.pitchRate = 0.0f;
@@ -120,7 +120,7 @@ void Voice::SetPitch(float octaves)
 
 void Voice::SetPaused(bool paused)
 {
-    ScopedCriticalSection guard(m_requestLock);
+    ScopedLock guard(m_requestLock);
     m_requested.paused = paused;
 }
 
@@ -131,7 +131,7 @@ void Voice::SetReleaseWhenSilent(bool release)
 
 Voice::VoiceState Voice::GetRequestedState() const
 {
-    ScopedCriticalSection guard(m_requestLock);
+    ScopedLock guard(m_requestLock);
     return m_requested;
 }
 
@@ -152,7 +152,7 @@ void Voice::Restart()
     m_syncVoice.Reset();
     m_requestedFrame = 0;
     {
-        ScopedCriticalSection guard(m_requestLock);
+        ScopedLock guard(m_requestLock);
         m_restartRequest = true;
     }
     m_lastKnownPosition.store(0);
@@ -210,7 +210,7 @@ void Voice::SoundEngine_UpdateState()
     bool changed = false;
     bool restart;
     {
-        ScopedCriticalSection guard(m_requestLock);
+        ScopedLock guard(m_requestLock);
         changed = m_engine.paused != m_requested.paused;
         m_engine.paused = m_requested.paused;
         if (m_volumeChanged)
@@ -388,7 +388,7 @@ void VoiceDirectional::SetDirection(float angle, float gain)
 {
     const float a = std::isfinite(angle) ? angle : ISoundAdvancer::c_undirected;
     const float g = !(gain > 0.0f) ? 0.0f : gain > 1.0f ? 1.0f : gain;
-    ScopedCriticalSection guard(m_writerLock);
+    ScopedLock guard(m_writerLock);
     Slot& slot = m_slots[~Interlocked::Load(&m_changeCounter) & 1u];
     slot.angle.store(a, std::memory_order_relaxed);
     slot.gain.store(g, std::memory_order_relaxed);
