@@ -14,6 +14,12 @@ TEST(HeadlessSoak, ThreeThousandFramesPeakWhereThreeHundredDo)
     const char* made = mkdtemp(folderTemplate);
     ASSERT_NE(made, nullptr);
     const std::string folder = made;
+    // Under the address sanitizer freed blocks wait in a quarantine of up to 256 MB before they are
+    // reused, which would grow the peak however steady the program is; keep it small for the runs.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") +
+                                ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
     long peak[2] = {0, 0};
     const char* const frames[2] = {"300", "3000"};
     for (int run = 0; run < 2; ++run)
