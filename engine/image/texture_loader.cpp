@@ -73,49 +73,26 @@ TextureLoader::VectorImageReader TextureLoader::GetVectorImageReader()
     return g_vectorImageReader.load(std::memory_order_acquire);
 }
 
-namespace
+SmartPtr<TextureLoader> TextureLoader::CreateLoader(const char* path, IFileSystem* fileSystem)
 {
-std::string WithForwardSlashes(const char* path)
-{
+    if (path == nullptr)
+        return SmartPtr<TextureLoader>();
     std::string name(path);
     for (char& c : name)
     {
         if (c == '\\')
             c = '/';
     }
-    return name;
-}
-} // namespace
+    const bool exists =
+        fileSystem != nullptr ? fileSystem->FileExists(name.c_str()) : File::Exists(name.c_str(), 0);
+    if (!exists)
+        return SmartPtr<TextureLoader>();
 
-SmartPtr<TextureLoader> TextureLoader::MakeFileLoader(const std::string& name, IFileSystem* fileSystem)
-{
     SmartPtr<TextureLoader> loader(new TextureLoader());
     loader->m_name = AsciiString(name.c_str());
     loader->m_fileSystem = fileSystem;
     loader->m_nameHash = FileStringHash(name.c_str());
     loader->m_debugText = "(TextureLoader)" + name;
-    return loader;
-}
-
-SmartPtr<TextureLoader> TextureLoader::CreateLoader(const char* path, IFileSystem* fileSystem)
-{
-    if (path == nullptr)
-        return SmartPtr<TextureLoader>();
-    const std::string name = WithForwardSlashes(path);
-    const bool exists =
-        fileSystem != nullptr ? fileSystem->FileExists(name.c_str()) : File::Exists(name.c_str(), 0);
-    if (!exists)
-        return SmartPtr<TextureLoader>();
-    return MakeFileLoader(name, fileSystem);
-}
-
-SmartPtr<TextureLoader> TextureLoader::CreateLoader(std::unique_ptr<File> loadedFile, IFileSystem* fileSystem)
-{
-    if (!loadedFile)
-        return SmartPtr<TextureLoader>();
-    SmartPtr<TextureLoader> loader =
-        MakeFileLoader(WithForwardSlashes(loadedFile->FileName()._GetPtr()), fileSystem);
-    loader->m_file = loadedFile.release();
     return loader;
 }
 
@@ -174,19 +151,10 @@ const TextureSource::Data* TextureLoader::LockLayers()
     }
     else
     {
-        // A file handed in loaded is decoded as it is; otherwise the file is read now.
-        if (m_file == nullptr)
-        {
-            m_file = new (std::nothrow) File(m_name._GetPtr(), 0);
-            if (m_file != nullptr && !m_file->Load(m_fileSystem))
-            {
-                delete m_file;
-                m_file = nullptr;
-            }
-        }
+        m_file = new (std::nothrow) File(m_name._GetPtr(), 0);
         // The reader's data may point into the file's bytes, so the file stays loaded as long as
         // the data lives.
-        if (m_file != nullptr)
+        if (m_file != nullptr && m_file->Load(m_fileSystem))
             m_data = ReadTextureData(static_cast<const uint8_t*>(m_file->Data()), m_file->Size());
     }
 

@@ -6,7 +6,6 @@
 #include "engine/image/texture_source.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 namespace Plinth
@@ -27,11 +26,6 @@ public:
     // A file loader, or empty when the file does not exist: on the given file system, or on any
     // mount when it is null. "\" in the path is read as "/". Nothing is read yet.
     static SmartPtr<TextureLoader> CreateLoader(const char* path, IFileSystem* fileSystem);
-    // A file loader named after a file the caller has already loaded (from the given file system,
-    // or any mount when it is null), so that its first lock decodes those bytes instead of reading
-    // the file again. The file goes with that lock's data; later locks read by name as any file
-    // loader does. Empty for a null file.
-    static SmartPtr<TextureLoader> CreateLoader(std::unique_ptr<File> loadedFile, IFileSystem* fileSystem);
     // A loader over the caller's block, which must stay valid until the loader is destroyed and
     // `release` is called with it.
     static SmartPtr<TextureLoader> CreateLoader(const void* bytes, uint32_t length,
@@ -66,13 +60,10 @@ public:
 
 private:
     TextureLoader() = default;
-    // A file loader of that name, whose slashes are already forward.
-    static SmartPtr<TextureLoader> MakeFileLoader(const std::string& name, IFileSystem* fileSystem);
     void FreeLockedState();
 
     AsciiString m_name;
     IFileSystem* m_fileSystem = nullptr;
-    // Held while locked, and before the first lock of a loader made over a loaded file.
     File* m_file = nullptr;
     Data* m_data = nullptr;
     int32_t m_lockCount = 0;

@@ -276,56 +276,6 @@ TEST_F(TextureLoaderTest, FileLoaderNamesAndFindsItsFile)
     EXPECT_FALSE(TextureLoader::CreateLoader(static_cast<const char*>(nullptr), nullptr));
 }
 
-TEST_F(TextureLoaderTest, LoaderOverALoadedFileDecodesItsBytesFirstThenReadsByName)
-{
-    m_files->Put("textures/ui/button.tex", MakeTex3(2, 2));
-    auto file = std::make_unique<File>("textures\\ui\\button.tex", FileOpenMode::Read, 0u);
-    ASSERT_TRUE(file->Load(m_files));
-    ASSERT_EQ(m_files->m_loads, 1);
-    // The file is changed after it was read: the first lock must see the bytes already loaded.
-    m_files->Put("textures/ui/button.tex", MakeTex3(8, 4));
-
-    SmartPtr<TextureLoader> loader = TextureLoader::CreateLoader(std::move(file), m_files);
-    ASSERT_TRUE(loader);
-    EXPECT_STREQ(loader->GetName()._GetPtr(), "textures/ui/button.tex");
-    EXPECT_EQ(loader->GetHash(), FileStringHash("textures/ui/button.tex"));
-    EXPECT_STREQ(loader->Debug_ToString(), "(TextureLoader)textures/ui/button.tex");
-
-    const TextureSource::Data* first = loader->LockLayers();
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->m_dataInfo.m_width, 2u);
-    EXPECT_EQ(m_files->m_loads, 1) << "the handed-in bytes are not read again";
-    loader->UnlockLayers(first);
-    EXPECT_EQ(loader->GetLockCount(), 0u);
-
-    const TextureSource::Data* again = loader->LockLayers();
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->m_dataInfo.m_width, 8u) << "after the last unlock the file is read as it is now";
-    EXPECT_EQ(m_files->m_loads, 2);
-    loader->UnlockLayers(again);
-
-    // A loaded file that no reader takes fails its lock like any file loader, and the next lock
-    // reads the file afresh.
-    m_files->Put("noise.bin", Bytes(64, 0xC3));
-    auto noise = std::make_unique<File>("noise.bin", FileOpenMode::Read, 0u);
-    ASSERT_TRUE(noise->Load(m_files));
-    SmartPtr<TextureLoader> undecodable = TextureLoader::CreateLoader(std::move(noise), m_files);
-    ASSERT_TRUE(undecodable);
-    EXPECT_EQ(undecodable->LockLayers(), nullptr);
-    EXPECT_EQ(undecodable->GetLockCount(), 0u);
-    m_files->Put("noise.bin", MakeTex3(2, 2));
-    const TextureSource::Data* decoded = undecodable->LockLayers();
-    EXPECT_NE(decoded, nullptr);
-    undecodable->UnlockLayers(decoded);
-
-    // Dropped before its first lock, the loader frees the file it was given.
-    auto unused = std::make_unique<File>("noise.bin", FileOpenMode::Read, 0u);
-    ASSERT_TRUE(unused->Load(m_files));
-    TextureLoader::CreateLoader(std::move(unused), m_files);
-
-    EXPECT_FALSE(TextureLoader::CreateLoader(std::unique_ptr<File>(), m_files));
-}
-
 TEST(TextureLoaderMemoryTest, MemoryLoadersNameTheirBlockAndReleaseItOnce)
 {
     static std::vector<const void*> released;

@@ -3,11 +3,8 @@
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/string_hash.h"
-#include "engine/image/texture_loader.h"
 #include "engine/render/uv_list_cache.h"
-
-#include <memory>
-#include <utility>
+#include "engine/image/texture_loader.h"
 
 namespace Plinth
 {
@@ -69,21 +66,16 @@ SmartPtr<Texture> TextureManager::Load(const char* path, uint32_t mountId)
         return cached;
 
     IFileSystem* fileSystem = mountId != 0 ? FileManager::GetInstance()->FindSystem(mountId) : nullptr;
-    // Opening answers both whether the file is there and its size; a missing or empty file is not
-    // read at all.
-    auto file = std::make_unique<File>(name, FileOpenMode::Read, mountId);
-    if (!file->Open() || file->Size() == 0)
+    // A missing file answers its size as 0xFFFFFFFF, which counts as no bytes too.
+    const unsigned int size = File::SizeOfFile(name, mountId);
+    if (!File::Exists(name, mountId) || size == 0 || size == 0xFFFFFFFFu)
         return SmartPtr<Texture>();
-    file->Close();
 
-    // Decoded once here, from this one read, to learn whether the file is a 2D texture; the loader
-    // keeps no pixels afterwards, so the GL texture reads and decodes it again when it first caches.
+    // Decoded once here to learn whether the file is a 2D texture; the loader keeps no pixels
+    // afterwards, so the GL texture decodes it again when it first caches.
     SmartPtr<Texture> texture;
-    if (file->Load(fileSystem))
-    {
-        SmartPtr<TextureLoader> loader = TextureLoader::CreateLoader(std::move(file), fileSystem);
+    if (SmartPtr<TextureLoader> loader = TextureLoader::CreateLoader(name, fileSystem))
         texture = Texture::Load(SmartPtr<TextureSource>(loader), Texture::Scale);
-    }
     // Stored even when empty, so the dead entry of an undecodable file is tried again next time.
     AddEntry(key, name, texture);
     return texture;
