@@ -57,9 +57,11 @@ const std::vector<Library>& Graph()
         {"online/client/crypto", {}},
         {"online/client/json", {"online/client/core", "online/client/crypto"}},
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
+        {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions",
+                                                "engine/shell"})},
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions", "engine/shell",
-                                           "online/adapters", "online/client/json", "online/client/core",
-                                           "online/client/crypto"})},
+                                           "game/core", "online/adapters", "online/client/json",
+                                           "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
         // The writers the content build runs that need nothing of the engine; tests anywhere build
