@@ -6,6 +6,7 @@
 #include <FreeImage.h>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -359,6 +360,19 @@ void SetChannels(TextureInfo::PixelFormat& format, const uint8_t (&types)[4], co
 }
 } // namespace
 
+namespace
+{
+// FreeImage hands 16-bit samples as machine words, while a description reads a pixel's bytes as
+// big-endian: on a little-endian machine each sample is a two-byte unit with its bytes reversed.
+TextureInfo::NumberFormat NativeSixteenBitSamples()
+{
+    TextureInfo::NumberFormat format;
+    if constexpr (std::endian::native == std::endian::little)
+        format.m_packed = uint8_t((2 - 1) << 4);
+    return format;
+}
+} // namespace
+
 namespace TextureFileFormat
 {
 TextureSource::Data* FreeImageLib::Read(const uint8_t* bytes, uint32_t length)
@@ -427,15 +441,13 @@ TextureSource::Data* FreeImageLib::Read(const uint8_t* bytes, uint32_t length)
     info.m_imageHeight = data->m_height;
     info.m_contentRect = {};
 
-    if (imageType == FIT_RGBA16)
+    if (imageType == FIT_RGBA16 || imageType == FIT_RGB16)
     {
-        SetChannels(info.m_pixelFormat, {CD::CT_R, CD::CT_G, CD::CT_B, CD::CT_A}, {16, 16, 16, 16});
-        info.m_pixelFormat.m_numberFormat = {};
-    }
-    else if (imageType == FIT_RGB16)
-    {
-        SetChannels(info.m_pixelFormat, {CD::CT_R, CD::CT_G, CD::CT_B, CD::CT_X}, {16, 16, 16, 0});
-        info.m_pixelFormat.m_numberFormat = {};
+        if (imageType == FIT_RGBA16)
+            SetChannels(info.m_pixelFormat, {CD::CT_R, CD::CT_G, CD::CT_B, CD::CT_A}, {16, 16, 16, 16});
+        else
+            SetChannels(info.m_pixelFormat, {CD::CT_R, CD::CT_G, CD::CT_B, CD::CT_X}, {16, 16, 16, 0});
+        info.m_pixelFormat.m_numberFormat = NativeSixteenBitSamples();
     }
     else
     {

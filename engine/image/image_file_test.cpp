@@ -3,6 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
 #include "engine/core/file_system_memory.h"
+#include "engine/image/texture_converter.h"
 #include "engine/image/texture_test_source.h"
 
 #include <FreeImage.h>
@@ -23,8 +24,9 @@ namespace
 const PF c_argb8 = MakeRawFormat({{CD::CT_A, 8}, {CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}}, 4, 1);
 const PF c_rgb8 = MakeRawFormat({{CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}, {CD::CT_X, 0}}, 3, 1);
 const PF c_x1rgb5 = MakeRawFormat({{CD::CT_X, 1}, {CD::CT_R, 5}, {CD::CT_G, 5}, {CD::CT_B, 5}}, 2, 1);
-const PF c_rgba16 = MakeRawFormat({{CD::CT_R, 16}, {CD::CT_G, 16}, {CD::CT_B, 16}, {CD::CT_A, 16}});
-const PF c_rgb16 = MakeRawFormat({{CD::CT_R, 16}, {CD::CT_G, 16}, {CD::CT_B, 16}, {CD::CT_X, 0}});
+// FreeImage's samples are machine words: each two-byte unit has its bytes reversed.
+const PF c_rgba16 = MakeRawFormat({{CD::CT_R, 16}, {CD::CT_G, 16}, {CD::CT_B, 16}, {CD::CT_A, 16}}, 2, 1);
+const PF c_rgb16 = MakeRawFormat({{CD::CT_R, 16}, {CD::CT_G, 16}, {CD::CT_B, 16}, {CD::CT_X, 0}}, 2, 1);
 
 struct Pixel
 {
@@ -335,6 +337,43 @@ TEST(FreeImageReaderTest, DeepAndPackedWordsAreDescribedByTheirChannels)
         const auto* pixels = reinterpret_cast<const FIRGB16*>(data->GetLayer(0, 0, size));
         ASSERT_EQ(size, c_width * c_height * 6);
         EXPECT_EQ(pixels[4].blue, 30 * 256 + 3);
+    }
+}
+
+// A sample's high byte is what an 8-bit channel keeps: 0xECCA must become 236, not the 202 of its
+// bytes read the other way round.
+TEST(FreeImageReaderTest, SixteenBitPngsConvertToTheirHighBytes)
+{
+    struct Case
+    {
+        const char* name;
+        FREE_IMAGE_TYPE type;
+    };
+    for (const Case& c : {Case{"rgba", FIT_RGBA16}, Case{"rgb", FIT_RGB16}})
+    {
+        SCOPED_TRACE(c.name);
+        Bitmap bitmap(FreeImage_AllocateT(c.type, 2, 1));
+        const uint16_t samples[2][4] = {{0xECCA, 0x0102, 0xFF00, 0x80FF}, {0x00FF, 0x7F80, 0x1234, 0xFFFF}};
+        for (unsigned x = 0; x < 2; ++x)
+        {
+            BYTE* line = FreeImage_GetScanLine(bitmap.get(), 0);
+            if (c.type == FIT_RGBA16)
+                reinterpret_cast<FIRGBA16*>(line)[x] = {samples[x][0], samples[x][1], samples[x][2], samples[x][3]};
+            else
+                reinterpret_cast<FIRGB16*>(line)[x] = {samples[x][0], samples[x][1], samples[x][2]};
+        }
+        DataPtr data = Read(Encode(bitmap.get(), FIF_PNG));
+        ASSERT_NE(data, nullptr);
+        TextureSource::Data* converted = TextureConverter::TryConvert(data.get(), c_argb8);
+        ASSERT_NE(converted, nullptr);
+        uint32_t size = 0;
+        const uint8_t* bgra = converted->GetLayer(0, 0, size);
+        ASSERT_EQ(size, 8u);
+        const bool alpha = c.type == FIT_RGBA16;
+        const uint8_t expected[8] = {0xFF, 0x01, 0xEC, uint8_t(alpha ? 0x80 : 0xFF),
+                                     0x12, 0x7F, 0x00, 0xFF};
+        EXPECT_EQ(std::vector<uint8_t>(bgra, bgra + 8), std::vector<uint8_t>(expected, expected + 8));
+        TextureConverter::TryConvertCleanup(converted);
     }
 }
 
