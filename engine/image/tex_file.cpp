@@ -129,6 +129,21 @@ uint64_t CeilDiv(uint64_t value, uint64_t divisor)
 }
 } // namespace
 
+namespace
+{
+uint64_t PvrMipChainSize(const PF& format, unsigned log2w, unsigned log2h)
+{
+    uint64_t total = 0;
+    for (unsigned level = 0; level <= std::max(log2w, log2h); ++level)
+    {
+        const unsigned w = 1u << (log2w > level ? log2w - level : 0);
+        const unsigned h = 1u << (log2h > level ? log2h - level : 0);
+        total += GetMinimumBlockSize(format, w, h);
+    }
+    return total;
+}
+} // namespace
+
 uint64_t GetMinimumBlockSize(const TextureInfo::PixelFormat& format, unsigned width, unsigned height)
 {
     const uint64_t w = std::max(1u, width);
@@ -201,8 +216,11 @@ TextureSource::Data* Tex1Format::Read(const uint8_t* bytes, uint32_t length)
         if (dataLength != rowBytes << log2h)
             return nullptr;
     }
-    // PVR files carry no length rule of their own, but whoever uploads them reads a whole image.
-    else if (dataLength < GetMinimumBlockSize(entry.format, 1u << log2w, 1u << log2h))
+    // PVR codes carry no length of their own, and other images whose first bytes read as small
+    // sizes and a PVR code (an RLE greyscale TGA begins 0, 0, 11) would be taken for them: only a
+    // file holding exactly one PVRTC image, or its whole mip chain, is one.
+    else if (dataLength != GetMinimumBlockSize(entry.format, 1u << log2w, 1u << log2h) &&
+             dataLength != PvrMipChainSize(entry.format, log2w, log2h))
         return nullptr;
 
     SingleBlockTextureData* data = new (std::nothrow) SingleBlockTextureData(bytes + header, dataLength);

@@ -140,12 +140,17 @@ TEST(TexFileTest, Tex1IsRecognisedByItsExactLength)
         {2, 2, 1, 12 + 64, true},
         {2, 2, 17, 12 + 32, true},
         {3, 0, 4, 12 + 16, true},
-        // PVR codes have no exact length, but must hold a whole image.
+        // PVR codes: exactly one PVRTC image, or its whole mip chain (8x8 at 4 bits: 32 bytes a
+        // level, as PVRTC never goes below 8x8 blocks; four levels).
         {3, 3, 14, 12 + 32, true},
-        {3, 3, 14, 12 + 500, true},
+        {3, 3, 14, 12 + 4 * 32, true},
+        {3, 3, 14, 12 + 500, false},
         {3, 3, 14, 12 + 31, false},
+        {3, 3, 14, 12 + 33, false},
         {4, 3, 13, 12 + 32, true},
         {4, 3, 13, 12 + 31, false},
+        // 0, 0, 11: how an RLE greyscale TGA begins; it is not a 1x1 PVRTC image.
+        {0, 0, 11, 12 + 57, false},
         {1, 1, 18, 14, false},
         {0, 0, 0, 12, false},
         {0, 0, 0, 5, false},

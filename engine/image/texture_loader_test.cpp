@@ -93,6 +93,20 @@ Bytes MakeTex1(size_t extraBytes = 0)
     return bytes;
 }
 
+// An 8 x 4 greyscale TGA of raw run-length packets, written by hand: its first three bytes
+// (0, 0, 11) also read as a 1 x 1 Tex1 of a PVR code.
+Bytes MakeRleGreyTga()
+{
+    Bytes bytes = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0, 8, 0, 4, 0, 8, 0x20};
+    for (unsigned row = 0; row < 4; ++row)
+    {
+        bytes.push_back(0x07);
+        for (unsigned x = 0; x < 8; ++x)
+            bytes.push_back(uint8_t(row * 60 + x));
+    }
+    return bytes;
+}
+
 // 2 x 2 Tex2 of category 1, layout 6 (B G R bytes), one level.
 Bytes MakeTex2()
 {
@@ -161,6 +175,7 @@ TEST_F(TextureLoaderTest, ChainGivesEachFileToTheReaderOfItsFormat)
         {"tex2.tex", MakeTex2(), true, c_bgr8, 2, 2, true},
         {"tex1.tex", MakeTex1(), true, c_abgr8, 2, 2, true},
         {"picture.png", MakePng(5, 3), true, c_argb8, 5, 3, false},
+        {"grey.tga", MakeRleGreyTga(), true, c_argb8, 8, 4, false},
         // One byte beyond Tex1's length formula: Tex1 declines it and so does the image library.
         {"tex1long.tex", MakeTex1(1), false, {}, 0, 0, false},
         {"noise.bin", Bytes(64, 0xC3), false, {}, 0, 0, false},
