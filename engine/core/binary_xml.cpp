@@ -275,7 +275,11 @@ bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t l
     }
     if (IsBinaryFile(data, length))
     {
-        return ParseBinary(document, data, length) != nullptr && !document.Error();
+        if (ParseBinary(document, data, length) != nullptr && !document.Error())
+            return true;
+        // A refused file leaves no half-read tree behind for a caller that ignores the answer.
+        document.Clear();
+        return false;
     }
 
     // TinyXML expects "\n" line endings: CR LF and lone CR become LF. Like the library's own file loader,

@@ -401,10 +401,36 @@ TEST(BinaryXml, DamagedFilesAreRefusedWithoutReadingOutside)
     EXPECT_FALSE(LoadFileFromMemory(document, emptyNameBytes.data(), emptyNameBytes.size()));
 }
 
-TEST(BinaryXml, ScrambledFilesNeverCrash)
+namespace
+{
+// What a tree read from `length` bytes can hold at most: every node and every attribute costs at
+// least one byte of the file, and no text can be longer than the file.
+bool TreeFitsTheFile(const TiXmlNode* node, std::size_t length, std::size_t& nodes)
+{
+    for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+    {
+        if (++nodes > length || std::strlen(child->Value()) > length)
+            return false;
+        if (const TiXmlElement* element = child->ToElement())
+        {
+            for (const TiXmlAttribute* a = element->FirstAttribute(); a != nullptr; a = a->Next())
+            {
+                if (++nodes > length || std::strlen(a->Name()) > length || std::strlen(a->Value()) > length)
+                    return false;
+            }
+        }
+        if (!TreeFitsTheFile(child, length, nodes))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+TEST(BinaryXml, ScrambledFilesAreRefusedOrReadWithinTheirBytes)
 {
     const std::string good = BinaryXmlWriter().Write(ParseText(c_settingsXml));
     std::uint32_t state = 12345;
+    int refused = 0;
     for (int round = 0; round < 3000; ++round)
     {
         std::vector<char> bytes(good.begin(), good.end());
@@ -416,8 +442,19 @@ TEST(BinaryXml, ScrambledFilesNeverCrash)
             bytes[at] = static_cast<char>(state >> 24);
         }
         TiXmlDocument document;
-        LoadFileFromMemory(document, bytes.data(), bytes.size());
+        const bool loaded = LoadFileFromMemory(document, bytes.data(), bytes.size());
+        SCOPED_TRACE(round);
+        if (!loaded)
+        {
+            ++refused;
+            EXPECT_EQ(document.FirstChild(), nullptr);
+            continue;
+        }
+        std::size_t nodes = 0;
+        EXPECT_TRUE(TreeFitsTheFile(&document, bytes.size(), nodes));
     }
+    // Most damage lands in counts, offsets and the string table, which the reader must notice.
+    EXPECT_GT(refused, 0);
 }
 
 TEST(BinaryXml, MagicDetectionAndTextLoading)

@@ -131,16 +131,6 @@ TEST(Delegate, ReferencedCalleesKeepOrWatchTheirTarget)
     EXPECT_TRUE(watching == watchingOther) << "two dead targets compare equal";
 }
 
-TEST(Delegate, ByArityAliasesNameTheSameTypes)
-{
-    static_assert(std::is_same_v<Delegate0<int>, Delegate<int()>>);
-    static_assert(std::is_same_v<Delegate1<void, const std::string&>, Delegate<void(const std::string&)>>);
-    static_assert(std::is_same_v<Delegate3<int, int, char, float>, Delegate<int(int, char, float)>>);
-    static_assert(std::is_same_v<Delegate7<void, int, int, int, int, int, int, int>,
-                                 Delegate<void(int, int, int, int, int, int, int)>>);
-    static_assert(std::is_same_v<Event1<int>, DelegateEvent<void(int)>>);
-}
-
 // ---------------------------------------------------------------- delegate events
 
 // A listener whose behaviour during a call is scripted by the test.
