@@ -11,11 +11,9 @@
 #include <string>
 #include <vector>
 
-// The child's exit status, or -1 when it could not be run or did not exit normally. With
-// `maxResidentKilobytes` the child's peak resident size is reported too; with `outputPath` its
-// standard output and error go to that file.
-inline int RunProgram(const std::vector<std::string>& arguments, long* maxResidentKilobytes = nullptr,
-                      const char* outputPath = nullptr)
+// Starts the program as a child process; its standard output and error go to `outputPath` when
+// given. The child's id, or -1.
+inline pid_t StartProgram(const std::vector<std::string>& arguments, const char* outputPath = nullptr)
 {
     const pid_t child = fork();
     if (child == 0)
@@ -40,6 +38,13 @@ inline int RunProgram(const std::vector<std::string>& arguments, long* maxReside
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return child;
+}
+
+// The exit status of a started child, or -1 when it did not exit normally; with
+// `maxResidentKilobytes` its peak resident size too.
+inline int WaitForProgram(pid_t child, long* maxResidentKilobytes = nullptr)
+{
     int status = 0;
     struct rusage usage = {};
     if (child < 0 || wait4(child, &status, 0, &usage) != child)
@@ -47,4 +52,13 @@ inline int RunProgram(const std::vector<std::string>& arguments, long* maxReside
     if (maxResidentKilobytes != nullptr)
         *maxResidentKilobytes = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The child's exit status, or -1 when it could not be run or did not exit normally. With
+// `maxResidentKilobytes` the child's peak resident size is reported too; with `outputPath` its
+// standard output and error go to that file.
+inline int RunProgram(const std::vector<std::string>& arguments, long* maxResidentKilobytes = nullptr,
+                      const char* outputPath = nullptr)
+{
+    return WaitForProgram(StartProgram(arguments, outputPath), maxResidentKilobytes);
 }

@@ -17,6 +17,7 @@
 
 #include <GLES2/gl2.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -75,6 +76,45 @@ void SleepUntil(uint64_t deadline)
     {
     }
 }
+
+// An open-ended headless run writes what it shows this often, so someone without a display can
+// look at it.
+constexpr uint64_t c_latestFramePeriod = 10 * c_nanosecondsPerSecond;
+
+// Ctrl-C or a polite kill during a headless run: the loop ends it through the game's termination.
+volatile std::sig_atomic_t s_stopSignalled = 0;
+
+void StopSignalled(int)
+{
+    s_stopSignalled = 1;
+}
+
+// Stop signals go to the loop for as long as a headless run lasts; the handlers before are put
+// back afterwards (a process may hold several runs).
+class StopSignals
+{
+public:
+    StopSignals()
+    {
+        s_stopSignalled = 0;
+        struct sigaction action = {};
+        action.sa_handler = &StopSignalled;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_previousInterrupt);
+        sigaction(SIGTERM, &action, &m_previousTerminate);
+    }
+    ~StopSignals()
+    {
+        sigaction(SIGINT, &m_previousInterrupt, nullptr);
+        sigaction(SIGTERM, &m_previousTerminate, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction m_previousInterrupt = {};
+    struct sigaction m_previousTerminate = {};
+};
 
 class FrameLoop : public IBackendEvents
 {
@@ -214,6 +254,8 @@ private:
     bool OpenHost(std::string& error);
     void DeliverTimeline(uint64_t frame);
     bool SaveFrames(uint64_t frame);
+    bool SaveFrame(const std::string& path, std::string& error);
+    void SaveLatestFrame();
     uint64_t Now() const { return m_fixedClock ? m_fixedClock->m_now : Timing::ReadMachineClock(); }
 
     const Options& m_options;
@@ -230,6 +272,8 @@ private:
     bool m_dialogKeyTyped = false;
     std::unique_ptr<FixedClock> m_fixedClock;
     std::vector<uint8_t> m_pixels;
+    // Where an open-ended headless run writes what it shows; empty for every other run.
+    std::string m_latestFramePath;
 };
 
 bool FrameLoop::OpenHost(std::string& error)
@@ -315,6 +359,23 @@ void FrameLoop::DeliverTimeline(uint64_t frame)
     }
 }
 
+bool FrameLoop::SaveFrame(const std::string& path, std::string& error)
+{
+    View& view = m_host->GetView();
+    if (!view.HasContext() || !view.MakeCurrent())
+    {
+        error = "no GL context";
+        return false;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, view.GetFrameBuffer());
+    if (!ReadFrameBufferRGBA(view.GetDrawableWidth(), view.GetDrawableHeight(), m_pixels))
+    {
+        error = "the frame could not be read";
+        return false;
+    }
+    return WritePngRGBA(path, m_pixels.data(), view.GetDrawableWidth(), view.GetDrawableHeight(), &error);
+}
+
 bool FrameLoop::SaveFrames(uint64_t frame)
 {
     bool saved = true;
@@ -322,27 +383,28 @@ bool FrameLoop::SaveFrames(uint64_t frame)
     {
         if (save.m_frame != frame)
             continue;
-        View& view = m_host->GetView();
         std::string error;
-        if (!view.HasContext() || !view.MakeCurrent())
+        if (!SaveFrame(save.m_path, error))
         {
-            std::fprintf(stderr, "grave-runner: frame %llu not saved to %s: no GL context\n",
-                         static_cast<unsigned long long>(frame), save.m_path.c_str());
-            saved = false;
-            continue;
-        }
-        glBindFramebuffer(GL_FRAMEBUFFER, view.GetFrameBuffer());
-        if (!ReadFrameBufferRGBA(view.GetDrawableWidth(), view.GetDrawableHeight(), m_pixels) ||
-            !WritePngRGBA(save.m_path, m_pixels.data(), view.GetDrawableWidth(), view.GetDrawableHeight(),
-                          &error))
-        {
-            std::fprintf(stderr, "grave-runner: frame %llu not saved: %s\n",
-                         static_cast<unsigned long long>(frame),
-                         error.empty() ? "the frame could not be read" : error.c_str());
+            std::fprintf(stderr, "grave-runner: frame %llu not saved to %s: %s\n",
+                         static_cast<unsigned long long>(frame), save.m_path.c_str(), error.c_str());
             saved = false;
         }
     }
     return saved;
+}
+
+// Someone may be looking at the picture while it is replaced: it is written beside it and renamed.
+void FrameLoop::SaveLatestFrame()
+{
+    const std::string temporary = m_latestFramePath + ".part";
+    std::string error;
+    if (!SaveFrame(temporary, error) || std::rename(temporary.c_str(), m_latestFramePath.c_str()) != 0)
+    {
+        std::remove(temporary.c_str());
+        std::fprintf(stderr, "grave-runner: the current frame was not written to %s%s%s\n",
+                     m_latestFramePath.c_str(), error.empty() ? "" : ": ", error.c_str());
+    }
 }
 
 int FrameLoop::Run()
@@ -389,6 +451,25 @@ int FrameLoop::Run()
     LaunchOptions launch;
     if (!m_options.m_launchNotificationJson.empty())
         launch.m_remoteNotificationJson = m_options.m_launchNotificationJson.c_str();
+    // A headless run that was given no end and no frames to save would otherwise look like a hang.
+    std::unique_ptr<StopSignals> stopSignals;
+    if (m_headless)
+        stopSignals = std::make_unique<StopSignals>();
+    if (m_headless && m_options.m_frameLimit == 0 && m_options.m_saveFrames.empty())
+    {
+        const std::string folder = m_application->GetCachesPath() + "/screenshots";
+        if (EnsureFolder(folder))
+            m_latestFramePath = folder + "/latest.png";
+        std::printf("grave-runner: running without a window (no display, or --headless); press Ctrl-C "
+                    "to stop.\n");
+        if (!m_latestFramePath.empty())
+            std::printf("grave-runner: the current frame is written every 10 seconds and at exit to %s\n",
+                        m_latestFramePath.c_str());
+        std::fflush(stdout);
+    }
+    uint64_t nextLatestFrame = Timing::ReadMachineClock() + c_latestFramePeriod;
+    bool anyFrameDrawn = false;
+
     m_events.DidFinishLaunching(*m_application, launch);
     m_events.ViewDidLoad(m_host->GetView());
     m_events.DidBecomeActive();
@@ -417,6 +498,11 @@ int FrameLoop::Run()
         m_dialogKeyTyped = false;
         m_host->PollEvents(*this);
         DeliverTimeline(frame);
+        if (s_stopSignalled)
+        {
+            s_stopSignalled = 0;
+            HostTerminate();
+        }
         FlushTouches();
         m_application->RunTimers(static_cast<double>(Now() - start) /
                                  static_cast<double>(c_nanosecondsPerSecond));
@@ -453,6 +539,12 @@ int FrameLoop::Run()
         }
         if (!m_options.m_saveFrames.empty() && !SaveFrames(frame))
             result = 1;
+        anyFrameDrawn = anyFrameDrawn || drawn;
+        if (!m_latestFramePath.empty() && drawn && Timing::ReadMachineClock() >= nextLatestFrame)
+        {
+            SaveLatestFrame();
+            nextLatestFrame = Timing::ReadMachineClock() + c_latestFramePeriod;
+        }
         if (drawn && view.HasContext())
             m_host->Present();
 
@@ -499,8 +591,11 @@ int FrameLoop::Run()
                     static_cast<double>(worstTime) / 1e6, static_cast<unsigned long long>(worstFrame));
     }
 
+    if (!m_latestFramePath.empty() && anyFrameDrawn)
+        SaveLatestFrame();
     FlushTouches();
     m_events.WillTerminate();
+    stopSignals.reset();
     if (m_fixedClock)
     {
         Timing::SetClockSource(&GuardClock, nullptr);
