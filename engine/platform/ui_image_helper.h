@@ -39,6 +39,8 @@ public:
     // bytesPerRow apart), scaled to fill it by nearest pixel, alpha premultiplied as the bitmap
     // keeps it.
     void DrawInto(uint8_t* bitmap, int width, int height, int bytesPerRow) const;
+    // The straight-alpha pixel shown at (x, y), both within the size as shown.
+    const uint8_t* ShownPixel(int x, int y) const;
 
 private:
     PlinthImage(std::shared_ptr<const std::vector<uint8_t>> pixels, int width, int height,
@@ -60,9 +62,39 @@ struct PlinthBitmapContext
     int m_bytesPerRow = 0;
 };
 
+// A layer's affine transform as row vectors: a point (x, y) goes to (a x + c y + tx, b x + d y + ty).
+struct PlinthAffineTransform
+{
+    float a = 1.0f, b = 0.0f, c = 0.0f, d = 1.0f, tx = 0.0f, ty = 0.0f;
+};
+
+// A view the platform layer draws itself rather than through GL (the splash view, a dialog's
+// panel): a frame in points, hidden or not, its layer's transform, and its picture sampled at
+// points of its own bounds (x right, y down from the top left).
+class PlinthDrawnView
+{
+public:
+    virtual ~PlinthDrawnView() = default;
+
+    virtual float GetFrameWidth() const = 0;
+    virtual float GetFrameHeight() const = 0;
+    virtual bool IsHidden() const = 0;
+    virtual void SetHidden(bool hidden) = 0;
+    virtual PlinthAffineTransform GetLayerTransform() const { return {}; }
+    // The straight-alpha colour at a point of the bounds; transparent where nothing is drawn.
+    virtual void Sample(float x, float y, uint8_t rgba[4]) const = 0;
+};
+
 class UIImageHelper
 {
 public:
+    // The view's layer drawn into a new bitmap of its frame size in points, each side rounded up
+    // to a power of two when powTwo is set (the picture keeps the top-left corner), under the
+    // layer's transform; a hidden view is shown for the drawing and hidden again. Sizes are stored
+    // (where given) when data came back; null for no view or when no bitmap can be made. The
+    // caller frees the result with free(). The short form rounds to powers of two.
+    static uint8_t* convertUIViewToBitmapRGBA8(PlinthDrawnView* view, int* width, int* height, bool powTwo);
+    static uint8_t* convertUIViewToBitmapRGBA8(PlinthDrawnView* view, int* width, int* height);
     // A new bitmap of the image's size as shown, with the image drawn into the whole of it; the
     // sizes are stored (where given) when data came back. Null for no image or when the bitmap
     // cannot be made. The caller frees the result with free().

@@ -11,6 +11,7 @@
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_view_controller.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
@@ -247,6 +248,22 @@ void PlinthSplashScreenView::addToView(PlinthView* view)
     if (bitmap != nullptr)
         Plinth::Linux::ShowHoldingImage(bitmap, width, height);
     std::free(bitmap);
+}
+
+void PlinthSplashScreenView::Sample(float x, float y, uint8_t rgba[4]) const
+{
+    rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0;
+    if (!m_image || !(m_frameWidth > 0.0f) || !(m_frameHeight > 0.0f))
+        return;
+    const int width = m_image->GetWidth();
+    const int height = m_image->GetHeight();
+    const int shownX = std::clamp(static_cast<int>(x * static_cast<float>(width) / m_frameWidth), 0, width - 1);
+    const int shownY = std::clamp(static_cast<int>(y * static_cast<float>(height) / m_frameHeight), 0, height - 1);
+    const uint8_t* pixel = m_image->ShownPixel(shownX, shownY);
+    rgba[0] = pixel[0];
+    rgba[1] = pixel[1];
+    rgba[2] = pixel[2];
+    rgba[3] = pixel[3];
 }
 
 void PlinthSplashScreenView::removeFromSuperview()

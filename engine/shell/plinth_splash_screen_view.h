@@ -33,7 +33,7 @@ SmartPtr<TextureSource> MakeSplashTextureSource(const uint8_t* rgba, uint32_t wi
 
 // Shows the launch image over the GL view until the engine has started, and hands the same image
 // to the game as a texture so that the game can keep showing it while it loads. Main thread only.
-class PlinthSplashScreenView
+class PlinthSplashScreenView : public PlinthDrawnView
 {
 public:
     PlinthSplashScreenView() = default;
@@ -62,6 +62,13 @@ public:
     float frameHeight() const { return m_frameHeight; }
     bool resizesWithView() const { return m_resizesWithView; }
 
+    // As a drawn view: the image fills the frame; nothing shows without one.
+    float GetFrameWidth() const override { return m_frameWidth; }
+    float GetFrameHeight() const override { return m_frameHeight; }
+    bool IsHidden() const override { return m_hidden; }
+    void SetHidden(bool hidden) override { m_hidden = hidden; }
+    void Sample(float x, float y, uint8_t rgba[4]) const override;
+
 private:
     bool isWideScreenOf(float points) const;
 
@@ -70,4 +77,5 @@ private:
     float m_frameHeight = 0.0f;
     bool m_resizesWithView = false;
     bool m_inView = false;
+    bool m_hidden = false;
 };

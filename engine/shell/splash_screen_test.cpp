@@ -276,6 +276,25 @@ TEST_F(SplashScreenTest, TheViewShowsTheFirstVariantThatLoadsForItsScreen)
         EXPECT_EQ(controller.splashScreen()->frameWidth(), c.m_width) << c.m_what;
         EXPECT_EQ(controller.splashScreen()->frameHeight(), c.m_height) << c.m_what;
         EXPECT_TRUE(controller.splashScreen()->resizesWithView());
+        // As a picture of its own the view is its image stretched over the frame, or nothing.
+        {
+            int width = 0;
+            int height = 0;
+            uint8_t* bitmap =
+                UIImageHelper::convertUIViewToBitmapRGBA8(controller.splashScreen(), &width, &height, false);
+            ASSERT_NE(bitmap, nullptr) << c.m_what;
+            EXPECT_EQ(width, static_cast<int>(c.m_width)) << c.m_what;
+            const size_t last = (static_cast<size_t>(width) * static_cast<size_t>(height) - 1) * 4u;
+            const uint8_t red = image != nullptr ? bitmap[0] : 0;
+            EXPECT_EQ(bitmap[0], red) << c.m_what;
+            EXPECT_EQ(bitmap[last], red) << c.m_what;
+            EXPECT_EQ(bitmap[last + 3], image != nullptr ? 255 : 0) << c.m_what;
+            if (image != nullptr)
+            {
+                EXPECT_EQ(c.m_files.at(bitmap[0] / 10 - 1), c.m_shown) << c.m_what;
+            }
+            std::free(bitmap);
+        }
         controller.dettachHoldingView();
         EXPECT_FALSE(Plinth::Linux::IsHoldingImageShown()) << c.m_what;
     }

@@ -46,8 +46,7 @@ void AppendQuoted(std::string& line, const std::string& text)
     line.push_back('"');
 }
 
-void ClearRect(const DialogRect& rect, float scaleX, float scaleY, int drawableHeight, float r, float g,
-               float b)
+void ClearRect(const DialogRect& rect, float scaleX, float scaleY, int drawableHeight, const DialogColour& colour)
 {
     const int x = static_cast<int>(rect.m_x * scaleX);
     const int width = static_cast<int>(rect.m_width * scaleX);
@@ -55,11 +54,23 @@ void ClearRect(const DialogRect& rect, float scaleX, float scaleY, int drawableH
     // GL counts rows from the bottom.
     const int y = drawableHeight - static_cast<int>((rect.m_y + rect.m_height) * scaleY);
     glScissor(x, y, std::max(width, 0), std::max(height, 0));
-    glClearColor(r, g, b, 1.0f);
+    glClearColor(colour.m_r, colour.m_g, colour.m_b, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 }
 
 } // namespace
+
+DialogColour DialogPanelColour()
+{
+    return {0.20f, 0.22f, 0.26f};
+}
+
+DialogColour DialogButtonColour(bool cancelButton, bool pressed)
+{
+    if (cancelButton)
+        return {0.45f, 0.45f, pressed ? 0.70f : 0.50f};
+    return {0.20f, 0.45f, pressed ? 0.95f : 0.80f};
+}
 
 DialogLayout LayoutDialog(int buttonCount, float viewWidth, float viewHeight)
 {
@@ -202,17 +213,10 @@ void DialogPresenter::Draw(int drawableWidth, int drawableHeight, float viewWidt
     const float scaleY = static_cast<float>(drawableHeight) / viewHeight;
     const DialogLayout layout = LayoutDialog(m_request.m_buttonCount, viewWidth, viewHeight);
     glEnable(GL_SCISSOR_TEST);
-    ClearRect(layout.m_panel, scaleX, scaleY, drawableHeight, 0.20f, 0.22f, 0.26f);
+    ClearRect(layout.m_panel, scaleX, scaleY, drawableHeight, DialogPanelColour());
     for (int i = 0; i < layout.m_buttonCount; ++i)
-    {
-        const bool pressed = i == m_pressedButton;
-        if (i == m_request.m_cancelIndex)
-            ClearRect(layout.m_buttons[i], scaleX, scaleY, drawableHeight, 0.45f, 0.45f,
-                      pressed ? 0.70f : 0.50f);
-        else
-            ClearRect(layout.m_buttons[i], scaleX, scaleY, drawableHeight, 0.20f, 0.45f,
-                      pressed ? 0.95f : 0.80f);
-    }
+        ClearRect(layout.m_buttons[i], scaleX, scaleY, drawableHeight,
+                  DialogButtonColour(i == m_request.m_cancelIndex, i == m_pressedButton));
 
     glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
     glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);

@@ -48,6 +48,14 @@ struct DialogLayout
 };
 DialogLayout LayoutDialog(int buttonCount, float viewWidth, float viewHeight);
 
+// The opaque colours of the panel and its buttons, shared by every way a dialog is drawn.
+struct DialogColour
+{
+    float m_r, m_g, m_b;
+};
+DialogColour DialogPanelColour();
+DialogColour DialogButtonColour(bool cancelButton, bool pressed);
+
 class DialogPresenter
 {
 public:
@@ -64,6 +72,8 @@ public:
     bool IsPresenting() const { return m_callback != nullptr; }
     const void* GetPresentedUser() const { return m_user; }
     const DialogRequest& GetPresented() const { return m_request; }
+    // The button a touch went down on and has not yet left; -1 for none.
+    int GetPressedButton() const { return m_pressedButton; }
 
     // Presses a button: the dialog leaves the screen before the callback runs, so the callback
     // may present the next one. False (and nothing runs) when no dialog is up or the index is
