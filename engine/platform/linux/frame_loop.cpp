@@ -12,6 +12,7 @@
 #include "engine/platform/linux/host_backend.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
+#include "engine/platform/linux/overlay_panels.h"
 #include "engine/platform/linux/timeline.h"
 #include "engine/platform/linux/view.h"
 
@@ -130,6 +131,8 @@ public:
     void HostTouch(uint64_t id, Touch::Phase phase, float x, float y) override
     {
         if (DialogTouch(id, phase, x, y))
+            return;
+        if (HandleOverlayTouch(id, phase, x, y))
             return;
         if (!m_touches.empty() && (m_touches.back().m_phase != phase || m_touches.size() == c_touchBatch))
             FlushTouches();
@@ -527,7 +530,11 @@ int FrameLoop::Run()
             const uint64_t beforeDraw = ThreadCpuNanoseconds();
             m_events.Draw();
             const uint64_t afterDraw = ThreadCpuNanoseconds();
-            // The holding image stands over the GL view, the dialog over both.
+            // Panels in place of native views stand over the GL view, the holding image over
+            // them, the dialog over everything.
+            if (view.HasContext())
+                DrawOverlayPanels(view.GetDrawableWidth(), view.GetDrawableHeight(), view.GetBoundsWidth(),
+                                  view.GetBoundsHeight());
             if (IsHoldingImageShown() && view.HasContext())
                 DrawHoldingImage(view.GetDrawableWidth(), view.GetDrawableHeight());
             if (DialogPresenter::Get().IsPresenting() && view.HasContext())

@@ -1,0 +1,50 @@
+#pragma once
+
+// Panels the host shows over the game where a phone would show a native view (the embedded video
+// player's web view): drawn over the game's frame and under a dialog, and clicked through the
+// host's own input. A touch that goes down on a panel is the panel's until it ends, so the game
+// never sees it; a touch that goes down and comes up on the same panel is a click.
+
+#include "engine/platform/linux/host_events.h"
+
+#include <cstdint>
+
+namespace Plinth
+{
+namespace Linux
+{
+
+// A rectangle in view points, origin at the top left.
+struct OverlayRect
+{
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_width = 0.0f;
+    float m_height = 0.0f;
+
+    bool Contains(float x, float y) const
+    {
+        return x >= m_x && x < m_x + m_width && y >= m_y && y < m_y + m_height;
+    }
+};
+
+using OverlayClick = void (*)(void* user);
+
+// Shows a panel with a play mark, on top of the panels already shown; answers its id (never 0).
+// Main thread only, like everything here.
+uint32_t ShowOverlayPanel(const OverlayRect& rect, OverlayClick click, void* user);
+// Takes the panel off screen; a touch it owned stays swallowed until it ends. Unknown ids are
+// ignored.
+void RemoveOverlayPanel(uint32_t id);
+bool IsOverlayPanelShown(uint32_t id);
+int GetOverlayPanelCount();
+
+// The frame loop's share: true when the touch belongs to a panel (the game must not see it).
+// Clicks run after the touch's bookkeeping, so a click may remove or show panels.
+bool HandleOverlayTouch(uint64_t touchId, Touch::Phase phase, float x, float y);
+// Draws the panels into the bound frame buffer of the given pixel size (the view's bounds map onto
+// it), leaving the GL state it touches as it found it.
+void DrawOverlayPanels(int drawableWidth, int drawableHeight, float viewWidth, float viewHeight);
+
+} // namespace Linux
+} // namespace Plinth
