@@ -1,11 +1,13 @@
 #include "engine/render/magic_particle_atlas_wrapper.h"
 
 #include "engine/core/colour.h"
+#include "engine/core/file.h"
 #include "engine/core/type_info.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/display_manager.h"
 #include "engine/image/memory_block_texture_source.h"
 #include "engine/image/texture_converter.h"
+#include "engine/image/texture_loader.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/vertex_batch_layer.h"
@@ -99,6 +101,17 @@ void SetMagicParticleImageOpener(MagicParticleImageOpener opener)
 MagicParticleImageOpener GetMagicParticleImageOpener()
 {
     return s_imageOpener;
+}
+
+SmartPtr<TextureSource> OpenMagicParticleImageFile(const char* path)
+{
+    // Names come from particle files, which are data.
+    if (path == nullptr || !IsMountRelativePath(path))
+    {
+        PlatformLog("Particle image refused: its name leaves the content");
+        return SmartPtr<TextureSource>();
+    }
+    return SmartPtr<TextureSource>(TextureLoader::CreateLoader(path, nullptr));
 }
 
 // ---------------------------------------------------------------------------------------------

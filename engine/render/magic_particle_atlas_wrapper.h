@@ -55,6 +55,9 @@ namespace Plinth
 using MagicParticleImageOpener = SmartPtr<TextureSource> (*)(const char* path);
 void SetMagicParticleImageOpener(MagicParticleImageOpener opener);
 MagicParticleImageOpener GetMagicParticleImageOpener();
+// The opener start-up installs: a texture loader over the file on the mounts. A name that would
+// leave its mount (absolute, a drive or scheme, "..") opens nothing.
+SmartPtr<TextureSource> OpenMagicParticleImageFile(const char* path);
 
 // The GL vertex and index buffers one atlas draws its particle lists from. The index pattern is
 // fixed (two triangles per quad), so it is built once and only rebuilt after a device reset.

@@ -37,8 +37,8 @@ using Plinth::Testing::BuiltContentFolder;
 std::vector<uint8_t> BenchFile()
 {
     Plinth::Ptc::File file;
-    file.images = {{Plinth::Ptc::ImageShape::SoftDisc, 0, 32, 0.5f},
-                   {Plinth::Ptc::ImageShape::Spark, 0, 32, 0.3f}};
+    file.images = {{Plinth::Ptc::ImageShape::SoftDisc, 0, 32, 0.5f, {}},
+                   {Plinth::Ptc::ImageShape::Spark, 0, 32, 0.3f, {}}};
     file.folders.resize(1);
     Plinth::Ptc::Emitter emitter;
     emitter.name = "bench";

@@ -6,6 +6,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
+#include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/main_view.h"
 #include "engine/platform/particles/ptc_format.h"
 #include "engine/render/display_manager.h"
@@ -81,8 +82,8 @@ Plinth::Ptc::Emitter FixtureEmitter(const char* name, std::vector<Plinth::Ptc::P
 std::vector<uint8_t> FixtureBytes()
 {
     Plinth::Ptc::File file;
-    file.images = {{Plinth::Ptc::ImageShape::Square, 0, 16, 0.0f},
-                   {Plinth::Ptc::ImageShape::SoftDisc, 0, 32, 0.5f}};
+    file.images = {{Plinth::Ptc::ImageShape::Square, 0, 16, 0.0f, {}},
+                   {Plinth::Ptc::ImageShape::SoftDisc, 0, 32, 0.5f, {}}};
     file.folders = {Plinth::Ptc::Folder{}};
     file.emitters.push_back(FixtureEmitter("solid", {StillParticle(0, 16.0f, 0x80FF2020u, false)}));
     file.emitters.push_back(FixtureEmitter("glow", {StillParticle(1, 20.0f, 0xFF2060FFu, true)}));
@@ -588,6 +589,75 @@ TEST_F(ParticleSystem, TheKitsAtlasChangesReachTheMemoryBlock)
     EXPECT_EQ(size, 1024u * 1024u * 4u);
     EXPECT_EQ(lock->m_dataInfo.m_width, 1024);
     EXPECT_EQ(std::string(source->Debug_ToString()), "MagicParticlesAtlas");
+}
+
+// A particle image named by file: the kit names the file instead of drawing pixels, and the
+// installed opener decodes it (a PNG here) into the image's rectangle of the atlas.
+TEST_F(ParticleSystem, AFileImageIsDecodedFromItsFileIntoTheAtlas)
+{
+    constexpr int side = 8;
+    std::vector<uint8_t> picture(side * side * 4);
+    for (int i = 0; i < side * side; ++i)
+    {
+        picture[static_cast<size_t>(i) * 4 + 0] = static_cast<uint8_t>(i * 3);
+        picture[static_cast<size_t>(i) * 4 + 1] = static_cast<uint8_t>(255 - i);
+        picture[static_cast<size_t>(i) * 4 + 2] = static_cast<uint8_t>(i % 7 * 30);
+        picture[static_cast<size_t>(i) * 4 + 3] = static_cast<uint8_t>(128 + i);
+    }
+    std::string error;
+    ASSERT_TRUE(Plinth::Linux::WritePngRGBA(m_temp + "/particles/ember.png", picture.data(), side, side, &error))
+        << error;
+    Plinth::Ptc::File file;
+    Plinth::Ptc::Image image;
+    image.shape = Plinth::Ptc::ImageShape::File;
+    image.file = "particles/ember.png";
+    image.size = side;
+    image.parameter = 0.0f;
+    file.images = {image};
+    file.folders = {Plinth::Ptc::Folder{}};
+    file.emitters.push_back(FixtureEmitter("ember", {StillParticle(0, 8.0f, 0xFFFFFFFFu, false)}));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(Plinth::Ptc::Write(file, bytes, &error)) << error;
+    std::ofstream(m_temp + "/particles/embers.ptc", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+    const Plinth::MagicParticleImageOpener before = Plinth::GetMagicParticleImageOpener();
+    Plinth::SetMagicParticleImageOpener(&Plinth::OpenMagicParticleImageFile);
+    m_system = std::make_unique<MagicParticleSystem>();
+    ASSERT_TRUE(m_system->Init("particles/embers.ptc", 2, 64, 64, 64, 1, 1.0f, 0.5f));
+    int index = -1;
+    MagicParticleAtlasWrapper* atlas = OnlyAtlas(index);
+    ASSERT_NE(atlas, nullptr);
+
+    // The same layout again, read here: one load, naming the file and carrying no pixels.
+    ASSERT_EQ(Magic_CreateAtlases(64, 64, 1, 0.5f), Magic_Success);
+    MagicAtlasChangeRecord change;
+    int loads = 0;
+    for (int guard = 0; guard < 100 && Magic_GetNextAtlasChange(&change) == Magic_Success; ++guard)
+    {
+        if (change.type != MagicAtlasChange_Load)
+            continue;
+        ++loads;
+        ASSERT_NE(change.file, nullptr);
+        EXPECT_STREQ(change.file, "particles/ember.png");
+        EXPECT_EQ(change.pixels, nullptr);
+        ASSERT_EQ(change.width, side);
+        ASSERT_EQ(change.height, side);
+        const uint8_t* pixels = atlas->GetPixels();
+        for (int row = 0; row < side; ++row)
+        {
+            const size_t at = (static_cast<size_t>(change.y + row) * 64 + static_cast<size_t>(change.x)) * 4;
+            EXPECT_EQ(std::memcmp(pixels + at, picture.data() + static_cast<size_t>(row) * side * 4, side * 4), 0)
+                << "row " << row;
+        }
+    }
+    EXPECT_EQ(loads, 1);
+    Plinth::SetMagicParticleImageOpener(before);
+
+    // Names from particle files stay inside the content.
+    for (const char* name : {"../particles/ember.png", "/etc/passwd", "c:/x.png", ""})
+        EXPECT_FALSE(Plinth::OpenMagicParticleImageFile(name)) << name;
+    EXPECT_TRUE(Plinth::OpenMagicParticleImageFile("particles/ember.png"));
 }
 
 // Loads and cleans with rectangles inside, across and outside the atlas edges, and images shorter

@@ -6,6 +6,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/platform/string_table_language.h"
 #include "engine/platform/ui_input_hooks.h"
+#include "engine/render/magic_particle_atlas_wrapper.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
@@ -26,6 +27,7 @@ void RegisterEngineInterfaces()
     StringTable::SetRightToLeftShaper(ArabicStringShaper::GetInstance());
     InstallDevicePropertiesLanguageSource();
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
+    SetMagicParticleImageOpener(&OpenMagicParticleImageFile);
     GameCore::RegisterEntityTypes();
     LatticeProjectConfigurationXml::Install();
     // Script lines find their callbacks among the caller's screen's and the global ones.
@@ -47,6 +49,7 @@ void RegisterEngineInterfaces()
         {"string-table right-to-left shaper", StringTable::GetRightToLeftShaper() != nullptr},
         {"string-table device language", StringTable::GetDeviceLanguageSource() != nullptr},
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
+        {"particle image opener", GetMagicParticleImageOpener() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||

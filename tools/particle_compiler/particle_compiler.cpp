@@ -3,6 +3,9 @@
 //
 //   image <name> <shape> size=<pixels> [param=<0..1>] [points=<3..16>]
 //       A particle image the kit draws itself; shape is disc, ring, star, spark or square.
+//   image <name> file=<path> size=<pixels>
+//       A picture file (PNG or the engine's own texture files) the game decodes, named by its path
+//       inside the content (for example particles/ember.png), drawn into a cell of that size.
 //   folder <path>
 //       Emitters that follow go into this folder ("/" is the root; "a/b" makes both levels).
 //   emitter <name> [loop=once|loop|forever] [duration=<ms>] [update=<ms>] [interpolation=yes|no]
@@ -114,17 +117,26 @@ struct Parser
                                                                       {"star", Ptc::ImageShape::Star},
                                                                       {"spark", Ptc::ImageShape::Spark},
                                                                       {"square", Ptc::ImageShape::Square}};
-        const auto shape = Shapes.find(w[2]);
-        if (shape == Shapes.end())
+        Ptc::Image image;
+        if (w[2].compare(0, 5, "file=") == 0)
         {
-            return Fail("unknown shape '" + w[2] + "'");
+            image.shape = Ptc::ImageShape::File;
+            image.file = w[2].substr(5);
+            image.parameter = 0.0f;
+        }
+        else
+        {
+            const auto shape = Shapes.find(w[2]);
+            if (shape == Shapes.end())
+            {
+                return Fail("unknown shape '" + w[2] + "'");
+            }
+            image.shape = shape->second;
         }
         if (images.count(w[1]) || file.images.size() >= Ptc::MaxImages)
         {
             return Fail("duplicate image or too many images");
         }
-        Ptc::Image image;
-        image.shape = shape->second;
         image.points = image.shape == Ptc::ImageShape::Star ? 5 : 0;
         for (size_t i = 3; i < w.size(); ++i)
         {

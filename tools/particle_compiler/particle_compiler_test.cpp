@@ -108,4 +108,23 @@ TEST(ParticleCompiler, ErrorsNameTheLine)
         "image a disc\nemitter e\ntype image=a\nemitter e\ntype image=a\n", file, error));
     EXPECT_NE(error.find("duplicate"), std::string::npos);
 }
+
+TEST(ParticleCompiler, FileImagesNameAPathInsideTheContent)
+{
+    Plinth::Ptc::File file;
+    std::string error;
+    ASSERT_TRUE(ParticleCompiler::ParseSource(
+        "image ember file=particles/ember.png size=16\nemitter e\ntype image=ember\n", file, error))
+        << error;
+    ASSERT_EQ(file.images.size(), 1u);
+    EXPECT_EQ(file.images[0].shape, Plinth::Ptc::ImageShape::File);
+    EXPECT_EQ(file.images[0].file, "particles/ember.png");
+    EXPECT_EQ(file.images[0].size, 16);
+    for (const char* source : {"image x file=../ember.png size=16\nemitter e\ntype image=x\n",
+                               "image x file=particles/ember.png size=16 param=0.5\nemitter e\ntype image=x\n"})
+    {
+        EXPECT_FALSE(ParticleCompiler::ParseSource(source, file, error)) << source;
+        EXPECT_NE(error.find("limit"), std::string::npos) << error;
+    }
+}
 } // namespace

@@ -56,6 +56,9 @@ float ShapeAlpha(const Ptc::Image& image, float x, float y, float pixel)
     }
     case Ptc::ImageShape::Square:
         return Edge(std::max(std::fabs(x), std::fabs(y)), 1.0f, std::max(p, pixel));
+    case Ptc::ImageShape::File:
+        // Drawn by the client from its file, never by the kit.
+        return 0.0f;
     }
     return 0.0f;
 }
@@ -85,7 +88,7 @@ int AtlasLayout::Acquire(const Ptc::Image& image)
     {
         const Ptc::Image& known = m_images[i].image;
         if (known.shape == image.shape && known.points == image.points && known.size == image.size &&
-            known.parameter == image.parameter)
+            known.parameter == image.parameter && known.file == image.file)
         {
             id = static_cast<int>(i);
             break;
@@ -319,7 +322,14 @@ bool AtlasLayout::NextChange(MagicAtlasChangeRecord& change, std::vector<uint8_t
     change.y = next.rect.y;
     change.width = next.rect.w;
     change.height = next.rect.h;
-    if (next.type == MagicAtlasChange_Load)
+    m_changeFile.clear();
+    if (next.type == MagicAtlasChange_Load && next.image.shape == Ptc::ImageShape::File)
+    {
+        // The client decodes the file into the rectangle itself.
+        m_changeFile = next.image.file;
+        change.file = m_changeFile.c_str();
+    }
+    else if (next.type == MagicAtlasChange_Load)
     {
         DrawParticleImage(next.image, next.rect.w, pixels);
         change.pixels = pixels.data();

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
 #include <vector>
 
 namespace Plinth::Particles
@@ -35,7 +36,8 @@ public:
     bool Create(int width, int height, int step, float scaleStep);
     // Forgets the layout: queued changes other than deletes are dropped, every atlas is deleted.
     void Clear();
-    // False when the queue is empty. A load change's pixels live in `pixels` until the next call.
+    // False when the queue is empty. A load change's pixels live in `pixels` until the next call; a
+    // file image's change names its file instead, in text the layout keeps until the next call.
     bool NextChange(MagicAtlasChangeRecord& change, std::vector<uint8_t>& pixels);
 
     float Scale() const { return m_scale; }
@@ -89,5 +91,6 @@ private:
     float m_startingScale = 1.0f;
     float m_scale = 1.0f;
     int m_nextAtlasIndex = 0;
+    std::string m_changeFile;
 };
 } // namespace Plinth::Particles

@@ -19,7 +19,9 @@
 //     rows top to bottom, exactly `length` bytes; the block belongs to the kit and stays valid until
 //     the next call of Magic_GetNextAtlasChange, Magic_CreateAtlases, Magic_ClearTextures or
 //     Magic_CloseAllFiles, so the client copies it row by row into the rectangle and never frees it.
-//     `file` is always null: the kit draws its images itself;
+//     `file` is null for the images the kit draws itself; a file image's load names its file (a
+//     path inside the content's mounts, valid as the pixels are) and has no pixels: the client
+//     decodes that file into the rectangle;
 //   clean (rectangle): the rectangle becomes transparent again (its image is no longer used);
 //   delete (atlas index).
 // Every rectangle lies inside its atlas. Rectangles are aligned to the step passed to

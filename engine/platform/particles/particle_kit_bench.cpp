@@ -11,8 +11,8 @@ namespace
 int LoadFrame(int types)
 {
     Plinth::Ptc::File file;
-    file.images = {{Plinth::Ptc::ImageShape::SoftDisc, 0, 32, 0.5f},
-                   {Plinth::Ptc::ImageShape::Spark, 0, 32, 0.3f}};
+    file.images = {{Plinth::Ptc::ImageShape::SoftDisc, 0, 32, 0.5f, {}},
+                   {Plinth::Ptc::ImageShape::Spark, 0, 32, 0.3f, {}}};
     file.folders.resize(1);
     Plinth::Ptc::Emitter emitter;
     emitter.name = "bench";

@@ -48,9 +48,9 @@ Ptc::Emitter Emitter(const char* name, uint16_t folder, Ptc::LoopMode loop, floa
 std::vector<uint8_t> FixtureBytes()
 {
     Ptc::File file;
-    file.images = {{Ptc::ImageShape::SoftDisc, 0, 32, 0.5f},
-                   {Ptc::ImageShape::Star, 5, 64, 0.4f},
-                   {Ptc::ImageShape::Ring, 0, 300, 0.2f}};
+    file.images = {{Ptc::ImageShape::SoftDisc, 0, 32, 0.5f, {}},
+                   {Ptc::ImageShape::Star, 5, 64, 0.4f, {}},
+                   {Ptc::ImageShape::Ring, 0, 300, 0.2f, {}}};
     file.folders = {Ptc::Folder{}, Ptc::Folder{"fx", 0}, Ptc::Folder{"deep", 1}};
     file.emitters.push_back(Emitter("burst", 0, Ptc::LoopMode::Once, 50.0f, {Type(0, 10, 0.0f, 100.0f)}));
     file.emitters.push_back(Emitter("looper", 1, Ptc::LoopMode::Loop, 100.0f, {Type(0, 4, 0.0f, 30.0f)}));

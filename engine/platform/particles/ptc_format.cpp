@@ -42,10 +42,47 @@ bool InRange(float value, float low, float high)
     return std::isfinite(value) && value >= low && value <= high;
 }
 
+// A path the client may open: relative, inside the mounts, nothing a file layer could read as a
+// drive, scheme or parent folder.
+bool ValidPath(std::string_view path)
+{
+    if (path.empty() || path.size() > MaxPathLength)
+    {
+        return false;
+    }
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view segment = path.substr(start, end - start);
+        if (segment.empty() || segment == "." || segment == "..")
+        {
+            return false;
+        }
+        for (char c : segment)
+        {
+            if (c <= ' ' || c > '~' || c == '\\' || c == ':')
+            {
+                return false;
+            }
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 bool ValidImage(const Image& image)
 {
     if (static_cast<uint8_t>(image.shape) >= ShapeCount || image.size < 1 || image.size > MaxImageSize ||
         !InRange(image.parameter, 0.0f, 1.0f))
+    {
+        return false;
+    }
+    if (image.shape == ImageShape::File)
+    {
+        return image.points == 0 && image.parameter == 0.0f && ValidPath(image.file);
+    }
+    if (!image.file.empty())
     {
         return false;
     }
@@ -266,6 +303,18 @@ bool Read(const void* data, size_t size, File& out, std::string* error)
         image.points = p[1];
         image.size = U16(p + 2);
         image.parameter = F32(p + 4);
+        if (image.shape == ImageShape::File)
+        {
+            const uint32_t offset = U32(p + 4);
+            const uint32_t length = p[1];
+            if (offset > stringBytes || length > stringBytes - offset)
+            {
+                return Fail(error, "name outside the strings");
+            }
+            image.file.assign(reinterpret_cast<const char*>(strings + offset), length);
+            image.points = 0;
+            image.parameter = 0.0f;
+        }
     }
     file.folders.resize(folderCount);
     for (uint32_t i = 0; i < folderCount; ++i)
@@ -368,6 +417,11 @@ bool Write(const File& file, std::vector<uint8_t>& out, std::string* error)
         strings += text;
         return std::make_pair(offset, static_cast<uint16_t>(text.size()));
     };
+    std::vector<std::pair<uint32_t, uint16_t>> imagePaths;
+    for (const Image& image : file.images)
+    {
+        imagePaths.push_back(image.shape == ImageShape::File ? add(image.file) : std::make_pair(0u, uint16_t(0)));
+    }
     for (const Folder& folder : file.folders)
     {
         folderNames.push_back(add(folder.name));
@@ -399,9 +453,17 @@ bool Write(const File& file, std::vector<uint8_t>& out, std::string* error)
     Put32(bytes, static_cast<uint32_t>(strings.size()));
     Put32(bytes, 0);
     Put32(bytes, 0);
-    for (const Image& image : file.images)
+    for (size_t i = 0; i < file.images.size(); ++i)
     {
+        const Image& image = file.images[i];
         bytes.push_back(static_cast<uint8_t>(image.shape));
+        if (image.shape == ImageShape::File)
+        {
+            bytes.push_back(static_cast<uint8_t>(imagePaths[i].second));
+            Put16(bytes, image.size);
+            Put32(bytes, imagePaths[i].first);
+            continue;
+        }
         bytes.push_back(image.points);
         Put16(bytes, image.size);
         PutF32(bytes, image.parameter);

@@ -23,7 +23,9 @@
 //    20  u32 string bytes     (at most MaxStringBytes)
 //    24  u32 reserved, 0
 //    28  u32 reserved, 0
-//   images,   image count x 8 bytes:   u8 shape, u8 points, u16 size in pixels, f32 parameter
+//   images,   image count x 8 bytes:   u8 shape, u8 points, u16 size in pixels, f32 parameter;
+//             a file image (shape 5) keeps its path's length in the points byte and the path's u32
+//             offset into the strings in place of the parameter
 //   folders,  folder count x 8 bytes:  u32 name offset, u16 name length, u16 parent folder
 //   emitters, emitter count x 32 bytes:
 //     u32 name offset, u16 name length, u16 folder, u8 loop mode, u8 flags (bit 0 interpolation),
@@ -71,8 +73,13 @@ enum class ImageShape : uint8_t
     Star = 2,     // points 3 to 16; parameter: inner radius as a fraction of the outer
     Spark = 3,    // a four-pointed flare; parameter: thickness of the rays
     Square = 4,   // parameter: width of the soft edge as a fraction of the half side
+    // A picture file the client decodes, named by a path inside the content's mounts (1 to
+    // MaxPathLength bytes of printable ASCII without space or '\'; segments separated by '/' that
+    // are neither empty, "." nor ".."; no ':'), drawn into a cell of `size` pixels.
+    File = 5,
 };
-constexpr uint8_t ShapeCount = 5;
+constexpr uint8_t ShapeCount = 6;
+constexpr size_t MaxPathLength = 255;
 
 // 0 plays the emission once, 1 starts it again from the beginning each time it ends, 2 keeps emitting
 // at the rate it ended with, without restarting.
@@ -88,7 +95,8 @@ struct Image
     ImageShape shape = ImageShape::SoftDisc;
     uint8_t points = 0; // stars only; 0 for every other shape
     uint16_t size = 32;
-    float parameter = 0.5f; // 0 to 1
+    float parameter = 0.5f; // 0 to 1; 0 for a file image
+    std::string file;       // file images only
 };
 
 struct Folder

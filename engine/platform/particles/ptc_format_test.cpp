@@ -11,7 +11,7 @@ namespace
 Ptc::File Sample()
 {
     Ptc::File file;
-    file.images = {{Ptc::ImageShape::SoftDisc, 0, 32, 0.5f}, {Ptc::ImageShape::Star, 6, 48, 0.4f}};
+    file.images = {{Ptc::ImageShape::SoftDisc, 0, 32, 0.5f, {}}, {Ptc::ImageShape::Star, 6, 48, 0.4f, {}}};
     file.folders = {Ptc::Folder{}, Ptc::Folder{"hits", 0}, Ptc::Folder{"deep", 1}};
     Ptc::Emitter a;
     a.name = "hit";
@@ -217,3 +217,63 @@ TEST(PtcFormat, WriterRefusesWhatTheReaderWould)
     EXPECT_TRUE(refused([](Ptc::File& f) { f.images[0].points = 5; }));
 }
 } // namespace
+
+// A file image keeps a path the client will open: it round-trips through the strings, and only
+// paths that stay inside the content's mounts are written or read.
+TEST(PtcFormat, FileImagesKeepTheirPathAndOnlyPathsInsideTheContent)
+{
+    Ptc::File file = Sample();
+    Ptc::Image image;
+    image.shape = Ptc::ImageShape::File;
+    image.size = 24;
+    image.parameter = 0.0f;
+    image.file = "particles/ember.png";
+    file.images.push_back(image);
+    file.emitters[1].types[0].image = 2;
+    const std::vector<uint8_t> bytes = Bytes(file);
+    Ptc::File read;
+    std::string error;
+    ASSERT_TRUE(Ptc::Read(bytes.data(), bytes.size(), read, &error)) << error;
+    ASSERT_EQ(read.images.size(), 3u);
+    EXPECT_EQ(read.images[2].shape, Ptc::ImageShape::File);
+    EXPECT_EQ(read.images[2].file, "particles/ember.png");
+    EXPECT_EQ(read.images[2].size, 24);
+    EXPECT_EQ(Bytes(read), bytes);
+
+    const struct
+    {
+        std::string path;
+        bool accepted;
+    } paths[] = {
+        {"ember.png", true},         {"a/b/c.tex", true},       {std::string(255, 'p'), true},
+        {std::string(256, 'p'), false}, {"", false},            {"../ember.png", false},
+        {"a/../../b.png", false},    {"/etc/passwd", false},    {"a//b.png", false},
+        {"./a.png", false},          {"a/", false},             {"c:/x.png", false},
+        {"http://x/y.png", false},   {"a\\b.png", false},       {"a b.png", false},
+    };
+    for (const auto& c : paths)
+    {
+        Ptc::File candidate = file;
+        candidate.images[2].file = c.path;
+        std::vector<uint8_t> out;
+        EXPECT_EQ(Ptc::Write(candidate, out), c.accepted) << "'" << c.path << "'";
+    }
+
+    // A file image takes no drawing settings, and a drawn shape no file.
+    Ptc::File withParameter = file;
+    withParameter.images[2].parameter = 0.5f;
+    Ptc::File drawnWithFile = file;
+    drawnWithFile.images[0].file = "x.png";
+    std::vector<uint8_t> out;
+    EXPECT_FALSE(Ptc::Write(withParameter, out));
+    EXPECT_FALSE(Ptc::Write(drawnWithFile, out));
+
+    // The path's offset and length are checked against the strings.
+    const size_t record = Ptc::HeaderSize + 2 * Ptc::ImageRecordSize;
+    std::vector<uint8_t> outside = bytes;
+    Poke32(outside, record + 4, 0xFFFFFF00u);
+    EXPECT_FALSE(Ptc::Read(outside.data(), outside.size(), read));
+    std::vector<uint8_t> tooLong = bytes;
+    tooLong[record + 1] = 0xFF;
+    EXPECT_FALSE(Ptc::Read(tooLong.data(), tooLong.size(), read));
+}
