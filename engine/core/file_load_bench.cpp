@@ -187,7 +187,37 @@ private:
 
         sealedPath = folder + "/level.sealed";
         sealed = Seal(folder + "/plain-deflated.zip", content);
+
+        PackSmallEntries();
+        smallEntries.Initialise((folder + "/small.zip").c_str(), "", Password);
     }
+
+    // Many small encrypted entries, as the game's string tables and settings are: each pays its key
+    // derivation.
+    void PackSmallEntries()
+    {
+        int error = 0;
+        zip_t* archive = zip_open((folder + "/small.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        for (int i = 0; i < c_smallEntries; ++i)
+        {
+            smallContents.push_back(MakeContent(2048 + static_cast<size_t>(i)));
+            zip_source_t* source =
+                zip_source_buffer(archive, smallContents.back().data(), smallContents.back().size(), 0);
+            const zip_int64_t index =
+                zip_file_add(archive, ("small/" + std::to_string(i) + ".xml").c_str(), source, 0);
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 9);
+            zip_file_set_encryption(archive, static_cast<zip_uint64_t>(index), ZIP_EM_AES_256, Password);
+        }
+        if (zip_close(archive) != 0)
+            std::abort();
+    }
+
+public:
+    static constexpr int c_smallEntries = 200;
+    std::vector<std::string> smallContents;
+    Plinth::FileSystem_Zip smallEntries;
+
+private:
 
     // The deflated bytes exactly as the archive holds them, sealed with OpenSSL; true once the
     // floor's own unsealing has been seen to give back the content.
@@ -342,7 +372,34 @@ void BM_ArchiveLoadEncryptedOnly(benchmark::State& state)
     LoadWith(state, Fixture::Get().encryptedOnly);
 }
 
+// All 200 small entries per iteration.
+void BM_ArchiveSmallEntries(benchmark::State& state)
+{
+    Fixture& fixture = Fixture::Get();
+    for (auto _ : state)
+    {
+        for (int i = 0; i < Fixture::c_smallEntries; ++i)
+        {
+            void* data = nullptr;
+            unsigned int size = 0;
+            bool owns = false;
+            const std::string name = "small/" + std::to_string(i) + ".xml";
+            if (!fixture.smallEntries.GetFileData(name.c_str(), &data, &size, owns) ||
+                size != fixture.smallContents[static_cast<size_t>(i)].size())
+            {
+                state.SkipWithError("load failed");
+                return;
+            }
+            delete[] static_cast<char*>(data);
+        }
+    }
+    state.counters["entries_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * Fixture::c_smallEntries,
+                           benchmark::Counter::kIsRate);
+}
+
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveSmallEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveLoad)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,11 @@
 #include "engine/core/file_system_zip.h"
 
 #include "engine/core/string_hash.h"
+#include "engine/core/zip_aes_entry.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sys/stat.h>
 #include <zip.h>
@@ -83,6 +85,7 @@ void FileSystem_Zip::Reset()
     if (m_archive)
         zip_discard(m_archive);
     m_archive = nullptr;
+    m_password.clear();
     delete[] m_prefix;
     m_prefix = nullptr;
     delete[] m_entries;
@@ -101,6 +104,7 @@ bool FileSystem_Zip::Initialise(const char* archivePath, const char* prefix, con
     if (!m_archive)
         return false;
     zip_set_default_password(m_archive, password && password[0] ? password : nullptr);
+    m_password = password ? password : "";
 
     size_t prefixLength = 0;
     if (prefix)
@@ -163,8 +167,44 @@ const FILE_ARCHIVE_ENTRY* FileSystem_Zip::Find(const char* name) const
     return FileArc_FindEntry(m_entries, m_entryCount, FileStringHash(name));
 }
 
+namespace
+{
+unsigned int AesKeyBits(zip_uint16_t encryptionMethod)
+{
+    switch (encryptionMethod)
+    {
+    case ZIP_EM_AES_128:
+        return 128;
+    case ZIP_EM_AES_192:
+        return 192;
+    case ZIP_EM_AES_256:
+        return 256;
+    default:
+        return 0;
+    }
+}
+} // namespace
+
 bool FileSystem_Zip::ReadEntry(const FILE_ARCHIVE_ENTRY& entry, void* buffer, unsigned int length) const
 {
+    unsigned int keyBits = 0;
+    unsigned long long rawSize = 0;
+    int method = 0;
+    unsigned int crc = 0;
+    {
+        SharedFileAccess access;
+        zip_stat_t status;
+        if (zip_stat_index(m_archive, entry.index, 0, &status) != 0)
+            return false;
+        if ((status.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0)
+            keyBits = AesKeyBits(status.encryption_method);
+        rawSize = status.comp_size;
+        method = status.comp_method;
+        crc = (status.valid & ZIP_STAT_CRC) != 0 ? status.crc : 0;
+    }
+    if (keyBits != 0)
+        return ReadAesEntry(entry, keyBits, rawSize, method, crc, buffer, length);
+
     SharedFileAccess access;
     zip_file_t* file = zip_fopen_index(m_archive, entry.index, 0);
     if (!file)
@@ -180,6 +220,36 @@ bool FileSystem_Zip::ReadEntry(const FILE_ARCHIVE_ENTRY& entry, void* buffer, un
     if (zip_fclose(file) != 0)
         complete = false;
     return complete;
+}
+
+bool FileSystem_Zip::ReadAesEntry(const FILE_ARCHIVE_ENTRY& entry, unsigned int keyBits, unsigned long long rawSize,
+                                  int method, unsigned int crc, void* buffer, unsigned int length) const
+{
+    if (method != ZIP_CM_STORE && method != ZIP_CM_DEFLATE)
+        return false;
+    // Sizes were held to what the archive can hold when the table was built.
+    std::unique_ptr<uint8_t[]> raw(new (std::nothrow) uint8_t[rawSize == 0 ? 1 : rawSize]);
+    if (!raw)
+        return false;
+    {
+        SharedFileAccess access;
+        zip_file_t* file = zip_fopen_index(m_archive, entry.index, ZIP_FL_ENCRYPTED);
+        if (!file)
+            return false;
+        // Exactly the stored bytes, and no read on to the end: there libzip would hold a stored
+        // entry's raw bytes to the CRC of its plain text. The authentication code covers them.
+        const bool complete = zip_fread(file, raw.get(), rawSize) == static_cast<zip_int64_t>(rawSize);
+        zip_fclose(file);
+        if (!complete)
+            return false;
+    }
+    ZipAes::Entry aes;
+    aes.keyBits = keyBits;
+    aes.method = method == ZIP_CM_STORE ? ZipAes::Method::Stored : ZipAes::Method::Deflated;
+    aes.crc = crc;
+    aes.size = entry.size;
+    return ZipAes::Decode(aes, m_password, raw.get(), static_cast<size_t>(rawSize), static_cast<uint8_t*>(buffer),
+                          length);
 }
 
 bool FileSystem_Zip::FileExists(const char* name)

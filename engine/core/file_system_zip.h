@@ -3,6 +3,8 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
 
+#include <string>
+
 struct zip;
 
 namespace Plinth
@@ -44,9 +46,15 @@ private:
     const FILE_ARCHIVE_ENTRY* Find(const char* name) const;
     // Reads min(entry size, capacity) bytes of the entry; true when exactly that many arrived.
     bool ReadEntry(const FILE_ARCHIVE_ENTRY& entry, void* buffer, unsigned int length) const;
+    // An AES entry: its raw bytes come through libzip under the shared file lock, and are then
+    // authenticated, decrypted and inflated here, outside it.
+    bool ReadAesEntry(const FILE_ARCHIVE_ENTRY& entry, unsigned int keyBits, unsigned long long rawSize,
+                      int method, unsigned int crc, void* buffer, unsigned int length) const;
     void Reset();
 
     zip* m_archive;
+    // Kept for the AES entries, which this reader decrypts itself; never written anywhere.
+    std::string m_password;
     char* m_prefix;
     unsigned int m_entryCount;
     FILE_ARCHIVE_ENTRY* m_entries;

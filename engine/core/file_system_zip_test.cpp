@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <zlib.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -298,6 +303,209 @@ TEST_F(ZipArchive, ThreadsLoadEntriesAtTheSameTime)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+// Every AES entry's authentication code is checked, also for an entry too small to carry a CRC,
+// which the packer writes in the AE-2 form.
+TEST(ZipAesEntries, ADamagedSmallEntryIsRefused)
+{
+    TempFolder folder;
+    WriteFile(folder.Path() / "source/tiny.txt", "small");
+    const std::string archive = (folder.Path() / "tiny.zip").string();
+    std::string error;
+    ASSERT_TRUE(AssetPacker::PackFolder((folder.Path() / "source").string(), archive, Password, &error)) << error;
+    std::ifstream in(archive, std::ios::binary);
+    const std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    {
+        FileSystem_Zip zip;
+        ASSERT_TRUE(zip.Initialise(archive.c_str(), "", Password));
+        EXPECT_EQ(Load(zip, "tiny.txt"), "small");
+    }
+    // The entry's stored bytes: past the local header, its name and its extra fields, then the
+    // 16-byte salt and the 2-byte password check; the last ten bytes are the authentication code.
+    const auto field = [&good](size_t at)
+    { return static_cast<unsigned char>(good[at]) | static_cast<unsigned char>(good[at + 1]) << 8; };
+    const size_t compressed = field(18) | static_cast<size_t>(field(20)) << 16;
+    const size_t data = 30 + field(26) + field(28);
+    ASSERT_GT(compressed, 16u + 2u + 10u);
+    for (size_t at = data + 18; at < data + compressed; ++at)
+    {
+        std::string damaged = good;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x01);
+        WriteFile(folder.Path() / "damaged.zip", damaged);
+        FileSystem_Zip zip;
+        ASSERT_TRUE(zip.Initialise((folder.Path() / "damaged.zip").c_str(), "", Password));
+        bool ok = true;
+        Load(zip, "tiny.txt", &ok);
+        EXPECT_FALSE(ok) << "byte " << at - data << " of the entry flipped";
+    }
+}
+
+namespace
+{
+// An archive of one WinZip-AES entry written here, apart from the packer and libzip: the
+// keys by PBKDF2, the cipher in counter mode with the format's little-endian counter, the
+// authentication code by HMAC-SHA1, all through OpenSSL.
+std::string AesArchive(const std::string& name, const std::string& content, bool deflated, int vendorVersion,
+                       uint32_t crcField, const std::string& password = Password)
+{
+    std::string payload = content;
+    if (deflated)
+    {
+        z_stream stream{};
+        deflateInit2(&stream, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+        payload.assign(deflateBound(&stream, content.size()), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(content.data()));
+        stream.avail_in = static_cast<uInt>(content.size());
+        stream.next_out = reinterpret_cast<Bytef*>(payload.data());
+        stream.avail_out = static_cast<uInt>(payload.size());
+        EXPECT_EQ(deflate(&stream, Z_FINISH), Z_STREAM_END);
+        payload.resize(stream.total_out);
+        deflateEnd(&stream);
+    }
+    unsigned char salt[16];
+    for (int i = 0; i < 16; ++i)
+        salt[i] = static_cast<unsigned char>(i * 37 + 11);
+    unsigned char keys[66];
+    PKCS5_PBKDF2_HMAC_SHA1(password.data(), static_cast<int>(password.size()), salt, 16, 1000, 66, keys);
+    EVP_CIPHER_CTX* cipher = EVP_CIPHER_CTX_new();
+    EVP_EncryptInit_ex(cipher, EVP_aes_256_ecb(), nullptr, keys, nullptr);
+    EVP_CIPHER_CTX_set_padding(cipher, 0);
+    for (size_t block = 0; block * 16 < payload.size(); ++block)
+    {
+        unsigned char counter[16] = {};
+        for (int i = 0; i < 8; ++i)
+            counter[i] = static_cast<unsigned char>((block + 1) >> (8 * i));
+        unsigned char stream[16];
+        int produced = 0;
+        EVP_EncryptUpdate(cipher, stream, &produced, counter, 16);
+        for (size_t i = 0; i < 16 && block * 16 + i < payload.size(); ++i)
+            payload[block * 16 + i] = static_cast<char>(payload[block * 16 + i] ^ stream[i]);
+    }
+    EVP_CIPHER_CTX_free(cipher);
+    unsigned char mac[EVP_MAX_MD_SIZE];
+    unsigned int macLength = 0;
+    HMAC(EVP_sha1(), keys + 32, 32, reinterpret_cast<const unsigned char*>(payload.data()), payload.size(), mac,
+         &macLength);
+    const std::string stored = std::string(reinterpret_cast<char*>(salt), 16) +
+                               std::string(reinterpret_cast<char*>(keys + 64), 2) + payload +
+                               std::string(reinterpret_cast<char*>(mac), 10);
+
+    const auto u16 = [](std::string& out, unsigned value)
+    {
+        out.push_back(static_cast<char>(value & 0xFF));
+        out.push_back(static_cast<char>((value >> 8) & 0xFF));
+    };
+    const auto u32 = [&u16](std::string& out, uint32_t value)
+    {
+        u16(out, value & 0xFFFF);
+        u16(out, value >> 16);
+    };
+    std::string extra;
+    u16(extra, 0x9901);
+    u16(extra, 7);
+    u16(extra, static_cast<unsigned>(vendorVersion));
+    extra += "AE";
+    extra.push_back(3); // AES-256
+    u16(extra, deflated ? 8 : 0);
+    const auto common = [&](std::string& out)
+    {
+        u16(out, 51);   // version needed
+        u16(out, 1);    // encrypted
+        u16(out, 99);   // the AES method
+        u16(out, 0);    // time
+        u16(out, 0x21); // date
+        u32(out, crcField);
+        u32(out, static_cast<uint32_t>(stored.size()));
+        u32(out, static_cast<uint32_t>(content.size()));
+        u16(out, static_cast<unsigned>(name.size()));
+        u16(out, static_cast<unsigned>(extra.size()));
+    };
+    std::string zip;
+    u32(zip, 0x04034b50);
+    common(zip);
+    zip += name + extra + stored;
+    const uint32_t directory = static_cast<uint32_t>(zip.size());
+    u32(zip, 0x02014b50);
+    u16(zip, 51); // made by
+    common(zip);
+    u16(zip, 0); // comment
+    u16(zip, 0); // disk
+    u16(zip, 0); // internal attributes
+    u32(zip, 0); // external attributes
+    u32(zip, 0); // local header at the start
+    zip += name + extra;
+    const uint32_t directorySize = static_cast<uint32_t>(zip.size()) - directory;
+    u32(zip, 0x06054b50);
+    u16(zip, 0);
+    u16(zip, 0);
+    u16(zip, 1);
+    u16(zip, 1);
+    u32(zip, directorySize);
+    u32(zip, directory);
+    u16(zip, 0);
+    return zip;
+}
+} // namespace
+
+// Archives of other zip tools: the AE-2 form carries no CRC (its field is zero) and relies on the
+// authentication code alone; the AE-1 form keeps the CRC, which is checked too.
+TEST(ZipAesEntries, BothFormsOfOtherToolsAreRead)
+{
+    const std::string content = BigContent().substr(0, 5000);
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size())));
+    struct Case
+    {
+        const char* what;
+        bool deflate;
+        int vendorVersion;
+        uint32_t crcField;
+        bool readable;
+    };
+    const Case cases[] = {
+        {"AE-2 deflated, no CRC", true, 2, 0, true},
+        {"AE-2 stored, no CRC", false, 2, 0, true},
+        {"AE-1 deflated with its CRC", true, 1, crc, true},
+        {"AE-1 with a wrong CRC", true, 1, crc ^ 1u, false},
+    };
+    TempFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const fs::path path = folder.Path() / "other.zip";
+        WriteFile(path, AesArchive("notes/readme.txt", content, c.deflate, c.vendorVersion, c.crcField));
+        FileSystem_Zip zip;
+        ASSERT_TRUE(zip.Initialise(path.c_str(), "", Password));
+        ASSERT_TRUE(zip.FileExists("notes/readme.txt"));
+        bool ok = false;
+        const std::string loaded = Load(zip, "notes/readme.txt", &ok);
+        EXPECT_EQ(ok, c.readable);
+        if (c.readable)
+        {
+            EXPECT_EQ(loaded, content);
+        }
+        // A part of the entry needs no CRC: it is authenticated, decrypted and inflated as far as
+        // the buffer goes.
+        char part[100];
+        void* data = part;
+        unsigned int size = sizeof(part);
+        bool owns = true;
+        ASSERT_TRUE(zip.GetFileData("notes/readme.txt", &data, &size, owns));
+        EXPECT_EQ(std::string(part, sizeof(part)), content.substr(0, sizeof(part)));
+        FileSystem_Zip wrong;
+        ASSERT_TRUE(wrong.Initialise(path.c_str(), "", "not the password"));
+        Load(wrong, "notes/readme.txt", &ok);
+        EXPECT_FALSE(ok);
+    }
+
+    // A password longer than a hash block is hashed first, as HMAC keys are.
+    const std::string longPassword(100, 'k');
+    const fs::path path = folder.Path() / "long.zip";
+    WriteFile(path, AesArchive("a.txt", content, true, 2, 0, longPassword));
+    FileSystem_Zip zip;
+    ASSERT_TRUE(zip.Initialise(path.c_str(), "", longPassword.c_str()));
+    EXPECT_EQ(Load(zip, "a.txt"), content);
 }
 
 TEST(FileArchiveTable, SortsStablyAndFindsByHash)
