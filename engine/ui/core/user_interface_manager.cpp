@@ -1,6 +1,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/scene_root.h"
@@ -286,6 +287,10 @@ UserInterfaceManager::ResolveComponentBuilder(const AsciiString& typeName)
         return builder;
     return builders.GetBuilder(Component::TypeInfo.GetName().GetValue());
 }
+
+template Component* UserInterfaceManager::CreateComponent<Component>(Component*, const AsciiString&);
+template ComponentScreen* UserInterfaceManager::CreateComponent<ComponentScreen>(Component*,
+                                                                                 const AsciiString&);
 
 bool UserInterfaceManager::MarkComponentForDelete(Component* component)
 {
