@@ -111,6 +111,7 @@ Component::Component()
     m_cachedEnabled = GetEnabledEntry()->GetValue() ? 1 : 0;
     m_cachedVisible = m_visible.GetValue() ? 1 : 0;
     m_cachedUpdating = m_updating.GetValue() ? 1 : 0;
+    RegisterEvents();
     GameCore::EntityHeader* header = GetEditorHeader();
     header->m_headerColour = 0xFF535353u;
     header->m_secondHeaderColour = 0xFFCC872Cu;
@@ -146,6 +147,8 @@ void Component::OnFinishedLoading()
     UpdateCachedParentVisible();
     UpdateCachedParentUpdating();
     UpdateCachedParentInputEnabled();
+    bool handled = false;
+    m_onFinishedLoadingEvent.Raise(this, handled);
 }
 
 void Component::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
@@ -172,6 +175,11 @@ void Component::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
     {
         for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
             c->UpdateCachedParentInputEnabled();
+    }
+    if (m_bFirePropertyChangedEvent == 1)
+    {
+        bool handled = false;
+        m_onPropertyChangedEvent.Raise(this, entry, handled);
     }
 }
 
@@ -257,9 +265,35 @@ unsigned int Component::GetMemoryFootprint() const
 
 unsigned int Component::GetMemoryAllocationsSize() const
 {
-    return GetId().GetHeapCapacity() + GetPropertyMap().GetMemoryAllocationsSize() +
-           static_cast<unsigned int>(GetChildren().capacity() * sizeof(GameCoreEntity*)) +
-           m_cachedPathFromRoot.GetHeapCapacity() + m_finishedAnimationName.GetHeapCapacity();
+    unsigned int size = GetId().GetHeapCapacity() + GetPropertyMap().GetMemoryAllocationsSize() +
+                        static_cast<unsigned int>(GetChildren().capacity() * sizeof(GameCoreEntity*)) +
+                        m_cachedPathFromRoot.GetHeapCapacity() + m_finishedAnimationName.GetHeapCapacity();
+    for (const auto& entry : m_events)
+        size += 16u + entry.second->GetMemoryFootprint();
+    // A delegate list is counted at 32 bytes whatever it holds.
+    const auto member = [&size](const auto& event)
+    { size += event.GetMemoryAllocationsSize() + (event.HasDelegateList() ? 32u : 0u); };
+    member(m_onPropertyChangedEvent);
+    member(m_onAnimationFinishedEvent);
+    member(m_onFinishedLoadingEvent);
+    member(m_onBeforeResetEvent);
+    member(m_onResetEvent);
+    member(m_onTouchDownEvent);
+    member(m_onTouchDownObscuredEvent);
+    member(m_onTouchDownOutsideEvent);
+    member(m_onTouchUpEvent);
+    member(m_onTouchUpHeldOutsideEvent);
+    member(m_onTouchMovedEvent);
+    member(m_onTouchMovedOutsideEvent);
+    member(m_onFocusLostEvent);
+    member(m_onFocusGainedEvent);
+    member(m_onFirstUpdateEvent);
+    member(m_onEnabledFirstUpdateEvent);
+    member(m_onMultiTouchDownEvent);
+    member(m_onMultiTouchMovedEvent);
+    member(m_onMultiTouchUpEvent);
+    member(m_keyPressedEvent);
+    return size;
 }
 
 void Component::SetUnsaved()
@@ -693,4 +727,263 @@ Component* Component::ComponentSearchByPathStep(Component* component, const Asci
         return c->FindChildComponent(name);
     }
 }
+
+// --- Events --------------------------------------------------------------------------------------
+
+void Component::RegisterEvents()
+{
+    // In this order scripts and listings see them; the key-pressed event stays out of the map.
+    static const UIEventName s_names[] = {
+        "OnPropertyChangedEvent",
+        "OnAnimationFinishedEvent",
+        "OnFinishedLoadingEvent",
+        "OnBeforeResetEvent",
+        "OnResetEvent",
+        "OnTouchDownEvent",
+        "OnTouchDownObscuredEvent",
+        "OnTouchDownOutsideEvent",
+        "OnTouchUpEvent",
+        "OnTouchUpHeldOutsideEvent",
+        "OnTouchMovedEvent",
+        "OnTouchMovedOutsideEvent",
+        "OnFocusLostEvent",
+        "OnFocusGainedEvent",
+        "OnFirstUpdate",
+        "OnEnabledFirstUpdate",
+        "OnMultiTouchDownEvent",
+        "OnMultiTouchMovedEvent",
+        "OnMultiTouchUpEvent",
+    };
+    UIEventBase* const events[] = {
+        &m_onPropertyChangedEvent,
+        &m_onAnimationFinishedEvent,
+        &m_onFinishedLoadingEvent,
+        &m_onBeforeResetEvent,
+        &m_onResetEvent,
+        &m_onTouchDownEvent,
+        &m_onTouchDownObscuredEvent,
+        &m_onTouchDownOutsideEvent,
+        &m_onTouchUpEvent,
+        &m_onTouchUpHeldOutsideEvent,
+        &m_onTouchMovedEvent,
+        &m_onTouchMovedOutsideEvent,
+        &m_onFocusLostEvent,
+        &m_onFocusGainedEvent,
+        &m_onFirstUpdateEvent,
+        &m_onEnabledFirstUpdateEvent,
+        &m_onMultiTouchDownEvent,
+        &m_onMultiTouchMovedEvent,
+        &m_onMultiTouchUpEvent,
+    };
+    static_assert(sizeof(s_names) / sizeof(s_names[0]) == sizeof(events) / sizeof(events[0]));
+    // Room for the events derived types add, so most components allocate the map once.
+    m_events.reserve(22);
+    for (size_t i = 0; i < sizeof(events) / sizeof(events[0]); ++i)
+        m_events.Append(s_names[i], events[i]);
+}
+
+void Component::AddEvent(const UIEventName& name, UIEventBase* event)
+{
+    if (event == nullptr)
+        return;
+    event->SetParent(this);
+    const auto it = m_events.Find(name);
+    if (it != m_events.end())
+        it->second = event;
+    else
+        m_events.Append(name, event);
+}
+
+UIEventBase* Component::GetEvent(const AsciiString& name) const
+{
+    // Compared as text, so asking for a name does not intern it.
+    for (const auto& entry : m_events)
+    {
+        if (entry.first.EqualsI(name))
+            return entry.second;
+    }
+    return nullptr;
+}
+
+void Component::CloneEvents(Component& target) const
+{
+    for (const auto& entry : m_events)
+    {
+        const Lattice::CRUDScript* script = entry.second->GetScript();
+        if (script == nullptr || script->NumCommands() == 0)
+            continue;
+        const auto it = target.m_events.Find(entry.first);
+        if (it == target.m_events.end())
+            continue;
+        Lattice::CRUDScript* copy = it->second->GetOrCreateScript();
+        for (unsigned int i = 0; i < script->NumCommands(); ++i)
+            copy->AddCommand((*script)[i]);
+    }
+}
+
+SmartPtr<Lattice::Internal::ComponentEventSuspension> Component::SuspendEvents()
+{
+    SmartPtr<Lattice::Internal::ComponentEventSuspension> handle = m_eventSuspension.Lock();
+    if (!handle)
+    {
+        handle = SmartPtr<Lattice::Internal::ComponentEventSuspension>(
+            new Lattice::Internal::ComponentEventSuspension());
+        m_eventSuspension = handle;
+    }
+    return handle;
+}
+
+void Component::OnBeforeReset()
+{
+    bool handled = false;
+    m_onBeforeResetEvent.Raise(this, handled);
+}
+
+void Component::OnReset()
+{
+    bool handled = false;
+    m_onResetEvent.Raise(this, handled);
+}
+
+void Component::OnTouchDown(const _Vector2<float>& point, bool& handled)
+{
+    m_onTouchDownEvent.Raise(this, point, handled);
+}
+
+void Component::OnTouchDownObscured(const _Vector2<float>& point, bool& handled)
+{
+    m_onTouchDownObscuredEvent.Raise(this, point, handled);
+}
+
+void Component::OnTouchDownOutside(const _Vector2<float>& point, bool& handled)
+{
+    m_onTouchDownOutsideEvent.Raise(this, point, handled);
+}
+
+void Component::OnTouchUp(const _Vector2<float>& point, bool& handled)
+{
+    m_onTouchUpEvent.Raise(this, point, handled);
+}
+
+void Component::OnTouchUpHeldOutside(const _Vector2<float>& point, bool& handled)
+{
+    m_onTouchUpHeldOutsideEvent.Raise(this, point, handled);
+}
+
+void Component::OnTouchMoved(const _Vector2<float>& point, bool& handled)
+{
+    m_onTouchMovedEvent.Raise(this, point, handled);
+}
+
+void Component::OnTouchMovedOutside(const _Vector2<float>& point, bool& handled)
+{
+    m_onTouchMovedOutsideEvent.Raise(this, point, handled);
+}
+
+void Component::OnKeyPressed(unsigned int key, bool& handled)
+{
+    m_keyPressedEvent.Raise(this, key, handled);
+}
+
+void Component::InvokeFirstUpdate()
+{
+    m_firstUpdatePending = 0;
+    FirstUpdate();
+    m_onFirstUpdateEvent.Raise(this);
+}
+
+void Component::InvokeEnabledFirstUpdate()
+{
+    m_enabledFirstUpdatePending = 0;
+    m_transformChangeTag = 1;
+    m_parentTransformChangeTag = 1;
+    m_clippingChangeTag = 1;
+    m_parentClippingChangeTag = 1;
+    InvalidateLayout();
+    EnabledFirstUpdate();
+    m_onEnabledFirstUpdateEvent.Raise(this);
+}
+
+void Component::NotifyFocusGained()
+{
+    m_bHasFocus = 1;
+    bool handled = false;
+    m_onFocusGainedEvent.Raise(this, handled);
+}
+
+void Component::NotifyFocusLost()
+{
+    m_bHasFocus = 0;
+    bool handled = false;
+    m_onFocusLostEvent.Raise(this, handled);
+}
+
+// --- Cloning and conversion ----------------------------------------------------------------------
+
+GameCore::GameCoreEntity* Component::Clone() const
+{
+    GameCore::GameCoreEntity* entity = GameCoreEntity::Clone();
+    Component* clone = TryCast<Component>(entity);
+    if (clone == nullptr)
+    {
+        GameCore::DestroyEntity(entity);
+        return nullptr;
+    }
+    clone->m_definition = m_definition;
+    CloneEvents(*clone);
+    clone->m_bFirePropertyChangedEvent = 1;
+    return clone;
+}
+
+Component* Component::ReplaceWithType(Component* component, const UIComponentTypeInfo& type)
+{
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (manager == nullptr)
+        return nullptr;
+    Lattice::ScopedRestrictedModification unrestricted(false);
+
+    const bool canDelete = component->GetCanDelete();
+    const bool canRename = component->GetCanRename();
+    const bool finishedLoading = component->GetFinishedLoading();
+    const AsciiString id = component->GetId();
+    Component* parent = component->GetParent();
+    // The index in the parent's full child list: the old component stays there, marked, until the
+    // delete queue takes it, so the new one inserted at this index lands just before it.
+    unsigned int index = 0;
+    if (parent)
+    {
+        const std::vector<GameCoreEntity*>& siblings = parent->GetChildren();
+        index = static_cast<unsigned int>(std::find(siblings.begin(), siblings.end(), component) -
+                                          siblings.begin());
+    }
+
+    Component* converted = manager->CreateComponentOfType(nullptr, type, id);
+    if (converted == nullptr)
+        return nullptr;
+    converted->SetCanDelete(canDelete);
+    converted->SetCanRename(canRename);
+    converted->GetPropertyMap().CloneProperties(component->GetPropertyMap());
+    component->CloneEvents(*converted);
+
+    // Collected first: each move changes the child list being walked.
+    std::vector<Component*> children;
+    for (Component* c = component->GetFirstChild(); c; c = c->GetNextSibling())
+        children.push_back(c);
+    for (Component* c : children)
+    {
+        c->DetachFromParent(GameCore::HierarchyChangeReason::Insert);
+        converted->AddChild(c, GameCore::HierarchyChangeReason::Insert);
+    }
+
+    component->SetCanDelete(true);
+    manager->MarkComponentForDelete(component);
+    if (parent)
+        parent->InsertChildAt(converted, static_cast<int>(index));
+    if (finishedLoading)
+        converted->FinishLoading(true);
+    return converted;
+}
+
+template Component* Component::ConvertComponentToType<Component>(Component*);
+template ComponentScreen* Component::ConvertComponentToType<ComponentScreen>(Component*);
 } // namespace Plinth

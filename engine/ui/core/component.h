@@ -3,8 +3,10 @@
 #include "engine/core/ascii_string.h"
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
+#include "engine/core/vector.h"
 #include "engine/core/weak_ptr.h"
 #include "engine/ui/core/game_core_entity.h"
+#include "engine/ui/core/ui_event.h"
 
 #include <cstdint>
 
@@ -12,6 +14,8 @@ namespace Plinth
 {
 class Component;
 class ComponentDefinition;
+class ComponentScreen;
+struct UITouchInfo;
 
 namespace Lattice
 {
@@ -43,6 +47,11 @@ public:
 private:
     Component* m_component;
 };
+
+// While one is alive, its component raises none of its events.
+class ComponentEventSuspension : public virtual ReferenceCounter
+{
+};
 } // namespace Internal
 } // namespace Lattice
 
@@ -70,6 +79,18 @@ public:
         ChildIterator& operator++();
     };
 
+    // The UI events, one type per listener argument list; the handled flag starts false.
+    using UIEventName = Lattice::Internal::IDString<Lattice::Internal::IDStringTableDefault>;
+    using UIEventMap =
+        Lattice::UIIDStringValueMapCaseInsensitive<UIEventBase*, Lattice::Internal::IDStringTableDefault>;
+    using ComponentEvent = UIEvent<Component*, bool&>;
+    using PropertyChangedEvent = UIEvent<Component*, const UIPropertyMapEntryGeneric*, bool&>;
+    using AnimationFinishedEvent = UIEvent<Component*, const AsciiString&, bool&>;
+    using TouchEvent = UIEvent<Component*, const _Vector2<float>&, bool&>;
+    using MultiTouchEvent = UIEvent<Component*, const UITouchInfo&, bool&>;
+    using UpdateEvent = UIEvent<Component*>;
+    using KeyPressedEvent = UIEvent<Component*, unsigned int, bool&>;
+
     Component();
     ~Component() override;
 
@@ -94,6 +115,8 @@ public:
     void OnChildRemoved(GameCore::HierarchyChangeEventArgs& args) override;
     void PostLoad() override {}
     void PrepareToAttachChild(GameCore::GameCoreEntity* child, int reason) override;
+    // A clone raises OnPropertyChangedEvent; the type's own instance, made by its builder, never does.
+    GameCore::GameCoreEntity* Clone() const override;
 
     // Added by Component.
     virtual bool IsVisible() const;
@@ -114,13 +137,63 @@ public:
     virtual void OnChildRemoved(Component*) {}
     virtual void OnDescendantAdded(Component*) {}
     virtual void OnDescendantRemoved(Component*, Component*) {}
+    virtual void OnBeforeReset();
+    virtual void OnReset();
+    virtual void FirstUpdate() {}
+    virtual void EnabledFirstUpdate() {}
+    // Each touch handler raises its event with the point in client space.
+    virtual void OnTouchDown(const _Vector2<float>& point, bool& handled);
+    virtual void OnTouchDownObscured(const _Vector2<float>& point, bool& handled);
+    virtual void OnTouchDownOutside(const _Vector2<float>& point, bool& handled);
+    virtual void OnTouchUp(const _Vector2<float>& point, bool& handled);
+    virtual void OnTouchUpHeldOutside(const _Vector2<float>& point, bool& handled);
+    virtual void OnTouchMoved(const _Vector2<float>& point, bool& handled);
+    virtual void OnTouchMovedOutside(const _Vector2<float>& point, bool& handled);
+    // The multi-touch events belong to the visual components, which raise them themselves.
+    virtual void OnMultiTouchDown(const UITouchInfo&, bool&) {}
+    virtual void OnMultiTouchMoved(const UITouchInfo&, bool&) {}
+    virtual void OnMultiTouchUp(const UITouchInfo&, bool&) {}
+    virtual void OnKeyPressed(unsigned int key, bool& handled);
 
     bool HeapCheck() const
     {
         return m_guardHead == c_guardHead && m_guardTail == c_guardTail && m_guardEvents == c_guardEvents;
     }
-    // No operation of the system takes the suspension handle, so events are never suspended yet.
-    bool AreEventsSuspended() const { return false; }
+    // Events stay suspended while any holder keeps the returned handle.
+    bool AreEventsSuspended() const { return m_eventSuspension.IsValid(); }
+    SmartPtr<Lattice::Internal::ComponentEventSuspension> SuspendEvents();
+
+    // UI events. Scripts find the events by name; the key-pressed event has none.
+    UIEventBase* GetEvent(const AsciiString& name) const;
+    const UIEventMap& GetEvents() const { return m_events; }
+    // Appends a copy of every script line of this component's events to the target's events of
+    // the same names.
+    void CloneEvents(Component& target) const;
+    using GameCoreEntity::CloneEvents;
+    void InvokeFirstUpdate();
+    void InvokeEnabledFirstUpdate();
+    void NotifyFocusGained();
+    void NotifyFocusLost();
+    PropertyChangedEvent& GetOnPropertyChangedEvent() { return m_onPropertyChangedEvent; }
+    AnimationFinishedEvent& GetOnAnimationFinishedEvent() { return m_onAnimationFinishedEvent; }
+    ComponentEvent& GetOnFinishedLoadingEvent() { return m_onFinishedLoadingEvent; }
+    ComponentEvent& GetOnBeforeResetEvent() { return m_onBeforeResetEvent; }
+    ComponentEvent& GetOnResetEvent() { return m_onResetEvent; }
+    TouchEvent& GetOnTouchDownEvent() { return m_onTouchDownEvent; }
+    TouchEvent& GetOnTouchDownObscuredEvent() { return m_onTouchDownObscuredEvent; }
+    TouchEvent& GetOnTouchDownOutsideEvent() { return m_onTouchDownOutsideEvent; }
+    TouchEvent& GetOnTouchUpEvent() { return m_onTouchUpEvent; }
+    TouchEvent& GetOnTouchUpHeldOutsideEvent() { return m_onTouchUpHeldOutsideEvent; }
+    TouchEvent& GetOnTouchMovedEvent() { return m_onTouchMovedEvent; }
+    TouchEvent& GetOnTouchMovedOutsideEvent() { return m_onTouchMovedOutsideEvent; }
+    ComponentEvent& GetOnFocusLostEvent() { return m_onFocusLostEvent; }
+    ComponentEvent& GetOnFocusGainedEvent() { return m_onFocusGainedEvent; }
+    UpdateEvent& GetOnFirstUpdateEvent() { return m_onFirstUpdateEvent; }
+    UpdateEvent& GetOnEnabledFirstUpdateEvent() { return m_onEnabledFirstUpdateEvent; }
+    MultiTouchEvent& GetOnMultiTouchDownEvent() { return m_onMultiTouchDownEvent; }
+    MultiTouchEvent& GetOnMultiTouchMovedEvent() { return m_onMultiTouchMovedEvent; }
+    MultiTouchEvent& GetOnMultiTouchUpEvent() { return m_onMultiTouchUpEvent; }
+    KeyPressedEvent& GetKeyPressedEvent() { return m_keyPressedEvent; }
 
     // Cached state.
     bool GetIsInputEnabled() const { return m_inputEnabled.GetValue() && m_parentInputEnabled == 1; }
@@ -196,7 +269,24 @@ public:
         return GameCoreEntity::TryCastTo<T>(entity);
     }
 
+    // The component itself when it already is a T; otherwise a new T takes its place under its
+    // parent, with its id, flags, property values, event scripts and children, and the old one goes
+    // to the manager's deferred delete. Null when no manager runs or it cannot make a T.
+    template <typename T>
+    static T* ConvertComponentToType(Component* component)
+    {
+        if (component == nullptr || component->GetInheritsFrom(T::TypeInfo))
+            return static_cast<T*>(component);
+        return static_cast<T*>(ReplaceWithType(component, T::TypeInfo));
+    }
+
+protected:
+    // Derived types enter their own events after Component's.
+    void AddEvent(const UIEventName& name, UIEventBase* event);
+
 private:
+    static Component* ReplaceWithType(Component* component, const UIComponentTypeInfo& type);
+    void RegisterEvents();
     void RefreshEffectiveMasks();
 
     uint32_t m_guardHead = c_guardHead;
@@ -222,6 +312,7 @@ private:
     UIProperty<int> m_updateMask;
     UIProperty<int> m_animationUpdateMask;
     UIProperty<AsciiString> m_layerName;
+    UIEventMap m_events;
     int32_t m_transformChanged = 1;
     int32_t m_transformChangeTag = 1;
     int32_t m_parentTransformChangeTag = 1;
@@ -242,7 +333,28 @@ private:
     int m_containsBlockingComponent = 0;
     int64_t m_lastUpdatedFrame = -1;
     WeakPtr<Lattice::Internal::ComponentModifyTicket> m_modifyTicket;
+    WeakPtr<Lattice::Internal::ComponentEventSuspension> m_eventSuspension;
     uint32_t m_guardEvents = c_guardEvents;
+    PropertyChangedEvent m_onPropertyChangedEvent{this};
+    AnimationFinishedEvent m_onAnimationFinishedEvent{this};
+    ComponentEvent m_onFinishedLoadingEvent{this};
+    ComponentEvent m_onBeforeResetEvent{this};
+    ComponentEvent m_onResetEvent{this};
+    TouchEvent m_onTouchDownEvent{this};
+    TouchEvent m_onTouchDownObscuredEvent{this};
+    TouchEvent m_onTouchDownOutsideEvent{this};
+    TouchEvent m_onTouchUpEvent{this};
+    TouchEvent m_onTouchUpHeldOutsideEvent{this};
+    TouchEvent m_onTouchMovedEvent{this};
+    TouchEvent m_onTouchMovedOutsideEvent{this};
+    ComponentEvent m_onFocusLostEvent{this};
+    ComponentEvent m_onFocusGainedEvent{this};
+    UpdateEvent m_onFirstUpdateEvent{this};
+    UpdateEvent m_onEnabledFirstUpdateEvent{this};
+    MultiTouchEvent m_onMultiTouchDownEvent{this};
+    MultiTouchEvent m_onMultiTouchMovedEvent{this};
+    MultiTouchEvent m_onMultiTouchUpEvent{this};
+    KeyPressedEvent m_keyPressedEvent{this};
     uint32_t m_guardTail = c_guardTail;
 
     friend class ComponentTestAccess;

@@ -165,6 +165,10 @@ public:
     size_t size() const { return m_pairs.size(); }
     bool empty() const { return m_pairs.empty(); }
     void clear() { m_pairs.clear(); }
+    void reserve(size_t count) { m_pairs.reserve(count); }
+    size_t capacity() const { return m_pairs.capacity(); }
+    // For keys known to be new: no look-up first.
+    void Append(const K& key, const V& value) { m_pairs.emplace_back(key, value); }
 
     iterator Find(const K& key)
     {

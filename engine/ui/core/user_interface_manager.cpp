@@ -1,6 +1,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/scene_root.h"
@@ -232,6 +233,73 @@ UITouchInfo* UserInterfaceManager::GetOrCreateTouchInfo(uint32_t touchId)
     record.touchId = touchId;
     m_touchInfos.push_back(record);
     return &m_touchInfos.back();
+}
+
+// Until types have templates, the builder makes the component; it then stands for the template's
+// clone, which raises property-changed events as every clone does.
+Component* UserInterfaceManager::CreateComponent(const AsciiString& typeName)
+{
+    const GameCore::Entities::IEntityBuilder* builder = ResolveComponentBuilder(typeName);
+    if (builder == nullptr)
+        return nullptr;
+    Component* component = Component::TryCast<Component>(builder->CreateEntity());
+    if (component)
+        component->SetFirePropertyChangedEvent(true);
+    return component;
+}
+
+Component* UserInterfaceManager::CreateComponent(Component* parent, const AsciiString& typeName,
+                                                 const AsciiString& id)
+{
+    Component* component = CreateComponent(typeName);
+    if (component == nullptr)
+        return nullptr;
+    PreComponentIdAssigned();
+    component->SetId(id);
+    PostComponentIdAssigned();
+    component->PostCreate();
+    if (parent)
+    {
+        parent->AddChild(component, GameCore::HierarchyChangeReason::Detach);
+        if (parent->GetFinishedLoading())
+            component->FinishLoading(true);
+    }
+    return component;
+}
+
+Component* UserInterfaceManager::CreateComponentOfType(Component* parent, const UIComponentTypeInfo& type,
+                                                       const AsciiString& id)
+{
+    // Decided before anything is made, so a refused type leaves no stray component behind.
+    const GameCore::Entities::IEntityBuilder* builder = ResolveComponentBuilder(type.GetName().GetValue());
+    if (builder == nullptr || !builder->GetTypeInfo()->GetInheritsFrom(&type))
+        return nullptr;
+    return CreateComponent(parent, type.GetName().GetValue(), id);
+}
+
+const GameCore::Entities::IEntityBuilder*
+UserInterfaceManager::ResolveComponentBuilder(const AsciiString& typeName)
+{
+    const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
+    const GameCore::Entities::IEntityBuilder* builder = builders.GetBuilder(typeName);
+    // A builder of something that is not a component (a layer, a scene root) does not count.
+    if (builder && builder->GetTypeInfo() && builder->GetTypeInfo()->GetInheritsFrom(&Component::TypeInfo))
+        return builder;
+    return builders.GetBuilder(Component::TypeInfo.GetName().GetValue());
+}
+
+template Component* UserInterfaceManager::CreateComponent<Component>(Component*, const AsciiString&);
+template ComponentScreen* UserInterfaceManager::CreateComponent<ComponentScreen>(Component*,
+                                                                                 const AsciiString&);
+
+bool UserInterfaceManager::MarkComponentForDelete(Component* component)
+{
+    if (component == nullptr || !component->GetCanDelete())
+        return false;
+    if (component->IsMarkedForDeletion())
+        return true;
+    GameCore::Internal::MarkEntityForDelete(*component);
+    return false;
 }
 
 void UserInterfaceManager::ComponentDeleting(Component* component)

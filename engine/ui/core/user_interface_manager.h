@@ -14,6 +14,14 @@
 namespace Plinth
 {
 class Component;
+class UIComponentTypeInfo;
+namespace GameCore
+{
+namespace Entities
+{
+class IEntityBuilder;
+}
+} // namespace GameCore
 
 // One touch as the manager keeps it.
 struct UITouchInfo
@@ -76,6 +84,23 @@ public:
 
     Component* GetRootComponent() const { return m_rootComponent; }
 
+    // Components. A type without a builder of its own makes a plain Component. The new component
+    // is attached under the parent when one is given, and finishes loading with its subtree when
+    // that parent already has.
+    Component* CreateComponent(Component* parent, const AsciiString& typeName, const AsciiString& id);
+    Component* CreateComponent(const AsciiString& typeName);
+    // Null, and nothing made, when the type name would not make a component of that type.
+    Component* CreateComponentOfType(Component* parent, const UIComponentTypeInfo& type,
+                                     const AsciiString& id);
+    template <typename T>
+    T* CreateComponent(Component* parent, const AsciiString& id)
+    {
+        return static_cast<T*>(CreateComponentOfType(parent, T::TypeInfo, id));
+    }
+    // Queues the component for the entity delete queue. True when it was marked already; false
+    // when it was queued now or may not be deleted.
+    virtual bool MarkComponentForDelete(Component* component);
+
     // Touches.
     UITouchInfo* GetOrCreateTouchInfo(uint32_t touchId);
     UITouchInfo* GetTouchInfo(uint32_t touchId);
@@ -119,12 +144,15 @@ public:
 
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
+    virtual void PreComponentIdAssigned() {}
+    virtual void PostComponentIdAssigned() {}
     void DestroyInternal();
 
 private:
     static int s_instanceValid;
 
     void BuildProjection(float width, float height);
+    static const GameCore::Entities::IEntityBuilder* ResolveComponentBuilder(const AsciiString& typeName);
 
     UIMessageListenerList m_messageListeners;
     Component* m_rootComponent = nullptr;
