@@ -7,6 +7,7 @@
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/linux/folders.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/game_pads.h"
 #include "engine/platform/linux/heap_counter.h"
 #include "engine/platform/linux/holding_image.h"
 #include "engine/platform/linux/host_backend.h"
@@ -74,6 +75,35 @@ void SleepUntil(uint64_t deadline)
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) != 0)
     {
     }
+}
+
+PadEvent TimelinePadEvent(const TimelineEvent& event)
+{
+    PadEvent pad;
+    pad.m_pad = static_cast<int32_t>(event.m_pad);
+    pad.m_control = event.m_control;
+    pad.m_value = event.m_value;
+    switch (event.m_type)
+    {
+    case TimelineEvent::PadAttach:
+        pad.m_type = PadEvent::Attached;
+        pad.m_sticksAndTriggers = event.m_sticksAndTriggers;
+        pad.m_name = event.m_text.empty() ? "Timeline Pad" : event.m_text.c_str();
+        break;
+    case TimelineEvent::PadRemove:
+        pad.m_type = PadEvent::Removed;
+        break;
+    case TimelineEvent::PadButtonDown:
+        pad.m_type = PadEvent::ButtonDown;
+        break;
+    case TimelineEvent::PadButtonUp:
+        pad.m_type = PadEvent::ButtonUp;
+        break;
+    default:
+        pad.m_type = PadEvent::AxisMoved;
+        break;
+    }
+    return pad;
 }
 
 class FrameLoop : public IBackendEvents
@@ -158,6 +188,9 @@ public:
         FlushTouches();
         m_events.ViewDidChangeSize(m_host->GetView());
     }
+    // The pads are a list of their own that the engine reads, like the platform's controller
+    // framework, rather than events of the application.
+    void HostPad(const PadEvent& event) override { GamePads::Get().Handle(event); }
 
 private:
     // A touch that goes down on a dialog belongs to it until it ends, even when the dialog was
@@ -305,6 +338,16 @@ void FrameLoop::DeliverTimeline(uint64_t frame)
         case TimelineEvent::Text:
             HostText(event.m_text.c_str());
             break;
+        case TimelineEvent::PadAttach:
+        case TimelineEvent::PadRemove:
+        case TimelineEvent::PadButtonDown:
+        case TimelineEvent::PadButtonUp:
+        case TimelineEvent::PadAxisMove:
+            HostPad(TimelinePadEvent(event));
+            break;
+        case TimelineEvent::KeyboardShow:
+        case TimelineEvent::KeyboardHide:
+            break;
         case TimelineEvent::DialogAnswer:
             FlushTouches();
             if (!DialogPresenter::Get().Answer(event.m_button))
@@ -365,6 +408,9 @@ int FrameLoop::Run()
 
     m_application =
         std::make_unique<Application>(m_options, m_headless, ResolveFolders(m_options), m_host->GetView());
+    // Pads of an earlier run in this process are gone with its host.
+    GamePads::Get().Reset();
+    GamePads::Get().SetSupported(m_host->SupportsGamePads());
     if (m_options.m_frameInterval > 0.0)
     {
         m_fixedClock = std::make_unique<FixedClock>();
@@ -501,6 +547,7 @@ int FrameLoop::Run()
 
     FlushTouches();
     m_events.WillTerminate();
+    GamePads::Get().Reset();
     if (m_fixedClock)
     {
         Timing::SetClockSource(&GuardClock, nullptr);
