@@ -13,6 +13,7 @@
 #include "engine/platform/linux/host_backend.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
+#include "engine/platform/linux/screen_keyboard.h"
 #include "engine/platform/linux/timeline.h"
 #include "engine/platform/linux/view.h"
 
@@ -121,6 +122,9 @@ public:
     {
         if (DialogTouch(id, phase, x, y))
             return;
+        const View& view = m_host->GetView();
+        x -= view.GetFrameX();
+        y -= view.GetFrameY();
         if (!m_touches.empty() && (m_touches.back().m_phase != phase || m_touches.size() == c_touchBatch))
             FlushTouches();
         Touch touch;
@@ -191,6 +195,15 @@ public:
     // The pads are a list of their own that the engine reads, like the platform's controller
     // framework, rather than events of the application.
     void HostPad(const PadEvent& event) override { GamePads::Get().Handle(event); }
+    void HostScreenKeyboard(bool shown, float height) override
+    {
+        FlushTouches();
+        const View& view = m_host->GetView();
+        if (shown)
+            PostKeyboardShown(height, view.GetBoundsWidth(), view.GetBoundsHeight());
+        else
+            PostKeyboardHidden(view.GetBoundsWidth(), view.GetBoundsHeight());
+    }
 
 private:
     // A touch that goes down on a dialog belongs to it until it ends, even when the dialog was
@@ -347,6 +360,7 @@ void FrameLoop::DeliverTimeline(uint64_t frame)
             break;
         case TimelineEvent::KeyboardShow:
         case TimelineEvent::KeyboardHide:
+            HostScreenKeyboard(event.m_type == TimelineEvent::KeyboardShow, event.m_value);
             break;
         case TimelineEvent::DialogAnswer:
             FlushTouches();
@@ -408,8 +422,10 @@ int FrameLoop::Run()
 
     m_application =
         std::make_unique<Application>(m_options, m_headless, ResolveFolders(m_options), m_host->GetView());
-    // Pads of an earlier run in this process are gone with its host.
+    // Pads, text input and the screen keyboard of an earlier run in this process are gone with
+    // its host.
     GamePads::Get().Reset();
+    ResetTextInput();
     GamePads::Get().SetSupported(m_host->SupportsGamePads());
     if (m_options.m_frameInterval > 0.0)
     {
@@ -548,6 +564,7 @@ int FrameLoop::Run()
     FlushTouches();
     m_events.WillTerminate();
     GamePads::Get().Reset();
+    ResetTextInput();
     if (m_fixedClock)
     {
         Timing::SetClockSource(&GuardClock, nullptr);

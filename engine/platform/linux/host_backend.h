@@ -17,7 +17,8 @@ namespace Linux
 {
 
 // Events as a host backend sees them, handed to the frame loop, which turns them into the
-// application's IHostEvents calls. Touch positions are in view points.
+// application's IHostEvents calls. Touch positions are in window points; the loop moves them into
+// the view, which stands elsewhere while it is raised out of a screen keyboard's way.
 class IBackendEvents
 {
 public:
@@ -35,6 +36,8 @@ public:
     virtual void HostText(const char* utf8) = 0;
     virtual void HostResized() = 0;
     virtual void HostPad(const PadEvent& event) = 0;
+    // The system's screen keyboard came up, height points tall, or went away (height 0).
+    virtual void HostScreenKeyboard(bool shown, float height) = 0;
 };
 
 class IHost

@@ -1,9 +1,11 @@
 // The windowed host: an SDL2 window with an OpenGL ES 2.0 context. The window plays the device:
 // its focus is the application being active, minimising it sends the application to the
 // background, closing it terminates the application; the left mouse button is one finger. Game
-// controllers come from SDL's game-controller API.
+// controllers come from SDL's game-controller API, text input and the screen keyboard from SDL's
+// text input.
 
 #include "engine/platform/linux/host_backend.h"
+#include "engine/platform/linux/screen_keyboard.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -90,13 +92,23 @@ private:
     int m_drawableHeight = 0;
 };
 
-class SdlWindowHost : public IHost
+// SDL tells whether a screen keyboard is up but not how tall it is: it is taken to cover the
+// lower half of the window, as a phone's keyboard does in landscape.
+constexpr float c_screenKeyboardShare = 0.5f;
+
+class SdlWindowHost : public IHost, private ITextInputSink
 {
 public:
     ~SdlWindowHost() override { Close(); }
 
     void Close() override
     {
+        if (m_window != nullptr)
+        {
+            SetTextInputSink(nullptr);
+            if (IsTextInputActive())
+                SDL_StopTextInput();
+        }
         for (const auto& [id, controller] : m_controllers)
             SDL_GameControllerClose(controller);
         m_controllers.clear();
@@ -115,6 +127,17 @@ public:
     void Present() override { m_view.Present(); }
 
 private:
+    // ITextInputSink: the field's rectangle tells an input method where to put its candidates and
+    // a screen keyboard what to keep clear.
+    void TextInputStarted(const ViewRect& fieldRect) override
+    {
+        SDL_Rect rect{static_cast<int>(fieldRect.m_x), static_cast<int>(fieldRect.m_y),
+                      static_cast<int>(fieldRect.m_width + 0.5f), static_cast<int>(fieldRect.m_height + 0.5f)};
+        SDL_SetTextInputRect(&rect);
+        SDL_StartTextInput();
+    }
+    void TextInputStopped() override { SDL_StopTextInput(); }
+    void PollScreenKeyboard(IBackendEvents& events);
     void AttachController(int deviceIndex, IBackendEvents& events);
     void ControllerEvent(const SDL_Event& event, IBackendEvents& events);
 
@@ -143,6 +166,7 @@ private:
     // Controllers already plugged in when the run started are listed at the first poll.
     bool m_controllersListed = false;
     std::unordered_map<SDL_JoystickID, SDL_GameController*> m_controllers;
+    bool m_screenKeyboardShown = false;
 };
 
 bool SdlWindowHost::Open(const Options& options, std::string& error)
@@ -183,7 +207,18 @@ bool SdlWindowHost::Open(const Options& options, std::string& error)
     if (!m_gamePads)
         std::fprintf(stderr, "grave-runner: no game controller support: %s\n", SDL_GetError());
     m_controllersListed = false;
+    m_screenKeyboardShown = false;
+    SetTextInputSink(this);
     return true;
+}
+
+void SdlWindowHost::PollScreenKeyboard(IBackendEvents& events)
+{
+    const bool shown = IsTextInputActive() && SDL_HasScreenKeyboardSupport() && SDL_IsScreenKeyboardShown(m_window);
+    if (shown == m_screenKeyboardShown)
+        return;
+    m_screenKeyboardShown = shown;
+    events.HostScreenKeyboard(shown, shown ? m_view.GetBoundsHeight() * c_screenKeyboardShare : 0.0f);
 }
 
 void SdlWindowHost::AttachController(int deviceIndex, IBackendEvents& events)
@@ -444,6 +479,7 @@ void SdlWindowHost::PollEvents(IBackendEvents& events)
             break;
         }
     }
+    PollScreenKeyboard(events);
 }
 
 } // namespace

@@ -1,9 +1,9 @@
 // Timeline files: what the headless host does to the application, frame by frame.
 //
 //   # a comment; blank lines are ignored too
-//   FRAME touch down FINGER X Y   a finger goes down at X, Y (normalised: 0..1 across the view,
-//                                 origin top left); FINGER is 0..255 and names the finger until
-//                                 it goes up
+//   FRAME touch down FINGER X Y   a finger goes down at X, Y (normalised: 0..1 across the window,
+//                                 which the view fills at rest; origin top left); FINGER is 0..255
+//                                 and names the finger until it goes up
 //   FRAME touch move FINGER X Y
 //   FRAME touch up FINGER [X Y]   without X Y the finger lifts where it last was
 //   FRAME touch cancel FINGER

@@ -43,7 +43,7 @@ struct TimelineEvent
     uint64_t m_frame = 0;
     Type m_type = Terminate;
     unsigned int m_finger = 0; // the timeline's own touch number
-    float m_x = 0.0f;          // normalised, 0..1 across the view
+    float m_x = 0.0f;          // normalised, 0..1 across the window
     float m_y = 0.0f;
     int32_t m_keyCode = 0;
     int32_t m_button = 0; // the dialog button a DialogAnswer presses

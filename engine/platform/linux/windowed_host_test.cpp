@@ -4,6 +4,7 @@
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/linux/game_pads.h"
+#include "engine/platform/linux/screen_keyboard.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
 #include "engine/platform/linux/view.h"
@@ -348,5 +349,49 @@ TEST(WindowedHost, SdlGameControllersArriveInThePadList)
         "0:", "1:", "2:" + attached, "3:" + attached, "4:" + used, "5:" + used, "6:", "7:",
     };
     EXPECT_EQ(app.m_seen, expected);
+}
+// The field being edited starts SDL's text input and ending the edit stops it.
+class EditingApp : public IHostEvents
+{
+public:
+    bool DidFinishLaunching(Application&, const LaunchOptions&) override { return true; }
+    void ViewDidLoad(View& view) override { view.CreateContext(); }
+    bool IsPaused() const override { return false; }
+    void Draw() override {}
+    void Touches(const Touch*, unsigned int) override {}
+    void Update() override
+    {
+        if (CurrentFrame() == 1)
+        {
+            StartTextInput(ViewRect{20, 250, 200, 40});
+            m_activeWhileEditing = SDL_IsTextInputActive() == SDL_TRUE;
+        }
+        else if (CurrentFrame() == 2)
+        {
+            StopTextInput();
+            m_activeAfterEditing = SDL_IsTextInputActive() == SDL_TRUE;
+        }
+    }
+
+    bool m_activeWhileEditing = false;
+    bool m_activeAfterEditing = true;
+};
+
+TEST(WindowedHost, EditingAFieldRunsSdlTextInput)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display; CTest runs this under xvfb-run";
+    char folder[] = "/tmp/plinth_windowed_text_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Options options;
+    options.m_frameLimit = 3;
+    options.m_documentsPath = std::string(folder) + "/documents";
+    options.m_cachesPath = std::string(folder) + "/caches";
+    EditingApp app;
+    ASSERT_EQ(RunApplication(options, app), 0);
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(app.m_activeWhileEditing);
+    EXPECT_FALSE(app.m_activeAfterEditing);
+    EXPECT_FALSE(IsTextInputActive()) << "a run's text input ends with it";
 }
 } // namespace
