@@ -16,9 +16,11 @@
 #include "engine/platform/linux/screen_keyboard.h"
 #include "engine/platform/linux/timeline.h"
 #include "engine/platform/linux/view.h"
+#include "engine/platform/linux/view_frame.h"
 
 #include <GLES2/gl2.h>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -503,6 +505,15 @@ int FrameLoop::Run()
             const uint64_t beforeDraw = ThreadCpuNanoseconds();
             m_events.Draw();
             const uint64_t afterDraw = ThreadCpuNanoseconds();
+            // A view raised out of a screen keyboard's way shows what it drew higher up.
+            if ((view.GetFrameX() != 0.0f || view.GetFrameY() != 0.0f) && view.HasContext() && view.MakeCurrent())
+            {
+                const float scale = view.GetContentScale();
+                glBindFramebuffer(GL_FRAMEBUFFER, view.GetFrameBuffer());
+                DrawViewAtItsFrame(view.GetDrawableWidth(), view.GetDrawableHeight(),
+                                   static_cast<int>(std::lround(view.GetFrameX() * scale)),
+                                   static_cast<int>(std::lround(view.GetFrameY() * scale)));
+            }
             // The holding image stands over the GL view, the dialog over both.
             if (IsHoldingImageShown() && view.HasContext())
                 DrawHoldingImage(view.GetDrawableWidth(), view.GetDrawableHeight());
