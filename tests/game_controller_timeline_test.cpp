@@ -193,7 +193,8 @@ TEST(GameControllerTimeline, PadsFromTheTimelineDriveTheBindingsOfTheBindingsFil
         return Lines{f + " Steer A235 move " + steer + " #0", f + " Fire A239 move " + fire + " #0"};
     };
     Lines expected;
-    const auto add = [&expected](const Lines& lines) { expected.insert(expected.end(), lines.begin(), lines.end()); };
+    const auto add = [&expected](const Lines& lines)
+    { expected.insert(expected.end(), lines.begin(), lines.end()); };
     add(sticks(1, "-0", "0"));
     add({"2 Jump B223 pressed 1 #0"});
     add(sticks(2, "-0.5", "0.25"));

@@ -10,18 +10,35 @@ using Linux::PadButton;
 
 // The key each button bit sends; bits 10 to 13 are never read from a pad.
 const unsigned int c_buttonKeys[14] = {
-    InputKey::Gamepad_DPad_Up,      InputKey::Gamepad_DPad_Down,      InputKey::Gamepad_DPad_Left,
-    InputKey::Gamepad_DPad_Right,   InputKey::Gamepad_A,              InputKey::Gamepad_B,
-    InputKey::Gamepad_X,            InputKey::Gamepad_Y,              InputKey::Gamepad_LeftShoulder,
-    InputKey::Gamepad_RightShoulder, InputKey::Gamepad_Select,        InputKey::Gamepad_Pause,
-    InputKey::Gamepad_LeftStickPress, InputKey::Gamepad_RightStickPress,
+    InputKey::Gamepad_DPad_Up,
+    InputKey::Gamepad_DPad_Down,
+    InputKey::Gamepad_DPad_Left,
+    InputKey::Gamepad_DPad_Right,
+    InputKey::Gamepad_A,
+    InputKey::Gamepad_B,
+    InputKey::Gamepad_X,
+    InputKey::Gamepad_Y,
+    InputKey::Gamepad_LeftShoulder,
+    InputKey::Gamepad_RightShoulder,
+    InputKey::Gamepad_Select,
+    InputKey::Gamepad_Pause,
+    InputKey::Gamepad_LeftStickPress,
+    InputKey::Gamepad_RightStickPress,
 };
 constexpr unsigned int c_allButtons = (1u << 14) - 1;
 
 // The pad button read for bits 0 to 9.
 const PadButton c_profileButtons[10] = {
-    PadButton::DPadUp, PadButton::DPadDown, PadButton::DPadLeft,     PadButton::DPadRight,     PadButton::A,
-    PadButton::B,      PadButton::X,        PadButton::Y,            PadButton::LeftShoulder, PadButton::RightShoulder,
+    PadButton::DPadUp,
+    PadButton::DPadDown,
+    PadButton::DPadLeft,
+    PadButton::DPadRight,
+    PadButton::A,
+    PadButton::B,
+    PadButton::X,
+    PadButton::Y,
+    PadButton::LeftShoulder,
+    PadButton::RightShoulder,
 };
 
 unsigned int ButtonsOf(const Linux::PadState& pad)
@@ -87,7 +104,8 @@ unsigned int InputDeviceControllerLinux::ReadButtonState(unsigned int index)
     return pad != nullptr ? ButtonsOf(*pad) : 0;
 }
 
-void InputDeviceControllerLinux::SendEvents(unsigned int buttons, unsigned int eventBit, float value, int deviceIndex)
+void InputDeviceControllerLinux::SendEvents(unsigned int buttons, unsigned int eventBit, float value,
+                                            int deviceIndex)
 {
     for (unsigned int bit = 0; bit < 14; ++bit)
     {
@@ -164,9 +182,12 @@ void InputDeviceControllerLinux::Update(float)
             AxisEvent(InputKey::Gamepad_LeftStickX, InputEventBits::Move, axis(PadAxis::LeftX), 0.0f, 0, i);
             AxisEvent(InputKey::Gamepad_LeftStickY, InputEventBits::Move, -axis(PadAxis::LeftY), 0.0f, 0, i);
             AxisEvent(InputKey::Gamepad_RightStickX, InputEventBits::Move, axis(PadAxis::RightX), 0.0f, 0, i);
-            AxisEvent(InputKey::Gamepad_RightStickY, InputEventBits::Move, -axis(PadAxis::RightY), 0.0f, 0, i);
-            AxisEvent(InputKey::Gamepad_LeftTrigger, InputEventBits::Move, axis(PadAxis::LeftTrigger), 0.0f, 0, i);
-            AxisEvent(InputKey::Gamepad_RightTrigger, InputEventBits::Move, axis(PadAxis::RightTrigger), 0.0f, 0, i);
+            AxisEvent(InputKey::Gamepad_RightStickY, InputEventBits::Move, -axis(PadAxis::RightY), 0.0f, 0,
+                      i);
+            AxisEvent(InputKey::Gamepad_LeftTrigger, InputEventBits::Move, axis(PadAxis::LeftTrigger), 0.0f,
+                      0, i);
+            AxisEvent(InputKey::Gamepad_RightTrigger, InputEventBits::Move, axis(PadAxis::RightTrigger), 0.0f,
+                      0, i);
         }
     }
     if (m_pauseFlag)

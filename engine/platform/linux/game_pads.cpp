@@ -14,8 +14,21 @@ namespace
 {
 
 const char* const c_buttonNames[] = {
-    "a",         "b",          "x",            "y",             "back",   "guide",    "start",   "leftstick",
-    "rightstick", "leftshoulder", "rightshoulder", "dpup", "dpdown", "dpleft", "dpright",
+    "a",
+    "b",
+    "x",
+    "y",
+    "back",
+    "guide",
+    "start",
+    "leftstick",
+    "rightstick",
+    "leftshoulder",
+    "rightshoulder",
+    "dpup",
+    "dpdown",
+    "dpleft",
+    "dpright",
 };
 static_assert(sizeof(c_buttonNames) / sizeof(c_buttonNames[0]) == static_cast<size_t>(PadButton::Count));
 
@@ -101,11 +114,13 @@ void GamePads::Handle(const PadEvent& event)
     }
     case PadEvent::AxisMoved:
     {
-        if (found < 0 || event.m_control >= static_cast<uint8_t>(PadAxis::Count) || !std::isfinite(event.m_value))
+        if (found < 0 || event.m_control >= static_cast<uint8_t>(PadAxis::Count) ||
+            !std::isfinite(event.m_value))
             return;
         const bool trigger = event.m_control >= static_cast<uint8_t>(PadAxis::LeftTrigger);
         const float low = trigger ? 0.0f : -1.0f;
-        m_pads[found].m_axes[event.m_control] = event.m_value < low ? low : (event.m_value > 1.0f ? 1.0f : event.m_value);
+        m_pads[found].m_axes[event.m_control] =
+            event.m_value < low ? low : (event.m_value > 1.0f ? 1.0f : event.m_value);
         return;
     }
     }

@@ -83,7 +83,10 @@ struct PadState
     // Given by the controller device when it sets the pad up; -1 until then.
     int m_playerIndex = -1;
 
-    bool IsDown(PadButton button) const { return (m_buttons & (1u << static_cast<unsigned int>(button))) != 0; }
+    bool IsDown(PadButton button) const
+    {
+        return (m_buttons & (1u << static_cast<unsigned int>(button))) != 0;
+    }
 };
 
 // Told of every change, right after the list has taken it.

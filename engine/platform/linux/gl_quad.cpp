@@ -75,7 +75,6 @@ GLuint LinkProgram()
     return program;
 }
 
-
 } // namespace GlQuad
 } // namespace Linux
 } // namespace Plinth

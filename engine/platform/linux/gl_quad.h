@@ -85,7 +85,6 @@ struct SavedState
     }
 };
 
-
 } // namespace GlQuad
 } // namespace Linux
 } // namespace Plinth

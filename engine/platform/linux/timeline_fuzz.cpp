@@ -23,14 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint64_t frame = 0;
     for (const TimelineEvent& event : timeline.GetEvents())
     {
-        if (event.m_frame < frame || event.m_finger > 255 || event.m_pad > 15 || !std::isfinite(event.m_value) ||
+        if (event.m_frame < frame || event.m_finger > 255 || event.m_pad > 15 ||
+            !std::isfinite(event.m_value) ||
             !(event.m_x >= 0.0f && event.m_x <= 1.0f && event.m_y >= 0.0f && event.m_y <= 1.0f))
             std::abort();
-        const bool button = event.m_type == TimelineEvent::PadButtonDown || event.m_type == TimelineEvent::PadButtonUp;
+        const bool button =
+            event.m_type == TimelineEvent::PadButtonDown || event.m_type == TimelineEvent::PadButtonUp;
         if ((button && event.m_control >= static_cast<uint8_t>(Plinth::Linux::PadButton::Count)) ||
             (event.m_type == TimelineEvent::PadAxisMove &&
-             (event.m_control >= static_cast<uint8_t>(Plinth::Linux::PadAxis::Count) || event.m_value < -1.0f ||
-              event.m_value > 1.0f)) ||
+             (event.m_control >= static_cast<uint8_t>(Plinth::Linux::PadAxis::Count) ||
+              event.m_value < -1.0f || event.m_value > 1.0f)) ||
             (event.m_type == TimelineEvent::KeyboardShow && event.m_value < 0.0f))
             std::abort();
         frame = event.m_frame;
