@@ -297,7 +297,7 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
                      Stamp("B126 down 1", stamp)};
     };
 
-    const std::vector<Lines> expected = {
+    std::vector<Lines> expected = {
         // Frames 1 and 2: start-up, no fingers (frame 0 showed the launch image and ran no update).
         idleFrame(1),
         idleFrame(2),
@@ -345,6 +345,11 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
         // Frame 10: no fingers.
         idleFrame(10),
     };
+
+    // The controller device updates last: with no pad attached it only reports the pause button
+    // up, every frame.
+    for (Lines& frameLines : expected)
+        frameLines.insert(frameLines.end() - 1, "B229 up 0 @0");
 
     // One update a frame from frame 1 on.
     ASSERT_EQ(g_updates.size(), expected.size());

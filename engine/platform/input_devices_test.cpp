@@ -1,4 +1,5 @@
 #include "engine/platform/input_device_controller.h"
+#include "engine/platform/input_device_controller_linux.h"
 #include "engine/platform/simulated_mouse_device.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/platform/ui_input_hooks.h"
@@ -306,5 +307,152 @@ TEST_F(DevicesTest, ControllerButtonsSticksAndPause)
     EXPECT_EQ(events.back(), "1:229:8=0.0#0");
 
     GameControllerClass::Register(nullptr);
+}
+// The Linux host's pads as a host reports them.
+void Pad(Linux::PadEvent::Type type, int32_t pad, uint8_t control = 0, float value = 0.0f)
+{
+    Linux::PadEvent event;
+    event.m_type = type;
+    event.m_pad = pad;
+    event.m_control = control;
+    event.m_value = value;
+    Linux::GamePads::Get().Handle(event);
+}
+
+void Attach(int32_t pad, bool sticks, const char* name)
+{
+    Linux::PadEvent event;
+    event.m_type = Linux::PadEvent::Attached;
+    event.m_pad = pad;
+    event.m_sticksAndTriggers = sticks;
+    event.m_name = name;
+    Linux::GamePads::Get().Handle(event);
+}
+
+void Button(int32_t pad, Linux::PadButton button, bool down)
+{
+    Pad(down ? Linux::PadEvent::ButtonDown : Linux::PadEvent::ButtonUp, pad, static_cast<uint8_t>(button));
+}
+
+void Axis(int32_t pad, Linux::PadAxis axis, float value)
+{
+    Pad(Linux::PadEvent::AxisMoved, pad, static_cast<uint8_t>(axis), value);
+}
+
+// The "pressed", "released" and "down" events of one update (the per-frame "up" of buttons not
+// held left out), in the order sent.
+std::vector<std::string> Changes(const std::vector<std::string>& events)
+{
+    std::vector<std::string> out;
+    for (const std::string& e : events)
+    {
+        if (e.find(":8=") == std::string::npos)
+            out.push_back(e);
+    }
+    return out;
+}
+
+class LinuxPadsTest : public DevicesTest
+{
+protected:
+    void SetUp() override
+    {
+        DevicesTest::SetUp();
+        Linux::GamePads::Get().Reset();
+        Linux::GamePads::Get().SetSupported(true);
+    }
+    void TearDown() override
+    {
+        Linux::GamePads::Get().Reset();
+        DevicesTest::TearDown();
+    }
+};
+
+TEST_F(LinuxPadsTest, ButtonsSticksAndPauseOfPadsAttachedAndRemovedWhileRunning)
+{
+    ASSERT_TRUE(InputDeviceControllerLinux::IsSupported());
+    // A pad already plugged in when the device starts is set up at once.
+    Attach(7, true, "Stick Pad");
+    InputDeviceControllerLinux device;
+    device.Init();
+    EXPECT_EQ(device.GetDeviceType(), 14u);
+    EXPECT_EQ(device.GetMaxControllerCount(), 4u);
+    // One plugged in while running is set up at the next update.
+    Attach(9, false, "");
+    Update(device);
+    EXPECT_EQ(device.AttachedControllerCount(), 2u);
+    EXPECT_EQ((std::vector<unsigned int>{device.GetControllerProfileType(0), device.GetControllerProfileType(1),
+                                         device.GetControllerProfileType(2)}),
+              (std::vector<unsigned int>{1, 0, 2}));
+    EXPECT_STREQ(device.GetControllerName(0), "Stick Pad");
+    EXPECT_STREQ(device.GetControllerName(1), "Unknown");
+    EXPECT_TRUE(device.IsControllerAttached(1));
+    EXPECT_FALSE(device.IsControllerAttached(2));
+
+    // Between two updates: A goes down and up again, d-pad up goes down, the start button is
+    // pressed and the sticks move; the second pad holds B.
+    Button(7, Linux::PadButton::A, true);
+    Button(7, Linux::PadButton::DPadUp, true);
+    Button(7, Linux::PadButton::A, false);
+    Button(7, Linux::PadButton::Start, true);
+    Button(7, Linux::PadButton::Start, false);
+    Axis(7, Linux::PadAxis::LeftX, 0.5f);
+    Axis(7, Linux::PadAxis::LeftY, 0.25f);
+    Axis(7, Linux::PadAxis::RightTrigger, 2.0f);
+    Button(9, Linux::PadButton::B, true);
+    std::vector<std::string> events = Update(device);
+    EXPECT_EQ(Changes(events),
+              (std::vector<std::string>{
+                  "1:219:1=1.0#0", "1:223:1=1.0#0", // pressed since the last update
+                  "1:223:4=0.0#0",                  // released since the last update
+                  "1:219:2=1.0#0",                  // held now
+                  // The stick's y is sent pointing down; a trigger stops at 1.
+                  "2:234:16=0.50#0", "2:235:16=-0.2#0", "2:236:16=0.00#0", "2:237:16=-0.0#0", "2:238:16=0.00#0",
+                  "2:239:16=1.00#0",
+                  // The pad without sticks sends buttons only.
+                  "1:224:1=1.0#1", "1:224:2=1.0#1",
+                  // The start button is the pause button, of whichever pad.
+                  "1:229:1=1.0#0", "1:229:2=1.0#0"}));
+    EXPECT_EQ(Count(events, "1:") - 8u, 2u * 13u) << "up for every button each pad does not hold";
+
+    events = Update(device);
+    EXPECT_EQ(Changes(events), (std::vector<std::string>{"1:219:2=1.0#0", "2:234:16=0.50#0", "2:235:16=-0.2#0",
+                                                         "2:236:16=0.00#0", "2:237:16=-0.0#0", "2:238:16=0.00#0",
+                                                         "2:239:16=1.00#0", "1:224:2=1.0#1"}));
+    EXPECT_EQ(events.back(), "1:229:8=0.0#0") << "no pause without a new press";
+
+    // The first pad goes: the other moves up to player 0 at the next update.
+    Pad(Linux::PadEvent::Removed, 7);
+    events = Update(device);
+    EXPECT_EQ(device.AttachedControllerCount(), 1u);
+    EXPECT_EQ(Changes(events), (std::vector<std::string>{"1:224:2=1.0#0"}));
+
+    // One pad unplugged and another plugged in between two updates: the count is unchanged, but
+    // the new pad is set up and plays.
+    Pad(Linux::PadEvent::Removed, 9);
+    Attach(11, false, "Third");
+    Update(device);
+    Button(11, Linux::PadButton::X, true);
+    EXPECT_EQ(Changes(Update(device)), (std::vector<std::string>{"1:225:1=1.0#0", "1:225:2=1.0#0"}));
+}
+
+TEST_F(LinuxPadsTest, OnlyFourPadsPlay)
+{
+    InputDeviceControllerLinux device;
+    device.Init();
+    for (int32_t pad = 0; pad < 5; ++pad)
+        Attach(pad, false, "Pad");
+    Update(device);
+    // The fifth pad's buttons and start button change nothing.
+    Button(4, Linux::PadButton::Y, true);
+    Button(4, Linux::PadButton::Start, true);
+    Button(3, Linux::PadButton::Y, true);
+    EXPECT_EQ(Changes(Update(device)), (std::vector<std::string>{"1:226:1=1.0#3", "1:226:2=1.0#3"}));
+    EXPECT_EQ(device.AttachedControllerCount(), 5u);
+    EXPECT_TRUE(device.IsControllerAttached(4));
+
+    // Without pad support the device sends nothing, not even the pause button's "up".
+    Linux::GamePads::Get().Reset();
+    EXPECT_TRUE(Update(device).empty());
 }
 } // namespace

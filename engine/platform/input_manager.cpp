@@ -3,7 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/core/interlocked.h"
 #include "engine/core/string_hash.h"
-#include "engine/platform/input_device_controller.h"
+#include "engine/platform/input_device_controller_linux.h"
 #include "engine/platform/simulated_mouse_device.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/platform/ui_input_hooks.h"
@@ -136,8 +136,8 @@ void InputManager::Init(unsigned int)
     AddInputDevice(static_cast<InputDevice*>(mouse));
 
     InputDeviceController* controller = nullptr;
-    if (InputDeviceControllerApple::IsSupported())
-        controller = new InputDeviceControllerApple();
+    if (InputDeviceControllerLinux::IsSupported())
+        controller = new InputDeviceControllerLinux();
     else
         controller = new InputDeviceController();
     controller->Init();

@@ -30,7 +30,8 @@ public:
     InputManager& operator=(const InputManager&) = delete;
 
     // Creates the touch device (which becomes the touch instance), the simulated mouse over it and
-    // the controller device. The argument is not used.
+    // the controller device: the Linux game-controller device where the host reports game pads,
+    // else the plain one. The argument is not used.
     void Init(unsigned int flags);
     // Devices are initialised by the caller; the manager owns them from here.
     void AddInputDevice(PointerInputDevice* device);

@@ -1,6 +1,9 @@
 #include "engine/platform/keyboard.h"
 
 #include "engine/core/type_info.h"
+#include "engine/platform/main_view.h"
+
+#include <algorithm>
 
 PLINTH_SOURCE_FILE_TYPE_IDS()
 
@@ -60,6 +63,35 @@ KeyboardLinux::KeyboardLinux()
 {
     m_extension.SetSinks(PlinthViewKeyboardExtensionImpl::UpdateSink(this, &KeyboardLinux::Internal_Update),
                          PlinthViewKeyboardExtensionImpl::ShownSink(this, &KeyboardLinux::ShownChanged));
+    m_extension.SetFitSink(PlinthViewKeyboardExtensionImpl::FitSink(this, &KeyboardLinux::FitMainView));
+}
+
+TextInputFieldRect KeyboardLinux::ActiveFieldRect() const
+{
+    if (m_activeField == nullptr || s_fieldHooks.GetRect == nullptr)
+        return TextInputFieldRect();
+    return s_fieldHooks.GetRect(m_activeField);
+}
+
+void KeyboardLinux::MoveGLViewToFitKeyboard(PlinthView* view, float keyboardHeight)
+{
+    if (view == nullptr)
+        return;
+    const TextInputFieldRect field = ActiveFieldRect();
+    const float fieldBottom = m_activeField != nullptr ? (field.m_y + field.m_height) / view->GetContentScale() : 0.0f;
+    const float visibleHeight = view->GetBoundsHeight() - std::max(keyboardHeight, 0.0f);
+    // The view fills the window from its top left, so its frame is its bounds.
+    float centerX = view->GetBoundsWidth() * 0.5f;
+    float centerY = view->GetBoundsHeight() * 0.5f;
+    // The view and the window share their scale, so the points' difference is the same in both.
+    if (m_activeField != nullptr && fieldBottom > visibleHeight)
+        centerY += visibleHeight - fieldBottom;
+    view->SetCenter(centerX, centerY);
+}
+
+void KeyboardLinux::FitMainView(float keyboardHeight)
+{
+    MoveGLViewToFitKeyboard(GetMainView(), keyboardHeight);
 }
 
 int KeyboardLinux::PlatformKeyboardType(KeyboardType type)
@@ -96,6 +128,16 @@ void KeyboardLinux::ShowKeyboard()
     m_shown = true;
     const KeyboardType type =
         s_fieldHooks.GetType != nullptr ? s_fieldHooks.GetType(m_activeField) : KeyboardTypeDefault;
+    // The field's pixels as window points, where the view stands now.
+    const TextInputFieldRect field = ActiveFieldRect();
+    const PlinthView* view = GetMainView();
+    const float scale = view != nullptr ? view->GetContentScale() : 1.0f;
+    Linux::ViewRect rect;
+    rect.m_x = field.m_x / scale + (view != nullptr ? view->GetFrameX() : 0.0f);
+    rect.m_y = field.m_y / scale + (view != nullptr ? view->GetFrameY() : 0.0f);
+    rect.m_width = field.m_width / scale;
+    rect.m_height = field.m_height / scale;
+    m_extension.SetFieldRect(rect);
     m_extension.ShowKeyboard(PlatformKeyboardType(type));
     const std::string text =
         s_fieldHooks.GetText != nullptr ? s_fieldHooks.GetText(m_activeField) : std::string();

@@ -4,6 +4,7 @@
 // hands every edit the text input makes to that field.
 
 #include "engine/core/delegate.h"
+#include "engine/platform/plinth_view.h"
 #include "engine/platform/text_input.h"
 
 #include <cstdint>
@@ -23,12 +24,23 @@ enum KeyboardType
     KeyboardTypeUrl = 3,
 };
 
+// A field's rectangle in pixels of the main view, origin at its top left.
+struct TextInputFieldRect
+{
+    float m_x = 0.0f;
+    float m_y = 0.0f;
+    float m_width = 0.0f;
+    float m_height = 0.0f;
+};
+
 // What the keyboard asks of a field. The widgets library fills these in at start-up; until then
 // a field reads as a default field with empty text, and edits reach no field.
 struct TextInputFieldHooks
 {
     KeyboardType (*GetType)(TextInputField* field) = nullptr;
     std::string (*GetText)(TextInputField* field) = nullptr;
+    // Without it a field reads as an empty rectangle at the top left, which no keyboard covers.
+    TextInputFieldRect (*GetRect)(TextInputField* field) = nullptr;
     // The text with the selected region and the compose region (start and end each; -1 and -1
     // without a composition).
     void (*KeyboardUpdate)(TextInputField* field, const std::string& text, int selectStart, int selectEnd,
@@ -72,8 +84,9 @@ protected:
 };
 
 // On Linux text entry is the host's own keyboard: typing arrives as the host's key and text
-// events, which the editing object turns into edits while a field is being edited. A physical
-// keyboard covers nothing, so the view never moves out of its way.
+// events, which the editing object turns into edits while a field is being edited. Showing the
+// keyboard starts the system's text input with the field's rectangle; where the system puts a
+// screen keyboard over the window, its notices move the view up so that the field stays in sight.
 class KeyboardLinux : public Keyboard
 {
 public:
@@ -83,6 +96,10 @@ public:
 
     void ShowKeyboard();
     void Internal_Update(const char* text, int selectStart, int selectEnd, int composeStart, int composeEnd);
+    // Sets the view's centre: back to rest, then, when the active field's bottom lies below what a
+    // keyboard of this height (view points) leaves visible, raised by the overlap. Does nothing
+    // without a view.
+    void MoveGLViewToFitKeyboard(PlinthView* view, float keyboardHeight);
 
     PlinthViewKeyboardExtensionImpl& GetExtension() { return m_extension; }
     // The platform keyboard type for a field type: 4 number pad, 7 e-mail address, 3 URL, else 0.
@@ -90,6 +107,8 @@ public:
 
 private:
     void ShownChanged(bool shown);
+    void FitMainView(float keyboardHeight);
+    TextInputFieldRect ActiveFieldRect() const;
 
     PlinthViewKeyboardExtensionImpl m_extension;
 };

@@ -50,9 +50,34 @@ bool IsLowSurrogate(char16_t c)
 
 } // namespace
 
+KeyboardAnimationDetails KeyboardAnimationDetails::FromNotification(const Linux::KeyboardNotice& notice)
+{
+    KeyboardAnimationDetails details;
+    details.m_beginFrame = notice.m_beginFrame;
+    details.m_endFrame = notice.m_endFrame;
+    details.m_duration = notice.m_duration;
+    details.m_curve = notice.m_curve;
+    return details;
+}
+
 PlinthViewKeyboardExtensionImpl::PlinthViewKeyboardExtensionImpl()
 {
     m_textBuilder.reserve(100);
+}
+
+PlinthViewKeyboardExtensionImpl::~PlinthViewKeyboardExtensionImpl()
+{
+    if (Linux::GetKeyboardNoticeObserver() == this)
+        Linux::SetKeyboardNoticeObserver(nullptr);
+}
+
+void PlinthViewKeyboardExtensionImpl::KeyboardNoticed(const Linux::KeyboardNotice& notice)
+{
+    // Nothing animates here: the view moves at once, to where the keyboard's move ends.
+    const KeyboardAnimationDetails details = KeyboardAnimationDetails::FromNotification(notice);
+    const bool shown = notice.m_type == Linux::KeyboardNotice::WillShow;
+    m_shownSink.Call(shown);
+    m_fitSink.Call(shown ? details.m_endFrame.m_height : 0.0f);
 }
 
 void PlinthViewKeyboardExtensionImpl::SetSinks(const UpdateSink& update, const ShownSink& shown)
@@ -63,14 +88,21 @@ void PlinthViewKeyboardExtensionImpl::SetSinks(const UpdateSink& update, const S
 
 void PlinthViewKeyboardExtensionImpl::ShowKeyboard(int keyboardType)
 {
+    if (!m_hasInitialized)
+    {
+        m_hasInitialized = true;
+        Linux::SetKeyboardNoticeObserver(this);
+    }
     m_keyboardType = keyboardType;
     m_returnKeyType = c_returnKeyDone;
     m_shouldKeyboardBeShown = true;
+    Linux::StartTextInput(m_fieldRect);
 }
 
 void PlinthViewKeyboardExtensionImpl::HideKeyboard()
 {
     m_shouldKeyboardBeShown = false;
+    Linux::StopTextInput();
 }
 
 void PlinthViewKeyboardExtensionImpl::EndDelayUpdateKeyboard()

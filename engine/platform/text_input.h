@@ -7,6 +7,7 @@
 
 #include "engine/core/delegate.h"
 #include "engine/platform/linux/host_events.h"
+#include "engine/platform/linux/screen_keyboard.h"
 
 #include <string>
 
@@ -20,7 +21,19 @@ struct TextRange
     int32_t End() const { return m_location + m_length; }
 };
 
-class PlinthViewKeyboardExtensionImpl
+// What a keyboard notice says of the keyboard's move: where it starts and ends (in view points),
+// how long it takes and along which curve.
+struct KeyboardAnimationDetails
+{
+    Linux::ViewRect m_beginFrame;
+    Linux::ViewRect m_endFrame;
+    double m_duration = 0.0;
+    int m_curve = 0;
+
+    static KeyboardAnimationDetails FromNotification(const Linux::KeyboardNotice& notice);
+};
+
+class PlinthViewKeyboardExtensionImpl : private Linux::IKeyboardNoticeObserver
 {
 public:
     // The report of one complete edit: text, selection start and end, compose start and end
@@ -32,10 +45,22 @@ public:
     static constexpr int c_returnKeyDefault = 0;
     static constexpr int c_returnKeyDone = 9;
 
-    PlinthViewKeyboardExtensionImpl();
-    void SetSinks(const UpdateSink& update, const ShownSink& shown);
+    // Called with the keyboard's height in view points when a screen keyboard comes up, and with
+    // 0 when it goes away.
+    using FitSink = Delegate<void(float)>;
 
+    PlinthViewKeyboardExtensionImpl();
+    ~PlinthViewKeyboardExtensionImpl() override;
+    PlinthViewKeyboardExtensionImpl(const PlinthViewKeyboardExtensionImpl&) = delete;
+    PlinthViewKeyboardExtensionImpl& operator=(const PlinthViewKeyboardExtensionImpl&) = delete;
+    void SetSinks(const UpdateSink& update, const ShownSink& shown);
+    void SetFitSink(const FitSink& fit) { m_fitSink = fit; }
+
+    // Where the edited field lies, in window points: the system's text input is started with it.
+    void SetFieldRect(const Linux::ViewRect& rect) { m_fieldRect = rect; }
+    // The first time, starts listening to the keyboard notices; starts the system's text input.
     void ShowKeyboard(int keyboardType);
+    // Stops the system's text input.
     void HideKeyboard();
     void SetKeyboardText(const char* utf8);
     void InsertText(const std::u16string& text);
@@ -74,6 +99,8 @@ public:
     static std::string ToUtf8(const std::u16string& text);
 
 private:
+    // IKeyboardNoticeObserver
+    void KeyboardNoticed(const Linux::KeyboardNotice& notice) override;
     void UpdateKeyboard();
     // Drops line breaks when the return key ends the editing; heldBreak tells whether there were.
     std::u16string FilterIncoming(const std::u16string& text, bool& heldBreak) const;
@@ -89,8 +116,11 @@ private:
     bool m_wasUpdateKeyboardDelayed = false;
     int m_keyboardType = 0;
     int m_returnKeyType = c_returnKeyDefault;
+    bool m_hasInitialized = false;
+    Linux::ViewRect m_fieldRect;
     UpdateSink m_updateSink;
     ShownSink m_shownSink;
+    FitSink m_fitSink;
 };
 
 } // namespace Plinth

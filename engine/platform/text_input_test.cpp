@@ -1,4 +1,5 @@
 #include "engine/platform/keyboard.h"
+#include "engine/platform/main_view.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
@@ -254,6 +255,7 @@ struct FakeField
 {
     KeyboardType m_type = KeyboardTypeDefault;
     std::string m_text;
+    TextInputFieldRect m_rect;
     std::vector<Report> m_updates;
 };
 
@@ -262,6 +264,7 @@ TextInputFieldHooks FakeHooks()
     TextInputFieldHooks hooks;
     hooks.GetType = [](TextInputField* f) { return reinterpret_cast<FakeField*>(f)->m_type; };
     hooks.GetText = [](TextInputField* f) { return reinterpret_cast<FakeField*>(f)->m_text; };
+    hooks.GetRect = [](TextInputField* f) { return reinterpret_cast<FakeField*>(f)->m_rect; };
     hooks.KeyboardUpdate = [](TextInputField* f, const std::string& text, int ss, int se, int cs, int ce) {
         reinterpret_cast<FakeField*>(f)->m_updates.push_back({text, ss, se, cs, ce});
     };
@@ -322,6 +325,129 @@ TEST(Keyboard, PlatformKeyboardTypes)
     EXPECT_EQ(KeyboardLinux::PlatformKeyboardType(KeyboardTypeUrl), 3);
 }
 
+// A 480 x 320 point view over a drawable of twice as many pixels each way.
+class RetinaView : public Linux::View
+{
+public:
+    int GetDrawableWidth() const override { return 960; }
+    int GetDrawableHeight() const override { return 640; }
+    float GetBoundsWidth() const override { return 480.0f; }
+    float GetBoundsHeight() const override { return 320.0f; }
+    int GetScreenModeWidth() const override { return 960; }
+    int GetScreenModeHeight() const override { return 640; }
+    bool CreateContext() override { return false; }
+    bool HasContext() const override { return false; }
+    bool MakeCurrent() override { return false; }
+    void ClearCurrent() override {}
+    unsigned int GetFrameBuffer() const override { return 0; }
+};
+
+TEST(Keyboard, TheViewRisesByTheOverlapOfFieldAndKeyboard)
+{
+    struct Case
+    {
+        const char* m_what;
+        bool m_active;
+        float m_fieldTop;    // pixels
+        float m_fieldHeight; // pixels
+        float m_keyboard;    // points
+        float m_centerY;     // points
+    };
+    // The view is 320 points tall, at rest its centre is at 160; a field's pixels are halved.
+    const Case cases[] = {
+        {"bottom 40 points below the keyboard's top", true, 316, 80, 162, 120},
+        {"bottom above the keyboard", true, 100, 60, 162, 160},
+        {"bottom exactly at the keyboard's top", true, 236, 80, 162, 160},
+        {"bottom on the view's bottom edge", true, 560, 80, 160, 0},
+        {"a keyboard taller than the view", true, 20, 80, 400, 30},
+        {"no keyboard", true, 560, 80, 0, 160},
+        {"a negative height reads as none", true, 560, 80, -50, 160},
+        {"no active field", false, 560, 80, 162, 160},
+    };
+    SetTextInputFieldHooks(FakeHooks());
+    for (const Case& c : cases)
+    {
+        KeyboardLinux keyboard;
+        RetinaView view;
+        FakeField field;
+        field.m_rect = TextInputFieldRect{10, c.m_fieldTop, 200, c.m_fieldHeight};
+        if (c.m_active)
+            keyboard.SetActiveField(AsField(field));
+        // Whatever stood before, the view starts from rest.
+        view.SetCenter(240, -500);
+        keyboard.MoveGLViewToFitKeyboard(&view, c.m_keyboard);
+        EXPECT_FLOAT_EQ(view.GetCenterY(), c.m_centerY) << c.m_what;
+        EXPECT_FLOAT_EQ(view.GetCenterX(), 240) << c.m_what;
+        keyboard.SetActiveField(nullptr);
+    }
+    // Without a way to ask a field where it is, nothing is covered.
+    SetTextInputFieldHooks(TextInputFieldHooks());
+    KeyboardLinux keyboard;
+    RetinaView view;
+    FakeField field;
+    keyboard.SetActiveField(AsField(field));
+    keyboard.MoveGLViewToFitKeyboard(&view, 300);
+    EXPECT_FLOAT_EQ(view.GetCenterY(), 160);
+    keyboard.SetActiveField(nullptr);
+}
+
+// Activating a field starts the system's text input where the field is; the notices of a screen
+// keyboard raise the main view and lower it again; deactivating stops the text input.
+TEST(Keyboard, FieldActivationAndKeyboardNoticesMoveTheMainView)
+{
+    SetTextInputFieldHooks(FakeHooks());
+    RetinaView view;
+    SetMainView(&view);
+    KeyboardLinux keyboard;
+    FakeField field;
+    field.m_rect = TextInputFieldRect{100, 500, 300, 80};
+    keyboard.SetActiveField(AsField(field));
+    ASSERT_TRUE(Linux::IsTextInputActive());
+    const Linux::ViewRect rect = Linux::GetTextInputRect();
+    EXPECT_EQ((std::vector<float>{rect.m_x, rect.m_y, rect.m_width, rect.m_height}),
+              (std::vector<float>{50, 250, 150, 40}))
+        << "in window points";
+
+    // The field's bottom, 290 points, lies 130 below the top of a 160-point keyboard.
+    Linux::PostKeyboardShown(160, 480, 320);
+    EXPECT_TRUE(keyboard.IsShown());
+    EXPECT_FLOAT_EQ(view.GetCenterY(), 30);
+    EXPECT_FLOAT_EQ(view.GetFrameY(), -130);
+    Linux::PostKeyboardHidden(480, 320);
+    EXPECT_FALSE(keyboard.IsShown());
+    EXPECT_FLOAT_EQ(view.GetFrameY(), 0);
+
+    keyboard.SetActiveField(nullptr);
+    EXPECT_FALSE(Linux::IsTextInputActive());
+    SetMainView(nullptr);
+    SetTextInputFieldHooks(TextInputFieldHooks());
+}
+
+TEST(Keyboard, NoticesGiveTheKeyboardsFrames)
+{
+    struct Observer : Linux::IKeyboardNoticeObserver
+    {
+        void KeyboardNoticed(const Linux::KeyboardNotice& notice) override
+        {
+            m_details.push_back(KeyboardAnimationDetails::FromNotification(notice));
+        }
+        std::vector<KeyboardAnimationDetails> m_details;
+    } observer;
+    Linux::IKeyboardNoticeObserver* before = Linux::GetKeyboardNoticeObserver();
+    Linux::SetKeyboardNoticeObserver(&observer);
+    Linux::PostKeyboardShown(162, 480, 320);
+    Linux::PostKeyboardHidden(480, 320);
+    Linux::SetKeyboardNoticeObserver(before);
+    ASSERT_EQ(observer.m_details.size(), 2u);
+    const auto frame = [](const Linux::ViewRect& r) { return std::vector<float>{r.m_x, r.m_y, r.m_width, r.m_height}; };
+    EXPECT_EQ(frame(observer.m_details[0].m_beginFrame), (std::vector<float>{0, 320, 480, 162}));
+    EXPECT_EQ(frame(observer.m_details[0].m_endFrame), (std::vector<float>{0, 158, 480, 162}));
+    EXPECT_EQ(frame(observer.m_details[1].m_beginFrame), (std::vector<float>{0, 158, 480, 162}));
+    EXPECT_EQ(frame(observer.m_details[1].m_endFrame), (std::vector<float>{0, 320, 480, 162}));
+    EXPECT_EQ(observer.m_details[0].m_duration, 0.0);
+    EXPECT_EQ(observer.m_details[0].m_curve, 0);
+}
+
 // The headless host's timeline types into the active field through the host's own events, handed
 // on to the keyboard the way the application shell does.
 class TypingController : public Linux::IHostEvents
@@ -377,4 +503,78 @@ TEST(Keyboard, HeadlessTimelineTypesIntoTheActiveField)
     EXPECT_EQ(field.m_updates[2].m_text, ">hi ther");
 }
 
+// A field near the bottom of a headless view, and the timeline's screen keyboard over it: the view
+// rises while the keyboard is up and touches land where the field is seen.
+class FieldNearTheBottom : public Linux::IHostEvents
+{
+public:
+    explicit FieldNearTheBottom(FakeField& field) : m_field(field) {}
+    bool DidFinishLaunching(Linux::Application&, const Linux::LaunchOptions&) override { return true; }
+    void ViewDidLoad(Linux::View& view) override
+    {
+        m_view = &view;
+        SetMainView(&view);
+    }
+    void Update() override
+    {
+        if (Linux::Application::GetShared()->GetFrameNumber() == 1)
+        {
+            Keyboard::GetInstance()->SetActiveField(AsField(m_field));
+            m_textInputRect = Linux::GetTextInputRect();
+        }
+        m_frameY.push_back(m_view->GetFrameY());
+    }
+    void Draw() override {}
+    void Touches(const Linux::Touch* touches, unsigned int count) override
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            m_touchY.push_back(touches[i].m_y);
+    }
+    bool IsPaused() const override { return false; }
+
+    Linux::View* m_view = nullptr;
+    Linux::ViewRect m_textInputRect;
+    std::vector<float> m_frameY;
+    std::vector<float> m_touchY;
+
+private:
+    FakeField& m_field;
+};
+
+TEST(Keyboard, HeadlessScreenKeyboardRaisesTheViewOverTheActiveField)
+{
+    char folder[] = "/tmp/plinth_screen_keyboard_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Linux::Options options;
+    options.m_headless = true;
+    options.m_frameInterval = 0.025;
+    options.m_frameLimit = 6;
+    options.m_documentsPath = std::string(folder) + "/documents";
+    options.m_cachesPath = std::string(folder) + "/caches";
+    options.m_timelinePath = std::string(folder) + "/timeline.txt";
+    // The field's bottom lies at 280 of the view's 320 points: a 160-point keyboard covers 120.
+    std::ofstream(options.m_timelinePath) << "2 keyboard show 160\n"
+                                             "3 touch down 0 0.5 0.5\n"
+                                             "3 touch up 0\n"
+                                             "4 keyboard hide\n"
+                                             "5 touch down 1 0.5 0.5\n"
+                                             "5 touch up 1\n";
+    SetTextInputFieldHooks(FakeHooks());
+    FakeField field;
+    field.m_rect = TextInputFieldRect{10, 200, 200, 80};
+    FieldNearTheBottom app(field);
+    EXPECT_EQ(Linux::RunApplication(options, app), 0);
+    EXPECT_FALSE(Keyboard::GetInstance()->IsShown()) << "hidden by the last notice";
+    Keyboard::GetInstance()->SetActiveField(nullptr);
+    SetMainView(nullptr);
+    SetTextInputFieldHooks(TextInputFieldHooks());
+    std::filesystem::remove_all(folder);
+
+    EXPECT_EQ((std::vector<float>{app.m_textInputRect.m_x, app.m_textInputRect.m_y, app.m_textInputRect.m_width,
+                                  app.m_textInputRect.m_height}),
+              (std::vector<float>{10, 200, 200, 80}));
+    EXPECT_EQ(app.m_frameY, (std::vector<float>{0, 0, -120, -120, 0, 0}));
+    // The middle of the window is 120 points further down the raised view.
+    EXPECT_EQ(app.m_touchY, (std::vector<float>{280, 280, 160, 160}));
+}
 } // namespace

@@ -7,18 +7,22 @@
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/linux/folders.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/game_pads.h"
 #include "engine/platform/linux/heap_counter.h"
 #include "engine/platform/linux/holding_image.h"
 #include "engine/platform/linux/host_backend.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
 #include "engine/platform/linux/overlay_panels.h"
+#include "engine/platform/linux/screen_keyboard.h"
 #include "engine/platform/linux/timeline.h"
 #include "engine/platform/linux/view.h"
+#include "engine/platform/linux/view_frame.h"
 
 #include <GLES2/gl2.h>
 #include <algorithm>
 #include <csignal>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <memory>
@@ -117,6 +121,35 @@ private:
     struct sigaction m_previousTerminate = {};
 };
 
+PadEvent TimelinePadEvent(const TimelineEvent& event)
+{
+    PadEvent pad;
+    pad.m_pad = static_cast<int32_t>(event.m_pad);
+    pad.m_control = event.m_control;
+    pad.m_value = event.m_value;
+    switch (event.m_type)
+    {
+    case TimelineEvent::PadAttach:
+        pad.m_type = PadEvent::Attached;
+        pad.m_sticksAndTriggers = event.m_sticksAndTriggers;
+        pad.m_name = event.m_text.empty() ? "Timeline Pad" : event.m_text.c_str();
+        break;
+    case TimelineEvent::PadRemove:
+        pad.m_type = PadEvent::Removed;
+        break;
+    case TimelineEvent::PadButtonDown:
+        pad.m_type = PadEvent::ButtonDown;
+        break;
+    case TimelineEvent::PadButtonUp:
+        pad.m_type = PadEvent::ButtonUp;
+        break;
+    default:
+        pad.m_type = PadEvent::AxisMoved;
+        break;
+    }
+    return pad;
+}
+
 class FrameLoop : public IBackendEvents
 {
 public:
@@ -134,6 +167,9 @@ public:
             return;
         if (HandleOverlayTouch(id, phase, x, y))
             return;
+        const View& view = m_host->GetView();
+        x -= view.GetFrameX();
+        y -= view.GetFrameY();
         if (!m_touches.empty() && (m_touches.back().m_phase != phase || m_touches.size() == c_touchBatch))
             FlushTouches();
         Touch touch;
@@ -200,6 +236,18 @@ public:
     {
         FlushTouches();
         m_events.ViewDidChangeSize(m_host->GetView());
+    }
+    // The pads are a list of their own that the engine reads, like the platform's controller
+    // framework, rather than events of the application.
+    void HostPad(const PadEvent& event) override { GamePads::Get().Handle(event); }
+    void HostScreenKeyboard(bool shown, float height) override
+    {
+        FlushTouches();
+        const View& view = m_host->GetView();
+        if (shown)
+            PostKeyboardShown(height, view.GetBoundsWidth(), view.GetBoundsHeight());
+        else
+            PostKeyboardHidden(view.GetBoundsWidth(), view.GetBoundsHeight());
     }
 
 private:
@@ -352,6 +400,17 @@ void FrameLoop::DeliverTimeline(uint64_t frame)
         case TimelineEvent::Text:
             HostText(event.m_text.c_str());
             break;
+        case TimelineEvent::PadAttach:
+        case TimelineEvent::PadRemove:
+        case TimelineEvent::PadButtonDown:
+        case TimelineEvent::PadButtonUp:
+        case TimelineEvent::PadAxisMove:
+            HostPad(TimelinePadEvent(event));
+            break;
+        case TimelineEvent::KeyboardShow:
+        case TimelineEvent::KeyboardHide:
+            HostScreenKeyboard(event.m_type == TimelineEvent::KeyboardShow, event.m_value);
+            break;
         case TimelineEvent::DialogAnswer:
             FlushTouches();
             if (!DialogPresenter::Get().Answer(event.m_button))
@@ -430,6 +489,11 @@ int FrameLoop::Run()
 
     m_application =
         std::make_unique<Application>(m_options, m_headless, ResolveFolders(m_options), m_host->GetView());
+    // Pads, text input and the screen keyboard of an earlier run in this process are gone with
+    // its host.
+    GamePads::Get().Reset();
+    ResetTextInput();
+    GamePads::Get().SetSupported(m_host->SupportsGamePads());
     if (m_options.m_frameInterval > 0.0)
     {
         m_fixedClock = std::make_unique<FixedClock>();
@@ -530,6 +594,15 @@ int FrameLoop::Run()
             const uint64_t beforeDraw = ThreadCpuNanoseconds();
             m_events.Draw();
             const uint64_t afterDraw = ThreadCpuNanoseconds();
+            // A view raised out of a screen keyboard's way shows what it drew higher up.
+            if ((view.GetFrameX() != 0.0f || view.GetFrameY() != 0.0f) && view.HasContext() && view.MakeCurrent())
+            {
+                const float scale = view.GetContentScale();
+                glBindFramebuffer(GL_FRAMEBUFFER, view.GetFrameBuffer());
+                DrawViewAtItsFrame(view.GetDrawableWidth(), view.GetDrawableHeight(),
+                                   static_cast<int>(std::lround(view.GetFrameX() * scale)),
+                                   static_cast<int>(std::lround(view.GetFrameY() * scale)));
+            }
             // Panels in place of native views stand over the GL view, the holding image over
             // them, the dialog over everything.
             if (view.HasContext())
@@ -603,6 +676,8 @@ int FrameLoop::Run()
     FlushTouches();
     m_events.WillTerminate();
     stopSignals.reset();
+    GamePads::Get().Reset();
+    ResetTextInput();
     if (m_fixedClock)
     {
         Timing::SetClockSource(&GuardClock, nullptr);

@@ -73,6 +73,8 @@ public:
     }
     View& GetView() override { return m_view; }
     void PollEvents(IBackendEvents&) override {}
+    // The timeline attaches them.
+    bool SupportsGamePads() const override { return true; }
     void Present() override { m_view.Present(); }
     void Close() override { m_view.Close(); }
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <cstdio>
 #include <sstream>
 #include <memory>
@@ -64,6 +65,9 @@ public:
     void Update() override
     {
         m_recorder.Add("Update " + std::to_string(CurrentFrame()));
+        const auto raise = m_raiseAt.find(CurrentFrame());
+        if (raise != m_raiseAt.end())
+            m_view->SetCenter(m_view->GetBoundsWidth() / 2, m_view->GetBoundsHeight() / 2 - raise->second);
         Plinth::Timing::Update();
         m_deltas.push_back(Plinth::Timing::GetTimeDeltaSeconds());
     }
@@ -82,9 +86,10 @@ public:
         glGetIntegerv(GL_DEPTH_BITS, &m_depthBits);
         glClearColor(0.2f, 0.4f, 0.6f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        // A red band over the top 10 rows shows whether the saved picture is upright.
+        // A red band over the top 10 rows (or from m_bandTop down) shows whether the saved
+        // picture is upright.
         glEnable(GL_SCISSOR_TEST);
-        glScissor(0, m_view->GetDrawableHeight() - 10, m_view->GetDrawableWidth(), 10);
+        glScissor(0, m_view->GetDrawableHeight() - 10 - m_bandTop, m_view->GetDrawableWidth(), 10);
         glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         glDisable(GL_SCISSOR_TEST);
@@ -154,6 +159,9 @@ public:
     bool m_wasShared = false;
     double m_timerInterval = 0;
     std::vector<uint64_t> m_ticks;
+    int m_bandTop = 0;
+    // Points the view is raised by from the update of a frame on.
+    std::map<uint64_t, float> m_raiseAt;
 };
 
 class HeadlessHost : public ::testing::Test
@@ -218,6 +226,44 @@ TEST_F(HeadlessHost, ClearsTheFrameAndSavesItAsAnUprightPng)
         EXPECT_NEAR(pixel(x, y)[2], 153, 1);
         EXPECT_EQ(pixel(x, y)[3], 255);
     }
+}
+
+// A view raised out of a screen keyboard's way: what it draws is shown higher up, with black below,
+// and touches land in it where it is seen.
+TEST_F(HeadlessHost, ARaisedViewShowsWhatItDrewHigherUpAndTakesTouchesThere)
+{
+    m_options.m_frameLimit = 4;
+    m_app.m_bandTop = 150;
+    m_app.m_raiseAt = {{1, 100.0f}, {3, 0.0f}};
+    m_options.m_saveFrames.push_back(FrameSave{1, m_folder + "/raised.png"});
+    m_options.m_saveFrames.push_back(FrameSave{3, m_folder + "/lowered.png"});
+    WriteTimeline("2 touch down 0 0.5 0.5\n2 touch up 0\n");
+    ASSERT_EQ(Run(), 0);
+    ASSERT_TRUE(m_app.m_hasContext);
+    ASSERT_EQ(m_app.m_touches.size(), 2u);
+    EXPECT_FLOAT_EQ(m_app.m_touches[0].m_y, 260.0f) << "the window's middle, 100 points down the raised view";
+    EXPECT_FLOAT_EQ(m_app.m_touches[0].m_x, 240.0f);
+
+    // Row by row down the middle column: band, background or the window's black.
+    const auto rows = [&](const std::string& path)
+    {
+        std::vector<uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+        std::string error;
+        EXPECT_TRUE(ReadPngRGBA(path, pixels, width, height, &error)) << error;
+        std::string out;
+        for (int y = 0; y < height && width == 480; ++y)
+        {
+            const uint8_t* p = &pixels[(static_cast<size_t>(y) * 480 + 240) * 4];
+            const char c = p[0] == 255 && p[1] == 0 ? 'r' : (p[0] == 0 && p[1] == 0 && p[2] == 0 ? 'k' : 'b');
+            if (out.empty() || out.back() != c)
+                out += std::to_string(y) + c;
+        }
+        return out;
+    };
+    EXPECT_EQ(rows(m_folder + "/raised.png"), "0b50r60b220k");
+    EXPECT_EQ(rows(m_folder + "/lowered.png"), "0b150r160b");
 }
 
 TEST_F(HeadlessHost, LaunchesInOrderRunsTheFramesAndTerminatesOnce)

@@ -3,6 +3,8 @@
 
 #include "engine/platform/linux/holding_image.h"
 
+#include "engine/platform/linux/gl_quad.h"
+
 #include <GLES2/gl2.h>
 #include <cstddef>
 #include <vector>
@@ -30,137 +32,6 @@ HoldingImage& Image()
     static HoldingImage s_image;
     return s_image;
 }
-
-const char c_vertexShader[] = "attribute vec2 a_position;\n"
-                              "attribute vec2 a_uv;\n"
-                              "varying vec2 v_uv;\n"
-                              "void main()\n"
-                              "{\n"
-                              "    v_uv = a_uv;\n"
-                              "    gl_Position = vec4(a_position, 0.0, 1.0);\n"
-                              "}\n";
-const char c_fragmentShader[] = "precision mediump float;\n"
-                                "uniform sampler2D u_image;\n"
-                                "varying vec2 v_uv;\n"
-                                "void main()\n"
-                                "{\n"
-                                "    gl_FragColor = texture2D(u_image, v_uv);\n"
-                                "}\n";
-constexpr GLuint c_positionAttribute = 0;
-constexpr GLuint c_uvAttribute = 1;
-
-GLuint CompileShader(GLenum type, const char* source)
-{
-    const GLuint shader = glCreateShader(type);
-    if (shader == 0)
-        return 0;
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE)
-    {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
-}
-
-GLuint LinkProgram()
-{
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, c_vertexShader);
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, c_fragmentShader);
-    GLuint program = 0;
-    if (vertex != 0 && fragment != 0)
-        program = glCreateProgram();
-    if (program != 0)
-    {
-        glAttachShader(program, vertex);
-        glAttachShader(program, fragment);
-        glBindAttribLocation(program, c_positionAttribute, "a_position");
-        glBindAttribLocation(program, c_uvAttribute, "a_uv");
-        glLinkProgram(program);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program, GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE)
-        {
-            glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    // A program keeps its shaders alive while attached; these names are no longer needed.
-    if (vertex != 0)
-        glDeleteShader(vertex);
-    if (fragment != 0)
-        glDeleteShader(fragment);
-    return program;
-}
-
-// What the quad changes, read before and put back after.
-struct SavedState
-{
-    GLint m_program = 0;
-    GLint m_activeTexture = GL_TEXTURE0;
-    GLint m_texture = 0;
-    GLint m_arrayBuffer = 0;
-    GLint m_viewport[4] = {};
-    GLint m_blendFactors[4] = {GL_ONE, GL_ZERO, GL_ONE, GL_ZERO};
-    GLint m_attributeEnabled[2] = {};
-    GLboolean m_blend = GL_FALSE;
-    GLboolean m_depthTest = GL_FALSE;
-    GLboolean m_cullFace = GL_FALSE;
-    GLboolean m_scissorTest = GL_FALSE;
-    GLboolean m_stencilTest = GL_FALSE;
-
-    void Read()
-    {
-        glGetIntegerv(GL_CURRENT_PROGRAM, &m_program);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &m_activeTexture);
-        glActiveTexture(GL_TEXTURE0);
-        glGetIntegerv(GL_TEXTURE_BINDING_2D, &m_texture);
-        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &m_arrayBuffer);
-        glGetIntegerv(GL_VIEWPORT, m_viewport);
-        glGetIntegerv(GL_BLEND_SRC_RGB, &m_blendFactors[0]);
-        glGetIntegerv(GL_BLEND_DST_RGB, &m_blendFactors[1]);
-        glGetIntegerv(GL_BLEND_SRC_ALPHA, &m_blendFactors[2]);
-        glGetIntegerv(GL_BLEND_DST_ALPHA, &m_blendFactors[3]);
-        glGetVertexAttribiv(c_positionAttribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &m_attributeEnabled[0]);
-        glGetVertexAttribiv(c_uvAttribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &m_attributeEnabled[1]);
-        m_blend = glIsEnabled(GL_BLEND);
-        m_depthTest = glIsEnabled(GL_DEPTH_TEST);
-        m_cullFace = glIsEnabled(GL_CULL_FACE);
-        m_scissorTest = glIsEnabled(GL_SCISSOR_TEST);
-        m_stencilTest = glIsEnabled(GL_STENCIL_TEST);
-    }
-
-    static void Enable(GLenum capability, GLboolean on)
-    {
-        if (on == GL_TRUE)
-            glEnable(capability);
-        else
-            glDisable(capability);
-    }
-
-    void Restore() const
-    {
-        glUseProgram(static_cast<GLuint>(m_program));
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(m_texture));
-        glActiveTexture(static_cast<GLenum>(m_activeTexture));
-        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(m_arrayBuffer));
-        glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
-        glBlendFuncSeparate(static_cast<GLenum>(m_blendFactors[0]), static_cast<GLenum>(m_blendFactors[1]),
-                            static_cast<GLenum>(m_blendFactors[2]), static_cast<GLenum>(m_blendFactors[3]));
-        if (m_attributeEnabled[0] == GL_FALSE)
-            glDisableVertexAttribArray(c_positionAttribute);
-        if (m_attributeEnabled[1] == GL_FALSE)
-            glDisableVertexAttribArray(c_uvAttribute);
-        Enable(GL_BLEND, m_blend);
-        Enable(GL_DEPTH_TEST, m_depthTest);
-        Enable(GL_CULL_FACE, m_cullFace);
-        Enable(GL_SCISSOR_TEST, m_scissorTest);
-        Enable(GL_STENCIL_TEST, m_stencilTest);
-    }
-};
 
 } // namespace
 
@@ -202,11 +73,11 @@ void DrawHoldingImage(int drawableWidth, int drawableHeight)
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (image.m_width > maxSide || image.m_height > maxSide)
         return;
-    const GLuint program = LinkProgram();
+    const GLuint program = GlQuad::LinkProgram();
     if (program == 0)
         return;
 
-    SavedState saved;
+    GlQuad::SavedState saved;
     saved.Read();
 
     GLuint texture = 0;
@@ -227,10 +98,10 @@ void DrawHoldingImage(int drawableWidth, int drawableHeight)
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "u_image"), 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(c_positionAttribute);
-    glEnableVertexAttribArray(c_uvAttribute);
-    glVertexAttribPointer(c_positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(c_uvAttribute, 2, GL_FLOAT, GL_FALSE, 0, uvs);
+    glEnableVertexAttribArray(GlQuad::c_positionAttribute);
+    glEnableVertexAttribArray(GlQuad::c_uvAttribute);
+    glVertexAttribPointer(GlQuad::c_positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, positions);
+    glVertexAttribPointer(GlQuad::c_uvAttribute, 2, GL_FLOAT, GL_FALSE, 0, uvs);
     glViewport(0, 0, drawableWidth, drawableHeight);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);

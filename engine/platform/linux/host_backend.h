@@ -3,6 +3,7 @@
 // What the frame loop needs of a host: a view and a source of events. The windowed and headless
 // hosts are siblings behind this; the loop (frame_loop.cpp) is shared.
 
+#include "engine/platform/linux/game_pads.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
 #include "engine/platform/linux/view.h"
@@ -16,7 +17,8 @@ namespace Linux
 {
 
 // Events as a host backend sees them, handed to the frame loop, which turns them into the
-// application's IHostEvents calls. Touch positions are in view points.
+// application's IHostEvents calls. Touch positions are in window points; the loop moves them into
+// the view, which stands elsewhere while it is raised out of a screen keyboard's way.
 class IBackendEvents
 {
 public:
@@ -33,6 +35,9 @@ public:
     virtual void HostKey(const KeyEvent& event) = 0;
     virtual void HostText(const char* utf8) = 0;
     virtual void HostResized() = 0;
+    virtual void HostPad(const PadEvent& event) = 0;
+    // The system's screen keyboard came up, height points tall, or went away (height 0).
+    virtual void HostScreenKeyboard(bool shown, float height) = 0;
 };
 
 class IHost
@@ -45,6 +50,8 @@ public:
     virtual View& GetView() = 0;
     // Hands every event that arrived since the last call to events.
     virtual void PollEvents(IBackendEvents& events) = 0;
+    // Whether this host can report game pads; asked once, after Open.
+    virtual bool SupportsGamePads() const = 0;
     // Shows the frame that Draw just drew.
     virtual void Present() = 0;
     // After the last callback: releases the context, the surface and the window. The view stays

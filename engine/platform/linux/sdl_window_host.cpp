@@ -1,8 +1,11 @@
 // The windowed host: an SDL2 window with an OpenGL ES 2.0 context. The window plays the device:
 // its focus is the application being active, minimising it sends the application to the
-// background, closing it terminates the application; the left mouse button is one finger.
+// background, closing it terminates the application; the left mouse button is one finger. Game
+// controllers come from SDL's game-controller API, text input and the screen keyboard from SDL's
+// text input.
 
 #include "engine/platform/linux/host_backend.h"
+#include "engine/platform/linux/screen_keyboard.h"
 
 #include <SDL.h>
 #include <cstdio>
@@ -89,13 +92,26 @@ private:
     int m_drawableHeight = 0;
 };
 
-class SdlWindowHost : public IHost
+// SDL tells whether a screen keyboard is up but not how tall it is: it is taken to cover the
+// lower half of the window, as a phone's keyboard does in landscape.
+constexpr float c_screenKeyboardShare = 0.5f;
+
+class SdlWindowHost : public IHost, private ITextInputSink
 {
 public:
     ~SdlWindowHost() override { Close(); }
 
     void Close() override
     {
+        if (m_window != nullptr)
+        {
+            SetTextInputSink(nullptr);
+            if (IsTextInputActive())
+                SDL_StopTextInput();
+        }
+        for (const auto& [id, controller] : m_controllers)
+            SDL_GameControllerClose(controller);
+        m_controllers.clear();
         m_view.Destroy();
         if (m_window != nullptr)
             SDL_DestroyWindow(m_window);
@@ -107,9 +123,24 @@ public:
     bool Open(const Options& options, std::string& error) override;
     View& GetView() override { return m_view; }
     void PollEvents(IBackendEvents& events) override;
+    bool SupportsGamePads() const override { return m_gamePads; }
     void Present() override { m_view.Present(); }
 
 private:
+    // ITextInputSink: the field's rectangle tells an input method where to put its candidates and
+    // a screen keyboard what to keep clear.
+    void TextInputStarted(const ViewRect& fieldRect) override
+    {
+        SDL_Rect rect{static_cast<int>(fieldRect.m_x), static_cast<int>(fieldRect.m_y),
+                      static_cast<int>(fieldRect.m_width + 0.5f), static_cast<int>(fieldRect.m_height + 0.5f)};
+        SDL_SetTextInputRect(&rect);
+        SDL_StartTextInput();
+    }
+    void TextInputStopped() override { SDL_StopTextInput(); }
+    void PollScreenKeyboard(IBackendEvents& events);
+    void AttachController(int deviceIndex, IBackendEvents& events);
+    void ControllerEvent(const SDL_Event& event, IBackendEvents& events);
+
     void WindowEvent(const SDL_WindowEvent& event, IBackendEvents& events);
     void ResignActive(IBackendEvents& events);
     void CancelTouches(IBackendEvents& events);
@@ -130,6 +161,12 @@ private:
         float m_y;
     };
     std::unordered_map<SDL_FingerID, Finger> m_fingers;
+    // SDL's game-controller support started.
+    bool m_gamePads = false;
+    // Controllers already plugged in when the run started are listed at the first poll.
+    bool m_controllersListed = false;
+    std::unordered_map<SDL_JoystickID, SDL_GameController*> m_controllers;
+    bool m_screenKeyboardShown = false;
 };
 
 bool SdlWindowHost::Open(const Options& options, std::string& error)
@@ -164,7 +201,109 @@ bool SdlWindowHost::Open(const Options& options, std::string& error)
         return false;
     }
     m_view.Attach(m_window);
+
+    // Without controller support the game simply sees no controllers.
+    m_gamePads = SDL_WasInit(SDL_INIT_GAMECONTROLLER) != 0 || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (!m_gamePads)
+        std::fprintf(stderr, "grave-runner: no game controller support: %s\n", SDL_GetError());
+    m_controllersListed = false;
+    m_screenKeyboardShown = false;
+    SetTextInputSink(this);
     return true;
+}
+
+void SdlWindowHost::PollScreenKeyboard(IBackendEvents& events)
+{
+    const bool shown = IsTextInputActive() && SDL_HasScreenKeyboardSupport() && SDL_IsScreenKeyboardShown(m_window);
+    if (shown == m_screenKeyboardShown)
+        return;
+    m_screenKeyboardShown = shown;
+    events.HostScreenKeyboard(shown, shown ? m_view.GetBoundsHeight() * c_screenKeyboardShare : 0.0f);
+}
+
+void SdlWindowHost::AttachController(int deviceIndex, IBackendEvents& events)
+{
+    if (!SDL_IsGameController(deviceIndex))
+        return;
+    SDL_GameController* controller = SDL_GameControllerOpen(deviceIndex);
+    if (controller == nullptr)
+    {
+        std::fprintf(stderr, "grave-runner: game controller %d cannot be opened: %s\n", deviceIndex, SDL_GetError());
+        return;
+    }
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller));
+    // The controllers listed at the first poll are announced again by SDL's own added events.
+    if (!m_controllers.emplace(id, controller).second)
+    {
+        SDL_GameControllerClose(controller);
+        return;
+    }
+    PadEvent pad;
+    pad.m_type = PadEvent::Attached;
+    pad.m_pad = id;
+    pad.m_name = SDL_GameControllerName(controller);
+    pad.m_sticksAndTriggers = true;
+    static const SDL_GameControllerAxis c_axes[] = {
+        SDL_CONTROLLER_AXIS_LEFTX,       SDL_CONTROLLER_AXIS_LEFTY,        SDL_CONTROLLER_AXIS_RIGHTX,
+        SDL_CONTROLLER_AXIS_RIGHTY,      SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT,
+    };
+    for (SDL_GameControllerAxis axis : c_axes)
+        pad.m_sticksAndTriggers = pad.m_sticksAndTriggers && SDL_GameControllerHasAxis(controller, axis);
+    events.HostPad(pad);
+}
+
+void SdlWindowHost::ControllerEvent(const SDL_Event& event, IBackendEvents& events)
+{
+    PadEvent pad;
+    switch (event.type)
+    {
+    case SDL_CONTROLLERDEVICEADDED:
+        AttachController(event.cdevice.which, events);
+        return;
+    case SDL_CONTROLLERDEVICEREMOVED:
+    {
+        const auto found = m_controllers.find(event.cdevice.which);
+        if (found == m_controllers.end())
+            return;
+        SDL_GameControllerClose(found->second);
+        m_controllers.erase(found);
+        pad.m_type = PadEvent::Removed;
+        pad.m_pad = event.cdevice.which;
+        break;
+    }
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+        // SDL's buttons come in the order of PadButton; the extra ones (paddles, touch pad) are
+        // not used.
+        if (event.cbutton.button >= static_cast<Uint8>(PadButton::Count) ||
+            m_controllers.count(event.cbutton.which) == 0)
+            return;
+        pad.m_type = event.type == SDL_CONTROLLERBUTTONDOWN ? PadEvent::ButtonDown : PadEvent::ButtonUp;
+        pad.m_pad = event.cbutton.which;
+        pad.m_control = event.cbutton.button;
+        break;
+    case SDL_CONTROLLERAXISMOTION:
+    {
+        // So are its axes.
+        if (event.caxis.axis >= static_cast<Uint8>(PadAxis::Count) || m_controllers.count(event.caxis.which) == 0)
+            return;
+        pad.m_type = PadEvent::AxisMoved;
+        pad.m_pad = event.caxis.which;
+        pad.m_control = event.caxis.axis;
+        float value = static_cast<float>(event.caxis.value) / 32767.0f;
+        if (value < -1.0f)
+            value = -1.0f;
+        // SDL's stick y grows downwards.
+        if (pad.m_control == static_cast<uint8_t>(PadAxis::LeftY) ||
+            pad.m_control == static_cast<uint8_t>(PadAxis::RightY))
+            value = -value;
+        pad.m_value = value;
+        break;
+    }
+    default:
+        return;
+    }
+    events.HostPad(pad);
 }
 
 void SdlWindowHost::ResignActive(IBackendEvents& events)
@@ -240,6 +379,12 @@ void SdlWindowHost::WindowEvent(const SDL_WindowEvent& event, IBackendEvents& ev
 
 void SdlWindowHost::PollEvents(IBackendEvents& events)
 {
+    if (m_gamePads && !m_controllersListed)
+    {
+        m_controllersListed = true;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            AttachController(i, events);
+    }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0)
     {
@@ -323,10 +468,18 @@ void SdlWindowHost::PollEvents(IBackendEvents& events)
         case SDL_TEXTINPUT:
             events.HostText(event.text.text);
             break;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION:
+            ControllerEvent(event, events);
+            break;
         default:
             break;
         }
     }
+    PollScreenKeyboard(events);
 }
 
 } // namespace

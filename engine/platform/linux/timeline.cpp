@@ -1,9 +1,9 @@
 // Timeline files: what the headless host does to the application, frame by frame.
 //
 //   # a comment; blank lines are ignored too
-//   FRAME touch down FINGER X Y   a finger goes down at X, Y (normalised: 0..1 across the view,
-//                                 origin top left); FINGER is 0..255 and names the finger until
-//                                 it goes up
+//   FRAME touch down FINGER X Y   a finger goes down at X, Y (normalised: 0..1 across the window,
+//                                 which the view fills at rest; origin top left); FINGER is 0..255
+//                                 and names the finger until it goes up
 //   FRAME touch move FINGER X Y
 //   FRAME touch up FINGER [X Y]   without X Y the finger lifts where it last was
 //   FRAME touch cancel FINGER
@@ -13,14 +13,29 @@
 //   FRAME text TEXT               the rest of the line, UTF-8
 //   FRAME dialog-answer BUTTON    presses button BUTTON (0-based, in the order the buttons were
 //                                 added) of the dialog on screen
+//   FRAME pad attach PAD extended|gamepad [NAME]
+//                                 a game pad is plugged in: PAD is 0..15 and names it until it is
+//                                 removed; "extended" pads have two sticks and two triggers,
+//                                 "gamepad" ones only buttons; NAME is the rest of the line
+//   FRAME pad remove PAD
+//   FRAME pad down PAD BUTTON | FRAME pad up PAD BUTTON
+//                                 BUTTON is one of a b x y back guide start leftstick rightstick
+//                                 leftshoulder rightshoulder dpup dpdown dpleft dpright
+//   FRAME pad axis PAD AXIS VALUE AXIS is leftx lefty rightx righty (VALUE -1..1, y positive up)
+//                                 or lefttrigger righttrigger (VALUE 0..1)
+//   FRAME keyboard show HEIGHT    the system's screen keyboard comes up, HEIGHT view points tall
+//   FRAME keyboard hide           and goes away again
 //
 // FRAME is the 0-based frame number, in decimal; it never goes back from one line to the next.
 // The events of a frame are delivered in file order at the start of that frame, before its
 // Update. Fields are separated by spaces or tabs; a line may end in "\r". A finger that goes down
 // while down, or moves or lifts while up, is refused, so a script that loses track of its fingers
-// fails at load time instead of producing touches the platform never would.
+// fails at load time instead of producing touches the platform never would; so is a pad that is
+// attached twice, or used or removed while not attached.
 
 #include "engine/platform/linux/timeline.h"
+
+#include "engine/platform/linux/game_pads.h"
 
 #include <charconv>
 #include <cmath>
@@ -38,6 +53,9 @@ namespace
 
 constexpr size_t c_maxLineBytes = 4096;
 constexpr unsigned int c_fingerCount = 256;
+constexpr unsigned int c_padCount = 16;
+// Taller than any screen, so a mistyped height is refused rather than taken.
+constexpr float c_maxKeyboardHeight = 100000.0f;
 
 // A cursor over one line's fields.
 struct Fields
@@ -104,6 +122,139 @@ bool ParseCoordinate(std::string_view text, float& value)
     return std::isfinite(value) && value >= 0.0f && value <= 1.0f;
 }
 
+bool ParseSigned(std::string_view text, float& value)
+{
+    if (text.empty())
+        return false;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+    return result.ec == std::errc() && result.ptr == text.data() + text.size() && std::isfinite(value);
+}
+
+// The pads a timeline has attached, as it is read.
+struct PadsSoFar
+{
+    bool m_attached[c_padCount] = {};
+};
+
+bool ParsePad(Fields& fields, TimelineEvent& event, PadsSoFar& pads, std::string& error)
+{
+    std::string_view verb;
+    std::string_view padText;
+    fields.Next(verb);
+    uint64_t pad = 0;
+    if (verb == "attach")
+        event.m_type = TimelineEvent::PadAttach;
+    else if (verb == "remove")
+        event.m_type = TimelineEvent::PadRemove;
+    else if (verb == "down")
+        event.m_type = TimelineEvent::PadButtonDown;
+    else if (verb == "up")
+        event.m_type = TimelineEvent::PadButtonUp;
+    else if (verb == "axis")
+        event.m_type = TimelineEvent::PadAxisMove;
+    else
+    {
+        error = "\"pad\" is followed by \"attach\", \"remove\", \"down\", \"up\" or \"axis\"";
+        return false;
+    }
+    if (!fields.Next(padText) || !ParseUnsigned(padText, pad) || pad >= c_padCount)
+    {
+        error = "a pad needs a pad number from 0 to 15";
+        return false;
+    }
+    event.m_pad = static_cast<unsigned int>(pad);
+    const std::string padName = "pad " + std::to_string(pad);
+
+    if (event.m_type == TimelineEvent::PadAttach)
+    {
+        std::string_view kind;
+        fields.Next(kind);
+        if (kind != "extended" && kind != "gamepad")
+        {
+            error = "\"pad attach\" needs \"extended\" or \"gamepad\" after the pad number";
+            return false;
+        }
+        if (pads.m_attached[pad])
+        {
+            error = padName + " is already attached";
+            return false;
+        }
+        event.m_sticksAndTriggers = kind == "extended";
+        const std::string_view name = fields.Rest();
+        event.m_text.assign(name.data(), name.size());
+        pads.m_attached[pad] = true;
+        return true;
+    }
+    if (!pads.m_attached[pad])
+    {
+        error = padName + " is not attached";
+        return false;
+    }
+    if (event.m_type == TimelineEvent::PadRemove)
+    {
+        if (!fields.AtEnd())
+        {
+            error = "\"pad remove\" takes only the pad number";
+            return false;
+        }
+        pads.m_attached[pad] = false;
+        return true;
+    }
+    std::string_view control;
+    fields.Next(control);
+    if (event.m_type != TimelineEvent::PadAxisMove)
+    {
+        PadButton button = PadButton::A;
+        if (!PadButtonFromName(control.data(), control.size(), button) || !fields.AtEnd())
+        {
+            error = "a pad button is one of a b x y back guide start leftstick rightstick leftshoulder "
+                    "rightshoulder dpup dpdown dpleft dpright";
+            return false;
+        }
+        event.m_control = static_cast<uint8_t>(button);
+        return true;
+    }
+    PadAxis axis = PadAxis::LeftX;
+    std::string_view valueText;
+    if (!PadAxisFromName(control.data(), control.size(), axis) || !fields.Next(valueText) || !fields.AtEnd())
+    {
+        error = "\"pad axis\" needs an axis (leftx lefty rightx righty lefttrigger righttrigger) and a value";
+        return false;
+    }
+    event.m_control = static_cast<uint8_t>(axis);
+    const bool trigger = axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger;
+    if (!ParseSigned(valueText, event.m_value) || event.m_value > 1.0f || event.m_value < (trigger ? 0.0f : -1.0f))
+    {
+        error = trigger ? "a trigger's value is a decimal number from 0 to 1"
+                        : "a stick's value is a decimal number from -1 to 1";
+        return false;
+    }
+    return true;
+}
+
+bool ParseKeyboard(Fields& fields, TimelineEvent& event, std::string& error)
+{
+    std::string_view verb;
+    fields.Next(verb);
+    if (verb == "hide")
+    {
+        event.m_type = TimelineEvent::KeyboardHide;
+        if (fields.AtEnd())
+            return true;
+        error = "\"keyboard hide\" takes no arguments";
+        return false;
+    }
+    std::string_view height;
+    event.m_type = TimelineEvent::KeyboardShow;
+    if (verb != "show" || !fields.Next(height) || !fields.AtEnd() || !ParseSigned(height, event.m_value) ||
+        event.m_value < 0.0f || event.m_value > c_maxKeyboardHeight)
+    {
+        error = "\"keyboard\" is followed by \"show HEIGHT\" (view points, from 0) or \"hide\"";
+        return false;
+    }
+    return true;
+}
+
 struct SimpleVerb
 {
     const char* m_name;
@@ -118,7 +269,8 @@ const SimpleVerb c_simpleVerbs[] = {
 
 // Parses one line that is neither blank nor a comment. False with why in error.
 bool ParseLine(Fields fields, TimelineEvent& event, bool (&fingerDown)[c_fingerCount],
-               float (&lastX)[c_fingerCount], float (&lastY)[c_fingerCount], std::string& error)
+               float (&lastX)[c_fingerCount], float (&lastY)[c_fingerCount], PadsSoFar& pads,
+               std::string& error)
 {
     std::string_view field;
     fields.Next(field);
@@ -191,6 +343,11 @@ bool ParseLine(Fields fields, TimelineEvent& event, bool (&fingerDown)[c_fingerC
         }
         return true;
     }
+
+    if (field == "pad")
+        return ParsePad(fields, event, pads, error);
+    if (field == "keyboard")
+        return ParseKeyboard(fields, event, error);
 
     if (field != "touch")
     {
@@ -286,6 +443,7 @@ bool Timeline::Parse(const char* text, size_t length, std::string& error)
     bool fingerDown[c_fingerCount] = {};
     float lastX[c_fingerCount] = {};
     float lastY[c_fingerCount] = {};
+    PadsSoFar pads;
     uint64_t previousFrame = 0;
     unsigned int lineNumber = 0;
 
@@ -320,7 +478,7 @@ bool Timeline::Parse(const char* text, size_t length, std::string& error)
         TimelineEvent event;
         event.m_line = lineNumber;
         std::string why;
-        if (!ParseLine(fields, event, fingerDown, lastX, lastY, why))
+        if (!ParseLine(fields, event, fingerDown, lastX, lastY, pads, why))
             return refuse(why);
         if (event.m_frame < previousFrame)
             return refuse("frame " + std::to_string(event.m_frame) + " comes after frame " +

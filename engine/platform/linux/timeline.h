@@ -31,16 +31,27 @@ struct TimelineEvent
         KeyUp,
         Text,
         DialogAnswer,
+        PadAttach,
+        PadRemove,
+        PadButtonDown,
+        PadButtonUp,
+        PadAxisMove,
+        KeyboardShow,
+        KeyboardHide,
     };
 
     uint64_t m_frame = 0;
     Type m_type = Terminate;
     unsigned int m_finger = 0; // the timeline's own touch number
-    float m_x = 0.0f;          // normalised, 0..1 across the view
+    float m_x = 0.0f;          // normalised, 0..1 across the window
     float m_y = 0.0f;
     int32_t m_keyCode = 0;
     int32_t m_button = 0; // the dialog button a DialogAnswer presses
-    std::string m_text;   // the URL or the text
+    std::string m_text;   // the URL, the text or a pad's name
+    unsigned int m_pad = 0;          // the timeline's own pad number
+    uint8_t m_control = 0;           // a PadButton or a PadAxis (game_pads.h)
+    float m_value = 0.0f;            // a pad axis's value, or the keyboard's height in view points
+    bool m_sticksAndTriggers = false; // a pad attached with the extended profile
     unsigned int m_line = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "engine/platform/linux/timeline.h"
 
+#include "engine/platform/linux/game_pads.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -73,6 +75,45 @@ TEST(Timeline, ReadsEveryEventKind)
     EXPECT_EQ(events[15].m_frame, 12u);
 }
 
+TEST(Timeline, ReadsPadsAndTheScreenKeyboard)
+{
+    const std::string text = "1 pad attach 3 extended  Left Hand Pad \n"
+                             "1 pad attach 0 gamepad\n"
+                             "2 pad down 3 dpright\n"
+                             "2 pad up 3 start\n"
+                             "2 pad axis 3 lefty -0.75\n"
+                             "2 pad axis 0 righttrigger 1\n"
+                             "3 pad remove 3\n"
+                             "3 pad attach 3 gamepad\n"
+                             "4 keyboard show 162.5\n"
+                             "5 keyboard hide\n";
+    Timeline timeline;
+    std::string error;
+    ASSERT_TRUE(Parse(timeline, text, error)) << error;
+    const auto& events = timeline.GetEvents();
+    ASSERT_EQ(events.size(), 10u);
+    EXPECT_EQ(events[0].m_type, TimelineEvent::PadAttach);
+    EXPECT_EQ(events[0].m_pad, 3u);
+    EXPECT_TRUE(events[0].m_sticksAndTriggers);
+    EXPECT_EQ(events[0].m_text, "Left Hand Pad");
+    EXPECT_FALSE(events[1].m_sticksAndTriggers);
+    EXPECT_EQ(events[1].m_text, "");
+    EXPECT_EQ(events[2].m_type, TimelineEvent::PadButtonDown);
+    EXPECT_EQ(events[2].m_control, static_cast<uint8_t>(PadButton::DPadRight));
+    EXPECT_EQ(events[3].m_type, TimelineEvent::PadButtonUp);
+    EXPECT_EQ(events[3].m_control, static_cast<uint8_t>(PadButton::Start));
+    EXPECT_EQ(events[4].m_type, TimelineEvent::PadAxisMove);
+    EXPECT_EQ(events[4].m_control, static_cast<uint8_t>(PadAxis::LeftY));
+    EXPECT_FLOAT_EQ(events[4].m_value, -0.75f);
+    EXPECT_EQ(events[5].m_control, static_cast<uint8_t>(PadAxis::RightTrigger));
+    EXPECT_FLOAT_EQ(events[5].m_value, 1.0f);
+    EXPECT_EQ(events[6].m_type, TimelineEvent::PadRemove);
+    EXPECT_EQ(events[7].m_type, TimelineEvent::PadAttach) << "a removed pad number may be attached again";
+    EXPECT_EQ(events[8].m_type, TimelineEvent::KeyboardShow);
+    EXPECT_FLOAT_EQ(events[8].m_value, 162.5f);
+    EXPECT_EQ(events[9].m_type, TimelineEvent::KeyboardHide);
+}
+
 TEST(Timeline, RefusesBadLinesNamingTheLineAndKeepsWhatItHad)
 {
     struct Case
@@ -108,6 +149,25 @@ TEST(Timeline, RefusesBadLinesNamingTheLineAndKeepsWhatItHad)
         {"5 key down", "\"key\" needs one decimal key code"},
         {"5 key down 8 9", "\"key\" needs one decimal key code"},
         {"# fine\n9 terminate\n3 terminate", "line 3: frame 3 comes after frame 9"},
+        {"5 pad plug 0 extended", "\"pad\" is followed by"},
+        {"5 pad attach 16 extended", "a pad needs a pad number from 0 to 15"},
+        {"5 pad attach 0", "\"pad attach\" needs \"extended\" or \"gamepad\""},
+        {"5 pad attach 0 gamepad\n6 pad attach 0 extended", "line 2: pad 0 is already attached"},
+        {"5 pad down 0 a", "pad 0 is not attached"},
+        {"5 pad attach 0 gamepad\n6 pad remove 0\n7 pad axis 0 leftx 0", "line 3: pad 0 is not attached"},
+        {"5 pad attach 0 gamepad\n6 pad remove 0 now", "\"pad remove\" takes only the pad number"},
+        {"5 pad attach 0 gamepad\n6 pad down 0 select", "a pad button is one of"},
+        {"5 pad attach 0 gamepad\n6 pad down 0 a b", "a pad button is one of"},
+        {"5 pad attach 0 gamepad\n6 pad axis 0 leftz 0", "\"pad axis\" needs an axis"},
+        {"5 pad attach 0 gamepad\n6 pad axis 0 leftx", "\"pad axis\" needs an axis"},
+        {"5 pad attach 0 gamepad\n6 pad axis 0 leftx -1.5", "a stick's value is a decimal number from -1 to 1"},
+        {"5 pad attach 0 gamepad\n6 pad axis 0 lefttrigger -0.5", "a trigger's value is a decimal number from 0"},
+        {"5 pad attach 0 gamepad\n6 pad axis 0 righty nan", "a stick's value"},
+        {"5 keyboard show", "\"keyboard\" is followed by \"show HEIGHT\""},
+        {"5 keyboard show -1", "\"keyboard\" is followed by \"show HEIGHT\""},
+        {"5 keyboard show 1e9", "\"keyboard\" is followed by \"show HEIGHT\""},
+        {"5 keyboard open 100", "\"keyboard\" is followed by \"show HEIGHT\""},
+        {"5 keyboard hide now", "\"keyboard hide\" takes no arguments"},
     };
     for (const Case& testCase : cases)
     {

@@ -36,6 +36,31 @@ public:
     virtual void ClearCurrent() = 0;
     // The frame buffer that presents: 0 for a window or a pbuffer.
     virtual unsigned int GetFrameBuffer() const = 0;
+
+    // Where the view stands in the window, in points. At rest it fills the window from the top
+    // left, so its centre is half its bounds; raised out of a screen keyboard's way, its centre
+    // is higher. The offset from rest is kept, so a resized window keeps the view as far raised.
+    void SetCenter(float x, float y)
+    {
+        m_offsetX = x - GetBoundsWidth() * 0.5f;
+        m_offsetY = y - GetBoundsHeight() * 0.5f;
+    }
+    float GetCenterX() const { return GetBoundsWidth() * 0.5f + m_offsetX; }
+    float GetCenterY() const { return GetBoundsHeight() * 0.5f + m_offsetY; }
+    // The view's top left in the window (0, 0 at rest; y below 0 when raised).
+    float GetFrameX() const { return m_offsetX; }
+    float GetFrameY() const { return m_offsetY; }
+    // Points to pixels: the drawable's height over the bounds' height (1 without a size).
+    float GetContentScale() const
+    {
+        return GetBoundsHeight() > 0.0f && GetDrawableHeight() > 0
+                   ? static_cast<float>(GetDrawableHeight()) / GetBoundsHeight()
+                   : 1.0f;
+    }
+
+private:
+    float m_offsetX = 0.0f;
+    float m_offsetY = 0.0f;
 };
 
 } // namespace Linux

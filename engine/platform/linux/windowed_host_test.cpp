@@ -3,6 +3,8 @@
 
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/game_pads.h"
+#include "engine/platform/linux/screen_keyboard.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
 #include "engine/platform/linux/view.h"
@@ -257,4 +259,139 @@ TEST(WindowedHost, OpensAWindowWithAnES2ContextAndTurnsWindowEventsIntoTheLifeCy
     std::filesystem::remove_all(folder);
 }
 
+// A virtual SDL game controller plugged in, used and unplugged while the window runs, seen in the
+// host's pad list frame by frame.
+class PadApp : public IHostEvents
+{
+public:
+    bool DidFinishLaunching(Application&, const LaunchOptions&) override { return true; }
+    void ViewDidLoad(View& view) override { view.CreateContext(); }
+    bool IsPaused() const override { return false; }
+    void Draw() override {}
+    void Touches(const Touch*, unsigned int) override {}
+    void Update() override
+    {
+        const uint64_t frame = CurrentFrame();
+        GamePads& pads = GamePads::Get();
+        std::string seen = std::to_string(frame) + ":";
+        if (!pads.IsSupported())
+            seen += " unsupported";
+        for (unsigned int i = 0; i < pads.Count(); ++i)
+        {
+            const PadState& pad = *pads.At(i);
+            char text[160];
+            std::snprintf(text, sizeof(text), " %s sticks=%d buttons=%x lefty=%.2f righttrigger=%.2f",
+                          pad.m_name.c_str(), pad.m_sticksAndTriggers ? 1 : 0, pad.m_buttons,
+                          static_cast<double>(pad.m_axes[static_cast<unsigned int>(PadAxis::LeftY)]),
+                          static_cast<double>(pad.m_axes[static_cast<unsigned int>(PadAxis::RightTrigger)]));
+            seen += text;
+        }
+        m_seen.push_back(seen);
+
+        // What happens to the pad in this frame is seen at the next one.
+        if (frame == 1)
+        {
+            SDL_VirtualJoystickDesc desc;
+            SDL_zero(desc);
+            desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+            desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+            desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+            desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+            desc.name = "Virtual Pad";
+            m_deviceIndex = SDL_JoystickAttachVirtualEx(&desc);
+            ASSERT_GE(m_deviceIndex, 0) << SDL_GetError();
+            m_joystick = SDL_JoystickOpen(m_deviceIndex);
+            ASSERT_NE(m_joystick, nullptr) << SDL_GetError();
+        }
+        else if (frame == 3 && m_joystick != nullptr)
+        {
+            SDL_JoystickSetVirtualButton(m_joystick, SDL_CONTROLLER_BUTTON_B, 1);
+            // SDL's y grows downwards: pushed up halfway.
+            SDL_JoystickSetVirtualAxis(m_joystick, SDL_CONTROLLER_AXIS_LEFTY, -16384);
+            SDL_JoystickSetVirtualAxis(m_joystick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+        }
+        else if (frame == 5 && m_joystick != nullptr)
+        {
+            SDL_JoystickSetVirtualButton(m_joystick, SDL_CONTROLLER_BUTTON_B, 0);
+            SDL_JoystickClose(m_joystick);
+            m_joystick = nullptr;
+            SDL_JoystickDetachVirtual(m_deviceIndex);
+        }
+    }
+
+    std::vector<std::string> m_seen;
+    int m_deviceIndex = -1;
+    SDL_Joystick* m_joystick = nullptr;
+};
+
+TEST(WindowedHost, SdlGameControllersArriveInThePadList)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display; CTest runs this under xvfb-run";
+    // No window manager gives the window focus here, and SDL drops a pad's presses for a program
+    // without focus.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+
+    char folder[] = "/tmp/plinth_windowed_pads_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Options options;
+    options.m_frameLimit = 8;
+    options.m_documentsPath = std::string(folder) + "/documents";
+    options.m_cachesPath = std::string(folder) + "/caches";
+    PadApp app;
+    ASSERT_EQ(RunApplication(options, app), 0);
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(GamePads::Get().Count(), 0u) << "a run's pads end with it";
+
+    const std::string attached = " Virtual Pad sticks=1 buttons=0 lefty=0.00 righttrigger=0.00";
+    const std::string used = " Virtual Pad sticks=1 buttons=2 lefty=0.50 righttrigger=1.00";
+    const std::vector<std::string> expected = {
+        "0:", "1:", "2:" + attached, "3:" + attached, "4:" + used, "5:" + used, "6:", "7:",
+    };
+    EXPECT_EQ(app.m_seen, expected);
+}
+// The field being edited starts SDL's text input and ending the edit stops it.
+class EditingApp : public IHostEvents
+{
+public:
+    bool DidFinishLaunching(Application&, const LaunchOptions&) override { return true; }
+    void ViewDidLoad(View& view) override { view.CreateContext(); }
+    bool IsPaused() const override { return false; }
+    void Draw() override {}
+    void Touches(const Touch*, unsigned int) override {}
+    void Update() override
+    {
+        if (CurrentFrame() == 1)
+        {
+            StartTextInput(ViewRect{20, 250, 200, 40});
+            m_activeWhileEditing = SDL_IsTextInputActive() == SDL_TRUE;
+        }
+        else if (CurrentFrame() == 2)
+        {
+            StopTextInput();
+            m_activeAfterEditing = SDL_IsTextInputActive() == SDL_TRUE;
+        }
+    }
+
+    bool m_activeWhileEditing = false;
+    bool m_activeAfterEditing = true;
+};
+
+TEST(WindowedHost, EditingAFieldRunsSdlTextInput)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "no display; CTest runs this under xvfb-run";
+    char folder[] = "/tmp/plinth_windowed_text_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Options options;
+    options.m_frameLimit = 3;
+    options.m_documentsPath = std::string(folder) + "/documents";
+    options.m_cachesPath = std::string(folder) + "/caches";
+    EditingApp app;
+    ASSERT_EQ(RunApplication(options, app), 0);
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(app.m_activeWhileEditing);
+    EXPECT_FALSE(app.m_activeAfterEditing);
+    EXPECT_FALSE(IsTextInputActive()) << "a run's text input ends with it";
+}
 } // namespace

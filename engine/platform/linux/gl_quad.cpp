@@ -1,0 +1,80 @@
+// The textured quad the Linux host draws over the GL view with: a tiny program of its own.
+
+#include "engine/platform/linux/gl_quad.h"
+
+namespace Plinth
+{
+namespace Linux
+{
+namespace GlQuad
+{
+
+namespace
+{
+const char c_vertexShader[] = "attribute vec2 a_position;\n"
+                              "attribute vec2 a_uv;\n"
+                              "varying vec2 v_uv;\n"
+                              "void main()\n"
+                              "{\n"
+                              "    v_uv = a_uv;\n"
+                              "    gl_Position = vec4(a_position, 0.0, 1.0);\n"
+                              "}\n";
+const char c_fragmentShader[] = "precision mediump float;\n"
+                                "uniform sampler2D u_image;\n"
+                                "varying vec2 v_uv;\n"
+                                "void main()\n"
+                                "{\n"
+                                "    gl_FragColor = texture2D(u_image, v_uv);\n"
+                                "}\n";
+
+GLuint CompileShader(GLenum type, const char* source)
+{
+    const GLuint shader = glCreateShader(type);
+    if (shader == 0)
+        return 0;
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE)
+    {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+} // namespace
+
+GLuint LinkProgram()
+{
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, c_vertexShader);
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, c_fragmentShader);
+    GLuint program = 0;
+    if (vertex != 0 && fragment != 0)
+        program = glCreateProgram();
+    if (program != 0)
+    {
+        glAttachShader(program, vertex);
+        glAttachShader(program, fragment);
+        glBindAttribLocation(program, c_positionAttribute, "a_position");
+        glBindAttribLocation(program, c_uvAttribute, "a_uv");
+        glLinkProgram(program);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program, GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE)
+        {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    // A program keeps its shaders alive while attached; these names are no longer needed.
+    if (vertex != 0)
+        glDeleteShader(vertex);
+    if (fragment != 0)
+        glDeleteShader(fragment);
+    return program;
+}
+
+} // namespace GlQuad
+} // namespace Linux
+} // namespace Plinth
