@@ -170,6 +170,14 @@ uint32_t HandleOf(const AsciiString& path, const char* prefix)
     return FileStringHash(key.c_str());
 }
 
+// Alphabetical, byte by byte: AsciiString's own order puts shorter texts first, which is no order
+// for a list a person reads.
+void SortAlphabetically(std::vector<AsciiString>& names)
+{
+    std::sort(names.begin(), names.end(),
+              [](const AsciiString& a, const AsciiString& b) { return std::strcmp(a._GetPtr(), b._GetPtr()) < 0; });
+}
+
 std::string Lowered(std::string text)
 {
     for (char& c : text)
@@ -371,7 +379,7 @@ void SpriteFrameCache::GetSpriteSheetNames(std::vector<AsciiString>& names) cons
 {
     for (const auto& [handle, name] : m_sheetNames)
         names.push_back(name);
-    std::sort(names.begin(), names.end());
+    SortAlphabetically(names);
 }
 
 void SpriteFrameCache::GetSpriteFrameNames(std::vector<AsciiString>& names) const
@@ -382,7 +390,7 @@ void SpriteFrameCache::GetSpriteFrameNames(std::vector<AsciiString>& names) cons
         if (frame)
             collected.emplace_back(frame->m_name.c_str());
     }
-    std::sort(collected.begin(), collected.end());
+    SortAlphabetically(collected);
     names = std::move(collected);
 }
 
