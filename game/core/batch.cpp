@@ -39,9 +39,10 @@ void Batch::Begin()
     m_droppedCount = 0;
 }
 
-void Batch::Add(int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& position,
-                Colour colour, float width, float height, float uFrom, float uTo, float vFrom, float vTo,
-                float rotation, Plinth::DisplayManager::PlinthBlendMode sourceBlend,
+void Batch::Add(int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture,
+                const _Vector2<float>& position, Colour colour, float width, float height, float uFrom,
+                float uTo, float vFrom, float vTo, float rotation,
+                Plinth::DisplayManager::PlinthBlendMode sourceBlend,
                 Plinth::DisplayManager::PlinthBlendMode destinationBlend)
 {
     // Both pools are taken from together and reset together, so they run out together; checking
@@ -120,10 +121,10 @@ void Batch::DrawBatchTexture(LayerList& list, LayerList::Node* node)
 
 void Batch::Submit(const QuadBatchEntry& entry)
 {
-    Simple2DSystem::GetInstance()->_DrawSprite(entry.m_texture, entry.m_position, entry.m_size, entry.m_rotation,
-                                               entry.m_uFrom, entry.m_uTo, entry.m_vFrom, entry.m_vTo,
-                                               entry.m_colour, nullptr, Simple2DSystem::ALPHA_AUTOMATIC, -1, -1,
-                                               entry.m_sourceBlend, entry.m_destinationBlend);
+    Simple2DSystem::GetInstance()->_DrawSprite(
+        entry.m_texture, entry.m_position, entry.m_size, entry.m_rotation, entry.m_uFrom, entry.m_uTo,
+        entry.m_vFrom, entry.m_vTo, entry.m_colour, nullptr, Simple2DSystem::ALPHA_AUTOMATIC, -1, -1,
+        entry.m_sourceBlend, entry.m_destinationBlend);
 }
 
 void Batch::ClearBatch(int layer)

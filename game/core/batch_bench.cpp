@@ -46,8 +46,9 @@ void BatchFrame(benchmark::State& state)
         system->_StartFrame();
         batch.Begin();
         for (int i = 0; i < Batch::c_poolSize; ++i)
-            batch.Add(i % Batch::c_layerCount, textures[(i * 7) % 32], position, Colour(0xFFFFFFFFu), 16, 16, 0, 1, 0,
-                      1, 0, Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
+            batch.Add(i % Batch::c_layerCount, textures[(i * 7) % 32], position, Colour(0xFFFFFFFFu), 16, 16,
+                      0, 1, 0, 1, 0, Plinth::DisplayManager::BLEND_SRC_ALPHA,
+                      Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
         batch.Draw();
         batch.End();
         benchmark::DoNotOptimize(system->m_quadPoolUsed);
@@ -74,7 +75,8 @@ void FrameByName(benchmark::State& state)
     // A sheet of 300 frames, about what the game's largest sheets hold.
     std::vector<SpriteSheetTestFile::Frame> frames;
     for (int i = 0; i < 300; ++i)
-        frames.push_back(SpriteSheetTestFile::Square("actors/frame_" + std::to_string(i) + ".png", 0, 0, 8, 8));
+        frames.push_back(
+            SpriteSheetTestFile::Square("actors/frame_" + std::to_string(i) + ".png", 0, 0, 8, 8));
     const SpriteSheetTestFile::Bytes sheet = SpriteSheetTestFile::Sheet("t.png", 64, 64, frames);
     auto* files = new Plinth::FileSystem_BasicMemFS();
     std::memcpy(files->CreateFile("binaries/bench.bin", int(sheet.size())), sheet.data(), sheet.size());

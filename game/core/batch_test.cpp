@@ -35,7 +35,8 @@ uint64_t g_drawCalls = 0;
 
 extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GLsizei count)
 {
-    static const auto next = reinterpret_cast<void (*)(GLenum, GLint, GLsizei)>(dlsym(RTLD_NEXT, "glDrawArrays"));
+    static const auto next =
+        reinterpret_cast<void (*)(GLenum, GLint, GLsizei)>(dlsym(RTLD_NEXT, "glDrawArrays"));
     ++g_drawCalls;
     next(mode, first, count);
 }
@@ -89,8 +90,8 @@ _Matrix44<float> PixelMatrix()
 void AddQuad(Batch& batch, int layer, const SmartPtr<Texture2D>& texture, float x, float y, float size,
              Colour colour = c_white)
 {
-    batch.Add(layer, texture, _Vector2<float>(x, y), colour, size, size, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, c_alpha,
-              c_inverseAlpha);
+    batch.Add(layer, texture, _Vector2<float>(x, y), colour, size, size, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
+              c_alpha, c_inverseAlpha);
 }
 
 // What the 2D system holds for the frame, in the order it was submitted.
@@ -103,7 +104,8 @@ std::vector<const Simple2DSystem::DrawCache*> Submitted()
     for (int i = 0; i < group.m_nonOpaque.m_count; ++i)
         entries.push_back(&group.m_nonOpaque.m_entries[i]);
     std::sort(entries.begin(), entries.end(),
-              [](const Simple2DSystem::DrawCache* a, const Simple2DSystem::DrawCache* b) { return a->m_order < b->m_order; });
+              [](const Simple2DSystem::DrawCache* a, const Simple2DSystem::DrawCache* b)
+              { return a->m_order < b->m_order; });
     return entries;
 }
 
@@ -184,7 +186,8 @@ TEST_F(BatchDrawing, ALayerSubmitsItsQuadsGroupedByTextureInTheOrderEachIsFirstM
 
     const std::vector<const Simple2DSystem::DrawCache*> entries = Submitted();
     ASSERT_EQ(6u, entries.size());
-    const Texture2D* expectedTextures[] = {a.GetPtr(), a.GetPtr(), b.GetPtr(), b.GetPtr(), c.GetPtr(), c.GetPtr()};
+    const Texture2D* expectedTextures[] = {a.GetPtr(), a.GetPtr(), b.GetPtr(),
+                                           b.GetPtr(), c.GetPtr(), c.GetPtr()};
     // Within a group the quads keep the order they were added in.
     const float expectedX[] = {4, 20, 12, 36, 28, 50};
     for (size_t i = 0; i < entries.size(); ++i)
@@ -318,17 +321,18 @@ TEST_F(BatchDrawing, AFrameOfSeveralLayersMatchesItsGoldenImage)
     const SmartPtr<Texture2D> white = Solid({255, 255, 255, 255});
     // Rows top down from v 0: red and green above, blue and yellow below.
     const SmartPtr<Texture2D> corners(new Plinth::Testing::CountingTexture(
-        2, 2, {Pixel{255, 0, 0, 255}, Pixel{0, 255, 0, 255}, Pixel{0, 0, 255, 255}, Pixel{255, 255, 0, 255}}, 0));
+        2, 2, {Pixel{255, 0, 0, 255}, Pixel{0, 255, 0, 255}, Pixel{0, 0, 255, 255}, Pixel{255, 255, 0, 255}},
+        0));
 
     Batch batch;
     batch.Begin();
     AddQuad(batch, 9, white, 40, 40, 30, Colour(0x80FFFFFFu)); // over everything, half transparent
     AddQuad(batch, 4, red, 18, 30, 20);
-    AddQuad(batch, 4, green, 26, 24, 20);                       // covers both reds: its group comes later
+    AddQuad(batch, 4, green, 26, 24, 20); // covers both reds: its group comes later
     AddQuad(batch, 4, red, 34, 18, 20);
-    AddQuad(batch, 0, blue, 32, 32, 60);                        // the backdrop, added late
+    AddQuad(batch, 0, blue, 32, 32, 60); // the backdrop, added late
     batch.Add(2, corners, _Vector2<float>(44, 28), c_white, 16, 16, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f, c_alpha,
-              c_inverseAlpha);                                  // mirrored, under layer 4
+              c_inverseAlpha); // mirrored, under layer 4
     batch.Add(12, corners, _Vector2<float>(12, 50), c_white, 12, 12, 0.0f, 1.0f, 0.0f, 1.0f, 90.0f, c_alpha,
               c_inverseAlpha);
     batch.End();

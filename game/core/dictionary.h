@@ -51,7 +51,8 @@ private:
     typename std::vector<std::pair<K, V>>::iterator LowerBound(const K& key)
     {
         return std::lower_bound(m_entries.begin(), m_entries.end(), key,
-                                [](const std::pair<K, V>& entry, const K& wanted) { return entry.first < wanted; });
+                                [](const std::pair<K, V>& entry, const K& wanted)
+                                { return entry.first < wanted; });
     }
 
     std::vector<std::pair<K, V>> m_entries;

@@ -196,8 +196,8 @@ void DownScaleTextureLoader::DownScaleRGB(uint32_t* destination, const uint32_t*
                                           unsigned newHeight, unsigned sourceWidth, unsigned sourceHeight,
                                           unsigned factor)
 {
-    if (destination == nullptr || source == nullptr || factor == 0 || uint64_t(newWidth) * factor > sourceWidth ||
-        uint64_t(newHeight) * factor > sourceHeight)
+    if (destination == nullptr || source == nullptr || factor == 0 ||
+        uint64_t(newWidth) * factor > sourceWidth || uint64_t(newHeight) * factor > sourceHeight)
         return;
     const uint64_t area = uint64_t(factor) * factor;
     for (unsigned y = 0; y < newHeight; ++y)

@@ -26,8 +26,9 @@ public:
     // Shrinks native 32-bit pixels: the low three bytes of each output pixel are the rounded-down
     // means of a factor-by-factor block, the top byte the block's largest. Source pixels beyond
     // the last whole block are not read.
-    static void DownScaleRGB(uint32_t* destination, const uint32_t* source, unsigned newWidth, unsigned newHeight,
-                             unsigned sourceWidth, unsigned sourceHeight, unsigned factor);
+    static void DownScaleRGB(uint32_t* destination, const uint32_t* source, unsigned newWidth,
+                             unsigned newHeight, unsigned sourceWidth, unsigned sourceHeight,
+                             unsigned factor);
 
     ~DownScaleTextureLoader() override;
 

@@ -34,7 +34,8 @@ const TextureInfo::PixelFormat c_abgr8 =
 const TextureInfo::PixelFormat c_rgb565 =
     Plinth::MakeRawFormat({{CD::CT_R, 5}, {CD::CT_G, 6}, {CD::CT_B, 5}, {CD::CT_X, 0}}, 1, 2);
 
-Bytes Tex3(const TextureInfo::PixelFormat& format, unsigned width, unsigned height, const Bytes& pixels = Bytes())
+Bytes Tex3(const TextureInfo::PixelFormat& format, unsigned width, unsigned height,
+           const Bytes& pixels = Bytes())
 {
     Plinth::TestTextureSource source(format, width, height);
     uint32_t size = 0;
@@ -148,7 +149,8 @@ TEST_F(DownScaleLoading, ShrinksEightBitPixelsInMemoryAndServesOthersAtFullSize)
     ASSERT_TRUE(shrunk);
     EXPECT_EQ(2u, shrunk->GetWidth());
     EXPECT_EQ(1u, shrunk->GetHeight());
-    EXPECT_EQ(shrunk.GetPtr(), TextureManager::GetInstance()->Find("downscaled_textures_2/textures/five.tex").GetPtr())
+    EXPECT_EQ(shrunk.GetPtr(),
+              TextureManager::GetInstance()->Find("downscaled_textures_2/textures/five.tex").GetPtr())
         << "registered under the shrunk copy's path";
     EXPECT_EQ(shrunk.GetPtr(), DownScaleTextureLoader::LoadImage("textures/five.tex", true, 2).GetPtr())
         << "the same texture while it lives";

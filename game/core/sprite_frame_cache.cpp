@@ -175,7 +175,8 @@ uint32_t HandleOf(const AsciiString& path, const char* prefix)
 void SortAlphabetically(std::vector<AsciiString>& names)
 {
     std::sort(names.begin(), names.end(),
-              [](const AsciiString& a, const AsciiString& b) { return std::strcmp(a._GetPtr(), b._GetPtr()) < 0; });
+              [](const AsciiString& a, const AsciiString& b)
+              { return std::strcmp(a._GetPtr(), b._GetPtr()) < 0; });
 }
 
 std::string Lowered(std::string text)
@@ -232,7 +233,8 @@ SmartPtr<SpriteFrame> MakeVariant(const SpriteFrame& found, const std::string& m
 
 SpriteFrame::~SpriteFrame() = default;
 
-void SpriteFrame::AddToBatch(const std::string& name, const _Vector2<float>& position, Batch* batch, int layer)
+void SpriteFrame::AddToBatch(const std::string& name, const _Vector2<float>& position, Batch* batch,
+                             int layer)
 {
     if (batch == nullptr)
         return;
@@ -240,8 +242,9 @@ void SpriteFrame::AddToBatch(const std::string& name, const _Vector2<float>& pos
     if (!frame)
         return;
     batch->Add(layer, frame->m_texture, position, Colour::White, frame->m_rect.x1 - frame->m_rect.x0,
-               frame->m_rect.y1 - frame->m_rect.y0, frame->m_uFrom, frame->m_uTo, frame->m_vFrom, frame->m_vTo, 0.0f,
-               Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
+               frame->m_rect.y1 - frame->m_rect.y0, frame->m_uFrom, frame->m_uTo, frame->m_vFrom,
+               frame->m_vTo, 0.0f, Plinth::DisplayManager::BLEND_SRC_ALPHA,
+               Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
 }
 
 AsciiString NormalizeSpriteSheetFilePath(const AsciiString& name)
@@ -259,15 +262,18 @@ AsciiString NormalizeSpriteSheetFilePath(const AsciiString& name)
 
 SpriteFrameCache::~SpriteFrameCache() = default;
 
-uint32_t SpriteFrameCache::addSpriteFramesWithFile(const AsciiString& name, Texture2D* texture, const char* prefix)
+uint32_t SpriteFrameCache::addSpriteFramesWithFile(const AsciiString& name, Texture2D* texture,
+                                                   const char* prefix)
 {
     if (name.IsEmpty())
         return 0;
-    return readSpriteFramesFromBinaryFile(NormalizeSpriteSheetFilePath(name), name, c_fileVersion, texture, prefix);
+    return readSpriteFramesFromBinaryFile(NormalizeSpriteSheetFilePath(name), name, c_fileVersion, texture,
+                                          prefix);
 }
 
 uint32_t SpriteFrameCache::readSpriteFramesFromBinaryFile(const AsciiString& path, const AsciiString& name,
-                                                          uint32_t version, Texture2D* texture, const char* prefix)
+                                                          uint32_t version, Texture2D* texture,
+                                                          const char* prefix)
 {
     const uint32_t handle = HandleOf(path, prefix);
     if (m_sheetTextures.count(handle) != 0)
@@ -287,7 +293,8 @@ uint32_t SpriteFrameCache::readSpriteFramesFromBinaryFile(const AsciiString& pat
     if (!ResolveTextureName(sheet.textureName, textureName))
         return 0;
 
-    SmartPtr<Texture2D> sheetTexture = texture != nullptr ? SmartPtr<Texture2D>(texture) : LoadSheetTexture(textureName);
+    SmartPtr<Texture2D> sheetTexture =
+        texture != nullptr ? SmartPtr<Texture2D>(texture) : LoadSheetTexture(textureName);
     const float width = float(sheet.width);
     const float height = float(sheet.height);
     const std::string namePrefix = prefix != nullptr ? prefix : "";

@@ -117,7 +117,8 @@ public:
     void GetSpriteFrameNames(std::vector<Plinth::AsciiString>& names) const;
     // The UI's custom drop-down lists: "SpriteSheetNames" and "SpriteFrameNames" in any letter
     // case; any other list is left alone.
-    void GetDropDownSource(const Plinth::AsciiString& listName, std::vector<Plinth::AsciiString>& items) const;
+    void GetDropDownSource(const Plinth::AsciiString& listName,
+                           std::vector<Plinth::AsciiString>& items) const;
 
     bool IsSheetLoaded(uint32_t handle) const { return m_sheetTextures.count(handle) != 0; }
     size_t GetFrameEntryCount() const { return m_frames.size(); }

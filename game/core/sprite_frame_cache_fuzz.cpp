@@ -41,7 +41,10 @@ public:
 class BareTexture : public Plinth::Texture2D
 {
 public:
-    BareTexture() : Plinth::Internal::ProfiledResourceInternal(Plinth::TextureResourceName), Plinth::Texture2D(0) {}
+    BareTexture()
+        : Plinth::Internal::ProfiledResourceInternal(Plinth::TextureResourceName), Plinth::Texture2D(0)
+    {
+    }
     void Set() override {}
     void UnSet(bool) override {}
     uint32_t GetHash() const override { return 0; }
@@ -51,7 +54,8 @@ public:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static ExactFileSystem* files = [] {
+    static ExactFileSystem* files = []
+    {
         ExactFileSystem* mounted = new ExactFileSystem();
         FileManager::GetInstance()->AddSystem(mounted, 0xF022u, 1);
         return mounted;

@@ -52,7 +52,8 @@ Bytes Tex3(unsigned width, unsigned height)
 {
     using CD = Plinth::TextureInfo::ChannelDescription;
     Plinth::TestTextureSource source(
-        Plinth::MakeRawFormat({{CD::CT_A, 8}, {CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}}, 4), width, height);
+        Plinth::MakeRawFormat({{CD::CT_A, 8}, {CD::CT_R, 8}, {CD::CT_G, 8}, {CD::CT_B, 8}}, 4), width,
+        height);
     uint32_t size = 0;
     std::memset(source.m_buffer.GetLayerWritable(0, 0, size), 0x7F, size);
     Plinth::FileSystem_BasicMemFS scratch;
@@ -130,7 +131,10 @@ TEST_F(SpriteSheets, ASheetsFramesCarryTheirPlaceSizeAndSheet)
     turned.rectY1 = 9;
     struct Recorder
     {
-        void OnRead(const std::vector<AsciiString>& paths) { read.insert(read.end(), paths.begin(), paths.end()); }
+        void OnRead(const std::vector<AsciiString>& paths)
+        {
+            read.insert(read.end(), paths.begin(), paths.end());
+        }
         std::vector<AsciiString> read;
     } recorder;
     const Plinth::Delegate<void(const std::vector<AsciiString>&)> listener(&recorder, &Recorder::OnRead);
@@ -242,7 +246,8 @@ TEST_F(SpriteSheets, BrokenFilesAreRefusedOrStopAtTheEndOfTheirData)
 {
     const Frame first = Square("first.png", 0, 0, 8, 8);
     const Frame second = Square("second.png", 8, 0, 8, 8);
-    auto withRecords = [&](Bytes bytes, bool closed) {
+    auto withRecords = [&](Bytes bytes, bool closed)
+    {
         SpriteSheetTestFile::Record(bytes, first);
         SpriteSheetTestFile::Record(bytes, second);
         if (closed)
@@ -273,11 +278,15 @@ TEST_F(SpriteSheets, BrokenFilesAreRefusedOrStopAtTheEndOfTheirData)
         {"another version", withRecords(SpriteSheetTestFile::Header("t.png", 64, 32, 2), true), -1},
         {"no texture name", withRecords(SpriteSheetTestFile::Header("", 64, 32), true), -1},
         {"a texture name of 256 bytes", withRecords(SpriteSheetTestFile::Header(longName, 64, 32), true), -1},
-        {"a texture name of 255 bytes", withRecords(SpriteSheetTestFile::Header(longName.substr(1), 64, 32), true), 2},
+        {"a texture name of 255 bytes",
+         withRecords(SpriteSheetTestFile::Header(longName.substr(1), 64, 32), true), 2},
         {"a texture name longer than the file", Bytes(good.begin(), good.begin() + 10), -1},
-        {"a texture name outside its mount", withRecords(SpriteSheetTestFile::Header("../t.png", 64, 32), true), -1},
-        {"an absolute texture name", withRecords(SpriteSheetTestFile::Header("/etc/t.png", 64, 32), true), -1},
-        {"a texture name with a drive", withRecords(SpriteSheetTestFile::Header("C:t.png", 64, 32), true), -1},
+        {"a texture name outside its mount",
+         withRecords(SpriteSheetTestFile::Header("../t.png", 64, 32), true), -1},
+        {"an absolute texture name", withRecords(SpriteSheetTestFile::Header("/etc/t.png", 64, 32), true),
+         -1},
+        {"a texture name with a drive", withRecords(SpriteSheetTestFile::Header("C:t.png", 64, 32), true),
+         -1},
         {"a texture of no width", withRecords(SpriteSheetTestFile::Header("t.png", 0, 32), true), -1},
         {"a texture of negative height", withRecords(SpriteSheetTestFile::Header("t.png", 64, -1), true), -1},
         {"cut in the texture size", Bytes(good.begin(), good.begin() + 18), -1},
@@ -311,9 +320,8 @@ TEST_F(SpriteSheets, BrokenFilesAreRefusedOrStopAtTheEndOfTheirData)
 
 TEST_F(SpriteSheets, NamesFindStemsAndVariants)
 {
-    ASSERT_NE(0u, Load("hud.plist",
-                       {Square("coin.png", 0, 0, 8, 8), Square("gem.tga", 8, 0, 8, 8), Square("star", 16, 0, 8, 8),
-                        Square("gem.png.old", 24, 0, 8, 8)}));
+    ASSERT_NE(0u, Load("hud.plist", {Square("coin.png", 0, 0, 8, 8), Square("gem.tga", 8, 0, 8, 8),
+                                     Square("star", 16, 0, 8, 8), Square("gem.png.old", 24, 0, 8, 8)}));
     const SmartPtr<SpriteFrame> coin = m_cache.spriteFrameByName("coin.png");
     ASSERT_TRUE(coin);
 
@@ -322,13 +330,8 @@ TEST_F(SpriteSheets, NamesFindStemsAndVariants)
         const char* asked;
         const char* found; // the frame whose name the answer carries; null for none
     } lookups[] = {
-        {"coin", "coin.png"},
-        {"coin.jpg", "coin.png"},
-        {"gem", "gem.tga"},
-        {"star", "star"},
-        {"star.png", nullptr},
-        {"coin.big@2x", "coin.png"},
-        {"nothing", nullptr},
+        {"coin", "coin.png"},  {"coin.jpg", "coin.png"},    {"gem", "gem.tga"},   {"star", "star"},
+        {"star.png", nullptr}, {"coin.big@2x", "coin.png"}, {"nothing", nullptr},
     };
     for (const auto& l : lookups)
     {
@@ -344,7 +347,8 @@ TEST_F(SpriteSheets, NamesFindStemsAndVariants)
         // Asked again, the same answer comes from what was remembered under the name.
         EXPECT_EQ(frame.GetPtr(), m_cache.spriteFrameByName(l.asked).GetPtr());
     }
-    EXPECT_EQ(coin.GetPtr(), m_cache.spriteFrameByName("coin").GetPtr()) << "the stem shares the stored frame";
+    EXPECT_EQ(coin.GetPtr(), m_cache.spriteFrameByName("coin").GetPtr())
+        << "the stem shares the stored frame";
 
     // Variants are new frames, made once per name; the modifiers apply in a fixed order.
     const struct
@@ -383,7 +387,8 @@ TEST_F(SpriteSheets, NamesFindStemsAndVariants)
 
 TEST_F(SpriteSheets, RemovingASheetTakesOnlyItsOwnFramesEvenOnASharedTexture)
 {
-    const uint32_t first = Load("first.plist", {Square("a.png", 0, 0, 8, 8), Square("shared.png", 0, 0, 8, 8)});
+    const uint32_t first =
+        Load("first.plist", {Square("a.png", 0, 0, 8, 8), Square("shared.png", 0, 0, 8, 8)});
     const uint32_t second = Load("second.plist", {Square("b.png", 8, 0, 8, 8)});
     ASSERT_NE(0u, first);
     ASSERT_NE(0u, second);
@@ -456,7 +461,8 @@ TEST_F(SpriteSheets, AddToBatchQueuesTheFrameByName)
     batch.Draw(3);
     const Plinth::Simple2DSystem::DrawCacheList& list = system->m_groups[0].m_nonOpaque;
     ASSERT_EQ(1, list.m_count);
-    const auto& quad = *static_cast<const Plinth::Simple2DSystem::QuadDrawingCache*>(list.m_entries[0].m_payload);
+    const auto& quad =
+        *static_cast<const Plinth::Simple2DSystem::QuadDrawingCache*>(list.m_entries[0].m_payload);
     EXPECT_EQ(m_texture.GetPtr(), list.m_entries[0].m_texture.GetPtr());
     EXPECT_EQ(5.0f, quad.m_x);
     EXPECT_EQ(8.0f, quad.m_width);

@@ -79,7 +79,8 @@ inline void Record(Bytes& out, const Frame& frame, uint32_t kind = 1)
 }
 
 // A whole sheet: header, one record per frame, the closing kind 5.
-inline Bytes Sheet(const std::string& textureName, int32_t width, int32_t height, const std::vector<Frame>& frames)
+inline Bytes Sheet(const std::string& textureName, int32_t width, int32_t height,
+                   const std::vector<Frame>& frames)
 {
     Bytes out = Header(textureName, width, height);
     for (const Frame& frame : frames)

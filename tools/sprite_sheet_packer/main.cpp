@@ -25,8 +25,8 @@ bool ParseNumber(const char* text, unsigned& value)
     return true;
 }
 
-bool WriteInto(const std::string& folder, const std::string& relative, const SpriteSheetPackerTool::Bytes& bytes,
-               std::string& error)
+bool WriteInto(const std::string& folder, const std::string& relative,
+               const SpriteSheetPackerTool::Bytes& bytes, std::string& error)
 {
     const std::filesystem::path path = std::filesystem::path(folder) / relative;
     std::error_code made;
@@ -54,7 +54,8 @@ int main(int argc, char** argv)
     if (argc - arg < 3)
     {
         std::fprintf(stderr,
-                     "usage: %s [--size <pixels>] [--padding <pixels>] <content-folder> <sheet-name> <drawing.svg>...\n",
+                     "usage: %s [--size <pixels>] [--padding <pixels>] <content-folder> <sheet-name> "
+                     "<drawing.svg>...\n",
                      argv[0]);
         return 2;
     }

@@ -68,7 +68,8 @@ bool Rasterise(const Drawing& drawing, Frame& frame, std::string& error)
         return false;
     }
     const TextureInfo::PixelFormat target = GetTextureAtlasPixelFormat(c_mode);
-    std::unique_ptr<TextureSource::Data, ConvertedDeleter> converted(TextureConverter::TryConvert(data.get(), target));
+    std::unique_ptr<TextureSource::Data, ConvertedDeleter> converted(
+        TextureConverter::TryConvert(data.get(), target));
     const TextureSource::Data* source = converted ? converted.get() : data.get();
     if (!converted && TextureInfo::PixelFormat::Compare(data->m_dataInfo.m_pixelFormat, target) != 0)
     {
@@ -95,7 +96,8 @@ bool WriteTexture(const TextureAtlasPageLayout& page, Bytes& out)
     FileSystem_BasicMemFS scratch;
     const char name[] = "sheet";
     File file(name, FileOpenMode::Write | FileOpenMode::Truncate);
-    if (!file.Open(&scratch) || !TextureWriter::WriteTex3Format(file, SmartPtr<TextureSource>(page.GetPixelSource())) ||
+    if (!file.Open(&scratch) ||
+        !TextureWriter::WriteTex3Format(file, SmartPtr<TextureSource>(page.GetPixelSource())) ||
         !file.Close())
         return false;
     const unsigned size = scratch.FileSize(name);
@@ -172,8 +174,8 @@ std::string SheetPathOf(const std::string& sheetName)
     return "binaries/" + sheetName + ".bin";
 }
 
-bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, unsigned pageSize, unsigned padding,
-          Output& output, std::string& error)
+bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, unsigned pageSize,
+          unsigned padding, Output& output, std::string& error)
 {
     if (pageSize == 0 || pageSize > 4096)
     {
@@ -215,18 +217,19 @@ bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, un
     std::vector<Frame*> bySize;
     for (Frame& frame : frames)
         bySize.push_back(&frame);
-    std::stable_sort(bySize.begin(), bySize.end(), [](const Frame* a, const Frame* b) {
-        return std::max(a->width, a->height) > std::max(b->width, b->height);
-    });
+    std::stable_sort(bySize.begin(), bySize.end(),
+                     [](const Frame* a, const Frame* b)
+                     { return std::max(a->width, a->height) > std::max(b->width, b->height); });
     TextureAtlasLayout atlas(pageSize, pageSize, padding, c_mode, false, 1);
     for (Frame* frame : bySize)
     {
-        const TextureAtlasRecHashType key = TextureAtlasRecHashType::FromImageName(frame->drawing->frameName.c_str());
+        const TextureAtlasRecHashType key =
+            TextureAtlasRecHashType::FromImageName(frame->drawing->frameName.c_str());
         TextureAtlasRec* node = atlas.AddTexture(frame->pixels.data(), frame->width, frame->height, key);
         if (node == nullptr || node->m_page != atlas.GetPage(0))
         {
-            error = frame->drawing->frameName + ": the frames do not fit one page of " + std::to_string(pageSize) +
-                    " with padding " + std::to_string(padding);
+            error = frame->drawing->frameName + ": the frames do not fit one page of " +
+                    std::to_string(pageSize) + " with padding " + std::to_string(padding);
             return false;
         }
         frame->x = node->m_cell.left + unsigned(node->m_padding.x);

@@ -31,8 +31,8 @@ struct Output
 // The texture is one page of pageSize x pageSize 8-bit RGBA pixels, each frame apart from the next
 // by the padding. False with a message when a drawing does not rasterise, the frames do not fit the
 // page, or two frames share a name (names are compared as the game hashes them: in any letter case).
-bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, unsigned pageSize, unsigned padding,
-          Output& output, std::string& error);
+bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, unsigned pageSize,
+          unsigned padding, Output& output, std::string& error);
 
 // "art/btn_jump.svg" is the frame "btn_jump.png".
 std::string FrameNameOf(const std::string& svgPath);

@@ -45,8 +45,8 @@ std::string SvgOf(const Square& square)
     std::snprintf(fill, sizeof(fill), "#%02x%02x%02x", square.colour[0], square.colour[1], square.colour[2]);
     const std::string w = std::to_string(square.width);
     const std::string h = std::to_string(square.height);
-    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + w + " " + h + "\"><rect width=\"" + w +
-           "\" height=\"" + h + "\" fill=\"" + fill + "\"/></svg>";
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + w + " " + h + "\"><rect width=\"" +
+           w + "\" height=\"" + h + "\" fill=\"" + fill + "\"/></svg>";
 }
 
 Drawing DrawingOf(const Square& square)
@@ -78,7 +78,8 @@ void ExpectFramesInPlace(const std::vector<Square>& squares, const char* sheetNa
                          unsigned pageSize)
 {
     Kelm::SpriteFrameCache cache;
-    const uint32_t handle = cache.addSpriteFramesWithFile((std::string("spritesheets/") + sheetName + ".plist").c_str());
+    const uint32_t handle =
+        cache.addSpriteFramesWithFile((std::string("spritesheets/") + sheetName + ".plist").c_str());
     ASSERT_NE(0u, handle);
     std::unique_ptr<Plinth::TextureSource::Data> pixels(
         Plinth::TextureLoader::ReadTextureData(textureBytes.data(), uint32_t(textureBytes.size())));
@@ -149,8 +150,8 @@ TEST_F(SpriteSheetPacking, EveryFrameIsFoundByNameWithItsPixelsInPlace)
 
     auto* files = new Plinth::FileSystem_BasicMemFS();
     Mount(files);
-    for (const auto& [path, bytes] : {std::pair{std::string("binaries/hud.bin"), &output.sheet},
-                                     {output.texturePath, &output.texture}})
+    for (const auto& [path, bytes] :
+         {std::pair{std::string("binaries/hud.bin"), &output.sheet}, {output.texturePath, &output.texture}})
     {
         void* data = files->CreateFile(path.c_str(), int(bytes->size()));
         ASSERT_NE(nullptr, data);
@@ -254,10 +255,8 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudSheet)
         float width;
         float height;
     } frames[] = {
-        {"btn_jump.png", 64, 64},
-        {"btn_shoot.png", 64, 64},
-        {"heart_sml.png", 20, 18},
-        {"health_bar_01_back.png", 104, 16},
+        {"btn_jump.png", 64, 64},           {"btn_shoot.png", 64, 64},
+        {"heart_sml.png", 20, 18},          {"health_bar_01_back.png", 104, 16},
         {"health_bar_01_fill.png", 98, 10},
     };
     for (const auto& f : frames)
