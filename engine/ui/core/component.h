@@ -4,6 +4,8 @@
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/weak_ptr.h"
+#include "engine/ui/core/data_source_component_binding.h"
+#include "engine/ui/core/data_source_reference.h"
 #include "engine/ui/core/game_core_entity.h"
 
 #include <cstdint>
@@ -92,7 +94,7 @@ public:
                                                               UIPropertyMapEntry<bool>& copyOut) override;
     void OnChildAdded(GameCore::HierarchyChangeEventArgs& args) override;
     void OnChildRemoved(GameCore::HierarchyChangeEventArgs& args) override;
-    void PostLoad() override {}
+    void PostLoad() override;
     void PrepareToAttachChild(GameCore::GameCoreEntity* child, int reason) override;
 
     // Added by Component.
@@ -114,6 +116,24 @@ public:
     virtual void OnChildRemoved(Component*) {}
     virtual void OnDescendantAdded(Component*) {}
     virtual void OnDescendantRemoved(Component*, Component*) {}
+
+    // Data-source binding (component_data_binding.cpp). Lookups go up the parent chain to the
+    // nearest screen or page that provides sources.
+    virtual const Lattice::IDataSourceReference* GetDataSource(const AsciiString& name);
+    virtual Lattice::DataSourceReferenceMap GetDataSources();
+    virtual void UpdateDataSourcesWhileDisabled();
+    virtual void OnDataSourceChanged();
+    virtual void SetPropertyFromDataSourcePath(const AsciiString& name, const Lattice::DataSourcePath& path);
+    virtual void SetPropertyFromDataSourcePath(const Json::Value& root, const AsciiString& name,
+                                               const Lattice::DataSourcePath& path);
+    void UpdateDataSources();
+    bool DataSourcesOutOfDate() const;
+    void UpdateDisabledChildrenDataSources();
+    void RegisterDependentDataSource(const SmartPtr<const Lattice::IDataSourceReference>& reference);
+    const SmartPtr<Lattice::DataSourceComponentBinding>& GetDataBindings() const { return m_dataBindings; }
+    void SetDataBindings(const SmartPtr<Lattice::DataSourceComponentBinding>& bindings) { m_dataBindings = bindings; }
+    const Lattice::DataSourceDependencies& GetDataSourceDependencies() const { return m_dataSourceReferences; }
+    int32_t GetDataChangeTag() const { return m_dataChangeTag; }
 
     bool HeapCheck() const
     {
@@ -209,6 +229,8 @@ private:
     int32_t m_dataChanged = 0;
     int32_t m_dataChangeTag = 1;
     int32_t m_parentDataChangeTag = 1;
+    SmartPtr<Lattice::DataSourceComponentBinding> m_dataBindings;
+    Lattice::DataSourceDependencies m_dataSourceReferences;
     int m_bFirePropertyChangedEvent = 0;
     int m_cachedBoundsValid = 0;
     float m_cachedBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};
