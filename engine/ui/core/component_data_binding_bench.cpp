@@ -105,4 +105,22 @@ void BM_ResolveFourFragmentPath(benchmark::State& state)
         benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ResolveFourFragmentPath);
+
+// The same walk written out with the library's const accessors: what Resolve costs over the
+// lookups themselves, measured side by side on a busy machine.
+void BM_JsonCppConstAccessChain(benchmark::State& state)
+{
+    Json::Value document;
+    for (unsigned int i = 0; i < 8; ++i)
+        document["players"][i]["stats"]["score"] = static_cast<int>(i);
+    document["other"] = "x";
+    const Json::Value& constant = document;
+    for (auto _ : state)
+    {
+        const Json::Value& value = constant["players"][5u]["stats"]["score"];
+        benchmark::DoNotOptimize(&value);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_JsonCppConstAccessChain);
 } // namespace

@@ -383,4 +383,30 @@ TEST_F(ScreenBindingTest, TheDataSourceComponentMovesItsCountOnEveryRebinding)
     EXPECT_NE(held->GetModifyCount(), count);
     stats->GetModifier()["level"] = Json::Value(5);
 }
+// Destroys a data-source component from inside its source's announcement, ahead of the component's
+// own listener.
+struct Destroyer
+{
+    void OnModified(const DataSource&)
+    {
+        if (victim)
+            DestroyEntity(victim);
+        victim = nullptr;
+    }
+    Component* victim = nullptr;
+};
+
+TEST_F(ScreenBindingTest, ADataSourceComponentDestroyedDuringTheAnnouncementIsNotCalled)
+{
+    SmartPtr<DataSource> shared = new DataSource();
+    Destroyer destroyer;
+    shared->GetModifiedEvent().Add(DataSource::ModifiedEvent::DelegateType(&destroyer, &Destroyer::OnModified));
+    ComponentDataSource* component = Make<ComponentDataSource>("Shared", screen);
+    component->SetDataSource(shared);
+    destroyer.victim = component;
+    shared->GetModifier()["x"] = Json::Value(1);
+    EXPECT_EQ(destroyer.victim, nullptr);
+    EXPECT_EQ(screen->GetDataSource(AsciiString("Shared")), nullptr);
+    shared->GetModifier()["x"] = Json::Value(2);
+}
 } // namespace

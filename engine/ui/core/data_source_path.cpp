@@ -76,14 +76,14 @@ const Json::Value& DataSourcePath::Resolve(const Json::Value& root) const
             return Json::Value::nullSingleton();
         // The library's accessors assert the kind (and throw in this build), so each is only
         // reached for the kind it accepts.
-        if (current->isObject())
+        const Json::ValueType kind = current->type();
+        if (kind == Json::objectValue)
         {
-            const Json::Value* member = current->find(fragment.data(), fragment.data() + fragment.size());
-            if (member == nullptr)
+            current = current->find(fragment.data(), fragment.data() + fragment.size());
+            if (current == nullptr)
                 return Json::Value::nullSingleton();
-            current = member;
         }
-        else if (current->isArray())
+        else if (kind == Json::arrayValue)
         {
             // Accumulated wide and bounded, so an index past the 32-bit range never wraps onto a
             // small one.
@@ -96,10 +96,8 @@ const Json::Value& DataSourcePath::Resolve(const Json::Value& root) const
                 if (index > 0xFFFFFFFFull)
                     return Json::Value::nullSingleton();
             }
-            const Json::ArrayIndex i = static_cast<Json::ArrayIndex>(index);
-            if (i >= current->size())
-                return Json::Value::nullSingleton();
-            current = &(*current)[i];
+            // Const element access answers the shared null value for an index it does not hold.
+            current = &(*current)[static_cast<Json::ArrayIndex>(index)];
         }
         else
         {
