@@ -330,13 +330,26 @@ void Component::UpdateDataSourcesWhileDisabled()
 {
     if (!m_dataBindings || !DataSourcesOutOfDate())
         return;
+    // Property names are interned without regard to case and keep the spelling first seen, so the
+    // binding's own spelling of the name may differ from it.
     const AsciiString& enabledName = GetEnabledEntry()->GetName().GetValue();
-    if (const Lattice::DataSourcePath* path = m_dataBindings->FindBinding(enabledName))
+    const Lattice::DataSourcePath* path = m_dataBindings->FindBinding(enabledName);
+    if (path == nullptr)
     {
-        // Copied: the write may change the bindings it came from.
-        const Lattice::DataSourcePath copy = *path;
-        SetPropertyFromDataSourcePath(enabledName, copy);
+        for (const auto& binding : m_dataBindings->GetBindings())
+        {
+            if (binding.first.EqualsI(enabledName))
+            {
+                path = &binding.second;
+                break;
+            }
+        }
     }
+    if (path == nullptr)
+        return;
+    // Copied: the write may change the bindings it came from.
+    const Lattice::DataSourcePath copy = *path;
+    SetPropertyFromDataSourcePath(enabledName, copy);
 }
 
 void Component::SetPropertyFromDataSourcePath(const AsciiString& name, const Lattice::DataSourcePath& path)

@@ -251,7 +251,7 @@ protected:
         Bind(label, "text", "@(Player).name");
         Bind(label, "count", "@(Stats).level");
         door->SetEnabled(false);
-        Bind(door, "enabled", "@(Player).unlocked");
+        Bind(door, "Enabled", "@(Player).unlocked");
         Bind(door, "text", "@(Player).name");
     }
     void TearDown() override
