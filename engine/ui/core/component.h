@@ -5,6 +5,8 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/core/weak_ptr.h"
+#include "engine/ui/core/data_source_component_binding.h"
+#include "engine/ui/core/data_source_reference.h"
 #include "engine/ui/core/game_core_entity.h"
 #include "engine/ui/core/ui_event.h"
 
@@ -113,7 +115,7 @@ public:
                                                               UIPropertyMapEntry<bool>& copyOut) override;
     void OnChildAdded(GameCore::HierarchyChangeEventArgs& args) override;
     void OnChildRemoved(GameCore::HierarchyChangeEventArgs& args) override;
-    void PostLoad() override {}
+    void PostLoad() override;
     void PrepareToAttachChild(GameCore::GameCoreEntity* child, int reason) override;
     // A clone raises OnPropertyChangedEvent; the type's own instance, made by its builder, never does.
     GameCore::GameCoreEntity* Clone() const override;
@@ -154,6 +156,24 @@ public:
     virtual void OnMultiTouchMoved(const UITouchInfo&, bool&) {}
     virtual void OnMultiTouchUp(const UITouchInfo&, bool&) {}
     virtual void OnKeyPressed(unsigned int key, bool& handled);
+
+    // Data-source binding (component_data_binding.cpp). Lookups go up the parent chain to the
+    // nearest screen or page that provides sources.
+    virtual const Lattice::IDataSourceReference* GetDataSource(const AsciiString& name);
+    virtual Lattice::DataSourceReferenceMap GetDataSources();
+    virtual void UpdateDataSourcesWhileDisabled();
+    virtual void OnDataSourceChanged();
+    virtual void SetPropertyFromDataSourcePath(const AsciiString& name, const Lattice::DataSourcePath& path);
+    virtual void SetPropertyFromDataSourcePath(const Json::Value& root, const AsciiString& name,
+                                               const Lattice::DataSourcePath& path);
+    void UpdateDataSources();
+    bool DataSourcesOutOfDate() const;
+    void UpdateDisabledChildrenDataSources();
+    void RegisterDependentDataSource(const SmartPtr<const Lattice::IDataSourceReference>& reference);
+    const SmartPtr<Lattice::DataSourceComponentBinding>& GetDataBindings() const { return m_dataBindings; }
+    void SetDataBindings(const SmartPtr<Lattice::DataSourceComponentBinding>& bindings) { m_dataBindings = bindings; }
+    const Lattice::DataSourceDependencies& GetDataSourceDependencies() const { return m_dataSourceReferences; }
+    int32_t GetDataChangeTag() const { return m_dataChangeTag; }
 
     bool HeapCheck() const
     {
@@ -299,6 +319,8 @@ private:
     int32_t m_dataChanged = 0;
     int32_t m_dataChangeTag = 1;
     int32_t m_parentDataChangeTag = 1;
+    SmartPtr<Lattice::DataSourceComponentBinding> m_dataBindings;
+    Lattice::DataSourceDependencies m_dataSourceReferences;
     int m_bFirePropertyChangedEvent = 0;
     int m_cachedBoundsValid = 0;
     float m_cachedBounds[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -1,5 +1,6 @@
 #include "engine/ui/core/component_screen.h"
 
+#include "engine/ui/core/component_data_source.h"
 #include "engine/ui/core/entity_system.h"
 
 namespace Plinth
@@ -32,5 +33,28 @@ bool ComponentScreen::RemoveUICallback(UICallback* callback)
         return false;
     callback->SetScreen(nullptr);
     return true;
+}
+} // namespace Plinth
+
+namespace Plinth
+{
+const Lattice::IDataSourceReference* ComponentScreen::GetDataSource(const AsciiString& name)
+{
+    Lattice::ComponentDataSource* child = TryCast<Lattice::ComponentDataSource>(FindChildComponent(name));
+    return child ? child->GetDataSourceReference() : nullptr;
+}
+
+Lattice::DataSourceReferenceMap ComponentScreen::GetDataSources()
+{
+    Lattice::DataSourceReferenceMap sources;
+    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
+    {
+        Lattice::ComponentDataSource* child = TryCast<Lattice::ComponentDataSource>(c);
+        if (child == nullptr)
+            continue;
+        if (const Lattice::IDataSourceReference* reference = child->GetDataSourceReference())
+            sources.emplace(child->GetId(), reference);
+    }
+    return sources;
 }
 } // namespace Plinth

@@ -23,6 +23,11 @@ public:
     bool RemoveUICallback(UICallback* callback);
     UICallback* FindUICallback(const UIEventCommand::Name& name) const { return m_callbacks.Find(name); }
 
+    // The data sources of the screen are its direct data-source children, by id; lookups from
+    // below stop here.
+    const Lattice::IDataSourceReference* GetDataSource(const AsciiString& name) override;
+    Lattice::DataSourceReferenceMap GetDataSources() override;
+
 private:
     Lattice::UICallbackList m_callbacks;
 };
