@@ -10,9 +10,11 @@
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
+#include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 
 #include <string>
@@ -28,6 +30,7 @@ void RegisterEngineInterfaces()
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
     GameCore::RegisterEntityTypes();
     LatticeProjectConfigurationXml::Install();
+    ComponentDefinitionXml::Install();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
@@ -48,6 +51,7 @@ void RegisterEngineInterfaces()
         {"string-table device language", StringTable::GetDeviceLanguageSource() != nullptr},
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
+        {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

@@ -12,6 +12,8 @@ namespace Plinth
 {
 class Component;
 class ComponentDefinition;
+class PropertyDefinitionGeneric;
+struct PropertyAliasDefinition;
 
 namespace Lattice
 {
@@ -44,6 +46,18 @@ private:
     Component* m_component;
 };
 } // namespace Internal
+
+namespace AliasPropertyAction
+{
+// Which of the two values survives when an alias is made.
+enum Type : int
+{
+    CopyToTarget = 0,
+    CopyFromTarget = 1,
+    CopyFromTargetUnlessOwnChanged = 2,
+    CopyToTargetUnlessTargetChanged = 3,
+};
+} // namespace AliasPropertyAction
 } // namespace Lattice
 
 // The node of the user interface: every element of a screen is a Component or derives from one.
@@ -94,6 +108,7 @@ public:
     void OnChildRemoved(GameCore::HierarchyChangeEventArgs& args) override;
     void PostLoad() override {}
     void PrepareToAttachChild(GameCore::GameCoreEntity* child, int reason) override;
+    GameCore::GameCoreEntity* Clone() const override;
 
     // Added by Component.
     virtual bool IsVisible() const;
@@ -152,7 +167,26 @@ public:
 
     // Definitions are not owned: the manager's registry keeps them for the life of the process.
     ComponentDefinition* GetDefinition() const { return m_definition; }
-    void SetDefinition(ComponentDefinition* definition) { m_definition = definition; }
+    // The chain from its root definition down gives the properties their defaults; then the
+    // definition's aliases are wired.
+    void SetDefinition(ComponentDefinition* definition);
+    void SetDefinitionInternal(ComponentDefinition* definition);
+
+    // Aliases (component_aliases.cpp): one property mirrors a property of a descendant.
+    void WireUpAliases(bool applyDefinitionDefaults);
+    void WireUpPropertyAlias(const PropertyDefinitionGeneric& definition, const PropertyAliasDefinition& alias,
+                             bool applyDefinitionDefaults);
+    // Type ids 1 to 10; any other does nothing.
+    void AliasProperty(int type, const AsciiString& name, Component* target, const AsciiString& targetName);
+    template <typename T>
+    void AliasProperty(const AsciiString& name, Component* target, const AsciiString& targetName);
+    // This component's entry named like the target entry mirrors it and takes its value.
+    template <typename T>
+    void AliasProperty(Component* target, UIPropertyMapEntry<T>* targetEntry);
+    // The first alias of an entry wins: one that already mirrors something is left as it is.
+    template <typename T>
+    static void AliasProperty(Component* own, UIPropertyMapEntry<T>* ownEntry, Component* target,
+                              UIPropertyMapEntry<T>* targetEntry, int action);
 
     // Navigation.
     Component* GetParent() const { return m_parent; }
