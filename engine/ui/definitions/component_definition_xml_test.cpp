@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -275,6 +279,46 @@ TEST_F(OverriddenDefinitions, AnOverrideOfABasePropertyChangesItForEveryDerivedT
     EXPECT_EQ(card->GetPropertyMap().GetProperty<float>(AsciiString("alpha"))->GetValue(), 0.25f);
     EXPECT_EQ(card->GetPropertyMap().GetProperty<float>(AsciiString("corner"))->GetValue(), 0.0f);
     GameCore::DestroyEntity(card);
+}
+
+// Base definitions load while the definition naming them loads; a chain of files deeper than any
+// type hierarchy is cut off instead of running the stack out.
+TEST(ComponentDefinitionXml, AVeryDeepBaseChainIsCutOff)
+{
+    ComponentDefinitionXml::Install();
+    char folder[] = "/tmp/plinth-deep-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string components = std::string(folder) + "/ui/components/";
+    std::filesystem::create_directories(components);
+    constexpr int c_files = 200;
+    for (int i = 0; i < c_files; ++i)
+    {
+        std::ofstream out(components + "deep" + std::to_string(i) + ".xml");
+        out << "<componentDefinition baseDefinition=\"deep" << i + 1 << "\">"
+            << "<propertyDefinition name=\"p" << i << "\" type=\"int\"/></componentDefinition>";
+    }
+    auto* files = new FileSystem_Direct();
+    files->Initialise(folder, true);
+    FileManager::GetInstance()->AddSystem(files, 0x64656570u, 5);
+    LatticeProjectConfiguration configuration;
+    configuration.m_rootPath = "ui";
+    {
+        UserInterfaceManager manager;
+        manager.Init(configuration, AsciiString("~default"));
+        ComponentDefinition* top = manager.LoadComponentDefinitionXML(AsciiString("deep0"));
+        int length = 0;
+        for (const ComponentDefinition* d = top; d; d = d->GetParent())
+            ++length;
+        EXPECT_GT(length, 1);
+        EXPECT_LT(length, c_files);
+        // What was cut off loads when it is asked for itself.
+        ComponentDefinition* later = manager.LoadComponentDefinitionXML(AsciiString("deep150"));
+        EXPECT_TRUE(later->IsLoaded());
+        EXPECT_EQ(later->GetPropertyDefinitionCount(), 1u);
+        manager.Destroy();
+    }
+    FileManager::GetInstance()->RemoveSystem(files);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ComponentDefinitionXml, ReadingWithoutAManagerLeavesOutTheBase)
