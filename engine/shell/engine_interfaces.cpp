@@ -11,9 +11,11 @@
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
+#include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 
 #include <string>
@@ -30,6 +32,7 @@ void RegisterEngineInterfaces()
     SetMagicParticleImageOpener(&OpenMagicParticleImageFile);
     GameCore::RegisterEntityTypes();
     LatticeProjectConfigurationXml::Install();
+    ComponentDefinitionXml::Install();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
@@ -51,6 +54,7 @@ void RegisterEngineInterfaces()
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
         {"particle image opener", GetMagicParticleImageOpener() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
+        {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

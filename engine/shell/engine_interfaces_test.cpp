@@ -5,6 +5,7 @@
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
+#include "engine/ui/core/component_definition.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     Plinth::StringTable::SetDeviceLanguageSource(nullptr);
     Plinth::TextureLoader::SetVectorImageReader(nullptr);
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
+    Plinth::ComponentDefinition::SetXmlReader(nullptr);
 
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
@@ -35,6 +37,8 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_NE(log.find("Engine interface left empty: user-interface input"), std::string::npos) << log;
     EXPECT_EQ(log.find("shaper"), std::string::npos) << log;
     EXPECT_EQ(log.find("vector-image"), std::string::npos) << log;
+    EXPECT_NE(Plinth::ComponentDefinition::GetXmlReader(), nullptr);
+    EXPECT_EQ(log.find("component definition"), std::string::npos) << log;
 
     Plinth::UserInterfaceInputHooks input;
     input.HandleInput = &TakeNothing;

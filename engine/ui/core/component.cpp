@@ -931,6 +931,9 @@ GameCore::GameCoreEntity* Component::Clone() const
     }
     clone->m_definition = m_definition;
     CloneEvents(*clone);
+    // Cloned entries carry no links: the clone's aliases point into its own cloned children and
+    // keep the cloned values.
+    clone->WireUpAliases(false);
     clone->m_bFirePropertyChangedEvent = 1;
     return clone;
 }
