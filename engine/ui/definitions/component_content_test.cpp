@@ -27,9 +27,6 @@ std::string ContentFolder()
     return path.substr(0, path.rfind("engine/ui/definitions/")) + "content";
 }
 
-// Types whose classes live in libraries this test does not link.
-const std::set<std::string> c_builtElsewhere = {"componentdatasource"};
-
 TEST(ComponentContent, EveryShippedDeclarationMatchesTheBuiltInProperty)
 {
     ComponentDefinitionXml::Install();
@@ -55,11 +52,7 @@ TEST(ComponentContent, EveryShippedDeclarationMatchesTheBuiltInProperty)
         }
         const GameCore::Entities::IEntityBuilder* builder =
             Lattice::ComponentBuilderManager::GetInstance().GetBuilder(AsciiString(type.c_str()));
-        if (builder == nullptr)
-        {
-            EXPECT_EQ(c_builtElsewhere.count(type), 1u) << "a definition of a type nothing builds";
-            continue;
-        }
+        ASSERT_NE(builder, nullptr) << "a definition of a type nothing builds";
         GameCore::GameCoreEntity* prototype = builder->CreateEntity();
         ASSERT_NE(prototype, nullptr);
         for (unsigned int i = 0; i < definition->GetPropertyDefinitionCount(); ++i)
@@ -77,6 +70,7 @@ TEST(ComponentContent, EveryShippedDeclarationMatchesTheBuiltInProperty)
     }
     EXPECT_EQ(checked.count("component"), 1u);
     EXPECT_EQ(checked.count("componentscreen"), 1u);
+    EXPECT_EQ(checked.count("componentdatasource"), 1u);
     EXPECT_GE(manager.LoadComponentDefinitionXML(AsciiString("Component"))->GetPropertyDefinitionCount(), 10u);
 
     manager.Destroy();
