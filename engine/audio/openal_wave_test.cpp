@@ -219,8 +219,9 @@ protected:
         }
         EXPECT_FALSE(left.Lock()) << "the output outlived the recording, so its device never closed";
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-        const std::string kept = AudioTest::ProcessFolder() + "/wave/" + test->name() + "-" +
-                                 std::to_string(++m_recordings) + ".wav";
+        std::string name = test->name();
+        std::replace(name.begin(), name.end(), '/', '_');
+        const std::string kept = AudioTest::ProcessFolder() + "/wave/" + name + "-" + std::to_string(++m_recordings) + ".wav";
         std::rename(RecordingPath().c_str(), kept.c_str());
         Recording recording = ReadWave(kept);
         EXPECT_EQ(44100u, recording.rate);
@@ -368,60 +369,75 @@ TEST_F(WaveOutput, ASongCrossFadeIsLinearByItsRms)
     EXPECT_GE(s.size() - end, 4u * 1764u);
 }
 
-// Stopping the output, or an interruption until the application becomes active again, leaves a
-// silence in what the device plays; the voices then go on from the very sample where they stopped.
-TEST_F(WaveOutput, PausedOutputResumesInPlace)
+// Stopping the output, an interruption until the application becomes active again, or a mixer thread
+// held up until the device ran dry, leaves a silence in what the device plays; the voices then go on
+// from the very sample where they stopped, nothing skipped and nothing played twice.
+struct Pause
 {
-    struct Case
-    {
-        const char* name;
-        std::function<void(OpenALMixerOut&)> stop;
-        std::function<void(OpenALMixerOut&)> resume;
-    };
-    const Case cases[] = {
-        {"StopOutput then ResumeOutput", [](OpenALMixerOut& output) { output.StopOutput(); },
-         [](OpenALMixerOut& output) { output.ResumeOutput(); }},
-        {"an interruption then GameBecameActive",
-         [](OpenALMixerOut&) {
-             // The platform's thread raises it and is held until the mixer let the device go.
-             std::thread platform([] { LinuxAudioSession::RaiseInterruption(AudioSession::kAudioSessionBeginInterruption); });
-             platform.join();
-         },
-         [](OpenALMixerOut&) { GameBecameActive(); }},
-    };
+    const char* name;
+    std::function<void(OpenALMixerOut&)> stop;
+    std::function<void(OpenALMixerOut&)> resume;
+    bool suspendsTheContext;
+};
+
+const Pause c_pauses[] = {
+    {"StopOutput", [](OpenALMixerOut& output) { output.StopOutput(); },
+     [](OpenALMixerOut& output) { output.ResumeOutput(); }, true},
+    {"InterruptionThenGameBecameActive",
+     [](OpenALMixerOut&) {
+         // The platform's thread raises it and is held until the mixer let the device go.
+         std::thread platform([] { LinuxAudioSession::RaiseInterruption(AudioSession::kAudioSessionBeginInterruption); });
+         platform.join();
+     },
+     [](OpenALMixerOut&) { GameBecameActive(); }, true},
+    // The block step waits for the output lock, as it would behind a long rewiring of the music.
+    {"StarvedMixerThread", [](OpenALMixerOut& output) { output.GetOutputLock().Enter(); },
+     [](OpenALMixerOut& output) { output.GetOutputLock().Leave(); }, false},
+};
+
+class WaveOutputPause : public WaveOutput, public testing::WithParamInterface<size_t>
+{
+};
+
+TEST_P(WaveOutputPause, ResumesInPlace)
+{
+    const Pause& pause = c_pauses[GetParam()];
     // Sample i is 1 + i mod 30000: never silent, and each sample names its successor.
     std::vector<short> ramp(30000);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<short>(1 + i);
-    for (const Case& c : cases)
+    const Recording recording = Record([&](OpenALMixerOut& output) {
+        SmartPtr<Voice> voice = output.AddSound(AudioTest::SourceOf(ramp, 44100, 1, 0));
+        AudioTest::WaitBlocks(output, 6);
+        pause.stop(output);
+        if (pause.suspendsTheContext)
+            EXPECT_TRUE(AudioTest::WaitFor([&] { return !output.IsContextActive(); }));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        const unsigned blocks = output.GetBlocksMixed();
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        EXPECT_EQ(blocks, output.GetBlocksMixed());
+        pause.resume(output);
+        EXPECT_TRUE(AudioTest::WaitFor([&] { return output.GetInterruptionState() == OpenALMixerOut::c_running; }));
+        EXPECT_TRUE(AudioTest::WaitBlocks(output, 6));
+    });
+    const Signal signal = CloseGaps(recording.Channel(0));
+    const std::vector<short>& s = signal.samples;
+    ASSERT_GT(s.size(), 8u * 1764u);
+    // The queued blocks play out first, then the device is silent for the rest of the pause.
+    EXPECT_GE(signal.longestGap, 44100u * 3 / 10);
+    size_t broken = 0;
+    for (size_t i = 1; i < s.size() && broken == 0; ++i)
     {
-        const Recording recording = Record([&](OpenALMixerOut& output) {
-            SmartPtr<Voice> voice = output.AddSound(AudioTest::SourceOf(ramp, 44100, 1, 0));
-            AudioTest::WaitBlocks(output, 6);
-            c.stop(output);
-            EXPECT_TRUE(AudioTest::WaitFor([&] { return !output.IsContextActive(); })) << c.name;
-            const unsigned blocks = output.GetBlocksMixed();
-            std::this_thread::sleep_for(std::chrono::milliseconds(600));
-            EXPECT_EQ(blocks, output.GetBlocksMixed()) << c.name;
-            c.resume(output);
-            EXPECT_TRUE(AudioTest::WaitFor([&] { return output.GetInterruptionState() == OpenALMixerOut::c_running; }));
-            EXPECT_TRUE(AudioTest::WaitBlocks(output, 6)) << c.name;
-        });
-        const Signal signal = CloseGaps(recording.Channel(0));
-        const std::vector<short>& s = signal.samples;
-        ASSERT_GT(s.size(), 8u * 1764u) << c.name;
-        // The queued blocks play out first, then the device is silent for the rest of the pause.
-        EXPECT_GE(signal.longestGap, 44100u * 3 / 10) << c.name;
-        size_t broken = 0;
-        for (size_t i = 1; i < s.size() && broken == 0; ++i)
-        {
-            const int step = s[i] - (s[i - 1] >= 30000 - 1 && s[i] <= 2 ? s[i - 1] - 30000 : s[i - 1]);
-            if (step < 0 || step > 2)
-                broken = i;
-        }
-        EXPECT_EQ(0u, broken) << c.name << ": " << s[broken - (broken > 0)] << " then " << s[broken];
+        const int step = s[i] - (s[i - 1] >= 30000 - 1 && s[i] <= 2 ? s[i - 1] - 30000 : s[i - 1]);
+        if (step < 0 || step > 2)
+            broken = i;
     }
+    EXPECT_EQ(0u, broken) << s[broken - (broken > 0)] << " then " << s[broken];
 }
+
+INSTANTIATE_TEST_SUITE_P(Pauses, WaveOutputPause, testing::Range(size_t{0}, std::size(c_pauses)),
+                         [](const testing::TestParamInfo<size_t>& info) { return std::string(c_pauses[info.param].name); });
 
 // Other applications' audio takes the music to silence in half a second while the effects go on at
 // their level; when it stops the music comes back over a second and a half.
