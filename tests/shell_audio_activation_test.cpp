@@ -78,7 +78,10 @@ void OnBecomeLast()
 void BeginInterruption()
 {
     std::thread platform(
-        [] { Plinth::LinuxAudioSession::RaiseInterruption(Plinth::AudioSession::kAudioSessionBeginInterruption); });
+        [] {
+            Plinth::LinuxAudioSession::RaiseInterruption(
+                Plinth::AudioSession::kAudioSessionBeginInterruption);
+        });
     platform.join();
 }
 
@@ -99,7 +102,8 @@ class RegisterActivationGame : public ::testing::Environment
 public:
     void SetUp() override { Plinth::PlinthGame::SetInstance(new ActivationGame()); }
 };
-::testing::Environment* const g_registerActivationGame = ::testing::AddGlobalTestEnvironment(new RegisterActivationGame);
+::testing::Environment* const g_registerActivationGame =
+    ::testing::AddGlobalTestEnvironment(new RegisterActivationGame);
 } // namespace
 
 TEST(ShellAudioActivation, TheOutputResumesAfterTheBecomeActiveList)
@@ -119,7 +123,8 @@ TEST(ShellAudioActivation, TheOutputResumesAfterTheBecomeActiveList)
     FakeView view;
     {
         PlinthViewController controller;
-        controller.setFolders((root + "/bundle").c_str(), (root + "/documents").c_str(), (root + "/caches").c_str());
+        controller.setFolders((root + "/bundle").c_str(), (root + "/documents").c_str(),
+                              (root + "/caches").c_str());
         ASSERT_TRUE(delegate.didFinishLaunchingWithOptions(nullptr));
         controller.viewDidLoad(&view);
         // The launch image is drawn once before the first update starts everything up.

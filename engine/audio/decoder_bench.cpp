@@ -73,15 +73,18 @@ std::vector<short> Tone(size_t frames, unsigned channels)
 {
     std::vector<short> samples(frames * channels);
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<short>(std::lround(12000.0 * std::sin(static_cast<double>(i / channels) * 0.031 + (i % channels))));
+        samples[i] = static_cast<short>(
+            std::lround(12000.0 * std::sin(static_cast<double>(i / channels) * 0.031 + (i % channels))));
     return samples;
 }
 
 // Ten seconds of a source at its rate brought to 44.1 kHz, read in the output's 1764-frame blocks.
 void Normalise(benchmark::State& state, unsigned rate, unsigned channels)
 {
-    SmartPtr<ISoundDataSource> source(AudioTest::Make<AudioTest::MemorySound>(Tone(rate * 10, channels), rate, channels));
-    SmartPtr<PAMNormalizedSoundDataSource> normalised(AudioTest::Make<PAMNormalizedSoundDataSource>(source, false, 44100u));
+    SmartPtr<ISoundDataSource> source(
+        AudioTest::Make<AudioTest::MemorySound>(Tone(rate * 10, channels), rate, channels));
+    SmartPtr<PAMNormalizedSoundDataSource> normalised(
+        AudioTest::Make<PAMNormalizedSoundDataSource>(source, false, 44100u));
     if (!normalised->IsUsable())
     {
         state.SkipWithError("the normaliser refused the source");

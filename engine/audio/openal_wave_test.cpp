@@ -114,7 +114,8 @@ size_t FirstWhere(const std::vector<short>& samples, size_t from, const std::fun
 }
 
 // The largest distance of samples [start, start + length) from the straight line between two levels.
-double LargestDistanceFromLine(const std::vector<short>& samples, size_t start, size_t length, double from, double to)
+double LargestDistanceFromLine(const std::vector<short>& samples, size_t start, size_t length, double from,
+                               double to)
 {
     double worst = 0.0;
     for (size_t i = 0; i < length && start + i < samples.size(); ++i)
@@ -141,7 +142,8 @@ struct Placement
     double worst = 1e9;
 };
 
-Placement Place(const std::vector<short>& samples, size_t from, const std::vector<short>& reference, double scale)
+Placement Place(const std::vector<short>& samples, size_t from, const std::vector<short>& reference,
+                double scale)
 {
     Placement best;
     const size_t heard = FirstWhere(samples, from, [](int s) { return std::abs(s) > 200; });
@@ -176,7 +178,8 @@ protected:
 
     static bool WaveBackendOpens()
     {
-        static const bool opens = [] {
+        static const bool opens = []
+        {
             if (!LinuxAudioSession::RecordOutputTo(RecordingPath(), AudioTest::ProcessFolder() + "/wave"))
                 return false;
             setenv("ALSOFT_LOGLEVEL", "0", 1);
@@ -207,7 +210,8 @@ protected:
             SmartPtr<OpenALMixerOut> output(AudioTest::Make<OpenALMixerOut>(44100u));
             left = output;
             // The thread opens the device before its first pass.
-            EXPECT_TRUE(AudioTest::WaitFor([&] { return output->GetPasses() > 0; }, std::chrono::milliseconds(5000)));
+            EXPECT_TRUE(
+                AudioTest::WaitFor([&] { return output->GetPasses() > 0; }, std::chrono::milliseconds(5000)));
             if (!output->HasDevice())
             {
                 ADD_FAILURE() << "the wave-file output opened once but not for this recording";
@@ -221,7 +225,8 @@ protected:
         const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
         std::string name = test->name();
         std::replace(name.begin(), name.end(), '/', '_');
-        const std::string kept = AudioTest::ProcessFolder() + "/wave/" + name + "-" + std::to_string(++m_recordings) + ".wav";
+        const std::string kept =
+            AudioTest::ProcessFolder() + "/wave/" + name + "-" + std::to_string(++m_recordings) + ".wav";
         std::rename(RecordingPath().c_str(), kept.c_str());
         Recording recording = ReadWave(kept);
         EXPECT_EQ(44100u, recording.rate);
@@ -239,14 +244,18 @@ TEST_F(WaveOutput, AKnownEffectComesOutAsItsSamples)
     // A mono effect whose samples all differ from their neighbours and from silence.
     std::vector<short> effect(3000);
     for (size_t i = 0; i < effect.size(); ++i)
-        effect[i] = static_cast<short>(1 + (static_cast<int>(i) * 7919) % 24000 - 12000 + (i % 2 == 0 ? 0 : 3));
+        effect[i] =
+            static_cast<short>(1 + (static_cast<int>(i) * 7919) % 24000 - 12000 + (i % 2 == 0 ? 0 : 3));
     for (short& s : effect)
         if (s == 0)
             s = 5;
-    const Recording recording = Record([&](OpenALMixerOut& output) {
-        SmartPtr<Voice> voice = output.AddSound(AudioTest::SourceOf(effect));
-        EXPECT_TRUE(AudioTest::WaitFor([&] { return !voice->IsAttached(); }, std::chrono::milliseconds(5000)));
-    });
+    const Recording recording = Record(
+        [&](OpenALMixerOut& output)
+        {
+            SmartPtr<Voice> voice = output.AddSound(AudioTest::SourceOf(effect));
+            EXPECT_TRUE(
+                AudioTest::WaitFor([&] { return !voice->IsAttached(); }, std::chrono::milliseconds(5000)));
+        });
     ASSERT_EQ(2u, recording.channels);
 
     const std::vector<short>& samples = recording.samples;
@@ -263,7 +272,8 @@ TEST_F(WaveOutput, AKnownEffectComesOutAsItsSamples)
     }
     EXPECT_LE(worst, 1);
     // Then silence: the effect ended and nothing else plays.
-    for (size_t i = first + effect.size() * 2; i < std::min(samples.size(), first + effect.size() * 2 + 4000); ++i)
+    for (size_t i = first + effect.size() * 2; i < std::min(samples.size(), first + effect.size() * 2 + 4000);
+         ++i)
         ASSERT_EQ(0, samples[i]) << i;
 }
 
@@ -274,25 +284,29 @@ TEST_F(WaveOutput, TheSFXVolumeSetsTheEffectsShareOfItsSamples)
     AudioTest::ContentMount mount(AudioTest::ContentFolder({"sound/chime"}));
     const float volumes[] = {1.0f, 0.5f};
     std::vector<short> effect;
-    const Recording recording = Record([&](OpenALMixerOut& output) {
-        ASSERT_TRUE(Manager().InitialiseWithOutput(SmartPtr<AudioMixerOut>(&output)));
-        SmartPtr<ISoundDataSourceCache> data = Manager().GetSound("chime", false);
-        ASSERT_TRUE(data);
-        ASSERT_EQ(44100u, data->SampleRate());
-        const short* frames = data->LockRange(0, data->LengthInFrames());
-        effect.assign(frames, frames + data->LengthInFrames());
-        data->UnlockRange(frames);
-        for (float volume : volumes)
+    const Recording recording = Record(
+        [&](OpenALMixerOut& output)
         {
-            Manager().SetSFXVolume(volume);
-            // The new volume is reached within a block; the effect plays after it.
-            AudioTest::WaitBlocks(output, 2);
-            Manager().SFXPlay("chime", 0, nullptr, 0, 0.0f);
-            EXPECT_TRUE(AudioTest::WaitFor([&] { return Manager().GetSFXMixer()->GetActiveVoiceCount() == 1; }));
-            EXPECT_TRUE(AudioTest::WaitFor([&] { return Manager().GetSFXMixer()->GetActiveVoiceCount() == 0; }));
-        }
-        Manager().Destroy();
-    });
+            ASSERT_TRUE(Manager().InitialiseWithOutput(SmartPtr<AudioMixerOut>(&output)));
+            SmartPtr<ISoundDataSourceCache> data = Manager().GetSound("chime", false);
+            ASSERT_TRUE(data);
+            ASSERT_EQ(44100u, data->SampleRate());
+            const short* frames = data->LockRange(0, data->LengthInFrames());
+            effect.assign(frames, frames + data->LengthInFrames());
+            data->UnlockRange(frames);
+            for (float volume : volumes)
+            {
+                Manager().SetSFXVolume(volume);
+                // The new volume is reached within a block; the effect plays after it.
+                AudioTest::WaitBlocks(output, 2);
+                Manager().SFXPlay("chime", 0, nullptr, 0, 0.0f);
+                EXPECT_TRUE(
+                    AudioTest::WaitFor([&] { return Manager().GetSFXMixer()->GetActiveVoiceCount() == 1; }));
+                EXPECT_TRUE(
+                    AudioTest::WaitFor([&] { return Manager().GetSFXMixer()->GetActiveVoiceCount() == 0; }));
+            }
+            Manager().Destroy();
+        });
     ASSERT_FALSE(effect.empty());
     const std::vector<short> left = recording.Channel(0);
     ASSERT_EQ(left, recording.Channel(1));
@@ -312,13 +326,16 @@ TEST_F(WaveOutput, TheSFXVolumeSetsTheEffectsShareOfItsSamples)
 TEST_F(WaveOutput, AFadeToSilenceIsAStraightLineEndingOnTime)
 {
     const short level = 20000;
-    const Recording recording = Record([&](OpenALMixerOut& output) {
-        SmartPtr<Voice> voice = output.AddSound(AudioTest::SourceOf(AudioTest::Constant(44100, level), 44100, 1, 0));
-        AudioTest::WaitBlocks(output, 4);
-        voice->FadeVolume(0.0f, 0.5f);
-        EXPECT_TRUE(AudioTest::WaitFor([&] { return voice->GetVolume() == 0.0f; }));
-        AudioTest::WaitBlocks(output, 4);
-    });
+    const Recording recording = Record(
+        [&](OpenALMixerOut& output)
+        {
+            SmartPtr<Voice> voice =
+                output.AddSound(AudioTest::SourceOf(AudioTest::Constant(44100, level), 44100, 1, 0));
+            AudioTest::WaitBlocks(output, 4);
+            voice->FadeVolume(0.0f, 0.5f);
+            EXPECT_TRUE(AudioTest::WaitFor([&] { return voice->GetVolume() == 0.0f; }));
+            AudioTest::WaitBlocks(output, 4);
+        });
     const Signal signal = CloseGaps(recording.Channel(0));
     const std::vector<short>& s = signal.samples;
     ASSERT_FALSE(s.empty());
@@ -329,7 +346,8 @@ TEST_F(WaveOutput, AFadeToSilenceIsAStraightLineEndingOnTime)
     EXPECT_NEAR(22050.0, static_cast<double>(silent - start), 4.0);
     EXPECT_LE(LargestDistanceFromLine(s, start, 22050, level, 0.0), 0.002 * level + 2.0);
     for (double quarter : {0.25, 0.5, 0.75})
-        EXPECT_NEAR((1.0 - quarter) * level, s[start + static_cast<size_t>(quarter * 22050)], 0.01 * level) << quarter;
+        EXPECT_NEAR((1.0 - quarter) * level, s[start + static_cast<size_t>(quarter * 22050)], 0.01 * level)
+            << quarter;
     EXPECT_GE(s.size() - silent, 4u * 1764u);
     EXPECT_EQ(s.size(), FirstWhere(s, silent, [](int v) { return v != 0; }));
 }
@@ -339,14 +357,16 @@ TEST_F(WaveOutput, AFadeToSilenceIsAStraightLineEndingOnTime)
 TEST_F(WaveOutput, ASongCrossFadeIsLinearByItsRms)
 {
     AudioTest::ContentMount mount(AudioTest::ContentFolder({"music/b"}));
-    const Recording recording = Record([&](OpenALMixerOut& output) {
-        ASSERT_TRUE(Manager().InitialiseWithOutput(SmartPtr<AudioMixerOut>(&output)));
-        Manager().SongPlay("music/b");
-        AudioTest::WaitBlocks(output, 8);
-        Manager().SongCrossFade("", 1.0f);
-        AudioTest::WaitBlocks(output, 30);
-        Manager().Destroy();
-    });
+    const Recording recording = Record(
+        [&](OpenALMixerOut& output)
+        {
+            ASSERT_TRUE(Manager().InitialiseWithOutput(SmartPtr<AudioMixerOut>(&output)));
+            Manager().SongPlay("music/b");
+            AudioTest::WaitBlocks(output, 8);
+            Manager().SongCrossFade("", 1.0f);
+            AudioTest::WaitBlocks(output, 30);
+            Manager().Destroy();
+        });
     const Signal signal = CloseGaps(recording.Channel(0));
     const std::vector<short>& s = signal.samples;
     size_t end = s.size();
@@ -384,9 +404,11 @@ const Pause c_pauses[] = {
     {"StopOutput", [](OpenALMixerOut& output) { output.StopOutput(); },
      [](OpenALMixerOut& output) { output.ResumeOutput(); }, true},
     {"InterruptionThenGameBecameActive",
-     [](OpenALMixerOut&) {
+     [](OpenALMixerOut&)
+     {
          // The platform's thread raises it and is held until the mixer let the device go.
-         std::thread platform([] { LinuxAudioSession::RaiseInterruption(AudioSession::kAudioSessionBeginInterruption); });
+         std::thread platform(
+             [] { LinuxAudioSession::RaiseInterruption(AudioSession::kAudioSessionBeginInterruption); });
          platform.join();
      },
      [](OpenALMixerOut&) { GameBecameActive(); }, true},
@@ -406,21 +428,24 @@ TEST_P(WaveOutputPause, ResumesInPlace)
     std::vector<short> ramp(30000);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<short>(1 + i);
-    const Recording recording = Record([&](OpenALMixerOut& output) {
-        SmartPtr<Voice> voice = output.AddSound(AudioTest::SourceOf(ramp, 44100, 1, 0));
-        AudioTest::WaitBlocks(output, 6);
-        pause.stop(output);
-        if (pause.suspendsTheContext)
-            EXPECT_TRUE(AudioTest::WaitFor([&] { return !output.IsContextActive(); }));
-        else
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const unsigned blocks = output.GetBlocksMixed();
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        EXPECT_EQ(blocks, output.GetBlocksMixed());
-        pause.resume(output);
-        EXPECT_TRUE(AudioTest::WaitFor([&] { return output.GetInterruptionState() == OpenALMixerOut::c_running; }));
-        EXPECT_TRUE(AudioTest::WaitBlocks(output, 6));
-    });
+    const Recording recording = Record(
+        [&](OpenALMixerOut& output)
+        {
+            SmartPtr<Voice> voice = output.AddSound(AudioTest::SourceOf(ramp, 44100, 1, 0));
+            AudioTest::WaitBlocks(output, 6);
+            pause.stop(output);
+            if (pause.suspendsTheContext)
+                EXPECT_TRUE(AudioTest::WaitFor([&] { return !output.IsContextActive(); }));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            const unsigned blocks = output.GetBlocksMixed();
+            std::this_thread::sleep_for(std::chrono::milliseconds(600));
+            EXPECT_EQ(blocks, output.GetBlocksMixed());
+            pause.resume(output);
+            EXPECT_TRUE(AudioTest::WaitFor(
+                [&] { return output.GetInterruptionState() == OpenALMixerOut::c_running; }));
+            EXPECT_TRUE(AudioTest::WaitBlocks(output, 6));
+        });
     const Signal signal = CloseGaps(recording.Channel(0));
     const std::vector<short>& s = signal.samples;
     ASSERT_GT(s.size(), 8u * 1764u);
@@ -437,7 +462,8 @@ TEST_P(WaveOutputPause, ResumesInPlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pauses, WaveOutputPause, testing::Range(size_t{0}, std::size(c_pauses)),
-                         [](const testing::TestParamInfo<size_t>& info) { return std::string(c_pauses[info.param].name); });
+                         [](const testing::TestParamInfo<size_t>& info)
+                         { return std::string(c_pauses[info.param].name); });
 
 // Other applications' audio takes the music to silence in half a second while the effects go on at
 // their level; when it stops the music comes back over a second and a half.
@@ -445,18 +471,22 @@ TEST_F(WaveOutput, OtherAudioFadesTheMusicAroundTheEffects)
 {
     const int music = 8000;
     const int effect = 4000;
-    const Recording recording = Record([&](OpenALMixerOut& output) {
-        SmartPtr<Voice> song = output.GetMusicMixer()->AddSound(AudioTest::SourceOf(AudioTest::Constant(44100, music), 44100, 1, 0));
-        SmartPtr<Voice> sound = output.AddSound(AudioTest::SourceOf(AudioTest::Constant(44100, effect), 44100, 1, 0));
-        const SmartPtr<Voice>& musicVoice = output.GetMusicMixerVoice();
-        AudioTest::WaitBlocks(output, 4);
-        LinuxAudioSession::SetOtherAudioPlaying(true);
-        EXPECT_TRUE(AudioTest::WaitFor([&] { return musicVoice->GetVolume() == 0.0f; }));
-        AudioTest::WaitBlocks(output, 4);
-        LinuxAudioSession::SetOtherAudioPlaying(false);
-        EXPECT_TRUE(AudioTest::WaitFor([&] { return musicVoice->GetVolume() == 1.0f; }));
-        AudioTest::WaitBlocks(output, 4);
-    });
+    const Recording recording = Record(
+        [&](OpenALMixerOut& output)
+        {
+            SmartPtr<Voice> song = output.GetMusicMixer()->AddSound(
+                AudioTest::SourceOf(AudioTest::Constant(44100, music), 44100, 1, 0));
+            SmartPtr<Voice> sound =
+                output.AddSound(AudioTest::SourceOf(AudioTest::Constant(44100, effect), 44100, 1, 0));
+            const SmartPtr<Voice>& musicVoice = output.GetMusicMixerVoice();
+            AudioTest::WaitBlocks(output, 4);
+            LinuxAudioSession::SetOtherAudioPlaying(true);
+            EXPECT_TRUE(AudioTest::WaitFor([&] { return musicVoice->GetVolume() == 0.0f; }));
+            AudioTest::WaitBlocks(output, 4);
+            LinuxAudioSession::SetOtherAudioPlaying(false);
+            EXPECT_TRUE(AudioTest::WaitFor([&] { return musicVoice->GetVolume() == 1.0f; }));
+            AudioTest::WaitBlocks(output, 4);
+        });
     LinuxAudioSession::SetOtherAudioPlaying(false);
     const Signal signal = CloseGaps(recording.Channel(0));
     const std::vector<short>& s = signal.samples;
@@ -475,7 +505,8 @@ TEST_F(WaveOutput, OtherAudioFadesTheMusicAroundTheEffects)
     EXPECT_LE(LargestDistanceFromLine(s, down, 22050, both, effect), 0.002 * music + 2.0);
     EXPECT_LE(LargestDistanceFromLine(s, up, 66150, effect, both), 0.002 * music + 2.0);
     // The effects held their level throughout, alone while the other audio played.
-    const auto level = [&](size_t from, size_t to, int expected) {
+    const auto level = [&](size_t from, size_t to, int expected)
+    {
         int worst = 0;
         for (size_t i = from; i < to && i < s.size(); ++i)
             worst = std::max(worst, std::abs(s[i] - expected));

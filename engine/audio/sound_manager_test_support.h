@@ -32,7 +32,8 @@ inline const ContentSound c_contentSounds[] = {
     {"sound/marked", "rate 22050\nframes 4410\nlayer\nwave square\nfreq 441\ngain 0.5\n"},
     {"sound/long", "rate 44100\nframes 441000\nloop 0\nlayer\nwave sine\n"},
     // A held effect at the output's rate, so what it plays is its decoded samples unresampled.
-    {"sound/chime", "rate 44100\nframes 6615\nlayer\nwave sine\nfreq 523\ngain 0.7\nenvelope 0.01 0 1 0.05\n"},
+    {"sound/chime",
+     "rate 44100\nframes 6615\nlayer\nwave sine\nfreq 523\ngain 0.7\nenvelope 0.01 0 1 0.05\n"},
     {"music/a", "rate 48000\nchannels 2\nlength 40\nloop 48000\nlayer\nwave triangle\nfreq 220\n"},
     {"music/b", "rate 44100\nchannels 2\nlength 40\nlayer\nwave sine\nfreq 330\n"},
 };
@@ -41,9 +42,11 @@ inline const ContentSound c_contentSounds[] = {
 // the last). Each named sound (every one when none are named) is synthesised on first request.
 inline std::string ContentFolder(std::initializer_list<const char*> names = {})
 {
-    static const std::string root = [] {
+    static const std::string root = []
+    {
         const std::string folder = ProcessFolder() + "/manager_content/";
-        std::system(("mkdir -p \"" + folder + "sound\" \"" + folder + "sfx\" \"" + folder + "music\"").c_str());
+        std::system(
+            ("mkdir -p \"" + folder + "sound\" \"" + folder + "sfx\" \"" + folder + "music\"").c_str());
         std::ofstream(folder + "sfx/info.txt", std::ios::binary | std::ios::trunc) << "jump,coin,hit";
         return folder;
     }();

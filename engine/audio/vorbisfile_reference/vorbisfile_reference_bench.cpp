@@ -33,7 +33,7 @@ size_t ReadMemory(void* dst, size_t size, size_t count, void* source)
 int SeekMemory(void* source, ogg_int64_t offset, int whence)
 {
     Memory& memory = *static_cast<Memory*>(source);
-    const ogg_int64_t base = whence == SEEK_SET ? 0
+    const ogg_int64_t base = whence == SEEK_SET   ? 0
                              : whence == SEEK_CUR ? static_cast<ogg_int64_t>(memory.position)
                                                   : static_cast<ogg_int64_t>(memory.bytes->size());
     const ogg_int64_t target = base + offset;
