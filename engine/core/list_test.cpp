@@ -54,3 +54,53 @@ TEST(List, AddsRemovesAndReusesNodes)
     EXPECT_TRUE(list.IsEmpty());
 }
 } // namespace
+
+// A list takes the kind of its first node: its own nodes go to its free list when removed, lent
+// nodes are only unlinked and stay the owner's; an empty list may take either kind again.
+TEST(List, ModesFollowWhoOwnsTheNodes)
+{
+    using Node = List<int>::Node;
+    List<int> list;
+    EXPECT_EQ(List<int>::MODE_NONE, list.GetMode());
+
+    Node lent[3] = {{1, nullptr, nullptr}, {2, nullptr, nullptr}, {3, nullptr, nullptr}};
+    for (Node& node : lent)
+        EXPECT_TRUE(list.AddTail(&node));
+    EXPECT_EQ(List<int>::MODE_LENT, list.GetMode());
+    EXPECT_EQ(nullptr, list.AddTail(4)) << "a value would mix owned nodes into a list of lent ones";
+    EXPECT_FALSE(list.AddTail(static_cast<Node*>(nullptr)));
+    EXPECT_EQ((std::vector<int>{1, 2, 3}), Values(list));
+
+    list.RemoveNode(&lent[1]);
+    list.RemoveNode(nullptr);
+    EXPECT_EQ((std::vector<int>{1, 3}), Values(list));
+    EXPECT_EQ(&lent[2], lent[0].next);
+    EXPECT_EQ(0u, list.GetFreeCount()) << "a lent node never joins the free list";
+
+    // Clearing forgets the lent nodes, which the owner may link again at once.
+    list.Clear();
+    EXPECT_EQ(List<int>::MODE_NONE, list.GetMode());
+    EXPECT_EQ(0u, list.GetCount());
+    EXPECT_TRUE(list.AddTail(&lent[2]));
+    EXPECT_TRUE(list.AddTail(&lent[0]));
+    EXPECT_EQ((std::vector<int>{3, 1}), Values(list));
+
+    // Removing the last node empties the list and its mode: head, tail and count with it.
+    list.RemoveNode(&lent[2]);
+    list.RemoveNode(&lent[0]);
+    EXPECT_EQ(nullptr, list.GetHead());
+    EXPECT_EQ(nullptr, list.GetTail());
+    EXPECT_EQ(0u, list.GetCount());
+    EXPECT_EQ(List<int>::MODE_NONE, list.GetMode());
+
+    ASSERT_NE(nullptr, list.AddTail(7));
+    EXPECT_EQ(List<int>::MODE_OWNED, list.GetMode());
+    EXPECT_FALSE(list.AddTail(&lent[1])) << "a lent node would go to the free list when removed";
+    EXPECT_TRUE(list.Remove(7));
+    EXPECT_EQ(List<int>::MODE_NONE, list.GetMode());
+    EXPECT_EQ(1u, list.GetFreeCount());
+    EXPECT_TRUE(list.AddTail(&lent[1]));
+    list.Destroy();
+    EXPECT_EQ(0u, list.GetFreeCount());
+    EXPECT_EQ(2, lent[1].value) << "destroying frees only the list's own nodes";
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engine/core/ascii_string.h"
+#include "engine/core/smart_ptr.h"
+#include "engine/image/texture_source.h"
+
+#include <cstdint>
+
+namespace Plinth
+{
+class Texture;
+}
+
+// The game's loader of its sprite-sheet textures at a reduced size: the full-size texture, a shrunk
+// copy that already lies on the "cache" mount, or a texture whose source shrinks the full-size
+// pixels in memory. Unlike the engine's loader it answers textures of the texture manager, never
+// writes the cache and checks no digest of the copy it finds there. Main thread only.
+class DownScaleTextureLoader : public Plinth::TextureSource
+{
+public:
+    // The full-size texture when the flag is false, the factor 1 or less, or the path begins with
+    // "textures/ui_bs_logo" in any letter case; else the shrunk copy from the cache, the full-size
+    // texture when it is already loaded, or a texture shrunk here. Empty when the file is missing.
+    static Plinth::SmartPtr<Plinth::Texture> LoadImage(const char* path, bool enabled, int factor);
+
+    // Shrinks native 32-bit pixels: the low three bytes of each output pixel are the rounded-down
+    // means of a factor-by-factor block, the top byte the block's largest. Source pixels beyond
+    // the last whole block are not read.
+    static void DownScaleRGB(uint32_t* destination, const uint32_t* source, unsigned newWidth,
+                             unsigned newHeight, unsigned sourceWidth, unsigned sourceHeight,
+                             unsigned factor);
+
+    ~DownScaleTextureLoader() override;
+
+    const Data* LockLayers() override;
+    void UnlockLayers(const Data* data) override;
+    // The full-size source's.
+    uint32_t GetHash() override;
+    const char* Debug_ToString() override;
+
+    const Plinth::AsciiString& GetName() const { return m_name; }
+
+private:
+    class ShrunkData;
+
+    DownScaleTextureLoader(const Plinth::SmartPtr<Plinth::TextureSource>& base, unsigned factor,
+                           const Plinth::AsciiString& shrunkPath);
+
+    Plinth::SmartPtr<Plinth::TextureSource> m_baseSource;
+    ShrunkData* m_lockedData = nullptr;
+    int32_t m_lockCount = 0;
+    uint32_t m_factor = 1;
+    // The shrunk copy's path, under which the texture is registered.
+    Plinth::AsciiString m_name;
+    Plinth::AsciiString m_debugText;
+};
