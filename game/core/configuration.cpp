@@ -170,18 +170,18 @@ void ConfigurationManager::Add(Configuration* entry, int group, bool flagged)
     }
     const short number = target.nextNumber;
     target.nextNumber = number == 32767 ? static_cast<short>(-1) : static_cast<short>(number + 1);
-    target.entries.emplace(number, entry);
+    target.entries.Add(number, entry);
 }
 
 bool ConfigurationManager::Init(const TiXmlElement* element)
 {
     for (int set = 1; set >= 0; --set)
     {
-        for (const Group& group : m_sets[set])
+        for (Group& group : m_sets[set])
         {
-            for (const auto& entry : group.entries)
+            for (int i = 0; i < group.entries.GetCount(); ++i)
             {
-                if (entry.second->Load(element))
+                if (group.entries[i]->Load(element))
                     return true;
             }
         }
@@ -195,9 +195,9 @@ void ConfigurationManager::Clear()
     {
         for (Group& group : set)
         {
-            for (auto& entry : group.entries)
-                delete entry.second;
-            group.entries.clear();
+            for (int i = 0; i < group.entries.GetCount(); ++i)
+                delete group.entries[i];
+            group.entries.Clear();
             group.nextNumber = 0;
         }
     }
@@ -207,19 +207,17 @@ int ConfigurationManager::GetCount(bool flagged, int group) const
 {
     if (group < 0 || group >= GroupCount)
         return 0;
-    return static_cast<int>(m_sets[flagged ? 1 : 0][group].entries.size());
+    return m_sets[flagged ? 1 : 0][group].entries.GetCount();
 }
 
 Configuration* ConfigurationManager::Get(bool flagged, int group, int position) const
 {
     if (group < 0 || group >= GroupCount || position < 0)
         return nullptr;
-    const std::map<short, Configuration*>& entries = m_sets[flagged ? 1 : 0][group].entries;
-    if (position >= static_cast<int>(entries.size()))
+    Dictionary<short, Configuration*>& entries = m_sets[flagged ? 1 : 0][group].entries;
+    if (position >= entries.GetCount())
         return nullptr;
-    auto at = entries.begin();
-    std::advance(at, position);
-    return at->second;
+    return entries[position];
 }
 
 void ConfigurationManager::StoreDefaults()

@@ -1,8 +1,7 @@
 #pragma once
 
 #include "engine/core/value_handles.h"
-
-#include <map>
+#include "game/core/dictionary.h"
 
 class TiXmlElement;
 
@@ -105,10 +104,11 @@ public:
 private:
     struct Group
     {
-        std::map<short, Configuration*> entries;
+        Dictionary<short, Configuration*> entries;
         short nextNumber = 0;
     };
 
-    // [0] the plain set, [1] the flagged set.
-    Group m_sets[2][GroupCount];
+    // [0] the plain set, [1] the flagged set. Mutable because the dictionary answers positions
+    // through a non-const operator only.
+    mutable Group m_sets[2][GroupCount];
 };
