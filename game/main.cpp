@@ -1,9 +1,23 @@
 // The program: the game object, run by the application shell.
 
 #include "engine/shell/run_game.h"
-#include "game/game.h"
+#include "game/grave_runner_game.h"
+
+#include <cstring>
 
 int main(int argc, char** argv)
 {
-    return Plinth::RunGame(new Game(), argc, argv);
+    // The developer option is the program's own; the shell is given the rest.
+    int kept = 0;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (i > 0 && std::strcmp(argv[i], "--demo-scene") == 0)
+        {
+            SetShowDemoScene(true);
+            continue;
+        }
+        argv[kept++] = argv[i];
+    }
+    argv[kept] = nullptr;
+    return Plinth::RunGame(ReturnsAnInstanceOfThisPlinthGame(), kept, argv);
 }

@@ -58,7 +58,8 @@ TEST(DemoScene, TheHeadlessFrameShowsArtPanelsSpritesAndParticles)
     const char* folder = mkdtemp(folderTemplate);
     ASSERT_NE(folder, nullptr);
     const std::string frame = "demo_scene.png";
-    ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--frames", "120", "--frame-interval",
+    // The demo scene is the program's developer option now that the game object runs the game.
+    ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--demo-scene", "--headless", "--frames", "120", "--frame-interval",
                           "0.016666", "--save-frame", "119:" + frame, "--documents",
                           std::string(folder) + "/documents", "--caches", std::string(folder) + "/caches"}),
               0);
