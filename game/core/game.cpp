@@ -312,7 +312,6 @@ void Game::LoadContent()
 
 void Game::End()
 {
-    Trace("PauseDeinit");
     PauseDeinit();
     Trace("ReleaseTextures");
     for (Plinth::SmartPtr<Plinth::Texture>& texture : m_legacyTextures)
@@ -671,8 +670,11 @@ void Game::PausedDraw()
 void Game::StartResumeCountdown()
 {
     s_pauseExit = PauseResumeCountdown;
-    m_resumeCueCount = static_cast<int32_t>(Settings::RESUME_COUNTDOWN_TIME);
-    m_resumeTimeLeft = static_cast<float>(m_resumeCueCount);
+    const int32_t whole = static_cast<int32_t>(Settings::RESUME_COUNTDOWN_TIME);
+    m_resumeTimeLeft = static_cast<float>(whole);
+    // The cues count down from the first, which plays only when the time is whole; a fractional
+    // time would otherwise play "two" and "one" without "three".
+    m_resumeCueCount = static_cast<float>(whole) == Settings::RESUME_COUNTDOWN_TIME ? whole : 0;
 }
 
 void Game::ResumeCountdown()
