@@ -17,6 +17,7 @@
 #include "engine/render/simple2d_system.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/shell/system_manager.h"
+#include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/batch.h"
 #include "game/core/button.h"
@@ -72,6 +73,30 @@ const char* const c_legacyTextureNames[Game::LegacyTextureCount - 1] = {
 };
 
 Game* g_game = nullptr;
+
+// The screens' pause button: "TogglePauseGame", no arguments.
+class TogglePauseGameCallback : public Plinth::UICallback
+{
+public:
+    explicit TogglePauseGameCallback(Game& game) : m_game(game) {}
+
+    Plinth::AsciiString GetName() const override { return Plinth::AsciiString("TogglePauseGame"); }
+    unsigned int NumParams() const override { return 0; }
+    const Plinth::AsciiString* ParamTypes(int& count) const override
+    {
+        count = 0;
+        return nullptr;
+    }
+    unsigned int Call(Plinth::Component*, const Params&) override
+    {
+        return static_cast<unsigned int>(m_game.OnTogglePauseGame());
+    }
+    const std::string& GetDescription() const override { return m_description; }
+
+private:
+    Game& m_game;
+    const std::string m_description = "Pause or resumes a game of GraveRunner";
+};
 
 unsigned int MountId(const char* name)
 {
@@ -289,6 +314,12 @@ void Game::LoadContent()
         "SkuLayout.xml",
         Plinth::AsciiString(Plinth::Lattice::ChooseStartupSkuName(IsiPadResolution(), g_logicalWindowSize.width)));
 
+    // The other script callbacks of the game drive the screens' actions and come with them.
+    Trace("AddUICallback");
+    TogglePauseGameCallback* toggle = new TogglePauseGameCallback(*this);
+    if (!Plinth::UserInterfaceManager::GetInstance().AddUICallback(toggle))
+        delete toggle;
+
     Trace("RequestMainMenu");
     SetTask(StateMainMenu);
     StateLoad();
@@ -478,6 +509,7 @@ void Game::UpdateReal(float dt)
     {
         Trace("SoundManager::Update");
         Plinth::SoundManagerPAM::GetInstance().Update(step);
+        // The game's sound front end updates here once it is wired in.
     }
 
     Trace("Camera::Update");
@@ -496,6 +528,7 @@ void Game::UpdateReal(float dt)
         SetTask(StateMainMenu);
         Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
         StateUpdate();
+        // The game's sound front end kills its channels here once it is wired in.
         PauseDeinit();
         m_pauseRequested = false;
         m_quitRequested = false;
@@ -609,6 +642,7 @@ void Game::PauseInit()
         m_buttons->Clear();
     s_pauseExit = PauseMenuShown;
     m_screenOffset = _Vector2<float>(0.0f, 0.0f);
+    // The pause screen is shown, the HUD told, and the game's sounds paused here once they exist.
 }
 
 void Game::PauseDeinit()
@@ -616,6 +650,8 @@ void Game::PauseDeinit()
     Trace("PauseDeinit");
     if (m_buttons != nullptr)
         m_buttons->Clear();
+    // The game's sounds resume here once the sound front end is wired in; the controls tutorial's
+    // screen offset comes with the tutorial.
 }
 
 void Game::PausedUpdate()

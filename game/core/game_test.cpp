@@ -131,7 +131,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     const std::vector<std::string> startup = {
         "CreateFileSystems", "GameInitialise", "AudioSwitches", "CullMode", "LogicalWindowSize",
         "TaskManager", "Camera", "ButtonManager", "Batch", "AddConfigurationVariables", "LoadSettings",
-        "StateLoad", "SeedRandom", "UserInterfaceManager::Init", "RequestMainMenu", "FadeManager::Init",
+        "StateLoad", "SeedRandom", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "FadeManager::Init",
         "LegacyTextures", "Input", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
@@ -503,6 +503,21 @@ TEST_F(GameFixture, APauseRequestedOutsideARunWaitsForTheRun)
     EXPECT_TRUE(game.IsPaused());
     EXPECT_EQ(game.GetCurrentState(), Game::StatePlayGame);
     EXPECT_EQ(game.GetEnteredState(), Game::StateMainMenu);
+    game.End();
+}
+
+TEST_F(GameFixture, TheScriptCallbackTogglePauseGameAsksForAPause)
+{
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    const char* name = "TogglePauseGame";
+    EXPECT_EQ(Plinth::UserInterfaceManager::GetInstance().TriggerUICallback(
+                  nullptr, Plinth::UIEventCommand::Name(name), Plinth::UIEventCommand::Params()),
+              0u);
+    EXPECT_TRUE(game.IsPauseRequested());
+    Frame(game);
+    EXPECT_TRUE(game.IsPaused());
     game.End();
 }
 
