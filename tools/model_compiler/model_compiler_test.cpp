@@ -3,6 +3,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/test_temp_folder.h"
+#include "engine/render/animation.h"
 #include "engine/render/bin_model_file.h"
 
 #include <gtest/gtest.h>
@@ -174,5 +175,137 @@ TEST(ModelCompiler, WritesAFileTheEngineLoadsThroughTheFileLayer)
     ASSERT_TRUE(model);
     EXPECT_EQ(S(model->m_name), "models/island.binmodel");
     EXPECT_EQ(model->m_meshes.size(), 4u);
+}
+const char* const c_skinnedSource = R"(format skinned
+bone hips -sceneroot- bind 1 0 0 0 1 0 0 0 1 0 1 0 skin 1 0 0 0 1 0 0 0 1 0 -1 0
+bone spine hips skin 1 0 0 0 1 0 0 0 1 0 -2 0
+bone arm spine
+mesh body
+matname skin
+diffusetex figure.tex
+selfilluminationlevel 50
+mat s_Matname skin
+mat f_specularLevelMod 0.3
+box 0 1 0  1 2 1
+skin height hips spine 0 2
+mesh hand
+vertex 0 0 0  0 0 1  0 0  1 1 1 1
+vertex 1 0 0  0 0 1  1 0  1 1 1 1
+vertex 0 1 0  0 0 1  0 1  1 1 1 1
+weight 0 arm 0.5 spine 0.25 hips 0.25
+skin rigid arm
+mesh prop
+box 3 0 0  1 1 1
+)";
+
+TEST(ModelCompiler, SkinnedRoundTripReadsBackBonesWeightsAndMaterials)
+{
+    const std::vector<uint8_t> bytes = CompileOrFail(c_skinnedSource);
+    Plinth::SmartPtr<Plinth::SkinModelFile> model = Plinth::SkinModelFile::LoadSkinModelFileFromMemory(
+        "figure", bytes.data(), static_cast<uint32_t>(bytes.size()), true, 24);
+    ASSERT_TRUE(model);
+    // The scene root, the three bones in order, and one bone for the rigid prop.
+    ASSERT_EQ(model->m_bones.size(), 5u);
+    EXPECT_EQ(S(model->m_bones[1].m_name), "hips");
+    EXPECT_EQ(model->m_bones[1].m_firstMatrix.m[13], 1.0f);
+    EXPECT_EQ(model->m_bones[1].m_skinningMatrix.m[13], -1.0f);
+    EXPECT_EQ(model->m_bones[2].m_parentIndex, 1);
+    EXPECT_EQ(model->m_bones[3].m_parentIndex, 2);
+    EXPECT_EQ(S(model->m_bones[4].m_name), "prop");
+    ASSERT_EQ(model->m_meshes.size(), 3u);
+    const auto& body = *model->m_meshes[0];
+    EXPECT_EQ(S(body.m_material.m_name), "skin");
+    EXPECT_EQ(S(body.m_material.m_diffuseTextureName), "figure.tex");
+    EXPECT_EQ(body.m_material.m_selfIllumination, 50.0f);
+    EXPECT_FLOAT_EQ(body.m_material.m_specularScale, 0.3f);
+    EXPECT_EQ(body.m_bounds.m_localMax, _Vector3<float>(0.5f, 2, 0.5f));
+    EXPECT_EQ(body.m_indices.size(), 36u);
+    // Height weights: the bottom follows the hips, the top the spine.
+    for (uint16_t index : body.m_indices)
+    {
+        const auto& v = body.m_vertices[index];
+        const auto& palette = body.m_batches[0]->m_palette;
+        ASSERT_EQ(v.m_influences.size(), 1u);
+        EXPECT_EQ(palette[v.m_influences[0].m_bone], v.m_position.y == 0.0f ? 1u : 2u);
+    }
+    const auto& hand = *model->m_meshes[1];
+    ASSERT_EQ(hand.m_vertices.size(), 3u);
+    const auto& palette = hand.m_batches[0]->m_palette;
+    ASSERT_EQ(hand.m_vertices[0].m_influences.size(), 3u);
+    EXPECT_EQ(palette[hand.m_vertices[0].m_influences[0].m_bone], 3u);
+    EXPECT_EQ(hand.m_vertices[0].m_influences[1].m_weight, 0.25f);
+    EXPECT_EQ(palette[hand.m_vertices[1].m_influences[0].m_bone], 3u); // the rule fills the rest
+    EXPECT_EQ(model->m_maxInfluences, 3);
+}
+
+const char* const c_animationSource = R"(format animation
+bone hips -sceneroot-
+bone spine hips
+bone arm spine
+frames 11
+key 0 arm rot 0 0 0 1 trans 0 0 0
+key 10 arm rot 0 0 1 1 trans 10 0 0
+key 5 spine scale 2 2 2
+materialanim skin 11
+mkey 0 f_alphaLevelMod 1
+mkey 4 f_U_uvScrollMod 0.5
+mkey 8 rgb_diffuseColourMod 255 0 0
+materialanim eyes 11
+mkey 0 s_diffuseMethodMod fullbright
+)";
+
+TEST(ModelCompiler, AnimationRoundTripSamplesKeysAndMaterialFrames)
+{
+    const std::vector<uint8_t> bytes = CompileOrFail(c_animationSource);
+    Plinth::SmartPtr<Plinth::AnimDataFile> file = Plinth::AnimDataFile::LoadAnimDataFileFromMemory(
+        "wave.animdata", bytes.data(), static_cast<uint32_t>(bytes.size()));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->GetNumFrames(), 11u);
+    ASSERT_EQ(file->m_bones.size(), 4u);
+    EXPECT_EQ(S(file->m_bones[3].m_parentName), "spine");
+    EXPECT_EQ(file->m_bones[3].m_parentIndex, 2);
+    Plinth::AnimDataBone bone;
+    file->m_bones[3].m_track.GetBoneAtFrame(5, bone);
+    EXPECT_FLOAT_EQ(bone.m_translation.x, 5.0f);
+    const float length = std::sqrt(0.5f * 0.5f + 1.0f);
+    EXPECT_FLOAT_EQ(bone.m_rotation.z, 0.5f / length);
+    EXPECT_FLOAT_EQ(bone.m_rotation.w, 1.0f / length);
+    file->m_bones[2].m_track.GetBoneAtFrame(0, bone);
+    EXPECT_EQ(bone.m_scale, _Vector3<float>(2, 2, 2)); // held before the only key
+    EXPECT_EQ(file->m_bones[2].m_track.m_scale.m_values.size(), 1u);
+    EXPECT_EQ(file->m_bones[1].m_track.m_translation.m_values.size(), 1u); // no keys: at rest
+
+    ASSERT_EQ(file->m_materialAnimations.size(), 2u);
+    const Plinth::AnimatedRendererMaterial& skin = file->m_materialAnimations[0];
+    EXPECT_EQ(S(skin.m_name), "skin");
+    ASSERT_EQ(skin.m_frames.size(), 11u);
+    EXPECT_TRUE(skin.m_changes);
+    EXPECT_EQ(skin.m_frames[3].m_textureOffsetU, 0.0f);
+    EXPECT_EQ(skin.m_frames[4].m_textureOffsetU, -0.5f);
+    EXPECT_EQ(skin.m_frames[9].m_diffuseColour, _Vector3<float>(1, 0, 0));
+    EXPECT_EQ(skin.m_frames[9].m_textureOffsetU, -0.5f);
+    EXPECT_FALSE(file->m_materialAnimations[1].m_changes);
+    EXPECT_EQ(file->m_materialAnimations[1].m_frames[0].m_selfIllumination, 1.0f);
+
+    // The figure binds to it, and its material animation is attached to the "skin" material.
+    const std::vector<uint8_t> figureBytes = CompileOrFail(c_skinnedSource);
+    Plinth::SmartPtr<Plinth::SkinModelFile> figure = Plinth::SkinModelFile::LoadSkinModelFileFromMemory(
+        "figure", figureBytes.data(), static_cast<uint32_t>(figureBytes.size()), true, 24);
+    ASSERT_TRUE(figure);
+    // The rigid prop's bone has no animation bone, so it does not bind; without the prop it does.
+    EXPECT_EQ(figure->AddAnimationFromAnimDataFile(file.GetPtr(), false), nullptr);
+    std::string source = c_skinnedSource;
+    source = source.substr(0, source.find("mesh prop"));
+    const std::vector<uint8_t> withoutProp = CompileOrFail(source);
+    figure = Plinth::SkinModelFile::LoadSkinModelFileFromMemory("figure", withoutProp.data(),
+                                                               static_cast<uint32_t>(withoutProp.size()), true, 24);
+    Plinth::AnimationBinding* wave = figure->AddAnimationFromAnimDataFile(file.GetPtr(), false);
+    ASSERT_NE(wave, nullptr);
+    EXPECT_EQ(S(wave->m_name), "wave");
+    EXPECT_EQ(wave->m_animatedMaterials.count("skin"), 1u);
+    Plinth::SmartPtr<Plinth::AnimationPose> pose = wave->GetPose(4);
+    wave->GetAnimatedMaterials(4, 4, 0.0f, pose->m_animatedMaterials);
+    ASSERT_TRUE(pose->GetAnimatedMaterial("skin"));
+    EXPECT_EQ(pose->GetAnimatedMaterial("skin")->m_textureOffsetU, -0.5f);
 }
 } // namespace
