@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/core/ascii_string.h"
-#include "engine/core/critical_section.h"
 #include "engine/core/matrix.h"
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
@@ -9,32 +8,49 @@
 #include "engine/render/anim_data_file.h"
 #include "engine/render/skin_model_file.h"
 
+#include <atomic>
 #include <cstddef>
+#include <thread>
 #include <map>
 #include <vector>
 
 namespace Plinth
 {
 // One of the pose cache's pools with the lock that bundle jobs on several workers need: poses are
-// made at once on all of them (adding animations, preparing crowds).
+// made at once on all of them (adding animations, preparing crowds). The lock is held only for
+// one allocation or release, never re-entered, so a spin lock costs less than a mutex here and
+// keeps the pools no slower than the general heap.
 class LockedPool
 {
 public:
-    LockedPool(uint32_t pageSize) : m_pool(pageSize, true) { m_pool.AddRef(); }
+    explicit LockedPool(uint32_t pageSize) : m_pool(pageSize, true) { m_pool.AddRef(); }
     void* Allocate(size_t bytes)
     {
-        ScopedLock hold(m_lock);
-        return m_pool.Allocate(bytes);
+        Lock();
+        void* block = m_pool.Allocate(bytes);
+        Unlock();
+        return block;
     }
     void Free(void* pointer)
     {
-        ScopedLock hold(m_lock);
+        Lock();
         m_pool.Free(pointer);
+        Unlock();
     }
 
 private:
+    void Lock()
+    {
+        while (m_locked.exchange(true, std::memory_order_acquire))
+        {
+            while (m_locked.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+        }
+    }
+    void Unlock() { m_locked.store(false, std::memory_order_release); }
+
     StlPoolAllocatorStructs::SharedData m_pool;
-    CriticalSection m_lock;
+    std::atomic<bool> m_locked{false};
 };
 
 // The standard-container allocator over a locked pool. The pools grow, so only exhausted memory

@@ -14,6 +14,7 @@
 namespace Plinth
 {
 class ChunkStream;
+class GameBinModel;
 
 // A static model read from a ".binmodel" chunk file ("CorvaneMesh" version 1.0). Each mesh is a plain
 // triangle list whose faces are kept pre-sorted for the eight viewing directions, so a transparent
@@ -80,6 +81,8 @@ public:
     // Bakes each mesh's matrix into its vertices, once per model.
     void TranslateVertsBySceneMatrix();
     void CreateSortedFaceList();
+    // A new run-time model sharing this file.
+    SmartPtr<GameBinModel> CreateGameBinModel();
 
     AsciiString m_name;
     std::vector<BinModelFileMesh*> m_meshes;

@@ -18,6 +18,7 @@ namespace Plinth
 class AnimationBinding;
 class AnimationLayer;
 class AnimDataFile;
+class GameSkinModel;
 
 // A skinned model read from a ".skinmodel" chunk file (version 2.0) and prepared for drawing with a
 // limited bone palette: at most three influences a vertex, meshes cut into batches whose triangles
@@ -134,6 +135,8 @@ public:
     bool OptimizeIntoTriangleLists();
     void OptimizeIntoTriangleListsFast();
     void PrepareForCrowdRendering();
+    // A new run-time model sharing this file; none while it has no animation.
+    SmartPtr<GameSkinModel> CreateGameSkinModel();
 
     static AsciiString TranslateFilenameToAnimName(const AsciiString& path);
     AnimationBinding* AddAnimationFromAnimDataFile(AnimDataFile* file, bool flag);
