@@ -42,6 +42,8 @@
 #include "tools/model_compiler/model_compiler.h"
 
 #include <algorithm>
+#include <cinttypes>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -831,5 +833,195 @@ bool CompileFile(const std::string& sourcePath, const std::string& outputPath, s
         return false;
     }
     return true;
+}
+namespace
+{
+std::string Num(float v)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", static_cast<double>(v));
+    return text;
+}
+
+std::string Word(const Plinth::AsciiString& s)
+{
+    return std::string("\"") + s._GetPtr() + "\"";
+}
+
+bool Same(const _Vector3<float>& a, const _Vector3<float>& b)
+{
+    return a.x == b.x && a.y == b.y && a.z == b.z;
+}
+
+std::string Rgb(const _Vector3<float>& c)
+{
+    return Num(c.x * 255.0f) + " " + Num(c.y * 255.0f) + " " + Num(c.z * 255.0f);
+}
+
+bool Differs(const Plinth::AsciiString& a, const Plinth::AsciiString& b)
+{
+    return std::strcmp(a._GetPtr(), b._GetPtr()) != 0;
+}
+
+// The material block keys that turn `base` into `m`, one "<prefix><key> <values>" line each.
+void MaterialKeys(const Plinth::RendererMaterial& m, const Plinth::RendererMaterial& base, const std::string& prefix,
+                  std::string& out)
+{
+    auto line = [&](const std::string& key, const std::string& values) { out += prefix + key + " " + values + "\n"; };
+    if (Differs(m.m_name, base.m_name))
+        line("s_Matname", Word(m.m_name));
+    if (!Same(m.m_diffuseColour, base.m_diffuseColour))
+        line("rgb_diffuseColourMod", Rgb(m.m_diffuseColour));
+    if (!Same(m.m_specularColour, base.m_specularColour))
+        line("rgb_specularColourMod", Rgb(m.m_specularColour));
+    if (!Same(m.m_rimColour, base.m_rimColour))
+        line("rgb_rimColourMod", Rgb(m.m_rimColour));
+    if (m.m_specularScale != base.m_specularScale)
+        line("f_specularLevelMod", Num(m.m_specularScale));
+    if (m.m_specularPower != base.m_specularPower)
+        line("f_specularPowMod", Num(m.m_specularPower));
+    if (m.m_alpha != base.m_alpha || m.m_alphaBlend != base.m_alphaBlend)
+        line("f_alphaLevelMod", Num(m.m_alpha));
+    if (m.m_textureOffsetU != base.m_textureOffsetU)
+        line("f_U_uvScrollMod", Num(-m.m_textureOffsetU));
+    if (m.m_textureOffsetV != base.m_textureOffsetV)
+        line("f_V_uvScrollMod", Num(m.m_textureOffsetV));
+    if (m.m_rimPower != base.m_rimPower)
+        line("f_rimPowerMod", Num(m.m_rimPower));
+    if (m.m_rimScale != base.m_rimScale)
+        line("f_rimScaleMod", Num(m.m_rimScale));
+    if (m.m_twoSided != base.m_twoSided)
+        line("b_twoSidedMod", m.m_twoSided ? "1" : "0");
+    if (m.m_useTextureAlpha != base.m_useTextureAlpha)
+        line("b_textureAlphaMod", m.m_useTextureAlpha ? "1" : "0");
+    if (m.m_alphaTest != base.m_alphaTest)
+        line("b_alphaTestMod", m.m_alphaTest ? "1" : "0");
+    if (Differs(m.m_diffuseTextureName, base.m_diffuseTextureName))
+        line("s_DiffuseTex", m.m_diffuseTextureName.IsEmpty() ? "none" : Word(m.m_diffuseTextureName));
+    if (Differs(m.m_toonTextureName, base.m_toonTextureName))
+        line("s_ToonTex", Word(m.m_toonTextureName));
+    if (Differs(m.m_secondDiffuseTextureName, base.m_secondDiffuseTextureName))
+        line("s_SecondDiffuseTex", Word(m.m_secondDiffuseTextureName));
+    if (Differs(m.m_glossMapTextureName, base.m_glossMapTextureName))
+        line("s_GlossMapTex", Word(m.m_glossMapTextureName));
+    if (Differs(m.m_normalMapTextureName, base.m_normalMapTextureName))
+        line("s_NormalMapTex", Word(m.m_normalMapTextureName));
+    if (Differs(m.m_diffuseMethodName, base.m_diffuseMethodName))
+        line("s_diffuseMethodMod", Word(m.m_diffuseMethodName));
+    if (m.m_selfIllumination != base.m_selfIllumination && m.m_selfIllumination == 1.0f)
+        line("s_diffuseMethodMod", "fullbright");
+    if (Differs(m.m_specularMethodName, base.m_specularMethodName))
+        line("s_specularMethodMod", Word(m.m_specularMethodName));
+}
+} // namespace
+
+std::string DumpStatic(const Plinth::BinModelFile& model)
+{
+    std::string out = "format static\n";
+    for (const Plinth::BinModelFile::BinModelFileMesh* mesh : model.m_meshes)
+    {
+        const Plinth::RendererMaterial& m = mesh->m_material;
+        out += "mesh " + Word(mesh->m_name) + "\n";
+        // The fixed chunks carry the fields the block cannot; the second diffuse texture goes
+        // first, since the vertex alpha rule reads it while the vertices are read.
+        if (!m.m_secondDiffuseTextureName.IsEmpty())
+            out += "mat s_SecondDiffuseTex " + Word(m.m_secondDiffuseTextureName) + "\n";
+        out += "diffusetex " + (m.m_diffuseTextureName.IsEmpty() ? std::string("none") : Word(m.m_diffuseTextureName)) + "\n";
+        out += "reflectlevel " + Num(m.m_reflectLevel * 100.0f) + "\n";
+        out += "ambientlevel " + Num(m.m_ambientScale * 100.0f) + "\n";
+        out += "speclevel " + Num(m.m_specularScale * 100.0f) + "\n";
+        out += "glosslevel " + Num(m.m_specularPower * 100.0f) + "\n";
+        out += "opacitylevel " + Num(m.m_alpha * 100.0f) + "\n";
+        out += "selfilluminationlevel " + Num(m.m_selfIllumination * 100.0f) + "\n";
+        out += std::string("alpha ") + (m.m_useTextureAlpha ? "1" : "0") + "\n";
+        out += std::string("twosided ") + (m.m_twoSided ? "1" : "0") + "\n";
+        out += "specular " + Rgb(m.m_specularColour) + "\n";
+        out += "diffuse " + Rgb(m.m_diffuseColour) + "\n";
+        out += "ambient " + Rgb(m.m_ambientColour) + "\n";
+        Plinth::RendererMaterial fixed;
+        fixed.m_diffuseTextureName = m.m_diffuseTextureName;
+        fixed.m_secondDiffuseTextureName = m.m_secondDiffuseTextureName;
+        fixed.m_specularScale = m.m_specularScale;
+        fixed.m_specularPower = m.m_specularPower;
+        fixed.m_alpha = m.m_alpha;
+        fixed.m_selfIllumination = m.m_selfIllumination;
+        fixed.m_useTextureAlpha = m.m_useTextureAlpha;
+        fixed.m_twoSided = m.m_twoSided;
+        fixed.m_specularColour = m.m_specularColour;
+        fixed.m_diffuseColour = m.m_diffuseColour;
+        MaterialKeys(m, fixed, "mat ", out);
+        out += "matrix";
+        for (int row = 0; row < 4; ++row)
+        {
+            for (int column = 0; column < 3; ++column)
+                out += " " + Num(mesh->m_matrix.m[row * 4 + column]);
+        }
+        out += "\n";
+        for (const auto& v : mesh->m_vertices)
+        {
+            out += "vertex " + Num(v.position.x) + " " + Num(v.position.y) + " " + Num(v.position.z) + "  " +
+                   Num(v.normal.x) + " " + Num(v.normal.y) + " " + Num(v.normal.z) + "  " + Num(v.u) + " " +
+                   Num(1.0f - v.v) + "  " + Num(v.r) + " " + Num(v.g) + " " + Num(v.b) + " " + Num(v.a) + "\n";
+        }
+    }
+    return out;
+}
+
+std::string DumpAnimation(const Plinth::AnimDataFile& animation)
+{
+    std::string out = "format animation\n";
+    for (size_t b = 1; b < animation.m_bones.size(); ++b)
+        out += "bone " + Word(animation.m_bones[b].m_name) + " " + Word(animation.m_bones[b].m_parentName) + "\n";
+    out += "frames " + std::to_string(animation.GetNumFrames()) + "\n";
+    for (uint32_t f = 0; f < animation.GetNumFrames(); ++f)
+    {
+        for (size_t b = 1; b < animation.m_bones.size(); ++b)
+        {
+            Plinth::AnimDataBone bone;
+            animation.m_bones[b].m_track.GetBoneAtFrame(f, bone);
+            const auto& q = bone.m_rotation;
+            out += "key " + std::to_string(f) + " " + Word(animation.m_bones[b].m_name) + " rot " + Num(q.x) + " " +
+                   Num(q.y) + " " + Num(q.z) + " " + Num(q.w) + " scale " + Num(bone.m_scale.x) + " " +
+                   Num(bone.m_scale.y) + " " + Num(bone.m_scale.z) + " trans " + Num(bone.m_translation.x) + " " +
+                   Num(bone.m_translation.y) + " " + Num(bone.m_translation.z) + "\n";
+        }
+    }
+    for (const Plinth::AnimatedRendererMaterial& material : animation.m_materialAnimations)
+    {
+        out += "materialanim " + Word(material.m_name) + " " + std::to_string(material.m_frames.size()) + "\n";
+        Plinth::RendererMaterial previous;
+        previous.m_name = material.m_name; // frame 0 names the animation itself
+        for (size_t k = 0; k < material.m_frames.size(); ++k)
+        {
+            MaterialKeys(material.m_frames[k], previous, "mkey " + std::to_string(k) + " ", out);
+            previous = material.m_frames[k];
+        }
+    }
+    return out;
+}
+
+bool DumpFile(const std::string& path, std::string& out, std::string& error)
+{
+    std::ifstream input(path, std::ios::binary);
+    if (!input)
+    {
+        error = path + ": cannot read";
+        return false;
+    }
+    const std::string bytes((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const uint32_t size = static_cast<uint32_t>(bytes.size());
+    if (auto model = Plinth::BinModelFile::LoadBinModelFileFromMemory(path.c_str(), data, size))
+    {
+        out = DumpStatic(*model);
+        return true;
+    }
+    if (auto animation = Plinth::AnimDataFile::LoadAnimDataFileFromMemory(path.c_str(), data, size))
+    {
+        out = DumpAnimation(*animation);
+        return true;
+    }
+    error = path + ": neither a static model nor an animation the engine reads";
+    return false;
 }
 } // namespace ModelCompiler
