@@ -120,41 +120,40 @@ void PoseFromCache(benchmark::State& state)
 }
 BENCHMARK(PoseFromCache)->Unit(benchmark::kMicrosecond);
 
-// The same pose with every list on the general heap, for comparison.
-void PoseFromHeap(benchmark::State& state)
+// What a pose takes and gives back, from the pose cache's pools and from the general heap: the
+// pose object, its bone list and three matrix lists for 65 bones.
+void PoseStorageFromCache(benchmark::State& state)
 {
-    const SkinModelFile& model = *Shared().m_model;
-    AnimationBinding* binding = Shared().m_binding;
-    int frame = 0;
+    AnimationPoseCache* cache = AnimationPoseCache::GetInstance();
     for (auto _ : state)
     {
-        const size_t count = model.m_bones.size();
-        std::vector<AnimDataBone> bones(count);
-        for (size_t i = 1; i < count; ++i)
-            binding->m_animationData->m_bones[binding->m_boneMap[i]].m_track.GetBoneAtFrame(frame % 100, bones[i]);
-        ++frame;
-        std::vector<_Matrix44<float>> world(count, _Matrix44<float>::Identity);
-        for (size_t i = 1; i < count; ++i)
-        {
-            const AnimDataBone& b = bones[i];
-            const float x = b.m_rotation.x, y = b.m_rotation.y, z = b.m_rotation.z, w = b.m_rotation.w;
-            world[i] = _Matrix44<float>(1 - 2 * y * y - 2 * z * z, 2 * x * y - 2 * z * w, 2 * x * z + 2 * y * w, 0,
-                                        2 * x * y + 2 * z * w, 1 - 2 * x * x - 2 * z * z, 2 * y * z - 2 * x * w, 0,
-                                        2 * x * z - 2 * y * w, 2 * y * z + 2 * x * w, 1 - 2 * x * x - 2 * y * y, 0,
-                                        b.m_translation.x, b.m_translation.y, b.m_translation.z, 1);
-        }
-        for (size_t k = 1; k < model.m_boneOrder.size(); ++k)
-        {
-            const uint32_t bone = model.m_boneOrder[k];
-            _Matrix44<float>::Mul44(world[bone], world[size_t(model.m_bones[bone].m_parentIndex)], world[bone]);
-        }
-        std::vector<_Matrix44<float>> skinning(count);
-        for (size_t i = 0; i < count; ++i)
-            _Matrix44<float>::Mul44(model.m_bones[i].m_skinningMatrix, world[i], skinning[i]);
-        benchmark::DoNotOptimize(skinning.data());
+        void* pose = cache->m_posePool.Allocate(sizeof(AnimationPose));
+        std::vector<AnimDataBone, PosePoolAllocator<AnimDataBone>> bones(65, PosePoolAllocator<AnimDataBone>(&cache->m_bonePool));
+        AnimationPose::MatrixList world(65, PosePoolAllocator<_Matrix44<float>>(&cache->m_matrixPool));
+        AnimationPose::MatrixList skinning(65, PosePoolAllocator<_Matrix44<float>>(&cache->m_matrixPool));
+        AnimationPose::MatrixList palette(24, PosePoolAllocator<_Matrix44<float>>(&cache->m_matrixPool));
+        benchmark::DoNotOptimize(pose);
+        benchmark::DoNotOptimize(palette.data());
+        cache->m_posePool.Free(pose);
     }
 }
-BENCHMARK(PoseFromHeap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PoseStorageFromCache)->Unit(benchmark::kNanosecond);
+
+void PoseStorageFromHeap(benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        void* pose = ::operator new(sizeof(AnimationPose));
+        std::vector<AnimDataBone> bones(65);
+        std::vector<_Matrix44<float>> world(65);
+        std::vector<_Matrix44<float>> skinning(65);
+        std::vector<_Matrix44<float>> palette(24);
+        benchmark::DoNotOptimize(pose);
+        benchmark::DoNotOptimize(palette.data());
+        ::operator delete(pose);
+    }
+}
+BENCHMARK(PoseStorageFromHeap)->Unit(benchmark::kNanosecond);
 
 void CrowdPreparation(benchmark::State& state)
 {
