@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <unordered_map>
 
 namespace Plinth
 {
@@ -195,23 +196,19 @@ AnimationBinding* SkinModelFile::AddAnimationFromAnimDataFile(AnimDataFile* file
 {
     if (!file || last < first || first < 0 || static_cast<uint32_t>(last) >= file->GetNumFrames())
         return nullptr;
+    if (m_bones.size() > 1 && file->m_bones.size() < 2)
+        return nullptr;
+    // The first definition of each hash, so binding stays linear in the two bone counts.
+    std::unordered_map<uint32_t, uint32_t> byHash;
+    for (size_t j = file->m_bones.size(); j-- > 1;)
+        byHash[file->m_bones[j].m_hash] = static_cast<uint32_t>(j);
     std::vector<uint32_t> boneMap(m_bones.size(), 0);
     for (size_t i = 1; i < m_bones.size(); ++i)
     {
-        if (file->m_bones.size() < 2)
+        const auto found = byHash.find(m_bones[i].m_hash);
+        if (found == byHash.end())
             return nullptr;
-        uint32_t found = 0;
-        for (size_t j = 1; j < file->m_bones.size(); ++j)
-        {
-            if (file->m_bones[j].m_hash == m_bones[i].m_hash)
-            {
-                found = static_cast<uint32_t>(j);
-                break;
-            }
-        }
-        if (found == 0)
-            return nullptr;
-        boneMap[i] = found;
+        boneMap[i] = found->second;
     }
     AnimationBinding* binding = new AnimationBinding();
     binding->m_animationData = file;

@@ -216,6 +216,8 @@ SmartPtr<SkinModelFile> SkinModelFile::LoadSkinModelFileFromMemory(const AsciiSt
                 }
                 if (!bone)
                 {
+                    if (model->m_bones.size() >= c_maxBones)
+                        return refused;
                     model->m_bones.emplace_back();
                     bone = &model->m_bones.back();
                     bone->m_name = boneName;
@@ -234,6 +236,8 @@ SmartPtr<SkinModelFile> SkinModelFile::LoadSkinModelFileFromMemory(const AsciiSt
     if (in.Failed())
         return refused;
     model->FixMissingSkinning();
+    if (model->m_bones.size() > c_maxBones)
+        return refused;
     model->BuildInternalData();
     model->ReduceBoneCountsToMax(3);
     model->CountMaximumBonesUsed();

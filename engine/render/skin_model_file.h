@@ -30,6 +30,9 @@ public:
     static constexpr uint32_t c_maxVertices = 65536;
     // A vertex naming more influences than this is taken as damage: reducing them is quadratic.
     static constexpr uint32_t c_maxStoredInfluences = 256;
+    // Skeletons beyond this (the bones of the file plus one per rigid mesh) are taken as damage:
+    // placing bones in parent order is quadratic in the worst case.
+    static constexpr uint32_t c_maxBones = 4096;
 
     struct SkinModelBone
     {

@@ -102,6 +102,12 @@ TEST(SkinModelFile, LoadsOrRefusesByTable)
     cases.push_back({"bones cut short", ChunkBytes().Append(mesh).Tag("BONES").F(2).Str("a").Str("b").Trailer(), false});
     cases.push_back({"misspelt tag", ChunkBytes().Append(mesh).Tag("BONEZ").F(0).Trailer(), false});
     cases.push_back({"faces rounds its count", ChunkBytes().Tag("Name").Str("m").Tag("faces").F(0.6f).Fs({0, 1, 2, 0}).Trailer(), true});
+    std::vector<std::pair<std::string, std::string>> many;
+    for (int i = 0; i < 4095; ++i)
+        many.push_back({"b" + std::to_string(i), "-sceneroot-"});
+    cases.push_back({"4,096 bones with the scene root", ChunkBytes().Append(mesh).Append(Bones(many)).Trailer(), true});
+    many.push_back({"one more", "-sceneroot-"});
+    cases.push_back({"4,097 bones", ChunkBytes().Append(mesh).Append(Bones(many)).Trailer(), false});
     for (const Case& c : cases)
         EXPECT_EQ(bool(Load(c.bytes)), c.loads) << c.what;
 }
