@@ -121,7 +121,9 @@ SmartPtr<AnimDataFile> AnimDataFile::LoadAnimDataFileFromMemory(const AsciiStrin
                 return refused;
             const uint64_t records = file->m_bones.size() - 1;
             const uint32_t frames = in.ReadUnsigned();
-            if (in.Failed() || static_cast<uint64_t>(frames) * records * 40 > in.Remaining())
+            // Frames without bone records take no bytes, yet bindings and crowd data are sized
+            // by the frame count: they are counted as if each held one record.
+            if (in.Failed() || static_cast<uint64_t>(frames) * (records > 0 ? records : 1) * 40 > in.Remaining())
                 return refused;
             file->m_frameCount = frames;
             for (AnimDataBoneDefinition& bone : file->m_bones)
@@ -145,8 +147,9 @@ SmartPtr<AnimDataFile> AnimDataFile::LoadAnimDataFileFromMemory(const AsciiStrin
         {
             const uint32_t materials = in.ReadUnsigned();
             const uint32_t frames = in.ReadUnsigned();
-            // Each frame entry is at least a string and the block's leading float: nine bytes.
-            if (in.Failed() || static_cast<uint64_t>(materials) * frames * 9 > in.Remaining())
+            // Each frame entry is at least a string and the block's leading float: nine bytes. A
+            // material without frames is counted as one entry, so the count still fits the bytes.
+            if (in.Failed() || static_cast<uint64_t>(materials) * (frames > 0 ? frames : 1) * 9 > in.Remaining())
                 return refused;
             file->m_materialAnimations.clear();
             file->m_materialAnimations.resize(materials);

@@ -123,6 +123,9 @@ TEST(AnimDataFile, LoadsOrRefusesByTable)
     cases.push_back({"unknown tag", ChunkBytes().Tag("Frames").U32(0).Trailer(), false});
     cases.push_back({"huge bone count", ChunkBytes().Tag("Bones").U32(0xFFFFFFF0u).U32(0).Trailer(), false});
     cases.push_back({"huge material count", ChunkBytes().Tag("MaterialAnim").U32(100000).U32(100000).Trailer(), false});
+    cases.push_back({"materials without frames", ChunkBytes().Tag("MaterialAnim").U32(0xFFFFFFFFu).U32(0).Trailer(), false});
+    cases.push_back({"frames without bones",
+                     ChunkBytes().Tag("Bones").U32(0).U32(0).Tag("FrameCount").U32(0xFFFFFFFFu).Trailer(), false});
     for (const Case& c : cases)
         EXPECT_EQ(bool(Load(c.bytes)), c.loads) << c.what;
 }
