@@ -643,15 +643,31 @@ void Simple2DSystem::_ProbeWindowView()
 }
 
 bool Simple2DSystem::_WindowConflict(const WindowQuad& quad, bool depthOrdered, uint8_t depthClass,
-                                     const QuadBatch& batch) const
+                                     const QuadBatch& batch, int32_t& questions) const
 {
     if (depthOrdered && depthClass != 0 && depthClass == batch.m_depthClass)
         return false;
     // Inside the margin of each other, or not comparable (NaN): they may share a pixel.
     const float mx = m_windowView.m_marginX;
     const float my = m_windowView.m_marginY;
-    return !(quad.m_box[2] + mx < batch.m_box[0] || batch.m_box[2] + mx < quad.m_box[0] ||
-             quad.m_box[3] + my < batch.m_box[1] || batch.m_box[3] + my < quad.m_box[1]);
+    const auto meets = [&](const float* box)
+    {
+        return !(quad.m_box[2] + mx < box[0] || box[2] + mx < quad.m_box[0] || quad.m_box[3] + my < box[1] ||
+                 box[3] + my < quad.m_box[1]);
+    };
+    if (!meets(batch.m_box))
+        return false;
+    // The batch's outline may take in space none of its quads covers; its quads are asked one by one
+    // while the quad's allowance of such questions lasts.
+    if (batch.m_count > questions)
+        return true;
+    questions -= batch.m_count;
+    for (int32_t i = batch.m_head; i >= 0; i = m_windowQuads[static_cast<size_t>(i)].m_next)
+    {
+        if (meets(m_windowQuads[static_cast<size_t>(i)].m_box))
+            return true;
+    }
+    return false;
 }
 
 void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry, const Quad3DrawingVert* verts,
@@ -732,6 +748,8 @@ void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry
     {
         if (!m_windowView.m_probed)
             _ProbeWindowView();
+        // Bounds the work per quad however the batches lie.
+        int32_t questions = 64;
         const size_t last = m_quadBatches.size() - 1;
         for (size_t back = 1; back <= c_lookBack && back <= last + 1; ++back)
         {
@@ -741,7 +759,8 @@ void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry
                 target = &batch;
                 break;
             }
-            if (_WindowConflict(quad, distinctOrder && m_windowView.m_depthOrders, depthClass, batch))
+            if (_WindowConflict(quad, distinctOrder && m_windowView.m_depthOrders, depthClass, batch,
+                                questions))
                 break;
         }
     }
@@ -750,11 +769,12 @@ void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry
     {
         m_quadBatches.push_back(QuadBatch{&entry, texture, colour, depthFunc, srcBlend, destBlend,
                                           entry.m_alphaBlend, depthClass,
-                                          {box[0], box[1], box[2], box[3]}, index, index});
+                                          {box[0], box[1], box[2], box[3]}, index, index, 1});
         return;
     }
     m_windowQuads[static_cast<size_t>(target->m_tail)].m_next = index;
     target->m_tail = index;
+    ++target->m_count;
     target->m_box[0] = box[0] < target->m_box[0] ? box[0] : target->m_box[0];
     target->m_box[1] = box[1] < target->m_box[1] ? box[1] : target->m_box[1];
     target->m_box[2] = box[2] > target->m_box[2] ? box[2] : target->m_box[2];

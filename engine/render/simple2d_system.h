@@ -314,6 +314,7 @@ private:
         float m_box[4];
         int32_t m_head;
         int32_t m_tail;
+        int32_t m_count;
     };
     // What the open pass knows about deciding overlaps, worked out when the first decision is needed.
     struct WindowView
@@ -332,8 +333,10 @@ private:
     void _ProbeWindowView();
     void _AddWindowQuad(DrawStateData& state, const DrawCache& entry, const Quad3DrawingVert* verts,
                         int32_t depthFunc, int32_t srcBlend, int32_t destBlend);
-    bool _WindowConflict(const WindowQuad& quad, bool depthOrdered, uint8_t depthClass,
-                         const QuadBatch& batch) const;
+    // Whether the quad may share a pixel with the batch, where their order decides what it shows.
+    // `questions` is what is left of the quad's allowance of quad-by-quad tests.
+    bool _WindowConflict(const WindowQuad& quad, bool depthOrdered, uint8_t depthClass, const QuadBatch& batch,
+                         int32_t& questions) const;
     void _FlushQuadWindow(DrawStateData& state);
 
     WindowView m_windowView;
