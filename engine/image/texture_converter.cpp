@@ -21,12 +21,13 @@ using CD = TextureInfo::ChannelDescription;
 // while textures load. A fresh block of an image's size comes from the kernel a page at a time, each
 // page faulted in and zeroed on first write, and goes back to it when freed: for a large image that
 // costs more than the conversion itself. So the block of the last large result freed is kept for the
-// next result it fits, at most one block and only within these sizes.
+// next result it fits, at most one block and only within these sizes (up to a 2048 x 2048 RGBA
+// image, so what stays held is bounded).
 class SpareBlock
 {
 public:
     static constexpr size_t c_smallest = size_t(256) << 10;
-    static constexpr size_t c_largest = size_t(64) << 20;
+    static constexpr size_t c_largest = size_t(16) << 20;
 
     // A block of at least `size` bytes, and its capacity.
     static uint8_t* Take(size_t size, size_t& capacity)
