@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 namespace
 {
@@ -132,6 +133,34 @@ TEST_F(GameSoundTest, APausedChannelStaysBusyUntilItIsResumed)
     static_cast<Plinth::PlinthSoundPAM*>(held)->Stop(0.0f);
     m_sound->Update();
     EXPECT_EQ(m_sound->GetBusyCount(), 0);
+}
+
+TEST_F(GameSoundTest, RandomEffectsStayInTheirRangeAndTheHurtPairFollowsTheCharacter)
+{
+    std::set<int> drawn;
+    for (int i = 0; i < 64; ++i)
+    {
+        Plinth::PlinthSound* sound = m_sound->PlayEffectRnd(102, 104, 0);
+        ASSERT_NE(sound, nullptr);
+        const int effect = m_sound->GetFirstValid(sound, 0, GameSound::c_effectCount - 1);
+        EXPECT_GE(effect, 102);
+        EXPECT_LE(effect, 104);
+        drawn.insert(effect);
+        m_sound->KillAll();
+    }
+    EXPECT_EQ(drawn.size(), 3u);
+
+    GameEconomyInterface economy;
+    economy.GetHurtSound = [] { return 135; };
+    SetGameEconomyInterface(economy);
+    Plinth::PlinthSound* hurt = m_sound->PlayHurtEffect();
+    const int effect = m_sound->GetFirstValid(hurt, 0, GameSound::c_effectCount - 1);
+    EXPECT_TRUE(effect == 135 || effect == 136) << effect;
+    SetGameEconomyInterface(GameEconomyInterface());
+
+    // The channels' sounds go back to the manager with the front end.
+    m_sound.reset();
+    EXPECT_EQ(Manager().GetSoundCount(), 0u);
 }
 
 TEST_F(GameSoundTest, SongsFollowTheEnvironmentUnlessBombsAreOn)

@@ -5,13 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
-
-// The game library's Game is above this one; the states only pass it on.
-class Game
-{
-};
 
 namespace
 {
@@ -51,7 +47,10 @@ protected:
         m_tasks->SwitchUpdate();
     }
 
-    Game m_game;
+    // The task manager only hands the game on, and these states never look at it, so any storage
+    // stands in for it.
+    alignas(std::max_align_t) unsigned char m_gameStorage[16] = {};
+    Game& m_game = *reinterpret_cast<Game*>(m_gameStorage);
     TaskManager* m_tasks = nullptr;
 };
 
