@@ -36,6 +36,8 @@ namespace Serialization
 inline void ForceOverrun(DataStreamReader& stream)
 {
     unsigned char ignored = 0;
+    if (stream.GetRemaining() == 0xFFFFFFFFu)
+        stream.ReadBytes(&ignored, 1); // so the count below cannot wrap to 0
     stream.ReadBytes(&ignored, stream.GetRemaining() + 1);
 }
 

@@ -1,6 +1,7 @@
 #include "engine/ui/definitions/serialized_packet_string.h"
 
 #include "engine/core/data_stream.h"
+#include "engine/ui/definitions/serialized_packet_array.h"
 
 #include <cstring>
 #include <new>
@@ -176,8 +177,7 @@ void ReadInternal(DataStreamReader& stream, SerializedPacketString& string)
     // The count is checked before anything is allocated for it.
     if (word > stream.GetRemaining())
     {
-        unsigned char ignored = 0;
-        stream.ReadBytes(&ignored, stream.GetRemaining() + 1);
+        ForceOverrun(stream);
         return;
     }
     char* buffer = string.AllocateBuffer(word);

@@ -1,5 +1,7 @@
 #include "engine/ui/definitions/serialized_screen_file.h"
 
+#include "engine/core/file.h"
+#include "engine/core/stream_test_files.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/screen_file_test_writer.h"
 
@@ -384,5 +386,29 @@ TEST(SerializedScreenFile, SkusResolveThroughTheRunningManager)
     EXPECT_STREQ(loader.GetTemplateName(1)->c_str(), "ComponentText");
     EXPECT_EQ(loader.GetTemplateName(2), nullptr);
     EXPECT_EQ(loader.GetComponentTemplateAt(2), nullptr);
+}
+TEST(SerializedScreenFile, AnOpenFileIsReadInOneForwardPass)
+{
+    StreamTest::MemoryFiles files;
+    files.files["screens/sample.uiscreen"] = WriteScreenFile(RichFile(c_screenFileCurrentVersion), Endian::Little);
+    File file("screens/sample.uiscreen", FileOpenMode::Read);
+    ASSERT_TRUE(file.Open(&files));
+    SerializedScreenFileReader reader(file);
+    SerializedLoaderPacket& loader = reader.GetLoaderPacket();
+    ASSERT_TRUE(loader.LoadHeader(reader));
+    EXPECT_EQ(reader.GetStream().GetEndianness(), static_cast<unsigned int>(Endian::Little));
+    ASSERT_TRUE(loader.ReadComponentListHeader(reader));
+    ASSERT_EQ(loader.GetBody().m_componentCount, 3u);
+    const char* ids[] = {"root", "button", "label"};
+    for (const char* id : ids)
+    {
+        SerializedPacketComponent component;
+        ASSERT_TRUE(component.Read(reader)) << id;
+        EXPECT_STREQ(component.m_body.m_id.c_str(), id);
+    }
+    loader.ReadEndWord(reader);
+    EXPECT_EQ(loader.GetEndWord(), c_screenFileEndWord);
+    EXPECT_TRUE(reader.GetStream().IsAtEnd());
+    EXPECT_FALSE(reader.GetStream().HasOverrun());
 }
 } // namespace
