@@ -22,11 +22,16 @@
 #include "game/core/batch.h"
 #include "game/core/button.h"
 #include "game/core/configuration.h"
+#include "game/core/game_services.h"
+#include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/input.h"
+#include "game/core/local_settings.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/core/singleton.h"
+#include "game/core/task_manager.h"
 #include "game/core/tuning_table.h"
 
 #include <tinyxml.h>
@@ -119,7 +124,7 @@ Game* Game::GetInstance()
     return g_game;
 }
 
-Game::Game()
+Game::Game() : m_services(new GameServices())
 {
     if (g_game == nullptr)
         g_game = this;
@@ -133,10 +138,16 @@ Game::~Game()
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Remove(
         Plinth::Delegate<void(Plinth::Orientation, bool&)>(
             this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
+    if (Singleton<Kelm::LocalSettings>::Exists())
+        Singleton<Kelm::LocalSettings>::Create()->m_changed.Remove(
+            Plinth::Delegate<void(const std::string&)>(this, &Game::LocalSettingsChanged));
     DeleteConfigurationManager();
     delete m_buttons;
     delete m_batch;
     delete m_input;
+    delete m_gameSound;
+    delete m_taskManager;
+    delete m_services;
     if (g_game == this)
         g_game = nullptr;
 }
@@ -247,8 +258,17 @@ void Game::SystemInit(int, const char**)
 {
     Trace("GameInitialise");
     InitialiseEngine();
-    // The local switches are read here once they exist; until then both stay on.
+    // Every value read reaches LocalSettingsChanged at once, so stored switches silence the
+    // sound before the first frame.
+    Trace("LocalSettings");
+    Kelm::LocalSettings* local = Singleton<Kelm::LocalSettings>::Create();
+    const Plinth::Delegate<void(const std::string&)> listener(this, &Game::LocalSettingsChanged);
+    local->m_changed.Remove(listener);
+    local->m_changed.Add(listener);
+    local->init();
     Trace("AudioSwitches");
+    Settings::AUDIO_ENABLED = local->getBool("AUDIO_ENABLED", true);
+    Settings::MUSIC_ENABLED = local->getBool("MUSIC_ENABLED", true);
     music_active = Settings::MUSIC_ENABLED;
     Trace("CullMode");
     Plinth::DisplayManager::GetInstance()->SetCullMode(Plinth::DisplayManager::CULL_NONE);
@@ -261,8 +281,8 @@ void Game::SystemInit(int, const char**)
 void Game::GameInit(int, const char**)
 {
     Trace("TaskManager");
-    m_taskManagerCreated = true;
-    m_states = StateNumbers();
+    delete m_taskManager;
+    m_taskManager = new TaskManager();
     SetVersion(SelfVersion());
     SetTask(StateIdle);
 
@@ -290,7 +310,7 @@ void Game::GameInit(int, const char**)
     }
 
     Trace("StateLoad");
-    StateLoad();
+    m_taskManager->StateLoad(*this);
     Trace("SeedRandom");
     MathHelper::mt.init_genrand(static_cast<uint32_t>(m_frameCounter));
 
@@ -322,7 +342,7 @@ void Game::LoadContent()
 
     Trace("RequestMainMenu");
     SetTask(StateMainMenu);
-    StateLoad();
+    m_taskManager->StateLoad(*this);
 
     Trace("FadeManager::Init");
     m_fade.Init(*this);
@@ -339,6 +359,9 @@ void Game::LoadContent()
     Trace("Input");
     delete m_input;
     m_input = new Input();
+    Trace("GameSound");
+    delete m_gameSound;
+    m_gameSound = new GameSound(Plinth::SoundManagerPAM::GetInstance());
 }
 
 void Game::End()
@@ -348,11 +371,14 @@ void Game::End()
     for (Plinth::SmartPtr<Plinth::Texture>& texture : m_legacyTextures)
         texture.Clear();
     Trace("CallExit");
+    if (m_taskManager != nullptr)
+        m_taskManager->CallExit(*this);
     Trace("UserInterfaceManager::Destroy");
     if (Plinth::Lattice::IsManagerValid())
         Plinth::UserInterfaceManager::GetInstance().Destroy();
     Trace("DeleteObjects");
-    m_taskManagerCreated = false;
+    delete m_taskManager;
+    m_taskManager = nullptr;
     delete m_input;
     m_input = nullptr;
     DeleteConfigurationManager();
@@ -360,6 +386,8 @@ void Game::End()
     m_buttons = nullptr;
     delete m_batch;
     m_batch = nullptr;
+    delete m_gameSound;
+    m_gameSound = nullptr;
     Trace("FadeManager::Deinit");
     m_fade.Deinit();
     Trace("GameDestroy");
@@ -434,32 +462,50 @@ void Game::ParseAttribs_SettingsFile(const TiXmlElement* element)
 
 void Game::SetTask(int32_t state)
 {
-    if (state >= 0 && state < StateCount)
-        m_states.requested = state;
+    if (m_taskManager != nullptr)
+        m_taskManager->SetTask(state);
 }
 
-void Game::StateSwitchUpdate()
+int32_t Game::GetCurrentState() const
 {
-    m_states.current = m_states.requested;
+    return m_taskManager != nullptr ? m_taskManager->GetCurrent() : StateIdle;
 }
 
-void Game::StateLoad()
+int32_t Game::GetEnteredState() const
 {
-    m_states.current = m_states.requested;
-    if (m_states.current != m_states.entered)
-    {
-        m_states.previous = m_states.entered;
-        m_states.entered = m_states.current;
-    }
+    return m_taskManager != nullptr ? m_taskManager->GetEntered() : StateIdle;
+}
+
+int32_t Game::GetPreviousState() const
+{
+    return m_taskManager != nullptr ? m_taskManager->GetPrevious() : StateIdle;
+}
+
+int32_t Game::GetRequestedState() const
+{
+    return m_taskManager != nullptr ? m_taskManager->GetRequested() : StateIdle;
 }
 
 void Game::StateUpdate()
 {
     Trace("TaskManager::Update");
-    if (m_states.current != m_states.entered)
+    if (m_taskManager != nullptr)
+        m_taskManager->Update(*this);
+}
+
+void Game::LocalSettingsChanged(const std::string& name)
+{
+    const bool on = Singleton<Kelm::LocalSettings>::Create()->getBool(name, false);
+    // The switches' icons in the interface follow once the interface's data sources carry them.
+    if (name == "MUSIC_ENABLED")
     {
-        m_states.previous = m_states.entered;
-        m_states.entered = m_states.current;
+        Settings::MUSIC_ENABLED = on;
+        Plinth::SoundManagerPAM::GetInstance().SetMusicVolume(on ? 1.0f : 0.0f);
+    }
+    else if (name == "AUDIO_ENABLED")
+    {
+        Settings::AUDIO_ENABLED = on;
+        Plinth::SoundManagerPAM::GetInstance().SetSFXVolume(on ? 1.0f : 0.0f);
     }
 }
 
@@ -473,7 +519,7 @@ void Game::Update(float dt)
 
 void Game::UpdateReal(float dt)
 {
-    if (m_taskManagerCreated && m_states.current != StatePlayGame)
+    if (m_taskManager != nullptr && GetCurrentState() != StatePlayGame)
     {
         Trace("CheckServerConnection");
         CheckServerConnection(dt);
@@ -509,7 +555,8 @@ void Game::UpdateReal(float dt)
     {
         Trace("SoundManager::Update");
         Plinth::SoundManagerPAM::GetInstance().Update(step);
-        // The game's sound front end updates here once it is wired in.
+        if (m_gameSound != nullptr)
+            m_gameSound->Update();
     }
 
     Trace("Camera::Update");
@@ -528,7 +575,8 @@ void Game::UpdateReal(float dt)
         SetTask(StateMainMenu);
         Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
         StateUpdate();
-        // The game's sound front end kills its channels here once it is wired in.
+        if (m_gameSound != nullptr)
+            m_gameSound->KillAll();
         PauseDeinit();
         m_pauseRequested = false;
         m_quitRequested = false;
@@ -537,7 +585,7 @@ void Game::UpdateReal(float dt)
     }
 
     const bool pausePressed = m_input != nullptr && m_input->PausedPressed();
-    if ((pausePressed || m_pauseRequested) && m_states.current == StatePlayGame && !IsPauseBlocked())
+    if ((pausePressed || m_pauseRequested) && GetCurrentState() == StatePlayGame && !IsPauseBlocked())
     {
         Trace("TogglePause");
         m_pauseRequested = false;
@@ -588,6 +636,8 @@ void Game::Draw(float)
     }
 
     Trace("TaskManager::Draw");
+    if (m_taskManager != nullptr)
+        m_taskManager->Draw(*this);
     if (m_paused)
     {
         Trace("PausedDraw");
@@ -608,7 +658,8 @@ void Game::Draw(float)
     display->SetDepthBuffer(depth);
 
     Trace("SwitchUpdate");
-    StateSwitchUpdate();
+    if (m_taskManager != nullptr)
+        m_taskManager->SwitchUpdate();
     m_fps.End();
 }
 
@@ -642,7 +693,9 @@ void Game::PauseInit()
         m_buttons->Clear();
     s_pauseExit = PauseMenuShown;
     m_screenOffset = _Vector2<float>(0.0f, 0.0f);
-    // The pause screen is shown, the HUD told, and the game's sounds paused here once they exist.
+    // The pause screen is shown and the HUD told here once they exist.
+    if (m_gameSound != nullptr)
+        m_gameSound->Pause();
 }
 
 void Game::PauseDeinit()
@@ -650,8 +703,9 @@ void Game::PauseDeinit()
     Trace("PauseDeinit");
     if (m_buttons != nullptr)
         m_buttons->Clear();
-    // The game's sounds resume here once the sound front end is wired in; the controls tutorial's
-    // screen offset comes with the tutorial.
+    // The controls tutorial's screen offset comes with the tutorial.
+    if (m_gameSound != nullptr)
+        m_gameSound->Unpause();
 }
 
 void Game::PausedUpdate()
@@ -678,6 +732,8 @@ void Game::PausedUpdate()
     case PauseRestartNow:
         // The actors, the level and the HUD start the new run here once they exist.
         Trace("Restart");
+        if (m_gameSound != nullptr)
+            m_gameSound->KillAll();
         PauseDeinit();
         m_paused = false;
         m_pauseRequested = false;
@@ -757,6 +813,8 @@ void Game::ExitLevel()
     m_fade.FadeToBlack(32.0f);
     m_quitRequested = true;
     m_environmentTransition = false;
+    if (m_gameSound != nullptr)
+        m_gameSound->KillAll();
 }
 
 int Game::ResumeGame()
@@ -798,7 +856,7 @@ void Game::LockUserInput(uint32_t bits)
 {
     m_inputLockMask |= bits;
     // A purchase in the middle of a run pauses it once the tutorial has taught the controls.
-    if (m_states.current == StatePlayGame)
+    if (GetCurrentState() == StatePlayGame)
         m_pauseRequested = true;
     m_inputLocked = true;
 }

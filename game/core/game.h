@@ -9,12 +9,16 @@
 #include "game/core/touch.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class Batch;
 class ButtonManager;
 class ConfigurationManager;
+class GameServices;
+class GameSound;
 class Input;
+class TaskManager;
 class TiXmlElement;
 class TiXmlNode;
 
@@ -119,14 +123,20 @@ public:
     void LockUserInput(uint32_t bits);
     void UnlockUserInput(uint32_t bits);
 
-    // The game states. The task manager is built beside the game object; until it is wired in
-    // here the game keeps the state numbers with the same timing: a request is taken at the end of
-    // the draw (SwitchUpdate) and entered at the next state update, or at once by StateLoad.
+    // The listener of the local switches: "MUSIC_ENABLED" and "AUDIO_ENABLED" set their flag and
+    // the sound manager's volume; other names are ignored.
+    void LocalSettingsChanged(const std::string& name);
+
+    // The game states, through the task manager (null before GameInit and after End): a request
+    // is taken at the end of the draw and entered at the next state update.
+    TaskManager* GetTaskManager() const { return m_taskManager; }
     void SetTask(int32_t state);
-    int32_t GetCurrentState() const { return m_states.current; }
-    int32_t GetEnteredState() const { return m_states.entered; }
-    int32_t GetPreviousState() const { return m_states.previous; }
-    int32_t GetRequestedState() const { return m_states.requested; }
+    int32_t GetCurrentState() const;
+    int32_t GetEnteredState() const;
+    int32_t GetPreviousState() const;
+    int32_t GetRequestedState() const;
+    GameSound* GetGameSound() const { return m_gameSound; }
+    GameServices& GetServices() { return *m_services; }
 
     bool IsPaused() const { return m_paused; }
     bool IsPauseRequested() const { return m_pauseRequested; }
@@ -178,23 +188,14 @@ protected:
     }
 
 private:
-    struct StateNumbers
-    {
-        int32_t current = StateIdle;
-        int32_t entered = StateIdle;
-        int32_t requested = StateIdle;
-        int32_t previous = StateIdle;
-    };
-
-    void StateSwitchUpdate();
-    void StateLoad();
     void StateUpdate();
     void StartResumeCountdown();
     void ResumeCountdown();
     bool IsPauseBlocked();
 
-    StateNumbers m_states;
-    bool m_taskManagerCreated = false;
+    TaskManager* m_taskManager = nullptr;
+    GameSound* m_gameSound = nullptr;
+    GameServices* m_services = nullptr;
     ConfigurationManager* m_configuration = nullptr;
     ButtonManager* m_buttons = nullptr;
     Batch* m_batch = nullptr;
@@ -234,3 +235,6 @@ private:
 // The factory named by the engine contract: the program's game object, made on the first call and
 // the same object on every later one. The program supplies it.
 Game* ReturnsAnInstanceOfThisPlinthGame();
+
+// Whether the music plays: the music switch as start-up found it.
+extern bool music_active;

@@ -1,5 +1,6 @@
 #include "game/core/game.h"
 
+#include "engine/audio/sound_manager.h"
 #include "engine/core/file.h"
 #include "engine/platform/app_events.h"
 #include "engine/core/file_manager.h"
@@ -11,7 +12,9 @@
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
+#include "game/core/local_settings.h"
 #include "game/core/settings.h"
+#include "game/core/singleton.h"
 
 #include <gtest/gtest.h>
 
@@ -129,10 +132,10 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     game.SetTrace(&trace);
     Start(game);
     const std::vector<std::string> startup = {
-        "CreateFileSystems", "GameInitialise", "AudioSwitches", "CullMode", "LogicalWindowSize",
+        "CreateFileSystems", "GameInitialise", "LocalSettings", "AudioSwitches", "CullMode", "LogicalWindowSize",
         "TaskManager", "Camera", "ButtonManager", "Batch", "AddConfigurationVariables", "LoadSettings",
         "StateLoad", "SeedRandom", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "FadeManager::Init",
-        "LegacyTextures", "Input", "TouchInit"};
+        "LegacyTextures", "Input", "GameSound", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
     // The main menu is entered during start-up, from Idle.
@@ -142,6 +145,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_STREQ(game.GetVersionText(), "2.3.0");
     EXPECT_NE(game.GetConfigurationManager(), nullptr);
     EXPECT_NE(game.GetInput(), nullptr);
+    EXPECT_NE(game.GetGameSound(), nullptr);
 
     trace.clear();
     game.End();
@@ -153,6 +157,33 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_EQ(game.GetInput(), nullptr);
     EXPECT_EQ(game.GetButtonManager(), nullptr);
     EXPECT_EQ(game.GetBatch(), nullptr);
+    EXPECT_EQ(game.GetGameSound(), nullptr);
+    EXPECT_EQ(game.GetTaskManager(), nullptr);
+}
+
+TEST_F(GameFixture, StoredSwitchesSilenceTheSoundBeforeTheFirstFrame)
+{
+    std::ofstream(m_folder + "/settings.xml")
+        << "<settings><bool name=\"MUSIC_ENABLED\" val=\"false\" /><bool name=\"AUDIO_ENABLED\" val=\"true\" /></settings>";
+    Plinth::SoundManagerPAM& sound = Plinth::SoundManagerPAM::GetInstance();
+    sound.SetMusicVolume(1.0f);
+    sound.SetSFXVolume(0.5f);
+    TestGame game;
+    Start(game);
+    EXPECT_FALSE(Settings::MUSIC_ENABLED);
+    EXPECT_FALSE(music_active);
+    EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.0f);
+    EXPECT_TRUE(Settings::AUDIO_ENABLED);
+    EXPECT_FLOAT_EQ(sound.GetSFXVolume(), 1.0f);
+
+    // A change while running takes effect at once; other names change nothing here.
+    Singleton<Kelm::LocalSettings>::Create()->setBool("MUSIC_ENABLED", true);
+    EXPECT_TRUE(Settings::MUSIC_ENABLED);
+    EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 1.0f);
+    Singleton<Kelm::LocalSettings>::Create()->setBool("VIBRATION", false);
+    EXPECT_TRUE(Settings::MUSIC_ENABLED);
+    EXPECT_TRUE(Settings::AUDIO_ENABLED);
+    game.End();
 }
 
 TEST_F(GameFixture, ATuningFileThatNeverLoadsStopsStartUpAfterTheSettingsStep)
