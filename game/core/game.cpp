@@ -329,6 +329,14 @@ void Game::StartupFailed()
 
 void Game::LoadContent()
 {
+    // The interface takes the table as its default once it keeps one; the game's own texts read it
+    // through its services.
+    Trace("Translations");
+    if (m_translations.Load("StringTables/translations.str", Plinth::IFileSystemReference{nullptr, 0}, "en", "en"))
+        m_services->SetStringTable(&m_translations);
+    else
+        Plinth::PlatformLog("The translations StringTables/translations.str cannot be loaded");
+
     Trace("UserInterfaceManager::Init");
     Plinth::UserInterfaceManager::GetInstance().Init(
         "SkuLayout.xml",
@@ -373,6 +381,8 @@ void Game::End()
     Trace("CallExit");
     if (m_taskManager != nullptr)
         m_taskManager->CallExit(*this);
+    m_services->SetStringTable(nullptr);
+    m_translations.Clear();
     Trace("UserInterfaceManager::Destroy");
     if (Plinth::Lattice::IsManagerValid())
         Plinth::UserInterfaceManager::GetInstance().Destroy();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/string_table.h"
 #include "engine/core/vector.h"
 #include "engine/platform/orientation.h"
 #include "engine/shell/plinth_game.h"
@@ -137,6 +138,8 @@ public:
     int32_t GetRequestedState() const;
     GameSound* GetGameSound() const { return m_gameSound; }
     GameServices& GetServices() { return *m_services; }
+    // The game's translations ("StringTables/translations.str", English), empty until LoadContent.
+    const Plinth::StringTable& GetTranslations() const { return m_translations; }
 
     bool IsPaused() const { return m_paused; }
     bool IsPauseRequested() const { return m_pauseRequested; }
@@ -203,6 +206,7 @@ private:
     GameCamera m_camera;
     Fps m_fps;
     FadeManager m_fade;
+    Plinth::StringTable m_translations;
     Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];
     int32_t m_frameCounter = 0;
 

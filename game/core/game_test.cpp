@@ -10,6 +10,7 @@
 #include "engine/render/simple2d_system.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/core/local_settings.h"
@@ -134,7 +135,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     const std::vector<std::string> startup = {
         "CreateFileSystems", "GameInitialise", "LocalSettings", "AudioSwitches", "CullMode", "LogicalWindowSize",
         "TaskManager", "Camera", "ButtonManager", "Batch", "AddConfigurationVariables", "LoadSettings",
-        "StateLoad", "SeedRandom", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "FadeManager::Init",
+        "StateLoad", "SeedRandom", "Translations", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "FadeManager::Init",
         "LegacyTextures", "Input", "GameSound", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
@@ -146,6 +147,8 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_NE(game.GetConfigurationManager(), nullptr);
     EXPECT_NE(game.GetInput(), nullptr);
     EXPECT_NE(game.GetGameSound(), nullptr);
+    // The translations reach the game's texts.
+    EXPECT_TRUE(game.GetServices().HasTranslation("My Best"));
 
     trace.clear();
     game.End();
