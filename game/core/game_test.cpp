@@ -555,6 +555,28 @@ TEST_F(GameFixture, TheScriptCallbackTogglePauseGameAsksForAPause)
     game.End();
 }
 
+TEST_F(GameFixture, WithoutServerTimeTheConnectionPromptTurnsToAnErrorAfterFortySeconds)
+{
+    TestGame game;
+    Start(game);
+    game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptConnecting);
+    for (int i = 1; i < 80; ++i)
+        game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptConnecting) << "40 seconds are not yet more";
+    game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptError);
+    // A frame longer than a second (a suspension) starts the wait again.
+    game.Update(1.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptConnecting);
+    // During a run nothing is asked.
+    EnterRun(game);
+    for (int i = 0; i < 100; ++i)
+        game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptConnecting);
+    game.End();
+}
+
 TEST_F(GameFixture, ALockDuringARunRequestsAPause)
 {
     TestGame game;
