@@ -10,6 +10,8 @@
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
+#include "engine/ui/animation/component_instantiation_animation.h"
+#include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/lattice_project_configuration.h"
@@ -30,6 +32,8 @@ void RegisterEngineInterfaces()
     SetMagicParticleImageOpener(&OpenMagicParticleImageFile);
     GameCore::RegisterEntityTypes();
     LatticeProjectConfigurationXml::Install();
+    // Components hold animations through ui/core's interface; the animation library makes them.
+    UIComponentAnimation::InstallFactory();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
@@ -52,6 +56,9 @@ void RegisterEngineInterfaces()
         {"particle image opener", GetMagicParticleImageOpener() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
+        {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
+        // Filled once component definitions can answer their property types.
+        {"UI animation property definition types", Lattice::GetPropertyDefinitionTypeLookup() != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},
     };

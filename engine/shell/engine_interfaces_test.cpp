@@ -5,6 +5,8 @@
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
+#include "engine/ui/animation/component_instantiation_animation.h"
+#include "engine/ui/core/ui_animation.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,11 @@ bool TakeNothing(Plinth::InputEvent*)
 {
     return false;
 }
+
+Plinth::UIPropertyType::UIPropertyType NoTypes(const Plinth::ComponentDefinition*, const Plinth::AsciiString&)
+{
+    return Plinth::UIPropertyType::UIPT_Invalid;
+}
 } // namespace
 
 TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
@@ -24,6 +31,8 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     Plinth::StringTable::SetDeviceLanguageSource(nullptr);
     Plinth::TextureLoader::SetVectorImageReader(nullptr);
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
+    Plinth::Lattice::SetUIAnimationFactory(nullptr);
+    Plinth::Lattice::SetPropertyDefinitionTypeLookup(nullptr);
 
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
@@ -35,12 +44,20 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_NE(log.find("Engine interface left empty: user-interface input"), std::string::npos) << log;
     EXPECT_EQ(log.find("shaper"), std::string::npos) << log;
     EXPECT_EQ(log.find("vector-image"), std::string::npos) << log;
+    // Components get their animations from the animation library; definitions cannot yet tell the
+    // animation reader their property types.
+    EXPECT_NE(Plinth::Lattice::GetUIAnimationFactory(), nullptr);
+    EXPECT_EQ(log.find("UI animation factory"), std::string::npos) << log;
+    EXPECT_NE(log.find("Engine interface left empty: UI animation property definition types"), std::string::npos)
+        << log;
 
     Plinth::UserInterfaceInputHooks input;
     input.HandleInput = &TakeNothing;
     Plinth::SetUserInterfaceInputHooks(input);
+    Plinth::Lattice::SetPropertyDefinitionTypeLookup(&NoTypes);
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
+    Plinth::Lattice::SetPropertyDefinitionTypeLookup(nullptr);
 }
