@@ -82,10 +82,11 @@ inline ComponentRotation Blend(const ComponentRotation& a, const ComponentRotati
 {
     return ComponentRotation(Blend(a.x, b.x, e), Blend(a.y, b.y, e), Blend(a.z, b.z, e));
 }
-// Rounded toward a. Overshooting easings can leave the int range; the result is held at its ends.
+// Rounded toward a. The difference is taken wide, so keyframes further apart than the int range
+// still blend the right way; overshooting easings are held at the range's ends.
 inline int Blend(int a, int b, float e)
 {
-    const int d = static_cast<int>(static_cast<uint32_t>(b) - static_cast<uint32_t>(a));
+    const int64_t d = static_cast<int64_t>(b) - static_cast<int64_t>(a);
     const float x = static_cast<float>(a) + e * static_cast<float>(d);
     const float rounded = d >= 0 ? std::floor(x) : std::ceil(x);
     if (!(rounded == rounded))
