@@ -290,13 +290,12 @@ void Component::AnimationFinishedCallback(UIAnimation* animation)
         return;
     AnimationStoppedCallback(animation);
     const AsciiString name = animation->GetName().GetValue();
+    // Read before anyone is told: a delegate may replace or delete the animation.
+    const AsciiString next = animation->GetData().GetNextAnimation().GetValue();
     if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
         manager->AddTemporaryEventToQueue(new Lattice::AnimationFinishedDeferredEvent(this, name));
     OnAnimationFinished(animation);
     m_animationFinished.Dispatch(name);
-    // The name may be gone from the map by now (a delegate can replace the animation), so the
-    // follow-up is read from the data first.
-    const AsciiString next = animation->GetData().GetNextAnimation().GetValue();
     // The one-shot list leaves the map before it is raised, so a callback that registers itself
     // again (for the next play) lands in a new list instead of being emptied with this one.
     auto it = m_animationCallbacks.Find(AnimationName(name));

@@ -15,11 +15,15 @@ using namespace Plinth;
 using namespace Plinth::Lattice;
 
 std::vector<std::string>* g_ran = nullptr;
+UIDeferredWork* g_work = nullptr;
+CRUDScript* g_requeue = nullptr;
 
-// Logs the id of the component each script line runs for.
-unsigned int LogCaller(Component* caller, const UIEventCommand::Name&, const UIEventCommand::Params&)
+// Logs the id of the component each script line runs for; "Requeue" queues its script again.
+unsigned int LogCaller(Component* caller, const UIEventCommand::Name& name, const UIEventCommand::Params&)
 {
     g_ran->push_back(caller ? caller->GetId()._GetPtr() : "(none)");
+    if (name.GetValue().Equals(AsciiString("Requeue")) && g_work && g_requeue)
+        g_work->AddScriptEventToQueue(caller, g_requeue);
     return 0;
 }
 
@@ -65,6 +69,26 @@ TEST_F(DeferredWorkTest, AScriptWhoseComponentIsGoneIsDroppedUnrun)
     for (const std::string& id : ran)
         EXPECT_EQ(id, "kept");
     GameCore::DestroyEntity(kept);
+}
+
+TEST_F(DeferredWorkTest, WorkCarriedPastTheSixteenthCycleIsDroppedWhenItsComponentGoes)
+{
+    UIDeferredWork work;
+    CRUDScript requeue;
+    requeue.AddCommand(UIEventCommand(AsciiString("Requeue"), {}));
+    g_work = &work;
+    g_requeue = &requeue;
+    Component* c = Make("c");
+    work.AddScriptEventToQueue(c, &requeue);
+    work.RunScenePasses();
+    EXPECT_EQ(ran.size(), UIDeferredWork::c_maxCycles);
+    EXPECT_EQ(work.GetPendingScriptEventCount(), 1u);
+    GameCore::DestroyEntity(c);
+    work.RunScenePasses();
+    EXPECT_EQ(ran.size(), UIDeferredWork::c_maxCycles);
+    EXPECT_EQ(work.GetPendingScriptEventCount(), 0u);
+    g_work = nullptr;
+    g_requeue = nullptr;
 }
 
 TEST_F(DeferredWorkTest, AnEventWhoseComponentIsGoneIsDroppedAndATemporaryOneIsDeletedUnrun)
