@@ -12,6 +12,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/resources/texture_manager.h"
 #include "game/demo_scene.h"
+#include "game/game_interfaces.h"
 
 #include <cstdio>
 #include <string>
@@ -91,6 +92,7 @@ void Game::CreateFileSystems(const char* bundlePath, const char* documentsPath, 
 
 void Game::SystemInit(int, const char**)
 {
+    RegisterGameInterfaces();
     SystemManager::m_instance.Init();
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     display->Init(nullptr, "Grave Runner", false);

@@ -14,25 +14,31 @@ namespace Audio
 {
 namespace
 {
-inline short SaturatingAdd(short existing, int contribution)
+inline short SaturatingAdd(short existing, int64_t contribution)
 {
-    const int r = existing + contribution;
+    const int64_t r = existing + contribution;
     return static_cast<short>(r < -32767 ? -32768 : r > 32766 ? 32767 : r);
 }
 
-// 16.16 fixed point. The product with a sample is taken in 64 bits, so a volume that a ramp carried
-// a little past 1 cannot overflow it.
-inline int Contribution(int volume, short sample)
+// Volumes are 8.24 fixed point, held in 64 bits. A ramp's step per frame is a few units of 2^-16 at
+// most (a full fade over half a second moves 2.97 of them a frame): in 16.16 the truncated step would
+// run a third slow, or not at all for fades longer than 1.5 s, and each block would jump back to the
+// level the voice keeps in floating point. In 8.24 the step is 256 times finer.
+constexpr int c_volumeShift = 24;
+
+inline int64_t Contribution(int64_t volume, short sample)
 {
-    return static_cast<int>((static_cast<int64_t>(volume) * sample) >> 16);
+    return (volume * sample) >> c_volumeShift;
 }
 
-inline int ToFixed16(float value)
+inline int64_t ToFixedVolume(float value)
 {
     if (!(value == value))
         return 0;
-    const float scaled = value * 65536.0f;
-    return scaled >= 2147483520.0f ? 0x7FFFFF80 : scaled <= -2147483520.0f ? -0x7FFFFF80 : static_cast<int>(scaled);
+    // Well beyond any volume a ramp can reach, and far inside the 64-bit product.
+    constexpr float c_limit = 1073741824.0f;
+    const float scaled = value * static_cast<float>(1 << c_volumeShift);
+    return scaled >= c_limit ? static_cast<int64_t>(c_limit) : scaled <= -c_limit ? -static_cast<int64_t>(c_limit) : static_cast<int64_t>(scaled);
 }
 
 inline int ToFixed24Step(float value)
@@ -299,8 +305,8 @@ void AudioMixerBase::MixMono(unsigned start, unsigned frames, unsigned stride, c
         return;
     const unsigned count = std::min(frames, m_blockLength - start);
     short* out = m_monoBuffer + start;
-    int vol = ToFixed16(volume);
-    const int dvol = ToFixed16(volumeRate / static_cast<float>(m_sampleRate));
+    int64_t vol = ToFixedVolume(volume);
+    const int64_t dvol = ToFixedVolume(volumeRate / static_cast<float>(m_sampleRate));
     if (IsUnitPitch(pitch, pitchRate))
     {
         size_t i = 0;
@@ -334,13 +340,13 @@ void AudioMixerBase::MixMultiple(unsigned start, unsigned frames, unsigned strid
         return;
     const unsigned channels = m_channelCount;
     const unsigned count = std::min(frames, m_blockLength - start);
-    int vol[c_maxChannels];
-    int dvol[c_maxChannels];
+    int64_t vol[c_maxChannels];
+    int64_t dvol[c_maxChannels];
     bool ramps = false;
     for (unsigned c = 0; c < channels; ++c)
     {
-        vol[c] = ToFixed16(volumes[c]);
-        dvol[c] = ToFixed16(volumeRates[c] / static_cast<float>(m_sampleRate));
+        vol[c] = ToFixedVolume(volumes[c]);
+        dvol[c] = ToFixedVolume(volumeRates[c] / static_cast<float>(m_sampleRate));
         ramps = ramps || dvol[c] != 0;
     }
     short* out = m_channelBuffer + static_cast<size_t>(start) * channels;

@@ -17,7 +17,7 @@ class Voice;
 
 // A node of the mixer graph: voices are added and removed from any thread, and one block at a
 // time the mixer thread takes the requests over, advances and mixes them into 16-bit buffers.
-// Integer only: 16.16 volumes, 8.24 pitch stepping, saturating adds.
+// Integer only: 8.24 volumes, 8.24 pitch stepping, saturating adds.
 class AudioMixerBase : public virtual ReferenceCounter
 {
 public:

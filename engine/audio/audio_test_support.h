@@ -4,12 +4,15 @@
 // synthesiser program.
 
 #include "engine/audio/sound_data_source.h"
+#include "engine/audio/static_sound_source.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -67,6 +70,36 @@ private:
     unsigned m_channels;
     unsigned m_loop;
 };
+
+// A source over known frames (0xFFFFFFFF: no loop).
+inline Plinth::SmartPtr<Plinth::Audio::SoundSource> SourceOf(std::vector<short> samples, unsigned rate = 44100,
+                                                             unsigned channels = 1, unsigned loop = 0xFFFFFFFFu)
+{
+    Plinth::SmartPtr<Plinth::ISoundDataSourceCache> data(Make<MemorySound>(std::move(samples), rate, channels, loop));
+    return Plinth::SmartPtr<Plinth::Audio::SoundSource>(Make<Plinth::Audio::StaticSoundSource>(data, Plinth::AsciiString("test")));
+}
+
+// Polls until the condition holds; false when it did not within the limit.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition())
+    {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Waits until a running output's thread has mixed `blocks` more blocks.
+template <typename Output>
+bool WaitBlocks(const Output& output, unsigned blocks)
+{
+    const unsigned target = output.GetBlocksMixed() + blocks;
+    return WaitFor([&] { return output.GetBlocksMixed() >= target; });
+}
 
 inline std::vector<short> Constant(size_t count, short value)
 {

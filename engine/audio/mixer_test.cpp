@@ -141,15 +141,23 @@ TEST(MixerBlock, PitchStepsThroughNearestSamples)
     }
 }
 
-TEST(MixerBlock, VolumeRampsStepInSixteenSixteenPerFrame)
+TEST(MixerBlock, VolumeRampsStepInFinerThanSixteenSixteenPerFrame)
 {
-    DirectMix mix;
+    // Steps of a fraction of 2^-16 a frame, as every fade longer than a few seconds takes: truncated
+    // to 16.16 they would be 1 (a third slow) or 0 (no ramp at all within the block).
+    struct Case
+    {
+        double stepsOf16; // the ramp's change per frame in units of 2^-16
+    } cases[] = {{16.0}, {1.5}, {0.75}};
     const std::vector<short> full(1764, 20000);
-    // A rate of 16/65536 of full volume per frame, rising from 0.
-    mix.out->MixMono(0, 1764, 1, full.data(), 0.0f, 16.0f * 44100.0f / 65536.0f, 1.0f, 0.0f);
-    const unsigned frames[] = {0, 1, 1000, 1763};
-    for (unsigned f : frames)
-        EXPECT_EQ((16 * static_cast<int>(f) * 20000) >> 16, mix.out->GetMonoBuffer()[f]) << f;
+    for (const Case& c : cases)
+    {
+        DirectMix mix;
+        mix.out->MixMono(0, 1764, 1, full.data(), 0.0f, static_cast<float>(c.stepsOf16 * 44100.0 / 65536.0), 1.0f, 0.0f);
+        const unsigned frames[] = {0, 1, 1000, 1763};
+        for (unsigned f : frames)
+            EXPECT_NEAR(c.stepsOf16 * f * 20000 / 65536, mix.out->GetMonoBuffer()[f], 1.0) << c.stepsOf16 << " " << f;
+    }
 }
 
 // ------------------------------------------------------------------ voice lists
@@ -272,7 +280,7 @@ TEST(Voices, VolumesAreHeldToTheUnitRange)
         voice->SetVolume(c.requested);
         EXPECT_EQ(c.held, voice->GetVolume()) << c.requested;
         out->RunBlock(16);
-        // Above 1 the 16.16 product would wrap to a negative sample.
+        // Above 1 a ramp would carry the product past full scale.
         EXPECT_GE(out->Left(4), 0) << c.requested;
         EXPECT_NEAR(32767 * c.held, out->Left(4), 1) << c.requested;
 
@@ -478,25 +486,26 @@ TEST(SubMixers, VoicesMixStraightIntoTheParentWithBothRampsMultiplied)
     out->RunBlock(64);
     EXPECT_NEAR(5000, out->Left(10), 1);
 
-    // Both fading to 0 over 1 s from 0.5: the product falls as (0.5 - t/2)^2. A slow ramp's change
-    // per frame is below one 16.16 step, so it moves block by block.
+    // Both fading to 0 over 1 s from 0.5: the product falls as (0.5 - t/2)^2, frame by frame (within
+    // a block along the straight line between the block's ends).
     out->GetMusicMixerVoice()->FadeVolume(0.0f, 1.0f);
     song->FadeVolume(0.0f, 1.0f);
+    const auto product = [](double t) { return 20000.0 * (0.5 - t / 2) * (0.5 - t / 2); };
     for (int block = 0; block < 20; ++block)
     {
         out->RunBlock(1764);
         const double t = block * 1764 / 44100.0;
-        const double expected = 20000.0 * (0.5 - t / 2) * (0.5 - t / 2);
-        EXPECT_NEAR(expected, out->Left(0), 2.0) << block;
-        EXPECT_NEAR(expected, out->Right(1763), 2.0) << block;
+        EXPECT_NEAR(product(t), out->Left(0), 2.0) << block;
+        EXPECT_NEAR(product(t + 1763 / 44100.0), out->Right(1763), 3.0) << block;
+        EXPECT_NEAR((product(t) + product(t + 0.04)) / 2, out->Left(882), 3.0) << block;
     }
     // A fast ramp moves within the block, linear in the product of the two volumes.
     out->GetMusicMixerVoice()->SetVolume(1.0f, 0.0f, 0.1f);
     song->SetVolume(1.0f);
     out->RunBlock(1764);
     EXPECT_NEAR(20000, out->Left(0), 2);
-    // -10 per second is -14.86 16.16 steps a frame, truncated to -14.
-    EXPECT_NEAR(20000.0 * (65536 - 1000 * 14) / 65536, out->Left(1000), 3);
+    // -10 per second: 1000 frames in, 10000/44100 of the way down.
+    EXPECT_NEAR(20000.0 * (1.0 - 1000 * 10.0 / 44100), out->Left(1000), 3);
     // A sub-mixer cannot be positioned, and reports no position.
     EXPECT_EQ(0xFFFFFFFFu, music->GetPosition());
     EXPECT_EQ(music.GetPtr(), music->GetMixer());

@@ -278,7 +278,16 @@ void OpenALMixerOut::QueueNextBuffer()
     ALint state = 0;
     alGetSourcei(m_source, AL_SOURCE_STATE, &state);
     if (alGetError() == AL_NO_ERROR && state != AL_PLAYING)
+    {
+        // The source ran dry, perhaps only after the buffers were cleared above (a starved thread):
+        // the blocks it played then still head its queue, and playing restarts a stopped source from
+        // its head. All but the new block go back to the free queue first.
+        ALint queued = 0;
+        alGetSourcei(m_source, AL_BUFFERS_QUEUED, &queued);
+        if (alGetError() == AL_NO_ERROR)
+            UnqueueBuffers(queued - 1);
         alSourcePlay(m_source);
+    }
     alGetError();
 }
 
@@ -288,7 +297,12 @@ void OpenALMixerOut::ClearProcessedBuffers()
     alGetSourcei(m_source, AL_BUFFERS_PROCESSED, &processed);
     if (alGetError() != AL_NO_ERROR)
         processed = 0;
-    while (processed-- > 0 && m_freeCount < c_bufferCount)
+    UnqueueBuffers(processed);
+}
+
+void OpenALMixerOut::UnqueueBuffers(int count)
+{
+    while (count-- > 0 && m_freeCount < c_bufferCount)
     {
         ALuint buffer = 0;
         alSourceUnqueueBuffers(m_source, 1, &buffer);

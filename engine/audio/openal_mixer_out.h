@@ -65,6 +65,8 @@ private:
     void DestroyOpenAL();
     void QueueNextBuffer();
     void ClearProcessedBuffers();
+    // Takes the first `count` buffers off the source's queue into the free queue.
+    void UnqueueBuffers(int count);
     void ActivateContext();
     void DeactivateContext();
     // Checks the session's other-audio state and mixes one block.

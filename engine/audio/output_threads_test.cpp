@@ -36,9 +36,7 @@ const testing::Environment* const c_nullBackend = testing::AddGlobalTestEnvironm
 
 SmartPtr<SoundSource> Sound(size_t frames, short value = 1000, unsigned loop = 0xFFFFFFFFu)
 {
-    SmartPtr<ISoundDataSourceCache> data(
-        AudioTest::Make<AudioTest::MemorySound>(std::vector<short>(frames, value), 44100u, 1u, loop));
-    return SmartPtr<SoundSource>(AudioTest::Make<StaticSoundSource>(data, AsciiString("test")));
+    return AudioTest::SourceOf(std::vector<short>(frames, value), 44100u, 1u, loop);
 }
 
 SmartPtr<OpenALMixerOut> Output(unsigned rate = 44100)
@@ -46,25 +44,8 @@ SmartPtr<OpenALMixerOut> Output(unsigned rate = 44100)
     return SmartPtr<OpenALMixerOut>(AudioTest::Make<OpenALMixerOut>(rate));
 }
 
-template <typename Condition>
-bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(3000))
-{
-    const auto deadline = Clock::now() + limit;
-    while (!condition())
-    {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-// Waits until the thread has mixed `blocks` more blocks.
-bool WaitBlocks(const OpenALMixerOut& output, unsigned blocks)
-{
-    const unsigned target = output.GetBlocksMixed() + blocks;
-    return WaitFor([&] { return output.GetBlocksMixed() >= target; });
-}
+using AudioTest::WaitBlocks;
+using AudioTest::WaitFor;
 
 TEST(OutputThread, BlocksAreFortyMillisecondsCappedAt1764Frames)
 {

@@ -6,15 +6,13 @@
 #include "engine/audio/mixer_test_support.h"
 #include "engine/audio/sound_cache.h"
 #include "engine/audio/sound_manager.h"
-#include "engine/core/file_manager.h"
-#include "engine/core/file_system_direct.h"
-#include "engine/core/string_hash.h"
+#include "engine/audio/sound_manager_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <memory>
 #include <thread>
 
 using namespace Plinth;
@@ -22,35 +20,12 @@ using namespace Plinth::Audio;
 
 namespace
 {
-const std::string& ContentFolder()
-{
-    static const std::string folder = [] {
-        const std::string root = AudioTest::ProcessFolder() + "/manager_content/";
-        std::system(("mkdir -p \"" + root + "sound\" \"" + root + "sfx\" \"" + root + "music\"").c_str());
-        const char* effects[] = {"jump", "coin", "hit", "blip", "other", "marked"};
-        for (const char* name : effects)
-            AudioTest::MakeFixtureAt(root + "sound/" + name + ".ogg",
-                                     "rate 22050\nframes 4410\nlayer\nwave square\nfreq 441\ngain 0.5\n");
-        AudioTest::MakeFixtureAt(root + "sound/long.ogg", "rate 44100\nframes 441000\nloop 0\nlayer\nwave sine\n");
-        AudioTest::MakeFixtureAt(root + "music/a.ogg",
-                                 "rate 48000\nchannels 2\nlength 40\nloop 48000\nlayer\nwave triangle\nfreq 220\n");
-        AudioTest::MakeFixtureAt(root + "music/b.ogg", "rate 44100\nchannels 2\nlength 40\nlayer\nwave sine\nfreq 330\n");
-        std::ofstream(root + "sfx/info.txt", std::ios::binary | std::ios::trunc) << "jump,coin,hit";
-        return root;
-    }();
-    return folder;
-}
-
 class SoundManagerTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        FileSystem_Direct* mount = new FileSystem_Direct;
-        mount->Initialise(ContentFolder().c_str(), true);
-        FileManager::GetInstance()->AddSystem(mount, StringHash("audio_test", 10), 1);
-        m_mount = mount;
-        SoundCache::GetInstance().UnloadAllSounds();
+        m_mount = std::make_unique<AudioTest::ContentMount>(AudioTest::ContentFolder());
         m_output = SmartPtr<AudioTest::TestOutput>(AudioTest::Make<AudioTest::TestOutput>(44100u, true));
         ASSERT_TRUE(Manager().InitialiseWithOutput(SmartPtr<AudioMixerOut>(m_output)));
         Block();
@@ -59,8 +34,7 @@ protected:
     {
         Manager().Destroy();
         m_output.Clear();
-        FileManager::GetInstance()->RemoveSystem(m_mount);
-        SoundCache::GetInstance().UnloadAllSounds();
+        m_mount.reset();
     }
 
     static SoundManagerPAM& Manager() { return SoundManagerPAM::GetInstance(); }
@@ -76,8 +50,8 @@ protected:
     }
     unsigned SfxVoices() { return Manager().GetSFXMixer()->GetActiveVoiceCount(); }
 
+    std::unique_ptr<AudioTest::ContentMount> m_mount;
     SmartPtr<AudioTest::TestOutput> m_output;
-    IFileSystem* m_mount = nullptr;
 };
 
 TEST_F(SoundManagerTest, TheEffectListPreloadsEveryNameEndedByAComma)

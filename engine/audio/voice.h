@@ -39,8 +39,8 @@ public:
     Voice(const Voice&) = delete;
     Voice& operator=(const Voice&) = delete;
 
-    // Requests, any thread. Volumes are held to [0, 1] (NaN counts as 0): the mixer's 16.16 product
-    // with a sample only fits for those.
+    // Requests, any thread. Volumes are held to [0, 1] (NaN counts as 0): above 1 a sample times the
+    // volume leaves the 16-bit range.
     void SetVolume(float volume);
     void SetVolume(float from, float to, float seconds);
     void FadeVolume(float to, float seconds);

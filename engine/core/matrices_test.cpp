@@ -150,6 +150,29 @@ TEST(Matrix44, InverseUndoesTheMatrixAndRefusesSingularOnes)
     EXPECT_EQ(t.m[12], general.m[3]);
 }
 
+// The model readers bake mesh matrices into vertices: normals must ignore the translation row, and
+// the out parameter may be the input itself.
+TEST(Matrix44, MultVec44NormalDropsTranslationAndTranspose44SwapsRows)
+{
+    const M44 m(1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 20, 30, 1);
+    V3 v(1, -1, 2);
+    V3 out;
+    M44::MultVec44Normal(v, m, out);
+    EXPECT_EQ(out, V3(1 - 4 + 14, 2 - 5 + 16, 3 - 6 + 18));
+    M44::MultVec44(v, m, v);
+    EXPECT_EQ(v, V3(11 + 10, 13 + 20, 15 + 30));
+
+    M44 t;
+    M44::Transpose44(m, t);
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            EXPECT_EQ(t.m[column * 4 + row], m.m[row * 4 + column]);
+    M44 same = m;
+    M44::Transpose44(same, same);
+    EXPECT_TRUE(same.Equals(t));
+    EXPECT_EQ(_Quaternion<float>(), _Quaternion<float>(0, 0, 0, 1));
+}
+
 TEST(Matrix43, LookAtTable)
 {
     const struct

@@ -37,6 +37,8 @@ struct _Matrix44
     bool Equals(const _Matrix44& other) const { return Equals(*this, other); }
 
     static void Transpose(const _Matrix44& in, _Matrix44& out);
+    // The same operation under the name the scene code uses.
+    static void Transpose44(const _Matrix44& in, _Matrix44& out) { Transpose(in, out); }
     // General inverse; false (and out untouched) when the matrix is singular.
     static bool Inverse(const _Matrix44& in, _Matrix44& out);
 
@@ -50,6 +52,12 @@ struct _Matrix44
     // The point (x, y, z, 1) and the direction (x, y, z, 0) times this matrix.
     _Vector3<T> TransformPoint(const _Vector3<T>& p) const;
     _Vector3<T> TransformDirection(const _Vector3<T>& d) const;
+    // The same two transforms in the out-parameter form of the model readers; out may alias v.
+    static void MultVec44(const _Vector3<T>& v, const _Matrix44& m, _Vector3<T>& out) { out = m.TransformPoint(v); }
+    static void MultVec44Normal(const _Vector3<T>& v, const _Matrix44& m, _Vector3<T>& out)
+    {
+        out = m.TransformDirection(v);
+    }
 };
 
 template <typename T>
@@ -224,6 +232,25 @@ _Vector3<T> _Matrix44<T>::TransformDirection(const _Vector3<T>& d) const
     return _Vector3<T>(d.x * m[0] + d.y * m[4] + d.z * m[8], d.x * m[1] + d.y * m[5] + d.z * m[9],
                        d.x * m[2] + d.y * m[6] + d.z * m[10]);
 }
+
+// A rotation quaternion (x, y, z the vector part, w the scalar part), as animation tracks store it.
+template <typename T>
+struct _Quaternion
+{
+    T x;
+    T y;
+    T z;
+    T w;
+
+    constexpr _Quaternion() : x(0), y(0), z(0), w(1) {}
+    constexpr _Quaternion(T xValue, T yValue, T zValue, T wValue) : x(xValue), y(yValue), z(zValue), w(wValue) {}
+    constexpr bool operator==(const _Quaternion&) const = default;
+
+    static const _Quaternion Identity;
+};
+
+template <typename T>
+const _Quaternion<T> _Quaternion<T>::Identity{};
 
 // An affine transform without the projective column: rows 0 to 2 the axes, row 3 the translation.
 template <typename T>

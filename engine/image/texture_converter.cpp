@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace Plinth
@@ -16,11 +17,79 @@ namespace
 {
 using CD = TextureInfo::ChannelDescription;
 
+// Conversion results are mostly short-lived (converted, uploaded, freed) and come one after another
+// while textures load. A fresh block of an image's size comes from the kernel a page at a time, each
+// page faulted in and zeroed on first write, and goes back to it when freed: for a large image that
+// costs more than the conversion itself. So the block of the last large result freed is kept for the
+// next result it fits, at most one block and only within these sizes (up to a 2048 x 2048 RGBA
+// image, so what stays held is bounded).
+class SpareBlock
+{
+public:
+    static constexpr size_t c_smallest = size_t(256) << 10;
+    static constexpr size_t c_largest = size_t(16) << 20;
+
+    // A block of at least `size` bytes, and its capacity.
+    static uint8_t* Take(size_t size, size_t& capacity)
+    {
+        if (size >= c_smallest && size <= c_largest)
+        {
+            Spare& spare = Get();
+            std::lock_guard<std::mutex> lock(spare.m_mutex);
+            // A block much larger than the image would hold memory the image does not use.
+            if (spare.m_block != nullptr && spare.m_capacity >= size && spare.m_capacity / 2 <= size)
+            {
+                uint8_t* block = spare.m_block;
+                capacity = spare.m_capacity;
+                spare.m_block = nullptr;
+                spare.m_capacity = 0;
+                return block;
+            }
+        }
+        capacity = size;
+        return new (std::nothrow) uint8_t[size > 0 ? size : 1];
+    }
+
+    static void Give(uint8_t* block, size_t capacity)
+    {
+        if (block == nullptr)
+            return;
+        if (capacity >= c_smallest && capacity <= c_largest)
+        {
+            Spare& spare = Get();
+            std::lock_guard<std::mutex> lock(spare.m_mutex);
+            std::swap(block, spare.m_block);
+            spare.m_capacity = capacity;
+        }
+        delete[] block;
+    }
+
+private:
+    struct Spare
+    {
+        std::mutex m_mutex;
+        uint8_t* m_block = nullptr;
+        size_t m_capacity = 0;
+    };
+
+    // Never destroyed: results may be freed by static destructors after this file's own have run.
+    static Spare& Get()
+    {
+        static Spare* s_spare = new Spare();
+        return *s_spare;
+    }
+};
+
 // The data TryConvert returns: every block in one allocation, layer by layer and, within a
 // layer, by mip level.
 class ConvertedData : public TextureSource::Data
 {
 public:
+    ConvertedData() = default;
+    ~ConvertedData() override { SpareBlock::Give(m_block, m_capacity); }
+    ConvertedData(const ConvertedData&) = delete;
+    ConvertedData& operator=(const ConvertedData&) = delete;
+
     const uint8_t* GetLayer(unsigned layer, unsigned level, uint32_t& size) const override
     {
         if (layer >= m_layers || level >= m_levels)
@@ -30,7 +99,7 @@ public:
         }
         const size_t index = size_t(layer) * m_levels + level;
         size = m_sizes[index];
-        return m_block.get() + m_offsets[index];
+        return m_block + m_offsets[index];
     }
 
     uint8_t* GetLayerWritable(unsigned layer, unsigned level, uint32_t& size)
@@ -61,7 +130,8 @@ public:
         }
         // Level 0 of every layer is written whole by the conversion; only the other levels are zeroed,
         // so they hold no stale heap bytes, and a large image is not written twice.
-        m_block.reset(new (std::nothrow) uint8_t[total > 0 ? total : 1]);
+        SpareBlock::Give(m_block, m_capacity);
+        m_block = SpareBlock::Take(size_t(total), m_capacity);
         if (m_block == nullptr)
             return false;
         for (unsigned layer = 0; layer < layers; ++layer)
@@ -69,14 +139,15 @@ public:
             for (unsigned level = 1; level < levels; ++level)
             {
                 const size_t index = size_t(layer) * levels + level;
-                std::memset(m_block.get() + m_offsets[index], 0, m_sizes[index]);
+                std::memset(m_block + m_offsets[index], 0, m_sizes[index]);
             }
         }
         return true;
     }
 
 private:
-    std::unique_ptr<uint8_t[]> m_block;
+    uint8_t* m_block = nullptr;
+    size_t m_capacity = 0;
     std::vector<uint32_t> m_sizes;
     std::vector<size_t> m_offsets;
     unsigned m_layers = 0;

@@ -113,6 +113,36 @@ TEST(TextureConverterTest, ConvertsLevelZeroOfEveryLayer)
     TextureConverter::TryConvertCleanup(result);
 }
 
+// A large result's block is handed on to the next result it fits: what the earlier image left in
+// it must not show through in the later one.
+TEST(TextureConverterTest, AReusedBlockShowsNothingOfTheImageBefore)
+{
+    SmartPtr<TestTextureSource> first(new TestTextureSource(c_l8, 512, 512));
+    std::memset(first->Pixels(), 0xAB, 512 * 512);
+    TextureSource::Data* earlier = TextureConverter::TryConvert(&first->m_buffer, c_rgba8);
+    ASSERT_NE(earlier, nullptr);
+    uint32_t size = 0;
+    const uint8_t* earlierPixels = earlier->GetLayer(0, 0, size);
+    TextureConverter::TryConvertCleanup(earlier);
+
+    // Two levels, together a little smaller than the first image: the second level lies where the
+    // first image's pixels were.
+    SmartPtr<TestTextureSource> second(new TestTextureSource(c_l8, 512, 384, 2));
+    std::memset(second->Pixels(), 0x11, 512 * 384);
+    TextureSource::Data* later = TextureConverter::TryConvert(&second->m_buffer, c_rgba8);
+    ASSERT_NE(later, nullptr);
+    const uint8_t* level0 = later->GetLayer(0, 0, size);
+    ASSERT_EQ(size, 512u * 384 * 4);
+    EXPECT_EQ(level0, earlierPixels) << "the block was not reused, so this checks nothing";
+    for (uint32_t i = 0; i < size; i += 4)
+        ASSERT_EQ(level0[i], 0x11) << i;
+    const uint8_t* level1 = later->GetLayer(0, 1, size);
+    ASSERT_EQ(size, 256u * 192 * 4);
+    for (uint32_t i = 0; i < size; ++i)
+        ASSERT_EQ(level1[i], 0) << i;
+    TextureConverter::TryConvertCleanup(later);
+}
+
 TEST(TextureConverterTest, SwapBetweenBigEndianReversesGroupsOfWholeUnits)
 {
     const uint8_t in[6] = {0, 1, 2, 3, 4, 5};

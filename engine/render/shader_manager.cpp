@@ -5,6 +5,7 @@
 #include "engine/platform/device_properties.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/matrix_stack.h"
+#include "engine/render/skin_model_file.h"
 
 #include <GLES2/gl2.h>
 
@@ -557,6 +558,8 @@ GLES2ShaderManager::GLES2ShaderManager()
     // 128 is the least GL ES 2.0 guarantees; above 304 nothing in the engine would use the room.
     vectors = std::clamp(vectors, 128, 304);
     m_vertexUniformBudget = 4 * vectors;
+    // The skinned-model loaders run on workers, which may not ask GL for the limit themselves.
+    SkinModelFile::SetMaximumBoneCount(GetMaximumBoneCount());
 
     DeviceProperties* properties = DeviceProperties::m_instance;
     if (properties && properties->HasProperty(DeviceProperties::DEVICE_MANUFACTURER) &&

@@ -456,13 +456,14 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
     const float zSecond = inverse.m[14] + range.second * inverse.m[10];
     const float entries = static_cast<float>(group.m_nonOpaque.m_count + group.m_opaque.m_count);
 
+    _StartWindowPass(zFirst, zSecond, entries);
+
     for (Iterator it = begin; it != end; ++it)
     {
         const DrawCache& entry = *it;
-        // The open run is drawn before this entry's state reaches GL.
-        if (state.m_runEntry != nullptr &&
-            (entry.m_kind != DRAWCACHE_QUAD || !_SameQuadState(*state.m_runEntry, entry)))
-            _FlushQuadRun(state);
+        // The open window of quads is drawn before anything else's state reaches GL.
+        if (entry.m_kind != DRAWCACHE_QUAD && !m_windowQuads.empty())
+            _FlushQuadWindow(state);
         const float z = zSecond + (zFirst - zSecond) * (1.0f - static_cast<float>(entry.m_order) / entries);
         const Texture2D* texture = entry.m_texture.GetPtr();
         // A texture of no size has no texel to inset by.
@@ -472,16 +473,20 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
         const auto depthFunc = entry.m_depthFunc < 0
                                    ? defaultDepthFunc
                                    : static_cast<DisplayManager::PlinthComparison>(entry.m_depthFunc);
-        if (depthFunc != display->GetDepthFunc())
-            display->SetDepthFunc(depthFunc);
         const auto src = entry.m_srcBlend < 0
                              ? defaultSrc
                              : static_cast<DisplayManager::PlinthBlendMode>(entry.m_srcBlend);
         const auto dest = entry.m_destBlend < 0
                               ? defaultDest
                               : static_cast<DisplayManager::PlinthBlendMode>(entry.m_destBlend);
-        if (src != display->GetSrcBlend() || dest != display->GetDestBlend())
-            display->SetSrcDestBlend(src, dest);
+        // A quad's state reaches GL with its batch.
+        if (entry.m_kind != DRAWCACHE_QUAD)
+        {
+            if (depthFunc != display->GetDepthFunc())
+                display->SetDepthFunc(depthFunc);
+            if (src != display->GetSrcBlend() || dest != display->GetDestBlend())
+                display->SetSrcDestBlend(src, dest);
+        }
 
         switch (entry.m_kind)
         {
@@ -531,14 +536,7 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
                 v[3] = {x + hw * cosine - hh * sine, y - hw * sine - hh * cosine, z, quad->m_uRight,
                         quad->m_vBottom};
             }
-            if (state.m_runEntry == nullptr)
-            {
-                state.m_runEntry = &entry;
-                state.m_runKindChanged = state.m_lastKind != DRAWCACHE_QUAD;
-                m_runVertices.clear();
-            }
-            // The strip's two triangles, in the strip's own order and winding.
-            m_runVertices.insert(m_runVertices.end(), {v[0], v[1], v[2], v[2], v[1], v[3]});
+            _AddWindowQuad(state, entry, v, depthFunc, src, dest);
             break;
         }
         case DRAWCACHE_TEXTURE_MESH:
@@ -561,8 +559,8 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
         }
         state.m_lastKind = entry.m_kind;
     }
-    if (state.m_runEntry != nullptr)
-        _FlushQuadRun(state);
+    if (!m_windowQuads.empty())
+        _FlushQuadWindow(state);
 
     if (display->GetDepthFunc() != defaultDepthFunc)
         display->SetDepthFunc(defaultDepthFunc);
@@ -591,23 +589,231 @@ void Simple2DSystem::_BindTexture(Texture* texture, bool restoreOnUnset)
     m_boundTexture = texture;
 }
 
-bool Simple2DSystem::_SameQuadState(const DrawCache& a, const DrawCache& b)
+void Simple2DSystem::_StartWindowPass(float zFirst, float zSecond, float entries)
 {
-    const QuadDrawingCache* first = static_cast<const QuadDrawingCache*>(a.m_payload);
-    const QuadDrawingCache* second = static_cast<const QuadDrawingCache*>(b.m_payload);
-    return a.m_kind == DRAWCACHE_QUAD && b.m_kind == DRAWCACHE_QUAD &&
-           a.m_texture.GetPtr() == b.m_texture.GetPtr() && a.m_alphaBlend == b.m_alphaBlend &&
-           a.m_srcBlend == b.m_srcBlend && a.m_destBlend == b.m_destBlend && a.m_depthFunc == b.m_depthFunc &&
-           first->m_colour == second->m_colour;
+    MatrixManager& matrices = MatrixManager::m_instance;
+    // Quads are drawn with an identity world matrix: model space goes to clip space through the
+    // view and the projection alone.
+    _Matrix44<float>::Mul44(matrices.m_viewStack.GetCurrent(), matrices.m_projectionStack.GetCurrent(),
+                            m_windowView.m_clip);
+    m_windowView.m_zStep = entries > 0.0f ? std::fabs(zFirst - zSecond) / entries : 0.0f;
+    m_windowView.m_probed = false;
+    m_windowView.m_depthOrders = false;
+    m_windowQuads.clear();
+    m_quadBatches.clear();
 }
 
-void Simple2DSystem::_FlushQuadRun(DrawStateData& state)
+// Asked of GL once per pass, and only when a window holds quads of different states.
+void Simple2DSystem::_ProbeWindowView()
 {
-    const DrawCache* first = state.m_runEntry;
-    state.m_runEntry = nullptr;
-    if (first != nullptr && !m_runVertices.empty())
-        DrawCacheQuad(*first, m_runVertices.data(), static_cast<int>(m_runVertices.size()), state.m_runKindChanged);
-    m_runVertices.clear();
+    WindowView& view = m_windowView;
+    view.m_probed = true;
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // Rasterisers snap vertices to a fraction of a pixel; a pixel of margin keeps quads that merely
+    // touch on the screen apart from quads that might share one.
+    view.m_marginX = viewport[2] > 0 ? 2.0f / static_cast<float>(viewport[2]) : INFINITY;
+    view.m_marginY = viewport[3] > 0 ? 2.0f / static_cast<float>(viewport[3]) : INFINITY;
+
+    // Opaque quads at different depths come out the same in any order while the depth test keeps
+    // the nearer one and writes what it keeps: what decides each pixel is then the depths alone.
+    DisplayManager* display = DisplayManager::GetInstance();
+    if (!display->GetDepthBuffer() || !display->GetDepthBufferWrite())
+        return;
+    const float* m = view.m_clip.m;
+    // Depth from z alone and no perspective: every quad is flat at its own depth.
+    if (m[2] != 0.0f || m[6] != 0.0f || m[3] != 0.0f || m[7] != 0.0f || m[11] != 0.0f || !(m[15] > 0.0f))
+        return;
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    GLint depthBits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+    GLfloat depthRange[2] = {0.0f, 1.0f};
+    glGetFloatv(GL_DEPTH_RANGE, depthRange);
+    // A stencil test could keep or drop a pixel by what was drawn there before.
+    if (glIsEnabled(GL_DEPTH_TEST) == GL_FALSE || depthWrite == GL_FALSE || glIsEnabled(GL_STENCIL_TEST) != GL_FALSE ||
+        depthBits <= 0)
+        return;
+    // Two entries' depths must stay apart once the buffer has rounded them, with room for the
+    // rounding of the floats on the way.
+    const float windowStep =
+        view.m_zStep * std::fabs(m[10]) / m[15] * std::fabs(depthRange[1] - depthRange[0]) * 0.5f;
+    const float bufferStep = std::ldexp(1.0f, -(depthBits < 24 ? depthBits : 24));
+    view.m_depthOrders = windowStep >= 4.0f * bufferStep && windowStep >= 1e-5f;
+}
+
+bool Simple2DSystem::_WindowConflict(const WindowQuad& quad, bool depthOrdered, uint8_t depthClass,
+                                     const QuadBatch& batch, int32_t& questions) const
+{
+    if (depthOrdered && depthClass != 0 && depthClass == batch.m_depthClass)
+        return false;
+    // Inside the margin of each other, or not comparable (NaN): they may share a pixel.
+    const float mx = m_windowView.m_marginX;
+    const float my = m_windowView.m_marginY;
+    const auto meets = [&](const float* box)
+    {
+        return !(quad.m_box[2] + mx < box[0] || box[2] + mx < quad.m_box[0] || quad.m_box[3] + my < box[1] ||
+                 box[3] + my < quad.m_box[1]);
+    };
+    if (!meets(batch.m_box))
+        return false;
+    // The batch's outline may take in space none of its quads covers; its quads are asked one by one
+    // while the quad's allowance of such questions lasts.
+    if (batch.m_count > questions)
+        return true;
+    questions -= batch.m_count;
+    for (int32_t i = batch.m_head; i >= 0; i = m_windowQuads[static_cast<size_t>(i)].m_next)
+    {
+        if (meets(m_windowQuads[static_cast<size_t>(i)].m_box))
+            return true;
+    }
+    return false;
+}
+
+void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry, const Quad3DrawingVert* verts,
+                                    int32_t depthFunc, int32_t srcBlend, int32_t destBlend)
+{
+    if (m_windowQuads.empty())
+    {
+        state.m_windowKindChanged = state.m_lastKind != DRAWCACHE_QUAD;
+        m_windowMinOrder = m_windowMaxOrder = entry.m_order;
+    }
+    // An order beyond every other in the window cannot tie with any of them in depth.
+    const bool distinctOrder =
+        m_windowQuads.empty() || entry.m_order < m_windowMinOrder || entry.m_order > m_windowMaxOrder;
+    m_windowMinOrder = entry.m_order < m_windowMinOrder ? entry.m_order : m_windowMinOrder;
+    m_windowMaxOrder = entry.m_order > m_windowMaxOrder ? entry.m_order : m_windowMaxOrder;
+
+    const int32_t index = static_cast<int32_t>(m_windowQuads.size());
+    m_windowQuads.emplace_back();
+    WindowQuad& quad = m_windowQuads.back();
+    quad.m_entry = &entry;
+    quad.m_next = -1;
+    for (int i = 0; i < 4; ++i)
+        quad.m_verts[i] = verts[i];
+    // Where the quad lands on the screen. A corner at or behind the eye has no place there: such a
+    // quad is taken to cover everything.
+    const float* m = m_windowView.m_clip.m;
+    float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (int i = 0; i < 4; ++i)
+    {
+        const Quad3DrawingVert& v = verts[i];
+        const float w = v.x * m[3] + v.y * m[7] + v.z * m[11] + m[15];
+        const float x = (v.x * m[0] + v.y * m[4] + v.z * m[8] + m[12]) / w;
+        const float y = (v.x * m[1] + v.y * m[5] + v.z * m[9] + m[13]) / w;
+        if (!(w > 1e-6f) || !(std::fabs(x) < 1e30f) || !(std::fabs(y) < 1e30f))
+        {
+            box[0] = box[1] = -INFINITY;
+            box[2] = box[3] = INFINITY;
+            break;
+        }
+        box[0] = x < box[0] ? x : box[0];
+        box[1] = y < box[1] ? y : box[1];
+        box[2] = x > box[2] ? x : box[2];
+        box[3] = y > box[3] ? y : box[3];
+    }
+    for (int i = 0; i < 4; ++i)
+        quad.m_box[i] = box[i];
+
+    // Which way the depth test decides between this quad and other opaque ones, 0 when it does not.
+    // A vertex callback places the corners itself, at whatever depth it likes.
+    const QuadDrawingCache* record = static_cast<const QuadDrawingCache*>(entry.m_payload);
+    uint8_t depthClass = 0;
+    if (entry.m_alphaBlend == 0 && record->m_vertexCallback == nullptr)
+    {
+        if (depthFunc == DisplayManager::COMPARE_LESS || depthFunc == DisplayManager::COMPARE_LESS_EQUAL)
+            depthClass = 1;
+        else if (depthFunc == DisplayManager::COMPARE_GREATER || depthFunc == DisplayManager::COMPARE_GREATER_EQUAL)
+            depthClass = 2;
+    }
+    Texture* texture = entry.m_texture.GetPtr();
+    const uint32_t colour = record->m_colour;
+    const auto sameState = [&](const QuadBatch& batch)
+    {
+        return batch.m_texture == texture && batch.m_colour == colour && batch.m_alphaBlend == entry.m_alphaBlend &&
+               batch.m_depthFunc == depthFunc && batch.m_srcBlend == srcBlend && batch.m_destBlend == destBlend &&
+               batch.m_depthClass == depthClass;
+    };
+
+    // Back through the batches for one of the same state, as long as every batch passed over may be
+    // drawn after this quad instead of before it. The look is kept short: a frame's sprites meet
+    // their own kind close by or not at all.
+    constexpr size_t c_lookBack = 16;
+    QuadBatch* target = nullptr;
+    if (!m_quadBatches.empty() && sameState(m_quadBatches.back()))
+    {
+        target = &m_quadBatches.back();
+    }
+    else if (!m_quadBatches.empty())
+    {
+        if (!m_windowView.m_probed)
+            _ProbeWindowView();
+        // Bounds the work per quad however the batches lie.
+        int32_t questions = 64;
+        const size_t last = m_quadBatches.size() - 1;
+        for (size_t back = 1; back <= c_lookBack && back <= last + 1; ++back)
+        {
+            QuadBatch& batch = m_quadBatches[last + 1 - back];
+            if (back > 1 && sameState(batch))
+            {
+                target = &batch;
+                break;
+            }
+            if (_WindowConflict(quad, distinctOrder && m_windowView.m_depthOrders, depthClass, batch,
+                                questions))
+                break;
+        }
+    }
+
+    if (target == nullptr)
+    {
+        m_quadBatches.push_back(QuadBatch{&entry, texture, colour, depthFunc, srcBlend, destBlend,
+                                          entry.m_alphaBlend, depthClass,
+                                          {box[0], box[1], box[2], box[3]}, index, index, 1});
+        return;
+    }
+    m_windowQuads[static_cast<size_t>(target->m_tail)].m_next = index;
+    target->m_tail = index;
+    ++target->m_count;
+    target->m_box[0] = box[0] < target->m_box[0] ? box[0] : target->m_box[0];
+    target->m_box[1] = box[1] < target->m_box[1] ? box[1] : target->m_box[1];
+    target->m_box[2] = box[2] > target->m_box[2] ? box[2] : target->m_box[2];
+    target->m_box[3] = box[3] > target->m_box[3] ? box[3] : target->m_box[3];
+}
+
+void Simple2DSystem::_FlushQuadWindow(DrawStateData& state)
+{
+    DisplayManager* display = DisplayManager::GetInstance();
+    // The strip's two triangles of every quad, in the strip's own order and winding, batch by batch.
+    m_runVertices.resize(m_windowQuads.size() * 6);
+    Quad3DrawingVert* out = m_runVertices.data();
+    bool kindChanged = state.m_windowKindChanged;
+    for (const QuadBatch& batch : m_quadBatches)
+    {
+        const Quad3DrawingVert* first = out;
+        for (int32_t i = batch.m_head; i >= 0; i = m_windowQuads[static_cast<size_t>(i)].m_next)
+        {
+            const Quad3DrawingVert* v = m_windowQuads[static_cast<size_t>(i)].m_verts;
+            out[0] = v[0];
+            out[1] = v[1];
+            out[2] = v[2];
+            out[3] = v[2];
+            out[4] = v[1];
+            out[5] = v[3];
+            out += 6;
+        }
+        const auto depthFunc = static_cast<DisplayManager::PlinthComparison>(batch.m_depthFunc);
+        if (depthFunc != display->GetDepthFunc())
+            display->SetDepthFunc(depthFunc);
+        const auto src = static_cast<DisplayManager::PlinthBlendMode>(batch.m_srcBlend);
+        const auto dest = static_cast<DisplayManager::PlinthBlendMode>(batch.m_destBlend);
+        if (src != display->GetSrcBlend() || dest != display->GetDestBlend())
+            display->SetSrcDestBlend(src, dest);
+        DrawCacheQuad(*batch.m_first, first, static_cast<int>(out - first), kindChanged);
+        kindChanged = false;
+    }
+    m_windowQuads.clear();
+    m_quadBatches.clear();
 }
 
 void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, int vertexCount,

@@ -164,10 +164,8 @@ public:
         // -1 at the start of each group.
         int32_t m_lastKind = -1;
         Quad3DrawingVert m_verts[4];
-        // The first quad of the run not yet drawn, null when none is open, and whether the entry
-        // before it was of another kind.
-        const DrawCache* m_runEntry = nullptr;
-        bool m_runKindChanged = false;
+        // Whether the entry before the open window of quads was of another kind.
+        bool m_windowKindChanged = false;
     };
 
     // Walks both lists of a group in order: the entry with the smaller order first, the opaque one on
@@ -289,8 +287,63 @@ private:
     // False when the entry was skipped, leaving the state as it was.
     bool _DrawTextureMesh(const DrawCache& entry, float z);
     void _DrawCallbackEntry(const DrawCache& entry);
-    // Consecutive quads go to GL together when nothing a draw depends on differs between them.
-    static bool _SameQuadState(const DrawCache& a, const DrawCache& b);
-    void _FlushQuadRun(DrawStateData& state);
+    // Consecutive quads of a pass form a window that is drawn in batches: a quad joins an earlier
+    // batch of the same state when nothing drawn between would have been drawn over it or under it,
+    // or when the depth test orders the two whatever comes first, so the frame comes out the same.
+    struct WindowQuad
+    {
+        const DrawCache* m_entry;
+        Quad3DrawingVert m_verts[4];
+        // Normalised device coordinates: left, bottom, right, top.
+        float m_box[4];
+        // The next quad of the same batch, -1 at its end.
+        int32_t m_next;
+    };
+    struct QuadBatch
+    {
+        const DrawCache* m_first;
+        Texture* m_texture;
+        uint32_t m_colour;
+        int32_t m_depthFunc;
+        int32_t m_srcBlend;
+        int32_t m_destBlend;
+        uint8_t m_alphaBlend;
+        // 0 when the order of its quads and others' matters wherever they meet; otherwise which way
+        // the depth test decides between opaque quads (1 nearer wins with less, 2 with greater).
+        uint8_t m_depthClass;
+        float m_box[4];
+        int32_t m_head;
+        int32_t m_tail;
+        int32_t m_count;
+    };
+    // What the open pass knows about deciding overlaps, worked out when the first decision is needed.
+    struct WindowView
+    {
+        _Matrix44<float> m_clip;
+        // The smallest step between two entries' depths, in model z.
+        float m_zStep = 0.0f;
+        bool m_probed = false;
+        bool m_depthOrders = false;
+        // One pixel in normalised device coordinates.
+        float m_marginX = 0.0f;
+        float m_marginY = 0.0f;
+    };
+
+    void _StartWindowPass(float zFirst, float zSecond, float entries);
+    void _ProbeWindowView();
+    void _AddWindowQuad(DrawStateData& state, const DrawCache& entry, const Quad3DrawingVert* verts,
+                        int32_t depthFunc, int32_t srcBlend, int32_t destBlend);
+    // Whether the quad may share a pixel with the batch, where their order decides what it shows.
+    // `questions` is what is left of the quad's allowance of quad-by-quad tests.
+    bool _WindowConflict(const WindowQuad& quad, bool depthOrdered, uint8_t depthClass, const QuadBatch& batch,
+                         int32_t& questions) const;
+    void _FlushQuadWindow(DrawStateData& state);
+
+    WindowView m_windowView;
+    std::vector<WindowQuad> m_windowQuads;
+    std::vector<QuadBatch> m_quadBatches;
+    // The smallest and largest order in the open window: an entry beyond both ties with none of it.
+    uint32_t m_windowMinOrder = 0;
+    uint32_t m_windowMaxOrder = 0;
 };
 } // namespace Plinth

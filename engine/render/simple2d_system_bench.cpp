@@ -2,7 +2,8 @@
 // it draws, in CPU time) and a whole frame on the headless context (submission, the renderer's
 // _EndFrame, the display's end of frame and swap, and glFinish so the frame is really drawn, in wall
 // time), with the GL calls each frame makes. Sprites come either in runs of one texture, the way the
-// game's batch submits them, or with every sprite on a different texture from the last.
+// game's batch submits them, or with every sprite on a different texture from the last, the latter
+// also with the depth test on.
 
 #include "engine/render/simple2d_system.h"
 
@@ -210,6 +211,7 @@ void BM_SubmitAndDrawFrame(benchmark::State& state)
     }
     const int sprites = static_cast<int>(state.range(0));
     const int spritesPerTexture = static_cast<int>(state.range(1));
+    const bool depthTest = state.range(2) != 0;
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     uint64_t draws = 0;
     uint64_t binds = 0;
@@ -218,6 +220,8 @@ void BM_SubmitAndDrawFrame(benchmark::State& state)
     for (auto _ : state)
     {
         display->BeginFrame();
+        display->SetDepthBuffer(depthTest);
+        display->SetDepthBufferWrite(depthTest);
         Plinth::GL::ResetCallCounts();
         g_drawCalls = 0;
         g_textureBinds = 0;
@@ -233,6 +237,8 @@ void BM_SubmitAndDrawFrame(benchmark::State& state)
         binds = g_textureBinds;
         stateCalls = Plinth::GL::GetTotalCallCount();
         otherCalls = g_otherCalls;
+        display->SetDepthBuffer(false);
+        display->SetDepthBufferWrite(false);
     }
     state.counters["draw_calls"] = static_cast<double>(draws);
     state.counters["texture_binds"] = static_cast<double>(binds);
@@ -243,11 +249,14 @@ void BM_SubmitAndDrawFrame(benchmark::State& state)
 }
 // Wall time: the rasteriser's threads draw the frame while this one waits in glFinish, and a frame's
 // budget is on the clock, not in one thread's CPU time.
+// With the depth test on, the opaque sprites' depths decide what shows, whatever the order they are
+// drawn in.
 BENCHMARK(BM_SubmitAndDrawFrame)
-    ->ArgNames({"sprites", "per_texture"})
-    ->Args({2000, c_spritesPerTexture})
-    ->Args({20000, c_spritesPerTexture})
-    ->Args({20000, c_interleaved})
+    ->ArgNames({"sprites", "per_texture", "depth_test"})
+    ->Args({2000, c_spritesPerTexture, 0})
+    ->Args({20000, c_spritesPerTexture, 0})
+    ->Args({20000, c_interleaved, 0})
+    ->Args({20000, c_interleaved, 1})
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 } // namespace

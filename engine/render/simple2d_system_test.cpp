@@ -490,15 +490,15 @@ TEST_F(Simple2DDrawing, StateChangesOnlyWhereTheNextEntryNeedsThem)
     const SmartPtr<Texture2D> a = Solid(c_red, 0);
     const SmartPtr<Texture2D> b = Solid(c_green, 0);
     Init({64});
-    // 64 sprites, all blended, in runs of 16 per texture: four binds and one draw per run; one blend
-    // pair for all.
+    // 64 sprites, all blended, in runs of 16 per texture, on a grid where none touches another: the
+    // two runs of each texture are drawn together, so two binds and two draws; one blend pair for all.
     StartFrame();
     for (int i = 0; i < 64; ++i)
         Sprite(i / 16 % 2 == 0 ? a : b, 2.0f + i % 8 * 8, 2.0f + i / 8 * 8, 4, 4, 0, 0, 1, 0, 1,
                Colour(0x80FFFFFFu));
     System()->_EndFrame(true, Plinth::DepthRange::Full);
-    EXPECT_EQ(g_drawCalls, 4u);
-    EXPECT_EQ(g_textureBinds, 4u);
+    EXPECT_EQ(g_drawCalls, 2u);
+    EXPECT_EQ(g_textureBinds, 2u);
     EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::BlendFuncSeparate), 0u);
     EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::DepthFunc), 0u);
 
@@ -816,5 +816,105 @@ TEST_F(Simple2DDrawing, FullListsAndPoolsDropFurtherEntriesAndCountThem)
     System()->_EndFrame(true, Plinth::DepthRange::Full);
     EXPECT_PIXEL(32, 32, c_green);
     EXPECT_PIXEL(20, 32, Pixel({128, 0, 0, 255}));
+}
+// A sprite of a scene drawn both ways below.
+struct Placed
+{
+    const SmartPtr<Texture2D>* texture;
+    float x;
+    float y;
+    float size;
+    uint32_t colour;
+};
+
+void DrawPlaced(const Placed& p)
+{
+    Sprite(*p.texture, p.x, p.y, p.size, p.size, 0, 0, 1, 0, 1, Colour(p.colour));
+}
+
+// The scene one sprite per frame, where nothing can be regrouped: the frame the whole scene in one
+// frame must equal.
+std::vector<uint8_t> DrawOneByOne(const std::vector<Placed>& scene)
+{
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    for (const Placed& p : scene)
+    {
+        System()->_StartFrame();
+        System()->m_groups[0].m_matrix = PixelMatrix();
+        System()->m_currentGroup = 0;
+        DrawPlaced(p);
+        System()->_EndFrame(true, Plinth::DepthRange::Full);
+    }
+    return Plinth::Testing::ReadFrame(c_side, c_side);
+}
+
+constexpr Plinth::Testing::FrameCheck c_exact{.width = c_side, .height = c_side, .tolerance = 0};
+
+// Textures taking turns, half transparent. Along the top row the sprites keep apart, so each
+// texture's are drawn together; along the bottom row each overlaps the next, and drawing them out
+// of turn would put red over green where green belongs over red.
+TEST_F(Simple2DDrawing, InterleavedTexturesMergeOnlyWhereNothingBetweenOverlaps)
+{
+    Display()->SetDepthBuffer(false);
+    const SmartPtr<Texture2D> red = Solid(c_red, 1);
+    const SmartPtr<Texture2D> green = Solid(c_green, 1);
+    const uint32_t half = 0x80FFFFFFu;
+    const std::vector<Placed> scene = {
+        {&red, 8, 48, 12, half},  {&green, 24, 48, 12, half}, {&red, 40, 48, 12, half},
+        {&green, 56, 48, 12, half}, {&red, 12, 16, 12, half},  {&green, 20, 16, 12, half},
+        {&red, 28, 16, 12, half}, {&green, 36, 16, 12, half},
+    };
+    const std::vector<uint8_t> reference = DrawOneByOne(scene);
+    for (const bool split : {true, false})
+    {
+        SCOPED_TRACE(split ? "split" : "merged");
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        StartFrame();
+        for (const Placed& p : scene)
+            DrawPlaced(p);
+        System()->_EndFrame(split, Plinth::DepthRange::Full);
+        EXPECT_EQ(Plinth::Testing::CompareFrame(reference, "simple2d_interleaved", c_exact), "");
+        // The top row in two draws, which the first two sprites of the bottom row join (nothing drawn
+        // between reaches them); the last two each follow a sprite they overlap.
+        EXPECT_EQ(g_drawCalls, 4u);
+    }
+    EXPECT_PIXEL(17, 16, Pixel({64, 128, 0, 255})); // green over red
+    EXPECT_PIXEL(25, 16, Pixel({128, 64, 0, 255})); // red over green
+    EXPECT_EQ(CompareWithGolden(__FILE__, "simple2d_interleaved", c_check), "");
+}
+
+// With the depth test on, the nearer of two opaque sprites shows whichever is drawn first, so
+// interleaved opaque sprites merge even where they overlap; a blended one among them still goes over
+// what lies behind it and under what lies in front.
+TEST_F(Simple2DDrawing, UnderTheDepthTestOverlappingOpaqueSpritesMergeAcrossTextures)
+{
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    const SmartPtr<Texture2D> green = Solid(c_green, 0);
+    const SmartPtr<Texture2D> white = Solid({255, 255, 255, 255}, 0);
+    std::vector<Placed> scene;
+    for (int i = 0; i < 8; ++i)
+        scene.push_back({i % 2 == 0 ? &red : &green, 8.0f + i * 6, 8.0f + i * 6, 14, 0xFFFFFFFFu});
+    scene.insert(scene.begin() + 4, Placed{&white, 32, 32, 40, 0x80FFFFFFu});
+    const std::vector<uint8_t> reference = DrawOneByOne(scene);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    StartFrame();
+    for (const Placed& p : scene)
+        DrawPlaced(p);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_EQ(Plinth::Testing::CompareFrame(reference, "simple2d_depth_merge", c_exact), "");
+    // Red and green opaque, then the blended one.
+    EXPECT_EQ(g_drawCalls, 3u);
+
+    // Entries of equal order lie at the same depth, where the one drawn last wins: the opaque pass
+    // draws the earlier queued one last, and regrouping must not change that.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    StartFrame();
+    Sprite(red, 20, 32, 16, 16, 0, 0, 1, 0, 1, c_white, Simple2DSystem::ALPHA_AUTOMATIC, 1); // order 2
+    Sprite(green, 28, 32, 16, 16);                                                            // order 2
+    Sprite(red, 52, 52, 8, 8);                                                                // apart
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    EXPECT_PIXEL(24, 32, c_red);
+    EXPECT_PIXEL(34, 32, c_green);
+    EXPECT_PIXEL(52, 52, c_red);
 }
 } // namespace

@@ -10,12 +10,13 @@
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
-#include "engine/ui/animation/component_instantiation_animation.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
+#include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 
 #include <string>
@@ -32,6 +33,7 @@ void RegisterEngineInterfaces()
     SetMagicParticleImageOpener(&OpenMagicParticleImageFile);
     GameCore::RegisterEntityTypes();
     LatticeProjectConfigurationXml::Install();
+    ComponentDefinitionXml::Install();
     // Components hold animations through ui/core's interface; the animation library makes them.
     UIComponentAnimation::InstallFactory();
     // Script lines find their callbacks among the caller's screen's and the global ones.
@@ -55,10 +57,9 @@ void RegisterEngineInterfaces()
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
         {"particle image opener", GetMagicParticleImageOpener() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
+        {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
-        // Filled once component definitions can answer their property types.
-        {"UI animation property definition types", Lattice::GetPropertyDefinitionTypeLookup() != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},
     };

@@ -5,7 +5,7 @@
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
-#include "engine/ui/animation/component_instantiation_animation.h"
+#include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/ui_animation.h"
 
 #include <gtest/gtest.h>
@@ -19,10 +19,6 @@ bool TakeNothing(Plinth::InputEvent*)
     return false;
 }
 
-Plinth::UIPropertyType::UIPropertyType NoTypes(const Plinth::ComponentDefinition*, const Plinth::AsciiString&)
-{
-    return Plinth::UIPropertyType::UIPT_Invalid;
-}
 } // namespace
 
 TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
@@ -31,8 +27,8 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     Plinth::StringTable::SetDeviceLanguageSource(nullptr);
     Plinth::TextureLoader::SetVectorImageReader(nullptr);
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
+    Plinth::ComponentDefinition::SetXmlReader(nullptr);
     Plinth::Lattice::SetUIAnimationFactory(nullptr);
-    Plinth::Lattice::SetPropertyDefinitionTypeLookup(nullptr);
 
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
@@ -44,20 +40,17 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_NE(log.find("Engine interface left empty: user-interface input"), std::string::npos) << log;
     EXPECT_EQ(log.find("shaper"), std::string::npos) << log;
     EXPECT_EQ(log.find("vector-image"), std::string::npos) << log;
-    // Components get their animations from the animation library; definitions cannot yet tell the
-    // animation reader their property types.
+    EXPECT_NE(Plinth::ComponentDefinition::GetXmlReader(), nullptr);
+    EXPECT_EQ(log.find("component definition"), std::string::npos) << log;
+    // Components get their animations from the animation library.
     EXPECT_NE(Plinth::Lattice::GetUIAnimationFactory(), nullptr);
     EXPECT_EQ(log.find("UI animation factory"), std::string::npos) << log;
-    EXPECT_NE(log.find("Engine interface left empty: UI animation property definition types"), std::string::npos)
-        << log;
 
     Plinth::UserInterfaceInputHooks input;
     input.HandleInput = &TakeNothing;
     Plinth::SetUserInterfaceInputHooks(input);
-    Plinth::Lattice::SetPropertyDefinitionTypeLookup(&NoTypes);
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
-    Plinth::Lattice::SetPropertyDefinitionTypeLookup(nullptr);
 }

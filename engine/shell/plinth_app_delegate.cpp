@@ -1,5 +1,6 @@
 #include "engine/shell/plinth_app_delegate.h"
 
+#include "engine/audio/openal_mixer_out.h"
 #include "engine/core/type_info.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/orientation.h"
@@ -160,6 +161,10 @@ void PlinthAppDelegate::applicationDidBecomeActive()
     Plinth::SetApplicationActiveForNotifications(true);
     if (PlinthViewController* controller = viewController())
         controller->becameActive();
+    // The output resumes once everything listening for the activation has heard of it, and also
+    // when the view controller had nothing to un-pause: an interruption can come and go while the
+    // application stays active.
+    Plinth::Audio::GameBecameActive();
 }
 
 void PlinthAppDelegate::applicationDidEnterBackground()

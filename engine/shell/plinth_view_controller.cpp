@@ -15,7 +15,6 @@
 #include "engine/platform/orientation.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/touch_input_device.h"
-#include "engine/audio/openal_mixer_out.h"
 #include "engine/render/display_manager.h"
 #include "engine/shell/engine_interfaces.h"
 #include "engine/shell/frame_step.h"
@@ -225,8 +224,6 @@ void PlinthViewController::becameActive()
         m_game->UnPaused();
         Plinth::AppEvents::GetInstance()->OnBecomeActive.Dispatch();
     }
-    // The output resumes once everything listening for the activation has heard of it.
-    Plinth::Audio::GameBecameActive();
 }
 
 void PlinthViewController::resetNativeResolution()

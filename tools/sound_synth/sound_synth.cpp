@@ -122,9 +122,15 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
     while (std::getline(lines, line))
     {
         ++number;
-        const size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.erase(hash);
+        // A comment starts a word; a "#" inside one is a sharp ("F#5").
+        for (size_t hash = line.find('#'); hash != std::string::npos; hash = line.find('#', hash + 1))
+        {
+            if (hash == 0 || line[hash - 1] == ' ' || line[hash - 1] == '\t')
+            {
+                line.erase(hash);
+                break;
+            }
+        }
         std::istringstream words(line);
         std::string key;
         if (!(words >> key))

@@ -1,6 +1,7 @@
 #pragma once
 
-// Recipe texts to PCM and PCM to Ogg Vorbis. A recipe is one statement a line; "#" starts a comment.
+// Recipe texts to PCM and PCM to Ogg Vorbis. A recipe is one statement a line; a word that begins with
+// "#" starts a comment (a "#" inside a word is a sharp).
 //
 //   rate <22050..48000>         output sample rate (default 44100)
 //   channels <1|2>              (default 1)

@@ -68,4 +68,17 @@ TEST(SoundSynth, ToneAndEncodingAreDeterministic)
     EXPECT_EQ(0, tone.samples[0]);
     EXPECT_EQ(16384, tone.samples[25]);
 }
+
+// Sharps are notes, not comments; a comment still ends a line after a note.
+TEST(SoundSynth, ASharpInANoteIsNoComment)
+{
+    Sound sharp, flat;
+    std::string error;
+    ASSERT_TRUE(Synthesise("frames 4410\nlayer\nwave square\nnotes 0.1 F#5 # the tritone above C\n", sharp, error)) << error;
+    ASSERT_TRUE(Synthesise("frames 4410\n# Gb is the same key\nlayer\nwave square\nnotes 0.1 Gb5\n", flat, error)) << error;
+    EXPECT_EQ(sharp.samples, flat.samples);
+    Sound natural;
+    ASSERT_TRUE(Synthesise("frames 4410\nlayer\nwave square\nnotes 0.1 F5\n", natural, error)) << error;
+    EXPECT_NE(sharp.samples, natural.samples);
+}
 } // namespace

@@ -93,10 +93,15 @@ bool RecordOutputTo(const std::string& wavPath, const std::string& configFolder)
         return false;
     const std::string config = configFolder + "/openal-wave.conf";
     std::ofstream out(config, std::ios::trunc);
-    out << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\n[wave]\nfile=" << wavPath << "\n";
+    // The file holds the mixer's own samples: no dither, no limiter, no virtual surround.
+    out << "[general]\ndrivers=wave\nchannels=stereo\nsample-type=int16\ndither=false\noutput-limiter=false\n"
+           "hrtf=false\nstereo-mode=speakers\n[wave]\nfile="
+        << wavPath << "\n";
     out.close();
     if (!out)
         return false;
+    // A backend named in the environment would win over the configuration's.
+    unsetenv("ALSOFT_DRIVERS");
     return setenv("ALSOFT_CONF", config.c_str(), 1) == 0;
 }
 } // namespace LinuxAudioSession

@@ -26,8 +26,9 @@ void RaiseInterruption(unsigned state);
 void SetOtherAudioPlaying(bool playing);
 
 // Sends every sound device the process opens from now on to a WAV file instead (OpenAL Soft's wave
-// output, set up through a configuration file written into `configFolder`). False when the
-// configuration cannot be written.
+// output, set up through a configuration file written into `configFolder`), as the mixer made the
+// samples. OpenAL Soft reads its configuration once, at the process's first OpenAL call, so this
+// must come before it. False when the configuration cannot be written.
 bool RecordOutputTo(const std::string& wavPath, const std::string& configFolder);
 } // namespace LinuxAudioSession
 } // namespace Plinth

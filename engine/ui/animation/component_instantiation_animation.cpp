@@ -1,32 +1,17 @@
 #include "engine/ui/animation/component_instantiation_animation.h"
 
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/lattice_util.h"
 
 #include <tinyxml.h>
 
-#include <atomic>
 #include <cstring>
 
 namespace Plinth
 {
 namespace Lattice
 {
-namespace
-{
-std::atomic<PropertyDefinitionTypeLookup> s_typeLookup{nullptr};
-}
-
-void SetPropertyDefinitionTypeLookup(PropertyDefinitionTypeLookup lookup)
-{
-    s_typeLookup.store(lookup);
-}
-
-PropertyDefinitionTypeLookup GetPropertyDefinitionTypeLookup()
-{
-    return s_typeLookup.load();
-}
-
 namespace UIValueKeyFrameUtil
 {
 const AsciiString& GhostValueStr()
@@ -203,14 +188,14 @@ void ComponentInstantiationAnimation::LoadFromXml(const TiXmlElement& element)
 void ComponentInstantiationAnimation::LoadKeyframe(const TiXmlElement& element)
 {
     const uint32_t time = ReadTime(element);
-    const Lattice::PropertyDefinitionTypeLookup lookup = Lattice::GetPropertyDefinitionTypeLookup();
     for (const TiXmlElement* child = element.FirstChildElement(); child; child = child->NextSiblingElement())
     {
         const bool isValue = Is(*child, "keyframeValue");
         if (!isValue && !Is(*child, "ghostKeyframe"))
             continue;
         const AsciiString property = AttributeText(*child, "property");
-        const int type = lookup && definition ? lookup(definition, property) : UIPropertyType::UIPT_Invalid;
+        // The definition and its bases say the type, names compared without case.
+        const int type = definition ? definition->GetPropertyType(property) : UIPropertyType::UIPT_Invalid;
         const UIAnimationLerp::UIAnimationLerp easing = ReadInterpolation(*child);
         if (isValue)
         {

@@ -23,14 +23,6 @@ class ComponentDefinition;
 
 namespace Lattice
 {
-// The value type of a component definition's property (its own or a base definition's, names
-// compared without case), or UIPT_Invalid. Definitions live above this library, which installs
-// the answer; until then no animated property resolves and definitions load no keyframes.
-using PropertyDefinitionTypeLookup = UIPropertyType::UIPropertyType (*)(const ComponentDefinition* definition,
-                                                                         const AsciiString& propertyName);
-void SetPropertyDefinitionTypeLookup(PropertyDefinitionTypeLookup lookup);
-PropertyDefinitionTypeLookup GetPropertyDefinitionTypeLookup();
-
 namespace UIValueKeyFrameUtil
 {
 // The keyframe value that stands for the property's value when the animation starts.

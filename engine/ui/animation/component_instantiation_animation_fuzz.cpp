@@ -5,6 +5,7 @@
 #include "engine/ui/animation/component_instantiation_animation.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/entity_system.h"
 
 #include <tinyxml.h>
@@ -18,22 +19,32 @@ namespace
 {
 using namespace Plinth;
 
-int g_definitionTag = 0;
-ComponentDefinition* const c_definition = reinterpret_cast<ComponentDefinition*>(&g_definitionTag);
-
-// Every value type has a property, named by its first letter, so every reader path runs.
-UIPropertyType::UIPropertyType TypeOf(const ComponentDefinition*, const AsciiString& name)
+// Every value type has a property, named by the first letters of its type, so every reader path
+// runs; the seeds' own names resolve too.
+ComponentDefinition& Definition()
 {
-    static const char* const c_names = "bsvwfrickux";
-    if (name.GetLength() == 0)
-        return UIPropertyType::UIPT_Invalid;
-    const char first = static_cast<char>(name._GetPtr()[0] | 0x20);
-    for (int i = 0; c_names[i]; ++i)
+    static ComponentDefinition* s_definition = []
     {
-        if (c_names[i] == first)
-            return static_cast<UIPropertyType::UIPropertyType>(i + 1);
-    }
-    return UIPropertyType::UIPT_Invalid;
+        ComponentDefinition* definition = new ComponentDefinition();
+        definition->AddPropertyDefinition(new PropertyDefinition<bool>(AsciiString("b")));
+        definition->AddPropertyDefinition(new PropertyDefinition<AsciiString>(AsciiString("s")));
+        definition->AddPropertyDefinition(new PropertyDefinition<_Vector3<float>>(AsciiString("v")));
+        definition->AddPropertyDefinition(new PropertyDefinition<_Vector2<float>>(AsciiString("w")));
+        definition->AddPropertyDefinition(new PropertyDefinition<float>(AsciiString("f")));
+        definition->AddPropertyDefinition(new PropertyDefinition<ComponentRotation>(AsciiString("r")));
+        definition->AddPropertyDefinition(new PropertyDefinition<int>(AsciiString("i")));
+        definition->AddPropertyDefinition(new PropertyDefinition<Colour>(AsciiString("c")));
+        definition->AddPropertyDefinition(new PropertyDefinition<_Vector4<float>>(AsciiString("k")));
+        definition->AddPropertyDefinition(new PropertyDefinition<unsigned int>(AsciiString("u")));
+        definition->AddPropertyDefinition(new PropertyDefinition<float>(AsciiString("alpha")));
+        definition->AddPropertyDefinition(new PropertyDefinition<float>(AsciiString("x")));
+        definition->AddPropertyDefinition(new PropertyDefinition<AsciiString>(AsciiString("text")));
+        definition->AddPropertyDefinition(new PropertyDefinition<_Vector3<float>>(AsciiString("position")));
+        definition->AddPropertyDefinition(new PropertyDefinition<_Vector3<float>>(AsciiString("scale")));
+        definition->AddPropertyDefinition(new PropertyDefinition<int>(AsciiString("count")));
+        return definition;
+    }();
+    return *s_definition;
 }
 
 bool Is(const TiXmlElement& element, const char* name)
@@ -62,7 +73,7 @@ void Read(const TiXmlElement& element, const char* name)
 {
     if (name == nullptr || *name == 0)
         return;
-    ComponentInstantiationAnimation animation(c_definition);
+    ComponentInstantiationAnimation animation(&Definition());
     animation.name = name;
     animation.LoadFromXml(element);
     Play(animation);
@@ -71,8 +82,7 @@ void Read(const TiXmlElement& element, const char* name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const bool s_installed =
-        (UIComponentAnimation::InstallFactory(), Lattice::SetPropertyDefinitionTypeLookup(&TypeOf), true);
+    static const bool s_installed = (UIComponentAnimation::InstallFactory(), true);
     (void)s_installed;
     // Zero bytes to spare after the text: the XML reader can step past the end of a cut character.
     std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,6 +1,7 @@
 #include "engine/ui/animation/component_instantiation_animation.h"
 
 #include "engine/ui/animation/animation_test_fixture.h"
+#include "engine/ui/core/component_definition.h"
 
 #include <tinyxml.h>
 
@@ -12,46 +13,30 @@ namespace
 using namespace Plinth;
 using Definition = ComponentInstantiationAnimation;
 
-// Stands in for a component definition: only its address is handed around.
-int g_definitionTag = 0;
-ComponentDefinition* const c_definition = reinterpret_cast<ComponentDefinition*>(&g_definitionTag);
-
-UIPropertyType::UIPropertyType TypeOf(const ComponentDefinition* definition, const AsciiString& name)
+// The component definition the animations are read against: one property of each kind used.
+struct Definitions
 {
-    if (definition != c_definition)
-        return UIPropertyType::UIPT_Invalid;
-    struct Entry
+    Definitions()
     {
-        const char* name;
-        UIPropertyType::UIPropertyType type;
-    };
-    static const Entry c_types[] = {
-        {"alpha", UIPropertyType::UIPT_float},     {"x", UIPropertyType::UIPT_float},
-        {"text", UIPropertyType::UIPT_string},     {"position", UIPropertyType::UIPT_vector3},
-        {"scale", UIPropertyType::UIPT_vector3},   {"count", UIPropertyType::UIPT_int},
-        {"visible", UIPropertyType::UIPT_bool},
-    };
-    for (const Entry& entry : c_types)
-    {
-        if (name.EqualsI(AsciiString(entry.name)))
-            return entry.type;
+        Add<float>("alpha");
+        Add<float>("x");
+        Add<AsciiString>("text");
+        Add<_Vector3<float>>("position");
+        Add<_Vector3<float>>("scale");
+        Add<int>("count");
+        Add<bool>("visible");
     }
-    return UIPropertyType::UIPT_Invalid;
-}
+    template <typename T>
+    void Add(const char* name)
+    {
+        definition.AddPropertyDefinition(new PropertyDefinition<T>(AsciiString(name)));
+    }
+    ComponentDefinition definition;
+};
 
 class AnimationDefinitions : public AnimationTest::Fixture
 {
 protected:
-    void SetUp() override
-    {
-        Fixture::SetUp();
-        Lattice::SetPropertyDefinitionTypeLookup(&TypeOf);
-    }
-    void TearDown() override
-    {
-        Lattice::SetPropertyDefinitionTypeLookup(nullptr);
-        Fixture::TearDown();
-    }
     const TiXmlElement& Load(const char* file)
     {
         const std::string path = std::string(PLINTH_UI_ANIMATION_FIXTURES) + "/" + file;
@@ -61,7 +46,7 @@ protected:
     // As the definition readers do: a fresh object named from the element, then the element.
     Definition Read(const TiXmlElement& element)
     {
-        Definition animation(c_definition);
+        Definition animation(&definitions.definition);
         animation.name = element.Attribute("name") ? element.Attribute("name") : "";
         animation.LoadFromXml(element);
         return animation;
@@ -75,6 +60,7 @@ protected:
         return static_cast<Definition::KeyframeTrack<T>*>(it->second);
     }
 
+    Definitions definitions;
     TiXmlDocument document;
 };
 

@@ -936,6 +936,9 @@ GameCore::GameCoreEntity* Component::Clone() const
     clone->m_definition = m_definition;
     CloneEvents(*clone);
     CloneAnimations(*clone);
+    // Cloned entries carry no links: the clone's aliases point into its own cloned children and
+    // keep the cloned values.
+    clone->WireUpAliases(false);
     clone->m_bFirePropertyChangedEvent = 1;
     return clone;
 }

@@ -19,6 +19,8 @@ class Component;
 class ComponentDefinition;
 class ComponentScreen;
 struct UITouchInfo;
+class PropertyDefinitionGeneric;
+struct PropertyAliasDefinition;
 
 namespace Lattice
 {
@@ -58,6 +60,18 @@ class ComponentEventSuspension : public virtual ReferenceCounter
 {
 };
 } // namespace Internal
+
+namespace AliasPropertyAction
+{
+// Which of the two values survives when an alias is made.
+enum Type : int
+{
+    CopyToTarget = 0,
+    CopyFromTarget = 1,
+    CopyFromTargetUnlessOwnChanged = 2,
+    CopyToTargetUnlessTargetChanged = 3,
+};
+} // namespace AliasPropertyAction
 } // namespace Lattice
 
 // The node of the user interface: every element of a screen is a Component or derives from one.
@@ -298,7 +312,26 @@ public:
 
     // Definitions are not owned: the manager's registry keeps them for the life of the process.
     ComponentDefinition* GetDefinition() const { return m_definition; }
-    void SetDefinition(ComponentDefinition* definition) { m_definition = definition; }
+    // The chain from its root definition down gives the properties their defaults; then the
+    // definition's aliases are wired.
+    void SetDefinition(ComponentDefinition* definition);
+    void SetDefinitionInternal(ComponentDefinition* definition);
+
+    // Aliases (component_aliases.cpp): one property mirrors a property of a descendant.
+    void WireUpAliases(bool applyDefinitionDefaults);
+    void WireUpPropertyAlias(const PropertyDefinitionGeneric& definition, const PropertyAliasDefinition& alias,
+                             bool applyDefinitionDefaults);
+    // Type ids 1 to 10; any other does nothing.
+    void AliasProperty(int type, const AsciiString& name, Component* target, const AsciiString& targetName);
+    template <typename T>
+    void AliasProperty(const AsciiString& name, Component* target, const AsciiString& targetName);
+    // This component's entry named like the target entry mirrors it and takes its value.
+    template <typename T>
+    void AliasProperty(Component* target, UIPropertyMapEntry<T>* targetEntry);
+    // The first alias of an entry wins: one that already mirrors something is left as it is.
+    template <typename T>
+    static void AliasProperty(Component* own, UIPropertyMapEntry<T>* ownEntry, Component* target,
+                              UIPropertyMapEntry<T>* targetEntry, int action);
 
     // Navigation.
     Component* GetParent() const { return m_parent; }

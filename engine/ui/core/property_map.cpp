@@ -1,5 +1,7 @@
 #include "engine/ui/core/property_map.h"
 
+#include "engine/ui/core/property_map_entry_generator.h"
+
 #include "engine/core/critical_section.h"
 #include "engine/platform/platform_log.h"
 
@@ -144,6 +146,44 @@ UIPropertyMapEntryGeneric* UIPropertyMap::SetOrCreateProperty(const UIPropertyMa
     slot.entry = clone;
     slot.owned = 1;
     return clone;
+}
+
+UIPropertyMapEntryGeneric* UIPropertyMap::SetOrCreateProperty(const Lattice::LoadedPropertyGeneric& property)
+{
+    if (!property.HasNonDefaultValueForCurrentSku())
+        return nullptr;
+    auto it = Find(property.GetName());
+    if (it != m_slots.end() && it->second.entry)
+    {
+        UIPropertyMapEntryGeneric* entry = it->second.entry;
+        if (entry->GetType() != property.GetType() || !entry->TrySetFromLoadedProperty(property))
+            return nullptr;
+        entry->SetLoadedValueMark(true);
+        return entry;
+    }
+    UIPropertyMapEntryGeneric* entry = Lattice::UIPropertyMapEntryGenerator::CreateFromLoadedData(property);
+    if (entry == nullptr)
+        return nullptr;
+    entry->SetLoadedValueMark(true);
+    AppendOwned(property.GetName(), entry);
+    return entry;
+}
+
+UIPropertyMapEntryGeneric* UIPropertyMap::SetOrCreateProperty(const PropertyDefinitionGeneric& definition)
+{
+    auto it = Find(definition.GetInternedName());
+    if (it != m_slots.end() && it->second.entry)
+    {
+        UIPropertyMapEntryGeneric* entry = it->second.entry;
+        if (entry->GetType() != definition.GetType() || !entry->SetFromDefinitionDefault(definition))
+            return nullptr;
+        return entry;
+    }
+    UIPropertyMapEntryGeneric* entry = Lattice::UIPropertyMapEntryGenerator::CreateFromPropertyDefinition(definition);
+    if (entry == nullptr)
+        return nullptr;
+    AppendOwned(definition.GetInternedName(), entry);
+    return entry;
 }
 
 UIPropertyMapEntryGeneric* UIPropertyMap::CreateEntryOfType(int type)

@@ -112,6 +112,11 @@ public:
     bool TryAddNewExternalProperty(UIPropertyMapEntryGeneric& entry);
     UIPropertyMapEntryGeneric* SetOrCreateProperty(const UIPropertyMapEntryGeneric& entry);
     UIPropertyMapEntryGeneric* SetOrCreateProperty(int type, const Name& name, const AsciiString& text);
+    // The value for the running SKU; null when it has none or the name holds another type. The
+    // entry is marked as loaded data.
+    UIPropertyMapEntryGeneric* SetOrCreateProperty(const Lattice::LoadedPropertyGeneric& property);
+    // The definition's default; null when the name holds another type.
+    UIPropertyMapEntryGeneric* SetOrCreateProperty(const PropertyDefinitionGeneric& definition);
     void CloneProperties(const UIPropertyMap& other);
     void BackupProperties();
     void RestoreBackupProperties();

@@ -3,13 +3,17 @@
 #include "engine/core/delegate.h"
 #include "engine/core/timing.h"
 #include "engine/ui/core/id_string.h"
+#include "engine/ui/core/loaded_property.h"
+#include "engine/ui/core/property_definition.h"
 #include "engine/ui/core/property_editor_header.h"
 #include "engine/ui/core/property_types.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Plinth
 {
+class Component;
 class UIPropertyMap;
 
 // The untyped base of every property entry: type, name, owning map and editor header.
@@ -32,6 +36,8 @@ public:
     virtual void SetPooledOrigin(UIPropertyMapEntryGeneric& origin) = 0;
     virtual bool SerializedEquals(const AsciiString& text) const = 0;
     virtual bool CopyValueFrom(const UIPropertyMapEntryGeneric& other) = 0;
+    virtual bool TrySetFromLoadedProperty(const Lattice::LoadedPropertyGeneric& property) = 0;
+    virtual bool SetFromDefinitionDefault(const PropertyDefinitionGeneric& definition) = 0;
     virtual bool CopyBothValuesFrom(const UIPropertyMapEntryGeneric& other) = 0;
     virtual UIPropertyMapEntryGeneric* CloneEntry() const = 0;
     virtual void OnValueChanged();
@@ -101,6 +107,21 @@ private:
     T m_value;
 };
 
+// The alias part of an entry: the entry it mirrors and the entries that mirror it. Allocated only
+// for entries that take part, since most never do.
+template <typename T>
+struct UIPropertyAliasContainer
+{
+    struct Reference
+    {
+        Component* component;
+        UIPropertyMapEntry<T>* entry;
+    };
+    Reference* reference = nullptr;
+    // Created on the first referrer and kept, even when emptied again.
+    std::vector<UIPropertyMapEntry<T>*>* referrers = nullptr;
+};
+
 template <typename T>
 class UIPropertyMapEntry : public UIPropertyMapEntryGeneric
 {
@@ -122,6 +143,8 @@ public:
     }
     const T& GetUnmodifiedValue() const
     {
+        if (const UIPropertyMapEntry* referenced = GetReferencedEntry())
+            return referenced->GetValue();
         LazyLoadValue(m_value);
         return m_value;
     }
@@ -132,24 +155,189 @@ public:
     }
     const T& GetBackupValue() const { return m_backup; }
 
+    // Writes land on the root of the alias chain; its referrers hear of it even when the value was
+    // equal, since their copies may differ.
     void SetValue(const T& value)
     {
-        if (HasActiveModifier())
+        UIPropertyMapEntry& root = GetRootEntry();
+        if (root.HasActiveModifier())
         {
-            m_value = value;
-            OnValueChanged();
-            return;
+            root.m_value = value;
+            root.OnValueChanged();
         }
-        if (PropertyValueEquals(GetValue(), value))
-            return;
-        m_value = value;
-        OnValueChanged();
+        else if (!PropertyValueEquals(root.GetValue(), value))
+        {
+            root.m_value = value;
+            root.OnValueChanged();
+        }
+        root.NotifyReferrers();
     }
 
     void SetBothValues(const UIPropertyMapEntry& other)
     {
-        m_backup = other.m_backup;
+        m_backup = other.GetRootEntry().m_backup;
         SetValue(other.GetValue());
+    }
+
+    // The value for the running SKU, along its fallbacks; false and no change when none has one.
+    bool TrySetValue(const Lattice::LoadedProperty<T>& property)
+    {
+        const T* value = property.GetNonDefaultValue(Lattice::GetCurrentSku());
+        if (value == nullptr)
+            return false;
+        SetValue(*value);
+        return true;
+    }
+
+    // Aliases.
+    UIPropertyMapEntry* GetReferencedEntry() const
+    {
+        return m_extras && m_extras->aliases && m_extras->aliases->reference ? m_extras->aliases->reference->entry
+                                                                            : nullptr;
+    }
+    Component* GetReferencedComponent() const
+    {
+        return m_extras && m_extras->aliases && m_extras->aliases->reference
+                   ? m_extras->aliases->reference->component
+                   : nullptr;
+    }
+    const std::vector<UIPropertyMapEntry*>* GetReferrers() const
+    {
+        return m_extras && m_extras->aliases ? m_extras->aliases->referrers : nullptr;
+    }
+    // The first entry of the chain that mirrors nothing.
+    UIPropertyMapEntry& GetRootEntry()
+    {
+        UIPropertyMapEntry* entry = this;
+        while (UIPropertyMapEntry* next = entry->GetReferencedEntry())
+            entry = next;
+        return *entry;
+    }
+    const UIPropertyMapEntry& GetRootEntry() const { return const_cast<UIPropertyMapEntry*>(this)->GetRootEntry(); }
+
+    // Makes this entry mirror the target; null clears the link. A link that would lead back to
+    // this entry is refused (false, nothing changed): writes follow the chain to its root, and a
+    // ring has none. No value is copied.
+    bool SetReference(Component* component, UIPropertyMapEntry* target)
+    {
+        if (GetReferencedEntry() == target && GetReferencedComponent() == component && target)
+            return true;
+        if (component && target)
+        {
+            for (const UIPropertyMapEntry* e = target; e; e = e->GetReferencedEntry())
+            {
+                if (e == this)
+                    return false;
+            }
+        }
+        ClearReference();
+        if (component == nullptr || target == nullptr)
+            return true;
+        InitPropertyAliasContainer()->reference = new typename UIPropertyAliasContainer<T>::Reference{component, target};
+        target->AddReferringProperty(this);
+        return true;
+    }
+    // The entry keeps the last value it copied.
+    void ClearReference()
+    {
+        if (m_extras == nullptr || m_extras->aliases == nullptr || m_extras->aliases->reference == nullptr)
+            return;
+        typename UIPropertyAliasContainer<T>::Reference* reference = m_extras->aliases->reference;
+        m_extras->aliases->reference = nullptr;
+        reference->entry->RemoveReferringProperty(this);
+        delete reference;
+        DeleteExtrasIfEmpty();
+    }
+    void AddReferringProperty(UIPropertyMapEntry* referrer)
+    {
+        if (referrer == nullptr)
+            return;
+        UIPropertyAliasContainer<T>* aliases = InitPropertyAliasContainer();
+        if (aliases->referrers == nullptr)
+        {
+            aliases->referrers = new std::vector<UIPropertyMapEntry*>();
+            aliases->referrers->reserve(1);
+        }
+        aliases->referrers->push_back(referrer);
+    }
+    void RemoveReferringProperty(UIPropertyMapEntry* referrer)
+    {
+        if (m_extras == nullptr || m_extras->aliases == nullptr || m_extras->aliases->referrers == nullptr)
+            return;
+        std::vector<UIPropertyMapEntry*>& list = *m_extras->aliases->referrers;
+        for (auto it = list.begin(); it != list.end(); ++it)
+        {
+            if (*it == referrer)
+            {
+                list.erase(it);
+                break;
+            }
+        }
+        DeleteExtrasIfEmpty();
+    }
+    // Depth first, in list order. Indexed, so a referrer that unlinks itself while it is told
+    // shortens the walk instead of invalidating it.
+    void NotifyReferrers()
+    {
+        for (size_t i = 0;; ++i)
+        {
+            const std::vector<UIPropertyMapEntry*>* list = GetReferrers();
+            if (list == nullptr || i >= list->size())
+                return;
+            (*list)[i]->AliasValueChanged();
+        }
+    }
+    // The copy is written directly, never through SetValue, so nothing travels back up the chain.
+    void AliasValueChanged()
+    {
+        const UIPropertyMapEntry* referenced = GetReferencedEntry();
+        if (referenced == nullptr)
+            return;
+        const T& value = referenced->GetValue();
+        if (!PropertyValueEquals(m_value, value))
+        {
+            m_value = value;
+            OnValueChanged();
+        }
+        NotifyReferrers();
+    }
+    UIPropertyAliasContainer<T>* InitPropertyAliasContainer()
+    {
+        InitExtras();
+        if (m_extras->aliases == nullptr)
+            m_extras->aliases = new UIPropertyAliasContainer<T>();
+        return m_extras->aliases;
+    }
+    // Former referrers keep the last value they copied.
+    void DeletePropertyAliasContainer()
+    {
+        if (m_extras == nullptr || m_extras->aliases == nullptr)
+            return;
+        UIPropertyAliasContainer<T>* aliases = m_extras->aliases;
+        std::vector<UIPropertyMapEntry*>* referrers = aliases->referrers;
+        aliases->referrers = nullptr;
+        if (referrers)
+        {
+            for (UIPropertyMapEntry* referrer : *referrers)
+                referrer->ClearReference();
+            delete referrers;
+        }
+        if (m_extras == nullptr)
+            return;
+        aliases = m_extras->aliases;
+        if (aliases == nullptr)
+            return;
+        if (aliases->reference)
+        {
+            aliases->reference->entry->RemoveReferringProperty(this);
+            delete aliases->reference;
+            aliases->reference = nullptr;
+        }
+        if (m_extras)
+        {
+            delete m_extras->aliases;
+            m_extras->aliases = nullptr;
+        }
     }
 
     // Stores without a change report, for clones and the member set-up before the entry is filed.
@@ -190,6 +378,8 @@ public:
     {
         if (m_extras == nullptr)
             return true;
+        if (m_extras->aliases && (m_extras->aliases->reference || m_extras->aliases->referrers))
+            return false;
         if (m_extras->lazyLoadHandler)
             return false;
         if (m_extras->pooledOrigin && *m_extras->pooledOrigin)
@@ -208,6 +398,9 @@ public:
     {
         if (m_extras == nullptr)
             return;
+        DeletePropertyAliasContainer();
+        if (m_extras == nullptr)
+            return;
         delete m_extras->modifier;
         delete m_extras->pooledOrigin;
         delete m_extras->lazyLoadHandler;
@@ -218,7 +411,7 @@ public:
     AsciiString ToSerializedString() const override { return Serialize(GetUnmodifiedValue()); }
     void FromSerializedString(const AsciiString& text) override { SetValue(Deserialize<T>(text._GetPtr())); }
     void BackupValue() override { m_backup = GetValue(); }
-    void RestoreBackupValue() override { SetValue(m_backup); }
+    void RestoreBackupValue() override { SetValue(GetRootEntry().m_backup); }
     bool ApplyPooledOrigin() override
     {
         if (m_extras == nullptr || m_extras->pooledOrigin == nullptr || *m_extras->pooledOrigin == nullptr)
@@ -245,6 +438,19 @@ public:
         SetValue(static_cast<const UIPropertyMapEntry&>(other).GetValue());
         return true;
     }
+    bool TrySetFromLoadedProperty(const Lattice::LoadedPropertyGeneric& property) override
+    {
+        if (property.GetType() != m_type)
+            return false;
+        return TrySetValue(static_cast<const Lattice::LoadedProperty<T>&>(property));
+    }
+    bool SetFromDefinitionDefault(const PropertyDefinitionGeneric& definition) override
+    {
+        if (definition.GetType() != m_type)
+            return false;
+        SetValue(static_cast<const PropertyDefinition<T>&>(definition).GetDefaultValue());
+        return true;
+    }
     bool CopyBothValuesFrom(const UIPropertyMapEntryGeneric& other) override
     {
         if (other.GetType() != m_type)
@@ -257,7 +463,7 @@ public:
         UIPropertyMapEntry* clone = new UIPropertyMapEntry();
         clone->SetName(m_name);
         clone->m_value = GetValue();
-        clone->m_backup = m_backup;
+        clone->m_backup = GetRootEntry().m_backup;
         // A copy of loaded data is still loaded data, and is written back as such.
         clone->m_loadedValueMark = m_loadedValueMark;
         return clone;
@@ -285,12 +491,23 @@ public:
     {
         if (m_extras == nullptr)
             return 0;
-        return m_extras->lazyLoadHandler ? 40u : 0u;
+        unsigned int size = m_extras->lazyLoadHandler ? 40u : 0u;
+        if (const UIPropertyAliasContainer<T>* aliases = m_extras->aliases)
+        {
+            size += static_cast<unsigned int>(sizeof(*aliases));
+            if (aliases->reference)
+                size += static_cast<unsigned int>(sizeof(*aliases->reference));
+            if (aliases->referrers)
+                size += static_cast<unsigned int>(sizeof(*aliases->referrers) +
+                                                  aliases->referrers->capacity() * sizeof(UIPropertyMapEntry*));
+        }
+        return size;
     }
 
 private:
     struct UIPropertyMapEntryExtras
     {
+        UIPropertyAliasContainer<T>* aliases = nullptr;
         LazyLoadHandler* lazyLoadHandler = nullptr;
         UIPropertyModifier<T>* modifier = nullptr;
         const UIPropertyMapEntry** pooledOrigin = nullptr;

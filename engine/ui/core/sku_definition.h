@@ -38,4 +38,16 @@ private:
     const SkuDefinition* m_fallback = nullptr;
     int m_sortedIndex = -1;
 };
+
+namespace Lattice
+{
+// The SKUs of the running user-interface manager; null (and a count of 1, the SKU asked about)
+// while none runs.
+const SkuDefinition* GetCurrentSku();
+const SkuDefinition* GetPrimarySku();
+const SkuDefinition* GetDefaultSku();
+const SkuDefinition* GetSkuFallback(const SkuDefinition* sku);
+// The project's SKUs with the built-in default: the longest fallback chain that visits no SKU twice.
+unsigned int GetSkuCount();
+} // namespace Lattice
 } // namespace Plinth

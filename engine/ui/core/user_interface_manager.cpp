@@ -2,6 +2,7 @@
 
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/scene_root.h"
@@ -127,7 +128,66 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     m_inputScale[1] = h;
     CalculateAndSetFontScale();
     Lattice::SetUICallbackTrigger(&ManagerTrigger);
+
+    for (const LatticeProjectConfigurationTypes::PropertyDefaultOverride& entry : m_configuration.m_propertyOverrides)
+        OverrideComponentDefaultProperty(entry.componentType.GetValue(), entry.propertyName.GetValue(), entry.value);
     m_initialised = 1;
+}
+
+ComponentDefinition* UserInterfaceManager::RegisterComponentDefinition(const AsciiString& typeName)
+{
+    ScopedLock lock(m_definitionLock);
+    ComponentDefinition*& slot = m_componentDefinitions[ComponentDefinition::Name(typeName)];
+    if (slot == nullptr)
+    {
+        slot = new ComponentDefinition();
+        slot->SetName(ComponentDefinition::Name(typeName));
+    }
+    return slot;
+}
+
+ComponentDefinition* UserInterfaceManager::GetDefinition(const AsciiString& typeName)
+{
+    ScopedLock lock(m_definitionLock);
+    auto it = m_componentDefinitions.Find(ComponentDefinition::Name(typeName));
+    return it == m_componentDefinitions.end() ? nullptr : it->second;
+}
+
+ComponentDefinition* UserInterfaceManager::LoadComponentDefinitionXML(const AsciiString& typeName)
+{
+    static constexpr unsigned int c_maxDefinitionLoadDepth = 40;
+    ScopedLock lock(m_definitionLock);
+    ComponentDefinition* definition = RegisterComponentDefinition(typeName);
+    if (!definition->IsLoaded() && !definition->IsLoading() && m_definitionLoadDepth < c_maxDefinitionLoadDepth)
+    {
+        ++m_definitionLoadDepth;
+        definition->LoadFromXML();
+        --m_definitionLoadDepth;
+    }
+    return definition;
+}
+
+AsciiString UserInterfaceManager::GetComponentDirectory() const
+{
+    AsciiString directory = m_configuration.m_rootPath;
+    directory.Append("/components/");
+    return directory;
+}
+
+void UserInterfaceManager::OverrideComponentDefaultProperty(const AsciiString& typeName,
+                                                            const AsciiString& propertyName, const AsciiString& value)
+{
+    ComponentDefinition* definition = LoadComponentDefinitionXML(typeName);
+    if (definition && definition->GetHasProperty(propertyName))
+        definition->SetDefaultPropertyValueFromString(propertyName, value);
+}
+
+void UserInterfaceManager::DestroyComponentDefinitions()
+{
+    ScopedLock lock(m_definitionLock);
+    for (auto& entry : m_componentDefinitions)
+        delete entry.second;
+    m_componentDefinitions.clear();
 }
 
 void UserInterfaceManager::BuildProjection(float width, float height)
@@ -352,6 +412,7 @@ void UserInterfaceManager::DestroyInternal()
         GameCore::DestroyEntity(root);
     }
     Lattice::UICallbackRegistry::GetInstance().Clear();
+    DestroyComponentDefinitions();
     delete m_defaultSku;
     m_defaultSku = nullptr;
     m_currentSku = nullptr;
@@ -377,9 +438,29 @@ bool IsManagerValid()
     return UserInterfaceManager::IsInstanceValid();
 }
 
+// The running manager, not the process-wide instance: asking must not create one.
 const SkuDefinition* GetCurrentSku()
 {
-    return IsManagerValid() ? GetManager().GetCurrentSkuDefinition() : nullptr;
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    return manager ? manager->GetCurrentSkuDefinition() : nullptr;
+}
+
+const SkuDefinition* GetPrimarySku()
+{
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    return manager ? manager->GetPrimarySkuDefinition() : nullptr;
+}
+
+const SkuDefinition* GetDefaultSku()
+{
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    return manager ? manager->GetDefaultSkuDefinition() : nullptr;
+}
+
+unsigned int GetSkuCount()
+{
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    return manager ? manager->GetSkuCount() : 1;
 }
 
 const SkuDefinition* GetSkuFallback(const SkuDefinition* sku)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/critical_section.h"
 #include "engine/core/matrix.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/ui/core/invoke_job.h"
@@ -22,6 +23,7 @@ namespace Entities
 class IEntityBuilder;
 }
 } // namespace GameCore
+class ComponentDefinition;
 
 // One touch as the manager keeps it.
 struct UITouchInfo
@@ -69,6 +71,24 @@ public:
     const SkuDefinition* GetPrimarySkuDefinition() const { return m_primarySku; }
     const SkuDefinition* GetDefaultSkuDefinition() const { return m_defaultSku; }
     const LatticeProjectConfiguration& GetConfiguration() const { return m_configuration; }
+    // The project's SKUs and the built-in default.
+    unsigned int GetSkuCount() const { return static_cast<unsigned int>(m_configuration.m_skuDefinitions.size()) + 1; }
+    const AsciiString& GetDefaultFontName() const { return m_configuration.m_defaultFont; }
+    const std::vector<AsciiString>& GetAvailableFontNames() const { return m_configuration.m_fonts; }
+
+    // Component definitions, one per type name (without regard to case), kept until shutdown and
+    // guarded by the definitions lock: screens may load on worker threads.
+    ComponentDefinition* RegisterComponentDefinition(const AsciiString& typeName);
+    ComponentDefinition* GetDefinition(const AsciiString& typeName);
+    // Reads the definition's file on the first request only, whatever it held.
+    ComponentDefinition* LoadComponentDefinitionXML(const AsciiString& typeName);
+    // The project root folder followed by "/components/".
+    AsciiString GetComponentDirectory() const;
+    // Makes the text the default of the property in whichever definition of the type's chain
+    // declares it; unknown types and properties change nothing.
+    void OverrideComponentDefaultProperty(const AsciiString& typeName, const AsciiString& propertyName,
+                                          const AsciiString& value);
+    CriticalSection& GetDefinitionLock() { return m_definitionLock; }
 
     // The viewport the projection is built for; the display sets it before Init (the workspace size
     // stands in until it does).
@@ -155,6 +175,7 @@ private:
 
     void BuildProjection(float width, float height);
     static const GameCore::Entities::IEntityBuilder* ResolveComponentBuilder(const AsciiString& typeName);
+    void DestroyComponentDefinitions();
 
     UIMessageListenerList m_messageListeners;
     Component* m_rootComponent = nullptr;
@@ -175,6 +196,12 @@ private:
     float m_screenSafeZoneMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     float m_fontScale = 1.0f;
     Lattice::UIDeferredWork m_deferredWork;
+    Lattice::UIIDStringValueMapCaseInsensitive<ComponentDefinition*, Lattice::Internal::ComponentTypeNameTable>
+        m_componentDefinitions;
+    CriticalSection m_definitionLock;
+    // How many definition files are being read inside each other (base definitions load while the
+    // definition naming them loads); a chain deeper than any type hierarchy is cut off.
+    unsigned int m_definitionLoadDepth = 0;
 };
 
 namespace Lattice
@@ -185,7 +212,5 @@ const char* ChooseStartupSkuName(bool tabletResolution, float windowWidthPoints)
 
 UserInterfaceManager& GetManager();
 bool IsManagerValid();
-const SkuDefinition* GetCurrentSku();
-const SkuDefinition* GetSkuFallback(const SkuDefinition* sku);
 } // namespace Lattice
 } // namespace Plinth

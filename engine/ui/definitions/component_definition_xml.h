@@ -1,0 +1,58 @@
+#pragma once
+
+#include "engine/ui/core/component_definition.h"
+
+#include <cstddef>
+
+class TiXmlElement;
+
+namespace Plinth
+{
+// Reads component definitions from their XML files. Element names are matched without regard to
+// case and attribute names exactly; an empty attribute counts as absent; what is malformed or
+// unknown is skipped. Child templates and editor prefabs are the instantiation reader's and are
+// passed over until it exists.
+namespace ComponentDefinitionXml
+{
+// The reader the definitions use once installed (Install); a missing or unreadable file leaves the
+// definition empty.
+void LoadFromFile(ComponentDefinition& definition, const AsciiString& path);
+void LoadFromMemory(ComponentDefinition& definition, const char* data, std::size_t length);
+void Install();
+
+void ParseXML(ComponentDefinition& definition, const TiXmlElement* root);
+bool ValidateComponentDefinitionRoot(const char* name);
+// Loads the base through the running manager; a base that would loop back is left out.
+void ParseBaseDefinition(ComponentDefinition& definition, const TiXmlElement* root);
+void ParsePropertyDefinition(ComponentDefinition& definition, const TiXmlElement* element);
+void ParsePropertyAlias(ComponentDefinition& definition, const TiXmlElement* element);
+bool ValidateNewPropertyDefinitionName(const char* name);
+} // namespace ComponentDefinitionXml
+
+namespace Lattice
+{
+namespace DropDownSources
+{
+// Only the string form fills anything; the others leave the definition as it is.
+struct DSFontNames
+{
+    template <typename T>
+    static void SetDropDownSource(PropertyDefinition<T>&)
+    {
+    }
+};
+template <>
+void DSFontNames::SetDropDownSource<AsciiString>(PropertyDefinition<AsciiString>& definition);
+
+struct DSUIAnimationLerp
+{
+    template <typename T>
+    static void SetDropDownSource(PropertyDefinition<T>&)
+    {
+    }
+};
+template <>
+void DSUIAnimationLerp::SetDropDownSource<AsciiString>(PropertyDefinition<AsciiString>& definition);
+} // namespace DropDownSources
+} // namespace Lattice
+} // namespace Plinth
