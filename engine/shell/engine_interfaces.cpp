@@ -10,6 +10,7 @@
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
+#include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
@@ -33,6 +34,8 @@ void RegisterEngineInterfaces()
     GameCore::RegisterEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
+    // Components hold animations through ui/core's interface; the animation library makes them.
+    UIComponentAnimation::InstallFactory();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
@@ -56,6 +59,7 @@ void RegisterEngineInterfaces()
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
+        {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},
     };
