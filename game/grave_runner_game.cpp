@@ -12,7 +12,8 @@
 
 namespace
 {
-bool g_showDemoScene = false;
+// Until the game's own screens and runs exist, the program shows the newest demonstration.
+bool g_showDemoScene = true;
 
 DemoScene& Scene()
 {

@@ -4,8 +4,8 @@
 
 // The program's game object: the game, plus what only the program brings. It fills the narrow
 // interfaces of the game's foundations before start-up, plays the menu song until the main menu
-// does, reads the game's texts, and with the developer option "--demo-scene" draws the engine's
-// demo scene over the game's frame, with a blip per touch.
+// does, reads the game's texts, and draws the engine's demo scene over the game's frame, with a
+// blip per touch, unless the developer option "--no-demo-scene" leaves the bare game frame.
 class GraveRunnerGame : public Game
 {
 public:
@@ -19,6 +19,6 @@ public:
     void End() override;
 };
 
-// The developer option: the demo scene in place of the (still empty) screens. Set before the
-// shell starts the game.
+// The demo scene in place of the (still empty) screens, on unless a developer option turns it off.
+// Set before the shell starts the game.
 void SetShowDemoScene(bool show);

@@ -7,13 +7,15 @@
 
 int main(int argc, char** argv)
 {
-    // The developer option is the program's own; the shell is given the rest.
+    // The developer options are the program's own; the shell is given the rest.
     int kept = 0;
     for (int i = 0; i < argc; ++i)
     {
-        if (i > 0 && std::strcmp(argv[i], "--demo-scene") == 0)
+        const bool on = i > 0 && std::strcmp(argv[i], "--demo-scene") == 0;
+        const bool off = i > 0 && std::strcmp(argv[i], "--no-demo-scene") == 0;
+        if (on || off)
         {
-            SetShowDemoScene(true);
+            SetShowDemoScene(on);
             continue;
         }
         argv[kept++] = argv[i];
