@@ -566,9 +566,13 @@ void GameScene_Skyworld_CoreMaterial_Skinmodel::RenderPlinthMaterial(RenderPass 
     for (const auto& s : standard)
     {
         const int32_t location = program->GetStandardLocation(s.input);
-        if (location >= 0)
-            glVertexAttribPointer(static_cast<GLuint>(location), s.size, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(s.offset));
+        if (location < 0)
+            continue;
+        // Enabled here as well as by the program's bind: a program bound already keeps whatever
+        // array state the draws since left behind.
+        glVertexAttribPointer(static_cast<GLuint>(location), s.size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(s.offset));
+        glEnableVertexAttribArray(static_cast<GLuint>(location));
     }
 
     if (HasLocation(in[IN_bone_mats]))
@@ -802,9 +806,13 @@ void Skyworld_CoreMaterial_Static::RenderPlinthMaterial(RenderPass pass, Rendere
     for (const auto& s : streams)
     {
         const int32_t location = program->GetStandardLocation(s.input);
-        if (location >= 0)
-            glVertexAttribPointer(static_cast<GLuint>(location), s.size, GL_FLOAT, GL_FALSE, stride,
-                                  reinterpret_cast<const void*>(s.offset));
+        if (location < 0)
+            continue;
+        // Enabled here as well as by the program's bind: a program bound already keeps whatever
+        // array state the draws since left behind.
+        glVertexAttribPointer(static_cast<GLuint>(location), s.size, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(s.offset));
+        glEnableVertexAttribArray(static_cast<GLuint>(location));
     }
     // The vertex has no tangent frame; those arrays must not stay enabled with nothing behind them.
     for (GLES2Program::StandardInput unfed : {GLES2Program::IN_TANGENT, GLES2Program::IN_BITANGENT,
