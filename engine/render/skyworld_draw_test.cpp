@@ -6,6 +6,7 @@
 
 #include "engine/render/skyworld_material.h"
 
+#include "engine/image/texture_loader.h"
 #include "engine/render/anim_data_file.h"
 #include "engine/render/animation.h"
 #include "engine/render/bin_model_file.h"
@@ -637,8 +638,13 @@ TEST_F(SkyworldDraw, FullbrightToonAndMissingTextureMaterials)
     toon.m_diffuseColour = V3(0.9f, 0.5f, 0.3f);
     toon.m_toonTextureName = AsciiString("toon.tex");
     RendererMaterial& missing = model->m_drawSurfaces[2].m_material;
+    // Its diffuse texture cannot be loaded, so it draws untextured; and with the scene's sky
+    // specular texture missing too, its specular term samples the scene's fallback checker.
     missing.m_diffuseTextureName = AsciiString("textures/not_there.tex");
     missing.m_selfIllumination = 1.0f;
+    missing.m_diffuseColour = V3(0.3f, 0.3f, 0.3f);
+    missing.m_specularScale = 1.0f;
+    m_scene->m_skySpecularTexture = SmartPtr<Texture2D>();
     m_scene->LoadModelResources(model, false);
     m_scene->m_binModels.push_back(model);
 
@@ -755,6 +761,57 @@ TEST_F(SkyworldDraw, AfterDeviceLossTheNextDrawRebuildsBuffersAndPrograms)
     }
     EXPECT_TRUE(skinned->BuffersCreated());
     EXPECT_EQ(Testing::CompareFrame(expected, "after_device_lost", c_check), "");
+}
+
+// The built content's textures, as the texture manager would hand them over.
+SmartPtr<Texture2D> FromContent(const AsciiString& name)
+{
+    SmartPtr<TextureLoader> loader = TextureLoader::CreateLoader(name._GetPtr(), nullptr);
+    if (!loader)
+        return SmartPtr<Texture2D>();
+    return Texture2D::Load(SmartPtr<TextureSource>(loader.GetPtr()), 0, Texture::Pad, true);
+}
+
+TEST_F(SkyworldDraw, TheShippedIslandAndFigureLoadAndDraw)
+{
+    SmartPtr<BinModelFile> islandFile = BinModelFile::LoadBinModelFile(AsciiString("models/island.binmodel"));
+    SmartPtr<SkinModelFile> figureFile = SkinModelFile::LoadSkinModelFile(AsciiString("models/figure.skinmodel"), true);
+    SmartPtr<AnimDataFile> idle = AnimDataFile::LoadAnimDataFile(AsciiString("models/figure/idle.animdata"));
+    SmartPtr<AnimDataFile> wave = AnimDataFile::LoadAnimDataFile(AsciiString("models/figure/wave.animdata"));
+    ASSERT_TRUE(islandFile && figureFile && idle && wave) << "content folder " << Testing::BuiltContentFolder();
+    ASSERT_EQ(islandFile->m_meshes.size(), 3u);
+    ASSERT_EQ(figureFile->m_meshes.size(), 2u);
+    ASSERT_EQ(wave->m_materialAnimations.size(), 1u);
+    ASSERT_NE(figureFile->AddAnimationFromAnimDataFile(idle.GetPtr(), false), nullptr);
+    AnimationBinding* waving = figureFile->AddAnimationFromAnimDataFile(wave.GetPtr(), false);
+    ASSERT_NE(waving, nullptr);
+    EXPECT_STREQ(waving->m_name._GetPtr(), "wave");
+
+    m_scene->m_textureLoader = GameScene_Skyworld::TextureLoader(&FromContent);
+    m_scene->m_skySpecularTexture = FromContent(m_scene->m_skySpecularTextureName);
+    m_scene->m_skyTexture = FromContent(m_scene->m_skyTextureName);
+    EXPECT_TRUE(m_scene->m_skySpecularTexture && m_scene->m_skyTexture);
+    SmartPtr<GameBinModel> island = islandFile->CreateGameBinModel();
+    SmartPtr<GameSkinModel> figure = figureFile->CreateGameSkinModel();
+    ASSERT_TRUE(island && figure);
+    figure->m_modelMatrix = M44::Translation(-1.5f, 0.0f, 1.0f);
+    m_scene->LoadModelResources(island, false);
+    m_scene->LoadModelResources(figure, false);
+    m_scene->m_binModels.push_back(island);
+    m_scene->m_skinModels.push_back(figure);
+    for (auto& surface : island->m_drawSurfaces)
+        EXPECT_TRUE(static_cast<SkyworldMaterial*>(surface.m_sceneMaterial.GetPtr())->m_diffuseTexture ||
+                    surface.m_material.m_diffuseTextureName.IsEmpty());
+    SkyworldTestDrawLoop::SetPose(*figure, waving, 15);
+
+    SkyworldTestDrawLoop loop(*m_scene);
+    loop.SetEye(V3(2.0f, 6.0f, 9.0f), V3(0, 0.5f, 0), V3(0, 1, 0));
+    const PassCounts counts = loop.Draw();
+    size_t batches = 0;
+    for (auto* mesh : figureFile->m_meshes)
+        batches += mesh->m_batches.size();
+    EXPECT_EQ(counts.colourDraws, islandFile->m_meshes.size() + batches);
+    EXPECT_EQ(Golden("shipped_island_and_figure"), "");
 }
 
 // Bundle jobs load models and animations and build their materials on four workers while the
