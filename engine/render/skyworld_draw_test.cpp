@@ -19,6 +19,7 @@
 #include "engine/render/shader_manager.h"
 #include "engine/render/skin_model_file.h"
 #include "engine/render/skyworld_scene.h"
+#include "engine/render/skyworld_test_draw_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -38,164 +39,12 @@ using namespace Plinth;
 using Plinth::Testing::ChunkBytes;
 using V3 = _Vector3<float>;
 using M44 = _Matrix44<float>;
+using Testing::PassCounts;
 
 constexpr int c_side = 64;
 constexpr auto& Context = Plinth::Testing::SharedContext<c_side, c_side>;
 constexpr Plinth::Testing::FrameCheck c_check{
     .width = c_side, .height = c_side, .tolerance = 4, .subFolder = "skyworld/", .colourOnly = true, .updatable = true};
-
-// ---------------------------------------------------------------------------------------------------
-// Camera
-
-M44 LookAt(const V3& eye, const V3& target, const V3& up)
-{
-    V3 f = target - eye;
-    f.Normalise();
-    V3 s(f.y * up.z - f.z * up.y, f.z * up.x - f.x * up.z, f.x * up.y - f.y * up.x);
-    s.Normalise();
-    const V3 u(s.y * f.z - s.z * f.y, s.z * f.x - s.x * f.z, s.x * f.y - s.y * f.x);
-    M44 m = M44::Identity;
-    m.m[0] = s.x, m.m[4] = s.y, m.m[8] = s.z;
-    m.m[1] = u.x, m.m[5] = u.y, m.m[9] = u.z;
-    m.m[2] = -f.x, m.m[6] = -f.y, m.m[10] = -f.z;
-    m.m[12] = -(s.x * eye.x + s.y * eye.y + s.z * eye.z);
-    m.m[13] = -(u.x * eye.x + u.y * eye.y + u.z * eye.z);
-    m.m[14] = f.x * eye.x + f.y * eye.y + f.z * eye.z;
-    return m;
-}
-
-M44 Perspective(float fovY, float nearZ, float farZ)
-{
-    const float f = 1.0f / std::tan(fovY / 2.0f);
-    M44 m = M44::Zero;
-    m.m[0] = f;
-    m.m[5] = f;
-    m.m[10] = (farZ + nearZ) / (nearZ - farZ);
-    m.m[11] = -1.0f;
-    m.m[14] = 2.0f * farZ * nearZ / (nearZ - farZ);
-    return m;
-}
-
-// ---------------------------------------------------------------------------------------------------
-// The draw loop
-
-struct PassCounts
-{
-    uint64_t depthDraws = 0;
-    uint64_t colourDraws = 0;
-};
-
-class SkyworldTestDrawLoop
-{
-public:
-    explicit SkyworldTestDrawLoop(GameScene_Skyworld& scene) : m_scene(scene) {}
-
-    void SetEye(const V3& eye, const V3& target, const V3& up = V3(0, 0, 1))
-    {
-        Renderer::Scenegraph& graph = m_scene.m_sceneGraph;
-        graph.m_eyePosition = eye;
-        V3 direction = target - eye;
-        direction.Normalise();
-        graph.m_eyeDirection = direction;
-        graph.m_viewMatrix = LookAt(eye, target, up);
-        graph.m_projectionMatrix = Perspective(0.9f, 0.1f, 50.0f);
-    }
-
-    // A pose of the binding's frame, and the frame's animated materials on the surfaces they name.
-    static void SetPose(GameSkinModel& model, AnimationBinding* binding, int frame)
-    {
-        model.m_pose = binding->GetPose(frame);
-        binding->GetAnimatedMaterials(frame, frame, 0.0f, model.m_pose->m_animatedMaterials);
-        for (GameSkinModel_DrawSurf& surface : model.m_drawSurfaces)
-        {
-            auto found = model.m_pose->m_animatedMaterials.find(surface.m_material.m_name);
-            if (found == model.m_pose->m_animatedMaterials.end() || !found->second || !surface.m_sceneMaterial)
-                continue;
-            const RendererMaterial& animated = *found->second;
-            RendererMaterial& target = *surface.m_sceneMaterial;
-            target.SetDiffuseColour(animated.m_diffuseColour);
-            target.SetAlpha(animated.m_alpha);
-            target.m_textureOffsetU = animated.m_textureOffsetU;
-            target.m_textureOffsetV = animated.m_textureOffsetV;
-        }
-    }
-
-    PassCounts Draw(uint32_t clearColour = 0xFF203040u)
-    {
-        Renderer::Scenegraph& graph = m_scene.m_sceneGraph;
-        for (Renderer::DrawList& list : graph.m_drawLists)
-            list.Clear();
-        auto add = [&](RendererMaterial* material, const M44& world, const Renderer::SceneAABB& bounds) {
-            auto* sky = static_cast<SkyworldMaterial*>(material);
-            Renderer::DrawSurface_Ref surface;
-            surface.m_worldMatrix = world;
-            surface.m_bounds = bounds;
-            surface.m_userData = sky;
-            surface.m_omniLights = m_scene.m_omniLights;
-            surface.CalculateSorting(&graph);
-            graph.m_drawLists[sky->NeedsAlphaThisFrame() ? 1 : 0].AddDrawSurfaceByMakingACopy(&surface);
-        };
-        for (const SmartPtr<GameBinModel>& model : m_scene.m_binModels)
-        {
-            for (GameBinModel_DrawSurf& s : model->m_drawSurfaces)
-            {
-                if (s.m_visible && s.m_sceneMaterial)
-                    add(s.m_sceneMaterial.GetPtr(), model->m_modelMatrix, s.m_sceneBounds);
-            }
-        }
-        for (const SmartPtr<GameSkinModel>& model : m_scene.m_skinModels)
-        {
-            for (GameSkinModel_DrawSurf& s : model->m_drawSurfaces)
-            {
-                if (s.m_visible && s.m_sceneMaterial)
-                    add(s.m_sceneMaterial.GetPtr(), model->m_modelMatrix, s.m_bounds);
-            }
-        }
-        for (Renderer::DrawList& list : graph.m_drawLists)
-            list.DepthSort(graph.m_eyePosition, graph.m_eyeDirection);
-
-        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-        glViewport(0, 0, c_side, c_side);
-        DisplayManager* display = DisplayManager::GetInstance();
-        display->SetDepthFunc(DisplayManager::COMPARE_LESS_EQUAL);
-        display->SetDepthBufferWrite(true);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(((clearColour >> 16) & 0xFF) / 255.0f, ((clearColour >> 8) & 0xFF) / 255.0f,
-                     (clearColour & 0xFF) / 255.0f, 1.0f);
-        glClearDepthf(1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-
-        PassCounts counts;
-        auto pass = [&](RendererMaterial::RenderPass which, bool transparentToo) {
-            const uint64_t before = GL::GetDrawCallCount();
-            for (int l = 0; l < (transparentToo ? 2 : 1); ++l)
-            {
-                Renderer::DrawList& list = graph.m_drawLists[l];
-                for (uint32_t i = 0; i < list.m_count; ++i)
-                {
-                    Renderer::DrawSurface_Ref& surface = list.m_surfaces[list.m_order[i]];
-                    auto* material = static_cast<SkyworldMaterial*>(surface.m_userData);
-                    if (surface.m_erased || !material->UsedInRenderPass(which))
-                        continue;
-                    material->PreRender(which);
-                    material->Render(which, &graph, &surface);
-                }
-            }
-            return GL::GetDrawCallCount() - before;
-        };
-        // Depth first for what writes depth; transparent surfaces are left to the colour pass.
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        counts.depthDraws = pass(RendererMaterial::RenderPass_Depth, false);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        counts.colourDraws = pass(RendererMaterial::RenderPass_Colour, true);
-        display->SetAlphaBlend(false);
-        display->SetDepthBufferWrite(true);
-        return counts;
-    }
-
-private:
-    GameScene_Skyworld& m_scene;
-};
 
 // ---------------------------------------------------------------------------------------------------
 // Textures and models
@@ -537,7 +386,7 @@ TEST_F(SkyworldDraw, TheIslandDrawsItsLitTexturedSurfaces)
     SmartPtr<GameBinModel> island = AddIsland();
     ASSERT_TRUE(island);
     island->m_drawSurfaces[2].m_visible = false;
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(-1.0f, -5.5f, 4.0f), V3(0, 0, 0.4f));
     const PassCounts counts = loop.Draw();
     // One draw per static surface in each pass.
@@ -552,7 +401,7 @@ TEST_F(SkyworldDraw, TransparentLayersDrawInTheOrderTheirSortAxisPicks)
     ASSERT_TRUE(island);
     island->m_drawSurfaces[0].m_visible = false;
     island->m_drawSurfaces[1].m_visible = false;
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     const struct
     {
         const char* golden;
@@ -581,14 +430,14 @@ TEST_F(SkyworldDraw, TheFigureWavesAndItsClothChangesColour)
     ASSERT_NE(figure.waveBinding, nullptr);
     SmartPtr<GameSkinModel> model = AddFigure(figure);
     ASSERT_TRUE(model);
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(0, -4.0f, 1.2f), V3(0, 0, 1.0f));
     const size_t batches = figure.file->m_meshes[0]->m_batches.size();
     for (int frame : {0, 12, c_waveFrames - 1})
     {
         const std::string golden = "figure_wave_" + std::to_string(frame);
         SCOPED_TRACE(golden);
-        SkyworldTestDrawLoop::SetPose(*model, figure.waveBinding, frame);
+        Testing::SkyworldTestDrawLoop::SetPose(*model, figure.waveBinding, frame);
         const PassCounts counts = loop.Draw();
         // One draw per skinned batch in each pass.
         EXPECT_EQ(counts.depthDraws, batches);
@@ -607,14 +456,14 @@ TEST_F(SkyworldDraw, ASkinnedModelWithoutAPoseStandsInItsBindPose)
     ASSERT_NE(figure.idleBinding, nullptr);
     SmartPtr<GameSkinModel> model = AddFigure(figure);
     ASSERT_TRUE(model);
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(0, -4.0f, 1.2f), V3(0, 0, 1.0f));
     model->m_pose = SmartPtr<AnimationPose>();
     const PassCounts counts = loop.Draw();
     EXPECT_EQ(counts.colourDraws, figure.file->m_meshes[0]->m_batches.size());
     const std::vector<uint8_t> unposed = Testing::ReadFrame(c_side, c_side);
     // The idle animation holds every bone where the skeleton binds it.
-    SkyworldTestDrawLoop::SetPose(*model, figure.idleBinding, 3);
+    Testing::SkyworldTestDrawLoop::SetPose(*model, figure.idleBinding, 3);
     loop.Draw();
     EXPECT_EQ(Testing::CompareFrame(unposed, "figure_bind_pose", c_check), "");
 }
@@ -650,7 +499,7 @@ TEST_F(SkyworldDraw, FullbrightToonAndMissingTextureMaterials)
 
     auto* missingMaterial = static_cast<SkyworldMaterial*>(model->m_drawSurfaces[2].m_sceneMaterial.GetPtr());
     EXPECT_FALSE(missingMaterial->m_diffuseTexture);
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(0, -2.2f, 2.6f), V3(0, 0, 0));
     loop.Draw();
     EXPECT_EQ(Golden("fullbright_toon_fallback"), "");
@@ -689,7 +538,7 @@ TEST_F(SkyworldDraw, EqualDefineListsShareOneProgram)
     // Two islands draw two surfaces each per pass and bind no program twice in a row.
     first->m_drawSurfaces[2].m_visible = false;
     second->m_drawSurfaces[2].m_visible = false;
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(-1.0f, -5.5f, 4.0f), V3(0, 0, 0.4f));
     Renderer::Scenegraph& graph = Graph(*m_scene);
     const PassCounts counts = loop.Draw();
@@ -708,7 +557,7 @@ TEST_F(SkyworldDraw, ANegativeTextureOffsetUploadsItsFraction)
     ground->m_textureOffsetU = -0.25f;
     ground->m_textureOffsetV = 1.5f;
     ground->SetDirty(true);
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(-1.0f, -5.5f, 4.0f), V3(0, 0, 0.4f));
     loop.Draw();
     const GLES2Uniform* offset = ground->GetInput(0, SkyworldMaterial::IN_material_uvoffset);
@@ -727,8 +576,8 @@ TEST_F(SkyworldDraw, AfterDeviceLossTheNextDrawRebuildsBuffersAndPrograms)
     SmartPtr<GameSkinModel> model = AddFigure(figure);
     ASSERT_TRUE(island && model);
     model->m_modelMatrix = M44::Translation(1.2f, 0.5f, 0.0f);
-    SkyworldTestDrawLoop::SetPose(*model, figure.waveBinding, 8);
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop::SetPose(*model, figure.waveBinding, 8);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(-1.0f, -5.5f, 4.0f), V3(0, 0, 0.4f));
     const PassCounts before = loop.Draw();
     const std::vector<uint8_t> expected = Testing::ReadFrame(c_side, c_side);
@@ -802,9 +651,9 @@ TEST_F(SkyworldDraw, TheShippedIslandAndFigureLoadAndDraw)
     for (auto& surface : island->m_drawSurfaces)
         EXPECT_TRUE(static_cast<SkyworldMaterial*>(surface.m_sceneMaterial.GetPtr())->m_diffuseTexture ||
                     surface.m_material.m_diffuseTextureName.IsEmpty());
-    SkyworldTestDrawLoop::SetPose(*figure, waving, 15);
+    Testing::SkyworldTestDrawLoop::SetPose(*figure, waving, 15);
 
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(2.0f, 6.0f, 9.0f), V3(0, 0.5f, 0), V3(0, 1, 0));
     const PassCounts counts = loop.Draw();
     size_t batches = 0;
@@ -852,7 +701,7 @@ TEST_F(SkyworldDraw, ModelsLoadOnFourWorkersWhileTheMainThreadDraws)
             }
         });
     }
-    SkyworldTestDrawLoop loop(*m_scene);
+    Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(-1.0f, -5.5f, 4.0f), V3(0, 0, 0.4f));
     int frames = 0;
     while (loaded.load() < 40 && frames < 100000)
