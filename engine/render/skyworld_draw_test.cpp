@@ -671,10 +671,14 @@ TEST_F(SkyworldDraw, ModelsLoadOnFourWorkersWhileTheMainThreadDraws)
     ASSERT_TRUE(island);
     std::atomic<int> loaded{0};
     std::atomic<int> failures{0};
+    // The workers start once the first frame is under way, so loading and drawing overlap.
+    std::atomic<bool> go{false};
     std::vector<std::thread> workers;
     for (int w = 0; w < 4; ++w)
     {
         workers.emplace_back([&] {
+            while (!go.load())
+                std::this_thread::yield();
             for (int round = 0; round < 10; ++round)
             {
                 SmartPtr<BinModelFile> file = IslandFile();
@@ -704,11 +708,12 @@ TEST_F(SkyworldDraw, ModelsLoadOnFourWorkersWhileTheMainThreadDraws)
     Testing::SkyworldTestDrawLoop loop(*m_scene, Context().GetFrameBuffer(), c_side, c_side);
     loop.SetEye(V3(-1.0f, -5.5f, 4.0f), V3(0, 0, 0.4f));
     int frames = 0;
-    while (loaded.load() < 40 && frames < 100000)
+    do
     {
         loop.Draw();
+        go.store(true);
         ++frames;
-    }
+    } while (loaded.load() < 40 && frames < 100000);
     for (std::thread& t : workers)
         t.join();
     EXPECT_EQ(failures.load(), 0);
