@@ -7,7 +7,9 @@
 #include "engine/platform/string_table_language.h"
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/render/magic_particle_atlas_wrapper.h"
+#include "engine/render/skyworld_scene.h"
 #include "engine/resources/arabic_string_shaper.h"
+#include "engine/resources/texture_manager.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/animation/ui_component_animation.h"
@@ -31,6 +33,11 @@ void RegisterEngineInterfaces()
     InstallDevicePropertiesLanguageSource();
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
     SetMagicParticleImageOpener(&OpenMagicParticleImageFile);
+    // The texture manager answers 2D textures only (anything else is refused there), so the cast holds.
+    GameScene_Skyworld::SetTextureFileLoader([](const char* path) {
+        SmartPtr<Texture> texture = TextureManager::GetInstance()->Load(path);
+        return SmartPtr<Texture2D>(static_cast<Texture2D*>(texture.GetPtr()));
+    });
     GameCore::RegisterEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
@@ -56,6 +63,7 @@ void RegisterEngineInterfaces()
         {"string-table device language", StringTable::GetDeviceLanguageSource() != nullptr},
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
         {"particle image opener", GetMagicParticleImageOpener() != nullptr},
+        {"sky-world texture loader", GameScene_Skyworld::GetTextureFileLoader() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
