@@ -451,8 +451,12 @@ TEST_P(WaveOutputPause, ResumesInPlace)
     ASSERT_GT(s.size(), 8u * 1764u);
     // The queued blocks play out first, then the device is silent for the rest of the pause.
     EXPECT_GE(signal.longestGap, 44100u * 3 / 10);
+    // The silence after the last block, when the recording stopped, is no break in the ramp.
+    size_t end = s.size();
+    while (end > 0 && s[end - 1] == 0)
+        --end;
     size_t broken = 0;
-    for (size_t i = 1; i < s.size() && broken == 0; ++i)
+    for (size_t i = 1; i < end && broken == 0; ++i)
     {
         const int step = s[i] - (s[i - 1] >= 30000 - 1 && s[i] <= 2 ? s[i - 1] - 30000 : s[i - 1]);
         if (step < 0 || step > 2)
