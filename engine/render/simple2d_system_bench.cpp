@@ -43,6 +43,14 @@ extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GL
     next(mode, first, count);
 }
 
+extern "C" GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    static const auto next =
+        reinterpret_cast<void (*)(GLenum, GLsizei, GLenum, const void*)>(dlsym(RTLD_NEXT, "glDrawElements"));
+    ++g_drawCalls;
+    next(mode, count, type, indices);
+}
+
 extern "C" GL_APICALL void GL_APIENTRY glBindTexture(GLenum target, GLuint texture)
 {
     static const auto next = reinterpret_cast<void (*)(GLenum, GLuint)>(dlsym(RTLD_NEXT, "glBindTexture"));
@@ -77,6 +85,10 @@ PLINTH_COUNTED_GL(glUniformMatrix3fv,
                   (GLint location, GLsizei count, GLboolean transpose, const GLfloat* value),
                   (location, count, transpose, value))
 PLINTH_COUNTED_GL(glBindBuffer, (GLenum target, GLuint buffer), (target, buffer))
+PLINTH_COUNTED_GL(glBufferData, (GLenum target, GLsizeiptr size, const void* data, GLenum usage),
+                  (target, size, data, usage))
+PLINTH_COUNTED_GL(glBufferSubData, (GLenum target, GLintptr offset, GLsizeiptr size, const void* data),
+                  (target, offset, size, data))
 PLINTH_COUNTED_GL(glUseProgram, (GLuint program), (program))
 PLINTH_COUNTED_GL(glEnableVertexAttribArray, (GLuint index), (index))
 PLINTH_COUNTED_GL(glDisableVertexAttribArray, (GLuint index), (index))
