@@ -8,6 +8,7 @@
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/render/magic_particle_atlas_wrapper.h"
 #include "engine/resources/arabic_string_shaper.h"
+#include "engine/resources/bundles/bundle_entity.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/core/entity_system.h"
@@ -31,6 +32,8 @@ void RegisterEngineInterfaces()
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
     SetMagicParticleImageOpener(&OpenMagicParticleImageFile);
     GameCore::RegisterEntityTypes();
+    // Named here so the linker keeps every bundle type the bundle files may name.
+    Bundle::RegisterBundleEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
     // Script lines find their callbacks among the caller's screen's and the global ones.
