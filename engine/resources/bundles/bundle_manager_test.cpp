@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "engine/core/work_group.h"
+#include "engine/platform/linux/frame_capture.h"
 #include "engine/resources/bundles/bundle_editor.h"
 #include "engine/resources/bundles/bundle_test_support.h"
 #include "engine/ui/core/entity_serializer_xml.h"
@@ -250,6 +251,39 @@ TEST_F(BundleManagerTest, TextureRequestsShareOrSplitByTheirSettings)
     }
     EXPECT_EQ(Manager().GetAssetCount(), 6u);
     EXPECT_EQ(request("", true, Texture::Scale, true, true).GetPtr(), nullptr);
+}
+
+TEST_F(BundleManagerTest, ATextureLoadsOnAWorkerWithItsSamplerSettings)
+{
+    std::vector<uint8_t> rgba(8 * 4 * 4, 0xFF);
+    std::filesystem::create_directories(m_folder.Path() / "tex");
+    ASSERT_TRUE(Linux::WritePngRGBA((m_folder.Path() / "tex/rock.png").string(), rgba.data(), 8, 4));
+    WriteList("<BundleEntity>t</BundleEntity>");
+    Write("bundles/t.xml",
+          "<BundleEntity id=\"t\"><BundleTextureReference id=\"rock\">"
+          "<property name=\"TextureName\" data=\"Tex\\Rock.png\" type=\"string\" />"
+          "<property name=\"TextureWrap\" data=\"False\" type=\"bool\" />"
+          "<property name=\"Filter\" data=\"False\" type=\"bool\" /></BundleTextureReference>"
+          "<BundleTextureReference id=\"none\"><property name=\"TextureName\" data=\"tex/none.png\" "
+          "type=\"string\" /></BundleTextureReference></BundleEntity>");
+    Manager().LoadBundleManager();
+    Bundle("t")->LoadContent();
+    BundleAssetReference* rock = Reference("t.rock");
+    BundleAssetReference* none = Reference("t.none");
+    ASSERT_TRUE(PumpUntil([&] {
+        return rock->GetAsset()->GetState() == BundleAsset::Loaded && none->GetAsset()->GetState() == BundleAsset::Loaded;
+    }));
+    BundleTexture* texture = static_cast<BundleTexture*>(rock->GetAsset().GetPtr());
+    ASSERT_FALSE(texture->GetLoadFailed());
+    SmartPtr<Texture2D> loaded = texture->GetTexture();
+    ASSERT_NE(loaded.GetPtr(), nullptr);
+    EXPECT_EQ(loaded->m_wrapS, 1u);
+    EXPECT_EQ(loaded->m_wrapT, 1u);
+    EXPECT_EQ(loaded->m_magFilter, TextureSamplerSettings::TEXTURE_FILTER_NEAREST);
+    EXPECT_TRUE(none->GetAsset()->GetLoadFailed());
+    EXPECT_EQ(static_cast<BundleTexture*>(none->GetAsset().GetPtr())->GetTexture().GetPtr(), nullptr);
+    rock->UnloadContent();
+    EXPECT_EQ(texture->GetTexture().GetPtr(), nullptr);
 }
 
 TEST(BundleReferenceNames, SetupNiceValuesNamesTheRequest)
