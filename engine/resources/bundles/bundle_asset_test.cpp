@@ -173,8 +173,12 @@ TEST_F(BundleAssetTest, UnloadingWhileTheJobWaitsCancelsIt)
     ASSERT_GE(workers, 4u);
     std::atomic<int> started{0};
     PThreadSemaphore gate(0, 64);
+    std::vector<SmartPtr<Job>> holds;
     for (unsigned i = 0; i < workers; ++i)
-        group->QueueJob(SmartPtr<Job>(new BlockingJob(started, gate)));
+    {
+        holds.push_back(SmartPtr<Job>(new BlockingJob(started, gate)));
+        group->QueueJob(holds.back());
+    }
     ASSERT_TRUE(PumpUntil([&] { return started.load() == static_cast<int>(workers); }));
 
     a->LoadContent();
@@ -186,6 +190,9 @@ TEST_F(BundleAssetTest, UnloadingWhileTheJobWaitsCancelsIt)
     a->UnloadContent();
     EXPECT_EQ(job->GetState(), static_cast<unsigned>(Job::Cancelled));
     gate.Release(static_cast<int>(workers));
+    // The gate lives on this stack: every holder leaves it before the test does.
+    for (const SmartPtr<Job>& hold : holds)
+        hold->WaitUntilDone();
     EXPECT_TRUE(PumpUntil([&] { return events.unloaded == 1; }));
     PThreadGenericThread::Yield(0, 20000000);
     Pump();
