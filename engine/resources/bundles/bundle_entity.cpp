@@ -2,6 +2,7 @@
 
 #include "engine/resources/bundles/bundle_editor.h"
 #include "engine/resources/bundles/bundle_kinds.h"
+#include "engine/resources/bundles/bundle_model.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/property_editor_header.h"
 
@@ -219,7 +220,7 @@ void RegisterBundleEntityTypes()
     const UIComponentTypeInfo* const records[] = {
         &BundleManagerRootNode::TypeInfo,   &BundleEntity::TypeInfo,           &BundleAssetReference::TypeInfo,
         &BundleFolder::TypeInfo,            &BundleTextureReference::TypeInfo, &BundleAnimationReference::TypeInfo,
-        &BundleSoundReference::TypeInfo,
+        &BundleSoundReference::TypeInfo,   &BundleModelReference::TypeInfo,
     };
     CriticalSection& lock = GameCore::Internal::GetCriticalSection();
     lock.Enter();

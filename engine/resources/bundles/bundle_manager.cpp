@@ -357,6 +357,25 @@ BundleTexturePtr BundleManager::LoadTextureInternal(const AsciiString& path, boo
     return handle;
 }
 
+BundleModelPtr BundleManager::LoadSubModelInternal(const AsciiString& path, const ModelSettings& settings,
+                                                   bool createReference, const ParentPtr& parent)
+{
+    if (m_root == nullptr || path.IsEmpty())
+        return BundleModelPtr();
+    const AsciiString normalised = NormalizePath(path);
+    SmartPtr<BundleModel> asset = FindOrAdd(
+        m_lock, m_models, [&](const BundleModel& a) { return a.CheckForMatch(normalised, settings); },
+        [&] { return new BundleModel(normalised, settings); });
+    BundleModelPtr handle(asset);
+    if (createReference)
+    {
+        BundleModelReference* reference = GameCore::CreateEntity<BundleModelReference>();
+        reference->SetupNiceValues(normalised, settings);
+        CreateReference(*asset, parent, reference);
+    }
+    return handle;
+}
+
 BundleAnimationPtr BundleManager::LoadSubAnimationInternal(const AsciiString& path, bool createReference,
                                                            const ParentPtr& parent)
 {

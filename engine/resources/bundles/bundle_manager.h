@@ -6,6 +6,7 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/resources/bundles/bundle_entity.h"
 #include "engine/resources/bundles/bundle_kinds.h"
+#include "engine/resources/bundles/bundle_model.h"
 
 #include <memory>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     using ParentPtr = GameCore::GameCoreEntityWeakPtr<BundleAssetReference>;
     BundleTexturePtr LoadTextureInternal(const AsciiString& path, bool wrap, Texture::Pow2RescaleMethod method,
                                          bool mipMaps, bool filter, bool createReference, const ParentPtr& parent);
+    BundleModelPtr LoadSubModelInternal(const AsciiString& path, const ModelSettings& settings, bool createReference,
+                                        const ParentPtr& parent);
     BundleAnimationPtr LoadSubAnimationInternal(const AsciiString& path, bool createReference, const ParentPtr& parent);
     BundleSoundPtr LoadSoundInternal(const AsciiString& path, bool createReference, const ParentPtr& parent);
     void AddEntityToBundleTree(BundleAssetReference* reference, BundleAssetReference* parent);
@@ -68,7 +71,7 @@ private:
     bool m_startupDone = false;
     CriticalSection m_lock;
     std::vector<SmartPtr<BundleTexture>> m_textures;
-    std::vector<SmartPtr<BundleAsset>> m_models;
+    std::vector<SmartPtr<BundleModel>> m_models;
     std::vector<SmartPtr<BundleAnimation>> m_animations;
     std::vector<SmartPtr<BundleSound>> m_sounds;
 };
