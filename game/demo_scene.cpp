@@ -111,9 +111,14 @@ void DemoScene::Init()
     m_zombie = LoadContentTexture("textures/zombiefull.tex");
     m_button = LoadContentTexture("textures/btnRetrylarge.tex");
     m_buttonPressed = LoadContentTexture("textures/btnRetrylargepress.tex");
-    // One caller group and the default group, which maps a 480 x 320 area centred on the origin.
-    const int sizes[] = {1000};
-    Plinth::Simple2DSystem::GetInstance()->_Init(1, sizes);
+    // The scene draws in the 2D renderer's default group, which maps a 480 x 320 area centred on
+    // the origin; the game has made the renderer's groups already.
+    if (Plinth::Simple2DSystem::GetInstance()->m_groups == nullptr)
+    {
+        const int sizes[] = {1000};
+        Plinth::Simple2DSystem::GetInstance()->_Init(1, sizes);
+        m_ownsSprites = true;
+    }
 
     m_batch.reset(new Plinth::VertBatch_GLES2(256, 256, 4096, 1, 0));
     m_batch->SetNumLayers(1);
@@ -143,8 +148,9 @@ void DemoScene::Destroy()
         m_particles->Destroy();
     m_particles.reset();
     m_batch.reset();
-    if (Plinth::Simple2DSystem::GetInstance()->m_groups != nullptr)
+    if (m_ownsSprites && Plinth::Simple2DSystem::GetInstance()->m_groups != nullptr)
         Plinth::Simple2DSystem::GetInstance()->_Destroy();
+    m_ownsSprites = false;
     m_checker = SmartPtr<Texture2D>();
     m_disc = SmartPtr<Texture2D>();
     m_background = SmartPtr<Texture2D>();

@@ -39,6 +39,7 @@ private:
     float m_time = 0.0f;
     float m_nextHit = 0.5f;
     unsigned m_hits = 0;
+    bool m_ownsSprites = false;
     Plinth::SmartPtr<Plinth::Texture2D> m_checker;
     Plinth::SmartPtr<Plinth::Texture2D> m_disc;
     Plinth::SmartPtr<Plinth::Texture2D> m_background;

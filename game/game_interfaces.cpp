@@ -1,14 +1,23 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
+#include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
 
 #include <string>
 
 void RegisterGameInterfaces()
 {
-    // None of the three libraries exists yet, so every table stays as it is; each fills its
-    // entries here as it lands.
+    // Until the player database, the online settings and the daily events are built, the economy
+    // is the in-memory stand-in over the content's default profile and settings.
+    EconomyStandIn::Install();
+    if (!EconomyStandIn::GetInstance().LoadContent())
+        Plinth::PlatformLog((std::string("Economy stand-in: ") + EconomyStandIn::c_profileFile + " or " +
+                             EconomyStandIn::c_onlineSettingsFile + " cannot be read")
+                                .c_str());
+
+    // The actors and the screens do not exist yet, so their tables stay as they are; each fills
+    // its entries here as it lands.
     const GameActorsInterface& actors = GetGameActorsInterface();
     const GameScreensInterface& screens = GetGameScreensInterface();
     const GameEconomyInterface& economy = GetGameEconomyInterface();
@@ -21,7 +30,11 @@ void RegisterGameInterfaces()
     const Slot slots[] = {
         {"actors: weapon rate of fire", actors.GetWeaponRateOfFire != nullptr},
         {"screens: back button", screens.BackButtonPressed != nullptr},
+        {"screens: effects ready", screens.AreEffectsReady != nullptr},
         {"economy: highest unlocked level", economy.GetHighestUnlockedLevel != nullptr},
+        {"economy: online settings", economy.GetSettings != nullptr},
+        {"economy: attributes", economy.GetAttr != nullptr},
+        {"economy: hero statistics", economy.GetStatForLevel != nullptr},
     };
     for (const Slot& slot : slots)
     {

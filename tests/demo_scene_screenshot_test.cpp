@@ -58,6 +58,7 @@ TEST(DemoScene, TheHeadlessFrameShowsArtPanelsSpritesAndParticles)
     const char* folder = mkdtemp(folderTemplate);
     ASSERT_NE(folder, nullptr);
     const std::string frame = "demo_scene.png";
+    // Until the game's screens exist, the program shows the demo scene over the game's frame.
     ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--frames", "120", "--frame-interval",
                           "0.016666", "--save-frame", "119:" + frame, "--documents",
                           std::string(folder) + "/documents", "--caches", std::string(folder) + "/caches"}),
@@ -101,5 +102,26 @@ TEST(DemoScene, TheHeadlessFrameShowsArtPanelsSpritesAndParticles)
     EXPECT_GT(lightSquares, 1000u);
     EXPECT_GT(darkSquares, 1000u);
     EXPECT_GT(sparkles, 20u);
+}
+
+// The developer option leaves the game's own frame, which has nothing to draw yet.
+TEST(DemoScene, TheDeveloperOptionLeavesTheBareGameFrame)
+{
+    char folderTemplate[] = "/tmp/grave_runner_bare_XXXXXX";
+    const char* folder = mkdtemp(folderTemplate);
+    ASSERT_NE(folder, nullptr);
+    const std::string frame = std::string(folder) + "/bare.png";
+    ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--no-demo-scene", "--headless", "--frames", "30", "--frame-interval",
+                          "0.016666", "--save-frame", "29:" + frame, "--documents",
+                          std::string(folder) + "/documents", "--caches", std::string(folder) + "/caches"}),
+              0);
+    Image image;
+    ASSERT_TRUE(ReadPng(frame, image)) << "no readable " << frame;
+    EXPECT_EQ(std::system(("rm -rf " + std::string(folder)).c_str()), 0);
+    size_t lit = 0;
+    for (unsigned y = 0; y < image.height; ++y)
+        for (unsigned x = 0; x < image.width; ++x)
+            lit += image.At(x, y)[0] > 40 || image.At(x, y)[1] > 40 || image.At(x, y)[2] > 40 ? 1 : 0;
+    EXPECT_EQ(lit, 0u);
 }
 } // namespace

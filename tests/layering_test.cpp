@@ -52,22 +52,24 @@ const std::vector<Library>& Graph()
         {"engine/ui/core", With(c_engineBelowShell, {"engine/audio"})},
         // The bundles stand on the entity model, the sound manager and the 3D path.
         {"engine/resources/bundles", With(c_engineBelowShell, {"engine/audio", "engine/ui/core"})},
-        {"engine/ui/definitions", With(c_engineBelowShell, {"engine/audio", "engine/ui/core"})},
+        {"engine/ui/animation", With(c_engineBelowShell, {"engine/audio", "engine/ui/core"})},
+        {"engine/ui/definitions", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/animation"})},
         {"engine/shell", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
-                                                   "engine/ui/definitions"})},
+                                                   "engine/ui/animation", "engine/ui/definitions"})},
         // The online service's client knows no engine type.
         {"online/client/core", {}},
         {"online/client/crypto", {}},
         {"online/client/json", {"online/client/core", "online/client/crypto"}},
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
-                                                "engine/ui/definitions", "engine/shell"})},
+                                                "engine/ui/animation", "engine/ui/definitions", "engine/shell"})},
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
-                                           "engine/ui/definitions", "engine/shell",
+                                           "engine/ui/animation", "engine/ui/definitions", "engine/shell",
                                            "game/core", "online/adapters", "online/client/json",
                                            "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
+        {"tools/screen_dump", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions", "tools"})},
         // Sprite sheets are the game's own format: the packer's output is read back through the game.
         {"tools/sprite_sheet_packer", With(c_engineBelowShell, {"tools", "game/core"})},
         // The writers the content build runs that need nothing of the engine; tests anywhere build

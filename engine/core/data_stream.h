@@ -133,6 +133,7 @@ public:
     bool IsAtEnd() const { return m_position == m_size; }
     bool HasOverrun() const { return m_overrun; }
     unsigned int GetEndianness() const { return m_endianness; }
+    void SetEndianness(unsigned int endianness) { m_endianness = endianness; }
     File* GetFile() const { return m_file; }
 
 private:

@@ -7,10 +7,13 @@
 #include "engine/platform/string_table_language.h"
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/render/magic_particle_atlas_wrapper.h"
+#include "engine/render/skyworld_scene.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/bundles/bundle_entity.h"
+#include "engine/resources/texture_manager.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
+#include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
@@ -31,11 +34,18 @@ void RegisterEngineInterfaces()
     InstallDevicePropertiesLanguageSource();
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
     SetMagicParticleImageOpener(&OpenMagicParticleImageFile);
+    // The texture manager answers 2D textures only (anything else is refused there), so the cast holds.
+    GameScene_Skyworld::SetTextureFileLoader([](const char* path) {
+        SmartPtr<Texture> texture = TextureManager::GetInstance()->Load(path);
+        return SmartPtr<Texture2D>(static_cast<Texture2D*>(texture.GetPtr()));
+    });
     GameCore::RegisterEntityTypes();
     // Named here so the linker keeps every bundle type the bundle files may name.
     Bundle::RegisterBundleEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
+    // Components hold animations through ui/core's interface; the animation library makes them.
+    UIComponentAnimation::InstallFactory();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
@@ -56,9 +66,11 @@ void RegisterEngineInterfaces()
         {"string-table device language", StringTable::GetDeviceLanguageSource() != nullptr},
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
         {"particle image opener", GetMagicParticleImageOpener() != nullptr},
+        {"sky-world texture loader", GameScene_Skyworld::GetTextureFileLoader() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
+        {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},
     };

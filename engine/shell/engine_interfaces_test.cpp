@@ -6,6 +6,7 @@
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/ui/core/component_definition.h"
+#include "engine/ui/core/ui_animation.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@ bool TakeNothing(Plinth::InputEvent*)
 {
     return false;
 }
+
 } // namespace
 
 TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
@@ -26,6 +28,7 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     Plinth::TextureLoader::SetVectorImageReader(nullptr);
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     Plinth::ComponentDefinition::SetXmlReader(nullptr);
+    Plinth::Lattice::SetUIAnimationFactory(nullptr);
 
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
@@ -39,6 +42,9 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_EQ(log.find("vector-image"), std::string::npos) << log;
     EXPECT_NE(Plinth::ComponentDefinition::GetXmlReader(), nullptr);
     EXPECT_EQ(log.find("component definition"), std::string::npos) << log;
+    // Components get their animations from the animation library.
+    EXPECT_NE(Plinth::Lattice::GetUIAnimationFactory(), nullptr);
+    EXPECT_EQ(log.find("UI animation factory"), std::string::npos) << log;
 
     Plinth::UserInterfaceInputHooks input;
     input.HandleInput = &TakeNothing;

@@ -3,7 +3,7 @@
 #include "engine/platform/input_event.h"
 #include "engine/render/simple2d_system.h"
 #include "game/core/game_core_test_support.h"
-#include "game/core/game_model.h"
+#include "game/core/game.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 
@@ -41,7 +41,7 @@ protected:
         g_answer = false;
         m_game.m_fixedStep = 0.016f;
         // No input device exists, so this only gives each slot its finger's axes.
-        for (int i = 0; i < GameModel::TouchSlotCount; ++i)
+        for (int i = 0; i < Game::TouchSlotCount; ++i)
             m_game.m_touches[i].Init(i);
         const int capacities[] = {16, 16};
         Plinth::Simple2DSystem::GetInstance()->_Init(2, capacities);
@@ -62,7 +62,7 @@ protected:
 
     void Frame(Button& button)
     {
-        for (int slot = 0; slot < GameModel::TouchSlotCount; ++slot)
+        for (int slot = 0; slot < Game::TouchSlotCount; ++slot)
         {
             Touch& touch = m_game.m_touches[slot];
             if (m_down[slot])
@@ -104,10 +104,10 @@ protected:
         return entry.m_texture.GetPtr();
     }
 
-    GameModel m_game;
-    bool m_down[GameModel::TouchSlotCount] = {};
-    float m_x[GameModel::TouchSlotCount] = {};
-    float m_y[GameModel::TouchSlotCount] = {};
+    Game m_game;
+    bool m_down[Game::TouchSlotCount] = {};
+    float m_x[Game::TouchSlotCount] = {};
+    float m_y[Game::TouchSlotCount] = {};
     Plinth::SmartPtr<Plinth::Texture2D> m_normal = GameCoreTest::MakeTexture(64, 32);
     Plinth::SmartPtr<Plinth::Texture2D> m_pressed = GameCoreTest::MakeTexture(64, 32);
 };

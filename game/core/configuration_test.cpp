@@ -1,7 +1,7 @@
 #include "game/core/configuration.h"
 
 #include "engine/core/binary_xml.h"
-#include "game/core/game_model.h"
+#include "game/core/game.h"
 #include "game/core/settings.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +14,7 @@
 namespace
 {
 // The registered entry of a name, searched through both sets.
-FloatConfiguration* Entry(const GameModel& game, const char* name)
+FloatConfiguration* Entry(const Game& game, const char* name)
 {
     const ConfigurationManager* manager = game.GetConfigurationManager();
     for (int set = 0; set < 2; ++set)
@@ -32,7 +32,7 @@ FloatConfiguration* Entry(const GameModel& game, const char* name)
     return nullptr;
 }
 
-void Parse(GameModel& game, const char* xml)
+void Parse(Game& game, const char* xml)
 {
     TiXmlDocument document;
     ASSERT_TRUE(LoadFileFromMemory(document, xml, std::strlen(xml))) << xml;
@@ -50,7 +50,7 @@ protected:
     }
 
     float m_rateOfFire = 0.0f;
-    GameModel m_game;
+    Game m_game;
 };
 
 TEST_F(TuningFile, TheGrammarAsTheLoaderReadsIt)

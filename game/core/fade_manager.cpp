@@ -15,7 +15,7 @@ Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
 }
 } // namespace
 
-void FadeManager::Init(GameModel&)
+void FadeManager::Init(Game&)
 {
     m_black = Load2D("textures/black.tex");
     m_white2D = Load2D("textures/white.tex");
@@ -83,7 +83,7 @@ void FadeManager::Update(float elapsedMs)
     m_alpha = m_direction == 0 ? 255 - k : k;
 }
 
-void FadeManager::Draw(GameModel&)
+void FadeManager::Draw(Game&)
 {
     if (m_alpha == 0)
         return;

@@ -14,10 +14,14 @@ bool IsiPadResolution()
 
 _Vector2<float> GetBestFitResolution()
 {
-    const float height = IsiPadResolution() ? 384.0f : 320.0f;
     const Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
-    const int pixelWidth = display != nullptr ? display->GetNativeWidth() : 0;
-    const int pixelHeight = display != nullptr ? display->GetNativeHeight() : 0;
+    return GetBestFitResolution(IsiPadResolution(), display != nullptr ? display->GetNativeWidth() : 0,
+                                display != nullptr ? display->GetNativeHeight() : 0);
+}
+
+_Vector2<float> GetBestFitResolution(bool tablet, int pixelWidth, int pixelHeight)
+{
+    const float height = tablet ? 384.0f : 320.0f;
     // A display that has not been sized yet would divide by zero.
     const float aspect = pixelWidth > 0 && pixelHeight > 0
                              ? static_cast<float>(pixelWidth) / static_cast<float>(pixelHeight)

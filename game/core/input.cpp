@@ -1,6 +1,6 @@
 #include "game/core/input.h"
 
-#include "game/core/game_model.h"
+#include "game/core/game.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
 
@@ -25,7 +25,7 @@ bool InFireZone(float x)
 }
 
 template <typename State, typename Zone>
-bool AnySlot(const GameModel& game, State state, Zone zone)
+bool AnySlot(const Game& game, State state, Zone zone)
 {
     for (const Touch& touch : game.m_touches)
     {
@@ -36,32 +36,32 @@ bool AnySlot(const GameModel& game, State state, Zone zone)
 }
 } // namespace
 
-void Input::Update(GameModel& game)
+void Input::Update(Game& game)
 {
     m_jumpHeldFrames = IsJumpHeld(game) ? m_jumpHeldFrames + 1 : 0;
 }
 
-bool Input::IsJumpPressed(GameModel& game) const
+bool Input::IsJumpPressed(Game& game) const
 {
     return AnySlot(game, &Touch::IsPressed, InJumpZone);
 }
 
-bool Input::IsJumpHeld(GameModel& game) const
+bool Input::IsJumpHeld(Game& game) const
 {
     return AnySlot(game, &Touch::IsDown, InJumpZone);
 }
 
-bool Input::IsFirePressed(GameModel& game) const
+bool Input::IsFirePressed(Game& game) const
 {
     return AnySlot(game, &Touch::IsPressed, InFireZone);
 }
 
-bool Input::IsFireHeld(GameModel& game) const
+bool Input::IsFireHeld(Game& game) const
 {
     return AnySlot(game, &Touch::IsDown, InFireZone);
 }
 
-bool Input::IsSlash(GameModel& game) const
+bool Input::IsSlash(Game& game) const
 {
     for (const Touch& touch : game.m_touches)
     {

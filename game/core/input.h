@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class GameModel;
+class Game;
 
 // The run's controls, read from the game's 16 touch slots. With Settings::ALTERNATE_CONTROLS 0
 // (classic) the left third of the screen jumps and the right third fires; otherwise the right half
@@ -11,15 +11,15 @@ class Input
 {
 public:
     // Counts the consecutive frames jump is held.
-    void Update(GameModel& game);
+    void Update(Game& game);
 
-    bool IsJumpPressed(GameModel& game) const;
-    bool IsJumpHeld(GameModel& game) const;
-    bool IsFirePressed(GameModel& game) const;
-    bool IsFireHeld(GameModel& game) const;
+    bool IsJumpPressed(Game& game) const;
+    bool IsJumpHeld(Game& game) const;
+    bool IsFirePressed(Game& game) const;
+    bool IsFireHeld(Game& game) const;
     // A trail of two or more positions, none of them in the jump zone, whose ends lie more than 20
     // units apart.
-    bool IsSlash(GameModel& game) const;
+    bool IsSlash(Game& game) const;
 
     bool PausedPressed() const { return false; }
     void Clear() {}

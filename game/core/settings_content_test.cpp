@@ -5,7 +5,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/image/texture_loader.h"
 #include "game/core/configuration.h"
-#include "game/core/game_model.h"
+#include "game/core/game.h"
 #include "game/core/settings.h"
 #include "game/core/tuning_table.h"
 
@@ -118,7 +118,7 @@ TEST_F(BuiltContent, TheTuningFileNamesEveryEntryOnceWithinItsRange)
 TEST_F(BuiltContent, TheGameLoadsTheTuningFileThroughTheFileLayer)
 {
     float rateOfFire = 0.0f;
-    GameModel game;
+    Game game;
     game.AddConfigurationVariables(&rateOfFire);
     ASSERT_TRUE(game.LoadSettings());
     std::map<std::string, Setting> settings;
@@ -149,7 +149,7 @@ TEST_F(BuiltContent, AMissingTuningFileIsReportedNotWaitedForever)
     m_content->Initialise(GRAVE_RUNNER_CONTENT_DIR "/no-such-folder", true);
     FileManager::GetInstance()->AddSystem(m_content, c_mountId, 1);
     float rateOfFire = 0.0f;
-    GameModel game;
+    Game game;
     game.AddConfigurationVariables(&rateOfFire);
     EXPECT_FALSE(game.LoadSettings());
 }

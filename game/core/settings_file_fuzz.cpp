@@ -3,7 +3,7 @@
 
 #include "engine/core/binary_xml.h"
 #include "game/core/configuration.h"
-#include "game/core/game_model.h"
+#include "game/core/game.h"
 
 #include <tinyxml.h>
 
@@ -14,9 +14,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static GameModel* s_game = []() {
+    static Game* s_game = []() {
         static float s_rateOfFire = 0.0f;
-        GameModel* game = new GameModel();
+        Game* game = new Game();
         game->AddConfigurationVariables(&s_rateOfFire);
         return game;
     }();

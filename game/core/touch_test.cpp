@@ -6,7 +6,7 @@
 #include "engine/platform/input_manager.h"
 #include "engine/platform/touch_input_device.h"
 #include "game/core/game_interfaces.h"
-#include "game/core/game_model.h"
+#include "game/core/game.h"
 #include "game/core/input.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(m_input->LoadConfigFile("xml/Input.txt"));
         // A new touch takes the last free slot from here on, which makes the first one slot 0.
         Plinth::TouchInputDevice::_SetRotatingStartSlot(1);
-        for (int i = 0; i < GameModel::TouchSlotCount; ++i)
+        for (int i = 0; i < Game::TouchSlotCount; ++i)
             m_game.m_touches[i].Init(i);
     }
 
@@ -88,7 +88,7 @@ protected:
 
     Plinth::FileSystem_BasicMemFS* m_files = nullptr;
     Plinth::InputManager* m_input = nullptr;
-    GameModel m_game;
+    Game m_game;
     Input m_controls;
 };
 
@@ -116,7 +116,7 @@ TEST_F(TouchSlots, PressHoldOneUpdateTailAndRelease)
     EXPECT_TRUE(m_game.m_touches[0].GetTrail().empty());
     Frame();
     EXPECT_EQ(States(0), "---");
-    for (int slot = 1; slot < GameModel::TouchSlotCount; ++slot)
+    for (int slot = 1; slot < Game::TouchSlotCount; ++slot)
         EXPECT_EQ(States(slot), "---") << slot;
 }
 
@@ -172,7 +172,7 @@ TEST_F(TouchSlots, JumpAndFireZonesOfBothSchemes)
         Finger(id, true, c.x, 100.0f);
         Frame();
         int slot = -1;
-        for (int i = 0; i < GameModel::TouchSlotCount; ++i)
+        for (int i = 0; i < Game::TouchSlotCount; ++i)
             slot = m_game.m_touches[i].IsPressed() ? i : slot;
         ASSERT_GE(slot, 0);
         ASSERT_EQ(m_game.m_touches[slot].GetPosition().x, c.x);

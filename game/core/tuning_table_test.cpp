@@ -4,7 +4,7 @@
 #include "game/core/configuration.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
-#include "game/core/game_model.h"
+#include "game/core/game.h"
 #include "game/core/settings.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,7 @@ FloatConfiguration* Find(const ConfigurationManager& manager, const char* name)
 TEST(TuningTable, BeforeAnyFileOnlyTheBuiltInValuesAreSet)
 {
     float rateOfFire = 0.0f;
-    GameModel game;
+    Game game;
     game.AddConfigurationVariables(&rateOfFire);
     const std::map<const float*, float> builtIn = {
         {&Settings::FORCE_WEAPON, -1.0f},          {&Settings::QUASAR_OVERHEAT_END_TIME, 3.0f},
@@ -77,7 +77,7 @@ TEST(TuningTable, BeforeAnyFileOnlyTheBuiltInValuesAreSet)
 TEST(TuningTable, FourHundredAndThirteenEntriesInTheirGroupsAndSets)
 {
     float rateOfFire = 0.0f;
-    GameModel game;
+    Game game;
     game.AddConfigurationVariables(&rateOfFire);
     const ConfigurationManager& manager = *game.GetConfigurationManager();
     const int flaggedCounts[ConfigurationManager::GroupCount] = {44, 16, 43, 10, 4, 20, 3, 0, 5, 1};
@@ -129,7 +129,7 @@ TEST(TuningTable, FourHundredAndThirteenEntriesInTheirGroupsAndSets)
 TEST(TuningTable, TheFilesVelocityNamesSetTheStartValues)
 {
     float rateOfFire = 0.0f;
-    GameModel game;
+    Game game;
     game.AddConfigurationVariables(&rateOfFire);
     const char xml[] = "<settings_file><setting name=\"LEVEL_VELOCITY_MIN\" value=\"240\"/>"
                        "<setting name=\"SHOTGUN_RATE_OF_FIRE\" value=\"150\"/></settings_file>";
@@ -143,7 +143,7 @@ TEST(TuningTable, TheFilesVelocityNamesSetTheStartValues)
 
 TEST(TuningTable, WithoutAWeaponRecordTheShotgunEntryIsLeftOut)
 {
-    GameModel game;
+    Game game;
     game.AddConfigurationVariables(nullptr);
     const ConfigurationManager& manager = *game.GetConfigurationManager();
     EXPECT_EQ(manager.GetCount(true, 1), 15);
@@ -160,7 +160,7 @@ TEST(TuningTable, WithoutAWeaponRecordTheShotgunEntryIsLeftOut)
 TEST(TuningTable, ADumpListsEveryEntryAndReadsBack)
 {
     float rateOfFire = 0.0f;
-    GameModel game;
+    Game game;
     game.AddConfigurationVariables(&rateOfFire);
     int n = 0;
     for (const TuningEntry& entry : c_tuningEntries)
@@ -195,7 +195,7 @@ TEST(TuningTable, ADumpListsEveryEntryAndReadsBack)
     dump.Accept(&printer);
     for (const TuningEntry& entry : c_tuningEntries)
         *(entry.target != nullptr ? entry.target : &rateOfFire) = -1.0f;
-    GameModel fresh;
+    Game fresh;
     fresh.AddConfigurationVariables(&rateOfFire);
     TiXmlDocument again;
     ASSERT_TRUE(LoadFileFromMemory(again, printer.CStr(), printer.Size()));

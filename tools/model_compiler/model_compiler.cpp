@@ -915,41 +915,56 @@ void MaterialKeys(const Plinth::RendererMaterial& m, const Plinth::RendererMater
 }
 } // namespace
 
+// The material statements of one mesh; skinned files keep self-illumination undivided.
+static void DumpMaterial(const Plinth::RendererMaterial& m, bool skinned, std::string& out)
+{
+    // The fixed chunks carry the fields the block cannot; the second diffuse texture goes
+    // first, since the vertex alpha rule reads it while the vertices are read.
+    if (!m.m_secondDiffuseTextureName.IsEmpty())
+        out += "mat s_SecondDiffuseTex " + Word(m.m_secondDiffuseTextureName) + "\n";
+    out += "diffusetex " + (m.m_diffuseTextureName.IsEmpty() ? std::string("none") : Word(m.m_diffuseTextureName)) + "\n";
+    out += "reflectlevel " + Num(m.m_reflectLevel * 100.0f) + "\n";
+    out += "ambientlevel " + Num(m.m_ambientScale * 100.0f) + "\n";
+    out += "speclevel " + Num(m.m_specularScale * 100.0f) + "\n";
+    out += "glosslevel " + Num(m.m_specularPower * 100.0f) + "\n";
+    out += "opacitylevel " + Num(m.m_alpha * 100.0f) + "\n";
+    out += "selfilluminationlevel " + Num(skinned ? m.m_selfIllumination : m.m_selfIllumination * 100.0f) + "\n";
+    out += std::string("alpha ") + (m.m_useTextureAlpha ? "1" : "0") + "\n";
+    out += std::string("twosided ") + (m.m_twoSided ? "1" : "0") + "\n";
+    out += "specular " + Rgb(m.m_specularColour) + "\n";
+    out += "diffuse " + Rgb(m.m_diffuseColour) + "\n";
+    out += "ambient " + Rgb(m.m_ambientColour) + "\n";
+    Plinth::RendererMaterial fixed;
+    fixed.m_diffuseTextureName = m.m_diffuseTextureName;
+    fixed.m_secondDiffuseTextureName = m.m_secondDiffuseTextureName;
+    fixed.m_specularScale = m.m_specularScale;
+    fixed.m_specularPower = m.m_specularPower;
+    fixed.m_alpha = m.m_alpha;
+    fixed.m_selfIllumination = m.m_selfIllumination;
+    fixed.m_useTextureAlpha = m.m_useTextureAlpha;
+    fixed.m_twoSided = m.m_twoSided;
+    fixed.m_specularColour = m.m_specularColour;
+    fixed.m_diffuseColour = m.m_diffuseColour;
+    MaterialKeys(m, fixed, "mat ", out);
+}
+
+static void DumpMatrix(const char* statement, const _Matrix44<float>& matrix, std::string& out)
+{
+    out += statement;
+    for (int row = 0; row < 4; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+            out += " " + Num(matrix.m[row * 4 + column]);
+    }
+}
+
 std::string DumpStatic(const Plinth::BinModelFile& model)
 {
     std::string out = "format static\n";
     for (const Plinth::BinModelFile::BinModelFileMesh* mesh : model.m_meshes)
     {
-        const Plinth::RendererMaterial& m = mesh->m_material;
         out += "mesh " + Word(mesh->m_name) + "\n";
-        // The fixed chunks carry the fields the block cannot; the second diffuse texture goes
-        // first, since the vertex alpha rule reads it while the vertices are read.
-        if (!m.m_secondDiffuseTextureName.IsEmpty())
-            out += "mat s_SecondDiffuseTex " + Word(m.m_secondDiffuseTextureName) + "\n";
-        out += "diffusetex " + (m.m_diffuseTextureName.IsEmpty() ? std::string("none") : Word(m.m_diffuseTextureName)) + "\n";
-        out += "reflectlevel " + Num(m.m_reflectLevel * 100.0f) + "\n";
-        out += "ambientlevel " + Num(m.m_ambientScale * 100.0f) + "\n";
-        out += "speclevel " + Num(m.m_specularScale * 100.0f) + "\n";
-        out += "glosslevel " + Num(m.m_specularPower * 100.0f) + "\n";
-        out += "opacitylevel " + Num(m.m_alpha * 100.0f) + "\n";
-        out += "selfilluminationlevel " + Num(m.m_selfIllumination * 100.0f) + "\n";
-        out += std::string("alpha ") + (m.m_useTextureAlpha ? "1" : "0") + "\n";
-        out += std::string("twosided ") + (m.m_twoSided ? "1" : "0") + "\n";
-        out += "specular " + Rgb(m.m_specularColour) + "\n";
-        out += "diffuse " + Rgb(m.m_diffuseColour) + "\n";
-        out += "ambient " + Rgb(m.m_ambientColour) + "\n";
-        Plinth::RendererMaterial fixed;
-        fixed.m_diffuseTextureName = m.m_diffuseTextureName;
-        fixed.m_secondDiffuseTextureName = m.m_secondDiffuseTextureName;
-        fixed.m_specularScale = m.m_specularScale;
-        fixed.m_specularPower = m.m_specularPower;
-        fixed.m_alpha = m.m_alpha;
-        fixed.m_selfIllumination = m.m_selfIllumination;
-        fixed.m_useTextureAlpha = m.m_useTextureAlpha;
-        fixed.m_twoSided = m.m_twoSided;
-        fixed.m_specularColour = m.m_specularColour;
-        fixed.m_diffuseColour = m.m_diffuseColour;
-        MaterialKeys(m, fixed, "mat ", out);
+        DumpMaterial(mesh->m_material, false, out);
         out += "matrix";
         for (int row = 0; row < 4; ++row)
         {
@@ -963,6 +978,62 @@ std::string DumpStatic(const Plinth::BinModelFile& model)
                    Num(v.normal.x) + " " + Num(v.normal.y) + " " + Num(v.normal.z) + "  " + Num(v.u) + " " +
                    Num(1.0f - v.v) + "  " + Num(v.r) + " " + Num(v.g) + " " + Num(v.b) + " " + Num(v.a) + "\n";
         }
+    }
+    return out;
+}
+
+std::string DumpSkinned(const Plinth::SkinModelFile& model)
+{
+    std::string out = "format skinned\n";
+    // Bone 0 is the scene root the reader puts first; the others in file order, so the numbers the
+    // file stores come out the same.
+    for (size_t b = 1; b < model.m_bones.size(); ++b)
+    {
+        const Plinth::SkinModelFile::SkinModelBone& bone = model.m_bones[b];
+        out += "bone " + Word(bone.m_name) + " " + Word(bone.m_parentName);
+        DumpMatrix(" bind", bone.m_firstMatrix, out);
+        DumpMatrix(" skin", bone.m_skinningMatrix, out);
+        out += "\n";
+    }
+    for (const Plinth::SkinModelFile::SkinModelFileMesh* mesh : model.m_meshes)
+    {
+        out += "mesh " + Word(mesh->m_name) + "\n";
+        DumpMaterial(mesh->m_material, true, out);
+        DumpMatrix("matrix", mesh->m_matrix, out);
+        out += "\n";
+        // The prepared mesh is indexed batch by batch, each batch numbering its bones in its own
+        // palette: the triangle list is written out again with the file's bone names.
+        uint32_t written = 0;
+        std::string weights;
+        for (const auto* batch : mesh->m_batches)
+        {
+            for (uint32_t i = 0; i < batch->m_count; ++i)
+            {
+                const uint32_t at = batch->m_first + i;
+                if (at >= mesh->m_indices.size() || mesh->m_indices[at] >= mesh->m_vertices.size())
+                    continue;
+                const auto& v = mesh->m_vertices[mesh->m_indices[at]];
+                out += "vertex " + Num(v.m_position.x) + " " + Num(v.m_position.y) + " " + Num(v.m_position.z) + "  " +
+                       Num(v.m_normal.x) + " " + Num(v.m_normal.y) + " " + Num(v.m_normal.z) + "  " + Num(v.m_u) +
+                       " " + Num(1.0f - v.m_v) + "  " + Num(v.m_r) + " " + Num(v.m_g) + " " + Num(v.m_b) + " " +
+                       Num(v.m_a) + "\n";
+                std::string pairs;
+                for (const auto& influence : v.m_influences)
+                {
+                    const uint32_t bone =
+                        influence.m_bone < batch->m_palette.size() ? batch->m_palette[influence.m_bone] : 0;
+                    // The scene root has no statement; a vertex left without influences is given
+                    // to it again by the reader.
+                    if (bone == 0 || bone >= model.m_bones.size())
+                        continue;
+                    pairs += " " + Word(model.m_bones[bone].m_name) + " " + Num(influence.m_weight);
+                }
+                if (!pairs.empty())
+                    weights += "weight " + std::to_string(written) + pairs + "\n";
+                ++written;
+            }
+        }
+        out += weights;
     }
     return out;
 }
@@ -1021,7 +1092,13 @@ bool DumpFile(const std::string& path, std::string& out, std::string& error)
         out = DumpAnimation(*animation);
         return true;
     }
-    error = path + ": neither a static model nor an animation the engine reads";
+    if (auto skinned = Plinth::SkinModelFile::LoadSkinModelFileFromMemory(path.c_str(), data, size, true,
+                                                                          Plinth::SkinModelFile::GetMaximumBoneCount()))
+    {
+        out = DumpSkinned(*skinned);
+        return true;
+    }
+    error = path + ": neither a model nor an animation the engine reads";
     return false;
 }
 } // namespace ModelCompiler

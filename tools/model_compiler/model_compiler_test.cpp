@@ -404,6 +404,76 @@ TEST(ModelCompiler, DumpsCompileBackToWhatWasRead)
     }
 }
 
+// A skinned dump, compiled again, prepares into the same bones, batches and vertices.
+TEST(ModelCompiler, SkinnedDumpsCompileBackToWhatWasRead)
+{
+    auto load = [](const std::vector<uint8_t>& bytes) {
+        return Plinth::SkinModelFile::LoadSkinModelFileFromMemory("figure", bytes.data(),
+                                                                  static_cast<uint32_t>(bytes.size()), true, 24);
+    };
+    Plinth::SmartPtr<Plinth::SkinModelFile> first = load(CompileOrFail(c_skinnedSource));
+    ASSERT_TRUE(first);
+    const std::string dump = ModelCompiler::DumpSkinned(*first);
+    Plinth::SmartPtr<Plinth::SkinModelFile> second = load(CompileOrFail(dump));
+    ASSERT_TRUE(second) << dump;
+    ASSERT_EQ(second->m_bones.size(), first->m_bones.size()) << dump;
+    for (size_t b = 0; b < first->m_bones.size(); ++b)
+    {
+        EXPECT_EQ(S(second->m_bones[b].m_name), S(first->m_bones[b].m_name));
+        EXPECT_EQ(S(second->m_bones[b].m_parentName), S(first->m_bones[b].m_parentName));
+        EXPECT_EQ(second->m_bones[b].m_parentIndex, first->m_bones[b].m_parentIndex);
+        for (int k = 0; k < 16; ++k)
+        {
+            EXPECT_FLOAT_EQ(second->m_bones[b].m_firstMatrix.m[k], first->m_bones[b].m_firstMatrix.m[k]);
+            EXPECT_FLOAT_EQ(second->m_bones[b].m_skinningMatrix.m[k], first->m_bones[b].m_skinningMatrix.m[k]);
+        }
+    }
+    ASSERT_EQ(second->m_meshes.size(), first->m_meshes.size());
+    for (size_t m = 0; m < first->m_meshes.size(); ++m)
+    {
+        const auto& a = *first->m_meshes[m];
+        const auto& b = *second->m_meshes[m];
+        SCOPED_TRACE(S(a.m_name));
+        EXPECT_EQ(S(a.m_name), S(b.m_name));
+        Plinth::RendererMaterial rounded = b.m_material;
+        rounded.m_reflectLevel = a.m_material.m_reflectLevel;
+        rounded.m_ambientScale = a.m_material.m_ambientScale;
+        rounded.m_specularScale = a.m_material.m_specularScale;
+        rounded.m_specularPower = a.m_material.m_specularPower;
+        rounded.m_alpha = a.m_material.m_alpha;
+        rounded.m_specularColour = a.m_material.m_specularColour;
+        rounded.m_diffuseColour = a.m_material.m_diffuseColour;
+        rounded.m_ambientColour = a.m_material.m_ambientColour;
+        ExpectSameMaterial(a.m_material, rounded, S(a.m_name));
+        EXPECT_EQ(b.m_indices, a.m_indices);
+        EXPECT_EQ(b.m_maxInfluences, a.m_maxInfluences);
+        ASSERT_EQ(b.m_batches.size(), a.m_batches.size());
+        for (size_t k = 0; k < a.m_batches.size(); ++k)
+        {
+            EXPECT_EQ(b.m_batches[k]->m_first, a.m_batches[k]->m_first);
+            EXPECT_EQ(b.m_batches[k]->m_count, a.m_batches[k]->m_count);
+            EXPECT_EQ(b.m_batches[k]->m_palette, a.m_batches[k]->m_palette);
+        }
+        ASSERT_EQ(b.m_vertices.size(), a.m_vertices.size());
+        for (size_t v = 0; v < a.m_vertices.size(); ++v)
+        {
+            const auto& x = a.m_vertices[v];
+            const auto& y = b.m_vertices[v];
+            EXPECT_EQ(y.m_position, x.m_position);
+            EXPECT_EQ(y.m_normal, x.m_normal);
+            EXPECT_FLOAT_EQ(y.m_u, x.m_u);
+            EXPECT_FLOAT_EQ(y.m_v, x.m_v);
+            EXPECT_FLOAT_EQ(y.m_a, x.m_a);
+            ASSERT_EQ(y.m_influences.size(), x.m_influences.size()) << "vertex " << v;
+            for (size_t i = 0; i < x.m_influences.size(); ++i)
+            {
+                EXPECT_EQ(y.m_influences[i].m_bone, x.m_influences[i].m_bone);
+                EXPECT_NEAR(y.m_influences[i].m_weight, x.m_influences[i].m_weight, 1e-5f);
+            }
+        }
+    }
+}
+
 TEST(ModelCompiler, DumpFileReadsWhatTheCompilerWrote)
 {
     Plinth::Testing::TempFolder folder("model-dump");

@@ -120,6 +120,10 @@ Component::Component()
 
 Component::~Component()
 {
+    for (auto& pair : m_animationCallbacks)
+        delete pair.second;
+    m_animationCallbacks.clear();
+    m_playingAnimations.clear();
     // A ticket outliving its component must not point at it.
     if (SmartPtr<Lattice::Internal::ComponentModifyTicket> ticket = m_modifyTicket.Lock())
         ticket->ClearComponent();
@@ -931,6 +935,7 @@ GameCore::GameCoreEntity* Component::Clone() const
     }
     clone->m_definition = m_definition;
     CloneEvents(*clone);
+    CloneAnimations(*clone);
     // Cloned entries carry no links: the clone's aliases point into its own cloned children and
     // keep the cloned values.
     clone->WireUpAliases(false);

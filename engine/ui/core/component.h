@@ -8,6 +8,7 @@
 #include "engine/ui/core/data_source_component_binding.h"
 #include "engine/ui/core/data_source_reference.h"
 #include "engine/ui/core/game_core_entity.h"
+#include "engine/ui/core/ui_animation.h"
 #include "engine/ui/core/ui_event.h"
 
 #include <cstdint>
@@ -23,6 +24,8 @@ struct PropertyAliasDefinition;
 
 namespace Lattice
 {
+class AnimationFinishedDeferredEvent;
+
 namespace SearchType
 {
 // How one step of a component path finds its component.
@@ -189,6 +192,56 @@ public:
     const Lattice::DataSourceDependencies& GetDataSourceDependencies() const { return m_dataSourceReferences; }
     int32_t GetDataChangeTag() const { return m_dataChangeTag; }
 
+    // Animations (component_animation.cpp). Names compare without case. The play operations
+    // answer the seconds until the last animation they started ends (one pass of a looping one).
+    using AnimationName = UIAnimation::Name;
+    using AnimationCallback = Delegate<void(const AsciiString&)>;
+    using AnimationCallbackList = DelegateEvent<void(const AsciiString&)>;
+    // Null when no animation library is installed.
+    UIAnimation* AddAnimation(const AnimationName& name, int loop, const AsciiString& nextAnimation);
+    UIAnimation* GetAnimation(const AsciiString& name) { return m_animations.FindByName(name); }
+    const UIAnimation* GetAnimation(const AsciiString& name) const { return m_animations.FindByName(name); }
+    bool HasAnimation(const AsciiString& name) const { return GetAnimation(name) != nullptr; }
+    bool ContainsAnimation(const AsciiString& name) const { return HasAnimation(name); }
+    const Lattice::AnimationPtrMap& GetAnimations() const { return m_animations; }
+    const std::vector<UIAnimation*>& GetPlayingAnimations() const { return m_playingAnimations; }
+    virtual float PlayAnimation(const AsciiString& name, bool recursive,
+                                const AnimationCallback& callback = AnimationCallback());
+    virtual float PlayAnimationFromTo(const AsciiString& name, UIAnimationTime from, UIAnimationTime to,
+                                      bool recursive, const AnimationCallback& callback = AnimationCallback());
+    virtual float PlayAnimationDelayed(const AsciiString& name, uint32_t delayMillis, bool recursive,
+                                       const AnimationCallback& callback = AnimationCallback());
+    float PlayAnimationInternal(const AsciiString& name, uint32_t delayMillis, UIAnimationTime from,
+                                UIAnimationTime to, bool recursive, const AnimationCallback& callback);
+    bool IsAnimationPlaying(const AsciiString& name, bool recursive) const;
+    void StopAnimation(const AsciiString& name, bool recursive);
+    void StopAllAnimations(bool recursive);
+    bool AnimationJumpTo(const AsciiString& name, float seconds, bool recursive);
+    bool AnimationJumpTo(const AsciiString& name, bool recursive, const UIAnimationTime& time, bool fireEvents);
+    bool AnimationJumpToEnd(const AsciiString& name, bool recursive);
+    bool AnimationJumpToEnd(const AsciiString& name, bool recursive, bool fireEvents);
+    bool AnimationScrubTo(const AsciiString& name, bool recursive, const UIAnimationTime& time);
+    void AnimationScrubToZero(bool recursive);
+    void UpdateAnimations(float dt);
+    void AnimationStartedCallback(UIAnimation* animation);
+    void AnimationStoppedCallback(UIAnimation* animation);
+    void AnimationFinishedCallback(UIAnimation* animation);
+    virtual void OnAnimationStarted(UIAnimation*) {}
+    virtual void OnAnimationFinished(UIAnimation*) {}
+    AsciiString GetAnimationDebugStr(const AsciiString& name) const;
+    // Copies share each animation's data and clone its tracks; a running copy is stopped.
+    void SetAnimations(const Lattice::AnimationPtrMap& animations);
+    void CloneAnimations(Component& target) const { target.SetAnimations(m_animations); }
+    AnimationCallbackList& GetAnimationFinishedDelegates() { return m_animationFinished; }
+    // The animation whose OnAnimationFinishedEvent is being raised; empty at any other time.
+    const AsciiString& GetFinishedAnimationName() const { return m_finishedAnimationName; }
+    // Both scale every animation step; 1 unless set.
+    void SetAnimationSpeedFactors(float own, float inherited)
+    {
+        m_animationSpeedFactor = own;
+        m_animationSpeedFactorInherited = inherited;
+    }
+
     bool HeapCheck() const
     {
         return m_guardHead == c_guardHead && m_guardTail == c_guardTail && m_guardEvents == c_guardEvents;
@@ -338,6 +391,8 @@ protected:
     void AddEvent(const UIEventName& name, UIEventBase* event);
 
 private:
+    friend class Lattice::AnimationFinishedDeferredEvent;
+
     static Component* ReplaceWithType(Component* component, const UIComponentTypeInfo& type);
     void RegisterEvents();
     void RefreshEffectiveMasks();
@@ -381,6 +436,13 @@ private:
     int32_t m_effectiveAnimationUpdateMask = -1;
     int32_t m_resolvedDrawLayer = -1;
     mutable AsciiString m_cachedPathFromRoot;
+    Lattice::AnimationPtrMap m_animations;
+    std::vector<UIAnimation*> m_playingAnimations;
+    Lattice::UIIDStringValueMapCaseInsensitive<AnimationCallbackList*, Lattice::Internal::AnimationNameTable>
+        m_animationCallbacks;
+    AnimationCallbackList m_animationFinished;
+    float m_animationSpeedFactor = 1.0f;
+    float m_animationSpeedFactorInherited = 1.0f;
     AsciiString m_finishedAnimationName;
     int m_firstUpdatePending = 1;
     int m_enabledFirstUpdatePending = 1;

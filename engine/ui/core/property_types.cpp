@@ -455,6 +455,11 @@ template <> int Deserialize<int>(const char* text)
     return UIPropertySerializationUtil::ScanInt(p, value) ? value : 0;
 }
 
+template <> UIAnimationLerp::UIAnimationLerp Deserialize<UIAnimationLerp::UIAnimationLerp>(const char* text)
+{
+    return UIAnimationLerp::Deserialize(AsciiString(text ? text : ""));
+}
+
 template <> unsigned int Deserialize<unsigned int>(const char* text)
 {
     if (text == nullptr || *text == 0)

@@ -4,6 +4,9 @@
 #include "engine/core/colour.h"
 #include "engine/core/vector.h"
 #include "engine/ui/core/component_rotation.h"
+#include "engine/ui/core/ui_animation_lerp_kind.h"
+
+#include <type_traits>
 
 namespace Plinth
 {
@@ -89,6 +92,15 @@ AsciiString Serialize(int value);
 AsciiString Serialize(const Colour& value);
 AsciiString Serialize(const _Vector4<float>& value);
 AsciiString Serialize(unsigned int value);
+// Not a property type, but easing kinds travel as property text too: by their exact names. A
+// template, so an unqualified call (which also finds the easing library's own Serialize) is not
+// ambiguous and a qualified one does not fall back to the int form.
+template <typename T>
+    requires std::is_same_v<T, UIAnimationLerp::UIAnimationLerp>
+AsciiString Serialize(T value)
+{
+    return UIAnimationLerp::Serialize(value);
+}
 
 template <typename T>
 T Deserialize(const char* text);
@@ -102,6 +114,8 @@ template <> int Deserialize<int>(const char* text);
 template <> Colour Deserialize<Colour>(const char* text);
 template <> _Vector4<float> Deserialize<_Vector4<float>>(const char* text);
 template <> unsigned int Deserialize<unsigned int>(const char* text);
+// A null or empty text is no easing name either: Invalid.
+template <> UIAnimationLerp::UIAnimationLerp Deserialize<UIAnimationLerp::UIAnimationLerp>(const char* text);
 
 // Value equality of property entries: floats compare as numbers (so -0 equals 0 and NaN equals
 // nothing), colours as words, strings by their bytes with case.

@@ -47,19 +47,29 @@ UIDeferredWork::~UIDeferredWork()
     Clear();
 }
 
-void UIDeferredWork::AddScriptEventToQueue(Component* component, CRUDScript* script)
+void UIDeferredWork::AddScriptEventToQueue(Component* component, CRUDScript* script,
+                                           const SmartPtr<ReferenceCounter>& scriptOwner)
 {
-    m_scriptEventQueue.push_back(ScriptEventPair{component, script});
+    m_scriptEventQueue.emplace_back();
+    ScriptEventPair& pair = m_scriptEventQueue.back();
+    pair.component.Set(component);
+    pair.script = script;
+    pair.scriptOwner = scriptOwner;
 }
 
 void UIDeferredWork::AddEventToQueue(UIEventBase* event)
 {
-    m_eventQueue.push_back(event);
+    m_eventQueue.emplace_back();
+    QueuedEvent& queued = m_eventQueue.back();
+    queued.event = event;
+    Component* parent = event ? event->GetParent() : nullptr;
+    queued.parent.Set(parent);
+    queued.hadParent = parent != nullptr;
 }
 
 void UIDeferredWork::AddTemporaryEventToQueue(UIDeferredEvent* event)
 {
-    m_eventQueue.push_back(event);
+    AddEventToQueue(event);
     m_temporaryEventQueue.push_back(event);
 }
 
@@ -78,19 +88,34 @@ void UIDeferredWork::RunScenePasses()
         {
             if (pair.component && pair.script)
                 pair.Call();
-            pair = ScriptEventPair();
+            pair.component.Set(nullptr);
+            pair.script = nullptr;
+            pair.scriptOwner = nullptr;
         }
         m_scriptEventsRunning.clear();
     }
     for (unsigned int cycle = 0; cycle < c_maxCycles && !m_eventQueue.empty(); ++cycle)
     {
         m_eventsRunning.swap(m_eventQueue);
-        for (UIEventBase*& event : m_eventsRunning)
+        for (QueuedEvent& queued : m_eventsRunning)
         {
-            UIEventBase* current = event;
-            event = nullptr;
-            if (current)
+            UIEventBase* current = queued.event;
+            const bool gone = queued.hadParent && !queued.parent;
+            queued.event = nullptr;
+            queued.parent.Set(nullptr);
+            if (current == nullptr)
+                continue;
+            if (!gone)
+            {
                 current->Call();
+                continue;
+            }
+            // Only the temporary ones are still safe to touch: the queue owns them.
+            for (UIDeferredEvent* temporary : m_temporaryEventQueue)
+            {
+                if (temporary == current)
+                    temporary->MarkDropped();
+            }
         }
         m_eventsRunning.clear();
     }
@@ -106,7 +131,7 @@ void UIDeferredWork::RunScenePasses()
             event = nullptr;
             if (current == nullptr)
                 continue;
-            if (current->HasBeenCalled())
+            if (current->IsDone())
                 delete current;
             else
                 held.push_back(current);
@@ -160,19 +185,22 @@ void UIDeferredWork::ForgetComponent(const Component* component)
     {
         for (ScriptEventPair& pair : *pairs)
         {
-            if (pair.component == component)
-                pair = ScriptEventPair();
+            if (pair.component.Get() == component)
+                pair.component.Set(nullptr);
         }
     }
-    for (std::vector<UIEventBase*>* events : {&m_eventQueue, &m_eventsRunning})
+    for (std::vector<QueuedEvent>* events : {&m_eventQueue, &m_eventsRunning})
     {
-        for (UIEventBase*& event : *events)
+        for (QueuedEvent& queued : *events)
         {
-            // Temporary events are owned here and stay until their pass deletes them.
-            if (event && event->GetParent() == component &&
-                std::find(m_temporaryEventQueue.begin(), m_temporaryEventQueue.end(), event) ==
-                    m_temporaryEventQueue.end())
-                event = nullptr;
+            if (queued.event == nullptr || queued.event->GetParent() != component)
+                continue;
+            // Temporary events are owned here and stay until their pass deletes them, unrun.
+            auto temporary = std::find(m_temporaryEventQueue.begin(), m_temporaryEventQueue.end(), queued.event);
+            if (temporary != m_temporaryEventQueue.end())
+                (*temporary)->MarkDropped();
+            queued.event = nullptr;
+            queued.parent.Set(nullptr);
         }
     }
     for (UIDeferredEvent* event : m_temporaryEventQueue)

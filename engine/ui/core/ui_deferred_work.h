@@ -2,6 +2,9 @@
 
 #include "engine/core/critical_section.h"
 #include "engine/core/delegate.h"
+#include "engine/core/reference_counter.h"
+#include "engine/core/smart_ptr.h"
+#include "engine/ui/core/entity_weak_ptr.h"
 #include "engine/ui/core/ui_event_base.h"
 
 #include <vector>
@@ -23,18 +26,47 @@ public:
 
     bool Call() override;
     bool HasBeenCalled() const { return m_called; }
+    // Its component went before its turn came: it will never run, and may be deleted.
+    void MarkDropped() { m_dropped = true; }
+    bool IsDone() const { return m_called || m_dropped; }
 
 private:
     Action m_action;
     bool m_called = false;
+    bool m_dropped = false;
 };
 
-// A script to run for a component, queued by an animation key.
+namespace Lattice
+{
+// A weak reference to a component that queues may copy: each copy joins the component's list of
+// weak references, so all of them read null once the component is on its way out.
+class QueuedComponentRef : public GameCore::GameCoreEntityWeakPtr<Component>
+{
+public:
+    QueuedComponentRef() = default;
+    explicit QueuedComponentRef(Component* component) { Set(component); }
+    QueuedComponentRef(const QueuedComponentRef& other) : GameCore::GameCoreEntityWeakPtr<Component>()
+    {
+        Set(other.Get());
+    }
+    QueuedComponentRef& operator=(const QueuedComponentRef& other)
+    {
+        if (this != &other)
+            Set(other.Get());
+        return *this;
+    }
+};
+} // namespace Lattice
+
+// A script to run for a component, queued by an animation key. The component is held weakly, so a
+// component deleted while the script waits (work left for the next update, say) drops it unrun;
+// the owner of the script, when given, is kept alive until the script has run.
 struct ScriptEventPair
 {
-    Component* component = nullptr;
+    Lattice::QueuedComponentRef component;
     Lattice::CRUDScript* script = nullptr;
-    bool Call() const { return script->Call(component); }
+    SmartPtr<ReferenceCounter> scriptOwner;
+    bool Call() const { return script->Call(component.Get()); }
 };
 
 namespace Lattice
@@ -53,7 +85,8 @@ public:
     UIDeferredWork(const UIDeferredWork&) = delete;
     UIDeferredWork& operator=(const UIDeferredWork&) = delete;
 
-    void AddScriptEventToQueue(Component* component, CRUDScript* script);
+    void AddScriptEventToQueue(Component* component, CRUDScript* script,
+                               const SmartPtr<ReferenceCounter>& scriptOwner = SmartPtr<ReferenceCounter>());
     // Events owned elsewhere, each called once.
     void AddEventToQueue(UIEventBase* event);
     // Called like the others, then deleted: the queue takes ownership.
@@ -72,11 +105,22 @@ public:
     size_t GetPendingInvokeLaterCount();
     size_t GetPendingTemporaryEventCount() const { return m_temporaryEventQueue.size(); }
 
+    size_t GetPendingScriptEventCount() const { return m_scriptEventQueue.size(); }
+
 private:
+    // An event of a component is held with a weak reference to that component: one whose component
+    // has gone since it was queued is dropped unrun. Events queued without a component always run.
+    struct QueuedEvent
+    {
+        UIEventBase* event = nullptr;
+        QueuedComponentRef parent;
+        bool hadParent = false;
+    };
+
     std::vector<ScriptEventPair> m_scriptEventQueue;
     std::vector<ScriptEventPair> m_scriptEventsRunning;
-    std::vector<UIEventBase*> m_eventQueue;
-    std::vector<UIEventBase*> m_eventsRunning;
+    std::vector<QueuedEvent> m_eventQueue;
+    std::vector<QueuedEvent> m_eventsRunning;
     std::vector<UIDeferredEvent*> m_temporaryEventQueue;
     std::vector<UIDeferredEvent*> m_temporaryEventsRunning;
     CriticalSection m_invokeLaterLock;

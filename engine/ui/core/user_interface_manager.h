@@ -136,9 +136,11 @@ public:
     void SetCapturedPointerId(uint32_t id) { m_capturedPointerId = id; }
 
     // Deferred work.
-    void AddScriptEventToQueue(Component* component, Lattice::CRUDScript* script)
+    // The owner, when given, keeps the script alive until it has run.
+    void AddScriptEventToQueue(Component* component, Lattice::CRUDScript* script,
+                               const SmartPtr<ReferenceCounter>& scriptOwner = SmartPtr<ReferenceCounter>())
     {
-        m_deferredWork.AddScriptEventToQueue(component, script);
+        m_deferredWork.AddScriptEventToQueue(component, script, scriptOwner);
     }
     void AddEventToQueue(UIEventBase* event) { m_deferredWork.AddEventToQueue(event); }
     void AddTemporaryEventToQueue(UIDeferredEvent* event) { m_deferredWork.AddTemporaryEventToQueue(event); }

@@ -2,6 +2,7 @@
 
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
+#include "engine/ui/core/ui_animation_lerp_kind.h"
 #include "engine/ui/core/user_interface_manager.h"
 
 #include <tinyxml.h>
@@ -223,12 +224,17 @@ void DSFontNames::SetDropDownSource<AsciiString>(PropertyDefinition<AsciiString>
     }
 }
 
-// The lerp functions' names belong to the animation library, which does not exist yet: the list
-// stays empty and no default is chosen from it.
+// The easing names, "Linear" first; a property without a default of its own takes that one.
 template <>
 void DSUIAnimationLerp::SetDropDownSource<AsciiString>(PropertyDefinition<AsciiString>& definition)
 {
-    definition.GetDropDownValues().clear();
+    definition.GetDropDownValues() = UIAnimationLerp::GetSerializedLerpFunctions();
+    const AsciiString first = UIAnimationLerp::Serialize(UIAnimationLerp::Linear);
+    if (!definition.HasDefault() && !first.IsEmpty())
+    {
+        definition.SetDefaultValue(first);
+        definition.SetHasDefault(true);
+    }
 }
 } // namespace DropDownSources
 } // namespace Lattice

@@ -168,6 +168,9 @@ TEST_F(Definitions, DropDownItemsDecideTheDefault)
         {"blankItems", "", false, 0}, // items without text are ignored
         // The project's default font wins over "default"; the fonts come before the items.
         {"font", "fonts/b.fnt", true, 3},
+        // The easing names: "Linear" first, and the default when the property has none.
+        {"easing", "Linear", true, 39},
+        {"easingKept", "EaseInQuad", true, 39},
     };
     for (const Case& c : cases)
     {
@@ -184,6 +187,8 @@ TEST_F(Definitions, DropDownItemsDecideTheDefault)
     const auto* font = d->FindPropertyDefinition<AsciiString>(AsciiString("font"));
     EXPECT_EQ(font->GetDropDownValues()[0], "fonts/a.fnt");
     EXPECT_EQ(font->GetDropDownValues()[2], "extra");
+    const auto* easing = d->FindPropertyDefinition<AsciiString>(AsciiString("easing"));
+    EXPECT_EQ(easing->GetDropDownValues().back(), "EaseInOutBounce");
 
     const PropertyDefinitionGeneric* meta = d->FindPropertyDefinition(AsciiString("meta"));
     EXPECT_STREQ(meta->m_category.c_str(), "c");

@@ -1,0 +1,196 @@
+#include "engine/ui/animation/ui_component_animation.h"
+
+#include "engine/ui/animation/animation_test_fixture.h"
+
+namespace
+{
+using namespace Plinth;
+
+// One second of "x" from 0 to 10 on one component, stepped the way the UI update steps it.
+class AnimationPlayback : public AnimationTest::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        component = Make("c");
+        Property<float>(component, "x", 42.0f);
+        animation = Add(component, "Move");
+        FloatTrack(*animation, "x", {{0, 0.0f}, {1000, 10.0f}});
+    }
+    void Play(int loop, uint32_t delay = 0, UIAnimationTime to = UIAnimationTime::Infinity)
+    {
+        animation->GetData().SetLoop(loop);
+        animation->PlayDelayedFromTo(delay, UIAnimationTime::Zero, to);
+    }
+    // What the component does each update for a running animation.
+    void Step(float dt)
+    {
+        animation->Update(dt);
+        animation->Apply();
+    }
+    float X() { return Value<float>(component, "x"); }
+    std::vector<std::string> Ran()
+    {
+        RunQueues();
+        std::vector<std::string> ran;
+        ran.swap(log);
+        return ran;
+    }
+
+    Component* component = nullptr;
+    UIComponentAnimation* animation = nullptr;
+};
+
+TEST_F(AnimationPlayback, OnePassEndsExactlyAtItsLengthWithTheEndValuesWritten)
+{
+    Play(0);
+    EXPECT_FLOAT_EQ(X(), 0.0f); // the start values show at once
+    for (uint32_t expected : {300u, 600u, 900u})
+    {
+        Step(0.3f);
+        EXPECT_EQ(animation->GetCurrentTime().Millis(), expected);
+        EXPECT_TRUE(animation->IsRunning());
+        EXPECT_FALSE(animation->IsFinished());
+    }
+    EXPECT_FLOAT_EQ(X(), 9.0f);
+    Step(0.3f);
+    EXPECT_EQ(animation->GetCurrentTime().Millis(), 1000u);
+    EXPECT_FALSE(animation->IsRunning());
+    EXPECT_TRUE(animation->IsFinished());
+    EXPECT_FLOAT_EQ(X(), 10.0f);
+    EXPECT_FLOAT_EQ(animation->GetDurationSeconds(), 1.0f);
+}
+
+TEST_F(AnimationPlayback, LoopsWrapToZeroDroppingTheOvershoot)
+{
+    struct Case
+    {
+        const char* title;
+        int loop;
+        float step;
+        std::vector<uint32_t> positions;
+        bool endsRunning;
+        int loopsLeft;
+    };
+    const Case cases[] = {
+        {"one loop", 1, 0.3f, {300, 600, 900, 0, 300, 600, 900, 1000}, false, 0},
+        {"landing on the end waits a step to wrap", 1, 0.5f, {500, 1000, 0, 500, 1000}, false, 0},
+        {"forever", -1, 0.3f, {300, 600, 900, 0, 300, 600, 900, 0, 300, 600, 900, 0}, true, -1},
+    };
+    for (const Case& c : cases)
+    {
+        Play(c.loop);
+        for (size_t i = 0; i < c.positions.size(); ++i)
+        {
+            Step(c.step);
+            EXPECT_EQ(animation->GetCurrentTime().Millis(), c.positions[i]) << c.title << " step " << i;
+        }
+        EXPECT_EQ(animation->IsRunning(), c.endsRunning) << c.title;
+        EXPECT_EQ(animation->GetLoopsRemaining(), c.loopsLeft) << c.title;
+    }
+}
+
+TEST_F(AnimationPlayback, KeyframeEventsQueueTheirScriptsAsThePositionPassesThem)
+{
+    Event(*animation, 0.0f, "Zero");
+    Event(*animation, 0.5f, "HalfA");
+    Event(*animation, 0.5f, "HalfB");
+    Event(*animation, 1.0f, "End");
+    Play(1);
+    EXPECT_TRUE(Ran().empty()); // not during the play call
+    const std::vector<std::vector<std::string>> expected = {
+        {"c:Zero"}, {"c:HalfA", "c:HalfB"}, {}, {"c:End"}, {"c:Zero"}, {"c:HalfA", "c:HalfB"},
+    };
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        Step(0.3f);
+        EXPECT_EQ(Ran(), expected[i]) << "update " << i + 1;
+    }
+
+    // Jumps: forward fires what it passes, backward fires nothing.
+    Play(0);
+    animation->JumpTo(UIAnimationTime::FromMillis(600), true);
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"c:Zero", "c:HalfA", "c:HalfB"}));
+    animation->JumpTo(UIAnimationTime::FromMillis(100), true);
+    EXPECT_TRUE(Ran().empty());
+    EXPECT_EQ(animation->GetCurrentTime().Millis(), 100u);
+    animation->JumpTo(UIAnimationTime::Infinity, true);
+    EXPECT_EQ(Ran(), (std::vector<std::string>{"c:HalfA", "c:HalfB", "c:End"}));
+    EXPECT_EQ(animation->GetCurrentTime().Millis(), 1000u);
+    EXPECT_TRUE(animation->IsRunning()); // a jump changes only the position
+}
+
+TEST_F(AnimationPlayback, ADelayCountsDownWithoutWritingAndTheLastDelayStepIsDropped)
+{
+    Play(0, 250);
+    EXPECT_FLOAT_EQ(X(), 42.0f);
+    for (int i = 0; i < 3; ++i)
+    {
+        Step(0.1f);
+        EXPECT_EQ(animation->GetCurrentTime().Millis(), 0u) << i;
+        EXPECT_FLOAT_EQ(X(), i < 2 ? 42.0f : 0.0f) << i;
+    }
+    EXPECT_TRUE(animation->GetDelayRemaining().IsZero());
+    Step(0.1f);
+    EXPECT_EQ(animation->GetCurrentTime().Millis(), 100u);
+    EXPECT_FLOAT_EQ(X(), 1.0f);
+}
+
+TEST_F(AnimationPlayback, AnEndLimitStopsWithoutFinishingOrWrapsWithLoopsLeft)
+{
+    Play(0, 0, UIAnimationTime::FromMillis(400));
+    EXPECT_FLOAT_EQ(animation->GetDurationSeconds(), 0.4f);
+    Step(0.3f);
+    Step(0.3f);
+    EXPECT_EQ(animation->GetCurrentTime().Millis(), 400u);
+    EXPECT_FALSE(animation->IsRunning());
+    EXPECT_FALSE(animation->IsFinished());
+    EXPECT_EQ(animation->GetEndLimitMillis(), 0xFFFFFFFFu);
+
+    Play(2, 0, UIAnimationTime::FromMillis(400));
+    Step(0.3f);
+    Step(0.3f);
+    EXPECT_EQ(animation->GetCurrentTime().Millis(), 0u);
+    EXPECT_TRUE(animation->IsRunning());
+    EXPECT_EQ(animation->GetLoopsRemaining(), 1);
+}
+
+TEST_F(AnimationPlayback, StopKeepsTheWrittenValuesAndACopyKeepsItsOwnPlayState)
+{
+    Play(0);
+    Step(0.3f);
+    animation->Stop();
+    EXPECT_FALSE(animation->IsRunning());
+    EXPECT_EQ(animation->GetCurrentTime().Millis(), 1000u);
+    EXPECT_FLOAT_EQ(X(), 3.0f);
+
+    Play(0);
+    Step(0.3f);
+    std::unique_ptr<UIAnimation> copy(animation->Clone());
+    UIComponentAnimation* same = UIComponentAnimation::FromAnimation(copy.get());
+    ASSERT_NE(same, nullptr);
+    EXPECT_EQ(&same->GetData(), &animation->GetData());
+    ASSERT_EQ(same->GetTrackCount(), 1u);
+    EXPECT_NE(same->GetTrack(0), animation->GetTrack(0));
+    EXPECT_EQ(same->GetTrack(0)->GetAnimation(), same);
+    same->Update(0.3f);
+    EXPECT_EQ(same->GetCurrentTime().Millis(), 600u);
+    EXPECT_EQ(animation->GetCurrentTime().Millis(), 300u);
+    same->SetParent(nullptr);
+    same->Stop(); // no parent to tell
+    EXPECT_TRUE(animation->IsRunning());
+    // Without a parent a play is ignored.
+    same->PlayDelayedFromTo(0, UIAnimationTime::Zero, UIAnimationTime::Infinity);
+    EXPECT_FALSE(same->IsRunning());
+}
+
+TEST_F(AnimationPlayback, AnAnimationWithoutKeyframesEndsOnItsFirstUpdate)
+{
+    UIComponentAnimation* empty = Add(component, "Empty");
+    empty->PlayDelayedFromTo(0, UIAnimationTime::Zero, UIAnimationTime::Infinity);
+    empty->Update(0.016f);
+    EXPECT_TRUE(empty->IsFinished());
+    EXPECT_STREQ(empty->GetDebugStr()._GetPtr(), "UIAnimation(Empty)\nTrackCount : 0\nTracks :\n{\n}\nEventsCount: 0");
+}
+} // namespace

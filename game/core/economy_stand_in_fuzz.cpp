@@ -1,0 +1,18 @@
+// Drives the stand-in economy's profile and settings readers over any text.
+
+#include "game/core/economy_stand_in.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    economy.Reset();
+    if (economy.LoadProfile(text))
+        economy.GetAttr("coins");
+    economy.LoadOnlineSettings(text);
+    return 0;
+}

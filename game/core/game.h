@@ -1,0 +1,244 @@
+#pragma once
+
+#include "engine/core/string_table.h"
+#include "engine/core/vector.h"
+#include "engine/platform/orientation.h"
+#include "engine/shell/plinth_game.h"
+#include "game/core/fade_manager.h"
+#include "game/core/fps.h"
+#include "game/core/game_camera.h"
+#include "game/core/touch.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Batch;
+class ButtonManager;
+class ConfigurationManager;
+class GameServices;
+class GameSound;
+class Input;
+class TaskManager;
+class TiXmlElement;
+class TiXmlNode;
+
+// The game's application object: the one class the engine knows. The engine makes the file systems
+// through it, then runs SystemInit and GameInit once, Update and Draw every frame, and End at
+// termination. The program derives its own object from it; tests make their own.
+// Main thread only.
+class Game : public Plinth::PlinthGame
+{
+public:
+    static constexpr int TouchSlotCount = 16;
+    static constexpr int LegacyTextureCount = 14;
+    // The game states by number, as the task manager keeps them.
+    enum State : int32_t
+    {
+        StateIdle = 0,
+        StatePlayGame = 1,
+        StateMainMenu = 2,
+        StateEndScreen = 3,
+        StateAbout = 4,
+        StateStatistics = 5,
+        StateCount = 6,
+    };
+    // The pause menu's machine (pause_exit).
+    enum PauseStep : int32_t
+    {
+        PauseMenuShown = 0,
+        PauseExitRun = 1,
+        PauseStartRestart = 2,
+        PauseWaitForFade = 3,
+        PauseRestartNow = 4,
+        PauseResumeCountdown = 5,
+    };
+    // The connection prompt outside a run.
+    enum ConnectionPrompt : int32_t
+    {
+        PromptNone = 0,
+        PromptConnecting = 1,
+        PromptConnected = 2,
+        PromptError = 3,
+    };
+
+    // The game object made first in the process (null before, and after it is deleted).
+    static Game* GetInstance();
+
+    Game();
+    ~Game() override;
+
+    // The engine contract.
+    bool RenderAtHalfFrames(const char* hardwareName, const char* other) override;
+    float GetReservedFloat() override;
+    const char* GetOpenFeintProductKey() override;
+    const char* GetOpenFeintSecret() override;
+    const char* GetOpenDisplayName() override;
+    const char* GetPlayhavenToken() override;
+    void CreateFileSystems(const char* basePath, const char* savePath, const char* cachePath,
+                           const char* fourthPath) override;
+    using Plinth::PlinthGame::CreateFileSystems;
+    void Update(float dt) override;
+    void Draw(float dt) override;
+    void SystemInit(int argc, const char** argv) override;
+    void GameInit(int argc, const char** argv) override;
+    void End() override;
+    const char* SelfVersion() override;
+    bool AllowOrientationChange(int orientation) override;
+    // The application events' orientation query: never turns a refusal into a yes, and allows only
+    // the two landscape orientations.
+    virtual void AllowOrientationChange(Plinth::Orientation orientation, bool& supported);
+
+    // Start-up steps.
+    // Creates the tuning registry and registers every tuning entry. SHOTGUN_RATE_OF_FIRE drives the
+    // given field of the first weapon's record and is left out without one.
+    void AddConfigurationVariables(float* shotgunRateOfFire);
+    // Reads "xml/settings.xml" into the registered entries and keeps the override table's values as
+    // the defaults that overrides return to. A file that does not load is tried a few times; false
+    // (with a log line) when it never does.
+    bool LoadSettings();
+    // Every "settings_file" element of the tree, nested ones included.
+    void ParseSettingsData(const TiXmlNode* node);
+    // The element's first "setting" child and every later sibling element, whatever its name.
+    void ParseAttribs_SettingsFile(const TiXmlElement* element);
+    void LoadContent();
+
+    ConfigurationManager* GetConfigurationManager() const { return m_configuration; }
+    void DeleteConfigurationManager();
+
+    // The frame.
+    void UpdateReal(float dt);
+    void CheckServerConnection(float dt);
+    // 0 while no time service answers.
+    int64_t GetServerTime(bool requireSynchronised);
+    void PauseInit();
+    void PauseDeinit();
+    void PausedUpdate();
+    void PausedDraw();
+    void ExitLevel();
+    int ResumeGame();
+    int QuitGame();
+    void ClosePauseMenu();
+    void SetPauseScreenLayer(int32_t layer) { m_pauseScreenLayer = layer; }
+    int OnTogglePauseGame();
+    void LockUserInput(uint32_t bits);
+    void UnlockUserInput(uint32_t bits);
+
+    // The listener of the local switches: "MUSIC_ENABLED" and "AUDIO_ENABLED" set their flag and
+    // the sound manager's volume; other names are ignored.
+    void LocalSettingsChanged(const std::string& name);
+
+    // The game states, through the task manager (null before GameInit and after End): a request
+    // is taken at the end of the draw and entered at the next state update.
+    TaskManager* GetTaskManager() const { return m_taskManager; }
+    void SetTask(int32_t state);
+    int32_t GetCurrentState() const;
+    int32_t GetEnteredState() const;
+    int32_t GetPreviousState() const;
+    int32_t GetRequestedState() const;
+    GameSound* GetGameSound() const { return m_gameSound; }
+    GameServices& GetServices() { return *m_services; }
+    // The game's translations ("StringTables/translations.str", English), empty until LoadContent.
+    const Plinth::StringTable& GetTranslations() const { return m_translations; }
+
+    bool IsPaused() const { return m_paused; }
+    bool IsPauseRequested() const { return m_pauseRequested; }
+    bool IsQuitRequested() const { return m_quitRequested; }
+    bool IsInputLocked() const { return m_inputLocked; }
+    uint32_t GetInputLockMask() const { return m_inputLockMask; }
+    int32_t GetPauseStep() const { return s_pauseExit; }
+    void SetPauseStep(int32_t step) { s_pauseExit = step; }
+    float GetResumeTimeLeft() const { return m_resumeTimeLeft; }
+    int32_t GetResumeCueCount() const { return m_resumeCueCount; }
+    int32_t GetConnectionPromptState() const { return m_connectionPromptState; }
+    int32_t GetFrameCounter() const { return m_frameCounter; }
+    FadeManager& GetFade() { return m_fade; }
+    Input* GetInput() const { return m_input; }
+    ButtonManager* GetButtonManager() const { return m_buttons; }
+    Batch* GetBatch() const { return m_batch; }
+    // The last value given to the countdown dial, in degrees (-360 at the start, towards 0).
+    double GetResumeDial() const { return m_resumeDial; }
+    // The pause menu has been bound (the pause screen sets it) and can be closed.
+    void SetPauseMenuReady(bool ready) { m_pauseMenuReady = ready; }
+    // Set while the level changes environment; pausing waits for it to end.
+    void SetEnvironmentTransition(bool on) { m_environmentTransition = on; }
+
+    // Every step of start-up, the frame and shutdown names itself here, in order, when a list is
+    // given (tests read it); null stops the recording. Names are static texts.
+    void SetTrace(std::vector<const char*>* trace) { m_trace = trace; }
+
+    // Seconds of game logic in the current frame.
+    float m_fixedStep = 0.016f;
+    // Added to the positions of what the buttons draw.
+    _Vector2<float> m_screenOffset;
+    Touch m_touches[TouchSlotCount];
+
+protected:
+    // GameInitialise and GameDestroy: the engine's managers, brought up and down. Tests that have
+    // no display replace them.
+    virtual void InitialiseEngine();
+    virtual void DestroyEngine();
+    // A tuning file that never loads ends the process: the game cannot run without it. Tests
+    // replace it to watch start-up stop.
+    virtual void StartupFailed();
+    // What the UI's countdown animations are told; the screens bring them.
+    virtual void PlayCountdownCue(const char* animation);
+
+    void Trace(const char* step)
+    {
+        if (m_trace != nullptr)
+            m_trace->push_back(step);
+    }
+
+private:
+    void StateUpdate();
+    void StartResumeCountdown();
+    void ResumeCountdown();
+    bool IsPauseBlocked();
+
+    TaskManager* m_taskManager = nullptr;
+    GameSound* m_gameSound = nullptr;
+    GameServices* m_services = nullptr;
+    ConfigurationManager* m_configuration = nullptr;
+    ButtonManager* m_buttons = nullptr;
+    Batch* m_batch = nullptr;
+    Input* m_input = nullptr;
+    GameCamera m_camera;
+    Fps m_fps;
+    FadeManager m_fade;
+    Plinth::StringTable m_translations;
+    Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];
+    int32_t m_frameCounter = 0;
+
+    bool m_connected = true;
+    int32_t m_connectionPromptState = PromptNone;
+    float m_connectionWait = 0.0f;
+
+    bool m_paused = false;
+    bool m_pauseRequested = false;
+    bool m_quitRequested = false;
+    bool m_pauseMenuReady = false;
+    bool m_environmentTransition = false;
+    float m_resumeTimeLeft = 0.0f;
+    int32_t m_resumeCueCount = 0;
+    double m_resumeDial = 0.0;
+    int32_t m_pauseScreenLayer = 5;
+
+    uint32_t m_inputLockMask = 0;
+    bool m_inputLocked = false;
+    bool m_unlockPending = false;
+    bool m_eventRun = false;
+    int32_t m_characterLevel = 1;
+    bool m_achievementsSent = false;
+
+    std::vector<const char*>* m_trace = nullptr;
+
+    static int32_t s_pauseExit;
+};
+
+// The factory named by the engine contract: the program's game object, made on the first call and
+// the same object on every later one. The program supplies it.
+Game* ReturnsAnInstanceOfThisPlinthGame();
+
+// Whether the music plays: the music switch as start-up found it.
+extern bool music_active;

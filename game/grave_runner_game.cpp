@@ -1,0 +1,105 @@
+#include "game/grave_runner_game.h"
+
+#include "engine/audio/sound_manager.h"
+#include "engine/core/string_hash.h"
+#include "engine/core/string_table.h"
+#include "engine/platform/input_manager.h"
+#include "game/demo_scene.h"
+#include "game/game_interfaces.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+// Until the game's own screens and runs exist, the program shows the newest demonstration.
+bool g_showDemoScene = true;
+
+DemoScene& Scene()
+{
+    static DemoScene s_scene;
+    return s_scene;
+}
+
+Plinth::StringTable& GameTexts()
+{
+    static Plinth::StringTable s_texts;
+    return s_texts;
+}
+
+bool PlayTouchSound(Plinth::InputEvent*)
+{
+    Plinth::SoundManagerPAM::GetInstance().SFXPlay("tap", 0, nullptr, 0, 0.0f);
+    // The touch goes on to whatever else listens for it.
+    return false;
+}
+} // namespace
+
+void SetShowDemoScene(bool show)
+{
+    g_showDemoScene = show;
+}
+
+Game* ReturnsAnInstanceOfThisPlinthGame()
+{
+    Game* game = Game::GetInstance();
+    if (game == nullptr)
+        game = new GraveRunnerGame();
+    return game;
+}
+
+GraveRunnerGame::~GraveRunnerGame() = default;
+
+void GraveRunnerGame::SystemInit(int argc, const char** argv)
+{
+    RegisterGameInterfaces();
+    Game::SystemInit(argc, argv);
+    if (!g_showDemoScene)
+        return;
+    Scene().Init();
+    const char* touch = "OneTouchPressed";
+    Plinth::InputManager::GetInstance()->RegisterInputCallback(
+        StringHash(touch, static_cast<unsigned int>(std::strlen(touch))),
+        Plinth::InputActionMapper::Callback(&PlayTouchSound));
+}
+
+void GraveRunnerGame::GameInit(int argc, const char** argv)
+{
+    Game::GameInit(argc, argv);
+    // The main menu starts its song when it is entered; until it exists the program does.
+    Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
+
+    // The game's texts come from the asset archive, in the language the device asks for as the
+    // locale data matches it ("fr-CA" reads the French table), English when none matches.
+    if (GameTexts().Load("Strings/game_header.str", Plinth::IFileSystemReference{nullptr, 0}, nullptr, "en"))
+    {
+        const Plinth::StringTable::LanguageInfo* language = GameTexts().GetCurrentLanguage();
+        std::fprintf(stderr, "grave-runner: game texts in %s\n", language != nullptr ? language->tag : "none");
+    }
+    else
+    {
+        std::fprintf(stderr, "grave-runner: the game texts Strings/game_header.str are missing\n");
+    }
+}
+
+void GraveRunnerGame::Update(float dt)
+{
+    Game::Update(dt);
+    if (g_showDemoScene)
+        Scene().Update(dt);
+}
+
+void GraveRunnerGame::Draw(float dt)
+{
+    Game::Draw(dt);
+    if (g_showDemoScene)
+        Scene().Draw();
+}
+
+void GraveRunnerGame::End()
+{
+    if (g_showDemoScene)
+        Scene().Destroy();
+    GameTexts().Clear();
+    Game::End();
+}

@@ -1,0 +1,75 @@
+// The built program's start: over the built content it runs its frames and ends with status 0,
+// logging no missing file; with a bundle folder that holds no tuning file it stops with a logged
+// error and a non-zero status instead of waiting for the file.
+
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+struct ProgramRun
+{
+    int status;
+    std::string log;
+};
+
+ProgramRun RunGame(const std::string& folder, const std::vector<std::string>& extra)
+{
+    std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--frames", "120", "--documents",
+                                          folder + "/documents", "--caches", folder + "/caches"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    const std::string log = folder + "/log.txt";
+    const int status = RunProgram(arguments, nullptr, log.c_str());
+    std::ifstream in(log);
+    std::stringstream text;
+    text << in.rdbuf();
+    return {status, text.str()};
+}
+
+class GameStartup : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char folderTemplate[] = "/tmp/grave_runner_startup_XXXXXX";
+        const char* made = mkdtemp(folderTemplate);
+        ASSERT_NE(made, nullptr);
+        m_folder = made;
+    }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf " + m_folder).c_str()), 0); }
+
+    std::string m_folder;
+};
+
+TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
+{
+    const ProgramRun run = RunGame(m_folder, {});
+    EXPECT_EQ(run.status, 0) << run.log;
+    for (const char* missing : {"missing", "cannot be", "not found", "No such file"})
+    {
+        // The sound library's own device probing is not the game's.
+        std::istringstream lines(run.log);
+        for (std::string line; std::getline(lines, line);)
+        {
+            if (line.rfind("ALSA lib", 0) == 0 || line.rfind("AL lib", 0) == 0)
+                continue;
+            EXPECT_EQ(line.find(missing), std::string::npos) << line;
+        }
+    }
+}
+
+TEST_F(GameStartup, WithoutTheTuningFileStartUpStopsWithAnError)
+{
+    const std::string bundle = m_folder + "/bundle";
+    ASSERT_EQ(std::system(("mkdir -p " + bundle).c_str()), 0);
+    const ProgramRun run = RunGame(m_folder, {"--bundle", bundle});
+    EXPECT_NE(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("xml/settings.xml cannot be loaded"), std::string::npos) << run.log;
+}
+} // namespace
