@@ -1,9 +1,11 @@
 // Every shipped bundle loads through the engine's serializer, and every asset path it names opens
-// through the file layer: names are lower case wherever they are written, as the manager lowers them.
+// in the built content through the file layer: names are lower case wherever they are written, as
+// the manager lowers them.
 
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
+#include "engine/core/thread.h"
 #include "engine/resources/bundles/bundle_manager.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
@@ -16,10 +18,10 @@ namespace
 {
 using namespace Plinth;
 
+// The built content folder: the models and textures the bundles name are compiled there.
 std::string ContentFolder()
 {
-    std::string path = __FILE__;
-    return path.substr(0, path.rfind("engine/resources/bundles/")) + "content/";
+    return PLINTH_CONTENT_DIR;
 }
 
 TEST(BundleContent, EveryShippedBundleLoadsAndEveryPathItNamesOpens)
@@ -57,7 +59,37 @@ TEST(BundleContent, EveryShippedBundleLoadsAndEveryPathItNamesOpens)
         }
     }
     EXPECT_EQ(manager.GetRoot()->GetValidChildCount(), names.size());
+
+    // Loaded through the workers, every shipped asset arrives whole.
+    Lattice::UIDeferredWork work;
+    Lattice::SetInvokeLaterTarget(&work);
+    for (const AsciiString& name : names)
+    {
+        auto* bundle = static_cast<Bundle::BundleEntity*>(
+            manager.FindEntity(AsciiString((std::string("$ROOT_BundleManager$.") + name._GetPtr()).c_str())));
+        bundle->LoadContent();
+        bool complete = false;
+        for (int frame = 0; frame < 5000 && !complete; ++frame)
+        {
+            work.RunInvokeLater();
+            const Bundle::BundleStatusCounts counts = bundle->CountStatus();
+            complete = counts.complete == counts.total;
+            if (!complete)
+                PThreadGenericThread::Yield(0, 1000000);
+        }
+        ASSERT_TRUE(complete) << name._GetPtr();
+        for (GameCore::GameCoreEntity* e = bundle->GetIterateNext(bundle); e; e = e->GetIterateNext(bundle))
+        {
+            const auto* reference = GameCore::GameCoreEntity::TryCastTo<Bundle::BundleAssetReference>(e);
+            if (reference != nullptr && reference->GetAsset().GetPtr() != nullptr)
+            {
+                EXPECT_FALSE(reference->GetAsset()->GetLoadFailed()) << e->GetPathFromRoot();
+            }
+        }
+    }
     manager.Destroy();
+    work.RunInvokeLater();
+    Lattice::SetInvokeLaterTarget(nullptr);
     FileManager::GetInstance()->RemoveSystem(files);
 }
 } // namespace
