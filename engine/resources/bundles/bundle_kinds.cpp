@@ -6,6 +6,9 @@
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/property_editor_header.h"
 
+#include <cstring>
+#include <deque>
+
 namespace Plinth
 {
 namespace Bundle
@@ -29,14 +32,15 @@ const UIPropertyDeclarationHeader<T>& Declare(const char* name, const T& value, 
         {
         }
     };
-    static std::vector<Holder*> s_holders;
-    for (Holder* holder : s_holders)
+    // A deque keeps every declaration where it was made while more are added.
+    static std::deque<Holder> s_holders;
+    for (const Holder& holder : s_holders)
     {
-        if (holder->declaration.GetName().GetValue() == AsciiString(name))
-            return holder->declaration;
+        if (holder.declaration.GetName().GetValue() == AsciiString(name))
+            return holder.declaration;
     }
-    s_holders.push_back(new Holder(name, value, category, editorParam));
-    return s_holders.back()->declaration;
+    s_holders.emplace_back(name, value, category, editorParam);
+    return s_holders.back().declaration;
 }
 
 bool BeginsWith(const AsciiString& text, const char* prefix)

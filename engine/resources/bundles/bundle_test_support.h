@@ -37,6 +37,8 @@ protected:
     {
         Manager().Destroy();
         m_work.RunInvokeLater();
+        // What was marked for deletion goes now, as the user interface's update would take it.
+        GameCore::Internal::FlushEntityDeleteQueue();
         Lattice::SetInvokeLaterTarget(nullptr);
         FileManager::GetInstance()->RemoveSystem(m_files);
     }
