@@ -14,6 +14,7 @@
 #include "engine/shell/system_manager.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/render/display_manager.h"
+#include "engine/resources/bundles/bundle_manager.h"
 #include "tests/fake_view.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,13 @@ void Trace(const std::string& step)
     g_trace.push_back(step);
 }
 
+// The bundle tree is built between the game's file systems and the device settings, and gone
+// before the game ends.
+const char* BundleTreeState()
+{
+    return Plinth::Bundle::BundleManager::GetInstance().GetRoot() != nullptr ? "built" : "none";
+}
+
 class TraceGame : public Plinth::PlinthGame
 {
 public:
@@ -49,6 +57,7 @@ public:
               (pthread_equal(Plinth::s_renderThreadID, pthread_self()) ? "main" : "other") +
               " engineCache=" + (FileManager::GetInstance()->GetEngineCache() != nullptr ? "set" : "none"));
         Trace(std::string("paths ") + bundle + "|" + documents + "|" + cache);
+        Trace(std::string("bundle tree ") + BundleTreeState());
     }
     using Plinth::PlinthGame::CreateFileSystems;
 
@@ -56,14 +65,19 @@ public:
     {
         Trace(std::string("SystemInit argc=") + std::to_string(argc) + (argv == nullptr ? " argv=null" : "") +
               " settings=" + (Plinth::UserDeviceSettings::GetInstance()->IsLoaded() ? "loaded" : "no") +
-              " device=" + (Plinth::DeviceProperties::m_instance != nullptr ? "yes" : "no"));
+              " device=" + (Plinth::DeviceProperties::m_instance != nullptr ? "yes" : "no") + " bundles=" +
+              BundleTreeState());
         SystemManager::m_instance.Init();
     }
     void GameInit(int argc, const char** argv) override
     {
         Trace(std::string("GameInit argc=") + std::to_string(argc) + (argv == nullptr ? " argv=null" : ""));
     }
-    void UpdateBundleManager(float dt) override { Trace("bundles dt=" + std::to_string(dt > 0.0f ? 1 : 0)); }
+    void UpdateBundleManager(float dt) override
+    {
+        Trace("bundles dt=" + std::to_string(dt > 0.0f ? 1 : 0));
+        Plinth::PlinthGame::UpdateBundleManager(dt);
+    }
     void Update(float dt) override { Trace("update dt=" + std::to_string(dt > 0.0f ? 1 : 0)); }
     // Drawn inside the frame the display began; the frame is over once the draw callback returns.
     void Draw(float) override
@@ -72,7 +86,7 @@ public:
     }
     void Paused() override { Trace("Paused"); }
     void UnPaused() override { Trace("UnPaused"); }
-    void End() override { Trace("End"); }
+    void End() override { Trace(std::string("End bundles=") + BundleTreeState()); }
     bool WantsBackgroundFrames() override
     {
         Trace("WantsBackgroundFrames");
@@ -171,7 +185,8 @@ TEST(ShellStartUp, LifeCycleFromLaunchToTermination)
             "native 960x640",
             "files version=2.3.0 hardware=iPad Air fast language=fr renderThread=main engineCache=set",
             "paths " + root + "/bundle|" + root + "/documents|" + root + "/caches/game/",
-            "SystemInit argc=0 argv=null settings=loaded device=yes",
+            "bundle tree none",
+            "SystemInit argc=0 argv=null settings=loaded device=yes bundles=built",
             "GameInit argc=0 argv=null",
             "bundles dt=0",
             "update dt=0",
@@ -230,7 +245,7 @@ TEST(ShellStartUp, LifeCycleFromLaunchToTermination)
         // Termination ends and deletes the game once; later callbacks find no game.
         delegate.applicationWillTerminate();
         delegate.applicationWillTerminate();
-        EXPECT_EQ((std::vector<std::string>{"End"}), g_trace);
+        EXPECT_EQ((std::vector<std::string>{"End bundles=none"}), g_trace);
         EXPECT_EQ(1, g_gamesDeleted);
         EXPECT_EQ(nullptr, delegate.game());
         EXPECT_EQ(nullptr, controller.view());
@@ -238,7 +253,7 @@ TEST(ShellStartUp, LifeCycleFromLaunchToTermination)
         EXPECT_FALSE(SystemManager::m_instance.IsRunning());
         controller.update();
         controller.draw();
-        EXPECT_EQ((std::vector<std::string>{"End"}), g_trace);
+        EXPECT_EQ((std::vector<std::string>{"End bundles=none"}), g_trace);
         // The game's own instance pointer is not reset.
         EXPECT_EQ(static_cast<Plinth::PlinthGame*>(g_game), Plinth::PlinthGame::GetInstancePtr());
     }

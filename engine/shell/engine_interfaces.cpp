@@ -9,6 +9,7 @@
 #include "engine/render/magic_particle_atlas_wrapper.h"
 #include "engine/render/skyworld_scene.h"
 #include "engine/resources/arabic_string_shaper.h"
+#include "engine/resources/bundles/bundle_entity.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
@@ -39,6 +40,8 @@ void RegisterEngineInterfaces()
         return SmartPtr<Texture2D>(static_cast<Texture2D*>(texture.GetPtr()));
     });
     GameCore::RegisterEntityTypes();
+    // Named here so the linker keeps every bundle type the bundle files may name.
+    Bundle::RegisterBundleEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
     // Components hold animations through ui/core's interface; the animation library makes them.

@@ -3,6 +3,7 @@
 #include "engine/core/type_info.h"
 #include "engine/platform/device_properties.h"
 #include "engine/platform/game_core_editor.h"
+#include "engine/resources/bundles/bundle_manager.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -226,7 +227,10 @@ void PlinthGame::ReservedHook2() {}
 void PlinthGame::Draw(float) {}
 void PlinthGame::End() {}
 
-void PlinthGame::UpdateBundleManager(float) {}
+void PlinthGame::UpdateBundleManager(float dt)
+{
+    Bundle::BundleManager::GetInstance().Update(dt);
+}
 
 std::string PlinthGame::GetObbVersionString()
 {
@@ -294,9 +298,9 @@ void PlinthGame::PlaySoundCue(const char*) {}
 void PlinthGame::RegisterLatticeComponentBuilders() {}
 void PlinthGame::ReservedHook4() {}
 
-GameCore::GameCoreEntity* PlinthGame::FindEntity(const AsciiString&)
+GameCore::GameCoreEntity* PlinthGame::FindEntity(const AsciiString& path)
 {
-    return nullptr;
+    return Bundle::BundleManager::GetInstance().FindEntity(path);
 }
 
 GameCore::IGameTask* PlinthGame::GetGameTask(const AsciiString&)
@@ -304,7 +308,10 @@ GameCore::IGameTask* PlinthGame::GetGameTask(const AsciiString&)
     return nullptr;
 }
 
-void PlinthGame::SaveEntity(const AsciiString&) {}
+void PlinthGame::SaveEntity(const AsciiString& path)
+{
+    Bundle::BundleManager::GetInstance().SaveEntity(path);
+}
 
 bool PlinthGame::TryGetEntityScreenPos(GameCore::GameCoreEntity&, _Vector2<float>&)
 {
@@ -360,7 +367,10 @@ void PlinthGame::ReservedHook16() {}
 void PlinthGame::ReservedHook17() {}
 void PlinthGame::ReservedHook18() {}
 void PlinthGame::ReservedHook19() {}
-void PlinthGame::OnMessageSaveAll() {}
+void PlinthGame::OnMessageSaveAll()
+{
+    Bundle::BundleManager::GetInstance().SaveAll();
+}
 void PlinthGame::ReservedHook20() {}
 void PlinthGame::ReservedHook21() {}
 

@@ -16,6 +16,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/render/display_manager.h"
+#include "engine/resources/bundles/bundle_manager.h"
 #include "engine/shell/engine_interfaces.h"
 #include "engine/shell/frame_step.h"
 #include "engine/shell/plinth_game.h"
@@ -175,6 +176,8 @@ void PlinthViewController::initialiseGame()
 
     theGame->CreateFileSystems(m_bundlePath.c_str(), m_documentsPath.c_str(),
                                (m_cachesPath + "/game/").c_str());
+    // The bundle files are read through the mounts just made.
+    Plinth::Bundle::BundleManager::GetInstance().LoadBundleManager();
 
     Plinth::UserDeviceSettings::GetInstance()->LoadSettings();
     if (Plinth::DeviceProperties::m_instance == nullptr)
@@ -192,6 +195,7 @@ void PlinthViewController::initialiseGame()
 void PlinthViewController::destroyGame()
 {
     SystemManager::m_instance.QuitGame();
+    Plinth::Bundle::BundleManager::GetInstance().Destroy();
     if (m_game != nullptr)
     {
         m_game->End();

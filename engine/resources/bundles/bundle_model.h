@@ -1,0 +1,113 @@
+#pragma once
+
+#include "engine/core/weak_ptr.h"
+#include "engine/render/bin_model_file.h"
+#include "engine/render/renderer_material.h"
+#include "engine/render/skin_model_file.h"
+#include "engine/resources/bundles/bundle_kinds.h"
+
+#include <vector>
+
+namespace Plinth
+{
+namespace Bundle
+{
+class BundleModel;
+using BundleModelPtr = WeakPtr<BundleModel>;
+
+// The request of one model.
+struct ModelSettings
+{
+    bool translate = true;
+    // Normalised animation paths, in the order found, without repeats.
+    std::vector<AsciiString> animations;
+    bool crowdRender = false;
+
+    bool HasAnimation(const AsciiString& path) const;
+    // Both flags equal and every animation of other in this list.
+    bool IsSuperSet(const ModelSettings& other) const;
+};
+
+class BundleModel : public BundleAsset
+{
+public:
+    BundleModel(const AsciiString& normalisedPath, const ModelSettings& settings)
+        : BundleAsset(normalisedPath), m_settings(settings)
+    {
+    }
+    bool CheckForMatch(const AsciiString& path, const ModelSettings& settings) const
+    {
+        return GetAssetPath() == path && m_settings.IsSuperSet(settings);
+    }
+    const ModelSettings& GetSettings() const { return m_settings; }
+    // Only while loaded.
+    SmartPtr<BinModelFile> GetBinModel() const;
+    SmartPtr<SkinModelFile> GetSkinModel() const;
+    bool IsStaticModel() const;
+
+protected:
+    SmartPtr<BundleJob> CreateJob() override;
+    bool TakeResults(BundleJob& job) override;
+    void ReleaseResults() override;
+
+private:
+    SmartPtr<BinModelFile> m_binModel;
+    SmartPtr<SkinModelFile> m_skinModel;
+    ModelSettings m_settings;
+};
+
+class BundleModelWorkerJob : public BundleJob
+{
+public:
+    BundleModelWorkerJob(BundleAsset& asset, const AsciiString& path, bool isStatic, const ModelSettings& settings)
+        : BundleJob(asset), m_path(path), m_static(isStatic), m_settings(settings)
+    {
+    }
+    SmartPtr<BinModelFile> binModel;
+    SmartPtr<SkinModelFile> skinModel;
+    // Materials of the model files the job made; they live in those files, which the asset keeps
+    // until it unloads.
+    std::vector<RendererMaterial*> materials;
+    // What the job asked the manager for, so that their references stay users while it waits.
+    std::vector<SmartPtr<BundleTexture>> textures;
+    std::vector<SmartPtr<BundleAnimation>> animations;
+
+protected:
+    void DoWork() override;
+
+private:
+    void RequestTextures(std::vector<RendererMaterial*>& fileMaterials);
+    AsciiString m_path;
+    bool m_static;
+    ModelSettings m_settings;
+};
+
+class BundleModelReference : public BundleAssetReference
+{
+public:
+    static UIComponentTypeInfo TypeInfo;
+    static void GetContracts(UIComponentTypeInfo::EntityContractSets& sets);
+    BundleModelReference();
+
+    void OnPropertyChanged(const UIPropertyMapEntryGeneric* entry) override;
+    void FetchAssetFromBundleManager() override;
+    AsciiString GetAssetPath() const override { return m_path; }
+    void UpdateSettings();
+    AsciiString CreateName(const AsciiString& path) const;
+    void SetupNiceValues(const AsciiString& path, const ModelSettings& settings);
+    const ModelSettings& GetSettings() const { return m_settings; }
+
+    UIProperty<AsciiString> modelName;
+    UIProperty<bool> translateBinModel;
+    UIProperty<bool> crowdRender;
+
+private:
+    AsciiString m_path;
+    ModelSettings m_settings;
+};
+
+// The texture names of a material in the order diffuse, gloss map, normal map, second diffuse,
+// toon; empty names and "none" left out.
+void ExtractTextureListFromMaterial(const RendererMaterial& material, std::vector<AsciiString>& list);
+} // namespace Bundle
+} // namespace Plinth

@@ -1,0 +1,121 @@
+#include "engine/resources/bundles/bundle_model.h"
+
+#include "engine/resources/bundles/bundle_test_support.h"
+
+#include <string>
+
+namespace Plinth
+{
+namespace Bundle
+{
+namespace
+{
+using Testing::BundleFixture;
+
+ModelSettings Settings(std::initializer_list<const char*> animations, bool translate = true, bool crowd = false)
+{
+    ModelSettings settings;
+    settings.translate = translate;
+    settings.crowdRender = crowd;
+    for (const char* a : animations)
+        settings.animations.push_back(AsciiString(a));
+    return settings;
+}
+
+class BundleModelTest : public BundleFixture
+{
+};
+
+TEST_F(BundleModelTest, ARequestReusesAModelWhoseSettingsAreASuperset)
+{
+    WriteList("");
+    Manager().LoadBundleManager();
+    auto request = [](const char* path, const ModelSettings& settings) {
+        return Manager().LoadSubModelInternal(AsciiString(path), settings, false, {}).Lock();
+    };
+    // Wider first: the narrower request reuses it. Narrower first: the wider one needs its own.
+    const struct
+    {
+        ModelSettings first;
+        ModelSettings second;
+        bool shared;
+    } cases[] = {
+        {Settings({"a", "b", "c"}), Settings({"b", "a"}), true},
+        {Settings({"a", "b"}), Settings({"a", "b", "c"}), false},
+        {Settings({"a"}), Settings({}), true},
+        {Settings({"a"}), Settings({"a"}, false), false},
+        {Settings({"a"}), Settings({"a"}, true, true), false},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        const std::string path = "models/m" + std::to_string(n++) + ".skinmodel";
+        SmartPtr<BundleModel> first = request(path.c_str(), c.first);
+        SmartPtr<BundleModel> second = request(("/" + path).c_str(), c.second);
+        ASSERT_NE(first.GetPtr(), nullptr);
+        EXPECT_EQ(first.GetPtr() == second.GetPtr(), c.shared) << path;
+    }
+    EXPECT_TRUE(request("Models\\Island.BINMODEL", Settings({}))->IsStaticModel());
+    EXPECT_FALSE(request("models/figure.skinmodel", Settings({}))->IsStaticModel());
+}
+
+TEST_F(BundleModelTest, AReferenceAsksWithItsAnimationChildrenAndNamesItsSettings)
+{
+    WriteList("<BundleEntity>m</BundleEntity>");
+    const std::string anim = "<BundleAnimationReference id=\"%\"><property name=\"AnimationName\" data=\"anims/%.animdata\" "
+                             "type=\"string\" /></BundleAnimationReference>";
+    auto animRef = [&](const char* id) {
+        std::string s = anim;
+        for (size_t at; (at = s.find('%')) != std::string::npos;)
+            s.replace(at, 1, id);
+        return s;
+    };
+    Write("bundles/m.xml", "<BundleEntity id=\"m\"><BundleModelReference id=\"fig\"><property name=\"ModelName\" "
+                           "data=\"models/missing.skinmodel\" type=\"string\" />" +
+                               animRef("Run") + animRef("run") + animRef("jump") + "</BundleModelReference></BundleEntity>");
+    Manager().LoadBundleManager();
+    BundleModelReference* fig = GameCore::GameCoreEntity::TryCastTo<BundleModelReference>(
+        Manager().FindEntity(AsciiString("$ROOT_BundleManager$.m.fig")));
+    ASSERT_NE(fig, nullptr);
+    fig->LoadContent();
+    const ModelSettings& settings = static_cast<BundleModel*>(fig->GetAsset().GetPtr())->GetSettings();
+    ASSERT_EQ(settings.animations.size(), 2u);
+    EXPECT_STREQ(settings.animations[0]._GetPtr(), "anims/run.animdata");
+    EXPECT_STREQ(settings.animations[1]._GetPtr(), "anims/jump.animdata");
+
+    // A model that does not load fails and asks for nothing it names.
+    ASSERT_TRUE(PumpUntil([&] { return fig->GetAsset()->GetState() == BundleAsset::Loaded; }));
+    EXPECT_TRUE(fig->GetAsset()->GetLoadFailed());
+    EXPECT_EQ(Manager().FindEntity(AsciiString("$ROOT_BundleManager$.[Unbundled]")), nullptr);
+
+    BundleModelReference* named = GameCore::CreateEntity<BundleModelReference>();
+    named->SetupNiceValues(AsciiString("Models\\Figure.skinmodel"), Settings({}, true, true));
+    EXPECT_STREQ(named->GetId()._GetPtr(), "Models/Figure (C) (T)");
+    named->SetupNiceValues(AsciiString("models/rock.binmodel"), Settings({}, false, false));
+    EXPECT_STREQ(named->GetId()._GetPtr(), "models/rock");
+    // Settings rename an id of the kind's own only when the name changes next.
+    named->SetId(AsciiString("BundleModel3"));
+    named->crowdRender.SetValue(true);
+    EXPECT_STREQ(named->GetId()._GetPtr(), "BundleModel3");
+    named->modelName.SetValue(AsciiString("models/tree.binmodel"));
+    EXPECT_STREQ(named->GetId()._GetPtr(), "models/tree (C)");
+    GameCore::DestroyEntity(named);
+}
+
+TEST(BundleModelMaterials, TextureNamesComeInSlotOrderWithoutBlanks)
+{
+    RendererMaterial material;
+    material.SetDiffuseTextureName(AsciiString("d.png"));
+    material.SetSecondDiffuseTextureName(AsciiString("none"));
+    material.SetToonTextureName(AsciiString("t.png"));
+    material.SetGlossMapTextureName(AsciiString("g.png"));
+    std::vector<AsciiString> names;
+    ExtractTextureListFromMaterial(material, names);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_STREQ(names[0]._GetPtr(), "d.png");
+    EXPECT_STREQ(names[1]._GetPtr(), "g.png");
+    EXPECT_STREQ(names[2]._GetPtr(), "t.png");
+}
+} // namespace
+} // namespace Bundle
+} // namespace Plinth

@@ -1,0 +1,90 @@
+#pragma once
+
+// Test support for the bundle tests: a mounted temporary folder for bundle files and assets, the
+// invoke-later queue the main thread pumps, and small file writers.
+
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/test_temp_folder.h"
+#include "engine/core/thread.h"
+#include "engine/render/model_test_bytes.h"
+#include "engine/resources/bundles/bundle_manager.h"
+#include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_deferred_work.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+namespace Plinth
+{
+namespace Testing
+{
+class BundleFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GameCore::RegisterEntityTypes();
+        Bundle::RegisterBundleEntityTypes();
+        Lattice::SetInvokeLaterTarget(&m_work);
+        m_files = new FileSystem_Direct();
+        m_files->Initialise((m_folder.Path().string() + "/").c_str(), false);
+        FileManager::GetInstance()->AddSystem(m_files, 0x626E646Cu, 5);
+    }
+    void TearDown() override
+    {
+        Manager().Destroy();
+        m_work.RunInvokeLater();
+        // What was marked for deletion goes now, as the user interface's update would take it.
+        GameCore::Internal::FlushEntityDeleteQueue();
+        Lattice::SetInvokeLaterTarget(nullptr);
+        FileManager::GetInstance()->RemoveSystem(m_files);
+    }
+
+    static Bundle::BundleManager& Manager() { return Bundle::BundleManager::GetInstance(); }
+
+    void Write(const std::string& name, const std::string& content) { WriteFile(m_folder.Path() / name, content); }
+
+    // A small valid animation of one bone.
+    void WriteAnimation(const std::string& name)
+    {
+        ChunkBytes b;
+        b.Tag("CorvaneAnimData").Tag("Version").F(1.0f).Tag("Compressed").F(1);
+        b.Tag("Bones").U32(1).U32(0).Str("root").Str("-sceneroot-");
+        b.Tag("FrameCount").U32(2);
+        for (int f = 0; f < 2; ++f)
+            b.Fs({0, 0, 0, 1, 1, 1, 1, 0, 0, 0});
+        b.Trailer();
+        Write(name, std::string(reinterpret_cast<const char*>(b.Data()), b.Size()));
+    }
+
+    void WriteList(const std::string& names)
+    {
+        Write("bundles/bundlemanager.xml", "<BundleManager>" + names + "</BundleManager>");
+    }
+
+    // Runs the main thread's queue until the condition holds, for at most a few seconds.
+    template <typename Condition>
+    bool PumpUntil(Condition condition)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until)
+        {
+            m_work.RunInvokeLater();
+            if (condition())
+                return true;
+            PThreadGenericThread::Yield(0, 1000000);
+        }
+        return condition();
+    }
+
+    void Pump() { m_work.RunInvokeLater(); }
+
+    TempFolder m_folder;
+    FileSystem_Direct* m_files = nullptr;
+    Lattice::UIDeferredWork m_work;
+};
+} // namespace Testing
+} // namespace Plinth
