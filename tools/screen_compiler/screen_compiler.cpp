@@ -9,6 +9,7 @@
 #include <tinyxml.h>
 
 #include <map>
+#include <vector>
 #include <memory>
 #include <strings.h>
 
@@ -356,6 +357,20 @@ bool Compile(const std::string& source, std::string& bytes, std::string& message
     {
         message = At(root) + "the screen does not load (an element without its name, or a state named twice)";
         return false;
+    }
+    // The file carries one screen version, which every screen of the tree takes.
+    std::vector<const ComponentInstantiationDefinition*> stack{definition.get()};
+    while (!stack.empty())
+    {
+        const ComponentInstantiationDefinition* d = stack.back();
+        stack.pop_back();
+        if (d->m_isScreen && !(d->m_version == definition->m_version.GetValue()))
+        {
+            message = std::string("the screen \"") + d->m_id.c_str() + "\" has its own version; the file carries one";
+            return false;
+        }
+        for (const ComponentInstantiationDefinition* c = d->GetFirstChild(); c; c = c->GetNextSibling())
+            stack.push_back(c);
     }
     bytes = Write(*definition, littleEndian);
     return true;
