@@ -36,17 +36,32 @@ void NotifySavedState(ComponentInstantiationDefinition* screen)
 
 ComponentInstantiationDefinition::~ComponentInstantiationDefinition()
 {
-    ComponentInstantiationDefinition* child = m_firstChild;
-    while (child)
-    {
-        ComponentInstantiationDefinition* next = child->m_nextSibling;
-        child->m_parent = nullptr;
-        delete child;
-        child = next;
-    }
-    m_firstChild = m_lastChild = nullptr;
     if (m_parent)
         DetachFromParent();
+    // Without recursion: a file can link its components into a chain as long as the file allows,
+    // deeper than the stack would take.
+    std::vector<ComponentInstantiationDefinition*> pending;
+    TakeChildren(pending);
+    while (!pending.empty())
+    {
+        ComponentInstantiationDefinition* definition = pending.back();
+        pending.pop_back();
+        definition->TakeChildren(pending);
+        delete definition;
+    }
+}
+
+void ComponentInstantiationDefinition::TakeChildren(std::vector<ComponentInstantiationDefinition*>& out)
+{
+    // Last first, so that the worklist frees first to last.
+    for (ComponentInstantiationDefinition* child = m_lastChild; child;)
+    {
+        ComponentInstantiationDefinition* previous = child->m_previousSibling;
+        child->m_parent = child->m_previousSibling = child->m_nextSibling = nullptr;
+        out.push_back(child);
+        child = previous;
+    }
+    m_firstChild = m_lastChild = nullptr;
 }
 
 ComponentInstantiationDefinition* ComponentInstantiationDefinition::NewScreen()
@@ -132,7 +147,11 @@ bool ComponentInstantiationDefinition::LoadFromSerializedData(Lattice::Serializa
         if (parent < 0 || static_cast<unsigned int>(parent) >= read)
             continue;
         ComponentInstantiationDefinition* target = entries[static_cast<unsigned int>(parent)];
-        if (entries[i]->Contains(target))
+        // Only an entry that already has children can close a cycle; files written in tree order
+        // never take this walk.
+        if (entries[i]->m_firstChild != nullptr && entries[i]->Contains(target))
+            continue;
+        if (target == entries[i])
             continue;
         target->AttachChildToEnd(entries[i]);
     }
@@ -202,7 +221,7 @@ unsigned int ComponentInstantiationDefinition::GetChildCount() const
 
 void ComponentInstantiationDefinition::AttachChildToEnd(ComponentInstantiationDefinition* child)
 {
-    if (child == nullptr || child->Contains(this))
+    if (child == nullptr || child == this || (child->m_firstChild != nullptr && child->Contains(this)))
         return;
     child->DetachFromParent();
     child->m_parent = this;

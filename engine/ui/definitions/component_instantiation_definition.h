@@ -161,6 +161,8 @@ private:
     template <typename T>
     bool ParsePropertyOfType(Lattice::LoadedPropertyMap& map, const AsciiString& name, const TiXmlElement* element);
     ComponentInstantiationDefinition* NearestScreen();
+    // Unlinks every child (and hands it to `out`) without destroying it.
+    void TakeChildren(std::vector<ComponentInstantiationDefinition*>& out);
 
     ComponentInstantiationDefinition* m_parent = nullptr;
     ComponentInstantiationDefinition* m_previousSibling = nullptr;

@@ -387,6 +387,34 @@ TEST_F(InstantiationDefinitions, EveryTruncationLoadsWithoutACrashAndNoMoreCompo
     }
 }
 
+TEST_F(InstantiationDefinitions, DeepTreesAreFreedAndDeepXmlFails)
+{
+    // Each packet the child of the one before: freeing the tree must not recurse once per level.
+    ScreenFileFixture file = Names();
+    for (int i = 0; i < 200000; ++i)
+        file.components.push_back(Testing::Component(i - 1, 1));
+    auto root = Load(file);
+    unsigned int depth = 0;
+    for (const ComponentInstantiationDefinition* d = root.get(); d; d = d->GetFirstChild())
+        ++depth;
+    EXPECT_EQ(depth, 200000u);
+    root.reset();
+
+    auto nested = [](int levels) {
+        std::string xml;
+        for (int i = 0; i < levels; ++i)
+            xml += "<component type='Widget'>";
+        for (int i = 0; i < levels; ++i)
+            xml += "</component>";
+        return xml;
+    };
+    bool ok = false;
+    FromXml(nested(200).c_str(), &ok);
+    EXPECT_TRUE(ok);
+    FromXml(nested(300).c_str(), &ok);
+    EXPECT_FALSE(ok);
+}
+
 // Look-ups.
 
 TEST_F(InstantiationDefinitions, AnimationLookUpFollowsFallbacksButNeverReachesTheDefaultSku)

@@ -92,9 +92,23 @@ bool DropDownMatches(const T& a, const T& b)
 }
 } // namespace
 
+namespace
+{
+// Definitions nested deeper than any screen needs fail, so a document cannot exhaust the stack.
+constexpr int c_maxXmlDepth = 256;
+thread_local int t_xmlDepth = 0;
+
+struct DepthGuard
+{
+    DepthGuard() { ++t_xmlDepth; }
+    ~DepthGuard() { --t_xmlDepth; }
+};
+} // namespace
+
 bool ComponentInstantiationDefinition::LoadFromXml(const TiXmlElement* element, bool isTemplateChild)
 {
-    if (!ParseNode(element))
+    const DepthGuard depth;
+    if (t_xmlDepth > c_maxXmlDepth || !ParseNode(element))
         return false;
     m_isTemplateChild = isTemplateChild ? 1 : 0;
     for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
