@@ -70,6 +70,8 @@ const std::vector<Library>& Graph()
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
         {"tools/screen_dump", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions", "tools"})},
+        {"tools/screen_compiler", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/animation",
+                                                         "engine/ui/definitions", "tools", "tools/screen_dump"})},
         // Sprite sheets are the game's own format: the packer's output is read back through the game.
         {"tools/sprite_sheet_packer", With(c_engineBelowShell, {"tools", "game/core"})},
         // The writers the content build runs that need nothing of the engine; tests anywhere build

@@ -1,8 +1,13 @@
 #include "tools/screen_dump/screen_dump.h"
 
+#include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/serialized_packet_component.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
 #include <string>
 
 namespace ScreenDump
@@ -402,5 +407,151 @@ bool Dump(const std::string& bytes, std::string& text, std::string& message)
     if (remaining > 4)
         out.Line(0, "trailing bytes " + std::to_string(remaining - 4));
     return true;
+}
+} // namespace ScreenDump
+
+namespace ScreenDump
+{
+namespace
+{
+using namespace Plinth;
+
+const char* SkuText(const SkuDefinition* sku) { return sku ? sku->GetName()._GetPtr() : "(null)"; }
+
+void Line(std::string& out, int depth, const std::string& text)
+{
+    out.append(static_cast<size_t>(depth) * 2, ' ');
+    out += text;
+    out += '\n';
+}
+
+template <typename T>
+bool DumpTyped(const Lattice::LoadedPropertyGeneric& property, std::string& out, int depth)
+{
+    if (property.GetType() != UIPropertyType::GetPropertyTypeId<T>())
+        return false;
+    const auto& typed = static_cast<const Lattice::LoadedProperty<T>&>(property);
+    for (const auto& pair : typed.GetValues())
+        Line(out, depth, std::string("[") + SkuText(pair.first) + "] " + Serialize(pair.second)._GetPtr());
+    return true;
+}
+
+// By name: the binary form keeps properties in value-type order, the XML form in document order.
+void DumpProperties(const Lattice::LoadedPropertyMap& map, std::string& out, int depth)
+{
+    std::vector<std::pair<std::string, std::string>> parts;
+    for (auto it = map.Begin(); it != map.End(); ++it)
+    {
+        const Lattice::LoadedPropertyGeneric& property = *it->second;
+        std::string text;
+        Line(text, depth, std::string("property ") + property.GetName().c_str() + " type " +
+                              std::to_string(property.GetType()));
+        DumpTyped<bool>(property, text, depth + 1) || DumpTyped<AsciiString>(property, text, depth + 1) ||
+            DumpTyped<_Vector3<float>>(property, text, depth + 1) || DumpTyped<_Vector2<float>>(property, text, depth + 1) ||
+            DumpTyped<float>(property, text, depth + 1) || DumpTyped<ComponentRotation>(property, text, depth + 1) ||
+            DumpTyped<int>(property, text, depth + 1) || DumpTyped<Colour>(property, text, depth + 1) ||
+            DumpTyped<_Vector4<float>>(property, text, depth + 1) || DumpTyped<unsigned int>(property, text, depth + 1);
+        parts.emplace_back(property.GetName().c_str(), text);
+    }
+    std::sort(parts.begin(), parts.end());
+    for (const auto& part : parts)
+        out += part.second;
+}
+
+void DumpCommands(const std::vector<UIEventCommand>& commands, std::string& out, int depth)
+{
+    for (const UIEventCommand& command : commands)
+    {
+        std::string line = std::string("command ") + command.GetName().c_str();
+        for (const auto& param : command.GetParams())
+            line += std::string(" \"") + param.c_str() + "\"";
+        Line(out, depth, line);
+    }
+}
+
+void DumpAnimation(const ComponentInstantiationAnimation& animation, std::string& out, int depth)
+{
+    Line(out, depth, std::string("sku ") + animation.sku.c_str() + " loop " + std::to_string(animation.loop) +
+                         " next \"" + animation.nextAnimation.c_str() + "\" ghostFrame " +
+                         std::to_string(animation.hasGhostFrame));
+    // Tracks by name, for the same reason as properties.
+    std::vector<std::pair<std::string, ComponentInstantiationAnimation::KeyframeTrackGeneric*>> tracks;
+    for (const auto& entry : animation.tracks)
+        tracks.emplace_back(entry.second->propertyName.c_str(), entry.second);
+    std::sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& entry : tracks)
+    {
+        ComponentInstantiationAnimation::KeyframeTrackGeneric* track = entry.second;
+        Line(out, depth + 1, std::string("track ") + track->propertyName.c_str() + " type " +
+                                 std::to_string(track->propertyType) + " ghostInterpolation " +
+                                 std::to_string(static_cast<int>(track->GetGhostInterpolation())));
+        for (unsigned int i = 0; i < track->GetNumKeyframes(); ++i)
+        {
+            ComponentInstantiationAnimation::GenericKeyFrameType* keyframe = track->GetKeyframe(i);
+            Line(out, depth + 2, "at " + std::to_string(keyframe->time.GetTimeMillis()) + " " +
+                                     std::to_string(static_cast<int>(keyframe->GetInterpolation())) +
+                                     (keyframe->IsGhost() ? " ghost" : " ") + keyframe->Serialize()._GetPtr());
+        }
+    }
+    for (const auto& event : animation.keyframeEvents)
+    {
+        Line(out, depth + 1, "event at " + std::to_string(event.time.GetTimeMillis()));
+        DumpCommands(event.commands, out, depth + 2);
+    }
+}
+
+void DumpNode(const ComponentInstantiationDefinition& d, std::string& out, int depth)
+{
+    Line(out, depth, std::string("definition ") + d.m_typeName.c_str() + " id \"" + d.m_id.c_str() + "\" style \"" +
+                         d.m_style.c_str() + "\" version \"" + d.m_version.c_str() + "\" screen " +
+                         std::to_string(d.m_isScreen) + " templateChild " + std::to_string(d.m_isTemplateChild) +
+                         " workspace " + std::to_string(d.GetWorkspaceSize()[0]) + "x" +
+                         std::to_string(d.GetWorkspaceSize()[1]));
+    DumpProperties(d.m_properties, out, depth + 1);
+    for (const auto& state : d.m_states)
+    {
+        Line(out, depth + 1, std::string("state ") + state.second.name.c_str() + " at " +
+                                 std::to_string(state.second.location[0]) + "," + std::to_string(state.second.location[1]));
+        DumpProperties(state.second.properties, out, depth + 2);
+    }
+    for (const auto& animation : d.m_animations)
+    {
+        Line(out, depth + 1, std::string("animation ") + animation.first.c_str());
+        for (const auto& sku : animation.second)
+            DumpAnimation(sku.second, out, depth + 2);
+    }
+    for (const auto& event : d.m_events)
+    {
+        Line(out, depth + 1, std::string("event ") + event.first.c_str());
+        DumpCommands(event.second, out, depth + 2);
+    }
+    if (d.m_dataSourceBinding.GetPtr())
+    {
+        for (const auto& binding : d.m_dataSourceBinding->GetBindings())
+            Line(out, depth + 1, std::string("binding ") + binding.first._GetPtr() + " " +
+                                     Serialize(binding.second)._GetPtr());
+    }
+    for (const ComponentInstantiationDefinition* c = d.GetFirstChild(); c; c = c->GetNextSibling())
+        DumpNode(*c, out, depth + 1);
+}
+} // namespace
+
+std::string DumpDefinitionTree(const Plinth::ComponentInstantiationDefinition& root)
+{
+    std::string out;
+    DumpNode(root, out, 0);
+    return out;
+}
+
+bool DumpTree(const std::string& bytes, std::string& text, std::string& message)
+{
+    Plinth::Lattice::Serialization::SerializedScreenFileReader reader(bytes.data(),
+                                                                      static_cast<unsigned int>(bytes.size()));
+    std::unique_ptr<Plinth::ComponentInstantiationDefinition> root(Plinth::ComponentInstantiationDefinition::NewScreen());
+    const bool whole = root->LoadFromSerializedData(reader);
+    text = DumpDefinitionTree(*root);
+    if (!whole)
+        message = "the file is damaged; the tree holds what was read before the damage";
+    return whole;
 }
 } // namespace ScreenDump

@@ -2,6 +2,11 @@
 
 #include <string>
 
+namespace Plinth
+{
+class ComponentInstantiationDefinition;
+}
+
 namespace ScreenDump
 {
 // The canonical text of a screen file as the engine's reader reads it: header, byte order, version,
@@ -11,4 +16,13 @@ namespace ScreenDump
 // a failed packet, a component count the data cannot hold): `text` then holds what was read before
 // the damage and `message` says what it was.
 bool Dump(const std::string& bytes, std::string& text, std::string& message);
+
+// The canonical text of a definition tree: each definition's type, id, style, version, flags and
+// workspace, its properties with their values per SKU, states, animations per SKU with their
+// tracks and keyframe events, events and bindings, then its children. Two trees that load the
+// same screen give the same text, whichever form they were read from.
+std::string DumpDefinitionTree(const Plinth::ComponentInstantiationDefinition& root);
+
+// The definition tree the engine builds from the file, dumped; false when the file is damaged.
+bool DumpTree(const std::string& bytes, std::string& text, std::string& message);
 } // namespace ScreenDump

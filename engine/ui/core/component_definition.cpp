@@ -20,10 +20,27 @@ struct SetDefaultFromText
 };
 } // namespace
 
+namespace
+{
+std::atomic<ComponentDefinition::InstantiationDeleter> s_instantiationDeleter{nullptr};
+}
+
 ComponentDefinition::~ComponentDefinition()
 {
     for (PropertyDefinitionGeneric* definition : m_properties)
         delete definition;
+    const InstantiationDeleter deleter = s_instantiationDeleter.load(std::memory_order_acquire);
+    if (deleter == nullptr)
+        return;
+    for (ComponentInstantiationDefinition* child : m_childTemplates)
+        deleter(child);
+    for (ComponentInstantiationDefinition* prefab : m_editorPrefabs)
+        deleter(prefab);
+}
+
+void ComponentDefinition::SetInstantiationDeleter(InstantiationDeleter deleter)
+{
+    s_instantiationDeleter.store(deleter, std::memory_order_release);
 }
 
 void ComponentDefinition::SetXmlReader(XmlReader reader)

@@ -7,6 +7,7 @@
 
 namespace Plinth
 {
+class ComponentInstantiationDefinition;
 // The description of one component type read from its XML file: a base definition it extends,
 // typed property definitions with their defaults and component-level alias links. The user-interface
 // manager owns every definition and keeps it for its whole life; the file is read by the definitions
@@ -148,6 +149,16 @@ public:
     void AddPropertyAliasLink(const PropertyAliasLink& link) { m_aliasLinks.push_back(link); }
     void SetFriendlyName(const PropertyName& name, const AsciiString& text) { m_friendlyNames[name] = text; }
 
+    // The children every component of the type receives and the editing tools' prefabs, in
+    // document order. Owned; they are destroyed through the deleter the library that defines
+    // them installs (without one they are left).
+    using InstantiationDeleter = void (*)(ComponentInstantiationDefinition* definition);
+    static void SetInstantiationDeleter(InstantiationDeleter deleter);
+    void AddChildTemplate(ComponentInstantiationDefinition* child) { m_childTemplates.push_back(child); }
+    void AddEditorPrefab(ComponentInstantiationDefinition* prefab) { m_editorPrefabs.push_back(prefab); }
+    const std::vector<ComponentInstantiationDefinition*>& GetChildTemplates() const { return m_childTemplates; }
+    const std::vector<ComponentInstantiationDefinition*>& GetEditorPrefabs() const { return m_editorPrefabs; }
+
 private:
     Name m_name;
     std::vector<PropertyDefinitionGeneric*> m_properties;
@@ -156,5 +167,7 @@ private:
     bool m_loading = false;
     std::vector<PropertyAliasLink> m_aliasLinks;
     FriendlyNames m_friendlyNames;
+    std::vector<ComponentInstantiationDefinition*> m_childTemplates;
+    std::vector<ComponentInstantiationDefinition*> m_editorPrefabs;
 };
 } // namespace Plinth

@@ -4,6 +4,7 @@
 #include "engine/core/file.h"
 #include "engine/ui/core/ui_animation_lerp_kind.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/definitions/component_instantiation_definition.h"
 
 #include <tinyxml.h>
 
@@ -131,6 +132,7 @@ void LoadFromMemory(ComponentDefinition& definition, const char* data, std::size
 void Install()
 {
     ComponentDefinition::SetXmlReader(&LoadFromFile);
+    ComponentDefinition::SetInstantiationDeleter([](ComponentInstantiationDefinition* d) { delete d; });
 }
 
 bool ValidateComponentDefinitionRoot(const char* name)
@@ -154,6 +156,30 @@ void ParseXML(ComponentDefinition& definition, const TiXmlElement* root)
             ParsePropertyDefinition(definition, child);
         else if (NameIs(child, "propertyAlias"))
             ParsePropertyAlias(definition, child);
+        else if (NameIs(child, "component"))
+            ParseChildTemplate(definition, child);
+        else if (NameIs(child, "editorPrefabs"))
+            ParseEditorPrefabs(definition, child);
+    }
+}
+
+void ParseChildTemplate(ComponentDefinition& definition, const TiXmlElement* element)
+{
+    // Kept whatever its load gives: what was read before a failure still describes the child.
+    ComponentInstantiationDefinition* child = ComponentInstantiationDefinition::New();
+    definition.AddChildTemplate(child);
+    child->LoadFromXml(element, true);
+}
+
+void ParseEditorPrefabs(ComponentDefinition& definition, const TiXmlElement* element)
+{
+    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+    {
+        if (!NameIs(child, "component"))
+            continue;
+        ComponentInstantiationDefinition* prefab = ComponentInstantiationDefinition::New();
+        definition.AddEditorPrefab(prefab);
+        prefab->LoadFromXml(child, false);
     }
 }
 

@@ -10,8 +10,7 @@ namespace Plinth
 {
 // Reads component definitions from their XML files. Element names are matched without regard to
 // case and attribute names exactly; an empty attribute counts as absent; what is malformed or
-// unknown is skipped. Child templates and editor prefabs are the instantiation reader's and are
-// passed over until it exists.
+// unknown is skipped. Child templates and editor prefabs are read by the instantiation reader.
 namespace ComponentDefinitionXml
 {
 // The reader the definitions use once installed (Install); a missing or unreadable file leaves the
@@ -26,6 +25,10 @@ bool ValidateComponentDefinitionRoot(const char* name);
 void ParseBaseDefinition(ComponentDefinition& definition, const TiXmlElement* root);
 void ParsePropertyDefinition(ComponentDefinition& definition, const TiXmlElement* element);
 void ParsePropertyAlias(ComponentDefinition& definition, const TiXmlElement* element);
+// A "component" child: one child template, read with the template-child flag set.
+void ParseChildTemplate(ComponentDefinition& definition, const TiXmlElement* element);
+// The "component" children of "editorPrefabs", read without the flag.
+void ParseEditorPrefabs(ComponentDefinition& definition, const TiXmlElement* element);
 bool ValidateNewPropertyDefinitionName(const char* name);
 } // namespace ComponentDefinitionXml
 

@@ -1,8 +1,9 @@
 #pragma once
 
-// Test support: writes screen files from packet objects, the mirror of the engine's reader, so tests
-// and fuzz seeds can build fixtures field by field (and damage them where a test needs it). The
-// engine itself only reads these files; nothing outside tests includes this header.
+// Writes screen files from packet objects, the mirror of the engine's reader, so tests and fuzz seeds
+// can build fixtures field by field (and damage them where a test needs it), and the screen compiler
+// writes what it compiles. The engine itself only reads these files: nothing in the engine's
+// libraries includes this header.
 
 #include "engine/core/data_stream.h"
 #include "engine/ui/definitions/serialized_packet_component.h"

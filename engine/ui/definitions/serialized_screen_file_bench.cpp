@@ -1,6 +1,9 @@
 // Reading the packets of a 1000-component screen file from memory: header, name lists and every
-// component packet, each read into a temporary packet and dropped, as a loader walks the file.
+// component packet, each read into a temporary packet and dropped, as a loader walks the file; and
+// the same file loaded into a definition tree with a running manager, as a screen loads.
 
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/screen_file_test_writer.h"
 
 #include <benchmark/benchmark.h>
@@ -16,7 +19,7 @@ std::string ThousandComponents()
     ScreenFileFixture file = Names();
     for (unsigned int i = 0; i < 1000; ++i)
     {
-        SerializedPacketComponent component = Component(i == 0 ? -1 : static_cast<int>((i - 1) / 8), i == 0 ? 0 : 1);
+        SerializedPacketComponent component = Testing::Component(i == 0 ? -1 : static_cast<int>((i - 1) / 8), i == 0 ? 0 : 1);
         component.m_body.m_id = Reference(StringTableId::ComponentId, i % 2);
         SerializedPacketPropertyMapContainer& properties = component.m_body.m_properties;
         properties.m_marker = c_propertyContainerFull;
@@ -65,4 +68,28 @@ void BM_ReadThousandComponentPackets(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_ReadThousandComponentPackets)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadThousandComponentTree(benchmark::State& state)
+{
+    const std::string bytes = ThousandComponents();
+    LatticeProjectConfiguration configuration;
+    configuration.SetSkuDefinition(new SkuDefinition(AsciiString("~base"), AsciiString("~default"), 480, 320));
+    configuration.SetSkuDefinition(new SkuDefinition(AsciiString("~iPad"), AsciiString("~base"), 1024, 768));
+    UserInterfaceManager manager;
+    manager.Init(configuration, AsciiString("~base"));
+    unsigned int children = 0;
+    for (auto _ : state)
+    {
+        SerializedScreenFileReader reader(bytes.data(), static_cast<unsigned int>(bytes.size()));
+        ComponentInstantiationDefinition* root = ComponentInstantiationDefinition::NewScreen();
+        root->LoadFromSerializedData(reader);
+        children = root->GetChildCount();
+        benchmark::DoNotOptimize(children);
+        delete root;
+    }
+    state.counters["rootChildren"] = children;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    manager.Destroy();
+}
+BENCHMARK(BM_LoadThousandComponentTree)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -1,7 +1,9 @@
 // Reads arbitrary bytes as a screen file the way a loader walks one: header and name lists, the
 // component list, each packet up to the first that fails, the end word; then touches every text the
-// packets resolved, which must still point into the reader's lists.
+// packets resolved, which must still point into the reader's lists. Then the same bytes are loaded
+// again as a definition tree, as the manager loads a screen.
 
+#include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/serialized_packet_component.h"
 
 #include <cstddef>
@@ -71,6 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         loader.GetTemplateName(component.m_body.m_templateIndex);
     }
     loader.ReadEndWord(reader);
+    {
+        SerializedScreenFileReader treeReader(data, static_cast<unsigned int>(size), order);
+        Plinth::ComponentInstantiationDefinition* root = Plinth::ComponentInstantiationDefinition::NewScreen();
+        root->LoadFromSerializedData(treeReader);
+        Plinth::ComponentInstantiationDefinition* copy = root->CloneTree();
+        touched += copy->GetChildCount();
+        delete copy;
+        delete root;
+    }
     volatile size_t sink = touched;
     (void)sink;
     return 0;

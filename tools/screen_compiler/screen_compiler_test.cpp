@@ -1,0 +1,178 @@
+#include "tools/screen_compiler/screen_compiler.h"
+
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/definitions/component_definition_xml.h"
+#include "engine/ui/definitions/component_instantiation_definition.h"
+#include "engine/ui/definitions/project_configuration_xml.h"
+#include "engine/ui/definitions/serialized_screen_file.h"
+#include "tools/screen_dump/screen_dump.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace
+{
+using namespace Plinth;
+
+std::string RepositoryFolder()
+{
+    std::string path = __FILE__;
+    path = path.substr(0, path.rfind('/'));      // tools/screen_compiler
+    path = path.substr(0, path.rfind('/'));      // tools
+    return path.substr(0, path.rfind('/') + 1);  // the repository
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream input(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+}
+
+// The content pack's UI project, read the way the engine reads it.
+class ScreenCompilerTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ComponentDefinitionXml::Install();
+        LatticeProjectConfigurationXml::Install();
+        m_folder = new FileSystem_Direct();
+        m_folder->Initialise((RepositoryFolder() + "content").c_str(), true);
+        FileManager::GetInstance()->AddSystem(m_folder, 0x73637274u, 5);
+        ASSERT_EQ(m_manager.Init("ui/SkuLayout.xml", AsciiString("~iPhone5")), 0);
+    }
+    void TearDown() override
+    {
+        m_manager.Destroy();
+        FileManager::GetInstance()->RemoveSystem(m_folder);
+    }
+
+    std::string XmlTree(const std::string& source)
+    {
+        TiXmlDocument document;
+        document.Parse(source.c_str());
+        std::unique_ptr<ComponentInstantiationDefinition> root(ComponentInstantiationDefinition::NewScreen());
+        EXPECT_TRUE(root->LoadFromXml(document.FirstChildElement(), false));
+        return ScreenDump::DumpDefinitionTree(*root);
+    }
+
+    FileSystem_Direct* m_folder = nullptr;
+    UserInterfaceManager m_manager;
+};
+
+const char c_fixture[] = R"(<screen Id="fixture">
+  <component type="Component" Id="a"><property name="layer" value="1"/></component>
+  <component type="ComponentScreen" Id="nested">
+    <component type="Component" Id="b">
+      <states><state name="s1"/><state name="s2" location="5,6"><property name="isPickable" value="true"/></state></states>
+      <animation name="Pulse" loop="forever" hasGhostFrame="1">
+        <keyframe timeMillis="0"><ghostKeyframe property="layerOffset" interpolation="EaseOutBounce"/></keyframe>
+        <keyframe timeMillis="100"><keyframeValue property="layerOffset" value="~~GHOST~~"/></keyframe>
+        <keyframe timeMillis="50"><keyframeValue property="layerName" value="x y"/><keyframeValue property="visible" value="false"/></keyframe>
+      </animation>
+      <event name="OnTap"><command name="ShowScreen"><parameter value="options"/><parameter/></command></event>
+    </component>
+  </component>
+</screen>)";
+
+TEST_F(ScreenCompilerTest, CompiledFilesLoadTheTreeTheXmlReaderBuildsInBothByteOrders)
+{
+    const std::string demo = ReadAll(RepositoryFolder() + "content/ui/screens/Demo.screen.xml");
+    ASSERT_FALSE(demo.empty());
+    for (const std::string& source : {demo, std::string(c_fixture)})
+    {
+        const std::string expected = XmlTree(source);
+        for (bool little : {false, true})
+        {
+            std::string bytes;
+            std::string message;
+            ASSERT_TRUE(ScreenCompiler::Compile(source, bytes, message, little)) << message;
+            EXPECT_EQ(bytes.substr(0, 4), little ? std::string("FSIU") : std::string("UISF"));
+            std::string text;
+            ASSERT_TRUE(ScreenDump::DumpTree(bytes, text, message)) << message;
+            EXPECT_EQ(text, expected);
+            std::string packets;
+            EXPECT_TRUE(ScreenDump::Dump(bytes, packets, message)) << message;
+        }
+    }
+}
+
+TEST_F(ScreenCompilerTest, TheFirstContentScreenMatchesItsGoldenDump)
+{
+    const std::string demo = ReadAll(RepositoryFolder() + "content/ui/screens/Demo.screen.xml");
+    std::string bytes;
+    std::string message;
+    ASSERT_TRUE(ScreenCompiler::Compile(demo, bytes, message)) << message;
+    std::string text;
+    ASSERT_TRUE(ScreenDump::DumpTree(bytes, text, message));
+    const std::string golden = ReadAll(RepositoryFolder() + "tools/screen_compiler/test_data/demo.tree.txt");
+    EXPECT_EQ(text, golden) << text;
+}
+
+TEST_F(ScreenCompilerTest, EveryTruncationOfACompiledScreenLoadsNoMoreComponents)
+{
+    std::string bytes;
+    std::string message;
+    ASSERT_TRUE(ScreenCompiler::Compile(c_fixture, bytes, message)) << message;
+    auto count = [](const std::string& data) {
+        Lattice::Serialization::SerializedScreenFileReader reader(data.data(), static_cast<unsigned int>(data.size()));
+        std::unique_ptr<ComponentInstantiationDefinition> root(ComponentInstantiationDefinition::NewScreen());
+        root->LoadFromSerializedData(reader);
+        unsigned int n = 0;
+        std::vector<const ComponentInstantiationDefinition*> stack{root.get()};
+        while (!stack.empty())
+        {
+            const ComponentInstantiationDefinition* d = stack.back();
+            stack.pop_back();
+            ++n;
+            for (const ComponentInstantiationDefinition* c = d->GetFirstChild(); c; c = c->GetNextSibling())
+                stack.push_back(c);
+        }
+        return n;
+    };
+    const unsigned int whole = count(bytes);
+    EXPECT_EQ(whole, 4u);
+    for (size_t size = 0; size < bytes.size(); ++size)
+        ASSERT_LE(count(bytes.substr(0, size)), whole) << size;
+}
+
+TEST_F(ScreenCompilerTest, WhatTheEngineWouldSkipFailsWithItsLine)
+{
+    struct Case
+    {
+        const char* source;
+        const char* message;
+    } cases[] = {
+        {"<screen>\n<component type='Component'>\n<property name='colour' value='1'/></component></screen>",
+         "line 3: the type declares no property \"colour\""},
+        {"<screen>\n<component type='Component'><property name='layer'>\n<v sku='~tv' value='1'/></property></component></screen>",
+         "line 3: the project defines no SKU \"~tv\""},
+        {"<screen>\n\n<component type='Gadget'/></screen>", "line 3: the project defines no type \"Gadget\""},
+        {"<screen>\n<component type='Component'>\n<skuAnims name='a'><sku name='~old'/></skuAnims></component></screen>",
+         "line 3: the project defines no SKU \"~old\""},
+        {"<screen>\n<widget/></screen>", "line 2: unknown element \"widget\""},
+        {"<screen>\n<component Id='x'/></screen>", "line 2: a component without a type"},
+        {"<screen>\n<states><state name='a'/><state name='A'/></states></screen>", "line 1: the screen does not load"},
+        {"<component type='Component'/>", "the source must be one \"screen\" element"},
+        {"<screen>", "line "},
+        {"<screen version='2'><component type='ComponentScreen' Id='inner' version='3'/></screen>",
+         "the screen \"inner\" has its own version"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.source);
+        std::string bytes;
+        std::string message;
+        EXPECT_FALSE(ScreenCompiler::Compile(c.source, bytes, message));
+        EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
+    }
+}
+} // namespace
