@@ -90,6 +90,9 @@ TEST(BundleContent, EveryShippedBundleLoadsAndEveryPathItNamesOpens)
     manager.Destroy();
     work.RunInvokeLater();
     Lattice::SetInvokeLaterTarget(nullptr);
+    // References the model jobs found redundant were marked for deletion; the UI manager's update
+    // flushes that queue in a running game.
+    GameCore::Internal::FlushEntityDeleteQueue();
     FileManager::GetInstance()->RemoveSystem(files);
 }
 } // namespace
