@@ -30,8 +30,17 @@ const unsigned int c_buttonKeys[14] = {
     InputKey::Gamepad_LeftStickPress,
     InputKey::Gamepad_RightStickPress,
 };
-constexpr unsigned int c_allButtons = (1u << 14) - 1;
 } // namespace
+
+void InputDeviceController::SendButtonEvents(unsigned int buttons, unsigned int eventBit, float value,
+                                             int deviceIndex)
+{
+    for (unsigned int bit = 0; bit < 14; ++bit)
+    {
+        if ((buttons & (1u << bit)) != 0)
+            ButtonPressed(c_buttonKeys[bit], eventBit, value, 0, deviceIndex);
+    }
+}
 
 GameControllerClass* GameControllerClass::Lookup(const char* name)
 {
@@ -114,16 +123,6 @@ unsigned int InputDeviceControllerApple::ReadButtonState(unsigned int index)
     return controller->ReadGamepadButtons() & 0x3FFu;
 }
 
-void InputDeviceControllerApple::SendEvents(unsigned int buttons, unsigned int eventBit, float value,
-                                            int deviceIndex)
-{
-    for (unsigned int bit = 0; bit < 14; ++bit)
-    {
-        if ((buttons & (1u << bit)) != 0)
-            ButtonPressed(c_buttonKeys[bit], eventBit, value, 0, deviceIndex);
-    }
-}
-
 void InputDeviceControllerApple::SetupControllers()
 {
     const unsigned int count = AttachedControllerCount();
@@ -173,10 +172,10 @@ void InputDeviceControllerApple::Update(float)
             continue;
         const int deviceIndex = static_cast<int>(i);
         const unsigned int buttons = ReadButtonState(i);
-        SendEvents(m_pressed[i], InputEventBits::Pressed, 1.0f, deviceIndex);
-        SendEvents(m_released[i], InputEventBits::Released, 0.0f, deviceIndex);
-        SendEvents(buttons, InputEventBits::Down, 1.0f, deviceIndex);
-        SendEvents(~buttons & c_allButtons, InputEventBits::Up, 0.0f, deviceIndex);
+        SendButtonEvents(m_pressed[i], InputEventBits::Pressed, 1.0f, deviceIndex);
+        SendButtonEvents(m_released[i], InputEventBits::Released, 0.0f, deviceIndex);
+        SendButtonEvents(buttons, InputEventBits::Down, 1.0f, deviceIndex);
+        SendButtonEvents(~buttons & AllButtons, InputEventBits::Up, 0.0f, deviceIndex);
         m_pressed[i] = 0;
         m_released[i] = 0;
         if (controller->HasExtendedGamepadProfile())

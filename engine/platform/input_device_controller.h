@@ -19,6 +19,12 @@ public:
     virtual unsigned int GetControllerProfileType(unsigned int) { return 3; }
     virtual const char* GetControllerName(unsigned int) { return ""; }
     virtual bool IsControllerAttached(unsigned int) { return false; }
+
+protected:
+    // Button bits 0 to 13 of every controller device, each its own key.
+    static constexpr unsigned int AllButtons = (1u << 14) - 1;
+    // One button event of the given kind for every bit set in `buttons`.
+    void SendButtonEvents(unsigned int buttons, unsigned int eventBit, float value, int deviceIndex);
 };
 
 // One attached game controller as the platform's controller framework presents it.
@@ -81,7 +87,6 @@ public:
     const char* GetControllerName(unsigned int index) override;
     bool IsControllerAttached(unsigned int index) override;
 
-    void SendEvents(unsigned int buttons, unsigned int eventBit, float value, int deviceIndex);
     unsigned int ReadButtonState(unsigned int index);
 
 private:

@@ -8,25 +8,6 @@ namespace
 {
 using Linux::PadButton;
 
-// The key each button bit sends; bits 10 to 13 are never read from a pad.
-const unsigned int c_buttonKeys[14] = {
-    InputKey::Gamepad_DPad_Up,
-    InputKey::Gamepad_DPad_Down,
-    InputKey::Gamepad_DPad_Left,
-    InputKey::Gamepad_DPad_Right,
-    InputKey::Gamepad_A,
-    InputKey::Gamepad_B,
-    InputKey::Gamepad_X,
-    InputKey::Gamepad_Y,
-    InputKey::Gamepad_LeftShoulder,
-    InputKey::Gamepad_RightShoulder,
-    InputKey::Gamepad_Select,
-    InputKey::Gamepad_Pause,
-    InputKey::Gamepad_LeftStickPress,
-    InputKey::Gamepad_RightStickPress,
-};
-constexpr unsigned int c_allButtons = (1u << 14) - 1;
-
 // The pad button read for bits 0 to 9.
 const PadButton c_profileButtons[10] = {
     PadButton::DPadUp,
@@ -104,16 +85,6 @@ unsigned int InputDeviceControllerLinux::ReadButtonState(unsigned int index)
     return pad != nullptr ? ButtonsOf(*pad) : 0;
 }
 
-void InputDeviceControllerLinux::SendEvents(unsigned int buttons, unsigned int eventBit, float value,
-                                            int deviceIndex)
-{
-    for (unsigned int bit = 0; bit < 14; ++bit)
-    {
-        if ((buttons & (1u << bit)) != 0)
-            ButtonPressed(c_buttonKeys[bit], eventBit, value, 0, deviceIndex);
-    }
-}
-
 void InputDeviceControllerLinux::SetupControllers()
 {
     Linux::GamePads& pads = Linux::GamePads::Get();
@@ -169,10 +140,10 @@ void InputDeviceControllerLinux::Update(float)
         const Linux::PadState* pad = pads.At(i);
         const int deviceIndex = static_cast<int>(i);
         const unsigned int buttons = ButtonsOf(*pad);
-        SendEvents(m_pressed[i], InputEventBits::Pressed, 1.0f, deviceIndex);
-        SendEvents(m_released[i], InputEventBits::Released, 0.0f, deviceIndex);
-        SendEvents(buttons, InputEventBits::Down, 1.0f, deviceIndex);
-        SendEvents(~buttons & c_allButtons, InputEventBits::Up, 0.0f, deviceIndex);
+        SendButtonEvents(m_pressed[i], InputEventBits::Pressed, 1.0f, deviceIndex);
+        SendButtonEvents(m_released[i], InputEventBits::Released, 0.0f, deviceIndex);
+        SendButtonEvents(buttons, InputEventBits::Down, 1.0f, deviceIndex);
+        SendButtonEvents(~buttons & AllButtons, InputEventBits::Up, 0.0f, deviceIndex);
         m_pressed[i] = 0;
         m_released[i] = 0;
         if (pad->m_sticksAndTriggers)

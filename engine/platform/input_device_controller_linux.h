@@ -37,7 +37,6 @@ public:
     bool IsControllerAttached(unsigned int index) override;
 
     // For each of the 14 button bits set, in ascending order, a button event with its key.
-    void SendEvents(unsigned int buttons, unsigned int eventBit, float value, int deviceIndex);
     // Bits 0 to 9 (d-pad up, down, left, right, A, B, X, Y, left and right shoulder) of the pad
     // at the index; 0 without one.
     unsigned int ReadButtonState(unsigned int index);

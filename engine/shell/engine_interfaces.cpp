@@ -3,6 +3,7 @@
 #include "engine/core/string_table.h"
 #include "engine/core/type_info.h"
 #include "engine/image/texture_loader.h"
+#include "engine/platform/keyboard.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/string_table_language.h"
 #include "engine/platform/ui_input_hooks.h"
@@ -71,6 +72,7 @@ void RegisterEngineInterfaces()
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
+        {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},
     };

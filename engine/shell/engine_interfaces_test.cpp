@@ -2,6 +2,7 @@
 
 #include "engine/core/string_table.h"
 #include "engine/image/texture_loader.h"
+#include "engine/platform/keyboard.h"
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
@@ -46,11 +47,18 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_NE(Plinth::Lattice::GetUIAnimationFactory(), nullptr);
     EXPECT_EQ(log.find("UI animation factory"), std::string::npos) << log;
 
+    // The text widgets tell the keyboard where a field is; until they exist, start-up says so too.
+    EXPECT_NE(log.find("Engine interface left empty: text-input field rectangle"), std::string::npos) << log;
+
     Plinth::UserInterfaceInputHooks input;
     input.HandleInput = &TakeNothing;
     Plinth::SetUserInterfaceInputHooks(input);
+    Plinth::TextInputFieldHooks fields;
+    fields.GetRect = [](Plinth::TextInputField*) { return Plinth::TextInputFieldRect(); };
+    Plinth::SetTextInputFieldHooks(fields);
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
+    Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
 }
