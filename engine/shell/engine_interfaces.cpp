@@ -20,6 +20,7 @@
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
+#include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 
@@ -55,6 +56,12 @@ void RegisterEngineInterfaces()
         return game != nullptr && game->ShouldDeferEntityDeletes();
     });
 
+    // Every user-interface update first asks the game whether it takes the update over.
+    UserInterfaceManager::SetGameUpdateHook([](float dt) {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr && game->OnUserInterfaceUpdate(dt);
+    });
+
     // The user interface is the one taker of these that does not exist yet.
     struct Slot
     {
@@ -72,6 +79,7 @@ void RegisterEngineInterfaces()
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
+        {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

@@ -307,7 +307,7 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     Frame(game);
     const std::vector<std::string> order = {
         "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update",
-        "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
+        "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
         // The draw.
         "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame", "SwitchUpdate"};
     EXPECT_EQ(Names(trace), order);

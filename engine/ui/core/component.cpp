@@ -155,38 +155,6 @@ void Component::OnFinishedLoading()
     m_onFinishedLoadingEvent.Raise(this, handled);
 }
 
-void Component::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
-{
-    GameCoreEntity::OnPropertyChanged(entry);
-    if (entry == GetEnabledEntry())
-    {
-        m_cachedEnabled = GetEnabledEntry()->GetValue() ? 1 : 0;
-        m_enabledFirstUpdatePending = 1;
-    }
-    else if (entry == m_visible.GetEntry())
-    {
-        m_cachedVisible = m_visible.GetValue() ? 1 : 0;
-        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-            c->UpdateCachedParentVisible();
-    }
-    else if (entry == m_updating.GetEntry())
-    {
-        m_cachedUpdating = m_updating.GetValue() ? 1 : 0;
-        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-            c->UpdateCachedParentUpdating();
-    }
-    else if (entry == m_inputEnabled.GetEntry())
-    {
-        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-            c->UpdateCachedParentInputEnabled();
-    }
-    if (m_bFirePropertyChangedEvent == 1)
-    {
-        bool handled = false;
-        m_onPropertyChangedEvent.Raise(this, entry, handled);
-    }
-}
-
 bool Component::IsVisible() const
 {
     return m_cachedVisible == 1 && m_parentVisible == 1;
@@ -195,36 +163,6 @@ bool Component::IsVisible() const
 bool Component::IsUpdating() const
 {
     return m_cachedUpdating == 1 && m_parentUpdating == 1;
-}
-
-void Component::UpdateCachedParentVisible()
-{
-    const int value = (m_parent == nullptr || m_parent->IsVisible()) ? 1 : 0;
-    if (value == m_parentVisible)
-        return;
-    m_parentVisible = value;
-    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-        c->UpdateCachedParentVisible();
-}
-
-void Component::UpdateCachedParentUpdating()
-{
-    const int value = (m_parent == nullptr || m_parent->IsUpdating()) ? 1 : 0;
-    if (value == m_parentUpdating)
-        return;
-    m_parentUpdating = value;
-    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-        c->UpdateCachedParentUpdating();
-}
-
-void Component::UpdateCachedParentInputEnabled()
-{
-    const int value = (m_parent == nullptr || m_parent->GetIsInputEnabled()) ? 1 : 0;
-    if (value == m_parentInputEnabled)
-        return;
-    m_parentInputEnabled = value;
-    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-        c->UpdateCachedParentInputEnabled();
 }
 
 bool Component::GetStrictSortChildren() const

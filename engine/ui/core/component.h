@@ -9,6 +9,7 @@
 #include "engine/ui/core/data_source_reference.h"
 #include "engine/ui/core/game_core_entity.h"
 #include "engine/ui/core/ui_animation.h"
+#include "engine/ui/core/ui_component_transform.h"
 #include "engine/ui/core/ui_event.h"
 
 #include <cstdint>
@@ -242,6 +243,57 @@ public:
         m_animationSpeedFactorInherited = inherited;
     }
 
+    // Update and draw passes (component_update.cpp). The manager walks the attached tree once per
+    // frame: UpdateCachedFields, PreUpdate and Update on the way down, PostUpdate in a second walk.
+    virtual void UpdateCachedFields();
+    void PreUpdate();
+    virtual void Update(float dt);
+    virtual void PostUpdate();
+    // Moves the three change tags on from the parent's; the changed flags stay set until whoever
+    // recomputes the cached value clears them.
+    void UpdateChangeTags();
+    // Tags skip 0 and -1, and 1 always reads as changed; the step runs through the negative numbers
+    // back to 1.
+    static int32_t AdvanceChangeTag(int32_t tag);
+    int32_t GetTransformChangeTag() const { return m_transformChangeTag; }
+    int32_t GetClippingChangeTag() const { return m_clippingChangeTag; }
+    bool GetTransformChanged() const { return m_transformChanged == 1; }
+    bool GetClippingChanged() const { return m_clippingChanged == 1; }
+    bool GetDataChanged() const { return m_dataChanged == 1; }
+    void ClearTransformChanged() { m_transformChanged = 0; }
+    void ClearClippingChanged() { m_clippingChanged = 0; }
+    bool GetCachedBoundsValid() const { return m_cachedBoundsValid == 1; }
+    const float* GetCachedBounds() const { return m_cachedBounds; }
+    void PropagateVisibleChangeToChildren();
+    void PropagateUpdatingChangeToChildren();
+    void PropagateInputEnabledChangeToChildren();
+    void SetDrawLayer(int layer) { m_layer.SetValue(layer); }
+    void UpdateLayerNumberFromLayerName();
+    void UpdateLayerNameFromLayerNumber();
+    // The name that stands for layer -1.
+    static const AsciiString& GetLayerNameUseParent();
+    void RequestBringToFront();
+
+    // Geometry defaults of a plain component; positioned components replace them.
+    virtual const UIComponentTransform& GetLocalTransform() const;
+    virtual const UIComponentTransform& GetAbsoluteTransform() const;
+    virtual bool IsAbsoluteTransformInvertible() const;
+    virtual const UIComponentTransform& GetAbsoluteTransformInverse() const;
+    const UIComponentTransform& GetParentAbsoluteTransform() const;
+    virtual UIComponentTransform CalculateAbsoluteTransform() const;
+    _Vector2<float> ClientToScreen(const _Vector2<float>& point) const;
+    // A point no real bounds contain, (2^32, 2^32), when the transform has no inverse.
+    _Vector2<float> ScreenToClient(const _Vector2<float>& point) const;
+    _Vector3<float> TranslateAbsoluteToLocalSpace(const _Vector3<float>& point) const;
+
+    // Code triggers: trigger components kept below this one at "triggers.code.<id>".
+    Component* GetCodeTrigger(const AsciiString& id);
+    bool InvokeCodeTrigger(const AsciiString& id);
+    bool InvokeCodeTrigger(const AsciiString& id, Component* source);
+    bool InvokeTrigger(const AsciiString& path);
+    // Trigger components fire with the source; every other component ignores it.
+    virtual void FireTrigger(Component*) {}
+
     bool HeapCheck() const
     {
         return m_guardHead == c_guardHead && m_guardTail == c_guardTail && m_guardEvents == c_guardEvents;
@@ -296,7 +348,10 @@ public:
     void SetResolvedDrawLayer(int layer) { m_resolvedDrawLayer = layer; }
     int64_t GetLastUpdatedFrame() const { return m_lastUpdatedFrame; }
     void SetLastUpdatedFrame(int64_t frame) { m_lastUpdatedFrame = frame; }
-    bool GetCachedContainsBlockingComponent() const { return m_containsBlockingComponent == 1; }
+    bool GetCachedContainsBlockingComponent() const
+    {
+        return m_containsBlockingComponent == 1 || GetBlocksInputFromGame();
+    }
     void SetFirePropertyChangedEvent(bool value) { m_bFirePropertyChangedEvent = value ? 1 : 0; }
     bool GetFirePropertyChangedEvent() const { return m_bFirePropertyChangedEvent == 1; }
     bool GetHasFocus() const { return m_bHasFocus == 1; }
@@ -475,5 +530,7 @@ private:
     uint32_t m_guardTail = c_guardTail;
 
     friend class ComponentTestAccess;
+    // The manager's update walk folds each child's per-frame values into its parent.
+    friend class UserInterfaceManager;
 };
 } // namespace Plinth

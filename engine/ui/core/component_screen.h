@@ -28,6 +28,11 @@ public:
     const Lattice::IDataSourceReference* GetDataSource(const AsciiString& name) override;
     Lattice::DataSourceReferenceMap GetDataSources() override;
 
+    // What the manager's update asks of a screen; the widgets' screen and dialog types answer.
+    // An open dialog freezes the screens behind it until it starts to transition out.
+    virtual bool IsDialog() const { return false; }
+    virtual bool IsTransitioningOut() const { return false; }
+
 private:
     Lattice::UICallbackList m_callbacks;
 };

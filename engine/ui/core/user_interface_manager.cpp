@@ -370,6 +370,11 @@ void UserInterfaceManager::ComponentDeleting(Component* component)
         if (record.owner == component)
             record.owner = nullptr;
     }
+    const auto request = std::find(m_bringToFrontRequests.begin(), m_bringToFrontRequests.end(), component);
+    if (request != m_bringToFrontRequests.end())
+        m_bringToFrontRequests.erase(request);
+    if (m_topDialogScreen == component)
+        m_topDialogScreen = nullptr;
 }
 
 bool UserInterfaceManager::AddUICallback(UICallback* callback)

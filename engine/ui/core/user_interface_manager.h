@@ -5,6 +5,7 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/ui/core/invoke_job.h"
 #include "engine/ui/core/lattice_project_configuration.h"
+#include "engine/ui/core/ui_component_transform.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/ui_deferred_work.h"
 #include "engine/ui/core/ui_message.h"
@@ -164,11 +165,49 @@ public:
     bool RemoveMessageListener(UIMessageListener* listener) { return m_messageListeners.Remove(listener); }
     bool PostMessage(const UIMessage& message) const { return m_messageListeners.PostMessage(message); }
 
+    // The frame update (user_interface_manager_update.cpp). Update runs at most once per engine
+    // frame; while a dialog screen is open the screens behind it are stamped, not updated, so they
+    // stay drawn but frozen.
+    void Update(float dt);
+    // Asked first by every update, with its time step: true when the game takes the update over.
+    // The shell installs the game's answer; without one the manager runs the update itself.
+    using GameUpdateHook = bool (*)(float dt);
+    static void SetGameUpdateHook(GameUpdateHook hook);
+    static GameUpdateHook GetGameUpdateHook();
+    void UpdateScene(float dt);
+    void UpdateInternal(float dt, Component* component);
+    void UpdateInternalCurrentFrameIndices(Component* component);
+    void UpdateComponentInternal(Component* component, float dt);
+    void UpdateComponentCurrentFrameIndex(Component* component);
+    static void UpdateParentComponentCachedValues(Component* parent, const Component* child);
+    void PostUpdateInternal(Component* component);
+    void BringComponentToFront(Component* component);
+    void RequestBringToFront(Component* component);
+    Component* GetTopDialogScreen() const { return m_topDialogScreen; }
+    uint64_t GetFrameIndex() const { return m_frameIndex; }
+    uint32_t GetActiveGroupMask() const { return m_activeGroupMask; }
+    bool IsSceneLocked() const { return m_sceneLocked; }
+    const float* GetViewportSize() const { return m_viewportSize; }
+    const UIComponentTransform& GetViewProjection() const { return m_viewProjection; }
+    const UIComponentTransform& GetViewProjectionInverse() const { return m_viewProjectionInverse; }
+    // Layer numbers by name, both ways, from the project's layer definitions; -1 is the parent's
+    // layer, named by Component::GetLayerNameUseParent.
+    int GetLayerNumber(const AsciiString& name) const;
+    bool GetLayerName(int number, AsciiString& name) const;
+    // Delayed screen removals: the update empties the queue, also of names queued while it does.
+    virtual void RemoveScreenDelayed(const AsciiString& name);
+    virtual bool RemoveActiveScreen(const AsciiString& name);
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
     virtual void PostComponentIdAssigned() {}
     void DestroyInternal();
+    // Hooks of the frame update for a host that takes parts of it over; empty here.
+    virtual void UpdateOverridden(float) {}
+    virtual void OnViewportResized(const float (&)[2], const float (&)[2]) {}
+    // Queues one screen's tree into its draw layer; the draw queue comes with the visual components.
+    virtual void QueueScreenForDraw(Component*, int) {}
 
 private:
     static int s_instanceValid;
@@ -202,6 +241,27 @@ private:
     // How many definition files are being read inside each other (base definitions load while the
     // definition naming them loads); a chain deeper than any type hierarchy is cut off.
     unsigned int m_definitionLoadDepth = 0;
+    // The frame update's state.
+    void UpdateViewport();
+    void FindTopDialogScreen();
+    void ApplyBringToFrontRequests();
+    void RunDelayedScreenRemovals();
+    void PostUpdateScreens();
+    // Steps that wait for the visual components: layout, and clearing and filling the draw layers.
+    void PerformLayout() {}
+    void ClearDrawLayers() {}
+    void QueueScreensForDraw();
+    Component* m_topDialogScreen = nullptr;
+    uint64_t m_frameIndex = ~uint64_t(0);
+    uint32_t m_activeGroupMask = 0xFFFFFFFFu;
+    bool m_sceneLocked = false;
+    _Matrix44<float> m_viewMatrix = _Matrix44<float>::Identity;
+    UIComponentTransform m_viewProjection;
+    UIComponentTransform m_viewProjectionInverse;
+    std::vector<Component*> m_bringToFrontRequests;
+    std::vector<AsciiString> m_screensToRemove;
+    std::vector<AsciiString> m_screensRemoving;
+    float m_lastPointerPosition[2] = {0.0f, 0.0f};
 };
 
 namespace Lattice
