@@ -416,6 +416,9 @@ void UserInterfaceManager::DestroyInternal()
         m_rootComponent = nullptr;
         GameCore::DestroyEntity(root);
     }
+    m_bringToFrontRequests.clear();
+    m_screensToRemove.clear();
+    m_topDialogScreen = nullptr;
     Lattice::UICallbackRegistry::GetInstance().Clear();
     DestroyComponentDefinitions();
     delete m_defaultSku;

@@ -187,7 +187,6 @@ public:
     uint64_t GetFrameIndex() const { return m_frameIndex; }
     uint32_t GetActiveGroupMask() const { return m_activeGroupMask; }
     bool IsSceneLocked() const { return m_sceneLocked; }
-    const float* GetViewportSize() const { return m_viewportSize; }
     const UIComponentTransform& GetViewProjection() const { return m_viewProjection; }
     const UIComponentTransform& GetViewProjectionInverse() const { return m_viewProjectionInverse; }
     // Layer numbers by name, both ways, from the project's layer definitions; -1 is the parent's

@@ -138,6 +138,9 @@ void UserInterfaceManager::UpdateViewport()
 
 void UserInterfaceManager::UpdateScene(float dt)
 {
+    // The entity lock first, as the screen-loading workers take them: deletes and creations during
+    // the scene's passes take it, and taking it under the scene lock would invert the order.
+    ScopedLock entityLock(GameCore::Internal::GetCriticalSection());
     ScopedLock lock(Lattice::GetCriticalSectionUpdateScene());
     Component* root = m_rootComponent;
     if (root == nullptr)
