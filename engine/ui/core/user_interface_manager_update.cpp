@@ -376,32 +376,6 @@ void UserInterfaceManager::ApplyBringToFrontRequests()
     m_bringToFrontRequests.clear();
 }
 
-void UserInterfaceManager::RemoveScreenDelayed(const AsciiString& name)
-{
-    for (const AsciiString& queued : m_screensToRemove)
-    {
-        if (queued.Equals(name))
-            return;
-    }
-    m_screensToRemove.push_back(name);
-}
-
-bool UserInterfaceManager::RemoveActiveScreen(const AsciiString& name)
-{
-    if (GameCore::Internal::ShouldDeferEntityDeletes())
-    {
-        RemoveScreenDelayed(name);
-        return false;
-    }
-    if (m_rootComponent == nullptr || name.IsEmpty())
-        return false;
-    Component* screen = m_rootComponent->FindChildComponent(name);
-    if (Component::TryCast<ComponentScreen>(screen) == nullptr)
-        return false;
-    GameCore::DestroyEntity(screen);
-    return true;
-}
-
 void UserInterfaceManager::RunDelayedScreenRemovals()
 {
     for (unsigned int round = 0; round < c_maxRemovalRounds && !m_screensToRemove.empty(); ++round)
