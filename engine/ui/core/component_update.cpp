@@ -100,7 +100,8 @@ void Component::UpdateChangeTags()
         m_parentClippingChangeTag = parent.m_clippingChangeTag;
         m_clippingChangeTag = AdvanceChangeTag(m_clippingChangeTag);
     }
-    if (m_parentDataChangeTag == 1 || parent.m_dataChangeTag == 1 || m_parentDataChangeTag != parent.m_dataChangeTag)
+    if (m_parentDataChangeTag == 1 || parent.m_dataChangeTag == 1 ||
+        m_parentDataChangeTag != parent.m_dataChangeTag)
     {
         m_dataChanged = 1;
         m_parentDataChangeTag = parent.m_dataChangeTag;
@@ -319,7 +320,8 @@ namespace
 const UIComponentTypeInfo* TriggerType()
 {
     static const AsciiString s_name("ComponentTrigger");
-    const GameCore::Entities::IEntityBuilder* builder = Lattice::ComponentBuilderManager::GetInstance().GetBuilder(s_name);
+    const GameCore::Entities::IEntityBuilder* builder =
+        Lattice::ComponentBuilderManager::GetInstance().GetBuilder(s_name);
     if (builder == nullptr || builder->GetTypeInfo() == nullptr ||
         !builder->GetTypeInfo()->GetInheritsFrom(&Component::TypeInfo))
         return nullptr;

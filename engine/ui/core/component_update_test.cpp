@@ -40,7 +40,8 @@ public:
     static UIComponentTypeInfo TypeInfo;
     void FireTrigger(Component* source) override
     {
-        g_fired.push_back(std::string(GetId()._GetPtr()) + (source ? std::string("<") + source->GetId()._GetPtr() : ""));
+        g_fired.push_back(std::string(GetId()._GetPtr()) +
+                          (source ? std::string("<") + source->GetId()._GetPtr() : ""));
     }
 };
 UIComponentTypeInfo FixtureTrigger::TypeInfo("ComponentTrigger", GenerateCustomTypeId(), 1, nullptr,
@@ -108,7 +109,8 @@ TEST_F(ComponentUpdate, ChangeTagsSkipZeroAndMinusOneAndWrapThroughTheNegatives)
     {
         int32_t tag;
         int32_t next;
-    } cases[] = {{1, 2}, {2, 3}, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MIN + 1}, {-3, -2}, {-2, 1}, {-1, 1}, {0, 1}};
+    } cases[] = {{1, 2},  {2, 3}, {INT32_MAX, INT32_MIN}, {INT32_MIN, INT32_MIN + 1}, {-3, -2}, {-2, 1},
+                 {-1, 1}, {0, 1}};
     for (const auto& c : cases)
         EXPECT_EQ(Component::AdvanceChangeTag(c.tag), c.next) << c.tag;
 }
@@ -218,7 +220,8 @@ TEST_F(ComponentUpdate, LayerNamesAndNumbersFollowEachOther)
     Component* c = Make("c", screen);
     // Names follow numbers only once loading has finished.
     c->FinishLoading(true);
-    c->GetPropertyMap().GetPropertyInternal<AsciiString>(UIPropertyMapEntryGeneric::Name("layerName"))
+    c->GetPropertyMap()
+        .GetPropertyInternal<AsciiString>(UIPropertyMapEntryGeneric::Name("layerName"))
         ->SetValue(AsciiString("popups"));
     EXPECT_EQ(c->GetDrawLayer(), 7);
     c->SetDrawLayer(3);
@@ -228,7 +231,8 @@ TEST_F(ComponentUpdate, LayerNamesAndNumbersFollowEachOther)
     c->SetDrawLayer(-1);
     EXPECT_EQ(c->GetLayerName(), AsciiString("< use parent >"));
     c->SetDrawLayer(3);
-    c->GetPropertyMap().GetPropertyInternal<AsciiString>(UIPropertyMapEntryGeneric::Name("layerName"))
+    c->GetPropertyMap()
+        .GetPropertyInternal<AsciiString>(UIPropertyMapEntryGeneric::Name("layerName"))
         ->SetValue(AsciiString("Nowhere"));
     EXPECT_EQ(c->GetDrawLayer(), -1);
 }
@@ -280,7 +284,10 @@ TEST_F(ComponentUpdate, ScreenToClientInvertsTheTransformOrAnswersAPointOutsideE
         _Vector2<float> client;
     } cases[] = {
         {"translation", _Matrix44<float>::Translation(10.0f, 20.0f, 0.0f), {15.0f, 25.0f}, {5.0f, 5.0f}},
-        {"singular", _Matrix44<float>::Scaling(0.0f, 1.0f, 1.0f), {5.0f, 5.0f}, {4294967296.0f, 4294967296.0f}},
+        {"singular",
+         _Matrix44<float>::Scaling(0.0f, 1.0f, 1.0f),
+         {5.0f, 5.0f},
+         {4294967296.0f, 4294967296.0f}},
     };
     for (const auto& c : cases)
     {

@@ -21,7 +21,8 @@ public:
 
     // Constant-initialised, so the shared identity is valid before any static initialiser runs.
     constexpr UIComponentTransform()
-        : m_matrix(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f),
+        : m_matrix(1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                   1.0f),
           m_kind(KindIdentity)
     {
     }

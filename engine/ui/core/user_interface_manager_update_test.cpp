@@ -64,9 +64,10 @@ public:
     bool dialog = false;
     bool leaving = false;
 };
-UIComponentTypeInfo FixtureScreen::TypeInfo("UpdateFixtureScreen", GenerateCustomTypeId(), 1, nullptr,
-                                            &ComponentScreen::TypeInfo,
-                                            new Entities::EntityBuilder<FixtureScreen>("UpdateFixtureScreen"));
+UIComponentTypeInfo
+    FixtureScreen::TypeInfo("UpdateFixtureScreen", GenerateCustomTypeId(), 1, nullptr,
+                            &ComponentScreen::TypeInfo,
+                            new Entities::EntityBuilder<FixtureScreen>("UpdateFixtureScreen"));
 
 class Tracked : public Component
 {
@@ -79,7 +80,8 @@ public:
     }
     bool* destroyed = nullptr;
 };
-UIComponentTypeInfo Tracked::TypeInfo("UpdateTracked", GenerateCustomTypeId(), 1, nullptr, &Component::TypeInfo,
+UIComponentTypeInfo Tracked::TypeInfo("UpdateTracked", GenerateCustomTypeId(), 1, nullptr,
+                                      &Component::TypeInfo,
                                       new Entities::EntityBuilder<Tracked>("UpdateTracked"));
 
 class RecordingManager : public UserInterfaceManager
@@ -119,7 +121,8 @@ protected:
     }
     FixtureScreen* Screen(const char* id, bool dialog = false)
     {
-        FixtureScreen* screen = manager.CreateComponent<FixtureScreen>(manager.GetRootComponent(), AsciiString(id));
+        FixtureScreen* screen =
+            manager.CreateComponent<FixtureScreen>(manager.GetRootComponent(), AsciiString(id));
         screen->dialog = dialog;
         return screen;
     }
@@ -136,10 +139,12 @@ TEST_F(ManagerUpdate, RunsOncePerEngineFrameAndTheGameMayTakeItOver)
     static int asked = 0;
     static bool takeOver = false;
     asked = 0;
-    UserInterfaceManager::SetGameUpdateHook([](float) {
-        ++asked;
-        return takeOver;
-    });
+    UserInterfaceManager::SetGameUpdateHook(
+        [](float)
+        {
+            ++asked;
+            return takeOver;
+        });
     FixtureScreen* screen = Screen("S");
     MakeProbe("p", screen);
 
@@ -225,7 +230,9 @@ TEST_F(ManagerUpdate, UpdateMaskZeroStampsAndRefreshesWithoutUpdating)
     FixtureScreen* screen = Screen("S");
     Probe* masked = MakeProbe("masked", screen);
     Probe* inherits = MakeProbe("inherits", masked);
-    masked->GetPropertyMap().GetPropertyInternal<int>(UIPropertyMapEntryGeneric::Name("updateMask"))->SetValue(0);
+    masked->GetPropertyMap()
+        .GetPropertyInternal<int>(UIPropertyMapEntryGeneric::Name("updateMask"))
+        ->SetValue(0);
 
     Frame();
     EXPECT_EQ(g_log, (std::vector<std::string>{"masked.post", "inherits.post"}));
@@ -247,8 +254,8 @@ TEST_F(ManagerUpdate, DisabledAndDeletedSubtreesAreSkippedAndBlockingFoldsUpward
     off->SetEnabled(false);
 
     Frame();
-    EXPECT_EQ(g_log, (std::vector<std::string>{"a.update", "a1.update", "b.update", "blocker.update", "a.post",
-                                               "a1.post", "b.post", "blocker.post"}));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.update", "a1.update", "b.update", "blocker.update",
+                                               "a.post", "a1.post", "b.post", "blocker.post"}));
     EXPECT_TRUE(b->GetCachedContainsBlockingComponent());
     EXPECT_TRUE(screen->GetCachedContainsBlockingComponent());
     EXPECT_FALSE(a->GetCachedContainsBlockingComponent());

@@ -39,7 +39,8 @@ TEST(ManagerUpdateThreads, UpdatesThatDeleteAgreeOnTheLockOrderWithAWorkerBuildi
 {
     UserInterfaceManager manager;
     manager.Init(LatticeProjectConfiguration(), AsciiString("~base"));
-    ComponentScreen* screen = manager.CreateComponent<ComponentScreen>(manager.GetRootComponent(), AsciiString("S"));
+    ComponentScreen* screen =
+        manager.CreateComponent<ComponentScreen>(manager.GetRootComponent(), AsciiString("S"));
     Pruner* pruner = manager.CreateComponent<Pruner>(screen, AsciiString("pruner"));
 
     std::atomic<bool> stop{false};
