@@ -2,6 +2,7 @@
 
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/ui_scene.h"
 #include "engine/ui/core/user_interface_manager.h"
 
@@ -128,6 +129,12 @@ Component::~Component()
     if (SmartPtr<Lattice::Internal::ComponentModifyTicket> ticket = m_modifyTicket.Lock())
         ticket->ClearComponent();
     m_modifyTicket = nullptr;
+    if (m_loadedData)
+    {
+        if (const auto destroy = GetUILoadingHooks().DeleteDefinition)
+            destroy(m_loadedData);
+        m_loadedData = nullptr;
+    }
     if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
         manager->ComponentDeleting(this);
     m_guardHead = c_guardDead;
@@ -153,6 +160,8 @@ void Component::OnFinishedLoading()
     UpdateCachedParentInputEnabled();
     bool handled = false;
     m_onFinishedLoadingEvent.Raise(this, handled);
+    // What the component holds now is what states and resets return to.
+    StampInitialPropertyVals();
 }
 
 bool Component::IsVisible() const
@@ -872,7 +881,10 @@ GameCore::GameCoreEntity* Component::Clone() const
         return nullptr;
     }
     clone->m_definition = m_definition;
+    CloneLoadedDataInto(*clone);
     CloneEvents(*clone);
+    // The states are shared; the clone starts in none of them.
+    clone->m_states = m_states;
     CloneAnimations(*clone);
     // Cloned entries carry no links: the clone's aliases point into its own cloned children and
     // keep the cloned values.

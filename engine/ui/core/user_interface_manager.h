@@ -25,6 +25,7 @@ class IEntityBuilder;
 }
 } // namespace GameCore
 class ComponentDefinition;
+class ComponentInstantiationDefinition;
 
 // One touch as the manager keeps it.
 struct UITouchInfo
@@ -196,6 +197,33 @@ public:
     // Delayed screen removals: the update empties the queue, also of names queued while it does.
     virtual void RemoveScreenDelayed(const AsciiString& name);
     virtual bool RemoveActiveScreen(const AsciiString& name);
+    // --- Templates and creation from definitions (user_interface_manager_components.cpp) ----
+    // The type's own builder, else that of the nearest base in its definition chain that has one;
+    // null when none has.
+    const GameCore::Entities::IEntityBuilder* GetBuilderForComponentType(const AsciiString& typeName);
+    // The type's template, made once by its builder and given the type's definition; never in the
+    // tree. Null for a type without builder (remembered, so later look-ups fail fast).
+    Component* GetCachedComponentTemplate(const AsciiString& typeName);
+    // A tree built from the definition: children first, then the component's own loaded values,
+    // and only then attached to the parent. The definition stays the caller's.
+    Component* CreateComponent_Internal(Component* parent, ComponentInstantiationDefinition* definition);
+    virtual Component* CreatePrefabComponent(Component* parent, ComponentInstantiationDefinition* definition);
+
+    // --- Styles and style sets (user_interface_manager_styles.cpp) --------------------------
+    // Never reads a file.
+    const ComponentInstantiationDefinition* GetLoadedStyle(const AsciiString& name);
+    // Reads the style's file on first use; null when it is missing or does not parse.
+    const ComponentInstantiationDefinition* GetOrLoadStyle(const AsciiString& name);
+    // A null or blank path unloads the current set; another set loaded unloads the current one
+    // first. Every component using a style of either set is restyled.
+    void LoadComponentStyleSet(const char* path);
+    // From scripts: carried out by the next update (LoadRequestedComponentStyleSet).
+    void RequestLoadComponentStyleSet(const AsciiString& path);
+    void LoadRequestedComponentStyleSet();
+    bool IsComponentStyleSetLoadRequested() const { return m_styleSetLoadRequested != 0; }
+    void ReloadComponentStyle(const AsciiString& name);
+    void NotifyAllComponentsOfStyleReload(const AsciiString& name);
+    CriticalSection& GetStyleLock() { return m_styleLock; }
 
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
@@ -212,7 +240,6 @@ private:
     static int s_instanceValid;
 
     void BuildProjection(float width, float height);
-    static const GameCore::Entities::IEntityBuilder* ResolveComponentBuilder(const AsciiString& typeName);
     void DestroyComponentDefinitions();
 
     UIMessageListenerList m_messageListeners;
@@ -261,6 +288,16 @@ private:
     std::vector<AsciiString> m_screensToRemove;
     std::vector<AsciiString> m_screensRemoving;
     float m_lastPointerPosition[2] = {0.0f, 0.0f};
+    // Templates and styles.
+    Lattice::UIIDStringValueMapCaseInsensitive<Component*, Lattice::Internal::ComponentTypeNameTable>
+        m_componentTemplates;
+    // Types whose template is being made: a definition whose children lead back to its own type
+    // gets no template instead of recursing for ever.
+    std::vector<AsciiString> m_templatesUnderConstruction;
+    CriticalSection m_styleLock;
+    int m_styleSetLoadRequested = 0;
+    AsciiString m_requestedStyleSetName;
+    void DestroyComponentTemplates();
 };
 
 namespace Lattice
