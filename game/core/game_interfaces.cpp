@@ -64,6 +64,7 @@ void GameGetActorPosition(const Actor* actor, float& x, float& y)
 int GameGetActorType(const Actor* actor) { ACTOR_CALL(GetActorType, 0, actor); }
 float GameGetActorSize(const Actor* actor, int query) { ACTOR_CALL(GetActorSize, 0.0f, actor, query); }
 void GameSetActorChunk(Actor* actor, LevelChunk* chunk) { ACTOR_DO(SetActorChunk, actor, chunk); }
+LevelChunk* GameGetActorChunk(const Actor* actor) { ACTOR_CALL(GetActorChunk, nullptr, actor); }
 void GameDestroyActor(Actor* actor) { ACTOR_DO(DestroyActor, actor); }
 bool GameIsValidActor(const Actor* actor) { ACTOR_CALL(IsValidActor, false, actor); }
 Actor* GameGetFirstActor(int type) { ACTOR_CALL(GetFirstActor, nullptr, type); }

@@ -121,6 +121,9 @@ struct GameActorsInterface
     void (*DrawMagicParticles)(int layer) = nullptr;
     // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
     void (*DrawShotsAndTrails)() = nullptr;
+
+    // The actor's current-chunk field as the actor last set it. Null: no chunk.
+    LevelChunk* (*GetActorChunk)(const Actor* actor) = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -189,6 +192,7 @@ void GameGetActorPosition(const Actor* actor, float& x, float& y);
 int GameGetActorType(const Actor* actor);
 float GameGetActorSize(const Actor* actor, int query);
 void GameSetActorChunk(Actor* actor, LevelChunk* chunk);
+LevelChunk* GameGetActorChunk(const Actor* actor);
 void GameDestroyActor(Actor* actor);
 bool GameIsValidActor(const Actor* actor);
 Actor* GameGetFirstActor(int type);
