@@ -540,13 +540,7 @@ void LevelChunk::Draw(Game& game, _Vector2<float>& scroll)
     const _Vector2<float> offsets = LevelDrawOffsets();
     const _Vector2<float> position(x + scroll.x + offsets.x, m_height + static_cast<float>(adjust) + offsets.y);
 
-    float uFrom = 0.0f;
-    if (m_slope != 0)
-        uFrom = 0.75f;
-    else if (m_slopeFoot != 0)
-        uFrom = 0.25f;
-    else if (m_pieceType == PieceMiddle)
-        uFrom = 0.25f * static_cast<float>(m_middleVariant);
+    const float uFrom = GetArtU();
     const float uTo = uFrom + 0.25f;
 
     if (Batch* batch = game.GetBatch())
@@ -564,6 +558,17 @@ void LevelChunk::Draw(Game& game, _Vector2<float>& scroll)
         }
     }
     m_lastDrawn = position;
+}
+
+float LevelChunk::GetArtU() const
+{
+    if (m_slope != 0)
+        return 0.75f;
+    if (m_slopeFoot != 0)
+        return 0.25f;
+    if (m_pieceType == PieceMiddle)
+        return 0.25f * static_cast<float>(m_middleVariant);
+    return 0.0f;
 }
 
 bool LevelChunk::SaveState(Plinth::File* file) const

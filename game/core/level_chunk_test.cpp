@@ -139,6 +139,24 @@ TEST_F(LevelChunkTest, EndPieceCallsMirrorOrTurnTheChunkIntoASlope)
     }
 }
 
+TEST_F(LevelChunkTest, EachPieceShowsItsQuarterOfTheWallArt)
+{
+    Strip strip;
+    EXPECT_EQ(strip.Add(Ground, LevelChunk::PieceStart).GetArtU(), 0.0f);
+    EXPECT_EQ(strip.Add(Ground, LevelChunk::PieceEnd).GetArtU(), 0.0f);
+    for (int i = 0; i < 4; ++i)
+    {
+        const LevelChunk& middle = strip.Ground();
+        EXPECT_EQ(middle.GetArtU(), middle.GetMiddleVariant() == 1 ? 0.25f : 0.5f);
+    }
+    LevelChunk& foot = strip.Ground();
+    foot.SetBeginPiece(true);
+    EXPECT_EQ(foot.GetArtU(), 0.25f);
+    LevelChunk& slope = SlopeCandidate(strip);
+    slope.SetEndPiece(true);
+    EXPECT_EQ(slope.GetArtU(), 0.75f);
+}
+
 TEST_F(LevelChunkTest, EveryDescription)
 {
     struct Case
