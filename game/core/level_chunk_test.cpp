@@ -157,6 +157,33 @@ TEST_F(LevelChunkTest, EachPieceShowsItsQuarterOfTheWallArt)
     EXPECT_EQ(slope.GetArtU(), 0.75f);
 }
 
+TEST_F(LevelChunkTest, VisibleGroundIsDrawnWhereTheLevelAndItsShakePutIt)
+{
+    Game game;
+    FakeHost host;
+    host.drawOffsets = _Vector2<float>(3.0f, -4.0f);
+    Strip strip(100.0f);
+    LevelChunk& ground = strip.Ground(-128.0f);
+    LevelChunk& gap = strip.Gap(2, -128.0f);
+    _Vector2<float> scroll(-20.0f, 0.0f);
+    ground.Update(game, scroll);
+    gap.Update(game, scroll);
+    for (int environment : {0, 1})
+    {
+        host.environment = environment;
+        ground.Draw(game, scroll);
+        gap.Draw(game, scroll);
+        // China's wall art sits 10 higher.
+        EXPECT_EQ(ground.GetLastDrawnPosition().x, 83.0f);
+        EXPECT_EQ(ground.GetLastDrawnPosition().y, -132.0f + (environment == 0 ? 10.0f : 0.0f));
+        EXPECT_EQ(gap.GetLastDrawnPosition().x, 0.0f) << "gaps draw nothing";
+    }
+    scroll.x = -1000.0f;
+    ground.Update(game, scroll);
+    ground.Draw(game, scroll);
+    EXPECT_EQ(ground.GetLastDrawnPosition().x, 83.0f) << "off screen: not drawn";
+}
+
 TEST_F(LevelChunkTest, EveryDescription)
 {
     struct Case
@@ -545,6 +572,49 @@ TEST_F(LevelChunkTest, UpdateTracksTheScreenAndDropsMonstersIn)
     EXPECT_TRUE(m_actors.OfType(7).empty());
     EXPECT_EQ(chunk.dropper, -1);
     Settings::BIKE_MONSTER_PROBABILITY = bikeMonsters;
+}
+
+TEST_F(LevelChunkTest, FlyingMonstersArriveFromAboveNearTheHero)
+{
+    Game game;
+    FakeHost host;
+    const float saved[] = {Settings::BIKE_MONSTER_PROBABILITY, Settings::VAMP_X_OFFSET_MIN, Settings::VAMP_X_OFFSET_MAX,
+                           Settings::MUMMY_X_OFFSET_MIN, Settings::MUMMY_X_OFFSET_MAX};
+    Settings::BIKE_MONSTER_PROBABILITY = 100.0f;
+    Settings::VAMP_X_OFFSET_MIN = 100.0f;
+    Settings::VAMP_X_OFFSET_MAX = 200.0f;
+    Settings::MUMMY_X_OFFSET_MIN = -50.0f;
+    Settings::MUMMY_X_OFFSET_MAX = 50.0f;
+    m_actors.hero = &m_actors.Add(1, -120.0f, -20.0f);
+
+    Strip strip(300.0f);
+    LevelChunk& chunk = strip.Ground(-128.0f);
+    _Vector2<float> scroll(0.0f, 0.0f);
+    struct Case
+    {
+        int type;
+        float low;
+        float high;
+    };
+    // Both ignore how far on screen the chunk is (300 of 304) and start at the top, 20 above it.
+    for (const Case& c : {Case{5, 100.0f, 200.0f}, Case{6, -50.0f, 50.0f}})
+    {
+        m_actors.monsterType = c.type;
+        MersenneTwister shadow = MathHelper::mt;
+        const float r = static_cast<float>(shadow.genrand_real1());
+        chunk.dropper = 1;
+        chunk.Update(game, scroll);
+        ASSERT_EQ(m_actors.OfType(c.type).size(), 1u) << c.type;
+        const FakeActor& monster = *m_actors.OfType(c.type).front();
+        EXPECT_FLOAT_EQ(monster.x, -120.0f + c.low + r * (c.high - c.low)) << c.type;
+        EXPECT_EQ(monster.y, 180.0f) << c.type;
+        EXPECT_EQ(monster.actorTemplate.dropsIn, 1);
+    }
+    Settings::BIKE_MONSTER_PROBABILITY = saved[0];
+    Settings::VAMP_X_OFFSET_MIN = saved[1];
+    Settings::VAMP_X_OFFSET_MAX = saved[2];
+    Settings::MUMMY_X_OFFSET_MIN = saved[3];
+    Settings::MUMMY_X_OFFSET_MAX = saved[4];
 }
 
 TEST_F(LevelChunkTest, SaveStateWritesTheFiftySixByteRecord)
