@@ -149,9 +149,13 @@ bool LevelChunk::HeapCreate()
     return s_chunkPool.Create("Level chunk pool", c_poolSize);
 }
 
-void LevelChunk::HeapDestroy()
+bool LevelChunk::HeapDestroy()
 {
+    // A chunk still out would hand its memory back to a freed block: the pool then stays.
+    if (s_chunkPool.GetFreeCount() != s_chunkPool.GetCapacity())
+        return false;
     s_chunkPool.Destroy();
+    return true;
 }
 
 unsigned LevelChunk::GetPoolFreeCount()

@@ -60,7 +60,8 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* memory);
     static bool HeapCreate();
-    static void HeapDestroy();
+    // False, keeping the pool, while any of its chunks is still out.
+    static bool HeapDestroy();
     // Chunks the pool can still hand out.
     static unsigned GetPoolFreeCount();
     static bool IsPoolChunk(const LevelChunk* chunk);

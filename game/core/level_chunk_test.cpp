@@ -421,9 +421,12 @@ TEST_F(LevelChunkTest, ThePoolHandsOutSixtyThenTheHeapTakesOver)
         EXPECT_EQ(&reused, returned);
         EXPECT_TRUE(reused.IsGap());
         EXPECT_EQ(reused.GetDescription(), "gap");
+        EXPECT_FALSE(LevelChunk::HeapDestroy()) << "chunks are still out";
+        EXPECT_TRUE(LevelChunk::IsPoolChunk(&reused));
     }
     EXPECT_EQ(LevelChunk::GetPoolFreeCount(), static_cast<unsigned>(LevelChunk::c_poolSize));
-    LevelChunk::HeapDestroy();
+    EXPECT_TRUE(LevelChunk::HeapDestroy());
+    EXPECT_EQ(LevelChunk::GetPoolFreeCount(), 0u);
 }
 
 TEST_F(LevelChunkTest, SafetyWalks)
