@@ -508,8 +508,6 @@ public:
     virtual void FinalLoad(int flags, std::vector<Component*>& texts);
     // A text component's last step of FinalLoad.
     virtual void FinishFinalLoad(int) {}
-    // Whatever derived types cache of their placement; a plain component keeps nothing.
-    virtual void CalculateAbsoluteTransform() {}
 
     bool GetMadeFromPrefab() const { return m_madeFromPrefab == 1; }
     void SetMadeFromPrefab(bool value) { m_madeFromPrefab = value ? 1 : 0; }

@@ -160,7 +160,7 @@ void Component::FinalLoad(int flags, std::vector<Component*>& texts)
         GetPathFromRoot();
     if ((flags & Lattice::LoadContentFlags::ComputeAbsoluteTransforms) &&
         (GetInheritsFrom(ComponentScreen::TypeInfo) || HasParent()))
-        CalculateAbsoluteTransform();
+        (void)CalculateAbsoluteTransform();
     if ((flags & Lattice::LoadContentFlags::Recursive) == 0)
         return;
     std::vector<Component*> children;
