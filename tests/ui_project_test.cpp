@@ -161,12 +161,12 @@ TEST_P(UIProject, ACompiledScreenBuildsItsTreeInOrderWithItsTypesAndWorkspace)
     EXPECT_STREQ(a->GetDefinition()->GetName().c_str(), "FancyBox");
     EXPECT_EQ(IntOf(a, "glow"), 7);
     // A workspace the file leaves at 0 is the project's.
-    EXPECT_FLOAT_EQ(lobby->GetWorkspaceSize()[0], 1024.0f);
-    EXPECT_FLOAT_EQ(lobby->GetWorkspaceSize()[1], 768.0f);
+    EXPECT_FLOAT_EQ(lobby->GetWorkspaceSize().x, 1024.0f);
+    EXPECT_FLOAT_EQ(lobby->GetWorkspaceSize().y, 768.0f);
     ComponentScreen* sized = Build("Sized");
     ASSERT_NE(sized, nullptr);
-    EXPECT_FLOAT_EQ(sized->GetWorkspaceSize()[0], 800.0f);
-    EXPECT_FLOAT_EQ(sized->GetWorkspaceSize()[1], 600.0f);
+    EXPECT_FLOAT_EQ(sized->GetWorkspaceSize().x, 800.0f);
+    EXPECT_FLOAT_EQ(sized->GetWorkspaceSize().y, 600.0f);
 
     // The screen is loaded: a component made under it now is finished at once.
     lobby->FinishLoading(true);

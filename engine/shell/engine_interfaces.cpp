@@ -15,6 +15,7 @@
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/animation/ui_component_animation.h"
+#include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
@@ -25,6 +26,7 @@
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
+#include "engine/ui/widgets/builtin_components.h"
 
 #include <string>
 
@@ -53,6 +55,8 @@ void RegisterEngineInterfaces()
     UILoading::Install();
     // Components hold animations through ui/core's interface; the animation library makes them.
     UIComponentAnimation::InstallFactory();
+    // The built-in widget types, and the screen's behaviour behind every screen built by name.
+    Lattice::InstallWidgets();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
@@ -92,6 +96,7 @@ void RegisterEngineInterfaces()
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
         {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
         {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
+        {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

@@ -361,6 +361,11 @@ public:
     bool GetHasFocus() const { return m_bHasFocus == 1; }
     bool GetFinishedLoading() const { return IsLoaded(); }
 
+    // A screen advances its own transform and clipping change tags when its base transform moves
+    // the whole subtree (component_screen.cpp). A tag never holds 0 or -1.
+    void AdvanceTransformChangeTag();
+    void AdvanceClippingChangeTag();
+
     // Properties.
     void SetVisible(bool value) { m_visible.SetValue(value); }
     void SetUpdating(bool value) { m_updating.SetValue(value); }

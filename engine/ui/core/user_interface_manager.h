@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/critical_section.h"
+#include "engine/core/delegate_event.h"
 #include "engine/core/matrix.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/ui/core/invoke_job.h"
@@ -20,6 +21,8 @@ namespace Plinth
 {
 class StringTable;
 class Component;
+class ComponentScreen;
+class ComponentTrigger;
 class UIComponentTypeInfo;
 namespace GameCore
 {
@@ -255,6 +258,18 @@ public:
     void ReloadComponentStyle(const AsciiString& name);
     void NotifyAllComponentsOfStyleReload(const AsciiString& name);
     CriticalSection& GetStyleLock() { return m_styleLock; }
+    // Screen and trigger announcements. Plain delegate events, raised without the scene lock: the
+    // screens raise the first four as they finish loading, are enabled, shown or disabled, the manager
+    // the removal before it deletes a screen, and triggers the last two each time they fire.
+    DelegateEvent<void(ComponentScreen*)> m_onScreenLoaded;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenDisplayed;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenEnabled;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenDisabled;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenRemoved;
+    DelegateEvent<void(ComponentTrigger*)> m_onTriggerFired;
+    DelegateEvent<void(ComponentTrigger*, Component*)> m_onTriggerFiredBy;
+    // Width and height of the viewport in device pixels.
+    const float* GetViewportSize() const { return m_viewportSize; }
 
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}

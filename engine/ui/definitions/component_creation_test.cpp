@@ -214,8 +214,8 @@ TEST_F(Creation, AScreenTakesItsDefinitionsWorkspaceOrTheProjectsWhenEitherSideI
         definition->m_workspaceSize[1] = c.height;
         auto* screen = Component::TryCast<ComponentScreen>(m_manager->CreateComponent_Internal(nullptr, definition));
         ASSERT_NE(screen, nullptr) << c.width << "x" << c.height;
-        EXPECT_FLOAT_EQ(screen->GetWorkspaceSize()[0], c.expectedWidth) << c.width << "x" << c.height;
-        EXPECT_FLOAT_EQ(screen->GetWorkspaceSize()[1], c.expectedHeight) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(screen->GetWorkspaceSize().x, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(screen->GetWorkspaceSize().y, c.expectedHeight) << c.width << "x" << c.height;
         GameCore::DestroyEntity(screen);
         delete definition;
     }
