@@ -20,6 +20,7 @@
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
+#include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 
@@ -49,13 +50,15 @@ void RegisterEngineInterfaces()
     UIComponentAnimation::InstallFactory();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
+    // Every input event goes to the running user-interface manager before the game's mappers.
+    UserInterfaceManager::InstallInputHooks();
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
     GameCore::Internal::SetGameDeferEntityDeletesQuery([]() {
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr && game->ShouldDeferEntityDeletes();
     });
 
-    // The user interface is the one taker of these that does not exist yet.
+    // Start-up names every interface it leaves empty.
     struct Slot
     {
         const char* name;
