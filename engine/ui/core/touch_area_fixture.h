@@ -10,6 +10,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,8 @@ public:
     bool multiTouch = false;
     bool blocks = false;
     unsigned int usesKey = 0;
+    // Runs after a touch-down was noted.
+    std::function<void()> onDown;
     // Lines of "<id> <what>", shared by every area of a test.
     std::vector<std::string>* log = nullptr;
 
@@ -82,11 +85,15 @@ public:
         handled = handled || takeDown;
         if (handled && focusOnDown)
             RequestFocus();
+        if (onDown)
+            onDown();
     }
     void OnTouchDownObscured(const _Vector2<float>& point, bool& handled) override
     {
         Note("down-obscured", point);
         Component::OnTouchDownObscured(point, handled);
+        if (onDown)
+            onDown();
     }
     void OnTouchDownOutside(const _Vector2<float>& point, bool& handled) override
     {

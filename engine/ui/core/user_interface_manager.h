@@ -270,6 +270,11 @@ private:
     bool HandleTouchMoved(const Lattice::Input::InputEventParameters& parameters, UITouchInfo& touch);
     bool HandleTouchReleased(const Lattice::Input::InputEventParameters& parameters, UITouchInfo& touch);
     bool RunExternalHandlers(const Lattice::Input::InputEventParameters& parameters);
+    // The hit list's entry, or null once its component went or the list was reused.
+    Component* TouchedAt(size_t index) const
+    {
+        return index < m_touchedComponents.size() ? m_touchedComponents[index] : nullptr;
+    }
     void CollectTouchedComponents(const Lattice::Input::InputEventParameters& parameters, const UITouchInfo& touch);
 
     UITouchInfo m_pointerTouchInfo{-1};

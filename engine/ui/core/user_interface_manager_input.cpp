@@ -231,7 +231,7 @@ bool UserInterfaceManager::HandleKeyPressed(const InputEventParameters& paramete
     bool handled = false;
     for (size_t i = m_touchedComponents.size(); i-- > 0;)
     {
-        Component* component = m_touchedComponents[i];
+        Component* component = TouchedAt(i);
         if (component == nullptr || (handled && !component->GetReceivesObscuredKeyPressed()))
             continue;
         if (component->SendKeyPressedEvent(key))
@@ -260,7 +260,7 @@ bool UserInterfaceManager::HandleTouchPressed(const InputEventParameters& parame
     bool taken = false;
     for (size_t i = m_touchedComponents.size(); i-- > 0;)
     {
-        Component* component = m_touchedComponents[i];
+        Component* component = TouchedAt(i);
         if (component == nullptr)
             continue;
         if (component->GetMultiTouchEnabled())
@@ -277,8 +277,8 @@ bool UserInterfaceManager::HandleTouchPressed(const InputEventParameters& parame
             else if (component->GetReceivesObscuredTouchDown())
                 component->SendTouchDownEvent(pointer, true);
         }
-        // A handler may have deleted it; the deletion empties its slot.
-        if (m_touchedComponents[i] != nullptr && m_touchedComponents[i]->GetBlocksInputFromGame())
+        // A handler may have deleted it (which empties its slot) or started a walk of its own.
+        if (Component* still = TouchedAt(i); still != nullptr && still->GetBlocksInputFromGame())
         {
             consumed = true;
             break;
@@ -315,7 +315,7 @@ bool UserInterfaceManager::HandleTouchMoved(const InputEventParameters& paramete
     bool last = false;
     for (size_t i = m_touchedComponents.size(); i-- > 0;)
     {
-        Component* component = m_touchedComponents[i];
+        Component* component = TouchedAt(i);
         if (component == nullptr)
             continue;
         const bool skipped =
@@ -329,7 +329,7 @@ bool UserInterfaceManager::HandleTouchMoved(const InputEventParameters& paramete
             else
                 last = false;
         }
-        if (m_touchedComponents[i] != nullptr && m_touchedComponents[i]->GetBlocksInputFromGame())
+        if (Component* still = TouchedAt(i); still != nullptr && still->GetBlocksInputFromGame())
         {
             consumed = true;
             break;
@@ -366,12 +366,12 @@ bool UserInterfaceManager::HandleTouchReleased(const InputEventParameters& param
     bool last = false;
     for (size_t i = m_touchedComponents.size(); i-- > 0;)
     {
-        Component* component = m_touchedComponents[i];
+        Component* component = TouchedAt(i);
         if (component == nullptr)
             continue;
         if (focused == nullptr && owner == nullptr && component->GetMultiTouchEnabled())
             last = component->SendMultiTouchUpEvent(touch);
-        if (m_touchedComponents[i] != nullptr && m_touchedComponents[i]->GetBlocksInputFromGame())
+        if (Component* still = TouchedAt(i); still != nullptr && still->GetBlocksInputFromGame())
         {
             consumed = true;
             break;

@@ -416,6 +416,29 @@ TEST_F(UserInterfaceInputTest, OverlappingButtonsGiveTheTouchToTheTopmost)
     }
 }
 
+// A handler may destroy components that the walk has still to visit, or the one that holds the
+// focus; the walk goes on past them and the manager forgets them.
+TEST_F(UserInterfaceInputTest, ComponentsDestroyedByAHandlerAreSkippedAndForgotten)
+{
+    TouchArea* lower = Area("Lower", 100, 100, 200, 200);
+    lower->SetReceivesObscuredTouchDown(true);
+    lower->RequestFocus();
+    TouchArea* upper = Area("Upper", 100, 100, 200, 200);
+    upper->onDown = [&lower]() {
+        GameCore::DestroyEntity(lower);
+        lower = nullptr;
+    };
+    Touch(1, true, 150, 150);
+    Frame();
+    EXPECT_EQ(lower, nullptr);
+    EXPECT_EQ(m_ui->GetFocusedComponent(), nullptr);
+    // Nobody else heard it: the focused one lay under the touch, so only the walk would have told
+    // it, and it went before its turn.
+    EXPECT_EQ(TakeLog(), (Lines{"Upper down 150,150"}));
+    upper->RequestFocus();
+    EXPECT_EQ(m_ui->GetFocusedComponent(), upper);
+}
+
 TEST_F(UserInterfaceInputTest, APointOnTheBoundsEdgeIsInside)
 {
     Area("Button", 120, 80, 240, 160);
