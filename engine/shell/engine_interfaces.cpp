@@ -59,6 +59,8 @@ void RegisterEngineInterfaces()
     Lattice::InstallWidgets();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
+    // Every input event goes to the running user-interface manager before the game's mappers.
+    UserInterfaceManager::InstallInputHooks();
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
     GameCore::Internal::SetGameDeferEntityDeletesQuery([]() {
         PlinthGame* game = PlinthGame::GetInstancePtr();
@@ -76,7 +78,7 @@ void RegisterEngineInterfaces()
         return game != nullptr && game->OnUserInterfaceUpdate(dt);
     });
 
-    // The user interface is the one taker of these that does not exist yet.
+    // Start-up names every interface it leaves empty.
     struct Slot
     {
         const char* name;
