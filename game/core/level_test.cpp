@@ -333,7 +333,8 @@ TEST_F(LevelTest, NothingDangerousInsideTheSafeChunksAfterACrateOrNearTheTransit
     rig.level->Load(rig.game, 0);
     // Every chunk by x (pool chunks are reused, their x is not), as it last was.
     std::map<float, std::string> lines;
-    const auto capture = [&] {
+    const auto capture = [&]
+    {
         for (auto* node = rig.level->GetChunks().GetHead(); node != nullptr; node = node->next)
             lines[node->value->x] = ChunkDump::Line(*node->value);
     };
@@ -356,13 +357,15 @@ TEST_F(LevelTest, NothingDangerousInsideTheSafeChunksAfterACrateOrNearTheTransit
         if (type >= 2 && type <= 9)
             dangerous.insert(std::stof(line.substr(on + 5)));
     }
-    const auto hazardFree = [&](float x, const std::string& line) {
+    const auto hazardFree = [&](float x, const std::string& line)
+    {
         EXPECT_EQ(line.find(" spikes"), std::string::npos) << line;
         EXPECT_EQ(line.find(" poison"), std::string::npos) << line;
         EXPECT_EQ(dangerous.count(x), 0u) << line;
     };
     const float nearX =
-        Settings::DISTANCE_DIVISOR * (Settings::TRANSITION_DISTANCE - Settings::DISTANCE_DIVISOR) - 1.5f * 480.0f;
+        Settings::DISTANCE_DIVISOR * (Settings::TRANSITION_DISTANCE - Settings::DISTANCE_DIVISOR) -
+        1.5f * 480.0f;
     int crates = 0;
     for (auto it = lines.lower_bound(openingEnd); it != lines.end(); ++it)
     {
@@ -370,7 +373,8 @@ TEST_F(LevelTest, NothingDangerousInsideTheSafeChunksAfterACrateOrNearTheTransit
         {
             ++crates;
             auto next = std::next(it);
-            for (int k = 0; k < static_cast<int>(Settings::BIKE_SAFE_SIZE) && next != lines.end(); ++k, ++next)
+            for (int k = 0; k < static_cast<int>(Settings::BIKE_SAFE_SIZE) && next != lines.end();
+                 ++k, ++next)
                 hazardFree(next->first, next->second);
         }
         // A batch that starts near the transition places nothing dangerous.
@@ -378,6 +382,58 @@ TEST_F(LevelTest, NothingDangerousInsideTheSafeChunksAfterACrateOrNearTheTransit
             hazardFree(it->first, it->second);
     }
     EXPECT_GT(crates, 0);
+}
+
+TEST_F(LevelTest, AStepDownRightAfterASlopeFootJustStandsLower)
+{
+    LevelRig rig;
+    // Every danger zone is one chunk long and steps down; the safe zones are empty.
+    Settings::SAFE_SIZE = 0.0f;
+    Settings::DANGER_SIZE = 2.0f;
+    Settings::SAFE_SIZE_INCREMENT = 0.0f;
+    Settings::PROBABILITY_GAP = 100.0f;
+    Settings::PROBABILITY_UP = 0.0f;
+    Settings::PROBABILITY_DOWN = 100.0f;
+    Settings::PROBABILITY_SPIKES = 0.0f;
+    Settings::POWERUP_DISTANCE_MAX = 0.0f;
+    Settings::POWERUP_DISTANCE_MIN = 100000.0f;
+    Settings::HEART_DISTANCE_MIN = 100000.0f;
+    Settings::HEART_DISTANCE_MAX = 100000.0f;
+    struct Seen
+    {
+        float height;
+        bool gap, foot, slope;
+    };
+    std::map<float, Seen> chunks;
+    rig.level->Load(rig.game, 0);
+    for (int frame = 0; frame < 20000; ++frame)
+    {
+        // The ground is raised back from time to time so the steps keep coming.
+        if (rig.level->GetGroundHeight() <= Settings::HEIGHT_MIN)
+            rig.level->SetGroundHeight(Settings::HEIGHT_MAX);
+        rig.Frame();
+        for (auto* node = rig.level->GetChunks().GetHead(); node != nullptr; node = node->next)
+        {
+            const LevelChunk& c = *node->value;
+            chunks[c.x] = {c.GetHeight(), c.IsGap(), c.IsSlopeFoot(), c.IsSlope()};
+        }
+    }
+    int afterFoot = 0;
+    for (auto it = chunks.begin(); it != chunks.end(); ++it)
+    {
+        auto next = std::next(it);
+        if (next == chunks.end() || !it->second.foot || it->second.slope)
+            continue;
+        if (next->second.height < it->second.height)
+        {
+            ++afterFoot;
+            // Neither a gap nor a slope: the next chunk follows at once, lower.
+            EXPECT_FALSE(next->second.gap) << it->first;
+            EXPECT_FALSE(next->second.slope) << it->first;
+            EXPECT_FLOAT_EQ(next->first, it->first + 64.0f);
+        }
+    }
+    EXPECT_GT(afterFoot, 0);
 }
 
 // Environments.
