@@ -149,9 +149,13 @@ bool LevelChunk::HeapCreate()
     return s_chunkPool.Create("Level chunk pool", c_poolSize);
 }
 
-void LevelChunk::HeapDestroy()
+bool LevelChunk::HeapDestroy()
 {
+    // A chunk still out would hand its memory back to a freed block: the pool then stays.
+    if (s_chunkPool.GetFreeCount() != s_chunkPool.GetCapacity())
+        return false;
     s_chunkPool.Destroy();
+    return true;
 }
 
 unsigned LevelChunk::GetPoolFreeCount()
@@ -540,13 +544,7 @@ void LevelChunk::Draw(Game& game, _Vector2<float>& scroll)
     const _Vector2<float> offsets = LevelDrawOffsets();
     const _Vector2<float> position(x + scroll.x + offsets.x, m_height + static_cast<float>(adjust) + offsets.y);
 
-    float uFrom = 0.0f;
-    if (m_slope != 0)
-        uFrom = 0.75f;
-    else if (m_slopeFoot != 0)
-        uFrom = 0.25f;
-    else if (m_pieceType == PieceMiddle)
-        uFrom = 0.25f * static_cast<float>(m_middleVariant);
+    const float uFrom = GetArtU();
     const float uTo = uFrom + 0.25f;
 
     if (Batch* batch = game.GetBatch())
@@ -564,6 +562,17 @@ void LevelChunk::Draw(Game& game, _Vector2<float>& scroll)
         }
     }
     m_lastDrawn = position;
+}
+
+float LevelChunk::GetArtU() const
+{
+    if (m_slope != 0)
+        return 0.75f;
+    if (m_slopeFoot != 0)
+        return 0.25f;
+    if (m_pieceType == PieceMiddle)
+        return 0.25f * static_cast<float>(m_middleVariant);
+    return 0.0f;
 }
 
 bool LevelChunk::SaveState(Plinth::File* file) const

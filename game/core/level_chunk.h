@@ -60,7 +60,8 @@ public:
     static void* operator new(size_t size);
     static void operator delete(void* memory);
     static bool HeapCreate();
-    static void HeapDestroy();
+    // False, keeping the pool, while any of its chunks is still out.
+    static bool HeapDestroy();
     // Chunks the pool can still hand out.
     static unsigned GetPoolFreeCount();
     static bool IsPoolChunk(const LevelChunk* chunk);
@@ -99,6 +100,9 @@ public:
     // True once the chunk has left the screen to the left and may be removed.
     bool Update(Game& game, _Vector2<float>& scroll);
     void Draw(Game& game, _Vector2<float>& scroll);
+    // Where the chunk's piece starts across the wall art, a quarter wide: start and end pieces at
+    // 0, middle variants at 0.25 and 0.5, slope feet at 0.25, slopes at 0.75.
+    float GetArtU() const;
     // Its 56-byte record of the saved run.
     bool SaveState(Plinth::File* file) const;
 
