@@ -249,6 +249,24 @@ TEST(LevelArt, WallStripsPutTheGroundWhereChunksCollide)
     }
 }
 
+TEST(LevelArt, ForegroundsEndInsideTheirTexture)
+{
+    // A foreground crosses the whole screen as one sprite: anything touching its left or right edge
+    // would show as a hard cut while it passes.
+    for (const EnvironmentTextures& environment : c_environments)
+    {
+        for (const char* name : {environment.foregroundA, environment.foregroundB})
+        {
+            const Pixels pixels = Load(name);
+            for (unsigned y = 0; !pixels.bgra.empty() && y < pixels.height; ++y)
+            {
+                ASSERT_LT(pixels.Alpha(0, y), 16) << name << " at row " << y;
+                ASSERT_LT(pixels.Alpha(pixels.width - 1, y), 16) << name << " at row " << y;
+            }
+        }
+    }
+}
+
 TEST(LevelArt, EffectTexturesFadeOutAtTheirEdges)
 {
     // The teleport beam is stretched sideways and the sky beams' band is laid along a strip: both
