@@ -20,7 +20,10 @@
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/definitions/component_definition_xml.h"
+#include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 
 #include <string>
@@ -45,6 +48,9 @@ void RegisterEngineInterfaces()
     Bundle::RegisterBundleEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
+    // Components are built from instantiation definitions and take their styles through ui/core's
+    // loading interface; the definitions library fills it.
+    UILoading::Install();
     // Components hold animations through ui/core's interface; the animation library makes them.
     UIComponentAnimation::InstallFactory();
     // Script lines find their callbacks among the caller's screen's and the global ones.
@@ -53,6 +59,17 @@ void RegisterEngineInterfaces()
     GameCore::Internal::SetGameDeferEntityDeletesQuery([]() {
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr && game->ShouldDeferEntityDeletes();
+    });
+    // The user interface picks its string tables' language from the game object's, when it has one.
+    UserInterfaceManager::SetGameLanguageQuery([]() -> const char* {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr ? game->GetLanguage() : nullptr;
+    });
+
+    // Every user-interface update first asks the game whether it takes the update over.
+    UserInterfaceManager::SetGameUpdateHook([](float dt) {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr && game->OnUserInterfaceUpdate(dt);
     });
 
     // The user interface is the one taker of these that does not exist yet.
@@ -70,8 +87,11 @@ void RegisterEngineInterfaces()
         {"sky-world texture loader", GameScene_Skyworld::GetTextureFileLoader() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
+        {"UI component loading", GetUILoadingHooks().Describe != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
+        {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
+        {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

@@ -5,15 +5,20 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/ui/core/invoke_job.h"
 #include "engine/ui/core/lattice_project_configuration.h"
+#include "engine/ui/core/ui_component_transform.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/ui_deferred_work.h"
 #include "engine/ui/core/ui_message.h"
+#include "engine/ui/core/ui_scene.h"
+#include "engine/ui/core/ui_string_table_reference.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Plinth
 {
+class StringTable;
 class Component;
 class UIComponentTypeInfo;
 namespace GameCore
@@ -24,6 +29,7 @@ class IEntityBuilder;
 }
 } // namespace GameCore
 class ComponentDefinition;
+class ComponentInstantiationDefinition;
 
 // One touch as the manager keeps it.
 struct UITouchInfo
@@ -164,17 +170,107 @@ public:
     bool RemoveMessageListener(UIMessageListener* listener) { return m_messageListeners.Remove(listener); }
     bool PostMessage(const UIMessage& message) const { return m_messageListeners.PostMessage(message); }
 
+    // The scene lock: the screen records and the screen tree, string-table loading, the scene update.
+    CriticalSection& GetCriticalSectionUpdateScene() { return Lattice::GetCriticalSectionUpdateScene(); }
+
+    // String tables and the display language (user_interface_manager_strings.cpp). Table names come
+    // from the project file and from screens; a name that would leave its mount loads nothing.
+    void ResolveLanguageSuffix();
+    void LoadStringTables();
+    // 0 when a file was read; the table, possibly empty, comes back through `table` (null when the
+    // name is refused, or when it could not be read and the project maps no languages).
+    int LoadStringTable(const AsciiString& tableName, StringTable*& table);
+    // An earlier table under the name (without regard to case) stays; the new reference is ignored.
+    void AddStringTable(const AsciiString& tableName, const Lattice::UIStringTableReference& reference);
+    StringTable* GetStringTable(const AsciiString& tableName) const;
+    // The game's own table is set before Init; the manager does not own it through this.
+    void SetDefaultStringTable(StringTable* table) { m_defaultStringTable = table; }
+    StringTable* GetDefaultStringTable() const { return m_defaultStringTable; }
+    const AsciiString& GetDefaultLanguageSuffix() const { return m_configuration.m_defaultLanguageSuffix; }
+    const AsciiString& GetLanguageSuffix() const { return m_languageSuffix; }
+    // Tells every component from the root down; the next update acts on the flag and clears it.
+    virtual void DisplayLanguageChanged();
+    bool GetDisplayLanguageChanged() const { return m_displayLanguageChanged == 1; }
+    void ClearDisplayLanguageChanged() { m_displayLanguageChanged = 0; }
+    // The game object's current language lives above the UI; the shell installs the question.
+    using GameLanguageQuery = const char* (*)();
+    static void SetGameLanguageQuery(GameLanguageQuery query);
+    static GameLanguageQuery GetGameLanguageQuery();
+
+    // The frame update (user_interface_manager_update.cpp). Update runs at most once per engine
+    // frame; while a dialog screen is open the screens behind it are stamped, not updated, so they
+    // stay drawn but frozen.
+    void Update(float dt);
+    // Asked first by every update, with its time step: true when the game takes the update over.
+    // The shell installs the game's answer; without one the manager runs the update itself.
+    using GameUpdateHook = bool (*)(float dt);
+    static void SetGameUpdateHook(GameUpdateHook hook);
+    static GameUpdateHook GetGameUpdateHook();
+    void UpdateScene(float dt);
+    void UpdateInternal(float dt, Component* component);
+    void UpdateInternalCurrentFrameIndices(Component* component);
+    void UpdateComponentInternal(Component* component, float dt);
+    void UpdateComponentCurrentFrameIndex(Component* component);
+    static void UpdateParentComponentCachedValues(Component* parent, const Component* child);
+    void PostUpdateInternal(Component* component);
+    void BringComponentToFront(Component* component);
+    void RequestBringToFront(Component* component);
+    Component* GetTopDialogScreen() const { return m_topDialogScreen; }
+    uint64_t GetFrameIndex() const { return m_frameIndex; }
+    uint32_t GetActiveGroupMask() const { return m_activeGroupMask; }
+    bool IsSceneLocked() const { return m_sceneLocked; }
+    const UIComponentTransform& GetViewProjection() const { return m_viewProjection; }
+    const UIComponentTransform& GetViewProjectionInverse() const { return m_viewProjectionInverse; }
+    // Layer numbers by name, both ways, from the project's layer definitions; -1 is the parent's
+    // layer, named by Component::GetLayerNameUseParent.
+    int GetLayerNumber(const AsciiString& name) const;
+    bool GetLayerName(int number, AsciiString& name) const;
+    // Delayed screen removals: the update empties the queue, also of names queued while it does.
+    virtual void RemoveScreenDelayed(const AsciiString& name);
+    virtual bool RemoveActiveScreen(const AsciiString& name);
+    // --- Templates and creation from definitions (user_interface_manager_components.cpp) ----
+    // The type's own builder, else that of the nearest base in its definition chain that has one;
+    // null when none has.
+    const GameCore::Entities::IEntityBuilder* GetBuilderForComponentType(const AsciiString& typeName);
+    // The type's template, made once by its builder and given the type's definition; never in the
+    // tree. Null for a type without builder (remembered, so later look-ups fail fast).
+    Component* GetCachedComponentTemplate(const AsciiString& typeName);
+    // A tree built from the definition: children first, then the component's own loaded values,
+    // and only then attached to the parent. The definition stays the caller's.
+    Component* CreateComponent_Internal(Component* parent, ComponentInstantiationDefinition* definition);
+    virtual Component* CreatePrefabComponent(Component* parent, ComponentInstantiationDefinition* definition);
+
+    // --- Styles and style sets (user_interface_manager_styles.cpp) --------------------------
+    // Never reads a file.
+    const ComponentInstantiationDefinition* GetLoadedStyle(const AsciiString& name);
+    // Reads the style's file on first use; null when it is missing or does not parse.
+    const ComponentInstantiationDefinition* GetOrLoadStyle(const AsciiString& name);
+    // A null or blank path unloads the current set; another set loaded unloads the current one
+    // first. Every component using a style of either set is restyled.
+    void LoadComponentStyleSet(const char* path);
+    // From scripts: carried out by the next update (LoadRequestedComponentStyleSet).
+    void RequestLoadComponentStyleSet(const AsciiString& path);
+    void LoadRequestedComponentStyleSet();
+    bool IsComponentStyleSetLoadRequested() const { return m_styleSetLoadRequested != 0; }
+    void ReloadComponentStyle(const AsciiString& name);
+    void NotifyAllComponentsOfStyleReload(const AsciiString& name);
+    CriticalSection& GetStyleLock() { return m_styleLock; }
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
     virtual void PostComponentIdAssigned() {}
     void DestroyInternal();
+    // Hooks of the frame update for a host that takes parts of it over; empty here.
+    virtual void UpdateOverridden(float) {}
+    virtual void OnViewportResized(const float (&)[2], const float (&)[2]) {}
+    // Queues one screen's tree into its draw layer; the draw queue comes with the visual components.
+    virtual void QueueScreenForDraw(Component*, int) {}
 
 private:
     static int s_instanceValid;
 
     void BuildProjection(float width, float height);
-    static const GameCore::Entities::IEntityBuilder* ResolveComponentBuilder(const AsciiString& typeName);
     void DestroyComponentDefinitions();
 
     UIMessageListenerList m_messageListeners;
@@ -202,6 +298,48 @@ private:
     // How many definition files are being read inside each other (base definitions load while the
     // definition naming them loads); a chain deeper than any type hierarchy is cut off.
     unsigned int m_definitionLoadDepth = 0;
+
+    // String tables and the display language.
+    void DestroyStringTables();
+    class DeviceLanguageListener;
+    void ListenToDeviceLanguage(bool listen);
+    StringTable* m_defaultStringTable = nullptr;
+    std::vector<std::pair<AsciiString, Lattice::UIStringTableReference>> m_stringTables;
+    AsciiString m_languageSuffix;
+    int m_displayLanguageChanged = 0;
+    DeviceLanguageListener* m_deviceLanguageListener = nullptr;
+
+    // The frame update's state.
+    void UpdateViewport();
+    void FindTopDialogScreen();
+    void ApplyBringToFrontRequests();
+    void RunDelayedScreenRemovals();
+    void PostUpdateScreens();
+    // Steps that wait for the visual components: layout, and clearing and filling the draw layers.
+    void PerformLayout() {}
+    void ClearDrawLayers() {}
+    void QueueScreensForDraw();
+    Component* m_topDialogScreen = nullptr;
+    uint64_t m_frameIndex = ~uint64_t(0);
+    uint32_t m_activeGroupMask = 0xFFFFFFFFu;
+    bool m_sceneLocked = false;
+    _Matrix44<float> m_viewMatrix = _Matrix44<float>::Identity;
+    UIComponentTransform m_viewProjection;
+    UIComponentTransform m_viewProjectionInverse;
+    std::vector<Component*> m_bringToFrontRequests;
+    std::vector<AsciiString> m_screensToRemove;
+    std::vector<AsciiString> m_screensRemoving;
+    float m_lastPointerPosition[2] = {0.0f, 0.0f};
+    // Templates and styles.
+    Lattice::UIIDStringValueMapCaseInsensitive<Component*, Lattice::Internal::ComponentTypeNameTable>
+        m_componentTemplates;
+    // Types whose template is being made: a definition whose children lead back to its own type
+    // gets no template instead of recursing for ever.
+    std::vector<AsciiString> m_templatesUnderConstruction;
+    CriticalSection m_styleLock;
+    int m_styleSetLoadRequested = 0;
+    AsciiString m_requestedStyleSetName;
+    void DestroyComponentTemplates();
 };
 
 namespace Lattice
