@@ -191,10 +191,9 @@ public:
     //
     // What a hit test asks of a component's area. A plain component has no area of its own and is
     // clipped by whatever clips its parent; visual components answer with their own rectangle and
-    // outline. Until components carry transforms, screen and client space are the same.
+    // outline.
     virtual PlinthRectangleT<float> GetClientBounds() const { return PlinthRectangleT<float>(); }
     virtual const Lattice::Clipping::UIConvexHull& GetScreenSpaceClippingBounds() const;
-    virtual _Vector2<float> ScreenToClient(const _Vector2<float>& point) const { return point; }
     // Whether the point lies on a component of this subtree that keeps input from the game; `out`
     // (when given) receives that component.
     virtual bool PointInsideBlockingComponent(const _Vector2<float>& point, const Component** out = nullptr) const;
@@ -329,8 +328,6 @@ public:
     bool GetDataChanged() const { return m_dataChanged == 1; }
     void ClearTransformChanged() { m_transformChanged = 0; }
     void ClearClippingChanged() { m_clippingChanged = 0; }
-    bool GetCachedBoundsValid() const { return m_cachedBoundsValid == 1; }
-    const float* GetCachedBounds() const { return m_cachedBounds; }
     void PropagateVisibleChangeToChildren();
     void PropagateUpdatingChangeToChildren();
     void PropagateInputEnabledChangeToChildren();
@@ -350,7 +347,7 @@ public:
     virtual UIComponentTransform CalculateAbsoluteTransform() const;
     _Vector2<float> ClientToScreen(const _Vector2<float>& point) const;
     // A point no real bounds contain, (2^32, 2^32), when the transform has no inverse.
-    _Vector2<float> ScreenToClient(const _Vector2<float>& point) const;
+    virtual _Vector2<float> ScreenToClient(const _Vector2<float>& point) const;
     _Vector3<float> TranslateAbsoluteToLocalSpace(const _Vector3<float>& point) const;
 
     // Code triggers: trigger components kept below this one at "triggers.code.<id>".

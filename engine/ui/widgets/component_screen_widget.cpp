@@ -273,10 +273,7 @@ void ComponentScreenWidget::UpdateBaseTransform()
     m_baseTransform.SetPosRotScale(_Vector3<float>(r[0], r[1], 0.0f), 0.0f, _Vector3<float>(s.x, s.y, 1.0f));
     AdvanceChangeTags();
     m_inverseDirty = true;
-    m_clippingHull[0] = _Vector2<float>(r[0], r[1]);
-    m_clippingHull[1] = _Vector2<float>(r[2], r[1]);
-    m_clippingHull[2] = _Vector2<float>(r[2], r[3]);
-    m_clippingHull[3] = _Vector2<float>(r[0], r[3]);
+    Lattice::Clipping::SetConvexHullFromRectangle(PlinthRectangleT<float>(r[0], r[1], r[2], r[3]), m_clippingHull);
     std::copy(r, r + 4, m_cachedSafeZone);
     m_baseTransformDirty = false;
     InvalidateLayout();

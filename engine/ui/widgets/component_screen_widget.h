@@ -2,6 +2,7 @@
 
 #include "engine/core/delegate.h"
 #include "engine/core/vector.h"
+#include "engine/render/ui_convex_hull.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/id_string.h"
 #include "engine/ui/core/ui_animation_lerp_kind.h"
@@ -133,8 +134,9 @@ public:
     Lattice::ScreenTransform CalculateBaseScaleTransform() const;
     const Lattice::ScreenTransform& GetBaseTransformInverse();
     bool IsBaseTransformInvertible();
-    // The safe-zone rectangle as four corners, top-left first, clockwise.
-    const _Vector2<float>* GetScreenSpaceClippingBounds() const { return m_clippingHull; }
+    // The safe-zone rectangle as four corners, top-left first, clockwise: what clips every touch
+    // on the screen.
+    const Lattice::Clipping::UIConvexHull& GetScreenSpaceClippingBounds() const override { return m_clippingHull; }
     bool IsBaseTransformDirty() const { return m_baseTransformDirty; }
     bool IsLayoutDone() const { return m_layoutDone; }
 
@@ -191,7 +193,7 @@ private:
     bool m_inverseDirty = true;
     bool m_invertible = true;
     Lattice::ScreenTransform m_baseTransformInverse;
-    _Vector2<float> m_clippingHull[4];
+    Lattice::Clipping::UIConvexHull m_clippingHull;
     float m_cachedSafeZone[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     bool m_baseTransformDirty = true;
     bool m_transitioningIn = false;

@@ -56,11 +56,12 @@ TEST_F(WidgetFixture, TheBaseTransformMapsTheWorkspaceOntoTheSafeZone)
     ExpectPoint(t.Transform(_Vector2<float>(0.0f, 0.0f)), 100.0f, 50.0f);
     ExpectPoint(t.Transform(_Vector2<float>(400.0f, 200.0f)), 900.0f, 450.0f);
     ExpectPoint(screen->GetScreenClientSize(), 400.0f, 200.0f);
-    const _Vector2<float>* hull = screen->GetScreenSpaceClippingBounds();
-    ExpectPoint(hull[0], 100.0f, 50.0f);
-    ExpectPoint(hull[1], 900.0f, 50.0f);
-    ExpectPoint(hull[2], 900.0f, 450.0f);
-    ExpectPoint(hull[3], 100.0f, 450.0f);
+    const Lattice::Clipping::UIConvexHull& hull = screen->GetScreenSpaceClippingBounds();
+    ASSERT_EQ(hull.GetVertexCount(), 4u);
+    ExpectPoint(_Vector2<float>(hull[0].x, hull[0].y), 100.0f, 50.0f);
+    ExpectPoint(_Vector2<float>(hull[1].x, hull[1].y), 900.0f, 50.0f);
+    ExpectPoint(_Vector2<float>(hull[2].x, hull[2].y), 900.0f, 450.0f);
+    ExpectPoint(_Vector2<float>(hull[3].x, hull[3].y), 100.0f, 450.0f);
     ASSERT_TRUE(screen->IsBaseTransformInvertible());
     ExpectPoint(screen->GetBaseTransformInverse().Transform(_Vector2<float>(900.0f, 450.0f)), 400.0f, 200.0f);
     // Scale only: the safe-zone offset is the base transform's, not the calculated one's.
