@@ -298,6 +298,9 @@ public:
     // and only then attached to the parent. The definition stays the caller's.
     Component* CreateComponent_Internal(Component* parent, ComponentInstantiationDefinition* definition);
     virtual Component* CreatePrefabComponent(Component* parent, ComponentInstantiationDefinition* definition);
+    // Screen files may describe trees of any depth; deeper than this, subtrees are left out
+    // rather than run the stack out.
+    static constexpr unsigned int c_maxComponentTreeDepth = 256;
 
     // --- Styles and style sets (user_interface_manager_styles.cpp) --------------------------
     // Never reads a file.
@@ -440,6 +443,7 @@ private:
     KeyHandler m_keyPressedHandlerA;
     KeyHandler m_keyPressedHandlerB;
     TouchHandler m_touchHandlers[4];
+    Component* CreateComponentTree(Component* parent, ComponentInstantiationDefinition* definition, unsigned int depth);
 };
 
 namespace Lattice

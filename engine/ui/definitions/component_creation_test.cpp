@@ -175,6 +175,27 @@ TEST_F(Creation, ChildrenAreBuiltInOrderBeforeTheParentTakesItsValuesAndJoinsIts
     GameCore::DestroyEntity(holder);
 }
 
+TEST_F(Creation, ATreeDeeperThanAnyScreenStopsInsteadOfRunningTheStackOut)
+{
+    Start();
+    ComponentInstantiationDefinition* root = Node("Component", "Level0");
+    ComponentInstantiationDefinition* last = root;
+    for (int i = 1; i < 5000; ++i)
+    {
+        ComponentInstantiationDefinition* next = Node("Component", "Level");
+        last->AttachChildToEnd(next);
+        last = next;
+    }
+    Component* made = m_manager->CreateComponent_Internal(nullptr, root);
+    ASSERT_NE(made, nullptr);
+    unsigned int depth = 0;
+    for (Component* c = made; c; c = c->GetFirstChild())
+        ++depth;
+    EXPECT_EQ(depth, UserInterfaceManager::c_maxComponentTreeDepth + 1);
+    GameCore::DestroyEntity(made);
+    delete root;
+}
+
 TEST_F(Creation, AChildUnderALoadedParentIsFinishedAtOnceUnderAnUnloadedOneItWaits)
 {
     Start();

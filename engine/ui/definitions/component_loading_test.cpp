@@ -116,6 +116,24 @@ TEST_F(Loading, AReloadedStyleKeepsInstanceValuesAndReturnsWhatItNoLongerSetsToT
     EXPECT_EQ(IntOf(unstyled, "shade"), 3);
 }
 
+TEST_F(Loading, StylesNamingEachOtherEndTheirChain)
+{
+    Write("ui/styles/Ping.uistyle", "<component type=\"StyledBox\" Id=\"Ping\" style=\"Pong\">"
+                                    "<property name=\"count\" value=\"1\"/></component>");
+    Write("ui/styles/Pong.uistyle", "<component type=\"StyledBox\" Id=\"Pong\" style=\"Ping\">"
+                                    "<property name=\"shade\" value=\"2\"/></component>");
+    Write("ui/styles/Self.uistyle", "<component type=\"StyledBox\" Id=\"Self\" style=\"Self\">"
+                                    "<property name=\"count\" value=\"3\"/></component>");
+    Component* ping = Kept("A", "Ping");
+    Component* self = Kept("B", "Self");
+    EXPECT_EQ(IntOf(ping, "count"), 1);
+    EXPECT_EQ(IntOf(ping, "shade"), 2);
+    EXPECT_EQ(IntOf(self, "count"), 3);
+    m_manager->ReloadComponentStyle(AsciiString("Pong"));
+    EXPECT_EQ(IntOf(ping, "shade"), 2);
+    m_manager->NotifyAllComponentsOfStyleReload(AsciiString("NoSuchStyle"));
+}
+
 TEST_F(Loading, StyleSetsRestyleTheirUsersWhenLoadedReplacedAndUnloaded)
 {
     Component* button = Kept("Btn", "Button");
