@@ -60,6 +60,11 @@ void RegisterEngineInterfaces()
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr && game->ShouldDeferEntityDeletes();
     });
+    // The user interface picks its string tables' language from the game object's, when it has one.
+    UserInterfaceManager::SetGameLanguageQuery([]() -> const char* {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr ? game->GetLanguage() : nullptr;
+    });
 
     // Every user-interface update first asks the game whether it takes the update over.
     UserInterfaceManager::SetGameUpdateHook([](float dt) {
@@ -85,6 +90,7 @@ void RegisterEngineInterfaces()
         {"UI component loading", GetUILoadingHooks().Describe != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
+        {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
         {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
