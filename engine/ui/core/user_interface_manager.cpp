@@ -67,6 +67,8 @@ UserInterfaceManager::~UserInterfaceManager()
     // A manager that was not the current one never ran DestroyInternal, and must not leave a listener
     // pointing at it or its own tables behind.
     ListenToDeviceLanguage(false);
+    WaitForScreenLoads();
+    DestroyScreenRecords();
     DestroyStringTables();
     if (s_current == this)
         s_current = nullptr;
@@ -361,6 +363,8 @@ void UserInterfaceManager::DestroyInternal()
 {
     s_instanceValid = 0;
     ListenToDeviceLanguage(false);
+    // Loads on workers build into this manager's tree and definitions: they end before anything goes.
+    WaitForScreenLoads();
     // Completions arriving from workers from now on are dropped before they reach this manager.
     Lattice::SetInvokeLaterTarget(nullptr);
     if (Lattice::GetUICallbackTrigger() == &ManagerTrigger)
@@ -383,6 +387,7 @@ void UserInterfaceManager::DestroyInternal()
         clear();
     DestroyComponentDefinitions();
     DestroyStringTables();
+    DestroyScreenRecords();
     delete m_defaultSku;
     m_defaultSku = nullptr;
     m_currentSku = nullptr;
