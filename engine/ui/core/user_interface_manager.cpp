@@ -361,10 +361,11 @@ bool UserInterfaceManager::GetShouldDeferComponentDeletes() const
 
 void UserInterfaceManager::DestroyInternal()
 {
+    // Loads on workers build into this manager's tree and definitions, and ask for the running
+    // manager: they end before anything goes.
+    WaitForScreenLoads();
     s_instanceValid = 0;
     ListenToDeviceLanguage(false);
-    // Loads on workers build into this manager's tree and definitions: they end before anything goes.
-    WaitForScreenLoads();
     // Completions arriving from workers from now on are dropped before they reach this manager.
     Lattice::SetInvokeLaterTarget(nullptr);
     if (Lattice::GetUICallbackTrigger() == &ManagerTrigger)
