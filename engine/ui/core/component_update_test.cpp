@@ -332,6 +332,6 @@ TEST_F(ComponentUpdate, ScreenToClientInvertsTheTransformOrAnswersAPointOutsideE
     }
     // A plain tree is the identity all the way down.
     EXPECT_TRUE(screen->GetAbsoluteTransform().IsIdentity());
-    EXPECT_TRUE(static_cast<const Component*>(screen)->CalculateAbsoluteTransform().IsIdentity());
+    EXPECT_TRUE(screen->CalculateAbsoluteTransform().IsIdentity());
 }
 } // namespace

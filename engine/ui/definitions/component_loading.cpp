@@ -4,6 +4,8 @@
 
 #include "engine/ui/definitions/component_loading.h"
 
+#include "engine/ui/definitions/screen_file_loading.h"
+
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
@@ -291,6 +293,7 @@ void Install()
     hooks.NotifyAllComponentsOfStyleReload = &ComponentStyles::NotifyAllComponentsOfStyleReload;
     hooks.GetStyleSetPath = &GetStyleSetPath;
     hooks.ClearStyles = &ClearStyles;
+    ScreenFileLoading::Install(hooks);
     SetUILoadingHooks(hooks);
     UIStyleLibrary::Install(&ComponentStyles::GetLibrary());
     s_installed = true;
