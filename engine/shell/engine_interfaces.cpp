@@ -21,6 +21,7 @@
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
+#include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
@@ -58,6 +59,11 @@ void RegisterEngineInterfaces()
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr && game->ShouldDeferEntityDeletes();
     });
+    // The user interface picks its string tables' language from the game object's, when it has one.
+    UserInterfaceManager::SetGameLanguageQuery([]() -> const char* {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr ? game->GetLanguage() : nullptr;
+    });
 
     // The user interface is the one taker of these that does not exist yet.
     struct Slot
@@ -77,6 +83,7 @@ void RegisterEngineInterfaces()
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
+        {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

@@ -160,6 +160,8 @@ public:
     virtual void OnReset();
     virtual void FirstUpdate() {}
     virtual void EnabledFirstUpdate() {}
+    // The display language changed: texts look their keys up again.
+    virtual void DisplayLanguageChanged() {}
     // Each touch handler raises its event with the point in client space.
     virtual void OnTouchDown(const _Vector2<float>& point, bool& handled);
     virtual void OnTouchDownObscured(const _Vector2<float>& point, bool& handled);

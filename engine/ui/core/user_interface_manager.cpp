@@ -7,6 +7,7 @@
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/scene_root.h"
 #include "engine/ui/core/ui_scene.h"
+#include "engine/ui/core/ui_event_base.h"
 
 #include <algorithm>
 
@@ -55,12 +56,17 @@ UserInterfaceManager::UserInterfaceManager()
     Lattice::SetInvokeLaterTarget(&m_deferredWork);
     Lattice::SetManagerDeferComponentDeletesQuery(&ManagerDefersDeletes);
     s_instanceValid = 1;
+    ListenToDeviceLanguage(true);
 }
 
 UserInterfaceManager::~UserInterfaceManager()
 {
     if (s_instanceValid == 1 && s_current == this)
         DestroyInternal();
+    // A manager that was not the current one never ran DestroyInternal, and must not leave a listener
+    // pointing at it or its own tables behind.
+    ListenToDeviceLanguage(false);
+    DestroyStringTables();
     if (s_current == this)
         s_current = nullptr;
 }
@@ -100,6 +106,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     }
 
     GameCore::RegisterEntityTypes();
+
+    ResolveLanguageSuffix();
+    LoadStringTables();
 
     if (m_viewportSize[0] <= 0.0f || m_viewportSize[1] <= 0.0f)
     {
@@ -392,12 +401,14 @@ unsigned int UserInterfaceManager::TriggerUICallback(Component* caller, const UI
 
 bool UserInterfaceManager::GetShouldDeferComponentDeletes() const
 {
-    return m_triggeringCallback == 1 || m_updatingScene == 1;
+    return m_triggeringCallback == 1 || m_updatingScene == 1 || UIEventBase::s_isCalling == 1 ||
+           Lattice::CRUDScript::s_isCalling == 1;
 }
 
 void UserInterfaceManager::DestroyInternal()
 {
     s_instanceValid = 0;
+    ListenToDeviceLanguage(false);
     // Completions arriving from workers from now on are dropped before they reach this manager.
     Lattice::SetInvokeLaterTarget(nullptr);
     if (Lattice::GetUICallbackTrigger() == &ManagerTrigger)
@@ -413,6 +424,7 @@ void UserInterfaceManager::DestroyInternal()
     }
     Lattice::UICallbackRegistry::GetInstance().Clear();
     DestroyComponentDefinitions();
+    DestroyStringTables();
     delete m_defaultSku;
     m_defaultSku = nullptr;
     m_currentSku = nullptr;

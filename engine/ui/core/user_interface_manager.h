@@ -9,12 +9,16 @@
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/ui_deferred_work.h"
 #include "engine/ui/core/ui_message.h"
+#include "engine/ui/core/ui_scene.h"
+#include "engine/ui/core/ui_string_table_reference.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace Plinth
 {
+class StringTable;
 class Component;
 class ComponentScreen;
 class ComponentTrigger;
@@ -180,6 +184,33 @@ public:
     // Width and height of the viewport in device pixels.
     const float* GetViewportSize() const { return m_viewportSize; }
 
+    // The scene lock: the screen records and the screen tree, string-table loading, the scene update.
+    CriticalSection& GetCriticalSectionUpdateScene() { return Lattice::GetCriticalSectionUpdateScene(); }
+
+    // String tables and the display language (user_interface_manager_strings.cpp). Table names come
+    // from the project file and from screens; a name that would leave its mount loads nothing.
+    void ResolveLanguageSuffix();
+    void LoadStringTables();
+    // 0 when a file was read; the table, possibly empty, comes back through `table` (null when the
+    // name is refused, or when it could not be read and the project maps no languages).
+    int LoadStringTable(const AsciiString& tableName, StringTable*& table);
+    // An earlier table under the name (without regard to case) stays; the new reference is ignored.
+    void AddStringTable(const AsciiString& tableName, const Lattice::UIStringTableReference& reference);
+    StringTable* GetStringTable(const AsciiString& tableName) const;
+    // The game's own table is set before Init; the manager does not own it through this.
+    void SetDefaultStringTable(StringTable* table) { m_defaultStringTable = table; }
+    StringTable* GetDefaultStringTable() const { return m_defaultStringTable; }
+    const AsciiString& GetDefaultLanguageSuffix() const { return m_configuration.m_defaultLanguageSuffix; }
+    const AsciiString& GetLanguageSuffix() const { return m_languageSuffix; }
+    // Tells every component from the root down; the next update acts on the flag and clears it.
+    virtual void DisplayLanguageChanged();
+    bool GetDisplayLanguageChanged() const { return m_displayLanguageChanged == 1; }
+    void ClearDisplayLanguageChanged() { m_displayLanguageChanged = 0; }
+    // The game object's current language lives above the UI; the shell installs the question.
+    using GameLanguageQuery = const char* (*)();
+    static void SetGameLanguageQuery(GameLanguageQuery query);
+    static GameLanguageQuery GetGameLanguageQuery();
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
@@ -218,6 +249,16 @@ private:
     // How many definition files are being read inside each other (base definitions load while the
     // definition naming them loads); a chain deeper than any type hierarchy is cut off.
     unsigned int m_definitionLoadDepth = 0;
+
+    // String tables and the display language.
+    void DestroyStringTables();
+    class DeviceLanguageListener;
+    void ListenToDeviceLanguage(bool listen);
+    StringTable* m_defaultStringTable = nullptr;
+    std::vector<std::pair<AsciiString, Lattice::UIStringTableReference>> m_stringTables;
+    AsciiString m_languageSuffix;
+    int m_displayLanguageChanged = 0;
+    DeviceLanguageListener* m_deviceLanguageListener = nullptr;
 };
 
 namespace Lattice

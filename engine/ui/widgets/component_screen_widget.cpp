@@ -164,6 +164,13 @@ void ComponentScreenWidget::OnPropertyChanged(const UIPropertyMapEntryGeneric* e
     {
         m_baseTransformDirty = true;
     }
+    else if (entry == m_stringTable && GetFinishedLoading())
+    {
+        // The texts of the screen resolve against its table: each looks its key up again, the
+        // screen first, then its subtree depth-first.
+        for (Component* c = this; c != nullptr; c = c->GetIterateNext(this))
+            c->DisplayLanguageChanged();
+    }
 }
 
 void ComponentScreenWidget::ParseTransitionIn()
