@@ -251,7 +251,7 @@ _Vector2<float> ComponentScreenWidget::GetScreenClientSize() const
     return _Vector2<float>(size.x / scale.x, size.y / scale.y);
 }
 
-void ComponentScreenWidget::GetClientBounds(float out[4]) const
+void ComponentScreenWidget::GetScreenClientBounds(float out[4]) const
 {
     const _Vector2<float> client = GetScreenClientSize();
     out[0] = 0.0f;

@@ -127,14 +127,14 @@ public:
     _Vector2<float> GetScreenToViewportScale() const;
     _Vector2<float> GetScreenClientSize() const;
     // (0, 0, client width, client height).
-    void GetClientBounds(float out[4]) const;
+    void GetScreenClientBounds(float out[4]) const;
     void UpdateBaseTransform();
     const Lattice::ScreenTransform& GetBaseTransform() const { return m_baseTransform; }
     Lattice::ScreenTransform CalculateBaseScaleTransform() const;
     const Lattice::ScreenTransform& GetBaseTransformInverse();
     bool IsBaseTransformInvertible();
     // The safe-zone rectangle as four corners, top-left first, clockwise.
-    const _Vector2<float>* GetScreenSpaceClippingBounds() const { return m_clippingHull; }
+    const _Vector2<float>* GetSafeZoneCorners() const { return m_clippingHull; }
     bool IsBaseTransformDirty() const { return m_baseTransformDirty; }
     bool IsLayoutDone() const { return m_layoutDone; }
 

@@ -56,7 +56,7 @@ TEST_F(WidgetFixture, TheBaseTransformMapsTheWorkspaceOntoTheSafeZone)
     ExpectPoint(t.Transform(_Vector2<float>(0.0f, 0.0f)), 100.0f, 50.0f);
     ExpectPoint(t.Transform(_Vector2<float>(400.0f, 200.0f)), 900.0f, 450.0f);
     ExpectPoint(screen->GetScreenClientSize(), 400.0f, 200.0f);
-    const _Vector2<float>* hull = screen->GetScreenSpaceClippingBounds();
+    const _Vector2<float>* hull = screen->GetSafeZoneCorners();
     ExpectPoint(hull[0], 100.0f, 50.0f);
     ExpectPoint(hull[1], 900.0f, 50.0f);
     ExpectPoint(hull[2], 900.0f, 450.0f);
