@@ -164,6 +164,13 @@ void ComponentScreenWidget::OnPropertyChanged(const UIPropertyMapEntryGeneric* e
     {
         m_baseTransformDirty = true;
     }
+    else if (entry == m_stringTable && GetFinishedLoading())
+    {
+        // The texts of the screen resolve against its table: each looks its key up again, the
+        // screen first, then its subtree depth-first.
+        for (Component* c = this; c != nullptr; c = c->GetIterateNext(this))
+            c->DisplayLanguageChanged();
+    }
 }
 
 void ComponentScreenWidget::ParseTransitionIn()
@@ -244,7 +251,7 @@ _Vector2<float> ComponentScreenWidget::GetScreenClientSize() const
     return _Vector2<float>(size.x / scale.x, size.y / scale.y);
 }
 
-void ComponentScreenWidget::GetClientBounds(float out[4]) const
+void ComponentScreenWidget::GetScreenClientBounds(float out[4]) const
 {
     const _Vector2<float> client = GetScreenClientSize();
     out[0] = 0.0f;
