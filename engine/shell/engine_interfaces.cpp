@@ -21,7 +21,9 @@
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/definitions/component_definition_xml.h"
+#include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 
 #include <string>
@@ -46,6 +48,9 @@ void RegisterEngineInterfaces()
     Bundle::RegisterBundleEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
+    // Components are built from instantiation definitions and take their styles through ui/core's
+    // loading interface; the definitions library fills it.
+    UILoading::Install();
     // Components hold animations through ui/core's interface; the animation library makes them.
     UIComponentAnimation::InstallFactory();
     // Script lines find their callbacks among the caller's screen's and the global ones.
@@ -56,6 +61,12 @@ void RegisterEngineInterfaces()
     GameCore::Internal::SetGameDeferEntityDeletesQuery([]() {
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr && game->ShouldDeferEntityDeletes();
+    });
+
+    // Every user-interface update first asks the game whether it takes the update over.
+    UserInterfaceManager::SetGameUpdateHook([](float dt) {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr && game->OnUserInterfaceUpdate(dt);
     });
 
     // Start-up names every interface it leaves empty.
@@ -73,8 +84,10 @@ void RegisterEngineInterfaces()
         {"sky-world texture loader", GameScene_Skyworld::GetTextureFileLoader() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
+        {"UI component loading", GetUILoadingHooks().Describe != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
+        {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

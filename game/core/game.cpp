@@ -569,6 +569,12 @@ void Game::UpdateReal(float dt)
             m_gameSound->Update();
     }
 
+    // The interface's frame: its screens, deferred work and the entity delete queue.
+    if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
+    {
+        Trace("UserInterfaceManager::Update");
+        ui->Update(step);
+    }
     Trace("Camera::Update");
     m_camera.Update(step);
     Trace("Touch::Update");

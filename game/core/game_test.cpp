@@ -8,7 +8,11 @@
 #include "engine/core/string_hash.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/shell/engine_interfaces.h"
 #include "engine/shell/system_manager.h"
+#include "engine/core/timing.h"
+#include "engine/ui/core/component.h"
+#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
@@ -307,7 +311,7 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     Frame(game);
     const std::vector<std::string> order = {
         "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update",
-        "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
+        "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
         // The draw.
         "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame", "SwitchUpdate"};
     EXPECT_EQ(Names(trace), order);
@@ -604,5 +608,24 @@ TEST(GameObject, TheFirstGameIsTheInstanceUntilItIsDeleted)
         EXPECT_FALSE(first.RenderAtHalfFrames("", ""));
     }
     EXPECT_EQ(Game::GetInstance(), nullptr);
+}
+TEST_F(GameFixture, AFrameRunsTheInterfacesUpdateWhichEmptiesTheEntityDeleteQueue)
+{
+    // As the shell starts up: the project file's reader among the interfaces.
+    Plinth::RegisterEngineInterfaces();
+    TestGame game;
+    Start(game);
+    Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(ui->GetRootComponent(), nullptr);
+    Plinth::Component* loose = ui->CreateComponent<Plinth::Component>(nullptr, Plinth::AsciiString("loose"));
+    ASSERT_NE(loose, nullptr);
+    ui->MarkComponentForDelete(loose);
+    ASSERT_FALSE(Plinth::GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
+    // A new engine frame, as the frame step starts one before the game's update.
+    Plinth::Timing::Update();
+    Frame(game);
+    EXPECT_TRUE(Plinth::GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
+    game.End();
 }
 } // namespace

@@ -28,7 +28,20 @@ public:
     const Lattice::IDataSourceReference* GetDataSource(const AsciiString& name) override;
     Lattice::DataSourceReferenceMap GetDataSources() override;
 
+    // What the manager's update asks of a screen; the widgets' screen and dialog types answer.
+    // An open dialog freezes the screens behind it until it starts to transition out.
+    virtual bool IsDialog() const { return false; }
+    virtual bool IsTransitioningOut() const { return false; }
+    // The size the screen was laid out for, given by the manager when it builds the screen.
+    virtual void SetWorkspaceSize(float width, float height)
+    {
+        m_workspaceSize[0] = width;
+        m_workspaceSize[1] = height;
+    }
+    const float* GetWorkspaceSize() const { return m_workspaceSize; }
+
 private:
+    float m_workspaceSize[2] = {480.0f, 320.0f};
     Lattice::UICallbackList m_callbacks;
 };
 } // namespace Plinth

@@ -6,6 +6,7 @@
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/scene_root.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/ui_scene.h"
 
 #include <algorithm>
@@ -114,8 +115,7 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     m_screenSafeZoneBounds[3] = h * (1.0f - m_screenSafeZoneMargins[3]);
     BuildProjection(w, h);
 
-    // The "Component" type stands in for the template clone until templates exist.
-    m_rootComponent = GameCore::CreateEntity<Component>();
+    m_rootComponent = CreateComponent(AsciiString("Component"));
     GameCore::EntityHeader* header = m_rootComponent->GetEditorHeader();
     header->m_editorId = 1;
     header->m_value2 = 1;
@@ -298,59 +298,6 @@ UITouchInfo* UserInterfaceManager::GetOrCreateTouchInfo(uint32_t touchId)
     return &m_touchInfos.back();
 }
 
-// Until types have templates, the builder makes the component; it then stands for the template's
-// clone, which raises property-changed events as every clone does.
-Component* UserInterfaceManager::CreateComponent(const AsciiString& typeName)
-{
-    const GameCore::Entities::IEntityBuilder* builder = ResolveComponentBuilder(typeName);
-    if (builder == nullptr)
-        return nullptr;
-    Component* component = Component::TryCast<Component>(builder->CreateEntity());
-    if (component)
-        component->SetFirePropertyChangedEvent(true);
-    return component;
-}
-
-Component* UserInterfaceManager::CreateComponent(Component* parent, const AsciiString& typeName,
-                                                 const AsciiString& id)
-{
-    Component* component = CreateComponent(typeName);
-    if (component == nullptr)
-        return nullptr;
-    PreComponentIdAssigned();
-    component->SetId(id);
-    PostComponentIdAssigned();
-    component->PostCreate();
-    if (parent)
-    {
-        parent->AddChild(component, GameCore::HierarchyChangeReason::Detach);
-        if (parent->GetFinishedLoading())
-            component->FinishLoading(true);
-    }
-    return component;
-}
-
-Component* UserInterfaceManager::CreateComponentOfType(Component* parent, const UIComponentTypeInfo& type,
-                                                       const AsciiString& id)
-{
-    // Decided before anything is made, so a refused type leaves no stray component behind.
-    const GameCore::Entities::IEntityBuilder* builder = ResolveComponentBuilder(type.GetName().GetValue());
-    if (builder == nullptr || !builder->GetTypeInfo()->GetInheritsFrom(&type))
-        return nullptr;
-    return CreateComponent(parent, type.GetName().GetValue(), id);
-}
-
-const GameCore::Entities::IEntityBuilder*
-UserInterfaceManager::ResolveComponentBuilder(const AsciiString& typeName)
-{
-    const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
-    const GameCore::Entities::IEntityBuilder* builder = builders.GetBuilder(typeName);
-    // A builder of something that is not a component (a layer, a scene root) does not count.
-    if (builder && builder->GetTypeInfo() && builder->GetTypeInfo()->GetInheritsFrom(&Component::TypeInfo))
-        return builder;
-    return builders.GetBuilder(Component::TypeInfo.GetName().GetValue());
-}
-
 template Component* UserInterfaceManager::CreateComponent<Component>(Component*, const AsciiString&);
 template ComponentScreen* UserInterfaceManager::CreateComponent<ComponentScreen>(Component*,
                                                                                  const AsciiString&);
@@ -373,6 +320,11 @@ void UserInterfaceManager::ComponentDeleting(Component* component)
         if (record.owner == component)
             record.owner = nullptr;
     }
+    const auto request = std::find(m_bringToFrontRequests.begin(), m_bringToFrontRequests.end(), component);
+    if (request != m_bringToFrontRequests.end())
+        m_bringToFrontRequests.erase(request);
+    if (m_topDialogScreen == component)
+        m_topDialogScreen = nullptr;
     ForgetInputComponent(component);
 }
 
@@ -417,7 +369,13 @@ void UserInterfaceManager::DestroyInternal()
         m_rootComponent = nullptr;
         GameCore::DestroyEntity(root);
     }
+    m_bringToFrontRequests.clear();
+    m_screensToRemove.clear();
+    m_topDialogScreen = nullptr;
     Lattice::UICallbackRegistry::GetInstance().Clear();
+    DestroyComponentTemplates();
+    if (const auto clear = GetUILoadingHooks().ClearStyles)
+        clear();
     DestroyComponentDefinitions();
     delete m_defaultSku;
     m_defaultSku = nullptr;

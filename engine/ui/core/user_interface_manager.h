@@ -6,6 +6,7 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/ui/core/invoke_job.h"
 #include "engine/ui/core/lattice_project_configuration.h"
+#include "engine/ui/core/ui_component_transform.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/ui_deferred_work.h"
 #include "engine/ui/core/ui_message.h"
@@ -33,6 +34,7 @@ class IEntityBuilder;
 }
 } // namespace GameCore
 class ComponentDefinition;
+class ComponentInstantiationDefinition;
 
 // One touch as the manager keeps it.
 struct UITouchInfo
@@ -170,8 +172,6 @@ public:
     // While blocked, every event after Init is consumed and nothing is routed.
     void SetInputBlocked(bool blocked) { m_inputBlocked = blocked ? 1 : 0; }
     bool GetInputBlocked() const { return m_inputBlocked == 1; }
-    // Components take input only while their update mask shares a bit with this.
-    uint32_t GetActiveGroupMask() const { return m_activeGroupMask; }
     // Outside handlers of what no component took: key presses (A), key releases (B), and touch
     // down, moved, up and tap. Empty unless the host sets them.
     using KeyHandler = Delegate<void(unsigned int, bool&)>;
@@ -221,17 +221,80 @@ public:
     bool RemoveMessageListener(UIMessageListener* listener) { return m_messageListeners.Remove(listener); }
     bool PostMessage(const UIMessage& message) const { return m_messageListeners.PostMessage(message); }
 
+    // The frame update (user_interface_manager_update.cpp). Update runs at most once per engine
+    // frame; while a dialog screen is open the screens behind it are stamped, not updated, so they
+    // stay drawn but frozen.
+    void Update(float dt);
+    // Asked first by every update, with its time step: true when the game takes the update over.
+    // The shell installs the game's answer; without one the manager runs the update itself.
+    using GameUpdateHook = bool (*)(float dt);
+    static void SetGameUpdateHook(GameUpdateHook hook);
+    static GameUpdateHook GetGameUpdateHook();
+    void UpdateScene(float dt);
+    void UpdateInternal(float dt, Component* component);
+    void UpdateInternalCurrentFrameIndices(Component* component);
+    void UpdateComponentInternal(Component* component, float dt);
+    void UpdateComponentCurrentFrameIndex(Component* component);
+    static void UpdateParentComponentCachedValues(Component* parent, const Component* child);
+    void PostUpdateInternal(Component* component);
+    void BringComponentToFront(Component* component);
+    void RequestBringToFront(Component* component);
+    Component* GetTopDialogScreen() const { return m_topDialogScreen; }
+    uint64_t GetFrameIndex() const { return m_frameIndex; }
+    uint32_t GetActiveGroupMask() const { return m_activeGroupMask; }
+    bool IsSceneLocked() const { return m_sceneLocked; }
+    const UIComponentTransform& GetViewProjection() const { return m_viewProjection; }
+    const UIComponentTransform& GetViewProjectionInverse() const { return m_viewProjectionInverse; }
+    // Layer numbers by name, both ways, from the project's layer definitions; -1 is the parent's
+    // layer, named by Component::GetLayerNameUseParent.
+    int GetLayerNumber(const AsciiString& name) const;
+    bool GetLayerName(int number, AsciiString& name) const;
+    // Delayed screen removals: the update empties the queue, also of names queued while it does.
+    virtual void RemoveScreenDelayed(const AsciiString& name);
+    virtual bool RemoveActiveScreen(const AsciiString& name);
+    // --- Templates and creation from definitions (user_interface_manager_components.cpp) ----
+    // The type's own builder, else that of the nearest base in its definition chain that has one;
+    // null when none has.
+    const GameCore::Entities::IEntityBuilder* GetBuilderForComponentType(const AsciiString& typeName);
+    // The type's template, made once by its builder and given the type's definition; never in the
+    // tree. Null for a type without builder (remembered, so later look-ups fail fast).
+    Component* GetCachedComponentTemplate(const AsciiString& typeName);
+    // A tree built from the definition: children first, then the component's own loaded values,
+    // and only then attached to the parent. The definition stays the caller's.
+    Component* CreateComponent_Internal(Component* parent, ComponentInstantiationDefinition* definition);
+    virtual Component* CreatePrefabComponent(Component* parent, ComponentInstantiationDefinition* definition);
+
+    // --- Styles and style sets (user_interface_manager_styles.cpp) --------------------------
+    // Never reads a file.
+    const ComponentInstantiationDefinition* GetLoadedStyle(const AsciiString& name);
+    // Reads the style's file on first use; null when it is missing or does not parse.
+    const ComponentInstantiationDefinition* GetOrLoadStyle(const AsciiString& name);
+    // A null or blank path unloads the current set; another set loaded unloads the current one
+    // first. Every component using a style of either set is restyled.
+    void LoadComponentStyleSet(const char* path);
+    // From scripts: carried out by the next update (LoadRequestedComponentStyleSet).
+    void RequestLoadComponentStyleSet(const AsciiString& path);
+    void LoadRequestedComponentStyleSet();
+    bool IsComponentStyleSetLoadRequested() const { return m_styleSetLoadRequested != 0; }
+    void ReloadComponentStyle(const AsciiString& name);
+    void NotifyAllComponentsOfStyleReload(const AsciiString& name);
+    CriticalSection& GetStyleLock() { return m_styleLock; }
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
     virtual void PostComponentIdAssigned() {}
     void DestroyInternal();
+    // Hooks of the frame update for a host that takes parts of it over; empty here.
+    virtual void UpdateOverridden(float) {}
+    virtual void OnViewportResized(const float (&)[2], const float (&)[2]) {}
+    // Queues one screen's tree into its draw layer; the draw queue comes with the visual components.
+    virtual void QueueScreenForDraw(Component*, int) {}
 
 private:
     static int s_instanceValid;
 
     void BuildProjection(float width, float height);
-    static const GameCore::Entities::IEntityBuilder* ResolveComponentBuilder(const AsciiString& typeName);
     void DestroyComponentDefinitions();
 
     UIMessageListenerList m_messageListeners;
@@ -279,7 +342,6 @@ private:
 
     UITouchInfo m_pointerTouchInfo{-1};
     int m_inputBlocked = 0;
-    uint32_t m_activeGroupMask = 0xFFFFFFFFu;
     Component* m_focusedComponent = nullptr;
     int m_focusExclusive = 0;
     std::vector<Component*> m_touchedComponents;
@@ -290,6 +352,37 @@ private:
     KeyHandler m_keyPressedHandlerA;
     KeyHandler m_keyPressedHandlerB;
     TouchHandler m_touchHandlers[4];
+    // The frame update's state.
+    void UpdateViewport();
+    void FindTopDialogScreen();
+    void ApplyBringToFrontRequests();
+    void RunDelayedScreenRemovals();
+    void PostUpdateScreens();
+    // Steps that wait for the visual components: layout, and clearing and filling the draw layers.
+    void PerformLayout() {}
+    void ClearDrawLayers() {}
+    void QueueScreensForDraw();
+    Component* m_topDialogScreen = nullptr;
+    uint64_t m_frameIndex = ~uint64_t(0);
+    uint32_t m_activeGroupMask = 0xFFFFFFFFu;
+    bool m_sceneLocked = false;
+    _Matrix44<float> m_viewMatrix = _Matrix44<float>::Identity;
+    UIComponentTransform m_viewProjection;
+    UIComponentTransform m_viewProjectionInverse;
+    std::vector<Component*> m_bringToFrontRequests;
+    std::vector<AsciiString> m_screensToRemove;
+    std::vector<AsciiString> m_screensRemoving;
+    float m_lastPointerPosition[2] = {0.0f, 0.0f};
+    // Templates and styles.
+    Lattice::UIIDStringValueMapCaseInsensitive<Component*, Lattice::Internal::ComponentTypeNameTable>
+        m_componentTemplates;
+    // Types whose template is being made: a definition whose children lead back to its own type
+    // gets no template instead of recursing for ever.
+    std::vector<AsciiString> m_templatesUnderConstruction;
+    CriticalSection m_styleLock;
+    int m_styleSetLoadRequested = 0;
+    AsciiString m_requestedStyleSetName;
+    void DestroyComponentTemplates();
 };
 
 namespace Lattice

@@ -170,6 +170,31 @@ bool UIStyleLibrary::LoadComponentStyleSet(const char* path)
     return true;
 }
 
+std::vector<AsciiString> UIStyleLibrary::GetStyleSetIds()
+{
+    ScopedLock lock(m_lock);
+    std::vector<AsciiString> ids;
+    ids.reserve(m_styleSet.size());
+    for (const auto& entry : m_styleSet)
+        ids.push_back(entry.first.GetValue());
+    return ids;
+}
+
+bool UIStyleLibrary::ReloadStyle(const AsciiString& name)
+{
+    ScopedLock lock(m_lock);
+    for (auto& entry : m_styleFiles)
+    {
+        if (entry.first.GetValue().EqualsI(name))
+        {
+            delete entry.second;
+            entry.second = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
 void UIStyleLibrary::ClearStyleSet()
 {
     for (auto& entry : m_styleSet)
