@@ -32,14 +32,14 @@ std::string ScreenFile(const ScreenSpec& spec)
     ScreenFileFixture file;
     AddNames(file.nameLists[NameListSkus], {"~base"});
     AddNames(file.nameLists[NameListTemplates], {"ComponentScreen", "Component"});
-    SerializedPacketComponent root = Testing::Component(-1, 0, spec.id);
+    SerializedPacketComponent root = Lattice::Serialization::Testing::Component(-1, 0, spec.id);
     root.m_body.m_properties.m_marker = c_propertyContainerFull;
     AddSkuValue(AddEntry(root.m_body.m_properties.m_ints, Text("screenPriority")), 0, spec.priority);
     if (spec.table)
         AddSkuValue(AddEntry(root.m_body.m_properties.m_strings, Text("stringtable")), 0, Text(spec.table));
     file.components.push_back(std::move(root));
     for (int i = 0; i < spec.children; ++i)
-        file.components.push_back(Testing::Component(i == 0 ? 0 : 1 + (i - 1) / 4, 1, ("c" + std::to_string(i)).c_str()));
+        file.components.push_back(Lattice::Serialization::Testing::Component(i == 0 ? 0 : 1 + (i - 1) / 4, 1, ("c" + std::to_string(i)).c_str()));
     return WriteScreenFile(file);
 }
 

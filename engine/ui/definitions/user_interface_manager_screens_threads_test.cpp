@@ -24,9 +24,9 @@ std::string ScreenFile(const char* id, int children)
     ScreenFileFixture file;
     AddNames(file.nameLists[NameListSkus], {"~base"});
     AddNames(file.nameLists[NameListTemplates], {"ComponentScreen", "Component"});
-    file.components.push_back(Testing::Component(-1, 0, id));
+    file.components.push_back(Lattice::Serialization::Testing::Component(-1, 0, id));
     for (int i = 0; i < children; ++i)
-        file.components.push_back(Testing::Component(i < 4 ? 0 : 1 + (i - 4) / 4, 1, ("c" + std::to_string(i)).c_str()));
+        file.components.push_back(Lattice::Serialization::Testing::Component(i < 4 ? 0 : 1 + (i - 4) / 4, 1, ("c" + std::to_string(i)).c_str()));
     return WriteScreenFile(file);
 }
 

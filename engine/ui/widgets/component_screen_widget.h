@@ -128,7 +128,7 @@ public:
     _Vector2<float> GetScreenToViewportScale() const;
     _Vector2<float> GetScreenClientSize() const;
     // (0, 0, client width, client height).
-    void GetClientBounds(float out[4]) const;
+    void GetScreenClientBounds(float out[4]) const;
     void UpdateBaseTransform();
     const Lattice::ScreenTransform& GetBaseTransform() const { return m_baseTransform; }
     Lattice::ScreenTransform CalculateBaseScaleTransform() const;
