@@ -142,6 +142,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
 
     for (const LatticeProjectConfigurationTypes::PropertyDefaultOverride& entry : m_configuration.m_propertyOverrides)
         OverrideComponentDefaultProperty(entry.componentType.GetValue(), entry.propertyName.GetValue(), entry.value);
+    // Components take input only while every ancestor does, and the "Component" type's default
+    // leaves it off: the root takes input so that each screen decides for itself.
+    m_rootComponent->SetInputEnabled(true);
     m_initialised = 1;
 }
 
@@ -333,6 +336,7 @@ void UserInterfaceManager::ComponentDeleting(Component* component)
         m_bringToFrontRequests.erase(request);
     if (m_topDialogScreen == component)
         m_topDialogScreen = nullptr;
+    ForgetInputComponent(component);
 }
 
 bool UserInterfaceManager::AddUICallback(UICallback* callback)
@@ -372,6 +376,8 @@ void UserInterfaceManager::DestroyInternal()
         Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Queued events are dropped unrun; the temporary ones are deleted.
     m_deferredWork.Clear();
+    // The tree goes below while no manager is current, so nothing tells input what went.
+    ForgetInputComponent(nullptr);
     if (m_rootComponent)
     {
         Lattice::SetSceneRoot(nullptr);

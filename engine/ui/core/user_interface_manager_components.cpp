@@ -94,11 +94,11 @@ Component* UserInterfaceManager::CreateComponent_Internal(Component* parent, Com
     if (ComponentScreen* screen = Component::TryCast<ComponentScreen>(component))
     {
         if (summary.workspaceSize[0] >= 1 && summary.workspaceSize[1] >= 1)
-            screen->SetWorkspaceSize(static_cast<float>(summary.workspaceSize[0]),
-                                     static_cast<float>(summary.workspaceSize[1]));
+            screen->SetWorkspaceSize(_Vector2<float>(static_cast<float>(summary.workspaceSize[0]),
+                                                     static_cast<float>(summary.workspaceSize[1])));
         else
-            screen->SetWorkspaceSize(static_cast<float>(m_configuration.m_workspaceWidth),
-                                     static_cast<float>(m_configuration.m_workspaceHeight));
+            screen->SetWorkspaceSize(_Vector2<float>(static_cast<float>(m_configuration.m_workspaceWidth),
+                                                     static_cast<float>(m_configuration.m_workspaceHeight)));
     }
     component->SetMadeFromPrefab(summary.isPrefab);
     PreComponentIdAssigned();
