@@ -5,6 +5,7 @@
 #include "engine/core/delegate.h"
 #include "engine/core/matrix.h"
 #include "engine/core/smart_ptr.h"
+#include "engine/core/version.h"
 #include "engine/ui/core/invoke_job.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_component_transform.h"
@@ -291,6 +292,12 @@ public:
     // A screen's pointer follows RemoveActiveScreen; any other component's is left as it was.
     virtual void DeleteComponent(Component*& component);
     const std::vector<AsciiString>& GetScreensToRemove() const { return m_screensToRemove; }
+    const Version& GetDefaultScreenVersion() const { return m_defaultScreenVersion; }
+    // How game-side screen handles load: the running manager's load, the screen when it is there
+    // at once (finished, and shown when asked), null while a worker still loads it.
+    static ComponentScreen* LoadScreenForHandle(const AsciiString& name, bool display, bool asynchronous);
+    // The screen's end of a transition calls the record's one-shot or standing listeners.
+    void FireScreenTransitionComplete(ComponentScreen& screen, bool transitionIn);
 
     // The frame update (user_interface_manager_update.cpp). Update runs at most once per engine
     // frame; while a dialog screen is open the screens behind it are stamped, not updated, so they
@@ -427,6 +434,7 @@ private:
     void WaitForScreenLoads();
     void DestroyScreenRecords();
     ScreenRecords m_loadedScreens;
+    Version m_defaultScreenVersion{1, 5, 7, 1};
 
     // The frame update's state.
     void UpdateViewport();

@@ -5,6 +5,7 @@
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/screen_xml_data.h"
+#include "engine/ui/core/ui_event_base.h"
 
 namespace Plinth
 {
@@ -100,6 +101,13 @@ void UserInterfaceManager::DeleteScreenInternal(ComponentScreen*& screen)
             m_loadedScreens.erase(it);
             break;
         }
+    }
+    m_onScreenRemoved.Dispatch(target);
+    {
+        const int wasCalling = UIEventBase::s_isCalling;
+        UIEventBase::s_isCalling = 1;
+        target->FireScreenRemovedEvent();
+        UIEventBase::s_isCalling = wasCalling;
     }
     GameCore::DestroyEntity(target);
     DeleteScreenRecord(record);

@@ -131,9 +131,17 @@ ScreenXmlData* UserInterfaceManager::BeginLoadScreen(const AsciiString& name, bo
             {
                 if (!onLoaded.IsEmpty())
                     onLoaded(*record);
-                // The screen record never transitions; its transition in is over at once.
                 if (!onTransitionInComplete.IsEmpty())
-                    onTransitionInComplete(*record);
+                {
+                    // Held once, and fired by the screen when its transition in ends.
+                    if (screen->IsTransitioningIn())
+                    {
+                        record->m_onTransitionInComplete.Remove(onTransitionInComplete);
+                        record->m_onTransitionInComplete.Add(onTransitionInComplete);
+                    }
+                    else
+                        onTransitionInComplete(*record);
+                }
                 if (record->m_enableWhenLoaded == 1)
                     screen->SetEnabled(true);
                 return record;
@@ -244,6 +252,12 @@ ComponentScreen* UserInterfaceManager::BuildScreen(ComponentInstantiationDefinit
         GameCore::DestroyEntity(built);
         return nullptr;
     }
+    const UILoadingHooks& hooks = GetUILoadingHooks();
+    Version version;
+    const AsciiString text = hooks.GetScreenVersion ? hooks.GetScreenVersion(*definition) : AsciiString();
+    if (text.IsEmpty() || !VersionParser::TryParse(text._GetPtr(), version))
+        version = m_defaultScreenVersion;
+    screen->SetVersion(version);
     return screen;
 }
 
@@ -316,6 +330,46 @@ void UserInterfaceManager::FireScreenLoadedEvent(const AsciiString& name)
         screen->SetEnabled(true);
 }
 
+ComponentScreen* UserInterfaceManager::LoadScreenForHandle(const AsciiString& name, bool display, bool asynchronous)
+{
+    UserInterfaceManager* manager = GetCurrent();
+    if (manager == nullptr)
+        return nullptr;
+    ScreenXmlData* record = manager->BeginLoadScreen(name, display, asynchronous);
+    if (record == nullptr || record->GetState() != ScreenXmlData::Loaded)
+        return nullptr;
+    ComponentScreen* screen = record->GetScreen();
+    if (screen == nullptr)
+        return nullptr;
+    if (!screen->GetFinishedLoading())
+        screen->FinishLoading(true);
+    if (display)
+        screen->SetEnabled(true);
+    return screen;
+}
+
+void UserInterfaceManager::FireScreenTransitionComplete(ComponentScreen& screen, bool transitionIn)
+{
+    ScopedLock lock(GetCriticalSectionUpdateScene());
+    ScreenXmlData* record = nullptr;
+    for (const auto& entry : m_loadedScreens)
+    {
+        if (entry.second->GetScreen() == &screen)
+            record = entry.second;
+    }
+    if (record == nullptr)
+        return;
+    if (!transitionIn)
+    {
+        record->m_onTransitionOutComplete.Dispatch(*record);
+        return;
+    }
+    record->m_onTransitionInComplete.Dispatch(*record);
+    // A listener may have removed the screen, and its record with it.
+    if (FindScreenRecord(record->m_name) == record)
+        record->m_onTransitionInComplete.Clear();
+}
+
 void UserInterfaceManager::ScreenLoaded(ScreenXmlData& record)
 {
     ComponentScreen* screen = record.GetScreen();
@@ -386,7 +440,10 @@ ComponentScreen* UserInterfaceManager::DisplayInternalScreen(const AsciiString& 
             record->m_fileName = ResolveScreenFileName(name);
             screen = CreateScreen_Internal(definition);
             if (screen != nullptr)
+            {
+                screen->SetVersion(m_defaultScreenVersion);
                 record->SetScreen(screen);
+            }
         }
         if (screen != nullptr)
             screen->FinishLoading(true);

@@ -34,6 +34,11 @@ ComponentInstantiationDefinition* ReadScreenFile(const char* path)
 
 namespace
 {
+AsciiString GetScreenVersion(const ComponentInstantiationDefinition& definition)
+{
+    return AsciiString(definition.m_version.GetValue());
+}
+
 void SetSaved(ComponentInstantiationDefinition& definition)
 {
     definition.SetSaved();
@@ -43,6 +48,7 @@ void SetSaved(ComponentInstantiationDefinition& definition)
 void Install(UILoadingHooks& hooks)
 {
     hooks.ReadScreenFile = &ReadScreenFile;
+    hooks.GetScreenVersion = &GetScreenVersion;
     hooks.SetSaved = &SetSaved;
 }
 } // namespace ScreenFileLoading

@@ -44,32 +44,32 @@ protected:
     void Frame()
     {
         Timing::Update();
-        m_manager.Update(0.016f);
+        m_manager->Update(0.016f);
     }
 };
 
 TEST_F(ScreenThreads, AsynchronousLoadsWhileScriptsDeleteComponents)
 {
     Start();
-    Component* host = m_manager.DisplayScreen(AsciiString("Host"));
+    Component* host = m_manager->DisplayScreen(AsciiString("Host"));
     ASSERT_NE(host, nullptr);
     for (int round = 0; round < 12; ++round)
     {
-        ScreenXmlData* record = m_manager.BeginLoadScreen(AsciiString("Busy"), true, true);
+        ScreenXmlData* record = m_manager->BeginLoadScreen(AsciiString("Busy"), true, true);
         ASSERT_NE(record, nullptr);
         int frames = 0;
         do
         {
             // What a script does in a frame: make components and delete some, the deletes waiting for
             // the update while the script runs.
-            Component* made = m_manager.CreateComponent(host, AsciiString("Component"), AsciiString("made"));
+            Component* made = m_manager->CreateComponent(host, AsciiString("Component"), AsciiString("made"));
             ASSERT_NE(made, nullptr);
             const int saved = Lattice::CRUDScript::s_isCalling;
             Lattice::CRUDScript::s_isCalling = 1;
-            m_manager.DeleteComponent(made);
+            m_manager->DeleteComponent(made);
             Lattice::CRUDScript::s_isCalling = saved;
-            Component* direct = m_manager.CreateComponent(host, AsciiString("Component"), AsciiString("direct"));
-            m_manager.DeleteComponent(direct);
+            Component* direct = m_manager->CreateComponent(host, AsciiString("Component"), AsciiString("direct"));
+            m_manager->DeleteComponent(direct);
             Frame();
             ++frames;
         } while (record->GetState() < ScreenXmlData::Loaded && frames < 100000);
@@ -77,11 +77,11 @@ TEST_F(ScreenThreads, AsynchronousLoadsWhileScriptsDeleteComponents)
         ASSERT_EQ(record->GetState(), ScreenXmlData::Loaded);
         // The frame after the job ends hands the load back.
         Frame();
-        ComponentScreen* screen = m_manager.GetLoadedScreen(AsciiString("Busy"));
+        ComponentScreen* screen = m_manager->GetLoadedScreen(AsciiString("Busy"));
         ASSERT_NE(screen, nullptr);
         EXPECT_TRUE(screen->GetFinishedLoading());
         EXPECT_TRUE(screen->GetIsEnabled());
-        m_manager.RemoveActiveScreen(screen);
+        m_manager->RemoveActiveScreen(screen);
         EXPECT_EQ(screen, nullptr);
         EXPECT_EQ(host->GetChildren().size(), 0u);
     }
@@ -91,9 +91,9 @@ TEST_F(ScreenThreads, ShutdownWaitsForALoadInFlight)
 {
     Start();
     for (int round = 0; round < 8; ++round)
-        m_manager.BeginLoadScreen(AsciiString(round % 2 ? "Busy" : "Host"), false, true);
+        m_manager->BeginLoadScreen(AsciiString(round % 2 ? "Busy" : "Host"), false, true);
     // Destroyed with loads queued or running: they end first, and nothing is announced afterwards.
-    m_manager.Destroy();
-    EXPECT_TRUE(m_manager.GetLoadedScreens().empty());
+    m_manager->Destroy();
+    EXPECT_TRUE(m_manager->GetLoadedScreens().empty());
 }
 } // namespace
