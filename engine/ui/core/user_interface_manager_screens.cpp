@@ -335,8 +335,13 @@ ComponentScreen* UserInterfaceManager::LoadScreenForHandle(const AsciiString& na
     UserInterfaceManager* manager = GetCurrent();
     if (manager == nullptr)
         return nullptr;
+    ScreenXmlData* before = manager->GetLoadedScreenData(name);
+    const bool wasLoaded = before != nullptr && before->GetState() == ScreenXmlData::Loaded && before->GetScreen() != nullptr;
     ScreenXmlData* record = manager->BeginLoadScreen(name, display, asynchronous);
     if (record == nullptr || record->GetState() != ScreenXmlData::Loaded)
+        return nullptr;
+    // A load started on a worker binds with its announcement, however soon the worker is done.
+    if (asynchronous && !wasLoaded && manager->GetConfiguration().m_asyncScreenLoading == 1)
         return nullptr;
     ComponentScreen* screen = record->GetScreen();
     if (screen == nullptr)
