@@ -109,6 +109,12 @@ void UserInterfaceManager::DeleteScreenInternal(ComponentScreen*& screen)
         target->FireScreenRemovedEvent();
         UIEventBase::s_isCalling = wasCalling;
     }
+    // Nothing inside a removed screen may keep the focus; taking it and dropping it tells the holder.
+    if (target->ContainsFocus())
+    {
+        target->RequestExclusiveFocus();
+        target->DropFocus();
+    }
     GameCore::DestroyEntity(target);
     DeleteScreenRecord(record);
 }

@@ -340,4 +340,23 @@ TEST_F(Screens, DeletingAComponentThatIsNoScreenLeavesThePointerAndWaitsWhileDef
     m_manager->Update(0.016f);
     EXPECT_TRUE(GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
 }
+TEST_F(Screens, ARemovedScreenTakesTheFocusFromItsComponentsAndDropsIt)
+{
+    Screen("Host", {"Host", 0, nullptr, 2});
+    Start();
+    ComponentScreen* host = static_cast<ComponentScreen*>(m_manager->LoadScreen(AsciiString("Host")));
+    ASSERT_NE(host, nullptr);
+    Component* child = host->FindChildComponent(AsciiString("c0"));
+    ASSERT_NE(child, nullptr);
+    int lost = 0;
+    auto onLost = [&lost](Component*, bool&) { ++lost; };
+    child->GetOnFocusLostEvent().AddDelegate(Delegate<void(Component*, bool&)>(onLost, &decltype(onLost)::operator()));
+    child->RequestFocus();
+    ASSERT_EQ(m_manager->GetFocusedComponent(), child);
+
+    m_manager->RemoveActiveScreen(host);
+    EXPECT_EQ(host, nullptr);
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(m_manager->GetFocusedComponent(), nullptr);
+}
 } // namespace
