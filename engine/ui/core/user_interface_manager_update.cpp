@@ -82,6 +82,12 @@ void UserInterfaceManager::Update(float dt)
     if (!PostMessage(message))
         return;
 
+    // Text components rebuild their text boxes as they update; only a taken-over update would need
+    // them rebuilt here, and this interface has no text components of its own yet.
+    ClearDisplayLanguageChanged();
+    // A script asked for another style set during the last frame.
+    LoadRequestedComponentStyleSet();
+
     if (takenOver)
     {
         UpdateOverridden(dt);

@@ -1,6 +1,7 @@
 // What components take from their loaded data and styles once they exist: restyling when styles
 // and style sets change, resets, clones and the final load.
 
+#include "engine/core/timing.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/component_styles.h"
@@ -171,7 +172,8 @@ TEST_F(Loading, StyleSetsRestyleTheirUsersWhenLoadedReplacedAndUnloaded)
     m_manager->RequestLoadComponentStyleSet(AsciiString(" \t\r\n"));
     EXPECT_EQ(IntOf(other, "shade"), 55);
     EXPECT_TRUE(m_manager->IsComponentStyleSetLoadRequested());
-    m_manager->LoadRequestedComponentStyleSet();
+    Timing::Update();
+    m_manager->Update(0.016f);
     EXPECT_FALSE(m_manager->IsComponentStyleSetLoadRequested());
     EXPECT_EQ(IntOf(other, "shade"), 0);
     EXPECT_TRUE(ComponentStyles::GetLibrary().GetStyleSetPath().IsEmpty());
