@@ -188,6 +188,12 @@ void Component::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
             SetEditorHeaderDirty();
             UpdateLayerNameFromLayerNumber();
         }
+        else if (entry != nullptr && entry == m_dataName)
+        {
+            OnDataNameChanged(this);
+            if (m_parent)
+                m_parent->OnDataNameChanged(this);
+        }
     }
     if (isEnabled)
     {
