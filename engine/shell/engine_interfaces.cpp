@@ -22,7 +22,9 @@
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/definitions/component_definition_xml.h"
+#include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
 
@@ -48,12 +50,17 @@ void RegisterEngineInterfaces()
     Bundle::RegisterBundleEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
+    // Components are built from instantiation definitions and take their styles through ui/core's
+    // loading interface; the definitions library fills it.
+    UILoading::Install();
     // Components hold animations through ui/core's interface; the animation library makes them.
     UIComponentAnimation::InstallFactory();
     // The built-in widget types, and the screen's behaviour behind every screen built by name.
     Lattice::InstallWidgets();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
+    // Every input event goes to the running user-interface manager before the game's mappers.
+    UserInterfaceManager::InstallInputHooks();
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
     GameCore::Internal::SetGameDeferEntityDeletesQuery([]() {
         PlinthGame* game = PlinthGame::GetInstancePtr();
@@ -65,7 +72,13 @@ void RegisterEngineInterfaces()
         return game != nullptr ? game->GetLanguage() : nullptr;
     });
 
-    // The user interface is the one taker of these that does not exist yet.
+    // Every user-interface update first asks the game whether it takes the update over.
+    UserInterfaceManager::SetGameUpdateHook([](float dt) {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr && game->OnUserInterfaceUpdate(dt);
+    });
+
+    // Start-up names every interface it leaves empty.
     struct Slot
     {
         const char* name;
@@ -80,10 +93,12 @@ void RegisterEngineInterfaces()
         {"sky-world texture loader", GameScene_Skyworld::GetTextureFileLoader() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
+        {"UI component loading", GetUILoadingHooks().Describe != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
-        {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
+        {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
+        {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

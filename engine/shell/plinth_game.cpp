@@ -353,7 +353,10 @@ bool PlinthGame::IsEditMode()
     return false;
 }
 
-void PlinthGame::OnUserInterfaceUpdate() {}
+bool PlinthGame::OnUserInterfaceUpdate(float)
+{
+    return false;
+}
 void PlinthGame::ReservedHook7() {}
 void PlinthGame::ReservedHook8() {}
 void PlinthGame::ReservedHook9() {}

@@ -175,7 +175,8 @@ public:
     virtual void ReservedHook6();
     virtual void OnEditorMouseWheel(int);
     virtual bool IsEditMode();
-    virtual void OnUserInterfaceUpdate();
+    // Asked at the start of every user-interface update: true when the game takes the update over.
+    virtual bool OnUserInterfaceUpdate(float dt);
     virtual void ReservedHook7();
     virtual void ReservedHook8();
     virtual void ReservedHook9();

@@ -1,8 +1,31 @@
 #pragma once
 
+#include "engine/core/colour.h"
+
 #include <json/value.h>
 
+#include <cstdint>
 #include <string>
+
+class Actor;
+class LevelChunk;
+namespace Plinth
+{
+class File;
+}
+
+// What the level hands to a monster, a poison cloud or a creature it places: the environment, a
+// spare 0, the chunk the actor stands on, a sound handle or null, and two flags, the last set for
+// a monster that drops in when its chunk scrolls into view.
+struct LevelActorTemplate
+{
+    int32_t environment = 0;
+    int32_t spare = 0;
+    LevelChunk* chunk = nullptr;
+    void* sound = nullptr;
+    uint8_t flag = 0;
+    uint8_t dropsIn = 0;
+};
 
 // The game's foundations sit below the actors, the screens and the economy, yet a few of their
 // operations need an answer from those libraries. Each of the three hands its answers over through
@@ -15,6 +38,92 @@ struct GameActorsInterface
     // The rate-of-fire field of a weapon type's record in the weapons file, which the tuning entry
     // SHOTGUN_RATE_OF_FIRE drives. Null for no record: the entry is then not registered.
     float* (*GetWeaponRateOfFire)(int weaponType) = nullptr;
+
+    // The level's requests. Actors are opaque to the level: it creates them by type, initialises
+    // and places them, and asks the few facts it steers by. Null entries answer as a level with
+    // no actors at all: nothing is created, the hero stands still with no weapon and no hearts.
+    // Actor types the level creates: 2 poison cloud, 3 to 8 monsters, 9 bomb, 11 bird,
+    // 12 butterfly, 16 newspaper, 17 sand, 19 leaf, 21 bone, 22 marker, 23 bat, 24 heart pickup,
+    // 28 crate, 32 climbing yeti, 33 coin.
+    Actor* (*CreateActor)(int type) = nullptr;
+    // The actor's Init with the template, or with none.
+    void (*InitActor)(Actor* actor, const LevelActorTemplate* actorTemplate) = nullptr;
+    // A crate's Init: false a weapon crate, true a power-up crate. False when no pickup could be
+    // chosen; the crate then removes itself.
+    bool (*InitPickup)(Actor* crate, bool powerUp) = nullptr;
+    // Marks the crate as the run's start reward, before its Init.
+    void (*MarkStartCrate)(Actor* crate) = nullptr;
+    // The crate's pickup type (10 magnet, 11 bubble, others weapons).
+    int (*GetPickupType)(const Actor* crate) = nullptr;
+    void (*SetActorPosition)(Actor* actor, float x, float y) = nullptr;
+    void (*GetActorPosition)(const Actor* actor, float* x, float* y) = nullptr;
+    int (*GetActorType)(const Actor* actor) = nullptr;
+    // The actor's two size queries (0 and 1) that the level places monsters and clouds by.
+    float (*GetActorSize)(const Actor* actor, int query) = nullptr;
+    // The actor's current-chunk field.
+    void (*SetActorChunk)(Actor* actor, LevelChunk* chunk) = nullptr;
+    void (*DestroyActor)(Actor* actor) = nullptr;
+    // Whether the manager still holds the actor (it may have deleted itself).
+    bool (*IsValidActor)(const Actor* actor) = nullptr;
+    // The first live actor of the type, or null; the live actors of a type into out (up to
+    // capacity), returning how many there are.
+    Actor* (*GetFirstActor)(int type) = nullptr;
+    int (*GetActorsOfType)(int type, Actor** out, int capacity) = nullptr;
+    void (*ClearActorsExcludingPlayer)() = nullptr;
+    // True once the hero's death sequence has settled.
+    bool (*HasActionResolved)() = nullptr;
+    void (*UpdateActors)() = nullptr;
+    void (*DrawActors)() = nullptr;
+
+    // Monsters.
+    int (*GetMonsterTypeToSpawn)(int environment) = nullptr;
+    int (*GetMonsterType)(int environment) = nullptr;
+    void (*SetBigHead)(Actor* monster, bool on) = nullptr;
+
+    // Coins: made still, with their column value, time value and pattern name.
+    void (*SetUpCoin)(Actor* coin, int column, float time, const char* name) = nullptr;
+    void (*ResetCoinStats)() = nullptr;
+
+    // The hero. Weapons by number: 3 jetpack, 5 bike.
+    int (*GetHeroWeapon)() = nullptr;
+    int (*GetHeroHearts)() = nullptr;
+    void (*SetHeroHearts)(int hearts, int maximum) = nullptr;
+    float (*GetHeroFuel)() = nullptr;
+    bool (*HasHeroNeverFired)() = nullptr;
+    bool (*HasHeroNeverBeenHurt)() = nullptr;
+    bool (*HasIncredibubble)() = nullptr;
+    bool (*GetHeroDrawOnTop)() = nullptr;
+    void (*SetHeroDrawOnTop)(bool on) = nullptr;
+    void (*SetHeroTint)(Colour tint) = nullptr;
+    void (*HeroStartSteam)() = nullptr;
+    void (*HeroSetTransitioning)() = nullptr;
+    void (*HeroReInit)() = nullptr;
+    void (*HeroShowTeleport)() = nullptr;
+    void (*DrawHero)() = nullptr;
+    // The bike's round time and the integer of the bike's weapon record that sets the period of
+    // its speed swell.
+    int (*GetBikeRoundTime)() = nullptr;
+    int (*GetBikeSwellPeriod)() = nullptr;
+
+    // The run's spikes and particles, and what draws with the chunks.
+    void (*AddSpike)(float x, float y, int environment) = nullptr;
+    void (*UpdateSpikes)() = nullptr;
+    void (*DrawSpikes)() = nullptr;
+    void (*ClearSpikes)() = nullptr;
+    void (*LoadSpikeContent)() = nullptr;
+    void (*UnloadSpikeContent)() = nullptr;
+    // The spikes' records of the saved run state; null writes none and succeeds.
+    bool (*SaveSpikes)(Plinth::File* file) = nullptr;
+    void (*UpdateParticles)() = nullptr;
+    void (*DrawParticles)() = nullptr;
+    void (*ClearParticles)() = nullptr;
+    // The named particle effects of a layer (the level draws layer 12).
+    void (*DrawMagicParticles)(int layer) = nullptr;
+    // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
+    void (*DrawShotsAndTrails)() = nullptr;
+
+    // The actor's current-chunk field as the actor last set it. Null: no chunk.
+    LevelChunk* (*GetActorChunk)(const Actor* actor) = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -71,6 +180,63 @@ const GameEconomyInterface& GetGameEconomyInterface();
 
 // The calls the foundations make through the tables, each with the answer for an empty entry.
 float* GameWeaponRateOfFire(int weaponType);
+// The level's actor requests: GameActorsInterface's entries, each with its empty answer.
+Actor* GameCreateActor(int type);
+void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate);
+bool GameInitPickup(Actor* crate, bool powerUp);
+void GameMarkStartCrate(Actor* crate);
+int GameGetPickupType(const Actor* crate);
+void GameSetActorPosition(Actor* actor, float x, float y);
+// (0, 0) without an answer.
+void GameGetActorPosition(const Actor* actor, float& x, float& y);
+int GameGetActorType(const Actor* actor);
+float GameGetActorSize(const Actor* actor, int query);
+void GameSetActorChunk(Actor* actor, LevelChunk* chunk);
+LevelChunk* GameGetActorChunk(const Actor* actor);
+void GameDestroyActor(Actor* actor);
+bool GameIsValidActor(const Actor* actor);
+Actor* GameGetFirstActor(int type);
+int GameGetActorsOfType(int type, Actor** out, int capacity);
+void GameClearActorsExcludingPlayer();
+bool GameHasActionResolved();
+void GameUpdateActors();
+void GameDrawActors();
+// 3, a zombie, without an answer.
+int GameGetMonsterTypeToSpawn(int environment);
+int GameGetMonsterType(int environment);
+void GameSetBigHead(Actor* monster, bool on);
+void GameSetUpCoin(Actor* coin, int column, float time, const char* name);
+void GameResetCoinStats();
+int GameGetHeroWeapon();
+int GameGetHeroHearts();
+void GameSetHeroHearts(int hearts, int maximum);
+float GameGetHeroFuel();
+bool GameHasHeroNeverFired();
+bool GameHasHeroNeverBeenHurt();
+bool GameHasIncredibubble();
+bool GameGetHeroDrawOnTop();
+void GameSetHeroDrawOnTop(bool on);
+void GameSetHeroTint(Colour tint);
+void GameHeroStartSteam();
+void GameHeroSetTransitioning();
+void GameHeroReInit();
+void GameHeroShowTeleport();
+void GameDrawHero();
+int GameGetBikeRoundTime();
+// 1 without an answer, so the swell's period is never 0.
+int GameGetBikeSwellPeriod();
+void GameAddSpike(float x, float y, int environment);
+void GameUpdateSpikes();
+void GameDrawSpikes();
+void GameClearSpikes();
+void GameLoadSpikeContent();
+void GameUnloadSpikeContent();
+bool GameSaveSpikes(Plinth::File* file);
+void GameUpdateParticles();
+void GameDrawParticles();
+void GameClearParticles();
+void GameDrawMagicParticles(int layer);
+void GameDrawShotsAndTrails();
 void GameBackButtonPressed();
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();

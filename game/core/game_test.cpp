@@ -8,10 +8,15 @@
 #include "engine/core/string_hash.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/shell/engine_interfaces.h"
 #include "engine/shell/system_manager.h"
+#include "engine/core/timing.h"
+#include "engine/ui/core/component.h"
+#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
+#include "game/core/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/local_settings.h"
 #include "game/core/settings.h"
@@ -135,7 +140,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     const std::vector<std::string> startup = {
         "CreateFileSystems", "GameInitialise", "LocalSettings", "AudioSwitches", "CullMode", "LogicalWindowSize",
         "TaskManager", "Camera", "ButtonManager", "Batch", "AddConfigurationVariables", "LoadSettings",
-        "StateLoad", "SeedRandom", "Translations", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "FadeManager::Init",
+        "StateLoad", "SeedRandom", "Translations", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
         "LegacyTextures", "Input", "GameSound", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
@@ -147,6 +152,9 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_NE(game.GetConfigurationManager(), nullptr);
     EXPECT_NE(game.GetInput(), nullptr);
     EXPECT_NE(game.GetGameSound(), nullptr);
+    // The level lives from start-up to the end, with its content loaded.
+    ASSERT_NE(game.GetLevel(), nullptr);
+    EXPECT_TRUE(game.GetLevel()->GetEnvironmentTexture(0, 2));
     // The translations reach the game's texts.
     EXPECT_TRUE(game.GetServices().HasTranslation("My Best"));
 
@@ -307,7 +315,8 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     Frame(game);
     const std::vector<std::string> order = {
         "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update",
-        "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
+        "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
+        "Level::UpdateScroll",
         // The draw.
         "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame", "SwitchUpdate"};
     EXPECT_EQ(Names(trace), order);
@@ -604,5 +613,24 @@ TEST(GameObject, TheFirstGameIsTheInstanceUntilItIsDeleted)
         EXPECT_FALSE(first.RenderAtHalfFrames("", ""));
     }
     EXPECT_EQ(Game::GetInstance(), nullptr);
+}
+TEST_F(GameFixture, AFrameRunsTheInterfacesUpdateWhichEmptiesTheEntityDeleteQueue)
+{
+    // As the shell starts up: the project file's reader among the interfaces.
+    Plinth::RegisterEngineInterfaces();
+    TestGame game;
+    Start(game);
+    Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(ui->GetRootComponent(), nullptr);
+    Plinth::Component* loose = ui->CreateComponent<Plinth::Component>(nullptr, Plinth::AsciiString("loose"));
+    ASSERT_NE(loose, nullptr);
+    ui->MarkComponentForDelete(loose);
+    ASSERT_FALSE(Plinth::GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
+    // A new engine frame, as the frame step starts one before the game's update.
+    Plinth::Timing::Update();
+    Frame(game);
+    EXPECT_TRUE(Plinth::GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
+    game.End();
 }
 } // namespace

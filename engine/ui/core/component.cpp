@@ -2,6 +2,7 @@
 
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/ui_scene.h"
 #include "engine/ui/core/user_interface_manager.h"
 
@@ -128,6 +129,12 @@ Component::~Component()
     if (SmartPtr<Lattice::Internal::ComponentModifyTicket> ticket = m_modifyTicket.Lock())
         ticket->ClearComponent();
     m_modifyTicket = nullptr;
+    if (m_loadedData)
+    {
+        if (const auto destroy = GetUILoadingHooks().DeleteDefinition)
+            destroy(m_loadedData);
+        m_loadedData = nullptr;
+    }
     if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
         manager->ComponentDeleting(this);
     m_guardHead = c_guardDead;
@@ -153,38 +160,8 @@ void Component::OnFinishedLoading()
     UpdateCachedParentInputEnabled();
     bool handled = false;
     m_onFinishedLoadingEvent.Raise(this, handled);
-}
-
-void Component::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
-{
-    GameCoreEntity::OnPropertyChanged(entry);
-    if (entry == GetEnabledEntry())
-    {
-        m_cachedEnabled = GetEnabledEntry()->GetValue() ? 1 : 0;
-        m_enabledFirstUpdatePending = 1;
-    }
-    else if (entry == m_visible.GetEntry())
-    {
-        m_cachedVisible = m_visible.GetValue() ? 1 : 0;
-        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-            c->UpdateCachedParentVisible();
-    }
-    else if (entry == m_updating.GetEntry())
-    {
-        m_cachedUpdating = m_updating.GetValue() ? 1 : 0;
-        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-            c->UpdateCachedParentUpdating();
-    }
-    else if (entry == m_inputEnabled.GetEntry())
-    {
-        for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-            c->UpdateCachedParentInputEnabled();
-    }
-    if (m_bFirePropertyChangedEvent == 1)
-    {
-        bool handled = false;
-        m_onPropertyChangedEvent.Raise(this, entry, handled);
-    }
+    // What the component holds now is what states and resets return to.
+    StampInitialPropertyVals();
 }
 
 bool Component::IsVisible() const
@@ -195,36 +172,6 @@ bool Component::IsVisible() const
 bool Component::IsUpdating() const
 {
     return m_cachedUpdating == 1 && m_parentUpdating == 1;
-}
-
-void Component::UpdateCachedParentVisible()
-{
-    const int value = (m_parent == nullptr || m_parent->IsVisible()) ? 1 : 0;
-    if (value == m_parentVisible)
-        return;
-    m_parentVisible = value;
-    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-        c->UpdateCachedParentVisible();
-}
-
-void Component::UpdateCachedParentUpdating()
-{
-    const int value = (m_parent == nullptr || m_parent->IsUpdating()) ? 1 : 0;
-    if (value == m_parentUpdating)
-        return;
-    m_parentUpdating = value;
-    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-        c->UpdateCachedParentUpdating();
-}
-
-void Component::UpdateCachedParentInputEnabled()
-{
-    const int value = (m_parent == nullptr || m_parent->GetIsInputEnabled()) ? 1 : 0;
-    if (value == m_parentInputEnabled)
-        return;
-    m_parentInputEnabled = value;
-    for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
-        c->UpdateCachedParentInputEnabled();
 }
 
 bool Component::GetStrictSortChildren() const
@@ -934,7 +881,10 @@ GameCore::GameCoreEntity* Component::Clone() const
         return nullptr;
     }
     clone->m_definition = m_definition;
+    CloneLoadedDataInto(*clone);
     CloneEvents(*clone);
+    // The states are shared; the clone starts in none of them.
+    clone->m_states = m_states;
     CloneAnimations(*clone);
     // Cloned entries carry no links: the clone's aliases point into its own cloned children and
     // keep the cloned values.

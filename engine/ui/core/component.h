@@ -1,22 +1,27 @@
 #pragma once
 
 #include "engine/core/ascii_string.h"
+#include "engine/core/plinth_rectangle.h"
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/core/weak_ptr.h"
+#include "engine/ui/core/component_state.h"
 #include "engine/ui/core/data_source_component_binding.h"
 #include "engine/ui/core/data_source_reference.h"
 #include "engine/ui/core/game_core_entity.h"
 #include "engine/ui/core/ui_animation.h"
+#include "engine/ui/core/ui_component_transform.h"
 #include "engine/ui/core/ui_event.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Plinth
 {
 class Component;
 class ComponentDefinition;
+class ComponentInstantiationDefinition;
 class ComponentScreen;
 struct UITouchInfo;
 class PropertyDefinitionGeneric;
@@ -25,6 +30,10 @@ struct PropertyAliasDefinition;
 namespace Lattice
 {
 class AnimationFinishedDeferredEvent;
+namespace Clipping
+{
+class UIConvexHull;
+} // namespace Clipping
 
 namespace SearchType
 {
@@ -176,6 +185,62 @@ public:
     virtual void OnMultiTouchUp(const UITouchInfo&, bool&) {}
     virtual void OnKeyPressed(unsigned int key, bool& handled);
 
+    // --- Input, focus and debug text (component_input.cpp) ---
+    // The manager hands touches and keys to components through these; each Send answers whether
+    // the component handled the event.
+    //
+    // What a hit test asks of a component's area. A plain component has no area of its own and is
+    // clipped by whatever clips its parent; visual components answer with their own rectangle and
+    // outline.
+    virtual PlinthRectangleT<float> GetClientBounds() const { return PlinthRectangleT<float>(); }
+    virtual const Lattice::Clipping::UIConvexHull& GetScreenSpaceClippingBounds() const;
+    // Whether the point lies on a component of this subtree that keeps input from the game; `out`
+    // (when given) receives that component.
+    virtual bool PointInsideBlockingComponent(const _Vector2<float>& point, const Component** out = nullptr) const;
+    // Enabled, visible, input enabled along the whole chain, and in the manager's active group.
+    bool GetShouldProcessInput() const;
+    bool GetShouldProcessMultiTouch() const { return GetShouldProcessInput() && GetMultiTouchEnabled(); }
+    // Inside the cached bounds, the clipping outline and the client rectangle; edges count.
+    bool PointInside(const _Vector2<float>& point) const;
+    // Adds the components of this subtree under the point to the list, bottom first; false when
+    // none was added. Subtrees whose cached bounds miss the point are not visited.
+    bool FindTouchedComponents(const _Vector2<float>& point, std::vector<Component*>& list);
+    bool FindKeyPressComponents(unsigned int key, std::vector<Component*>& list);
+    // Keeps the list ordered by resolved draw layer; among equals, the earlier stays first.
+    static void SortedInsertComponent(std::vector<Component*>& list, Component* component);
+    // The last enabled child under the point; null (and false) when there is none.
+    bool FindChildComponentAtPoint(const _Vector2<float>& point, Component*& out);
+    bool SendTouchDownEvent(const _Vector2<float>& point, bool obscured);
+    // Drops this component's focus unless a handler takes the event.
+    bool SendTouchDownOutsideEvent(const _Vector2<float>& point);
+    bool SendTouchMovedEvent(const _Vector2<float>& point);
+    // Drops this component's focus unless a handler takes the event.
+    bool SendTouchUpEvent(const _Vector2<float>& point);
+    bool SendMultiTouchDownEvent(const UITouchInfo& touch);
+    bool SendMultiTouchMovedEvent(const UITouchInfo& touch);
+    bool SendMultiTouchUpEvent(const UITouchInfo& touch);
+    bool SendKeyPressedEvent(unsigned int key);
+    void RequestFocus();
+    void RequestExclusiveFocus();
+    void DropFocus();
+    bool HasFocus() const;
+    // This component or one of its descendants has the focus.
+    bool ContainsFocus() const;
+    // Scrolling widgets hear moves while another component holds the touch, touch-downs that a
+    // component above them took, and keys taken above them.
+    bool GetReceivesOthersTouchMoves() const { return m_receivesOthersTouchMoves == 1; }
+    bool GetReceivesObscuredTouchDown() const { return m_receivesObscuredTouchDown == 1; }
+    bool GetReceivesObscuredKeyPressed() const { return m_receivesObscuredKeyPressed == 1; }
+    // The rectangle (left, top, right, bottom) around this component and every updated
+    // descendant, which hit tests prune by; the update pass writes it each frame.
+    bool GetCachedBoundsValid() const { return m_cachedBoundsValid == 1; }
+    const float* GetCachedBounds() const { return m_cachedBounds; }
+    void SetCachedBounds(float left, float top, float right, float bottom);
+    void ClearCachedBounds();
+    virtual AsciiString ToString() const;
+    AsciiString GetDebugStr() const;
+    virtual AsciiString GetDebugStrBody() const;
+
     // Data-source binding (component_data_binding.cpp). Lookups go up the parent chain to the
     // nearest screen or page that provides sources.
     virtual const Lattice::IDataSourceReference* GetDataSource(const AsciiString& name);
@@ -244,6 +309,55 @@ public:
         m_animationSpeedFactorInherited = inherited;
     }
 
+    // Update and draw passes (component_update.cpp). The manager walks the attached tree once per
+    // frame: UpdateCachedFields, PreUpdate and Update on the way down, PostUpdate in a second walk.
+    virtual void UpdateCachedFields();
+    void PreUpdate();
+    virtual void Update(float dt);
+    virtual void PostUpdate();
+    // Moves the three change tags on from the parent's; the changed flags stay set until whoever
+    // recomputes the cached value clears them.
+    void UpdateChangeTags();
+    // Tags skip 0 and -1, and 1 always reads as changed; the step runs through the negative numbers
+    // back to 1.
+    static int32_t AdvanceChangeTag(int32_t tag);
+    int32_t GetTransformChangeTag() const { return m_transformChangeTag; }
+    int32_t GetClippingChangeTag() const { return m_clippingChangeTag; }
+    bool GetTransformChanged() const { return m_transformChanged == 1; }
+    bool GetClippingChanged() const { return m_clippingChanged == 1; }
+    bool GetDataChanged() const { return m_dataChanged == 1; }
+    void ClearTransformChanged() { m_transformChanged = 0; }
+    void ClearClippingChanged() { m_clippingChanged = 0; }
+    void PropagateVisibleChangeToChildren();
+    void PropagateUpdatingChangeToChildren();
+    void PropagateInputEnabledChangeToChildren();
+    void SetDrawLayer(int layer) { m_layer.SetValue(layer); }
+    void UpdateLayerNumberFromLayerName();
+    void UpdateLayerNameFromLayerNumber();
+    // The name that stands for layer -1.
+    static const AsciiString& GetLayerNameUseParent();
+    void RequestBringToFront();
+
+    // Geometry defaults of a plain component; positioned components replace them.
+    virtual const UIComponentTransform& GetLocalTransform() const;
+    virtual const UIComponentTransform& GetAbsoluteTransform() const;
+    virtual bool IsAbsoluteTransformInvertible() const;
+    virtual const UIComponentTransform& GetAbsoluteTransformInverse() const;
+    const UIComponentTransform& GetParentAbsoluteTransform() const;
+    virtual UIComponentTransform CalculateAbsoluteTransform() const;
+    _Vector2<float> ClientToScreen(const _Vector2<float>& point) const;
+    // A point no real bounds contain, (2^32, 2^32), when the transform has no inverse.
+    virtual _Vector2<float> ScreenToClient(const _Vector2<float>& point) const;
+    _Vector3<float> TranslateAbsoluteToLocalSpace(const _Vector3<float>& point) const;
+
+    // Code triggers: trigger components kept below this one at "triggers.code.<id>".
+    Component* GetCodeTrigger(const AsciiString& id);
+    bool InvokeCodeTrigger(const AsciiString& id);
+    bool InvokeCodeTrigger(const AsciiString& id, Component* source);
+    bool InvokeTrigger(const AsciiString& path);
+    // Trigger components fire with the source; every other component ignores it.
+    virtual void FireTrigger(Component*) {}
+
     bool HeapCheck() const
     {
         return m_guardHead == c_guardHead && m_guardTail == c_guardTail && m_guardEvents == c_guardEvents;
@@ -298,7 +412,10 @@ public:
     void SetResolvedDrawLayer(int layer) { m_resolvedDrawLayer = layer; }
     int64_t GetLastUpdatedFrame() const { return m_lastUpdatedFrame; }
     void SetLastUpdatedFrame(int64_t frame) { m_lastUpdatedFrame = frame; }
-    bool GetCachedContainsBlockingComponent() const { return m_containsBlockingComponent == 1; }
+    bool GetCachedContainsBlockingComponent() const
+    {
+        return m_containsBlockingComponent == 1 || GetBlocksInputFromGame();
+    }
     void SetFirePropertyChangedEvent(bool value) { m_bFirePropertyChangedEvent = value ? 1 : 0; }
     bool GetFirePropertyChangedEvent() const { return m_bFirePropertyChangedEvent == 1; }
     bool GetHasFocus() const { return m_bHasFocus == 1; }
@@ -393,9 +510,80 @@ public:
         return static_cast<T*>(ReplaceWithType(component, T::TypeInfo));
     }
 
+    // --- Loading, styles, states, reset and cloning (component_loading.cpp) ------------------
+    // What the component was loaded from. Owned while attached: a clone gets its own copy, and the
+    // component deletes what it still holds when it goes. Setting it neither copies nor frees.
+    ComponentInstantiationDefinition* GetLoadedData() const { return m_loadedData; }
+    void SetLoadedData(ComponentInstantiationDefinition* data) { m_loadedData = data; }
+    // Instance values, then style values where the instance sets none, states, animations, event
+    // scripts (when includeEvents) and data bindings. createMissing: a loaded value for a property
+    // the component lacks is still taken from the definition.
+    void SetPropertyValuesFromLoadedData(bool createMissing, bool includeEvents);
+    void SetPropertyValues(const ComponentInstantiationDefinition& data, bool createMissing);
+    // Base styles first; a value the instance sets for the running SKU wins over every style.
+    void SetStylePropertyValues(const ComponentInstantiationDefinition& style);
+    // The style's values back to their definition defaults, then the current style chain again.
+    void ResetStylePropertyValues();
+    void ResetStylePropertyValues(const ComponentInstantiationDefinition* style);
+    void ResetStylePropertyValuesToDefault();
+    // Which properties styles may set; a plain Component takes nothing from styles.
+    virtual bool IsPropertyIncludedInStyle(const AsciiString&) const { return false; }
+    // Before the loaded data is written out: layers are saved by name.
+    virtual void PrepareToSave();
+    void SetIsIncludedInSave(bool value);
+    void SetContentIncludedInSave(bool value);
+    // Clones copy this component's loaded data into the target's (or a new copy).
+    void CloneLoadedData(Component& target) const;
+    void CloneProperties(Component& target) const;
+    // Children the target already has (by id) take the values; the others are cloned onto its end.
+    void CloneChildren(Component& target) const;
+    Component* CloneComponent() const { return TryCast<Component>(Clone()); }
+    // The binding this component may change: shared ones are copied first (and the copy becomes
+    // the loaded data's too).
+    Lattice::DataSourceComponentBinding* GetModifiableDataBindings();
+    // States (component_states.cpp): named sets of values switched on and off; "~default" means
+    // none applies. Names compare without case.
+    using StateMap = Lattice::UIIDStringValueMapCaseInsensitive<SmartPtr<Lattice::ComponentState>,
+                                                                Lattice::Internal::IDStringTableDefault>;
+    // A state of that name made of the loaded values, replacing one of the same name.
+    SmartPtr<Lattice::ComponentState> SetStateData(const AsciiString& name,
+                                                   const Lattice::LoadedPropertyMap& properties);
+    SmartPtr<Lattice::ComponentState> GetState(const AsciiString& name) const;
+    const StateMap& GetStates() const { return m_states; }
+    void ClearStates();
+    // Switches this component and every descendant. Once loaded, what the new state does not set
+    // returns to its initial value; a name without a state changes no value.
+    virtual void SetCurrentState(const AsciiString& name);
+    void ApplyCurrentState();
+    const AsciiString& GetCurrentStateName() const { return m_currentStateName.GetValue(); }
+    const SmartPtr<Lattice::ComponentState>& GetCurrentState() const { return m_currentState; }
+    static const AsciiString& GetStateNameDefault();
+    // Editors follow state changes; this program connects none.
+    void NotifyEditorOfStateChange() {}
+
+    // Reset: animations stop and every value of the subtree returns to its initial value.
+    void ResetComponent();
+    // False when the component has no such property.
+    bool ResetProperty(const AsciiString& name);
+
+    // FinalLoad (Lattice::LoadContentFlags): finishes loading what the flags reach; the text
+    // components met on the way finish last, largest font first.
+    void FinalLoad() { FinalLoad(Lattice::LoadContentFlags::All); }
+    void FinalLoad(int flags);
+    virtual void FinalLoad(int flags, std::vector<Component*>& texts);
+    // A text component's last step of FinalLoad.
+    virtual void FinishFinalLoad(int) {}
+
+    bool GetMadeFromPrefab() const { return m_madeFromPrefab == 1; }
+    void SetMadeFromPrefab(bool value) { m_madeFromPrefab = value ? 1 : 0; }
+
 protected:
     // Derived types enter their own events after Component's.
     void AddEvent(const UIEventName& name, UIEventBase* event);
+    // Input flags the scrolling widgets set (see the getters).
+    void SetReceivesOthersTouchMoves(bool value) { m_receivesOthersTouchMoves = value ? 1 : 0; }
+    void SetReceivesObscuredTouchDown(bool value) { m_receivesObscuredTouchDown = value ? 1 : 0; }
+    void SetReceivesObscuredKeyPressed(bool value) { m_receivesObscuredKeyPressed = value ? 1 : 0; }
 
 private:
     friend class Lattice::AnimationFinishedDeferredEvent;
@@ -439,6 +627,7 @@ private:
     int m_bHasFocus = 0;
     int m_receivesOthersTouchMoves = 0;
     int m_receivesObscuredTouchDown = 0;
+    int m_receivesObscuredKeyPressed = 0;
     int32_t m_effectiveUpdateMask = -1;
     int32_t m_effectiveAnimationUpdateMask = -1;
     int32_t m_resolvedDrawLayer = -1;
@@ -479,8 +668,17 @@ private:
     MultiTouchEvent m_onMultiTouchMovedEvent{this};
     MultiTouchEvent m_onMultiTouchUpEvent{this};
     KeyPressedEvent m_keyPressedEvent{this};
+    // Loading (component_loading.cpp).
+    void CloneLoadedDataInto(Component& clone) const;
+    ComponentInstantiationDefinition* m_loadedData = nullptr;
+    int m_madeFromPrefab = 0;
+    StateMap m_states;
+    Lattice::Internal::IDString<Lattice::Internal::IDStringTableDefault> m_currentStateName;
+    SmartPtr<Lattice::ComponentState> m_currentState;
     uint32_t m_guardTail = c_guardTail;
 
     friend class ComponentTestAccess;
+    // The manager's update walk folds each child's per-frame values into its parent.
+    friend class UserInterfaceManager;
 };
 } // namespace Plinth

@@ -4,6 +4,7 @@
 #include "engine/ui/core/component.h"
 
 #include "engine/ui/core/component_definition.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 
 #include <vector>
 
@@ -58,6 +59,9 @@ void Component::SetDefinitionInternal(ComponentDefinition* definition)
     m_definition = definition;
     for (auto it = definition->BeginProperties(); it != definition->EndProperties(); ++it)
         GetPropertyMap().SetOrCreateProperty(**it);
+    // The children this definition itself lists; its bases' came with their own step above.
+    if (const auto createChildren = GetUILoadingHooks().CreateDefinitionChildren)
+        createChildren(*this, *definition);
 }
 
 void Component::WireUpAliases(bool applyDefinitionDefaults)

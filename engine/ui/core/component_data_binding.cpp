@@ -14,14 +14,6 @@ namespace Plinth
 {
 namespace
 {
-// Change tags skip 0 and -1; wider arithmetic keeps the step past the largest value defined.
-int32_t AdvanceChangeTag(int32_t tag)
-{
-    if (tag == -2 || tag == -1 || tag == 0)
-        return 1;
-    return static_cast<int32_t>(static_cast<uint32_t>(tag) + 1u);
-}
-
 bool IsIntegerKind(const Json::Value& v)
 {
     return v.type() == Json::intValue || v.type() == Json::uintValue;

@@ -142,6 +142,8 @@ public:
     void SetUnloadWhenOrphaned(bool value) { m_unloadWhenOrphaned = value ? 1 : 0; }
     bool GetUnloadWhenOrphaned() const { return m_unloadWhenOrphaned == 1; }
     bool IsLoaded() const { return m_loaded == 1; }
+    // Inside its finish-loading step.
+    bool IsFinishingLoading() const { return m_loading == 1; }
     void ClearLoaded() { m_loaded = 0; }
 
     // Enabled state.

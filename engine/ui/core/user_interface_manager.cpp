@@ -6,6 +6,7 @@
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/scene_root.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/ui_scene.h"
 #include "engine/ui/core/ui_event_base.h"
 
@@ -123,8 +124,7 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     m_screenSafeZoneBounds[3] = h * (1.0f - m_screenSafeZoneMargins[3]);
     BuildProjection(w, h);
 
-    // The "Component" type stands in for the template clone until templates exist.
-    m_rootComponent = GameCore::CreateEntity<Component>();
+    m_rootComponent = CreateComponent(AsciiString("Component"));
     GameCore::EntityHeader* header = m_rootComponent->GetEditorHeader();
     header->m_editorId = 1;
     header->m_value2 = 1;
@@ -140,6 +140,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
 
     for (const LatticeProjectConfigurationTypes::PropertyDefaultOverride& entry : m_configuration.m_propertyOverrides)
         OverrideComponentDefaultProperty(entry.componentType.GetValue(), entry.propertyName.GetValue(), entry.value);
+    // Components take input only while every ancestor does, and the "Component" type's default
+    // leaves it off: the root takes input so that each screen decides for itself.
+    m_rootComponent->SetInputEnabled(true);
     m_initialised = 1;
 }
 
@@ -304,59 +307,6 @@ UITouchInfo* UserInterfaceManager::GetOrCreateTouchInfo(uint32_t touchId)
     return &m_touchInfos.back();
 }
 
-// Until types have templates, the builder makes the component; it then stands for the template's
-// clone, which raises property-changed events as every clone does.
-Component* UserInterfaceManager::CreateComponent(const AsciiString& typeName)
-{
-    const GameCore::Entities::IEntityBuilder* builder = ResolveComponentBuilder(typeName);
-    if (builder == nullptr)
-        return nullptr;
-    Component* component = Component::TryCast<Component>(builder->CreateEntity());
-    if (component)
-        component->SetFirePropertyChangedEvent(true);
-    return component;
-}
-
-Component* UserInterfaceManager::CreateComponent(Component* parent, const AsciiString& typeName,
-                                                 const AsciiString& id)
-{
-    Component* component = CreateComponent(typeName);
-    if (component == nullptr)
-        return nullptr;
-    PreComponentIdAssigned();
-    component->SetId(id);
-    PostComponentIdAssigned();
-    component->PostCreate();
-    if (parent)
-    {
-        parent->AddChild(component, GameCore::HierarchyChangeReason::Detach);
-        if (parent->GetFinishedLoading())
-            component->FinishLoading(true);
-    }
-    return component;
-}
-
-Component* UserInterfaceManager::CreateComponentOfType(Component* parent, const UIComponentTypeInfo& type,
-                                                       const AsciiString& id)
-{
-    // Decided before anything is made, so a refused type leaves no stray component behind.
-    const GameCore::Entities::IEntityBuilder* builder = ResolveComponentBuilder(type.GetName().GetValue());
-    if (builder == nullptr || !builder->GetTypeInfo()->GetInheritsFrom(&type))
-        return nullptr;
-    return CreateComponent(parent, type.GetName().GetValue(), id);
-}
-
-const GameCore::Entities::IEntityBuilder*
-UserInterfaceManager::ResolveComponentBuilder(const AsciiString& typeName)
-{
-    const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
-    const GameCore::Entities::IEntityBuilder* builder = builders.GetBuilder(typeName);
-    // A builder of something that is not a component (a layer, a scene root) does not count.
-    if (builder && builder->GetTypeInfo() && builder->GetTypeInfo()->GetInheritsFrom(&Component::TypeInfo))
-        return builder;
-    return builders.GetBuilder(Component::TypeInfo.GetName().GetValue());
-}
-
 template Component* UserInterfaceManager::CreateComponent<Component>(Component*, const AsciiString&);
 template ComponentScreen* UserInterfaceManager::CreateComponent<ComponentScreen>(Component*,
                                                                                  const AsciiString&);
@@ -379,6 +329,12 @@ void UserInterfaceManager::ComponentDeleting(Component* component)
         if (record.owner == component)
             record.owner = nullptr;
     }
+    const auto request = std::find(m_bringToFrontRequests.begin(), m_bringToFrontRequests.end(), component);
+    if (request != m_bringToFrontRequests.end())
+        m_bringToFrontRequests.erase(request);
+    if (m_topDialogScreen == component)
+        m_topDialogScreen = nullptr;
+    ForgetInputComponent(component);
 }
 
 bool UserInterfaceManager::AddUICallback(UICallback* callback)
@@ -415,6 +371,8 @@ void UserInterfaceManager::DestroyInternal()
         Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Queued events are dropped unrun; the temporary ones are deleted.
     m_deferredWork.Clear();
+    // The tree goes below while no manager is current, so nothing tells input what went.
+    ForgetInputComponent(nullptr);
     if (m_rootComponent)
     {
         Lattice::SetSceneRoot(nullptr);
@@ -422,7 +380,13 @@ void UserInterfaceManager::DestroyInternal()
         m_rootComponent = nullptr;
         GameCore::DestroyEntity(root);
     }
+    m_bringToFrontRequests.clear();
+    m_screensToRemove.clear();
+    m_topDialogScreen = nullptr;
     Lattice::UICallbackRegistry::GetInstance().Clear();
+    DestroyComponentTemplates();
+    if (const auto clear = GetUILoadingHooks().ClearStyles)
+        clear();
     DestroyComponentDefinitions();
     DestroyStringTables();
     delete m_defaultSku;

@@ -2,10 +2,12 @@
 
 #include "engine/core/critical_section.h"
 #include "engine/core/delegate_event.h"
+#include "engine/core/delegate.h"
 #include "engine/core/matrix.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/ui/core/invoke_job.h"
 #include "engine/ui/core/lattice_project_configuration.h"
+#include "engine/ui/core/ui_component_transform.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/ui_deferred_work.h"
 #include "engine/ui/core/ui_message.h"
@@ -22,7 +24,15 @@ class StringTable;
 class Component;
 class ComponentScreen;
 class ComponentTrigger;
+struct InputEvent;
 class UIComponentTypeInfo;
+namespace Lattice
+{
+namespace Input
+{
+struct InputEventParameters;
+}
+} // namespace Lattice
 namespace GameCore
 {
 namespace Entities
@@ -31,6 +41,7 @@ class IEntityBuilder;
 }
 } // namespace GameCore
 class ComponentDefinition;
+class ComponentInstantiationDefinition;
 
 // One touch as the manager keeps it.
 struct UITouchInfo
@@ -132,15 +143,62 @@ public:
     UITouchInfo* GetOrCreateTouchInfo(uint32_t touchId);
     UITouchInfo* GetTouchInfo(uint32_t touchId);
     size_t GetTouchInfoCount() const { return m_touchInfos.size(); }
-    // Set from every primary-pointer event; the captured pointer is 0 when none is.
-    const float* GetCursorPosition() const { return m_cursorPosition; }
+    // The primary pointer's record: its position is set from every primary-pointer event, and its
+    // touch id (the captured pointer) is 0 while no touch is primary.
+    const float* GetCursorPosition() const { return m_pointerTouchInfo.position; }
     void SetCursorPosition(float x, float y)
     {
-        m_cursorPosition[0] = x;
-        m_cursorPosition[1] = y;
+        m_pointerTouchInfo.position[0] = x;
+        m_pointerTouchInfo.position[1] = y;
     }
-    uint32_t GetCapturedPointerId() const { return m_capturedPointerId; }
-    void SetCapturedPointerId(uint32_t id) { m_capturedPointerId = id; }
+    uint32_t GetCapturedPointerId() const { return m_pointerTouchInfo.touchId; }
+    void SetCapturedPointerId(uint32_t id) { m_pointerTouchInfo.touchId = id; }
+    const UITouchInfo& GetPointerTouchInfo() const { return m_pointerTouchInfo; }
+
+    // --- Input (user_interface_manager_input.cpp) ---
+    // The input manager brackets each frame's events with Begin and End and offers every event to
+    // HandleInput first; a consumed event reaches none of the game's action mappers. Once anything
+    // is consumed, the rest of that frame and all of the next are reported consumed too. Main
+    // thread only.
+    void BeginHandleInput();
+    bool HandleInput(InputEvent* event);
+    // Whether anything was consumed in the frame it closes.
+    bool EndHandleInput();
+    // Hands the input manager's user-interface interface to whichever manager is running.
+    static void InstallInputHooks();
+    Component* GetFocusedComponent() const { return m_focusedComponent; }
+    bool GetFocusExclusive() const { return m_focusExclusive == 1; }
+    void RequestComponentFocus(Component* component) { RequestComponentFocus(component, false); }
+    void RequestComponentExclusiveFocus(Component* component) { RequestComponentFocus(component, true); }
+    // Refused while another component holds the focus exclusively.
+    void RequestComponentFocus(Component* component, bool exclusive);
+    void RequestComponentDropFocus(Component* component);
+    // False when no record has the touch or another component owns it.
+    bool RequestTouchOwnership(unsigned int touchId, Component* component);
+    void DropTouchOwnership(unsigned int touchId, const Component* component);
+    // While blocked, every event after Init is consumed and nothing is routed.
+    void SetInputBlocked(bool blocked) { m_inputBlocked = blocked ? 1 : 0; }
+    bool GetInputBlocked() const { return m_inputBlocked == 1; }
+    // Components take input and updates only while their update mask shares a bit with this.
+    // Outside handlers of what no component took: key presses (A), key releases (B), and touch
+    // down, moved, up and tap. Empty unless the host sets them.
+    using KeyHandler = Delegate<void(unsigned int, bool&)>;
+    using TouchHandler = Delegate<void(const UITouchInfo&, bool&)>;
+    void SetKeyPressedHandlers(const KeyHandler& pressed, const KeyHandler& released)
+    {
+        m_keyPressedHandlerA = pressed;
+        m_keyPressedHandlerB = released;
+    }
+    void SetTouchHandlers(const TouchHandler& down, const TouchHandler& moved, const TouchHandler& up,
+                          const TouchHandler& tap)
+    {
+        m_touchHandlers[0] = down;
+        m_touchHandlers[1] = moved;
+        m_touchHandlers[2] = up;
+        m_touchHandlers[3] = tap;
+    }
+    // For an editor build; takes nothing here.
+    virtual bool HandleInputEditor(const Lattice::Input::InputEventParameters&) { return false; }
 
     // Deferred work.
     // The owner, when given, keeps the script alive until it has run.
@@ -171,19 +229,6 @@ public:
     bool RemoveMessageListener(UIMessageListener* listener) { return m_messageListeners.Remove(listener); }
     bool PostMessage(const UIMessage& message) const { return m_messageListeners.PostMessage(message); }
 
-    // Screen and trigger announcements. Plain delegate events, raised without the scene lock: the
-    // screens raise the first four as they finish loading, are enabled, shown or disabled, the manager
-    // the removal before it deletes a screen, and triggers the last two each time they fire.
-    DelegateEvent<void(ComponentScreen*)> m_onScreenLoaded;
-    DelegateEvent<void(ComponentScreen*)> m_onScreenDisplayed;
-    DelegateEvent<void(ComponentScreen*)> m_onScreenEnabled;
-    DelegateEvent<void(ComponentScreen*)> m_onScreenDisabled;
-    DelegateEvent<void(ComponentScreen*)> m_onScreenRemoved;
-    DelegateEvent<void(ComponentTrigger*)> m_onTriggerFired;
-    DelegateEvent<void(ComponentTrigger*, Component*)> m_onTriggerFiredBy;
-    // Width and height of the viewport in device pixels.
-    const float* GetViewportSize() const { return m_viewportSize; }
-
     // The scene lock: the screen records and the screen tree, string-table loading, the scene update.
     CriticalSection& GetCriticalSectionUpdateScene() { return Lattice::GetCriticalSectionUpdateScene(); }
 
@@ -211,17 +256,95 @@ public:
     static void SetGameLanguageQuery(GameLanguageQuery query);
     static GameLanguageQuery GetGameLanguageQuery();
 
+    // The frame update (user_interface_manager_update.cpp). Update runs at most once per engine
+    // frame; while a dialog screen is open the screens behind it are stamped, not updated, so they
+    // stay drawn but frozen.
+    void Update(float dt);
+    // Asked first by every update, with its time step: true when the game takes the update over.
+    // The shell installs the game's answer; without one the manager runs the update itself.
+    using GameUpdateHook = bool (*)(float dt);
+    static void SetGameUpdateHook(GameUpdateHook hook);
+    static GameUpdateHook GetGameUpdateHook();
+    void UpdateScene(float dt);
+    void UpdateInternal(float dt, Component* component);
+    void UpdateInternalCurrentFrameIndices(Component* component);
+    void UpdateComponentInternal(Component* component, float dt);
+    void UpdateComponentCurrentFrameIndex(Component* component);
+    static void UpdateParentComponentCachedValues(Component* parent, const Component* child);
+    void PostUpdateInternal(Component* component);
+    void BringComponentToFront(Component* component);
+    void RequestBringToFront(Component* component);
+    Component* GetTopDialogScreen() const { return m_topDialogScreen; }
+    uint64_t GetFrameIndex() const { return m_frameIndex; }
+    uint32_t GetActiveGroupMask() const { return m_activeGroupMask; }
+    bool IsSceneLocked() const { return m_sceneLocked; }
+    const UIComponentTransform& GetViewProjection() const { return m_viewProjection; }
+    const UIComponentTransform& GetViewProjectionInverse() const { return m_viewProjectionInverse; }
+    // Layer numbers by name, both ways, from the project's layer definitions; -1 is the parent's
+    // layer, named by Component::GetLayerNameUseParent.
+    int GetLayerNumber(const AsciiString& name) const;
+    bool GetLayerName(int number, AsciiString& name) const;
+    // Delayed screen removals: the update empties the queue, also of names queued while it does.
+    virtual void RemoveScreenDelayed(const AsciiString& name);
+    virtual bool RemoveActiveScreen(const AsciiString& name);
+    // --- Templates and creation from definitions (user_interface_manager_components.cpp) ----
+    // The type's own builder, else that of the nearest base in its definition chain that has one;
+    // null when none has.
+    const GameCore::Entities::IEntityBuilder* GetBuilderForComponentType(const AsciiString& typeName);
+    // The type's template, made once by its builder and given the type's definition; never in the
+    // tree. Null for a type without builder (remembered, so later look-ups fail fast).
+    Component* GetCachedComponentTemplate(const AsciiString& typeName);
+    // A tree built from the definition: children first, then the component's own loaded values,
+    // and only then attached to the parent. The definition stays the caller's.
+    Component* CreateComponent_Internal(Component* parent, ComponentInstantiationDefinition* definition);
+    virtual Component* CreatePrefabComponent(Component* parent, ComponentInstantiationDefinition* definition);
+    // Screen files may describe trees of any depth; deeper than this, subtrees are left out
+    // rather than run the stack out.
+    static constexpr unsigned int c_maxComponentTreeDepth = 256;
+
+    // --- Styles and style sets (user_interface_manager_styles.cpp) --------------------------
+    // Never reads a file.
+    const ComponentInstantiationDefinition* GetLoadedStyle(const AsciiString& name);
+    // Reads the style's file on first use; null when it is missing or does not parse.
+    const ComponentInstantiationDefinition* GetOrLoadStyle(const AsciiString& name);
+    // A null or blank path unloads the current set; another set loaded unloads the current one
+    // first. Every component using a style of either set is restyled.
+    void LoadComponentStyleSet(const char* path);
+    // From scripts: carried out by the next update (LoadRequestedComponentStyleSet).
+    void RequestLoadComponentStyleSet(const AsciiString& path);
+    void LoadRequestedComponentStyleSet();
+    bool IsComponentStyleSetLoadRequested() const { return m_styleSetLoadRequested != 0; }
+    void ReloadComponentStyle(const AsciiString& name);
+    void NotifyAllComponentsOfStyleReload(const AsciiString& name);
+    CriticalSection& GetStyleLock() { return m_styleLock; }
+    // Screen and trigger announcements. Plain delegate events, raised without the scene lock: the
+    // screens raise the first four as they finish loading, are enabled, shown or disabled, the manager
+    // the removal before it deletes a screen, and triggers the last two each time they fire.
+    DelegateEvent<void(ComponentScreen*)> m_onScreenLoaded;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenDisplayed;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenEnabled;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenDisabled;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenRemoved;
+    DelegateEvent<void(ComponentTrigger*)> m_onTriggerFired;
+    DelegateEvent<void(ComponentTrigger*, Component*)> m_onTriggerFiredBy;
+    // Width and height of the viewport in device pixels.
+    const float* GetViewportSize() const { return m_viewportSize; }
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
     virtual void PostComponentIdAssigned() {}
     void DestroyInternal();
+    // Hooks of the frame update for a host that takes parts of it over; empty here.
+    virtual void UpdateOverridden(float) {}
+    virtual void OnViewportResized(const float (&)[2], const float (&)[2]) {}
+    // Queues one screen's tree into its draw layer; the draw queue comes with the visual components.
+    virtual void QueueScreenForDraw(Component*, int) {}
 
 private:
     static int s_instanceValid;
 
     void BuildProjection(float width, float height);
-    static const GameCore::Entities::IEntityBuilder* ResolveComponentBuilder(const AsciiString& typeName);
     void DestroyComponentDefinitions();
 
     UIMessageListenerList m_messageListeners;
@@ -235,8 +358,6 @@ private:
     LatticeProjectConfiguration m_configuration;
     _Matrix44<float> m_projectionMatrix;
     std::vector<UITouchInfo> m_touchInfos;
-    float m_cursorPosition[2] = {0.0f, 0.0f};
-    uint32_t m_capturedPointerId = 0;
     int m_updatingScene = 0;
     int m_triggeringCallback = 0;
     float m_screenSafeZoneBounds[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
@@ -259,6 +380,70 @@ private:
     AsciiString m_languageSuffix;
     int m_displayLanguageChanged = 0;
     DeviceLanguageListener* m_deviceLanguageListener = nullptr;
+
+    // The frame update's state.
+    void UpdateViewport();
+    void FindTopDialogScreen();
+    void ApplyBringToFrontRequests();
+    void RunDelayedScreenRemovals();
+    void PostUpdateScreens();
+    // Steps that wait for the visual components: layout, and clearing and filling the draw layers.
+    void PerformLayout() {}
+    void ClearDrawLayers() {}
+    void QueueScreensForDraw();
+    Component* m_topDialogScreen = nullptr;
+    uint64_t m_frameIndex = ~uint64_t(0);
+    uint32_t m_activeGroupMask = 0xFFFFFFFFu;
+    bool m_sceneLocked = false;
+    _Matrix44<float> m_viewMatrix = _Matrix44<float>::Identity;
+    UIComponentTransform m_viewProjection;
+    UIComponentTransform m_viewProjectionInverse;
+    std::vector<Component*> m_bringToFrontRequests;
+    std::vector<AsciiString> m_screensToRemove;
+    std::vector<AsciiString> m_screensRemoving;
+    float m_lastPointerPosition[2] = {0.0f, 0.0f};
+    // Templates and styles.
+    Lattice::UIIDStringValueMapCaseInsensitive<Component*, Lattice::Internal::ComponentTypeNameTable>
+        m_componentTemplates;
+    // Types whose template is being made: a definition whose children lead back to its own type
+    // gets no template instead of recursing for ever.
+    std::vector<AsciiString> m_templatesUnderConstruction;
+    CriticalSection m_styleLock;
+    int m_styleSetLoadRequested = 0;
+    AsciiString m_requestedStyleSetName;
+    void DestroyComponentTemplates();
+    // Input (user_interface_manager_input.cpp).
+    // A component being destroyed loses focus, its touches and its place in a hit list being
+    // walked, without notification; null forgets every component.
+    void ForgetInputComponent(const Component* component);
+    bool RouteInput(InputEvent* event);
+    void UpdateTouchBookkeeping(const Lattice::Input::InputEventParameters& parameters);
+    UITouchInfo* FindRoutedTouch(const Lattice::Input::InputEventParameters& parameters);
+    bool HandleKeyPressed(const Lattice::Input::InputEventParameters& parameters);
+    bool HandleTouchPressed(const Lattice::Input::InputEventParameters& parameters, UITouchInfo& touch);
+    bool HandleTouchMoved(const Lattice::Input::InputEventParameters& parameters, UITouchInfo& touch);
+    bool HandleTouchReleased(const Lattice::Input::InputEventParameters& parameters, UITouchInfo& touch);
+    bool RunExternalHandlers(const Lattice::Input::InputEventParameters& parameters);
+    // The hit list's entry, or null once its component went or the list was reused.
+    Component* TouchedAt(size_t index) const
+    {
+        return index < m_touchedComponents.size() ? m_touchedComponents[index] : nullptr;
+    }
+    void CollectTouchedComponents(const Lattice::Input::InputEventParameters& parameters, const UITouchInfo& touch);
+
+    UITouchInfo m_pointerTouchInfo{-1};
+    int m_inputBlocked = 0;
+    Component* m_focusedComponent = nullptr;
+    int m_focusExclusive = 0;
+    std::vector<Component*> m_touchedComponents;
+    int m_inputConsumedThisFrame = 0;
+    int m_inputConsumedLastFrame = 0;
+    float m_pointerPositionAtFrameStart[2] = {0.0f, 0.0f};
+    int m_pointerHoverTested = 0;
+    KeyHandler m_keyPressedHandlerA;
+    KeyHandler m_keyPressedHandlerB;
+    TouchHandler m_touchHandlers[4];
+    Component* CreateComponentTree(Component* parent, ComponentInstantiationDefinition* definition, unsigned int depth);
 };
 
 namespace Lattice

@@ -221,6 +221,10 @@ TEST_F(Definitions, AMissingFileIsReadOnceAndLeavesAnEmptyLoadedDefinition)
 
 TEST_F(Definitions, ATypeNameThatIsNotAPlainNameTouchesNoFile)
 {
+    // Start-up reads the plain "Component" type's definition for the root; nothing after it.
+    for (const std::string& asked : m_folder->names)
+        EXPECT_EQ(asked, "ui/components/component.xml");
+    m_folder->names.clear();
     for (const char* name : {"..", ".", "../panel", "a/b", "a\\b", "/etc/passwd", "C:panel", "file:panel", "pa\nnel"})
     {
         SCOPED_TRACE(name);

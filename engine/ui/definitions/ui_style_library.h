@@ -4,6 +4,8 @@
 #include "engine/core/critical_section.h"
 #include "engine/ui/core/id_string.h"
 
+#include <vector>
+
 namespace Plinth
 {
 class ComponentInstantiationDefinition;
@@ -38,6 +40,11 @@ public:
     bool LoadComponentStyleSet(const char* path);
     const AsciiString& GetStyleSetPath() const { return m_styleSetPath; }
     unsigned int GetStyleSetSize() const { return static_cast<unsigned int>(m_styleSet.size()); }
+    // The ids of the current set's styles, in the set's order.
+    std::vector<AsciiString> GetStyleSetIds();
+    // Drops the first loaded style file of that name (the entry stays, empty) so that the next
+    // look-up reads the file again. False when no such style was loaded.
+    bool ReloadStyle(const AsciiString& name);
     void Clear();
 
     CriticalSection& GetStyleLock() { return m_lock; }

@@ -56,11 +56,12 @@ TEST_F(WidgetFixture, TheBaseTransformMapsTheWorkspaceOntoTheSafeZone)
     ExpectPoint(t.Transform(_Vector2<float>(0.0f, 0.0f)), 100.0f, 50.0f);
     ExpectPoint(t.Transform(_Vector2<float>(400.0f, 200.0f)), 900.0f, 450.0f);
     ExpectPoint(screen->GetScreenClientSize(), 400.0f, 200.0f);
-    const _Vector2<float>* hull = screen->GetSafeZoneCorners();
-    ExpectPoint(hull[0], 100.0f, 50.0f);
-    ExpectPoint(hull[1], 900.0f, 50.0f);
-    ExpectPoint(hull[2], 900.0f, 450.0f);
-    ExpectPoint(hull[3], 100.0f, 450.0f);
+    const Lattice::Clipping::UIConvexHull& hull = screen->GetScreenSpaceClippingBounds();
+    ASSERT_EQ(hull.GetVertexCount(), 4u);
+    ExpectPoint(_Vector2<float>(hull[0].x, hull[0].y), 100.0f, 50.0f);
+    ExpectPoint(_Vector2<float>(hull[1].x, hull[1].y), 900.0f, 50.0f);
+    ExpectPoint(_Vector2<float>(hull[2].x, hull[2].y), 900.0f, 450.0f);
+    ExpectPoint(_Vector2<float>(hull[3].x, hull[3].y), 100.0f, 450.0f);
     ASSERT_TRUE(screen->IsBaseTransformInvertible());
     ExpectPoint(screen->GetBaseTransformInverse().Transform(_Vector2<float>(900.0f, 450.0f)), 400.0f, 200.0f);
     // Scale only: the safe-zone offset is the base transform's, not the calculated one's.
@@ -202,19 +203,23 @@ TEST_F(WidgetFixture, APendingCompletionIsReplacedOnlyByANonEmptyOne)
     EXPECT_EQ(calls, std::vector<std::string>({"first:Shop", "second"}));
 }
 
-TEST_F(WidgetFixture, TransitionOutWithRemovalHandsTheScreenToTheManagerWithoutOnlyDisables)
+TEST_F(WidgetFixture, TransitionOutWithRemovalHandsTheScreenToTheManagersNextUpdate)
 {
-    for (const bool remove : {false, true})
+    for (const char* id : {"Hidden", "Removed"})
     {
-        ComponentScreenWidget* screen = LoadScreen("ComponentScreen", remove ? "Removed" : "Hidden");
+        ComponentScreenWidget* screen = LoadScreen("ComponentScreen", id);
         ASSERT_NE(screen, nullptr);
         screen->UpdateScreen(0.1f);
         // Through the record's virtual, the way the manager and the game-side handle ask.
-        static_cast<ComponentScreen*>(screen)->TransitionOut(remove);
+        static_cast<ComponentScreen*>(screen)->TransitionOut(std::string(id) == "Removed");
         screen->UpdateScreen(0.1f);
-        EXPECT_FALSE(screen->GetEnabledEntry()->GetValue()) << remove;
-        EXPECT_EQ(screen->IsMarkedForDeletion(), remove);
+        // The completion ran inside the screen's own step, which still has its screen.
+        EXPECT_FALSE(screen->GetEnabledEntry()->GetValue()) << id;
+        EXPECT_FALSE(screen->IsMarkedForDeletion()) << id;
     }
+    manager.Update(0.016f);
+    EXPECT_NE(manager.GetRootComponent()->FindChildComponent(AsciiString("Hidden")), nullptr);
+    EXPECT_EQ(manager.GetRootComponent()->FindChildComponent(AsciiString("Removed")), nullptr);
 }
 
 TEST_F(WidgetFixture, NamedAnimationsSetTheDurationAndTheirNamesArePlaceholders)

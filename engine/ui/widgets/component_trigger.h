@@ -33,6 +33,8 @@ public:
     // events run whatever the script decided.
     void Fire() { Fire(nullptr); }
     void Fire(Component* sender);
+    // How code and trigger paths fire it (Component::InvokeCodeTrigger, InvokeTrigger).
+    void FireTrigger(Component* sender) override { Fire(sender); }
 
     TriggerEvent& GetOnTriggerEvent() { return m_onTrigger; }
     FiredByEvent& GetOnFiredEvent() { return m_onFired; }

@@ -66,6 +66,31 @@ TEST_F(TriggerFixture, FiringRunsTheUIEventThenTheCodeEventsThenTheManagersEvent
     EXPECT_EQ(log, std::vector<std::string>({"code:none", "manager", "managerBy:none"}));
 }
 
+TEST_F(TriggerFixture, CodeAndPathTriggersFireTheTriggerWithTheirSource)
+{
+    Component* host = manager.CreateComponent(manager.GetRootComponent(), AsciiString("Component"), AsciiString("Host"));
+    Component* triggers = manager.CreateComponent(host, AsciiString("Component"), AsciiString("triggers"));
+    Component* code = manager.CreateComponent(triggers, AsciiString("Component"), AsciiString("code"));
+    Component* made = manager.CreateComponent(code, AsciiString("ComponentTrigger"), AsciiString("Buy"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->GetInheritsFrom(ComponentTrigger::TypeInfo));
+    made->FinishLoading(true);
+    auto* trigger = static_cast<ComponentTrigger*>(made);
+    ListenToEveryStage(*trigger);
+    Component* button = manager.CreateComponent(host, AsciiString("Component"), AsciiString("BuyButton"));
+
+    EXPECT_TRUE(host->InvokeCodeTrigger(AsciiString("Buy"), button));
+    EXPECT_EQ(log, std::vector<std::string>({"OnTrigger", "code:BuyButton", "manager", "managerBy:BuyButton"}));
+    log.clear();
+    EXPECT_TRUE(host->InvokeTrigger(AsciiString("triggers.code.Buy")));
+    EXPECT_EQ(log, std::vector<std::string>({"OnTrigger", "code:none", "manager", "managerBy:none"}));
+    log.clear();
+    // Anything that is not a trigger stays silent.
+    EXPECT_FALSE(host->InvokeCodeTrigger(AsciiString("Missing"), button));
+    EXPECT_FALSE(host->InvokeTrigger(AsciiString("BuyButton")));
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(TriggerFixture, TheTriggerPropertyFiresOnceAndTurnsItselfOff)
 {
     ComponentTrigger* trigger = MakeTrigger("Pulse");

@@ -167,15 +167,13 @@ TEST_F(UIScreenFixture, UnloadingOrDeletingTheScreenLeavesTheHandleListeningForT
     bool destroyed = false;
     handle.GetCallbacks().AddUICallback(new NamedCallback("Resume", &destroyed));
     handle.Load(true, false);
-    ComponentScreen* first = handle.GetScreenPtr();
-    ASSERT_NE(first, nullptr);
+    ASSERT_NE(handle.GetScreenPtr(), nullptr);
 
     handle.Unload();
     EXPECT_FALSE(handle.IsLoaded());
     EXPECT_TRUE(handle.IsListeningForLoads());
     EXPECT_EQ(handle.unbound, 1);
-    EXPECT_TRUE(first->IsMarkedForDeletion());
-    GameCore::Internal::FlushEntityDeleteQueue();
+    EXPECT_EQ(manager.GetRootComponent()->FindChildComponent(AsciiString("Pause")), nullptr);
     EXPECT_FALSE(destroyed);
 
     ComponentScreenWidget* second = LoadScreen("ComponentScreen", "Pause");
@@ -207,8 +205,8 @@ TEST_F(UIScreenFixture, HidingAndUnloadingWithATransitionGoThroughTheScreen)
     handle.HideTransitionOut();
     EXPECT_FALSE(screen->IsTransitioningOut());
     handle.UnloadTransitionOut();
-    EXPECT_TRUE(screen->IsMarkedForDeletion());
     EXPECT_FALSE(handle.IsLoaded());
+    EXPECT_EQ(manager.GetRootComponent()->FindChildComponent(AsciiString("Menu")), nullptr);
 }
 
 TEST_F(UIScreenFixture, CodeTriggersAreMadeByGetAndOnlyFiredByInvoke)
