@@ -4,6 +4,9 @@
 // wall strips whose ground lies where the chunks collide, and a wall bottom that repeats downwards.
 
 #include "engine/image/tex_file.h"
+#include "game/core/level_chunk.h"
+#include "game/core/level_effect.h"
+#include "game/core/sky_beam.h"
 
 #include <gtest/gtest.h>
 
@@ -32,22 +35,21 @@ struct EnvironmentTextures
     const char* wallB;
     const char* foregroundA;
     const char* foregroundB;
-    int artAdjust; // how far the level raises this environment's wall art
 };
 
 const EnvironmentTextures c_environments[6] = {
     {"textures/chinafarbg_01.tex", "textures/chinamidbg_01.tex", "textures/chinawall.tex",
-     "textures/chinawall2.tex", "textures/chinaforground_01.tex", "textures/chinaforground_02.tex", 10},
+     "textures/chinawall2.tex", "textures/chinaforground_01.tex", "textures/chinaforground_02.tex"},
     {"textures/egyptfarbg_01.tex", "textures/egyptmidbg_01.tex", "textures/egyptwall.tex",
-     "textures/egyptwall2.tex", "textures/egyptforground_01.tex", "textures/egyptforground_02.tex", 0},
+     "textures/egyptwall2.tex", "textures/egyptforground_01.tex", "textures/egyptforground_02.tex"},
     {"textures/transfarbg_01.tex", "textures/transmidbg_01.tex", "textures/transwall.tex",
-     "textures/transwall2.tex", "textures/transforground_01.tex", "textures/transforground_02.tex", 0},
+     "textures/transwall2.tex", "textures/transforground_01.tex", "textures/transforground_02.tex"},
     {"textures/cityfarbg_01.tex", "textures/citymidbg_01.tex", "textures/citywall.tex",
-     "textures/citywall2.tex", "textures/cityforground_01.tex", "textures/cityforground_02.tex", 0},
+     "textures/citywall2.tex", "textures/cityforground_01.tex", "textures/cityforground_02.tex"},
     {"textures/Snow_farbg.tex", "textures/snow_midbg.tex", "textures/snow_wall.tex",
-     "textures/snow_wall2.tex", "textures/snowforground_01.tex", "textures/snowforground_02.tex", 0},
+     "textures/snow_wall2.tex", "textures/snowforground_01.tex", "textures/snowforground_02.tex"},
     {"textures/nycityfarbg_01.tex", "textures/nycitymidbg_01.tex", "textures/nycitywall.tex",
-     "textures/nycitywall2.tex", "textures/cityforground_01.tex", "textures/cityforground_02.tex", 0},
+     "textures/nycitywall2.tex", "textures/cityforground_01.tex", "textures/cityforground_02.tex"},
 };
 
 const char* const c_fogs[] = {"textures/fog_a1.tex", "textures/fog_b1.tex", "textures/fog_c1.tex",
@@ -56,8 +58,7 @@ const char* const c_fogs[] = {"textures/fog_a1.tex", "textures/fog_b1.tex", "tex
 // Loaded beside the table: the teleport beam, flashes, fogs, the sky beams' band and the snow.
 const char* const c_shared[] = {"textures/effect_beam.tex", "textures/white.tex", "textures/fog_a1.tex",
                                 "textures/fog_b1.tex",     "textures/fog_c1.tex", "textures/fog_b2.tex",
-                                "textures/fog_c2.tex",     "textures/stream_a3.tex",
-                                "textures/effect_snowflake.tex"};
+                                "textures/fog_c2.tex",     SkyBeam::c_texture,    SnowEffect::c_texture};
 
 // A texture's first layer as 8-bit blue, green, red, alpha, rows top to bottom.
 struct Pixels
@@ -180,7 +181,7 @@ TEST(LevelArt, BackgroundsFogsAndTheSkyBeamBandTileSideToSide)
     }
     for (const char* fog : c_fogs)
         strips.push_back({fog, 0, 0});
-    strips.push_back({"textures/stream_a3.tex", 0, 0});
+    strips.push_back({SkyBeam::c_texture, 0, 0});
 
     for (const Strip& strip : strips)
     {
@@ -212,8 +213,9 @@ TEST(LevelArt, WallStripsPutTheGroundWhereChunksCollide)
     // start piece). The slope's ground falls by the height change the tuning gives a slope, to meet
     // the slope foot, a plain first middle piece standing that much lower.
     const int drop = int(ShippedSetting("HEIGHT_CHANGE_MAX", 48.0f));
-    for (const EnvironmentTextures& environment : c_environments)
+    for (int index = 0; index < 6; ++index)
     {
+        const EnvironmentTextures& environment = c_environments[index];
         for (const char* name : {environment.wallA, environment.wallB})
         {
             const Pixels pixels = Load(name);
@@ -221,7 +223,7 @@ TEST(LevelArt, WallStripsPutTheGroundWhereChunksCollide)
                 continue;
             ASSERT_EQ(pixels.width, 256u) << name;
             ASSERT_EQ(pixels.height, 256u) << name;
-            const unsigned ground = 64u + unsigned(environment.artAdjust);
+            const unsigned ground = 64u + unsigned(level_pos_adjust[index]);
             for (unsigned x = 0; x < 256; ++x)
             {
                 // Nothing stands above the ground: the hero would seem to run through it.
@@ -277,14 +279,14 @@ TEST(LevelArt, EffectTexturesFadeOutAtTheirEdges)
         EXPECT_LT(beam.Alpha(0, y), 16) << y;
         EXPECT_LT(beam.Alpha(beam.width - 1, y), 16) << y;
     }
-    const Pixels band = Load("textures/stream_a3.tex");
+    const Pixels band = Load(SkyBeam::c_texture);
     for (unsigned x = 0; !band.bgra.empty() && x < band.width; x += 16)
     {
         EXPECT_LT(band.Alpha(x, 0), 16) << x;
         EXPECT_LT(band.Alpha(x, band.height - 1), 16) << x;
     }
     // Flakes are drawn at their texture's size, scaled 1 to 2.
-    const Pixels flake = Load("textures/effect_snowflake.tex");
+    const Pixels flake = Load(SnowEffect::c_texture);
     EXPECT_LE(flake.width, 32u);
     EXPECT_LE(flake.height, 32u);
 }

@@ -3,6 +3,7 @@
 // post-update, and the hand-over of the screens to the draw layers.
 #include "engine/ui/core/user_interface_manager.h"
 
+#include "engine/core/critical_section.h"
 #include "engine/core/timing.h"
 #include "engine/render/display_manager.h"
 #include "engine/resources/font_interface.h"
@@ -97,15 +98,21 @@ void UserInterfaceManager::Update(float dt)
     fonts->SetVerticalSign(-1.0f);
 
     UpdateOverridden(dt);
-    UpdateScene(dt);
-    ApplyBringToFrontRequests();
-    if (!GameCore::Internal::ShouldDeferEntityDeletes())
-        GameCore::Internal::FlushEntityDeleteQueue();
-    RunDelayedScreenRemovals();
-    PostUpdateScreens();
-    PerformLayout();
-    ClearDrawLayers();
-    QueueScreensForDraw();
+    {
+        // Every walk over the screens holds the locks a loading worker takes to insert a screen
+        // under the root, entity lock first; the hand-back after them runs without.
+        ScopedLock entities(GameCore::Internal::GetCriticalSection());
+        ScopedLock scene(Lattice::GetCriticalSectionUpdateScene());
+        UpdateScene(dt);
+        ApplyBringToFrontRequests();
+        if (!GameCore::Internal::ShouldDeferEntityDeletes())
+            GameCore::Internal::FlushEntityDeleteQueue();
+        RunDelayedScreenRemovals();
+        PostUpdateScreens();
+        PerformLayout();
+        ClearDrawLayers();
+        QueueScreensForDraw();
+    }
     m_deferredWork.RunInvokeLater();
     GameCore::Internal::UnloadOrphanedEntities();
 

@@ -237,6 +237,54 @@ TEST_F(Loading, ResetReturnsTheSubtreeToItsInitialValues)
     GameCore::DestroyEntity(parent);
 }
 
+class SavedLayers : public Loading
+{
+protected:
+    std::string ProjectFile() const override
+    {
+        std::string project = Loading::ProjectFile();
+        project.insert(project.rfind("</lattice>"),
+                       "<layers><layer><name>HUD</name><number>3</number></layer></layers>");
+        return project;
+    }
+};
+
+TEST_F(SavedLayers, SavingNamesANumberedLayerAndLeavesAnUnnamedNumberAlone)
+{
+    const struct
+    {
+        int number;
+        bool renamed;
+    } cases[] = {{3, true}, {5, false}};
+    for (const auto& c : cases)
+    {
+        Component* made = Kept("Layered", nullptr);
+        ComponentInstantiationDefinition* data = made->GetLoadedData();
+        ASSERT_NE(data, nullptr);
+        SetLoaded(*data, "layer", c.number);
+        made->SetDrawLayer(c.number);
+        made->PrepareToSave();
+        EXPECT_EQ(data->m_properties.GetProperty(AsciiString("layer")) == nullptr, c.renamed) << c.number;
+        const auto* name = static_cast<const Lattice::LoadedProperty<AsciiString>*>(
+            data->m_properties.GetProperty(AsciiString("layerName")));
+        if (!c.renamed)
+        {
+            EXPECT_EQ(name, nullptr) << c.number;
+            continue;
+        }
+        ASSERT_NE(name, nullptr);
+        const AsciiString* value = name->GetNonDefaultValue(Lattice::GetCurrentSku());
+        ASSERT_NE(value, nullptr);
+        EXPECT_STREQ(value->_GetPtr(), "HUD");
+    }
+    // Without loaded data there is nothing to prepare.
+    Component* bare = m_manager->CreateComponent(m_manager->GetRootComponent(), AsciiString("StyledBox"),
+                                                 AsciiString("Bare"));
+    bare->SetDrawLayer(3);
+    bare->PrepareToSave();
+    EXPECT_EQ(bare->GetLoadedData(), nullptr);
+}
+
 TEST_F(Loading, AClonesLoadedDataIsItsOwnAndItsStatesAreSharedButNotCurrent)
 {
     Component* source = Kept("Source", "Button", 0.7f);

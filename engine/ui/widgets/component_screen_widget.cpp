@@ -616,11 +616,14 @@ void ComponentScreenWidget::FireScreenEnabledEvent()
 void ComponentScreenWidget::FireTransitionInCompleteEvent()
 {
     m_onScreenTransitionInComplete.Raise(this);
-    // The load record's listeners are called here once the manager keeps load records.
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+        manager->FireScreenTransitionComplete(*this, true);
 }
 
 void ComponentScreenWidget::FireTransitionOutCompleteEvent()
 {
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+        manager->FireScreenTransitionComplete(*this, false);
     // Copied and emptied first: the completion may delete the screen or start a new transition.
     const ComponentScreenTransitionDelegate finished = m_pendingTransitionOut;
     m_pendingTransitionOut = ComponentScreenTransitionDelegate::Empty;

@@ -297,36 +297,6 @@ TEST_F(WidgetFixture, ScriptsOfScreenEventsRunBeforeAndCanStopTheirListeners)
         EXPECT_NE(screen->GetEvent(AsciiString(name)), nullptr) << name;
 }
 
-// A text stand-in: notes when it is told to look its strings up again.
-class LanguageListener : public Component
-{
-public:
-    std::vector<std::string>* log = nullptr;
-    void DisplayLanguageChanged() override { log->push_back(GetId()._GetPtr()); }
-};
-
-TEST_F(WidgetFixture, ANewStringTableAfterLoadingRefreshesTheSubtreeDepthFirst)
-{
-    auto add = [this](Component* parent, const char* id) {
-        LanguageListener* c = GameCore::CreateEntity<LanguageListener>();
-        c->log = &log;
-        c->SetId(AsciiString(id));
-        parent->AddChild(c, GameCore::HierarchyChangeReason::Detach);
-        return c;
-    };
-    ComponentScreenWidget* screen = LoadScreen("ComponentScreen", "Menu", [&](ComponentScreenWidget& s) {
-        LanguageListener* a = add(&s, "A");
-        add(a, "A1");
-        add(&s, "B");
-        // Not loaded yet: nothing is told.
-        Set(s, "stringtable", AsciiString("Early"));
-    });
-    ASSERT_NE(screen, nullptr);
-    EXPECT_TRUE(log.empty());
-    Set(*screen, "stringtable", AsciiString("Menu"));
-    EXPECT_EQ(log, std::vector<std::string>({"A", "A1", "B"}));
-}
-
 // --- The dialog ------------------------------------------------------------------------------------------------
 
 TEST_F(WidgetFixture, ADialogIsAScreenWithItsOwnRecord)

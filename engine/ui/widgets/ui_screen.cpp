@@ -258,8 +258,11 @@ void UIScreen::Unload()
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     if (m_screen == nullptr || m_name.IsEmpty() || manager == nullptr)
         return;
-    // The screen, as it goes, hands this handle its callbacks back and unbinds it.
-    manager->RemoveActiveScreen(m_name);
+    // The manager's removal announces the screen as removed, which unbinds this handle; a queued
+    // delete alone does not, so the handle lets go here.
+    ComponentScreen* screen = m_screen;
+    CallbackScreenRemoved(screen);
+    manager->MarkComponentForDelete(screen);
 }
 
 void UIScreen::UnloadTransitionOut()

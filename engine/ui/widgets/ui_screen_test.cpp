@@ -167,13 +167,15 @@ TEST_F(UIScreenFixture, UnloadingOrDeletingTheScreenLeavesTheHandleListeningForT
     bool destroyed = false;
     handle.GetCallbacks().AddUICallback(new NamedCallback("Resume", &destroyed));
     handle.Load(true, false);
-    ASSERT_NE(handle.GetScreenPtr(), nullptr);
+    ComponentScreen* first = handle.GetScreenPtr();
+    ASSERT_NE(first, nullptr);
 
     handle.Unload();
     EXPECT_FALSE(handle.IsLoaded());
     EXPECT_TRUE(handle.IsListeningForLoads());
     EXPECT_EQ(handle.unbound, 1);
-    EXPECT_EQ(manager.GetRootComponent()->FindChildComponent(AsciiString("Pause")), nullptr);
+    EXPECT_TRUE(first->IsMarkedForDeletion());
+    GameCore::Internal::FlushEntityDeleteQueue();
     EXPECT_FALSE(destroyed);
 
     ComponentScreenWidget* second = LoadScreen("ComponentScreen", "Pause");
@@ -205,8 +207,8 @@ TEST_F(UIScreenFixture, HidingAndUnloadingWithATransitionGoThroughTheScreen)
     handle.HideTransitionOut();
     EXPECT_FALSE(screen->IsTransitioningOut());
     handle.UnloadTransitionOut();
+    EXPECT_TRUE(screen->IsMarkedForDeletion());
     EXPECT_FALSE(handle.IsLoaded());
-    EXPECT_EQ(manager.GetRootComponent()->FindChildComponent(AsciiString("Menu")), nullptr);
 }
 
 TEST_F(UIScreenFixture, CodeTriggersAreMadeByGetAndOnlyFiredByInvoke)
