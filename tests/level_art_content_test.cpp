@@ -4,6 +4,7 @@
 // wall strips whose ground lies where the chunks collide, and a wall bottom that repeats downwards.
 
 #include "engine/image/tex_file.h"
+#include "game/core/level.h"
 #include "game/core/level_chunk.h"
 #include "game/core/level_effect.h"
 #include "game/core/sky_beam.h"
@@ -25,35 +26,10 @@ namespace
 {
 const std::filesystem::path c_content = GRAVE_RUNNER_CONTENT_DIR;
 
-// Per environment (0 China, 1 Egypt, 2 Transylvania, 3 city, 4 snow, 5 New York city): far and mid
-// backgrounds, walls A and B, foregrounds A and B, as the level's texture table names them.
-struct EnvironmentTextures
-{
-    const char* far;
-    const char* mid;
-    const char* wallA;
-    const char* wallB;
-    const char* foregroundA;
-    const char* foregroundB;
-};
-
-const EnvironmentTextures c_environments[6] = {
-    {"textures/chinafarbg_01.tex", "textures/chinamidbg_01.tex", "textures/chinawall.tex",
-     "textures/chinawall2.tex", "textures/chinaforground_01.tex", "textures/chinaforground_02.tex"},
-    {"textures/egyptfarbg_01.tex", "textures/egyptmidbg_01.tex", "textures/egyptwall.tex",
-     "textures/egyptwall2.tex", "textures/egyptforground_01.tex", "textures/egyptforground_02.tex"},
-    {"textures/transfarbg_01.tex", "textures/transmidbg_01.tex", "textures/transwall.tex",
-     "textures/transwall2.tex", "textures/transforground_01.tex", "textures/transforground_02.tex"},
-    {"textures/cityfarbg_01.tex", "textures/citymidbg_01.tex", "textures/citywall.tex",
-     "textures/citywall2.tex", "textures/cityforground_01.tex", "textures/cityforground_02.tex"},
-    {"textures/Snow_farbg.tex", "textures/snow_midbg.tex", "textures/snow_wall.tex",
-     "textures/snow_wall2.tex", "textures/snowforground_01.tex", "textures/snowforground_02.tex"},
-    {"textures/nycityfarbg_01.tex", "textures/nycitymidbg_01.tex", "textures/nycitywall.tex",
-     "textures/nycitywall2.tex", "textures/cityforground_01.tex", "textures/cityforground_02.tex"},
-};
-
-const char* const c_fogs[] = {"textures/fog_a1.tex", "textures/fog_b1.tex", "textures/fog_c1.tex",
-                              "textures/fog_b2.tex", "textures/fog_c2.tex"};
+// The level's own tables name what it loads.
+using EnvironmentTextures = Level::EnvironmentTextures;
+const auto& c_environments = Level::c_environmentTextures;
+const auto& c_fogs = Level::c_fogTextures;
 
 // Loaded beside the table: the teleport beam, flashes, fogs, the sky beams' band and the snow.
 const char* const c_shared[] = {"textures/effect_beam.tex", "textures/white.tex", "textures/fog_a1.tex",
@@ -149,7 +125,7 @@ TEST(LevelArt, EveryTextureTheLevelLoadsIsATex3OfPowerOfTwoSides)
     std::set<std::string> names(std::begin(c_shared), std::end(c_shared));
     for (const EnvironmentTextures& environment : c_environments)
     {
-        for (const char* name : {environment.far, environment.mid, environment.wallA, environment.wallB,
+        for (const char* name : {environment.farBackground, environment.midBackground, environment.wallA, environment.wallB,
                                  environment.foregroundA, environment.foregroundB})
             names.insert(name);
     }
@@ -176,8 +152,8 @@ TEST(LevelArt, BackgroundsFogsAndTheSkyBeamBandTileSideToSide)
     {
         // A 568-wide quad over v 0.5 -/+ H/1024 of a 512-row texture: rows 96-416 on phones (H 320),
         // 64-448 on tablets (H 384).
-        strips.push_back({environment.far, 64, 448});
-        strips.push_back({environment.mid, 64, 448});
+        strips.push_back({environment.farBackground, 64, 448});
+        strips.push_back({environment.midBackground, 64, 448});
     }
     for (const char* fog : c_fogs)
         strips.push_back({fog, 0, 0});
