@@ -8,6 +8,7 @@
 #include "engine/ui/core/scene_root.h"
 #include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/ui_scene.h"
+#include "engine/platform/main_view.h"
 
 #include <algorithm>
 
@@ -128,6 +129,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     m_inputScale[1] = h;
     CalculateAndSetFontScale();
     Lattice::SetUICallbackTrigger(&ManagerTrigger);
+    // Placeholder textures and the UI effects need GL, which only a view brings.
+    if (GetMainView() != nullptr)
+        LoadRenderResources();
 
     for (const LatticeProjectConfigurationTypes::PropertyDefaultOverride& entry : m_configuration.m_propertyOverrides)
         OverrideComponentDefaultProperty(entry.componentType.GetValue(), entry.propertyName.GetValue(), entry.value);
@@ -350,6 +354,7 @@ bool UserInterfaceManager::GetShouldDeferComponentDeletes() const
 void UserInterfaceManager::DestroyInternal()
 {
     s_instanceValid = 0;
+    ReleaseRenderResources();
     // Completions arriving from workers from now on are dropped before they reach this manager.
     Lattice::SetInvokeLaterTarget(nullptr);
     if (Lattice::GetUICallbackTrigger() == &ManagerTrigger)
