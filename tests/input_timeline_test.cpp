@@ -123,6 +123,12 @@ public:
 
     void SystemInit(int, const char**) override
     {
+        // Start-up has handed input to the user-interface manager by now; this stands in for it.
+        Plinth::UserInterfaceInputHooks hooks;
+        hooks.BeginHandleInput = &UiBegin;
+        hooks.HandleInput = &UiHandle;
+        hooks.EndHandleInput = &UiEnd;
+        Plinth::SetUserInterfaceInputHooks(hooks);
         SystemManager::m_instance.Init();
         Plinth::InputManager* input = Plinth::InputManager::GetInstance();
         input->Init(15);
@@ -246,12 +252,6 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
     ASSERT_FALSE(root.empty());
     WriteFile(root + "/bundle/xml/Input.txt", c_bindings);
     WriteFile(root + "/timeline.txt", c_timeline);
-
-    Plinth::UserInterfaceInputHooks hooks;
-    hooks.BeginHandleInput = &UiBegin;
-    hooks.HandleInput = &UiHandle;
-    hooks.EndHandleInput = &UiEnd;
-    Plinth::SetUserInterfaceInputHooks(hooks);
 
     Plinth::Linux::Options options;
     options.m_headless = true;

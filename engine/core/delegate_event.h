@@ -81,6 +81,24 @@ public:
         }
     }
 
+    // Removes every listener, as Remove would each of them (one-shot events empty themselves after
+    // firing, possibly from inside a listener).
+    void Clear()
+    {
+        if (m_depth > 0)
+        {
+            for (EventDelegate* entry = m_head; entry != nullptr; entry = entry->m_next)
+            {
+                entry->m_depth = m_depth;
+                entry->m_state = c_removed;
+                ++m_pending;
+            }
+            return;
+        }
+        while (m_head != nullptr)
+            _Unlink(nullptr, m_head);
+    }
+
     void Dispatch(Args... args)
     {
         const int depth = ++m_depth;

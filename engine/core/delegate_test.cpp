@@ -197,6 +197,30 @@ TEST_F(DelegateEventTest, ListenerRemovingItselfIsNotCalledAgainAndIsGoneAfterwa
     EXPECT_EQ((Log{"b@1"}), Take());
 }
 
+TEST_F(DelegateEventTest, ClearEmptiesTheListEvenFromInsideADispatch)
+{
+    m_event.Add(a.AsDelegate());
+    m_event.Add(b.AsDelegate());
+    m_event.Clear();
+    m_event(0);
+    EXPECT_TRUE(Take().empty());
+    EXPECT_EQ(0u, m_event.GetListenerCount());
+
+    // Cleared by its first listener: the rest of that dispatch calls nobody, and later ones neither.
+    a.m_action = [&](int) { m_event.Clear(); };
+    m_event.Add(a.AsDelegate());
+    m_event.Add(b.AsDelegate());
+    m_event(1);
+    EXPECT_EQ((Log{"a@1"}), Take());
+    EXPECT_EQ(0u, m_event.GetListenerCount());
+    m_event(2);
+    EXPECT_TRUE(Take().empty());
+    // The list is usable again afterwards.
+    m_event.Add(c.AsDelegate());
+    m_event(3);
+    EXPECT_EQ((Log{"c@3"}), Take());
+}
+
 TEST_F(DelegateEventTest, ListenerAddedDuringDispatchWaitsForTheNextOne)
 {
     a.m_action = [&](int depth)

@@ -15,6 +15,7 @@
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/animation/ui_component_animation.h"
+#include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
@@ -25,6 +26,7 @@
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
+#include "engine/ui/widgets/builtin_components.h"
 
 #include <string>
 
@@ -53,12 +55,21 @@ void RegisterEngineInterfaces()
     UILoading::Install();
     // Components hold animations through ui/core's interface; the animation library makes them.
     UIComponentAnimation::InstallFactory();
+    // The built-in widget types, and the screen's behaviour behind every screen built by name.
+    Lattice::InstallWidgets();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
+    // Every input event goes to the running user-interface manager before the game's mappers.
+    UserInterfaceManager::InstallInputHooks();
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.
     GameCore::Internal::SetGameDeferEntityDeletesQuery([]() {
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr && game->ShouldDeferEntityDeletes();
+    });
+    // The user interface picks its string tables' language from the game object's, when it has one.
+    UserInterfaceManager::SetGameLanguageQuery([]() -> const char* {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr ? game->GetLanguage() : nullptr;
     });
 
     // Every user-interface update first asks the game whether it takes the update over.
@@ -67,7 +78,7 @@ void RegisterEngineInterfaces()
         return game != nullptr && game->OnUserInterfaceUpdate(dt);
     });
 
-    // The user interface is the one taker of these that does not exist yet.
+    // Start-up names every interface it leaves empty.
     struct Slot
     {
         const char* name;
@@ -85,7 +96,9 @@ void RegisterEngineInterfaces()
         {"UI component loading", GetUILoadingHooks().Describe != nullptr},
         {"UI script callback trigger", Lattice::GetUICallbackTrigger() != nullptr},
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
+        {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
         {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
+        {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

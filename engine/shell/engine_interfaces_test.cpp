@@ -13,15 +13,6 @@
 
 #include <string>
 
-namespace
-{
-bool TakeNothing(Plinth::InputEvent*)
-{
-    return false;
-}
-
-} // namespace
-
 TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
 {
     Plinth::StringTable::SetRightToLeftShaper(nullptr);
@@ -37,8 +28,12 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_EQ(Plinth::StringTable::GetRightToLeftShaper(), Plinth::ArabicStringShaper::GetInstance());
     EXPECT_NE(Plinth::StringTable::GetDeviceLanguageSource(), nullptr);
     EXPECT_EQ(Plinth::TextureLoader::GetVectorImageReader(), &Plinth::TextureFileFormat::SVGFormat::Read);
-    // The user interface fills its own input interface; until it does, start-up says so.
-    EXPECT_NE(log.find("Engine interface left empty: user-interface input"), std::string::npos) << log;
+    // Input reaches the user interface through the running manager.
+    const Plinth::UserInterfaceInputHooks& hooks = Plinth::GetUserInterfaceInputHooks();
+    EXPECT_NE(hooks.BeginHandleInput, nullptr);
+    EXPECT_NE(hooks.HandleInput, nullptr);
+    EXPECT_NE(hooks.EndHandleInput, nullptr);
+    EXPECT_EQ(log.find("user-interface input"), std::string::npos) << log;
     EXPECT_EQ(log.find("shaper"), std::string::npos) << log;
     EXPECT_EQ(log.find("vector-image"), std::string::npos) << log;
     EXPECT_NE(Plinth::ComponentDefinition::GetXmlReader(), nullptr);
@@ -50,9 +45,6 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     // The text widgets tell the keyboard where a field is; until they exist, start-up says so too.
     EXPECT_NE(log.find("Engine interface left empty: text-input field rectangle"), std::string::npos) << log;
 
-    Plinth::UserInterfaceInputHooks input;
-    input.HandleInput = &TakeNothing;
-    Plinth::SetUserInterfaceInputHooks(input);
     Plinth::TextInputFieldHooks fields;
     fields.GetRect = [](Plinth::TextInputField*) { return Plinth::TextInputFieldRect(); };
     Plinth::SetTextInputFieldHooks(fields);

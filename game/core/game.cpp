@@ -26,6 +26,8 @@
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/input.h"
+#include "game/core/level.h"
+#include "game/core/level_chunk.h"
 #include "game/core/local_settings.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
@@ -147,6 +149,7 @@ Game::~Game()
     delete m_input;
     delete m_gameSound;
     delete m_taskManager;
+    delete m_level;
     delete m_services;
     if (g_game == this)
         g_game = nullptr;
@@ -352,6 +355,12 @@ void Game::LoadContent()
     SetTask(StateMainMenu);
     m_taskManager->StateLoad(*this);
 
+    Trace("Level::LoadContent");
+    delete m_level;
+    LevelChunk::HeapCreate();
+    m_level = new Level();
+    m_level->LoadContent();
+
     Trace("FadeManager::Init");
     m_fade.Init(*this);
 
@@ -389,6 +398,9 @@ void Game::End()
     Trace("DeleteObjects");
     delete m_taskManager;
     m_taskManager = nullptr;
+    delete m_level;
+    m_level = nullptr;
+    LevelChunk::HeapDestroy();
     delete m_input;
     m_input = nullptr;
     DeleteConfigurationManager();
@@ -524,7 +536,12 @@ void Game::LocalSettingsChanged(const std::string& name)
 void Game::Update(float dt)
 {
     UpdateReal(dt);
-    // The level's scroll comes here, with the measured time, once the level exists.
+    // Even when the frame's update ended early, so a requested scroll is never carried over.
+    if (m_level != nullptr)
+    {
+        Trace("Level::UpdateScroll");
+        m_level->UpdateScroll(*this, dt);
+    }
 }
 
 void Game::UpdateReal(float dt)
@@ -629,8 +646,8 @@ void Game::UpdateReal(float dt)
 
 bool Game::IsPauseBlocked()
 {
-    // The hero's dying states and the level's shaking join these once the actors and the level do.
-    return m_environmentTransition || m_fade.IsRunning();
+    // The hero's dying states join these once the actors report them.
+    return m_environmentTransition || m_fade.IsRunning() || (m_level != nullptr && m_level->IsShaking());
 }
 
 void Game::Draw(float)

@@ -19,6 +19,7 @@ class ConfigurationManager;
 class GameServices;
 class GameSound;
 class Input;
+class Level;
 class TaskManager;
 class TiXmlElement;
 class TiXmlNode;
@@ -156,6 +157,8 @@ public:
     Input* GetInput() const { return m_input; }
     ButtonManager* GetButtonManager() const { return m_buttons; }
     Batch* GetBatch() const { return m_batch; }
+    // The run's world, made by LoadContent and kept until End (null before and after).
+    Level* GetLevel() const { return m_level; }
     // The last value given to the countdown dial, in degrees (-360 at the start, towards 0).
     double GetResumeDial() const { return m_resumeDial; }
     // The pause menu has been bound (the pause screen sets it) and can be closed.
@@ -202,6 +205,7 @@ private:
     ConfigurationManager* m_configuration = nullptr;
     ButtonManager* m_buttons = nullptr;
     Batch* m_batch = nullptr;
+    Level* m_level = nullptr;
     Input* m_input = nullptr;
     GameCamera m_camera;
     Fps m_fps;

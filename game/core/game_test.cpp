@@ -16,6 +16,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
+#include "game/core/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/local_settings.h"
 #include "game/core/settings.h"
@@ -139,7 +140,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     const std::vector<std::string> startup = {
         "CreateFileSystems", "GameInitialise", "LocalSettings", "AudioSwitches", "CullMode", "LogicalWindowSize",
         "TaskManager", "Camera", "ButtonManager", "Batch", "AddConfigurationVariables", "LoadSettings",
-        "StateLoad", "SeedRandom", "Translations", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "FadeManager::Init",
+        "StateLoad", "SeedRandom", "Translations", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
         "LegacyTextures", "Input", "GameSound", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
@@ -151,6 +152,9 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_NE(game.GetConfigurationManager(), nullptr);
     EXPECT_NE(game.GetInput(), nullptr);
     EXPECT_NE(game.GetGameSound(), nullptr);
+    // The level lives from start-up to the end, with its content loaded.
+    ASSERT_NE(game.GetLevel(), nullptr);
+    EXPECT_TRUE(game.GetLevel()->GetEnvironmentTexture(0, 2));
     // The translations reach the game's texts.
     EXPECT_TRUE(game.GetServices().HasTranslation("My Best"));
 
@@ -312,6 +316,7 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     const std::vector<std::string> order = {
         "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update",
         "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
+        "Level::UpdateScroll",
         // The draw.
         "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame", "SwitchUpdate"};
     EXPECT_EQ(Names(trace), order);

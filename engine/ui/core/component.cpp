@@ -158,6 +158,11 @@ void Component::OnFinishedLoading()
     UpdateCachedParentVisible();
     UpdateCachedParentUpdating();
     UpdateCachedParentInputEnabled();
+    // Loaded data names a layer or numbers it; from here on the two follow each other.
+    if (m_layerName.GetValue().IsEmpty())
+        UpdateLayerNameFromLayerNumber();
+    else
+        UpdateLayerNumberFromLayerName();
     bool handled = false;
     m_onFinishedLoadingEvent.Raise(this, handled);
     // What the component holds now is what states and resets return to.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/ascii_string.h"
+#include "engine/core/plinth_rectangle.h"
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
@@ -14,6 +15,7 @@
 #include "engine/ui/core/ui_event.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Plinth
 {
@@ -28,6 +30,10 @@ struct PropertyAliasDefinition;
 namespace Lattice
 {
 class AnimationFinishedDeferredEvent;
+namespace Clipping
+{
+class UIConvexHull;
+} // namespace Clipping
 
 namespace SearchType
 {
@@ -163,6 +169,8 @@ public:
     virtual void OnReset();
     virtual void FirstUpdate() {}
     virtual void EnabledFirstUpdate() {}
+    // The display language changed: texts look their keys up again.
+    virtual void DisplayLanguageChanged() {}
     // Each touch handler raises its event with the point in client space.
     virtual void OnTouchDown(const _Vector2<float>& point, bool& handled);
     virtual void OnTouchDownObscured(const _Vector2<float>& point, bool& handled);
@@ -176,6 +184,62 @@ public:
     virtual void OnMultiTouchMoved(const UITouchInfo&, bool&) {}
     virtual void OnMultiTouchUp(const UITouchInfo&, bool&) {}
     virtual void OnKeyPressed(unsigned int key, bool& handled);
+
+    // --- Input, focus and debug text (component_input.cpp) ---
+    // The manager hands touches and keys to components through these; each Send answers whether
+    // the component handled the event.
+    //
+    // What a hit test asks of a component's area. A plain component has no area of its own and is
+    // clipped by whatever clips its parent; visual components answer with their own rectangle and
+    // outline.
+    virtual PlinthRectangleT<float> GetClientBounds() const { return PlinthRectangleT<float>(); }
+    virtual const Lattice::Clipping::UIConvexHull& GetScreenSpaceClippingBounds() const;
+    // Whether the point lies on a component of this subtree that keeps input from the game; `out`
+    // (when given) receives that component.
+    virtual bool PointInsideBlockingComponent(const _Vector2<float>& point, const Component** out = nullptr) const;
+    // Enabled, visible, input enabled along the whole chain, and in the manager's active group.
+    bool GetShouldProcessInput() const;
+    bool GetShouldProcessMultiTouch() const { return GetShouldProcessInput() && GetMultiTouchEnabled(); }
+    // Inside the cached bounds, the clipping outline and the client rectangle; edges count.
+    bool PointInside(const _Vector2<float>& point) const;
+    // Adds the components of this subtree under the point to the list, bottom first; false when
+    // none was added. Subtrees whose cached bounds miss the point are not visited.
+    bool FindTouchedComponents(const _Vector2<float>& point, std::vector<Component*>& list);
+    bool FindKeyPressComponents(unsigned int key, std::vector<Component*>& list);
+    // Keeps the list ordered by resolved draw layer; among equals, the earlier stays first.
+    static void SortedInsertComponent(std::vector<Component*>& list, Component* component);
+    // The last enabled child under the point; null (and false) when there is none.
+    bool FindChildComponentAtPoint(const _Vector2<float>& point, Component*& out);
+    bool SendTouchDownEvent(const _Vector2<float>& point, bool obscured);
+    // Drops this component's focus unless a handler takes the event.
+    bool SendTouchDownOutsideEvent(const _Vector2<float>& point);
+    bool SendTouchMovedEvent(const _Vector2<float>& point);
+    // Drops this component's focus unless a handler takes the event.
+    bool SendTouchUpEvent(const _Vector2<float>& point);
+    bool SendMultiTouchDownEvent(const UITouchInfo& touch);
+    bool SendMultiTouchMovedEvent(const UITouchInfo& touch);
+    bool SendMultiTouchUpEvent(const UITouchInfo& touch);
+    bool SendKeyPressedEvent(unsigned int key);
+    void RequestFocus();
+    void RequestExclusiveFocus();
+    void DropFocus();
+    bool HasFocus() const;
+    // This component or one of its descendants has the focus.
+    bool ContainsFocus() const;
+    // Scrolling widgets hear moves while another component holds the touch, touch-downs that a
+    // component above them took, and keys taken above them.
+    bool GetReceivesOthersTouchMoves() const { return m_receivesOthersTouchMoves == 1; }
+    bool GetReceivesObscuredTouchDown() const { return m_receivesObscuredTouchDown == 1; }
+    bool GetReceivesObscuredKeyPressed() const { return m_receivesObscuredKeyPressed == 1; }
+    // The rectangle (left, top, right, bottom) around this component and every updated
+    // descendant, which hit tests prune by; the update pass writes it each frame.
+    bool GetCachedBoundsValid() const { return m_cachedBoundsValid == 1; }
+    const float* GetCachedBounds() const { return m_cachedBounds; }
+    void SetCachedBounds(float left, float top, float right, float bottom);
+    void ClearCachedBounds();
+    virtual AsciiString ToString() const;
+    AsciiString GetDebugStr() const;
+    virtual AsciiString GetDebugStrBody() const;
 
     // Data-source binding (component_data_binding.cpp). Lookups go up the parent chain to the
     // nearest screen or page that provides sources.
@@ -264,8 +328,6 @@ public:
     bool GetDataChanged() const { return m_dataChanged == 1; }
     void ClearTransformChanged() { m_transformChanged = 0; }
     void ClearClippingChanged() { m_clippingChanged = 0; }
-    bool GetCachedBoundsValid() const { return m_cachedBoundsValid == 1; }
-    const float* GetCachedBounds() const { return m_cachedBounds; }
     void PropagateVisibleChangeToChildren();
     void PropagateUpdatingChangeToChildren();
     void PropagateInputEnabledChangeToChildren();
@@ -285,7 +347,7 @@ public:
     virtual UIComponentTransform CalculateAbsoluteTransform() const;
     _Vector2<float> ClientToScreen(const _Vector2<float>& point) const;
     // A point no real bounds contain, (2^32, 2^32), when the transform has no inverse.
-    _Vector2<float> ScreenToClient(const _Vector2<float>& point) const;
+    virtual _Vector2<float> ScreenToClient(const _Vector2<float>& point) const;
     _Vector3<float> TranslateAbsoluteToLocalSpace(const _Vector3<float>& point) const;
 
     // Code triggers: trigger components kept below this one at "triggers.code.<id>".
@@ -358,6 +420,11 @@ public:
     bool GetFirePropertyChangedEvent() const { return m_bFirePropertyChangedEvent == 1; }
     bool GetHasFocus() const { return m_bHasFocus == 1; }
     bool GetFinishedLoading() const { return IsLoaded(); }
+
+    // A screen advances its own transform and clipping change tags when its base transform moves
+    // the whole subtree (component_screen.cpp). A tag never holds 0 or -1.
+    void AdvanceTransformChangeTag();
+    void AdvanceClippingChangeTag();
 
     // Properties.
     void SetVisible(bool value) { m_visible.SetValue(value); }
@@ -513,6 +580,10 @@ public:
 protected:
     // Derived types enter their own events after Component's.
     void AddEvent(const UIEventName& name, UIEventBase* event);
+    // Input flags the scrolling widgets set (see the getters).
+    void SetReceivesOthersTouchMoves(bool value) { m_receivesOthersTouchMoves = value ? 1 : 0; }
+    void SetReceivesObscuredTouchDown(bool value) { m_receivesObscuredTouchDown = value ? 1 : 0; }
+    void SetReceivesObscuredKeyPressed(bool value) { m_receivesObscuredKeyPressed = value ? 1 : 0; }
 
 private:
     friend class Lattice::AnimationFinishedDeferredEvent;
@@ -556,6 +627,7 @@ private:
     int m_bHasFocus = 0;
     int m_receivesOthersTouchMoves = 0;
     int m_receivesObscuredTouchDown = 0;
+    int m_receivesObscuredKeyPressed = 0;
     int32_t m_effectiveUpdateMask = -1;
     int32_t m_effectiveAnimationUpdateMask = -1;
     int32_t m_resolvedDrawLayer = -1;

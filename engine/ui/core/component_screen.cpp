@@ -2,13 +2,51 @@
 
 #include "engine/ui/core/component_data_source.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/user_interface_manager.h"
 
 namespace Plinth
 {
-UIComponentTypeInfo
-    ComponentScreen::TypeInfo("ComponentScreen", GenerateCustomTypeId(), 1, &ComponentScreen::GetContracts,
-                              &Component::TypeInfo,
-                              new GameCore::Entities::EntityBuilder<ComponentScreen>("ComponentScreen"));
+namespace
+{
+ComponentScreen::Factory s_screenFactory = nullptr;
+
+// Builds through the installed factory when there is one, so that screens made by name (screen
+// files, conversions, the manager) carry the behaviour of the library above.
+class ComponentScreenBuilder : public GameCore::Entities::EntityBuilderGeneric
+{
+public:
+    explicit ComponentScreenBuilder(const char* typeName) : EntityBuilderGeneric(typeName) {}
+    GameCore::GameCoreEntity* CreateEntity() const override
+    {
+        if (s_screenFactory != nullptr)
+            return s_screenFactory();
+        return GameCore::CreateEntity<ComponentScreen>();
+    }
+    const UIComponentTypeInfo* GetTypeInfo() const override { return &ComponentScreen::TypeInfo; }
+};
+} // namespace
+
+UIComponentTypeInfo ComponentScreen::TypeInfo("ComponentScreen", GenerateCustomTypeId(), 1,
+                                              &ComponentScreen::GetContracts, &Component::TypeInfo,
+                                              new ComponentScreenBuilder("ComponentScreen"));
+
+void ComponentScreen::SetFactory(Factory factory)
+{
+    s_screenFactory = factory;
+}
+
+ComponentScreen::Factory ComponentScreen::GetFactory()
+{
+    return s_screenFactory;
+}
+
+void ComponentScreen::TransitionOut(bool removeWhenFinished)
+{
+    SetEnabled(false);
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (removeWhenFinished && manager != nullptr)
+        manager->MarkComponentForDelete(this);
+}
 
 void ComponentScreen::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
@@ -56,5 +94,31 @@ Lattice::DataSourceReferenceMap ComponentScreen::GetDataSources()
             sources.emplace(child->GetId(), reference);
     }
     return sources;
+}
+} // namespace Plinth
+
+namespace Plinth
+{
+namespace
+{
+// Counted in unsigned arithmetic, so the tag wraps from 2147483647 to -2147483648 without signed
+// overflow; 0 and -1 are skipped, so after -2 comes 1.
+int32_t NextChangeTag(int32_t tag)
+{
+    uint32_t next = static_cast<uint32_t>(tag) + 1u;
+    if (next == 0xFFFFFFFFu || next == 0u)
+        next = 1u;
+    return static_cast<int32_t>(next);
+}
+} // namespace
+
+void Component::AdvanceTransformChangeTag()
+{
+    m_transformChangeTag = NextChangeTag(m_transformChangeTag);
+}
+
+void Component::AdvanceClippingChangeTag()
+{
+    m_clippingChangeTag = NextChangeTag(m_clippingChangeTag);
 }
 } // namespace Plinth

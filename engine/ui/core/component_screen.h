@@ -1,10 +1,17 @@
 #pragma once
 
+#include "engine/core/vector.h"
+#include "engine/core/version.h"
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/ui_callback.h"
 
 namespace Plinth
 {
+namespace Lattice
+{
+class UIScreen;
+}
+
 // The screen component. Its record lives beside Component because the tree itself asks whether a
 // component is a screen (the ":" step, "parentscreen"); the screen's own behaviour belongs to the
 // widgets, which build on this type.
@@ -28,20 +35,34 @@ public:
     const Lattice::IDataSourceReference* GetDataSource(const AsciiString& name) override;
     Lattice::DataSourceReferenceMap GetDataSources() override;
 
-    // What the manager's update asks of a screen; the widgets' screen and dialog types answer.
+    // What the manager and the game-side handle ask of every screen. The record answers as an idle
+    // screen that never transitions; the widgets library's screen gives the answers their behaviour
+    // and installs the factory, so that every "ComponentScreen" built by name is one of its own.
+    using Factory = ComponentScreen* (*)();
+    static void SetFactory(Factory factory);
+    static Factory GetFactory();
     // An open dialog freezes the screens behind it until it starts to transition out.
     virtual bool IsDialog() const { return false; }
+    virtual bool IsTransitioningIn() const { return false; }
     virtual bool IsTransitioningOut() const { return false; }
-    // The size the screen was laid out for, given by the manager when it builds the screen.
-    virtual void SetWorkspaceSize(float width, float height)
-    {
-        m_workspaceSize[0] = width;
-        m_workspaceSize[1] = height;
-    }
-    const float* GetWorkspaceSize() const { return m_workspaceSize; }
+    // Hides the screen, and when asked removes it once hidden; the record only disables itself.
+    virtual void TransitionOut(bool removeWhenFinished);
+    // The size of the screen's client space as its definition gives it; (-1, -1) until set.
+    virtual void SetWorkspaceSize(const _Vector2<float>& size) { m_workspaceSize = size; }
+    const _Vector2<float>& GetWorkspaceSize() const { return m_workspaceSize; }
+    // The manager raises "OnScreenRemoved" through this just before it deletes the screen.
+    virtual void FireScreenRemovedEvent() {}
+    // The game-side handle bound to the screen; not owned.
+    virtual void SetScreenInterfacePtr(Lattice::UIScreen* handle) { m_screenInterface = handle; }
+    Lattice::UIScreen* GetScreenInterfacePtr() const { return m_screenInterface; }
+    // The version of the definition the screen was made from.
+    void SetVersion(const Version& version) { m_version = version; }
+    const Version& GetVersion() const { return m_version; }
 
 private:
-    float m_workspaceSize[2] = {480.0f, 320.0f};
     Lattice::UICallbackList m_callbacks;
+    _Vector2<float> m_workspaceSize{-1.0f, -1.0f};
+    Lattice::UIScreen* m_screenInterface = nullptr;
+    Version m_version;
 };
 } // namespace Plinth

@@ -288,7 +288,9 @@ UIComponentTransform Component::CalculateAbsoluteTransform() const
 {
     if (m_parent == nullptr)
         return GetLocalTransform();
-    return UIComponentTransform::Multiply(GetLocalTransform(), m_parent->CalculateAbsoluteTransform());
+    // Through a const parent: the non-const overload is the derived types' cache refresh.
+    const Component* parent = m_parent;
+    return UIComponentTransform::Multiply(GetLocalTransform(), parent->CalculateAbsoluteTransform());
 }
 
 _Vector2<float> Component::ClientToScreen(const _Vector2<float>& point) const

@@ -237,6 +237,31 @@ TEST_F(ComponentUpdate, LayerNamesAndNumbersFollowEachOther)
     EXPECT_EQ(c->GetDrawLayer(), -1);
 }
 
+TEST_F(ComponentUpdate, FinishingLoadingFillsTheLayerNameOrNumberFromTheOther)
+{
+    auto layerName = [](Component* c) {
+        return c->GetPropertyMap().GetPropertyInternal<AsciiString>(UIPropertyMapEntryGeneric::Name("layerName"));
+    };
+    // A number only: the name follows.
+    Component* numbered = Make("numbered", screen);
+    numbered->SetDrawLayer(7);
+    numbered->FinishLoading(true);
+    EXPECT_EQ(numbered->GetLayerName(), AsciiString("Popups"));
+    EXPECT_EQ(numbered->GetDrawLayer(), 7);
+    // A name wins over the number it came with.
+    Component* named = Make("named", screen);
+    named->SetDrawLayer(7);
+    layerName(named)->SetValue(AsciiString("hud"));
+    named->FinishLoading(true);
+    EXPECT_EQ(named->GetDrawLayer(), 3);
+    // An unknown number leaves the name empty and the number as it is.
+    Component* unknown = Make("unknown", screen);
+    unknown->SetDrawLayer(5);
+    unknown->FinishLoading(true);
+    EXPECT_EQ(unknown->GetLayerName(), AsciiString(""));
+    EXPECT_EQ(unknown->GetDrawLayer(), 5);
+}
+
 TEST_F(ComponentUpdate, CodeTriggersAreMadeOnceAndFiredOnlyWhenTheyExist)
 {
     Component* owner = Make("owner", screen);
@@ -307,6 +332,6 @@ TEST_F(ComponentUpdate, ScreenToClientInvertsTheTransformOrAnswersAPointOutsideE
     }
     // A plain tree is the identity all the way down.
     EXPECT_TRUE(screen->GetAbsoluteTransform().IsIdentity());
-    EXPECT_TRUE(screen->CalculateAbsoluteTransform().IsIdentity());
+    EXPECT_TRUE(static_cast<const Component*>(screen)->CalculateAbsoluteTransform().IsIdentity());
 }
 } // namespace

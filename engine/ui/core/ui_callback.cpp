@@ -120,6 +120,8 @@ bool UICallbackList::RemoveUICallback(UICallback* callback)
         if (it->second == callback)
         {
             m_callbacks.Erase(it);
+            if (!m_removed.IsEmpty())
+                m_removed(this, callback);
             return true;
         }
     }

@@ -77,6 +77,13 @@ public:
     UICallback* Find(const Name& name) const;
     void ClearUICallbacks();
     size_t Size() const { return m_callbacks.size(); }
+    // Visits the callbacks in name order; the visitor must not change the list.
+    template <typename Visitor>
+    void ForEach(Visitor visit) const
+    {
+        for (const auto& entry : m_callbacks)
+            visit(entry.second);
+    }
 
     void SetAddedEvent(const ListEvent& event) { m_added = event; }
     void SetRemovedEvent(const ListEvent& event) { m_removed = event; }

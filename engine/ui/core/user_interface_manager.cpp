@@ -8,6 +8,7 @@
 #include "engine/ui/core/scene_root.h"
 #include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/ui_scene.h"
+#include "engine/ui/core/ui_event_base.h"
 #include "engine/platform/main_view.h"
 
 #include <algorithm>
@@ -57,12 +58,17 @@ UserInterfaceManager::UserInterfaceManager()
     Lattice::SetInvokeLaterTarget(&m_deferredWork);
     Lattice::SetManagerDeferComponentDeletesQuery(&ManagerDefersDeletes);
     s_instanceValid = 1;
+    ListenToDeviceLanguage(true);
 }
 
 UserInterfaceManager::~UserInterfaceManager()
 {
     if (s_instanceValid == 1 && s_current == this)
         DestroyInternal();
+    // A manager that was not the current one never ran DestroyInternal, and must not leave a listener
+    // pointing at it or its own tables behind.
+    ListenToDeviceLanguage(false);
+    DestroyStringTables();
     if (s_current == this)
         s_current = nullptr;
 }
@@ -103,6 +109,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
 
     GameCore::RegisterEntityTypes();
 
+    ResolveLanguageSuffix();
+    LoadStringTables();
+
     if (m_viewportSize[0] <= 0.0f || m_viewportSize[1] <= 0.0f)
     {
         m_viewportSize[0] = static_cast<float>(m_configuration.m_workspaceWidth);
@@ -135,6 +144,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
 
     for (const LatticeProjectConfigurationTypes::PropertyDefaultOverride& entry : m_configuration.m_propertyOverrides)
         OverrideComponentDefaultProperty(entry.componentType.GetValue(), entry.propertyName.GetValue(), entry.value);
+    // Components take input only while every ancestor does, and the "Component" type's default
+    // leaves it off: the root takes input so that each screen decides for itself.
+    m_rootComponent->SetInputEnabled(true);
     m_initialised = 1;
 }
 
@@ -326,6 +338,7 @@ void UserInterfaceManager::ComponentDeleting(Component* component)
         m_bringToFrontRequests.erase(request);
     if (m_topDialogScreen == component)
         m_topDialogScreen = nullptr;
+    ForgetInputComponent(component);
 }
 
 bool UserInterfaceManager::AddUICallback(UICallback* callback)
@@ -348,12 +361,14 @@ unsigned int UserInterfaceManager::TriggerUICallback(Component* caller, const UI
 
 bool UserInterfaceManager::GetShouldDeferComponentDeletes() const
 {
-    return m_triggeringCallback == 1 || m_updatingScene == 1;
+    return m_triggeringCallback == 1 || m_updatingScene == 1 || UIEventBase::s_isCalling == 1 ||
+           Lattice::CRUDScript::s_isCalling == 1;
 }
 
 void UserInterfaceManager::DestroyInternal()
 {
     s_instanceValid = 0;
+    ListenToDeviceLanguage(false);
     ReleaseRenderResources();
     // Completions arriving from workers from now on are dropped before they reach this manager.
     Lattice::SetInvokeLaterTarget(nullptr);
@@ -361,6 +376,8 @@ void UserInterfaceManager::DestroyInternal()
         Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
     // Queued events are dropped unrun; the temporary ones are deleted.
     m_deferredWork.Clear();
+    // The tree goes below while no manager is current, so nothing tells input what went.
+    ForgetInputComponent(nullptr);
     if (m_rootComponent)
     {
         Lattice::SetSceneRoot(nullptr);
@@ -376,6 +393,7 @@ void UserInterfaceManager::DestroyInternal()
     if (const auto clear = GetUILoadingHooks().ClearStyles)
         clear();
     DestroyComponentDefinitions();
+    DestroyStringTables();
     delete m_defaultSku;
     m_defaultSku = nullptr;
     m_currentSku = nullptr;

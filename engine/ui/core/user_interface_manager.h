@@ -15,6 +15,8 @@
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/ui_deferred_work.h"
 #include "engine/ui/core/ui_message.h"
+#include "engine/ui/core/ui_scene.h"
+#include "engine/ui/core/ui_string_table_reference.h"
 #include "engine/ui/core/ui_texture_load_params.h"
 
 #include <cstdint>
@@ -24,8 +26,19 @@
 
 namespace Plinth
 {
+class StringTable;
 class Component;
+class ComponentScreen;
+class ComponentTrigger;
+struct InputEvent;
 class UIComponentTypeInfo;
+namespace Lattice
+{
+namespace Input
+{
+struct InputEventParameters;
+}
+} // namespace Lattice
 namespace GameCore
 {
 namespace Entities
@@ -137,15 +150,62 @@ public:
     UITouchInfo* GetOrCreateTouchInfo(uint32_t touchId);
     UITouchInfo* GetTouchInfo(uint32_t touchId);
     size_t GetTouchInfoCount() const { return m_touchInfos.size(); }
-    // Set from every primary-pointer event; the captured pointer is 0 when none is.
-    const float* GetCursorPosition() const { return m_cursorPosition; }
+    // The primary pointer's record: its position is set from every primary-pointer event, and its
+    // touch id (the captured pointer) is 0 while no touch is primary.
+    const float* GetCursorPosition() const { return m_pointerTouchInfo.position; }
     void SetCursorPosition(float x, float y)
     {
-        m_cursorPosition[0] = x;
-        m_cursorPosition[1] = y;
+        m_pointerTouchInfo.position[0] = x;
+        m_pointerTouchInfo.position[1] = y;
     }
-    uint32_t GetCapturedPointerId() const { return m_capturedPointerId; }
-    void SetCapturedPointerId(uint32_t id) { m_capturedPointerId = id; }
+    uint32_t GetCapturedPointerId() const { return m_pointerTouchInfo.touchId; }
+    void SetCapturedPointerId(uint32_t id) { m_pointerTouchInfo.touchId = id; }
+    const UITouchInfo& GetPointerTouchInfo() const { return m_pointerTouchInfo; }
+
+    // --- Input (user_interface_manager_input.cpp) ---
+    // The input manager brackets each frame's events with Begin and End and offers every event to
+    // HandleInput first; a consumed event reaches none of the game's action mappers. Once anything
+    // is consumed, the rest of that frame and all of the next are reported consumed too. Main
+    // thread only.
+    void BeginHandleInput();
+    bool HandleInput(InputEvent* event);
+    // Whether anything was consumed in the frame it closes.
+    bool EndHandleInput();
+    // Hands the input manager's user-interface interface to whichever manager is running.
+    static void InstallInputHooks();
+    Component* GetFocusedComponent() const { return m_focusedComponent; }
+    bool GetFocusExclusive() const { return m_focusExclusive == 1; }
+    void RequestComponentFocus(Component* component) { RequestComponentFocus(component, false); }
+    void RequestComponentExclusiveFocus(Component* component) { RequestComponentFocus(component, true); }
+    // Refused while another component holds the focus exclusively.
+    void RequestComponentFocus(Component* component, bool exclusive);
+    void RequestComponentDropFocus(Component* component);
+    // False when no record has the touch or another component owns it.
+    bool RequestTouchOwnership(unsigned int touchId, Component* component);
+    void DropTouchOwnership(unsigned int touchId, const Component* component);
+    // While blocked, every event after Init is consumed and nothing is routed.
+    void SetInputBlocked(bool blocked) { m_inputBlocked = blocked ? 1 : 0; }
+    bool GetInputBlocked() const { return m_inputBlocked == 1; }
+    // Components take input and updates only while their update mask shares a bit with this.
+    // Outside handlers of what no component took: key presses (A), key releases (B), and touch
+    // down, moved, up and tap. Empty unless the host sets them.
+    using KeyHandler = Delegate<void(unsigned int, bool&)>;
+    using TouchHandler = Delegate<void(const UITouchInfo&, bool&)>;
+    void SetKeyPressedHandlers(const KeyHandler& pressed, const KeyHandler& released)
+    {
+        m_keyPressedHandlerA = pressed;
+        m_keyPressedHandlerB = released;
+    }
+    void SetTouchHandlers(const TouchHandler& down, const TouchHandler& moved, const TouchHandler& up,
+                          const TouchHandler& tap)
+    {
+        m_touchHandlers[0] = down;
+        m_touchHandlers[1] = moved;
+        m_touchHandlers[2] = up;
+        m_touchHandlers[3] = tap;
+    }
+    // For an editor build; takes nothing here.
+    virtual bool HandleInputEditor(const Lattice::Input::InputEventParameters&) { return false; }
 
     // Deferred work.
     // The owner, when given, keeps the script alive until it has run.
@@ -175,6 +235,33 @@ public:
     bool AddMessageListener(UIMessageListener* listener) { return m_messageListeners.Add(listener); }
     bool RemoveMessageListener(UIMessageListener* listener) { return m_messageListeners.Remove(listener); }
     bool PostMessage(const UIMessage& message) const { return m_messageListeners.PostMessage(message); }
+
+    // The scene lock: the screen records and the screen tree, string-table loading, the scene update.
+    CriticalSection& GetCriticalSectionUpdateScene() { return Lattice::GetCriticalSectionUpdateScene(); }
+
+    // String tables and the display language (user_interface_manager_strings.cpp). Table names come
+    // from the project file and from screens; a name that would leave its mount loads nothing.
+    void ResolveLanguageSuffix();
+    void LoadStringTables();
+    // 0 when a file was read; the table, possibly empty, comes back through `table` (null when the
+    // name is refused, or when it could not be read and the project maps no languages).
+    int LoadStringTable(const AsciiString& tableName, StringTable*& table);
+    // An earlier table under the name (without regard to case) stays; the new reference is ignored.
+    void AddStringTable(const AsciiString& tableName, const Lattice::UIStringTableReference& reference);
+    StringTable* GetStringTable(const AsciiString& tableName) const;
+    // The game's own table is set before Init; the manager does not own it through this.
+    void SetDefaultStringTable(StringTable* table) { m_defaultStringTable = table; }
+    StringTable* GetDefaultStringTable() const { return m_defaultStringTable; }
+    const AsciiString& GetDefaultLanguageSuffix() const { return m_configuration.m_defaultLanguageSuffix; }
+    const AsciiString& GetLanguageSuffix() const { return m_languageSuffix; }
+    // Tells every component from the root down; the next update acts on the flag and clears it.
+    virtual void DisplayLanguageChanged();
+    bool GetDisplayLanguageChanged() const { return m_displayLanguageChanged == 1; }
+    void ClearDisplayLanguageChanged() { m_displayLanguageChanged = 0; }
+    // The game object's current language lives above the UI; the shell installs the question.
+    using GameLanguageQuery = const char* (*)();
+    static void SetGameLanguageQuery(GameLanguageQuery query);
+    static GameLanguageQuery GetGameLanguageQuery();
 
     // The frame update (user_interface_manager_update.cpp). Update runs at most once per engine
     // frame; while a dialog screen is open the screens behind it are stamped, not updated, so they
@@ -218,6 +305,9 @@ public:
     // and only then attached to the parent. The definition stays the caller's.
     Component* CreateComponent_Internal(Component* parent, ComponentInstantiationDefinition* definition);
     virtual Component* CreatePrefabComponent(Component* parent, ComponentInstantiationDefinition* definition);
+    // Screen files may describe trees of any depth; deeper than this, subtrees are left out
+    // rather than run the stack out.
+    static constexpr unsigned int c_maxComponentTreeDepth = 256;
 
     // --- Styles and style sets (user_interface_manager_styles.cpp) --------------------------
     // Never reads a file.
@@ -234,6 +324,18 @@ public:
     void ReloadComponentStyle(const AsciiString& name);
     void NotifyAllComponentsOfStyleReload(const AsciiString& name);
     CriticalSection& GetStyleLock() { return m_styleLock; }
+    // Screen and trigger announcements. Plain delegate events, raised without the scene lock: the
+    // screens raise the first four as they finish loading, are enabled, shown or disabled, the manager
+    // the removal before it deletes a screen, and triggers the last two each time they fire.
+    DelegateEvent<void(ComponentScreen*)> m_onScreenLoaded;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenDisplayed;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenEnabled;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenDisabled;
+    DelegateEvent<void(ComponentScreen*)> m_onScreenRemoved;
+    DelegateEvent<void(ComponentTrigger*)> m_onTriggerFired;
+    DelegateEvent<void(ComponentTrigger*, Component*)> m_onTriggerFiredBy;
+    // Width and height of the viewport in device pixels.
+    const float* GetViewportSize() const { return m_viewportSize; }
 
     // --- UI textures, atlases and effects (user_interface_manager_textures.cpp) -------------
     // The caches hold weak pointers only: a texture or atlas lives as long as a component holds
@@ -302,8 +404,6 @@ private:
     LatticeProjectConfiguration m_configuration;
     _Matrix44<float> m_projectionMatrix;
     std::vector<UITouchInfo> m_touchInfos;
-    float m_cursorPosition[2] = {0.0f, 0.0f};
-    uint32_t m_capturedPointerId = 0;
     int m_updatingScene = 0;
     int m_triggeringCallback = 0;
     float m_screenSafeZoneBounds[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
@@ -316,6 +416,17 @@ private:
     // How many definition files are being read inside each other (base definitions load while the
     // definition naming them loads); a chain deeper than any type hierarchy is cut off.
     unsigned int m_definitionLoadDepth = 0;
+
+    // String tables and the display language.
+    void DestroyStringTables();
+    class DeviceLanguageListener;
+    void ListenToDeviceLanguage(bool listen);
+    StringTable* m_defaultStringTable = nullptr;
+    std::vector<std::pair<AsciiString, Lattice::UIStringTableReference>> m_stringTables;
+    AsciiString m_languageSuffix;
+    int m_displayLanguageChanged = 0;
+    DeviceLanguageListener* m_deviceLanguageListener = nullptr;
+
     // The frame update's state.
     void UpdateViewport();
     void FindTopDialogScreen();
@@ -362,6 +473,38 @@ private:
     SmartPtr<EffectGroup> m_boostColourEffect;
     SmartPtr<EffectGroup> m_multiplyAlphaEffect;
     SmartPtr<EffectGroup> m_grayScaleEffect;
+    // Input (user_interface_manager_input.cpp).
+    // A component being destroyed loses focus, its touches and its place in a hit list being
+    // walked, without notification; null forgets every component.
+    void ForgetInputComponent(const Component* component);
+    bool RouteInput(InputEvent* event);
+    void UpdateTouchBookkeeping(const Lattice::Input::InputEventParameters& parameters);
+    UITouchInfo* FindRoutedTouch(const Lattice::Input::InputEventParameters& parameters);
+    bool HandleKeyPressed(const Lattice::Input::InputEventParameters& parameters);
+    bool HandleTouchPressed(const Lattice::Input::InputEventParameters& parameters, UITouchInfo& touch);
+    bool HandleTouchMoved(const Lattice::Input::InputEventParameters& parameters, UITouchInfo& touch);
+    bool HandleTouchReleased(const Lattice::Input::InputEventParameters& parameters, UITouchInfo& touch);
+    bool RunExternalHandlers(const Lattice::Input::InputEventParameters& parameters);
+    // The hit list's entry, or null once its component went or the list was reused.
+    Component* TouchedAt(size_t index) const
+    {
+        return index < m_touchedComponents.size() ? m_touchedComponents[index] : nullptr;
+    }
+    void CollectTouchedComponents(const Lattice::Input::InputEventParameters& parameters, const UITouchInfo& touch);
+
+    UITouchInfo m_pointerTouchInfo{-1};
+    int m_inputBlocked = 0;
+    Component* m_focusedComponent = nullptr;
+    int m_focusExclusive = 0;
+    std::vector<Component*> m_touchedComponents;
+    int m_inputConsumedThisFrame = 0;
+    int m_inputConsumedLastFrame = 0;
+    float m_pointerPositionAtFrameStart[2] = {0.0f, 0.0f};
+    int m_pointerHoverTested = 0;
+    KeyHandler m_keyPressedHandlerA;
+    KeyHandler m_keyPressedHandlerB;
+    TouchHandler m_touchHandlers[4];
+    Component* CreateComponentTree(Component* parent, ComponentInstantiationDefinition* definition, unsigned int depth);
 };
 
 namespace Lattice

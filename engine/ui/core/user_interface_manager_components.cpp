@@ -82,8 +82,14 @@ Component* UserInterfaceManager::CreateComponent(const AsciiString& typeName)
 
 Component* UserInterfaceManager::CreateComponent_Internal(Component* parent, ComponentInstantiationDefinition* definition)
 {
+    return CreateComponentTree(parent, definition, 0);
+}
+
+Component* UserInterfaceManager::CreateComponentTree(Component* parent, ComponentInstantiationDefinition* definition,
+                                                     unsigned int depth)
+{
     const UILoadingHooks& hooks = GetUILoadingHooks();
-    if (definition == nullptr || hooks.Describe == nullptr)
+    if (definition == nullptr || hooks.Describe == nullptr || depth > c_maxComponentTreeDepth)
         return nullptr;
     UIInstantiationSummary summary;
     hooks.Describe(*definition, summary);
@@ -94,11 +100,11 @@ Component* UserInterfaceManager::CreateComponent_Internal(Component* parent, Com
     if (ComponentScreen* screen = Component::TryCast<ComponentScreen>(component))
     {
         if (summary.workspaceSize[0] >= 1 && summary.workspaceSize[1] >= 1)
-            screen->SetWorkspaceSize(static_cast<float>(summary.workspaceSize[0]),
-                                     static_cast<float>(summary.workspaceSize[1]));
+            screen->SetWorkspaceSize(_Vector2<float>(static_cast<float>(summary.workspaceSize[0]),
+                                                     static_cast<float>(summary.workspaceSize[1])));
         else
-            screen->SetWorkspaceSize(static_cast<float>(m_configuration.m_workspaceWidth),
-                                     static_cast<float>(m_configuration.m_workspaceHeight));
+            screen->SetWorkspaceSize(_Vector2<float>(static_cast<float>(m_configuration.m_workspaceWidth),
+                                                     static_cast<float>(m_configuration.m_workspaceHeight)));
     }
     component->SetMadeFromPrefab(summary.isPrefab);
     PreComponentIdAssigned();
@@ -108,7 +114,7 @@ Component* UserInterfaceManager::CreateComponent_Internal(Component* parent, Com
     if (hooks.GetNextSibling)
     {
         for (ComponentInstantiationDefinition* child = summary.firstChild; child; child = hooks.GetNextSibling(*child))
-            CreateComponent_Internal(component, child);
+            CreateComponentTree(component, child, depth + 1);
     }
 
     component->SetLoadedData(definition);

@@ -109,8 +109,8 @@ void UserInterfaceManager::Update(float dt)
     m_deferredWork.RunInvokeLater();
     GameCore::Internal::UnloadOrphanedEntities();
 
-    m_lastPointerPosition[0] = m_cursorPosition[0];
-    m_lastPointerPosition[1] = m_cursorPosition[1];
+    m_lastPointerPosition[0] = GetCursorPosition()[0];
+    m_lastPointerPosition[1] = GetCursorPosition()[1];
     fonts->SetVerticalSign(savedSign);
 }
 

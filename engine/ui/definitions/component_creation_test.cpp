@@ -82,7 +82,7 @@ protected:
 TEST_F(Creation, ATypeKnownByItsFileIsBuiltByItsBasesBuilderAndCarriesItsOwnDefinition)
 {
     Start();
-    Component* fancy = m_manager.CreateComponent(AsciiString("FancyBox"));
+    Component* fancy = m_manager->CreateComponent(AsciiString("FancyBox"));
     ASSERT_NE(fancy, nullptr);
     EXPECT_EQ(fancy->GetTypeInfo(), &StyledBox::TypeInfo);
     ASSERT_NE(fancy->GetDefinition(), nullptr);
@@ -91,18 +91,18 @@ TEST_F(Creation, ATypeKnownByItsFileIsBuiltByItsBasesBuilderAndCarriesItsOwnDefi
     EXPECT_EQ(fancy->GetPropertyMap().GetProperty<int>(AsciiString("glow"))->GetValue(), 7);
     EXPECT_FLOAT_EQ(fancy->GetPropertyMap().GetProperty<float>(AsciiString("alpha"))->GetValue(), 1.0f);
     // Clones of one template, each its own entity; the template never joins the tree.
-    Component* second = m_manager.CreateComponent(AsciiString("fancybox"));
+    Component* second = m_manager->CreateComponent(AsciiString("fancybox"));
     EXPECT_NE(second, fancy);
-    EXPECT_EQ(m_manager.GetCachedComponentTemplate(AsciiString("FANCYBOX")),
-              m_manager.GetCachedComponentTemplate(AsciiString("FancyBox")));
-    EXPECT_FALSE(m_manager.GetCachedComponentTemplate(AsciiString("FancyBox"))->HasParent());
+    EXPECT_EQ(m_manager->GetCachedComponentTemplate(AsciiString("FANCYBOX")),
+              m_manager->GetCachedComponentTemplate(AsciiString("FancyBox")));
+    EXPECT_FALSE(m_manager->GetCachedComponentTemplate(AsciiString("FancyBox"))->HasParent());
 
     // Neither a builder nor a base with one: a plain component, and no template of its own.
-    Component* unknown = m_manager.CreateComponent(AsciiString("NoSuchType"));
+    Component* unknown = m_manager->CreateComponent(AsciiString("NoSuchType"));
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->GetTypeInfo(), &Component::TypeInfo);
-    EXPECT_EQ(m_manager.GetCachedComponentTemplate(AsciiString("NoSuchType")), nullptr);
-    EXPECT_EQ(m_manager.GetBuilderForComponentType(AsciiString("NoSuchType")), nullptr);
+    EXPECT_EQ(m_manager->GetCachedComponentTemplate(AsciiString("NoSuchType")), nullptr);
+    EXPECT_EQ(m_manager->GetBuilderForComponentType(AsciiString("NoSuchType")), nullptr);
     for (Component* c : {fancy, second, unknown})
         GameCore::DestroyEntity(c);
 }
@@ -110,8 +110,8 @@ TEST_F(Creation, ATypeKnownByItsFileIsBuiltByItsBasesBuilderAndCarriesItsOwnDefi
 TEST_F(Creation, ADefinitionsOwnChildrenComeWithEveryComponentOfTheType)
 {
     Start();
-    Component* a = m_manager.CreateComponent(AsciiString("Labelled"));
-    Component* b = m_manager.CreateComponent(AsciiString("Labelled"));
+    Component* a = m_manager->CreateComponent(AsciiString("Labelled"));
+    Component* b = m_manager->CreateComponent(AsciiString("Labelled"));
     ASSERT_NE(a, nullptr);
     ASSERT_NE(b, nullptr);
     Component* labelA = a->FindChildComponent(AsciiString("Label"));
@@ -128,7 +128,7 @@ TEST_F(Creation, ADefinitionsOwnChildrenComeWithEveryComponentOfTheType)
     GameCore::DestroyEntity(b);
 
     // A type listing itself as its own child ends: the inner one is a plain component.
-    Component* selfish = m_manager.CreateComponent(AsciiString("Selfish"));
+    Component* selfish = m_manager->CreateComponent(AsciiString("Selfish"));
     ASSERT_NE(selfish, nullptr);
     Component* again = selfish->FindChildComponent(AsciiString("Again"));
     ASSERT_NE(again, nullptr);
@@ -144,11 +144,11 @@ TEST_F(Creation, ChildrenAreBuiltInOrderBeforeTheParentTakesItsValuesAndJoinsIts
     root->AttachChildToEnd(Node("OrderProbe", "A", "a"));
     root->AttachChildToEnd(Node("OrderProbe", "B"));
     root->AttachChildToEnd(Node("OrderProbe", "C", "c"));
-    Component* holder = m_manager.CreateComponent(nullptr, AsciiString("Component"), AsciiString("Holder"));
+    Component* holder = m_manager->CreateComponent(nullptr, AsciiString("Component"), AsciiString("Holder"));
     ASSERT_NE(holder, nullptr);
     g_log.clear();
 
-    Component* made = m_manager.CreateComponent_Internal(holder, root);
+    Component* made = m_manager->CreateComponent_Internal(holder, root);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made->GetParent(), holder);
     const std::vector<std::string> expected = {
@@ -167,7 +167,7 @@ TEST_F(Creation, ChildrenAreBuiltInOrderBeforeTheParentTakesItsValuesAndJoinsIts
     delete root;
 
     ComponentInstantiationDefinition* prefab = Node("OrderProbe", "Prefab");
-    Component* fromPrefab = m_manager.CreatePrefabComponent(nullptr, prefab);
+    Component* fromPrefab = m_manager->CreatePrefabComponent(nullptr, prefab);
     ASSERT_NE(fromPrefab, nullptr);
     EXPECT_TRUE(fromPrefab->GetMadeFromPrefab());
     delete prefab;
@@ -175,15 +175,36 @@ TEST_F(Creation, ChildrenAreBuiltInOrderBeforeTheParentTakesItsValuesAndJoinsIts
     GameCore::DestroyEntity(holder);
 }
 
+TEST_F(Creation, ATreeDeeperThanAnyScreenStopsInsteadOfRunningTheStackOut)
+{
+    Start();
+    ComponentInstantiationDefinition* root = Node("Component", "Level0");
+    ComponentInstantiationDefinition* last = root;
+    for (int i = 1; i < 5000; ++i)
+    {
+        ComponentInstantiationDefinition* next = Node("Component", "Level");
+        last->AttachChildToEnd(next);
+        last = next;
+    }
+    Component* made = m_manager->CreateComponent_Internal(nullptr, root);
+    ASSERT_NE(made, nullptr);
+    unsigned int depth = 0;
+    for (Component* c = made; c; c = c->GetFirstChild())
+        ++depth;
+    EXPECT_EQ(depth, UserInterfaceManager::c_maxComponentTreeDepth + 1);
+    GameCore::DestroyEntity(made);
+    delete root;
+}
+
 TEST_F(Creation, AChildUnderALoadedParentIsFinishedAtOnceUnderAnUnloadedOneItWaits)
 {
     Start();
-    Component* loaded = m_manager.CreateComponent(nullptr, AsciiString("Component"), AsciiString("Loaded"));
-    Component* waiting = m_manager.CreateComponent(nullptr, AsciiString("Component"), AsciiString("Waiting"));
+    Component* loaded = m_manager->CreateComponent(nullptr, AsciiString("Component"), AsciiString("Loaded"));
+    Component* waiting = m_manager->CreateComponent(nullptr, AsciiString("Component"), AsciiString("Waiting"));
     loaded->FinishLoading(true);
 
-    Component* now = m_manager.CreateComponent(loaded, AsciiString("Labelled"), AsciiString("Now"));
-    Component* later = m_manager.CreateComponent(waiting, AsciiString("Labelled"), AsciiString("Later"));
+    Component* now = m_manager->CreateComponent(loaded, AsciiString("Labelled"), AsciiString("Now"));
+    Component* later = m_manager->CreateComponent(waiting, AsciiString("Labelled"), AsciiString("Later"));
     ASSERT_NE(now, nullptr);
     ASSERT_NE(later, nullptr);
     EXPECT_EQ(now->GetParent(), loaded);
@@ -212,10 +233,10 @@ TEST_F(Creation, AScreenTakesItsDefinitionsWorkspaceOrTheProjectsWhenEitherSideI
         ComponentInstantiationDefinition* definition = Node("ComponentScreen", "Screen");
         definition->m_workspaceSize[0] = c.width;
         definition->m_workspaceSize[1] = c.height;
-        auto* screen = Component::TryCast<ComponentScreen>(m_manager.CreateComponent_Internal(nullptr, definition));
+        auto* screen = Component::TryCast<ComponentScreen>(m_manager->CreateComponent_Internal(nullptr, definition));
         ASSERT_NE(screen, nullptr) << c.width << "x" << c.height;
-        EXPECT_FLOAT_EQ(screen->GetWorkspaceSize()[0], c.expectedWidth) << c.width << "x" << c.height;
-        EXPECT_FLOAT_EQ(screen->GetWorkspaceSize()[1], c.expectedHeight) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(screen->GetWorkspaceSize().x, c.expectedWidth) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(screen->GetWorkspaceSize().y, c.expectedHeight) << c.width << "x" << c.height;
         GameCore::DestroyEntity(screen);
         delete definition;
     }
@@ -224,7 +245,7 @@ TEST_F(Creation, AScreenTakesItsDefinitionsWorkspaceOrTheProjectsWhenEitherSideI
 TEST_F(Creation, TheRootIsAnInstanceOfThePlainComponentTemplate)
 {
     Start();
-    Component* root = m_manager.GetRootComponent();
+    Component* root = m_manager->GetRootComponent();
     ASSERT_NE(root, nullptr);
     EXPECT_STREQ(root->GetId()._GetPtr(), "$ROOT_Screen$");
     ASSERT_NE(root->GetDefinition(), nullptr);

@@ -5,6 +5,7 @@
 // the files they need before they start the manager.
 
 #include "engine/core/file_manager.h"
+#include "engine/core/test_temp_folder.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/entity_system.h"
@@ -15,10 +16,9 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace UIProjectFixture
@@ -35,15 +35,6 @@ public:
 inline UIComponentTypeInfo StyledBox::TypeInfo("StyledBox", GenerateCustomTypeId(), 1, nullptr, &Component::TypeInfo,
                                               new GameCore::Entities::EntityBuilder<StyledBox>("StyledBox"));
 
-inline std::string NewTemporaryFolder()
-{
-    std::filesystem::path base = std::filesystem::temp_directory_path() /
-                                 ("plinth_ui_project_" + std::to_string(getpid()) + "_XXXXXX");
-    std::string pattern = base.string();
-    char* made = mkdtemp(pattern.data());
-    return made ? std::string(made) : std::string();
-}
-
 // The folder, mounted while the test runs, and a manager over "ui/SkuLayout.xml" once Start runs.
 class Project : public testing::Test
 {
@@ -53,17 +44,16 @@ protected:
         ComponentDefinitionXml::Install();
         LatticeProjectConfigurationXml::Install();
         UILoading::Install();
-        m_folder = NewTemporaryFolder();
+        m_folder = m_temp.Path().string();
         ASSERT_FALSE(m_folder.empty());
         Write("ui/SkuLayout.xml", ProjectFile());
     }
     void TearDown() override
     {
-        m_manager.Destroy();
-        if (m_mount)
-            FileManager::GetInstance()->RemoveSystem(m_mount);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
+        if (m_manager)
+            m_manager->Destroy();
+        m_manager.reset();
+        Unmount();
     }
 
     virtual std::string ProjectFile() const
@@ -84,8 +74,15 @@ protected:
         out << text;
     }
 
-    // Mounts the folder (or a file system the test made of it) and starts the manager.
-    void Start(IFileSystem* files = nullptr)
+    void Unmount()
+    {
+        if (m_mount)
+            FileManager::GetInstance()->RemoveSystem(m_mount);
+        m_mount = nullptr;
+    }
+
+    // Mounts the folder, or a file system the test made of it.
+    void Mount(IFileSystem* files = nullptr)
     {
         if (files == nullptr)
         {
@@ -95,11 +92,21 @@ protected:
         }
         m_mount = files;
         FileManager::GetInstance()->AddSystem(files, 0x75696C64u, 5);
-        ASSERT_EQ(m_manager.Init("ui/SkuLayout.xml", AsciiString("~base")), 0);
     }
 
+    // Mounts (unless mounted already) and starts the manager. One manager runs at a time, so it
+    // is made only now.
+    void Start(IFileSystem* files = nullptr)
+    {
+        if (m_mount == nullptr)
+            Mount(files);
+        m_manager = std::make_unique<UserInterfaceManager>();
+        ASSERT_EQ(m_manager->Init("ui/SkuLayout.xml", AsciiString("~base")), 0);
+    }
+
+    Testing::TempFolder m_temp{"plinth-ui-project"};
     std::string m_folder;
     IFileSystem* m_mount = nullptr;
-    UserInterfaceManager m_manager;
+    std::unique_ptr<UserInterfaceManager> m_manager;
 };
 } // namespace UIProjectFixture

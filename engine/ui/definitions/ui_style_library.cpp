@@ -40,6 +40,33 @@ bool ReadDocument(const char* path, TiXmlDocument& document)
     return LoadFileFromMemory(document, static_cast<const char*>(file.Data()), file.Size());
 }
 
+// Reading a style reads the component definitions its types name, under the manager's
+// definitions lock; and a type's template, made under that lock, takes the styles its children
+// name. So the definitions lock always comes first, or two threads could each hold the lock the
+// other waits for.
+class LibraryLock
+{
+public:
+    explicit LibraryLock(CriticalSection& own) : m_manager(UserInterfaceManager::GetCurrent()), m_own(own)
+    {
+        if (m_manager)
+            m_manager->GetDefinitionLock().Enter();
+        m_own.Enter();
+    }
+    ~LibraryLock()
+    {
+        m_own.Leave();
+        if (m_manager)
+            m_manager->GetDefinitionLock().Leave();
+    }
+    LibraryLock(const LibraryLock&) = delete;
+    LibraryLock& operator=(const LibraryLock&) = delete;
+
+private:
+    UserInterfaceManager* m_manager;
+    CriticalSection& m_own;
+};
+
 bool IsBlank(const char* path)
 {
     if (path == nullptr)
@@ -83,7 +110,7 @@ bool UIStyleLibrary::IsPlainStyleName(const AsciiString& name)
 
 const ComponentInstantiationDefinition* UIStyleLibrary::GetLoadedStyle(const AsciiString& name)
 {
-    ScopedLock lock(m_lock);
+    LibraryLock lock(m_lock);
     const char* text = name._GetPtr();
     if (text == nullptr)
         return nullptr;
@@ -101,7 +128,7 @@ const ComponentInstantiationDefinition* UIStyleLibrary::GetLoadedStyle(const Asc
 
 const ComponentInstantiationDefinition* UIStyleLibrary::GetOrLoadStyle(const AsciiString& name)
 {
-    ScopedLock lock(m_lock);
+    LibraryLock lock(m_lock);
     if (const ComponentInstantiationDefinition* loaded = GetLoadedStyle(name))
         return loaded;
     const char* text = name._GetPtr();
@@ -130,7 +157,7 @@ const ComponentInstantiationDefinition* UIStyleLibrary::GetOrLoadStyle(const Asc
 
 bool UIStyleLibrary::LoadComponentStyleSet(const char* path)
 {
-    ScopedLock lock(m_lock);
+    LibraryLock lock(m_lock);
     if (IsBlank(path))
     {
         const bool had = !m_styleSetPath.IsEmpty() || !m_styleSet.empty();
@@ -172,7 +199,7 @@ bool UIStyleLibrary::LoadComponentStyleSet(const char* path)
 
 std::vector<AsciiString> UIStyleLibrary::GetStyleSetIds()
 {
-    ScopedLock lock(m_lock);
+    LibraryLock lock(m_lock);
     std::vector<AsciiString> ids;
     ids.reserve(m_styleSet.size());
     for (const auto& entry : m_styleSet)
@@ -182,7 +209,7 @@ std::vector<AsciiString> UIStyleLibrary::GetStyleSetIds()
 
 bool UIStyleLibrary::ReloadStyle(const AsciiString& name)
 {
-    ScopedLock lock(m_lock);
+    LibraryLock lock(m_lock);
     for (auto& entry : m_styleFiles)
     {
         if (entry.first.GetValue().EqualsI(name))
@@ -205,7 +232,7 @@ void UIStyleLibrary::ClearStyleSet()
 
 void UIStyleLibrary::Clear()
 {
-    ScopedLock lock(m_lock);
+    LibraryLock lock(m_lock);
     ClearStyleSet();
     for (auto& entry : m_styleFiles)
         delete entry.second;

@@ -1,0 +1,40 @@
+#include "engine/ui/widgets/builtin_components.h"
+
+#include "engine/core/critical_section.h"
+#include "engine/ui/core/component_data_source.h"
+#include "engine/ui/core/entity_system.h"
+#include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_trigger.h"
+
+namespace Plinth
+{
+namespace Lattice
+{
+void RegisterBuiltInComponents()
+{
+    // The built-in table's order, limited to the types that exist so far.
+    const UIComponentTypeInfo* const records[] = {
+        &Component::TypeInfo,
+        &ComponentScreen::TypeInfo,
+        &ComponentScreenDialog::TypeInfo,
+        &ComponentTrigger::TypeInfo,
+        &ComponentDataSource::TypeInfo,
+    };
+    GameCore::RegisterEntityTypes();
+    CriticalSection& lock = GameCore::Internal::GetCriticalSection();
+    lock.Enter();
+    for (const UIComponentTypeInfo* record : records)
+    {
+        if (!record->IsAbstract())
+            record->GetBuilder()->Register();
+    }
+    lock.Leave();
+}
+
+void InstallWidgets()
+{
+    ComponentScreen::SetFactory(&ComponentScreenWidget::Create);
+    RegisterBuiltInComponents();
+}
+} // namespace Lattice
+} // namespace Plinth

@@ -1,0 +1,16 @@
+#pragma once
+
+namespace Plinth
+{
+namespace Lattice
+{
+// Files the builder of every built-in component type that exists, in the fixed order of the
+// built-in table. Builders file themselves at start-up, but a static library's object only links
+// when something names it: this pass names them all. Safe to call again.
+void RegisterBuiltInComponents();
+
+// Puts the widgets in place: registers the built-in types and makes every screen built by name
+// one with the screen's behaviour. The shell's start-up calls it.
+void InstallWidgets();
+} // namespace Lattice
+} // namespace Plinth
