@@ -9,6 +9,7 @@
 #include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/ui_scene.h"
 #include "engine/ui/core/ui_event_base.h"
+#include "engine/platform/main_view.h"
 
 #include <algorithm>
 
@@ -139,6 +140,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     m_inputScale[1] = h;
     CalculateAndSetFontScale();
     Lattice::SetUICallbackTrigger(&ManagerTrigger);
+    // Placeholder textures and the UI effects need GL, which only a view brings.
+    if (GetMainView() != nullptr)
+        LoadRenderResources();
 
     for (const LatticeProjectConfigurationTypes::PropertyDefaultOverride& entry : m_configuration.m_propertyOverrides)
         OverrideComponentDefaultProperty(entry.componentType.GetValue(), entry.propertyName.GetValue(), entry.value);
@@ -370,6 +374,7 @@ void UserInterfaceManager::DestroyInternal()
     WaitForScreenLoads();
     s_instanceValid = 0;
     ListenToDeviceLanguage(false);
+    ReleaseRenderResources();
     // Completions arriving from workers from now on are dropped before they reach this manager.
     Lattice::SetInvokeLaterTarget(nullptr);
     if (Lattice::GetUICallbackTrigger() == &ManagerTrigger)

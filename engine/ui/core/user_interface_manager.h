@@ -1,11 +1,15 @@
 #pragma once
 
 #include "engine/core/critical_section.h"
-#include "engine/core/delegate_event.h"
 #include "engine/core/delegate.h"
+#include "engine/core/delegate_event.h"
 #include "engine/core/matrix.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/version.h"
+#include "engine/core/weak_ptr.h"
+#include "engine/render/effect_group.h"
+#include "engine/render/texture.h"
+#include "engine/render/texture_atlas.h"
 #include "engine/ui/core/invoke_job.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_component_transform.h"
@@ -14,8 +18,10 @@
 #include "engine/ui/core/ui_message.h"
 #include "engine/ui/core/ui_scene.h"
 #include "engine/ui/core/ui_string_table_reference.h"
+#include "engine/ui/core/ui_texture_load_params.h"
 
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -47,6 +53,7 @@ class IEntityBuilder;
 } // namespace GameCore
 class ComponentDefinition;
 class ComponentInstantiationDefinition;
+class DrawEffectContainer;
 
 // One touch as the manager keeps it.
 struct UITouchInfo
@@ -373,6 +380,45 @@ public:
     // Width and height of the viewport in device pixels.
     const float* GetViewportSize() const { return m_viewportSize; }
 
+    // --- UI textures, atlases and effects (user_interface_manager_textures.cpp) -------------
+    // The caches hold weak pointers only: a texture or atlas lives as long as a component holds
+    // it, and the next request after that loads it afresh. Both caches are guarded by one lock,
+    // so components may ask from worker threads; the loading itself runs outside it.
+    using TextureLoaderByParams = Delegate<SmartPtr<Texture2D>(const Lattice::UITextureLoadParams&)>;
+    using TextureLoaderByName = Delegate<SmartPtr<Texture2D>(const AsciiString&)>;
+    using AssetFileChangedEvent = DelegateEvent<void(const AsciiString&)>;
+    // Null for an empty path or a texture that does not load.
+    SmartPtr<Texture2D> LoadTexture(const AsciiString& path, Texture::Pow2RescaleMethod rescaleMethod,
+                                    bool loadOption, bool repeat);
+    SmartPtr<Texture2D> GetLoadedTexture(const Lattice::UITextureLoadParams& params);
+    // Null when the file does not open; the file is tried again on every request.
+    SmartPtr<TextureAtlas> LoadTextureAtlas(const AsciiString& path);
+    SmartPtr<TextureAtlas> GetLoadedTextureAtlas(const AsciiString& path);
+    // 0: the configured default texture, 1: the default box texture, 2: the 1 x 1 blank texture.
+    SmartPtr<Texture2D> GetPlaceholderTexture(int type) const;
+    // New containers owned by the caller, each with property values of its own; null when the
+    // effect did not load.
+    DrawEffectContainer* GetBoostColourEffect() const;
+    DrawEffectContainer* GetMultiplyAlphaEffect() const;
+    DrawEffectContainer* GetGrayScaleEffect() const;
+    // Loads each of the three UI effects still missing.
+    void LoadEffects();
+    // The placeholder textures and the effects: Init runs it when there is a view to draw into, so
+    // a manager without renderer (tools, headless tests) initialises without touching GL.
+    void LoadRenderResources();
+    // Hot reload of a file changed on disk.
+    virtual void OnMessageAssetChanged(const AsciiString& path);
+    void SetTextureLoaderByParams(const TextureLoaderByParams& loader) { m_textureLoaderByParams = loader; }
+    void SetTextureLoaderByName(const TextureLoaderByName& loader) { m_textureLoaderByName = loader; }
+    void SetTextureAtlasDownscale(int factor) { m_textureAtlasDownscale = factor; }
+    int GetTextureAtlasDownscale() const { return m_textureAtlasDownscale; }
+    // Fired under the texture-cache lock.
+    void FireEventTextureAssetFileChanged(const AsciiString& name);
+    void FireEventTextureAtlasAssetFileChanged(const AsciiString& name);
+    CriticalSection& GetCachedTexturesLock() { return m_cachedTexturesLock; }
+    AssetFileChangedEvent m_onTextureAssetFileChanged;
+    AssetFileChangedEvent m_onTextureAtlasAssetFileChanged;
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
@@ -467,6 +513,21 @@ private:
     int m_styleSetLoadRequested = 0;
     AsciiString m_requestedStyleSetName;
     void DestroyComponentTemplates();
+    // UI textures, atlases and effects.
+    void ReleaseRenderResources();
+    std::map<Lattice::UITextureLoadParams, WeakPtr<Texture2D>> m_loadedTextures;
+    // Paths compared ignoring case, searched linearly.
+    std::vector<std::pair<AsciiString, WeakPtr<TextureAtlas>>> m_loadedTextureAtlases;
+    CriticalSection m_cachedTexturesLock;
+    int m_textureAtlasDownscale = 1;
+    TextureLoaderByParams m_textureLoaderByParams;
+    TextureLoaderByName m_textureLoaderByName;
+    SmartPtr<Texture2D> m_placeholderTexture;
+    SmartPtr<Texture2D> m_placeholderBoxTexture;
+    SmartPtr<Texture2D> m_blankTexture;
+    SmartPtr<EffectGroup> m_boostColourEffect;
+    SmartPtr<EffectGroup> m_multiplyAlphaEffect;
+    SmartPtr<EffectGroup> m_grayScaleEffect;
     // Input (user_interface_manager_input.cpp).
     // A component being destroyed loses focus, its touches and its place in a hit list being
     // walked, without notification; null forgets every component.
