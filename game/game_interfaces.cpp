@@ -29,6 +29,7 @@ void RegisterGameInterfaces()
     };
     const Slot slots[] = {
         {"actors: weapon rate of fire", actors.GetWeaponRateOfFire != nullptr},
+        {"actors: the level's actor requests", actors.CreateActor != nullptr},
         {"screens: back button", screens.BackButtonPressed != nullptr},
         {"screens: effects ready", screens.AreEffectsReady != nullptr},
         {"economy: highest unlocked level", economy.GetHighestUnlockedLevel != nullptr},

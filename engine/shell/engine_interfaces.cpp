@@ -27,6 +27,7 @@
 #include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
+#include "engine/ui/widgets/ui_screen.h"
 
 #include <string>
 
@@ -71,6 +72,9 @@ void RegisterEngineInterfaces()
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr ? game->GetLanguage() : nullptr;
     });
+    // Game-side screen handles load through the manager; a load on a worker binds its handle when it
+    // is announced.
+    Lattice::UIScreen::SetScreenLoader(&UserInterfaceManager::LoadScreenForHandle);
 
     // Every user-interface update first asks the game whether it takes the update over.
     UserInterfaceManager::SetGameUpdateHook([](float dt) {
@@ -98,6 +102,7 @@ void RegisterEngineInterfaces()
         {"UI animation factory", Lattice::GetUIAnimationFactory() != nullptr},
         {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
         {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
+        {"UI screen-handle loader", Lattice::UIScreen::GetScreenLoader() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||

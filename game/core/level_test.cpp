@@ -472,6 +472,37 @@ TEST_F(LevelTest, EnvironmentChoicesNeverRepeatAndWeightsRecover)
     }
 }
 
+TEST_F(LevelTest, TheBiasAndPoppersOnlySteerTheNextEnvironment)
+{
+    struct Case
+    {
+        float bias;
+        float biasDistance;
+        float poppers;
+        std::set<int> allowed;
+    };
+    const Case cases[] = {
+        {5.0f, 100000.0f, 0.0f, {5}},
+        {-1.0f, 0.0f, 1.0f, {0, 3}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "bias " << c.bias << " poppers " << c.poppers);
+        LevelRig rig;
+        rig.level->Load(rig.game, 1);
+        Settings::LEVEL_BIAS = c.bias;
+        Settings::LEVEL_BIAS_DISTANCE = c.biasDistance;
+        Settings::POPPERS_ONLY = c.poppers;
+        for (int change = 0; change < 30; ++change)
+        {
+            LevelTestAccess::ChooseNext(*rig.level);
+            EXPECT_EQ(c.allowed.count(rig.level->GetNextEnvironment()), 1u)
+                << rig.level->GetNextEnvironment();
+            LevelTestAccess::SetEnvironment(*rig.level, rig.level->GetNextEnvironment());
+        }
+    }
+}
+
 TEST_F(LevelTest, FirstEnvironmentFollowsPoppersOnlyAndTheBias)
 {
     struct Case

@@ -158,6 +158,8 @@ void Component::OnFinishedLoading()
     UpdateCachedParentVisible();
     UpdateCachedParentUpdating();
     UpdateCachedParentInputEnabled();
+    static const UIPropertyMapEntryGeneric::Name s_dataName("dataname");
+    m_dataName = GetPropertyMap().GetPropertyInternal<AsciiString>(s_dataName);
     // Loaded data names a layer or numbers it; from here on the two follow each other.
     if (m_layerName.GetValue().IsEmpty())
         UpdateLayerNameFromLayerNumber();

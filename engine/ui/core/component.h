@@ -617,6 +617,8 @@ private:
     UIProperty<int> m_updateMask;
     UIProperty<int> m_animationUpdateMask;
     UIProperty<AsciiString> m_layerName;
+    // The "dataname" entry, when the component has one, bound as loading finishes.
+    const UIPropertyMapEntryGeneric* m_dataName = nullptr;
     UIEventMap m_events;
     int32_t m_transformChanged = 1;
     int32_t m_transformChangeTag = 1;

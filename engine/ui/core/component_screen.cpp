@@ -45,7 +45,7 @@ void ComponentScreen::TransitionOut(bool removeWhenFinished)
     SetEnabled(false);
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     if (removeWhenFinished && manager != nullptr)
-        manager->MarkComponentForDelete(this);
+        manager->RemoveScreenDelayed(GetId());
 }
 
 void ComponentScreen::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
@@ -99,26 +99,13 @@ Lattice::DataSourceReferenceMap ComponentScreen::GetDataSources()
 
 namespace Plinth
 {
-namespace
-{
-// Counted in unsigned arithmetic, so the tag wraps from 2147483647 to -2147483648 without signed
-// overflow; 0 and -1 are skipped, so after -2 comes 1.
-int32_t NextChangeTag(int32_t tag)
-{
-    uint32_t next = static_cast<uint32_t>(tag) + 1u;
-    if (next == 0xFFFFFFFFu || next == 0u)
-        next = 1u;
-    return static_cast<int32_t>(next);
-}
-} // namespace
-
 void Component::AdvanceTransformChangeTag()
 {
-    m_transformChangeTag = NextChangeTag(m_transformChangeTag);
+    m_transformChangeTag = AdvanceChangeTag(m_transformChangeTag);
 }
 
 void Component::AdvanceClippingChangeTag()
 {
-    m_clippingChangeTag = NextChangeTag(m_clippingChangeTag);
+    m_clippingChangeTag = AdvanceChangeTag(m_clippingChangeTag);
 }
 } // namespace Plinth

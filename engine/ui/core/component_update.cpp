@@ -188,6 +188,12 @@ void Component::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
             SetEditorHeaderDirty();
             UpdateLayerNameFromLayerNumber();
         }
+        else if (entry != nullptr && entry == m_dataName)
+        {
+            OnDataNameChanged(this);
+            if (m_parent)
+                m_parent->OnDataNameChanged(this);
+        }
     }
     if (isEnabled)
     {
@@ -288,9 +294,7 @@ UIComponentTransform Component::CalculateAbsoluteTransform() const
 {
     if (m_parent == nullptr)
         return GetLocalTransform();
-    // Through a const parent: the non-const overload is the derived types' cache refresh.
-    const Component* parent = m_parent;
-    return UIComponentTransform::Multiply(GetLocalTransform(), parent->CalculateAbsoluteTransform());
+    return UIComponentTransform::Multiply(GetLocalTransform(), m_parent->CalculateAbsoluteTransform());
 }
 
 _Vector2<float> Component::ClientToScreen(const _Vector2<float>& point) const

@@ -33,6 +33,22 @@ public:
 UIComponentTypeInfo Hooked::TypeInfo("UpdateHooked", GenerateCustomTypeId(), 1, nullptr, &Component::TypeInfo,
                                      new Entities::EntityBuilder<Hooked>("UpdateHooked"));
 
+// Logs the data-name changes it hears, with their source.
+class DataNameListener : public Component
+{
+public:
+    static UIComponentTypeInfo TypeInfo;
+    void OnDataNameChanged(Component* source) override
+    {
+        heard.push_back(source ? source->GetId()._GetPtr() : "none");
+        Component::OnDataNameChanged(source);
+    }
+    std::vector<std::string> heard;
+};
+UIComponentTypeInfo DataNameListener::TypeInfo("UpdateDataNameListener", GenerateCustomTypeId(), 1, nullptr,
+                                               &Component::TypeInfo,
+                                               new Entities::EntityBuilder<DataNameListener>("UpdateDataNameListener"));
+
 // Stands in for the widgets' trigger: the tree knows the type by its name alone.
 class FixtureTrigger : public Component
 {
@@ -237,6 +253,24 @@ TEST_F(ComponentUpdate, LayerNamesAndNumbersFollowEachOther)
     EXPECT_EQ(c->GetDrawLayer(), -1);
 }
 
+TEST_F(ComponentUpdate, AChangedDataNameAfterLoadingTellsTheComponentAndItsParent)
+{
+    auto* parent = Make<DataNameListener>("parent", screen);
+    auto* child = Make<DataNameListener>("child", parent);
+    child->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("dataname"), AsciiString("before"));
+    parent->FinishLoading(true);
+    child->FinishLoading(true);
+    EXPECT_TRUE(child->heard.empty());
+    child->GetPropertyMap().GetPropertyInternal<AsciiString>(UIPropertyMap::Name("dataname"))->SetValue(AsciiString("after"));
+    EXPECT_EQ(child->heard, std::vector<std::string>({"child"}));
+    // Once passed up by the child, once told directly.
+    EXPECT_EQ(parent->heard, std::vector<std::string>({"child", "child"}));
+    // A component without the property hears nothing of its other changes.
+    parent->heard.clear();
+    parent->SetDrawLayer(3);
+    EXPECT_TRUE(parent->heard.empty());
+}
+
 TEST_F(ComponentUpdate, FinishingLoadingFillsTheLayerNameOrNumberFromTheOther)
 {
     auto layerName = [](Component* c) {
@@ -332,6 +366,6 @@ TEST_F(ComponentUpdate, ScreenToClientInvertsTheTransformOrAnswersAPointOutsideE
     }
     // A plain tree is the identity all the way down.
     EXPECT_TRUE(screen->GetAbsoluteTransform().IsIdentity());
-    EXPECT_TRUE(static_cast<const Component*>(screen)->CalculateAbsoluteTransform().IsIdentity());
+    EXPECT_TRUE(screen->CalculateAbsoluteTransform().IsIdentity());
 }
 } // namespace

@@ -67,6 +67,15 @@ struct UILoadingHooks
     AsciiString (*GetStyleSetPath)() = nullptr;
     // The manager shuts down: every style and the style set go.
     void (*ClearStyles)() = nullptr;
+
+    // --- Screen files ----------------------------------------------------------------------------
+    // The screen file at the mount-relative path read into a new screen definition the caller deletes
+    // (DeleteDefinition); null when it does not open or does not read.
+    ComponentInstantiationDefinition* (*ReadScreenFile)(const char* path) = nullptr;
+    // The version text the screen file names; empty when it names none.
+    AsciiString (*GetScreenVersion)(const ComponentInstantiationDefinition& definition) = nullptr;
+    // Marks a screen definition as saved once its screen is built.
+    void (*SetSaved)(ComponentInstantiationDefinition& definition) = nullptr;
 };
 
 // At start-up, before any manager builds components. A default-constructed table removes the

@@ -68,6 +68,8 @@ UserInterfaceManager::~UserInterfaceManager()
     // A manager that was not the current one never ran DestroyInternal, and must not leave a listener
     // pointing at it or its own tables behind.
     ListenToDeviceLanguage(false);
+    WaitForScreenLoads();
+    DestroyScreenRecords();
     DestroyStringTables();
     if (s_current == this)
         s_current = nullptr;
@@ -367,6 +369,9 @@ bool UserInterfaceManager::GetShouldDeferComponentDeletes() const
 
 void UserInterfaceManager::DestroyInternal()
 {
+    // Loads on workers build into this manager's tree and definitions, and ask for the running
+    // manager: they end before anything goes.
+    WaitForScreenLoads();
     s_instanceValid = 0;
     ListenToDeviceLanguage(false);
     ReleaseRenderResources();
@@ -394,6 +399,7 @@ void UserInterfaceManager::DestroyInternal()
         clear();
     DestroyComponentDefinitions();
     DestroyStringTables();
+    DestroyScreenRecords();
     delete m_defaultSku;
     m_defaultSku = nullptr;
     m_currentSku = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/core/delegate_event.h"
 #include "engine/core/matrix.h"
 #include "engine/core/smart_ptr.h"
+#include "engine/core/version.h"
 #include "engine/core/weak_ptr.h"
 #include "engine/render/effect_group.h"
 #include "engine/render/texture.h"
@@ -31,6 +32,10 @@ class Component;
 class ComponentScreen;
 class ComponentTrigger;
 struct InputEvent;
+namespace Lattice
+{
+class ScreenXmlData;
+}
 class UIComponentTypeInfo;
 namespace Lattice
 {
@@ -263,6 +268,44 @@ public:
     static void SetGameLanguageQuery(GameLanguageQuery query);
     static GameLanguageQuery GetGameLanguageQuery();
 
+    // Screens: loading and lifetime (user_interface_manager_screens.cpp, removal in
+    // user_interface_manager_screen_removal.cpp). A screen is read from "<root>/screens/<name>.uiscreen";
+    // a name that would leave its mount fails as a missing file does.
+    using ScreenCallback = Delegate<void(Lattice::ScreenXmlData&)>;
+    using ScreenRecords = std::vector<std::pair<AsciiString, Lattice::ScreenXmlData*>>;
+    AsciiString ResolveScreenFileName(const AsciiString& name) const;
+    AsciiString ResolveScreenCartPath(const AsciiString& name) const;
+    bool CheckScreensFileExists(const AsciiString& name) const;
+    // Starts a load or joins the one in flight (whose announcement then calls this request's
+    // callbacks too); null for a blank name. Asynchronous loads run on the worker group and are
+    // announced by the invoke-later step of a later update.
+    Lattice::ScreenXmlData* BeginLoadScreen(const AsciiString& name, bool enableWhenLoaded, bool asynchronous,
+                                            const ScreenCallback& onLoaded = ScreenCallback(),
+                                            const ScreenCallback& onTransitionInComplete = ScreenCallback());
+    void PerformLoadScreen(Lattice::ScreenXmlData& record);
+    Component* LoadScreen(const AsciiString& name);
+    Component* DisplayScreen(const AsciiString& name);
+    const ScreenRecords& GetLoadedScreens() const { return m_loadedScreens; }
+    ComponentScreen* GetLoadedScreen(const AsciiString& name);
+    Lattice::ScreenXmlData* GetLoadedScreenData(const AsciiString& name);
+    ComponentScreen* CreateScreen_Internal(ComponentInstantiationDefinition* definition);
+    void FireScreenLoadedEvent(const AsciiString& name);
+    virtual void ScreenLoaded(Lattice::ScreenXmlData& record);
+    ComponentScreen* DisplayInternalScreen(const AsciiString& name);
+    void RemoveProfilingReportsScreen();
+    // Clears the pointer when the screen was removed now or queued for the next update.
+    void RemoveActiveScreen(ComponentScreen*& screen);
+    virtual void DeleteScreenInternal(ComponentScreen*& screen);
+    // A screen's pointer follows RemoveActiveScreen; any other component's is left as it was.
+    virtual void DeleteComponent(Component*& component);
+    const std::vector<AsciiString>& GetScreensToRemove() const { return m_screensToRemove; }
+    const Version& GetDefaultScreenVersion() const { return m_defaultScreenVersion; }
+    // How game-side screen handles load: the running manager's load, the screen when it is there
+    // at once (finished, and shown when asked), null while a worker still loads it.
+    static ComponentScreen* LoadScreenForHandle(const AsciiString& name, bool display, bool asynchronous);
+    // The screen's end of a transition calls the record's one-shot or standing listeners.
+    void FireScreenTransitionComplete(ComponentScreen& screen, bool transitionIn);
+
     // The frame update (user_interface_manager_update.cpp). Update runs at most once per engine
     // frame; while a dialog screen is open the screens behind it are stamped, not updated, so they
     // stay drawn but frozen.
@@ -426,6 +469,18 @@ private:
     AsciiString m_languageSuffix;
     int m_displayLanguageChanged = 0;
     DeviceLanguageListener* m_deviceLanguageListener = nullptr;
+
+    // Screens.
+    Lattice::ScreenXmlData* FindScreenRecord(const AsciiString& name) const;
+    void RegisterScreenCallbacks(Lattice::ScreenXmlData& record, const ScreenCallback& onLoaded,
+                                 const ScreenCallback& onTransitionInComplete);
+    ComponentScreen* BuildScreen(ComponentInstantiationDefinition* definition);
+    void InsertScreen(ComponentScreen& screen);
+    void DeleteScreenRecord(Lattice::ScreenXmlData* record);
+    void WaitForScreenLoads();
+    void DestroyScreenRecords();
+    ScreenRecords m_loadedScreens;
+    Version m_defaultScreenVersion{1, 5, 7, 1};
 
     // The frame update's state.
     void UpdateViewport();

@@ -491,9 +491,9 @@ TEST_F(UserInterfaceInputTest, TouchOwnershipGoesToOneComponentAtATime)
 // Keys come from no device of this platform; they are handed to the manager as a device would.
 TEST_F(UserInterfaceInputTest, KeysGoToTheFocusThenToTheTopmostComponentThatUsesThem)
 {
-    auto press = [this](unsigned int key) {
+    auto send = [this](unsigned int key, unsigned int bits) {
         InputEvent event{};
-        event.m_type = (InputEventKind::Button << 16) | InputEventBits::Pressed;
+        event.m_type = (InputEventKind::Button << 16) | bits;
         event.m_button.m_key = key;
         m_ui->BeginHandleInput();
         const bool consumed = m_ui->HandleInput(&event);
@@ -503,6 +503,7 @@ TEST_F(UserInterfaceInputTest, KeysGoToTheFocusThenToTheTopmostComponentThatUses
         m_ui->EndHandleInput();
         return consumed;
     };
+    auto press = [&send](unsigned int key) { return send(key, InputEventBits::Pressed); };
     TouchArea* lower = Area("Lower", 0, 0, 1, 1);
     TouchArea* upper = Area("Upper", 0, 0, 1, 1);
     lower->usesKey = upper->usesKey = 40;
@@ -512,8 +513,20 @@ TEST_F(UserInterfaceInputTest, KeysGoToTheFocusThenToTheTopmostComponentThatUses
     lower->SetReceivesObscuredKeyPressed(true);
     EXPECT_TRUE(press(40));
     EXPECT_EQ(TakeLog(), (Lines{"Upper key 40", "Lower key 40"}));
+    // What no component takes goes to the outside handlers: presses to the first, releases to
+    // the second.
+    Lines outside;
+    auto pressed = [&outside](unsigned int key, bool&) { outside.push_back("pressed " + std::to_string(key)); };
+    auto released = [&outside](unsigned int key, bool& handled) {
+        outside.push_back("released " + std::to_string(key));
+        handled = true;
+    };
+    m_ui->SetKeyPressedHandlers(UserInterfaceManager::KeyHandler(pressed, &decltype(pressed)::operator()),
+                                UserInterfaceManager::KeyHandler(released, &decltype(released)::operator()));
     EXPECT_FALSE(press(41));
+    EXPECT_TRUE(send(41, InputEventBits::Released));
     EXPECT_EQ(TakeLog(), Lines{});
+    EXPECT_EQ(outside, (Lines{"pressed 41", "released 41"}));
 
     TouchArea* field = Area("Field", 0, 0, 1, 1);
     field->takeKey = true;

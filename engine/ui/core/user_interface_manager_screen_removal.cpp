@@ -1,12 +1,77 @@
-// Removing screens by name, now or at the next update when deletes must wait.
+// Removing screens and deleting components: now, or at the next update while deletes must wait.
 #include "engine/ui/core/user_interface_manager.h"
 
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/screen_xml_data.h"
+#include "engine/ui/core/ui_event_base.h"
 
 namespace Plinth
 {
+namespace
+{
+using Lattice::ScreenXmlData;
+
+ComponentScreen* AsScreen(Component* component)
+{
+    return Component::TryCast<ComponentScreen>(component);
+}
+
+// The entity lock before the scene lock, the one order every path that takes both keeps.
+class SceneChangeLock
+{
+public:
+    explicit SceneChangeLock(CriticalSection& sceneLock)
+        : m_entity(GameCore::Internal::GetCriticalSection()), m_scene(sceneLock)
+    {
+    }
+
+private:
+    ScopedLock m_entity;
+    ScopedLock m_scene;
+};
+} // namespace
+
+void UserInterfaceManager::RemoveProfilingReportsScreen()
+{
+    RemoveScreenDelayed(AsciiString("Plinth_ProfilingReportingScreen"));
+}
+
+bool UserInterfaceManager::RemoveActiveScreen(const AsciiString& name)
+{
+    if (GetShouldDeferComponentDeletes())
+    {
+        RemoveScreenDelayed(name);
+        return false;
+    }
+    if (name.IsEmpty() || m_rootComponent == nullptr)
+        return false;
+    ComponentScreen* screen = AsScreen(Component::ComponentSearchByIdRecursive(m_rootComponent, name));
+    if (screen == nullptr)
+        return false;
+    DeleteScreenInternal(screen);
+    return true;
+}
+
+void UserInterfaceManager::RemoveActiveScreen(ComponentScreen*& screen)
+{
+    if (screen == nullptr)
+        return;
+    const AsciiString id(screen->GetId()._GetPtr());
+    if (GetShouldDeferComponentDeletes())
+    {
+        if (id.IsEmpty() || m_rootComponent == nullptr ||
+            AsScreen(Component::ComponentSearchByIdRecursive(m_rootComponent, id)) == nullptr)
+            return;
+        RemoveScreenDelayed(id);
+        screen = nullptr;
+        return;
+    }
+    if (RemoveActiveScreen(id))
+        screen = nullptr;
+}
+
 void UserInterfaceManager::RemoveScreenDelayed(const AsciiString& name)
 {
     for (const AsciiString& queued : m_screensToRemove)
@@ -17,19 +82,71 @@ void UserInterfaceManager::RemoveScreenDelayed(const AsciiString& name)
     m_screensToRemove.push_back(name);
 }
 
-bool UserInterfaceManager::RemoveActiveScreen(const AsciiString& name)
+void UserInterfaceManager::DeleteScreenInternal(ComponentScreen*& screen)
 {
-    if (GameCore::Internal::ShouldDeferEntityDeletes())
+    if (screen == nullptr || GetShouldDeferComponentDeletes())
+        return;
+    ComponentScreen* target = screen;
+    SceneChangeLock lock(GetCriticalSectionUpdateScene());
+    target->DetachFromParent(GameCore::HierarchyChangeReason::Detach);
+    // Only the record of this very screen goes: a record of the same name still loading keeps its
+    // job's record alive.
+    ScreenXmlData* record = nullptr;
+    const AsciiString id(target->GetId()._GetPtr());
+    for (auto it = m_loadedScreens.begin(); it != m_loadedScreens.end(); ++it)
     {
-        RemoveScreenDelayed(name);
-        return false;
+        if (it->first.EqualsI(id) && it->second->GetScreen() == target)
+        {
+            record = it->second;
+            m_loadedScreens.erase(it);
+            break;
+        }
     }
-    if (m_rootComponent == nullptr || name.IsEmpty())
-        return false;
-    Component* screen = m_rootComponent->FindChildComponent(name);
-    if (Component::TryCast<ComponentScreen>(screen) == nullptr)
-        return false;
-    GameCore::DestroyEntity(screen);
-    return true;
+    m_onScreenRemoved.Dispatch(target);
+    {
+        const int wasCalling = UIEventBase::s_isCalling;
+        UIEventBase::s_isCalling = 1;
+        target->FireScreenRemovedEvent();
+        UIEventBase::s_isCalling = wasCalling;
+    }
+    // Nothing inside a removed screen may keep the focus; taking it and dropping it tells the holder.
+    if (target->ContainsFocus())
+    {
+        target->RequestExclusiveFocus();
+        target->DropFocus();
+    }
+    GameCore::DestroyEntity(target);
+    DeleteScreenRecord(record);
 }
+
+void UserInterfaceManager::DeleteScreenRecord(ScreenXmlData* record)
+{
+    if (record == nullptr)
+        return;
+    // A job still queued never runs; one that has run leaves nothing behind it.
+    if (record->m_loadJob)
+        record->m_loadJob->Cancel();
+    delete record;
+}
+
+void UserInterfaceManager::DeleteComponent(Component*& component)
+{
+    if (component == nullptr)
+        return;
+    if (ComponentScreen* screen = AsScreen(component))
+    {
+        RemoveActiveScreen(screen);
+        component = screen;
+        return;
+    }
+    if (GetShouldDeferComponentDeletes())
+    {
+        MarkComponentForDelete(component);
+        return;
+    }
+    Component* target = component;
+    target->DetachFromParent(GameCore::HierarchyChangeReason::Detach);
+    GameCore::DestroyEntity(target);
+}
+
 } // namespace Plinth

@@ -3,6 +3,7 @@
 // post-update, and the hand-over of the screens to the draw layers.
 #include "engine/ui/core/user_interface_manager.h"
 
+#include "engine/core/critical_section.h"
 #include "engine/core/timing.h"
 #include "engine/render/display_manager.h"
 #include "engine/resources/font_interface.h"
@@ -81,6 +82,12 @@ void UserInterfaceManager::Update(float dt)
     if (!PostMessage(message))
         return;
 
+    // Text components rebuild their text boxes as they update; only a taken-over update would need
+    // them rebuilt here, and this interface has no text components of its own yet.
+    ClearDisplayLanguageChanged();
+    // A script asked for another style set during the last frame.
+    LoadRequestedComponentStyleSet();
+
     if (takenOver)
     {
         UpdateOverridden(dt);
@@ -97,15 +104,21 @@ void UserInterfaceManager::Update(float dt)
     fonts->SetVerticalSign(-1.0f);
 
     UpdateOverridden(dt);
-    UpdateScene(dt);
-    ApplyBringToFrontRequests();
-    if (!GameCore::Internal::ShouldDeferEntityDeletes())
-        GameCore::Internal::FlushEntityDeleteQueue();
-    RunDelayedScreenRemovals();
-    PostUpdateScreens();
-    PerformLayout();
-    ClearDrawLayers();
-    QueueScreensForDraw();
+    {
+        // Every walk over the screens holds the locks a loading worker takes to insert a screen
+        // under the root, entity lock first; the hand-back after them runs without.
+        ScopedLock entities(GameCore::Internal::GetCriticalSection());
+        ScopedLock scene(Lattice::GetCriticalSectionUpdateScene());
+        UpdateScene(dt);
+        ApplyBringToFrontRequests();
+        if (!GameCore::Internal::ShouldDeferEntityDeletes())
+            GameCore::Internal::FlushEntityDeleteQueue();
+        RunDelayedScreenRemovals();
+        PostUpdateScreens();
+        PerformLayout();
+        ClearDrawLayers();
+        QueueScreensForDraw();
+    }
     m_deferredWork.RunInvokeLater();
     GameCore::Internal::UnloadOrphanedEntities();
 

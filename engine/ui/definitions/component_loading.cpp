@@ -4,6 +4,8 @@
 
 #include "engine/ui/definitions/component_loading.h"
 
+#include "engine/ui/definitions/screen_file_loading.h"
+
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
@@ -203,6 +205,29 @@ void SetPropertyValuesFromLoadedData(Component& component, bool createMissing, b
         component.ApplyCurrentState();
 }
 
+// Saved data names layers rather than numbering them, so a renumbered project keeps its screens.
+void PrepareToSave(Component& component)
+{
+    ComponentInstantiationDefinition* data = component.GetLoadedData();
+    if (data == nullptr || data->m_properties.GetProperty(AsciiString("layer")) == nullptr)
+        return;
+    component.UpdateLayerNameFromLayerNumber();
+    const AsciiString& layerName = component.GetLayerName();
+    if (layerName.IsEmpty())
+        return;
+    data->m_properties.EraseProperty(AsciiString("layer"));
+    using NameProperty = Lattice::LoadedProperty<AsciiString>;
+    Lattice::LoadedPropertyGeneric* existing = data->m_properties.GetProperty(AsciiString("layerName"));
+    if (existing != nullptr && existing->GetType() == UIPropertyType::GetPropertyTypeId<AsciiString>())
+    {
+        static_cast<NameProperty*>(existing)->SetValueAtSku(Lattice::GetCurrentSku(), layerName);
+        return;
+    }
+    auto* written = new NameProperty(Lattice::LoadedPropertyGeneric::Name("layerName"));
+    written->SetValueAtSku(Lattice::GetCurrentSku(), layerName);
+    data->m_properties.SetProperty(written);
+}
+
 void SetSaveFlag(Component& component, int which, bool value)
 {
     ComponentInstantiationDefinition* data = component.GetLoadedData();
@@ -254,6 +279,7 @@ void Install()
     hooks.CloneNode = &CloneNode;
     hooks.SetDataBinding = &SetDataBinding;
     hooks.SetSaveFlag = &SetSaveFlag;
+    hooks.PrepareToSave = &PrepareToSave;
     hooks.CreateDefinitionChildren = &CreateDefinitionChildren;
     hooks.SetPropertyValuesFromLoadedData = &SetPropertyValuesFromLoadedData;
     hooks.SetPropertyValues = &SetPropertyValues;
@@ -267,6 +293,7 @@ void Install()
     hooks.NotifyAllComponentsOfStyleReload = &ComponentStyles::NotifyAllComponentsOfStyleReload;
     hooks.GetStyleSetPath = &GetStyleSetPath;
     hooks.ClearStyles = &ClearStyles;
+    ScreenFileLoading::Install(hooks);
     SetUILoadingHooks(hooks);
     UIStyleLibrary::Install(&ComponentStyles::GetLibrary());
     s_installed = true;

@@ -1,6 +1,7 @@
 // What components take from their loaded data and styles once they exist: restyling when styles
 // and style sets change, resets, clones and the final load.
 
+#include "engine/core/timing.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/component_styles.h"
@@ -171,7 +172,8 @@ TEST_F(Loading, StyleSetsRestyleTheirUsersWhenLoadedReplacedAndUnloaded)
     m_manager->RequestLoadComponentStyleSet(AsciiString(" \t\r\n"));
     EXPECT_EQ(IntOf(other, "shade"), 55);
     EXPECT_TRUE(m_manager->IsComponentStyleSetLoadRequested());
-    m_manager->LoadRequestedComponentStyleSet();
+    Timing::Update();
+    m_manager->Update(0.016f);
     EXPECT_FALSE(m_manager->IsComponentStyleSetLoadRequested());
     EXPECT_EQ(IntOf(other, "shade"), 0);
     EXPECT_TRUE(ComponentStyles::GetLibrary().GetStyleSetPath().IsEmpty());
@@ -235,6 +237,54 @@ TEST_F(Loading, ResetReturnsTheSubtreeToItsInitialValues)
     EXPECT_EQ(IntOf(parent, "count"), 0);
     EXPECT_EQ(IntOf(child, "count"), 0);
     GameCore::DestroyEntity(parent);
+}
+
+class SavedLayers : public Loading
+{
+protected:
+    std::string ProjectFile() const override
+    {
+        std::string project = Loading::ProjectFile();
+        project.insert(project.rfind("</lattice>"),
+                       "<layers><layer><name>HUD</name><number>3</number></layer></layers>");
+        return project;
+    }
+};
+
+TEST_F(SavedLayers, SavingNamesANumberedLayerAndLeavesAnUnnamedNumberAlone)
+{
+    const struct
+    {
+        int number;
+        bool renamed;
+    } cases[] = {{3, true}, {5, false}};
+    for (const auto& c : cases)
+    {
+        Component* made = Kept("Layered", nullptr);
+        ComponentInstantiationDefinition* data = made->GetLoadedData();
+        ASSERT_NE(data, nullptr);
+        SetLoaded(*data, "layer", c.number);
+        made->SetDrawLayer(c.number);
+        made->PrepareToSave();
+        EXPECT_EQ(data->m_properties.GetProperty(AsciiString("layer")) == nullptr, c.renamed) << c.number;
+        const auto* name = static_cast<const Lattice::LoadedProperty<AsciiString>*>(
+            data->m_properties.GetProperty(AsciiString("layerName")));
+        if (!c.renamed)
+        {
+            EXPECT_EQ(name, nullptr) << c.number;
+            continue;
+        }
+        ASSERT_NE(name, nullptr);
+        const AsciiString* value = name->GetNonDefaultValue(Lattice::GetCurrentSku());
+        ASSERT_NE(value, nullptr);
+        EXPECT_STREQ(value->_GetPtr(), "HUD");
+    }
+    // Without loaded data there is nothing to prepare.
+    Component* bare = m_manager->CreateComponent(m_manager->GetRootComponent(), AsciiString("StyledBox"),
+                                                 AsciiString("Bare"));
+    bare->SetDrawLayer(3);
+    bare->PrepareToSave();
+    EXPECT_EQ(bare->GetLoadedData(), nullptr);
 }
 
 TEST_F(Loading, AClonesLoadedDataIsItsOwnAndItsStatesAreSharedButNotCurrent)

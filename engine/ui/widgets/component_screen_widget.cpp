@@ -51,11 +51,11 @@ namespace
 {
 void RemoveScreenNow(ComponentScreen* screen, const ComponentScreenTransitionDelegate::Params&)
 {
-    // The manager's own removal takes the screen's load record with it once screen loading
-    // exists; until then the screen goes to the delete queue.
+    // Delayed to the manager's next update: the completion runs inside the screen's own transition
+    // step, which must not see the screen destroyed under it.
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     if (screen != nullptr && manager != nullptr)
-        manager->MarkComponentForDelete(screen);
+        manager->RemoveScreenDelayed(screen->GetId());
 }
 
 template <typename T>
@@ -164,6 +164,13 @@ void ComponentScreenWidget::OnPropertyChanged(const UIPropertyMapEntryGeneric* e
     {
         m_baseTransformDirty = true;
     }
+    else if (entry == m_stringTable && GetFinishedLoading())
+    {
+        // The texts of the screen resolve against its table: each looks its key up again, the
+        // screen first, then its subtree depth-first.
+        for (Component* c = this; c != nullptr; c = c->GetIterateNext(this))
+            c->DisplayLanguageChanged();
+    }
 }
 
 void ComponentScreenWidget::ParseTransitionIn()
@@ -183,7 +190,8 @@ void ComponentScreenWidget::ParseTransitionOut()
 void ComponentScreenWidget::FirstUpdate()
 {
     ComponentScreen::FirstUpdate();
-    // The final load of the text components comes with the text components; the request is kept.
+    if (ValueOr<bool>(m_autoFinalLoad, false))
+        FinalLoad();
     m_baseTransformDirty = true;
 }
 
@@ -244,7 +252,7 @@ _Vector2<float> ComponentScreenWidget::GetScreenClientSize() const
     return _Vector2<float>(size.x / scale.x, size.y / scale.y);
 }
 
-void ComponentScreenWidget::GetClientBounds(float out[4]) const
+void ComponentScreenWidget::GetScreenClientBounds(float out[4]) const
 {
     const _Vector2<float> client = GetScreenClientSize();
     out[0] = 0.0f;
@@ -276,8 +284,73 @@ void ComponentScreenWidget::UpdateBaseTransform()
     Lattice::Clipping::SetConvexHullFromRectangle(PlinthRectangleT<float>(r[0], r[1], r[2], r[3]), m_clippingHull);
     std::copy(r, r + 4, m_cachedSafeZone);
     m_baseTransformDirty = false;
+    SyncTreeTransform();
     InvalidateLayout();
 }
+
+namespace
+{
+UIComponentTransform ToTreeTransform(const Lattice::ScreenTransform& t)
+{
+    _Matrix44<float> m;
+    std::fill(m.m, m.m + 16, 0.0f);
+    m.m[0] = t.m[0];
+    m.m[1] = t.m[1];
+    m.m[4] = t.m[2];
+    m.m[5] = t.m[3];
+    m.m[10] = 1.0f;
+    m.m[12] = t.t[0];
+    m.m[13] = t.t[1];
+    m.m[15] = 1.0f;
+    return UIComponentTransform(m);
+}
+} // namespace
+
+void ComponentScreenWidget::SyncTreeTransform()
+{
+    m_treeTransform = ToTreeTransform(m_baseTransform);
+    m_treeInverseDirty = true;
+}
+
+const UIComponentTransform& ComponentScreenWidget::GetAbsoluteTransformInverse() const
+{
+    if (m_treeInverseDirty)
+    {
+        m_treeInvertible = UIComponentTransform::TryGetInverse(m_treeTransform, m_treeInverse);
+        m_treeInverseDirty = false;
+    }
+    return m_treeInverse;
+}
+
+bool ComponentScreenWidget::IsAbsoluteTransformInvertible() const
+{
+    GetAbsoluteTransformInverse();
+    return m_treeInvertible;
+}
+
+UIComponentTransform ComponentScreenWidget::CalculateAbsoluteTransform() const
+{
+    return ToTreeTransform(CalculateBaseScaleTransform());
+}
+
+bool ComponentScreenWidget::PointInsideBlockingComponent(const _Vector2<float>& point, const Component** out) const
+{
+    // The same update-mask test the component applies to input, without its visibility and
+    // input-flag conditions: a screen blocks wherever it is enabled and active.
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    const uint32_t active = manager ? manager->GetActiveGroupMask() : 0xFFFFFFFFu;
+    if (!GetEnabledEntry()->GetValue() || (static_cast<uint32_t>(GetEffectiveUpdateMask()) & active) == 0)
+        return false;
+    if (GetBlocksInputFromGame())
+        return true;
+    for (const Component* child = GetFirstChild(); child; child = child->GetNextSibling())
+    {
+        if (child->PointInsideBlockingComponent(point, out))
+            return true;
+    }
+    return false;
+}
+
 
 const Lattice::ScreenTransform& ComponentScreenWidget::GetBaseTransformInverse()
 {
@@ -302,8 +375,14 @@ void ComponentScreenWidget::PerformLayout()
 
 // --- The frame -----------------------------------------------------------------------------------------
 
+void ComponentScreenWidget::Update(float dt)
+{
+    UpdateScreen(dt);
+}
+
 void ComponentScreenWidget::UpdateScreen(float dt)
 {
+    UpdateChangeTags();
     float r[4];
     GetScreenSafeZoneBounds(r);
     if (m_baseTransformDirty || r[0] != m_cachedSafeZone[0] || r[1] != m_cachedSafeZone[1] ||
@@ -474,6 +553,7 @@ void ComponentScreenWidget::UpdateTransition(float dt)
         AdvanceChangeTags();
         m_transitionClock = u;
         m_inverseDirty = true;
+        SyncTreeTransform();
     }
     if (m_transitioningIn && m_transitionClock > m_transitionInDuration)
     {
@@ -536,11 +616,14 @@ void ComponentScreenWidget::FireScreenEnabledEvent()
 void ComponentScreenWidget::FireTransitionInCompleteEvent()
 {
     m_onScreenTransitionInComplete.Raise(this);
-    // The load record's listeners are called here once the manager keeps load records.
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+        manager->FireScreenTransitionComplete(*this, true);
 }
 
 void ComponentScreenWidget::FireTransitionOutCompleteEvent()
 {
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+        manager->FireScreenTransitionComplete(*this, false);
     // Copied and emptied first: the completion may delete the screen or start a new transition.
     const ComponentScreenTransitionDelegate finished = m_pendingTransitionOut;
     m_pendingTransitionOut = ComponentScreenTransitionDelegate::Empty;

@@ -90,6 +90,17 @@ public:
     void TransitionOut(bool removeWhenFinished) override;
     void SetWorkspaceSize(const _Vector2<float>& size) override;
     void FireScreenRemovedEvent() override { m_onScreenRemoved.Raise(this); }
+    // The screen runs its own step instead of the component's.
+    void Update(float dt) override;
+    // The tree sees the base transform as the screen's local and absolute transform.
+    const UIComponentTransform& GetLocalTransform() const override { return m_treeTransform; }
+    const UIComponentTransform& GetAbsoluteTransform() const override { return m_treeTransform; }
+    bool IsAbsoluteTransformInvertible() const override;
+    const UIComponentTransform& GetAbsoluteTransformInverse() const override;
+    UIComponentTransform CalculateAbsoluteTransform() const override;
+    // Disabled or outside the active update mask, it blocks nothing; with "blocksinputfromgame" it
+    // blocks everywhere; otherwise only its children can.
+    bool PointInsideBlockingComponent(const _Vector2<float>& point, const Component** out = nullptr) const override;
 
     // The frame step of a screen: the base transform when it is dirty or the safe zone moved, the
     // transition, the layout when invalidated, the bound handle, the disabled children's data. It
@@ -128,7 +139,7 @@ public:
     _Vector2<float> GetScreenToViewportScale() const;
     _Vector2<float> GetScreenClientSize() const;
     // (0, 0, client width, client height).
-    void GetClientBounds(float out[4]) const;
+    void GetScreenClientBounds(float out[4]) const;
     void UpdateBaseTransform();
     const Lattice::ScreenTransform& GetBaseTransform() const { return m_baseTransform; }
     Lattice::ScreenTransform CalculateBaseScaleTransform() const;
@@ -160,6 +171,7 @@ private:
     void ParseTransitionIn();
     void ParseTransitionOut();
     void AdvanceChangeTags();
+    void SyncTreeTransform();
     float ClockFromOtherDirection(float otherClock, float otherTime, float ownTime) const;
 
     // Map-only properties: the manager and the text components read them by name.
@@ -193,6 +205,10 @@ private:
     bool m_inverseDirty = true;
     bool m_invertible = true;
     Lattice::ScreenTransform m_baseTransformInverse;
+    UIComponentTransform m_treeTransform;
+    mutable UIComponentTransform m_treeInverse;
+    mutable bool m_treeInverseDirty = true;
+    mutable bool m_treeInvertible = true;
     Lattice::Clipping::UIConvexHull m_clippingHull;
     float m_cachedSafeZone[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     bool m_baseTransformDirty = true;

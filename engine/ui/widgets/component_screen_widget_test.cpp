@@ -203,19 +203,23 @@ TEST_F(WidgetFixture, APendingCompletionIsReplacedOnlyByANonEmptyOne)
     EXPECT_EQ(calls, std::vector<std::string>({"first:Shop", "second"}));
 }
 
-TEST_F(WidgetFixture, TransitionOutWithRemovalHandsTheScreenToTheManagerWithoutOnlyDisables)
+TEST_F(WidgetFixture, TransitionOutWithRemovalHandsTheScreenToTheManagersNextUpdate)
 {
-    for (const bool remove : {false, true})
+    for (const char* id : {"Hidden", "Removed"})
     {
-        ComponentScreenWidget* screen = LoadScreen("ComponentScreen", remove ? "Removed" : "Hidden");
+        ComponentScreenWidget* screen = LoadScreen("ComponentScreen", id);
         ASSERT_NE(screen, nullptr);
         screen->UpdateScreen(0.1f);
         // Through the record's virtual, the way the manager and the game-side handle ask.
-        static_cast<ComponentScreen*>(screen)->TransitionOut(remove);
+        static_cast<ComponentScreen*>(screen)->TransitionOut(std::string(id) == "Removed");
         screen->UpdateScreen(0.1f);
-        EXPECT_FALSE(screen->GetEnabledEntry()->GetValue()) << remove;
-        EXPECT_EQ(screen->IsMarkedForDeletion(), remove);
+        // The completion ran inside the screen's own step, which still has its screen.
+        EXPECT_FALSE(screen->GetEnabledEntry()->GetValue()) << id;
+        EXPECT_FALSE(screen->IsMarkedForDeletion()) << id;
     }
+    manager.Update(0.016f);
+    EXPECT_NE(manager.GetRootComponent()->FindChildComponent(AsciiString("Hidden")), nullptr);
+    EXPECT_EQ(manager.GetRootComponent()->FindChildComponent(AsciiString("Removed")), nullptr);
 }
 
 TEST_F(WidgetFixture, NamedAnimationsSetTheDurationAndTheirNamesArePlaceholders)

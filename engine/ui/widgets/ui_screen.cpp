@@ -279,60 +279,19 @@ void UIScreen::HideTransitionOut()
         m_screen->TransitionOut(false);
 }
 
-namespace
-{
-// One step of the "triggers" / "code" / id path: found or made, locked against deletion and
-// renaming, and kept out of sight and out of input.
-Component* FindOrCreateLockedChild(UserInterfaceManager& manager, Component* parent, const AsciiString& id)
-{
-    Component* child = parent->FindChildComponent(id);
-    if (child == nullptr)
-        child = manager.CreateComponent(parent, AsciiString("Component"), id);
-    if (child == nullptr)
-        return nullptr;
-    child->SetCanDelete(false);
-    child->SetCanRename(false);
-    child->SetVisible(false);
-    child->SetInputEnabled(false);
-    return child;
-}
-
-Component* FindCodeTriggerPath(Component* screen, const AsciiString& id)
-{
-    Component* triggers = screen->FindChildComponent(AsciiString("triggers"));
-    Component* code = triggers ? triggers->FindChildComponent(AsciiString("code")) : nullptr;
-    return code ? code->FindChildComponent(id) : nullptr;
-}
-} // namespace
-
 ComponentTrigger* UIScreen::GetCodeTrigger(const AsciiString& id)
 {
-    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
-    if (m_screen == nullptr || manager == nullptr || id.IsEmpty())
+    if (m_screen == nullptr)
         return nullptr;
-    Component* triggers = FindOrCreateLockedChild(*manager, m_screen, AsciiString("triggers"));
-    Component* code = triggers ? FindOrCreateLockedChild(*manager, triggers, AsciiString("code")) : nullptr;
-    if (code == nullptr)
-        return nullptr;
-    Component* found = code->FindChildComponent(id);
-    ComponentTrigger* trigger = found ? Component::ConvertComponentToType<ComponentTrigger>(found)
-                                      : manager->CreateComponent<ComponentTrigger>(code, id);
-    if (trigger == nullptr)
-        return nullptr;
-    trigger->SetCanDelete(false);
-    trigger->SetCanRename(false);
-    return trigger;
+    Component* trigger = m_screen->GetCodeTrigger(id);
+    return trigger != nullptr && trigger->GetInheritsFrom(ComponentTrigger::TypeInfo)
+               ? static_cast<ComponentTrigger*>(trigger)
+               : nullptr;
 }
 
 bool UIScreen::InvokeCodeTrigger(const AsciiString& id)
 {
-    if (m_screen == nullptr)
-        return false;
-    Component* found = FindCodeTriggerPath(m_screen, id);
-    if (found == nullptr || !found->GetInheritsFrom(ComponentTrigger::TypeInfo))
-        return false;
-    static_cast<ComponentTrigger*>(found)->Fire(nullptr);
-    return true;
+    return m_screen != nullptr && m_screen->InvokeCodeTrigger(id);
 }
 } // namespace Lattice
 } // namespace Plinth

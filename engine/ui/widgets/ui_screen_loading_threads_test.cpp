@@ -1,0 +1,84 @@
+// A game-side handle over a screen that loads on a worker: it binds when the load is announced, in the
+// first update after the job ends, and not before.
+
+#include "engine/core/timing.h"
+#include "engine/core/work_group.h"
+#include "engine/ui/core/screen_xml_data.h"
+#include "engine/ui/definitions/screen_file_test_writer.h"
+#include "engine/ui/definitions/ui_project_fixture.h"
+#include "engine/ui/widgets/builtin_components.h"
+#include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/ui_screen.h"
+
+namespace
+{
+using namespace Plinth;
+
+class HandleLoads : public UIProjectFixture::Project
+{
+protected:
+    void SetUp() override
+    {
+        Project::SetUp();
+        Lattice::InstallWidgets();
+        Lattice::UIScreen::SetScreenLoader(&UserInterfaceManager::LoadScreenForHandle);
+        if (WorkGroup::GetInstance()->GetNumberOfWorkerThreads() == 0)
+            WorkGroup::GetInstance()->AllocateThread(-1);
+        using namespace Lattice::Serialization;
+        using namespace Lattice::Serialization::Testing;
+        ScreenFileFixture file;
+        AddNames(file.nameLists[NameListSkus], {"~base"});
+        AddNames(file.nameLists[NameListTemplates], {"ComponentScreen", "Component"});
+        file.components.push_back(Lattice::Serialization::Testing::Component(-1, 0, "Shop"));
+        for (int i = 0; i < 20; ++i)
+            file.components.push_back(Lattice::Serialization::Testing::Component(0, 1, ("item" + std::to_string(i)).c_str()));
+        Write("ui/screens/Shop.uiscreen", WriteScreenFile(file));
+    }
+    void TearDown() override
+    {
+        Lattice::UIScreen::SetScreenLoader(nullptr);
+        Project::TearDown();
+    }
+    void Frame()
+    {
+        Timing::Update();
+        m_manager->Update(0.016f);
+    }
+};
+
+TEST_F(HandleLoads, AnAsynchronousLoadBindsItsHandleAtTheFirstUpdateAfterTheJob)
+{
+    Start();
+    Lattice::UIScreen handle(AsciiString("Shop"));
+    handle.Load(true, true);
+    EXPECT_FALSE(handle.IsLoaded());
+    Lattice::ScreenXmlData* record = m_manager->GetLoadedScreenData(AsciiString("Shop"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->m_loadJob);
+    record->m_loadJob->WaitUntilDone();
+    ASSERT_EQ(record->GetState(), Lattice::ScreenXmlData::Loaded);
+    // Built and in the tree, but the handle hears of it only from the announcement.
+    EXPECT_FALSE(handle.IsLoaded());
+    Frame();
+    ASSERT_TRUE(handle.IsLoaded());
+    EXPECT_EQ(handle.GetScreenPtr(), record->GetScreen());
+    EXPECT_NE(Component::TryCast<ComponentScreenWidget>(handle.GetScreenPtr()), nullptr);
+    EXPECT_TRUE(handle.IsEnabled());
+
+    // A second handle of the loaded screen binds at once, synchronously or not.
+    Lattice::UIScreen again(AsciiString("shop"));
+    again.Load(false, true);
+    EXPECT_EQ(again.GetScreenPtr(), handle.GetScreenPtr());
+
+    // Unloaded, the screen goes with the next update's delete queue; its record then holds no screen
+    // and a later load builds it again.
+    handle.Unload();
+    Frame();
+    EXPECT_FALSE(again.IsLoaded());
+    ASSERT_EQ(m_manager->GetLoadedScreenData(AsciiString("Shop")), record);
+    EXPECT_EQ(record->GetScreen(), nullptr);
+    handle.Load(false, false);
+    ASSERT_TRUE(handle.IsLoaded());
+    EXPECT_EQ(record->GetScreen(), handle.GetScreenPtr());
+}
+} // namespace
