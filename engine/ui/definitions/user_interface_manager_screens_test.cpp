@@ -17,7 +17,7 @@ namespace
 using namespace Plinth;
 using Lattice::ScreenXmlData;
 
-struct ScreenSpec
+struct ScreenShape
 {
     const char* id;
     int priority = 0;
@@ -25,20 +25,20 @@ struct ScreenSpec
     int children = 0;
 };
 
-std::string ScreenFile(const ScreenSpec& spec)
+std::string ScreenFile(const ScreenShape& shape)
 {
     using namespace Lattice::Serialization;
     using namespace Lattice::Serialization::Testing;
     ScreenFileFixture file;
     AddNames(file.nameLists[NameListSkus], {"~base"});
     AddNames(file.nameLists[NameListTemplates], {"ComponentScreen", "Component"});
-    SerializedPacketComponent root = Lattice::Serialization::Testing::Component(-1, 0, spec.id);
+    SerializedPacketComponent root = Lattice::Serialization::Testing::Component(-1, 0, shape.id);
     root.m_body.m_properties.m_marker = c_propertyContainerFull;
-    AddSkuValue(AddEntry(root.m_body.m_properties.m_ints, Text("screenPriority")), 0, spec.priority);
-    if (spec.table)
-        AddSkuValue(AddEntry(root.m_body.m_properties.m_strings, Text("stringtable")), 0, Text(spec.table));
+    AddSkuValue(AddEntry(root.m_body.m_properties.m_ints, Text("screenPriority")), 0, shape.priority);
+    if (shape.table)
+        AddSkuValue(AddEntry(root.m_body.m_properties.m_strings, Text("stringtable")), 0, Text(shape.table));
     file.components.push_back(std::move(root));
-    for (int i = 0; i < spec.children; ++i)
+    for (int i = 0; i < shape.children; ++i)
         file.components.push_back(Lattice::Serialization::Testing::Component(i == 0 ? 0 : 1 + (i - 1) / 4, 1, ("c" + std::to_string(i)).c_str()));
     return WriteScreenFile(file);
 }
@@ -78,9 +78,9 @@ protected:
         m_counting->Initialise(m_folder.c_str(), false);
         Start(m_counting);
     }
-    void Screen(const char* name, const ScreenSpec& spec)
+    void Screen(const char* name, const ScreenShape& shape)
     {
-        Write(std::string("ui/screens/") + name + ".uiscreen", ScreenFile(spec));
+        Write(std::string("ui/screens/") + name + ".uiscreen", ScreenFile(shape));
     }
     // The worker's part done, the hand-back not yet.
     static void WaitForJob(ScreenXmlData* record)
@@ -204,12 +204,12 @@ TEST_F(Screens, AnAsynchronousLoadIsAnnouncedOnTheMainThreadWithTheCallbacksOfEv
 
 TEST_F(Screens, EqualPrioritiesKeepTheirOrderAndAGreaterOneGoesBehind)
 {
-    const ScreenSpec specs[] = {{"P0", 0}, {"P5a", 5}, {"P5b", 5}, {"P5c", 5}, {"P3", 3}, {"Pneg", -2}};
-    for (const ScreenSpec& spec : specs)
-        Screen(spec.id, spec);
+    const ScreenShape shapes[] = {{"P0", 0}, {"P5a", 5}, {"P5b", 5}, {"P5c", 5}, {"P3", 3}, {"Pneg", -2}};
+    for (const ScreenShape& shape : shapes)
+        Screen(shape.id, shape);
     Start();
-    for (const ScreenSpec& spec : specs)
-        ASSERT_NE(m_manager->LoadScreen(AsciiString(spec.id)), nullptr) << spec.id;
+    for (const ScreenShape& shape : shapes)
+        ASSERT_NE(m_manager->LoadScreen(AsciiString(shape.id)), nullptr) << shape.id;
     EXPECT_EQ(RootChildren(), (std::vector<std::string>{"Pneg", "P0", "P3", "P5a", "P5b", "P5c"}));
 }
 
