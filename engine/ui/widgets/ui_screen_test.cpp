@@ -93,7 +93,8 @@ TEST_F(UIScreenFixture, AHandleBindsALoadedScreenAtOnceAndTwoHandlesShareIt)
 
     // Callbacks added to a bound handle go onto the screen at once.
     bool destroyed = false;
-    first.GetCallbacks().AddUICallback(new NamedCallback("Play", &destroyed));
+    auto* play = new NamedCallback("Play", &destroyed);
+    first.GetCallbacks().AddUICallback(play);
     EXPECT_NE(screen->FindUICallback(UIEventCommand::Name(AsciiString("Play"))), nullptr);
     {
         UIScreen second(AsciiString("MainMenu"));
@@ -104,7 +105,10 @@ TEST_F(UIScreenFixture, AHandleBindsALoadedScreenAtOnceAndTwoHandlesShareIt)
 
     first.GetCallbacks().RemoveUICallback(screen->FindUICallback(UIEventCommand::Name(AsciiString("Play"))));
     EXPECT_EQ(screen->FindUICallback(UIEventCommand::Name(AsciiString("Play"))), nullptr);
+    // A removed callback is the caller's again.
     EXPECT_FALSE(destroyed);
+    delete play;
+    EXPECT_TRUE(destroyed);
 }
 
 TEST_F(UIScreenFixture, AWaitingHandleBindsWhenItsScreenIsAnnouncedAndLetsGoWhenDestroyed)
