@@ -208,3 +208,8 @@ void GamePostAnalyticsEvent(const char* name, int value)
     if (s_economy.PostAnalyticsEvent != nullptr && name != nullptr)
         s_economy.PostAnalyticsEvent(name, value);
 }
+
+bool GameHasInventoryItem(const std::string& item)
+{
+    return s_economy.HasInventoryItem != nullptr && s_economy.HasInventoryItem(item);
+}

@@ -168,6 +168,9 @@ struct GameEconomyInterface
     // Achievements and analytics, each as a name and its value. Null: not sent.
     void (*UnlockAchievement)(const char* name, int value) = nullptr;
     void (*PostAnalyticsEvent)(const char* name, int value) = nullptr;
+
+    // Whether the player owns the store item (a weapon's "aestoreitem"). Null: nothing is owned.
+    bool (*HasInventoryItem)(const std::string& item) = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -254,6 +257,7 @@ int GameEnergy();
 const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
+bool GameHasInventoryItem(const std::string& item);
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};
