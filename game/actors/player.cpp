@@ -38,6 +38,7 @@ Plinth::SmartPtr<Plinth::Texture2D> Player::pScreenEffect;
 Plinth::SmartPtr<Plinth::Texture2D> Player::pScreenArmorEffect;
 Plinth::SmartPtr<Plinth::Texture2D> Player::pSparkTexture;
 Plinth::SmartPtr<Plinth::Texture2D> Player::pBikeMountTexture;
+Plinth::SmartPtr<Plinth::Texture2D> Player::pBikeSkidTexture;
 Plinth::SmartPtr<Plinth::Texture2D> Player::pComboFxTexture;
 
 const char* const Player::c_texturePaths[21] = {

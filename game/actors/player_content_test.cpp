@@ -1,5 +1,6 @@
-// The shipped tuning against the hero's jump: at the fastest start speed the generator's widest
-// gaps, flat and stepping up, are cleared, and the jump rises above the highest step.
+// The shipped tuning against the hero's jump: at the fastest start speed and the game's frame step,
+// the generator's widest gaps, level and stepping up by the highest step, are cleared by a jump
+// taken on the last frame of ground, and the jump rises above the highest step.
 
 #include "game/actors/player_test_support.h"
 
@@ -47,12 +48,17 @@ protected:
     // of each kind: onto ground as high or lower, and onto higher ground.
     static void SampleGaps(HeroRig& rig, GapSample& level, GapSample& rising)
     {
+        // One environment: the change of environment lays its own ground and is not a run's gap.
+        Settings::TRANSITION_DISTANCE = 1.0e9f;
         rig.level->Load(rig.game, 0);
         for (int frame = 0; frame < 30000; ++frame)
         {
             rig.level->SetVelocity(Settings::LEVEL_VELOCITY_START_MAX);
+            Settings::GAME_DT_ADDITIVE = Settings::GAME_DT_INCREMENTS;
             rig.level->Update(rig.game);
             rig.level->UpdateScroll(rig.game, 0.016f);
+            if (rig.level->GetVelocityRaw() > Settings::LEVEL_VELOCITY_START_MAX + 1.0f)
+                continue;
             for (auto* node = rig.level->GetChunks().GetHead(); node != nullptr; node = node->next)
             {
                 LevelChunk* gap = node->value;
@@ -136,17 +142,17 @@ TEST_F(ShippedTuning, TheJumpClearsTheWidestGapsAtTheFastestStartAndRisesAboveTh
     ASSERT_GT(level.halves, 0);
     ASSERT_GT(rising.halves, 0);
     EXPECT_LE(rising.after - rising.before, Settings::HEIGHT_CHANGE_MAX);
+    // The generator may put its highest step behind its widest rising gap.
+    rising.after = rising.before + Settings::HEIGHT_CHANGE_MAX;
 
-    for (float step : {0.016f, 0.02f})
+    // The frame step as a run starts (it creeps up by GAME_DT_INCREMENTS as the run goes on).
+    const float step = Settings::GAME_DT_INCREMENTS + 0.016f;
+    for (const GapSample& gap : {level, rising})
     {
-        for (const GapSample& gap : {level, rising})
-        {
-            SCOPED_TRACE(testing::Message() << "step " << step << " gap " << gap.halves << " halves, "
-                                            << gap.before << " to " << gap.after);
-            float peak = 0.0f;
-            EXPECT_TRUE(Clears(gap, step, peak));
-            EXPECT_GT(peak, Settings::HEIGHT_CHANGE_MAX);
-        }
+        SCOPED_TRACE(testing::Message() << "gap " << gap.halves << " halves, " << gap.before << " to " << gap.after);
+        float peak = 0.0f;
+        EXPECT_TRUE(Clears(gap, step, peak));
+        EXPECT_GT(peak, Settings::HEIGHT_CHANGE_MAX);
     }
 }
 } // namespace

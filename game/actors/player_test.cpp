@@ -148,19 +148,20 @@ TEST(PlayerStomp, TwoBouncesWithoutLandingChainTwoAndLandingEndsTheChain)
 
 TEST(PlayerStomp, NothingHappensOnTheBikeOrInTheBubble)
 {
-    HeroRig bike;
-    bike.hero->weapon.type = 5;
-    bike.hero->stompChainArmed = true;
-    bike.hero->DoStomp(bike.game, true);
-    EXPECT_EQ(bike.hero->stompChainCount, 0);
-    EXPECT_EQ(bike.hero->currentState, Player::StateRun);
-
-    HeroRig bubble;
-    GiveBubble(*bubble.hero);
-    bubble.hero->stompChainArmed = true;
-    bubble.hero->DoStomp(bubble.game, true);
-    EXPECT_EQ(bubble.hero->stompChainCount, 0);
-    EXPECT_FALSE(bubble.hero->stompBouncePending);
+    for (bool onBike : {true, false})
+    {
+        SCOPED_TRACE(onBike ? "bike" : "bubble");
+        HeroRig rig;
+        if (onBike)
+            rig.hero->weapon.type = 5;
+        else
+            GiveBubble(*rig.hero);
+        rig.hero->stompChainArmed = true;
+        rig.hero->DoStomp(rig.game, true);
+        EXPECT_EQ(rig.hero->stompChainCount, 0);
+        EXPECT_EQ(rig.hero->currentState, Player::StateRun);
+        EXPECT_FALSE(rig.hero->stompBouncePending);
+    }
 }
 
 TEST(PlayerBubble, TouchesDoNotHurtAndGravityIsLighter)
