@@ -111,6 +111,11 @@ void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
+void GameInitActorManager() { ACTOR_DO(InitActorManager); }
+void GameCreateActorHeap() { ACTOR_DO(CreateActorHeap); }
+bool GameLoadWeapons() { ACTOR_CALL(LoadWeapons, true); }
+void GameLoadActorContent() { ACTOR_DO(LoadActorContent); }
+void GameShutdownActors() { ACTOR_DO(ShutdownActors); }
 
 #undef ACTOR_CALL
 #undef ACTOR_DO

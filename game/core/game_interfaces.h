@@ -124,6 +124,21 @@ struct GameActorsInterface
 
     // The actor's current-chunk field as the actor last set it. Null: no chunk.
     LevelChunk* (*GetActorChunk)(const Actor* actor) = nullptr;
+
+    // The actors' part of the game's start-up and shutdown, in the order the game calls them. Null
+    // entries do nothing (the weapons answer loaded).
+    // The manager's list and node pool, while the engine comes up.
+    void (*InitActorManager)() = nullptr;
+    // The heap every actor comes from, after the level chunks'.
+    void (*CreateActorHeap)() = nullptr;
+    // The weapons file, before the tuning entries are registered; false when it never loads, which
+    // stops start-up.
+    bool (*LoadWeapons)() = nullptr;
+    // Every actor class's textures and tables.
+    void (*LoadActorContent)() = nullptr;
+    // After the game state's exit: what is still alive is cleared, the classes' content released,
+    // the heap destroyed and the manager taken down.
+    void (*ShutdownActors)() = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -240,6 +255,11 @@ void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
 void GameDrawShotsAndTrails();
+void GameInitActorManager();
+void GameCreateActorHeap();
+bool GameLoadWeapons();
+void GameLoadActorContent();
+void GameShutdownActors();
 void GameBackButtonPressed();
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
