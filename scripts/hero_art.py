@@ -713,7 +713,7 @@ def effects():
 
     out["effect_lightningsmoke"] = svg(
         256, 32, "Smoke curling from the lightning gun after a burst: 8 frames of 32 x 32.",
-        frames(8, 32, 32, lambda i: puff(i, 8, "#c8d8e8", 16, 18 - i, 4, 12, 0.8)))
+        frames(8, 32, 32, lambda i: puff(i, 8, "#c8d8e8", 16, 19 - i * 0.5, 4, 9.5, 0.8)))
     out["effect_jetpackflash"] = svg(
         128, 32, "The jetpack's exhaust flash under the pack: 4 frames of 32 x 32 (the weapon's effect frame count).",
         frames(4, 32, 32, lambda i: '<path d="M16 2 Q%s 16 16 %s Q%s 16 16 2 Z" fill="#ff9a2a" stroke="#e0501a" '
@@ -727,8 +727,10 @@ def effects():
                                       '  <rect x="1.5" y="2" width="5" height="12" rx="1" fill="#e8c840" stroke="%s" '
                                       'stroke-width="1"/>\n  <rect x="1.5" y="2" width="5" height="3" fill="#b8902a"/>'
                                       % OUTLINE)
-    out["effect_shadow"] = svg(64, 32, "The soft shadow under the hero.",
-                               '  <ellipse cx="32" cy="16" rx="31" ry="15" fill="url(#shadow)"/>',
+    # Drawn square on foot and twice as wide on the bike, so the flat ellipse lies in a square.
+    out["effect_shadow"] = svg(64, 64, "The soft shadow under the hero: a flat ellipse in a square, drawn square "
+                               "on foot and twice as wide on the bike.",
+                               '  <ellipse cx="32" cy="32" rx="31" ry="11" fill="url(#shadow)"/>',
                                '<radialGradient id="shadow" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="#000000" '
                                'stop-opacity="0.55"/><stop offset="0.7" stop-color="#000000" stop-opacity="0.3"/>'
                                '<stop offset="1" stop-color="#000000" stop-opacity="0"/></radialGradient>')
@@ -768,7 +770,7 @@ def effects():
                 '<rect x="%s" y="%s" width="%s" height="%s" rx="3" fill="#ffffff" fill-opacity="0.9"/>%s'
                 % (f(22 - i), f(62 - h), f(20 + 2 * i), h, f(0.6 - i * 0.05), f(28 - i * 0.4), f(62 - h), f(8 + i * 0.8), h,
                    "".join('<circle cx="%s" cy="%s" r="1.6" fill="#ffffff"/>' % (f(32 + math.sin(k * 1.7 + i) * 16),
-                                                                               f(62 - ((k * 9 + i * 7) % 56)))
+                                                                               f(60 - ((k * 9 + i * 7) % 52)))
                            for k in range(7))))
     out["effect_steam"] = svg(512, 64, "The teleport flash: a column of light with sparks, 8 frames of 64 x 64.",
                               frames(8, 64, 64, teleport))
@@ -787,7 +789,7 @@ def effects():
                                    frames(8, 64, 64, lambda i: puff(i, 8, "#8a8a94", 32, 34 - i, 8, 26, 0.9)))
 
     def pop(i):
-        r = 3 + i * 2
+        r = 3 + i * 1.4
         return ("".join('<path d="M%s L%s" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-opacity="%s"/>'
                         % (pt((16 + math.cos(math.radians(k * 45)) * r * 0.5, 16 + math.sin(math.radians(k * 45)) * r * 0.5)),
                            pt((16 + math.cos(math.radians(k * 45)) * r, 16 + math.sin(math.radians(k * 45)) * r)),
