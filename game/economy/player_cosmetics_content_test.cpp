@@ -1,6 +1,6 @@
 // The built content holds what xml/characters.xml names and what the hero loads: every body sheet at
-// the size its grid needs, the special attack, the hero's own textures, and the in-run sheet with
-// the frames the actors look up by name.
+// the size its grid needs, the special attack, the hero's own textures, the in-run sheet with the
+// frames the actors look up by name, and the character screen's portraits.
 
 #include "game/economy/player_cosmetics.h"
 
@@ -214,6 +214,19 @@ TEST_F(CharactersContent, TheHerosTexturesAndTheInRunFramesAreBuilt)
         const SmartPtr<Kelm::SpriteFrame> found = cache->spriteFrameByName(frame);
         ASSERT_TRUE(found) << frame;
         EXPECT_TRUE(found->m_texture) << frame;
+    }
+    // The character screen's sprites of every character, in the sheet of the characters' sprites.
+    Kelm::SpriteFrameCache screen;
+    ASSERT_NE(0u, screen.addSpriteFramesWithFile("spritesheets/characters.plist"));
+    for (int i = 0; i < PlayerCosmetics::GetNumberOfCharacters(); ++i)
+    {
+        for (const std::string& sprite :
+             {PlayerCosmetics::GetCharacterPortraitSprite(i), PlayerCosmetics::GetCharacterTorsoSprite(i)})
+        {
+            const SmartPtr<Kelm::SpriteFrame> found = screen.spriteFrameByName(sprite);
+            ASSERT_TRUE(found) << sprite;
+            EXPECT_TRUE(found->m_texture) << sprite;
+        }
     }
 }
 } // namespace
