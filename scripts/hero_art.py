@@ -283,7 +283,14 @@ def hero(kind, pose):
                  'stroke-linejoin="round"/>' % (SCARF, OUTLINE))
     torso.append('<path d="M-4 -26.5 Q0 -24.5 5 -26.5" fill="none" stroke="%s" stroke-width="1"/>' % SCARF_DARK)
 
-    # Head.
+    head = hero_head(p)
+    torso.append('<g transform="translate(2 -36) rotate(%s)">%s</g>' % (f(p.head_tilt), head))
+    # (the front arm follows)
+    return finish_hero(kind, p, parts, torso, shoulder, hip, fk, ff)
+
+
+def hero_head(p):
+    """The head centred on (0, 0), facing +x."""
     head = []
     head.append('<circle cx="0" cy="0" r="7.5" fill="%s" stroke="%s" stroke-width="1.8"/>' % (SKIN, OUTLINE))
     head.append('<path d="M-6 3 Q-1 7 5 4" fill="none" stroke="#c9946c" stroke-width="1.6"/>')  # stubble line
@@ -303,8 +310,10 @@ def hero(kind, pose):
     head.append('<path d="M-6.5 -5.5 Q-7 -13 -3 -13.5 Q0 -11.5 3 -13.5 Q7 -13 6.5 -5.8 Z" fill="%s" stroke="%s" '
                 'stroke-width="1.5" stroke-linejoin="round"/>' % (HAT, OUTLINE))
     head.append('<path d="M-6.4 -7.4 Q0 -8.6 6.4 -7.6 L6.4 -5.9 Q0 -7 -6.4 -5.7 Z" fill="%s"/>' % HAT_BAND)
-    torso.append('<g transform="translate(2 -36) rotate(%s)">%s</g>' % (f(p.head_tilt), "".join(head)))
+    return "".join(head)
 
+
+def finish_hero(kind, p, parts, torso, shoulder, hip, fk, ff):
     # Front arm and weapon over the coat.
     if p.aim is not None:
         # Both hands on the weapon for long guns: the elbow is solved from a fixed hand place.
@@ -468,6 +477,11 @@ def slash_arc(i):
             'stroke-linecap="round"/>' % (pt(p0), r, r, pt(p1)))
 
 
+# Ground lines. The hero's feet are 13 units below his position: on foot his 32-unit quad is
+# centred there, so the feet stand 6 pixels above a 64-pixel cell's bottom; on the bike the 64-unit
+# quad is centred 13 units higher, so the wheels stand 12 pixels above a 128-pixel cell's bottom.
+
+
 def body_sheet(kind, cell=64, title=""):
     rows = sheet_poses(kind)
     out = ['<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 %d %d">' % (cell * 8, cell * 8),
@@ -592,7 +606,7 @@ def bike_sheet():
            "0 ride, 1 shoot, 2 jump, 3 land. Written by scripts/hero_art.py. -->" % (cell, cell)]
     for r, row in enumerate(rows):
         for c, art in enumerate(row):
-            out.append('  <g transform="translate(%s %s)">%s</g>' % (f(c * cell + cell / 2 - 2), f(r * cell + cell - 6),
+            out.append('  <g transform="translate(%s %s)">%s</g>' % (f(c * cell + cell / 2 - 2), f(r * cell + cell - 12),
                                                                    art))
     out.append("</svg>")
     return "\n".join(out) + "\n"
@@ -625,7 +639,7 @@ def bike_mount_sheet():
            "row 1 the wheelie that starts the ride. Written by scripts/hero_art.py. -->" % (cell, cell)]
     for r, row in enumerate(rows):
         for c, art in enumerate(row):
-            out.append('  <g transform="translate(%s %s)">%s</g>' % (f(c * cell + cell / 2 + 4), f(r * cell + cell - 6),
+            out.append('  <g transform="translate(%s %s)">%s</g>' % (f(c * cell + cell / 2 + 4), f(r * cell + cell - 12),
                                                                    art))
     out.append("</svg>")
     return "\n".join(out) + "\n"
@@ -657,7 +671,7 @@ def special_sheet():
                        for q, colour, alpha in ((1.0, "#ff8a1a", 0.25), (0.8, "#ffb030", 0.3), (0.55, "#ffe070", 0.4),
                                                 (0.3, "#fff6c0", 0.5)))
         out.append('  <g transform="translate(%s %s)">%s%s%s</g>'
-                   % (f(c * cell + cell / 2 - 4), f(r * cell + cell - 5), aura, rays,
+                   % (f(c * cell + cell / 2 - 4), f(r * cell + cell - 6), aura, rays,
                       hero("blade" if k >= 6 else "none", pose)))
     out.append("</svg>")
     return "\n".join(out) + "\n"
@@ -713,7 +727,7 @@ def effects():
 
     out["effect_lightningsmoke"] = svg(
         256, 32, "Smoke curling from the lightning gun after a burst: 8 frames of 32 x 32.",
-        frames(8, 32, 32, lambda i: puff(i, 8, "#c8d8e8", 16, 18 - i, 4, 12, 0.8)))
+        frames(8, 32, 32, lambda i: puff(i, 8, "#c8d8e8", 16, 19 - i * 0.5, 4, 9.5, 0.8)))
     out["effect_jetpackflash"] = svg(
         128, 32, "The jetpack's exhaust flash under the pack: 4 frames of 32 x 32 (the weapon's effect frame count).",
         frames(4, 32, 32, lambda i: '<path d="M16 2 Q%s 16 16 %s Q%s 16 16 2 Z" fill="#ff9a2a" stroke="#e0501a" '
@@ -727,8 +741,10 @@ def effects():
                                       '  <rect x="1.5" y="2" width="5" height="12" rx="1" fill="#e8c840" stroke="%s" '
                                       'stroke-width="1"/>\n  <rect x="1.5" y="2" width="5" height="3" fill="#b8902a"/>'
                                       % OUTLINE)
-    out["effect_shadow"] = svg(64, 32, "The soft shadow under the hero.",
-                               '  <ellipse cx="32" cy="16" rx="31" ry="15" fill="url(#shadow)"/>',
+    # Drawn square on foot and twice as wide on the bike, so the flat ellipse lies in a square.
+    out["effect_shadow"] = svg(64, 64, "The soft shadow under the hero: a flat ellipse in a square, drawn square "
+                               "on foot and twice as wide on the bike.",
+                               '  <ellipse cx="32" cy="32" rx="31" ry="11" fill="url(#shadow)"/>',
                                '<radialGradient id="shadow" cx="0.5" cy="0.5" r="0.5"><stop offset="0" stop-color="#000000" '
                                'stop-opacity="0.55"/><stop offset="0.7" stop-color="#000000" stop-opacity="0.3"/>'
                                '<stop offset="1" stop-color="#000000" stop-opacity="0"/></radialGradient>')
@@ -768,7 +784,7 @@ def effects():
                 '<rect x="%s" y="%s" width="%s" height="%s" rx="3" fill="#ffffff" fill-opacity="0.9"/>%s'
                 % (f(22 - i), f(62 - h), f(20 + 2 * i), h, f(0.6 - i * 0.05), f(28 - i * 0.4), f(62 - h), f(8 + i * 0.8), h,
                    "".join('<circle cx="%s" cy="%s" r="1.6" fill="#ffffff"/>' % (f(32 + math.sin(k * 1.7 + i) * 16),
-                                                                               f(62 - ((k * 9 + i * 7) % 56)))
+                                                                               f(60 - ((k * 9 + i * 7) % 52)))
                            for k in range(7))))
     out["effect_steam"] = svg(512, 64, "The teleport flash: a column of light with sparks, 8 frames of 64 x 64.",
                               frames(8, 64, 64, teleport))
@@ -787,7 +803,7 @@ def effects():
                                    frames(8, 64, 64, lambda i: puff(i, 8, "#8a8a94", 32, 34 - i, 8, 26, 0.9)))
 
     def pop(i):
-        r = 3 + i * 2
+        r = 3 + i * 1.4
         return ("".join('<path d="M%s L%s" stroke="#ffffff" stroke-width="2" stroke-linecap="round" stroke-opacity="%s"/>'
                         % (pt((16 + math.cos(math.radians(k * 45)) * r * 0.5, 16 + math.sin(math.radians(k * 45)) * r * 0.5)),
                            pt((16 + math.cos(math.radians(k * 45)) * r, 16 + math.sin(math.radians(k * 45)) * r)),
@@ -912,6 +928,26 @@ def sheet_frames():
     return out
 
 
+# ---- the character screen's sprites of the hero (the sheet "characters")
+
+def portraits():
+    out = {}
+    pose = Pose(eyes="open")
+    out["profile_head_rufus"] = svg(
+        96, 96, "The hero's head portrait for the character screen.",
+        '  <circle cx="48" cy="48" r="45" fill="#2f4a5c" stroke="%s" stroke-width="3"/>\n'
+        '  <circle cx="48" cy="48" r="39" fill="#3f6478"/>\n'
+        '  <g transform="translate(44 57) scale(3.0)">%s</g>' % (OUTLINE, hero_head(pose)))
+    # Waist up: the figure runs past the bottom edge, which the drawing's bounds cut off.
+    stance = Pose(lean=2, front_thigh=8, back_thigh=-8, front_arm=150, front_fore=-160, back_arm=-20, back_fore=20,
+                  scarf=1.2, head_tilt=-4)
+    stance.aim = 120
+    out["profile_torso_rufus"] = svg(
+        128, 128, "The hero from the waist up, shotgun on his shoulder, for the character screen.",
+        '  <g transform="translate(52 192) scale(3.6)">%s</g>' % hero("shotgun", stance))
+    return out
+
+
 BODY_SHEETS = [
     ("rufus_shotgun", "shotgun", "The hero with the shotgun."),
     ("rufus_magnum", "magnum", "The hero with the magnum."),
@@ -938,6 +974,10 @@ def main():
         written[os.path.join(textures, name + ".svg")] = text
     for name, text in sheet_frames().items():
         written[os.path.join(sheet, name + ".svg")] = text
+    characters = os.path.join(content, "sheets", "characters")
+    os.makedirs(characters, exist_ok=True)
+    for name, text in portraits().items():
+        written[os.path.join(characters, name + ".svg")] = text
     for path, text in sorted(written.items()):
         with open(path, "w") as out:
             out.write(text)

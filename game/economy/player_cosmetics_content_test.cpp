@@ -1,12 +1,13 @@
 // The built content holds what xml/characters.xml names and what the hero loads: every body sheet at
-// the size its grid needs, the special attack, the hero's own textures, and the in-run sheet with
-// the frames the actors look up by name.
+// the size its grid needs, the special attack, the hero's own textures, the in-run sheet with the
+// frames the actors look up by name, and the character screen's portraits.
 
 #include "game/economy/player_cosmetics.h"
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/smart_ptr.h"
+#include "engine/image/texture_loader.h"
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
 #include "game/core/economy_stand_in.h"
@@ -18,7 +19,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -90,6 +95,60 @@ TEST_F(CharactersContent, TheHeroHasASheetForEveryWeaponTheBikeMountAndTheSpecia
     EXPECT_EQ(128, int(special->GetHeight()));
 }
 
+// A drawing that crosses into its neighbour's cell shows as a sliver at the edge of the next frame,
+// so every cell's outermost pixels stay clear.
+TEST(CharacterSheets, EveryFrameStaysInsideItsCell)
+{
+    const struct
+    {
+        const char* name;
+        unsigned columns;
+        unsigned rows;
+    } sheets[] = {
+        {"rufus_shotgun", 8, 8},         {"rufus_magnum", 8, 8},          {"rufus_smg", 8, 8},
+        {"rufus_jetpack", 8, 8},         {"rufus_lightning", 8, 8},       {"rufus_rocketlauncher", 8, 8},
+        {"rufus_quasarpack", 8, 8},      {"rufus_zestrelblade", 8, 8},    {"rufus_bike", 8, 4},
+        {"Rufusmbikemount", 8, 2},       {"rufus_special", 8, 2},         {"effect_steamringback", 8, 1},
+        {"effect_steamringfront", 8, 1}, {"effect_steam", 8, 1},          {"effect_deathsmoke", 8, 1},
+        {"effect_skidsmoke", 8, 1},      {"effect_lightningsmoke", 8, 1}, {"effect_headpop", 8, 1},
+        {"effect_wallhit", 4, 1},        {"effect_playerhurt", 4, 1},     {"effect_jetpackflash", 4, 1},
+    };
+    for (const auto& sheet : sheets)
+    {
+        SCOPED_TRACE(sheet.name);
+        const std::filesystem::path path =
+            std::filesystem::path(GRAVE_RUNNER_CONTENT_DIR) / "textures" / (std::string(sheet.name) + ".tex");
+        std::ifstream file(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                         std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << path;
+        const std::unique_ptr<Plinth::TextureSource::Data> pixels(
+            Plinth::TextureLoader::ReadTextureData(bytes.data(), uint32_t(bytes.size())));
+        ASSERT_TRUE(pixels);
+        const unsigned width = pixels->m_dataInfo.m_width;
+        const unsigned height = pixels->m_dataInfo.m_height;
+        ASSERT_EQ(0u, width % sheet.columns);
+        ASSERT_EQ(0u, height % sheet.rows);
+        const unsigned cellWidth = width / sheet.columns;
+        const unsigned cellHeight = height / sheet.rows;
+        uint32_t size = 0;
+        const uint8_t* block = pixels->GetLayer(0, 0, size);
+        ASSERT_TRUE(block != nullptr && size >= width * height * 4u);
+        int touching = 0;
+        for (unsigned y = 0; y < height; ++y)
+        {
+            for (unsigned x = 0; x < width; ++x)
+            {
+                const bool edge = x % cellWidth == 0 || x % cellWidth == cellWidth - 1 ||
+                                  y % cellHeight == 0 || y % cellHeight == cellHeight - 1;
+                if (edge && block[(size_t(y) * width + x) * 4 + 3] > 8 && touching++ < 3)
+                    ADD_FAILURE() << "cell (" << x / cellWidth << ", " << y / cellHeight
+                                  << ") reaches its edge at " << x << ", " << y;
+            }
+        }
+    }
+}
+
 TEST_F(CharactersContent, TheHerosStatisticsRiseWithHisLevel)
 {
     const struct
@@ -155,6 +214,19 @@ TEST_F(CharactersContent, TheHerosTexturesAndTheInRunFramesAreBuilt)
         const SmartPtr<Kelm::SpriteFrame> found = cache->spriteFrameByName(frame);
         ASSERT_TRUE(found) << frame;
         EXPECT_TRUE(found->m_texture) << frame;
+    }
+    // The character screen's sprites of every character, in the sheet of the characters' sprites.
+    Kelm::SpriteFrameCache screen;
+    ASSERT_NE(0u, screen.addSpriteFramesWithFile("spritesheets/characters.plist"));
+    for (int i = 0; i < PlayerCosmetics::GetNumberOfCharacters(); ++i)
+    {
+        for (const std::string& sprite :
+             {PlayerCosmetics::GetCharacterPortraitSprite(i), PlayerCosmetics::GetCharacterTorsoSprite(i)})
+        {
+            const SmartPtr<Kelm::SpriteFrame> found = screen.spriteFrameByName(sprite);
+            ASSERT_TRUE(found) << sprite;
+            EXPECT_TRUE(found->m_texture) << sprite;
+        }
     }
 }
 } // namespace
