@@ -126,6 +126,30 @@ void GameBackButtonPressed()
         s_screens.BackButtonPressed();
 }
 
+// The hero's calls into the in-game screen.
+void GamePlayComponentAnimation(const char* path, const char* animation, bool loop)
+{
+    if (s_screens.PlayComponentAnimation != nullptr)
+        s_screens.PlayComponentAnimation(path, animation, loop);
+}
+
+void GameStopComponentAnimation(const char* path, const char* animation)
+{
+    if (s_screens.StopComponentAnimation != nullptr)
+        s_screens.StopComponentAnimation(path, animation);
+}
+
+bool GameHasComponent(const char* path)
+{
+    return s_screens.HasComponent != nullptr && s_screens.HasComponent(path);
+}
+
+void GameSetHudText(const char* key, const char* text)
+{
+    if (s_screens.SetHudText != nullptr)
+        s_screens.SetHudText(key, text);
+}
+
 int GameHighestUnlockedLevel()
 {
     return s_economy.GetHighestUnlockedLevel != nullptr ? s_economy.GetHighestUnlockedLevel() : 0;
@@ -212,4 +236,9 @@ void GamePostAnalyticsEvent(const char* name, int value)
 {
     if (s_economy.PostAnalyticsEvent != nullptr && name != nullptr)
         s_economy.PostAnalyticsEvent(name, value);
+}
+
+bool GameHasInventoryItem(const std::string& item)
+{
+    return s_economy.HasInventoryItem != nullptr && s_economy.HasInventoryItem(item);
 }

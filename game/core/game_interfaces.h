@@ -149,6 +149,15 @@ struct GameScreensInterface
     void (*BackButtonPressed)() = nullptr;
     // The main menu's effects-ready flag: no game effect plays while it is false. Null: ready.
     bool (*AreEffectsReady)() = nullptr;
+
+    // The hero's calls into the in-game screen: an animation of the component at a path
+    // (".InGame", ".InGame@invincibility" ...) started or stopped, whether the component exists,
+    // and a text of the "InGame" data source under "HUD" ("WeaponName", "ComboText" ...). Null:
+    // nothing plays, no component exists and the text is dropped.
+    void (*PlayComponentAnimation)(const char* path, const char* animation, bool loop) = nullptr;
+    void (*StopComponentAnimation)(const char* path, const char* animation) = nullptr;
+    bool (*HasComponent)(const char* path) = nullptr;
+    void (*SetHudText)(const char* key, const char* text) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -183,6 +192,9 @@ struct GameEconomyInterface
     // Achievements and analytics, each as a name and its value. Null: not sent.
     void (*UnlockAchievement)(const char* name, int value) = nullptr;
     void (*PostAnalyticsEvent)(const char* name, int value) = nullptr;
+
+    // Whether the player owns the store item (a weapon's "aestoreitem"). Null: nothing is owned.
+    bool (*HasInventoryItem)(const std::string& item) = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -258,6 +270,10 @@ bool GameLoadWeapons();
 void GameLoadActorContent();
 void GameShutdownActors();
 void GameBackButtonPressed();
+void GamePlayComponentAnimation(const char* path, const char* animation, bool loop);
+void GameStopComponentAnimation(const char* path, const char* animation);
+bool GameHasComponent(const char* path);
+void GameSetHudText(const char* key, const char* text);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
@@ -274,6 +290,7 @@ int GameEnergy();
 const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
+bool GameHasInventoryItem(const std::string& item);
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};
