@@ -2,6 +2,7 @@
 
 #include "engine/core/linked_heap.h"
 #include "game/actors/actor_test_support.h"
+#include "game/actors/player.h"
 #include "game/core/input.h"
 
 #include <gtest/gtest.h>
@@ -168,5 +169,44 @@ TEST_F(ActorRunTest, CollisionOverlaysAreColouredByType)
         EXPECT_EQ(quad.quad.m_size.x, 40.0f);
         EXPECT_EQ(quad.quad.m_size.y, 20.0f);
     }
+}
+} // namespace
+
+namespace
+{
+TEST_F(ActorRunTest, TheRunsHeroIsFoundKeptLastAndSavedWithItsRecord)
+{
+    ActorRunHarness::Options options;
+    options.hero = true;
+    ActorRunHarness run(options);
+    ASSERT_TRUE(run.IsStarted());
+    ASSERT_NE(run.hero, nullptr);
+    EXPECT_EQ(run.game.GetPlayer(), run.hero);
+    FixtureActor* coin = new FixtureActor(ActorCoin);
+    FixtureActor* blade = new FixtureActor(ActorComboBlade);
+    ASSERT_TRUE(ActorManager::Link(coin));
+    ASSERT_TRUE(ActorManager::Link(blade));
+    run.Step(3);
+    EXPECT_EQ(ActorManager::GetActor(1, -1, 0), run.hero);
+    EXPECT_EQ(GameGetFirstActor(ActorPlayer), run.hero);
+
+    // The manager's part: the count, then each type id and, for the hero, his 320-byte record.
+    ActorsTest::BudgetFileSystem fs;
+    {
+        Plinth::File file("state", Plinth::FileOpenMode::Write, 0);
+        ASSERT_TRUE(file.Open(&fs));
+        ASSERT_TRUE(ActorManager::SaveState(&file));
+    }
+    uint8_t record[Player::c_recordSize];
+    static_cast<Player*>(run.hero)->WriteRecord(record);
+    const std::string heroRecord(reinterpret_cast<const char*>(record), sizeof record);
+    EXPECT_EQ(fs.written, ActorsTest::Words({3, ActorPlayer}) + heroRecord +
+                              ActorsTest::Words({ActorCoin, ActorComboBlade}));
+
+    GameClearActorsExcludingPlayer();
+    ASSERT_EQ(ActorManager::actors->GetCount(), 2u);
+    EXPECT_EQ(ActorManager::actors->GetHead()->value, blade);
+    EXPECT_EQ(ActorManager::actors->GetTail()->value, run.hero);
+    EXPECT_FALSE(ActorManager::IsValidActor(coin));
 }
 } // namespace
