@@ -1,6 +1,7 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/player.h"
 
 #include <cstdio>
 
@@ -9,6 +10,8 @@ Actor* CreateActor(int type)
     // One case per class, in id order; an id whose class is not built answers as an unknown one.
     switch (type)
     {
+    case ActorPlayer:
+        return new Player();
     default:
         break;
     }

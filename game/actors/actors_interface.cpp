@@ -1,4 +1,5 @@
 #include "game/actors/actors_interface.h"
+#include "game/actors/player_interface.h"
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
@@ -123,6 +124,7 @@ void ActorsInstall()
     // The weapons' entries.
 
     // The hero's entries.
+    PlayerInstall(t);
 
     SetGameActorsInterface(t);
 }
