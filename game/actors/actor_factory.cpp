@@ -8,14 +8,17 @@
 Actor* CreateActor(int type)
 {
     // One case per class, in id order; an id whose class is not built answers as an unknown one.
+    Actor* actor = nullptr;
     switch (type)
     {
     case ActorPlayer:
-        return new Player();
-    default:
+        actor = new Player();
         break;
+    default:
+        std::printf("Attempted to create an unknown actor type: %i\n", type);
+        std::fflush(stdout);
+        return nullptr;
     }
-    std::printf("Attempted to create an unknown actor type: %i\n", type);
-    std::fflush(stdout);
-    return nullptr;
+    // Null when the heap could not hold it.
+    return actor;
 }
