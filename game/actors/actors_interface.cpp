@@ -1,5 +1,4 @@
 #include "game/actors/actors_interface.h"
-#include "game/actors/player_interface.h"
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
