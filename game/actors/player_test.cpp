@@ -3,11 +3,14 @@
 
 #include "game/actors/player_test_support.h"
 
+#include "game/actors/actor_test_support.h"
+
 #include "game/core/game_interfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -269,6 +272,23 @@ TEST(PlayerRecord, TheRecordCarriesTheFieldsAtTheirOffsets)
     for (size_t pad : {243u, 253u, 254u, 255u, 282u, 283u, 301u, 309u, 317u, 318u, 319u})
         EXPECT_EQ(record[pad], 0) << pad;
     EXPECT_FALSE(rig.hero->SaveState(nullptr));
+}
+
+TEST(PlayerRecord, SaveStateWritesTheRecordInOneWriteAndReportsAFailedOne)
+{
+    HeroRig rig;
+    uint8_t record[Player::c_recordSize];
+    rig.hero->WriteRecord(record);
+    for (unsigned budget : {1024u, 319u})
+    {
+        SCOPED_TRACE(budget);
+        ActorsTest::BudgetFileSystem fs(budget);
+        Plinth::File file("state", Plinth::FileOpenMode::Write, 0);
+        ASSERT_TRUE(file.Open(&fs));
+        const bool fits = budget >= Player::c_recordSize;
+        EXPECT_EQ(rig.hero->SaveState(&file), fits);
+        EXPECT_EQ(fs.written, fits ? std::string(reinterpret_cast<const char*>(record), sizeof record) : "");
+    }
 }
 
 TEST(PlayerInterface, TheLevelReadsAndSetsTheHeroThroughTheActorInterface)
