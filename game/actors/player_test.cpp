@@ -124,6 +124,45 @@ TEST(PlayerHurt, TheTintBlinksEveryFortyMillisecondsWhileImmune)
     EXPECT_EQ(rig.hero->tint.PlatformColour(), Colour::White.PlatformColour());
 }
 
+TEST(PlayerHurt, AFireZoneContactHurtsByTenThirtyNineFramesOnUnlessOnTheBike)
+{
+    for (bool onBike : {false, true})
+    {
+        SCOPED_TRACE(onBike ? "bike" : "on foot");
+        HeroRig rig;
+        LayFlatGround(rig);
+        rig.hero->lives = rig.hero->runLives = 40;
+        auto* demon = new ActorsTest::FixtureActor(ActorDemon);
+        if (onBike)
+        {
+            rig.hero->weapon.type = 5;
+            rig.hero->weapon.roundCount = 100;
+            rig.hero->weapon.eachRoundFrames = 600;
+        }
+        rig.hero->CollisionResponseSpecial(rig.game, demon);
+        if (onBike)
+        {
+            // Riding, no contact is taken at all; one forced on him still never hurts.
+            EXPECT_TRUE(rig.hero->contacts.empty());
+            rig.hero->contacts[demon] = 64;
+        }
+        else
+        {
+            EXPECT_EQ(rig.hero->contacts.count(demon), 1u);
+            EXPECT_TRUE(rig.Played(PlayerEffect::SoloCatchFire));
+        }
+        for (int frame = 1; frame <= 39; ++frame)
+            rig.Frame();
+        EXPECT_EQ(rig.hero->lives, 40);
+        rig.Frame();
+        EXPECT_EQ(rig.hero->lives, onBike ? 40 : 30);
+        for (int frame = 0; frame < 30; ++frame)
+            rig.Frame();
+        EXPECT_TRUE(rig.hero->contacts.empty());
+        delete demon;
+    }
+}
+
 TEST(PlayerStomp, TwoBouncesWithoutLandingChainTwoAndLandingEndsTheChain)
 {
     HeroRig rig;
