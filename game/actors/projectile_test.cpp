@@ -305,3 +305,37 @@ TEST(ProjectileRecord, SixtyLittleEndianBytes)
     EXPECT_FALSE(shot->SaveState(&refusing));
 }
 } // namespace
+
+namespace
+{
+TEST(AttackBase, AShotKeepsWhatItCopiedAndTheHeroForgetsItWhenItEnds)
+{
+    HeroRig rig;
+    ASSERT_NE(rig.hero, nullptr);
+    rig.Ground(-400.0f, 13, c_groundHeight);
+    rig.hero->weapon.damage = 7;
+    rig.hero->weapon.flinch = 250.0f;
+    rig.hero->shotSpeedFactor = 1.5f;
+    WeaponInfo weapon = Gun();
+    weapon.damage = 1;
+    weapon.life = 48.0f;
+    Projectile* shot = Fire(weapon, -150.0f, 100.0f);
+    ASSERT_NE(shot, nullptr);
+    rig.hero->currentAttack = shot;
+    // The hero's weapon changes while the shot flies.
+    rig.hero->weapon.damage = 2;
+    rig.hero->weapon.flinch = 0.0f;
+    rig.hero->shotSpeedFactor = 1.0f;
+    rig.Frame();
+    EXPECT_EQ(shot->damage, 7);
+    EXPECT_FLOAT_EQ(shot->flinch, 250.0f);
+    EXPECT_FLOAT_EQ(shot->speedFactor, 1.5f);
+    EXPECT_EQ(shot->weaponType, WEAPON_SMG);
+    EXPECT_TRUE(shot->IsShotShowing());
+    EXPECT_TRUE(shot->CanKill());
+    rig.Frame();
+    rig.Frame();
+    EXPECT_FALSE(ActorManager::IsValidActor(shot));
+    EXPECT_EQ(rig.hero->currentAttack, nullptr);
+}
+} // namespace
