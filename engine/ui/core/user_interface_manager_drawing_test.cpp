@@ -1,12 +1,22 @@
 #include "engine/ui/core/user_interface_manager.h"
 
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/render/display_manager_iphone.h"
+#include "engine/render/gl_calls.h"
+#include "engine/render/matrix_stack.h"
+#include "engine/render/render_target.h"
+#include "engine/render/render_test_context.h"
 #include "engine/render/ui_convex_hull.h"
 #include "engine/render/vertex_batch_layer.h"
+#include "engine/resources/font_interface.h"
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/entity_system.h"
 
 #include <gtest/gtest.h>
+
+#include <GLES2/gl2.h>
 
 #include <memory>
 #include <string>
@@ -248,5 +258,224 @@ TEST_F(Drawing, HiddenOrDisabledListedComponentsDrawNothing)
     // Nothing below it was drawn, so it takes the bottom layer.
     EXPECT_EQ(shown->drawnInto, 0);
     EXPECT_EQ(m_manager->GetDrawStatistics().componentsDrawn - drawnBefore, 1u);
+}
+
+// --- Drawing with GL --------------------------------------------------------------------------
+
+constexpr int c_side = 64;
+constexpr auto& Context = Testing::SharedContext<c_side, c_side>;
+
+// This folder's programs sit one level deeper than the render folder's, which the shared helper
+// counts from.
+FileSystem_Direct* MountContent(unsigned int mountId)
+{
+    FileSystem_Direct* content = new FileSystem_Direct();
+    content->Initialise((Testing::BuildFolder() + "/../content/").c_str(), true);
+    FileManager::GetInstance()->AddSystem(content, mountId, 1);
+    return content;
+}
+
+// Notes the layer of every Draw message and refuses the one it is told to.
+struct DrawListener
+{
+    UIMessageListener listener{0, UIMessageType::Draw};
+    std::vector<int> seen;
+    int refuse = -100;
+
+    DrawListener() { listener.GetHandler().Add(UIMessageListener::Handler::DelegateType(this, &DrawListener::On)); }
+    void On(const UIMessage& message, int32_t& response, bool&)
+    {
+        const int layer = static_cast<const UIMessageDataDraw*>(message.data)->GetLayer();
+        seen.push_back(layer);
+        if (layer == refuse)
+            response = UIMessageResponse::Abort;
+    }
+};
+
+class DebugDrawingManager : public UserInterfaceManager
+{
+public:
+    void DrawDebugDrawLayer(VertBatchLayer* layer) override
+    {
+        ++debugDraws;
+        debugLayer = layer;
+    }
+    int debugDraws = 0;
+    VertBatchLayer* debugLayer = nullptr;
+};
+
+class DrawingGL : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+        m_content = MountContent(0xC1u);
+        MatrixManager::m_instance.Init();
+        DisplayManager::GetInstance()->Init(nullptr, "", false);
+        LatticeProjectConfiguration configuration;
+        AddThreeLayers(configuration);
+        m_manager = std::make_unique<DebugDrawingManager>();
+        m_manager->Init(configuration, AsciiString("~base"));
+        m_manager->AddMessageListener(&m_listener.listener);
+        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
+        glViewport(0, 0, c_side, c_side);
+        glClearColor(0, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override
+    {
+        m_manager.reset();
+        FileManager::GetInstance()->RemoveSystem(m_content);
+    }
+
+    PackedQuad* QueuedQuad(int layer, float left, float top, float right, float bottom)
+    {
+        PackedQuad* quad = m_manager->CreateComponent<PackedQuad>(m_manager->GetRootComponent(), AsciiString("q"));
+        quad->SetRect(left, top, right, bottom);
+        m_manager->GetComponentDrawLayer(layer)->AddComponent(quad);
+        return quad;
+    }
+
+    Testing::RenderThreadScope m_renderThread;
+    FileSystem_Direct* m_content = nullptr;
+    std::unique_ptr<DebugDrawingManager> m_manager;
+    DrawListener m_listener;
+};
+
+TEST_F(DrawingGL, OnlyLayersWithComponentsAskAndARefusalSuppressesItsLayerAlone)
+{
+    PackedQuad* world = QueuedQuad(3, 0, 0, 10, 10);
+    PackedQuad* hud = QueuedQuad(5, 0, 0, 10, 10);
+    m_listener.refuse = 3;
+    for (int layer = 0; layer < 12; ++layer)
+        m_manager->Draw(layer);
+    EXPECT_EQ(m_listener.seen, (std::vector<int>{3, 5}));
+    EXPECT_EQ(world->drawnInto, -1);
+    EXPECT_EQ(hud->drawnInto, 0);
+    EXPECT_EQ(m_manager->GetDrawStatistics().layerDrawRequests, 12u);
+    EXPECT_EQ(m_manager->GetDrawStatistics().layersDrawn, 1u);
+
+    // The debug layer has no definition and still draws, through its hook.
+    m_manager->DrawComponentBounds();
+    EXPECT_EQ(m_listener.seen.back(), UserInterfaceManager::c_debugLayer);
+    EXPECT_EQ(m_manager->debugDraws, 1);
+    ASSERT_NE(m_manager->debugLayer, nullptr);
+    m_listener.refuse = UserInterfaceManager::c_debugLayer;
+    m_manager->DrawComponentBounds();
+    EXPECT_EQ(m_manager->debugDraws, 1);
+
+    // With drawing switched off the message still goes out, and nothing is drawn.
+    m_manager->SetDrawEnabled(false);
+    hud->drawnInto = -1;
+    m_manager->Draw(5);
+    EXPECT_EQ(m_listener.seen.back(), 5);
+    EXPECT_EQ(hud->drawnInto, -1);
+}
+
+TEST_F(DrawingGL, ALayerPutsBackTheStateItFound)
+{
+    QueuedQuad(5, 0, 0, 10, 10);
+    DisplayManager* display = DisplayManager::GetInstance();
+    FontInterface* fonts = FontInterface::GetInstance();
+    MatrixManager& matrices = MatrixManager::m_instance;
+    // Everything the draw sets, first set to something else.
+    fonts->SetVerticalSign(1.0f);
+    display->SetCullMode(DisplayManager::CULL_CLOCKWISE);
+    display->SetTextureWrapS(0, TextureSamplerSettings::TEXTURE_WRAP_CLAMP);
+    display->SetTextureWrapT(0, TextureSamplerSettings::TEXTURE_WRAP_CLAMP);
+    display->SetDepthBuffer(true);
+    display->SetDepthBufferWrite(true);
+    display->SetDepthFunc(DisplayManager::COMPARE_GREATER);
+    display->SetAlphaBlend(false);
+    display->SetSrcDestBlend(DisplayManager::BLEND_ONE, DisplayManager::BLEND_ZERO, DisplayManager::BLEND_DEST_ALPHA,
+                             DisplayManager::BLEND_ZERO);
+    _Matrix44<float> marks[4];
+    for (int i = 0; i < 4; ++i)
+    {
+        marks[i] = _Matrix44<float>::Identity;
+        marks[i].m[12] = float(i + 1);
+    }
+    matrices.m_projectionStack.Set(marks[0]);
+    matrices.m_viewStack.Set(marks[1]);
+    matrices.m_worldStack.Set(marks[2]);
+    matrices.m_textureStack.Set(marks[3]);
+
+    // A layer with nothing to draw makes no GL state call at all.
+    GL::ResetCallCounts();
+    m_manager->Draw(3);
+    EXPECT_EQ(GL::GetTotalCallCount(), 0u);
+
+    m_manager->Draw(5);
+    EXPECT_GT(GL::GetDrawCallCount(), 0u);
+    // The draw changed GL's state on its way and set each change back.
+    EXPECT_GT(GL::GetCallCount(GL::Entry::BlendFuncSeparate), 0u);
+    EXPECT_EQ(fonts->GetVerticalSign(), 1.0f);
+    EXPECT_EQ(display->GetCullMode(), DisplayManager::CULL_CLOCKWISE);
+    EXPECT_EQ(display->GetPlatformWrapS(), unsigned(GL_CLAMP_TO_EDGE));
+    EXPECT_EQ(display->GetPlatformWrapT(), unsigned(GL_CLAMP_TO_EDGE));
+    EXPECT_TRUE(display->GetDepthBuffer());
+    EXPECT_TRUE(display->GetDepthBufferWrite());
+    EXPECT_EQ(display->GetDepthFunc(), DisplayManager::COMPARE_GREATER);
+    EXPECT_FALSE(display->GetAlphaBlend());
+    EXPECT_EQ(display->GetSrcBlend(), DisplayManager::BLEND_ONE);
+    EXPECT_EQ(display->GetDestBlend(), DisplayManager::BLEND_ZERO);
+    EXPECT_EQ(display->GetSrcBlendAlpha(), DisplayManager::BLEND_DEST_ALPHA);
+    EXPECT_EQ(display->GetDestBlendAlpha(), DisplayManager::BLEND_ZERO);
+    // GL itself agrees with the display's caches.
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    GLint value = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &value);
+    EXPECT_EQ(value, GL_GREATER);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &value);
+    EXPECT_EQ(value, GL_ONE);
+    glGetIntegerv(GL_BLEND_DST_RGB, &value);
+    EXPECT_EQ(value, GL_ZERO);
+    GLboolean depthWrite = GL_FALSE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrite);
+    EXPECT_EQ(depthWrite, GL_TRUE);
+    const MatrixStack* stacks[4] = {&matrices.m_projectionStack, &matrices.m_viewStack, &matrices.m_worldStack,
+                                    &matrices.m_textureStack};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(_Matrix44<float>::Equals(stacks[i]->GetCurrent(), marks[i])) << i;
+}
+
+TEST_F(DrawingGL, ARenderTargetLayerDrawsIntoItsTextureAndIsSkippedWithoutASize)
+{
+    ComponentDrawLayer& layer = *m_manager->GetComponentDrawLayer(0);
+    PackedQuad* quad = QueuedQuad(0, 0, 0, 8, 8);
+    const auto screenPixel = [] { return Testing::PixelAt(4, c_side - 4); };
+    const std::array<uint8_t, 4> clear = screenPixel();
+
+    // No size: no texture, nothing drawn anywhere, the screen left as it was.
+    GL::ResetCallCounts();
+    m_manager->Draw(0);
+    EXPECT_FALSE(layer.GetRenderTarget().Lock());
+    EXPECT_EQ(GL::GetDrawCallCount(), 0u);
+    EXPECT_EQ(screenPixel(), clear);
+
+    layer.SetRenderTargetBounds(PlinthRectangleT<int32_t>(0, 0, 16, 16));
+    quad->drawnInto = -1;
+    m_manager->Draw(0);
+    SmartPtr<Texture2DRenderTarget> texture = layer.GetRenderTarget().Lock();
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(texture->GetWidth(), 16u);
+    EXPECT_EQ(texture->m_hasAlpha, 0u);
+    EXPECT_EQ(quad->drawnInto, 0);
+    EXPECT_EQ(screenPixel(), clear) << "the layer went to the screen";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The quad covers the target's top-left quarter, white on cleared transparent black.
+    ASSERT_TRUE(texture->BeginRender(_Vector3<float>(1, 1, 1)));
+    std::array<uint8_t, 4> inside = {};
+    std::array<uint8_t, 4> outside = {};
+    // Rows run bottom-up in GL: the top-left quarter is at high y.
+    glReadPixels(2, 13, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, inside.data());
+    glReadPixels(12, 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, outside.data());
+    texture->EndRender();
+    EXPECT_EQ(inside, (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(outside, (std::array<uint8_t, 4>{0, 0, 0, 0}));
 }
 } // namespace
