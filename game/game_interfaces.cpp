@@ -1,6 +1,7 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
+#include "game/actors/actors_interface.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
 
@@ -16,8 +17,10 @@ void RegisterGameInterfaces()
                              EconomyStandIn::c_onlineSettingsFile + " cannot be read")
                                 .c_str());
 
-    // The actors and the screens do not exist yet, so their tables stay as they are; each fills
-    // its entries here as it lands.
+    ActorsInstall();
+
+    // The screens do not exist yet, so their table stays as it is; they fill their entries here
+    // as they land.
     const GameActorsInterface& actors = GetGameActorsInterface();
     const GameScreensInterface& screens = GetGameScreensInterface();
     const GameEconomyInterface& economy = GetGameEconomyInterface();

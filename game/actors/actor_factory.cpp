@@ -1,0 +1,18 @@
+#include "game/actors/actor_factory.h"
+
+#include "game/actors/actor.h"
+
+#include <cstdio>
+
+Actor* CreateActor(int type)
+{
+    // One case per class, in id order; an id whose class is not built answers as an unknown one.
+    switch (type)
+    {
+    default:
+        break;
+    }
+    std::printf("Attempted to create an unknown actor type: %i\n", type);
+    std::fflush(stdout);
+    return nullptr;
+}
