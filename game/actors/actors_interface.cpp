@@ -2,6 +2,9 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/player.h"
+#include "game/actors/player_interface.h"
+#include "game/actors/weapon.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 
@@ -50,10 +53,17 @@ int GetActorsOfType(int type, Actor** out, int capacity)
 }
 
 // Every actor class's static content, in the order the game has always loaded it.
-void LoadActorContent() {}
+void LoadActorContent()
+{
+    Player::LoadContent();
+}
 
-// The classes' content released, in the reverse order.
-void UnloadActorContent() {}
+// The classes' content released, in the reverse order, then the weapon records they point into.
+void UnloadActorContent()
+{
+    Player::UnloadContent();
+    Weapon::UnloadContent();
+}
 
 void ShutdownActors()
 {
@@ -121,8 +131,15 @@ void ActorsInstall()
     InstallManagerEntries(t);
 
     // The weapons' entries.
+    t.LoadWeapons = &Weapon::LoadContent;
+    t.GetWeaponRateOfFire = [](int weaponType) -> float*
+    {
+        WeaponInfo* info = Weapon::FindWeaponInfo(weaponType);
+        return info != nullptr ? &info->rateOfFire : nullptr;
+    };
 
     // The hero's entries.
+    PlayerInstall(t);
 
     SetGameActorsInterface(t);
 }

@@ -41,6 +41,7 @@ extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GL
     next(mode, first, count);
 }
 
+// The 2D system draws its quads indexed.
 extern "C" GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
 {
     static const auto next =
