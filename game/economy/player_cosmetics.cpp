@@ -96,10 +96,12 @@ bool IsSafeTextureName(const char* name)
 
 Plinth::SmartPtr<Plinth::Texture2D> LoadTexture(const char* name)
 {
-    if (name == nullptr || !IsSafeTextureName(name))
+    // An empty name is no texture.
+    if (name == nullptr || name[0] == '\0')
+        return Plinth::SmartPtr<Plinth::Texture2D>();
+    if (!IsSafeTextureName(name))
     {
-        Plinth::PlatformLog(
-            (std::string("Characters: texture name refused: ") + (name != nullptr ? name : "")).c_str());
+        Plinth::PlatformLog((std::string("Characters: texture name refused: ") + name).c_str());
         return Plinth::SmartPtr<Plinth::Texture2D>();
     }
     const std::string path = std::string("textures/") + name + ".tex";
