@@ -4,6 +4,7 @@
 #include "game/actors/actors_interface.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
+#include "game/economy/economy_interface.h"
 
 #include <string>
 
@@ -16,6 +17,9 @@ void RegisterGameInterfaces()
         Plinth::PlatformLog((std::string("Economy stand-in: ") + EconomyStandIn::c_profileFile + " or " +
                              EconomyStandIn::c_onlineSettingsFile + " cannot be read")
                                 .c_str());
+    // The hero statistics, the hurt sound and the hero's looks are the player cosmetics', in place
+    // of the stand-in's defaults.
+    EconomyInstall();
 
     ActorsInstall();
 
@@ -39,6 +43,7 @@ void RegisterGameInterfaces()
         {"economy: online settings", economy.GetSettings != nullptr},
         {"economy: attributes", economy.GetAttr != nullptr},
         {"economy: hero statistics", economy.GetStatForLevel != nullptr},
+        {"economy: hero cosmetics", economy.GetCurrentTextureForWeapon != nullptr},
     };
     for (const Slot& slot : slots)
     {

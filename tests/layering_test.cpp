@@ -70,10 +70,15 @@ const std::vector<Library>& Graph()
         {"game/actors", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
                                                   "engine/ui/animation", "engine/ui/definitions", "engine/ui/widgets",
                                                   "engine/shell", "game/core"})},
+        // The economy stands on the game's foundations beside the actors; neither sees the other.
+        {"game/economy", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
+                                                   "engine/ui/animation", "engine/ui/definitions",
+                                                   "engine/ui/widgets", "engine/shell", "game/core"})},
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
                                            "engine/ui/animation", "engine/ui/definitions", "engine/ui/widgets",
-                                           "engine/shell", "game/core", "game/actors", "online/adapters", "online/client/json",
-                                           "online/client/core", "online/client/crypto"})},
+                                           "engine/shell", "game/core", "game/actors", "game/economy",
+                                           "online/adapters", "online/client/json", "online/client/core",
+                                           "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
         {"tools/screen_dump", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions", "tools"})},

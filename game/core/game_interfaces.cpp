@@ -1,5 +1,7 @@
 #include "game/core/game_interfaces.h"
 
+#include "engine/render/texture.h"
+
 namespace
 {
 GameActorsInterface s_actors;
@@ -241,4 +243,45 @@ void GamePostAnalyticsEvent(const char* name, int value)
 bool GameHasInventoryItem(const std::string& item)
 {
     return s_economy.HasInventoryItem != nullptr && s_economy.HasInventoryItem(item);
+}
+
+void GameLoadCosmetics()
+{
+    if (s_economy.LoadCosmetics != nullptr)
+        s_economy.LoadCosmetics();
+}
+
+void GameUnloadCosmetics()
+{
+    if (s_economy.UnloadCosmetics != nullptr)
+        s_economy.UnloadCosmetics();
+}
+
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType)
+{
+    return s_economy.GetCurrentTextureForWeapon != nullptr ? s_economy.GetCurrentTextureForWeapon(weaponType)
+                                                           : Plinth::SmartPtr<Plinth::Texture2D>();
+}
+
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentBikeMountTexture()
+{
+    return s_economy.GetCurrentBikeMountTexture != nullptr ? s_economy.GetCurrentBikeMountTexture()
+                                                           : Plinth::SmartPtr<Plinth::Texture2D>();
+}
+
+Plinth::SmartPtr<Plinth::Texture2D> GameSpecialAttackTexture(int characterIndex)
+{
+    return s_economy.GetSpecialAttackTexture != nullptr ? s_economy.GetSpecialAttackTexture(characterIndex)
+                                                        : Plinth::SmartPtr<Plinth::Texture2D>();
+}
+
+int GameCharacterIndex()
+{
+    return s_economy.GetCharacterIndex != nullptr ? s_economy.GetCharacterIndex() : 0;
+}
+
+void GameSetCharacterVariation(int variation)
+{
+    if (s_economy.SetCharacterVariation != nullptr)
+        s_economy.SetCharacterVariation(variation);
 }

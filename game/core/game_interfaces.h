@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/colour.h"
+#include "engine/core/smart_ptr.h"
 
 #include <json/value.h>
 
@@ -12,7 +13,8 @@ class LevelChunk;
 namespace Plinth
 {
 class File;
-}
+class Texture2D;
+} // namespace Plinth
 
 // What the level hands to a monster, a poison cloud or a creature it places: the environment, a
 // spare 0, the chunk the actor stands on, a sound handle or null, and two flags, the last set for
@@ -195,6 +197,17 @@ struct GameEconomyInterface
 
     // Whether the player owns the store item (a weapon's "aestoreitem"). Null: nothing is owned.
     bool (*HasInventoryItem)(const std::string& item) = nullptr;
+    // The hero's looks: the characters' content (loaded with the hero's, released with it), the
+    // current character's body sheet for a weapon type in the current costume (10 the bike mount),
+    // a character's special-attack sheet, the selected character and the costume variation (1 the
+    // crossover blade's costume, 0 the normal one). Null: no content, every sheet null, character 0.
+    void (*LoadCosmetics)() = nullptr;
+    void (*UnloadCosmetics)() = nullptr;
+    Plinth::SmartPtr<Plinth::Texture2D> (*GetCurrentTextureForWeapon)(int weaponType) = nullptr;
+    Plinth::SmartPtr<Plinth::Texture2D> (*GetCurrentBikeMountTexture)() = nullptr;
+    Plinth::SmartPtr<Plinth::Texture2D> (*GetSpecialAttackTexture)(int characterIndex) = nullptr;
+    int (*GetCharacterIndex)() = nullptr;
+    void (*SetCharacterVariation)(int variation) = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -291,6 +304,13 @@ const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
 bool GameHasInventoryItem(const std::string& item);
+void GameLoadCosmetics();
+void GameUnloadCosmetics();
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType);
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentBikeMountTexture();
+Plinth::SmartPtr<Plinth::Texture2D> GameSpecialAttackTexture(int characterIndex);
+int GameCharacterIndex();
+void GameSetCharacterVariation(int variation);
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};
