@@ -25,6 +25,21 @@ bool HasRecord(int type)
            (type >= ActorWeaponPickup && type <= ActorClimbingYeti);
 }
 
+// The level steers by the last monster and bomb it placed; it must not keep one that is deleted.
+void ForgetInLevel(Level* level, Actor* actor)
+{
+    if (level == nullptr || !IsMonsterType(actor->type))
+        return;
+    level->RemoveIfLast(actor);
+    if (actor->type == ActorBomb)
+        level->RemoveIfLastBomb(actor);
+}
+
+Level* LastLevel(Game* game)
+{
+    return game != nullptr ? game->GetLevel() : nullptr;
+}
+
 // Whether a monster may be aimed at: the monster base's own question. No monster class is built
 // yet, so none is.
 bool IsTargetable(Actor*)
@@ -110,7 +125,7 @@ void ActorManager::Update(Game& game)
     if (actors == nullptr)
         return;
     ActorManager& self = instance;
-    Level* level = game.GetLevel();
+    Level* const level = game.GetLevel();
     for (Node* node = actors->GetHead(); node != nullptr; node = node->next)
     {
         Actor* actor = node->value;
@@ -123,12 +138,7 @@ void ActorManager::Update(Game& game)
             actor->Update(game);
             if (!actor->kill)
                 continue;
-            if (level != nullptr && IsMonsterType(actor->type))
-            {
-                level->RemoveIfLast(actor);
-                if (actor->type == ActorBomb)
-                    level->RemoveIfLastBomb(actor);
-            }
+            ForgetInLevel(level, actor);
         }
         if (self.m_killCount < c_killListSize)
         {
@@ -335,11 +345,13 @@ void ActorManager::Clear()
     if (actors == nullptr)
         return;
     // Destroy may create actors; they are appended and met later in this walk.
+    Level* const level = LastLevel(s_lastGame);
     for (Node* node = actors->GetHead(); node != nullptr; node = node->next)
     {
         if (node->value != nullptr)
         {
             node->value->Destroy();
+            ForgetInLevel(level, node->value);
             DeleteActorAt(node);
         }
     }
@@ -351,6 +363,7 @@ void ActorManager::ClearExcludingPlayer()
     if (actors == nullptr)
         return;
     Actor* current = s_lastGame != nullptr ? s_lastGame->GetPlayer() : nullptr;
+    Level* const level = LastLevel(s_lastGame);
     Actor* hero = nullptr;
     std::vector<Actor*> blades;
     for (Node* node = actors->GetHead(); node != nullptr; node = node->next)
@@ -375,6 +388,7 @@ void ActorManager::ClearExcludingPlayer()
             continue;
         }
         actor->Destroy();
+        ForgetInLevel(level, actor);
         DeleteActorAt(node);
     }
     const Actor* anchor = current != nullptr ? current : hero;

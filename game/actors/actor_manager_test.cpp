@@ -142,6 +142,59 @@ TEST_F(ActorManagerTest, KillsBeyondTheKillListWaitUnupdatedForTheNextUpdate)
     EXPECT_EQ(ActorManager::pool->GetFreeCount(), 399u);
 }
 
+// Answers overlaps from flags and logs every response it is told.
+class Touchy : public FixtureActor
+{
+public:
+    explicit Touchy(int type, bool overlaps, bool special = false)
+        : FixtureActor(type), m_overlaps(overlaps), m_special(special)
+    {
+        onScreen = true;
+    }
+    bool IsColliding(Game&, GameRect*) override { return m_overlaps; }
+    bool IsCollidingSpecial(Game&, GameRect*) override { return m_special; }
+    void CollisionResponse(Game&, Actor* other) override { Tell("hit", other); }
+    void CollisionResponseSpecial(Game&, Actor* other) override { Tell("special", other); }
+    void CollisionResponseRect(Game&, Actor* other, int code) override
+    {
+        Tell(("rect" + std::to_string(code)).c_str(), other);
+    }
+
+private:
+    void Tell(const char* what, Actor* other)
+    {
+        Events().push_back(Name() + " " + what + " " + static_cast<FixtureActor*>(other)->Name());
+    }
+    bool m_overlaps;
+    bool m_special;
+};
+
+TEST_F(ActorManagerTest, CollisionWalksTellBothPartiesAndSkipActorsOffScreen)
+{
+    Touchy* hero = new Touchy(1, false);
+    Touchy* coin = new Touchy(33, true, true);
+    Touchy* far = new Touchy(3, true, true);
+    Touchy* wall = new Touchy(14, false, true);
+    far->onScreen = false;
+    for (Actor* actor : {static_cast<Actor*>(hero), static_cast<Actor*>(coin), static_cast<Actor*>(far),
+                         static_cast<Actor*>(wall)})
+        ASSERT_TRUE(ActorManager::Link(actor));
+    GameRect rect(0, 0, 10, 10);
+    const std::string h = hero->Name(), c = coin->Name(), w = wall->Name();
+
+    // The hero also asks for the special zones, after the plain overlap of the same actor.
+    ActorManager::CollidingWith(game, hero, &rect);
+    EXPECT_EQ(Events(), (std::vector<std::string>{c + " hit " + h, h + " hit " + c, h + " special " + c,
+                                                  h + " special " + w}));
+    // Anyone else gets no special-zone answers; the code is passed through unchanged.
+    Events().clear();
+    ActorManager::CollidingWith(game, coin, &rect);
+    EXPECT_EQ(Events(), (std::vector<std::string>{c + " hit " + c, c + " hit " + c}));
+    Events().clear();
+    ActorManager::CollidingWithRect(game, hero, &rect, 7);
+    EXPECT_EQ(Events(), (std::vector<std::string>{c + " rect7 " + h, h + " rect7 " + c}));
+}
+
 TEST_F(ActorManagerTest, GetActorCountsTheTypesOfARangeInCreationOrder)
 {
     FixtureActor* a3 = Add(3);

@@ -123,6 +123,9 @@ Player::~Player()
 {
     if (s_current == this)
         s_current = nullptr;
+    Game* current = Game::GetInstance();
+    if (current != nullptr && current->GetPlayer() == this)
+        current->SetPlayer(nullptr);
 }
 
 // ---- Content ----
@@ -379,6 +382,7 @@ void Player::Init(ActorTemplate*)
     runRecord = PlayerRunRecord();
     if (current != nullptr)
     {
+        current->SetPlayer(this);
         const int runWeapon = GetRunWeapon(*current);
         GiveWeaponInitial(*current, runWeapon);
     }

@@ -196,6 +196,15 @@ LevelChunk* LayWall(HeroRig& rig)
     return wall;
 }
 
+// The bike with fuel for the whole test.
+void RideBike(HeroRig& rig)
+{
+    rig.hero->weapon.type = 5;
+    rig.hero->weapon.roundCount = 100;
+    rig.hero->weapon.eachRoundFrames = 600;
+    rig.hero->currentState = Player::StateBikeIntro;
+}
+
 TEST(PlayerWall, FallingIntoASideCrashesAndSlidesBackFromTheEdge)
 {
     HeroRig rig;
@@ -238,15 +247,6 @@ TEST(PlayerPit, FallingBelowTheScreenIsDeath)
     EXPECT_EQ(Player::runRecord.deathCause, Player::DeathFall);
 }
 
-// The bike with fuel for the whole test.
-void RideBike(HeroRig& rig)
-{
-    rig.hero->weapon.type = 5;
-    rig.hero->weapon.roundCount = 100;
-    rig.hero->weapon.eachRoundFrames = 600;
-    rig.hero->currentState = Player::StateBikeIntro;
-}
-
 TEST(PlayerBike, TheIntroRunsItsTwoRowsThenRides)
 {
     HeroRig rig;
@@ -267,6 +267,32 @@ TEST(PlayerBike, TheIntroRunsItsTwoRowsThenRides)
     EXPECT_EQ(rows, (std::vector<int>{Player::AnimRun, Player::AnimShoot, Player::AnimRun}));
     EXPECT_TRUE(rig.hero->animationLoop);
     EXPECT_NEAR(rig.hero->position.y, HeroRig::StandingY(c_groundHeight), 2.0f);
+}
+
+TEST(PlayerBike, AWallHitLosesTheBikeAndBouncesUpSuperWhenFarBelowTheTop)
+{
+    // The wall's top is at screen y 96; the hero's feet 153 or 31 pixels below it.
+    const struct
+    {
+        float y;
+        bool super;
+    } cases[] = {{-60.0f, true}, {73.0f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.y);
+        HeroRig rig;
+        LayWall(rig);
+        RideBike(rig);
+        rig.hero->position.y = c.y;
+        rig.Enter(Player::StateFall, Player::StateJump);
+        rig.Frame();
+        EXPECT_NE(rig.hero->weapon.type, 5);
+        EXPECT_EQ(rig.hero->currentState, Player::StateJump);
+        EXPECT_EQ(rig.hero->superJump, c.super);
+        EXPECT_TRUE(rig.hero->doubleJumpAllowed);
+        EXPECT_FALSE(Player::runRecord.wallCrash);
+        EXPECT_EQ(rig.hero->runLives, 3);
+    }
 }
 
 TEST(PlayerBike, AJumpDuringTheIntroJumps)

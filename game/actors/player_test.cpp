@@ -3,11 +3,14 @@
 
 #include "game/actors/player_test_support.h"
 
+#include "game/actors/actor_test_support.h"
+
 #include "game/core/game_interfaces.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace
@@ -119,6 +122,45 @@ TEST(PlayerHurt, TheTintBlinksEveryFortyMillisecondsWhileImmune)
     EXPECT_EQ(alphas, (std::vector<uint32_t>{255, 255, 127, 127, 127, 255, 255, 255}));
     EXPECT_EQ(rig.hero->immunityTimer, 0.0f);
     EXPECT_EQ(rig.hero->tint.PlatformColour(), Colour::White.PlatformColour());
+}
+
+TEST(PlayerHurt, AFireZoneContactHurtsByTenThirtyNineFramesOnUnlessOnTheBike)
+{
+    for (bool onBike : {false, true})
+    {
+        SCOPED_TRACE(onBike ? "bike" : "on foot");
+        HeroRig rig;
+        LayFlatGround(rig);
+        rig.hero->lives = rig.hero->runLives = 40;
+        auto* demon = new ActorsTest::FixtureActor(ActorDemon);
+        if (onBike)
+        {
+            rig.hero->weapon.type = 5;
+            rig.hero->weapon.roundCount = 100;
+            rig.hero->weapon.eachRoundFrames = 600;
+        }
+        rig.hero->CollisionResponseSpecial(rig.game, demon);
+        if (onBike)
+        {
+            // Riding, no contact is taken at all; one forced on him still never hurts.
+            EXPECT_TRUE(rig.hero->contacts.empty());
+            rig.hero->contacts[demon] = 64;
+        }
+        else
+        {
+            EXPECT_EQ(rig.hero->contacts.count(demon), 1u);
+            EXPECT_TRUE(rig.Played(PlayerEffect::SoloCatchFire));
+        }
+        for (int frame = 1; frame <= 39; ++frame)
+            rig.Frame();
+        EXPECT_EQ(rig.hero->lives, 40);
+        rig.Frame();
+        EXPECT_EQ(rig.hero->lives, onBike ? 40 : 30);
+        for (int frame = 0; frame < 30; ++frame)
+            rig.Frame();
+        EXPECT_TRUE(rig.hero->contacts.empty());
+        delete demon;
+    }
 }
 
 TEST(PlayerStomp, TwoBouncesWithoutLandingChainTwoAndLandingEndsTheChain)
@@ -269,6 +311,23 @@ TEST(PlayerRecord, TheRecordCarriesTheFieldsAtTheirOffsets)
     for (size_t pad : {243u, 253u, 254u, 255u, 282u, 283u, 301u, 309u, 317u, 318u, 319u})
         EXPECT_EQ(record[pad], 0) << pad;
     EXPECT_FALSE(rig.hero->SaveState(nullptr));
+}
+
+TEST(PlayerRecord, SaveStateWritesTheRecordInOneWriteAndReportsAFailedOne)
+{
+    HeroRig rig;
+    uint8_t record[Player::c_recordSize];
+    rig.hero->WriteRecord(record);
+    for (unsigned budget : {1024u, 319u})
+    {
+        SCOPED_TRACE(budget);
+        ActorsTest::BudgetFileSystem fs(budget);
+        Plinth::File file("state", Plinth::FileOpenMode::Write, 0);
+        ASSERT_TRUE(file.Open(&fs));
+        const bool fits = budget >= Player::c_recordSize;
+        EXPECT_EQ(rig.hero->SaveState(&file), fits);
+        EXPECT_EQ(fs.written, fits ? std::string(reinterpret_cast<const char*>(record), sizeof record) : "");
+    }
 }
 
 TEST(PlayerInterface, TheLevelReadsAndSetsTheHeroThroughTheActorInterface)

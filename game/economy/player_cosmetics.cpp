@@ -1,5 +1,6 @@
 #include "game/economy/player_cosmetics.h"
 
+#include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/texture.h"
@@ -95,10 +96,12 @@ bool IsSafeTextureName(const char* name)
 
 Plinth::SmartPtr<Plinth::Texture2D> LoadTexture(const char* name)
 {
-    if (name == nullptr || !IsSafeTextureName(name))
+    // An empty name is no texture.
+    if (name == nullptr || name[0] == '\0')
+        return Plinth::SmartPtr<Plinth::Texture2D>();
+    if (!IsSafeTextureName(name))
     {
-        Plinth::PlatformLog(
-            (std::string("Characters: texture name refused: ") + (name != nullptr ? name : "")).c_str());
+        Plinth::PlatformLog((std::string("Characters: texture name refused: ") + name).c_str());
         return Plinth::SmartPtr<Plinth::Texture2D>();
     }
     const std::string path = std::string("textures/") + name + ".tex";
@@ -173,13 +176,9 @@ void PlayerCosmetics::UnloadContent()
 
 bool PlayerCosmetics::ParseCharactersData(const char* text, size_t length)
 {
-    if (text == nullptr)
-        return false;
-    // TinyXML reads a terminated text.
-    const std::string document(text, length);
+    // The engine's loader takes text or binary XML and keeps TinyXML's reads inside the buffer.
     TiXmlDocument xml;
-    xml.Parse(document.c_str());
-    if (xml.Error())
+    if (text == nullptr || !LoadFileFromMemory(xml, text, length))
         return false;
     // Every "characters_file" element at any depth counts, in document order; walked with a stack
     // of its own so that a deep document cannot exhaust the call stack here.

@@ -88,8 +88,8 @@ public:
     // Empties the list, then reads the characters file when it loads.
     static void LoadContent();
     static void UnloadContent();
-    // Reads every "characters_file" element of a document in memory into the list (after what is
-    // there). False when the text is not a well-formed document.
+    // Reads every "characters_file" element of a document in memory (text or binary XML) into the list (after
+    // what is there). False when the text is not a well-formed document.
     static bool ParseCharactersData(const char* text, size_t length);
 
     // The override when there is one, else the attribute "characterIndex".
