@@ -118,6 +118,13 @@ void InstallManagerEntries(GameActorsInterface& t)
             ActorManager::Draw(*game);
     };
 
+    // After the spikes and particles, the batched shots and the hero's shells.
+    t.DrawShotsAndTrails = []
+    {
+        if (Game* game = Game::GetInstance())
+            Player::DrawShells(*game);
+    };
+
     t.InitActorManager = [] { ActorManager::Init(); };
     t.CreateActorHeap = [] { Actor::HeapCreate(Actor::c_heapSize); };
     t.LoadActorContent = &LoadActorContent;
