@@ -69,11 +69,14 @@ void UnloadActorContent()
 }
 
 // What the level draws after its own batch: the shots that register themselves while the actors
-// draw, each class's batch in turn.
+// draw, each class's batch in turn, then the hero's shells.
 void DrawShotsAndTrails()
 {
     if (Game* game = Game::GetInstance())
+    {
         Projectile::DrawAll(*game);
+        Player::DrawShells(*game);
+    }
 }
 
 void ShutdownActors()
@@ -127,13 +130,6 @@ void InstallManagerEntries(GameActorsInterface& t)
     {
         if (Game* game = Game::GetInstance())
             ActorManager::Draw(*game);
-    };
-
-    // After the spikes and particles, the batched shots and the hero's shells.
-    t.DrawShotsAndTrails = []
-    {
-        if (Game* game = Game::GetInstance())
-            Player::DrawShells(*game);
     };
 
     t.InitActorManager = [] { ActorManager::Init(); };
