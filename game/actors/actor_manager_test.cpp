@@ -118,6 +118,14 @@ TEST_F(ActorManagerTest, AFullPoolOrHeapRefusesTheCreationAndLeaksNothing)
     // What is released is used again.
     ActorManager::Clear();
     EXPECT_NE(Add(11), nullptr);
+
+    // The factory's classes are refused the same way, keeping their node.
+    ActorManager::Clear();
+    Actor::HeapCreate(64);
+    EXPECT_EQ(ActorManager::Create(ActorProjectile), nullptr);
+    EXPECT_EQ(ActorManager::Create(ActorPlayer), nullptr);
+    EXPECT_EQ(ActorManager::pool->GetFreeCount(), 400u);
+    EXPECT_EQ(ActorManager::actors->GetCount(), 0u);
 }
 
 TEST_F(ActorManagerTest, KillsBeyondTheKillListWaitUnupdatedForTheNextUpdate)
