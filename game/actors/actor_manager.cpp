@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "game/actors/actor_factory.h"
+#include "game/actors/projectile.h"
 #include "game/core/game.h"
 #include "game/core/level.h"
 
@@ -48,9 +49,9 @@ bool IsTargetable(Actor*)
 }
 
 // The weapon type of the WeaponInfo a projectile was fired with.
-int32_t ProjectileKind(const Actor*)
+int32_t ProjectileKind(const Actor* actor)
 {
-    return 0;
+    return static_cast<const Projectile*>(actor)->kind;
 }
 } // namespace
 

@@ -69,11 +69,14 @@ void UnloadActorContent()
 }
 
 // What the level draws after its own batch: the shots that register themselves while the actors
-// draw, each class's batch in turn.
+// draw, each class's batch in turn, then the hero's shells.
 void DrawShotsAndTrails()
 {
     if (Game* game = Game::GetInstance())
+    {
         Projectile::DrawAll(*game);
+        Player::DrawShells(*game);
+    }
 }
 
 void ShutdownActors()
