@@ -71,6 +71,7 @@ UserInterfaceManager::~UserInterfaceManager()
     WaitForScreenLoads();
     DestroyScreenRecords();
     DestroyStringTables();
+    DestroyRadioGroups();
     if (s_current == this)
         s_current = nullptr;
 }
@@ -400,6 +401,8 @@ void UserInterfaceManager::DestroyInternal()
     DestroyComponentDefinitions();
     DestroyStringTables();
     DestroyScreenRecords();
+    // After the tree: the buttons it held have left their groups by now.
+    DestroyRadioGroups();
     delete m_defaultSku;
     m_defaultSku = nullptr;
     m_currentSku = nullptr;

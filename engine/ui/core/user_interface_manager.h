@@ -419,6 +419,12 @@ public:
     AssetFileChangedEvent m_onTextureAssetFileChanged;
     AssetFileChangedEvent m_onTextureAtlasAssetFileChanged;
 
+    // --- Radio-button groups (ui_radio_button_group.cpp) ---------------------------------------
+    // Buttons sharing a group number, wherever they sit in the tree; groups are made on first use
+    // and live until shutdown. Main thread.
+    class RadioButtonGroup;
+    RadioButtonGroup* GetOrCreateRadioGroup(uint32_t groupNumber);
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
@@ -459,6 +465,11 @@ private:
     // How many definition files are being read inside each other (base definitions load while the
     // definition naming them loads); a chain deeper than any type hierarchy is cut off.
     unsigned int m_definitionLoadDepth = 0;
+
+    // Radio-button groups: owned, by group number.
+    void UpdateRadioGroups();
+    void DestroyRadioGroups();
+    std::map<uint32_t, RadioButtonGroup*> m_radioGroups;
 
     // String tables and the display language.
     void DestroyStringTables();
