@@ -19,7 +19,8 @@ RadioButtonGroupMember::~RadioButtonGroupMember()
 void RadioButtonGroupMember::UpdateGroup()
 {
     const int groupId = GetGroupId();
-    if (m_radioGroup != nullptr && groupId >= 0 && m_radioGroup->GetGroupNumber() == static_cast<uint32_t>(groupId))
+    if (m_radioGroup != nullptr && groupId >= 0 &&
+        m_radioGroup->GetGroupNumber() == static_cast<uint32_t>(groupId))
         return;
     LeaveGroup();
     if (groupId < 0)

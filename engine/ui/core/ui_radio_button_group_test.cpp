@@ -119,9 +119,9 @@ TEST_F(RadioGroups, LeavingClearsTheSelectionUntilTheDefaultReturns)
     struct Case
     {
         const char* name;
-        int leaver;               // index into the four buttons; 0 is the default, 2 is current
-        const char* afterLeave;   // the other three, in order, before the update
-        bool currentAfterLeave;   // whether the group still has a current member
+        int leaver;             // index into the four buttons; 0 is the default, 2 is current
+        const char* afterLeave; // the other three, in order, before the update
+        bool currentAfterLeave; // whether the group still has a current member
         const char* afterUpdate;
     };
     const Case cases[] = {
