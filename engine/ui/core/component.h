@@ -158,7 +158,8 @@ public:
     virtual bool GetBlocksInputFromGame() const { return false; }
     virtual void PostCreate() {}
     virtual void OnDataNameChanged(Component* source);
-    virtual void InvalidateLayout() {}
+    // Goes on up to the nearest ancestor that lays out its children.
+    virtual void InvalidateLayout();
     virtual unsigned int GetMemoryFootprint() const;
     virtual unsigned int GetMemoryAllocationsSize() const;
     virtual void OnChildAdded(Component*) {}
@@ -240,6 +241,20 @@ public:
     virtual AsciiString ToString() const;
     AsciiString GetDebugStr() const;
     virtual AsciiString GetDebugStrBody() const;
+
+    // --- Layout and colour through plain components (component_visual.cpp) ---
+    // A plain component has no rectangle of its own: its children are laid out in its parent's
+    // area (all zero at the top), the layout calls pass through it to them, and it shows its
+    // parent's colour (opaque white at the top). Visual components replace all of these.
+    virtual PlinthRectangleT<float> GetScreenBounds() const { return PlinthRectangleT<float>(); }
+    virtual PlinthRectangleT<float> GetClientSpaceLayoutBounds() const;
+    virtual PlinthRectangleT<float> GetLayoutMargins() const;
+    virtual void ApplyAnchorValues();
+    virtual void ApplyPercentageValues();
+    virtual Colour GetAbsoluteColour() const;
+    const UIPropertyMapEntry<bool>* GetVisibleEntry() const { return m_visible.GetEntry(); }
+    const UIPropertyMapEntry<bool>* GetUpdatingEntry() const { return m_updating.GetEntry(); }
+    const UIPropertyMapEntry<bool>* GetInputEnabledEntry() const { return m_inputEnabled.GetEntry(); }
 
     // Data-source binding (component_data_binding.cpp). Lookups go up the parent chain to the
     // nearest screen or page that provides sources.
@@ -580,6 +595,10 @@ public:
 protected:
     // Derived types enter their own events after Component's.
     void AddEvent(const UIEventName& name, UIEventBase* event);
+    // Positioned components mark their cached transform and clipping stale; the update clears them.
+    void MarkTransformChanged() { m_transformChanged = 1; }
+    void MarkClippingChanged() { m_clippingChanged = 1; }
+    void SetCachedBoundsValid(bool valid) { m_cachedBoundsValid = valid ? 1 : 0; }
     // Input flags the scrolling widgets set (see the getters).
     void SetReceivesOthersTouchMoves(bool value) { m_receivesOthersTouchMoves = value ? 1 : 0; }
     void SetReceivesObscuredTouchDown(bool value) { m_receivesObscuredTouchDown = value ? 1 : 0; }

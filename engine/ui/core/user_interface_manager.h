@@ -499,8 +499,9 @@ private:
     void ApplyBringToFrontRequests();
     void RunDelayedScreenRemovals();
     void PostUpdateScreens();
-    // Steps that wait for the visual components: layout, and clearing and filling the draw layers.
-    void PerformLayout() {}
+    // Screens laid out again when invalidated after their update (user_interface_manager_layout.cpp);
+    // then clearing and filling the draw layers.
+    void PerformLayout();
     void ClearDrawLayers() {}
     void QueueScreensForDraw();
     Component* m_topDialogScreen = nullptr;

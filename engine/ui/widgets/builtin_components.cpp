@@ -2,6 +2,7 @@
 
 #include "engine/core/critical_section.h"
 #include "engine/ui/core/component_data_source.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_trigger.h"
@@ -19,6 +20,7 @@ void RegisterBuiltInComponents()
         &ComponentScreenDialog::TypeInfo,
         &ComponentTrigger::TypeInfo,
         &ComponentDataSource::TypeInfo,
+        &ComponentVisual::TypeInfo,
     };
     GameCore::RegisterEntityTypes();
     CriticalSection& lock = GameCore::Internal::GetCriticalSection();
