@@ -244,7 +244,7 @@ TEST_F(Docking, PlacesEachKindOfDockInItsParent)
         {
             const DockedChild& spec = test.children[i];
             ComponentVisual* child = Visual(parent, "c" + std::to_string(i), spec.width, spec.height);
-            child->SetDock(static_cast<UIDock::UIDock>(spec.dock));
+            child->SetDock(static_cast<Plinth::Lattice::UIDock::UIDock>(spec.dock));
             child->SetDisplaceAtDock(spec.displace);
             child->SetEnabled(spec.enabled);
             children.push_back(child);

@@ -42,10 +42,18 @@ void RadioButtonGroupMember::OnCheckedChanged()
     UserInterfaceManager::RadioButtonGroup* group = m_radioGroup;
     if (group == nullptr)
         return;
+    // The current member is already the only one on: selecting it again would only write the
+    // same values back, and a button that reports unchanged writes would never stop.
+    const bool current = group->GetCurrentlySelectedMember() == this;
     if (GetChecked())
-        group->SetCurrentlySelectedMember(this);
-    else if (group->GetCurrentlySelectedMember() == this)
+    {
+        if (!current)
+            group->SetCurrentlySelectedMember(this);
+    }
+    else if (current)
+    {
         SetChecked(true);
+    }
 }
 
 void RadioButtonGroupMember::OnIsDefaultChanged()

@@ -26,7 +26,7 @@ public:
     bool GetChecked() const override { return m_checked; }
     void SetChecked(bool checked) override
     {
-        if (checked == m_checked)
+        if (checked == m_checked && !notifyEveryWrite)
             return;
         m_checked = checked;
         OnCheckedChanged();
@@ -43,6 +43,9 @@ public:
         m_isDefault = isDefault;
         OnIsDefaultChanged();
     }
+
+    // Some buttons report every write, changed or not.
+    bool notifyEveryWrite = false;
 
 private:
     int m_groupId;
@@ -112,6 +115,17 @@ TEST_F(RadioGroups, TheCurrentMemberCannotBeTurnedOffAndAnotherTurnedOnTakesOver
     // Marking a default chooses it again and turns it on, whichever was current.
     b.SetIsDefault(true);
     EXPECT_EQ(States({&a, &b, &c}), "010");
+}
+
+TEST_F(RadioGroups, AButtonReportingEveryWriteStillSettles)
+{
+    Radio a(6), b(6);
+    a.notifyEveryWrite = b.notifyEveryWrite = true;
+    Frame();
+    b.SetChecked(true);
+    a.SetChecked(false);
+    b.SetChecked(false);
+    EXPECT_EQ(States({&a, &b}), "01");
 }
 
 TEST_F(RadioGroups, LeavingClearsTheSelectionUntilTheDefaultReturns)
