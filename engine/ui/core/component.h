@@ -27,9 +27,12 @@ struct UITouchInfo;
 class PropertyDefinitionGeneric;
 struct PropertyAliasDefinition;
 
+class VertBatchLayer;
+
 namespace Lattice
 {
 class AnimationFinishedDeferredEvent;
+class IComponentDrawLayerSource;
 namespace Clipping
 {
 class UIConvexHull;
@@ -352,6 +355,14 @@ public:
     // The name that stands for layer -1.
     static const AsciiString& GetLayerNameUseParent();
     void RequestBringToFront();
+    // Drawing: the manager queues every drawable component of the frame into its draw layer, then
+    // per layer prepares each one and lets it draw itself into a vertex-batch layer. A plain
+    // component draws nothing and has no outline.
+    virtual void PrepareToDraw() {}
+    virtual void Draw(VertBatchLayer*) {}
+    virtual const Lattice::Clipping::UIConvexHull& GetConvexHull() const;
+    // Where this component's draw layers are found: the running manager (null without one).
+    Lattice::IComponentDrawLayerSource* GetDrawLayerSource() const;
 
     // Geometry defaults of a plain component; positioned components replace them.
     virtual const UIComponentTransform& GetLocalTransform() const;

@@ -3,6 +3,7 @@
 // that positioned components replace, and its code triggers.
 #include "engine/ui/core/component.h"
 
+#include "engine/render/ui_convex_hull.h"
 #include "engine/ui/core/component_type_info.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -261,6 +262,17 @@ void Component::RequestBringToFront()
 {
     if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
         manager->RequestBringToFront(this);
+}
+
+const Lattice::Clipping::UIConvexHull& Component::GetConvexHull() const
+{
+    return Lattice::Clipping::UIConvexHull::Empty;
+}
+
+Lattice::IComponentDrawLayerSource* Component::GetDrawLayerSource() const
+{
+    // Screens bound to a game task of their own would answer through it; this program has none.
+    return UserInterfaceManager::GetCurrent();
 }
 
 // --- Geometry defaults ---------------------------------------------------------------------------

@@ -69,6 +69,7 @@ UserInterfaceManager::~UserInterfaceManager()
     // pointing at it or its own tables behind.
     ListenToDeviceLanguage(false);
     WaitForScreenLoads();
+    DestroyDrawLayers();
     DestroyScreenRecords();
     DestroyStringTables();
     DestroyRadioGroups();
@@ -144,6 +145,7 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     // Placeholder textures and the UI effects need GL, which only a view brings.
     if (GetMainView() != nullptr)
         LoadRenderResources();
+    CreateDrawLayers();
 
     for (const LatticeProjectConfigurationTypes::PropertyDefaultOverride& entry : m_configuration.m_propertyOverrides)
         OverrideComponentDefaultProperty(entry.componentType.GetValue(), entry.propertyName.GetValue(), entry.value);
@@ -376,6 +378,7 @@ void UserInterfaceManager::DestroyInternal()
     s_instanceValid = 0;
     ListenToDeviceLanguage(false);
     ReleaseRenderResources();
+    DestroyDrawLayers();
     // Completions arriving from workers from now on are dropped before they reach this manager.
     Lattice::SetInvokeLaterTarget(nullptr);
     if (Lattice::GetUICallbackTrigger() == &ManagerTrigger)

@@ -10,6 +10,8 @@
 #include "engine/render/effect_group.h"
 #include "engine/render/texture.h"
 #include "engine/render/texture_atlas.h"
+#include "engine/render/vertex_batch_layer.h"
+#include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/invoke_job.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_component_transform.h"
@@ -22,6 +24,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,11 +72,42 @@ struct UITouchInfo
     float previousPosition[2] = {0.0f, 0.0f};
 };
 
+// What drawing a layer saves of the renderer's state and puts back afterwards.
+struct UIBackupRenderState
+{
+    float fontVerticalSign = 1.0f;
+    int32_t cullMode = 0;
+    int32_t textureWrapS = 0;
+    int32_t textureWrapT = 0;
+    int32_t depthTest = 0;
+    int32_t depthWrite = 0;
+    int32_t depthFunction = 0;
+    int32_t alphaBlend = 0;
+    int32_t sourceBlend = 0;
+    int32_t sourceAlphaBlend = 0;
+    int32_t destinationBlend = 0;
+    int32_t destinationAlphaBlend = 0;
+    _Matrix44<float> projection;
+    _Matrix44<float> view;
+    _Matrix44<float> world;
+    _Matrix44<float> texture;
+};
+
+// Counts of the frame's drawing, zeroed by nothing: readers take differences.
+struct UIDrawStatistics
+{
+    uint64_t layerDrawRequests = 0;
+    uint64_t layersDrawn = 0;
+    uint64_t componentsDrawn = 0;
+    int64_t batchDrawCalls = 0;
+    int64_t batchTriangles = 0;
+};
+
 // The one object that runs the user interface: the root of the screens, the project configuration
 // with its SKUs, the touch records, the deferred work and the script callbacks. What later work
 // adds (string tables, templates, textures, effects, draw layers, debugger, heat maps, sounds) is
 // left out of Init until its parts exist.
-class UserInterfaceManager
+class UserInterfaceManager : public Lattice::IComponentDrawLayerSource
 {
 public:
     static UserInterfaceManager& GetInstance();
@@ -82,7 +116,7 @@ public:
     static UserInterfaceManager* GetCurrent();
 
     UserInterfaceManager();
-    virtual ~UserInterfaceManager();
+    ~UserInterfaceManager() override;
     UserInterfaceManager(const UserInterfaceManager&) = delete;
     UserInterfaceManager& operator=(const UserInterfaceManager&) = delete;
 
@@ -334,6 +368,67 @@ public:
     // layer, named by Component::GetLayerNameUseParent.
     int GetLayerNumber(const AsciiString& name) const;
     bool GetLayerName(int number, AsciiString& name) const;
+
+    // --- Drawing and layers (user_interface_manager_drawing.cpp) -----------------------------
+    // The update fills the draw layers; the game then draws layers 0 to 11 in order and the debug
+    // layer 1337 last. Each layer is drawn with the renderer's state saved and restored around it,
+    // its components packed into as few vertex-batch layers as their overlaps allow. Render thread.
+    static constexpr int c_debugLayer = 1337;
+    void Draw(int layer) { DrawLayer(*this, layer); }
+    void DrawComponentBounds() { DrawLayer(*this, c_debugLayer); }
+    void DrawLayer(Lattice::IComponentDrawLayerSource& source, int layer);
+    // The layer exists and holds something (not asked of 1337), and no listener refuses its Draw
+    // message.
+    bool ShouldDrawLayer(Lattice::IComponentDrawLayerSource& source, int layer);
+    // Null for an empty layer and for 1337.
+    ComponentDrawLayer* FindDrawLayer(Lattice::IComponentDrawLayerSource& source, int layer) const;
+    void PreDraw(UIBackupRenderState& state);
+    void PostDraw(const UIBackupRenderState& state);
+    void PerformDrawLayer(ComponentDrawLayer* layer, VertBatch_GLES2& batch);
+    void PerformDrawDebugLayer(VertBatch_GLES2& batch);
+    // Components whose outlines do not overlap share batch layers, so their textures batch
+    // together; overlapping strict ones keep their order.
+    void ProcessDrawList(ComponentDrawLayer* layer, VertBatch_GLES2& batch, bool pack);
+    // Enabled and visible components draw; false for the others.
+    bool DrawInternal(Component* component, VertBatchLayer* layer);
+    // False when the layer's render target has no size or no texture could be made for it: its
+    // matrices would be undefined, so the layer is not drawn.
+    bool BeginRenderDrawLayer(ComponentDrawLayer* layer);
+    void EndRenderDrawLayer(ComponentDrawLayer* layer);
+    // Makes the target's texture when it has none and a size, and the matrices that map the
+    // target's bounds onto it; begins rendering into it. False without a texture.
+    bool PrepareRenderTarget(UIRenderTargetContainer& container, _Matrix44<float>& view,
+                             _Matrix44<float>& projection);
+    bool BeginRenderTargetRender(UIRenderTargetContainer& container);
+    // Render-to-texture for a widget, through the second batch so a layer being built is left alone.
+    void DrawToRenderTarget(UIRenderTargetContainer& container, const Delegate<void(VertBatchLayer*)>& draw);
+    // Queues the subtree: each drawable visual component into its layer (its own, else the one
+    // inherited), a render-target component's children into the target's layer.
+    void QueueForDrawInternal(Lattice::IComponentDrawLayerSource& source, Component* component, int inheritedLayer);
+    ComponentDrawLayer* GetComponentDrawLayer(int layer) const override;
+    ComponentDrawLayer* GetComponentDrawLayer(const AsciiString& name) const override;
+    void AddComponentToDrawQueue(Component* component) override;
+    int GetDefaultScreenDrawLayer() const { return m_configuration.m_defaultLayer; }
+    bool IsDrawEnabled() const { return m_drawEnabled == 1; }
+    void SetDrawEnabled(bool enabled) { m_drawEnabled = enabled ? 1 : 0; }
+    // Packing treats every component as strict while this is off.
+    void SetCullObscured(bool enabled) { m_cullObscured = enabled ? 1 : 0; }
+    void SetPreDrawStateReset(bool enabled) { m_preDrawStateReset = enabled ? 1 : 0; }
+    // Draws into the debug layer after the heat map; empty here.
+    virtual void DrawDebugDrawLayer(VertBatchLayer*) {}
+    void GetViewMatrices(_Matrix44<float>& view, _Matrix44<float>& projection) const;
+    void GetViewProjectionInverse(UIComponentTransform& out) const { out = m_viewProjectionInverse; }
+    PlinthRectangleT<float> GetViewportBounds() const;
+    PlinthRectangleT<int> GetViewportBoundsi() const;
+    // Safe-zone size over workspace size, per axis, and the smaller of the two.
+    _Vector2<float> GetWorkspaceToViewportScale() const;
+    float GetWorkspaceToViewportBaseScale() const;
+    const UIDrawStatistics& GetDrawStatistics() const { return m_drawStatistics; }
+    // The layer entities, one per layer, by ascending number.
+    const std::vector<GameCore::DrawLayer*>& GetLayerEntities() const { return m_layerEntities; }
+    GameCore::DrawLayer* FindLayerEntity(const AsciiString& name) const;
+    // The batch each layer is packed into; null until the first draw makes it.
+    VertBatch_GLES2* GetVertBatch() const { return m_vertBatch.get(); }
     // Delayed screen removals: the update empties the queue, also of names queued while it does.
     virtual void RemoveScreenDelayed(const AsciiString& name);
     virtual bool RemoveActiveScreen(const AsciiString& name);
@@ -433,8 +528,8 @@ protected:
     // Hooks of the frame update for a host that takes parts of it over; empty here.
     virtual void UpdateOverridden(float) {}
     virtual void OnViewportResized(const float (&)[2], const float (&)[2]) {}
-    // Queues one screen's tree into its draw layer; the draw queue comes with the visual components.
-    virtual void QueueScreenForDraw(Component*, int) {}
+    // Queues one screen's tree into the draw layers, the screen's own layer inherited.
+    virtual void QueueScreenForDraw(Component* screen, int layer);
 
 private:
     static int s_instanceValid;
@@ -502,7 +597,7 @@ private:
     // Screens laid out again when invalidated after their update (user_interface_manager_layout.cpp);
     // then clearing and filling the draw layers.
     void PerformLayout();
-    void ClearDrawLayers() {}
+    void ClearDrawLayers();
     void QueueScreensForDraw();
     Component* m_topDialogScreen = nullptr;
     uint64_t m_frameIndex = ~uint64_t(0);
@@ -540,6 +635,20 @@ private:
     SmartPtr<EffectGroup> m_boostColourEffect;
     SmartPtr<EffectGroup> m_multiplyAlphaEffect;
     SmartPtr<EffectGroup> m_grayScaleEffect;
+    // Drawing and layers.
+    void CreateDrawLayers();
+    void DestroyDrawLayers();
+    VertBatch_GLES2& GetOrCreateBatch(std::unique_ptr<VertBatch_GLES2>& batch);
+    void UploadLayerMatrices(const _Matrix44<float>& view, const _Matrix44<float>& projection);
+    // By layer number, ascending; owned.
+    std::vector<std::pair<int, ComponentDrawLayer*>> m_drawLayers;
+    std::vector<GameCore::DrawLayer*> m_layerEntities;
+    std::unique_ptr<VertBatch_GLES2> m_vertBatch;
+    std::unique_ptr<VertBatch_GLES2> m_renderTargetVertBatch;
+    UIDrawStatistics m_drawStatistics;
+    int m_preDrawStateReset = 1;
+    int m_cullObscured = 1;
+    int m_drawEnabled = 1;
     // Input (user_interface_manager_input.cpp).
     // A component being destroyed loses focus, its touches and its place in a hit list being
     // walked, without notification; null forgets every component.
