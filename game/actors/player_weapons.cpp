@@ -5,10 +5,7 @@
 
 #include "engine/ui/core/data_source.h"
 #include "game/actors/actor_manager.h"
-#if __has_include("game/actors/attack_base.h")
 #include "game/actors/attack_base.h"
-#define TEMP_HAS_ATTACK_BASE 1
-#endif
 #include "game/actors/player_support.h"
 #include "game/actors/weapon.h"
 #include "game/core/game.h"
@@ -554,11 +551,7 @@ void Player::UpdateShot(Game& game)
                              (currentAttack->type == c_actorProjectile || currentAttack->type == c_actorLightning);
     if (showingKind)
     {
-#ifdef TEMP_HAS_ATTACK_BASE
         if (!static_cast<AttackBase*>(currentAttack)->IsShotShowing())
-#else
-        if (true)
-#endif
         {
             ReturnToBaseAnimation(*this);
             currentAttack = nullptr;
