@@ -328,6 +328,11 @@ TEST_F(PlayerWeapons, OnlyTheBladeOutsideTheBubbleBuildsTheCombo)
 
 TEST_F(PlayerWeapons, TheSpecialAttackSpendsAFullMeter)
 {
+    // A new run shows no glow until the attack.
+    hero.UpdateComboFX(rig.game);
+    EXPECT_GT(hero.specialGlowTimer1, 10.0f);
+    EXPECT_EQ(hero.glowColour1.PlatformColour() >> 24, 0u);
+
     hero.GiveWeaponInitial(rig.game, WEAPON_ZESTREL_BLADE);
     hero.SetComboMeter(rig.game, 15);
     hero.FireSpecialAttack(rig.game);
