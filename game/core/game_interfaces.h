@@ -155,7 +155,7 @@ struct GameScreensInterface
     // The hero's calls into the in-game screen: an animation of the component at a path
     // (".InGame", ".InGame@invincibility" ...) started or stopped, whether the component exists,
     // and a text of the "InGame" data source under "HUD" ("WeaponName", "ComboText" ...). Null:
-    // nothing plays, no component exists and the text is dropped.
+    // nothing plays, no component exists and the text is written to that data source directly.
     void (*PlayComponentAnimation)(const char* path, const char* animation, bool loop) = nullptr;
     void (*StopComponentAnimation)(const char* path, const char* animation) = nullptr;
     bool (*HasComponent)(const char* path) = nullptr;
