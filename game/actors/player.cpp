@@ -152,6 +152,7 @@ void Player::LoadContent()
 {
     for (int i = 0; i < 21; ++i)
         *TextureSlot(i) = Load2D(c_texturePaths[i]);
+    GameLoadCosmetics();
     LoadPowerupContent();
 }
 
@@ -159,6 +160,7 @@ void Player::UnloadContent()
 {
     for (int i = 0; i < 21; ++i)
         TextureSlot(i)->Clear();
+    GameUnloadCosmetics();
     UnloadPowerupContent();
 }
 
@@ -384,6 +386,8 @@ void Player::Init(ActorTemplate*)
     {
         current->SetPlayer(this);
         const int runWeapon = GetRunWeapon(*current);
+        // The blade's run dresses the character in the blade's costume.
+        GameSetCharacterVariation(runWeapon == 8 ? 1 : 0);
         GiveWeaponInitial(*current, runWeapon);
     }
     MakePowerupVisuals();

@@ -6,6 +6,7 @@
 #include "game/actors/actor_test_support.h"
 
 #include "game/core/game_interfaces.h"
+#include "game/core/game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,26 @@ TEST(PlayerRecord, SaveStateWritesTheRecordInOneWriteAndReportsAFailedOne)
         EXPECT_EQ(rig.hero->SaveState(&file), fits);
         EXPECT_EQ(fs.written, fits ? std::string(reinterpret_cast<const char*>(record), sizeof record) : "");
     }
+}
+
+TEST(PlayerInit, TheBladesRunDressesTheCharacterInTheBladesCostume)
+{
+    static std::vector<int> s_variations;
+    s_variations.clear();
+    GameEconomyInterface economy;
+    economy.SetCharacterVariation = [](int variation) { s_variations.push_back(variation); };
+    SetGameEconomyInterface(economy);
+    for (int weapon : {8, 0})
+    {
+        HeroRig rig;
+        rig.game.GetServices().SetRunWeapon(weapon, false);
+        rig.hero->Init(nullptr);
+    }
+    SetGameEconomyInterface(GameEconomyInterface());
+    // Each rig's own hero first (the services' default weapon), then the re-initialised one.
+    ASSERT_EQ(s_variations.size(), 4u);
+    EXPECT_EQ(s_variations[1], 1);
+    EXPECT_EQ(s_variations[3], 0);
 }
 
 TEST(PlayerInterface, TheLevelReadsAndSetsTheHeroThroughTheActorInterface)
