@@ -333,6 +333,11 @@ public:
     void UpdateSteam(Game& game);
     void UpdateLightningSteam(Game& game);
     void UpdateTeleport(Game& game);
+    // The sheets of the gas and fire overlays while a contact is held: the mummy's gas and the
+    // demon's flames, which those monsters load with their own content. Null until then, and the
+    // overlay is not drawn.
+    static Plinth::SmartPtr<Plinth::Texture2D> pContactGasTexture;
+    static Plinth::SmartPtr<Plinth::Texture2D> pContactFlamesTexture;
 
     // ---- Data ----
     // Animation.
