@@ -89,7 +89,8 @@ public:
         // Applied after the level's fixture tuning and before the level loads; the default is
         // SetFlatGroundTuning.
         std::function<void()> tuning;
-        // Whether a hero is made, as the play state makes one, once the hero's class exists.
+        // Whether the run's hero is made, initialised and made the game's player, as the play state
+        // does.
         bool hero = false;
     };
 
