@@ -86,8 +86,8 @@ public:
     struct Options
     {
         int environment = 0;
-        // Applied after the level's fixture tuning and before the level loads; the default is
-        // SetFlatGroundTuning.
+        // Sets the tuning before the level loads, in place of SetFlatGroundTuning (which it may
+        // call first to build on).
         std::function<void()> tuning;
         // Whether the run's hero is made, initialised and made the game's player, as the play state
         // does.
