@@ -270,6 +270,15 @@ TEST_F(ActorManagerTest, ClearExcludingPlayerKeepsTheBladesMovedBackAndTheHeroLa
     EXPECT_FALSE(ActorManager::IsValidActor(early));
     EXPECT_EQ(Events().size(), 3u);
     EXPECT_EQ(ActorManager::pool->GetFreeCount(), 397u);
+
+    // The game's hero is an earlier one than the one that stays: the blades move by its x, read
+    // before it is deleted.
+    FixtureActor* later = Add(1);
+    later->position.x = 900.0f;
+    ActorManager::ClearExcludingPlayer();
+    EXPECT_EQ(Types(), (std::vector<int>{37, 37, 1}));
+    EXPECT_EQ(ActorManager::actors->GetTail()->value, later);
+    EXPECT_FLOAT_EQ(blade2->position.x, 0.0f - (-120.0f + 150.0f));
     game.SetPlayer(nullptr);
 }
 
