@@ -3,6 +3,7 @@
 
 #include "game/actors/player.h"
 
+#include "engine/ui/core/data_source.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/attack_base.h"
 #include "game/actors/player_support.h"
@@ -119,6 +120,14 @@ float DryReloadTime(int weaponType)
     default:
         return 333.0f;
     }
+}
+
+// The HUD reads the combo's texts from the "InGame" data source.
+void SetInGameHud(const char* key, const char* value)
+{
+    Plinth::SmartPtr<Plinth::Lattice::DataSource>& source =
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource("InGame");
+    source->GetModifier()["HUD"][key] = Json::Value(value);
 }
 
 // Places the attack at the shot's origin and arms it with the hero's weapon copy: the attack
@@ -674,9 +683,9 @@ void Player::BuildComboMeter(Game& game)
     char text[32];
     std::snprintf(text, sizeof(text), "%d,0,0",
                   static_cast<int>(static_cast<float>(meter) / static_cast<float>(maximum) * 45.0f * 2.0f) - 43);
-    GameSetHudText("ComboSparklePos", text);
+    SetInGameHud("ComboSparklePos", text);
     std::snprintf(text, sizeof(text), "x%d", meter * 8 / maximum);
-    GameSetHudText("ComboText", text);
+    SetInGameHud("ComboText", text);
     if (changed && GameHasComponent(".InGame@ComboUpNode"))
         GamePlayComponentAnimation(".InGame@ComboUpNode", "comboUp", false);
 }

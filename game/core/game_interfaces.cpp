@@ -1,7 +1,6 @@
 #include "game/core/game_interfaces.h"
 
 #include "engine/render/texture.h"
-#include "engine/ui/core/data_source.h"
 
 namespace
 {
@@ -145,22 +144,6 @@ void GameStopComponentAnimation(const char* path, const char* animation)
 bool GameHasComponent(const char* path)
 {
     return s_screens.HasComponent != nullptr && s_screens.HasComponent(path);
-}
-
-void GameSetHudText(const char* key, const char* text)
-{
-    if (s_screens.SetHudText != nullptr)
-    {
-        s_screens.SetHudText(key, text);
-        return;
-    }
-    // The HUD reads its texts from the "InGame" data source; without a screens' own route the
-    // text goes there directly.
-    if (key == nullptr || text == nullptr)
-        return;
-    Plinth::SmartPtr<Plinth::Lattice::DataSource>& source =
-        Plinth::Lattice::DataSourceManager::GetInstance().GetSource("InGame");
-    source->GetModifier()["HUD"][key] = Json::Value(text);
 }
 
 bool GameIsComponentEnabled(const char* path)
