@@ -309,4 +309,70 @@ TEST_F(PlayerDrawing, TheGasOverlayFadesInAndStepsThroughItsTwoRows)
     hero->contacts.clear();
     Player::pContactGasTexture.Clear();
 }
+
+TEST_F(PlayerDrawing, TheSpriteBlinksWhileImmuneAndTakesTheSpecialSheetDuringTheAttack)
+{
+    Pose(Player::StateRun, WEAPON_SHOTGUN, 3, 6);
+    const Plinth::SmartPtr<Plinth::Texture2D> sheet = GameCurrentTextureForWeapon(WEAPON_SHOTGUN);
+    const Plinth::SmartPtr<Plinth::Texture2D> special = GameSpecialAttackTexture(0);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(special);
+    // The one quad of the hero's body in layer 3, from whichever sheet.
+    auto body = [&]() -> const QuadBatchEntry*
+    {
+        for (const Batch::RecordedQuad& quad : run->quads)
+        {
+            if (quad.layer == 3 && (quad.quad.m_texture.GetPtr() == sheet.GetPtr() ||
+                                    quad.quad.m_texture.GetPtr() == special.GetPtr()))
+                return &quad.quad;
+        }
+        return nullptr;
+    };
+
+    const struct
+    {
+        float blink;
+        uint32_t alpha;
+    } blinks[] = {{0.0f, 255}, {30.0f, 255}, {60.0f, 0}, {120.0f, 255}, {199.0f, 0}};
+    for (const auto& b : blinks)
+    {
+        SCOPED_TRACE(b.blink);
+        hero->blinkTimer = b.blink;
+        BeginFrame(0.0f, 0.0f);
+        DrawHero();
+        const QuadBatchEntry* quad = body();
+        ASSERT_NE(quad, nullptr);
+        EXPECT_EQ(quad->m_colour.PlatformColour() >> 24, b.alpha);
+        // Row 3, frame 6 of the eighths.
+        EXPECT_FLOAT_EQ(quad->m_uFrom, 0.75f);
+        EXPECT_FLOAT_EQ(quad->m_vFrom, 0.375f);
+        EXPECT_FLOAT_EQ(quad->m_vTo, 0.5f);
+        Finish();
+    }
+
+    // The special attack's ten frames: eight along the top row, then two below.
+    hero->blinkTimer = 60.0f;
+    const struct
+    {
+        int counter;
+        float l, t;
+    } flashes[] = {{0, 0.0f, 0.0f}, {5, 0.125f, 0.0f}, {23, 0.875f, 0.0f}, {24, 0.0f, 0.5f}, {29, 0.125f, 0.5f}};
+    for (const auto& f : flashes)
+    {
+        SCOPED_TRACE(f.counter);
+        hero->specialFlashCounter = f.counter;
+        BeginFrame(0.0f, 0.0f);
+        DrawHero();
+        const QuadBatchEntry* quad = body();
+        ASSERT_NE(quad, nullptr);
+        EXPECT_EQ(quad->m_texture.GetPtr(), special.GetPtr());
+        // Shown whole even while the hero blinks.
+        EXPECT_EQ(quad->m_colour.PlatformColour() >> 24, 255u);
+        EXPECT_FLOAT_EQ(quad->m_uFrom, f.l);
+        EXPECT_FLOAT_EQ(quad->m_uTo, f.l + 0.125f);
+        EXPECT_FLOAT_EQ(quad->m_vFrom, f.t);
+        EXPECT_FLOAT_EQ(quad->m_vTo, f.t + 0.5f);
+        Finish();
+    }
+}
 } // namespace
