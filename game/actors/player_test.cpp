@@ -3,6 +3,7 @@
 
 #include "game/actors/player_test_support.h"
 
+#include "engine/ui/core/data_source.h"
 #include "game/actors/actor_test_support.h"
 
 #include "game/core/game_interfaces.h"
@@ -74,6 +75,9 @@ TEST(PlayerHurt, AKillingTouchSendsTheHeroToDyingAndStopsTheLevel)
 {
     HeroRig rig;
     LayFlatGround(rig);
+    Plinth::SmartPtr<Plinth::Lattice::DataSource>& hud =
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource("InGame");
+    hud->GetModifier()["HUD"]["WeaponName"] = Json::Value("Magnum");
     rig.Frame();
     rig.hero->CollisionResponse(rig.game, nullptr);
     EXPECT_EQ(rig.hero->lives, -7);
@@ -81,6 +85,7 @@ TEST(PlayerHurt, AKillingTouchSendsTheHeroToDyingAndStopsTheLevel)
     EXPECT_EQ(rig.hero->deathCause, Player::DeathContact);
     EXPECT_TRUE(rig.level->IsStopped());
     rig.Frame();
+    EXPECT_EQ(hud->GetData()["HUD"]["WeaponName"].asString(), "");
     EXPECT_FLOAT_EQ(rig.hero->dyingTimer, 2000.0f - 16.0f);
     for (bool active : rig.hero->gibActive)
         EXPECT_TRUE(active);

@@ -153,9 +153,8 @@ struct GameScreensInterface
     bool (*AreEffectsReady)() = nullptr;
 
     // The hero's calls into the in-game screen: an animation of the component at a path
-    // (".InGame", ".InGame@invincibility" ...) started or stopped, whether the component exists,
-    // and a text of the "InGame" data source under "HUD" ("WeaponName", "ComboText" ...). Null:
-    // nothing plays, no component exists and the text is dropped.
+    // (".InGame", ".InGame@invincibility" ...) started or stopped, and whether the component
+    // exists. Null: nothing plays and no component exists.
     void (*PlayComponentAnimation)(const char* path, const char* animation, bool loop) = nullptr;
     void (*StopComponentAnimation)(const char* path, const char* animation) = nullptr;
     bool (*HasComponent)(const char* path) = nullptr;
