@@ -338,6 +338,8 @@ public:
     // overlay is not drawn.
     static Plinth::SmartPtr<Plinth::Texture2D> pContactGasTexture;
     static Plinth::SmartPtr<Plinth::Texture2D> pContactFlamesTexture;
+    // A glow timer past 10 is idle: the combo's glow neither grows nor draws.
+    static constexpr float c_comboGlowIdle = 11.0f;
 
     // ---- Data ----
     // Animation.

@@ -5,10 +5,7 @@
 
 #include "engine/ui/core/data_source.h"
 #include "game/actors/actor_manager.h"
-#if __has_include("game/actors/attack_base.h")
 #include "game/actors/attack_base.h"
-#define TEMP_HAS_ATTACK_BASE 1
-#endif
 #include "game/actors/player_support.h"
 #include "game/actors/weapon.h"
 #include "game/core/game.h"
@@ -125,6 +122,7 @@ float DryReloadTime(int weaponType)
     }
 }
 
+// The HUD reads the combo's texts from the "InGame" data source.
 void SetInGameHud(const char* key, const char* value)
 {
     Plinth::SmartPtr<Plinth::Lattice::DataSource>& source =
@@ -554,11 +552,7 @@ void Player::UpdateShot(Game& game)
                              (currentAttack->type == c_actorProjectile || currentAttack->type == c_actorLightning);
     if (showingKind)
     {
-#ifdef TEMP_HAS_ATTACK_BASE
         if (!static_cast<AttackBase*>(currentAttack)->IsShotShowing())
-#else
-        if (true)
-#endif
         {
             ReturnToBaseAnimation(*this);
             currentAttack = nullptr;

@@ -146,12 +146,6 @@ bool GameHasComponent(const char* path)
     return s_screens.HasComponent != nullptr && s_screens.HasComponent(path);
 }
 
-void GameSetHudText(const char* key, const char* text)
-{
-    if (s_screens.SetHudText != nullptr)
-        s_screens.SetHudText(key, text);
-}
-
 bool GameIsComponentEnabled(const char* path)
 {
     return s_screens.IsComponentEnabled != nullptr && s_screens.IsComponentEnabled(path);

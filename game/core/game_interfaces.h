@@ -158,7 +158,6 @@ struct GameScreensInterface
     void (*PlayComponentAnimation)(const char* path, const char* animation, bool loop) = nullptr;
     void (*StopComponentAnimation)(const char* path, const char* animation) = nullptr;
     bool (*HasComponent)(const char* path) = nullptr;
-    void (*SetHudText)(const char* key, const char* text) = nullptr;
 
     // The power-ups' calls into the in-game screen: whether the component at a path is enabled,
     // enabling it, whether it plays an animation, and the magnet icon's arrival (the component
@@ -300,7 +299,6 @@ void GameBackButtonPressed();
 void GamePlayComponentAnimation(const char* path, const char* animation, bool loop);
 void GameStopComponentAnimation(const char* path, const char* animation);
 bool GameHasComponent(const char* path);
-void GameSetHudText(const char* key, const char* text);
 bool GameIsComponentEnabled(const char* path);
 void GameEnableComponent(const char* path);
 bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
