@@ -164,8 +164,7 @@ public:
     void PrepareToSave() override;
     AsciiString ToString() const override;
     // Outline of the part of this component that is not clipped away; empty off screen.
-    // (Overrides the component's outline query where the tree declares one.)
-    const Lattice::Clipping::UIConvexHull& GetConvexHull() const { return m_clippedConvexHull; }
+    const Lattice::Clipping::UIConvexHull& GetConvexHull() const override { return m_clippedConvexHull; }
 
     // --- Bounds and layout (component_visual_layout.cpp) ---
     PlinthRectangleT<float> GetClientBounds() const override;
