@@ -784,8 +784,9 @@ void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry
 void Simple2DSystem::_FlushQuadWindow(DrawStateData& state)
 {
     DisplayManager* display = DisplayManager::GetInstance();
-    // The strip's two triangles of every quad, in the strip's own order and winding, batch by batch.
-    m_runVertices.resize(m_windowQuads.size() * 6);
+    // Every quad's four corners, batch by batch; the index table turns each into the strip's two
+    // triangles, so the driver shades four vertices a quad instead of six.
+    m_runVertices.resize(m_windowQuads.size() * 4);
     Quad3DrawingVert* out = m_runVertices.data();
     bool kindChanged = state.m_windowKindChanged;
     for (const QuadBatch& batch : m_quadBatches)
@@ -797,10 +798,8 @@ void Simple2DSystem::_FlushQuadWindow(DrawStateData& state)
             out[0] = v[0];
             out[1] = v[1];
             out[2] = v[2];
-            out[3] = v[2];
-            out[4] = v[1];
-            out[5] = v[3];
-            out += 6;
+            out[3] = v[3];
+            out += 4;
         }
         const auto depthFunc = static_cast<DisplayManager::PlinthComparison>(batch.m_depthFunc);
         if (depthFunc != display->GetDepthFunc())
@@ -809,14 +808,14 @@ void Simple2DSystem::_FlushQuadWindow(DrawStateData& state)
         const auto dest = static_cast<DisplayManager::PlinthBlendMode>(batch.m_destBlend);
         if (src != display->GetSrcBlend() || dest != display->GetDestBlend())
             display->SetSrcDestBlend(src, dest);
-        DrawCacheQuad(*batch.m_first, first, static_cast<int>(out - first), kindChanged);
+        DrawCacheQuad(*batch.m_first, first, static_cast<int>(out - first) / 4, kindChanged);
         kindChanged = false;
     }
     m_windowQuads.clear();
     m_quadBatches.clear();
 }
 
-void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, int vertexCount,
+void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, int quadCount,
                                    bool kindChanged)
 {
     const QuadDrawingCache* quad = static_cast<const QuadDrawingCache*>(entry.m_payload);
@@ -835,15 +834,36 @@ void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVer
     const GLES2Program* program = shaders->GetBoundProgram();
     if (program == nullptr)
         return;
+    constexpr int c_quadsPerIndexTable = 65536 / 4;
+    if (m_quadIndices.empty())
+    {
+        m_quadIndices.resize(static_cast<size_t>(c_quadsPerIndexTable) * 6);
+        for (int q = 0; q < c_quadsPerIndexTable; ++q)
+        {
+            const auto base = static_cast<uint16_t>(q * 4);
+            uint16_t* index = &m_quadIndices[static_cast<size_t>(q) * 6];
+            index[0] = base;
+            index[1] = static_cast<uint16_t>(base + 1);
+            index[2] = static_cast<uint16_t>(base + 2);
+            index[3] = static_cast<uint16_t>(base + 2);
+            index[4] = static_cast<uint16_t>(base + 1);
+            index[5] = static_cast<uint16_t>(base + 3);
+        }
+    }
     const int32_t position = program->GetStandardLocation(GLES2Program::IN_POSITION);
     const int32_t uv = program->GetStandardLocation(GLES2Program::IN_UV);
-    if (position >= 0)
-        glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, c_quadVertexStride,
-                              &verts[0].x);
-    if (uv >= 0)
-        glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, c_quadVertexStride,
-                              &verts[0].u);
-    GL::DrawArrays(GL_TRIANGLES, 0, vertexCount);
+    // A run longer than 16-bit indices reach is drawn in parts, each from its own first vertex.
+    for (int done = 0; done < quadCount; done += c_quadsPerIndexTable)
+    {
+        const Quad3DrawingVert* part = verts + static_cast<ptrdiff_t>(done) * 4;
+        const int quads = quadCount - done < c_quadsPerIndexTable ? quadCount - done : c_quadsPerIndexTable;
+        if (position >= 0)
+            glVertexAttribPointer(static_cast<GLuint>(position), 3, GL_FLOAT, GL_FALSE, c_quadVertexStride,
+                                  &part[0].x);
+        if (uv >= 0)
+            glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, c_quadVertexStride, &part[0].u);
+        GL::DrawElements(GL_TRIANGLES, quads * 6, GL_UNSIGNED_SHORT, m_quadIndices.data());
+    }
 }
 
 bool Simple2DSystem::_DrawTextureMesh(const DrawCache& entry, float z)

@@ -249,8 +249,9 @@ public:
     // When true no sprite becomes a texture-mesh entry.
     static bool debug_DisableTextureMesh;
 
-    // Draws a run of quads that share the state of `entry` as one triangle list, six vertices each.
-    void DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, int vertexCount, bool kindChanged);
+    // Draws a run of quads that share the state of `entry` as one indexed triangle list: four
+    // vertices each, two triangles in the strip's order and winding.
+    void DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, int quadCount, bool kindChanged);
     void DrawCacheTri(const DrawCache& entry, bool kindChanged);
 
     template <typename Selector, typename Iterator>
@@ -279,6 +280,8 @@ private:
     bool m_glTextureCleared = false;
     // The vertices of the open run of quads; kept between frames so a steady frame allocates nothing.
     std::vector<Quad3DrawingVert> m_runVertices;
+    // The two triangles of every quad a 16-bit index can reach, made once.
+    std::vector<uint16_t> m_quadIndices;
 
     // Null when the list is full; the caller counts the drop.
     DrawCache* _TakeEntry(TransformGroup& group, bool nonOpaque);

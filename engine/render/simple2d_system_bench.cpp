@@ -10,6 +10,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
+#include "engine/platform/linux/process_heap.h"
 #include "engine/platform/main_view.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/gl_calls.h"
@@ -151,6 +152,8 @@ Scene& GetScene()
     static Scene s_scene;
     if (s_scene.ready)
         return s_scene;
+    // The program's heap setting: the frame's cost is measured as the game pays it.
+    Plinth::Linux::ConfigureProcessHeap();
     static Plinth::RenderTestContext s_context(c_side, c_side);
     if (!s_context.IsValid())
         return s_scene;

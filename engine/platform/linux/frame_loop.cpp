@@ -14,6 +14,7 @@
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
 #include "engine/platform/linux/overlay_panels.h"
+#include "engine/platform/linux/process_heap.h"
 #include "engine/platform/linux/screen_keyboard.h"
 #include "engine/platform/linux/timeline.h"
 #include "engine/platform/linux/view.h"
@@ -700,6 +701,7 @@ uint64_t NextTouchId()
 
 int RunApplication(const Options& options, IHostEvents& events)
 {
+    ConfigureProcessHeap();
     FrameLoop loop(options, events);
     return loop.Run();
 }

@@ -7,6 +7,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
 #include "engine/resources/bundles/bundle_manager.h"
+#include "engine/resources/bundles/bundle_model.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 
@@ -84,6 +85,31 @@ TEST(BundleContent, EveryShippedBundleLoadsAndEveryPathItNamesOpens)
             if (reference != nullptr && reference->GetAsset().GetPtr() != nullptr)
             {
                 EXPECT_FALSE(reference->GetAsset()->GetLoadFailed()) << e->GetPathFromRoot();
+            }
+            // Each model arrives with the sky-world scene's material on every mesh of a run-time
+            // model the asset still holds, so none of them points at freed draw surfaces.
+            if (GameCore::GameCoreEntity::TryCastTo<Bundle::BundleModelReference>(e) != nullptr)
+            {
+                const auto* model = static_cast<const Bundle::BundleModel*>(reference->GetAsset().GetPtr());
+                ASSERT_NE(model, nullptr) << e->GetPathFromRoot();
+                const std::vector<SmartPtr<RendererMaterial>>& materials = model->GetSceneMaterials();
+                std::vector<const RendererMaterial*> onSurfaces;
+                if (model->IsStaticModel())
+                {
+                    ASSERT_NE(model->GetGameBinModel().GetPtr(), nullptr) << e->GetPathFromRoot();
+                    for (const GameBinModel_DrawSurf& surface : model->GetGameBinModel()->m_drawSurfaces)
+                        onSurfaces.push_back(surface.m_sceneMaterial.GetPtr());
+                }
+                else
+                {
+                    ASSERT_NE(model->GetGameSkinModel().GetPtr(), nullptr) << e->GetPathFromRoot();
+                    for (const GameSkinModel_DrawSurf& surface : model->GetGameSkinModel()->m_drawSurfaces)
+                        onSurfaces.push_back(surface.m_sceneMaterial.GetPtr());
+                }
+                ASSERT_FALSE(onSurfaces.empty()) << e->GetPathFromRoot();
+                ASSERT_EQ(materials.size(), onSurfaces.size()) << e->GetPathFromRoot();
+                for (size_t i = 0; i < materials.size(); ++i)
+                    EXPECT_EQ(materials[i].GetPtr(), onSurfaces[i]) << e->GetPathFromRoot() << " mesh " << i;
             }
         }
     }

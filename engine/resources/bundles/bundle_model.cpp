@@ -1,5 +1,6 @@
 #include "engine/resources/bundles/bundle_model.h"
 
+#include "engine/render/skyworld_scene.h"
 #include "engine/resources/bundles/bundle_manager.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/property_editor_header.h"
@@ -122,13 +123,20 @@ bool BundleModel::TakeResults(BundleJob& job)
     BundleModelWorkerJob& model = static_cast<BundleModelWorkerJob&>(job);
     m_binModel = model.binModel;
     m_skinModel = model.skinModel;
-    for (RendererMaterial* material : model.materials)
+    m_gameBinModel = model.gameBinModel;
+    m_gameSkinModel = model.gameSkinModel;
+    m_sceneMaterials = model.materials;
+    for (const SmartPtr<RendererMaterial>& material : m_sceneMaterials)
         material->RefreshShaders(true, false);
     return m_binModel.GetPtr() != nullptr || m_skinModel.GetPtr() != nullptr;
 }
 
 void BundleModel::ReleaseResults()
 {
+    // The materials point into the run-time models, and those into the files: released in that order.
+    m_sceneMaterials.clear();
+    m_gameBinModel = SmartPtr<GameBinModel>();
+    m_gameSkinModel = SmartPtr<GameSkinModel>();
     m_binModel = SmartPtr<BinModelFile>();
     m_skinModel = SmartPtr<SkinModelFile>();
 }
@@ -201,10 +209,45 @@ void BundleModelWorkerJob::DoWork()
             if (SmartPtr<AnimDataFile> data = animation->GetAnimation())
                 skinModel->AddAnimationFromAnimDataFile(data.GetPtr(), false);
         }
-        if (!skinModel->m_meshes.empty() && m_settings.crowdRender)
-            skinModel->PrepareForCrowdRendering();
     }
-    materials = fileMaterials;
+    PrepareSceneMaterials();
+}
+
+void BundleModelWorkerJob::PrepareSceneMaterials()
+{
+    // A scene of its own for the job, as the sky-world scene would prepare the model: its materials
+    // need only the scene while they load, so it goes with the job's end.
+    if (skinModel.GetPtr() != nullptr)
+    {
+        SmartPtr<GameScene_Skyworld> scene(new GameScene_Skyworld(
+            AsciiString("textures/skyworld/outdoorSky.tex"), AsciiString("textures/skyworld/outdoorskyspecular.tex"), 0.4f));
+        if (!skinModel->m_meshes.empty())
+        {
+            gameSkinModel = skinModel->CreateGameSkinModel();
+            if (gameSkinModel.GetPtr() != nullptr)
+            {
+                scene->LoadModelResources(gameSkinModel, true);
+                for (const GameSkinModel_DrawSurf& surface : gameSkinModel->m_drawSurfaces)
+                    if (surface.m_sceneMaterial)
+                        materials.push_back(surface.m_sceneMaterial);
+            }
+            if (m_settings.crowdRender)
+                skinModel->PrepareForCrowdRendering();
+        }
+    }
+    if (binModel.GetPtr() != nullptr)
+    {
+        SmartPtr<GameScene_Skyworld> scene(new GameScene_Skyworld(
+            AsciiString("textures/skyworld/outdoorSky.tex"), AsciiString("textures/skyworld/outdoorskyspecular.tex"), 0.4f));
+        gameBinModel = binModel->CreateGameBinModel();
+        if (gameBinModel.GetPtr() != nullptr)
+        {
+            scene->LoadModelResources(gameBinModel, true);
+            for (const GameBinModel_DrawSurf& surface : gameBinModel->m_drawSurfaces)
+                if (surface.m_sceneMaterial)
+                    materials.push_back(surface.m_sceneMaterial);
+        }
+    }
 }
 
 UIComponentTypeInfo BundleModelReference::TypeInfo("BundleModelReference", GenerateCustomTypeId(), 1,

@@ -2,6 +2,7 @@
 
 #include "engine/core/weak_ptr.h"
 #include "engine/render/bin_model_file.h"
+#include "engine/render/game_model.h"
 #include "engine/render/renderer_material.h"
 #include "engine/render/skin_model_file.h"
 #include "engine/resources/bundles/bundle_kinds.h"
@@ -43,6 +44,11 @@ public:
     // Only while loaded.
     SmartPtr<BinModelFile> GetBinModel() const;
     SmartPtr<SkinModelFile> GetSkinModel() const;
+    // The run-time model the sky-world scene prepared, and its scene materials in mesh order; only
+    // while loaded.
+    SmartPtr<GameBinModel> GetGameBinModel() const { return m_gameBinModel; }
+    SmartPtr<GameSkinModel> GetGameSkinModel() const { return m_gameSkinModel; }
+    const std::vector<SmartPtr<RendererMaterial>>& GetSceneMaterials() const { return m_sceneMaterials; }
     bool IsStaticModel() const;
 
 protected:
@@ -53,6 +59,9 @@ protected:
 private:
     SmartPtr<BinModelFile> m_binModel;
     SmartPtr<SkinModelFile> m_skinModel;
+    SmartPtr<GameBinModel> m_gameBinModel;
+    SmartPtr<GameSkinModel> m_gameSkinModel;
+    std::vector<SmartPtr<RendererMaterial>> m_sceneMaterials;
     ModelSettings m_settings;
 };
 
@@ -65,9 +74,13 @@ public:
     }
     SmartPtr<BinModelFile> binModel;
     SmartPtr<SkinModelFile> skinModel;
-    // Materials of the model files the job made; they live in those files, which the asset keeps
-    // until it unloads.
-    std::vector<RendererMaterial*> materials;
+    // The run-time model the sky-world scene prepared its materials on. Those materials point at its
+    // draw surfaces, so the asset keeps it, with the files, until it unloads.
+    SmartPtr<GameBinModel> gameBinModel;
+    SmartPtr<GameSkinModel> gameSkinModel;
+    // The scene's materials of the run-time model's meshes, in mesh order, for the main thread's
+    // shader refresh.
+    std::vector<SmartPtr<RendererMaterial>> materials;
     // What the job asked the manager for, so that their references stay users while it waits.
     std::vector<SmartPtr<BundleTexture>> textures;
     std::vector<SmartPtr<BundleAnimation>> animations;
@@ -77,6 +90,7 @@ protected:
 
 private:
     void RequestTextures(std::vector<RendererMaterial*>& fileMaterials);
+    void PrepareSceneMaterials();
     AsciiString m_path;
     bool m_static;
     ModelSettings m_settings;

@@ -50,6 +50,10 @@ public:
     // The size of the screen's client space as its definition gives it; (-1, -1) until set.
     virtual void SetWorkspaceSize(const _Vector2<float>& size) { m_workspaceSize = size; }
     const _Vector2<float>& GetWorkspaceSize() const { return m_workspaceSize; }
+    // Lays out the screen's children; the widgets' screen does so by percentages, anchors and
+    // docking. UpdateLayout runs it only when something invalidated the layout since the last one.
+    virtual void PerformLayout() {}
+    virtual void UpdateLayout() {}
     // The manager raises "OnScreenRemoved" through this just before it deletes the screen.
     virtual void FireScreenRemovedEvent() {}
     // The game-side handle bound to the screen; not owned.

@@ -72,6 +72,7 @@ UserInterfaceManager::~UserInterfaceManager()
     DestroyDrawLayers();
     DestroyScreenRecords();
     DestroyStringTables();
+    DestroyRadioGroups();
     if (s_current == this)
         s_current = nullptr;
 }
@@ -403,6 +404,8 @@ void UserInterfaceManager::DestroyInternal()
     DestroyComponentDefinitions();
     DestroyStringTables();
     DestroyScreenRecords();
+    // After the tree: the buttons it held have left their groups by now.
+    DestroyRadioGroups();
     delete m_defaultSku;
     m_defaultSku = nullptr;
     m_currentSku = nullptr;

@@ -514,6 +514,12 @@ public:
     AssetFileChangedEvent m_onTextureAssetFileChanged;
     AssetFileChangedEvent m_onTextureAtlasAssetFileChanged;
 
+    // --- Radio-button groups (ui_radio_button_group.cpp) ---------------------------------------
+    // Buttons sharing a group number, wherever they sit in the tree; groups are made on first use
+    // and live until shutdown. Main thread.
+    class RadioButtonGroup;
+    RadioButtonGroup* GetOrCreateRadioGroup(uint32_t groupNumber);
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
@@ -555,6 +561,11 @@ private:
     // definition naming them loads); a chain deeper than any type hierarchy is cut off.
     unsigned int m_definitionLoadDepth = 0;
 
+    // Radio-button groups: owned, by group number.
+    void UpdateRadioGroups();
+    void DestroyRadioGroups();
+    std::map<uint32_t, RadioButtonGroup*> m_radioGroups;
+
     // String tables and the display language.
     void DestroyStringTables();
     class DeviceLanguageListener;
@@ -583,8 +594,9 @@ private:
     void ApplyBringToFrontRequests();
     void RunDelayedScreenRemovals();
     void PostUpdateScreens();
-    // Steps that wait for the visual components: layout, and clearing and filling the draw layers.
-    void PerformLayout() {}
+    // Screens laid out again when invalidated after their update (user_interface_manager_layout.cpp);
+    // then clearing and filling the draw layers.
+    void PerformLayout();
     void ClearDrawLayers();
     void QueueScreensForDraw();
     Component* m_topDialogScreen = nullptr;

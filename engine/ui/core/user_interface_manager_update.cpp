@@ -158,6 +158,8 @@ void UserInterfaceManager::UpdateScene(float dt)
     Component* root = m_rootComponent;
     if (root == nullptr)
         return;
+    // A group whose current button left turns its default on again before anything reads it.
+    UpdateRadioGroups();
     const int savedUpdating = m_updatingScene;
     m_updatingScene = 1;
     m_sceneLocked = true;

@@ -1,7 +1,9 @@
 #include "engine/ui/widgets/component_screen_widget.h"
 
 #include "engine/ui/animation/ui_animation_lerp.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_docking.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/ui_screen.h"
 
@@ -370,7 +372,17 @@ bool ComponentScreenWidget::IsBaseTransformInvertible()
 
 void ComponentScreenWidget::PerformLayout()
 {
+    Lattice::PercentageLayout::LayoutComponent(this);
+    Lattice::Anchoring::LayoutComponent(this);
+    Lattice::UIDocking::LayoutComponent(this);
+    // Set last: the children's writes above invalidate this layout again as they go.
     m_layoutDone = true;
+}
+
+PlinthRectangleT<float> ComponentScreenWidget::GetClientBounds() const
+{
+    const _Vector2<float> client = GetScreenClientSize();
+    return PlinthRectangleT<float>(0.0f, 0.0f, client.x, client.y);
 }
 
 // --- The frame -----------------------------------------------------------------------------------------

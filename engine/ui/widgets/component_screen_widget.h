@@ -106,9 +106,17 @@ public:
     // transition, the layout when invalidated, the bound handle, the disabled children's data. It
     // stands in for the component's Update (the screen does not run the base one).
     void UpdateScreen(float dt);
-    // The layouts of the visual components run here when they exist; until then it only records
-    // that the layout is done.
-    virtual void PerformLayout();
+    // The children's percentages, then their anchors, then docking, inside the screen's client
+    // bounds; UpdateLayout runs it only while the layout is invalid.
+    void PerformLayout() override;
+    void UpdateLayout() override
+    {
+        if (!m_layoutDone)
+            PerformLayout();
+    }
+    // Both (0, 0, client width, client height): the workspace as the base transform scales it.
+    PlinthRectangleT<float> GetClientBounds() const override;
+    PlinthRectangleT<float> GetClientSpaceLayoutBounds() const override { return GetClientBounds(); }
     void GetPlaceholderAnimationNames(std::vector<AsciiString>& names) const;
 
     // Transitions.
