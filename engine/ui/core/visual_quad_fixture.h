@@ -93,6 +93,22 @@ public:
         if (!m_vertices.IsDirty())
             return;
         m_vertices.UpdateFromHull(GetConvexHull(), colour);
+        // Texture coordinates run over the rectangle whatever was clipped away: each vertex goes
+        // back into client space and is measured against the client bounds.
+        m_drawn.Set(m_vertices.GetVertices());
+        const PlinthRectangleT<float> client = GetClientBounds();
+        const float width = client.right - client.left;
+        const float height = client.bottom - client.top;
+        for (uint32_t i = 0; i < m_drawn.size() && width > 0.0f && height > 0.0f; ++i)
+        {
+            const _Vector2<float> local = ScreenToClient(_Vector2<float>(m_drawn[i].x, m_drawn[i].y));
+            m_drawn[i].u = (local.x - client.left) / width;
+            m_drawn[i].v = (local.y - client.top) / height;
+            // A render target's texture matrix negates v (its rows run bottom-up) and the texture
+            // clamps, so its coordinates are given one lower: the negation lands them on 1 - v.
+            if (m_source == &m_layerTexture)
+                m_drawn[i].v -= 1.0f;
+        }
         m_builtClippingTag = GetClippingChangeTag();
         m_builtColour = colour.PlatformColour();
         ++rebuilds;
@@ -101,7 +117,7 @@ public:
     {
         drawnInto = layer->GetLayerIndex();
         ++draws;
-        const VertBatchBuffer& vertices = m_vertices.GetVertices();
+        const VertBatchBuffer& vertices = m_drawn;
         if (vertices.size() >= 3)
             layer->AddTriFan(vertices.data(), static_cast<int>(vertices.size()), m_source, m_effect, nullptr,
                              m_blendMode, 0);
@@ -113,6 +129,7 @@ public:
 
 private:
     UIVertexBufferHandler m_vertices;
+    VertBatchBuffer m_drawn;
     GameTextureContainer m_texture;
     LayerTextureContainer m_layerTexture;
     const GameTextureContainer* m_source = nullptr;
