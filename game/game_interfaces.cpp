@@ -1,8 +1,10 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
+#include "game/actors/actors_interface.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
+#include "game/economy/economy_interface.h"
 
 #include <string>
 
@@ -15,9 +17,14 @@ void RegisterGameInterfaces()
         Plinth::PlatformLog((std::string("Economy stand-in: ") + EconomyStandIn::c_profileFile + " or " +
                              EconomyStandIn::c_onlineSettingsFile + " cannot be read")
                                 .c_str());
+    // The hero statistics, the hurt sound and the hero's looks are the player cosmetics', in place
+    // of the stand-in's defaults.
+    EconomyInstall();
 
-    // The actors and the screens do not exist yet, so their tables stay as they are; each fills
-    // its entries here as it lands.
+    ActorsInstall();
+
+    // The screens do not exist yet, so their table stays as it is; they fill their entries here
+    // as they land.
     const GameActorsInterface& actors = GetGameActorsInterface();
     const GameScreensInterface& screens = GetGameScreensInterface();
     const GameEconomyInterface& economy = GetGameEconomyInterface();
@@ -36,6 +43,7 @@ void RegisterGameInterfaces()
         {"economy: online settings", economy.GetSettings != nullptr},
         {"economy: attributes", economy.GetAttr != nullptr},
         {"economy: hero statistics", economy.GetStatForLevel != nullptr},
+        {"economy: hero cosmetics", economy.GetCurrentTextureForWeapon != nullptr},
     };
     for (const Slot& slot : slots)
     {

@@ -1,6 +1,6 @@
 // The built program's start: over the built content it runs its frames and ends with status 0,
-// logging no missing file; with a bundle folder that holds no tuning file it stops with a logged
-// error and a non-zero status instead of waiting for the file.
+// logging no missing file; with a bundle folder that holds no tuning file, or no weapons file, it
+// stops with a logged error and a non-zero status instead of waiting for the file.
 
 #include "tests/run_program.h"
 
@@ -66,10 +66,23 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
 
 TEST_F(GameStartup, WithoutTheTuningFileStartUpStopsWithAnError)
 {
+    // The weapons are read first, so the bundle holds them.
+    const std::string bundle = m_folder + "/bundle";
+    ASSERT_EQ(std::system(("mkdir -p " + bundle + "/xml").c_str()), 0);
+    ASSERT_EQ(std::system(("cp " GRAVE_RUNNER_CONTENT_DIR "/xml/weapons.xml " + bundle + "/xml/").c_str()), 0);
+    const ProgramRun run = RunGame(m_folder, {"--bundle", bundle});
+    EXPECT_NE(run.status, 0) << run.log;
+    EXPECT_NE(run.log.find("xml/settings.xml cannot be loaded"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("xml/weapons.xml cannot be loaded"), std::string::npos) << run.log;
+}
+
+TEST_F(GameStartup, WithoutTheWeaponsFileStartUpStopsWithAnError)
+{
     const std::string bundle = m_folder + "/bundle";
     ASSERT_EQ(std::system(("mkdir -p " + bundle).c_str()), 0);
     const ProgramRun run = RunGame(m_folder, {"--bundle", bundle});
     EXPECT_NE(run.status, 0) << run.log;
-    EXPECT_NE(run.log.find("xml/settings.xml cannot be loaded"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("start-up stopped: the weapons file xml/weapons.xml cannot be loaded"), std::string::npos)
+        << run.log;
 }
 } // namespace

@@ -66,10 +66,19 @@ const std::vector<Library>& Graph()
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
                                                 "engine/ui/animation", "engine/ui/definitions", "engine/ui/widgets",
                                                 "engine/shell"})},
+        // The actors stand on the game's foundations and know nothing of the economy beside them.
+        {"game/actors", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
+                                                  "engine/ui/animation", "engine/ui/definitions", "engine/ui/widgets",
+                                                  "engine/shell", "game/core"})},
+        // The economy stands on the game's foundations beside the actors; neither sees the other.
+        {"game/economy", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
+                                                   "engine/ui/animation", "engine/ui/definitions",
+                                                   "engine/ui/widgets", "engine/shell", "game/core"})},
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
                                            "engine/ui/animation", "engine/ui/definitions", "engine/ui/widgets",
-                                           "engine/shell", "game/core", "online/adapters", "online/client/json",
-                                           "online/client/core", "online/client/crypto"})},
+                                           "engine/shell", "game/core", "game/actors", "game/economy",
+                                           "online/adapters", "online/client/json", "online/client/core",
+                                           "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
         {"tools/screen_dump", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions", "tools"})},

@@ -67,6 +67,8 @@ void Batch::Add(int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture,
     entry->m_destinationBlend = destinationBlend;
     node->value = entry;
     m_layers[layer].AddTail(node);
+    if (m_recorder != nullptr)
+        m_recorder->push_back(RecordedQuad{layer, *entry});
 }
 
 void Batch::Draw()

@@ -8,6 +8,7 @@
 #include "game/core/memory_pool.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Plinth
 {
@@ -80,6 +81,15 @@ public:
     uint32_t GetDroppedCount() const { return m_droppedCount; }
     unsigned GetQueuedCount(int layer) const;
 
+    // Tests read what was queued, though the frame's owner flushes the layers as it goes: while a
+    // recorder is set, every quad queued is also copied there with its layer. Null stops.
+    struct RecordedQuad
+    {
+        int layer;
+        QuadBatchEntry quad;
+    };
+    void SetRecorder(std::vector<RecordedQuad>* recorder) { m_recorder = recorder; }
+
 private:
     // Submits the quad of `node` and every later quad of the layer with the same texture, in list
     // order, taking the later ones out of the list.
@@ -90,4 +100,5 @@ private:
     MemoryPool<QuadBatchEntry> m_entryPool;
     MemoryPool<LayerList::Node> m_nodePool;
     uint32_t m_droppedCount = 0;
+    std::vector<RecordedQuad>* m_recorder = nullptr;
 };

@@ -41,6 +41,15 @@ extern "C" GL_APICALL void GL_APIENTRY glDrawArrays(GLenum mode, GLint first, GL
     next(mode, first, count);
 }
 
+// The 2D system draws its quads indexed.
+extern "C" GL_APICALL void GL_APIENTRY glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
+{
+    static const auto next =
+        reinterpret_cast<void (*)(GLenum, GLsizei, GLenum, const void*)>(dlsym(RTLD_NEXT, "glDrawElements"));
+    ++g_drawCalls;
+    next(mode, count, type, indices);
+}
+
 namespace
 {
 using Plinth::DisplayManager;

@@ -23,6 +23,7 @@
 #include "game/core/button.h"
 #include "game/core/configuration.h"
 #include "game/core/game_services.h"
+#include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/input.h"
@@ -261,6 +262,8 @@ void Game::SystemInit(int, const char**)
 {
     Trace("GameInitialise");
     InitialiseEngine();
+    Trace("ActorManager::Init");
+    GameInitActorManager();
     // Every value read reaches LocalSettingsChanged at once, so stored switches silence the
     // sound before the first frame.
     Trace("LocalSettings");
@@ -301,13 +304,24 @@ void Game::GameInit(int, const char**)
     delete m_batch;
     m_batch = new Batch();
 
+    Trace("Actor::HeapCreate");
+    GameCreateActorHeap();
+    Trace("Weapon::LoadContent");
+    if (!GameLoadWeapons())
+    {
+        m_startupStoppedBy = "the weapons file xml/weapons.xml";
+        StartupFailed();
+        return;
+    }
+
     Trace("AddConfigurationVariables");
-    AddConfigurationVariables(nullptr);
+    AddConfigurationVariables(GameWeaponRateOfFire(0));
     Settings::GAME_DT_ADDITIVE = Settings::GAME_DT_INCREMENTS;
 
     Trace("LoadSettings");
     if (!LoadSettings())
     {
+        m_startupStoppedBy = "the tuning file xml/settings.xml";
         StartupFailed();
         return;
     }
@@ -326,7 +340,7 @@ void Game::GameInit(int, const char**)
 
 void Game::StartupFailed()
 {
-    Plinth::PlatformLog("grave-runner: start-up stopped: the tuning file xml/settings.xml cannot be loaded");
+    Plinth::PlatformLog((std::string("grave-runner: start-up stopped: ") + m_startupStoppedBy + " cannot be loaded").c_str());
     std::exit(EXIT_FAILURE);
 }
 
@@ -350,6 +364,9 @@ void Game::LoadContent()
     TogglePauseGameCallback* toggle = new TogglePauseGameCallback(*this);
     if (!Plinth::UserInterfaceManager::GetInstance().AddUICallback(toggle))
         delete toggle;
+
+    Trace("ActorContent");
+    GameLoadActorContent();
 
     Trace("RequestMainMenu");
     SetTask(StateMainMenu);
@@ -390,6 +407,9 @@ void Game::End()
     Trace("CallExit");
     if (m_taskManager != nullptr)
         m_taskManager->CallExit(*this);
+    m_player = nullptr;
+    Trace("ShutdownActors");
+    GameShutdownActors();
     m_services->SetStringTable(nullptr);
     m_translations.Clear();
     Trace("UserInterfaceManager::Destroy");

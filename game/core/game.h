@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class Actor;
 class Batch;
 class ButtonManager;
 class ConfigurationManager;
@@ -159,6 +160,9 @@ public:
     Batch* GetBatch() const { return m_batch; }
     // The run's world, made by LoadContent and kept until End (null before and after).
     Level* GetLevel() const { return m_level; }
+    // The hero of the current run, made through the actors; not owned (null outside a run).
+    Actor* GetPlayer() const { return m_player; }
+    void SetPlayer(Actor* player) { m_player = player; }
     // The last value given to the countdown dial, in degrees (-360 at the start, towards 0).
     double GetResumeDial() const { return m_resumeDial; }
     // The pause menu has been bound (the pause screen sets it) and can be closed.
@@ -181,9 +185,11 @@ protected:
     // no display replace them.
     virtual void InitialiseEngine();
     virtual void DestroyEngine();
-    // A tuning file that never loads ends the process: the game cannot run without it. Tests
-    // replace it to watch start-up stop.
+    // A tuning or weapons file that never loads ends the process: the game cannot run without
+    // it. Tests replace it to watch start-up stop.
     virtual void StartupFailed();
+    // The file whose loading stopped start-up, for StartupFailed's log line.
+    const char* m_startupStoppedBy = "the tuning file xml/settings.xml";
     // What the UI's countdown animations are told; the screens bring them.
     virtual void PlayCountdownCue(const char* animation);
 
@@ -206,6 +212,7 @@ private:
     ButtonManager* m_buttons = nullptr;
     Batch* m_batch = nullptr;
     Level* m_level = nullptr;
+    Actor* m_player = nullptr;
     Input* m_input = nullptr;
     GameCamera m_camera;
     Fps m_fps;

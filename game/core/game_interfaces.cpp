@@ -1,5 +1,7 @@
 #include "game/core/game_interfaces.h"
 
+#include "engine/render/texture.h"
+
 namespace
 {
 GameActorsInterface s_actors;
@@ -111,6 +113,11 @@ void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
+void GameInitActorManager() { ACTOR_DO(InitActorManager); }
+void GameCreateActorHeap() { ACTOR_DO(CreateActorHeap); }
+bool GameLoadWeapons() { ACTOR_CALL(LoadWeapons, true); }
+void GameLoadActorContent() { ACTOR_DO(LoadActorContent); }
+void GameShutdownActors() { ACTOR_DO(ShutdownActors); }
 
 #undef ACTOR_CALL
 #undef ACTOR_DO
@@ -119,6 +126,30 @@ void GameBackButtonPressed()
 {
     if (s_screens.BackButtonPressed != nullptr)
         s_screens.BackButtonPressed();
+}
+
+// The hero's calls into the in-game screen.
+void GamePlayComponentAnimation(const char* path, const char* animation, bool loop)
+{
+    if (s_screens.PlayComponentAnimation != nullptr)
+        s_screens.PlayComponentAnimation(path, animation, loop);
+}
+
+void GameStopComponentAnimation(const char* path, const char* animation)
+{
+    if (s_screens.StopComponentAnimation != nullptr)
+        s_screens.StopComponentAnimation(path, animation);
+}
+
+bool GameHasComponent(const char* path)
+{
+    return s_screens.HasComponent != nullptr && s_screens.HasComponent(path);
+}
+
+void GameSetHudText(const char* key, const char* text)
+{
+    if (s_screens.SetHudText != nullptr)
+        s_screens.SetHudText(key, text);
 }
 
 int GameHighestUnlockedLevel()
@@ -207,4 +238,50 @@ void GamePostAnalyticsEvent(const char* name, int value)
 {
     if (s_economy.PostAnalyticsEvent != nullptr && name != nullptr)
         s_economy.PostAnalyticsEvent(name, value);
+}
+
+bool GameHasInventoryItem(const std::string& item)
+{
+    return s_economy.HasInventoryItem != nullptr && s_economy.HasInventoryItem(item);
+}
+
+void GameLoadCosmetics()
+{
+    if (s_economy.LoadCosmetics != nullptr)
+        s_economy.LoadCosmetics();
+}
+
+void GameUnloadCosmetics()
+{
+    if (s_economy.UnloadCosmetics != nullptr)
+        s_economy.UnloadCosmetics();
+}
+
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType)
+{
+    return s_economy.GetCurrentTextureForWeapon != nullptr ? s_economy.GetCurrentTextureForWeapon(weaponType)
+                                                           : Plinth::SmartPtr<Plinth::Texture2D>();
+}
+
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentBikeMountTexture()
+{
+    return s_economy.GetCurrentBikeMountTexture != nullptr ? s_economy.GetCurrentBikeMountTexture()
+                                                           : Plinth::SmartPtr<Plinth::Texture2D>();
+}
+
+Plinth::SmartPtr<Plinth::Texture2D> GameSpecialAttackTexture(int characterIndex)
+{
+    return s_economy.GetSpecialAttackTexture != nullptr ? s_economy.GetSpecialAttackTexture(characterIndex)
+                                                        : Plinth::SmartPtr<Plinth::Texture2D>();
+}
+
+int GameCharacterIndex()
+{
+    return s_economy.GetCharacterIndex != nullptr ? s_economy.GetCharacterIndex() : 0;
+}
+
+void GameSetCharacterVariation(int variation)
+{
+    if (s_economy.SetCharacterVariation != nullptr)
+        s_economy.SetCharacterVariation(variation);
 }

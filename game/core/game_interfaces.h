@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/colour.h"
+#include "engine/core/smart_ptr.h"
 
 #include <json/value.h>
 
@@ -12,7 +13,8 @@ class LevelChunk;
 namespace Plinth
 {
 class File;
-}
+class Texture2D;
+} // namespace Plinth
 
 // What the level hands to a monster, a poison cloud or a creature it places: the environment, a
 // spare 0, the chunk the actor stands on, a sound handle or null, and two flags, the last set for
@@ -124,6 +126,21 @@ struct GameActorsInterface
 
     // The actor's current-chunk field as the actor last set it. Null: no chunk.
     LevelChunk* (*GetActorChunk)(const Actor* actor) = nullptr;
+
+    // The actors' part of the game's start-up and shutdown, in the order the game calls them. Null
+    // entries do nothing (the weapons answer loaded).
+    // The manager's list and node pool, while the engine comes up.
+    void (*InitActorManager)() = nullptr;
+    // The heap every actor comes from, after the level chunks'.
+    void (*CreateActorHeap)() = nullptr;
+    // The weapons file, before the tuning entries are registered; false when it never loads, which
+    // stops start-up.
+    bool (*LoadWeapons)() = nullptr;
+    // Every actor class's textures and tables.
+    void (*LoadActorContent)() = nullptr;
+    // After the game state's exit: what is still alive is cleared, the classes' content released,
+    // the heap destroyed and the manager taken down.
+    void (*ShutdownActors)() = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -134,6 +151,15 @@ struct GameScreensInterface
     void (*BackButtonPressed)() = nullptr;
     // The main menu's effects-ready flag: no game effect plays while it is false. Null: ready.
     bool (*AreEffectsReady)() = nullptr;
+
+    // The hero's calls into the in-game screen: an animation of the component at a path
+    // (".InGame", ".InGame@invincibility" ...) started or stopped, whether the component exists,
+    // and a text of the "InGame" data source under "HUD" ("WeaponName", "ComboText" ...). Null:
+    // nothing plays, no component exists and the text is dropped.
+    void (*PlayComponentAnimation)(const char* path, const char* animation, bool loop) = nullptr;
+    void (*StopComponentAnimation)(const char* path, const char* animation) = nullptr;
+    bool (*HasComponent)(const char* path) = nullptr;
+    void (*SetHudText)(const char* key, const char* text) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -168,6 +194,20 @@ struct GameEconomyInterface
     // Achievements and analytics, each as a name and its value. Null: not sent.
     void (*UnlockAchievement)(const char* name, int value) = nullptr;
     void (*PostAnalyticsEvent)(const char* name, int value) = nullptr;
+
+    // Whether the player owns the store item (a weapon's "aestoreitem"). Null: nothing is owned.
+    bool (*HasInventoryItem)(const std::string& item) = nullptr;
+    // The hero's looks: the characters' content (loaded with the hero's, released with it), the
+    // current character's body sheet for a weapon type in the current costume (10 the bike mount),
+    // a character's special-attack sheet, the selected character and the costume variation (1 the
+    // crossover blade's costume, 0 the normal one). Null: no content, every sheet null, character 0.
+    void (*LoadCosmetics)() = nullptr;
+    void (*UnloadCosmetics)() = nullptr;
+    Plinth::SmartPtr<Plinth::Texture2D> (*GetCurrentTextureForWeapon)(int weaponType) = nullptr;
+    Plinth::SmartPtr<Plinth::Texture2D> (*GetCurrentBikeMountTexture)() = nullptr;
+    Plinth::SmartPtr<Plinth::Texture2D> (*GetSpecialAttackTexture)(int characterIndex) = nullptr;
+    int (*GetCharacterIndex)() = nullptr;
+    void (*SetCharacterVariation)(int variation) = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -237,7 +277,16 @@ void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
 void GameDrawShotsAndTrails();
+void GameInitActorManager();
+void GameCreateActorHeap();
+bool GameLoadWeapons();
+void GameLoadActorContent();
+void GameShutdownActors();
 void GameBackButtonPressed();
+void GamePlayComponentAnimation(const char* path, const char* animation, bool loop);
+void GameStopComponentAnimation(const char* path, const char* animation);
+bool GameHasComponent(const char* path);
+void GameSetHudText(const char* key, const char* text);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
@@ -254,6 +303,14 @@ int GameEnergy();
 const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
+bool GameHasInventoryItem(const std::string& item);
+void GameLoadCosmetics();
+void GameUnloadCosmetics();
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType);
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentBikeMountTexture();
+Plinth::SmartPtr<Plinth::Texture2D> GameSpecialAttackTexture(int characterIndex);
+int GameCharacterIndex();
+void GameSetCharacterVariation(int variation);
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};

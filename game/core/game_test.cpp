@@ -138,9 +138,10 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     game.SetTrace(&trace);
     Start(game);
     const std::vector<std::string> startup = {
-        "CreateFileSystems", "GameInitialise", "LocalSettings", "AudioSwitches", "CullMode", "LogicalWindowSize",
-        "TaskManager", "Camera", "ButtonManager", "Batch", "AddConfigurationVariables", "LoadSettings",
-        "StateLoad", "SeedRandom", "Translations", "UserInterfaceManager::Init", "AddUICallback", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
+        "CreateFileSystems", "GameInitialise", "ActorManager::Init", "LocalSettings", "AudioSwitches", "CullMode",
+        "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
+        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "Translations",
+        "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
         "LegacyTextures", "Input", "GameSound", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
@@ -160,7 +161,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
 
     trace.clear();
     game.End();
-    const std::vector<std::string> end = {"PauseDeinit", "ReleaseTextures", "CallExit",
+    const std::vector<std::string> end = {"PauseDeinit", "ReleaseTextures", "CallExit", "ShutdownActors",
                                           "UserInterfaceManager::Destroy", "DeleteObjects",
                                           "FadeManager::Deinit", "GameDestroy"};
     EXPECT_EQ(Names(trace), end);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -258,6 +259,12 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudSheet)
         {"btn_jump.png", 64, 64},           {"btn_shoot.png", 64, 64},
         {"heart_sml.png", 20, 18},          {"health_bar_01_back.png", 104, 16},
         {"health_bar_01_fill.png", 98, 10},
+        // The frames the actors look up by name during a run.
+        {"rivetkin-bot.png", 64, 64},       {"jackpot_moneybag.png", 64, 64},
+        {"icon_score_metre.png", 32, 32},   {"effect_beam_scorch_01.png", 64, 24},
+        {"effect_beam_scorch_02.png", 64, 24}, {"effect_beam_scorch_03.png", 64, 24},
+        {"effect_beam_flame_01.png", 32, 32}, {"effect_beam_flame_02.png", 32, 32},
+        {"effect_beam_flame_03.png", 32, 32}, {"effect_beam_flame_04.png", 32, 32},
     };
     for (const auto& f : frames)
     {
@@ -270,6 +277,6 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudSheet)
     }
     std::vector<Plinth::AsciiString> names;
     cache.GetSpriteFrameNames(names);
-    EXPECT_EQ(5u, names.size());
+    EXPECT_EQ(std::size(frames), names.size());
 }
 } // namespace

@@ -1,0 +1,24 @@
+#include "game/actors/actor_factory.h"
+
+#include "game/actors/actor.h"
+#include "game/actors/player.h"
+
+#include <cstdio>
+
+Actor* CreateActor(int type)
+{
+    // One case per class, in id order; an id whose class is not built answers as an unknown one.
+    Actor* actor = nullptr;
+    switch (type)
+    {
+    case ActorPlayer:
+        actor = new Player();
+        break;
+    default:
+        std::printf("Attempted to create an unknown actor type: %i\n", type);
+        std::fflush(stdout);
+        return nullptr;
+    }
+    // Null when the heap could not hold it.
+    return actor;
+}

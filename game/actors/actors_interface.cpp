@@ -1,0 +1,145 @@
+#include "game/actors/actors_interface.h"
+
+#include "game/actors/actor.h"
+#include "game/actors/actor_manager.h"
+#include "game/actors/player.h"
+#include "game/actors/player_interface.h"
+#include "game/actors/weapon.h"
+#include "game/core/game.h"
+#include "game/core/game_interfaces.h"
+
+namespace
+{
+// The level's template carries the same fields under the names of its own use.
+ActorTemplate FromLevelTemplate(const LevelActorTemplate& from)
+{
+    ActorTemplate to;
+    to.index = from.environment;
+    to.value = from.spare;
+    to.context = from.chunk;
+    to.context2 = from.sound;
+    to.firstFlag = from.flag != 0;
+    to.secondFlag = from.dropsIn != 0;
+    return to;
+}
+
+void InitActor(Actor* actor, const LevelActorTemplate* levelTemplate)
+{
+    if (actor == nullptr)
+        return;
+    if (levelTemplate == nullptr)
+    {
+        actor->Init(nullptr);
+        return;
+    }
+    ActorTemplate actorTemplate = FromLevelTemplate(*levelTemplate);
+    actor->Init(&actorTemplate);
+}
+
+int GetActorsOfType(int type, Actor** out, int capacity)
+{
+    int count = 0;
+    if (ActorManager::actors == nullptr)
+        return 0;
+    for (Actor::Node* node = ActorManager::actors->GetHead(); node != nullptr; node = node->next)
+    {
+        if (node->value == nullptr || node->value->type != type)
+            continue;
+        if (out != nullptr && count < capacity)
+            out[count] = node->value;
+        ++count;
+    }
+    return count;
+}
+
+// Every actor class's static content, in the order the game has always loaded it.
+void LoadActorContent()
+{
+    Player::LoadContent();
+}
+
+// The classes' content released, in the reverse order, then the weapon records they point into.
+void UnloadActorContent()
+{
+    Player::UnloadContent();
+    Weapon::UnloadContent();
+}
+
+void ShutdownActors()
+{
+    // The game state's exit has cleared the run; what the menu or a test left goes now, while the
+    // heap it lives in still exists.
+    ActorManager::Clear();
+    UnloadActorContent();
+    Actor::HeapDestroy();
+    ActorManager::Deinit();
+}
+
+void InstallManagerEntries(GameActorsInterface& t)
+{
+    t.CreateActor = [](int type) { return ActorManager::Create(type); };
+    t.InitActor = &InitActor;
+    t.SetActorPosition = [](Actor* actor, float x, float y)
+    {
+        if (actor != nullptr)
+            actor->position = _Vector2<float>(x, y);
+    };
+    t.GetActorPosition = [](const Actor* actor, float* x, float* y)
+    {
+        const _Vector2<float> at = actor != nullptr ? actor->GetPosition() : _Vector2<float>::Zero;
+        *x = at.x;
+        *y = at.y;
+    };
+    t.GetActorType = [](const Actor* actor) { return actor != nullptr ? static_cast<int>(actor->type) : 0; };
+    t.SetActorChunk = [](Actor* actor, LevelChunk* chunk)
+    {
+        if (actor != nullptr)
+            actor->chunk = chunk;
+    };
+    t.GetActorChunk = [](const Actor* actor) { return actor != nullptr ? actor->chunk : nullptr; };
+    t.DestroyActor = [](Actor* actor)
+    {
+        if (actor != nullptr)
+            actor->Destroy();
+    };
+    t.IsValidActor = [](const Actor* actor) { return ActorManager::IsValidActor(actor); };
+    t.GetFirstActor = [](int type) { return ActorManager::GetActor(type, -1, 0); };
+    t.GetActorsOfType = &GetActorsOfType;
+    t.ClearActorsExcludingPlayer = [] { ActorManager::ClearExcludingPlayer(); };
+    t.HasActionResolved = [] { return ActorManager::HasActionResolved(); };
+    t.UpdateActors = []
+    {
+        if (Game* game = Game::GetInstance())
+            ActorManager::Update(*game);
+    };
+    t.DrawActors = []
+    {
+        if (Game* game = Game::GetInstance())
+            ActorManager::Draw(*game);
+    };
+
+    t.InitActorManager = [] { ActorManager::Init(); };
+    t.CreateActorHeap = [] { Actor::HeapCreate(Actor::c_heapSize); };
+    t.LoadActorContent = &LoadActorContent;
+    t.ShutdownActors = &ShutdownActors;
+}
+} // namespace
+
+void ActorsInstall()
+{
+    GameActorsInterface t = GetGameActorsInterface();
+    InstallManagerEntries(t);
+
+    // The weapons' entries.
+    t.LoadWeapons = &Weapon::LoadContent;
+    t.GetWeaponRateOfFire = [](int weaponType) -> float*
+    {
+        WeaponInfo* info = Weapon::FindWeaponInfo(weaponType);
+        return info != nullptr ? &info->rateOfFire : nullptr;
+    };
+
+    // The hero's entries.
+    PlayerInstall(t);
+
+    SetGameActorsInterface(t);
+}

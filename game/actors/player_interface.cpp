@@ -1,0 +1,111 @@
+#include "game/actors/player_interface.h"
+
+#include "game/actors/player.h"
+#include "game/actors/weapon.h"
+#include "game/core/game.h"
+#include "game/core/game_interfaces.h"
+
+#include <algorithm>
+
+namespace
+{
+Player* Hero()
+{
+    return Player::GetCurrent();
+}
+
+// The game the hero last ran in, else the game object.
+Game* HeroGame(Player* hero)
+{
+    return hero->lastGame != nullptr ? hero->lastGame : Game::GetInstance();
+}
+} // namespace
+
+void PlayerInstall(GameActorsInterface& t)
+{
+    t.GetHeroWeapon = []
+    {
+        Player* hero = Hero();
+        return hero != nullptr ? static_cast<int>(hero->weapon.type) : 0;
+    };
+    t.GetHeroHearts = []
+    {
+        Player* hero = Hero();
+        return hero != nullptr ? static_cast<int>(hero->lives) : 0;
+    };
+    t.SetHeroHearts = [](int hearts, int maximum)
+    {
+        if (Player* hero = Hero())
+        {
+            hero->lives = hearts;
+            hero->livesCap = maximum;
+        }
+    };
+    t.GetHeroFuel = []
+    {
+        Player* hero = Hero();
+        return hero != nullptr ? static_cast<float>(hero->weapon.roundCount) : 0.0f;
+    };
+    t.HasHeroNeverFired = []
+    {
+        return Hero() != nullptr && Player::runRecord.firstShotDistance < 0;
+    };
+    t.HasHeroNeverBeenHurt = []
+    {
+        return Hero() != nullptr && Player::runRecord.neverHurt;
+    };
+    t.HasIncredibubble = []
+    {
+        Player* hero = Hero();
+        return hero != nullptr && hero->HasIncredibubble();
+    };
+    t.GetHeroDrawOnTop = []
+    {
+        Player* hero = Hero();
+        return hero != nullptr && hero->silhouette;
+    };
+    t.SetHeroDrawOnTop = [](bool on)
+    {
+        if (Player* hero = Hero())
+            hero->silhouette = on;
+    };
+    t.SetHeroTint = [](Colour tint)
+    {
+        if (Player* hero = Hero())
+            hero->silhouetteColour = tint;
+    };
+    t.HeroStartSteam = []
+    {
+        if (Player* hero = Hero())
+            hero->StartSteam();
+    };
+    t.HeroSetTransitioning = []
+    {
+        if (Player* hero = Hero())
+            hero->SetTransitioning();
+    };
+    t.HeroReInit = []
+    {
+        if (Player* hero = Hero())
+            hero->ReInit();
+    };
+    t.HeroShowTeleport = []
+    {
+        Player* hero = Hero();
+        if (hero != nullptr && HeroGame(hero) != nullptr)
+            hero->ShowTeleport(*HeroGame(hero));
+    };
+    t.DrawHero = []
+    {
+        Player* hero = Hero();
+        if (hero != nullptr && HeroGame(hero) != nullptr)
+            hero->Draw(*HeroGame(hero));
+    };
+    t.GetBikeRoundTime = []
+    {
+        Player* hero = Hero();
+        return hero != nullptr ? static_cast<int>(hero->GetBikeRoundTime()) : 0;
+    };
+    // The bike's frames per round also pace its speed swell.
+    t.GetBikeSwellPeriod = [] { return std::max(1, static_cast<int>(Weapon::GetWeaponInfo(5).eachRoundFrames)); };
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+// What the hero's files share: the frame step, the level and the controls of a game, each with the
+// answer of a game that has none.
+
+#include "game/core/game.h"
+#include "game/core/input.h"
+#include "game/core/level.h"
+
+namespace PlayerSupport
+{
+// Seconds of logic in the game's frame.
+inline float Step(const Game& game)
+{
+    return game.m_fixedStep;
+}
+
+// The game's level, else the level made last (tests drive a level the game does not own).
+inline Level* LevelOf(Game& game)
+{
+    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
+}
+
+// The game's controls; a game without them reads its touches through a plain reader.
+inline Input& InputOf(Game& game)
+{
+    static Input s_reader;
+    return game.GetInput() != nullptr ? *game.GetInput() : s_reader;
+}
+
+inline bool JumpPressed(Game& game)
+{
+    return InputOf(game).IsJumpPressed(game);
+}
+
+inline bool JumpHeld(Game& game)
+{
+    return InputOf(game).IsJumpHeld(game);
+}
+
+inline bool FirePressed(Game& game)
+{
+    return InputOf(game).IsFirePressed(game);
+}
+
+inline bool FireHeld(Game& game)
+{
+    return InputOf(game).IsFireHeld(game);
+}
+} // namespace PlayerSupport
