@@ -382,6 +382,8 @@ void ComponentVisual::SetDock(Lattice::UIDock::UIDock dock)
 
 void ComponentVisual::PrepareToSave()
 {
+    // The loading side writes the anchor values of an anchored component into its loaded data
+    // along with the rest of what a save needs.
     Component::PrepareToSave();
 }
 } // namespace Plinth

@@ -8,6 +8,7 @@
 
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_definition.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -205,11 +206,32 @@ void SetPropertyValuesFromLoadedData(Component& component, bool createMissing, b
         component.ApplyCurrentState();
 }
 
+// An anchored component saves the edge distances it has now, one value for every SKU, so that it
+// loads where it was left.
+void SaveAnchorValues(const Component& component, ComponentInstantiationDefinition& data)
+{
+    if (!component.GetInheritsFrom(ComponentVisual::TypeInfo))
+        return;
+    const ComponentVisual& visual = static_cast<const ComponentVisual&>(component);
+    if (!visual.IsAnchored())
+        return;
+    static const AsciiString s_name("anchorValues");
+    data.m_properties.EraseProperty(s_name);
+    auto* written = new Lattice::LoadedProperty<_Vector4<float>>(Lattice::LoadedPropertyGeneric::Name(s_name));
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    written->SetValueAtSku(manager ? manager->GetDefaultSkuDefinition() : Lattice::GetDefaultSku(),
+                           visual.GetAnchorValues());
+    data.m_properties.SetProperty(written);
+}
+
 // Saved data names layers rather than numbering them, so a renumbered project keeps its screens.
 void PrepareToSave(Component& component)
 {
     ComponentInstantiationDefinition* data = component.GetLoadedData();
-    if (data == nullptr || data->m_properties.GetProperty(AsciiString("layer")) == nullptr)
+    if (data == nullptr)
+        return;
+    SaveAnchorValues(component, *data);
+    if (data->m_properties.GetProperty(AsciiString("layer")) == nullptr)
         return;
     component.UpdateLayerNameFromLayerNumber();
     const AsciiString& layerName = component.GetLayerName();

@@ -2,6 +2,7 @@
 // and style sets change, resets, clones and the final load.
 
 #include "engine/core/timing.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/component_styles.h"
@@ -285,6 +286,45 @@ TEST_F(SavedLayers, SavingNamesANumberedLayerAndLeavesAnUnnamedNumberAlone)
     bare->SetDrawLayer(3);
     bare->PrepareToSave();
     EXPECT_EQ(bare->GetLoadedData(), nullptr);
+}
+
+TEST_F(Loading, AVisualTakesOnlyStyleablePropertiesFromStylesAndSavesTheAnchorsItHasNow)
+{
+    Write("ui/components/componentvisual.xml",
+          "<componentDefinition><propertyDefinition name=\"width\" type=\"float\" default=\"100\"/>"
+          "<propertyDefinition name=\"layoutMarginsLeft\" type=\"float\" default=\"0\"/>"
+          "<propertyDefinition name=\"anchor\" type=\"string\"/>"
+          "<propertyDefinition name=\"anchorValues\" type=\"vector4\" default=\"0,0,0,0\"/>"
+          "</componentDefinition>");
+    Write("ui/styles/Framed.uistyle", "<component type=\"ComponentVisual\" Id=\"Framed\">"
+                                      "<property name=\"width\" value=\"7\"/>"
+                                      "<property name=\"layoutMarginsLeft\" value=\"9\"/></component>");
+    ComponentInstantiationDefinition* data = ComponentInstantiationDefinition::New();
+    data->SetTypeName(AsciiString("ComponentVisual"));
+    data->m_id = AsciiString("Framed");
+    data->m_style = AsciiString("Framed");
+    SetLoaded(*data, "anchor", AsciiString("Left"));
+    SetLoaded(*data, "anchorValues", _Vector4<float>(1.0f, 2.0f, 3.0f, 4.0f));
+    ComponentVisual* made = Component::TryCast<ComponentVisual>(
+        m_manager->CreateComponent_Internal(m_manager->GetRootComponent(), data));
+    ASSERT_NE(made, nullptr);
+    made->SetLoadedData(data);
+    EXPECT_EQ(made->GetWidth(), 100.0f);
+    EXPECT_EQ(FloatOf(made, "layoutMarginsLeft"), 9.0f);
+    EXPECT_EQ(made->GetAnchoring(), Lattice::Anchoring::Left);
+
+    // Once loaded, a move recalculates the distances; saving writes them for every SKU.
+    made->FinishLoading(false);
+    made->SetPosition(_Vector3<float>(10.0f, 0.0f, 0.0f));
+    made->PrepareToSave();
+    const auto* saved = static_cast<const Lattice::LoadedProperty<_Vector4<float>>*>(
+        data->m_properties.GetProperty(AsciiString("anchorValues")));
+    ASSERT_NE(saved, nullptr);
+    ASSERT_EQ(saved->GetType(), UIPropertyType::UIPT_Vector4);
+    const _Vector4<float>& value = saved->GetValueAtSku(m_manager->GetDefaultSkuDefinition());
+    EXPECT_EQ(value.x, 10.0f);
+    EXPECT_EQ(value.z, 110.0f);
+    EXPECT_EQ(value.w, 100.0f);
 }
 
 TEST_F(Loading, AClonesLoadedDataIsItsOwnAndItsStatesAreSharedButNotCurrent)
