@@ -656,4 +656,51 @@ TEST_F(DrawingGL, ARenderTargetLayerDrawsIntoItsTextureAndIsSkippedWithoutASize)
     EXPECT_EQ(inside, (std::array<uint8_t, 4>{255, 255, 255, 255}));
     EXPECT_EQ(outside, (std::array<uint8_t, 4>{0, 0, 0, 0}));
 }
+
+// Draws a white square over the left half of whatever batch layer it is handed.
+struct HalfFill
+{
+    int calls = 0;
+    void Draw(VertBatchLayer* layer)
+    {
+        ++calls;
+        const VertBatchVertex corners[4] = {VertBatchVertex{0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0},
+                                            VertBatchVertex{8, 0, 0, 1, 0, 255, 255, 255, 255, 0, 0, 0},
+                                            VertBatchVertex{8, 16, 0, 1, 1, 255, 255, 255, 255, 0, 0, 0},
+                                            VertBatchVertex{0, 16, 0, 0, 1, 255, 255, 255, 255, 0, 0, 0}};
+        layer->AddTriFan(corners, 4, nullptr, nullptr, nullptr, VERTBATCH_BLEND_ALPHA, 0);
+    }
+};
+
+TEST_F(DrawingGL, AWidgetRendersIntoItsOwnTargetWithoutTouchingTheLayerBatch)
+{
+    HalfFill fill;
+    const Delegate<void(VertBatchLayer*)> draw(&fill, &HalfFill::Draw);
+    UIRenderTargetContainer empty;
+    m_manager->DrawToRenderTarget(empty, draw);
+    EXPECT_EQ(fill.calls, 0) << "a target without a size is not drawn into";
+    EXPECT_FALSE(empty.HasTexture());
+
+    // A layer packed before stays as it was.
+    QueuedQuad(5, 0, 0, 10, 10);
+    m_manager->Draw(5);
+    const int layerCalls = static_cast<int>(m_manager->GetVertBatch()->GetLayer(0)->GetDrawCalls().size());
+
+    UIRenderTargetContainer container;
+    container.SetRenderTargetBounds(PlinthRectangleT<int32_t>(0, 0, 16, 16));
+    m_manager->DrawToRenderTarget(container, draw);
+    EXPECT_EQ(fill.calls, 1);
+    EXPECT_FALSE(container.IsRendering());
+    SmartPtr<Texture2DRenderTarget> texture = container.GetRenderTarget().Lock();
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(static_cast<int>(m_manager->GetVertBatch()->GetLayer(0)->GetDrawCalls().size()), layerCalls);
+    ASSERT_TRUE(texture->BeginRender(_Vector3<float>(1, 1, 1)));
+    std::array<uint8_t, 4> left = {};
+    std::array<uint8_t, 4> right = {};
+    glReadPixels(2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
+    glReadPixels(12, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right.data());
+    texture->EndRender();
+    EXPECT_EQ(left, (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(right, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
 } // namespace
