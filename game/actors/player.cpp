@@ -319,9 +319,11 @@ void Player::ResetRunState(float startY)
     splatX = 0.0f;
     splatY = 0.0f;
     comboMeter = 0;
-    specialGlowTimer1 = 0.0f;
+    // The special attack's glow stays idle until an attack starts it: from 0 it would burst
+    // around the hero at every start.
+    specialGlowTimer1 = c_comboGlowIdle;
     glowColour1 = Colour();
-    specialGlowTimer2 = 0.0f;
+    specialGlowTimer2 = c_comboGlowIdle;
     glowColour2 = Colour();
     skullPosition = ribcagePosition = specialAttackPosition = _Vector2<float>(0.0f, 0.0f);
     skullVelocity = ribcageVelocity = _Vector2<float>(0.0f, 0.0f);

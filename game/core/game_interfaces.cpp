@@ -146,6 +146,28 @@ bool GameHasComponent(const char* path)
     return s_screens.HasComponent != nullptr && s_screens.HasComponent(path);
 }
 
+bool GameIsComponentEnabled(const char* path)
+{
+    return s_screens.IsComponentEnabled != nullptr && s_screens.IsComponentEnabled(path);
+}
+
+void GameEnableComponent(const char* path)
+{
+    if (s_screens.EnableComponent != nullptr)
+        s_screens.EnableComponent(path);
+}
+
+bool GameIsComponentAnimationPlaying(const char* path, const char* animation)
+{
+    return s_screens.IsComponentAnimationPlaying != nullptr && s_screens.IsComponentAnimationPlaying(path, animation);
+}
+
+void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
+{
+    if (s_screens.MoveComponentToAnchor != nullptr)
+        s_screens.MoveComponentToAnchor(path, anchorPath);
+}
+
 int GameHighestUnlockedLevel()
 {
     return s_economy.GetHighestUnlockedLevel != nullptr ? s_economy.GetHighestUnlockedLevel() : 0;
@@ -278,4 +300,16 @@ void GameSetCharacterVariation(int variation)
 {
     if (s_economy.SetCharacterVariation != nullptr)
         s_economy.SetCharacterVariation(variation);
+}
+
+void GameSetAnalyticsWeapon(const char* displayName)
+{
+    if (s_economy.SetAnalyticsWeapon != nullptr && displayName != nullptr)
+        s_economy.SetAnalyticsWeapon(displayName);
+}
+
+void GamePostFirstDiscoveryEvent(uint32_t bit)
+{
+    if (s_economy.PostFirstDiscoveryEvent != nullptr)
+        s_economy.PostFirstDiscoveryEvent(bit);
 }
