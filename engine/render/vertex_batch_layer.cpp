@@ -391,8 +391,10 @@ void VertBatchLayer::Draw(bool clear)
     DisplayManager* display = DisplayManager::GetInstance();
     display->SetDrawColour(Colour::White);
 
-    std::stable_sort(m_drawCalls.begin(), m_drawCalls.end(),
-                     [](const DrawCall& a, const DrawCall& b) { return a.m_subLayer < b.m_subLayer; });
+    // Nearly always in order already; the stable sort would take a heap buffer every frame even so.
+    const auto bySubLayer = [](const DrawCall& a, const DrawCall& b) { return a.m_subLayer < b.m_subLayer; };
+    if (!std::is_sorted(m_drawCalls.begin(), m_drawCalls.end(), bySubLayer))
+        std::stable_sort(m_drawCalls.begin(), m_drawCalls.end(), bySubLayer);
 
     if (m_owner->m_debugLayerColours)
     {

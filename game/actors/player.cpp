@@ -581,12 +581,18 @@ void Player::UpdateImmunity(Game& game)
         tint = Colour::White;
     }
     contactImmunityTimer = std::max(0.0f, contactImmunityTimer - ms);
-    reviveLiftTimer -= ms;
-    if (reviveLiftTimer < 0.0f)
+    // A lift that runs out over a gap is drawn out until ground comes under the hero. Only a lift
+    // under way is: an idle timer extended over every gap would float any falling hero out of the
+    // pit.
+    if (reviveLiftTimer > 0.0f)
     {
-        Level* level = LevelOf(game);
-        LevelChunk* above = level != nullptr ? level->AboveChunk(game, position.x - LevelOffsetX(game)) : nullptr;
-        reviveLiftTimer = above != nullptr && above->IsGap() ? 0.1f : 0.0f;
+        reviveLiftTimer -= ms;
+        if (reviveLiftTimer < 0.0f)
+        {
+            Level* level = LevelOf(game);
+            LevelChunk* above = level != nullptr ? level->AboveChunk(game, position.x - LevelOffsetX(game)) : nullptr;
+            reviveLiftTimer = above != nullptr && above->IsGap() ? 0.1f : 0.0f;
+        }
     }
 }
 

@@ -247,6 +247,33 @@ TEST(PlayerPit, FallingBelowTheScreenIsDeath)
     EXPECT_EQ(Player::runRecord.deathCause, Player::DeathFall);
 }
 
+TEST(PlayerPit, OnlyARevivedHeroIsLiftedOverAGap)
+{
+    for (bool revived : {false, true})
+    {
+        SCOPED_TRACE(revived ? "revived" : "running");
+        HeroRig rig;
+        rig.Ground(-400.0f, 3, c_groundHeight);
+        rig.Gap(-208.0f, 8); // its middle, level x -176, lies under the hero
+        rig.Ground(48.0f, 6, c_groundHeight);
+        rig.hero->position.y = 0.0f;
+        if (revived)
+            rig.hero->reviveLiftTimer = 3000.0f;
+        rig.Enter(Player::StateFall, Player::StateJump);
+        for (int frame = 0; frame < 120; ++frame)
+            rig.Frame();
+        if (revived)
+        {
+            EXPECT_NE(rig.hero->currentState, Player::StateDead);
+            EXPECT_GT(rig.hero->position.y, -300.0f);
+        }
+        else
+        {
+            EXPECT_EQ(rig.hero->currentState, Player::StateDead);
+        }
+    }
+}
+
 TEST(PlayerBike, ThePitThrowsTheRiderBackUpWithASuperJump)
 {
     HeroRig rig;

@@ -12,6 +12,8 @@
 #include "engine/render/vertex_batch_layer.h"
 #include "engine/resources/font_interface.h"
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/component_render_target.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 
 #include <algorithm>
@@ -31,6 +33,14 @@ bool LayerNumberLess(const std::pair<int, ComponentDrawLayer*>& entry, int numbe
     return entry.first < number;
 }
 
+// The batch keeps the layers a larger draw layer made: one batch serves every draw layer, and
+// making them again each frame would allocate. Only the first slots' worth are ever drawn.
+void EnsureBatchLayers(VertBatchBase& batch, int count)
+{
+    if (batch.GetNumLayers() < count)
+        batch.SetNumLayers(count);
+}
+
 // Whether a batch layer holds geometry that no recorded outline stands for: anything may lie under
 // it, so nothing strict can be drawn below it.
 bool HasUnhulledGeometry(const VertBatchLayer& layer)
@@ -46,21 +56,24 @@ bool HasUnhulledGeometry(const VertBatchLayer& layer)
 }
 
 // Only types derived from the visual component draw; a plain visual draws nothing.
-bool IsDrawnVisual(const Component*)
+bool IsDrawnVisual(const Component* component)
 {
-    return false;
+    return component->GetInheritsFrom(ComponentVisual::TypeInfo) &&
+           component->GetTypeInfo() != &ComponentVisual::TypeInfo;
 }
 
 // Non-strict components keep their order only against strict ones.
-bool IsStrictlySorted(const Component*)
+bool IsStrictlySorted(Component* component)
 {
-    return true;
+    const ComponentVisual* visual = Component::TryCast<ComponentVisual>(component);
+    return visual == nullptr || (visual->GetStrictSorting() && visual->GetStrictSortChildren());
 }
 
 // The target layer's name for a render-target component; null for every other component.
-const AsciiString* GetRenderTargetLayerName(const Component*)
+const AsciiString* GetRenderTargetLayerName(Component* component)
 {
-    return nullptr;
+    const ComponentRenderTarget* target = Component::TryCast<ComponentRenderTarget>(component);
+    return target != nullptr ? &target->GetRenderTargetLayerName() : nullptr;
 }
 
 bool HasGeometry(const VertBatchLayer& layer)
@@ -341,7 +354,7 @@ void UserInterfaceManager::ProcessDrawList(ComponentDrawLayer* layer, VertBatch_
             component->PrepareToDraw();
     }
     batch.Clear();
-    batch.SetNumLayers(static_cast<int>(slots));
+    EnsureBatchLayers(batch, static_cast<int>(slots));
     int32_t highest = 0;
     if (!pack)
     {
@@ -497,7 +510,7 @@ void UserInterfaceManager::DrawToRenderTarget(UIRenderTargetContainer& container
     {
         VertBatch_GLES2& batch = GetOrCreateBatch(m_renderTargetVertBatch);
         batch.Clear();
-        batch.SetNumLayers(1);
+        EnsureBatchLayers(batch, 1);
         VertBatchLayer* layer = batch.GetLayer(0);
         if (draw != Delegate<void(VertBatchLayer*)>())
             draw.Call(layer);
@@ -512,7 +525,7 @@ void UserInterfaceManager::PerformDrawDebugLayer(VertBatch_GLES2& batch)
     const bool savedLocked = m_sceneLocked;
     m_sceneLocked = true;
     batch.Clear();
-    batch.SetNumLayers(1);
+    EnsureBatchLayers(batch, 1);
     UploadLayerMatrices(m_viewMatrix, m_projectionMatrix);
     VertBatchLayer* layer = batch.GetLayer(0);
     // The touch heat maps draw here first once they exist.

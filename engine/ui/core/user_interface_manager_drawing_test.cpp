@@ -1,6 +1,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 
 #include "engine/core/file_manager.h"
+#include "engine/core/timing.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/gl_calls.h"
@@ -11,8 +12,10 @@
 #include "engine/render/vertex_batch_layer.h"
 #include "engine/resources/font_interface.h"
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/visual_quad_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -260,6 +263,181 @@ TEST_F(Drawing, HiddenOrDisabledListedComponentsDrawNothing)
     EXPECT_EQ(m_manager->GetDrawStatistics().componentsDrawn - drawnBefore, 1u);
 }
 
+// --- Queueing during the update ---------------------------------------------------------------
+
+class Queueing : public Drawing
+{
+protected:
+    void SetUp() override
+    {
+        Drawing::SetUp();
+        // Without a view the display has no size, and everything would be off screen.
+        DisplayManager* display = DisplayManager::GetInstance();
+        m_savedViewport = display->GetViewport();
+        display->SetWindowSize(0, 320, 0, 480);
+        m_screen = m_manager->CreateComponent<DrawFixture::Screen>(m_manager->GetRootComponent(), AsciiString("s"));
+        m_screen->SetViewport(480, 320);
+        m_screen->SetDrawLayer(5);
+    }
+
+    void TearDown() override
+    {
+        DisplayManager::GetInstance()->SetWindowSize(m_savedViewport.y0, m_savedViewport.y1, m_savedViewport.x0,
+                                                     m_savedViewport.x1);
+        Drawing::TearDown();
+    }
+
+    template <typename T>
+    T* Make(Component* parent, const char* id, int layer = -1)
+    {
+        T* made = m_manager->CreateComponent<T>(parent, AsciiString(id));
+        made->SetDrawLayer(layer);
+        return made;
+    }
+    DrawFixture::Quad* QuadAt(Component* parent, const char* id, float x, float y, float w, float h)
+    {
+        DrawFixture::Quad* quad = Make<DrawFixture::Quad>(parent, id);
+        quad->SetPosition(_Vector3<float>(x, y, 0));
+        quad->SetSize(_Vector2<float>(w, h));
+        return quad;
+    }
+    void Frame()
+    {
+        Timing::Update();
+        m_manager->Update(0.016f);
+    }
+    std::vector<std::string> Listed(int layer) const
+    {
+        std::vector<std::string> ids;
+        const ComponentDrawLayer* found = m_manager->GetComponentDrawLayer(layer);
+        for (unsigned int i = 0; found != nullptr && i < found->GetCount(); ++i)
+        {
+            if (const Component* c = found->GetComponentAt(i))
+                ids.push_back(c->GetId()._GetPtr());
+        }
+        return ids;
+    }
+
+    DrawFixture::Screen* m_screen = nullptr;
+    DisplayManager::Viewport m_savedViewport;
+};
+
+TEST_F(Queueing, EachDrawableGoesToItsOwnOrItsParentsLayerAndRenderTargetsRedirectTheirChildren)
+{
+    using Strings = std::vector<std::string>;
+    DrawFixture::Quad* a = Make<DrawFixture::Quad>(m_screen, "a");
+    ComponentVisual* plain = Make<ComponentVisual>(m_screen, "plain", 3);
+    DrawFixture::Quad* b = Make<DrawFixture::Quad>(plain, "b");
+    DrawFixture::Quad* c = Make<DrawFixture::Quad>(b, "c");
+    c->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("layerName"), Component::GetLayerNameUseParent());
+    ComponentRenderTarget* target = Make<ComponentRenderTarget>(m_screen, "target");
+    target->SetRenderTargetLayerName(AsciiString("OffScreen"));
+    Make<DrawFixture::Quad>(target, "inTarget");
+    Make<DrawFixture::Quad>(Make<ComponentRenderTarget>(m_screen, "unnamed"), "hiddenByUnnamed");
+    ComponentRenderTarget* unknown = Make<ComponentRenderTarget>(m_screen, "unknown");
+    unknown->SetRenderTargetLayerName(AsciiString("nosuch"));
+    Make<DrawFixture::Quad>(unknown, "hiddenByUnknown");
+    DrawFixture::Quad* hidden = Make<DrawFixture::Quad>(m_screen, "hidden");
+    hidden->SetVisible(false);
+    Make<DrawFixture::Quad>(hidden, "underHidden");
+    DrawFixture::Quad* frozen = Make<DrawFixture::Quad>(m_screen, "frozen");
+    frozen->SetUpdating(false);
+    Make<DrawFixture::Quad>(m_screen, "noSuchLayer", 7);
+    Make<DrawFixture::Quad>(m_screen, "last");
+
+    Frame();
+    // A plain visual draws nothing and is not listed; its children still are. Render targets are
+    // listed in their own layer like any drawable; their children go elsewhere or nowhere.
+    EXPECT_EQ(Listed(5), (Strings{"a", "target", "unnamed", "unknown", "last"}));
+    EXPECT_EQ(Listed(3), (Strings{"b", "c"}));
+    EXPECT_EQ(Listed(0), (Strings{"inTarget"}));
+    EXPECT_EQ(a->GetResolvedDrawLayer(), 5);
+    EXPECT_EQ(c->GetResolvedDrawLayer(), 3);
+    EXPECT_EQ(plain->GetResolvedDrawLayer(), 3);
+
+    // The next update lists the same components once more, not twice.
+    Frame();
+    EXPECT_EQ(Listed(5), (Strings{"a", "target", "unnamed", "unknown", "last"}));
+    EXPECT_EQ(m_manager->GetComponentDrawLayer(5)->GetCount(), 5u);
+
+    // What no longer qualifies drops out at the next update.
+    b->SetVisible(false);
+    Frame();
+    EXPECT_EQ(Listed(3), Strings{});
+}
+
+TEST_F(Queueing, NonStrictComponentsDrawAboveStrictOnes)
+{
+    DrawFixture::Quad* strict = QuadAt(m_screen, "strict", 0, 0, 10, 10);
+    DrawFixture::Quad* loose = QuadAt(m_screen, "loose", 50, 0, 10, 10);
+    loose->SetStrictSorting(false);
+    DrawFixture::Quad* after = QuadAt(m_screen, "after", 100, 0, 10, 10);
+    DrawFixture::Quad* looseAgain = QuadAt(m_screen, "looseAgain", 150, 0, 10, 10);
+    looseAgain->SetStrictSorting(false);
+    Frame();
+    VertBatch_GLES2 batch(64, 64, 1000, 1, 0);
+    m_manager->ProcessDrawList(m_manager->GetComponentDrawLayer(5), batch, true);
+    // Nothing overlaps, yet the non-strict quad goes above the strict one, the strict quad after it
+    // above that (its geometry has no outline to test against), and so on.
+    EXPECT_EQ(strict->drawnInto, 0);
+    EXPECT_EQ(loose->drawnInto, 1);
+    EXPECT_EQ(after->drawnInto, 2);
+    EXPECT_EQ(looseAgain->drawnInto, 3);
+
+    // With obscured culling off every component is strict, so the four share the bottom layer.
+    m_manager->SetCullObscured(false);
+    m_manager->ProcessDrawList(m_manager->GetComponentDrawLayer(5), batch, true);
+    for (const DrawFixture::Quad* quad : {strict, loose, after, looseAgain})
+        EXPECT_EQ(quad->drawnInto, 0) << quad->GetId()._GetPtr();
+}
+
+TEST_F(Queueing, ARenderTargetComponentPlacesItsLayersTarget)
+{
+    ComponentDrawLayer& offscreen = *m_manager->GetComponentDrawLayer(0);
+    struct Case
+    {
+        float width, height;
+        bool fromCenter;
+        PlinthRectangleT<int32_t> expected;
+    };
+    const Case cases[] = {
+        {100.4f, 50.5f, false, {0, 0, 100, 51}},
+        {40.0f, 20.0f, true, {-20, -10, 20, 10}},
+    };
+    for (const Case& c : cases)
+    {
+        ComponentRenderTarget* target = Make<ComponentRenderTarget>(m_screen, "target");
+        target->SetRenderTargetLayerName(AsciiString("offscreen"));
+        target->SetPosition(_Vector3<float>(30, 40, 0));
+        target->SetSize(_Vector2<float>(c.width, c.height));
+        target->SetOriginFromCenter(c.fromCenter);
+        // The transform the update reads is the one the previous post-update made.
+        Frame();
+        Frame();
+        const PlinthRectangleT<int32_t>& bounds = offscreen.GetRenderTargetContainer().GetRenderTargetBounds();
+        EXPECT_EQ(bounds.left, c.expected.left) << c.width;
+        EXPECT_EQ(bounds.top, c.expected.top) << c.width;
+        EXPECT_EQ(bounds.right, c.expected.right) << c.width;
+        EXPECT_EQ(bounds.bottom, c.expected.bottom) << c.width;
+        // The model matrix takes the screen back into the component's own space.
+        const _Matrix44<float>& model = offscreen.GetRenderTargetContainer().GetRenderTargetModelMatrix();
+        EXPECT_TRUE(_Matrix44<float>::Equals(model, target->GetAbsoluteTransformInverse().ToMtx44()));
+        EXPECT_NE(model.m[12], 0.0f);
+        DestroyEntity(target);
+    }
+
+    // Narrower than half a pixel: the layer keeps the bounds it had.
+    ComponentRenderTarget* thin = Make<ComponentRenderTarget>(m_screen, "thin");
+    thin->SetRenderTargetLayerName(AsciiString("offscreen"));
+    thin->SetSize(_Vector2<float>(0.4f, 30.0f));
+    Frame();
+    EXPECT_EQ(offscreen.GetRenderTargetWidth(), 40);
+
+    // The component clips its children, whatever it is told after loading.
+    thin->SetClipsChildren(false);
+    EXPECT_TRUE(thin->GetClipsChildren());
+}
+
 // --- Drawing with GL --------------------------------------------------------------------------
 
 constexpr int c_side = 64;
@@ -477,5 +655,52 @@ TEST_F(DrawingGL, ARenderTargetLayerDrawsIntoItsTextureAndIsSkippedWithoutASize)
     texture->EndRender();
     EXPECT_EQ(inside, (std::array<uint8_t, 4>{255, 255, 255, 255}));
     EXPECT_EQ(outside, (std::array<uint8_t, 4>{0, 0, 0, 0}));
+}
+
+// Draws a white square over the left half of whatever batch layer it is handed.
+struct HalfFill
+{
+    int calls = 0;
+    void Draw(VertBatchLayer* layer)
+    {
+        ++calls;
+        const VertBatchVertex corners[4] = {VertBatchVertex{0, 0, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0},
+                                            VertBatchVertex{8, 0, 0, 1, 0, 255, 255, 255, 255, 0, 0, 0},
+                                            VertBatchVertex{8, 16, 0, 1, 1, 255, 255, 255, 255, 0, 0, 0},
+                                            VertBatchVertex{0, 16, 0, 0, 1, 255, 255, 255, 255, 0, 0, 0}};
+        layer->AddTriFan(corners, 4, nullptr, nullptr, nullptr, VERTBATCH_BLEND_ALPHA, 0);
+    }
+};
+
+TEST_F(DrawingGL, AWidgetRendersIntoItsOwnTargetWithoutTouchingTheLayerBatch)
+{
+    HalfFill fill;
+    const Delegate<void(VertBatchLayer*)> draw(&fill, &HalfFill::Draw);
+    UIRenderTargetContainer empty;
+    m_manager->DrawToRenderTarget(empty, draw);
+    EXPECT_EQ(fill.calls, 0) << "a target without a size is not drawn into";
+    EXPECT_FALSE(empty.HasTexture());
+
+    // A layer packed before stays as it was.
+    QueuedQuad(5, 0, 0, 10, 10);
+    m_manager->Draw(5);
+    const int layerCalls = static_cast<int>(m_manager->GetVertBatch()->GetLayer(0)->GetDrawCalls().size());
+
+    UIRenderTargetContainer container;
+    container.SetRenderTargetBounds(PlinthRectangleT<int32_t>(0, 0, 16, 16));
+    m_manager->DrawToRenderTarget(container, draw);
+    EXPECT_EQ(fill.calls, 1);
+    EXPECT_FALSE(container.IsRendering());
+    SmartPtr<Texture2DRenderTarget> texture = container.GetRenderTarget().Lock();
+    ASSERT_TRUE(texture);
+    EXPECT_EQ(static_cast<int>(m_manager->GetVertBatch()->GetLayer(0)->GetDrawCalls().size()), layerCalls);
+    ASSERT_TRUE(texture->BeginRender(_Vector3<float>(1, 1, 1)));
+    std::array<uint8_t, 4> left = {};
+    std::array<uint8_t, 4> right = {};
+    glReadPixels(2, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, left.data());
+    glReadPixels(12, 8, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, right.data());
+    texture->EndRender();
+    EXPECT_EQ(left, (std::array<uint8_t, 4>{255, 255, 255, 255}));
+    EXPECT_EQ(right, (std::array<uint8_t, 4>{0, 0, 0, 0}));
 }
 } // namespace

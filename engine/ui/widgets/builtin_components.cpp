@@ -2,6 +2,7 @@
 
 #include "engine/core/critical_section.h"
 #include "engine/ui/core/component_data_source.h"
+#include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/widgets/component_screen_widget.h"
@@ -21,6 +22,7 @@ void RegisterBuiltInComponents()
         &ComponentTrigger::TypeInfo,
         &ComponentDataSource::TypeInfo,
         &ComponentVisual::TypeInfo,
+        &ComponentRenderTarget::TypeInfo,
     };
     GameCore::RegisterEntityTypes();
     CriticalSection& lock = GameCore::Internal::GetCriticalSection();

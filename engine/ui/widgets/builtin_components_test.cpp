@@ -1,6 +1,7 @@
 #include "engine/ui/widgets/builtin_components.h"
 
 #include "engine/ui/core/component_data_source.h"
+#include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/component_type_info.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/widgets/component_screen_widget.h"
@@ -29,6 +30,7 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"ComponentScreenDialog", &ComponentScreenDialog::TypeInfo, &ComponentScreen::TypeInfo},
         {"COMPONENTTRIGGER", &ComponentTrigger::TypeInfo, &Component::TypeInfo},
         {"ComponentDataSource", &Lattice::ComponentDataSource::TypeInfo, &Component::TypeInfo},
+        {"componentRenderTarget", &ComponentRenderTarget::TypeInfo, &ComponentVisual::TypeInfo},
     };
     const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
     for (const Case& c : cases)
