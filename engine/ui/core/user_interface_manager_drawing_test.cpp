@@ -328,8 +328,7 @@ TEST_F(Queueing, EachDrawableGoesToItsOwnOrItsParentsLayerAndRenderTargetsRedire
     DrawFixture::Quad* a = Make<DrawFixture::Quad>(m_screen, "a");
     ComponentVisual* plain = Make<ComponentVisual>(m_screen, "plain", 3);
     DrawFixture::Quad* b = Make<DrawFixture::Quad>(plain, "b");
-    DrawFixture::Quad* c = Make<DrawFixture::Quad>(b, "c");
-    c->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("layerName"), Component::GetLayerNameUseParent());
+    DrawFixture::Quad* c = Make<DrawFixture::Quad>(b, "c", 5);
     ComponentRenderTarget* target = Make<ComponentRenderTarget>(m_screen, "target");
     target->SetRenderTargetLayerName(AsciiString("OffScreen"));
     Make<DrawFixture::Quad>(target, "inTarget");
@@ -345,6 +344,12 @@ TEST_F(Queueing, EachDrawableGoesToItsOwnOrItsParentsLayerAndRenderTargetsRedire
     Make<DrawFixture::Quad>(m_screen, "noSuchLayer", 7);
     Make<DrawFixture::Quad>(m_screen, "last");
 
+    Frame();
+    // Named "< use parent >" once loaded, a component set to another layer goes back to its
+    // parent's.
+    EXPECT_EQ(c->GetResolvedDrawLayer(), 5);
+    c->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("layerName"), Component::GetLayerNameUseParent());
+    ASSERT_EQ(c->GetDrawLayer(), -1);
     Frame();
     // A plain visual draws nothing and is not listed; its children still are. Render targets are
     // listed in their own layer like any drawable; their children go elsewhere or nowhere.
