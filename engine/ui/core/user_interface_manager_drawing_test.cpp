@@ -135,6 +135,9 @@ TEST_F(Drawing, InitMakesALayerAndAnEntityPerDefinition)
     EXPECT_EQ(entities[2]->GetLayerIndex(), 5);
     EXPECT_EQ(m.FindLayerEntity(AsciiString("Hud")), entities[2]);
     EXPECT_EQ(m.FindLayerEntity(AsciiString("none")), nullptr);
+    // The free look-up goes to the running manager; a source-qualified name finds no source.
+    EXPECT_EQ(Lattice::GetComponentDrawLayer(AsciiString("hud")), m.GetComponentDrawLayer(5));
+    EXPECT_EQ(Lattice::GetComponentDrawLayer(AsciiString("game.hud")), nullptr);
 
     m.Destroy();
     EXPECT_TRUE(m.GetLayerEntities().empty());
