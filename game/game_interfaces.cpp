@@ -44,6 +44,8 @@ void RegisterGameInterfaces()
         {"economy: attributes", economy.GetAttr != nullptr},
         {"economy: hero statistics", economy.GetStatForLevel != nullptr},
         {"economy: hero cosmetics", economy.GetCurrentTextureForWeapon != nullptr},
+        {"screens: the power-ups' components", screens.MoveComponentToAnchor != nullptr},
+        {"economy: weapon analytics", economy.SetAnalyticsWeapon != nullptr},
     };
     for (const Slot& slot : slots)
     {

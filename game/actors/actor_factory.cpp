@@ -2,6 +2,7 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/player.h"
+#include "game/actors/projectile.h"
 
 #include <cstdio>
 
@@ -13,6 +14,9 @@ Actor* CreateActor(int type)
     {
     case ActorPlayer:
         actor = new Player();
+        break;
+    case ActorProjectile:
+        actor = new Projectile();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);

@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "game/actors/actor_factory.h"
+#include "game/actors/projectile.h"
 #include "game/core/game.h"
 #include "game/core/level.h"
 
@@ -48,9 +49,9 @@ bool IsTargetable(Actor*)
 }
 
 // The weapon type of the WeaponInfo a projectile was fired with.
-int32_t ProjectileKind(const Actor*)
+int32_t ProjectileKind(const Actor* actor)
 {
-    return 0;
+    return static_cast<const Projectile*>(actor)->kind;
 }
 } // namespace
 
@@ -362,7 +363,10 @@ void ActorManager::ClearExcludingPlayer()
 {
     if (actors == nullptr)
         return;
-    Actor* current = s_lastGame != nullptr ? s_lastGame->GetPlayer() : nullptr;
+    // Read before the walk: the game's hero may be an earlier one that the walk deletes.
+    const Actor* current = s_lastGame != nullptr ? s_lastGame->GetPlayer() : nullptr;
+    const bool haveCurrent = current != nullptr;
+    const float currentX = haveCurrent ? current->GetPosition().x : 0.0f;
     Level* const level = LastLevel(s_lastGame);
     Actor* hero = nullptr;
     std::vector<Actor*> blades;
@@ -391,8 +395,7 @@ void ActorManager::ClearExcludingPlayer()
         ForgetInLevel(level, actor);
         DeleteActorAt(node);
     }
-    const Actor* anchor = current != nullptr ? current : hero;
-    const float heroX = anchor != nullptr ? anchor->GetPosition().x : 0.0f;
+    const float heroX = haveCurrent ? currentX : hero != nullptr ? hero->GetPosition().x : 0.0f;
     ResetNodes();
     for (Actor* blade : blades)
     {

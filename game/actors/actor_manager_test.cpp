@@ -3,6 +3,8 @@
 #include "engine/core/linked_heap.h"
 #include "game/actors/actor_factory.h"
 #include "game/actors/actor_test_support.h"
+#include "game/actors/actors_interface.h"
+#include "game/core/game_interfaces.h"
 #include "game/core/game.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +118,14 @@ TEST_F(ActorManagerTest, AFullPoolOrHeapRefusesTheCreationAndLeaksNothing)
     // What is released is used again.
     ActorManager::Clear();
     EXPECT_NE(Add(11), nullptr);
+
+    // The factory's classes are refused the same way, keeping their node.
+    ActorManager::Clear();
+    Actor::HeapCreate(64);
+    EXPECT_EQ(ActorManager::Create(ActorProjectile), nullptr);
+    EXPECT_EQ(ActorManager::Create(ActorPlayer), nullptr);
+    EXPECT_EQ(ActorManager::pool->GetFreeCount(), 400u);
+    EXPECT_EQ(ActorManager::actors->GetCount(), 0u);
 }
 
 TEST_F(ActorManagerTest, KillsBeyondTheKillListWaitUnupdatedForTheNextUpdate)
@@ -260,6 +270,15 @@ TEST_F(ActorManagerTest, ClearExcludingPlayerKeepsTheBladesMovedBackAndTheHeroLa
     EXPECT_FALSE(ActorManager::IsValidActor(early));
     EXPECT_EQ(Events().size(), 3u);
     EXPECT_EQ(ActorManager::pool->GetFreeCount(), 397u);
+
+    // The game's hero is an earlier one than the one that stays: the blades move by its x, read
+    // before it is deleted.
+    FixtureActor* later = Add(1);
+    later->position.x = 900.0f;
+    ActorManager::ClearExcludingPlayer();
+    EXPECT_EQ(Types(), (std::vector<int>{37, 37, 1}));
+    EXPECT_EQ(ActorManager::actors->GetTail()->value, later);
+    EXPECT_FLOAT_EQ(blade2->position.x, 0.0f - (-120.0f + 150.0f));
     game.SetPlayer(nullptr);
 }
 
@@ -317,5 +336,57 @@ TEST_F(ActorManagerTest, SaveStateWritesTheRecordsThatFollowItsCount)
     EXPECT_EQ(again.written, Words({4, 33, 1}));
     EXPECT_FALSE(ActorManager::SaveState(nullptr));
     game.SetPlayer(nullptr);
+}
+// Keeps the template its Init was given.
+class Templated : public FixtureActor
+{
+public:
+    Templated() : FixtureActor(ActorZombie) {}
+    void Init(ActorTemplate* actorTemplate) override
+    {
+        given = actorTemplate != nullptr;
+        if (given)
+            seen = *actorTemplate;
+    }
+    bool given = false;
+    ActorTemplate seen;
+};
+
+TEST_F(ActorManagerTest, TheLevelsTemplateReachesInitFieldByField)
+{
+    ActorsInstall();
+    Templated* actor = new Templated();
+    ASSERT_TRUE(ActorManager::Link(actor));
+    LevelChunk* chunk = reinterpret_cast<LevelChunk*>(&game);
+    int sound = 0;
+    LevelActorTemplate from;
+    from.environment = 4;
+    from.spare = -2;
+    from.chunk = chunk;
+    from.sound = &sound;
+    from.flag = 1;
+    from.dropsIn = 1;
+    GameInitActor(actor, &from);
+    ASSERT_TRUE(actor->given);
+    EXPECT_EQ(actor->seen.index, 4);
+    EXPECT_EQ(actor->seen.value, -2);
+    EXPECT_EQ(actor->seen.context, chunk);
+    EXPECT_EQ(actor->seen.context2, &sound);
+    EXPECT_TRUE(actor->seen.firstFlag);
+    EXPECT_TRUE(actor->seen.secondFlag);
+    EXPECT_FALSE(actor->seen.thirdFlag);
+    GameInitActor(actor, nullptr);
+    EXPECT_FALSE(actor->given);
+
+    // The level's other requests of an actor.
+    GameSetActorChunk(actor, chunk);
+    EXPECT_EQ(GameGetActorChunk(actor), chunk);
+    EXPECT_EQ(GameGetActorsOfType(ActorZombie, nullptr, 0), 1);
+    Events().clear();
+    GameDestroyActor(actor);
+    EXPECT_EQ(Events(), std::vector<std::string>{"destroy " + actor->Name()});
+    ActorManager::Update(game);
+    EXPECT_FALSE(GameIsValidActor(actor));
+    SetGameActorsInterface(GameActorsInterface());
 }
 } // namespace

@@ -86,10 +86,11 @@ public:
     struct Options
     {
         int environment = 0;
-        // Applied after the level's fixture tuning and before the level loads; the default is
-        // SetFlatGroundTuning.
+        // Sets the tuning before the level loads, in place of SetFlatGroundTuning (which it may
+        // call first to build on).
         std::function<void()> tuning;
-        // Whether a hero is made, as the play state makes one, once the hero's class exists.
+        // Whether the run's hero is made, initialised and made the game's player, as the play state
+        // does.
         bool hero = false;
     };
 

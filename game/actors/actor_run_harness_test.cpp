@@ -3,6 +3,8 @@
 #include "engine/core/linked_heap.h"
 #include "game/actors/actor_test_support.h"
 #include "game/actors/player.h"
+#include "game/actors/projectile.h"
+#include "game/actors/weapon.h"
 #include "game/core/input.h"
 
 #include <gtest/gtest.h>
@@ -208,5 +210,61 @@ TEST_F(ActorRunTest, TheRunsHeroIsFoundKeptLastAndSavedWithItsRecord)
     EXPECT_EQ(ActorManager::actors->GetHead()->value, blade);
     EXPECT_EQ(ActorManager::actors->GetTail()->value, run.hero);
     EXPECT_FALSE(ActorManager::IsValidActor(coin));
+}
+} // namespace
+
+namespace
+{
+std::string RecordOf(Actor* actor)
+{
+    ActorsTest::BudgetFileSystem fs;
+    Plinth::File file("record", Plinth::FileOpenMode::Write, 0);
+    if (!file.Open(&fs) || !actor->SaveState(&file))
+        return "failed";
+    return fs.written;
+}
+
+// The manager's part of the run state with the hero and a flying shot, and the death dialog's
+// wait for the shot.
+TEST_F(ActorRunTest, TheHeroAndAShotAreSavedAndTheActionWaitsForTheShot)
+{
+    ActorRunHarness::Options options;
+    options.hero = true;
+    ActorRunHarness run(options);
+    ASSERT_TRUE(run.IsStarted());
+    ASSERT_NE(run.hero, nullptr);
+    run.Step();
+    Actor* shot = ActorManager::Create(ActorProjectile);
+    ASSERT_NE(shot, nullptr);
+    shot->position = run.hero->GetPosition();
+    ActorTemplate fired;
+    fired.context = Weapon::GetWeaponInfoPtr(WEAPON_SMG);
+    shot->Init(&fired);
+    EXPECT_FALSE(ActorManager::HasActionResolved());
+    EXPECT_FALSE(GameHasActionResolved());
+
+    ActorsTest::BudgetFileSystem fs;
+    {
+        Plinth::File file("state", Plinth::FileOpenMode::Write, 0);
+        ASSERT_TRUE(file.Open(&fs));
+        ASSERT_TRUE(ActorManager::SaveState(&file));
+    }
+    const std::string hero = RecordOf(run.hero);
+    const std::string projectile = RecordOf(shot);
+    ASSERT_EQ(hero.size(), 320u);
+    ASSERT_EQ(projectile.size(), 60u);
+    // The count, the hero's type and record, then the shot's type, its kind word and its record.
+    EXPECT_EQ(fs.written, ActorsTest::Words({2, ActorPlayer}) + hero +
+                              ActorsTest::Words({ActorProjectile, WEAPON_SMG}) + projectile);
+
+    // The shot flies off the screen and ends itself; then the action has resolved.
+    int steps = 0;
+    while (ActorManager::IsValidActor(shot) && steps < 600)
+    {
+        run.Step();
+        ++steps;
+    }
+    EXPECT_LT(steps, 600);
+    EXPECT_TRUE(ActorManager::HasActionResolved());
 }
 } // namespace

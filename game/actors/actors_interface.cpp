@@ -4,6 +4,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/player.h"
 #include "game/actors/player_interface.h"
+#include "game/actors/projectile.h"
 #include "game/actors/weapon.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
@@ -56,13 +57,26 @@ int GetActorsOfType(int type, Actor** out, int capacity)
 void LoadActorContent()
 {
     Player::LoadContent();
+    Projectile::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    Projectile::UnloadContent();
     Player::UnloadContent();
     Weapon::UnloadContent();
+}
+
+// What the level draws after its own batch: the shots that register themselves while the actors
+// draw, each class's batch in turn, then the hero's shells.
+void DrawShotsAndTrails()
+{
+    if (Game* game = Game::GetInstance())
+    {
+        Projectile::DrawAll(*game);
+        Player::DrawShells(*game);
+    }
 }
 
 void ShutdownActors()
@@ -137,6 +151,7 @@ void ActorsInstall()
         WeaponInfo* info = Weapon::FindWeaponInfo(weaponType);
         return info != nullptr ? &info->rateOfFire : nullptr;
     };
+    t.DrawShotsAndTrails = &DrawShotsAndTrails;
 
     // The hero's entries.
     PlayerInstall(t);

@@ -152,6 +152,7 @@ void Player::LoadContent()
 {
     for (int i = 0; i < 21; ++i)
         *TextureSlot(i) = Load2D(c_texturePaths[i]);
+    GameLoadCosmetics();
     LoadPowerupContent();
 }
 
@@ -159,6 +160,7 @@ void Player::UnloadContent()
 {
     for (int i = 0; i < 21; ++i)
         TextureSlot(i)->Clear();
+    GameUnloadCosmetics();
     UnloadPowerupContent();
 }
 
@@ -317,9 +319,11 @@ void Player::ResetRunState(float startY)
     splatX = 0.0f;
     splatY = 0.0f;
     comboMeter = 0;
-    specialGlowTimer1 = 0.0f;
+    // The special attack's glow stays idle until an attack starts it: from 0 it would burst
+    // around the hero at every start.
+    specialGlowTimer1 = c_comboGlowIdle;
     glowColour1 = Colour();
-    specialGlowTimer2 = 0.0f;
+    specialGlowTimer2 = c_comboGlowIdle;
     glowColour2 = Colour();
     skullPosition = ribcagePosition = specialAttackPosition = _Vector2<float>(0.0f, 0.0f);
     skullVelocity = ribcageVelocity = _Vector2<float>(0.0f, 0.0f);
@@ -384,6 +388,8 @@ void Player::Init(ActorTemplate*)
     {
         current->SetPlayer(this);
         const int runWeapon = GetRunWeapon(*current);
+        // The blade's run dresses the character in the blade's costume.
+        GameSetCharacterVariation(runWeapon == 8 ? 1 : 0);
         GiveWeaponInitial(*current, runWeapon);
     }
     MakePowerupVisuals();

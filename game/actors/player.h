@@ -333,6 +333,13 @@ public:
     void UpdateSteam(Game& game);
     void UpdateLightningSteam(Game& game);
     void UpdateTeleport(Game& game);
+    // The sheets of the gas and fire overlays while a contact is held: the mummy's gas and the
+    // demon's flames, which those monsters load with their own content. Null until then, and the
+    // overlay is not drawn.
+    static Plinth::SmartPtr<Plinth::Texture2D> pContactGasTexture;
+    static Plinth::SmartPtr<Plinth::Texture2D> pContactFlamesTexture;
+    // A glow timer past 10 is idle: the combo's glow neither grows nor draws.
+    static constexpr float c_comboGlowIdle = 11.0f;
 
     // ---- Data ----
     // Animation.

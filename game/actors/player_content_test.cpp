@@ -139,8 +139,11 @@ TEST_F(ShippedTuning, TheJumpClearsTheWidestGapsAtTheFastestStartAndRisesAboveTh
         LoadTuning(rig.game);
         SampleGaps(rig, level, rising);
     }
-    ASSERT_GT(level.halves, 0);
-    ASSERT_GT(rising.halves, 0);
+    // The stretch is long enough to meet the widest gap the gap rule allows at full speed.
+    const int widest = static_cast<int>(Settings::GAP_SIZE_MIN + 0.5f * Settings::GAP_SIZE_MAX) +
+                       static_cast<int>(Settings::GAP_SIZE_MAX - Settings::GAP_SIZE_MIN) - 1;
+    ASSERT_EQ(level.halves, widest);
+    ASSERT_EQ(rising.halves, widest);
     EXPECT_LE(rising.after - rising.before, Settings::HEIGHT_CHANGE_MAX);
     // The generator may put its highest step behind its widest rising gap.
     rising.after = rising.before + Settings::HEIGHT_CHANGE_MAX;

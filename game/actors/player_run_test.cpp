@@ -71,4 +71,20 @@ TEST_F(PlayerRunTest, TheHeroRunsTheFlatGroundWithFootstepsAndATapJumpsAndLandsA
     EXPECT_EQ(Player::runRecord.jumps, jumps + 1);
     EXPECT_FALSE(run.GetLevel().IsStopped());
 }
+TEST_F(PlayerRunTest, EveryTextureOfTheHeroLoadsFromTheBuiltContent)
+{
+    ActorRunHarness run(WithHero());
+    ASSERT_TRUE(run.IsStarted());
+    const Plinth::SmartPtr<Plinth::Texture2D>* textures[] = {
+        &Player::pSkullTexture,     &Player::pRibsTexture,       &Player::pBoneTexture,
+        &Player::pLightningSteam,   &Player::pMuzzleFlashTexture, &Player::pShellTexture,
+        &Player::pSMGShellTexture,  &Player::pShadow,            &Player::pSplat,
+        &Player::pSteamEffect1,     &Player::pSteamEffect2,      &Player::pTeleport,
+        &Player::pHitEffect,        &Player::pDeathEffect,       &Player::pStompEffect,
+        &Player::pScreenEffect,     &Player::pScreenArmorEffect, &Player::pSparkTexture,
+        &Player::pBikeMountTexture, &Player::pBikeSkidTexture,   &Player::pComboFxTexture,
+    };
+    for (int i = 0; i < 21; ++i)
+        EXPECT_TRUE(*textures[i]) << Player::c_texturePaths[i];
+}
 } // namespace

@@ -1,6 +1,7 @@
 // The hero's state machine: run, jump, fall, the three ways of dying, the level's transition, the
 // jetpack, the bike's intro and the main menu's demo.
 
+#include "engine/ui/core/data_source.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/player.h"
 #include "game/actors/player_support.h"
@@ -94,6 +95,14 @@ void ReleaseEngine(Game& game, Plinth::PlinthSound*& sound)
             player->Release(sound, effect);
     }
     sound = nullptr;
+}
+
+// The HUD's weapon name goes blank once the hero is down.
+void ClearHudWeaponName()
+{
+    Plinth::SmartPtr<Plinth::Lattice::DataSource>& source =
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource("InGame");
+    source->GetModifier()["HUD"]["WeaponName"] = Json::Value("");
 }
 
 float Random01()
@@ -598,7 +607,7 @@ void Player::Fall_Exit(Game&)
 
 void Player::Dying_Entry(Game& game)
 {
-    GameSetHudText("WeaponName", "");
+    ClearHudWeaponName();
     dyingTimer = 2000.0f;
     StartGibs();
     if (Level* level = LevelOf(game))
@@ -621,7 +630,7 @@ void Player::Dying_Update(Game& game)
 
 void Player::Dead_Entry(Game& game)
 {
-    GameSetHudText("WeaponName", "");
+    ClearHudWeaponName();
     dyingTimer = previousState == StateDying || previousState == StateFallDeath ? 0.0f : 500.0f;
     DetonateBike(game);
     StopWeaponSound(game, weapon.type, false);
@@ -638,7 +647,7 @@ void Player::Dead_Update(Game& game)
 
 void Player::FallDeath_Entry(Game& game)
 {
-    GameSetHudText("WeaponName", "");
+    ClearHudWeaponName();
     slideDistance = 0.0f;
     slideSpeed = 80.0f;
     StopWeaponSound(game, weapon.type, false);

@@ -247,6 +247,26 @@ TEST(PlayerPit, FallingBelowTheScreenIsDeath)
     EXPECT_EQ(Player::runRecord.deathCause, Player::DeathFall);
 }
 
+TEST(PlayerBike, ThePitThrowsTheRiderBackUpWithASuperJump)
+{
+    HeroRig rig;
+    rig.Gap(-400.0f, 26);
+    RideBike(rig);
+    rig.hero->position.y = -150.0f;
+    rig.Enter(Player::StateFall, Player::StateJump);
+    int frames = 0;
+    while (rig.hero->currentState == Player::StateFall && frames++ < 100)
+        rig.Frame();
+    EXPECT_EQ(rig.hero->currentState, Player::StateJump);
+    EXPECT_TRUE(rig.hero->superJump);
+    EXPECT_NE(rig.hero->weapon.type, 5);
+    EXPECT_EQ(rig.hero->runLives, 3);
+    // The super jump's forced hold lifts him out of the pit.
+    for (int frame = 0; frame < 40; ++frame)
+        rig.Frame();
+    EXPECT_GT(rig.hero->position.y, 0.0f);
+}
+
 TEST(PlayerBike, TheIntroRunsItsTwoRowsThenRides)
 {
     HeroRig rig;
@@ -293,6 +313,27 @@ TEST(PlayerBike, AWallHitLosesTheBikeAndBouncesUpSuperWhenFarBelowTheTop)
         EXPECT_FALSE(Player::runRecord.wallCrash);
         EXPECT_EQ(rig.hero->runLives, 3);
     }
+}
+
+TEST(PlayerRevive, ARevivedHeroLeapsBackWithFullLivesAndImmunity)
+{
+    HeroRig rig;
+    rig.Gap(-400.0f, 26);
+    rig.hero->position.y = 0.0f;
+    rig.Enter(Player::StateFall, Player::StateJump);
+    ASSERT_LT(rig.RunUntil(Player::StateDead, 300), 300);
+    rig.Frame();
+    ASSERT_TRUE(Player::runRecord.deathDialogRequested);
+    rig.hero->lives = -7;
+    rig.hero->Revive(rig.game);
+    EXPECT_EQ(rig.hero->currentState, Player::StateJump);
+    EXPECT_TRUE(rig.hero->superJump);
+    EXPECT_EQ(rig.hero->lives, 3);
+    EXPECT_EQ(rig.hero->runLives, 3);
+    EXPECT_FLOAT_EQ(rig.hero->immunityTimer, 3000.0f);
+    EXPECT_FLOAT_EQ(rig.hero->reviveLiftTimer, 3000.0f);
+    EXPECT_FLOAT_EQ(rig.hero->position.x, -150.0f);
+    EXPECT_FALSE(Player::runRecord.deathDialogRequested);
 }
 
 TEST(PlayerBike, AJumpDuringTheIntroJumps)

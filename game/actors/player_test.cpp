@@ -3,9 +3,11 @@
 
 #include "game/actors/player_test_support.h"
 
+#include "engine/ui/core/data_source.h"
 #include "game/actors/actor_test_support.h"
 
 #include "game/core/game_interfaces.h"
+#include "game/core/game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,9 @@ TEST(PlayerHurt, AKillingTouchSendsTheHeroToDyingAndStopsTheLevel)
 {
     HeroRig rig;
     LayFlatGround(rig);
+    Plinth::SmartPtr<Plinth::Lattice::DataSource>& hud =
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource("InGame");
+    hud->GetModifier()["HUD"]["WeaponName"] = Json::Value("Magnum");
     rig.Frame();
     rig.hero->CollisionResponse(rig.game, nullptr);
     EXPECT_EQ(rig.hero->lives, -7);
@@ -80,6 +85,7 @@ TEST(PlayerHurt, AKillingTouchSendsTheHeroToDyingAndStopsTheLevel)
     EXPECT_EQ(rig.hero->deathCause, Player::DeathContact);
     EXPECT_TRUE(rig.level->IsStopped());
     rig.Frame();
+    EXPECT_EQ(hud->GetData()["HUD"]["WeaponName"].asString(), "");
     EXPECT_FLOAT_EQ(rig.hero->dyingTimer, 2000.0f - 16.0f);
     for (bool active : rig.hero->gibActive)
         EXPECT_TRUE(active);
@@ -328,6 +334,26 @@ TEST(PlayerRecord, SaveStateWritesTheRecordInOneWriteAndReportsAFailedOne)
         EXPECT_EQ(rig.hero->SaveState(&file), fits);
         EXPECT_EQ(fs.written, fits ? std::string(reinterpret_cast<const char*>(record), sizeof record) : "");
     }
+}
+
+TEST(PlayerInit, TheBladesRunDressesTheCharacterInTheBladesCostume)
+{
+    static std::vector<int> s_variations;
+    s_variations.clear();
+    GameEconomyInterface economy;
+    economy.SetCharacterVariation = [](int variation) { s_variations.push_back(variation); };
+    SetGameEconomyInterface(economy);
+    for (int weapon : {8, 0})
+    {
+        HeroRig rig;
+        rig.game.GetServices().SetRunWeapon(weapon, false);
+        rig.hero->Init(nullptr);
+    }
+    SetGameEconomyInterface(GameEconomyInterface());
+    // Each rig's own hero first (the services' default weapon), then the re-initialised one.
+    ASSERT_EQ(s_variations.size(), 4u);
+    EXPECT_EQ(s_variations[1], 1);
+    EXPECT_EQ(s_variations[3], 0);
 }
 
 TEST(PlayerInterface, TheLevelReadsAndSetsTheHeroThroughTheActorInterface)

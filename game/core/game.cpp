@@ -704,9 +704,21 @@ void Game::Draw(float)
         sprites->_EndFrame(true, Plinth::DepthRange::Full);
     }
 
-    // The particle effects and the UI manager's twelve layers draw here, with the depth buffer
-    // off, once they draw by layer.
+    // The interface and the named particle effects draw over the run, layer by layer, with the
+    // depth buffer off: the interface's own depth values only order its layers' batches.
     const bool depth = display->GetDepthBuffer();
+    display->SetDepthBuffer(false);
+    GameDrawMagicParticles(13);
+    if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
+    {
+        Trace("UserInterfaceManager::Draw");
+        for (int layer = 0; layer < c_userInterfaceLayers; ++layer)
+        {
+            ui->Draw(layer);
+            GameDrawMagicParticles(layer);
+        }
+        ui->DrawComponentBounds();
+    }
     display->SetDepthBuffer(false);
     display->SetDepthBuffer(depth);
 

@@ -34,6 +34,8 @@ class Game : public Plinth::PlinthGame
 public:
     static constexpr int TouchSlotCount = 16;
     static constexpr int LegacyTextureCount = 14;
+    // The interface draws in layers 0 to 11 over the game, each followed by its particle effects.
+    static constexpr int c_userInterfaceLayers = 12;
     // The game states by number, as the task manager keeps them.
     enum State : int32_t
     {

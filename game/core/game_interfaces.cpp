@@ -146,10 +146,26 @@ bool GameHasComponent(const char* path)
     return s_screens.HasComponent != nullptr && s_screens.HasComponent(path);
 }
 
-void GameSetHudText(const char* key, const char* text)
+bool GameIsComponentEnabled(const char* path)
 {
-    if (s_screens.SetHudText != nullptr)
-        s_screens.SetHudText(key, text);
+    return s_screens.IsComponentEnabled != nullptr && s_screens.IsComponentEnabled(path);
+}
+
+void GameEnableComponent(const char* path)
+{
+    if (s_screens.EnableComponent != nullptr)
+        s_screens.EnableComponent(path);
+}
+
+bool GameIsComponentAnimationPlaying(const char* path, const char* animation)
+{
+    return s_screens.IsComponentAnimationPlaying != nullptr && s_screens.IsComponentAnimationPlaying(path, animation);
+}
+
+void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
+{
+    if (s_screens.MoveComponentToAnchor != nullptr)
+        s_screens.MoveComponentToAnchor(path, anchorPath);
 }
 
 int GameHighestUnlockedLevel()
@@ -284,4 +300,16 @@ void GameSetCharacterVariation(int variation)
 {
     if (s_economy.SetCharacterVariation != nullptr)
         s_economy.SetCharacterVariation(variation);
+}
+
+void GameSetAnalyticsWeapon(const char* displayName)
+{
+    if (s_economy.SetAnalyticsWeapon != nullptr && displayName != nullptr)
+        s_economy.SetAnalyticsWeapon(displayName);
+}
+
+void GamePostFirstDiscoveryEvent(uint32_t bit)
+{
+    if (s_economy.PostFirstDiscoveryEvent != nullptr)
+        s_economy.PostFirstDiscoveryEvent(bit);
 }

@@ -153,13 +153,20 @@ struct GameScreensInterface
     bool (*AreEffectsReady)() = nullptr;
 
     // The hero's calls into the in-game screen: an animation of the component at a path
-    // (".InGame", ".InGame@invincibility" ...) started or stopped, whether the component exists,
-    // and a text of the "InGame" data source under "HUD" ("WeaponName", "ComboText" ...). Null:
-    // nothing plays, no component exists and the text is dropped.
+    // (".InGame", ".InGame@invincibility" ...) started or stopped, and whether the component
+    // exists. Null: nothing plays and no component exists.
     void (*PlayComponentAnimation)(const char* path, const char* animation, bool loop) = nullptr;
     void (*StopComponentAnimation)(const char* path, const char* animation) = nullptr;
     bool (*HasComponent)(const char* path) = nullptr;
-    void (*SetHudText)(const char* key, const char* text) = nullptr;
+
+    // The power-ups' calls into the in-game screen: whether the component at a path is enabled,
+    // enabling it, whether it plays an animation, and the magnet icon's arrival (the component
+    // takes the anchor component's position, is updated once with a zero time step and turns
+    // white). Null: nothing is enabled or playing, and nothing moves.
+    bool (*IsComponentEnabled)(const char* path) = nullptr;
+    void (*EnableComponent)(const char* path) = nullptr;
+    bool (*IsComponentAnimationPlaying)(const char* path, const char* animation) = nullptr;
+    void (*MoveComponentToAnchor)(const char* path, const char* anchorPath) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -208,6 +215,12 @@ struct GameEconomyInterface
     Plinth::SmartPtr<Plinth::Texture2D> (*GetSpecialAttackTexture)(int characterIndex) = nullptr;
     int (*GetCharacterIndex)() = nullptr;
     void (*SetCharacterVariation)(int variation) = nullptr;
+
+    // The analytics of the hero's weapons: the display name of each weapon given, and the
+    // first-discovery bits of the combo (0x4000000 the meter full, 0x8000000 the special attack).
+    // Null: not sent.
+    void (*SetAnalyticsWeapon)(const char* displayName) = nullptr;
+    void (*PostFirstDiscoveryEvent)(uint32_t bit) = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -286,7 +299,10 @@ void GameBackButtonPressed();
 void GamePlayComponentAnimation(const char* path, const char* animation, bool loop);
 void GameStopComponentAnimation(const char* path, const char* animation);
 bool GameHasComponent(const char* path);
-void GameSetHudText(const char* key, const char* text);
+bool GameIsComponentEnabled(const char* path);
+void GameEnableComponent(const char* path);
+bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
+void GameMoveComponentToAnchor(const char* path, const char* anchorPath);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
@@ -311,6 +327,8 @@ Plinth::SmartPtr<Plinth::Texture2D> GameCurrentBikeMountTexture();
 Plinth::SmartPtr<Plinth::Texture2D> GameSpecialAttackTexture(int characterIndex);
 int GameCharacterIndex();
 void GameSetCharacterVariation(int variation);
+void GameSetAnalyticsWeapon(const char* displayName);
+void GamePostFirstDiscoveryEvent(uint32_t bit);
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};

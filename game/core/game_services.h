@@ -65,6 +65,8 @@ public:
     // The run's weapon: the forced weapon during an event run, else the hero's default.
     void SetRunWeapon(int defaultWeapon, bool eventRun);
     int GetRunWeapon() const;
+    // Whether the current run is a daily-event run, as SetRunWeapon was last told.
+    bool IsEventRun() const { return m_eventRun; }
     // The special ammunition's price for the run weapon (the argument is not used): the online
     // settings' "ammoCost180" under the weapon's key, 300 without that object or for a weapon
     // without special ammunition.

@@ -319,7 +319,8 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
         "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
         "Level::UpdateScroll",
         // The draw.
-        "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame", "SwitchUpdate"};
+        "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame",
+        "UserInterfaceManager::Draw", "SwitchUpdate"};
     EXPECT_EQ(Names(trace), order);
     EXPECT_FLOAT_EQ(game.m_fixedStep, 0.016f);
     // The step grows with the increment the level adds during a run.

@@ -381,6 +381,12 @@ TEST_F(ComponentVisualTest, LayoutStepsRunInOrderSoAnchorsWinOverPercentages)
     // y from the percentage (0 % of the height), x kept by the left anchor.
     EXPECT_NEAR(child->GetPosition().x, 10.0f, 1e-3f);
     EXPECT_NEAR(child->GetPosition().y, 0.0f, 1e-3f);
+    // The distances of the axis placed by percentage follow it; the others are what they were.
+    const _Vector4<float>& values = child->GetAnchorValues();
+    EXPECT_NEAR(values.x, 10.0f, 1e-3f);
+    EXPECT_NEAR(values.y, 0.0f, 1e-3f);
+    EXPECT_NEAR(values.z, -140.0f, 1e-3f);
+    EXPECT_NEAR(values.w, -50.0f, 1e-3f);
 }
 
 TEST(Anchoring, TextFormsReadAndWrite)
@@ -702,5 +708,24 @@ TEST_F(ComponentVisualTest, TheTextDumpListsPositionPropertiesAndChildrenUnderIt
     EXPECT_NE(text.find("    panel[0] = ComponentVisual\n"), std::string::npos) << text;
     EXPECT_NE(text.find(", // panel[1]\n"), std::string::npos) << text;
     EXPECT_EQ(text.back(), '}');
+}
+TEST_F(ComponentVisualTest, TheOriginMarkerCrossesAtTheAbsoluteOrigin)
+{
+    screen->Place(_Vector2<float>(2.0f, 2.0f), PlinthRectangleT<float>(0.0f, 0.0f, 480.0f, 320.0f));
+    ComponentVisual* v = Make("v", screen, {10, 20, 30, 40});
+    v->SetOriginFromCenter(true);
+    Frame();
+    std::vector<VertBatchVertex> lines(1);
+    v->DrawOrigin(Colour(Argb(255, 255, 0, 0)), lines);
+    ASSERT_EQ(lines.size(), 5u);
+    const float expected[4][2] = {{15, 40}, {25, 40}, {20, 35}, {20, 45}};
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_NEAR(lines[i + 1].x, expected[i][0], 1e-4f) << i;
+        EXPECT_NEAR(lines[i + 1].y, expected[i][1], 1e-4f) << i;
+        EXPECT_EQ(lines[i + 1].r, 255.0f);
+        EXPECT_EQ(lines[i + 1].g, 0.0f);
+        EXPECT_EQ(lines[i + 1].a, 255.0f);
+    }
 }
 } // namespace
