@@ -691,5 +691,8 @@ const char* ChooseStartupSkuName(bool tabletResolution, float windowWidthPoints)
 
 UserInterfaceManager& GetManager();
 bool IsManagerValid();
+// "source.layer" names a layer of another layer source, which the game would provide (none does in
+// this program, so such a name finds nothing); a plain name is looked up in the running manager.
+ComponentDrawLayer* GetComponentDrawLayer(const AsciiString& name);
 } // namespace Lattice
 } // namespace Plinth

@@ -534,6 +534,18 @@ void UserInterfaceManager::PerformDrawDebugLayer(VertBatch_GLES2& batch)
     m_sceneLocked = savedLocked;
 }
 
+namespace Lattice
+{
+ComponentDrawLayer* GetComponentDrawLayer(const AsciiString& name)
+{
+    // Named sources belong to the game object, which offers none here.
+    if (name.IndexOf('.') >= 0)
+        return nullptr;
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    return manager != nullptr ? manager->GetComponentDrawLayer(name) : nullptr;
+}
+} // namespace Lattice
+
 // --- View accessors --------------------------------------------------------------------------
 
 void UserInterfaceManager::GetViewMatrices(_Matrix44<float>& view, _Matrix44<float>& projection) const

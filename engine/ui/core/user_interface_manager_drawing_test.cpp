@@ -135,6 +135,9 @@ TEST_F(Drawing, InitMakesALayerAndAnEntityPerDefinition)
     EXPECT_EQ(entities[2]->GetLayerIndex(), 5);
     EXPECT_EQ(m.FindLayerEntity(AsciiString("Hud")), entities[2]);
     EXPECT_EQ(m.FindLayerEntity(AsciiString("none")), nullptr);
+    // The free look-up goes to the running manager; a source-qualified name finds no source.
+    EXPECT_EQ(Lattice::GetComponentDrawLayer(AsciiString("hud")), m.GetComponentDrawLayer(5));
+    EXPECT_EQ(Lattice::GetComponentDrawLayer(AsciiString("game.hud")), nullptr);
 
     m.Destroy();
     EXPECT_TRUE(m.GetLayerEntities().empty());
@@ -328,8 +331,7 @@ TEST_F(Queueing, EachDrawableGoesToItsOwnOrItsParentsLayerAndRenderTargetsRedire
     DrawFixture::Quad* a = Make<DrawFixture::Quad>(m_screen, "a");
     ComponentVisual* plain = Make<ComponentVisual>(m_screen, "plain", 3);
     DrawFixture::Quad* b = Make<DrawFixture::Quad>(plain, "b");
-    DrawFixture::Quad* c = Make<DrawFixture::Quad>(b, "c");
-    c->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("layerName"), Component::GetLayerNameUseParent());
+    DrawFixture::Quad* c = Make<DrawFixture::Quad>(b, "c", 5);
     ComponentRenderTarget* target = Make<ComponentRenderTarget>(m_screen, "target");
     target->SetRenderTargetLayerName(AsciiString("OffScreen"));
     Make<DrawFixture::Quad>(target, "inTarget");
@@ -345,6 +347,12 @@ TEST_F(Queueing, EachDrawableGoesToItsOwnOrItsParentsLayerAndRenderTargetsRedire
     Make<DrawFixture::Quad>(m_screen, "noSuchLayer", 7);
     Make<DrawFixture::Quad>(m_screen, "last");
 
+    Frame();
+    // Named "< use parent >" once loaded, a component set to another layer goes back to its
+    // parent's.
+    EXPECT_EQ(c->GetResolvedDrawLayer(), 5);
+    c->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("layerName"), Component::GetLayerNameUseParent());
+    ASSERT_EQ(c->GetDrawLayer(), -1);
     Frame();
     // A plain visual draws nothing and is not listed; its children still are. Render targets are
     // listed in their own layer like any drawable; their children go elsewhere or nowhere.
