@@ -6,6 +6,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
 #include "game/actors/actor.h"
+#include "game/core/budget_file_system_test_support.h"
 
 #include <cstdint>
 #include <cstring>
@@ -64,42 +65,7 @@ public:
     static inline int s_alive = 0;
 };
 
-// A file system whose one file accepts a number of bytes, then refuses every write.
-class BudgetFileSystem : public Plinth::IFileSystem
-{
-public:
-    explicit BudgetFileSystem(unsigned budget = 1u << 20) : m_budget(budget) {}
-    std::string written;
-
-    bool FileExists(const char*) override { return false; }
-    unsigned int FileSize(const char*) override { return 0xFFFFFFFFu; }
-    bool GetFileData(const char*, void**, unsigned int*, bool&) override { return false; }
-    Plinth::IFile* OpenFile(const char*, unsigned int) override { return new Stream(*this); }
-    bool RemoveDirectory(const char*) override { return false; }
-
-private:
-    class Stream : public Plinth::IFile
-    {
-    public:
-        explicit Stream(BudgetFileSystem& owner) : Plinth::IFile(&owner), m_fs(owner) {}
-        unsigned int Size() override { return static_cast<unsigned>(m_fs.written.size()); }
-        bool Close() override { return true; }
-        bool Read(void*, unsigned int) override { return false; }
-        bool Write(const void* data, unsigned int length) override
-        {
-            if (m_fs.written.size() + length > m_fs.m_budget)
-                return false;
-            m_fs.written.append(static_cast<const char*>(data), length);
-            return true;
-        }
-        bool Seek(unsigned int, int, bool) override { return false; }
-        unsigned int Tell() override { return static_cast<unsigned>(m_fs.written.size()); }
-
-    private:
-        BudgetFileSystem& m_fs;
-    };
-    unsigned m_budget;
-};
+using BudgetFileSystem = GameTest::BudgetFileSystem;
 
 // Little-endian int32 words as bytes, for golden records.
 inline std::string Words(std::initializer_list<int32_t> words)
