@@ -306,6 +306,7 @@ void Game::GameInit(int, const char**)
 
     Trace("Actor::HeapCreate");
     GameCreateActorHeap();
+    GameCreateParticlePools();
     Trace("Weapon::LoadContent");
     if (!GameLoadWeapons())
     {
@@ -332,6 +333,7 @@ void Game::GameInit(int, const char**)
     MathHelper::mt.init_genrand(static_cast<uint32_t>(m_frameCounter));
 
     LoadContent();
+    GameInitParticleTemplates();
 
     Trace("TouchInit");
     for (int i = 0; i < TouchSlotCount; ++i)
