@@ -738,7 +738,8 @@ bool Player::IsPlayerCollidingWithSpikes(Game& game)
     GetCollisionRect();
     if (HasIncredibubble())
         collisionRect.Resize(-16, -16, 16, 16);
-    SpikeManager::GetLevelSpikes().CollidingWith(game, this, &collisionRect);
+    if (SpikeManager* spikes = SpikeManager::FindLevelSpikes())
+        spikes->CollidingWith(game, this, &collisionRect);
     return false;
 }
 

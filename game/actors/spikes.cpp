@@ -311,6 +311,11 @@ SpikeManager& SpikeManager::GetLevelSpikes()
     return *s_levelSpikes;
 }
 
+SpikeManager* SpikeManager::FindLevelSpikes()
+{
+    return s_levelSpikes;
+}
+
 void SpikeManager::DestroyLevelSpikes()
 {
     delete s_levelSpikes;
@@ -323,15 +328,21 @@ void SpikesInstall(GameActorsInterface& t)
     { SpikeManager::GetLevelSpikes().Add(_Vector2<float>(x, y), environment); };
     t.UpdateSpikes = []
     {
-        if (Game* game = Game::GetInstance())
-            SpikeManager::GetLevelSpikes().Update(*game);
+        Game* game = Game::GetInstance();
+        if (SpikeManager* spikes = SpikeManager::FindLevelSpikes(); spikes != nullptr && game != nullptr)
+            spikes->Update(*game);
     };
     t.DrawSpikes = []
     {
-        if (Game* game = Game::GetInstance())
-            SpikeManager::GetLevelSpikes().Draw(*game);
+        Game* game = Game::GetInstance();
+        if (SpikeManager* spikes = SpikeManager::FindLevelSpikes(); spikes != nullptr && game != nullptr)
+            spikes->Draw(*game);
     };
-    t.ClearSpikes = [] { SpikeManager::GetLevelSpikes().Clear(); };
+    t.ClearSpikes = []
+    {
+        if (SpikeManager* spikes = SpikeManager::FindLevelSpikes())
+            spikes->Clear();
+    };
     t.LoadSpikeContent = [] { SpikeManager::LoadContent(); };
     t.UnloadSpikeContent = [] { SpikeManager::UnloadContent(); };
     t.SaveSpikes = [](Plinth::File* file) { return SpikeManager::GetLevelSpikes().SaveState(file); };

@@ -90,8 +90,11 @@ public:
 
     const SpikeList& GetSpikes() const { return m_spikes; }
 
-    // The run's one manager, made on first use; DestroyLevelSpikes frees it.
+    // The run's one manager, made on first use (the first spike placed); DestroyLevelSpikes frees
+    // it. FindLevelSpikes is null until then, so a level unloading after the actors' shutdown
+    // makes no new one.
     static SpikeManager& GetLevelSpikes();
+    static SpikeManager* FindLevelSpikes();
     static void DestroyLevelSpikes();
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture_china;
