@@ -1,6 +1,7 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/flying_debris.h"
 #include "game/actors/player.h"
 #include "game/actors/projectile.h"
 
@@ -15,8 +16,17 @@ Actor* CreateActor(int type)
     case ActorPlayer:
         actor = new Player();
         break;
+    case ActorHead:
+        actor = new Head();
+        break;
+    case ActorBricks:
+        actor = new Bricks();
+        break;
     case ActorProjectile:
         actor = new Projectile();
+        break;
+    case ActorMoon:
+        actor = new Moon();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);

@@ -2,11 +2,13 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/flying_debris.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/actors/player_interface.h"
 #include "game/actors/projectile.h"
+#include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
@@ -60,11 +62,15 @@ void LoadActorContent()
 {
     Player::LoadContent();
     Projectile::LoadContent();
+    Head::LoadContent();
+    Bricks::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    Bricks::UnloadContent();
+    Head::UnloadContent();
     Projectile::UnloadContent();
     Player::UnloadContent();
     Weapon::UnloadContent();
@@ -89,6 +95,9 @@ void ShutdownActors()
     ParticleManager::Clear();
     ParticleTemplates_Deinit();
     UnloadActorContent();
+    // The run's spikes go back to their pool before it is freed.
+    SpikeManager::DestroyLevelSpikes();
+    Spike::HeapDestroy();
     Actor::HeapDestroy();
     ParticleEmitter::HeapDestroy();
     Particle::HeapDestroy();
@@ -162,7 +171,11 @@ void InstallManagerEntries(GameActorsInterface& t)
     };
 
     t.InitActorManager = [] { ActorManager::Init(); };
-    t.CreateActorHeap = [] { Actor::HeapCreate(Actor::c_heapSize); };
+    t.CreateActorHeap = []
+    {
+        Actor::HeapCreate(Actor::c_heapSize);
+        Spike::HeapCreate();
+    };
     t.LoadActorContent = &LoadActorContent;
     t.ShutdownActors = &ShutdownActors;
 }
@@ -185,6 +198,9 @@ void ActorsInstall()
 
     // The hero's entries.
     PlayerInstall(t);
+
+    // The level's spikes.
+    SpikesInstall(t);
 
     SetGameActorsInterface(t);
 }

@@ -4,6 +4,7 @@
 #include "engine/resources/texture_manager.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/player_support.h"
+#include "game/actors/spikes.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
@@ -738,12 +739,13 @@ bool Player::IsPlayerOnGround(Game& game)
     return level->CollidedWithChunk(game, rect, nullptr, this);
 }
 
-bool Player::IsPlayerCollidingWithSpikes(Game&)
+bool Player::IsPlayerCollidingWithSpikes(Game& game)
 {
     GetCollisionRect();
     if (HasIncredibubble())
         collisionRect.Resize(-16, -16, 16, 16);
-    // The spikes answer this rectangle once the level's spike manager is in.
+    if (SpikeManager* spikes = SpikeManager::FindLevelSpikes())
+        spikes->CollidingWith(game, this, &collisionRect);
     return false;
 }
 
