@@ -5,6 +5,8 @@
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
 #include "game/actors/actor.h"
+#include "game/actors/particle_system.h"
+#include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -23,7 +25,13 @@ Plinth::SmartPtr<Plinth::Texture2D> SpikeManager::pTexture_city;
 Plinth::SmartPtr<Plinth::Texture2D> SpikeManager::pTexture_snow;
 Plinth::SmartPtr<Plinth::Texture2D> SpikeManager::pTexture_nycity;
 void (*Spike::s_breakEffect)(Game&, const Plinth::SmartPtr<Plinth::Texture2D>&,
-                             const _Vector2<float>&) = nullptr;
+                             const _Vector2<float>&) = &Spike::MakeBreakPuff;
+
+void Spike::MakeBreakPuff(Game&, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at)
+{
+    if (ParticleEmitter* puff = ParticleTemplates_Create(texture, PARTICLE_PUFF, at))
+        ParticleManager::Add(puff);
+}
 
 namespace
 {

@@ -51,10 +51,12 @@ public:
     bool onScreen = true;
     bool destroyed = false;
 
-    // The breaking puff, made by the particle system: its template copied with the spike's
-    // texture at the spike's position. Null: a spike breaks without one.
+    // The breaking puff: the particle system's puff template copied with the spike's texture at
+    // the spike's position (tests put a counter in its place). Null: a spike breaks without one.
     static void (*s_breakEffect)(Game& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture,
                                  const _Vector2<float>& at);
+    static void MakeBreakPuff(Game& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture,
+                              const _Vector2<float>& at);
 };
 
 // The run's spikes in the order they were placed, at most 60 at once.

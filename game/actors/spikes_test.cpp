@@ -45,7 +45,7 @@ protected:
         s_puffs = 0;
         Spike::s_breakEffect = &CountPuff;
     }
-    void TearDown() override { Spike::s_breakEffect = nullptr; }
+    void TearDown() override { Spike::s_breakEffect = &Spike::MakeBreakPuff; }
 
     // The level x that the level's current scroll puts at screen x.
     float LevelX(float screenX) const { return screenX - run->GetLevel().GetScrollPosition().x; }
