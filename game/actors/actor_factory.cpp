@@ -1,6 +1,7 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/coin.h"
 #include "game/actors/player.h"
 #include "game/actors/projectile.h"
 
@@ -17,6 +18,9 @@ Actor* CreateActor(int type)
         break;
     case ActorProjectile:
         actor = new Projectile();
+        break;
+    case ActorCoin:
+        actor = new Coin();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);
