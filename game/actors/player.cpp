@@ -451,14 +451,20 @@ void Player::AddDistanceRidden(Game& game)
 
 // ---- The frame ----
 
+void Player::RunStateStep(StateStep step, Game& game)
+{
+    if (step != nullptr)
+        (this->*step)(game);
+}
+
 void Player::SwitchState(Game& game)
 {
     if (currentState == previousState)
         return;
-    if (previousState >= 0 && previousState < StateCount && stateTable[previousState].exit != nullptr)
-        (this->*stateTable[previousState].exit)(game);
-    if (currentState >= 0 && currentState < StateCount && stateTable[currentState].entry != nullptr)
-        (this->*stateTable[currentState].entry)(game);
+    if (previousState >= 0 && previousState < StateCount)
+        RunStateStep(stateTable[previousState].exit, game);
+    if (currentState >= 0 && currentState < StateCount)
+        RunStateStep(stateTable[currentState].entry, game);
     previousState = currentState;
 }
 
@@ -512,8 +518,8 @@ void Player::Update(Game& game)
 
     UpdateReloadSound(game);
 
-    if (currentState >= 0 && currentState < StateCount && stateTable[currentState].update != nullptr)
-        (this->*stateTable[currentState].update)(game);
+    if (currentState >= 0 && currentState < StateCount)
+        RunStateStep(stateTable[currentState].update, game);
 
     UpdateImmunity(game);
 

@@ -125,14 +125,17 @@ public:
     static constexpr float c_epsilon = 0.000001f;
 
     // One row of the state table: entry, update and exit (a null entry or exit is skipped).
+    using StateStep = void (Player::*)(Game&);
     struct StateRow
     {
-        void (Player::*entry)(Game&);
-        void (Player::*update)(Game&);
-        void (Player::*exit)(Game&);
+        StateStep entry;
+        StateStep update;
+        StateStep exit;
         const char* name;
     };
     static const StateRow stateTable[StateCount];
+    // One row's step, when it has one.
+    void RunStateStep(StateStep step, Game& game);
 
     // A spent casing falling away from the gun.
     struct Shell

@@ -15,6 +15,9 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/resources/bitmap_font.h"
+#include "engine/resources/font_interface.h"
+#include "engine/resources/truetype_face.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/ui_callback.h"
@@ -346,6 +349,9 @@ void Game::StartupFailed()
 
 void Game::LoadContent()
 {
+    Trace("LoadFonts");
+    LoadFonts();
+
     // The interface takes the table as its default once it keeps one; the game's own texts read it
     // through its services.
     Trace("Translations");
@@ -418,6 +424,11 @@ void Game::End()
     Trace("DeleteObjects");
     delete m_taskManager;
     m_taskManager = nullptr;
+    for (int index : {0, 2, 1})
+    {
+        delete m_fonts[index];
+        m_fonts[index] = nullptr;
+    }
     delete m_level;
     m_level = nullptr;
     LevelChunk::HeapDestroy();
@@ -434,6 +445,42 @@ void Game::End()
     m_fade.Deinit();
     Trace("GameDestroy");
     DestroyEngine();
+}
+
+void Game::LoadFonts()
+{
+    Plinth::FontInterface* faces = Plinth::FontInterface::GetInstance();
+    if (!faces->IsInitialized() && !faces->Initialize(1.0f, 1.0f, Plinth::TextureAtlasTextureMode_AL88))
+        Plinth::PlatformLog((std::string("Fonts: ") + faces->GetLastError()).c_str());
+    // The numerals' face draws the game's own texts; the others fill in the scripts it lacks, in
+    // this order.
+    static const char* const c_trueTypeFaces[] = {
+        "fontstruetype/absenderNumerals.ttf", "fontstruetype/Nishiki-teki.ttf",
+        "fontstruetype/NotoNaskhArabic-Bold.ttf", "fontstruetype/NotoSansThai-Bold.ttf",
+        "fontstruetype/NotoSansCJK-Black.ttc",
+    };
+    Plinth::FontCacheObjectTTF* first = nullptr;
+    for (const char* name : c_trueTypeFaces)
+    {
+        Plinth::FontCacheObjectTTF* face = faces->LoadFontCacheObject(Plinth::AsciiString(name));
+        if (first == nullptr)
+            first = face;
+        else if (face != nullptr)
+            first->AddFallbackFont(face);
+    }
+    static const char* const c_bitmapFonts[FontCount] = {
+        "fonts/chineserocks.fnt", "fonts/chineserocksoutline.fnt", "fonts/verdana.fnt"};
+    for (int i = 0; i < FontCount; ++i)
+    {
+        delete m_fonts[i];
+        m_fonts[i] = new Plinth::Font();
+        if (!m_fonts[i]->Load(c_bitmapFonts[i]))
+        {
+            Plinth::PlatformLog((std::string("The font ") + c_bitmapFonts[i] + " cannot be loaded").c_str());
+            delete m_fonts[i];
+            m_fonts[i] = nullptr;
+        }
+    }
 }
 
 // The tuning registry.

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+namespace Plinth
+{
+class Font;
+}
+
 class Actor;
 class Batch;
 class ButtonManager;
@@ -34,6 +39,7 @@ class Game : public Plinth::PlinthGame
 public:
     static constexpr int TouchSlotCount = 16;
     static constexpr int LegacyTextureCount = 14;
+    static constexpr int FontCount = 3;
     // The interface draws in layers 0 to 11 over the game, each followed by its particle effects.
     static constexpr int c_userInterfaceLayers = 12;
     // The game states by number, as the task manager keeps them.
@@ -106,6 +112,12 @@ public:
     // The element's first "setting" child and every later sibling element, whatever its name.
     void ParseAttribs_SettingsFile(const TiXmlElement* element);
     void LoadContent();
+    // The text faces: the TrueType faces with their fallbacks for other scripts, and the three
+    // bitmap fonts.
+    void LoadFonts();
+    // The bitmap fonts in load order (headline, its outline, body text); null outside start-up and
+    // shutdown or when a file did not load.
+    Plinth::Font* GetFont(int index) const { return index >= 0 && index < FontCount ? m_fonts[index] : nullptr; }
 
     ConfigurationManager* GetConfigurationManager() const { return m_configuration; }
     void DeleteConfigurationManager();
@@ -221,6 +233,7 @@ private:
     FadeManager m_fade;
     Plinth::StringTable m_translations;
     Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];
+    Plinth::Font* m_fonts[FontCount] = {};
     int32_t m_frameCounter = 0;
 
     bool m_connected = true;

@@ -8,6 +8,7 @@
 #include "engine/core/string_hash.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/resources/bitmap_font.h"
 #include "engine/shell/engine_interfaces.h"
 #include "engine/shell/system_manager.h"
 #include "engine/core/timing.h"
@@ -140,11 +141,17 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     const std::vector<std::string> startup = {
         "CreateFileSystems", "GameInitialise", "ActorManager::Init", "LocalSettings", "AudioSwitches", "CullMode",
         "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
-        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "Translations",
+        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "LoadFonts", "Translations",
         "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
         "LegacyTextures", "Input", "GameSound", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
+    // The content's three bitmap fonts are read whole.
+    for (int i = 0; i < Game::FontCount; ++i)
+    {
+        ASSERT_NE(game.GetFont(i), nullptr) << i;
+        EXPECT_GT(game.GetFont(i)->GetFilledGlyphCount(), 0) << i;
+    }
     // The main menu is entered during start-up, from Idle.
     EXPECT_EQ(game.GetCurrentState(), Game::StateMainMenu);
     EXPECT_EQ(game.GetEnteredState(), Game::StateMainMenu);
@@ -171,6 +178,8 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_EQ(game.GetBatch(), nullptr);
     EXPECT_EQ(game.GetGameSound(), nullptr);
     EXPECT_EQ(game.GetTaskManager(), nullptr);
+    for (int i = 0; i < Game::FontCount; ++i)
+        EXPECT_EQ(game.GetFont(i), nullptr) << i;
 }
 
 TEST_F(GameFixture, StoredSwitchesSilenceTheSoundBeforeTheFirstFrame)

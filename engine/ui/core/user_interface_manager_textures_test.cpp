@@ -16,6 +16,8 @@
 #include <GLES2/gl2.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,13 +151,42 @@ TEST_F(UITextures, AChangedFileEmptiesItsEntriesAndTellsTheHandlers)
     EXPECT_EQ(Load("textures/black.tex").GetPtr(), black.GetPtr());
 }
 
-TEST_F(UITextures, AMissingAtlasIsNullEveryTime)
+TEST_F(UITextures, AMissingAtlasIsNullEveryTimeAndLoadsOnceItsFileExists)
 {
     for (int attempt = 0; attempt < 2; ++attempt)
     {
         EXPECT_FALSE(m_manager->LoadTextureAtlas(AsciiString("atlases/none-such.atlas"))) << attempt;
         EXPECT_FALSE(m_manager->GetLoadedTextureAtlas(AsciiString("atlases/none-such.atlas"))) << attempt;
     }
+
+    // A file that appears later (a download, a hot-loaded change) is read at the next request.
+    char folderTemplate[] = "/tmp/ui_atlas_XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    const std::string folder = folderTemplate;
+    auto* late = new Plinth::FileSystem_Direct();
+    late->Initialise((folder + "/").c_str(), true);
+    FileManager::GetInstance()->AddSystem(late, 0xA71Au, 5);
+    const AsciiString path("atlases/late.atlas");
+    EXPECT_FALSE(m_manager->LoadTextureAtlas(path));
+    ASSERT_EQ(std::system(("mkdir -p " + folder + "/atlases").c_str()), 0);
+    {
+        // An atlas of no pages: magic, page size, padding, mode, no embedded images, page count.
+        const uint32_t words[] = {Plinth::TextureAtlasLayout::c_fileMagic, 64, 64, 0, 1};
+        std::FILE* file = std::fopen((folder + "/atlases/late.atlas").c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(words, sizeof(words), 1, file);
+        const uint8_t embedded = 0;
+        std::fwrite(&embedded, 1, 1, file);
+        const uint32_t pages = 0;
+        std::fwrite(&pages, sizeof(pages), 1, file);
+        std::fclose(file);
+    }
+    SmartPtr<Plinth::TextureAtlas> atlas = m_manager->LoadTextureAtlas(path);
+    EXPECT_TRUE(atlas);
+    EXPECT_EQ(m_manager->GetLoadedTextureAtlas(AsciiString("Atlases/LATE.atlas")).GetPtr(), atlas.GetPtr());
+    atlas = SmartPtr<Plinth::TextureAtlas>();
+    FileManager::GetInstance()->RemoveSystem(late);
+    EXPECT_EQ(std::system(("rm -rf " + folder).c_str()), 0);
 }
 
 TEST_F(UITextures, PlaceholdersComeFromTheConfiguredFiles)

@@ -118,6 +118,30 @@ TEST_F(Loading, AReloadedStyleKeepsInstanceValuesAndReturnsWhatItNoLongerSetsToT
     EXPECT_EQ(IntOf(unstyled, "shade"), 3);
 }
 
+TEST_F(Loading, AChangedStyleFileReloadsThatStyleOnly)
+{
+    Component* own = Kept("Own", "Panel");
+    Component* chained = Kept("Chained", "Button");
+    EXPECT_EQ(IntOf(own, "shade"), 11);
+    EXPECT_EQ(IntOf(chained, "count"), 2);
+    Write("ui/styles/Panel.uistyle",
+          "<component type=\"StyledBox\" Id=\"Panel\"><property name=\"shade\" value=\"12\"/></component>");
+    Write("ui/styles/Button.uistyle", "<component type=\"StyledBox\" Id=\"Button\" style=\"Panel\">"
+                                      "<property name=\"count\" value=\"7\"/></component>");
+
+    // Another kind of file by the same name changes no style.
+    m_manager->OnMessageAssetChanged(AsciiString("ui/styles/Panel.xml"));
+    EXPECT_EQ(IntOf(own, "shade"), 11);
+    // The changed style is read again, in whatever letter case the change names it, and reaches
+    // the styles that name it; the other changed file waits for its own change message.
+    m_manager->OnMessageAssetChanged(AsciiString("UI/Styles/PANEL.uistyle"));
+    EXPECT_EQ(IntOf(own, "shade"), 12);
+    EXPECT_EQ(IntOf(chained, "shade"), 12);
+    EXPECT_EQ(IntOf(chained, "count"), 2);
+    m_manager->OnMessageAssetChanged(AsciiString("ui/styles/Button.uistyle"));
+    EXPECT_EQ(IntOf(chained, "count"), 7);
+}
+
 TEST_F(Loading, StylesNamingEachOtherEndTheirChain)
 {
     Write("ui/styles/Ping.uistyle", "<component type=\"StyledBox\" Id=\"Ping\" style=\"Pong\">"
