@@ -566,7 +566,7 @@ void Coin::Draw(Game& game)
         GameSound* sound = game.GetGameSound();
         if (pickupSound == nullptr && sound != nullptr)
             pickupSound = gemLike ? sound->PlayEffect(c_soundGemPickup, 0)
-                                  : sound->PlayEffect(c_soundPickupFirst + RandomMod(3.0f), 8);
+                                  : sound->PlayEffect(c_soundPickupFirst + RandomMod(static_cast<float>(c_soundPickupLast - c_soundPickupFirst + 1)), 8);
         const int32_t steps = gemLike ? c_collectStepsGem : c_collectStepsCoin;
         const int32_t frame = 4 * collectFrame / steps;
         AddFrame(game, c_layerSparkle, gemLike ? pSparkleTexture2 : pSparkleTexture, at,
