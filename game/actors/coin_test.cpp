@@ -446,3 +446,45 @@ TEST_F(CoinRunTest, ATuningModulusBelowOneGivesNoRandomPart)
     }
 }
 } // namespace
+
+namespace
+{
+TEST(CoinSpin, APatternCoinWaitsOutItsDelayThenGlintsSevenFramesInFortyOne)
+{
+    ActorsTest::ActorRunHarness run;
+    ASSERT_TRUE(run.IsStarted());
+    auto* coin = static_cast<Coin*>(GameCreateActor(Coin::c_actorType));
+    ASSERT_NE(coin, nullptr);
+    GameInitActor(coin, nullptr);
+    const float step = run.game.m_fixedStep;
+    GameSetUpCoin(coin, 0, 10.5f * step, "line");
+    EXPECT_TRUE(coin->still);
+    EXPECT_EQ(coin->source, "line");
+    coin->position = _Vector2<float>(-run.GetLevel().GetScrollPosition().x, 40.0f);
+    coin->launched = true;
+    run.GetLevel().SetVelocity(0.0f);
+    for (int i = 0; i < 11; ++i)
+        ActorManager::Update(run.game);
+    EXPECT_FLOAT_EQ(coin->spinPhase, 0.0f) << "still waiting";
+    ActorManager::Update(run.game);
+    ActorManager::Update(run.game);
+    EXPECT_NEAR(coin->spinPhase, 0.8f, 1e-4f) << "0.4 a step once the delay is out";
+
+    // One glint per 41 phase units: frames 1 to 7 over its last seven.
+    struct Case
+    {
+        float phase;
+        int frame;
+    };
+    const Case cases[] = {{0.0f, 0}, {33.9f, 0}, {34.0f, 1}, {40.5f, 7}, {41.0f, 0}, {75.0f, 1}};
+    for (const Case& c : cases)
+    {
+        coin->spinPhase = c.phase;
+        EXPECT_EQ(coin->SpinFrame(), c.frame) << c.phase;
+    }
+    // Pulled by the magnet it spins through all eight.
+    coin->magnetised = true;
+    coin->spinPhase = 13.0f;
+    EXPECT_EQ(coin->SpinFrame(), 5);
+}
+} // namespace
