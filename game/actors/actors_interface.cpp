@@ -3,6 +3,8 @@
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/coin.h"
+#include "game/actors/particle_system.h"
+#include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/actors/player_interface.h"
 #include "game/actors/projectile.h"
@@ -87,9 +89,36 @@ void ShutdownActors()
     // The game state's exit has cleared the run; what the menu or a test left goes now, while the
     // heap it lives in still exists.
     ActorManager::Clear();
+    ParticleManager::Clear();
+    ParticleTemplates_Deinit();
     UnloadActorContent();
     Actor::HeapDestroy();
+    ParticleEmitter::HeapDestroy();
+    Particle::HeapDestroy();
     ActorManager::Deinit();
+}
+
+// The sprite particles: the manager's frame, its clearing between game states, and its pools and
+// templates at start-up. Without a game there is nothing to step or draw against.
+void InstallParticleEntries(GameActorsInterface& t)
+{
+    t.UpdateParticles = []
+    {
+        if (Game* game = Game::GetInstance())
+            ParticleManager::Update(*game);
+    };
+    t.DrawParticles = []
+    {
+        if (Game* game = Game::GetInstance())
+            ParticleManager::Draw(*game);
+    };
+    t.ClearParticles = [] { ParticleManager::Clear(); };
+    t.CreateParticlePools = []
+    {
+        ParticleEmitter::HeapCreate();
+        Particle::HeapCreate();
+    };
+    t.InitParticleTemplates = &ParticleTemplates_Init;
 }
 
 void InstallManagerEntries(GameActorsInterface& t)
@@ -146,6 +175,7 @@ void ActorsInstall()
 {
     GameActorsInterface t = GetGameActorsInterface();
     InstallManagerEntries(t);
+    InstallParticleEntries(t);
 
     // The weapons' entries.
     t.LoadWeapons = &Weapon::LoadContent;

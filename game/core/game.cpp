@@ -309,6 +309,7 @@ void Game::GameInit(int, const char**)
 
     Trace("Actor::HeapCreate");
     GameCreateActorHeap();
+    GameCreateParticlePools();
     Trace("Weapon::LoadContent");
     if (!GameLoadWeapons())
     {
@@ -335,6 +336,7 @@ void Game::GameInit(int, const char**)
     MathHelper::mt.init_genrand(static_cast<uint32_t>(m_frameCounter));
 
     LoadContent();
+    GameInitParticleTemplates();
 
     Trace("TouchInit");
     for (int i = 0; i < TouchSlotCount; ++i)

@@ -115,6 +115,8 @@ void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
 void GameCreateActorHeap() { ACTOR_DO(CreateActorHeap); }
+void GameCreateParticlePools() { ACTOR_DO(CreateParticlePools); }
+void GameInitParticleTemplates() { ACTOR_DO(InitParticleTemplates); }
 bool GameLoadWeapons() { ACTOR_CALL(LoadWeapons, true); }
 void GameLoadActorContent() { ACTOR_DO(LoadActorContent); }
 void GameShutdownActors() { ACTOR_DO(ShutdownActors); }

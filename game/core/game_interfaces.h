@@ -133,6 +133,10 @@ struct GameActorsInterface
     void (*InitActorManager)() = nullptr;
     // The heap every actor comes from, after the level chunks'.
     void (*CreateActorHeap)() = nullptr;
+    // The sprite particles' emitter and particle pools, right after the actor heap.
+    void (*CreateParticlePools)() = nullptr;
+    // The particle templates, once the tuning file has been read.
+    void (*InitParticleTemplates)() = nullptr;
     // The weapons file, before the tuning entries are registered; false when it never loads, which
     // stops start-up.
     bool (*LoadWeapons)() = nullptr;
@@ -292,6 +296,8 @@ void GameDrawMagicParticles(int layer);
 void GameDrawShotsAndTrails();
 void GameInitActorManager();
 void GameCreateActorHeap();
+void GameCreateParticlePools();
+void GameInitParticleTemplates();
 bool GameLoadWeapons();
 void GameLoadActorContent();
 void GameShutdownActors();
