@@ -1,6 +1,7 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/player.h"
 #include "game/actors/projectile.h"
@@ -24,6 +25,9 @@ Actor* CreateActor(int type)
         break;
     case ActorProjectile:
         actor = new Projectile();
+        break;
+    case ActorCoin:
+        actor = new Coin();
         break;
     case ActorMoon:
         actor = new Moon();

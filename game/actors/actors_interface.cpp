@@ -2,6 +2,7 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
@@ -63,14 +64,16 @@ void LoadActorContent()
     Player::LoadContent();
     Projectile::LoadContent();
     Head::LoadContent();
+    Coin::LoadContent();
     Bricks::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
-    Bricks::UnloadContent();
     Head::UnloadContent();
+    Coin::UnloadContent();
+    Bricks::UnloadContent();
     Projectile::UnloadContent();
     Player::UnloadContent();
     Weapon::UnloadContent();
@@ -195,6 +198,21 @@ void ActorsInstall()
         return info != nullptr ? &info->rateOfFire : nullptr;
     };
     t.DrawShotsAndTrails = &DrawShotsAndTrails;
+
+    // The coins' entries: a pattern coin stands still until the picture arrives on screen, its
+    // glint phase set by its column so that the glint sweeps along a row; the run's coin
+    // statistics start at 0.
+    t.SetUpCoin = [](Actor* actor, int column, float time, const char* name)
+    {
+        if (actor == nullptr || actor->type != Coin::c_actorType)
+            return;
+        Coin* coin = static_cast<Coin*>(actor);
+        coin->MakeStill();
+        coin->spinPhase = static_cast<float>(column);
+        coin->stillDelay = time > 0.0f ? time : 0.0f;
+        coin->source = name != nullptr ? name : "";
+    };
+    t.ResetCoinStats = &Coin::ResetCoinStats;
 
     // The hero's entries.
     PlayerInstall(t);
