@@ -1,6 +1,6 @@
 #pragma once
 
-// For the tests of this folder only: a texture that needs no GL context, and a small read-only value
+// For the game's tests: a texture that needs no GL context, and a small read-only value
 // tree standing in for the online settings.
 
 #include "engine/core/value_handles.h"

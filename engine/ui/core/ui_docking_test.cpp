@@ -242,11 +242,11 @@ TEST_F(Docking, PlacesEachKindOfDockInItsParent)
         std::vector<ComponentVisual*> children;
         for (size_t i = 0; i < test.children.size(); ++i)
         {
-            const DockedChild& spec = test.children[i];
-            ComponentVisual* child = Visual(parent, "c" + std::to_string(i), spec.width, spec.height);
-            child->SetDock(static_cast<Plinth::Lattice::UIDock::UIDock>(spec.dock));
-            child->SetDisplaceAtDock(spec.displace);
-            child->SetEnabled(spec.enabled);
+            const DockedChild& wanted = test.children[i];
+            ComponentVisual* child = Visual(parent, "c" + std::to_string(i), wanted.width, wanted.height);
+            child->SetDock(static_cast<Plinth::Lattice::UIDock::UIDock>(wanted.dock));
+            child->SetDisplaceAtDock(wanted.displace);
+            child->SetEnabled(wanted.enabled);
             children.push_back(child);
         }
         UIDocking::LayoutComponent(parent);
