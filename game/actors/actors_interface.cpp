@@ -4,6 +4,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/monster.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
@@ -66,11 +67,16 @@ void LoadActorContent()
     Head::LoadContent();
     Coin::LoadContent();
     Bricks::LoadContent();
+    // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
+    // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
+    Monster::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    // The monster classes' in the order they were loaded, after the shared textures.
+    Monster::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -213,6 +219,15 @@ void ActorsInstall()
         coin->source = name != nullptr ? name : "";
     };
     t.ResetCoinStats = &Coin::ResetCoinStats;
+
+    // The monsters the level places: which type, and whether it is a big head (before its Init).
+    t.GetMonsterTypeToSpawn = [](int environment) { return static_cast<int>(Monster::GetMonsterTypeToSpawn(environment)); };
+    t.GetMonsterType = [](int environment) { return static_cast<int>(Monster::GetMonsterType(environment)); };
+    t.SetBigHead = [](Actor* monster, bool safeGround)
+    {
+        if (monster != nullptr && IsMonsterType(monster->type))
+            static_cast<Monster*>(monster)->SetBigHead(safeGround);
+    };
 
     // The hero's entries.
     PlayerInstall(t);
