@@ -3,6 +3,10 @@
 #include "game/actors/actor.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/monster_demon.h"
+#include "game/actors/monster_werewolf.h"
+#include "game/actors/monster_yeti.h"
+#include "game/actors/monster_zombie.h"
 #include "game/actors/player.h"
 #include "game/actors/projectile.h"
 
@@ -16,6 +20,18 @@ Actor* CreateActor(int type)
     {
     case ActorPlayer:
         actor = new Player();
+        break;
+    case ActorZombie:
+        actor = new Zombie();
+        break;
+    case ActorDemon:
+        actor = new Demon();
+        break;
+    case ActorYeti:
+        actor = new Yeti();
+        break;
+    case ActorWerewolf:
+        actor = new Werewolf();
         break;
     case ActorHead:
         actor = new Head();

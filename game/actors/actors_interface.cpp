@@ -5,6 +5,10 @@
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/monster.h"
+#include "game/actors/monster_demon.h"
+#include "game/actors/monster_werewolf.h"
+#include "game/actors/monster_yeti.h"
+#include "game/actors/monster_zombie.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
@@ -70,6 +74,10 @@ void LoadActorContent()
     // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
     // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
     Monster::LoadContent();
+    Demon::LoadContent();
+    Zombie::LoadContent();
+    Yeti::LoadContent();
+    Werewolf::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -77,6 +85,10 @@ void UnloadActorContent()
 {
     // The monster classes' in the order they were loaded, after the shared textures.
     Monster::UnloadContent();
+    Demon::UnloadContent();
+    Zombie::UnloadContent();
+    Yeti::UnloadContent();
+    Werewolf::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();

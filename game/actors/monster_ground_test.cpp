@@ -1,0 +1,212 @@
+// What the zombie, the demon, the yeti and the werewolf share or differ in as the base sees them:
+// waiting off screen and then walking (or, for the werewolf, standing), their collision
+// rectangles, their factory cases and their run-state records.
+
+#include "game/actors/monster_demon.h"
+#include "game/actors/monster_ground_test_support.h"
+#include "game/actors/monster_werewolf.h"
+#include "game/actors/monster_yeti.h"
+#include "game/actors/monster_zombie.h"
+
+#include "game/actors/actor_factory.h"
+#include "game/actors/actor_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+using GroundTest::GroundRig;
+
+struct ClassCase
+{
+    const char* name;
+    int type;
+    std::function<Monster*(GroundRig&, float x, bool big)> make;
+};
+
+const ClassCase c_classes[] = {
+    {"zombie", ActorZombie, [](GroundRig& rig, float x, bool big) { return rig.Make<Zombie>(x, false, big); }},
+    {"demon", ActorDemon, [](GroundRig& rig, float x, bool big) { return rig.Make<Demon>(x, false, big); }},
+    {"yeti", ActorYeti, [](GroundRig& rig, float x, bool big) { return rig.Make<Yeti>(x, false, big); }},
+    {"werewolf", ActorWerewolf, [](GroundRig& rig, float x, bool big) { return rig.Make<Werewolf>(x, false, big); }},
+};
+
+TEST(GroundMonsterTest, TheFactoryMakesEachClassWithItsTypeAndNothingElse)
+{
+    GroundRig rig;
+    for (const ClassCase& c : c_classes)
+    {
+        SCOPED_TRACE(c.name);
+        Actor* actor = CreateActor(c.type);
+        ASSERT_NE(actor, nullptr);
+        EXPECT_EQ(actor->type, c.type);
+        EXPECT_EQ(static_cast<Monster*>(actor)->monsterType, c.type);
+        delete actor;
+    }
+}
+
+TEST(GroundMonsterTest, EachWaitsOffScreenThenWalksLeftButTheWerewolfStands)
+{
+    for (const ClassCase& c : c_classes)
+    {
+        SCOPED_TRACE(c.name);
+        GroundRig rig;
+        // 304 is the last on-screen x of a 480-wide screen; 330 lies beyond it.
+        Monster* monster = c.make(rig, 330.0f, false);
+        ASSERT_NE(monster, nullptr);
+        rig.Step(10);
+        EXPECT_EQ(monster->state, Monster::StateIdle);
+        EXPECT_FALSE(monster->onScreen);
+        EXPECT_FLOAT_EQ(monster->position.x, 330.0f);
+
+        monster->position.x = 200.0f;
+        rig.Step(4);
+        EXPECT_TRUE(monster->onScreen);
+        EXPECT_EQ(monster->state, Monster::StateMove);
+        if (c.type == ActorWerewolf)
+        {
+            EXPECT_FLOAT_EQ(monster->position.x, 200.0f);
+        }
+        else
+        {
+            EXPECT_LT(monster->position.x, 200.0f);
+        }
+        EXPECT_FLOAT_EQ(monster->position.y, GroundTest::c_standingY);
+    }
+}
+
+TEST(GroundMonsterTest, CollisionRectanglesFollowEachClassesSizesAndBigHeads)
+{
+    // At screen (0, 24) of a 480 x 320 screen, in screen pixels with y down.
+    struct Case
+    {
+        int classIndex;
+        bool big;
+        bool emerging;
+        GameRect expected; // top, left, bottom, right
+    };
+    const Case cases[] = {
+        {0, false, false, GameRect(131, 246, 153, 266)},
+        {0, true, false, GameRect(119, 241, 169, 271)},
+        // A big demon keeps the ordinary sizes; while it emerges its rectangle reaches 16 lower.
+        {1, false, false, GameRect(131, 246, 153, 266)},
+        {1, true, false, GameRect(131, 246, 153, 266)},
+        {1, false, true, GameRect(131, 246, 169, 266)},
+        {2, false, false, GameRect(131, 246, 153, 266)},
+        {2, true, false, GameRect(125, 240, 147, 272)},
+        {2, false, true, GameRect(131, 246, 169, 266)},
+        {3, false, false, GameRect(133, 248, 170, 262)},
+    };
+    for (const Case& c : cases)
+    {
+        const ClassCase& k = c_classes[c.classIndex];
+        SCOPED_TRACE(std::string(k.name) + (c.big ? " big" : "") + (c.emerging ? " emerging" : ""));
+        GroundRig rig;
+        Monster* monster = k.make(rig, 0.0f, c.big);
+        ASSERT_NE(monster, nullptr);
+        ASSERT_EQ(monster->bigHead, c.big);
+        if (c.emerging)
+            monster->nextState = Monster::StateClass;
+        const GameRect rect = monster->GetCollisionRect();
+        EXPECT_EQ(rect.top, c.expected.top);
+        EXPECT_EQ(rect.left, c.expected.left);
+        EXPECT_EQ(rect.bottom, c.expected.bottom);
+        EXPECT_EQ(rect.right, c.expected.right);
+    }
+}
+
+// The little-endian word at a byte offset of a record.
+uint32_t WordAt(const std::string& bytes, size_t at)
+{
+    uint32_t word = 0;
+    for (size_t i = 0; i < 4 && at + i < bytes.size(); ++i)
+        word |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return word;
+}
+
+TEST(GroundMonsterTest, RecordsAppendEachClassesFieldsInOrderInOneWrite)
+{
+    struct Word
+    {
+        size_t offset; // after the monster's 68 bytes
+        uint32_t value;
+    };
+    struct Case
+    {
+        int classIndex;
+        unsigned classBytes;
+        std::function<void(Monster&)> set;
+        std::vector<Word> words;
+    };
+    const Case cases[] = {
+        {0, 12,
+         [](Monster& m)
+         {
+             auto& z = static_cast<Zombie&>(m);
+             z.rising = true;
+             z.riserTimer = 1.5f;
+             z.riserFrame = 5;
+         },
+         {{0, 1u}, {4, 0x3FC00000u}, {8, 5u}}},
+        {1, 32,
+         [](Monster& m)
+         {
+             auto& d = static_cast<Demon&>(m);
+             d.effectPosition = _Vector2<float>(2.0f, -2.0f);
+             d.effectFrame = 3;
+             d.emergeStep = 11;
+             d.effectOn = true;
+             d.flameFrame = 7;
+             d.dyingFlameFrame = 9;
+         },
+         {{0, 0x40000000u}, {4, 0xC0000000u}, {8, 3u}, {16, 11u}, {20, 1u}, {24, 7u}, {28, 9u}}},
+        {2, 20,
+         [](Monster& m)
+         {
+             auto& y = static_cast<Yeti&>(m);
+             y.effectOn = true;
+             y.effectPosition = _Vector2<float>(2.0f, 0.0f);
+             y.effectFrame = 6;
+         },
+         {{0, 1u}, {4, 0x40000000u}, {12, 6u}}},
+        {3, 24,
+         [](Monster& m)
+         {
+             auto& w = static_cast<Werewolf&>(m);
+             w.effectFrame = 4;
+             w.emergeUpdates = 13;
+             w.effectOn = true;
+         },
+         {{8, 4u}, {16, 13u}, {20, 1u}}},
+    };
+    for (const Case& c : cases)
+    {
+        const ClassCase& k = c_classes[c.classIndex];
+        SCOPED_TRACE(k.name);
+        GroundRig rig;
+        Monster* monster = k.make(rig, 0.0f, false);
+        ASSERT_NE(monster, nullptr);
+        c.set(*monster);
+
+        ActorsTest::BudgetFileSystem files;
+        {
+            Plinth::File out("state", Plinth::FileOpenMode::Write, 0);
+            ASSERT_TRUE(out.Open(&files));
+            ASSERT_TRUE(monster->SaveState(&out));
+        }
+        ASSERT_EQ(files.written.size(), Monster::c_recordSize + c.classBytes);
+        for (const Word& w : c.words)
+            EXPECT_EQ(WordAt(files.written, Monster::c_recordSize + w.offset), w.value) << "at +" << w.offset;
+
+        // A budget one byte short of the class's part fails the save.
+        ActorsTest::BudgetFileSystem tight(static_cast<unsigned>(Monster::c_recordSize) + c.classBytes - 1);
+        Plinth::File cut("state", Plinth::FileOpenMode::Write, 0);
+        ASSERT_TRUE(cut.Open(&tight));
+        EXPECT_FALSE(monster->SaveState(&cut));
+    }
+}
+} // namespace
