@@ -573,4 +573,56 @@ TEST(MonsterCoinTest, DropCountsFollowHowTheMonsterDied)
         Settings::NO_COINS = 0.0f;
     }
 }
+TEST(MonsterRectTest, CollisionRectangleByKind)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        bool big;
+        int32_t nextState;
+        GameRect expected;
+        // The stomp test's rectangle, without the cloud's shrink and the emerging allowance.
+        GameRect stomp;
+    };
+    // At (0, 0) on the 480 x 320 screen: sx 240, sy 160.
+    const Case cases[] = {
+        {"zombie", ActorZombie, false, Monster::StateMove, GameRect(155, 246, 177, 266), GameRect(155, 246, 177, 266)},
+        {"big zombie", ActorZombie, true, Monster::StateMove, GameRect(143, 241, 193, 271), GameRect(143, 241, 193, 271)},
+        {"big yeti", ActorYeti, true, Monster::StateMove, GameRect(149, 240, 171, 272), GameRect(149, 240, 171, 272)},
+        {"bomb", ActorBomb, false, Monster::StateMove, GameRect(170, 234, 192, 254), GameRect(170, 234, 192, 254)},
+        {"cloud", ActorPoisonCloud, false, Monster::StateMove, GameRect(160, 238, 173, 261), GameRect(155, 246, 177, 266)},
+        {"Gloopling", ActorGloopling, false, Monster::StateMove, GameRect(145, 246, 147, 266), GameRect(145, 246, 147, 266)},
+        {"emerging demon", ActorDemon, false, Monster::StateClass, GameRect(155, 246, 193, 266), GameRect(155, 246, 177, 266)},
+    };
+    for (const Case& c : cases)
+    {
+        MonsterRig rig;
+        FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr, c.type);
+        ASSERT_NE(monster, nullptr);
+        monster->bigHead = c.big;
+        monster->position = _Vector2<float>(0.0f, 0.0f);
+        monster->nextState = c.nextState;
+        const GameRect rect = monster->GetCollisionRect();
+        EXPECT_EQ((std::vector<int>{rect.top, rect.left, rect.bottom, rect.right}),
+                  (std::vector<int>{c.expected.top, c.expected.left, c.expected.bottom, c.expected.right}))
+            << c.what;
+        GameRect far(0, 0, 1, 1);
+        monster->IsCollidingOnTop(rig.game, &far, rig.hero);
+        const GameRect& stomp = monster->collisionRect;
+        EXPECT_EQ((std::vector<int>{stomp.top, stomp.left, stomp.bottom, stomp.right}),
+                  (std::vector<int>{c.stomp.top, c.stomp.left, c.stomp.bottom, c.stomp.right}))
+            << c.what;
+    }
+
+    // IsColliding answers the overlap with a given rectangle, never without one or on the way out.
+    MonsterRig rig;
+    FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);
+    monster->position = _Vector2<float>(0.0f, 0.0f);
+    GameRect touching(150, 250, 160, 260);
+    EXPECT_TRUE(monster->IsColliding(rig.game, &touching));
+    EXPECT_FALSE(monster->IsColliding(rig.game, nullptr));
+    monster->nextState = Monster::StateDying;
+    EXPECT_FALSE(monster->IsColliding(rig.game, &touching)) << "not on its way out";
+}
 } // namespace
