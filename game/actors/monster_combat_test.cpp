@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -519,7 +520,46 @@ TEST(MonsterDrawTest, HealthBarOnlyBetweenEmptyAndFull)
     }
 }
 
-TEST(MonsterCoinTest, DropCountsFollowHowTheMonsterDied)
+// The drop's tuning at the defaults (1 to 2 coins, big 2 to 4), no money bags.
+void SetCoinTuning(float coinMultiplier = 1.0f)
+{
+    Settings::COIN_MONSTER_MIN = 1.0f;
+    Settings::COIN_MONSTER_MAX = 2.0f;
+    Settings::COIN_MONSTER_BIG_MIN = 2.0f;
+    Settings::COIN_MONSTER_BIG_MAX = 4.0f;
+    Settings::MONSTER_MULTIPLIER = 1.0f;
+    Settings::START_CRATE = -1.0f;
+    Settings::FORCE_WEAPON = -1.0f;
+    Settings::COIN_MULTIPLIER = coinMultiplier;
+    Settings::CRITICAL_COIN_CHANCE = 0.0f;
+    Settings::NO_COINS = 0.0f;
+    Coin::criticalChance = 0;
+}
+
+struct Drop
+{
+    int coins = 0;
+    int rising = 0;
+};
+
+// The coins one monster's drop made, at the point given.
+Drop DropOf(MonsterRig& rig, FixtureMonster* monster)
+{
+    const int before = rig.CountActors(ActorCoin);
+    _Vector2<float> at(5.0f, 6.0f);
+    monster->SpawnCoins(rig.game, at);
+    Drop drop;
+    for (int i = before; Actor* actor = ActorManager::GetActor(ActorCoin, -1, i); ++i)
+    {
+        ++drop.coins;
+        drop.rising += static_cast<Coin*>(actor)->rising ? 1 : 0;
+        EXPECT_FLOAT_EQ(actor->position.x, 5.0f);
+        EXPECT_FLOAT_EQ(actor->position.y, 6.0f);
+    }
+    return drop;
+}
+
+TEST(MonsterCoinTest, DropCountsFollowHowTheMonsterDiedAndTheHerosWeapon)
 {
     struct Case
     {
@@ -527,52 +567,75 @@ TEST(MonsterCoinTest, DropCountsFollowHowTheMonsterDied)
         bool bigHead;
         bool collect;
         int32_t weapon;
+        bool special;
+        float coinMultiplier;
         bool demo;
         float noCoins;
-        int coins;
+        int fewest;
+        int most;
     };
+    // A stomped (collecting) monster gives the maximum; a multiplier of 2 and more makes whole
+    // coins of every unit, so the counts are exact but for the SMG's fraction.
     const Case cases[] = {
-        {"a stomp gives the maximum", false, true, WEAPON_SHOTGUN, false, 0.0f, 2},
-        {"a big head's maximum", true, true, WEAPON_SHOTGUN, false, 0.0f, 4},
-        {"on the bike the minimum", false, true, WEAPON_BIKE, false, 0.0f, 1},
-        {"a demo monster drops nothing", false, true, WEAPON_SHOTGUN, true, 0.0f, 0},
-        {"nor with coins switched off", false, true, WEAPON_SHOTGUN, false, 1.0f, 0},
+        {"a stomp gives the maximum", false, true, WEAPON_SHOTGUN, false, 1.0f, false, 0.0f, 2, 2},
+        {"a big head's maximum", true, true, WEAPON_SHOTGUN, false, 1.0f, false, 0.0f, 4, 4},
+        {"on the bike the minimum", false, true, WEAPON_BIKE, false, 1.0f, false, 0.0f, 1, 1},
+        {"a shot monster 1 or 2", false, false, WEAPON_SHOTGUN, false, 1.0f, false, 0.0f, 1, 2},
+        {"the coin multiplier", false, true, WEAPON_SHOTGUN, false, 2.0f, false, 0.0f, 4, 4},
+        {"the rocket launcher's 1.5", false, true, WEAPON_ROCKET_LAUNCHER, false, 2.0f, false, 0.0f, 6, 6},
+        {"special ammunition's 1.5", false, true, WEAPON_SHOTGUN, true, 2.0f, false, 0.0f, 6, 6},
+        {"not on the jetpack", false, true, WEAPON_JETPACK, true, 2.0f, false, 0.0f, 4, 4},
+        {"the SMG's 1.2", false, true, WEAPON_SMG, true, 2.0f, false, 0.0f, 4, 6},
+        {"a demo monster drops nothing", false, true, WEAPON_SHOTGUN, false, 1.0f, true, 0.0f, 0, 0},
+        {"nor with coins switched off", false, true, WEAPON_SHOTGUN, false, 1.0f, false, 1.0f, 0, 0},
     };
     for (const Case& c : cases)
     {
         MonsterRig rig;
-        Settings::COIN_MONSTER_MIN = 1.0f;
-        Settings::COIN_MONSTER_MAX = 2.0f;
-        Settings::COIN_MONSTER_BIG_MIN = 2.0f;
-        Settings::COIN_MONSTER_BIG_MAX = 4.0f;
-        Settings::MONSTER_MULTIPLIER = 1.0f;
-        Settings::START_CRATE = -1.0f;
-        Settings::FORCE_WEAPON = -1.0f;
-        Settings::COIN_MULTIPLIER = 1.0f;
-        Settings::CRITICAL_COIN_CHANCE = 0.0f;
+        SetCoinTuning(c.coinMultiplier);
         Settings::NO_COINS = c.noCoins;
-        Coin::criticalChance = 0;
         rig.hero->weapon.type = c.weapon;
-        FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);
-        monster->bigHead = c.bigHead;
-        monster->collectCoins = c.collect;
-        monster->demo = c.demo;
-        _Vector2<float> at(5.0f, 6.0f);
-        monster->SpawnCoins(rig.game, at);
-        int coins = 0;
-        int rising = 0;
-        for (Actor* actor = ActorManager::GetActor(ActorCoin, -1, 0); actor != nullptr;
-             actor = ActorManager::GetActor(ActorCoin, -1, coins))
+        rig.hero->specialAmmo = c.special;
+        MathHelper::mt.init_genrand(9);
+        int fewest = 1000;
+        int most = -1;
+        for (int i = 0; i < 30; ++i)
         {
-            ++coins;
-            rising += static_cast<Coin*>(actor)->rising ? 1 : 0;
-            EXPECT_FLOAT_EQ(actor->position.x, 5.0f) << c.what;
+            FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);
+            monster->bigHead = c.bigHead;
+            monster->collectCoins = c.collect;
+            monster->demo = c.demo;
+            const Drop drop = DropOf(rig, monster);
+            fewest = std::min(fewest, drop.coins);
+            most = std::max(most, drop.coins);
+            EXPECT_EQ(drop.rising, c.collect ? drop.coins : 0) << c.what << ": a stomped monster's coins fly to the hero";
         }
-        EXPECT_EQ(coins, c.coins) << c.what;
-        EXPECT_EQ(rising, c.coins) << c.what << ": a stomped monster's coins fly to the hero";
+        EXPECT_EQ(fewest, c.fewest) << c.what;
+        EXPECT_EQ(most, c.most) << c.what;
         Settings::NO_COINS = 0.0f;
     }
 }
+
+TEST(MonsterCoinTest, ForcedBikeRunsDropNothingHalfTheTime)
+{
+    MonsterRig rig;
+    SetCoinTuning();
+    Settings::FORCE_WEAPON = 5.0f;
+    MathHelper::mt.init_genrand(4);
+    int empty = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);
+        monster->collectCoins = true;
+        const Drop drop = DropOf(rig, monster);
+        EXPECT_TRUE(drop.coins == 0 || drop.coins == 2) << drop.coins;
+        empty += drop.coins == 0 ? 1 : 0;
+    }
+    EXPECT_GT(empty, 25);
+    EXPECT_LT(empty, 75);
+    Settings::FORCE_WEAPON = -1.0f;
+}
+
 TEST(MonsterRectTest, CollisionRectangleByKind)
 {
     struct Case
