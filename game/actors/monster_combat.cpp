@@ -573,11 +573,12 @@ void Monster::DrawHighFive(Game& game, _Vector2<float>& at, int layer)
 void Monster::DrawHealthBar(Game& game, _Vector2<float>& at, int layer)
 {
     Batch* batch = game.GetBatch();
+    if (health >= 1 && health < maxHealth && !demo)
+        at.y += 60.0f;
     if (batch == nullptr)
         return;
-    if (health >= 1 && health < maxHealth && !demo && maxHealth > 0)
+    if (health >= 1 && health < maxHealth && !demo)
     {
-        at.y += 60.0f;
         Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
         const Plinth::SmartPtr<Kelm::SpriteFrame> back = cache->spriteFrameByName("health_bar_01_back.png");
         const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName("health_bar_01_fill.png");
