@@ -119,6 +119,55 @@ TEST(GroundMonsterTest, CollisionRectanglesFollowEachClassesSizesAndBigHeads)
     }
 }
 
+TEST(GroundMonsterTest, KillsCountInTheLifetimeTotalsAsTheirKindAndOnlyTheWerewolfDropsNoCoins)
+{
+    struct Case
+    {
+        int classIndex;
+        bool big;
+        std::vector<std::string> achievements;
+        int MonsterRunCounters::Lifetime::*kind;
+        bool coins;
+        int debris; // heads thrown
+    };
+    const Case cases[] = {
+        {0, false, {"MONSTER 1", "ZOMBIE 1"}, &MonsterRunCounters::Lifetime::zombieKills, true, 1},
+        {0, true, {"MONSTER 1", "ZOMBIE 1"}, &MonsterRunCounters::Lifetime::zombieKills, true, 1},
+        {1, false, {"MONSTER 1", "DEMON 1"}, &MonsterRunCounters::Lifetime::demonKills, true, 0},
+        {2, true, {"MONSTER 1"}, &MonsterRunCounters::Lifetime::yetiKills, true, 0},
+        // A werewolf counts as a demon, with no demon achievement and none of the run's kills.
+        {3, false, {"MONSTER 1"}, &MonsterRunCounters::Lifetime::demonKills, false, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const ClassCase& k = c_classes[c.classIndex];
+        SCOPED_TRACE(std::string(k.name) + (c.big ? " big" : ""));
+        GroundRig rig;
+        Settings::COIN_MONSTER_MIN = Settings::COIN_MONSTER_MAX = 1.0f;
+        Settings::COIN_MONSTER_BIG_MIN = Settings::COIN_MONSTER_BIG_MAX = 1.0f;
+        Settings::COIN_MULTIPLIER = 1.0f;
+        Settings::MONSTER_MULTIPLIER = 1.0f;
+        Monster* monster = k.make(rig, 100.0f, c.big);
+        ASSERT_NE(monster, nullptr);
+        rig.Step();
+        monster->Kill();
+        rig.Step();
+        const MonsterRunCounters::Lifetime& lifetime = rig.game.runCounters.lifetime;
+        EXPECT_EQ(lifetime.kills, 1);
+        EXPECT_EQ(lifetime.bigHeadKills, c.big ? 1 : 0);
+        EXPECT_EQ(lifetime.*c.kind, 1);
+        EXPECT_EQ(GroundRig::Achievements(), c.achievements);
+        EXPECT_EQ(rig.game.runCounters.kills, c.coins ? 1 : 0);
+        EXPECT_EQ(GroundRig::CountOf(ActorCoin), c.coins ? 1 : 0);
+        EXPECT_EQ(GroundRig::CountOf(ActorHead), c.debris);
+        // Every one of them comes to an end.
+        int frames = 0;
+        while (ActorManager::IsValidActor(monster) && frames++ < 300)
+            rig.Step();
+        EXPECT_FALSE(ActorManager::IsValidActor(monster));
+    }
+}
+
 // The little-endian word at a byte offset of a record.
 uint32_t WordAt(const std::string& bytes, size_t at)
 {
