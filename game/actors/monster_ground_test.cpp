@@ -9,7 +9,9 @@
 #include "game/actors/monster_zombie.h"
 
 #include "game/actors/actor_factory.h"
+#include "game/actors/actor_run_harness.h"
 #include "game/actors/actor_test_support.h"
+#include "game/core/game_core_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +168,98 @@ TEST(GroundMonsterTest, KillsCountInTheLifetimeTotalsAsTheirKindAndOnlyTheWerewo
             rig.Step();
         EXPECT_FALSE(ActorManager::IsValidActor(monster));
     }
+}
+
+// The quads of one texture in the frame's record.
+std::vector<Batch::RecordedQuad> QuadsOf(const ActorsTest::ActorRunHarness& run,
+                                         const Plinth::SmartPtr<Plinth::Texture2D>& texture)
+{
+    std::vector<Batch::RecordedQuad> found;
+    for (const Batch::RecordedQuad& quad : run.quads)
+    {
+        if (quad.quad.m_texture.GetPtr() == texture.GetPtr())
+            found.push_back(quad);
+    }
+    return found;
+}
+
+TEST(GroundMonsterDrawTest, ARisingZombieDrawsItsDustAndAMenuWerewolfItsLayerByDepth)
+{
+    ASSERT_TRUE((Plinth::Testing::SharedContext<240, 160>().IsValid())) << "no headless GL context";
+    ActorsTest::ActorRunHarness run;
+    ASSERT_TRUE(run.IsStarted());
+    MonsterTest::SetMonsterTuning();
+    Zombie::pTexture = GameCoreTest::MakeTexture(512, 512);
+    Zombie::pRiserEffectTexture = GameCoreTest::MakeTexture(512, 64);
+    Werewolf::pTexture = GameCoreTest::MakeTexture(512, 512);
+    const float scroll = run.GetLevel().GetScrollPosition().x;
+    const _Vector2<float> offsets = run.GetLevel().GetAllOffsets();
+
+    auto* zombie = static_cast<Zombie*>(ActorManager::Create(ActorZombie));
+    ASSERT_NE(zombie, nullptr);
+    ActorTemplate from;
+    zombie->Init(&from);
+    zombie->position = _Vector2<float>(20.0f - scroll, 30.0f);
+    zombie->onScreen = true;
+    zombie->direction = 1;
+    zombie->rising = true;
+    zombie->riserFrame = 3;
+    zombie->PlayAnim(Zombie::c_rowRise, false, Zombie::c_riseFrameTime, 2);
+    run.DrawFrame();
+    const std::vector<Batch::RecordedQuad> body = QuadsOf(run, Zombie::pTexture);
+    const std::vector<Batch::RecordedQuad> dust = QuadsOf(run, Zombie::pRiserEffectTexture);
+    ASSERT_EQ(body.size(), 1u);
+    ASSERT_EQ(dust.size(), 1u);
+    EXPECT_EQ(body[0].layer, 4);
+    EXPECT_FLOAT_EQ(body[0].quad.m_uFrom, 2.0f / 8.0f);
+    EXPECT_FLOAT_EQ(body[0].quad.m_vFrom, 5.0f / 8.0f);
+    EXPECT_EQ(dust[0].layer, 4);
+    EXPECT_FLOAT_EQ(dust[0].quad.m_uFrom, 3.0f / 8.0f);
+    EXPECT_FLOAT_EQ(dust[0].quad.m_uTo, 4.0f / 8.0f);
+    EXPECT_FLOAT_EQ(dust[0].quad.m_size.x, -64.0f);
+    EXPECT_FLOAT_EQ(dust[0].quad.m_position.x, 20.0f + offsets.x - scroll + 4.0f);
+    EXPECT_FLOAT_EQ(dust[0].quad.m_position.y, 30.0f + offsets.y + 8.0f);
+    zombie->rising = false;
+    run.DrawFrame();
+    EXPECT_TRUE(QuadsOf(run, Zombie::pRiserEffectTexture).empty());
+    zombie->Destroy();
+
+    // A menu walker is drawn where it stands, a layer deeper for every 8 points of its offset.
+    struct Case
+    {
+        float offset;
+        int direction;
+        int layer;
+    };
+    const Case cases[] = {{0.0f, 1, 4}, {-8.0f, 1, 5}, {-24.0f, -1, 7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.offset);
+        auto* wolf = static_cast<Werewolf*>(ActorManager::Create(ActorWerewolf));
+        ASSERT_NE(wolf, nullptr);
+        ActorTemplate walker;
+        walker.firstFlag = true;
+        wolf->Init(&walker);
+        wolf->classValue = c.offset;
+        wolf->position = _Vector2<float>(10.0f, 75.0f);
+        wolf->onScreen = true;
+        wolf->direction = c.direction;
+        wolf->frame = 6;
+        wolf->anim = Monster::RowDemoWalk;
+        run.DrawFrame();
+        const std::vector<Batch::RecordedQuad> wolves = QuadsOf(run, Werewolf::pTexture);
+        ASSERT_EQ(wolves.size(), 1u);
+        EXPECT_EQ(wolves[0].layer, c.layer);
+        EXPECT_FLOAT_EQ(wolves[0].quad.m_size.x, c.direction == 1 ? -64.0f : 64.0f);
+        EXPECT_FLOAT_EQ(wolves[0].quad.m_uFrom, 6.0f / 8.0f);
+        EXPECT_FLOAT_EQ(wolves[0].quad.m_vFrom, 2.0f / 8.0f);
+        EXPECT_FLOAT_EQ(wolves[0].quad.m_position.x, 10.0f);
+        EXPECT_FLOAT_EQ(wolves[0].quad.m_position.y, 75.0f);
+        wolf->Destroy();
+        run.Step();
+    }
+    Zombie::UnloadContent();
+    Werewolf::UnloadContent();
 }
 
 // The little-endian word at a byte offset of a record.
