@@ -352,4 +352,64 @@ TEST(GroundMonsterTest, RecordsAppendEachClassesFieldsInOrderInOneWrite)
         EXPECT_FALSE(monster->SaveState(&cut));
     }
 }
+TEST(GroundMonsterTest, OnlyTheZombieTakesItsOwnFieldsBackFromARecord)
+{
+    // Saved from one monster, read into a fresh one: the monster's part always, the class's part
+    // only for the zombie; one byte short fails.
+    for (const ClassCase& k : c_classes)
+    {
+        SCOPED_TRACE(k.name);
+        GroundRig rig;
+        Monster* saved = k.make(rig, 40.0f, false);
+        Monster* loaded = k.make(rig, -40.0f, false);
+        ASSERT_NE(saved, nullptr);
+        ASSERT_NE(loaded, nullptr);
+        saved->frame = 5;
+        if (k.type == ActorZombie)
+        {
+            auto* zombie = static_cast<Zombie*>(saved);
+            zombie->rising = true;
+            zombie->riserTimer = 12.5f;
+            zombie->riserFrame = 6;
+        }
+        if (k.type == ActorDemon)
+            static_cast<Demon*>(saved)->flameFrame = 9;
+        if (k.type == ActorYeti)
+            static_cast<Yeti*>(saved)->effectFrame = 4;
+        ActorsTest::BudgetFileSystem out;
+        {
+            Plinth::File file("state", Plinth::FileOpenMode::Write, 0);
+            ASSERT_TRUE(file.Open(&out));
+            ASSERT_TRUE(saved->SaveState(&file));
+        }
+
+        GroundTest::BytesFileSystem in(out.written);
+        Plinth::File file("state", Plinth::FileOpenMode::Read, 0);
+        ASSERT_TRUE(file.Open(&in));
+        ASSERT_TRUE(loaded->LoadState(&file));
+        EXPECT_FLOAT_EQ(loaded->position.x, 40.0f);
+        EXPECT_EQ(loaded->frame, 5);
+        if (k.type == ActorZombie)
+        {
+            auto* zombie = static_cast<Zombie*>(loaded);
+            EXPECT_TRUE(zombie->rising);
+            EXPECT_FLOAT_EQ(zombie->riserTimer, 12.5f);
+            EXPECT_EQ(zombie->riserFrame, 6);
+        }
+        // The demon's and the yeti's bytes are read past and not applied.
+        if (k.type == ActorDemon)
+        {
+            EXPECT_EQ(static_cast<Demon*>(loaded)->flameFrame, 0);
+        }
+        if (k.type == ActorYeti)
+        {
+            EXPECT_EQ(static_cast<Yeti*>(loaded)->effectFrame, 0);
+        }
+
+        GroundTest::BytesFileSystem cut(out.written.substr(0, out.written.size() - 1));
+        Plinth::File shorter("state", Plinth::FileOpenMode::Read, 0);
+        ASSERT_TRUE(shorter.Open(&cut));
+        EXPECT_FALSE(loaded->LoadState(&shorter));
+    }
+}
 } // namespace

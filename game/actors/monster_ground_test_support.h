@@ -3,6 +3,8 @@
 // For the ground monsters' tests: the monsters' rig with a long flat floor under the screen, and
 // the classes placed on it as the level places them (hidden ones with the template's second flag).
 
+#include "engine/core/file.h"
+#include "engine/core/file_system.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_test_support.h"
@@ -11,12 +13,53 @@
 #include "game/core/settings.h"
 
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
 
 namespace GroundTest
 {
 // The floor's ground value: monsters stand at y = 24.
 constexpr float c_floor = -80.0f;
 constexpr float c_standingY = c_floor + 104.0f;
+
+// A file system whose one file reads back the given bytes and takes no writes.
+class BytesFileSystem : public Plinth::IFileSystem
+{
+public:
+    explicit BytesFileSystem(std::string bytes) : m_bytes(std::move(bytes)) {}
+
+    bool FileExists(const char*) override { return true; }
+    unsigned int FileSize(const char*) override { return static_cast<unsigned>(m_bytes.size()); }
+    bool GetFileData(const char*, void**, unsigned int*, bool&) override { return false; }
+    Plinth::IFile* OpenFile(const char*, unsigned int) override { return new Stream(*this); }
+    bool RemoveDirectory(const char*) override { return false; }
+
+private:
+    class Stream : public Plinth::IFile
+    {
+    public:
+        explicit Stream(BytesFileSystem& owner) : Plinth::IFile(&owner), m_fs(owner) {}
+        unsigned int Size() override { return static_cast<unsigned>(m_fs.m_bytes.size()); }
+        bool Close() override { return true; }
+        bool Read(void* buffer, unsigned int length) override
+        {
+            if (m_at + length > m_fs.m_bytes.size())
+                return false;
+            std::memcpy(buffer, m_fs.m_bytes.data() + m_at, length);
+            m_at += length;
+            return true;
+        }
+        bool Write(const void*, unsigned int) override { return false; }
+        bool Seek(unsigned int, int, bool) override { return false; }
+        unsigned int Tell() override { return static_cast<unsigned>(m_at); }
+
+    private:
+        BytesFileSystem& m_fs;
+        size_t m_at = 0;
+    };
+    std::string m_bytes;
+};
 
 class GroundRig : public MonsterTest::MonsterRig
 {
