@@ -12,9 +12,11 @@
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/actor_test_support.h"
 #include "game/core/game_core_test_support.h"
+#include "game/actors/player.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -410,6 +412,91 @@ TEST(GroundMonsterTest, OnlyTheZombieTakesItsOwnFieldsBackFromARecord)
         Plinth::File shorter("state", Plinth::FileOpenMode::Read, 0);
         ASSERT_TRUE(shorter.Open(&cut));
         EXPECT_FALSE(loaded->LoadState(&shorter));
+    }
+}
+// A minute of a real run in each of the ground monsters' environments (and once with a werewolf
+// guest): monsters placed by the level, shot by a hero holding fire, coins dropped, the stragglers
+// deleted past the left edge, and the hero's heap never filling.
+TEST(GroundMonsterRunTest, AMinuteOfShootingInEachEnvironmentKillsAndClearsMonsters)
+{
+    ASSERT_TRUE((Plinth::Testing::SharedContext<240, 160>().IsValid())) << "no headless GL context";
+    struct Case
+    {
+        int environment;
+        int type;
+        float guest;
+    };
+    const Case cases[] = {{0, ActorDemon, -1.0f}, {3, ActorZombie, -1.0f}, {4, ActorYeti, -1.0f},
+                          {3, ActorWerewolf, ActorWerewolf}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "environment " << c.environment << " type " << c.type);
+        ActorsTest::ActorRunHarness::Options options;
+        options.environment = c.environment;
+        options.hero = true;
+        options.tuning = [guest = c.guest]
+        {
+            ActorsTest::SetFlatGroundTuning();
+            MonsterTest::SetMonsterTuning();
+            Settings::MONSTER_PROBABILITY_START = 60.0f;
+            Settings::MONSTER_PROBABILITY_INCREMENT = 5.0f;
+            Settings::MONSTER_SPEC_PROBAB_START = 20.0f;
+            Settings::EXTRA_DROPPERS = 30.0f;
+            Settings::BIKE_MONSTER_PROBABILITY = 100.0f;
+            Settings::BIGHEAD_PROBABILITY = 30.0f;
+            Settings::BIGHEAD_DISTANCE = 1.0f;
+            Settings::GUEST_MONSTER = guest;
+            Settings::GUEST_MONSTER_PROBABILITY = guest >= 0.0f ? 30.0f : 0.0f;
+            Settings::MONSTER_MIN_SPEED = 20.0f;
+            Settings::MONSTER_MAX_SPEED = 120.0f;
+            Settings::COIN_MULTIPLIER = 1.0f;
+            Settings::UNLIMITED_AMMO = 1.0f;
+        };
+        ActorsTest::ActorRunHarness run(options);
+        ASSERT_TRUE(run.IsStarted());
+        auto* hero = static_cast<Player*>(run.hero);
+        ASSERT_NE(hero, nullptr);
+        Monster::StartRun(run.game);
+        // The shotgun: its shots give no hit cooldown.
+        hero->GiveWeapon(run.game, 0);
+        // The opening's one gap is jumped as the hero's run test jumps it.
+        float gapLeft = 1.0e9f;
+        for (auto* node = run.GetLevel().GetChunks().GetHead(); node != nullptr; node = node->next)
+        {
+            if (node->value->IsGap())
+            {
+                gapLeft = static_cast<float>(node->value->Left());
+                break;
+            }
+        }
+        bool jumped = false;
+        int seen = 0;
+        int most = 0;
+        for (int frame = 0; frame < 3750; ++frame)
+        {
+            hero->lives = 1000;
+            const float front = hero->position.x - run.GetLevel().GetScrollPosition().x + 25.0f;
+            if (!jumped && front >= gapLeft + 4.0f)
+            {
+                jumped = true;
+                run.Tap(0, run.JumpX(), 100.0f);
+            }
+            if (frame % 20 < 10)
+                run.Hold(1, run.FireX(), 100.0f);
+            else
+                run.Release(1);
+            run.Step();
+            const int now = GroundRig::CountOf(c.type);
+            seen = std::max(seen, now);
+            most = std::max(most, static_cast<int>(ActorManager::pool->GetFreeCount()));
+            if (frame % 600 == 0)
+                run.DrawFrame();
+        }
+        EXPECT_GT(seen, 0) << "no monster of the type was placed";
+        EXPECT_GT(run.game.runCounters.kills, 0);
+        EXPECT_GT(run.game.runCounters.lifetime.kills, 0);
+        EXPECT_GT(ActorManager::pool->GetFreeCount(), 300u);
+        EXPECT_FALSE(run.GetLevel().IsStopped());
     }
 }
 } // namespace
