@@ -267,6 +267,10 @@ TEST_F(MonsterStompTest, StompKillsAndBouncesTheHero)
     EXPECT_EQ(rig.game.runCounters.midAirStomps, 0);
     EXPECT_TRUE(rig.hero->stompBouncePending);
     EXPECT_EQ(rig.level->GetStompCount(), 1);
+    // The hero is told next, as the manager tells both, and is not hurt by what it stomped.
+    rig.hero->lives = rig.hero->runLives = 100;
+    rig.hero->CollisionResponse(rig.game, monster);
+    EXPECT_EQ(rig.hero->lives, 100);
 
     // A hero not falling does not stomp; the high-five monster is never stomped.
     FixtureMonster* walking = UnderHero();

@@ -796,7 +796,9 @@ void Player::CollisionResponse(Game& game, Actor* other)
             }
             if (monster->type != ActorBomb)
             {
-                const int32_t state = monster->state;
+                // The state the monster is going to: one the same contact has just stomped or
+                // killed is on its way out already and does not hurt.
+                const int32_t state = monster->nextState;
                 const int32_t contact = monster->Damage();
                 if ((state >= Monster::StateDying && state <= Monster::StateFallingDeath) || monster->demo ||
                     contact == 0)
@@ -846,7 +848,7 @@ void Player::CollisionResponseRect(Game&, Actor* other, int code)
     if (code != 0 || other == nullptr || !IsMonsterType(other->type))
         return;
     Monster* monster = static_cast<Monster*>(other);
-    if (monster->state < Monster::StateDying || monster->state > Monster::StateFallingDeath)
+    if (monster->nextState < Monster::StateDying || monster->nextState > Monster::StateFallingDeath)
         monster->Kill();
 }
 
