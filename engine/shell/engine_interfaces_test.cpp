@@ -8,6 +8,8 @@
 #include "engine/resources/vector_image_texture.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/ui_animation.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +44,26 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_NE(Plinth::Lattice::GetUIAnimationFactory(), nullptr);
     EXPECT_EQ(log.find("UI animation factory"), std::string::npos) << log;
 
+    // Scripts' built-in callbacks come with the widgets, and their sound cues go to the game.
+    EXPECT_NE(Plinth::UserInterfaceManager::GetBuiltInCallbackRegistration(), nullptr);
+    EXPECT_NE(Plinth::Lattice::GetSoundCuePlayer(), nullptr);
+    EXPECT_EQ(log.find("UI built-in script callbacks"), std::string::npos) << log;
+    EXPECT_EQ(log.find("UI script sound cues"), std::string::npos) << log;
+
     // The text widgets tell the keyboard where a field is; until they exist, start-up says so too.
     EXPECT_NE(log.find("Engine interface left empty: text-input field rectangle"), std::string::npos) << log;
 
     Plinth::TextInputFieldHooks fields;
     fields.GetRect = [](Plinth::TextInputField*) { return Plinth::TextInputFieldRect(); };
     Plinth::SetTextInputFieldHooks(fields);
+    // Whatever fills the modifiers' trigger, nothing is left empty once it is there.
+    const Plinth::Lattice::ModifierTrigger savedModifierTrigger = Plinth::Lattice::GetModifierTrigger();
+    if (savedModifierTrigger == nullptr)
+        Plinth::Lattice::SetModifierTrigger([](Plinth::Component*) { return false; });
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
+    Plinth::Lattice::SetModifierTrigger(savedModifierTrigger);
 }
