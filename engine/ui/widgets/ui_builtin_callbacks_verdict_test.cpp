@@ -3,11 +3,16 @@
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 #include "engine/audio/sound_manager.h"
+#include "engine/platform/device_properties.h"
+#include "engine/ui/core/component_data_source.h"
+#include "engine/ui/core/data_source.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/widget_test_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <json/json.h>
 
 #include <functional>
 #include <memory>
@@ -335,5 +340,43 @@ TEST_F(CallbackVerdicts, IsAnimFinishedPassesOnlyWhileTheEndOfThatAnimationIsRai
     // Afterwards the animation has finished, but nothing is reporting it.
     EXPECT_EQ(Run(label, "IsAnimFinished", {"parent.Panel.Short", "Pulse"}), 2u);
     EXPECT_EQ(Run(label, "IsAnimFinished", {"parent.Nowhere", "Pulse"}), 2u);
+}
+TEST_F(CallbackVerdicts, TheDisplayLanguageComesFromACodeOrAStringInADataSource)
+{
+    // Two data sources of the screen: "Settings" and the one a page would call "^".
+    Json::Value document;
+    document["ietf"] = "de-DE";
+    document["number"] = 5;
+    document["other"] = "it-IT";
+    for (const char* id : {"Settings", "^"})
+    {
+        auto* source = manager.CreateComponent<Lattice::ComponentDataSource>(menu, AsciiString(id));
+        ASSERT_NE(source, nullptr);
+        SmartPtr<Lattice::DataSource> data(new Lattice::DataSource());
+        data->SetData(document);
+        source->SetDataSource(data);
+    }
+    const auto language = [] {
+        const char* value = DeviceProperties::m_instance ? DeviceProperties::m_instance->GetProperty(DeviceProperties::LANGUAGE)
+                                                         : nullptr;
+        return std::string(value ? value : "");
+    };
+
+    EXPECT_EQ(Run(label, "SetDisplayLanguageIETF", {"fr-FR"}), 0u);
+    EXPECT_EQ(language(), "fr-FR");
+    EXPECT_EQ(Run(label, "SetDisplayLanguageViaDatasource", {"this", "@(Settings).other"}), 0u);
+    EXPECT_EQ(language(), "it-IT");
+    // An empty path reads "ietf" of the source named "^".
+    EXPECT_EQ(Run(label, "SetDisplayLanguageViaDatasource", {"this", ""}), 0u);
+    EXPECT_EQ(language(), "de-DE");
+    // A number, a missing member, source or owner, and a malformed path change nothing.
+    for (const char* path : {"@(Settings).number", "@(Settings).missing", "@(Nowhere).ietf", "@("})
+    {
+        EXPECT_EQ(Run(label, "SetDisplayLanguageIETF", {"en-GB"}), 0u);
+        EXPECT_EQ(Run(label, "SetDisplayLanguageViaDatasource", {"this", path}), 0u) << path;
+        EXPECT_EQ(language(), "en-GB") << path;
+    }
+    EXPECT_EQ(Run(label, "SetDisplayLanguageViaDatasource", {"parent.Nowhere", "@(Settings).ietf"}), 0u);
+    EXPECT_EQ(language(), "en-GB");
 }
 } // namespace
