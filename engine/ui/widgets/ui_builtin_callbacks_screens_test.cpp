@@ -3,6 +3,7 @@
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 #include "engine/core/timing.h"
+#include "engine/core/work_group.h"
 #include "engine/ui/core/screen_xml_data.h"
 #include "engine/ui/definitions/screen_file_test_writer.h"
 #include "engine/ui/definitions/ui_project_fixture.h"
@@ -202,5 +203,34 @@ TEST_F(ScreenCallbacks, DisplayScreenFiresItsTriggerDuringTheCallOnALoadedIdleSc
     EXPECT_EQ(Run(button, "LoadScreen", {"Second"}), 0u);
     ASSERT_TRUE(Loaded("Second"));
     EXPECT_FALSE(m_manager->GetLoadedScreen(AsciiString("Second"))->GetIsEnabled());
+}
+TEST_F(ScreenCallbacks, OnAScreenNotLoadedYetTheTriggersWaitForTheTransitionInOrTheAnnouncedLoad)
+{
+    // The transition-in trigger waits for the screen's transition in to end in an update.
+    EXPECT_EQ(Run(button, "DisplayScreen", {"Second", "Menu.Done"}), 0u);
+    ASSERT_TRUE(Loaded("Second"));
+    EXPECT_TRUE(fired.empty());
+    Settle();
+    EXPECT_EQ(fired, (std::vector<std::string>{"Menu.Done"}));
+    m_manager->RemoveScreenDelayed(AsciiString("Second"));
+    Settle();
+    ASSERT_FALSE(Loaded("Second"));
+
+    // The load trigger waits for the load to be announced from the deferred calls, once.
+    fired.clear();
+    if (WorkGroup::GetInstance()->GetNumberOfWorkerThreads() == 0)
+        WorkGroup::GetInstance()->AllocateThread(-1);
+    EXPECT_EQ(Run(button, "BeginLoadScreen", {"Second", "Menu.Done"}), 0u);
+    Lattice::ScreenXmlData* record = m_manager->GetLoadedScreenData(AsciiString("Second"));
+    ASSERT_NE(record, nullptr);
+    if (record->m_loadJob)
+        record->m_loadJob->WaitUntilDone();
+    EXPECT_TRUE(fired.empty());
+    Settle();
+    EXPECT_EQ(fired, (std::vector<std::string>{"Menu.Done"}));
+    ASSERT_TRUE(Loaded("Second"));
+    EXPECT_FALSE(m_manager->GetLoadedScreen(AsciiString("Second"))->GetIsEnabled());
+    Settle();
+    EXPECT_EQ(fired.size(), 1u);
 }
 } // namespace
