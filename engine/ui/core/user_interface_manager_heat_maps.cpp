@@ -27,6 +27,8 @@ unsigned int DocumentsMountId()
 }
 
 constexpr unsigned int c_maxHeatMapFileNameLength = 128;
+// Every map at its largest with the largest metadata fits well inside this.
+constexpr unsigned int c_maxHeatMapFileSize = 32u << 20;
 
 bool IsBlankText(const AsciiString& text)
 {
@@ -165,7 +167,7 @@ bool UserInterfaceManager::LoadHeatMaps(const AsciiString& fileName)
     if (name.IsEmpty())
         return false;
     File file(name._GetPtr(), FileOpenMode::Read, DocumentsMountId());
-    if (!file.Open())
+    if (!file.Open() || file.Size() > c_maxHeatMapFileSize)
         return false;
     DataStreamReader reader(file, Endian::Big);
     const bool loaded = LoadHeatMaps(reader);
