@@ -379,4 +379,24 @@ TEST_F(CallbackVerdicts, TheDisplayLanguageComesFromACodeOrAStringInADataSource)
     EXPECT_EQ(Run(label, "SetDisplayLanguageViaDatasource", {"parent.Nowhere", "@(Settings).ietf"}), 0u);
     EXPECT_EQ(language(), "en-GB");
 }
+std::vector<std::string> g_reached;
+
+TEST_F(CallbackVerdicts, SoundCuesAndModifierTriggersGoToWhatTheShellInstalled)
+{
+    const Lattice::SoundCuePlayer savedPlayer = Lattice::GetSoundCuePlayer();
+    const Lattice::ModifierTrigger savedTrigger = Lattice::GetModifierTrigger();
+    g_reached.clear();
+    Lattice::SetSoundCuePlayer([](const char* cue) { g_reached.push_back(std::string("cue ") + cue); });
+    Lattice::SetModifierTrigger([](Component* c) {
+        g_reached.push_back(std::string("modifier ") + c->GetId()._GetPtr());
+        return true;
+    });
+    EXPECT_EQ(Run(label, "PlaySoundCue", {"Click"}), 0u);
+    EXPECT_EQ(Run(label, "PlayModifier", {"parent.Panel"}), 0u);
+    // Nothing found: nothing to start, and the script goes on.
+    EXPECT_EQ(Run(label, "PlayModifier", {"parent.Nowhere"}), 0u);
+    EXPECT_EQ(g_reached, (std::vector<std::string>{"cue Click", "modifier Panel"}));
+    Lattice::SetSoundCuePlayer(savedPlayer);
+    Lattice::SetModifierTrigger(savedTrigger);
+}
 } // namespace
