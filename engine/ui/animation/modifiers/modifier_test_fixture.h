@@ -16,9 +16,10 @@ namespace ModifierTest
 using namespace Plinth;
 using namespace Plinth::Lattice;
 
+// Public, so the tables' cases can reach it.
 class Fixture : public ::testing::Test
 {
-protected:
+public:
     void SetUp() override
     {
         manager.Init(LatticeProjectConfiguration(), AsciiString("~base"));
