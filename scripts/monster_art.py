@@ -1065,7 +1065,7 @@ def burst_frame(i, colour, dark, cx=32, cy=32, size=1.0):
             " ".join(pts), colour, f(1 - t * 0.6), dark)
     for k in range(8):
         a = math.radians(k * 45 + 20)
-        d = (6 + 26 * t) * size
+        d = (6 + 21 * t) * size
         out += circle(cx + math.cos(a) * d, cy + math.sin(a) * d, (4 - 3 * t) * size, colour, 1, dark)
     return out
 
@@ -1119,9 +1119,9 @@ def effects():
         o = ""
         for k in range(7):
             a = math.radians(-90 + (k - 3) * 24)
-            d = 6 + 24 * ease(t * 1.3)
+            d = 6 + 18 * ease(t * 1.3)
             y = 50 + math.sin(a) * d + 40 * t * t
-            o += circle(32 + math.cos(a) * d, min(58.0, y), 4.5 - 2.5 * t, "#6b4a2e", 1.3)
+            o += circle(32 + math.cos(a) * d, min(56.0, y), 4.5 - 2.5 * t, "#6b4a2e", 1.3)
         o += ellipse(32, 56, 14 + 8 * t, 5 - 2 * t, "#8a6a48", 1.5, extra=' fill-opacity="%s"' % f(1 - t * 0.7))
         for k in range(3):
             o += circle(22 + k * 10, 48 - 10 * t, 6 + 6 * t, "#c8b89a", 0,
@@ -1182,7 +1182,7 @@ def effects():
                             strip(8, 64, 64, lambda i: flame(i, False)) + "\n" +
                             '  <g transform="translate(0 64)">%s</g>' % strip(8, 64, 64, lambda i: flame(i, True)))
     out["effect_yetijump"] = svg(512, 64, "Snow bursting from a pit as a yeti leaps: 8 frames of 64 x 64.",
-                                 strip(8, 64, 64, lambda i: burst_frame(i, "#f4f8ff", "#7a9ac8", 32, 40, 1.1)))
+                                 strip(8, 64, 64, lambda i: burst_frame(i, "#f4f8ff", "#7a9ac8", 32, 34, 0.95)))
 
     def scrap(i):
         a = [0, 40, 90, 140][i]
