@@ -462,7 +462,7 @@ class Werewolf:
     head_reach = (1.9, 1.1)  # the head's drawing reaches so many radii forward and back
     crown = 1.95
     FUR, FUR_DARK, BELLY, PANTS, EYE, CLAW = "#7a5a3e", "#52391f", "#b8946a", "#5a4a8a", "#ffd23a", "#f1e3c2"
-    build = Build(8.5, 9, 18, 9, 9, 8.5, 14, 22, 6, 6)
+    build = Build(8.5, 9, 17, 9, 9, 10, 15, 25, 6, 6.5)
 
     def head(self, b, p, r):
         out = shape("M%s %s L%s %s L%s %s Z" % (f(-r * 0.7), f(-r * 0.4), f(-r * 0.6), f(-r * 1.7), f(0),
