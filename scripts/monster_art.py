@@ -824,13 +824,17 @@ class Gloopling:
         out = shape(d, self.GOO, 2.2)
         out += ellipse(-w * 0.18, -h * 0.72, w * 0.13, h * 0.09, self.SHINE, 0, extra=' transform="rotate(-30 %s %s)"'
                        % (f(-w * 0.18), f(-h * 0.72)))
-        out += ellipse(w * 0.2, -h * 0.3, w * 0.12, h * 0.07, self.GOO_DARK, 0)
+        out += ellipse(-w * 0.24, -h * 0.22, w * 0.1, h * 0.06, self.GOO_DARK, 0)
         ex = w * 0.12 * look
         out += ellipse(ex - w * 0.02, -h * 0.62, w * 0.12, h * 0.14, self.EYE, 1.3)
         out += ellipse(ex + w * 0.24, -h * 0.6, w * 0.1, h * 0.12, self.EYE, 1.3)
         out += circle(ex + w * 0.02, -h * 0.6, w * 0.05, OUTLINE, 0)
         out += circle(ex + w * 0.27, -h * 0.58, w * 0.045, OUTLINE, 0)
-        out += ellipse(ex + w * 0.12, -h * 0.4, w * 0.12, h * 0.04 + h * 0.08 * mouth, "#2e5a16", 1.2)
+        # A wide grin under the eyes, opening with the mouth value.
+        mx, my, mw = ex + w * 0.11, -h * 0.42, w * 0.2
+        out += shape("M%s %s Q%s %s %s %s Q%s %s %s %s Z" % (
+            f(mx - mw), f(my), f(mx), f(my + h * (0.06 + 0.16 * mouth)), f(mx + mw), f(my - h * 0.02),
+            f(mx), f(my + h * 0.04), f(mx - mw), f(my)), "#2e5a16", 1.2)
         if burst > 0:
             for k in range(6):
                 a = math.radians(k * 60 + 20)
