@@ -113,7 +113,6 @@ void RegisterEngineInterfaces()
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"UI built-in script callbacks", UserInterfaceManager::GetBuiltInCallbackRegistration() != nullptr},
         {"UI script sound cues", Lattice::GetSoundCuePlayer() != nullptr},
-        {"UI script modifier trigger", Lattice::GetModifierTrigger() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

@@ -56,14 +56,9 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     Plinth::TextInputFieldHooks fields;
     fields.GetRect = [](Plinth::TextInputField*) { return Plinth::TextInputFieldRect(); };
     Plinth::SetTextInputFieldHooks(fields);
-    // Whatever fills the modifiers' trigger, nothing is left empty once it is there.
-    const Plinth::Lattice::ModifierTrigger savedModifierTrigger = Plinth::Lattice::GetModifierTrigger();
-    if (savedModifierTrigger == nullptr)
-        Plinth::Lattice::SetModifierTrigger([](Plinth::Component*) { return false; });
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
-    Plinth::Lattice::SetModifierTrigger(savedModifierTrigger);
 }

@@ -145,7 +145,6 @@ const char* const SetMusicVolume =
 } // namespace Help
 
 Lattice::SoundCuePlayer s_soundCuePlayer = nullptr;
-Lattice::ModifierTrigger s_modifierTrigger = nullptr;
 
 // The direct callbacks' function-static type lists and texts, built on first use (C++ guards it).
 #define PLINTH_DIRECT_CALLBACK_STATICS(Class, HelpText, ...)                                                       \
@@ -171,16 +170,6 @@ void SetSoundCuePlayer(SoundCuePlayer player)
 SoundCuePlayer GetSoundCuePlayer()
 {
     return s_soundCuePlayer;
-}
-
-void SetModifierTrigger(ModifierTrigger trigger)
-{
-    s_modifierTrigger = trigger;
-}
-
-ModifierTrigger GetModifierTrigger()
-{
-    return s_modifierTrigger;
 }
 
 bool IsTriggerComponent(const Component* component)

@@ -25,15 +25,11 @@ void RegisterUICallbacks();
 
 namespace Lattice
 {
-// What the callbacks reach above the widgets, filled by the shell: the game's sound cues, and the
-// modifiers' trigger (true when the component is a modifier, which it then starts). Empty slots
-// make the callbacks do nothing.
+// The game's sound cues lie above the widgets: the shell fills this, and without it PlaySoundCue
+// does nothing.
 using SoundCuePlayer = void (*)(const char* cue);
 void SetSoundCuePlayer(SoundCuePlayer player);
 SoundCuePlayer GetSoundCuePlayer();
-using ModifierTrigger = bool (*)(Component* component);
-void SetModifierTrigger(ModifierTrigger trigger);
-ModifierTrigger GetModifierTrigger();
 
 // True for a trigger or a component of a type derived from it.
 bool IsTriggerComponent(const Component* component);

@@ -5,6 +5,7 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/platform/device_properties.h"
 #include "engine/resources/font_interface.h"
+#include "engine/ui/animation/modifiers/ui_modifier.h"
 #include "engine/ui/core/data_source_path.h"
 #include "engine/ui/core/data_source_reference.h"
 #include "engine/ui/core/property_types.h"
@@ -135,9 +136,9 @@ unsigned int UICallback_IsAnimFinished::Call(Component* caller, const Params& pa
 unsigned int UICallback_PlayModifier::Call(Component* caller, AsciiString modifierPath)
 {
     Component* target = UICallback::GetComponent(caller, modifierPath);
-    const Lattice::ModifierTrigger trigger = Lattice::GetModifierTrigger();
-    if (target != nullptr && trigger != nullptr)
-        trigger(target);
+    // A modifier that is already running starts again.
+    if (target != nullptr && target->GetInheritsFrom(Lattice::UIModifier::TypeInfo))
+        static_cast<Lattice::UIModifier*>(target)->Trigger();
     return 0;
 }
 

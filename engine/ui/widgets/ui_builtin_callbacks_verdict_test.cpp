@@ -3,9 +3,11 @@
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 #include "engine/audio/sound_manager.h"
+#include "engine/core/timing.h"
 #include "engine/platform/device_properties.h"
 #include "engine/ui/core/component_data_source.h"
 #include "engine/ui/core/data_source.h"
+#include "engine/ui/animation/modifiers/ui_modifier.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/widget_test_fixture.h"
@@ -222,7 +224,6 @@ TEST_F(CallbackVerdicts, ComponentVerdicts)
         // Nothing is a text input yet, so nothing can be cleared.
         {"ClearTextInput", {"this"}, 2},
         {"ClearTextInput", {"parent.Nowhere"}, 2},
-        {"PlayModifier", {"this"}, 0},
         {"PlaySoundCue", {"click"}, 0},
         {"LoadComponentStyleSet", {"styles/none.lss"}, 0},
     };
@@ -379,24 +380,50 @@ TEST_F(CallbackVerdicts, TheDisplayLanguageComesFromACodeOrAStringInADataSource)
     EXPECT_EQ(Run(label, "SetDisplayLanguageViaDatasource", {"parent.Nowhere", "@(Settings).ietf"}), 0u);
     EXPECT_EQ(language(), "en-GB");
 }
-std::vector<std::string> g_reached;
+std::vector<std::string> g_cues;
 
-TEST_F(CallbackVerdicts, SoundCuesAndModifierTriggersGoToWhatTheShellInstalled)
+TEST_F(CallbackVerdicts, SoundCuesGoToWhatTheShellInstalled)
 {
-    const Lattice::SoundCuePlayer savedPlayer = Lattice::GetSoundCuePlayer();
-    const Lattice::ModifierTrigger savedTrigger = Lattice::GetModifierTrigger();
-    g_reached.clear();
-    Lattice::SetSoundCuePlayer([](const char* cue) { g_reached.push_back(std::string("cue ") + cue); });
-    Lattice::SetModifierTrigger([](Component* c) {
-        g_reached.push_back(std::string("modifier ") + c->GetId()._GetPtr());
-        return true;
-    });
+    const Lattice::SoundCuePlayer saved = Lattice::GetSoundCuePlayer();
+    g_cues.clear();
+    Lattice::SetSoundCuePlayer([](const char* cue) { g_cues.push_back(cue); });
     EXPECT_EQ(Run(label, "PlaySoundCue", {"Click"}), 0u);
+    EXPECT_EQ(g_cues, (std::vector<std::string>{"Click"}));
+    Lattice::SetSoundCuePlayer(saved);
+}
+
+TEST_F(CallbackVerdicts, PlayModifierRestartsARunningModifierAndIgnoresEverythingElse)
+{
+    Component* made = manager.CreateComponent(panel, AsciiString("UIModifierGroup"), AsciiString("Spin"));
+    ASSERT_NE(made, nullptr);
+    ASSERT_TRUE(made->GetInheritsFrom(Lattice::UIModifier::TypeInfo));
+    auto* modifier = static_cast<Lattice::UIModifier*>(made);
+    std::vector<std::string> log;
+    std::function<void(Lattice::UIModifier*)> triggered = [&](Lattice::UIModifier*) { log.push_back("triggered"); };
+    std::function<void(Lattice::UIModifier*)> finished = [&](Lattice::UIModifier*) { log.push_back("finished"); };
+    modifier->GetTriggeredEvent().AddDelegate(Lattice::UIModifier::ModifierEvent::DelegateType(
+        &triggered, &std::function<void(Lattice::UIModifier*)>::operator()));
+    modifier->GetFinishedEvent().AddDelegate(Lattice::UIModifier::ModifierEvent::DelegateType(
+        &finished, &std::function<void(Lattice::UIModifier*)>::operator()));
+    const auto frame = [this] {
+        Timing::Update();
+        manager.Update(0.016f);
+    };
+    frame();
+    ASSERT_TRUE(modifier->IsActive());
+    log.clear();
+
+    EXPECT_EQ(Run(label, "PlayModifier", {"parent.Panel.Spin"}), 0u);
+    EXPECT_EQ(log, (std::vector<std::string>{"finished"}));
+    frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"finished", "triggered"}));
+    EXPECT_TRUE(modifier->IsActive());
+
+    // A component that is no modifier, or none at all: nothing starts, the script goes on.
+    log.clear();
     EXPECT_EQ(Run(label, "PlayModifier", {"parent.Panel"}), 0u);
-    // Nothing found: nothing to start, and the script goes on.
     EXPECT_EQ(Run(label, "PlayModifier", {"parent.Nowhere"}), 0u);
-    EXPECT_EQ(g_reached, (std::vector<std::string>{"cue Click", "modifier Panel"}));
-    Lattice::SetSoundCuePlayer(savedPlayer);
-    Lattice::SetModifierTrigger(savedTrigger);
+    frame();
+    EXPECT_TRUE(log.empty());
 }
 } // namespace
