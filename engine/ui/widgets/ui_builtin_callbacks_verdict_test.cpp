@@ -6,6 +6,7 @@
 #include "engine/core/timing.h"
 #include "engine/platform/device_properties.h"
 #include "engine/ui/core/component_data_source.h"
+#include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/animation/modifiers/ui_modifier.h"
 #include "engine/ui/animation/ui_component_animation.h"
@@ -425,5 +426,22 @@ TEST_F(CallbackVerdicts, PlayModifierRestartsARunningModifierAndIgnoresEverythin
     EXPECT_EQ(Run(label, "PlayModifier", {"parent.Nowhere"}), 0u);
     frame();
     EXPECT_TRUE(log.empty());
+}
+TEST_F(CallbackVerdicts, AScriptLineReachesTheBuiltInCallbackAndItsAbortEndsTheScript)
+{
+    Lattice::CRUDScript* script = done->GetOnTriggerEvent().GetOrCreateScript();
+    const auto line = [](const char* name, std::initializer_list<const char*> args) {
+        UIEventCommand::Params params;
+        for (const char* arg : args)
+            params.emplace_back(AsciiString(arg));
+        return UIEventCommand(AsciiString(name), params);
+    };
+    script->AddCommand(line("EnableComponent", {"parent.Show"}));
+    // Nothing is reporting the end of an animation here, so the script stops.
+    script->AddCommand(line("IsAnimFinished", {"this", "Pulse"}));
+    script->AddCommand(line("DisableComponent", {"parent.Label"}));
+    done->Fire();
+    EXPECT_TRUE(show->GetIsEnabled());
+    EXPECT_TRUE(label->GetIsEnabled());
 }
 } // namespace
