@@ -20,6 +20,7 @@ int UserInterfaceManager::s_instanceValid = 0;
 namespace
 {
 UserInterfaceManager* s_current = nullptr;
+UserInterfaceManager::BuiltInCallbackRegistration s_builtInCallbackRegistration = nullptr;
 
 bool ManagerDefersDeletes()
 {
@@ -73,6 +74,7 @@ UserInterfaceManager::~UserInterfaceManager()
     DestroyScreenRecords();
     DestroyStringTables();
     DestroyRadioGroups();
+    DestroyHeatMaps();
     if (s_current == this)
         s_current = nullptr;
 }
@@ -142,6 +144,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     m_inputScale[1] = h;
     CalculateAndSetFontScale();
     Lattice::SetUICallbackTrigger(&ManagerTrigger);
+    // Registration needs the running manager: it is the current one from here on.
+    if (s_builtInCallbackRegistration != nullptr)
+        s_builtInCallbackRegistration();
     // Placeholder textures and the UI effects need GL, which only a view brings.
     if (GetMainView() != nullptr)
         LoadRenderResources();
@@ -153,6 +158,11 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     // leaves it off: the root takes input so that each screen decides for itself.
     m_rootComponent->SetInputEnabled(true);
     m_initialised = 1;
+    if (m_configuration.m_heatMapsEnabled == 1)
+    {
+        InitEmptyHeatMaps(false);
+        LoadHeatMaps(m_configuration.m_heatMapSaveFilePath);
+    }
 }
 
 ComponentDefinition* UserInterfaceManager::RegisterComponentDefinition(const AsciiString& typeName)
@@ -346,6 +356,16 @@ void UserInterfaceManager::ComponentDeleting(Component* component)
     ForgetInputComponent(component);
 }
 
+void UserInterfaceManager::SetBuiltInCallbackRegistration(BuiltInCallbackRegistration registration)
+{
+    s_builtInCallbackRegistration = registration;
+}
+
+UserInterfaceManager::BuiltInCallbackRegistration UserInterfaceManager::GetBuiltInCallbackRegistration()
+{
+    return s_builtInCallbackRegistration;
+}
+
 bool UserInterfaceManager::AddUICallback(UICallback* callback)
 {
     if (!Lattice::UICallbackRegistry::GetInstance().AddUICallback(callback))
@@ -410,6 +430,8 @@ void UserInterfaceManager::DestroyInternal()
     m_defaultSku = nullptr;
     m_currentSku = nullptr;
     m_primarySku = nullptr;
+    ReleaseSounds();
+    DestroyHeatMaps();
 }
 
 namespace Lattice
