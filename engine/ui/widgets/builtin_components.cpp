@@ -1,12 +1,18 @@
 #include "engine/ui/widgets/builtin_components.h"
 
 #include "engine/core/critical_section.h"
+#include "engine/ui/animation/modifiers/ui_modifier.h"
+#include "engine/ui/animation/modifiers/ui_modifier_interpolator.h"
+#include "engine/ui/animation/modifiers/ui_modifier_periodic.h"
+#include "engine/ui/animation/modifiers/ui_modifier_velocity_squish.h"
 #include "engine/ui/core/component_data_source.h"
 #include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 namespace Plinth
 {
@@ -20,6 +26,13 @@ void RegisterBuiltInComponents()
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
         &ComponentTrigger::TypeInfo,
+        &UIModifier::TypeInfo,
+        &UIModifierGroup::TypeInfo,
+        &UIModifierSineWave::TypeInfo,
+        &UIModifierInterpolator::TypeInfo,
+        &UIModifierVelocitySquish::TypeInfo,
+        &UIModifierShake::TypeInfo,
+        &UIModifierRotate::TypeInfo,
         &ComponentDataSource::TypeInfo,
         &ComponentVisual::TypeInfo,
         &ComponentRenderTarget::TypeInfo,
@@ -39,6 +52,8 @@ void InstallWidgets()
 {
     ComponentScreen::SetFactory(&ComponentScreenWidget::Create);
     RegisterBuiltInComponents();
+    // Every manager that initialises from now on starts with the built-in script callbacks.
+    UserInterfaceManager::SetBuiltInCallbackRegistration(&RegisterUICallbacks);
 }
 } // namespace Lattice
 } // namespace Plinth
