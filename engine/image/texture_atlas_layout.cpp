@@ -273,7 +273,8 @@ void TextureAtlasPageLayout::_NoteTaken(const TextureAtlasRec& node)
     m_room[node.m_index].TakeAll();
     // Each ancestor has the room of its children together; once one keeps what it had, so do
     // those above it.
-    for (uint32_t index = m_room[node.m_index].m_parent; index < m_room.size(); index = m_room[index].m_parent)
+    for (uint32_t index = m_room[node.m_index].m_parent; index < m_room.size();
+         index = m_room[index].m_parent)
     {
         FreeRoom& room = m_room[index];
         FreeRoom merged;

@@ -9,9 +9,9 @@
 #include "engine/image/texture_info.h"
 #include "engine/image/texture_source.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -262,7 +262,8 @@ private:
         return node.m_index >= m_room.size() || m_room[node.m_index].Admits(width, height);
     }
     // A new child of the node in the given slot, with the given cell and its room the whole cell.
-    TextureAtlasRec* _AllocateChild(TextureAtlasRec& parent, unsigned slot, const PlinthRectangleT<unsigned>& cell);
+    TextureAtlasRec* _AllocateChild(TextureAtlasRec& parent, unsigned slot,
+                                    const PlinthRectangleT<unsigned>& cell);
     // The node took an image: it and its ancestors have that much less room.
     void _NoteTaken(const TextureAtlasRec& node);
     // The room of every node from the tree as it stands (children after their parents).

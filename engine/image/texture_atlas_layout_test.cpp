@@ -348,8 +348,8 @@ private:
             return -1;
         if (cw == w && ch == h)
             return index;
-        const auto [l, t, r, b] = std::array<unsigned, 4>{node.cell.left, node.cell.top, node.cell.right,
-                                                          node.cell.bottom};
+        const auto [l, t, r, b] =
+            std::array<unsigned, 4>{node.cell.left, node.cell.top, node.cell.right, node.cell.bottom};
         const int first = int(page.size());
         if (cw - w > ch - h)
         {
@@ -377,8 +377,8 @@ std::vector<uint8_t> WriteAtlasFile(const TextureAtlasLayout& atlas)
 {
     Plinth::DataStreamWriter writer(Plinth::Endian::Little);
     writer.WriteValue(TextureAtlasLayout::c_fileMagic);
-    for (uint32_t value : {atlas.GetPageWidth(), atlas.GetPageHeight(), atlas.GetDefaultPadding(),
-                           uint32_t(atlas.GetMode())})
+    for (uint32_t value :
+         {atlas.GetPageWidth(), atlas.GetPageHeight(), atlas.GetDefaultPadding(), uint32_t(atlas.GetMode())})
         writer.WriteValue(value);
     writer.WriteValue(uint8_t(0));
     writer.WriteValue(uint32_t(atlas.GetPageCount()));
@@ -399,9 +399,9 @@ TEST(TextureAtlasPacking, PlacesEveryImageWhereTheExhaustiveSearchDoes)
 {
     enum class Sizes
     {
-        Mixed,      // both sides at random
-        Strips,     // wide and low, narrow and tall, and squares between them, taking turns
-        PageSides,  // sides of the page's own length, sides too long for the padding, and misfits
+        Mixed,     // both sides at random
+        Strips,    // wide and low, narrow and tall, and squares between them, taking turns
+        PageSides, // sides of the page's own length, sides too long for the padding, and misfits
     };
     struct Case
     {
@@ -437,8 +437,9 @@ TEST(TextureAtlasPacking, PlacesEveryImageWhereTheExhaustiveSearchDoes)
             {
                 const unsigned thin = side(6);
                 const unsigned wide = side(c.maxSide);
-                sizes[i] = i % 3 == 0 ? std::pair{wide, thin} : i % 3 == 1 ? std::pair{thin, wide}
-                                                                           : std::pair{thin * 3, thin * 3};
+                sizes[i] = i % 3 == 0   ? std::pair{wide, thin}
+                           : i % 3 == 1 ? std::pair{thin, wide}
+                                        : std::pair{thin * 3, thin * 3};
                 break;
             }
             case Sizes::PageSides:
@@ -456,8 +457,8 @@ TEST(TextureAtlasPacking, PlacesEveryImageWhereTheExhaustiveSearchDoes)
 
         const std::vector<uint8_t> pixels = Fill(c.pageWidth * c.pageHeight, 1);
         ReferencePacker reference(c.pageWidth, c.pageHeight, c.padding);
-        std::unique_ptr<TextureAtlasLayout> packed = MakeAtlas(c.pageWidth, c.pageHeight, c.padding,
-                                                               Plinth::TextureAtlasTextureMode_A8);
+        std::unique_ptr<TextureAtlasLayout> packed =
+            MakeAtlas(c.pageWidth, c.pageHeight, c.padding, Plinth::TextureAtlasTextureMode_A8);
         std::unique_ptr<TextureAtlasLayout> reread;
         for (unsigned i = 0; i < c.count; ++i)
         {
@@ -474,7 +475,8 @@ TEST(TextureAtlasPacking, PlacesEveryImageWhereTheExhaustiveSearchDoes)
                     continue;
                 const TextureAtlasRec* node = atlas->AddTexture(pixels.data(), w, h, KeyOf(i + 1), c.padding);
                 ASSERT_EQ(node != nullptr, expected.page >= 0)
-                    << "image " << i << " of " << w << " x " << h << (atlas == reread.get() ? ", read back" : "");
+                    << "image " << i << " of " << w << " x " << h
+                    << (atlas == reread.get() ? ", read back" : "");
                 if (node == nullptr)
                     continue;
                 ASSERT_EQ(node->m_page, atlas->GetPage(unsigned(expected.page))) << "image " << i;
