@@ -2,7 +2,7 @@
 
 // What the ground monsters (zombie, demon, yeti, werewolf) share beyond the monster base: the
 // speed unit their walking speeds are counted in, the menu walker's layer offset, the trigger that
-// brings a hidden one out, the loop-sound hand-back, sprite-cell quads and their kill bookkeeping.
+// brings a hidden one out, their sounds, sprite-cell quads, death bursts and their records' bytes.
 
 #include "engine/core/colour.h"
 #include "engine/core/smart_ptr.h"
@@ -43,6 +43,7 @@ enum Effect : int32_t
 // Texels loaded as a 2D texture, or none when the file is missing or not 2D.
 Plinth::SmartPtr<Plinth::Texture2D> LoadTexture(const char* path);
 
+// The level's horizontal scroll (a level x plus it is a screen x), 0 without a level.
 float Scroll(Game& game);
 // The level's draw offsets (scroll, shake, recoil), zero without a level.
 _Vector2<float> DrawOffsets(Game& game);
