@@ -3,7 +3,12 @@
 #include "game/actors/actor.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/monster_bomb.h"
+#include "game/actors/monster_gloopling.h"
+#include "game/actors/monster_mummy.h"
+#include "game/actors/monster_vampire.h"
 #include "game/actors/player.h"
+#include "game/actors/poison_cloud.h"
 #include "game/actors/projectile.h"
 
 #include <cstdio>
@@ -16,6 +21,21 @@ Actor* CreateActor(int type)
     {
     case ActorPlayer:
         actor = new Player();
+        break;
+    case ActorPoisonCloud:
+        actor = new PoisonCloud();
+        break;
+    case ActorVampire:
+        actor = new Vampire();
+        break;
+    case ActorMummy:
+        actor = new Mummy();
+        break;
+    case ActorGloopling:
+        actor = new Gloopling();
+        break;
+    case ActorBomb:
+        actor = new Bomb();
         break;
     case ActorHead:
         actor = new Head();

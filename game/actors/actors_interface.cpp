@@ -5,10 +5,15 @@
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/monster.h"
+#include "game/actors/monster_bomb.h"
+#include "game/actors/monster_gloopling.h"
+#include "game/actors/monster_mummy.h"
+#include "game/actors/monster_vampire.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/actors/player_interface.h"
+#include "game/actors/poison_cloud.h"
 #include "game/actors/projectile.h"
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
@@ -70,6 +75,12 @@ void LoadActorContent()
     // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
     // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
     Monster::LoadContent();
+    // The monsters that come from above.
+    PoisonCloud::LoadContent();
+    Bomb::LoadContent();
+    Vampire::LoadContent();
+    Mummy::LoadContent();
+    Gloopling::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -77,6 +88,11 @@ void UnloadActorContent()
 {
     // The monster classes' in the order they were loaded, after the shared textures.
     Monster::UnloadContent();
+    PoisonCloud::UnloadContent();
+    Bomb::UnloadContent();
+    Vampire::UnloadContent();
+    Mummy::UnloadContent();
+    Gloopling::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -204,6 +220,11 @@ void ActorsInstall()
         return info != nullptr ? &info->rateOfFire : nullptr;
     };
     t.DrawShotsAndTrails = &DrawShotsAndTrails;
+    t.DrawMonsterTrails = []
+    {
+        if (Game* game = Game::GetInstance())
+            Gloopling::DrawAllTrails(*game);
+    };
 
     // The coins' entries: a pattern coin stands still until the picture arrives on screen, its
     // glint phase set by its column so that the glint sweeps along a row; the run's coin

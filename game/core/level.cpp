@@ -1135,6 +1135,7 @@ void Level::Draw(Game& game)
     batch->Draw();
     GameDrawSpikes();
     GameDrawParticles();
+    GameDrawMonsterTrails();
 
     // The teleport beam and the white-out.
     if (m_beamState == 1 || m_beamState == 2)
