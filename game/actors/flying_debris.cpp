@@ -59,6 +59,26 @@ bool InEitherBand(Game& game, const Vec& position)
     return (sx >= -w && sx <= w) || (position.y >= -h && position.y <= h);
 }
 
+// Off both bands, or rested through its fade: the piece is done.
+bool Expired(Game& game, const Vec& position, float ms, bool resting, bool& onScreen, float& fadeTimer)
+{
+    onScreen = InEitherBand(game, position);
+    if (!onScreen)
+    {
+        return true;
+    }
+    if (resting)
+    {
+        fadeTimer -= ms;
+        if (fadeTimer < 0.0f)
+        {
+            fadeTimer = 0.0f;
+            return true;
+        }
+    }
+    return false;
+}
+
 Vec DrawOffsets(Game& game)
 {
     const Level* level = LevelOf(game);
@@ -159,22 +179,10 @@ void Head::Update(Game& game)
         launched = true;
     }
 
-    onScreen = InEitherBand(game, position);
-    if (!onScreen)
+    if (Expired(game, position, ms, resting, onScreen, fadeTimer))
     {
         kill = true;
         return;
-    }
-
-    if (resting)
-    {
-        fadeTimer -= ms;
-        if (fadeTimer < 0.0f)
-        {
-            fadeTimer = 0.0f;
-            kill = true;
-            return;
-        }
     }
 
     const float spin = Settings::HEAD_ROTATION + spinExtra;
@@ -301,21 +309,10 @@ void Moon::Update(Game& game)
 {
     const float dt = Step(game);
     const float ms = dt * 1000.0f;
-    onScreen = InEitherBand(game, position);
-    if (!onScreen)
+    if (Expired(game, position, ms, resting, onScreen, fadeTimer))
     {
         kill = true;
         return;
-    }
-    if (resting)
-    {
-        fadeTimer -= ms;
-        if (fadeTimer < 0.0f)
-        {
-            fadeTimer = 0.0f;
-            kill = true;
-            return;
-        }
     }
     step = Vec(fall.x + velocity.x * dt, fall.y + velocity.y * dt);
     velocity = Vec(velocity.x * 0.99f, velocity.y * 0.99f);

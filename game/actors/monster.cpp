@@ -87,12 +87,6 @@ int32_t Truncate(float value)
     return value >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-// A roll, 0 to 99.
-int32_t Roll()
-{
-    return MathHelper::PercentRoll();
-}
-
 float HalfWidth()
 {
     return g_logicalWindowSize.width / 2.0f;
@@ -173,6 +167,16 @@ void Monster::UnloadContent()
     pHealthBar = Plinth::SmartPtr<Plinth::Texture2D>();
     pQuasarCapture = Plinth::SmartPtr<Plinth::Texture2D>();
     pSoundPop = nullptr;
+}
+
+int32_t Monster::Roll()
+{
+    return MathHelper::PercentRoll();
+}
+
+float Monster::Dt(const Game& game)
+{
+    return game.m_fixedStep;
 }
 
 void Monster::StartRun(Game& game)
@@ -326,6 +330,17 @@ _Vector2<float> Monster::GetDrawPosition(Game& game) const
         at.y += offsets.y;
     }
     at.y += static_cast<float>(heightOffset);
+    return at;
+}
+
+_Vector2<float> Monster::GetShownPosition(Game& game) const
+{
+    if (demo)
+        return position;
+    const Vec offsets = DrawOffsets(game);
+    Vec at(position.x + offsets.x, position.y + offsets.y);
+    if (Player::runRecord.transitionStarted)
+        at.y += Player::runRecord.transitionOffset;
     return at;
 }
 

@@ -109,8 +109,8 @@ public:
 
     // ---- Class content and spawning (static) ----
     // The six class-wide textures, in the order of the statics below. The classes' own LoadContent
-    // run after it, from the actors' content loading, in the order PoisonCloud, Bomb, Vampire,
-    // Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
+    // (and UnloadContent) run right after it from the actors' content loading (LoadActorContent),
+    // in the order PoisonCloud, Bomb, Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
     static void LoadContent();
     static void UnloadContent();
     // The monster type the level places next in environment e (0 to 5); -1 outside.
@@ -118,6 +118,10 @@ public:
     // The environment's own monster type; -1 outside 0 to 5.
     static int32_t GetMonsterType(int environment);
     static bool IsMonsterType(int monsterTypeId) { return ::IsMonsterType(monsterTypeId); }
+    // A roll, 0 to 99, from the shared gameplay generator, as every monster draws them.
+    static int32_t Roll();
+    // The logic step in seconds (dt).
+    static float Dt(const Game& game);
     // A run's start: no big-head chance carried over and the game's run counters at zero.
     static void StartRun(Game& game);
 
@@ -203,6 +207,9 @@ public:
     void Hold(int32_t mode);
     void Release();
     _Vector2<float> GetDrawPosition(Game& game) const;
+    // Where the classes draw: position plus the level's draw offsets and, while an environment
+    // transition shifts the screen, its vertical offset; a demo monster's position as it is.
+    _Vector2<float> GetShownPosition(Game& game) const;
     void UpdateOnScreen(Game& game);
     void UpdateShadow(Game& game);
     // The standing probe.
@@ -217,8 +224,11 @@ public:
     bool TryLand(Game& game, const GameRect& ground);
     // The shadow in batch layer 2 while shown and not on the way out.
     void DrawShadow(Game& game);
-    // The lifetime kill counts (all, big heads, by class) that the classes' dying entries raise.
-    void CountLifetimeKill(Game& game);
+    // Unless demo: the lifetime kill counts the classes' dying entries raise (all, big heads, and
+    // the kind's: zombie, demon, vampire, mummy or yeti, counted as asType when not -1), then the
+    // achievements "MONSTER" with the total and, with kindAchievement, the kind's own ("ZOMBIE",
+    // "DEMON", "VAMPIRE", "MUMMY"; a yeti has none) with its count.
+    void CountLifetimeKill(Game& game, int32_t asType = -1, bool kindAchievement = true);
     // The special ammunition's explosion: a rocket made at the monster and told at once that it
     // touched it.
     void ReleaseRocket(Game& game);

@@ -6,6 +6,7 @@
 
 #include "game/actors/actor_test_support.h"
 #include "game/actors/monster_test_support.h"
+#include "game/actors/weapon.h"
 
 #include <gtest/gtest.h>
 
@@ -287,5 +288,40 @@ TEST(MonsterBaseTest, ClearDeletesTheHeroAfterEveryMonster)
     EXPECT_EQ(FixtureMonster::s_alive, 0);
     EXPECT_EQ(Player::GetCurrent(), nullptr);
     rig.hero = nullptr;
+}
+// Riding the bike over a monster counts once it is well behind: first within 31 of the hero,
+// then 129 or more behind, then counted on the next update.
+TEST(MonsterBaseTest, JumpedOverOnTheBikeCountsOnce)
+{
+    MonsterRig rig;
+    LevelChunk* chunk = rig.Ground(-320.0f, 16, c_ground);
+    rig.hero->weapon.type = WEAPON_BIKE;
+    const float heroX = rig.hero->GetPosition().x;
+    FixtureMonster* monster = rig.PlaceFixture(heroX + 60.0f, chunk);
+    ASSERT_NE(monster, nullptr);
+    const auto at = [&](float dx)
+    {
+        monster->position.x = heroX - dx;
+        monster->Update(rig.game);
+    };
+    at(-60.0f);
+    EXPECT_EQ(monster->jumpOverStage, 0);
+    at(-20.0f);
+    EXPECT_EQ(monster->jumpOverStage, 1);
+    at(128.0f);
+    EXPECT_EQ(monster->jumpOverStage, 1);
+    at(129.0f);
+    EXPECT_EQ(monster->jumpOverStage, 2);
+    EXPECT_EQ(rig.game.runCounters.monstersJumped, 0);
+    at(129.0f);
+    at(129.0f);
+    EXPECT_EQ(monster->jumpOverStage, 3);
+    EXPECT_EQ(rig.game.runCounters.monstersJumped, 1);
+
+    // Not while on foot.
+    rig.hero->weapon.type = WEAPON_SHOTGUN;
+    FixtureMonster* walked = rig.PlaceFixture(heroX, chunk);
+    walked->Update(rig.game);
+    EXPECT_EQ(walked->jumpOverStage, 0);
 }
 } // namespace

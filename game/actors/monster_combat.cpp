@@ -383,12 +383,11 @@ void Monster::Dying_Entry(Game& game)
     }
     if (type != ActorBomb)
         ++game.runCounters.kills;
+    // Leaves the dying state alone but sets the drift with the level, which replaces any fling.
     Release();
-    // Release leaves a dying monster's state alone; what stays is the drift it sets.
-    velocity = Vec(LevelSpeed(game) * game.m_fixedStep, heldSpeed * game.m_fixedStep);
 }
 
-void Monster::CountLifetimeKill(Game& game)
+void Monster::CountLifetimeKill(Game& game, int32_t asType, bool kindAchievement)
 {
     if (demo)
         return;
@@ -396,26 +395,37 @@ void Monster::CountLifetimeKill(Game& game)
     ++lifetime.kills;
     if (bigHead)
         ++lifetime.bigHeadKills;
-    switch (type)
+    int32_t* kind = nullptr;
+    const char* achievement = nullptr;
+    switch (asType == -1 ? type : asType)
     {
-    case ActorDemon:
-        ++lifetime.demonKills;
+    case ActorZombie:
+        kind = &lifetime.zombieKills;
+        achievement = "ZOMBIE";
         break;
-    case ActorMummy:
-        ++lifetime.mummyKills;
+    case ActorDemon:
+        kind = &lifetime.demonKills;
+        achievement = "DEMON";
         break;
     case ActorVampire:
-        ++lifetime.vampireKills;
+        kind = &lifetime.vampireKills;
+        achievement = "VAMPIRE";
         break;
-    case ActorZombie:
-        ++lifetime.zombieKills;
+    case ActorMummy:
+        kind = &lifetime.mummyKills;
+        achievement = "MUMMY";
         break;
     case ActorYeti:
-        ++lifetime.yetiKills;
+        kind = &lifetime.yetiKills;
         break;
     default:
         break;
     }
+    if (kind != nullptr)
+        ++*kind;
+    GameUnlockAchievement("MONSTER", lifetime.kills);
+    if (kindAchievement && achievement != nullptr)
+        GameUnlockAchievement(achievement, *kind);
 }
 
 void Monster::DyingUpdateBase(Game& game, bool releaseHeld)
@@ -466,13 +476,15 @@ void Monster::Release()
     held = 0;
     if (demo)
         return;
-    if (nextState == StateDying || nextState == StateDead || nextState == StateFallingDeath)
-        return;
-    if (type != ActorBomb)
-        nextState = type == ActorGloopling || (bigHead && type == ActorVampire) ? StateMove : StateFalling;
-    released = true;
+    if (nextState != StateDying && nextState != StateDead && nextState != StateFallingDeath)
+    {
+        if (type != ActorBomb)
+            nextState = type == ActorGloopling || (bigHead && type == ActorVampire) ? StateMove : StateFalling;
+        released = true;
+    }
     if (type == ActorBomb)
         return;
+    // Also on the way out: a dying monster drifts on with the level instead of its fling.
     Game* game = Game::GetInstance();
     const float dt = game != nullptr ? game->m_fixedStep : 0.016f;
     velocity = Vec((game != nullptr ? LevelSpeed(*game) : 0.0f) * dt, heldSpeed * dt);
@@ -490,8 +502,18 @@ void Monster::SpawnCoins(Game& game, _Vector2<float>& at)
     input.collectCoins = collectCoins;
     input.weaponType = hero != nullptr ? hero->weapon.type : WEAPON_SHOTGUN;
     input.specialAmmo = hero != nullptr && hero->specialAmmo;
-    input.heroMultiplier = 1.0f;
+    // The drop builds the money bag's chance unless the run is crowded or the hero flies or rides.
+    const bool buildsChance = Settings::MONSTER_MULTIPLIER < 4.0f && input.weaponType != WEAPON_JETPACK &&
+                              input.weaponType != WEAPON_BIKE;
+    const int32_t base = Truncate(Settings::CRITICAL_COIN_CHANCE);
+    const int64_t reached = static_cast<int64_t>(Coin::criticalChance) + static_cast<int64_t>(base) * base / 100;
     SpawnCoinDrop(game, at, input);
+    if (buildsChance)
+    {
+        ++game.runCounters.criticalChances;
+        if (reached >= 20 && Coin::criticalChance == 0)
+            ++game.runCounters.criticalCoins;
+    }
 }
 
 // ---- Drawing ----
@@ -551,11 +573,12 @@ void Monster::DrawHighFive(Game& game, _Vector2<float>& at, int layer)
 void Monster::DrawHealthBar(Game& game, _Vector2<float>& at, int layer)
 {
     Batch* batch = game.GetBatch();
+    if (health >= 1 && health < maxHealth && !demo)
+        at.y += 60.0f;
     if (batch == nullptr)
         return;
-    if (health >= 1 && health < maxHealth && !demo && maxHealth > 0)
+    if (health >= 1 && health < maxHealth && !demo)
     {
-        at.y += 60.0f;
         Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
         const Plinth::SmartPtr<Kelm::SpriteFrame> back = cache->spriteFrameByName("health_bar_01_back.png");
         const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName("health_bar_01_fill.png");

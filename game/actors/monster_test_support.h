@@ -1,13 +1,16 @@
 #pragma once
 
 // For the monsters' tests: a monster of any type id with nothing but the base's behaviour, and a
-// rig on the hero's (the real level with ground laid by hand, the manager with the hero in it)
+// rig on the hero's combat rig (the real level with ground laid by hand, the manager with the hero in it)
 // that places monsters as the level does and steps them.
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/monster.h"
+#include "game/actors/player_combat_test_support.h"
 #include "game/actors/player_test_support.h"
+#include "game/core/economy_stand_in.h"
+#include "game/core/game_interfaces.h"
 #include "game/core/level.h"
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
@@ -88,12 +91,38 @@ public:
     static inline int s_alive = 0;
 };
 
-// The hero's rig with monsters: the hero runs at x = -150 of the screen (480 x 320), the level does
-// not scroll unless a test moves it. Ground is laid with Ground (64-unit chunks from a level x).
-class MonsterRig : public PlayerTest::HeroRig
+// The hero's rig with monsters, on the pinned weapon table of the combat tests: the hero runs at
+// x = -150 of the screen (480 x 320), the level does not scroll unless a test moves it. Ground is
+// laid with Ground (64-unit chunks from a level x).
+class MonsterRig : public CombatTest::HeroRig
 {
 public:
-    MonsterRig() { SetMonsterTuning(); }
+    // The economy's stand-in records the achievements; the run's counters start at zero.
+    MonsterRig()
+    {
+        SetMonsterTuning();
+        EconomyStandIn::GetInstance().Reset();
+        EconomyStandIn::Install();
+        Monster::StartRun(game);
+    }
+    ~MonsterRig()
+    {
+        ActorManager::Clear();
+        Monster::createRocket = &ActorManager::Create;
+        SetGameEconomyInterface(GameEconomyInterface());
+    }
+
+    // The economy's "achievement NAME value" lines so far.
+    static std::vector<std::string> Achievements()
+    {
+        std::vector<std::string> found;
+        for (const std::string& line : EconomyStandIn::GetInstance().GetRecords())
+        {
+            if (line.rfind("achievement ", 0) == 0)
+                found.push_back(line.substr(12));
+        }
+        return found;
+    }
 
     // As the level places a monster: SetBigHead when asked, Init with the chunk and the
     // environment, then standing on the chunk (or on ground -80 without one) at level x. The

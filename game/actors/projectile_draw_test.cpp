@@ -3,25 +3,15 @@
 
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/projectile.h"
+#include "game/actors/projectile_test_support.h"
 #include "game/actors/weapon.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
+using ProjectileTest::Fire;
 constexpr auto& Context = Plinth::Testing::SharedContext<240, 160>;
-
-Projectile* Fire(WeaponInfo& weapon, float x, float y)
-{
-    auto* shot = static_cast<Projectile*>(ActorManager::Create(ActorProjectile));
-    if (shot == nullptr)
-        return nullptr;
-    shot->position = _Vector2<float>(x, y);
-    ActorTemplate actorTemplate;
-    actorTemplate.context = &weapon;
-    shot->Init(&actorTemplate);
-    return shot;
-}
 
 int CountWithTexture(const std::vector<Batch::RecordedQuad>& quads, const Plinth::Texture2D* texture)
 {

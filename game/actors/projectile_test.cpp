@@ -6,6 +6,7 @@
 
 #include "game/actors/actor_test_support.h"
 #include "game/actors/player_test_support.h"
+#include "game/actors/projectile_test_support.h"
 #include "game/actors/weapon.h"
 #include "game/core/mersenne_twister.h"
 
@@ -18,6 +19,7 @@
 
 namespace
 {
+using ProjectileTest::Fire;
 using PlayerTest::HeroRig;
 
 constexpr float c_groundHeight = -128.0f;
@@ -35,18 +37,6 @@ WeaponInfo Gun()
     weapon.collisionWidth = 8.0f;
     weapon.collisionHeight = 8.0f;
     return weapon;
-}
-
-Projectile* Fire(WeaponInfo& weapon, float x, float y)
-{
-    auto* shot = static_cast<Projectile*>(ActorManager::Create(ActorProjectile));
-    if (shot == nullptr)
-        return nullptr;
-    shot->position = _Vector2<float>(x, y);
-    ActorTemplate actorTemplate;
-    actorTemplate.context = &weapon;
-    shot->Init(&actorTemplate);
-    return shot;
 }
 
 // A monster-sized actor that every rectangle touches, counting the shots that told it so.

@@ -51,7 +51,7 @@ struct MonsterRunCounters
     int32_t bikeKills = 0;
     int32_t rideByKills = 0;
     int32_t bikeWreckKills = 0;
-    int32_t bigHeads = 0;
+    // Monster drops that built up the money bag's chance, and those that made one.
     int32_t criticalChances = 0;
     int32_t criticalCoins = 0;
 
