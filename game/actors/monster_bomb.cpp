@@ -244,13 +244,7 @@ void Bomb::Draw(Game& game)
     Batch* batch = game.GetBatch();
     if (batch == nullptr)
         return;
-    Vec p = position;
-    if (!demo)
-    {
-        const Vec offsets = DrawOffsets(game);
-        p.x += offsets.x;
-        p.y += offsets.y;
-    }
+    const Vec p = GetShownPosition(game);
     const int32_t shown = frameSteps > 0 ? frameCounter / frameSteps : 0;
     const Plinth::DisplayManager::PlinthBlendMode source = Plinth::DisplayManager::BLEND_SRC_ALPHA;
     const Plinth::DisplayManager::PlinthBlendMode destination = Plinth::DisplayManager::BLEND_INV_SRC_ALPHA;

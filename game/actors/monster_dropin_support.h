@@ -14,7 +14,6 @@
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/core/game.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
@@ -60,7 +59,7 @@ inline Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
 // Seconds of logic in the game's frame.
 inline float FrameStep(const Game& game)
 {
-    return game.m_fixedStep;
+    return Monster::Dt(game);
 }
 
 // The game's level, else the level made last (tests drive a level the game does not own).
@@ -109,12 +108,6 @@ inline int32_t Truncate(float value)
     return static_cast<int32_t>(value);
 }
 
-// A roll, 0 to 99.
-inline int32_t Roll()
-{
-    return static_cast<int32_t>(static_cast<double>(MathHelper::mt.genrand_int31()) * (100.0 / 2147483648.0));
-}
-
 // A random number 0 to n - 1 of the 31-bit generator.
 inline int32_t RandomBelow(int32_t n)
 {
@@ -141,20 +134,6 @@ inline Plinth::PlinthSound* PlayEffectRnd(Game& game, int first, int last)
 inline void ReleaseSound(Game& game, Plinth::PlinthSound*& sound, int effect)
 {
     Player::ReleaseEffect(game, sound, effect);
-}
-
-// The achievement manager's kill achievements: every one whose target the count has reached.
-inline void UnlockMonsterAchievement(int total)
-{
-    GameUnlockAchievement("MONSTER_KILLS", total);
-}
-inline void UnlockVampireAchievement(int count)
-{
-    GameUnlockAchievement("VAMPIRE_KILLS", count);
-}
-inline void UnlockMummyAchievement(int count)
-{
-    GameUnlockAchievement("MUMMY_KILLS", count);
 }
 
 // The main-menu walker: waits in Idle and then walks across the menu, its layer from classValue.

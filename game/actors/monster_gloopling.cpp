@@ -282,6 +282,7 @@ void Gloopling::Static_Entry(Game& game)
 {
     if (loopSound != nullptr)
         ReleaseSound(game, loopSound, EffectEnemyFall);
+    loopSoundEffect = -1;
     PlayEffect(game, EffectZombieFallHit);
 }
 
@@ -392,13 +393,7 @@ void Gloopling::Draw(Game& game)
     Batch* batch = game.GetBatch();
     if (batch == nullptr)
         return;
-    Vec p = position;
-    if (!demo)
-    {
-        const Vec offsets = DrawOffsets(game);
-        p.x += offsets.x;
-        p.y += offsets.y;
-    }
+    const Vec p = GetShownPosition(game);
     Vec at = p;
     at.y += state == StateMove ? 22.0f : 16.0f;
     if (held == 0)

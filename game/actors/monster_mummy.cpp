@@ -107,6 +107,7 @@ void Mummy::Init(ActorTemplate* actorTemplate)
         nextState = StateClass;
         // The level started the falling sound; the mummy ends it where it lands.
         loopSound = static_cast<Plinth::PlinthSound*>(actorTemplate->context2);
+        loopSoundEffect = EffectEnemyFall;
         PlayRow(1);
         rotation = 48.0f;
         velocity = Vec(Settings::MUMMY_X_VELOCITY, 0.0f);
@@ -264,6 +265,7 @@ void Mummy::Static_Entry(Game& game)
 {
     if (loopSound != nullptr)
         ReleaseSound(game, loopSound, EffectEnemyFall);
+    loopSoundEffect = -1;
     PlayEffect(game, EffectZombieFallHit);
 }
 
@@ -272,12 +274,7 @@ void Mummy::Dying_Entry(Game& game)
     Monster::Dying_Entry(game);
     PlayRow(3);
     PlayerDeathPop(game);
-    if (!demo)
-    {
-        CountLifetimeKill(game);
-        UnlockMonsterAchievement(game.runCounters.lifetime.kills);
-        UnlockMummyAchievement(game.runCounters.lifetime.mummyKills);
-    }
+    CountLifetimeKill(game);
     clothTimer = 1000.0f;
     clothActive = true;
     clothPhase = Settings::ZOMBIE_PUFF_TIME;
@@ -358,8 +355,11 @@ void Mummy::Draw(Game& game)
     Batch* batch = game.GetBatch();
     if (batch == nullptr)
         return;
-    const Vec offsets = demo ? Vec(0.0f, 0.0f) : DrawOffsets(game);
+    // Drawn in the level's terms (with its shake, recoil and transition), but for the fall from
+    // the top of the screen, which is in screen terms.
     const bool dropping = state == StateClass && nextState == StateClass;
+    const Vec shown = GetShownPosition(game);
+    const Vec offsets(shown.x - position.x, shown.y - position.y);
     const Plinth::DisplayManager::PlinthBlendMode source = Plinth::DisplayManager::BLEND_SRC_ALPHA;
     const Plinth::DisplayManager::PlinthBlendMode destination = Plinth::DisplayManager::BLEND_INV_SRC_ALPHA;
 

@@ -283,6 +283,7 @@ void Vampire::Static_Entry(Game& game)
 {
     if (loopSound != nullptr)
         ReleaseSound(game, loopSound, EffectEnemyFall);
+    loopSoundEffect = -1;
     PlayEffect(game, EffectZombieFallHit);
 }
 
@@ -291,12 +292,7 @@ void Vampire::Dying_Entry(Game& game)
     Monster::Dying_Entry(game);
     PlayRow(bigHead ? 1 : 3);
     PlayerDeathPop(game);
-    if (!demo)
-    {
-        CountLifetimeKill(game);
-        UnlockMonsterAchievement(game.runCounters.lifetime.kills);
-        UnlockVampireAchievement(game.runCounters.lifetime.vampireKills);
-    }
+    CountLifetimeKill(game);
     batBursts = 0;
     batTimer = 0.0f;
     if (!demo)
@@ -330,13 +326,7 @@ void Vampire::Draw(Game& game)
     Batch* batch = game.GetBatch();
     if (batch == nullptr)
         return;
-    Vec at = position;
-    if (!demo)
-    {
-        const Vec offsets = DrawOffsets(game);
-        at.x += offsets.x;
-        at.y += offsets.y;
-    }
+    Vec at = GetShownPosition(game);
     const float s = GetScale();
     float size = s;
     Plinth::SmartPtr<Plinth::Texture2D> texture = pTexture;

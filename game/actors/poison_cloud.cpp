@@ -142,6 +142,7 @@ void PoisonCloud::Static_Entry(Game& game)
 {
     if (loopSound != nullptr)
         ReleaseSound(game, loopSound, EffectEnemyFall);
+    loopSoundEffect = -1;
     PlayEffect(game, EffectZombieFallHit);
 }
 
@@ -149,15 +150,8 @@ void PoisonCloud::Static_Entry(Game& game)
 void PoisonCloud::Dying_Entry(Game& game)
 {
     PlayerDeathPop(game);
-    if (!demo)
-    {
-        MonsterRunCounters::Lifetime& lifetime = game.runCounters.lifetime;
-        ++lifetime.kills;
-        ++lifetime.vampireKills;
-        if (bigHead)
-            ++lifetime.bigHeadKills;
-        UnlockMonsterAchievement(lifetime.kills);
-    }
+    // A cloud counts as a vampire, with only the total's achievement.
+    CountLifetimeKill(game, ActorVampire, false);
     batBursts = 0;
     batTimer = 0.0f;
 }
@@ -201,9 +195,8 @@ void PoisonCloud::Draw(Game& game)
     }
     else if (state != StateClass)
     {
-        const Vec offsets = DrawOffsets(game);
-        at.x += offsets.x;
-        at.y += offsets.y + 16.0f;
+        at = GetShownPosition(game);
+        at.y += 16.0f;
     }
     // A mummy's cloud grows one step a draw.
     if (growth >= 1 && growth < c_fullGrowth)
