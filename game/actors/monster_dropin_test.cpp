@@ -5,9 +5,11 @@
 #include "game/actors/monster_gloopling.h"
 #include "game/actors/monster_mummy.h"
 #include "game/actors/monster_vampire.h"
+#include "game/actors/particle_system.h"
 #include "game/actors/poison_cloud.h"
 
 #include "game/actors/actor_run_harness.h"
+#include "game/actors/actor_test_support.h"
 #include "game/actors/coin.h"
 #include "game/actors/monster_test_support.h"
 #include "game/core/mersenne_twister.h"
@@ -15,8 +17,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace
@@ -235,6 +239,39 @@ TEST(DropInRunTest, ADroppingMummyFallsInScreenTermsAndStandsInLevelTerms)
     EXPECT_EQ(mummy->rotation, 0.0f);
 }
 
+// A dying vampire lets loose one burst of bats at its body, which follows it as it drifts.
+TEST(DropInRunTest, ADyingVampireLetsLooseOneBurstOfBats)
+{
+    ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+    ActorsTest::ActorRunHarness run;
+    ASSERT_TRUE(run.IsStarted());
+    SetDropInTuning();
+    Settings::NO_COINS = 1.0f;
+    Level& level = run.GetLevel();
+    level.SetVelocity(0.0f);
+    auto* vampire = static_cast<Vampire*>(ActorManager::Create(Vampire::c_actorType));
+    ASSERT_NE(vampire, nullptr);
+    ActorTemplate from;
+    from.index = level.GetEnvironment();
+    vampire->Init(&from);
+    vampire->position = Vec(-level.GetScrollPosition().x, Settings::HEIGHT_MIN + 104.0f);
+    vampire->heightOffset = 10;
+    ActorManager::Update(run.game);
+    vampire->Kill();
+    ActorManager::Update(run.game);
+    ASSERT_EQ(vampire->state, Monster::StateDying);
+    EXPECT_EQ(vampire->batBursts, 1);
+    ASSERT_NE(vampire->emitter, nullptr);
+    ASSERT_TRUE(ParticleManager::IsValid(vampire->emitter));
+    EXPECT_EQ(vampire->emitter->angle, Settings::BATS_BURST_ANGLE);
+    EXPECT_EQ(vampire->emitter->position.x, vampire->position.x);
+    EXPECT_EQ(vampire->emitter->position.y, vampire->position.y + 10.0f + 16.0f);
+    const uint32_t emitters = ParticleManager::count;
+    for (int i = 0; i < 30 && ActorManager::IsValidActor(vampire); ++i)
+        ActorManager::Update(run.game);
+    EXPECT_LE(ParticleManager::count, emitters) << "no second burst";
+}
+
 // Every walking mummy leaves exactly one cloud, after its delay plus 0 to 9 Move updates, that
 // grows and rises from a little below the mummy.
 TEST(DropInMummyTest, AWalkingMummyLeavesOneCloudAfterItsDelay)
@@ -441,5 +478,84 @@ TEST(DropInDeathTest, EachKindCountsItsOwnKillsAndDropsCoins)
         EXPECT_EQ(after.lifetime.mummyKills - before.lifetime.mummyKills, c.mummyKills);
         EXPECT_EQ(DropInRig::Count(ActorCoin) > 0, c.coins);
     }
+}
+} // namespace
+
+namespace
+{
+// Each class's bytes after the monster's 68: the vampire's and the cloud's bats, the mummy's
+// reserved word and gas frames, the Gloopling's reserved bytes; a bomb keeps no record at all.
+TEST(DropInRecordTest, EachClassAppendsItsOwnBytesAfterTheMonstersRecord)
+{
+    struct Case
+    {
+        const char* what;
+        int type;
+        std::function<void(Monster&)> set;
+        std::string tail;
+    };
+    const auto floatBytes = [](float value)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return ActorsTest::Words({static_cast<int32_t>(bits)});
+    };
+    const Case cases[] = {
+        {"a vampire", Vampire::c_actorType,
+         [](Monster& m)
+         {
+             static_cast<Vampire&>(m).batBursts = 1;
+             static_cast<Vampire&>(m).batTimer = 200.0f;
+         },
+         ActorsTest::Words({1}) + floatBytes(200.0f)},
+        {"a mummy", Mummy::c_actorType,
+         [](Monster& m)
+         {
+             static_cast<Mummy&>(m).gasFrame = 5;
+             static_cast<Mummy&>(m).dyingGasFrame = 7;
+         },
+         ActorsTest::Words({0, 5, 7})},
+        {"a Gloopling", Gloopling::c_actorType, [](Monster&) {}, ActorsTest::Words({0, 0})},
+        {"a cloud", PoisonCloud::c_actorType,
+         [](Monster& m)
+         {
+             static_cast<PoisonCloud&>(m).batBursts = 1;
+             static_cast<PoisonCloud&>(m).batTimer = 12.5f;
+         },
+         ActorsTest::Words({1}) + floatBytes(12.5f)},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DropInRig rig;
+        auto* monster = static_cast<Monster*>(ActorManager::Create(c.type));
+        ASSERT_NE(monster, nullptr);
+        rig.Place(monster, 50.0f, nullptr);
+        c.set(*monster);
+        ActorsTest::BudgetFileSystem fs;
+        {
+            Plinth::File file("state", Plinth::FileOpenMode::Write, 0);
+            ASSERT_TRUE(file.Open(&fs));
+            ASSERT_TRUE(monster->SaveState(&file));
+        }
+        ASSERT_EQ(fs.written.size(), Monster::c_recordSize + c.tail.size());
+        EXPECT_EQ(fs.written.substr(Monster::c_recordSize), c.tail);
+        // The class's bytes go in one write: a budget short of them fails.
+        ActorsTest::BudgetFileSystem small(static_cast<unsigned>(fs.written.size() - 1));
+        Plinth::File file("state", Plinth::FileOpenMode::Write, 0);
+        ASSERT_TRUE(file.Open(&small));
+        EXPECT_FALSE(monster->SaveState(&file));
+        EXPECT_EQ(small.written.size(), Monster::c_recordSize);
+    }
+
+    DropInRig rig;
+    auto* bomb = static_cast<Monster*>(ActorManager::Create(ActorBomb));
+    ASSERT_NE(bomb, nullptr);
+    ActorsTest::BudgetFileSystem fs;
+    Plinth::File file("state", Plinth::FileOpenMode::Write, 0);
+    ASSERT_TRUE(file.Open(&fs));
+    EXPECT_FALSE(bomb->SaveState(&file));
+    EXPECT_FALSE(bomb->LoadState(&file));
+    EXPECT_EQ(fs.written, "");
 }
 } // namespace
