@@ -272,6 +272,71 @@ TEST(DropInRunTest, ADyingVampireLetsLooseOneBurstOfBats)
     EXPECT_LE(ParticleManager::count, emitters) << "no second burst";
 }
 
+// A minute of a run in each of the drop-in monsters' environments, the hero firing all the way:
+// its monsters walk and drop in, bombs bounce, clouds hover, and they die and are cleared.
+TEST(DropInRunTest, AMinuteOfPlayInEachDropInEnvironment)
+{
+    ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+    struct Case
+    {
+        int environment;
+        int ownType;
+    };
+    const Case cases[] = {{1, Mummy::c_actorType}, {2, Vampire::c_actorType}, {5, Gloopling::c_actorType}};
+    std::set<int> seenAnywhere;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.environment);
+        ActorsTest::ActorRunHarness::Options options;
+        options.environment = c.environment;
+        options.hero = true;
+        options.tuning = []
+        {
+            ActorsTest::SetFlatGroundTuning();
+            MonsterTest::SetMonsterTuning();
+            SetDropInTuning();
+            Settings::MONSTER_PROBABILITY_START = 60.0f;
+            Settings::MONSTER_PROBABILITY_INCREMENT = 5.0f;
+            Settings::MONSTER_SPEC_PROBAB_START = 30.0f;
+            Settings::MONSTER_SPEC_PROBAB_INCREMENT = 1.0f;
+            Settings::EXTRA_DROPPERS = 30.0f;
+            Settings::BIKE_MONSTER_PROBABILITY = 100.0f;
+            Settings::POISONCLOUD_PROBABILITY = 30.0f;
+            Settings::BOMB_DENSITY = 5.0f;
+        };
+        ActorsTest::ActorRunHarness run(options);
+        ASSERT_TRUE(run.IsStarted());
+        auto* hero = static_cast<Player*>(run.hero);
+        ASSERT_NE(hero, nullptr);
+        // The run goes on whatever touches the hero.
+        hero->lives = 1000000;
+        run.Hold(1, run.FireX(), 100.0f);
+        std::set<int> seen;
+        for (int frame = 0; frame < 3600; ++frame)
+        {
+            // Hop now and then, over the run's opening gap among others.
+            if (frame % 24 == 0)
+                run.Tap(0, run.JumpX(), 100.0f);
+            run.Step();
+            if (frame % 10 == 0)
+            {
+                for (int type = ActorPoisonCloud; type <= ActorWerewolf; ++type)
+                {
+                    if (ActorManager::GetActor(type, -1, 0) != nullptr)
+                        seen.insert(type);
+                }
+            }
+            if (frame % 600 == 0)
+                run.DrawFrame();
+        }
+        EXPECT_TRUE(seen.count(c.ownType)) << "the environment's own monster";
+        EXPECT_GT(run.game.runCounters.kills, 0);
+        seenAnywhere.insert(seen.begin(), seen.end());
+    }
+    EXPECT_TRUE(seenAnywhere.count(ActorBomb));
+    EXPECT_TRUE(seenAnywhere.count(ActorPoisonCloud));
+}
+
 // Every walking mummy leaves exactly one cloud, after its delay plus 0 to 9 Move updates, that
 // grows and rises from a little below the mummy.
 TEST(DropInMummyTest, AWalkingMummyLeavesOneCloudAfterItsDelay)
