@@ -736,7 +736,7 @@ void Monster::Kill()
     }
     // Counted by the economy only in an event run whose statistic it is.
     if (!demo)
-        GameSetAttr("tuteKills", GameGetAttr("tuteKills") + 1);
+        GameIncrementCurrentAttr("tuteKills", 1);
 }
 
 void Monster::ApplyDamage(int32_t amount)

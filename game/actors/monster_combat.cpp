@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace
 {
@@ -83,6 +84,26 @@ void AddKillByWeapon(Game& game, int32_t weaponType)
 {
     if (weaponType >= 0 && weaponType < MonsterRunCounters::c_weaponTypes)
         ++game.runCounters.killsByWeapon[weaponType];
+}
+
+// The daily events that count shot kills: with the pacifier, before and after a revive, and
+// several with one shot.
+void CountEventKill(Game& game)
+{
+    const std::string statistic = GameEventStatistic();
+    MonsterRunCounters& counters = game.runCounters;
+    if (statistic == "maxKillsWithPacifier")
+    {
+        if (counters.revived)
+            ++counters.pacifierKillsRevived;
+        else
+            ++counters.pacifierKills;
+    }
+    else if (statistic == "maxKillsOneShot")
+    {
+        ++counters.oneShotKills;
+        counters.oneShotKillsMax = std::max(counters.oneShotKillsMax, counters.oneShotKills);
+    }
 }
 
 // White at alpha 191 up to half size, then fading out to nothing at full size.
@@ -151,7 +172,7 @@ void Monster::CollisionResponse(Game& game, Actor* other)
                 collectCoins = true;
                 ++game.runCounters.stomps;
                 if (!demo)
-                    GameSetAttr("tuteKills", GameGetAttr("tuteKills") + 1);
+                    GameIncrementCurrentAttr("tuteKills", 1);
                 touching->BuildComboMeter(game);
             }
             if (Level* level = LevelOf(game))
@@ -186,6 +207,7 @@ void Monster::CollisionResponse(Game& game, Actor* other)
         Kill();
         if (hero != nullptr)
             hero->BuildComboMeter(game);
+        CountEventKill(game);
         const bool special = hero != nullptr && hero->specialAmmo;
         if (special)
         {

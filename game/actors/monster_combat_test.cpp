@@ -688,4 +688,50 @@ TEST(MonsterRectTest, CollisionRectangleByKind)
     monster->nextState = Monster::StateDying;
     EXPECT_FALSE(monster->IsColliding(rig.game, &touching)) << "not on its way out";
 }
+std::string& EventStatistic()
+{
+    static std::string s_statistic;
+    return s_statistic;
+}
+
+TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
+{
+    MonsterRig rig;
+    GameEconomyInterface economy = GetGameEconomyInterface();
+    economy.GetEventStatistic = [] { return EventStatistic(); };
+    SetGameEconomyInterface(economy);
+    const auto shotKill = [&rig]()
+    {
+        FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);
+        monster->CollisionResponse(rig.game, FixtureAttack::Make(ActorProjectile, WEAPON_SHOTGUN, 50));
+        return monster;
+    };
+
+    // "tuteKills" counts every kill, in its own event only.
+    EventStatistic() = "";
+    shotKill();
+    EXPECT_EQ(GameGetAttr("tuteKills"), 0);
+    EventStatistic() = "TuteKills";
+    shotKill();
+    rig.PlaceFixture(0.0f, nullptr)->Kill();
+    EXPECT_EQ(GameGetAttr("tuteKills"), 2);
+
+    EventStatistic() = "maxKillsWithPacifier";
+    shotKill();
+    rig.game.runCounters.revived = true;
+    shotKill();
+    shotKill();
+    EXPECT_EQ(rig.game.runCounters.pacifierKills, 1);
+    EXPECT_EQ(rig.game.runCounters.pacifierKillsRevived, 2);
+
+    EventStatistic() = "maxKillsOneShot";
+    shotKill();
+    shotKill();
+    rig.game.runCounters.oneShotKills = 0;
+    shotKill();
+    EXPECT_EQ(rig.game.runCounters.oneShotKills, 1);
+    EXPECT_EQ(rig.game.runCounters.oneShotKillsMax, 2);
+    EXPECT_EQ(rig.game.runCounters.pacifierKills, 1);
+    EventStatistic() = "";
+}
 } // namespace

@@ -44,8 +44,11 @@ struct MonsterRunCounters
     // Pacifier kills before and after the hero has been revived in this run.
     int32_t pacifierKills = 0;
     int32_t pacifierKillsRevived = 0;
+    // The shot's kills so far (the shot's owner starts it again) and the run's best.
     int32_t oneShotKills = 0;
     int32_t oneShotKillsMax = 0;
+    // Set once the hero has been revived in this run.
+    bool revived = false;
     int32_t killsByWeapon[c_weaponTypes] = {};
     int32_t missileKills = 0;
     int32_t bikeKills = 0;

@@ -227,6 +227,10 @@ struct GameEconomyInterface
     // Null: not sent.
     void (*SetAnalyticsWeapon)(const char* displayName) = nullptr;
     void (*PostFirstDiscoveryEvent)(uint32_t bit) = nullptr;
+
+    // The statistic the current daily event counts ("maxKillsOneShot", "tuteKills" ...), empty
+    // outside an event run. Null: no event.
+    std::string (*GetEventStatistic)() = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -338,6 +342,10 @@ int GameCharacterIndex();
 void GameSetCharacterVariation(int variation);
 void GameSetAnalyticsWeapon(const char* displayName);
 void GamePostFirstDiscoveryEvent(uint32_t bit);
+std::string GameEventStatistic();
+// Adds the amount to the attribute only in an event run whose statistic is that name (in any
+// letter case).
+void GameIncrementCurrentAttr(const char* name, int amount);
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};
