@@ -2,6 +2,8 @@
 // sides (textures repeat, so the texture manager would otherwise stretch them to the next power
 // of two), drawn to the layout the level cuts them by: backgrounds and fogs that tile side to side,
 // wall strips whose ground lies where the chunks collide, and a wall bottom that repeats downwards.
+// The monsters the level places and their effects are sheets cut into cells: every cell a monster
+// draws holds a drawing that stays inside it.
 
 #include "engine/image/tex_file.h"
 #include "game/core/level.h"
@@ -265,5 +267,98 @@ TEST(LevelArt, EffectTexturesFadeOutAtTheirEdges)
     const Pixels flake = Load(SnowEffect::c_texture);
     EXPECT_LE(flake.width, 32u);
     EXPECT_LE(flake.height, 32u);
+}
+
+TEST(LevelArt, MonsterSheetsHoldADrawingInEveryCellTheyAreCutIntoAndNothingCrossesACell)
+{
+    // Cells as the monster classes cut each texture: '#' a cell some class draws, '.' one nothing
+    // draws; rows top to bottom, separated by '/'.
+    struct Sheet
+    {
+        const char* name;
+        unsigned width, height, cellWidth, cellHeight;
+        const char* cells;
+    };
+    const char* const full = "########/########/########/########/########/########/########/########";
+    const char* const vampire = "########/########/########/########/########/####..../########/########";
+    // The yeti's rows run on from cell to cell over six columns (44 cells in all).
+    const char* const yeti = "######/######/######/######/######/######/######/##..../....../....../....../......";
+    const Sheet sheets[] = {
+        {"zombiefull", 512, 512, 64, 64, full},
+        {"zombie_big", 512, 512, 64, 64, full},
+        {"demon", 512, 512, 64, 64, full},
+        {"demon_big", 512, 512, 64, 64, full},
+        {"vampfull", 512, 512, 64, 64, vampire},
+        {"vamp_big", 512, 512, 64, 64, vampire},
+        {"mummyfull", 512, 512, 64, 64, full},
+        {"mummy_big", 512, 512, 64, 64, full},
+        {"werewolffull", 512, 512, 64, 64, full},
+        {"gloopling_big", 512, 512, 64, 64,
+         "########/#######./########/#######./########/########/########/########"},
+        {"yeti", 512, 1024, 80, 80, yeti},
+        {"yeti_big", 512, 1024, 80, 80, yeti},
+        {"bombs", 512, 256, 64, 64, "########/########/########/........"},
+        {"gas_loop", 512, 128, 64, 64, "########/########"},
+        {"demon_fire", 512, 128, 64, 64, "########/###....."},
+        {"effect_genericexplosion", 1024, 128, 128, 128, "#######."},
+        {"effect_beam_capture", 512, 64, 64, 64, "########"},
+        {"effect_zombiepopup", 512, 64, 64, 64, "########"},
+        {"effect_demonsurprise", 512, 64, 64, 64, "########"},
+        {"effect_Werewolfsurprise", 512, 64, 64, 64, "########"},
+        {"effect_yetijump", 512, 64, 64, 64, "########"},
+        {"effect_vampbat", 256, 32, 32, 32, "########"},
+        {"effect_clothgib", 128, 32, 32, 32, "####"},
+        {"snapPop", 64, 64, 64, 64, "#"},
+        {"snapRing", 64, 64, 64, 64, "#"},
+        {"effect_bandageexplosion", 64, 64, 64, 64, "#"},
+        {"effect_demondust", 32, 32, 32, 32, "#"},
+        {"effect_Werewolfdust", 32, 32, 32, 32, "#"},
+        {"effect_slimetrail", 64, 32, 64, 32, "#"},
+    };
+    for (const Sheet& sheet : sheets)
+    {
+        const std::string name = std::string("textures/") + sheet.name + ".tex";
+        const Pixels pixels = Load(name);
+        if (pixels.bgra.empty())
+            continue;
+        ASSERT_EQ(pixels.width, sheet.width) << name;
+        ASSERT_EQ(pixels.height, sheet.height) << name;
+        const std::string cells = sheet.cells;
+        const bool cut = cells != "#";
+        unsigned row = 0;
+        for (size_t start = 0; start <= cells.size(); ++row)
+        {
+            const size_t end = std::min(cells.find('/', start), cells.size());
+            for (unsigned column = 0; column < end - start; ++column)
+            {
+                const unsigned left = column * sheet.cellWidth;
+                const unsigned top = row * sheet.cellHeight;
+                ASSERT_LE(left + sheet.cellWidth, pixels.width) << name;
+                ASSERT_LE(top + sheet.cellHeight, pixels.height) << name;
+                unsigned solid = 0;
+                unsigned crossing = 0;
+                for (unsigned y = top; y < top + sheet.cellHeight; ++y)
+                {
+                    for (unsigned x = left; x < left + sheet.cellWidth; ++x)
+                    {
+                        solid += pixels.Alpha(x, y) > 128;
+                        const bool ring = x == left || y == top || x + 1 == left + sheet.cellWidth ||
+                                          y + 1 == top + sheet.cellHeight;
+                        crossing += ring && pixels.Alpha(x, y) >= 32;
+                    }
+                }
+                if (cells[start + column] == '#')
+                {
+                    EXPECT_GE(solid, 16u) << name << ": cell " << column << ", " << row << " is empty";
+                }
+                // A filtered cell would show its neighbour's edge.
+                if (cut)
+                {
+                    EXPECT_EQ(crossing, 0u) << name << ": cell " << column << ", " << row << " reaches its edge";
+                }
+            }
+            start = end + 1;
+        }
+    }
 }
 } // namespace

@@ -54,6 +54,8 @@ struct UILoadingHooks
     void (*ResetStylePropertyValues)(Component& component) = nullptr;
     void (*ResetStylePropertyValuesToDefault)(Component& component) = nullptr;
     void (*PrepareToSave)(Component& component) = nullptr;
+    // Drops the named property from the component's loaded data, so it is never saved.
+    void (*EraseLoadedProperty)(Component& component, const AsciiString& name) = nullptr;
     // which: 0 included in save, 1 content included in save.
     void (*SetSaveFlag)(Component& component, int which, bool value) = nullptr;
 

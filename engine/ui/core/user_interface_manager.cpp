@@ -73,6 +73,7 @@ UserInterfaceManager::~UserInterfaceManager()
     DestroyScreenRecords();
     DestroyStringTables();
     DestroyRadioGroups();
+    DestroyHeatMaps();
     if (s_current == this)
         s_current = nullptr;
 }
@@ -153,6 +154,11 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     // leaves it off: the root takes input so that each screen decides for itself.
     m_rootComponent->SetInputEnabled(true);
     m_initialised = 1;
+    if (m_configuration.m_heatMapsEnabled == 1)
+    {
+        InitEmptyHeatMaps(false);
+        LoadHeatMaps(m_configuration.m_heatMapSaveFilePath);
+    }
 }
 
 ComponentDefinition* UserInterfaceManager::RegisterComponentDefinition(const AsciiString& typeName)
@@ -410,6 +416,8 @@ void UserInterfaceManager::DestroyInternal()
     m_defaultSku = nullptr;
     m_currentSku = nullptr;
     m_primarySku = nullptr;
+    ReleaseSounds();
+    DestroyHeatMaps();
 }
 
 namespace Lattice

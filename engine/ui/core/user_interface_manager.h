@@ -12,6 +12,7 @@
 #include "engine/render/texture_atlas.h"
 #include "engine/render/vertex_batch_layer.h"
 #include "engine/ui/core/draw_layer.h"
+#include "engine/ui/core/heat_map_texture_container.h"
 #include "engine/ui/core/invoke_job.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/ui_component_transform.h"
@@ -49,6 +50,7 @@ struct InputEventParameters;
 } // namespace Lattice
 namespace GameCore
 {
+class GameCoreEntity;
 namespace Entities
 {
 class IEntityBuilder;
@@ -57,6 +59,17 @@ class IEntityBuilder;
 class ComponentDefinition;
 class ComponentInstantiationDefinition;
 class DrawEffectContainer;
+class DataStreamReader;
+class DataStreamWriter;
+class PlinthSoundPAM;
+namespace Lattice
+{
+namespace Analytics
+{
+class TouchHeatMap;
+class TouchHeatMapContainer;
+} // namespace Analytics
+} // namespace Lattice
 
 // One touch as the manager keeps it.
 struct UITouchInfo
@@ -105,7 +118,7 @@ struct UIDrawStatistics
 
 // The one object that runs the user interface: the root of the screens, the project configuration
 // with its SKUs, the touch records, the deferred work and the script callbacks. What later work
-// adds (string tables, templates, textures, effects, draw layers, debugger, heat maps, sounds) is
+// adds (string tables, templates, textures, effects, draw layers, debugger) is
 // left out of Init until its parts exist.
 class UserInterfaceManager : public Lattice::IComponentDrawLayerSource
 {
@@ -514,6 +527,76 @@ public:
     AssetFileChangedEvent m_onTextureAssetFileChanged;
     AssetFileChangedEvent m_onTextureAtlasAssetFileChanged;
 
+    // --- Look-ups and small services (user_interface_manager_services.cpp) -------------------
+    // Null for an empty path, without searching; otherwise the root's path look-up.
+    Component* FindComponent(const AsciiString& path) const;
+    Component* FindComponentRequired(const AsciiString& path) const { return FindComponent(path); }
+    bool GetInitialiseTextOnLoad() const { return m_initialiseTextOnLoad == 1; }
+    // Plays the animation on every screen, descendants included; the longest duration, 0 if none.
+    float PlayAnimation(const AsciiString& name);
+    // UI sound effects through the sound manager. A handle that has finished is reused for the next
+    // effect, so the manager holds as many handles as were ever playing at once.
+    void PlaySound(const AsciiString& name);
+    // Stops at once the first playing effect of exactly that name, or every one when all is set.
+    void StopSound(const AsciiString& name, bool all);
+    bool IsSoundPlaying(const AsciiString& name) const;
+    using SoundHandles = std::vector<std::pair<AsciiString, PlinthSoundPAM*>>;
+    const SoundHandles& GetSoundHandles() const { return m_playingSounds; }
+    // Hands every handle back to the sound manager; shutdown does it too.
+    void ReleaseSounds();
+    // Music is the sound manager's; the UI's scripts reach it through these.
+    void PlayMusic(const AsciiString& song);
+    void CrossFadeMusic(const AsciiString& song, float seconds);
+    void SetMusicVolume(float volume);
+    // The internal screen "uidebugger", shown at once or removed by the next update.
+    void DisplayUIDebuggerScreen();
+    void RemoveUIDebuggerScreen();
+    // Editor-facing operations: there is no editor in this program, so they hold and do nothing.
+    using CustomDropDownDelegate = Delegate2<void, const AsciiString&, std::vector<AsciiString>&>;
+    void SetCustomDropDownDelegateCallback(const CustomDropDownDelegate& callback) { m_customDropDownDelegate = callback; }
+    const CustomDropDownDelegate& GetCustomDropDownDelegate() const { return m_customDropDownDelegate; }
+    bool IsEditorBuild() const { return false; }
+    const std::vector<Component*>& GetSelectedComponents() const;
+    const std::vector<GameCore::GameCoreEntity*>& GetSelectedEntities() const;
+    std::vector<GameCore::GameCoreEntity*> GetSelectedEntitiesOrComponents(bool) const { return GetSelectedEntities(); }
+    void SendScreenCaptureData(const void*, unsigned int) {}
+    void SendScreenCaptureData(const AsciiString&) {}
+    void SendConsoleMessage(const AsciiString&) {}
+    void* GetConsoleHandlerCRUDS() const { return nullptr; }
+    void* GetConsoleHandlerLUA() const { return nullptr; }
+
+    // --- Touch heat maps (user_interface_manager_heat_maps.cpp) -------------------------------
+    // Maps are made from the project's definitions; one of them may be current, and only that one
+    // records the touches that are down, once per update. Files are kept on the documents mount
+    // ("save") under a plain file name and replaced whole, never partly written.
+    void InitEmptyHeatMaps(bool replaceExisting);
+    // A blank name selects no map (true); a name that matches no map selects none (false).
+    bool SetCurrentHeatMap(const AsciiString& name);
+    Lattice::Analytics::TouchHeatMap* FindHeatMap(const AsciiString& name) const;
+    Lattice::Analytics::TouchHeatMap* GetCurrentHeatMap() const { return m_currentHeatMap; }
+    Lattice::Analytics::TouchHeatMapContainer* GetHeatMapContainer() const { return m_heatMapContainer; }
+    // Loaded maps replace those of the same name; a refused file changes nothing.
+    bool LoadHeatMaps(const AsciiString& fileName);
+    bool LoadHeatMaps(DataStreamReader& reader);
+    // To the project's heat-map file name.
+    bool SaveAllHeatMaps();
+    bool SaveAllHeatMaps(const AsciiString& fileName);
+    bool SaveAllHeatMaps(DataStreamWriter& writer);
+    virtual void OnCurrentHeatMapChanged(Lattice::Analytics::TouchHeatMap* previous,
+                                         Lattice::Analytics::TouchHeatMap* current);
+    // Records the segment each down touch moved along since the last update, weighted by dt.
+    void UpdateAnalytics(float dt);
+    // Over the safe zone, only while the switch is on (it starts off).
+    void DrawCurrentHeatMap(VertBatchLayer* layer);
+    void SetDrawHeatMap(bool draw) { m_drawHeatMap = draw ? 1 : 0; }
+    bool GetDrawHeatMap() const { return m_drawHeatMap == 1; }
+    // There is no tool channel to answer on.
+    virtual int RequestFromComms(const AsciiString&, const AsciiString&) { return -1; }
+    // The name a heat-map file is kept under on the documents mount: a plain file name of letters,
+    // digits, '_', '-' and '.', not starting with '.'; anything else (folders, "..", absolute
+    // paths, mount prefixes) is refused with an empty result.
+    static AsciiString HeatMapFileName(const AsciiString& name);
+
     // --- Radio-button groups (ui_radio_button_group.cpp) ---------------------------------------
     // Buttons sharing a group number, wherever they sit in the tree; groups are made on first use
     // and live until shutdown. Main thread.
@@ -681,6 +764,17 @@ private:
     KeyHandler m_keyPressedHandlerB;
     TouchHandler m_touchHandlers[4];
     Component* CreateComponentTree(Component* parent, ComponentInstantiationDefinition* definition, unsigned int depth);
+    // Look-ups, sounds and heat maps (user_interface_manager_services.cpp,
+    // user_interface_manager_heat_maps.cpp).
+    void DestroyHeatMaps();
+    int m_initialiseTextOnLoad = 0;
+    CustomDropDownDelegate m_customDropDownDelegate;
+    // By the name each handle last played; handles are the sound manager's, released at shutdown.
+    SoundHandles m_playingSounds;
+    Lattice::Analytics::TouchHeatMapContainer* m_heatMapContainer = nullptr;
+    Lattice::Analytics::TouchHeatMap* m_currentHeatMap = nullptr;
+    int m_drawHeatMap = 0;
+    Lattice::Analytics::HeatMapTextureContainer m_heatMapTextures;
 };
 
 namespace Lattice

@@ -528,7 +528,8 @@ void UserInterfaceManager::PerformDrawDebugLayer(VertBatch_GLES2& batch)
     EnsureBatchLayers(batch, 1);
     UploadLayerMatrices(m_viewMatrix, m_projectionMatrix);
     VertBatchLayer* layer = batch.GetLayer(0);
-    // The touch heat maps draw here first once they exist.
+    // The current touch heat map lies under whatever else debugging draws.
+    DrawCurrentHeatMap(layer);
     DrawDebugDrawLayer(layer);
     layer->Draw(false);
     m_sceneLocked = savedLocked;

@@ -103,6 +103,7 @@ void UserInterfaceManager::Update(float dt)
     const float savedSign = fonts->GetVerticalSign();
     fonts->SetVerticalSign(-1.0f);
 
+    UpdateAnalytics(dt);
     UpdateOverridden(dt);
     {
         // Every walk over the screens holds the locks a loading worker takes to insert a screen

@@ -4,6 +4,9 @@
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
+#include "engine/ui/animation/modifiers/ui_modifier_interpolator.h"
+#include "engine/ui/animation/modifiers/ui_modifier_periodic.h"
+#include "engine/ui/animation/modifiers/ui_modifier_velocity_squish.h"
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/component_type_info.h"
@@ -13,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -72,6 +77,17 @@ TEST(ComponentContent, EveryShippedDeclarationMatchesTheBuiltInProperty)
     EXPECT_EQ(checked.count("componentscreen"), 1u);
     EXPECT_EQ(checked.count("componentdatasource"), 1u);
     EXPECT_GE(manager.LoadComponentDefinitionXML(AsciiString("Component"))->GetPropertyDefinitionCount(), 10u);
+    // Screens name modifiers by type, and the screen compiler types their properties only through
+    // these files: every modifier type ships one.
+    for (const UIComponentTypeInfo* modifier :
+         {&Lattice::UIModifier::TypeInfo, &Lattice::UIModifierGroup::TypeInfo, &Lattice::UIModifierSineWave::TypeInfo,
+          &Lattice::UIModifierInterpolator::TypeInfo, &Lattice::UIModifierVelocitySquish::TypeInfo,
+          &Lattice::UIModifierShake::TypeInfo, &Lattice::UIModifierRotate::TypeInfo})
+    {
+        std::string name = modifier->GetName().GetValue()._GetPtr();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        EXPECT_EQ(checked.count(name), 1u) << name;
+    }
 
     manager.Destroy();
     FileManager::GetInstance()->RemoveSystem(files);

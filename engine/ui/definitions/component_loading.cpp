@@ -250,6 +250,12 @@ void PrepareToSave(Component& component)
     data->m_properties.SetProperty(written);
 }
 
+void EraseLoadedProperty(Component& component, const AsciiString& name)
+{
+    if (ComponentInstantiationDefinition* data = component.GetLoadedData())
+        data->m_properties.EraseProperty(name);
+}
+
 void SetSaveFlag(Component& component, int which, bool value)
 {
     ComponentInstantiationDefinition* data = component.GetLoadedData();
@@ -302,6 +308,7 @@ void Install()
     hooks.SetDataBinding = &SetDataBinding;
     hooks.SetSaveFlag = &SetSaveFlag;
     hooks.PrepareToSave = &PrepareToSave;
+    hooks.EraseLoadedProperty = &EraseLoadedProperty;
     hooks.CreateDefinitionChildren = &CreateDefinitionChildren;
     hooks.SetPropertyValuesFromLoadedData = &SetPropertyValuesFromLoadedData;
     hooks.SetPropertyValues = &SetPropertyValues;

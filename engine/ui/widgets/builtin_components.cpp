@@ -1,6 +1,10 @@
 #include "engine/ui/widgets/builtin_components.h"
 
 #include "engine/core/critical_section.h"
+#include "engine/ui/animation/modifiers/ui_modifier.h"
+#include "engine/ui/animation/modifiers/ui_modifier_interpolator.h"
+#include "engine/ui/animation/modifiers/ui_modifier_periodic.h"
+#include "engine/ui/animation/modifiers/ui_modifier_velocity_squish.h"
 #include "engine/ui/core/component_data_source.h"
 #include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/component_visual.h"
@@ -20,6 +24,13 @@ void RegisterBuiltInComponents()
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
         &ComponentTrigger::TypeInfo,
+        &UIModifier::TypeInfo,
+        &UIModifierGroup::TypeInfo,
+        &UIModifierSineWave::TypeInfo,
+        &UIModifierInterpolator::TypeInfo,
+        &UIModifierVelocitySquish::TypeInfo,
+        &UIModifierShake::TypeInfo,
+        &UIModifierRotate::TypeInfo,
         &ComponentDataSource::TypeInfo,
         &ComponentVisual::TypeInfo,
         &ComponentRenderTarget::TypeInfo,

@@ -1,5 +1,9 @@
 #include "engine/ui/widgets/builtin_components.h"
 
+#include "engine/ui/animation/modifiers/ui_modifier.h"
+#include "engine/ui/animation/modifiers/ui_modifier_interpolator.h"
+#include "engine/ui/animation/modifiers/ui_modifier_periodic.h"
+#include "engine/ui/animation/modifiers/ui_modifier_velocity_squish.h"
 #include "engine/ui/core/component_data_source.h"
 #include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/component_type_info.h"
@@ -31,6 +35,13 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"COMPONENTTRIGGER", &ComponentTrigger::TypeInfo, &Component::TypeInfo},
         {"ComponentDataSource", &Lattice::ComponentDataSource::TypeInfo, &Component::TypeInfo},
         {"componentRenderTarget", &ComponentRenderTarget::TypeInfo, &ComponentVisual::TypeInfo},
+        {"UIModifier", &Lattice::UIModifier::TypeInfo, &Component::TypeInfo},
+        {"uimodifiergroup", &Lattice::UIModifierGroup::TypeInfo, &Lattice::UIModifier::TypeInfo},
+        {"UIModifierSineWave", &Lattice::UIModifierSineWave::TypeInfo, &Lattice::UIModifier::TypeInfo},
+        {"UIModifierInterpolator", &Lattice::UIModifierInterpolator::TypeInfo, &Lattice::UIModifier::TypeInfo},
+        {"UIModifierVelocitySquish", &Lattice::UIModifierVelocitySquish::TypeInfo, &Lattice::UIModifier::TypeInfo},
+        {"UIModifierShake", &Lattice::UIModifierShake::TypeInfo, &Lattice::UIModifier::TypeInfo},
+        {"UIModifierRotate", &Lattice::UIModifierRotate::TypeInfo, &Lattice::UIModifier::TypeInfo},
     };
     const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
     for (const Case& c : cases)
