@@ -173,8 +173,9 @@ void Bomb::Bounce_Update(Game& game)
     Level* level = LevelOf(game);
     const bool knownChunk = chunk != nullptr && level != nullptr && level->IsValidChunk(chunk);
     const int environment = level != nullptr ? level->GetEnvironment() : 0;
-    const int groundOffset =
-        environment >= 0 && environment < Level::c_environmentCount ? Level::chunk_height_offsets[environment] : 104;
+    const int groundOffset = environment >= 0 && environment < Level::c_environmentCount
+                                 ? Level::chunk_height_offsets[environment]
+                                 : 104;
     const int ground = knownChunk ? Truncate(chunk->GetHeight() + static_cast<float>(groundOffset)) : 0;
 
     if (IsEntityOnGround(game))
@@ -182,7 +183,8 @@ void Bomb::Bounce_Update(Game& game)
         const float vy = velocity.y;
         const int band = vy < 0.0f ? Truncate(-vy * 2.0f) : Truncate(vy);
         const int y = Truncate(position.y);
-        const bool raised = chunk != nullptr && (chunk->GetPieceType() == LevelChunk::PieceEnd || chunk->IsEnd());
+        const bool raised =
+            chunk != nullptr && (chunk->GetPieceType() == LevelChunk::PieceEnd || chunk->IsEnd());
         if ((y < ground - band || y > ground + band) && raised)
         {
             // The side of a raised piece: the bomb turns back.

@@ -57,7 +57,10 @@ public:
         return bomb;
     }
 
-    int Count(int effect) const { return static_cast<int>(std::count(effects.begin(), effects.end(), effect)); }
+    int Count(int effect) const
+    {
+        return static_cast<int>(std::count(effects.begin(), effects.end(), effect));
+    }
 
     LevelChunk* ground = nullptr;
 };
@@ -116,7 +119,10 @@ TEST(BombTest, HitsTakeItsFifteenHealthAndTheAttacksHonourTheirCooldown)
         {"a shot of 15", {{ActorProjectile, 15, 0}}, 0, true},
         {"lightning of 15", {{ActorLightning, 15, 0}}, 0, true},
         {"a missile of 15", {{ActorHomingMissile, 15, 0}}, 0, true},
-        {"a second shot within the flinch time", {{ActorProjectile, 10, 1}, {ActorProjectile, 10, 0}}, 5, false},
+        {"a second shot within the flinch time",
+         {{ActorProjectile, 10, 1}, {ActorProjectile, 10, 0}},
+         5,
+         false},
         {"a second shot after it", {{ActorProjectile, 10, 3}, {ActorProjectile, 10, 0}}, -5, true},
         {"anything else", {{ActorCoin, 0, 0}}, 15, false},
     };

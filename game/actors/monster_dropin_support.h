@@ -158,7 +158,8 @@ inline int MenuWalkerLayer(const Monster& monster)
 
 // The bats a dying vampire (or cloud) lets loose, registered with the particle manager; the
 // emitter, or null when the manager could not keep it.
-inline ParticleEmitter* BurstBats(const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at, bool demo)
+inline ParticleEmitter* BurstBats(const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
+                                  bool demo)
 {
     ParticleEmitter* bats = ParticleTemplates_Create(texture, PARTICLE_BATS, at);
     if (bats == nullptr)

@@ -2,6 +2,7 @@
 // who flies on, the mummy's one poison cloud and its scraps, the Gloopling's rise and trail, and
 // what a death of each counts.
 
+#include "game/actors/monster_bomb.h"
 #include "game/actors/monster_gloopling.h"
 #include "game/actors/monster_mummy.h"
 #include "game/actors/monster_vampire.h"
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -239,6 +241,38 @@ TEST(DropInRunTest, ADroppingMummyFallsInScreenTermsAndStandsInLevelTerms)
     EXPECT_EQ(mummy->rotation, 0.0f);
 }
 
+// Start-up loads every sheet and effect of the five classes from the content; shutdown lets them
+// go again.
+TEST(DropInRunTest, TheClassesTexturesComeWithStartUpAndGoAtShutdown)
+{
+    ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+    const Plinth::SmartPtr<Plinth::Texture2D>* textures[] = {
+        &Vampire::pTexture,
+        &Vampire::pTextureBig,
+        &Vampire::pBatsEffectTexture,
+        &Mummy::pTexture,
+        &Mummy::pTextureBig,
+        &Mummy::pClothEffectTexture,
+        &Mummy::pTextureRot,
+        &Gloopling::pTexture,
+        &Gloopling::pTextureBig,
+        &Gloopling::pGlooplingEffectTexture,
+        &Gloopling::pTrail,
+        &Bomb::pTexture,
+        &Bomb::pExplosion,
+        &PoisonCloud::pTexture,
+        &PoisonCloud::pBatsEffectTexture,
+    };
+    {
+        ActorsTest::ActorRunHarness run;
+        ASSERT_TRUE(run.IsStarted());
+        for (size_t i = 0; i < std::size(textures); ++i)
+            EXPECT_TRUE(*textures[i]) << i;
+    }
+    for (size_t i = 0; i < std::size(textures); ++i)
+        EXPECT_FALSE(*textures[i]) << i;
+}
+
 // A dying vampire lets loose one burst of bats at its body, which follows it as it drifts.
 TEST(DropInRunTest, ADyingVampireLetsLooseOneBurstOfBats)
 {
@@ -450,7 +484,8 @@ TEST(DropInGlooplingTest, ARisingGlooplingWaitsForTheHeroThenFloatsUp)
     }
     EXPECT_EQ(gloopling->state, Monster::StateStatic);
     EXPECT_TRUE(gloopling->visible);
-    const float rise = Settings::GLOOPLING_EMERGE_SPEED * rig.game.m_fixedStep * Settings::GLOOPLING_EMERGE_TIME;
+    const float rise =
+        Settings::GLOOPLING_EMERGE_SPEED * rig.game.m_fixedStep * Settings::GLOOPLING_EMERGE_TIME;
     EXPECT_NEAR(gloopling->position.y, startY + rise, 1e-3f);
     ASSERT_EQ(scales.size(), 7u);
     for (size_t i = 0; i < 6; ++i)

@@ -215,13 +215,14 @@ void Gloopling::Dropping_Entry(Game& game)
     velocity = Vec(0.0f, 0.0f);
     emergeStep = 0;
     waiting = true;
-    triggerDistance =
-        Settings::GLOOPLING_X_OFFSET_MIN + static_cast<float>(MathHelper::mt.genrand_real1()) *
-                                               (Settings::GLOOPLING_X_OFFSET_MAX - Settings::GLOOPLING_X_OFFSET_MIN);
+    triggerDistance = Settings::GLOOPLING_X_OFFSET_MIN +
+                      static_cast<float>(MathHelper::mt.genrand_real1()) *
+                          (Settings::GLOOPLING_X_OFFSET_MAX - Settings::GLOOPLING_X_OFFSET_MIN);
     PlayRow(4);
     effectPosition = position;
     riseStartX = position.x;
-    riseTarget = position.y + Settings::GLOOPLING_EMERGE_SPEED * FrameStep(game) * Settings::GLOOPLING_EMERGE_TIME;
+    riseTarget =
+        position.y + Settings::GLOOPLING_EMERGE_SPEED * FrameStep(game) * Settings::GLOOPLING_EMERGE_TIME;
     direction = 1;
     PlayEffectRnd(game, EffectGlooplingAppearFirst, EffectGlooplingAppearLast);
 }
@@ -364,8 +365,8 @@ void Gloopling::DrawTrail(Game&)
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
     if (sprites == nullptr || !sprites->IsInFrame())
         return;
-    sprites->_QueueTriangles(trailVertices, 2 * trailCount, Plinth::IIndexBufferDefinition::PT_TRIANGLESTRIP, true,
-                             pTrail);
+    sprites->_QueueTriangles(trailVertices, 2 * trailCount, Plinth::IIndexBufferDefinition::PT_TRIANGLESTRIP,
+                             true, pTrail);
 }
 
 void Gloopling::DrawAllTrails(Game& game)
@@ -404,14 +405,15 @@ void Gloopling::Draw(Game& game)
     const float v0 = static_cast<float>(anim) / 8.0f;
     const Plinth::DisplayManager::PlinthBlendMode source = Plinth::DisplayManager::BLEND_SRC_ALPHA;
     const Plinth::DisplayManager::PlinthBlendMode destination = Plinth::DisplayManager::BLEND_INV_SRC_ALPHA;
-    batch->Add(c_layer, pTextureBig, at, c_white, direction == 1 ? -s : s, s, u0, u0 + 0.125f, v0, v0 + 0.125f,
-               rotation, source, destination);
+    batch->Add(c_layer, pTextureBig, at, c_white, direction == 1 ? -s : s, s, u0, u0 + 0.125f, v0,
+               v0 + 0.125f, rotation, source, destination);
     DrawHealthBar(game, at, c_layer);
     if (effectOn && state == StateClass)
     {
         const float e0 = static_cast<float>(effectFrame) / 8.0f;
         batch->Add(c_layer, pGlooplingEffectTexture, Vec(p.x, effectPosition.y + 12.0f), c_slime,
-                   direction == 1 ? -32.0f : 32.0f, 32.0f, e0, e0 + 0.125f, 0.0f, 1.0f, 0.0f, source, destination);
+                   direction == 1 ? -32.0f : 32.0f, 32.0f, e0, e0 + 0.125f, 0.0f, 1.0f, 0.0f, source,
+                   destination);
     }
     // The shadow as the other monsters draw theirs, in the ghost's red.
     if (Monster::pShadow && shadowVisible && nextState != StateDying && nextState != StateDead)

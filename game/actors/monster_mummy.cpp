@@ -377,16 +377,16 @@ void Mummy::Draw(Game& game)
         {
             const float u0 = static_cast<float>((gasFrame / 2) % 8) / 8.0f;
             const float v0 = gasFrame < 16 ? 0.0f : 0.5f;
-            batch->Add(c_gasLayer, pTextureRot, gasAt, c_white, width, 64.0f, u0, u0 + 0.125f, v0, v0 + 0.5f, 0.0f,
-                       source, destination);
+            batch->Add(c_gasLayer, pTextureRot, gasAt, c_white, width, 64.0f, u0, u0 + 0.125f, v0, v0 + 0.5f,
+                       0.0f, source, destination);
             if (counting && ++gasFrame >= 32)
                 gasFrame = 0;
         }
         else if (nextState == StateDying && dyingGasFrame <= 11)
         {
             const float u0 = static_cast<float>(dyingGasFrame / 4) / 8.0f;
-            batch->Add(c_gasLayer, pTextureRot, gasAt, c_white, width, 64.0f, u0, u0 + 0.125f, 0.5f, 1.0f, 0.0f,
-                       source, destination);
+            batch->Add(c_gasLayer, pTextureRot, gasAt, c_white, width, 64.0f, u0, u0 + 0.125f, 0.5f, 1.0f,
+                       0.0f, source, destination);
             if (counting)
                 ++dyingGasFrame;
         }
@@ -396,8 +396,8 @@ void Mummy::Draw(Game& game)
     {
         const float u0 = static_cast<float>(frame) / 8.0f;
         const float v0 = static_cast<float>(anim) / 8.0f;
-        batch->Add(c_layer, pTexture, position, c_white, direction == 1 ? -32.0f : 32.0f, 32.0f, u0, u0 + 0.125f,
-                   v0, v0 + 0.125f, rotation, source, destination);
+        batch->Add(c_layer, pTexture, position, c_white, direction == 1 ? -32.0f : 32.0f, 32.0f, u0,
+                   u0 + 0.125f, v0, v0 + 0.125f, rotation, source, destination);
     }
     else
     {
@@ -414,8 +414,9 @@ void Mummy::Draw(Game& game)
         for (int i = 0; i < count; ++i)
         {
             const float u0 = static_cast<float>(clothFrame[i]) / 4.0f;
-            batch->Add(c_layer, pClothEffectTexture, Vec(clothPosition[i].x + scroll, clothPosition[i].y), colour,
-                       i % 2 == 0 ? -scale : scale, scale, u0, u0 + 0.25f, 0.0f, 1.0f, 0.0f, source, destination);
+            batch->Add(c_layer, pClothEffectTexture, Vec(clothPosition[i].x + scroll, clothPosition[i].y),
+                       colour, i % 2 == 0 ? -scale : scale, scale, u0, u0 + 0.25f, 0.0f, 1.0f, 0.0f, source,
+                       destination);
         }
     }
     DrawShadow(game);

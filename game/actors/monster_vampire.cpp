@@ -23,7 +23,8 @@ const Monster::StateRow Vampire::c_states[10] = {
     Monster::c_commonStates[6],
     Monster::c_commonStates[7],
     Monster::c_commonStates[8],
-    {Step(&Vampire::Dropping_Entry), Step(&Vampire::Dropping_Update), Step(&Vampire::Dropping_Exit), "Dropping"},
+    {Step(&Vampire::Dropping_Entry), Step(&Vampire::Dropping_Update), Step(&Vampire::Dropping_Exit),
+     "Dropping"},
 };
 
 namespace
@@ -136,8 +137,8 @@ void Vampire::Idle_Update(Game& game)
     {
         // The course of a flying vampire: the tuning may send every one toward the hero, or away.
         Level* level = LevelOf(game);
-        const bool onStartPiece = spawnChunk != nullptr && level != nullptr && level->IsValidChunk(spawnChunk) &&
-                                  spawnChunk->IsStart();
+        const bool onStartPiece = spawnChunk != nullptr && level != nullptr &&
+                                  level->IsValidChunk(spawnChunk) && spawnChunk->IsStart();
         if ((Settings::LEFT_TURN != 0.0f && onStartPiece) || Settings::LEFT_TURN >= 100.0f)
         {
             direction = 1;

@@ -20,8 +20,8 @@ const Monster::StateRow PoisonCloud::c_states[10] = {
     Monster::c_commonStates[6],
     Monster::c_commonStates[7],
     Monster::c_commonStates[8],
-    {Step(&PoisonCloud::Dropping_Entry), Step(&PoisonCloud::Dropping_Update), Step(&PoisonCloud::Dropping_Exit),
-     "Dropping"},
+    {Step(&PoisonCloud::Dropping_Entry), Step(&PoisonCloud::Dropping_Update),
+     Step(&PoisonCloud::Dropping_Exit), "Dropping"},
 };
 
 namespace
@@ -205,8 +205,9 @@ void PoisonCloud::Draw(Game& game)
     const int32_t shown = frame < 0 ? 0 : frame;
     const float u0 = static_cast<float>(shown % 8) / 8.0f;
     const float v0 = shown >= 8 && shown <= 15 ? 0.5f : 0.0f;
-    batch->Add(layer, pTexture, at, c_white, direction == 1 ? -s : s, s, u0, u0 + 0.125f, v0, v0 + 0.5f, rotation,
-               Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
+    batch->Add(layer, pTexture, at, c_white, direction == 1 ? -s : s, s, u0, u0 + 0.125f, v0, v0 + 0.5f,
+               rotation, Plinth::DisplayManager::BLEND_SRC_ALPHA,
+               Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
     DrawShadow(game);
 }
 
