@@ -3,6 +3,7 @@
 
 #include "game/actors/monster_bomb.h"
 
+#include "game/actors/actor_run_harness.h"
 #include "game/actors/attack_base.h"
 #include "game/actors/monster_test_support.h"
 #include "game/core/mersenne_twister.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -254,5 +256,68 @@ TEST(BombTest, AfterAWallTurnsItTheGroundStillBouncesIt)
     for (size_t i = static_cast<size_t>(soundsAtTurn); i < rig.effects.size(); ++i)
         bounceSounds += rig.effects[i] >= c_bounceFirst && rig.effects[i] <= c_bounceLast ? 1 : 0;
     EXPECT_EQ(bounceSounds, bounces);
+}
+} // namespace
+
+namespace
+{
+constexpr auto& Context = Plinth::Testing::SharedContext<240, 160>;
+
+// Drawn in a run: the bouncing bomb's look of its row, then the explosion's eight frames, then
+// nothing.
+TEST(BombRunTest, ItIsDrawnInItsLookThenExplodesInEightFramesOfFourUpdates)
+{
+    ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+    ActorsTest::ActorRunHarness run;
+    ASSERT_TRUE(run.IsStarted());
+    run.GetLevel().SetVelocity(0.0f);
+    auto* bomb = static_cast<Bomb*>(ActorManager::Create(Bomb::c_actorType));
+    ASSERT_NE(bomb, nullptr);
+    ActorTemplate from;
+    bomb->Init(&from);
+    bomb->position = Vec(40.0f - run.GetLevel().GetScrollPosition().x, 60.0f);
+    ActorManager::Update(run.game);
+
+    const auto bombQuads = [&](const Plinth::SmartPtr<Plinth::Texture2D>& texture)
+    {
+        std::vector<QuadBatchEntry> found;
+        for (const Batch::RecordedQuad& quad : run.QuadsInLayer(4))
+        {
+            if (quad.quad.m_texture.GetPtr() == texture.GetPtr())
+                found.push_back(quad.quad);
+        }
+        return found;
+    };
+    run.DrawFrame();
+    std::vector<QuadBatchEntry> looks = bombQuads(Bomb::pTexture);
+    ASSERT_EQ(looks.size(), 1u);
+    EXPECT_EQ(looks[0].m_size.x, 48.0f);
+    EXPECT_FLOAT_EQ(looks[0].m_vFrom, static_cast<float>(bomb->variant) / 4.0f);
+    EXPECT_FLOAT_EQ(looks[0].m_vTo, static_cast<float>(bomb->variant + 1) / 4.0f);
+
+    bomb->Kill();
+    std::vector<int> frames;
+    for (int i = 0; i < 40; ++i)
+    {
+        ActorManager::Update(run.game);
+        ASSERT_EQ(bomb->state, Monster::BombExplode);
+        run.DrawFrame();
+        EXPECT_TRUE(bombQuads(Bomb::pTexture).empty());
+        const std::vector<QuadBatchEntry> blast = bombQuads(Bomb::pExplosion);
+        ASSERT_LE(blast.size(), 1u);
+        if (blast.empty())
+        {
+            frames.push_back(-1);
+            continue;
+        }
+        EXPECT_EQ(blast[0].m_size.x, 96.0f);
+        frames.push_back(static_cast<int>(std::lround(blast[0].m_uFrom * 8.0f)));
+    }
+    // The entry sets the counter to 0 and the state's update counts it in the same step, so the
+    // first frame shows for three draws, the others for four.
+    std::vector<int> expected;
+    for (int i = 0; i < 40; ++i)
+        expected.push_back((i + 1) / 4 <= 7 ? (i + 1) / 4 : -1);
+    EXPECT_EQ(frames, expected);
 }
 } // namespace

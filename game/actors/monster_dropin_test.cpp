@@ -9,6 +9,8 @@
 #include "game/actors/particle_system.h"
 #include "game/actors/poison_cloud.h"
 
+#include "engine/render/mesh.h"
+#include "engine/render/simple2d_system.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/actor_test_support.h"
 #include "game/actors/coin.h"
@@ -535,6 +537,69 @@ TEST(DropInGlooplingTest, TheTrailKeepsSixPointsAndFadesToItsTail)
         EXPECT_NEAR(std::fabs(above.y - below.y), 32.0f, 1e-3f) << i;
         EXPECT_EQ(below.g, 255.0f);
         EXPECT_EQ(below.r, 146.0f);
+    }
+}
+
+// The level's frame draws a Gloopling's ribbon as one strip once it has two points, and none for
+// a Gloopling still rising or dying.
+TEST(DropInRunTest, TheLevelDrawsATrailOfTwoPointsOrMoreAsOneStrip)
+{
+    ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+    struct Case
+    {
+        const char* what;
+        int walkSteps;
+        int state;
+        bool drawn;
+    };
+    const Case cases[] = {
+        {"one point", 1, Monster::StateMove, false},
+        {"a walked trail", 60, Monster::StateMove, true},
+        {"a dying Gloopling", 60, Monster::StateDying, false},
+        {"a rising Gloopling", 60, Monster::StateClass, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ActorsTest::ActorRunHarness run;
+        ASSERT_TRUE(run.IsStarted());
+        SetDropInTuning();
+        run.GetLevel().SetVelocity(0.0f);
+        auto* gloopling = static_cast<Gloopling*>(ActorManager::Create(Gloopling::c_actorType));
+        ASSERT_NE(gloopling, nullptr);
+        ActorTemplate from;
+        gloopling->Init(&from);
+        gloopling->nextState = Monster::StateIdle;
+        gloopling->heightOffset = 0;
+        gloopling->direction = 1;
+        gloopling->position =
+            Vec(60.0f - run.GetLevel().GetScrollPosition().x, Settings::HEIGHT_MIN + 104.0f);
+        for (int i = 0; i < c.walkSteps; ++i)
+            ActorManager::Update(run.game);
+        gloopling->state = gloopling->nextState = c.state;
+        const int points = gloopling->trailCount;
+        run.DrawFrame();
+
+        Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
+        const Plinth::Simple2DSystem::TransformGroup& group = sprites->m_groups[sprites->m_currentGroup];
+        int strips = 0;
+        for (int i = 0; i < group.m_nonOpaque.m_count; ++i)
+        {
+            const Plinth::Simple2DSystem::DrawCache& entry = group.m_nonOpaque.m_entries[i];
+            if (entry.m_kind != Plinth::Simple2DSystem::DRAWCACHE_TRIANGLES ||
+                entry.m_texture.GetPtr() != Gloopling::pTrail.GetPtr())
+                continue;
+            ++strips;
+            const auto* strip = static_cast<const TriDrawingCache*>(entry.m_payload);
+            EXPECT_EQ(strip->m_vertexCount, 2 * points);
+            EXPECT_EQ(strip->m_primType, Plinth::IIndexBufferDefinition::PT_TRIANGLESTRIP);
+            EXPECT_EQ(strip->m_vertices, gloopling->trailVertices);
+        }
+        EXPECT_EQ(strips, c.drawn ? 1 : 0);
+        if (c.drawn)
+        {
+            EXPECT_GE(points, 2);
+        }
     }
 }
 
