@@ -125,6 +125,13 @@ bool PoisonCloud::IsCollidingSpecial(Game& game, GameRect* rect)
 
 void PoisonCloud::PlayerDeathPop(Game&) {}
 
+void PoisonCloud::Idle_Update(Game& game)
+{
+    Monster::Idle_Update(game);
+    // Setting off on screen restarts the walking row, which would end it at frame 7.
+    lastFrame = 16;
+}
+
 void PoisonCloud::Dropping_Entry(Game&)
 {
     riseTarget = -1;

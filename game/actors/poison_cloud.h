@@ -43,6 +43,8 @@ public:
     // The table, then the rise.
     void UpdateState(Game& game) override;
     void PlayerDeathPop(Game& game) override;
+    // The common Idle, keeping the gas's run through both rows of its sheet.
+    void Idle_Update(Game& game) override;
     void Dying_Entry(Game& game) override;
     void Dying_Update(Game& game) override;
     void Static_Entry(Game& game) override;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 namespace
@@ -88,6 +89,16 @@ TEST(PoisonCloudTest, ACloudRisesAPointAnUpdateToItsTargetAndStays)
     EXPECT_EQ(cloud->position.y, 180.0f);
     rig.Step(50);
     EXPECT_EQ(cloud->position.y, 180.0f);
+
+    // Its gas runs through both rows of its sheet, frames 0 to 16.
+    std::set<int> frames;
+    for (int i = 0; i < 200; ++i)
+    {
+        rig.Step();
+        frames.insert(cloud->frame);
+    }
+    EXPECT_EQ(frames.size(), 17u);
+    EXPECT_EQ(*frames.rbegin(), 16);
 
     // A mummy's rises by up to twice a roll.
     PoisonCloud* mummys = MakeCloud(Vec(50.0f, 30.0f), true);
