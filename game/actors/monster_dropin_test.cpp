@@ -415,6 +415,41 @@ TEST(DropInMummyTest, AWalkingMummyLeavesOneCloudAfterItsDelay)
     EXPECT_GT(delays.size(), 1u) << "the delay's random part varies";
 }
 
+// A big mummy's gas reaches out around it and hurts with its own damage; a mummy that
+// is not big has no gas.
+TEST(DropInMummyTest, OnlyABigMummysGasTouchesAndItHurtsWithTheBigDamage)
+{
+    struct Case
+    {
+        const char* what;
+        bool big;
+        bool near;
+        bool gassed;
+    };
+    const Case cases[] = {
+        {"a big mummy's gas over the hero", true, true, true},
+        {"a big mummy far off", true, false, false},
+        {"a mummy that is not big", false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        DropInRig rig;
+        Settings::MUMMY_DAMAGE_MOD = 2.0f;
+        LevelChunk* ground = rig.Ground(-300.0f, 10, -80.0f);
+        Mummy* mummy = rig.Make<Mummy>(0.0f, ground, c.big);
+        ASSERT_NE(mummy, nullptr);
+        mummy->bigDamage = 25;
+        rig.Step();
+        // A small rectangle a little above and ahead of the mummy's point, inside its gas.
+        const int x = static_cast<int>(mummy->ScreenX(rig.game, true));
+        const int top = static_cast<int>(mummy->ScreenY()) - (c.near ? 20 : 400);
+        GameRect rect(top, x + 4, top + 8, x + 12);
+        EXPECT_EQ(mummy->IsCollidingSpecial(rig.game, &rect), c.gassed);
+        EXPECT_EQ(mummy->Damage(), (c.gassed ? 25 : 10) * 2);
+    }
+}
+
 // A dead mummy stays, drawing its scraps, until they have faded after a second.
 TEST(DropInMummyTest, ADeadMummyLeavesOnlyOnceItsScrapsHaveFaded)
 {
