@@ -27,6 +27,7 @@
 #include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
+#include "engine/ui/widgets/ui_builtin_callbacks.h"
 #include "engine/ui/widgets/ui_screen.h"
 
 #include <string>
@@ -72,6 +73,12 @@ void RegisterEngineInterfaces()
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr ? game->GetLanguage() : nullptr;
     });
+    // The built-in script callback PlaySoundCue hands its cue to the game object, which decides what
+    // a cue is.
+    Lattice::SetSoundCuePlayer([](const char* cue) {
+        if (PlinthGame* game = PlinthGame::GetInstancePtr())
+            game->PlaySoundCue(cue);
+    });
     // Game-side screen handles load through the manager; a load on a worker binds its handle when it
     // is announced.
     Lattice::UIScreen::SetScreenLoader(&UserInterfaceManager::LoadScreenForHandle);
@@ -104,6 +111,8 @@ void RegisterEngineInterfaces()
         {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
         {"UI screen-handle loader", Lattice::UIScreen::GetScreenLoader() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
+        {"UI built-in script callbacks", UserInterfaceManager::GetBuiltInCallbackRegistration() != nullptr},
+        {"UI script sound cues", Lattice::GetSoundCuePlayer() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},

@@ -8,6 +8,8 @@
 #include "engine/resources/vector_image_texture.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/ui_animation.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +43,12 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     // Components get their animations from the animation library.
     EXPECT_NE(Plinth::Lattice::GetUIAnimationFactory(), nullptr);
     EXPECT_EQ(log.find("UI animation factory"), std::string::npos) << log;
+
+    // Scripts' built-in callbacks come with the widgets, and their sound cues go to the game.
+    EXPECT_NE(Plinth::UserInterfaceManager::GetBuiltInCallbackRegistration(), nullptr);
+    EXPECT_NE(Plinth::Lattice::GetSoundCuePlayer(), nullptr);
+    EXPECT_EQ(log.find("UI built-in script callbacks"), std::string::npos) << log;
+    EXPECT_EQ(log.find("UI script sound cues"), std::string::npos) << log;
 
     // The text widgets tell the keyboard where a field is; until they exist, start-up says so too.
     EXPECT_NE(log.find("Engine interface left empty: text-input field rectangle"), std::string::npos) << log;

@@ -396,7 +396,7 @@ void Monster::Update(Game& game)
                 LevelChunk* under = level != nullptr ? level->GetChunkUnderPlayer(game, collisionRect) : nullptr;
                 const float ground = under != nullptr ? under->GetHeight() + 104.0f : 0.0f;
                 if (under != nullptr &&
-                    (under->GetPieceType() != 0 || Truncate(position.y) == Truncate(ground)))
+                    (under->GetPieceType() != LevelChunk::PieceStart || Truncate(position.y) == Truncate(ground)))
                 {
                     if (hero == nullptr || !hero->IsSecondaryTarget(this))
                     {
@@ -801,7 +801,7 @@ void Monster::Move_Update(Game& game)
     {
         Level* level = LevelOf(game);
         if (lastGround == nullptr || level == nullptr || !level->IsValidChunk(lastGround) ||
-            lastGround->GetPieceType() != 1)
+            lastGround->GetPieceType() != LevelChunk::PieceMiddle)
         {
             nextState = StateFalling;
             return;

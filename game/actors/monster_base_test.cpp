@@ -324,4 +324,32 @@ TEST(MonsterBaseTest, JumpedOverOnTheBikeCountsOnce)
     walked->Update(rig.game);
     EXPECT_EQ(walked->jumpOverStage, 0);
 }
+// A monster dragged by the beam into the ground: over flat ground it is put back on top and held
+// on; over a start piece it dies against the wall.
+TEST(MonsterBaseTest, HeldIntoTheGroundStandsOnFlatGroundAndDiesAgainstAStartPiece)
+{
+    struct Case
+    {
+        int piece;
+        bool dies;
+    };
+    for (const Case& c : {Case{LevelChunk::PieceMiddle, false}, Case{LevelChunk::PieceStart, true}})
+    {
+        MonsterRig rig;
+        LevelChunk* chunk = rig.Ground(0.0f, 1, c_ground, c.piece);
+        FixtureMonster* monster = rig.PlaceFixture(48.0f, chunk);
+        ASSERT_NE(monster, nullptr);
+        monster->Hold(2);
+        monster->position.y = MonsterRig::StandingY(c_ground) - 4.0f;
+        monster->heldSpeed = -50.0f;
+        monster->Update(rig.game);
+        EXPECT_EQ(monster->nextState == Monster::StateDying, c.dies) << c.piece;
+        EXPECT_FLOAT_EQ(monster->heldSpeed, 0.0f) << c.piece;
+        if (!c.dies)
+        {
+            EXPECT_FLOAT_EQ(monster->position.y, MonsterRig::StandingY(c_ground));
+            EXPECT_EQ(monster->held, 1);
+        }
+    }
+}
 } // namespace

@@ -267,6 +267,10 @@ TEST_F(MonsterStompTest, StompKillsAndBouncesTheHero)
     EXPECT_EQ(rig.game.runCounters.midAirStomps, 0);
     EXPECT_TRUE(rig.hero->stompBouncePending);
     EXPECT_EQ(rig.level->GetStompCount(), 1);
+    // The hero is told next, as the manager tells both, and is not hurt by what it stomped.
+    rig.hero->lives = rig.hero->runLives = 100;
+    rig.hero->CollisionResponse(rig.game, monster);
+    EXPECT_EQ(rig.hero->lives, 100);
 
     // A hero not falling does not stomp; the high-five monster is never stomped.
     FixtureMonster* walking = UnderHero();
@@ -733,5 +737,106 @@ TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
     EXPECT_EQ(rig.game.runCounters.oneShotKillsMax, 2);
     EXPECT_EQ(rig.game.runCounters.pacifierKills, 1);
     EventStatistic() = "";
+}
+// What the hero takes from touching a monster (its own response, after the monster's).
+TEST(MonsterContactTest, HeroIsHurtByTheMonstersDamageUnlessItIsOnItsWayOut)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t type;
+        int32_t state;
+        bool demo;
+        float zombieMod;
+        int32_t hurt;
+    };
+    const Case cases[] = {
+        {"a walking zombie", ActorZombie, Monster::StateMove, false, 1.0f, 10},
+        {"with its damage factor", ActorZombie, Monster::StateMove, false, 2.0f, 20},
+        {"a harmless one", ActorZombie, Monster::StateMove, false, 0.0f, 0},
+        {"a dying one", ActorDemon, Monster::StateDying, false, 1.0f, 0},
+        {"a dead one", ActorDemon, Monster::StateDead, false, 1.0f, 0},
+        {"a falling death", ActorDemon, Monster::StateFallingDeath, false, 1.0f, 0},
+        {"a menu walker", ActorDemon, Monster::StateMove, true, 1.0f, 0},
+        {"a bomb in any state", ActorBomb, Monster::StateDying, false, 1.0f, 10},
+    };
+    for (const Case& c : cases)
+    {
+        MonsterRig rig;
+        Settings::ZOMBIE_DAMAGE_MOD = c.zombieMod;
+        rig.hero->lives = rig.hero->runLives = 100;
+        FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr, c.type);
+        monster->state = monster->nextState = c.state;
+        monster->demo = c.demo;
+        rig.hero->CollisionResponse(rig.game, monster);
+        EXPECT_EQ(100 - rig.hero->lives, c.hurt) << c.what;
+    }
+}
+
+TEST(MonsterContactTest, HighFivesBubbleAndSlime)
+{
+    MonsterRig rig;
+    rig.hero->lives = rig.hero->runLives = 100;
+    Settings::HIGH_FIVE_MONSTER = static_cast<float>(ActorMummy);
+    FixtureMonster* friendly = rig.PlaceFixture(0.0f, nullptr, ActorMummy);
+    rig.hero->CollisionResponse(rig.game, friendly);
+    rig.hero->CollisionResponse(rig.game, friendly);
+    EXPECT_TRUE(friendly->highFiveTouched);
+    EXPECT_EQ(GameGetAttr("highFives"), 1) << "greeted once";
+    EXPECT_EQ(GameGetAttr("maxHighFives"), 1);
+    EXPECT_EQ(std::count(rig.effects.begin(), rig.effects.end(), PlayerEffect::CountHighFive), 1);
+    EXPECT_EQ(rig.hero->lives, 100);
+
+    // A Gloopling slimes the hero once and still hurts.
+    FixtureMonster* gloopling = rig.PlaceFixture(0.0f, nullptr, ActorGloopling);
+    gloopling->state = Monster::StateMove;
+    rig.hero->CollisionResponse(rig.game, gloopling);
+    EXPECT_TRUE(gloopling->highFiveTouched);
+    EXPECT_EQ(std::count(rig.effects.begin(), rig.effects.end(), PlayerEffect::GlooplingSlimed), 1);
+    EXPECT_EQ(rig.hero->lives, 90);
+
+    // In the bubble the monster takes 50 and the hero nothing.
+    rig.hero->powerupVisuals.push_back(Plinth::SmartPtr<PowerupVisual>(new PlayerTest::FixedPowerup(1.0f)));
+    rig.hero->bubble = rig.hero->powerupVisuals.back().GetPtr();
+    rig.hero->immunityTimer = 0.0f;
+    FixtureMonster* zombie = rig.PlaceFixture(0.0f, nullptr, ActorZombie);
+    zombie->state = Monster::StateMove;
+    zombie->health = 60;
+    rig.hero->CollisionResponse(rig.game, zombie);
+    EXPECT_EQ(zombie->health, 10);
+    EXPECT_EQ(rig.hero->lives, 90);
+}
+
+TEST(MonsterContactTest, SecondStompOnAToughBigZombieHurtsTheHero)
+{
+    MonsterRig rig;
+    rig.hero->lives = rig.hero->runLives = 100;
+    Settings::BIGHEAD_PROBABILITY = 100.0f;
+    FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr, ActorZombie, true);
+    Settings::BIGHEAD_PROBABILITY = 0.0f;
+    ASSERT_TRUE(monster->bigHead);
+    monster->state = monster->nextState = Monster::StateMove;
+    monster->stompedOnce = true;
+    rig.hero->currentState = Player::StateFall;
+    // As the manager tells both: the monster first, then the hero.
+    monster->CollisionResponse(rig.game, rig.hero);
+    rig.hero->CollisionResponse(rig.game, monster);
+    EXPECT_EQ(monster->nextState, Monster::StateMove);
+    EXPECT_EQ(rig.hero->lives, 90);
+}
+
+TEST(MonsterContactTest, RectangleCodeZeroKillsMonstersNotOnTheirWayOut)
+{
+    MonsterRig rig;
+    FixtureMonster* walking = rig.PlaceFixture(0.0f, nullptr);
+    walking->state = Monster::StateMove;
+    FixtureMonster* falling = rig.PlaceFixture(0.0f, nullptr);
+    falling->state = falling->nextState = Monster::StateFallingDeath;
+    rig.hero->CollisionResponseRect(rig.game, walking, 1);
+    EXPECT_EQ(walking->nextState, Monster::StateIdle);
+    rig.hero->CollisionResponseRect(rig.game, walking, 0);
+    rig.hero->CollisionResponseRect(rig.game, falling, 0);
+    EXPECT_EQ(walking->nextState, Monster::StateDying);
+    EXPECT_EQ(falling->nextState, Monster::StateFallingDeath);
 }
 } // namespace

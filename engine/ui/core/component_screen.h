@@ -45,6 +45,8 @@ public:
     virtual bool IsDialog() const { return false; }
     virtual bool IsTransitioningIn() const { return false; }
     virtual bool IsTransitioningOut() const { return false; }
+    // Whether the screen is the widgets' screen, whose transitions carry completion delegates.
+    virtual bool HasTransitionBehaviour() const { return false; }
     // Hides the screen, and when asked removes it once hidden; the record only disables itself.
     virtual void TransitionOut(bool removeWhenFinished);
     // The size of the screen's client space as its definition gives it; (-1, -1) until set.

@@ -108,6 +108,7 @@ public:
     bool RemoveUICallback(UICallback* callback) { return m_global.RemoveUICallback(callback); }
     UICallback* Find(const UICallbackList::Name& name) const { return m_global.Find(name); }
     void Clear() { m_global.ClearUICallbacks(); }
+    const UICallbackList& GetGlobal() const { return m_global; }
 
     static unsigned int TriggerUICallback(Component* caller, const UIEventCommand::Name& name,
                                           const UIEventCommand::Params& params);

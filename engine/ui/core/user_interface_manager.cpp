@@ -20,6 +20,7 @@ int UserInterfaceManager::s_instanceValid = 0;
 namespace
 {
 UserInterfaceManager* s_current = nullptr;
+UserInterfaceManager::BuiltInCallbackRegistration s_builtInCallbackRegistration = nullptr;
 
 bool ManagerDefersDeletes()
 {
@@ -143,6 +144,9 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     m_inputScale[1] = h;
     CalculateAndSetFontScale();
     Lattice::SetUICallbackTrigger(&ManagerTrigger);
+    // Registration needs the running manager: it is the current one from here on.
+    if (s_builtInCallbackRegistration != nullptr)
+        s_builtInCallbackRegistration();
     // Placeholder textures and the UI effects need GL, which only a view brings.
     if (GetMainView() != nullptr)
         LoadRenderResources();
@@ -350,6 +354,16 @@ void UserInterfaceManager::ComponentDeleting(Component* component)
     if (m_topDialogScreen == component)
         m_topDialogScreen = nullptr;
     ForgetInputComponent(component);
+}
+
+void UserInterfaceManager::SetBuiltInCallbackRegistration(BuiltInCallbackRegistration registration)
+{
+    s_builtInCallbackRegistration = registration;
+}
+
+UserInterfaceManager::BuiltInCallbackRegistration UserInterfaceManager::GetBuiltInCallbackRegistration()
+{
+    return s_builtInCallbackRegistration;
 }
 
 bool UserInterfaceManager::AddUICallback(UICallback* callback)

@@ -279,6 +279,11 @@ public:
 
     // Script callbacks. A refused callback (its name is taken) stays the caller's.
     bool AddUICallback(UICallback* callback);
+    // The engine's own callbacks live in a library above this one, which installs their
+    // registration; Init runs it once the font scale is set, before the game adds its own.
+    using BuiltInCallbackRegistration = void (*)();
+    static void SetBuiltInCallbackRegistration(BuiltInCallbackRegistration registration);
+    static BuiltInCallbackRegistration GetBuiltInCallbackRegistration();
     unsigned int TriggerUICallback(Component* caller, const UIEventCommand::Name& name,
                                    const UIEventCommand::Params& params);
     bool GetShouldDeferComponentDeletes() const;

@@ -366,7 +366,10 @@ void UserInterfaceManager::FireScreenTransitionComplete(ComponentScreen& screen,
         return;
     if (!transitionIn)
     {
+        // One-shot like the transition in: a script's hide trigger fires for that hide only.
         record->m_onTransitionOutComplete.Dispatch(*record);
+        if (FindScreenRecord(record->m_name) == record)
+            record->m_onTransitionOutComplete.Clear();
         return;
     }
     record->m_onTransitionInComplete.Dispatch(*record);

@@ -9,8 +9,10 @@
 #include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 namespace Plinth
 {
@@ -50,6 +52,8 @@ void InstallWidgets()
 {
     ComponentScreen::SetFactory(&ComponentScreenWidget::Create);
     RegisterBuiltInComponents();
+    // Every manager that initialises from now on starts with the built-in script callbacks.
+    UserInterfaceManager::SetBuiltInCallbackRegistration(&RegisterUICallbacks);
 }
 } // namespace Lattice
 } // namespace Plinth

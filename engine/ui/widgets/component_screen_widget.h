@@ -87,6 +87,7 @@ public:
     void EnabledFirstUpdate() override;
     bool IsTransitioningIn() const override { return m_transitioningIn; }
     bool IsTransitioningOut() const override { return m_transitioningOut; }
+    bool HasTransitionBehaviour() const override { return true; }
     void TransitionOut(bool removeWhenFinished) override;
     void SetWorkspaceSize(const _Vector2<float>& size) override;
     void FireScreenRemovedEvent() override { m_onScreenRemoved.Raise(this); }
