@@ -899,21 +899,30 @@ void Monster::Static_Update(Game& game)
     UpdateAnimation(game);
 }
 
+namespace
+{
+// The menu walk's animation: row 2 looping (a yeti's frames 0 to 3), a Gloopling's row 0.
+void PlayDemoWalkRow(Monster& monster)
+{
+    if (monster.type == ActorYeti)
+        monster.PlayAnim(Monster::RowDemoWalk, true, Monster::c_defaultFrameTime, 0, 0, 3);
+    else
+        monster.PlayRow(monster.type == ActorGloopling ? Monster::RowWalk : Monster::RowDemoWalk);
+}
+} // namespace
+
 void Monster::DemoWalk_Entry(Game&)
 {
     direction = 1;
     speed = 40.0f;
-    if (type == ActorYeti)
-        PlayAnim(RowDemoWalk, true, c_defaultFrameTime, 0, 0, 3);
-    else
-        PlayRow(type == ActorGloopling ? RowWalk : RowDemoWalk);
+    PlayDemoWalkRow(*this);
 }
 
 void Monster::DemoWalk_Update(Game& game)
 {
     const int32_t row = type == ActorGloopling ? RowWalk : RowDemoWalk;
     if (anim != row)
-        DemoWalk_Entry(game);
+        PlayDemoWalkRow(*this);
     UpdateAnimation(game);
     UpdateShadow(game);
     position.x -= speed * game.m_fixedStep;

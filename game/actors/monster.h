@@ -118,6 +118,10 @@ public:
     // The environment's own monster type; -1 outside 0 to 5.
     static int32_t GetMonsterType(int environment);
     static bool IsMonsterType(int monsterTypeId) { return ::IsMonsterType(monsterTypeId); }
+    // The hit cooldown an attack's flinch gives. The weapons file gives flinch in milliseconds
+    // (the magnum's 200) while the cooldown runs down by 0.05 an update, as the beam's 0.1 does:
+    // taken as it is, a magnum's first hit would shield a monster for over a minute.
+    static float HitCooldownFor(float flinch) { return flinch / 1000.0f; }
     // A roll, 0 to 99, from the shared gameplay generator, as every monster draws them.
     static int32_t Roll();
     // The logic step in seconds (dt).

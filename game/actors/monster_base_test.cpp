@@ -352,4 +352,47 @@ TEST(MonsterBaseTest, HeldIntoTheGroundStandsOnFlatGroundAndDiesAgainstAStartPie
         }
     }
 }
+// The main menu's walkers: one drops in from the right, lands at 75 and walks on without the walk's
+// entry; walkers leave once past -31.
+TEST(MonsterBaseTest, MenuWalkerDropsLandsAndWalksOff)
+{
+    MonsterRig rig;
+    FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);
+    ASSERT_NE(monster, nullptr);
+    monster->demo = true;
+    monster->speed = 7.0f;
+    monster->nextState = Monster::StateDemoDrop;
+    rig.Step();
+    EXPECT_FLOAT_EQ(monster->position.x, g_logicalWindowSize.width / 2.0f + 50.0f - 140.0f);
+    EXPECT_EQ(monster->anim, Monster::RowFalling);
+    int frames = 0;
+    while (monster->state == Monster::StateDemoDrop && frames < 600)
+    {
+        rig.Step();
+        ++frames;
+    }
+    EXPECT_EQ(monster->state, Monster::StateDemoWalk);
+    EXPECT_EQ(monster->nextState, Monster::StateDemoWalk);
+    EXPECT_FLOAT_EQ(monster->position.y, 75.0f);
+    EXPECT_EQ(monster->anim, Monster::RowWalk);
+
+    // Walking on: the walk's row again, at the drop's speed, leftwards until gone.
+    const float x = monster->position.x;
+    rig.Step();
+    EXPECT_EQ(monster->anim, Monster::RowDemoWalk);
+    EXPECT_FLOAT_EQ(monster->position.x, x - 7.0f * rig.game.m_fixedStep);
+    monster->position.x = -31.0f;
+    rig.Step();
+    EXPECT_FALSE(ActorManager::IsValidActor(monster));
+
+    // A walker's entry sets its pace.
+    FixtureMonster* walker = rig.PlaceFixture(100.0f, nullptr, ActorYeti);
+    walker->demo = true;
+    walker->nextState = Monster::StateDemoWalk;
+    rig.Step();
+    EXPECT_EQ(walker->direction, 1);
+    EXPECT_FLOAT_EQ(walker->speed, 40.0f);
+    EXPECT_EQ(walker->lastFrame, 3) << "a yeti walks on frames 0 to 3";
+    EXPECT_TRUE(walker->onScreen);
+}
 } // namespace

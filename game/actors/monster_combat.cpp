@@ -136,7 +136,7 @@ void Monster::CollisionResponse(Game& game, Actor* other)
         if (hitCooldown == 0.0f)
         {
             health -= attack->damage;
-            hitCooldown = attack->flinch;
+            hitCooldown = HitCooldownFor(attack->flinch);
         }
         return health <= 0 && nextState != StateFallingDeath && attack->CanKill();
     };

@@ -91,7 +91,7 @@ TEST(MonsterHitTest, HitsHonourCooldownKillPermissionAndFallingDeath)
     {
         MonsterRig rig;
         FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);
-        FixtureAttack* shot = FixtureAttack::Make(ActorProjectile, WEAPON_SMG, 4, 0.3f);
+        FixtureAttack* shot = FixtureAttack::Make(ActorProjectile, WEAPON_SMG, 4, 300.0f);
         ASSERT_NE(monster, nullptr);
         ASSERT_NE(shot, nullptr);
         shot->canKill = c.canKill;
@@ -105,6 +105,31 @@ TEST(MonsterHitTest, HitsHonourCooldownKillPermissionAndFallingDeath)
         EXPECT_EQ(rig.game.runCounters.killsByWeapon[WEAPON_SMG], c.stateAfter == Monster::StateDying ? 1 : 0)
             << c.what;
     }
+}
+
+// A flinch of the weapons file's milliseconds shields a monster for a few updates: the magnum's
+// 200 for four (five, as 0.05 a step does not sum to 0.2 exactly in floats), so its second shot
+// can kill.
+TEST(MonsterHitTest, FlinchShieldsForAFewUpdatesOnly)
+{
+    MonsterRig rig;
+    FixtureMonster* monster = rig.PlaceFixture(0.0f, rig.Ground(-320.0f, 16, c_ground));
+    ASSERT_NE(monster, nullptr);
+    monster->state = monster->nextState = Monster::StateMove;
+    int updates = 0;
+    monster->CollisionResponse(rig.game, FixtureAttack::Make(ActorProjectile, WEAPON_MAGNUM, 8, 200.0f));
+    EXPECT_EQ(monster->health, 2);
+    while (monster->hitCooldown > 0.0f && updates < 100)
+    {
+        monster->CollisionResponse(rig.game, FixtureAttack::Make(ActorProjectile, WEAPON_MAGNUM, 8, 200.0f));
+        EXPECT_EQ(monster->health, 2) << "shielded at update " << updates;
+        rig.Step();
+        ++updates;
+    }
+    EXPECT_GE(updates, 4);
+    EXPECT_LE(updates, 5);
+    monster->CollisionResponse(rig.game, FixtureAttack::Make(ActorProjectile, WEAPON_MAGNUM, 8, 200.0f));
+    EXPECT_EQ(monster->nextState, Monster::StateDying);
 }
 
 TEST(MonsterHitTest, CooldownRunsDownByAStepOfAnUpdate)

@@ -6,6 +6,8 @@
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/monster_test_support.h"
 #include "game/core/game_core_test_support.h"
+#include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -132,5 +134,24 @@ TEST_F(MonsterDrawTest, HeldMonsterShowsTheCaptureOverlayFrameByFrame)
     EXPECT_FLOAT_EQ(overlay.quad.m_uFrom, 3.0f / 8.0f);
     EXPECT_FLOAT_EQ(overlay.quad.m_uTo, 4.0f / 8.0f);
     EXPECT_FLOAT_EQ(overlay.quad.m_position.x, monster->GetPosition().x + run->GetLevel().GetScrollPosition().x);
+}
+TEST_F(MonsterDrawTest, ContentGivesTheSharedTexturesAndTheHealthBar)
+{
+    for (const Plinth::SmartPtr<Plinth::Texture2D>* texture :
+         {&Monster::pHighFivePop, &Monster::pHighFiveRing, &Monster::pSplatTexture, &Monster::pShadow,
+          &Monster::pHealthBar, &Monster::pQuasarCapture})
+        EXPECT_TRUE(*texture) << "texture " << (texture - &Monster::pHighFivePop);
+
+    // The bar's frames are the HUD sheet's, which the screens load in the game.
+    Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
+    ASSERT_NE(cache->addSpriteFramesWithFile(Plinth::AsciiString("spritesheets/hud.plist")), 0u);
+    const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName("health_bar_01_fill.png");
+    ASSERT_TRUE(fill);
+    monster->health = 5;
+    const std::vector<Batch::RecordedQuad> quads = Draw();
+    ASSERT_EQ(quads.size(), 3u) << "sprite, bar back, bar fill";
+    const int half = static_cast<int>((fill->m_rect.x1 - fill->m_rect.x0) / 2.0f);
+    EXPECT_FLOAT_EQ(quads[2].quad.m_size.x, static_cast<float>(static_cast<int>(0.5f * static_cast<float>(half - 4))));
+    EXPECT_FLOAT_EQ(quads[1].quad.m_position.y, quads[0].quad.m_position.y + 60.0f);
 }
 } // namespace

@@ -115,6 +115,7 @@ void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
+void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
 void GameCreateActorHeap() { ACTOR_DO(CreateActorHeap); }
 void GameCreateParticlePools() { ACTOR_DO(CreateParticlePools); }

@@ -123,6 +123,8 @@ struct GameActorsInterface
     void (*DrawMagicParticles)(int layer) = nullptr;
     // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
     void (*DrawShotsAndTrails)() = nullptr;
+    // The floating monsters' slime trails, drawn after the sprite particles.
+    void (*DrawMonsterTrails)() = nullptr;
 
     // The actor's current-chunk field as the actor last set it. Null: no chunk.
     LevelChunk* (*GetActorChunk)(const Actor* actor) = nullptr;
@@ -298,6 +300,7 @@ void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
 void GameDrawShotsAndTrails();
+void GameDrawMonsterTrails();
 void GameInitActorManager();
 void GameCreateActorHeap();
 void GameCreateParticlePools();
