@@ -1,5 +1,7 @@
 #include "game/ui_demo.h"
 
+#include "engine/core/string_hash.h"
+#include "engine/platform/input_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/data_source.h"
@@ -13,6 +15,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace
@@ -82,6 +85,29 @@ private:
 };
 
 float g_clock = 0.0f;
+// The host's frame number of the running update: the first update is frame 0.
+int g_frame = -1;
+
+// What reaches the game's own action mappers: the interface keeps the touches its buttons take
+// from them, so only touches elsewhere are told here.
+bool TellPressed(InputEvent*)
+{
+    std::printf("DemoTouch: the game saw a press in frame %d\n", g_frame);
+    std::fflush(stdout);
+    return false;
+}
+bool TellMoved(InputEvent*)
+{
+    std::printf("DemoTouch: the game saw a move in frame %d\n", g_frame);
+    std::fflush(stdout);
+    return false;
+}
+
+void Listen(const char* action, bool (*callback)(InputEvent*))
+{
+    InputManager::GetInstance()->RegisterInputCallback(StringHash(action, static_cast<unsigned int>(std::strlen(action))),
+                                                       InputActionMapper::Callback(callback));
+}
 } // namespace
 
 namespace UiDemo
@@ -102,6 +128,8 @@ void Start()
     DemoLogCallback* log = new DemoLogCallback();
     if (!manager->AddUICallback(log))
         delete log;
+    Listen("OneTouchPressed", &TellPressed);
+    Listen("OneTouchMove", &TellMoved);
     g_clock = 0.0f;
     Update(0.0f);
     manager->LoadComponentStyleSet("ui/styles/Demo.lss");
@@ -110,10 +138,25 @@ void Start()
 
 void Update(float dt)
 {
+    ++g_frame;
     // The title's amber warms and cools over four seconds, counted from the frame the menu shows,
     // so that every run shows the same frames whenever its load finished.
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     ComponentScreen* menu = manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoMenu")) : nullptr;
+    // The screens keep their 480 x 320 workspace in proportion on the wider and taller displays,
+    // where the anchored marks keep to the corners; the screen type's own properties have no
+    // declaration in the content yet, so the program sets it on each screen it meets.
+    static ComponentScreen* s_configured[2] = {};
+    ComponentScreen* const screens[2] = {
+        menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (screens[i] == nullptr || screens[i] == s_configured[i])
+            continue;
+        screens[i]->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("scaleToViewportMode"),
+                                                              AsciiString("KeepAspect"));
+        s_configured[i] = screens[i];
+    }
     if (menu != nullptr && menu->IsEnabled())
         g_clock = std::fmod(g_clock + dt, 4.0f);
     const float wave = 0.5f + 0.5f * std::sin(g_clock * 1.5707964f);
