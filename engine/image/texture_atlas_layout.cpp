@@ -161,54 +161,64 @@ TextureAtlasRec* TextureAtlasRec::Insert(unsigned width, unsigned height)
 {
     if (m_page == nullptr)
         return nullptr;
-    // Depth first, first child before second. An explicit stack, because a tree read from a file
-    // may be as deep as it has nodes.
-    std::vector<TextureAtlasRec*> pending;
-    pending.push_back(this);
+    TextureAtlasPageLayout& page = *m_page;
+    ScopedLock lock(page.m_lock);
+    if (m_index >= page.m_room.size() || &page.m_nodes[m_index] != this)
+        return nullptr;
+    // Depth first, first child before second, over the nodes' room alone until a leaf takes the
+    // image. An explicit stack, because a tree read from a file may be as deep as it has nodes.
+    std::vector<uint32_t>& pending = page.m_searchStack;
+    pending.clear();
+    pending.push_back(m_index);
     while (!pending.empty())
     {
-        TextureAtlasRec* node = pending.back();
+        const uint32_t index = pending.back();
         pending.pop_back();
-        // Children lie inside their parent's cell (read trees are checked for it), so a cell too
-        // small for the image rules out its whole subtree.
-        if (node->m_cell.right - node->m_cell.left < width || node->m_cell.bottom - node->m_cell.top < height)
+        // A subtree whose room cannot take the image has no leaf that does, so passing it by
+        // leaves the first leaf that takes it where it was. Room never exceeds a node's cell, as
+        // children lie inside their parent's (read trees are checked for it).
+        const TextureAtlasPageLayout::FreeRoom& room = page.m_room[index];
+        if (!room.Admits(width, height))
             continue;
-        if (node->m_children[0] != nullptr || node->m_children[1] != nullptr)
+        if (room.m_children[0] != TextureAtlasPageLayout::c_noNode ||
+            room.m_children[1] != TextureAtlasPageLayout::c_noNode)
         {
-            if (node->m_children[1] != nullptr)
-                pending.push_back(node->m_children[1]);
-            if (node->m_children[0] != nullptr)
-                pending.push_back(node->m_children[0]);
+            if (room.m_children[1] != TextureAtlasPageLayout::c_noNode)
+                pending.push_back(room.m_children[1]);
+            if (room.m_children[0] != TextureAtlasPageLayout::c_noNode)
+                pending.push_back(room.m_children[0]);
             continue;
         }
-        if (node->HoldsImage())
-            continue;
+        TextureAtlasRec* node = &page.m_nodes[index];
         const PlinthRectangleT<unsigned> cell = node->m_cell;
         const unsigned cellWidth = cell.right - cell.left;
         const unsigned cellHeight = cell.bottom - cell.top;
+        if (node->HoldsImage() || cellWidth < width || cellHeight < height)
+            continue;
         if (cellWidth == width && cellHeight == height)
             return node;
 
-        // AllocateNode may grow the node list, but nodes never move.
-        TextureAtlasRec* first = m_page->AllocateNode();
-        TextureAtlasRec* second = m_page->AllocateNode();
-        node->m_children[0] = first;
-        node->m_children[1] = second;
         const unsigned dw = cellWidth - width;
         const unsigned dh = cellHeight - height;
+        PlinthRectangleT<unsigned> firstCell;
+        PlinthRectangleT<unsigned> secondCell;
         if (dw > dh)
         {
-            first->m_cell = {cell.left, cell.top, cell.left + width, cell.bottom};
-            second->m_cell = {cell.left + width, cell.top, cell.right, cell.bottom};
+            firstCell = {cell.left, cell.top, cell.left + width, cell.bottom};
+            secondCell = {cell.left + width, cell.top, cell.right, cell.bottom};
         }
         else
         {
-            first->m_cell = {cell.left, cell.top, cell.right, cell.top + height};
-            second->m_cell = {cell.left, cell.top + height, cell.right, cell.bottom};
+            firstCell = {cell.left, cell.top, cell.right, cell.top + height};
+            secondCell = {cell.left, cell.top + height, cell.right, cell.bottom};
         }
+        // Allocating may grow the node list, but nodes never move. The split leaf keeps the room
+        // of its whole cell, more than its children have, until the image placed here takes it.
+        TextureAtlasRec* first = page._AllocateChild(*node, 0, firstCell);
+        page._AllocateChild(*node, 1, secondCell);
         // The first child always takes the image: it fits exactly or splits once more.
         pending.clear();
-        pending.push_back(first);
+        pending.push_back(first->m_index);
     }
     return nullptr;
 }
@@ -224,6 +234,7 @@ TextureAtlasPageLayout::TextureAtlasPageLayout(unsigned width, unsigned height, 
     m_keyMap.max_load_factor(1.0f);
     m_root = AllocateNode();
     m_root->m_cell = {0, 0, width, height};
+    m_room[0].SetSpace(FreeRoom::OfCell(m_root->m_cell));
 }
 
 TextureAtlasPageLayout::~TextureAtlasPageLayout()
@@ -235,10 +246,75 @@ TextureAtlasPageLayout::~TextureAtlasPageLayout()
 TextureAtlasRec* TextureAtlasPageLayout::AllocateNode()
 {
     m_nodes.emplace_back();
+    m_room.emplace_back();
     TextureAtlasRec* node = &m_nodes.back();
     node->m_index = uint32_t(m_nodes.size() - 1);
     node->m_page = this;
     return node;
+}
+
+TextureAtlasRec* TextureAtlasPageLayout::_AllocateChild(TextureAtlasRec& parent, unsigned slot,
+                                                        const PlinthRectangleT<unsigned>& cell)
+{
+    TextureAtlasRec* child = AllocateNode();
+    child->m_cell = cell;
+    parent.m_children[slot] = child;
+    FreeRoom& room = m_room[child->m_index];
+    room = FreeRoom::OfCell(cell);
+    room.m_parent = parent.m_index;
+    m_room[parent.m_index].m_children[slot] = child->m_index;
+    return child;
+}
+
+void TextureAtlasPageLayout::_NoteTaken(const TextureAtlasRec& node)
+{
+    if (node.m_index >= m_room.size())
+        return;
+    m_room[node.m_index].TakeAll();
+    // Each ancestor has the room of its children together; once one keeps what it had, so do
+    // those above it.
+    for (uint32_t index = m_room[node.m_index].m_parent; index < m_room.size();
+         index = m_room[index].m_parent)
+    {
+        FreeRoom& room = m_room[index];
+        FreeRoom merged;
+        for (uint32_t child : room.m_children)
+        {
+            if (child < m_room.size())
+                merged.Merge(m_room[child]);
+        }
+        if (room.SameSpace(merged))
+            break;
+        room.SetSpace(merged);
+    }
+}
+
+void TextureAtlasPageLayout::_ComputeRoom()
+{
+    m_room.assign(m_nodes.size(), FreeRoom());
+    // Children come after their parents, so walking back from the last node meets every child
+    // before its parent.
+    for (size_t k = m_nodes.size(); k-- > 0;)
+    {
+        const TextureAtlasRec& node = m_nodes[k];
+        FreeRoom& room = m_room[k];
+        if (node.m_children[0] != nullptr || node.m_children[1] != nullptr)
+        {
+            for (unsigned slot = 0; slot < 2; ++slot)
+            {
+                const TextureAtlasRec* child = node.m_children[slot];
+                if (child == nullptr)
+                    continue;
+                room.m_children[slot] = child->m_index;
+                room.Merge(m_room[child->m_index]);
+                m_room[child->m_index].m_parent = uint32_t(k);
+            }
+        }
+        else if (!node.HoldsImage())
+        {
+            room.SetSpace(FreeRoom::OfCell(node.m_cell));
+        }
+    }
 }
 
 TextureAtlasRec* TextureAtlasPageLayout::FindItem(const TextureAtlasRecHashType& key)
@@ -311,6 +387,9 @@ TextureAtlasRec* TextureAtlasPageLayout::AddTexture(const void* pixels, unsigned
     // never fits again, nor does one at least as wide and as tall.
     const unsigned cellWidth = width + 2 * px;
     const unsigned cellHeight = height + 2 * py;
+    // The tree's room turns away most images a nearly full page cannot take without a search.
+    if (!_MayHaveRoom(*m_root, cellWidth, cellHeight))
+        return nullptr;
     for (const auto& failed : m_failedSizes)
     {
         if (cellWidth >= failed.first && cellHeight >= failed.second)
@@ -342,6 +421,7 @@ TextureAtlasRec* TextureAtlasPageLayout::AddTexture(const void* pixels, unsigned
     }
 
     node->m_key = key;
+    _NoteTaken(*node);
     node->m_width = width;
     node->m_height = height;
     node->m_padding = _Vector2<float>(float(px), float(py));
@@ -546,6 +626,7 @@ bool Read(DataStreamReader& reader, TextureAtlasPageLayout& page)
         node.m_key = key;
         page.m_keyMap.emplace(key, &node);
     }
+    page._ComputeRoom();
     page.m_fileNodeCount = nodeCount;
     page.m_root = &page.m_nodes[0];
     return true;

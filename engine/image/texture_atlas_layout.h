@@ -9,6 +9,7 @@
 #include "engine/image/texture_info.h"
 #include "engine/image/texture_source.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -201,9 +202,79 @@ protected:
 private:
     friend bool Read(DataStreamReader& reader, TextureAtlasPageLayout& page);
     friend class TextureAtlasLayout;
+    friend class TextureAtlasRec;
+
+    static constexpr uint32_t c_noNode = 0xFFFFFFFFu;
+    // What a node's subtree still has room for, by four measures of its free leaves: the widest,
+    // the tallest, the longest shorter side and the largest area. Never below the truth, so a
+    // subtree they rule out has no leaf that fits and the search may pass it by without changing
+    // where an image lands. Beside them the node's links, so the search reads nothing else until
+    // it reaches a leaf.
+    struct FreeRoom
+    {
+        // The room of one free leaf.
+        static FreeRoom OfCell(const PlinthRectangleT<unsigned>& cell)
+        {
+            FreeRoom room;
+            room.m_width = cell.right - cell.left;
+            room.m_height = cell.bottom - cell.top;
+            room.m_shortSide = std::min(room.m_width, room.m_height);
+            room.m_area = uint64_t(room.m_width) * room.m_height;
+            return room;
+        }
+        void Merge(const FreeRoom& other)
+        {
+            m_width = std::max(m_width, other.m_width);
+            m_height = std::max(m_height, other.m_height);
+            m_shortSide = std::max(m_shortSide, other.m_shortSide);
+            m_area = std::max(m_area, other.m_area);
+        }
+        void SetSpace(const FreeRoom& other)
+        {
+            m_width = other.m_width;
+            m_height = other.m_height;
+            m_shortSide = other.m_shortSide;
+            m_area = other.m_area;
+        }
+        void TakeAll() { SetSpace(FreeRoom()); }
+        bool SameSpace(const FreeRoom& other) const
+        {
+            return m_width == other.m_width && m_height == other.m_height &&
+                   m_shortSide == other.m_shortSide && m_area == other.m_area;
+        }
+        bool Admits(unsigned width, unsigned height) const
+        {
+            return m_width >= width && m_height >= height && m_shortSide >= std::min(width, height) &&
+                   m_area >= uint64_t(width) * height;
+        }
+
+        uint64_t m_area = 0;
+        uint32_t m_width = 0;
+        uint32_t m_height = 0;
+        uint32_t m_shortSide = 0;
+        uint32_t m_parent = c_noNode;
+        uint32_t m_children[2] = {c_noNode, c_noNode};
+    };
+
+    // Whether the subtree of the node may hold a free leaf of at least width x height.
+    bool _MayHaveRoom(const TextureAtlasRec& node, unsigned width, unsigned height) const
+    {
+        return node.m_index >= m_room.size() || m_room[node.m_index].Admits(width, height);
+    }
+    // A new child of the node in the given slot, with the given cell and its room the whole cell.
+    TextureAtlasRec* _AllocateChild(TextureAtlasRec& parent, unsigned slot,
+                                    const PlinthRectangleT<unsigned>& cell);
+    // The node took an image: it and its ancestors have that much less room.
+    void _NoteTaken(const TextureAtlasRec& node);
+    // The room of every node from the tree as it stands (children after their parents).
+    void _ComputeRoom();
 
     // Stable addresses: children point into the list, and it only ever grows at the back.
     std::deque<TextureAtlasRec> m_nodes;
+    // By node index, beside the nodes.
+    std::vector<FreeRoom> m_room;
+    // The tree search's pending node indices, kept to spare an allocation per image.
+    std::vector<uint32_t> m_searchStack;
     std::unordered_map<TextureAtlasRecHashType, TextureAtlasRec*, TextureAtlasRecHashTypeCompare> m_keyMap;
     uint32_t m_width = 0;
     uint32_t m_height = 0;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <iterator>
 #include <memory>
@@ -277,6 +278,216 @@ TEST(TextureAtlasPacking, RandomImagesNeverOverlapAndKeepTheirPixels)
             for (unsigned y = 0; y < item.node->m_height; ++y)
                 for (unsigned x = 0; x < item.node->m_width; ++x)
                     ASSERT_EQ(pixels[(y0 + y) * 128 + x0 + x], item.value);
+        }
+    }
+}
+
+// The packing rule searched exhaustively, with nothing passed by: a plain tree per page, tried in
+// page order, giving where every image must land.
+class ReferencePacker
+{
+public:
+    struct Place
+    {
+        int page = -1;
+        Plinth::PlinthRectangleT<unsigned> cell;
+    };
+
+    ReferencePacker(unsigned width, unsigned height, unsigned padding)
+        : m_width(width), m_height(height), m_padding(padding)
+    {
+    }
+
+    Place Add(unsigned width, unsigned height)
+    {
+        if (width == 0 || height == 0 || width > m_width || height > m_height)
+            return {};
+        const unsigned cellWidth = width + 2 * (width == m_width ? 0 : m_padding);
+        const unsigned cellHeight = height + 2 * (height == m_height ? 0 : m_padding);
+        const bool fits = cellWidth <= m_width && cellHeight <= m_height;
+        for (size_t p = 0; fits && p < m_pages.size(); ++p)
+        {
+            if (const int leaf = Insert(m_pages[p], 0, cellWidth, cellHeight); leaf >= 0)
+                return Take(p, leaf);
+        }
+        m_pages.push_back({Node{{0, 0, m_width, m_height}}});
+        if (const int leaf = fits ? Insert(m_pages.back(), 0, cellWidth, cellHeight) : -1; leaf >= 0)
+            return Take(m_pages.size() - 1, leaf);
+        return {};
+    }
+
+    size_t PageCount() const { return m_pages.size(); }
+    size_t NodeCount(size_t page) const { return m_pages[page].size(); }
+
+private:
+    struct Node
+    {
+        Plinth::PlinthRectangleT<unsigned> cell;
+        int children[2] = {-1, -1};
+        bool taken = false;
+    };
+    using Page = std::vector<Node>;
+
+    Place Take(size_t page, int leaf)
+    {
+        m_pages[page][size_t(leaf)].taken = true;
+        return {int(page), m_pages[page][size_t(leaf)].cell};
+    }
+
+    static int Insert(Page& page, int index, unsigned w, unsigned h)
+    {
+        const Node node = page[size_t(index)];
+        if (node.children[0] >= 0)
+        {
+            const int found = Insert(page, node.children[0], w, h);
+            return found >= 0 ? found : Insert(page, node.children[1], w, h);
+        }
+        const unsigned cw = node.cell.right - node.cell.left;
+        const unsigned ch = node.cell.bottom - node.cell.top;
+        if (node.taken || cw < w || ch < h)
+            return -1;
+        if (cw == w && ch == h)
+            return index;
+        const auto [l, t, r, b] =
+            std::array<unsigned, 4>{node.cell.left, node.cell.top, node.cell.right, node.cell.bottom};
+        const int first = int(page.size());
+        if (cw - w > ch - h)
+        {
+            page.push_back({{l, t, l + w, b}});
+            page.push_back({{l + w, t, r, b}});
+        }
+        else
+        {
+            page.push_back({{l, t, r, t + h}});
+            page.push_back({{l, t + h, r, b}});
+        }
+        page[size_t(index)].children[0] = first;
+        page[size_t(index)].children[1] = first + 1;
+        return Insert(page, first, w, h);
+    }
+
+    unsigned m_width;
+    unsigned m_height;
+    unsigned m_padding;
+    std::vector<Page> m_pages;
+};
+
+// The atlas as a file of separate page images, each page's records as packed.
+std::vector<uint8_t> WriteAtlasFile(const TextureAtlasLayout& atlas)
+{
+    Plinth::DataStreamWriter writer(Plinth::Endian::Little);
+    writer.WriteValue(TextureAtlasLayout::c_fileMagic);
+    for (uint32_t value :
+         {atlas.GetPageWidth(), atlas.GetPageHeight(), atlas.GetDefaultPadding(), uint32_t(atlas.GetMode())})
+        writer.WriteValue(value);
+    writer.WriteValue(uint8_t(0));
+    writer.WriteValue(uint32_t(atlas.GetPageCount()));
+    for (unsigned p = 0; p < atlas.GetPageCount(); ++p)
+        Write(writer, *atlas.GetPage(p));
+    for (unsigned p = 0; p < atlas.GetPageCount(); ++p)
+    {
+        writer.WriteValue(uint32_t(1));
+        writer.WriteValue(uint8_t('a'));
+    }
+    return std::vector<uint8_t>(writer.GetData(), writer.GetData() + writer.GetSize());
+}
+
+// However the free space is scattered, the packer puts every image on the page and in the cell
+// where the exhaustive search of the packing rule does, refuses the same images and grows its
+// trees alike; so does an atlas read back from its file halfway and packed on from there.
+TEST(TextureAtlasPacking, PlacesEveryImageWhereTheExhaustiveSearchDoes)
+{
+    enum class Sizes
+    {
+        Mixed,     // both sides at random
+        Strips,    // wide and low, narrow and tall, and squares between them, taking turns
+        PageSides, // sides of the page's own length, sides too long for the padding, and misfits
+    };
+    struct Case
+    {
+        const char* name;
+        unsigned pageWidth;
+        unsigned pageHeight;
+        unsigned padding;
+        unsigned maxSide;
+        unsigned count;
+        Sizes sizes;
+    };
+    const Case cases[] = {
+        {"small pages, no padding", 64, 64, 0, 40, 600, Sizes::Mixed},
+        {"oblong pages, padding 1", 256, 128, 1, 64, 1200, Sizes::Mixed},
+        {"large page, padding 2", 1024, 1024, 2, 48, 1500, Sizes::Mixed},
+        {"strips", 256, 256, 1, 120, 1500, Sizes::Strips},
+        {"page sides and misfits", 48, 32, 2, 48, 500, Sizes::PageSides},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(c.count * 31 + c.pageWidth);
+        auto side = [&](unsigned most) { return 1 + unsigned(random() % most); };
+        std::vector<std::pair<unsigned, unsigned>> sizes(c.count);
+        for (unsigned i = 0; i < c.count; ++i)
+        {
+            switch (c.sizes)
+            {
+            case Sizes::Mixed:
+                sizes[i] = {side(c.maxSide), side(c.maxSide)};
+                break;
+            case Sizes::Strips:
+            {
+                const unsigned thin = side(6);
+                const unsigned wide = side(c.maxSide);
+                sizes[i] = i % 3 == 0   ? std::pair{wide, thin}
+                           : i % 3 == 1 ? std::pair{thin, wide}
+                                        : std::pair{thin * 3, thin * 3};
+                break;
+            }
+            case Sizes::PageSides:
+            {
+                const unsigned pick = unsigned(random() % 6);
+                sizes[i] = pick == 0   ? std::pair{c.pageWidth, side(c.pageHeight)}
+                           : pick == 1 ? std::pair{side(c.pageWidth), c.pageHeight}
+                           : pick == 2 ? std::pair{c.pageWidth - 1, side(8)}
+                           : pick == 3 ? std::pair{unsigned(random() % 3), side(c.pageHeight + 4)}
+                                       : std::pair{side(12), side(12)};
+                break;
+            }
+            }
+        }
+
+        const std::vector<uint8_t> pixels = Fill(c.pageWidth * c.pageHeight, 1);
+        ReferencePacker reference(c.pageWidth, c.pageHeight, c.padding);
+        std::unique_ptr<TextureAtlasLayout> packed =
+            MakeAtlas(c.pageWidth, c.pageHeight, c.padding, Plinth::TextureAtlasTextureMode_A8);
+        std::unique_ptr<TextureAtlasLayout> reread;
+        for (unsigned i = 0; i < c.count; ++i)
+        {
+            if (i == c.count / 2)
+            {
+                reread.reset(new TextureAtlasLayout(1));
+                ASSERT_TRUE(Load(*reread, WriteAtlasFile(*packed)));
+            }
+            const auto [w, h] = sizes[i];
+            const ReferencePacker::Place expected = reference.Add(w, h);
+            for (TextureAtlasLayout* atlas : {packed.get(), reread.get()})
+            {
+                if (atlas == nullptr)
+                    continue;
+                const TextureAtlasRec* node = atlas->AddTexture(pixels.data(), w, h, KeyOf(i + 1), c.padding);
+                ASSERT_EQ(node != nullptr, expected.page >= 0)
+                    << "image " << i << " of " << w << " x " << h
+                    << (atlas == reread.get() ? ", read back" : "");
+                if (node == nullptr)
+                    continue;
+                ASSERT_EQ(node->m_page, atlas->GetPage(unsigned(expected.page))) << "image " << i;
+                ASSERT_EQ(node->m_cell, expected.cell) << "image " << i << " of " << w << " x " << h;
+            }
+        }
+        for (TextureAtlasLayout* atlas : {packed.get(), reread.get()})
+        {
+            ASSERT_EQ(atlas->GetPageCount(), reference.PageCount());
+            for (unsigned p = 0; p < atlas->GetPageCount(); ++p)
+                EXPECT_EQ(atlas->GetPage(p)->GetNodeCount(), reference.NodeCount(p)) << "page " << p;
         }
     }
 }

@@ -3,7 +3,16 @@
 #include "game/actors/actor.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/monster_bomb.h"
+#include "game/actors/monster_demon.h"
+#include "game/actors/monster_gloopling.h"
+#include "game/actors/monster_mummy.h"
+#include "game/actors/monster_vampire.h"
+#include "game/actors/monster_werewolf.h"
+#include "game/actors/monster_yeti.h"
+#include "game/actors/monster_zombie.h"
 #include "game/actors/player.h"
+#include "game/actors/poison_cloud.h"
 #include "game/actors/projectile.h"
 
 #include <cstdio>
@@ -16,6 +25,33 @@ Actor* CreateActor(int type)
     {
     case ActorPlayer:
         actor = new Player();
+        break;
+    case ActorPoisonCloud:
+        actor = new PoisonCloud();
+        break;
+    case ActorZombie:
+        actor = new Zombie();
+        break;
+    case ActorDemon:
+        actor = new Demon();
+        break;
+    case ActorVampire:
+        actor = new Vampire();
+        break;
+    case ActorMummy:
+        actor = new Mummy();
+        break;
+    case ActorYeti:
+        actor = new Yeti();
+        break;
+    case ActorGloopling:
+        actor = new Gloopling();
+        break;
+    case ActorBomb:
+        actor = new Bomb();
+        break;
+    case ActorWerewolf:
+        actor = new Werewolf();
         break;
     case ActorHead:
         actor = new Head();

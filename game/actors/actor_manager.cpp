@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "game/actors/actor_factory.h"
+#include "game/actors/monster.h"
 #include "game/actors/projectile.h"
 #include "game/core/game.h"
 #include "game/core/level.h"
@@ -41,11 +42,10 @@ Level* LastLevel(Game* game)
     return game != nullptr ? game->GetLevel() : nullptr;
 }
 
-// Whether a monster may be aimed at: the monster base's own question. No monster class is built
-// yet, so none is.
-bool IsTargetable(Actor*)
+// Whether a monster may be aimed at: the monster base's own question; other actors never are.
+bool IsTargetable(Actor* actor)
 {
-    return false;
+    return actor != nullptr && IsMonsterType(actor->type) && static_cast<Monster*>(actor)->IsTargetable();
 }
 
 // The weapon type of the WeaponInfo a projectile was fired with.
@@ -345,17 +345,26 @@ void ActorManager::Clear()
 {
     if (actors == nullptr)
         return;
-    // Destroy may create actors; they are appended and met later in this walk.
+    // Destroy may create actors; they are appended and met later in this walk. The heroes are
+    // destroyed in turn but deleted last: a monster's destructor tells the hero to drop it from the
+    // beam.
     Level* const level = LastLevel(s_lastGame);
+    std::vector<Node*> heroes;
     for (Node* node = actors->GetHead(); node != nullptr; node = node->next)
     {
-        if (node->value != nullptr)
+        if (node->value == nullptr)
+            continue;
+        node->value->Destroy();
+        if (node->value->type == ActorPlayer)
         {
-            node->value->Destroy();
-            ForgetInLevel(level, node->value);
-            DeleteActorAt(node);
+            heroes.push_back(node);
+            continue;
         }
+        ForgetInLevel(level, node->value);
+        DeleteActorAt(node);
     }
+    for (Node* node : heroes)
+        DeleteActorAt(node);
     ResetNodes();
 }
 

@@ -60,6 +60,9 @@ inline void SetFlatGroundTuning()
     Settings::POWERUP_DISTANCE_MIN = 1.0e9f;
     Settings::POWERUP_DISTANCE_MAX = 1.0e9f;
     Settings::POWERUP_DISTANCE_START = 1.0e9f;
+    // The opening's first monster too: every spawn asks for the guest monster, and type 0 is none.
+    Settings::GUEST_MONSTER = 0.0f;
+    Settings::GUEST_MONSTER_PROBABILITY = 100.0f;
 }
 
 // The game over the headless host: the 2D system and the display, nothing that needs a window.

@@ -4,10 +4,20 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/monster.h"
+#include "game/actors/monster_bomb.h"
+#include "game/actors/monster_demon.h"
+#include "game/actors/monster_gloopling.h"
+#include "game/actors/monster_mummy.h"
+#include "game/actors/monster_vampire.h"
+#include "game/actors/monster_werewolf.h"
+#include "game/actors/monster_yeti.h"
+#include "game/actors/monster_zombie.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/actors/player_interface.h"
+#include "game/actors/poison_cloud.h"
 #include "game/actors/projectile.h"
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
@@ -66,11 +76,34 @@ void LoadActorContent()
     Head::LoadContent();
     Coin::LoadContent();
     Bricks::LoadContent();
+    // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
+    // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
+    Monster::LoadContent();
+    PoisonCloud::LoadContent();
+    Bomb::LoadContent();
+    Vampire::LoadContent();
+    Demon::LoadContent();
+    Mummy::LoadContent();
+    Zombie::LoadContent();
+    Yeti::LoadContent();
+    Werewolf::LoadContent();
+    Gloopling::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    // The monster classes' in the order they were loaded, after the shared textures.
+    Monster::UnloadContent();
+    PoisonCloud::UnloadContent();
+    Bomb::UnloadContent();
+    Vampire::UnloadContent();
+    Demon::UnloadContent();
+    Mummy::UnloadContent();
+    Zombie::UnloadContent();
+    Yeti::UnloadContent();
+    Werewolf::UnloadContent();
+    Gloopling::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -198,6 +231,11 @@ void ActorsInstall()
         return info != nullptr ? &info->rateOfFire : nullptr;
     };
     t.DrawShotsAndTrails = &DrawShotsAndTrails;
+    t.DrawMonsterTrails = []
+    {
+        if (Game* game = Game::GetInstance())
+            Gloopling::DrawAllTrails(*game);
+    };
 
     // The coins' entries: a pattern coin stands still until the picture arrives on screen, its
     // glint phase set by its column so that the glint sweeps along a row; the run's coin
@@ -213,6 +251,15 @@ void ActorsInstall()
         coin->source = name != nullptr ? name : "";
     };
     t.ResetCoinStats = &Coin::ResetCoinStats;
+
+    // The monsters the level places: which type, and whether it is a big head (before its Init).
+    t.GetMonsterTypeToSpawn = [](int environment) { return static_cast<int>(Monster::GetMonsterTypeToSpawn(environment)); };
+    t.GetMonsterType = [](int environment) { return static_cast<int>(Monster::GetMonsterType(environment)); };
+    t.SetBigHead = [](Actor* monster, bool safeGround)
+    {
+        if (monster != nullptr && IsMonsterType(monster->type))
+            static_cast<Monster*>(monster)->SetBigHead(safeGround);
+    };
 
     // The hero's entries.
     PlayerInstall(t);

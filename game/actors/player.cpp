@@ -3,6 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/resources/texture_manager.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/monster.h"
 #include "game/actors/player_support.h"
 #include "game/actors/spikes.h"
 #include "game/core/game.h"
@@ -770,12 +771,46 @@ void Player::CollisionResponse(Game& game, Actor* other)
     {
         if (other->type == 37)
             return;
-        if (other->type >= 2 && other->type <= 10)
+        if (IsMonsterType(other->type))
         {
-            // The monsters' own rules (high fives, their damage and states, the bubble's 50) come
-            // with the monster base; until then a monster touches like any other actor.
-            if (HasIncredibubble())
+            Monster* monster = static_cast<Monster*>(other);
+            if (monster->type == ActorGloopling && !monster->highFiveTouched)
+            {
+                PlayEffect(game, PlayerEffect::GlooplingSlimed);
+                monster->highFiveTouched = true;
+            }
+            if (static_cast<float>(monster->type) == Settings::HIGH_FIVE_MONSTER)
+            {
+                // The friendly monster is greeted once, never hurts.
+                if (!monster->highFiveTouched)
+                {
+                    monster->highFiveTouched = true;
+                    if (!demo)
+                    {
+                        PlayEffect(game, PlayerEffect::CountHighFive);
+                        GameSetAttr("highFives", GameGetAttr("highFives") + 1);
+                        GameSetAttr("maxHighFives", GameGetAttr("maxHighFives") + 1);
+                    }
+                }
                 return;
+            }
+            if (monster->type != ActorBomb)
+            {
+                // The state the monster is going to: one the same contact has just stomped or
+                // killed is on its way out already and does not hurt.
+                const int32_t state = monster->nextState;
+                const int32_t contact = monster->Damage();
+                if ((state >= Monster::StateDying && state <= Monster::StateFallingDeath) || monster->demo ||
+                    contact == 0)
+                    return;
+                damage = contact;
+            }
+            // The bubble hurts the monster instead.
+            if (HasIncredibubble())
+            {
+                monster->ApplyDamage(50);
+                return;
+            }
         }
     }
     if (HasIncredibubble() || immunityTimer >= c_epsilon || heartImmunity)
@@ -807,9 +842,14 @@ void Player::CollisionResponseSpecial(Game& game, Actor* other)
         PlayEffect(game, PlayerEffect::PlayerGassed);
 }
 
-void Player::CollisionResponseRect(Game&, Actor*, int)
+void Player::CollisionResponseRect(Game&, Actor* other, int code)
 {
-    // Code 0 kills a monster and starts a newspaper; both classes answer it once they exist.
+    // Code 0 kills a monster and starts a newspaper; the newspaper answers it once it exists.
+    if (code != 0 || other == nullptr || !IsMonsterType(other->type))
+        return;
+    Monster* monster = static_cast<Monster*>(other);
+    if (monster->nextState < Monster::StateDying || monster->nextState > Monster::StateFallingDeath)
+        monster->Kill();
 }
 
 // ---- Hero rules ----

@@ -5,6 +5,7 @@
 #include "game/actors/projectile.h"
 
 #include "game/actors/actor_test_support.h"
+#include "game/actors/monster.h"
 #include "game/actors/player_test_support.h"
 #include "game/actors/projectile_test_support.h"
 #include "game/actors/weapon.h"
@@ -39,15 +40,20 @@ WeaponInfo Gun()
     return weapon;
 }
 
-// A monster-sized actor that every rectangle touches, counting the shots that told it so.
-class Target : public Actor
+// A monster that every rectangle touches and that stays as it is, counting the shots that told it
+// so (the hero's collision walk meets it too, as a monster).
+class Target : public Monster
 {
 public:
-    Target() : Actor(ActorZombie) { onScreen = true; }
+    Target() : Monster(ActorZombie) { onScreen = true; }
     void Init(ActorTemplate*) override {}
     void Destroy() override { kill = true; }
     void Update(Game&) override {}
     void Draw(Game&) override {}
+    void PlayerDeathPop(Game&) override {}
+    void Dying_Entry(Game&) override {}
+    void Dying_Update(Game&) override {}
+    void Static_Entry(Game&) override {}
     bool IsColliding(Game&, GameRect*) override { return true; }
     void CollisionResponse(Game&, Actor* other) override
     {

@@ -30,6 +30,54 @@ class TaskManager;
 class TiXmlElement;
 class TiXmlNode;
 
+// What the monsters count during a run (stomps, kills and how they were made) and the lifetime
+// kill counts that are saved with the player's progress. The play state's entry starts a run's
+// part at zero; the lifetime part lives for the process.
+struct MonsterRunCounters
+{
+    static constexpr int c_weaponTypes = 9;
+    int32_t stomps = 0;
+    // Wraps round by design: the achievement is told when it does.
+    uint16_t midAirStomps = 0;
+    int32_t monstersJumped = 0;
+    int32_t kills = 0;
+    // Pacifier kills before and after the hero has been revived in this run.
+    int32_t pacifierKills = 0;
+    int32_t pacifierKillsRevived = 0;
+    // The shot's kills so far (the shot's owner starts it again) and the run's best.
+    int32_t oneShotKills = 0;
+    int32_t oneShotKillsMax = 0;
+    // Set once the hero has been revived in this run.
+    bool revived = false;
+    int32_t killsByWeapon[c_weaponTypes] = {};
+    int32_t missileKills = 0;
+    int32_t bikeKills = 0;
+    int32_t rideByKills = 0;
+    int32_t bikeWreckKills = 0;
+    // Monster drops that built up the money bag's chance, and those that made one.
+    int32_t criticalChances = 0;
+    int32_t criticalCoins = 0;
+
+    struct Lifetime
+    {
+        int32_t kills = 0;
+        int32_t bigHeadKills = 0;
+        int32_t demonKills = 0;
+        int32_t mummyKills = 0;
+        int32_t vampireKills = 0;
+        int32_t zombieKills = 0;
+        int32_t yetiKills = 0;
+    } lifetime;
+
+    // The run's part back to zero; the lifetime counts stay.
+    void StartRun()
+    {
+        const Lifetime kept = lifetime;
+        *this = MonsterRunCounters();
+        lifetime = kept;
+    }
+};
+
 // The game's application object: the one class the engine knows. The engine makes the file systems
 // through it, then runs SystemInit and GameInit once, Update and Draw every frame, and End at
 // termination. The program derives its own object from it; tests make their own.
@@ -187,6 +235,9 @@ public:
     // Every step of start-up, the frame and shutdown names itself here, in order, when a list is
     // given (tests read it); null stops the recording. Names are static texts.
     void SetTrace(std::vector<const char*>* trace) { m_trace = trace; }
+
+    // The monsters' counts of the current run.
+    MonsterRunCounters runCounters;
 
     // Seconds of game logic in the current frame.
     float m_fixedStep = 0.016f;

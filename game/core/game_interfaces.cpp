@@ -2,6 +2,8 @@
 
 #include "engine/render/texture.h"
 
+#include <cctype>
+
 namespace
 {
 GameActorsInterface s_actors;
@@ -113,6 +115,7 @@ void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
+void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
 void GameCreateActorHeap() { ACTOR_DO(CreateActorHeap); }
 void GameCreateParticlePools() { ACTOR_DO(CreateParticlePools); }
@@ -314,4 +317,25 @@ void GamePostFirstDiscoveryEvent(uint32_t bit)
 {
     if (s_economy.PostFirstDiscoveryEvent != nullptr)
         s_economy.PostFirstDiscoveryEvent(bit);
+}
+
+std::string GameEventStatistic()
+{
+    return s_economy.GetEventStatistic != nullptr ? s_economy.GetEventStatistic() : std::string();
+}
+
+void GameIncrementCurrentAttr(const char* name, int amount)
+{
+    if (name == nullptr)
+        return;
+    const std::string statistic = GameEventStatistic();
+    const std::string wanted(name);
+    if (statistic.empty() || statistic.size() != wanted.size())
+        return;
+    for (size_t i = 0; i < wanted.size(); ++i)
+    {
+        if (std::tolower(static_cast<unsigned char>(statistic[i])) != std::tolower(static_cast<unsigned char>(wanted[i])))
+            return;
+    }
+    GameSetAttr(name, GameGetAttr(name) + amount);
 }

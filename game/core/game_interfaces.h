@@ -123,6 +123,8 @@ struct GameActorsInterface
     void (*DrawMagicParticles)(int layer) = nullptr;
     // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
     void (*DrawShotsAndTrails)() = nullptr;
+    // The floating monsters' slime trails, drawn after the sprite particles.
+    void (*DrawMonsterTrails)() = nullptr;
 
     // The actor's current-chunk field as the actor last set it. Null: no chunk.
     LevelChunk* (*GetActorChunk)(const Actor* actor) = nullptr;
@@ -225,6 +227,10 @@ struct GameEconomyInterface
     // Null: not sent.
     void (*SetAnalyticsWeapon)(const char* displayName) = nullptr;
     void (*PostFirstDiscoveryEvent)(uint32_t bit) = nullptr;
+
+    // The statistic the current daily event counts ("maxKillsOneShot", "tuteKills" ...), empty
+    // outside an event run. Null: no event.
+    std::string (*GetEventStatistic)() = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -294,6 +300,7 @@ void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
 void GameDrawShotsAndTrails();
+void GameDrawMonsterTrails();
 void GameInitActorManager();
 void GameCreateActorHeap();
 void GameCreateParticlePools();
@@ -335,6 +342,10 @@ int GameCharacterIndex();
 void GameSetCharacterVariation(int variation);
 void GameSetAnalyticsWeapon(const char* displayName);
 void GamePostFirstDiscoveryEvent(uint32_t bit);
+std::string GameEventStatistic();
+// Adds the amount to the attribute only in an event run whose statistic is that name (in any
+// letter case).
+void GameIncrementCurrentAttr(const char* name, int amount);
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};

@@ -1135,6 +1135,9 @@ void Level::Draw(Game& game)
     batch->Draw();
     GameDrawSpikes();
     GameDrawParticles();
+    // The trails go straight to the 2D renderer, so the spikes and particles queued above go first.
+    batch->Draw();
+    GameDrawMonsterTrails();
 
     // The teleport beam and the white-out.
     if (m_beamState == 1 || m_beamState == 2)

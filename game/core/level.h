@@ -100,6 +100,7 @@ public:
     _Vector2<float> GetDrawOffsets() const override;
     _Vector2<float> GetAllSignOffsets() const;
     bool IsShaking() const { return m_shakeActive; }
+    bool IsShakeGrowing() const { return m_shakeActive && m_shakeGrowing; }
     _Vector2<float> ShakeOffset() const { return m_shakeOffset; }
     bool IsRecoiling() const { return m_recoilActive; }
     _Vector2<float> RecoilOffset() const { return m_recoilOffset; }
@@ -122,6 +123,8 @@ public:
 
     // Effects started by actors.
     void StartShake(float milliseconds);
+    // Makes the shake StartShake began grow for as long as it lasts (an exploding bomb's).
+    void GrowShake() { m_shakeGrowing = true; }
     void StopShake();
     void Recoil(float amount);
     void Stomp(Game& game);

@@ -236,6 +236,7 @@ private:
         t.ClearParticles = [] { ++R().calls["clear particles"]; };
         t.DrawMagicParticles = [](int layer) { ++R().calls["draw magic " + std::to_string(layer)]; };
         t.DrawShotsAndTrails = [] { ++R().calls["draw shots"]; };
+        t.DrawMonsterTrails = [] { ++R().calls["draw trails"]; };
         return t;
     }
 };

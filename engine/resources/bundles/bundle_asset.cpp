@@ -80,7 +80,6 @@ void BundleAsset::LoadInternal()
     if (IsBeingDestroyed() || Interlocked::CAS(&m_state, Loading, Unloaded) != Unloaded)
         return;
     SmartPtr<BundleJob> job = CreateJob();
-    job->treeReference.Set(m_treeReference.Get());
     {
         ScopedLock scoped(m_lock);
         m_job = job;

@@ -55,7 +55,6 @@ public:
     explicit BundleJob(BundleAsset& asset) : m_asset(asset) {}
     void Begin() final;
     BundleAsset& GetAsset() const { return m_asset; }
-    GameCore::GameCoreEntityWeakPtr<BundleAssetReference> treeReference;
 
 protected:
     // The kind's work; the results stay in the job until the main thread takes them.

@@ -12,7 +12,9 @@
 #include <tinyxml.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 
 namespace Plinth
 {
@@ -20,19 +22,44 @@ namespace Bundle
 {
 namespace
 {
-// A reference made off the main thread enters the tree there, with the weak pointer to the entity
-// meant to become its parent.
-class AddToTreeCall : public virtual ReferenceCounter
+// A reference the manager makes for an asset is made on the main thread, however the request came:
+// weak pointers and children are links of the entity model, which only the main thread changes,
+// and model jobs on the workers ask for the references of their textures and animations. Its
+// parent is the entity the request named, or else the tree reference of the asset whose job
+// asked, as that asset has it when the call runs.
+class MakeReferenceCall : public virtual ReferenceCounter
 {
 public:
-    explicit AddToTreeCall(BundleAssetReference* reference, BundleAssetReference* parent) : m_reference(reference)
+    using Make = std::function<BundleAssetReference*()>;
+
+    MakeReferenceCall(const SmartPtr<BundleAsset>& asset, const SmartPtr<BundleAsset>& parentAsset, Make make)
+        : m_asset(asset), m_parentAsset(parentAsset), m_make(std::move(make))
     {
-        m_parent.Set(parent);
     }
-    void Invoke() { BundleManager::GetInstance().AddEntityToBundleTree(m_reference, m_parent.Get()); }
+    // Only on the main thread, where the request named its parent entity.
+    void SetParent(BundleAssetReference* parent) { m_parent.Set(parent); }
+
+    void Invoke()
+    {
+        BundleManager& manager = BundleManager::GetInstance();
+        // A manager destroyed meanwhile has no tree to take the reference.
+        if (manager.GetRoot() == nullptr || m_asset->IsBeingDestroyed())
+            return;
+        BundleAssetReference* reference = m_make();
+        m_asset->GetTreeReference().Set(reference);
+        reference->LoadContent();
+        // The asset may have finished loading before the reference listened for it.
+        reference->SetVisualOfLoaded();
+        BundleAssetReference* parent = m_parent.Get();
+        if (parent == nullptr && m_parentAsset.GetPtr() != nullptr)
+            parent = m_parentAsset->GetTreeReference().Get();
+        manager.AddEntityToBundleTree(reference, parent);
+    }
 
 private:
-    BundleAssetReference* m_reference;
+    SmartPtr<BundleAsset> m_asset;
+    SmartPtr<BundleAsset> m_parentAsset;
+    Make m_make;
     GameCore::GameCoreEntityWeakPtr<BundleAssetReference> m_parent;
 };
 
@@ -322,19 +349,20 @@ unsigned BundleManager::GetAssetCount()
     return static_cast<unsigned>(m_textures.size() + m_models.size() + m_animations.size() + m_sounds.size());
 }
 
-template <typename Reference>
-void BundleManager::CreateReference(BundleAsset& asset, const ParentPtr& parent, Reference* reference)
+void BundleManager::PostReference(const SmartPtr<BundleAsset>& asset, const ParentPtr& parent,
+                                  BundleAsset* parentAsset, std::function<BundleAssetReference*()> make)
 {
-    asset.GetTreeReference().Set(reference);
-    reference->LoadContent();
-    SmartPtr<AddToTreeCall> call(new AddToTreeCall(reference, parent.Get()));
-    if (!Lattice::PostInvokeLater(Delegate<void()>(call, &AddToTreeCall::Invoke)))
-        GameCore::DestroyEntity(reference);
+    SmartPtr<MakeReferenceCall> call(
+        new MakeReferenceCall(asset, SmartPtr<BundleAsset>(parentAsset), std::move(make)));
+    if (parentAsset == nullptr)
+        call->SetParent(parent.Get());
+    Lattice::PostInvokeLater(Delegate<void()>(call, &MakeReferenceCall::Invoke));
 }
 
 BundleTexturePtr BundleManager::LoadTextureInternal(const AsciiString& path, bool wrap,
-                                                    Texture::Pow2RescaleMethod method, bool mipMaps, bool filter,
-                                                    bool createReference, const ParentPtr& parent)
+                                                    Texture::Pow2RescaleMethod method, bool mipMaps,
+                                                    bool filter, bool createReference,
+                                                    const ParentPtr& parent, BundleAsset* parentAsset)
 {
     if (m_root == nullptr || path.IsEmpty())
         return BundleTexturePtr();
@@ -350,9 +378,14 @@ BundleTexturePtr BundleManager::LoadTextureInternal(const AsciiString& path, boo
     BundleTexturePtr handle(asset);
     if (createReference)
     {
-        BundleTextureReference* reference = GameCore::CreateEntity<BundleTextureReference>();
-        reference->SetupNiceValues(normalised, request);
-        CreateReference(*asset, parent, reference);
+        PostReference(SmartPtr<BundleAsset>(asset.GetPtr()), parent, parentAsset,
+                      [normalised, request]
+                      {
+                          BundleTextureReference* reference =
+                              GameCore::CreateEntity<BundleTextureReference>();
+                          reference->SetupNiceValues(normalised, request);
+                          return reference;
+                      });
     }
     return handle;
 }
@@ -369,15 +402,19 @@ BundleModelPtr BundleManager::LoadSubModelInternal(const AsciiString& path, cons
     BundleModelPtr handle(asset);
     if (createReference)
     {
-        BundleModelReference* reference = GameCore::CreateEntity<BundleModelReference>();
-        reference->SetupNiceValues(normalised, settings);
-        CreateReference(*asset, parent, reference);
+        PostReference(SmartPtr<BundleAsset>(asset.GetPtr()), parent, nullptr,
+                      [normalised, settings]
+                      {
+                          BundleModelReference* reference = GameCore::CreateEntity<BundleModelReference>();
+                          reference->SetupNiceValues(normalised, settings);
+                          return reference;
+                      });
     }
     return handle;
 }
 
 BundleAnimationPtr BundleManager::LoadSubAnimationInternal(const AsciiString& path, bool createReference,
-                                                           const ParentPtr& parent)
+                                                           const ParentPtr& parent, BundleAsset* parentAsset)
 {
     if (m_root == nullptr || path.IsEmpty())
         return BundleAnimationPtr();
@@ -388,9 +425,14 @@ BundleAnimationPtr BundleManager::LoadSubAnimationInternal(const AsciiString& pa
     BundleAnimationPtr handle(asset);
     if (createReference)
     {
-        BundleAnimationReference* reference = GameCore::CreateEntity<BundleAnimationReference>();
-        reference->SetupNiceValues(normalised);
-        CreateReference(*asset, parent, reference);
+        PostReference(SmartPtr<BundleAsset>(asset.GetPtr()), parent, parentAsset,
+                      [normalised]
+                      {
+                          BundleAnimationReference* reference =
+                              GameCore::CreateEntity<BundleAnimationReference>();
+                          reference->SetupNiceValues(normalised);
+                          return reference;
+                      });
     }
     return handle;
 }
@@ -406,9 +448,13 @@ BundleSoundPtr BundleManager::LoadSoundInternal(const AsciiString& path, bool cr
     BundleSoundPtr handle(asset);
     if (createReference)
     {
-        BundleSoundReference* reference = GameCore::CreateEntity<BundleSoundReference>();
-        reference->SetupNiceValues(normalised);
-        CreateReference(*asset, parent, reference);
+        PostReference(SmartPtr<BundleAsset>(asset.GetPtr()), parent, nullptr,
+                      [normalised]
+                      {
+                          BundleSoundReference* reference = GameCore::CreateEntity<BundleSoundReference>();
+                          reference->SetupNiceValues(normalised);
+                          return reference;
+                      });
     }
     return handle;
 }

@@ -8,6 +8,7 @@
 #include "engine/resources/bundles/bundle_kinds.h"
 #include "engine/resources/bundles/bundle_model.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,12 +40,19 @@ public:
     // Lower case, "/" for "\", no leading "/"; nothing else changes.
     static AsciiString NormalizePath(const AsciiString& path);
 
+    // With createReference, a reference to the asset is made on the main thread's next pass of the
+    // invoke-later queue and enters the tree under the parent: the entity given (read here, so only
+    // a main-thread caller names one), or the tree reference of parentAsset, the asset whose job on a
+    // worker asks.
     using ParentPtr = GameCore::GameCoreEntityWeakPtr<BundleAssetReference>;
-    BundleTexturePtr LoadTextureInternal(const AsciiString& path, bool wrap, Texture::Pow2RescaleMethod method,
-                                         bool mipMaps, bool filter, bool createReference, const ParentPtr& parent);
+    BundleTexturePtr LoadTextureInternal(const AsciiString& path, bool wrap,
+                                         Texture::Pow2RescaleMethod method, bool mipMaps, bool filter,
+                                         bool createReference, const ParentPtr& parent,
+                                         BundleAsset* parentAsset = nullptr);
     BundleModelPtr LoadSubModelInternal(const AsciiString& path, const ModelSettings& settings, bool createReference,
                                         const ParentPtr& parent);
-    BundleAnimationPtr LoadSubAnimationInternal(const AsciiString& path, bool createReference, const ParentPtr& parent);
+    BundleAnimationPtr LoadSubAnimationInternal(const AsciiString& path, bool createReference,
+                                                const ParentPtr& parent, BundleAsset* parentAsset = nullptr);
     BundleSoundPtr LoadSoundInternal(const AsciiString& path, bool createReference, const ParentPtr& parent);
     void AddEntityToBundleTree(BundleAssetReference* reference, BundleAssetReference* parent);
 
@@ -63,8 +71,8 @@ private:
     GameCore::GameCoreEntity* ResolvePath(const AsciiString& path) const;
     template <typename Visit>
     void ForEachBundle(Visit visit) const;
-    template <typename Reference>
-    void CreateReference(BundleAsset& asset, const ParentPtr& parent, Reference* reference);
+    void PostReference(const SmartPtr<BundleAsset>& asset, const ParentPtr& parent, BundleAsset* parentAsset,
+                       std::function<BundleAssetReference*()> make);
 
     BundleManagerRootNode* m_root = nullptr;
     std::unique_ptr<FileSystem_BasicMemFS> m_memoryFileSystem;

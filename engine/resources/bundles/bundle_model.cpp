@@ -150,7 +150,7 @@ void BundleModelWorkerJob::RequestTextures(std::vector<RendererMaterial*>& fileM
     for (const AsciiString& name : names)
     {
         BundleTexturePtr handle =
-            manager.LoadTextureInternal(name, true, Texture::Scale, true, true, true, treeReference);
+            manager.LoadTextureInternal(name, true, Texture::Scale, true, true, true, {}, &GetAsset());
         if (SmartPtr<BundleTexture> texture = handle.Lock())
             textures.push_back(texture);
     }
@@ -188,7 +188,8 @@ void BundleModelWorkerJob::DoWork()
         BundleManager& manager = BundleManager::GetInstance();
         for (const AsciiString& path : m_settings.animations)
         {
-            if (SmartPtr<BundleAnimation> animation = manager.LoadSubAnimationInternal(path, true, treeReference).Lock())
+            if (SmartPtr<BundleAnimation> animation =
+                    manager.LoadSubAnimationInternal(path, true, {}, &GetAsset()).Lock())
                 animations.push_back(animation);
         }
         // Waiting runs a job that has not started here, so nested loads never starve the workers.

@@ -68,6 +68,45 @@ TEST_F(BundleThreadsTest, ManySharedAssetsLoadOnTheWorkersWhileFramesRun)
     }));
 }
 
+// The references a model's job asks for enter the tree under the model's own reference, while the
+// main thread goes on taking and dropping weak pointers to that reference (as every reference's
+// fetch does): no link to an entity may be made off the main thread.
+TEST_F(BundleThreadsTest, ReferencesAModelJobMakesJoinTheTreeOnTheMainThread)
+{
+    constexpr unsigned c_meshes = 24;
+    Testing::ChunkBytes model;
+    model.Tag("CorvaneMesh").Tag("Version").F(1.0f).Tag("MeshCount").U32(c_meshes);
+    for (unsigned i = 0; i < c_meshes; ++i)
+    {
+        model.Tag("Name")
+            .Str("m" + std::to_string(i))
+            .Tag("diffusetex")
+            .Str("textures/t" + std::to_string(i) + ".png");
+        model.Tag("verts").F(3).F(0).Vertex(0, 0, 0).Vertex(1, 0, 0).Vertex(0, 1, 0);
+        model.Tag("matrix0").Fs({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    }
+    model.Trailer();
+    Write("models/many.binmodel", std::string(reinterpret_cast<const char*>(model.Data()), model.Size()));
+    WriteList("");
+    Manager().LoadBundleManager();
+
+    SmartPtr<BundleModel> asset =
+        Manager().LoadSubModelInternal(AsciiString("models/many.binmodel"), ModelSettings(), true, {}).Lock();
+    ASSERT_NE(asset.GetPtr(), nullptr);
+    BundleAssetReference* owner = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (owner = asset->GetTreeReference().Get()) != nullptr; }));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            for (int i = 0; i < 64; ++i)
+                BundleManager::ParentPtr churn(owner);
+            return asset->GetState() == BundleAsset::Loaded && owner->GetValidChildCount() == c_meshes;
+        }));
+    for (GameCore::GameCoreEntity* child = owner->GetFirstChild(); child != nullptr;
+         child = child->GetNextSibling())
+        EXPECT_NE(GameCore::GameCoreEntity::TryCastTo<BundleTextureReference>(child), nullptr);
+}
+
 TEST_F(BundleThreadsTest, DestroyWaitsForJobsInFlight)
 {
     LoadManyReferences(64);

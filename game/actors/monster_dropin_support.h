@@ -1,0 +1,205 @@
+#pragma once
+
+// What the monsters that come from above (vampire, mummy, Gloopling, bomb, poison cloud) share
+// beside the monster base: the frame step, the level's scroll and speed, rolls, their sounds
+// (through the hero's player, so tests hear them), the main-menu walker's set-up and the bat
+// burst of a dying vampire or cloud. Main thread only.
+
+#include "engine/core/smart_ptr.h"
+#include "engine/core/vector.h"
+#include "engine/render/texture.h"
+#include "engine/resources/texture_manager.h"
+#include "game/actors/monster.h"
+#include "game/actors/particle_system.h"
+#include "game/actors/particle_templates.h"
+#include "game/actors/player.h"
+#include "game/core/game.h"
+#include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
+#include "game/core/level.h"
+#include "game/core/logical_window.h"
+#include "game/core/mersenne_twister.h"
+#include "game/core/settings.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace MonsterDropIn
+{
+using Vec = _Vector2<float>;
+
+// Effect ids of the game's sound table.
+enum Effect : int
+{
+    EffectMummyDie = 4,
+    EffectEnemyFall = 5,
+    EffectVampireDie = 6,
+    EffectZombieFallHit = 7,
+    EffectFlyingVampire = 96,
+    EffectMummyGasFirst = 123,
+    EffectMummyGasLast = 125,
+    EffectGlooplingAppearFirst = 137,
+    EffectGlooplingAppearLast = 139,
+    EffectGlooplingDeathFirst = 140,
+    EffectGlooplingDeathLast = 142,
+    EffectBombExplode = 153,
+    EffectBombBounceFirst = 154,
+    EffectBombBounceLast = 156,
+    EffectBombFuse = 157,
+};
+
+inline Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
+{
+    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
+    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
+        return Plinth::SmartPtr<Plinth::Texture2D>();
+    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
+}
+
+// Seconds of logic in the game's frame.
+inline float FrameStep(const Game& game)
+{
+    return Monster::Dt(game);
+}
+
+// The game's level, else the level made last (tests drive a level the game does not own).
+inline Level* LevelOf(Game& game)
+{
+    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
+}
+
+inline float ScrollOffset(Game& game)
+{
+    const Level* level = LevelOf(game);
+    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
+}
+
+inline float LevelSpeed(Game& game)
+{
+    const Level* level = LevelOf(game);
+    return level != nullptr ? level->Velocity() : 0.0f;
+}
+
+inline Vec DrawOffsets(Game& game)
+{
+    const Level* level = LevelOf(game);
+    return level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
+}
+
+inline float ScreenWidth()
+{
+    return g_logicalWindowSize.width;
+}
+
+inline float ScreenHeight()
+{
+    return g_logicalWindowSize.height;
+}
+
+// The integer part, held to the int range (0 for a value that is not a number).
+inline int32_t Truncate(float value)
+{
+    if (!(value == value))
+        return 0;
+    if (value <= -2147483520.0f)
+        return INT32_MIN;
+    if (value >= 2147483520.0f)
+        return INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+// A random number 0 to n - 1 of the 31-bit generator.
+inline int32_t RandomBelow(int32_t n)
+{
+    return n > 0 ? static_cast<int32_t>(MathHelper::mt.genrand_int31() % static_cast<uint32_t>(n)) : 0;
+}
+
+// One fifth of the monsters' speed range: walking speeds are whole multiples of it.
+inline float SpeedUnit()
+{
+    return (Settings::MONSTER_MAX_SPEED - Settings::MONSTER_MIN_SPEED) / 5.0f;
+}
+
+inline Plinth::PlinthSound* PlayEffect(Game& game, int effect)
+{
+    return Player::PlayEffect(game, effect, 0);
+}
+
+inline Plinth::PlinthSound* PlayEffectRnd(Game& game, int first, int last)
+{
+    return Player::PlayEffectRnd(game, nullptr, first, last);
+}
+
+// Hands a held sound back to the front end as the effect it plays, and forgets it.
+inline void ReleaseSound(Game& game, Plinth::PlinthSound*& sound, int effect)
+{
+    Player::ReleaseEffect(game, sound, effect);
+}
+
+// The main-menu walker: waits in Idle and then walks across the menu, its layer from classValue.
+inline void SetUpMenuWalker(Monster& monster)
+{
+    monster.state = Monster::StateIdle;
+    monster.nextState = Monster::StateDemoWalk;
+    monster.demo = true;
+    const bool tablet = IsiPadResolution();
+    const uint32_t modulus = tablet ? 64u : 32u;
+    const uint32_t stepSize = tablet ? 16u : 8u;
+    const uint32_t r = MathHelper::mt.genrand_int31() % modulus;
+    monster.classValue = -static_cast<float>(r - r % stepSize);
+}
+
+// The batch layer of a menu walker, from its classValue.
+inline int MenuWalkerLayer(const Monster& monster)
+{
+    const float across = monster.classValue < 0.0f ? -monster.classValue : monster.classValue;
+    return Truncate(across / (IsiPadResolution() ? 16.0f : 8.0f)) + 4;
+}
+
+// The bats a dying vampire (or cloud) lets loose, registered with the particle manager; the
+// emitter, or null when the manager could not keep it.
+inline ParticleEmitter* BurstBats(const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
+                                  bool demo)
+{
+    ParticleEmitter* bats = ParticleTemplates_Create(texture, PARTICLE_BATS, at);
+    if (bats == nullptr)
+        return nullptr;
+    bats->angle = demo ? 90.0f : Settings::BATS_BURST_ANGLE;
+    bats->spread = Settings::BATS_BURST_SPREAD;
+    bats->radiusMin = Settings::BATS_BURST_RADIUS_MIN;
+    bats->radiusMax = Settings::BATS_BURST_RADIUS_MAX;
+    ParticleManager::Add(bats);
+    return ParticleManager::IsValid(bats) ? bats : nullptr;
+}
+
+// Little-endian fields of the classes' records after the monster's.
+inline void PutInt(uint8_t* at, int32_t value)
+{
+    const uint32_t u = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFFu);
+}
+
+inline void PutFloat(uint8_t* at, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    PutInt(at, static_cast<int32_t>(bits));
+}
+
+inline int32_t GetInt(const uint8_t* at)
+{
+    uint32_t u = 0;
+    for (int i = 0; i < 4; ++i)
+        u |= static_cast<uint32_t>(at[i]) << (8 * i);
+    return static_cast<int32_t>(u);
+}
+
+inline float GetFloat(const uint8_t* at)
+{
+    const uint32_t bits = static_cast<uint32_t>(GetInt(at));
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+} // namespace MonsterDropIn
