@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -133,7 +134,8 @@ protected:
 
     // One line of cells `spacing` apart from x; `extra` adds a cell's class effects.
     template <class T, size_t N, class Extra>
-    void Line(bool big, const Cell (&cells)[N], float x, float spacing, float y, const char* name, Extra extra)
+    void Line(bool big, const Cell (&cells)[N], float x, float spacing, float y, const char* name,
+              Extra extra)
     {
         T* monster = Make<T>(big);
         ASSERT_NE(monster, nullptr) << name;
@@ -209,12 +211,9 @@ TEST_F(MonsterGallery, ZombieDemonWerewolfAndTheSpikes)
 TEST_F(MonsterGallery, VampireMummyAndGloopling)
 {
     BeginFrame();
-    const Cell vampire[] = {{M::StateMove, 0, 2, "walk"},
-                            {M::StateFalling, 1, 2, "falling"},
-                            {M::StateStatic, 2, 2, "standing"},
-                            {M::StateDying, 3, 2, "dying"},
-                            {M::StateClass, 4, 3, "swoop"},
-                            {M::StateClass, 5, 2, "swoop start"}};
+    const Cell vampire[] = {{M::StateMove, 0, 2, "walk"},       {M::StateFalling, 1, 2, "falling"},
+                            {M::StateStatic, 2, 2, "standing"}, {M::StateDying, 3, 2, "dying"},
+                            {M::StateClass, 4, 3, "swoop"},     {M::StateClass, 5, 2, "swoop start"}};
     Line<Vampire>(false, vampire, -250.0f, 100.0f, 165.0f, "vampire");
     // The big vampire flies: no walking, falling or standing rows of its own.
     const Cell bigVampire[] = {{M::StateIdle, 0, 2, "hover"},
@@ -250,6 +249,35 @@ TEST_F(MonsterGallery, VampireMummyAndGloopling)
         g.effectPosition = g.position;
     };
     Line<Gloopling>(false, gloopling, -250.0f, 100.0f, -130.0f, "gloopling", burst);
+
+    // A Gloopling floating left with its slime trail behind it, the trail under the sprites.
+    Gloopling* trailing = Make<Gloopling>(false);
+    ASSERT_NE(trailing, nullptr);
+    const Cell floating{M::StateMove, 2, 2, "float"};
+    for (int step = 0; step < Gloopling::c_trailPoints; ++step)
+    {
+        Pose(*trailing, floating, 250.0f - 14.0f * static_cast<float>(step),
+             -130.0f + 4.0f * static_cast<float>(step % 2));
+        trailing->UpdateTrail(run->game);
+    }
+    ASSERT_EQ(trailing->trailCount, Gloopling::c_trailPoints);
+    trailing->DrawTrail(run->game);
+    DrawShowing(*trailing, "gloopling with its trail");
+
+    // A mummy lying where it died, its cloth scraps flying out as the tuning sizes them.
+    Mummy* unwrapped = Make<Mummy>(false);
+    ASSERT_NE(unwrapped, nullptr);
+    Pose(*unwrapped, Cell{M::StateDying, 3, 5, "dying"}, 250.0f, 35.0f);
+    unwrapped->clothActive = true;
+    unwrapped->clothTimer = 800.0f;
+    for (int i = 0; i < Mummy::c_clothCount; ++i)
+    {
+        const float angle = 0.6f * static_cast<float>(i);
+        unwrapped->clothPosition[i] =
+            InLevel(250.0f + 24.0f * std::cos(angle), 40.0f + 18.0f * std::sin(angle));
+        unwrapped->clothFrame[i] = i % 4;
+    }
+    DrawShowing(*unwrapped, "mummy with its scraps");
     EXPECT_EQ("", EndFrame("dropin"));
 }
 
@@ -311,10 +339,10 @@ TEST_F(MonsterGallery, YetiBombsCloudsCoinsAndDebris)
         float spin;
         bool collected;
         float x;
-    } pickups[] = {{Coin::KindCoin, 0.0f, false, -290.0f}, {Coin::KindCoin, 2.0f, false, -268.0f},
-                   {Coin::KindCoin, 4.0f, false, -246.0f}, {Coin::KindCoin, 6.0f, false, -224.0f},
+    } pickups[] = {{Coin::KindCoin, 0.0f, false, -290.0f},  {Coin::KindCoin, 2.0f, false, -268.0f},
+                   {Coin::KindCoin, 4.0f, false, -246.0f},  {Coin::KindCoin, 6.0f, false, -224.0f},
                    {Coin::KindShard, 3.0f, false, -190.0f}, {Coin::KindGem, 3.0f, false, -150.0f},
-                   {Coin::KindCoin, 0.0f, true, -110.0f},  {Coin::KindShard, 0.0f, true, -55.0f}};
+                   {Coin::KindCoin, 0.0f, true, -110.0f},   {Coin::KindShard, 0.0f, true, -55.0f}};
     for (const auto& p : pickups)
     {
         coin->kind = p.kind;
@@ -349,7 +377,8 @@ TEST_F(MonsterGallery, YetiBombsCloudsCoinsAndDebris)
     for (int i = 0; i < Bricks::c_brickCount; ++i)
     {
         Bricks::Brick& brick = bricks->bricks[i];
-        brick.offset = _Vector2<float>(-30.0f + 12.0f * static_cast<float>(i), (i % 2 == 0 ? 8.0f : -6.0f) + 2.0f * static_cast<float>(i));
+        brick.offset = _Vector2<float>(-30.0f + 12.0f * static_cast<float>(i),
+                                       (i % 2 == 0 ? 8.0f : -6.0f) + 2.0f * static_cast<float>(i));
         brick.rotation = 35.0f * static_cast<float>(i);
         brick.spinSign = i % 2 == 0 ? 1 : -1;
     }
