@@ -295,7 +295,8 @@ TEST_F(MonsterGallery, YetiBombsCloudsCoinsAndDebris)
     {
         y.effectOn = cell.row == Yeti::c_rowLeap;
         y.effectFrame = 2;
-        y.effectPosition = y.position;
+        // The snow bursts out of the pit the yeti is halfway out of.
+        y.effectPosition = _Vector2<float>(y.position.x, y.position.y - Yeti::c_pitDepth / 2.0f);
     };
     Line<Yeti>(false, yeti, -270.0f, 90.0f, 160.0f, "yeti", snow);
     Line<Yeti>(true, yeti, -270.0f, 90.0f, 50.0f, "yeti", snow);
