@@ -138,7 +138,7 @@ void Bomb::CollisionResponse(Game&, Actor* other)
         {
             const AttackBase* attack = static_cast<const AttackBase*>(other);
             amount = attack->damage;
-            hitCooldown = attack->flinch;
+            hitCooldown = Monster::HitCooldownFor(attack->flinch);
         }
         break;
     case ActorComboBlade:

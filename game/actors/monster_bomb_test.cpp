@@ -138,7 +138,8 @@ TEST(BombTest, HitsTakeItsFifteenHealthAndTheAttacksHonourTheirCooldown)
         ASSERT_EQ(bomb->nextState, Monster::BombBounce);
         for (const Hit& hit : c.hits)
         {
-            FixtureAttack attack(hit.type, hit.damage, 0.1f);
+            // A flinch of 100 ms: the bomb shuts out hits for two updates.
+            FixtureAttack attack(hit.type, hit.damage, 100.0f);
             bomb->CollisionResponse(rig.game, &attack);
             rig.Step(hit.wait);
         }

@@ -109,11 +109,12 @@ public:
         return monster;
     }
 
-    // Frames until the monster's state is `state`, at most `budget`; the frames taken.
+    // Frames until the monster's state is `state`, or the manager has deleted it (a dead monster
+    // goes in the update that makes it dead), at most `budget`; the frames taken.
     int StepUntil(const Monster& monster, int32_t state, int budget)
     {
         int frames = 0;
-        while (monster.state != state && frames < budget)
+        while (ActorManager::IsValidActor(&monster) && monster.state != state && frames < budget)
         {
             Step();
             ++frames;
