@@ -1,9 +1,9 @@
 #include "game/actors/actor.h"
 
 #include "engine/core/linked_heap.h"
-#include "engine/resources/texture_manager.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
+#include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 
 LinkedHeap* Actor::heap = nullptr;
@@ -71,10 +71,7 @@ void Actor::DrawCollisions(Game& game)
     if (batch == nullptr)
         return;
     const GameRect rect = GetCollisionRect();
-    Plinth::SmartPtr<Plinth::Texture2D> white;
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load("textures/white.tex");
-    if (texture && texture->m_dataInfo.m_textureType == Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        white = Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
+    const Plinth::SmartPtr<Plinth::Texture2D> white = LoadTexture2D("textures/white.tex");
     const _Vector2<float> centre(rect.centreX - g_logicalWindowSize.width * 0.5f,
                                  g_logicalWindowSize.height * 0.5f - rect.centreY);
     batch->Add(14, white, centre, Colour(CollisionColour(type)), static_cast<float>(rect.width),

@@ -2,7 +2,6 @@
 
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
@@ -11,6 +10,7 @@
 #include "game/core/game_rect.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
@@ -51,14 +51,6 @@ constexpr int c_layerCoin = 3;
 const Colour c_white(0xFFFFFFFFu);
 
 using Vec = _Vector2<float>;
-
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
 
 Level* LevelOf(Game& game)
 {
@@ -148,11 +140,11 @@ Coin::~Coin() = default;
 
 void Coin::LoadContent()
 {
-    pTexture = Load2D("textures/coin.tex");
-    pShardTexture = Load2D("textures/shard.tex");
-    pGemTexture = Load2D("textures/gem_anim.tex");
-    pSparkleTexture = Load2D("textures/coinCollect.tex");
-    pSparkleTexture2 = Load2D("textures/gemCollect.tex");
+    pTexture = LoadTexture2D("textures/coin.tex");
+    pShardTexture = LoadTexture2D("textures/shard.tex");
+    pGemTexture = LoadTexture2D("textures/gem_anim.tex");
+    pSparkleTexture = LoadTexture2D("textures/coinCollect.tex");
+    pSparkleTexture2 = LoadTexture2D("textures/gemCollect.tex");
 }
 
 void Coin::UnloadContent()

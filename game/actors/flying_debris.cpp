@@ -2,11 +2,11 @@
 
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
 #include "game/core/game_rect.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
@@ -25,14 +25,6 @@ using PlayerSupport::Step;
 using Vec = _Vector2<float>;
 
 constexpr float c_degrees = 3.14159265358979323846f / 180.0f;
-
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
 
 int HalfWidth()
 {
@@ -136,7 +128,7 @@ int32_t RandomModTuning(float tuning)
 
 void Head::LoadContent()
 {
-    pTexture = Load2D("textures/zombiehead.tex");
+    pTexture = LoadTexture2D("textures/zombiehead.tex");
 }
 
 void Head::UnloadContent()
@@ -230,7 +222,7 @@ void Head::Draw(Game& game)
 
 void Bricks::LoadContent()
 {
-    pTexture = Load2D("textures/effect_brick.tex");
+    pTexture = LoadTexture2D("textures/effect_brick.tex");
 }
 
 void Bricks::UnloadContent()

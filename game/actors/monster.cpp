@@ -3,7 +3,6 @@
 #include "engine/audio/plinth_sound.h"
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
@@ -54,14 +53,6 @@ constexpr float c_fallSpeedLimit = -3.0f;
 constexpr int c_environmentTypes[6] = {ActorDemon, ActorMummy, ActorVampire, ActorZombie, ActorYeti, ActorGloopling};
 
 using Vec = _Vector2<float>;
-
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
 
 Level* LevelOf(Game& game)
 {
@@ -150,12 +141,12 @@ Monster::~Monster()
 
 void Monster::LoadContent()
 {
-    pHighFivePop = Load2D("textures/snapPop.tex");
-    pHighFiveRing = Load2D("textures/snapRing.tex");
-    pSplatTexture = Load2D("textures/effect_bandageexplosion.tex");
-    pShadow = Load2D("textures/effect_shadow.tex");
-    pHealthBar = Load2D("textures/white.tex");
-    pQuasarCapture = Load2D("textures/effect_beam_capture.tex");
+    pHighFivePop = LoadTexture2D("textures/snapPop.tex");
+    pHighFiveRing = LoadTexture2D("textures/snapRing.tex");
+    pSplatTexture = LoadTexture2D("textures/effect_bandageexplosion.tex");
+    pShadow = LoadTexture2D("textures/effect_shadow.tex");
+    pHealthBar = LoadTexture2D("textures/white.tex");
+    pQuasarCapture = LoadTexture2D("textures/effect_beam_capture.tex");
 }
 
 void Monster::UnloadContent()

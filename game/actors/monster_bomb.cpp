@@ -39,8 +39,8 @@ Bomb::~Bomb() = default;
 
 void Bomb::LoadContent()
 {
-    pTexture = Load2D("textures/bombs.tex");
-    pExplosion = Load2D("textures/effect_genericexplosion.tex");
+    pTexture = LoadTexture2D("textures/bombs.tex");
+    pExplosion = LoadTexture2D("textures/effect_genericexplosion.tex");
 }
 
 void Bomb::UnloadContent()

@@ -8,7 +8,6 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/monster.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
@@ -47,14 +46,6 @@ enum Effect : int
     EffectBombBounceLast = 156,
     EffectBombFuse = 157,
 };
-
-inline Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
 
 // Seconds of logic in the game's frame.
 inline float FrameStep(const Game& game)

@@ -61,10 +61,10 @@ Gloopling::~Gloopling() = default;
 
 void Gloopling::LoadContent()
 {
-    pTexture = Load2D("textures/vampfull.tex");
-    pTextureBig = Load2D("textures/gloopling_big.tex");
-    pGlooplingEffectTexture = Load2D("textures/effect_demonsurprise.tex");
-    pTrail = Load2D("textures/effect_slimetrail.tex");
+    pTexture = LoadTexture2D("textures/vampfull.tex");
+    pTextureBig = LoadTexture2D("textures/gloopling_big.tex");
+    pGlooplingEffectTexture = LoadTexture2D("textures/effect_demonsurprise.tex");
+    pTrail = LoadTexture2D("textures/effect_slimetrail.tex");
 }
 
 void Gloopling::UnloadContent()

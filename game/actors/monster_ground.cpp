@@ -3,7 +3,6 @@
 #include "engine/audio/plinth_sound.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/monster.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
@@ -37,10 +36,7 @@ Player* HeroOf(Game& game)
 
 Plinth::SmartPtr<Plinth::Texture2D> LoadTexture(const char* path)
 {
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
+    return LoadTexture2D(path);
 }
 
 float Scroll(Game& game)

@@ -54,10 +54,10 @@ Mummy::~Mummy() = default;
 
 void Mummy::LoadContent()
 {
-    pTexture = Load2D("textures/mummyfull.tex");
-    pTextureBig = Load2D("textures/mummy_big.tex");
-    pClothEffectTexture = Load2D("textures/effect_clothgib.tex");
-    pTextureRot = Load2D("textures/gas_loop.tex");
+    pTexture = LoadTexture2D("textures/mummyfull.tex");
+    pTextureBig = LoadTexture2D("textures/mummy_big.tex");
+    pClothEffectTexture = LoadTexture2D("textures/effect_clothgib.tex");
+    pTextureRot = LoadTexture2D("textures/gas_loop.tex");
 }
 
 void Mummy::UnloadContent()

@@ -47,9 +47,9 @@ Vampire::~Vampire()
 
 void Vampire::LoadContent()
 {
-    pTexture = Load2D("textures/vampfull.tex");
-    pTextureBig = Load2D("textures/vamp_big.tex");
-    pBatsEffectTexture = Load2D("textures/effect_vampbat.tex");
+    pTexture = LoadTexture2D("textures/vampfull.tex");
+    pTextureBig = LoadTexture2D("textures/vamp_big.tex");
+    pBatsEffectTexture = LoadTexture2D("textures/effect_vampbat.tex");
 }
 
 void Vampire::UnloadContent()

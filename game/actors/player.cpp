@@ -1,7 +1,6 @@
 #include "game/actors/player.h"
 
 #include "engine/core/file.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/monster.h"
 #include "game/actors/player_support.h"
@@ -10,6 +9,7 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
 #include "game/core/input.h"
 #include "game/core/level.h"
 #include "game/core/level_chunk.h"
@@ -75,19 +75,6 @@ std::vector<int>* Player::s_effectTrace = nullptr;
 
 namespace
 {
-// The texture manager answers 2D textures or nothing, so the narrowing is safe once the kind is
-// checked.
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::TextureManager* manager = Plinth::TextureManager::GetInstance();
-    if (manager == nullptr)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    Plinth::SmartPtr<Plinth::Texture> texture = manager->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
-
 void Put32(uint8_t* at, uint32_t value)
 {
     at[0] = static_cast<uint8_t>(value);
@@ -153,7 +140,7 @@ Plinth::SmartPtr<Plinth::Texture2D>* TextureSlot(int index)
 void Player::LoadContent()
 {
     for (int i = 0; i < 21; ++i)
-        *TextureSlot(i) = Load2D(c_texturePaths[i]);
+        *TextureSlot(i) = LoadTexture2D(c_texturePaths[i]);
     GameLoadCosmetics();
     LoadPowerupContent();
 }

@@ -7,9 +7,9 @@
 #include "game/actors/player.h"
 #include "game/core/batch.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
-#include "engine/resources/texture_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -27,14 +27,6 @@ constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
                                               .colourOnly = true,
                                               .updatable = true};
 
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
-
 // The hero's looks straight from the content, as the player cosmetics hand them over: the
 // actors cannot reach the economy's own reader.
 void InstallLooks()
@@ -44,11 +36,11 @@ void InstallLooks()
     {
         static const char* const names[9] = {"shotgun", "magnum", "smg", "jetpack", "lightning",
                                              "bike", "rocketlauncher", "quasarpack", "zestrelblade"};
-        return type >= 0 && type < 9 ? Load2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
+        return type >= 0 && type < 9 ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
                                      : Plinth::SmartPtr<Plinth::Texture2D>();
     };
-    economy.GetCurrentBikeMountTexture = [] { return Load2D("textures/Rufusmbikemount.tex"); };
-    economy.GetSpecialAttackTexture = [](int) { return Load2D("textures/rufus_special.tex"); };
+    economy.GetCurrentBikeMountTexture = [] { return LoadTexture2D("textures/Rufusmbikemount.tex"); };
+    economy.GetSpecialAttackTexture = [](int) { return LoadTexture2D("textures/rufus_special.tex"); };
     SetGameEconomyInterface(economy);
 }
 
@@ -268,7 +260,7 @@ TEST_F(PlayerDrawing, TheSmallEffects)
 
 TEST_F(PlayerDrawing, TheGasOverlayFadesInAndStepsThroughItsTwoRows)
 {
-    Player::pContactGasTexture = Load2D("textures/effect_steam.tex");
+    Player::pContactGasTexture = LoadTexture2D("textures/effect_steam.tex");
     ASSERT_TRUE(Player::pContactGasTexture);
     Pose(Player::StateRun, WEAPON_SHOTGUN, 0, 0);
     hero->contacts[hero] = 1;

@@ -2,12 +2,12 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 
 #include <json/value.h>
@@ -23,14 +23,6 @@ constexpr const char* c_magnetIconPath = ".InGame@MagnetIcon";
 // The magnet's way out names the icon in this spelling; the screens' paths ignore letter case.
 constexpr const char* c_magnetIconOutPath = ".Ingame@MagnetIcon";
 constexpr const char* c_anchorPath = ".InGame@PlayerAnchor";
-
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
 
 float AbsoluteDistance(Game& game)
 {
@@ -114,7 +106,7 @@ Plinth::SmartPtr<Plinth::Texture2D> MegaMagnet::pMagnetTexture;
 
 void MegaMagnet::LoadContent()
 {
-    pMagnetTexture = Load2D("textures/halo_magnet.tex");
+    pMagnetTexture = LoadTexture2D("textures/halo_magnet.tex");
 }
 
 void MegaMagnet::UnloadContent()

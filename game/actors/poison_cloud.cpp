@@ -43,8 +43,8 @@ PoisonCloud::~PoisonCloud() = default;
 
 void PoisonCloud::LoadContent()
 {
-    pTexture = Load2D("textures/gas_loop.tex");
-    pBatsEffectTexture = Load2D("textures/effect_vampbat.tex");
+    pTexture = LoadTexture2D("textures/gas_loop.tex");
+    pBatsEffectTexture = LoadTexture2D("textures/effect_vampbat.tex");
 }
 
 void PoisonCloud::UnloadContent()

@@ -3,7 +3,6 @@
 #include "engine/core/file.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
@@ -12,6 +11,7 @@
 #include "game/core/game_rect.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
@@ -43,14 +43,6 @@ const Colour c_dimmed(0xFFC0C0C0u);
 // The draw rows, one per weapon type, filled by Draw and emptied by DrawAll.
 Projectile* s_batch[Projectile::c_batchRows][Projectile::c_batchRowCapacity];
 int s_batchCount[Projectile::c_batchRows];
-
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
 
 using Vec = _Vector2<float>;
 
@@ -173,8 +165,8 @@ void Projectile::LoadContent()
 {
     std::memset(s_batch, 0, sizeof(s_batch));
     std::memset(s_batchCount, 0, sizeof(s_batchCount));
-    pRicochetGround = Load2D("textures/effect_richochet.tex");
-    pRicochetWall = Load2D("textures/effect_wallricochet.tex");
+    pRicochetGround = LoadTexture2D("textures/effect_richochet.tex");
+    pRicochetWall = LoadTexture2D("textures/effect_wallricochet.tex");
 }
 
 void Projectile::UnloadContent()

@@ -3,7 +3,6 @@
 #include "engine/core/file.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/actors/actor.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
@@ -12,6 +11,7 @@
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
 
@@ -68,14 +68,6 @@ int HalfWidth()
 int HalfHeight()
 {
     return static_cast<int>(g_logicalWindowSize.height / 2.0f);
-}
-
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
 }
 
 Plinth::SmartPtr<Plinth::Texture2D>* const c_textures[SpikeManager::c_environmentCount] = {
@@ -195,7 +187,7 @@ SpikeManager::~SpikeManager()
 void SpikeManager::LoadContent()
 {
     for (int i = 0; i < c_environmentCount; ++i)
-        *c_textures[i] = Load2D(c_texturePaths[i]);
+        *c_textures[i] = LoadTexture2D(c_texturePaths[i]);
 }
 
 void SpikeManager::UnloadContent()

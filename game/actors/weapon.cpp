@@ -4,8 +4,8 @@
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/game_utilities.h"
 
 #include <tinyxml.h>
 
@@ -171,16 +171,6 @@ bool IsUsableTextureName(const char* name)
     return std::strstr(name, "..") == nullptr;
 }
 
-// The manager answers only 2D textures (or nothing), so the narrowing is safe once the kind is
-// checked.
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
-
 Plinth::SmartPtr<Plinth::Texture2D> LoadWeaponTexture(const char* child, const char* name)
 {
     if (!IsUsableTextureName(name))
@@ -191,7 +181,7 @@ Plinth::SmartPtr<Plinth::Texture2D> LoadWeaponTexture(const char* child, const c
     }
     char path[c_texturePathSize];
     std::snprintf(path, sizeof(path), "textures/%s.tex", name);
-    Plinth::SmartPtr<Plinth::Texture2D> texture = Load2D(path);
+    Plinth::SmartPtr<Plinth::Texture2D> texture = LoadTexture2D(path);
     if (!texture)
         Log(std::string(Weapon::c_weaponsFile) + ": the texture " + path + " cannot be loaded");
     return texture;
@@ -267,7 +257,7 @@ bool Weapon::LoadContent()
         if (weaponInfo->count(type) == 0)
             Log(std::string(c_weaponsFile) + " defines no weapon of type " + std::to_string(type));
     }
-    explosion = Load2D(c_explosionTexture);
+    explosion = LoadTexture2D(c_explosionTexture);
     if (!explosion)
         Log(std::string("The texture ") + c_explosionTexture + " cannot be loaded");
     return true;

@@ -2,23 +2,13 @@
 
 #include "engine/core/colour.h"
 #include "engine/render/simple2d_system.h"
-#include "engine/resources/texture_manager.h"
+#include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
-
-namespace
-{
-// The manager answers only 2D textures (or nothing), so the narrowing is safe.
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
-} // namespace
 
 void FadeManager::Init(Game&)
 {
-    m_black = Load2D("textures/black.tex");
-    m_white2D = Load2D("textures/white.tex");
+    m_black = LoadTexture2D("textures/black.tex");
+    m_white2D = LoadTexture2D("textures/white.tex");
 }
 
 void FadeManager::Deinit()

@@ -4,6 +4,8 @@
 #include "engine/platform/device_properties.h"
 #include "engine/platform/main_view.h"
 #include "engine/render/display_manager.h"
+#include "engine/render/texture.h"
+#include "engine/resources/texture_manager.h"
 
 #include <cstdio>
 
@@ -67,4 +69,15 @@ std::string PrettifyInteger(uint64_t value, char separator)
         text += digits[i];
     }
     return text;
+}
+
+Plinth::SmartPtr<Plinth::Texture2D> LoadTexture2D(const char* path)
+{
+    Plinth::TextureManager* manager = Plinth::TextureManager::GetInstance();
+    if (manager == nullptr)
+        return Plinth::SmartPtr<Plinth::Texture2D>();
+    Plinth::SmartPtr<Plinth::Texture> texture = manager->Load(path);
+    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
+        return Plinth::SmartPtr<Plinth::Texture2D>();
+    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
 }

@@ -1,9 +1,15 @@
 #pragma once
 
+#include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 
 #include <cstdint>
 #include <string>
+
+namespace Plinth
+{
+class Texture2D;
+}
 
 // Whether the device has a tablet-class screen.
 bool IsiPadResolution();
@@ -21,3 +27,7 @@ void SetBadgeNumber(int number);
 std::string ColonSeparateTime(int seconds, bool hoursAndMinutesOnly);
 // The decimal digits with the separator before every group of three counted from the right.
 std::string PrettifyInteger(uint64_t value, char separator);
+
+// The 2D texture at the path through the texture manager; null without a manager, when the file
+// does not load, or when it holds another kind of texture (a cube map, say).
+Plinth::SmartPtr<Plinth::Texture2D> LoadTexture2D(const char* path);

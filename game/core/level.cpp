@@ -3,12 +3,12 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/core/file.h"
 #include "engine/render/simple2d_system.h"
-#include "engine/resources/texture_manager.h"
 #include "game/core/batch.h"
 #include "game/core/coin_patterns.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
 #include "game/core/input.h"
 #include "game/core/interpolator.h"
 #include "game/core/level_chunk.h"
@@ -25,16 +25,6 @@
 namespace
 {
 constexpr float c_pi = 3.14159265358979323846f;
-
-// The manager answers only 2D textures (or nothing), so the narrowing is safe once the kind is
-// checked.
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
-    if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
 
 Colour Rgba(int r, int g, int b, int a)
 {
@@ -136,19 +126,19 @@ void Level::LoadContent()
     for (int e = 0; e < c_environmentCount; ++e)
     {
         const EnvironmentTextures& names = c_environmentTextures[e];
-        m_far[e] = Load2D(names.farBackground);
-        m_mid[e][0] = Load2D(names.midBackground);
-        m_mid[e][1] = Load2D(names.midBackground);
-        m_foregroundA[e] = Load2D(names.foregroundA);
-        m_foregroundB[e] = Load2D(names.foregroundB);
-        m_wallA[e] = Load2D(names.wallA);
-        m_wallB[e] = Load2D(names.wallB);
+        m_far[e] = LoadTexture2D(names.farBackground);
+        m_mid[e][0] = LoadTexture2D(names.midBackground);
+        m_mid[e][1] = LoadTexture2D(names.midBackground);
+        m_foregroundA[e] = LoadTexture2D(names.foregroundA);
+        m_foregroundB[e] = LoadTexture2D(names.foregroundB);
+        m_wallA[e] = LoadTexture2D(names.wallA);
+        m_wallB[e] = LoadTexture2D(names.wallB);
     }
-    m_beamTexture = Load2D("textures/effect_beam.tex");
-    m_whiteTexture = Load2D("textures/white.tex");
+    m_beamTexture = LoadTexture2D("textures/effect_beam.tex");
+    m_whiteTexture = LoadTexture2D("textures/white.tex");
     for (int i = 0; i < 5; ++i)
-        m_fog[i] = Load2D(c_fogTextures[i]);
-    SkyBeam::pSkyBeam = Load2D(SkyBeam::c_texture);
+        m_fog[i] = LoadTexture2D(c_fogTextures[i]);
+    SkyBeam::pSkyBeam = LoadTexture2D(SkyBeam::c_texture);
     for (int i = 0; i < 4; ++i)
         m_skyBeams[i]->SetParameters(SkyBeam::c_beams[i]);
     GameLoadSpikeContent();

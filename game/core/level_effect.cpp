@@ -2,9 +2,9 @@
 
 #include "engine/core/colour.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level_host.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
@@ -14,16 +14,6 @@
 namespace
 {
 constexpr float c_degreesToRadians = 3.14159265358979f / 180.0f;
-
-// The manager answers only 2D textures (or nothing), so the narrowing is safe.
-Plinth::SmartPtr<Plinth::Texture2D> Load2D(const char* path)
-{
-    Plinth::TextureManager* manager = Plinth::TextureManager::GetInstance();
-    if (manager == nullptr)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    Plinth::SmartPtr<Plinth::Texture> texture = manager->Load(path);
-    return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
-}
 
 // A screen dimension as the modulus of a random draw, at least 1.
 int ScreenModulus(float size)
@@ -51,7 +41,7 @@ LevelEffect* LevelEffect::CreateNewLevelEffect(int environment)
 
 SnowEffect::SnowEffect()
 {
-    m_texture = Load2D(c_texture);
+    m_texture = LoadTexture2D(c_texture);
     const float w = g_logicalWindowSize.width;
     const float h = g_logicalWindowSize.height;
     for (Flake& flake : m_flakes)
