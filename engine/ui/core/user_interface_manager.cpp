@@ -184,10 +184,22 @@ ComponentDefinition* UserInterfaceManager::GetDefinition(const AsciiString& type
     return it == m_componentDefinitions.end() ? nullptr : it->second;
 }
 
+UserInterfaceManager::DefinitionScope::DefinitionScope(CriticalSection& definitions) : m_definitions(definitions)
+{
+    GameCore::Internal::GetCriticalSection().Enter();
+    m_definitions.Enter();
+}
+
+UserInterfaceManager::DefinitionScope::~DefinitionScope()
+{
+    m_definitions.Leave();
+    GameCore::Internal::GetCriticalSection().Leave();
+}
+
 ComponentDefinition* UserInterfaceManager::LoadComponentDefinitionXML(const AsciiString& typeName)
 {
     static constexpr unsigned int c_maxDefinitionLoadDepth = 40;
-    ScopedLock lock(m_definitionLock);
+    DefinitionScope lock(m_definitionLock);
     ComponentDefinition* definition = RegisterComponentDefinition(typeName);
     if (!definition->IsLoaded() && !definition->IsLoading() && m_definitionLoadDepth < c_maxDefinitionLoadDepth)
     {

@@ -165,7 +165,22 @@ public:
     // declares it; unknown types and properties change nothing.
     void OverrideComponentDefaultProperty(const AsciiString& typeName, const AsciiString& propertyName,
                                           const AsciiString& value);
+    // The definitions lock. Reading a definition or making a template creates entities, and the
+    // frame's update reaches definitions holding the entity lock, so whoever may create entities
+    // under the definitions lock takes the entity lock first (DefinitionScope): with the opposite
+    // order a loading worker and the update could each hold the lock the other waits for.
     CriticalSection& GetDefinitionLock() { return m_definitionLock; }
+    class DefinitionScope
+    {
+    public:
+        explicit DefinitionScope(CriticalSection& definitions);
+        ~DefinitionScope();
+        DefinitionScope(const DefinitionScope&) = delete;
+        DefinitionScope& operator=(const DefinitionScope&) = delete;
+
+    private:
+        CriticalSection& m_definitions;
+    };
 
     // The viewport the projection is built for; the display sets it before Init (the workspace size
     // stands in until it does).

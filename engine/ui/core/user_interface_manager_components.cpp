@@ -49,7 +49,7 @@ const GameCore::Entities::IEntityBuilder* UserInterfaceManager::GetBuilderForCom
 
 Component* UserInterfaceManager::GetCachedComponentTemplate(const AsciiString& typeName)
 {
-    ScopedLock lock(m_definitionLock);
+    DefinitionScope lock(m_definitionLock);
     Component*& slot = m_componentTemplates[TypeName(typeName)];
     if (slot != nullptr)
         return slot;
@@ -176,7 +176,7 @@ Component* UserInterfaceManager::CreateComponentOfType(Component* parent, const 
 
 void UserInterfaceManager::DestroyComponentTemplates()
 {
-    ScopedLock lock(m_definitionLock);
+    DefinitionScope lock(m_definitionLock);
     // Taken out first: destroying a template must not find itself still listed.
     std::vector<Component*> templates;
     for (auto& entry : m_componentTemplates)

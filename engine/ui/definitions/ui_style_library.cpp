@@ -2,6 +2,7 @@
 
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
+#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
 
@@ -49,15 +50,24 @@ class LibraryLock
 public:
     explicit LibraryLock(CriticalSection& own) : m_manager(UserInterfaceManager::GetCurrent()), m_own(own)
     {
+        // The entity lock before the definitions lock, as every holder of the definitions lock
+        // that may create entities takes them. Without a manager (a library cleared at exit, after
+        // the entity lock is gone) neither is taken.
         if (m_manager)
+        {
+            GameCore::Internal::GetCriticalSection().Enter();
             m_manager->GetDefinitionLock().Enter();
+        }
         m_own.Enter();
     }
     ~LibraryLock()
     {
         m_own.Leave();
         if (m_manager)
+        {
             m_manager->GetDefinitionLock().Leave();
+            GameCore::Internal::GetCriticalSection().Leave();
+        }
     }
     LibraryLock(const LibraryLock&) = delete;
     LibraryLock& operator=(const LibraryLock&) = delete;
