@@ -6,6 +6,7 @@
 #include "engine/platform/input_manager.h"
 #include "game/demo_scene.h"
 #include "game/game_interfaces.h"
+#include "game/ui_demo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -13,7 +14,8 @@
 namespace
 {
 // Until the game's own screens and runs exist, the program shows the newest demonstration.
-bool g_showDemoScene = true;
+Demonstration g_demonstration = Demonstration::UserInterface;
+bool g_showDemoScene = false;
 
 DemoScene& Scene()
 {
@@ -35,9 +37,9 @@ bool PlayTouchSound(Plinth::InputEvent*)
 }
 } // namespace
 
-void SetShowDemoScene(bool show)
+void SetDemonstration(Demonstration demonstration)
 {
-    g_showDemoScene = show;
+    g_demonstration = demonstration;
 }
 
 Game* ReturnsAnInstanceOfThisPlinthGame()
@@ -53,6 +55,7 @@ GraveRunnerGame::~GraveRunnerGame() = default;
 void GraveRunnerGame::SystemInit(int argc, const char** argv)
 {
     RegisterGameInterfaces();
+    g_showDemoScene = g_demonstration == Demonstration::EngineScene;
     Game::SystemInit(argc, argv);
     if (!g_showDemoScene)
         return;
@@ -66,6 +69,8 @@ void GraveRunnerGame::SystemInit(int argc, const char** argv)
 void GraveRunnerGame::GameInit(int argc, const char** argv)
 {
     Game::GameInit(argc, argv);
+    if (g_demonstration == Demonstration::UserInterface)
+        UiDemo::Start();
     // The main menu starts its song when it is entered; until it exists the program does.
     Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
 
@@ -82,8 +87,16 @@ void GraveRunnerGame::GameInit(int argc, const char** argv)
     }
 }
 
+void GraveRunnerGame::RegisterLatticeComponentBuilders()
+{
+    if (g_demonstration == Demonstration::UserInterface)
+        UiDemo::RegisterComponents();
+}
+
 void GraveRunnerGame::Update(float dt)
 {
+    if (g_demonstration == Demonstration::UserInterface)
+        UiDemo::Update(dt);
     Game::Update(dt);
     if (g_showDemoScene)
         Scene().Update(dt);

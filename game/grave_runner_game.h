@@ -4,8 +4,9 @@
 
 // The program's game object: the game, plus what only the program brings. It fills the narrow
 // interfaces of the game's foundations before start-up, plays the menu song until the main menu
-// does, reads the game's texts, and draws the engine's demo scene over the game's frame, with a
-// blip per touch, unless the developer option "--no-demo-scene" leaves the bare game frame.
+// does, reads the game's texts, and shows a demonstration over the game's frame: the interface's
+// menu "DemoMenu" by default, the engine's demo scene (with a blip per touch) with the developer
+// option "--demo-scene", neither with "--no-demo-scene".
 class GraveRunnerGame : public Game
 {
 public:
@@ -14,11 +15,17 @@ public:
 
     void SystemInit(int argc, const char** argv) override;
     void GameInit(int argc, const char** argv) override;
+    void RegisterLatticeComponentBuilders() override;
     void Update(float dt) override;
     void Draw(float dt) override;
     void End() override;
 };
 
-// The demo scene in place of the (still empty) screens, on unless a developer option turns it off.
-// Set before the shell starts the game.
-void SetShowDemoScene(bool show);
+// What the program shows in place of the (still empty) screens. Set before the shell starts the game.
+enum class Demonstration
+{
+    UserInterface,
+    EngineScene,
+    None,
+};
+void SetDemonstration(Demonstration demonstration);

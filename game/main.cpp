@@ -15,7 +15,7 @@ int main(int argc, char** argv)
         const bool off = i > 0 && std::strcmp(argv[i], "--no-demo-scene") == 0;
         if (on || off)
         {
-            SetShowDemoScene(on);
+            SetDemonstration(on ? Demonstration::EngineScene : Demonstration::None);
             continue;
         }
         argv[kept++] = argv[i];

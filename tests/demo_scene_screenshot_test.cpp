@@ -1,4 +1,5 @@
-// Runs the built program headless and reads back the frame it saves: the engine's demo scene must
+// Runs the built program headless and reads back the frame it saves: the engine's demo scene (behind
+// the developer option "--demo-scene") must
 // show the content pack's background texture, its UI panels, its opaque and blended sprites and its
 // particles. The frame stays beside the
 // test log as demo_scene.png.
@@ -58,8 +59,8 @@ TEST(DemoScene, TheHeadlessFrameShowsArtPanelsSpritesAndParticles)
     const char* folder = mkdtemp(folderTemplate);
     ASSERT_NE(folder, nullptr);
     const std::string frame = "demo_scene.png";
-    // Until the game's screens exist, the program shows the demo scene over the game's frame.
-    ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--frames", "120", "--frame-interval",
+    // The developer option shows the engine's demo scene over the game's frame.
+    ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--demo-scene", "--headless", "--frames", "120", "--frame-interval",
                           "0.016666", "--save-frame", "119:" + frame, "--documents",
                           std::string(folder) + "/documents", "--caches", std::string(folder) + "/caches"}),
               0);
@@ -104,7 +105,8 @@ TEST(DemoScene, TheHeadlessFrameShowsArtPanelsSpritesAndParticles)
     EXPECT_GT(sparkles, 20u);
 }
 
-// The developer option leaves the game's own frame, which has nothing to draw yet.
+// The other developer option shows neither demonstration: the game's own frame, which has nothing
+// to draw yet.
 TEST(DemoScene, TheDeveloperOptionLeavesTheBareGameFrame)
 {
     char folderTemplate[] = "/tmp/grave_runner_bare_XXXXXX";

@@ -362,6 +362,8 @@ void Game::LoadContent()
     else
         Plinth::PlatformLog("The translations StringTables/translations.str cannot be loaded");
 
+    // The game's own component types, before the interface reads any screen.
+    RegisterLatticeComponentBuilders();
     Trace("UserInterfaceManager::Init");
     Plinth::UserInterfaceManager::GetInstance().Init(
         "SkuLayout.xml",

@@ -1,0 +1,177 @@
+#include "game/ui_demo.h"
+
+#include "engine/core/string_hash.h"
+#include "engine/platform/input_manager.h"
+#include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/component_visual.h"
+#include "engine/ui/core/data_source.h"
+#include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_callback.h"
+#include "engine/ui/core/ui_vertex_buffer_handler.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/render/vertex_batch_layer.h"
+
+#include <json/value.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+using namespace Plinth;
+
+// A flat quad in its absolute colour, clipped to its outline. Its vertices are rebuilt only when
+// the outline or the colour changed, so a still quad costs its draw call alone.
+class DemoQuad : public ComponentVisual
+{
+public:
+    static inline UIComponentTypeInfo TypeInfo{"DemoQuad", GenerateCustomTypeId(), 1, &ComponentVisual::GetContracts,
+                                               &ComponentVisual::TypeInfo,
+                                               new GameCore::Entities::EntityBuilder<DemoQuad>("DemoQuad")};
+
+    DemoQuad() { SetNeedsClipHull(true); }
+
+    void PrepareToDraw() override
+    {
+        const Colour colour = GetAbsoluteColour();
+        if (GetClippingChangeTag() != m_builtClippingTag || colour.PlatformColour() != m_builtColour)
+            m_vertices.SetDirty();
+        if (!m_vertices.IsDirty())
+            return;
+        m_vertices.UpdateFromHull(GetConvexHull(), colour);
+        m_builtClippingTag = GetClippingChangeTag();
+        m_builtColour = colour.PlatformColour();
+    }
+    void Draw(VertBatchLayer* layer) override
+    {
+        const VertBatchBuffer& vertices = m_vertices.GetVertices();
+        // A fully transparent quad only lays out or holds its children.
+        if (vertices.size() >= 3 && (m_builtColour >> 24) != 0)
+            layer->AddTriFan(vertices.data(), static_cast<int>(vertices.size()), nullptr, nullptr, nullptr,
+                             VERTBATCH_BLEND_ALPHA, 0);
+    }
+
+private:
+    UIVertexBufferHandler m_vertices;
+    int32_t m_builtClippingTag = 0;
+    uint32_t m_builtColour = 0;
+};
+
+// "DemoLog(string text)": prints its argument on the program's output.
+class DemoLogCallback : public UICallback
+{
+public:
+    AsciiString GetName() const override { return AsciiString("DemoLog"); }
+    unsigned int NumParams() const override { return 1u | (1u << 16); }
+    const AsciiString* ParamTypes(int& count) const override
+    {
+        static const AsciiString s_types[] = {AsciiString(PARAM_TYPE_STRING)};
+        count = 1;
+        return s_types;
+    }
+    unsigned int Call(Component*, const Params& params) override
+    {
+        std::printf("DemoLog: %s\n", params.empty() ? "" : params[0].GetValue()._GetPtr());
+        std::fflush(stdout);
+        return 0;
+    }
+    const std::string& GetDescription() const override { return m_description; }
+
+private:
+    const std::string m_description = "@Function: DemoLog(string text)@Description:  Prints the text on the "
+                                      "program's output.";
+};
+
+float g_clock = 0.0f;
+// The host's frame number of the running update: the first update is frame 0.
+int g_frame = -1;
+
+// What reaches the game's own action mappers: the interface keeps the touches its buttons take
+// from them, so only touches elsewhere are told here.
+bool TellPressed(InputEvent*)
+{
+    std::printf("DemoTouch: the game saw a press in frame %d\n", g_frame);
+    std::fflush(stdout);
+    return false;
+}
+bool TellMoved(InputEvent*)
+{
+    std::printf("DemoTouch: the game saw a move in frame %d\n", g_frame);
+    std::fflush(stdout);
+    return false;
+}
+
+void Listen(const char* action, bool (*callback)(InputEvent*))
+{
+    InputManager::GetInstance()->RegisterInputCallback(StringHash(action, static_cast<unsigned int>(std::strlen(action))),
+                                                       InputActionMapper::Callback(callback));
+}
+} // namespace
+
+namespace UiDemo
+{
+void RegisterComponents()
+{
+    CriticalSection& lock = GameCore::Internal::GetCriticalSection();
+    lock.Enter();
+    DemoQuad::TypeInfo.GetBuilder()->Register();
+    lock.Leave();
+}
+
+void Start()
+{
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (manager == nullptr)
+        return;
+    DemoLogCallback* log = new DemoLogCallback();
+    if (!manager->AddUICallback(log))
+        delete log;
+    Listen("OneTouchPressed", &TellPressed);
+    Listen("OneTouchMove", &TellMoved);
+    g_clock = 0.0f;
+    Update(0.0f);
+    manager->LoadComponentStyleSet("ui/styles/Demo.lss");
+    manager->BeginLoadScreen(AsciiString("DemoMenu"), true, true);
+}
+
+void Update(float dt)
+{
+    ++g_frame;
+    // The title's amber warms and cools over four seconds, counted from the frame the menu shows,
+    // so that every run shows the same frames whenever its load finished.
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    ComponentScreen* menu = manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoMenu")) : nullptr;
+    // The screens keep their 480 x 320 workspace in proportion on the wider and taller displays,
+    // where the anchored marks keep to the corners; the screen type's own properties have no
+    // declaration in the content yet, so the program sets it on each screen it meets.
+    static ComponentScreen* s_configured[2] = {};
+    ComponentScreen* const screens[2] = {
+        menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr};
+    for (int i = 0; i < 2; ++i)
+    {
+        if (screens[i] == nullptr || screens[i] == s_configured[i])
+            continue;
+        screens[i]->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("scaleToViewportMode"),
+                                                              AsciiString("KeepAspect"));
+        s_configured[i] = screens[i];
+    }
+    if (menu != nullptr && menu->IsEnabled())
+        g_clock = std::fmod(g_clock + dt, 4.0f);
+    const float wave = 0.5f + 0.5f * std::sin(g_clock * 1.5707964f);
+    char text[48];
+    std::snprintf(text, sizeof(text), "%d,%d,%d,255", 200 + static_cast<int>(wave * 50.0f),
+                  120 + static_cast<int>(wave * 60.0f), 40 + static_cast<int>(wave * 30.0f));
+    // The screen rebinds only when the colour really moved.
+    static std::string s_published;
+    if (s_published == text)
+        return;
+    s_published = text;
+    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("DemoMenu"));
+    Json::Value data(Json::objectValue);
+    data["accent"] = text;
+    source->SetData(data);
+    source->TriggerModified();
+}
+} // namespace UiDemo

@@ -1,0 +1,185 @@
+// Runs the built program headless at each of the three display sizes and holds the frames it saves
+// against golden images: the menu halfway through its "In" animation, the menu at rest, and the
+// second screen after a timeline touch on the menu's first button. The run's output shows where
+// the touches went: the button's script reached the game callback, and the game's action mappers
+// saw the touch on empty space but not the button's touch in the frame after its press.
+// PLINTH_UPDATE_GOLDENS=1 rewrites the golden images from the frames of the run.
+
+#include "engine/platform/linux/frame_capture.h"
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Frame
+{
+    std::vector<uint8_t> rgba;
+    int width = 0;
+    int height = 0;
+};
+
+std::string GoldenPath(const std::string& name)
+{
+    const std::string source = __FILE__;
+    return source.substr(0, source.rfind('/')) + "/testdata/" + name + ".png";
+}
+
+// Empty when every colour channel is within the tolerance the other goldens use.
+std::string Compare(const Frame& actual, const std::string& name)
+{
+    const std::string golden = GoldenPath(name);
+    const char* update = std::getenv("PLINTH_UPDATE_GOLDENS");
+    if (update != nullptr && std::string(update) == "1")
+    {
+        Plinth::Linux::WritePngRGBA(golden, actual.rgba.data(), actual.width, actual.height);
+        return std::string();
+    }
+    Frame expected;
+    std::string error;
+    if (!Plinth::Linux::ReadPngRGBA(golden, expected.rgba, expected.width, expected.height, &error))
+        return "no golden image " + golden + ": " + error;
+    if (expected.width != actual.width || expected.height != actual.height)
+        return "the golden image has another size";
+    size_t wrong = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < actual.rgba.size(); ++i)
+    {
+        if (i % 4 != 3 && std::abs(int(actual.rgba[i]) - int(expected.rgba[i])) > 3 && wrong++ == 0)
+            first = i;
+    }
+    if (wrong == 0)
+        return std::string();
+    const std::string kept = name + "_actual.png";
+    Plinth::Linux::WritePngRGBA(kept, actual.rgba.data(), actual.width, actual.height);
+    return std::to_string(wrong) + " channels differ, first at pixel " + std::to_string(first / 4) + "; wrote " + kept;
+}
+
+bool IsLit(const Frame& frame)
+{
+    for (size_t i = 0; i < frame.rgba.size(); i += 4)
+    {
+        if (frame.rgba[i] > 8 || frame.rgba[i + 1] > 8 || frame.rgba[i + 2] > 8)
+            return true;
+    }
+    return false;
+}
+
+size_t Count(const std::string& text, const std::string& line)
+{
+    size_t count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+TEST(UiDemo, TheMenuAndTheSecondScreenAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        // The centre of the menu's first button, as a fraction of the window.
+        float buttonX, buttonY;
+    };
+    const Size sizes[] = {{480, 320, 0.5f, 0.34f}, {568, 320, 240.0f / 568.0f, 0.34f}, {1024, 768, 0.5f, 0.3f}};
+    // The menu loads on a worker, so it shows from a frame that varies a little between runs: the
+    // first frames are all kept and the menu's are counted from the first one that is not black.
+    constexpr int c_searchedFrames = 60;
+    constexpr int c_midAnimation = 8;
+    constexpr int c_atRest = 40;
+    constexpr int c_touchFrame = 70;
+    constexpr int c_secondScreenFrame = 110;
+
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("grave_runner_ui_demo_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        {
+            // A touch on empty space first, then the button: down, a move the frame after, up.
+            std::ofstream timeline(folder / "timeline.txt");
+            timeline << "50 touch down 0 0.05 0.5\n52 touch up 0\n";
+            timeline << c_touchFrame << " touch down 0 " << size.buttonX << " " << size.buttonY << "\n";
+            timeline << c_touchFrame + 1 << " touch move 0 " << size.buttonX + 0.01f << " " << size.buttonY << "\n";
+            timeline << c_touchFrame + 2 << " touch up 0\n";
+        }
+        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout, "--frames",
+                                              std::to_string(c_secondScreenFrame + 1), "--frame-interval", "0.016666",
+                                              "--timeline", (folder / "timeline.txt").string(), "--documents",
+                                              (folder / "documents").string(), "--caches", (folder / "caches").string()};
+        for (int frame = 0; frame < c_searchedFrames; ++frame)
+        {
+            arguments.push_back("--save-frame");
+            arguments.push_back(std::to_string(frame) + ":" + (folder / ("f" + std::to_string(frame) + ".png")).string());
+        }
+        arguments.push_back("--save-frame");
+        arguments.push_back(std::to_string(c_secondScreenFrame) + ":" + (folder / "second.png").string());
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string log = text.str();
+        // The button's script: its animation's trigger calls the game callback once.
+        EXPECT_EQ(Count(log, "DemoLog: play\n"), 1u) << log;
+        // The touch on empty space reached the game; from the button's press on, the interface keeps
+        // the touch: the move of the next frame and the lift never reach the game. (In the press
+        // frame itself the touch device sends its axis and button events before its pointer event,
+        // so the interface sees where the finger landed only after those have gone on.)
+        EXPECT_EQ(Count(log, "DemoTouch: the game saw a press in frame 50\n"), 1u) << log;
+        for (int frame = c_touchFrame + 1; frame <= c_touchFrame + 2; ++frame)
+            EXPECT_EQ(Count(log, "DemoTouch: the game saw a move in frame " + std::to_string(frame) + "\n"), 0u) << log;
+
+        const auto load = [&folder](const std::string& file, Frame& frame) {
+            return Plinth::Linux::ReadPngRGBA((folder / file).string(), frame.rgba, frame.width, frame.height);
+        };
+        int shown = -1;
+        for (int frame = 0; frame < c_searchedFrames && shown < 0; ++frame)
+        {
+            Frame image;
+            ASSERT_TRUE(load("f" + std::to_string(frame) + ".png", image)) << frame;
+            if (IsLit(image))
+                shown = frame;
+        }
+        ASSERT_GE(shown, 0) << "the menu never showed";
+        ASSERT_LT(shown + c_atRest + 1, c_searchedFrames) << "the menu showed too late, at frame " << shown;
+
+        // The first frame that shows the menu is drawn after its first update in most runs and just
+        // before it in others, so the menu's frames of a run may come one later or earlier than
+        // those of the run that made the goldens: the same for both.
+        const auto check = [&](const std::string& file, const std::string& name) {
+            Frame image;
+            if (!load(file, image))
+                return "no frame " + file;
+            if (image.width != size.width || image.height != size.height)
+                return "frame " + file + " has another size";
+            return Compare(image, "ui_demo_" + layout + "_" + name);
+        };
+        int late = 0;
+        std::string mid = check("f" + std::to_string(shown + c_midAnimation) + ".png", "mid");
+        for (const int other : {1, -1})
+        {
+            if (!mid.empty() && check("f" + std::to_string(shown + c_midAnimation + other) + ".png", "mid").empty())
+            {
+                late = other;
+                mid.clear();
+            }
+        }
+        EXPECT_EQ(mid, "") << "mid";
+        EXPECT_EQ(check("f" + std::to_string(shown + late + c_atRest) + ".png", "in"), "") << "in";
+        EXPECT_EQ(check("second.png", "touched"), "") << "touched";
+        std::filesystem::remove_all(folder);
+    }
+}
+} // namespace
