@@ -1,5 +1,8 @@
 #include "engine/resources/bundles/bundle_model.h"
 
+#include "engine/platform/linux/frame_capture.h"
+#include "engine/render/bin_model_file.h"
+#include "engine/render/skin_model_file.h"
 #include "engine/resources/bundles/bundle_test_support.h"
 
 #include <string>
@@ -100,6 +103,70 @@ TEST_F(BundleModelTest, AReferenceAsksWithItsAnimationChildrenAndNamesItsSetting
     named->modelName.SetValue(AsciiString("models/tree.binmodel"));
     EXPECT_STREQ(named->GetId()._GetPtr(), "models/tree (C)");
     GameCore::DestroyEntity(named);
+}
+
+// Both kinds of model load on the workers with what they name: the skinned one's two meshes share
+// one texture asset and get the same texture, and the animation its reference names is bound to it.
+TEST_F(BundleModelTest, ModelsLoadWithTheirTexturesAndAnimations)
+{
+    CopyFixture("models/doll.skinmodel", "models/doll.skinmodel");
+    CopyFixture("models/doll/nod.animdata", "models/doll/nod.animdata");
+    CopyFixture("models/crate.binmodel", "models/crate.binmodel");
+    std::vector<uint8_t> rgba(4 * 4 * 4, 0xC0);
+    std::filesystem::create_directories(m_folder.Path() / "tex");
+    for (const char* name : {"tex/cloth.png", "tex/crate.png"})
+        ASSERT_TRUE(Linux::WritePngRGBA((m_folder.Path() / name).string(), rgba.data(), 4, 4));
+    WriteList("<BundleEntity>b</BundleEntity>");
+    Write("bundles/b.xml",
+          "<BundleEntity id=\"b\"><BundleModelReference id=\"doll\"><property name=\"ModelName\" "
+          "data=\"Models\\Doll.skinmodel\" type=\"string\" /><BundleAnimationReference id=\"nod\"><property "
+          "name=\"AnimationName\" data=\"models/doll/nod.animdata\" type=\"string\" /></BundleAnimationReference>"
+          "</BundleModelReference><BundleModelReference id=\"crate\"><property name=\"ModelName\" "
+          "data=\"models/crate.binmodel\" type=\"string\" /></BundleModelReference></BundleEntity>");
+    Manager().LoadBundleManager();
+    BundleEntity* bundle = GameCore::GameCoreEntity::TryCastTo<BundleEntity>(
+        Manager().FindEntity(AsciiString("$ROOT_BundleManager$.b")));
+    ASSERT_NE(bundle, nullptr);
+    bundle->LoadContent();
+    ASSERT_TRUE(PumpUntil([&] {
+        Manager().Update(0.016f);
+        const BundleStatusCounts counts = bundle->CountStatus();
+        return counts.complete == counts.total;
+    }));
+    auto model = [](const char* id) {
+        BundleModelReference* reference = GameCore::GameCoreEntity::TryCastTo<BundleModelReference>(
+            Manager().FindEntity(AsciiString(id)));
+        return reference != nullptr ? static_cast<BundleModel*>(reference->GetAsset().GetPtr()) : nullptr;
+    };
+    BundleModel* doll = model("$ROOT_BundleManager$.b.doll");
+    BundleModel* crate = model("$ROOT_BundleManager$.b.crate");
+    ASSERT_TRUE(doll && crate);
+    ASSERT_FALSE(doll->GetLoadFailed());
+    ASSERT_FALSE(crate->GetLoadFailed());
+    // Two models, two textures and the one animation its reference and the model's job share.
+    EXPECT_EQ(Manager().GetAssetCount(), 5u);
+
+    SmartPtr<SkinModelFile> skin = doll->GetSkinModel();
+    ASSERT_NE(skin.GetPtr(), nullptr);
+    ASSERT_EQ(skin->m_meshes.size(), 2u);
+    EXPECT_NE(skin->m_meshes[0]->m_material.m_diffuseTexture.GetPtr(), nullptr);
+    EXPECT_EQ(skin->m_meshes[0]->m_material.m_diffuseTexture.GetPtr(),
+              skin->m_meshes[1]->m_material.m_diffuseTexture.GetPtr());
+    EXPECT_EQ(skin->m_animations.size(), 1u);
+    EXPECT_NE(doll->GetGameSkinModel().GetPtr(), nullptr);
+    EXPECT_FALSE(doll->GetSceneMaterials().empty());
+
+    SmartPtr<BinModelFile> bin = crate->GetBinModel();
+    ASSERT_NE(bin.GetPtr(), nullptr);
+    ASSERT_EQ(bin->m_meshes.size(), 1u);
+    EXPECT_NE(bin->m_meshes[0]->m_material.m_diffuseTexture.GetPtr(), nullptr);
+    EXPECT_NE(bin->m_meshes[0]->m_material.m_diffuseTexture.GetPtr(),
+              skin->m_meshes[0]->m_material.m_diffuseTexture.GetPtr());
+    EXPECT_NE(crate->GetGameBinModel().GetPtr(), nullptr);
+
+    bundle->UnloadContent();
+    EXPECT_EQ(doll->GetSkinModel().GetPtr(), nullptr);
+    EXPECT_TRUE(doll->GetSceneMaterials().empty());
 }
 
 TEST(BundleModelMaterials, TextureNamesComeInSlotOrderWithoutBlanks)

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace Plinth
@@ -47,18 +49,17 @@ protected:
 
     void Write(const std::string& name, const std::string& content) { WriteFile(m_folder.Path() / name, content); }
 
-    // A small valid animation of one bone.
-    void WriteAnimation(const std::string& name)
+    // Lays a compiled fixture (PLINTH_BUNDLE_FIXTURE_DIR: "models/crate.binmodel", "models/doll.skinmodel",
+    // "models/doll/nod.animdata") into the mounted folder under the name given.
+    void CopyFixture(const std::string& fixture, const std::string& name)
     {
-        ChunkBytes b;
-        b.Tag("CorvaneAnimData").Tag("Version").F(1.0f).Tag("Compressed").F(1);
-        b.Tag("Bones").U32(1).U32(0).Str("root").Str("-sceneroot-");
-        b.Tag("FrameCount").U32(2);
-        for (int f = 0; f < 2; ++f)
-            b.Fs({0, 0, 0, 1, 1, 1, 1, 0, 0, 0});
-        b.Trailer();
-        Write(name, std::string(reinterpret_cast<const char*>(b.Data()), b.Size()));
+        std::ifstream in(std::string(PLINTH_BUNDLE_FIXTURE_DIR) + fixture, std::ios::binary);
+        ASSERT_TRUE(in.good()) << fixture;
+        Write(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
     }
+
+    // A small valid animation: the doll's.
+    void WriteAnimation(const std::string& name) { CopyFixture("models/doll/nod.animdata", name); }
 
     void WriteList(const std::string& names)
     {
