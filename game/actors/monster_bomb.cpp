@@ -225,7 +225,7 @@ void Bomb::Explode_Entry(Game& game)
     if (hero == nullptr || hero->type != ActorPlayer)
         return;
     const Vec h = hero->GetPosition();
-    const float dx = h.x - (position.x + ScrollOffset(game));
+    const float dx = h.x - (position.x + Scroll(game));
     const float dy = h.y - position.y;
     if (dx * dx + dy * dy < c_blastRadius * c_blastRadius &&
         static_cast<Player*>(hero)->currentState != Player::StateJetpack)

@@ -5,6 +5,7 @@
 #include "game/actors/monster_ground.h"
 #include "game/actors/particle_templates.h"
 #include "game/core/game.h"
+#include "game/core/game_utilities.h"
 #include "game/core/game_rect.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
@@ -66,12 +67,12 @@ void Demon::StopFlames()
 
 void Demon::LoadContent()
 {
-    pTexture = LoadTexture("textures/demon.tex");
-    pTextureBig = LoadTexture("textures/demon_big.tex");
-    pDemonEffectTexture = LoadTexture("textures/effect_demonsurprise.tex");
-    pDustEffectTexture = LoadTexture("textures/effect_demondust.tex");
-    pBatsEffectTexture = LoadTexture("textures/effect_vampbat.tex");
-    pFlamesTexture = LoadTexture("textures/demon_fire.tex");
+    pTexture = LoadTexture2D("textures/demon.tex");
+    pTextureBig = LoadTexture2D("textures/demon_big.tex");
+    pDemonEffectTexture = LoadTexture2D("textures/effect_demonsurprise.tex");
+    pDustEffectTexture = LoadTexture2D("textures/effect_demondust.tex");
+    pBatsEffectTexture = LoadTexture2D("textures/effect_vampbat.tex");
+    pFlamesTexture = LoadTexture2D("textures/demon_fire.tex");
 }
 
 void Demon::UnloadContent()
@@ -104,10 +105,7 @@ void Demon::Init(ActorTemplate* actorTemplate)
     const ActorTemplate& t = actorTemplate != nullptr ? *actorTemplate : none;
     if (t.firstFlag)
     {
-        state = StateIdle;
-        nextState = StateDemoWalk;
-        demo = true;
-        classValue = RollWalkerOffset();
+        SetUpMenuWalker(*this);
         speed = SpeedUnit() * 3.0f;
     }
     else if (t.secondFlag || static_cast<float>(Monster::Roll()) < Settings::EXTRA_DROPPERS)

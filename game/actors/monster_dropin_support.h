@@ -9,6 +9,7 @@
 #include "engine/core/vector.h"
 #include "engine/render/texture.h"
 #include "game/actors/monster.h"
+#include "game/actors/monster_ground.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
@@ -25,6 +26,11 @@
 
 namespace MonsterDropIn
 {
+// What every monster class shares with the ground ones.
+using GroundMonster::DrawOffsets;
+using GroundMonster::Scroll;
+using GroundMonster::SetUpMenuWalker;
+using GroundMonster::SpeedUnit;
 using Vec = _Vector2<float>;
 
 // Effect ids of the game's sound table.
@@ -59,22 +65,10 @@ inline Level* LevelOf(Game& game)
     return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
 }
 
-inline float ScrollOffset(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
-
 inline float LevelSpeed(Game& game)
 {
     const Level* level = LevelOf(game);
     return level != nullptr ? level->Velocity() : 0.0f;
-}
-
-inline Vec DrawOffsets(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
 }
 
 inline float ScreenWidth()
@@ -106,11 +100,6 @@ inline int32_t RandomBelow(int32_t n)
 }
 
 // One fifth of the monsters' speed range: walking speeds are whole multiples of it.
-inline float SpeedUnit()
-{
-    return (Settings::MONSTER_MAX_SPEED - Settings::MONSTER_MIN_SPEED) / 5.0f;
-}
-
 inline Plinth::PlinthSound* PlayEffect(Game& game, int effect)
 {
     return Player::PlayEffect(game, effect, 0);
@@ -125,19 +114,6 @@ inline Plinth::PlinthSound* PlayEffectRnd(Game& game, int first, int last)
 inline void ReleaseSound(Game& game, Plinth::PlinthSound*& sound, int effect)
 {
     Player::ReleaseEffect(game, sound, effect);
-}
-
-// The main-menu walker: waits in Idle and then walks across the menu, its layer from classValue.
-inline void SetUpMenuWalker(Monster& monster)
-{
-    monster.state = Monster::StateIdle;
-    monster.nextState = Monster::StateDemoWalk;
-    monster.demo = true;
-    const bool tablet = IsiPadResolution();
-    const uint32_t modulus = tablet ? 64u : 32u;
-    const uint32_t stepSize = tablet ? 16u : 8u;
-    const uint32_t r = MathHelper::mt.genrand_int31() % modulus;
-    monster.classValue = -static_cast<float>(r - r % stepSize);
 }
 
 // The batch layer of a menu walker, from its classValue.

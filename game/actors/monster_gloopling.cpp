@@ -237,7 +237,7 @@ void Gloopling::Dropping_Update(Game& game)
     if (waiting)
     {
         CollideWithCrate(game);
-        const float d = demo ? 0.0f : position.x + ScrollOffset(game) - HeroX(game);
+        const float d = demo ? 0.0f : position.x + Scroll(game) - HeroX(game);
         if (d <= triggerDistance)
         {
             waiting = false;

@@ -34,11 +34,6 @@ Player* HeroOf(Game& game)
 }
 } // namespace
 
-Plinth::SmartPtr<Plinth::Texture2D> LoadTexture(const char* path)
-{
-    return LoadTexture2D(path);
-}
-
 float Scroll(Game& game)
 {
     const Level* level = LevelOf(game);
@@ -69,6 +64,14 @@ float RollWalkerOffset()
     const int32_t step = tablet ? 16 : 8;
     const int32_t r = static_cast<int32_t>(MathHelper::mt.genrand_int31() % modulus);
     return -static_cast<float>(r / step * step);
+}
+
+void SetUpMenuWalker(Monster& monster)
+{
+    monster.state = Monster::StateIdle;
+    monster.nextState = Monster::StateDemoWalk;
+    monster.demo = true;
+    monster.classValue = RollWalkerOffset();
 }
 
 bool HeroWithin(Game& game, const Monster& monster, float distance)

@@ -40,9 +40,6 @@ enum Effect : int32_t
     EffectDemonFireLoop = 122,
 };
 
-// Texels loaded as a 2D texture, or none when the file is missing or not 2D.
-Plinth::SmartPtr<Plinth::Texture2D> LoadTexture(const char* path);
-
 // The level's horizontal scroll (a level x plus it is a screen x), 0 without a level.
 float Scroll(Game& game);
 // The level's draw offsets (scroll, shake, recoil), zero without a level.
@@ -54,6 +51,9 @@ float SpeedUnit();
 float RollWalkSpeed();
 // A main-menu walker's negative offset, a multiple of 8 below 32 (16 below 64 on tablets).
 float RollWalkerOffset();
+// The main-menu walker: waits in Idle, then walks across the menu at that offset, which also picks
+// its batch layer.
+void SetUpMenuWalker(Monster& monster);
 
 // Whether the hero is within `distance` ahead of the monster: the monster's screen x less the
 // hero's x; a display monster always counts as reached.

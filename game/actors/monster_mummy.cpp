@@ -219,7 +219,7 @@ void Mummy::Dropping_Update(Game& game)
     position.x += velocity.x;
     position.y += velocity.y;
     // The ground is met in level terms.
-    const float scroll = ScrollOffset(game);
+    const float scroll = Scroll(game);
     position.x -= scroll;
     CollideWithCrate(game);
 
@@ -407,7 +407,7 @@ void Mummy::Draw(Game& game)
 
     if (clothActive && pClothEffectTexture)
     {
-        const float scroll = ScrollOffset(game);
+        const float scroll = Scroll(game);
         const float scale = Settings::ZOMBIE_PUFF_SCALE;
         const Colour colour = WhiteWithAlpha(Truncate(clothTimer * 0.255f));
         const int count = ClothCount();

@@ -225,7 +225,7 @@ void Vampire::Dropping_Update(Game& game)
             // The level placed it in screen terms at the top of the screen; from here on it moves
             // with the ground, carried along at the level's speed.
             firstDrop = false;
-            position.x -= ScrollOffset(game);
+            position.x -= Scroll(game);
             velocity.x += LevelSpeed(game) * dt;
         }
         gravity = Settings::MUMMY_GRAVITY;

@@ -57,10 +57,10 @@ Werewolf::Werewolf() : Monster(c_actorType)
 
 void Werewolf::LoadContent()
 {
-    pTexture = LoadTexture("textures/werewolffull.tex");
-    pWerewolfEffectTexture = LoadTexture("textures/effect_Werewolfsurprise.tex");
-    pDustEffectTexture = LoadTexture("textures/effect_Werewolfdust.tex");
-    pBatsEffectTexture = LoadTexture("textures/effect_vampbat.tex");
+    pTexture = LoadTexture2D("textures/werewolffull.tex");
+    pWerewolfEffectTexture = LoadTexture2D("textures/effect_Werewolfsurprise.tex");
+    pDustEffectTexture = LoadTexture2D("textures/effect_Werewolfdust.tex");
+    pBatsEffectTexture = LoadTexture2D("textures/effect_vampbat.tex");
 }
 
 void Werewolf::UnloadContent()
@@ -89,10 +89,7 @@ void Werewolf::Init(ActorTemplate* actorTemplate)
     const ActorTemplate& t = actorTemplate != nullptr ? *actorTemplate : none;
     if (t.firstFlag)
     {
-        state = StateIdle;
-        nextState = StateDemoWalk;
-        demo = true;
-        classValue = RollWalkerOffset();
+        SetUpMenuWalker(*this);
     }
     else if (t.secondFlag)
     {

@@ -4,6 +4,7 @@
 #include "game/actors/monster_ground.h"
 #include "game/actors/particle_templates.h"
 #include "game/core/game.h"
+#include "game/core/game_utilities.h"
 #include "game/core/game_rect.h"
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
@@ -76,10 +77,10 @@ Yeti::Yeti() : Monster(c_actorType) {}
 
 void Yeti::LoadContent()
 {
-    pTexture = LoadTexture("textures/yeti.tex");
-    pTextureBig = LoadTexture("textures/yeti_big.tex");
-    pDeathEffectTexture = LoadTexture("textures/effect_snowflake.tex");
-    pEmergeEffectTexture = LoadTexture("textures/effect_yetijump.tex");
+    pTexture = LoadTexture2D("textures/yeti.tex");
+    pTextureBig = LoadTexture2D("textures/yeti_big.tex");
+    pDeathEffectTexture = LoadTexture2D("textures/effect_snowflake.tex");
+    pEmergeEffectTexture = LoadTexture2D("textures/effect_yetijump.tex");
 }
 
 void Yeti::UnloadContent()
@@ -106,10 +107,7 @@ void Yeti::Init(ActorTemplate* actorTemplate)
     const ActorTemplate& t = actorTemplate != nullptr ? *actorTemplate : none;
     if (t.firstFlag)
     {
-        state = StateIdle;
-        nextState = StateDemoWalk;
-        demo = true;
-        classValue = RollWalkerOffset();
+        SetUpMenuWalker(*this);
     }
     else if (t.secondFlag)
     {

@@ -4,6 +4,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/monster_ground.h"
 #include "game/core/game.h"
+#include "game/core/game_utilities.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
 
@@ -38,9 +39,9 @@ Zombie::Zombie() : Monster(c_actorType) {}
 
 void Zombie::LoadContent()
 {
-    pTexture = LoadTexture("textures/zombiefull.tex");
-    pTextureBig = LoadTexture("textures/zombie_big.tex");
-    pRiserEffectTexture = LoadTexture("textures/effect_zombiepopup.tex");
+    pTexture = LoadTexture2D("textures/zombiefull.tex");
+    pTextureBig = LoadTexture2D("textures/zombie_big.tex");
+    pRiserEffectTexture = LoadTexture2D("textures/effect_zombiepopup.tex");
 }
 
 void Zombie::UnloadContent()
@@ -63,10 +64,7 @@ void Zombie::Init(ActorTemplate* actorTemplate)
     const ActorTemplate& t = actorTemplate != nullptr ? *actorTemplate : none;
     if (t.firstFlag)
     {
-        state = StateIdle;
-        nextState = StateDemoWalk;
-        demo = true;
-        classValue = RollWalkerOffset();
+        SetUpMenuWalker(*this);
     }
     else if (t.secondFlag || static_cast<float>(Monster::Roll()) < Settings::EXTRA_DROPPERS)
     {
