@@ -120,13 +120,18 @@ ScreenXmlData* UserInterfaceManager::BeginLoadScreen(const AsciiString& name, bo
         {
             record->m_enableWhenLoaded |= enableWhenLoaded ? 1 : 0;
             const int state = record->GetState();
-            if (state == ScreenXmlData::Queued || state == ScreenXmlData::Loading)
+            ComponentScreen* screen = record->GetScreen();
+            // A worker's load counts as in flight until the main thread has announced it: the
+            // screen is built but not finished loading, and a request answered now would see it
+            // half made and be called again by the announcement.
+            const bool announced = screen == nullptr || screen->GetFinishedLoading();
+            if (state == ScreenXmlData::Queued || state == ScreenXmlData::Loading ||
+                (state == ScreenXmlData::Loaded && !announced))
             {
                 // Joined: this request's callbacks fire with the announcement of the load in flight.
                 RegisterScreenCallbacks(*record, onLoaded, onTransitionInComplete);
                 return record;
             }
-            ComponentScreen* screen = record->GetScreen();
             if (state == ScreenXmlData::Loaded && screen != nullptr)
             {
                 if (!onLoaded.IsEmpty())

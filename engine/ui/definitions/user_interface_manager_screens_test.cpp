@@ -164,6 +164,31 @@ TEST_F(Screens, BlankAndRefusedNamesLoadNothing)
     EXPECT_EQ(RootChildren(), std::vector<std::string>{});
 }
 
+// A request that arrives after the worker has built the screen but before the main thread has
+// announced it joins that announcement: it is not answered at once with a half-made screen.
+TEST_F(Screens, ARequestBetweenTheWorkersLoadAndItsAnnouncementWaitsForTheAnnouncement)
+{
+    Screen("Shop", {"Shop", 0, nullptr, 8});
+    Start();
+    Calls first;
+    Calls late;
+    ScreenXmlData* record = m_manager->BeginLoadScreen(AsciiString("Shop"), false, true, first.OnLoaded());
+    WaitForJob(record);
+    ASSERT_EQ(record->GetState(), ScreenXmlData::Loaded);
+    ComponentScreen* screen = record->GetScreen();
+    ASSERT_NE(screen, nullptr);
+    ASSERT_FALSE(screen->GetFinishedLoading());
+
+    EXPECT_EQ(m_manager->BeginLoadScreen(AsciiString("shop"), true, true, late.OnLoaded()), record);
+    EXPECT_TRUE(late.log.empty());
+    EXPECT_FALSE(screen->GetIsEnabled());
+
+    HandBack();
+    EXPECT_EQ(first.log, std::vector<std::string>{"loaded Shop"});
+    EXPECT_EQ(late.log, std::vector<std::string>{"loaded Shop"});
+    EXPECT_TRUE(screen->GetIsEnabled());
+}
+
 TEST_F(Screens, AnAsynchronousLoadIsAnnouncedOnTheMainThreadWithTheCallbacksOfEveryRequest)
 {
     Screen("Shop", {"Shop", 0, nullptr, 8});
