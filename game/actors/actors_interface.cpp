@@ -4,6 +4,8 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/magic_particle_manager.h"
+#include "game/actors/marker.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -36,6 +38,7 @@ ActorTemplate FromLevelTemplate(const LevelActorTemplate& from)
     to.context2 = from.sound;
     to.firstFlag = from.flag != 0;
     to.secondFlag = from.dropsIn != 0;
+    to.thirdFlag = from.thirdFlag != 0;
     return to;
 }
 
@@ -88,6 +91,7 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    Marker::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -104,6 +108,7 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    Marker::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -131,6 +136,7 @@ void ShutdownActors()
     ParticleManager::Clear();
     ParticleTemplates_Deinit();
     UnloadActorContent();
+    MagicParticlesShutdown();
     // The run's spikes go back to their pool before it is freed.
     SpikeManager::DestroyLevelSpikes();
     Spike::HeapDestroy();
@@ -266,6 +272,17 @@ void ActorsInstall()
 
     // The level's spikes.
     SpikesInstall(t);
+
+    // The named particle effects.
+    MagicParticlesInstall(t);
+
+    // The record sign's texts.
+    t.DrawMarkerText = [](Actor* marker)
+    {
+        Game* game = Game::GetInstance();
+        if (game != nullptr && marker != nullptr && marker->type == ActorMarker && ActorManager::IsValidActor(marker))
+            static_cast<Marker*>(marker)->DrawString(*game);
+    };
 
     SetGameActorsInterface(t);
 }

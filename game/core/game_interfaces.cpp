@@ -114,6 +114,9 @@ void GameUpdateParticles() { ACTOR_DO(UpdateParticles); }
 void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
+void GameInitMagicParticles() { ACTOR_DO(InitMagicParticles); }
+void GameUpdateMagicParticles(float dt) { ACTOR_DO(UpdateMagicParticles, dt); }
+void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
 void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
@@ -171,6 +174,11 @@ void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
 {
     if (s_screens.MoveComponentToAnchor != nullptr)
         s_screens.MoveComponentToAnchor(path, anchorPath);
+}
+
+bool GameBindMenuActor(const char* anchorPath, Actor* actor)
+{
+    return s_screens.BindMenuActor != nullptr && s_screens.BindMenuActor(anchorPath, actor);
 }
 
 int GameHighestUnlockedLevel()
@@ -322,6 +330,11 @@ void GamePostFirstDiscoveryEvent(uint32_t bit)
 std::string GameEventStatistic()
 {
     return s_economy.GetEventStatistic != nullptr ? s_economy.GetEventStatistic() : std::string();
+}
+
+std::string GameEventIcon()
+{
+    return s_economy.GetEventIcon != nullptr ? s_economy.GetEventIcon() : std::string();
 }
 
 void GameIncrementCurrentAttr(const char* name, int amount)
