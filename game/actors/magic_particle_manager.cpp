@@ -55,13 +55,6 @@ void MagicParticleManager::Shutdown()
     system = nullptr;
 }
 
-void MagicParticleManager::Clear()
-{
-    if (system != nullptr)
-        system->StopAllEmitters();
-    emitters.clear();
-}
-
 void MagicParticleManager::Update(float dt)
 {
     if (system == nullptr)

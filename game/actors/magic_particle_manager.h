@@ -36,8 +36,6 @@ public:
     void Init();
     // Drops every effect and the system itself, before the renderer goes.
     void Shutdown();
-    // Stops every running effect and forgets every name.
-    void Clear();
 
     // Advances the kit by dt seconds, then forgets the names whose emitters the kit let go.
     void Update(float dt);

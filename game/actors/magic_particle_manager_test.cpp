@@ -17,8 +17,8 @@
 
 namespace
 {
-constexpr int c_width = 240;
-constexpr int c_height = 160;
+constexpr int c_width = 480;
+constexpr int c_height = 320;
 constexpr auto& Context = Plinth::Testing::SharedContext<c_width, c_height>;
 constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
                                               .height = c_height,
@@ -242,15 +242,18 @@ TEST_F(NamedEffects, TheGameLayersDrawWithTheGameCameraAndTheOthersWithTheInterf
     }
 }
 
-// The torch in the level's layer, over the background and under the ground; a cogling's hit over
-// the whole run in layer 13.
+// The pickups' effects at the pickups' scales: the Cogling's glitter in the level's layer, over
+// the background and under the ground, and the heart's and the Cogling's hits over the whole run
+// in layer 13.
 TEST_F(NamedEffects, LayersTwelveAndThirteenDrawOverTheRun)
 {
-    Effects().Add(AsciiString("torch"), AsciiString("torch"), 12, _Vector3<float>(-80.0f, 20.0f, 0.0f),
-                  _Vector2<float>(1.0f, 0.0f), 2.0f);
-    Effects().Add(AsciiString("hit"), AsciiString("cogling_hit"), 13, _Vector3<float>(80.0f, 20.0f, 0.0f),
-                  _Vector2<float>(1.0f, 0.0f), 2.0f);
-    Update(12);
+    const _Vector2<float> back(std::cos(3.14159265f), std::sin(3.14159265f));
+    Effects().Add(AsciiString("coglingSparkle"), AsciiString("cogling_sparkles"), 12,
+                  _Vector3<float>(-120.0f, 40.0f, 0.0f), _Vector2<float>(1.0f, 0.0f), 0.35f);
+    Effects().Add(AsciiString("heart"), AsciiString("heart_hit"), 13, _Vector3<float>(0.0f, 40.0f, 0.0f), back, 0.5f);
+    Effects().Add(AsciiString("cogling"), AsciiString("cogling_hit"), 13, _Vector3<float>(120.0f, 40.0f, 0.0f), back,
+                  0.25f);
+    Update(10);
     run->DrawFrame();
     GameDrawMagicParticles(13);
     EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "named_effects_12_13", c_check), "");
