@@ -12,10 +12,11 @@
 
 namespace
 {
-// The sprite, or null when the manager no longer holds it.
+// The sprite, or null when the manager no longer holds it (or holds another actor there now).
 StaticSprite* Live(StaticSprite* sprite)
 {
-    return sprite != nullptr && ActorManager::IsValidActor(sprite) ? sprite : nullptr;
+    return sprite != nullptr && ActorManager::IsValidActor(sprite) && sprite->type == ActorStaticSprite ? sprite
+                                                                                                        : nullptr;
 }
 
 StaticSprite* MakeSprite(const char* frame, bool enabled, bool front, const char* anchor)

@@ -11,6 +11,7 @@
 #include "game/core/sprite_frame_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace
 {
@@ -63,6 +64,18 @@ std::string StaticSprite::CurrentFrameName() const
     return frameName + std::to_string(frameIndex);
 }
 
+const std::string& StaticSprite::LookupName()
+{
+    if (frameCount <= 0)
+        return frameName;
+    // Built in place: once its capacity has grown, a draw allocates nothing.
+    char digits[16];
+    const int length = std::snprintf(digits, sizeof(digits), "%i", static_cast<int>(frameIndex));
+    numberedName.assign(frameName);
+    numberedName.append(digits, length > 0 ? static_cast<size_t>(length) : 0);
+    return numberedName;
+}
+
 void StaticSprite::Draw(Game& game)
 {
     if (!enabled)
@@ -77,7 +90,7 @@ void StaticSprite::Draw(Game& game)
             frameIndex = 0;
     }
     const Plinth::SmartPtr<Kelm::SpriteFrame> frame =
-        Singleton<Kelm::SpriteFrameCache>::Create()->spriteFrameByName(CurrentFrameName());
+        Singleton<Kelm::SpriteFrameCache>::Create()->spriteFrameByName(LookupName());
     Batch* batch = game.GetBatch();
     if (!frame || !frame->m_texture || batch == nullptr)
         return;

@@ -48,4 +48,9 @@ public:
     bool inWorld = false;
     int32_t frameCount = 0;
     int32_t frameIndex = 0;
+
+private:
+    // The name the frame cache is asked for.
+    const std::string& LookupName();
+    std::string numberedName;
 };
