@@ -79,6 +79,8 @@ void LoadActorContent()
     Head::LoadContent();
     Coin::LoadContent();
     Bricks::LoadContent();
+    // The record sign's.
+    Marker::LoadContent();
     // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
     // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
     Monster::LoadContent();
@@ -91,7 +93,6 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
-    Marker::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -108,10 +109,10 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
-    Marker::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
+    Marker::UnloadContent();
     Projectile::UnloadContent();
     Player::UnloadContent();
     Weapon::UnloadContent();
@@ -280,7 +281,7 @@ void ActorsInstall()
     t.DrawMarkerText = [](Actor* marker)
     {
         Game* game = Game::GetInstance();
-        if (game != nullptr && marker != nullptr && marker->type == ActorMarker && ActorManager::IsValidActor(marker))
+        if (game != nullptr && ActorManager::IsValidActor(marker) && marker->type == ActorMarker)
             static_cast<Marker*>(marker)->DrawString(*game);
     };
 

@@ -274,6 +274,11 @@ bool GameHasInventoryItem(const std::string& item)
     return s_economy.HasInventoryItem != nullptr && s_economy.HasInventoryItem(item);
 }
 
+std::string GameEventIcon()
+{
+    return s_economy.GetEventIcon != nullptr ? s_economy.GetEventIcon() : std::string();
+}
+
 void GameLoadCosmetics()
 {
     if (s_economy.LoadCosmetics != nullptr)
@@ -330,11 +335,6 @@ void GamePostFirstDiscoveryEvent(uint32_t bit)
 std::string GameEventStatistic()
 {
     return s_economy.GetEventStatistic != nullptr ? s_economy.GetEventStatistic() : std::string();
-}
-
-std::string GameEventIcon()
-{
-    return s_economy.GetEventIcon != nullptr ? s_economy.GetEventIcon() : std::string();
 }
 
 void GameIncrementCurrentAttr(const char* name, int amount)

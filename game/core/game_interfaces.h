@@ -224,6 +224,8 @@ struct GameEconomyInterface
 
     // Whether the player owns the store item (a weapon's "aestoreitem"). Null: nothing is owned.
     bool (*HasInventoryItem)(const std::string& item) = nullptr;
+    // The name of the current daily event's icon frame, empty outside an event run. Null: none.
+    std::string (*GetEventIcon)() = nullptr;
     // The hero's looks: the characters' content (loaded with the hero's, released with it), the
     // current character's body sheet for a weapon type in the current costume (10 the bike mount),
     // a character's special-attack sheet, the selected character and the costume variation (1 the
@@ -245,8 +247,6 @@ struct GameEconomyInterface
     // The statistic the current daily event counts ("maxKillsOneShot", "tuteKills" ...), empty
     // outside an event run. Null: no event.
     std::string (*GetEventStatistic)() = nullptr;
-    // The name of the current daily event's icon frame, empty outside an event run. Null: none.
-    std::string (*GetEventIcon)() = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -353,6 +353,7 @@ const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
 bool GameHasInventoryItem(const std::string& item);
+std::string GameEventIcon();
 void GameLoadCosmetics();
 void GameUnloadCosmetics();
 Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType);
@@ -363,7 +364,6 @@ void GameSetCharacterVariation(int variation);
 void GameSetAnalyticsWeapon(const char* displayName);
 void GamePostFirstDiscoveryEvent(uint32_t bit);
 std::string GameEventStatistic();
-std::string GameEventIcon();
 // Adds the amount to the attribute only in an event run whose statistic is that name (in any
 // letter case).
 void GameIncrementCurrentAttr(const char* name, int amount);
