@@ -21,6 +21,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import hero_art  # noqa: E402
+import monster_art  # noqa: E402
 
 OUTLINE = "#26304d"
 STEEL = "#b8c0cc"
@@ -130,6 +131,11 @@ def missile():
     out = {}
     out["projectile_rocket"] = svg(128, 16, "The homing missile: four 32 by 16 frames, pointing right, its exhaust "
                                    "flickering. Written by scripts/weapon_art.py.", strip(4, 32, rocket))
+    # The explosion is the monsters' generic one at half its size, so every blast of a run looks alike.
+    out["effect_rocketexplosion"] = svg(512, 64, "The missile's explosion: eight 64 by 64 frames, the flash, a "
+                                        "fireball swelling and turning to smoke, nothing left by the last. Written "
+                                        "by scripts/weapon_art.py.",
+                                        strip(8, 64, lambda i: monster_art.explosion_frame(i, 32, 32, 0.5)))
     defs = radial("puff", [(0, "#f4f4f0", 1), (0.5, "#d4d5d0", 0.85), (0.8, "#a8aaa6", 0.4),
                            (1, "#a8aaa6", 0)])
     out["effect_rocketsmoke"] = svg(32, 32, "A puff of rocket smoke, soft at its edges: the missile's and the "

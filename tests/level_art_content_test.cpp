@@ -383,9 +383,10 @@ unsigned EdgeAlpha(const Pixels& pixels, bool sides)
 TEST(ActorArt, AttacksCratesPickupsAndTheSignAreCutAsTheirActorsDrawThem)
 {
     const Sheet sheets[] = {
-        // Strips of frames side by side: the missile (a power-of-two count, masked), the blades'
-        // spin, the wreck's bike and the eight crate pictures.
+        // Strips of frames side by side: the missile (a power-of-two count, masked) and its
+        // explosion, the blades' spin, the wreck's bike and the eight crate pictures.
         {"projectile_rocket", 128, 16, 32, 16, "####"},
+        {"effect_rocketexplosion", 512, 64, 64, 64, "#######."},
         {"combo_blades", 512, 64, 64, 64, "########"},
         {"effect_bike", 256, 64, 64, 64, "####"},
         {"pickup_crate", 512, 64, 64, 64, "########"},
