@@ -9,6 +9,8 @@
 #include "game/actors/monster_zombie.h"
 #include "game/actors/player.h"
 #include "game/core/game_core_test_support.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_utilities.h"
 #include "game/core/game_services.h"
 #include "game/core/settings.h"
 
@@ -30,6 +32,20 @@ constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
                                               .colourOnly = true,
                                               .updatable = true};
 
+// The hero's sheet of each weapon straight from the content, as the player cosmetics hand it over.
+void InstallLooks()
+{
+    GameEconomyInterface economy = GetGameEconomyInterface();
+    economy.GetCurrentTextureForWeapon = [](int type)
+    {
+        static const char* const names[9] = {"shotgun", "magnum", "smg", "jetpack", "lightning",
+                                             "bike", "rocketlauncher", "quasarpack", "zestrelblade"};
+        return type >= 0 && type < 9 ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
+                                     : Plinth::SmartPtr<Plinth::Texture2D>();
+    };
+    SetGameEconomyInterface(economy);
+}
+
 class WeaponDrawing : public ::testing::Test
 {
 protected:
@@ -45,6 +61,7 @@ protected:
         };
         run = std::make_unique<ActorsTest::ActorRunHarness>(options);
         ASSERT_TRUE(run->IsStarted());
+        InstallLooks();
         hero = static_cast<Player*>(run->hero);
         ASSERT_NE(hero, nullptr);
         run->Step(40);
@@ -52,6 +69,7 @@ protected:
     void TearDown() override
     {
         run.reset();
+        SetGameEconomyInterface(GameEconomyInterface());
         Settings::QUASAR_OVERHEAT_START_TIME = 0.0f;
     }
 
