@@ -140,6 +140,34 @@ TEST_F(BeamTest, AfterTheLastShotTheStreamLastsFourDrawsThenLetsGoOfEverything)
         Frame(false);
     EXPECT_EQ(std::count(rig.effects.begin(), rig.effects.end(), Beam::c_effectOff), 1) << "the off sound plays once";
     EXPECT_EQ(HeldCount(), 0);
+
+    // The upgraded pack has its own off sound.
+    hero.AddWeaponModifier(7);
+    hero.reloadTimer = -1.0f;
+    rig.effects.clear();
+    for (int frame = 0; frame < 3; ++frame)
+        Frame(true);
+    for (int frame = 0; frame < 6; ++frame)
+        Frame(false);
+    EXPECT_EQ(std::count(rig.effects.begin(), rig.effects.end(), Beam::c_effectSpecialOff), 1);
+    EXPECT_EQ(std::count(rig.effects.begin(), rig.effects.end(), Beam::c_effectOff), 0);
+}
+
+TEST_F(BeamTest, EveryHeldMonsterLosesAPointEveryThirdStepAndTheDeadLeaveTheStream)
+{
+    Beam* beam = CaptureWith(2);
+    ASSERT_NE(beam, nullptr);
+    ASSERT_EQ(beam->secondaryCount, 2);
+    FixtureMonster* weak = monsters[1];
+    weak->health = 2;
+    const int primaryBefore = monsters[0]->health;
+    const int strongBefore = monsters[2]->health;
+    for (int frame = 0; frame < 30; ++frame)
+        Frame(true);
+    EXPECT_EQ(primaryBefore - monsters[0]->health, 10);
+    EXPECT_EQ(strongBefore - monsters[2]->health, 10);
+    EXPECT_EQ(beam->GetTarget(weak), nullptr);
+    EXPECT_EQ(beam->secondaryCount, 1);
 }
 
 TEST_F(BeamTest, APrimaryLeftBehindTheHeroIsReplacedByTheFurthestDraggedSecondary)
