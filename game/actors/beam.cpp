@@ -18,7 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+#include <string>
 
 Plinth::SmartPtr<Plinth::Texture2D> Beam::pBeam;
 Plinth::SmartPtr<Plinth::Texture2D> Beam::pSparks;
@@ -583,9 +583,11 @@ void Beam::DrawFlames(Game& game)
         return;
     if (++flameFrame > 16)
         flameFrame = 1;
-    char name[48];
-    std::snprintf(name, sizeof(name), "effect_beam_flame_0%i.png", (flameFrame + 3) / 4);
-    Kelm::SpriteFrame::AddToBatch(name, Vec(end.x, end.y + 6.0f), game.GetBatch(), c_drawLayer);
+    // Made once, so a burning stream's frames allocate nothing.
+    static const std::string c_flames[4] = {"effect_beam_flame_01.png", "effect_beam_flame_02.png",
+                                            "effect_beam_flame_03.png", "effect_beam_flame_04.png"};
+    Kelm::SpriteFrame::AddToBatch(c_flames[(flameFrame + 3) / 4 - 1], Vec(end.x, end.y + 6.0f), game.GetBatch(),
+                                  c_drawLayer);
 }
 
 void Beam::DrawAll(Game&)

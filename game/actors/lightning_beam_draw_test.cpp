@@ -1,7 +1,7 @@
 // The lightning bolt and the beam as a run draws them over the built content: the bolt's pieces
 // and frames, its powered look, and golden images (testdata/weapons/; a failed comparison writes
 // <name>_actual.png beside the test log) of the bolt in both looks and of the beam holding
-// monsters over burnt ground.
+// monsters and burning the ground.
 
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/beam.h"
@@ -13,6 +13,8 @@
 #include "game/core/game_utilities.h"
 #include "game/core/game_services.h"
 #include "game/core/settings.h"
+#include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +64,10 @@ protected:
         run = std::make_unique<ActorsTest::ActorRunHarness>(options);
         ASSERT_TRUE(run->IsStarted());
         InstallLooks();
+        // The in-run sheet holds the beam's flames; the game's screens load it in a run.
+        Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
+        cache->addSpriteFramesWithFile(Plinth::AsciiString("spritesheets/hud.plist"));
+        ASSERT_TRUE(cache->spriteFrameByName("effect_beam_flame_01.png"));
         hero = static_cast<Player*>(run->hero);
         ASSERT_NE(hero, nullptr);
         run->Step(40);
@@ -195,6 +201,20 @@ TEST_F(WeaponDrawing, GoldenBoltNormalAndPowered)
                                                      c_check),
                   "");
     }
+}
+
+TEST_F(WeaponDrawing, GoldenBeamBurningTheGround)
+{
+    hero->GiveWeapon(run->game, WEAPON_QUASARPACK);
+    Frames(10, true);
+    Beam* beam = static_cast<Beam*>(hero->currentAttack);
+    ASSERT_NE(beam, nullptr);
+    ASSERT_EQ(beam->type, ActorBeam);
+    // On till the stream's end lies on plain ground.
+    for (int frame = 0; frame < 200 && !beam->onFloor; ++frame)
+        Frames(1, true);
+    ASSERT_TRUE(beam->onFloor);
+    EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "beam_floor", c_check), "");
 }
 
 TEST_F(WeaponDrawing, GoldenBeamHoldingMonstersOverBurntGround)
