@@ -2,8 +2,10 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/beam.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/lightning_bolt.h"
 #include "game/actors/magic_particle_manager.h"
 #include "game/actors/marker.h"
 #include "game/actors/monster.h"
@@ -93,11 +95,16 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The hero's lightning bolt and beam.
+    Lightning::LoadContent();
+    Beam::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    Beam::UnloadContent();
+    Lightning::UnloadContent();
     // The monster classes' in the order they were loaded, after the shared textures.
     Monster::UnloadContent();
     PoisonCloud::UnloadContent();
@@ -125,6 +132,7 @@ void DrawShotsAndTrails()
     if (Game* game = Game::GetInstance())
     {
         Projectile::DrawAll(*game);
+        Beam::DrawAll(*game);
         Player::DrawShells(*game);
     }
 }
