@@ -46,6 +46,7 @@ void RegisterGameInterfaces()
         {"economy: hero cosmetics", economy.GetCurrentTextureForWeapon != nullptr},
         {"screens: the power-ups' components", screens.MoveComponentToAnchor != nullptr},
         {"economy: weapon analytics", economy.SetAnalyticsWeapon != nullptr},
+        {"screens: the combo blades' components", screens.ShowActorInComponent != nullptr},
     };
     for (const Slot& slot : slots)
     {

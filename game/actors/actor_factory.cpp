@@ -2,7 +2,9 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/homing_missile.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
 #include "game/actors/monster_gloopling.h"
@@ -62,11 +64,17 @@ Actor* CreateActor(int type)
     case ActorProjectile:
         actor = new Projectile();
         break;
+    case ActorHomingMissile:
+        actor = new HomingMissile();
+        break;
     case ActorCoin:
         actor = new Coin();
         break;
     case ActorMoon:
         actor = new Moon();
+        break;
+    case ActorComboBlade:
+        actor = new ComboBlade();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);

@@ -3,7 +3,9 @@
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/homing_missile.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -88,6 +90,9 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The special weapons' own content.
+    HomingMissile::LoadContent();
+    ComboBlade::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -104,6 +109,8 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    HomingMissile::UnloadContent();
+    ComboBlade::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -119,6 +126,7 @@ void DrawShotsAndTrails()
     if (Game* game = Game::GetInstance())
     {
         Projectile::DrawAll(*game);
+        HomingMissile::DrawAll(*game);
         Player::DrawShells(*game);
     }
 }

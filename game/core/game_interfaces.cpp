@@ -173,6 +173,12 @@ void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
         s_screens.MoveComponentToAnchor(path, anchorPath);
 }
 
+void GameShowActorInComponent(const char* path, Actor* actor, int trail)
+{
+    if (s_screens.ShowActorInComponent != nullptr)
+        s_screens.ShowActorInComponent(path, actor, trail);
+}
+
 int GameHighestUnlockedLevel()
 {
     return s_economy.GetHighestUnlockedLevel != nullptr ? s_economy.GetHighestUnlockedLevel() : 0;

@@ -173,6 +173,12 @@ struct GameScreensInterface
     void (*EnableComponent)(const char* path) = nullptr;
     bool (*IsComponentAnimationPlaying)(const char* path, const char* animation) = nullptr;
     void (*MoveComponentToAnchor)(const char* path, const char* anchorPath) = nullptr;
+
+    // The combo blades' call into the in-game screen: the component at a path (".InGame@Combo1"
+    // to ".InGame@Combo4") shows the actor, or shows none for a null actor, and its child "Trail"
+    // is enabled for trail 1, disabled for 0 and left as it is for -1. Null: no component follows
+    // the blades.
+    void (*ShowActorInComponent)(const char* path, Actor* actor, int trail) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -316,6 +322,7 @@ bool GameIsComponentEnabled(const char* path);
 void GameEnableComponent(const char* path);
 bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
 void GameMoveComponentToAnchor(const char* path, const char* anchorPath);
+void GameShowActorInComponent(const char* path, Actor* actor, int trail);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
