@@ -7,6 +7,7 @@
 
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/actor_test_support.h"
+#include "game/actors/player.h"
 #include "game/actors/spikes.h"
 #include "game/actors/target_monster_test_support.h"
 #include "game/actors/weapon.h"
@@ -423,5 +424,55 @@ TEST_F(MissileRun, TheRecordIsFiftySixLittleEndianBytes)
     Plinth::File refusing("state", Plinth::FileOpenMode::Write, 0);
     ASSERT_TRUE(refusing.Open(&full));
     EXPECT_FALSE(missile->SaveState(&refusing));
+}
+} // namespace
+
+namespace
+{
+TEST(MissileLauncher, OneShotFiresOneMissileOrTwoUpgradedThatWobbleInOppositePhase)
+{
+    ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+    struct Case
+    {
+        bool upgraded;
+        int missiles;
+    };
+    for (const Case& c : {Case{false, 1}, Case{true, 2}})
+    {
+        SCOPED_TRACE(c.upgraded ? "upgraded" : "plain");
+        ActorsTest::ActorRunHarness::Options options;
+        options.hero = true;
+        ActorsTest::ActorRunHarness run(options);
+        ASSERT_TRUE(run.IsStarted());
+        Player& hero = *static_cast<Player*>(run.hero);
+        if (c.upgraded)
+            hero.AddWeaponModifier(7);
+        hero.GiveWeaponInitial(run.game, WEAPON_ROCKET_LAUNCHER);
+        const int rounds = hero.weapon.roundCount;
+        ASSERT_GT(rounds, 2);
+        hero.FireWeapon(run.game);
+
+        EXPECT_EQ(hero.weapon.roundCount, rounds - c.missiles);
+        std::vector<HomingMissile*> missiles;
+        while (Actor* actor = ActorManager::GetActor(ActorHomingMissile, -1, static_cast<int>(missiles.size())))
+            missiles.push_back(static_cast<HomingMissile*>(actor));
+        ASSERT_EQ(missiles.size(), static_cast<size_t>(c.missiles));
+        EXPECT_EQ(hero.currentAttack, missiles[0]);
+        EXPECT_EQ(hero.secondAttack, c.upgraded ? missiles[1] : nullptr);
+        const _Vector2<float> origin(hero.position.x + hero.weapon.spawnOffsetX,
+                                     hero.position.y + hero.weapon.spawnOffsetY);
+        for (const HomingMissile* missile : missiles)
+        {
+            EXPECT_EQ(missile->position.x, origin.x);
+            EXPECT_EQ(missile->position.y, origin.y);
+            EXPECT_EQ(missile->damage, hero.weapon.damage);
+            EXPECT_TRUE(missile->flying);
+        }
+        if (c.upgraded)
+        {
+            EXPECT_EQ(missiles[0]->missileId + 1, missiles[1]->missileId);
+            EXPECT_EQ(std::fabs(missiles[0]->wobblePhase - missiles[1]->wobblePhase), 180.0f);
+        }
+    }
 }
 } // namespace
