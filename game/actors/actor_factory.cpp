@@ -1,10 +1,12 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/beam.h"
 #include "game/actors/coin.h"
 #include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/homing_missile.h"
+#include "game/actors/lightning_bolt.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
 #include "game/actors/monster_gloopling.h"
@@ -63,6 +65,12 @@ Actor* CreateActor(int type)
         break;
     case ActorProjectile:
         actor = new Projectile();
+        break;
+    case ActorBeam:
+        actor = new Beam();
+        break;
+    case ActorLightning:
+        actor = new Lightning();
         break;
     case ActorHomingMissile:
         actor = new HomingMissile();

@@ -2,10 +2,12 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/beam.h"
 #include "game/actors/coin.h"
 #include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/homing_missile.h"
+#include "game/actors/lightning_bolt.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -90,6 +92,9 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The hero's lightning bolt and beam.
+    Lightning::LoadContent();
+    Beam::LoadContent();
     // The special weapons' own content.
     HomingMissile::LoadContent();
     ComboBlade::LoadContent();
@@ -98,6 +103,8 @@ void LoadActorContent()
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    Beam::UnloadContent();
+    Lightning::UnloadContent();
     // The monster classes' in the order they were loaded, after the shared textures.
     Monster::UnloadContent();
     PoisonCloud::UnloadContent();
@@ -127,6 +134,7 @@ void DrawShotsAndTrails()
     {
         Projectile::DrawAll(*game);
         HomingMissile::DrawAll(*game);
+        Beam::DrawAll(*game);
         Player::DrawShells(*game);
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/ui/core/data_source.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/attack_base.h"
+#include "game/actors/beam.h"
 #include "game/actors/combo_blade.h"
 #include "game/actors/monster.h"
 #include "game/actors/player_support.h"
@@ -233,11 +234,18 @@ void HoldFiringPose(Player& hero, bool grounded)
         hero.PlayAnim(Player::AnimShootAir, true, 112.0f, 0);
 }
 
-// Whether the beam counts down its firing now. The beam actor holds that countdown; until its
-// class exists there is no beam, and nothing fires.
+// The beam the hero holds as its attack, or null.
+Beam* HeldBeam(const Player& hero)
+{
+    return hero.currentAttack != nullptr && hero.currentAttack->type == c_actorBeam ? static_cast<Beam*>(hero.currentAttack)
+                                                                                   : nullptr;
+}
+
+// Whether the held beam still counts down its firing.
 bool BeamFiring(const Player& hero)
 {
-    return hero.currentAttack != nullptr && hero.currentAttack->type == c_actorBeam;
+    const Beam* beam = HeldBeam(hero);
+    return beam != nullptr && beam->firingCountdown != 0;
 }
 
 // Alpha 192 until the timer passes `fadeFrom`, then down to 0 over one unit of the timer.
@@ -285,8 +293,29 @@ void FireBeam(Player& hero, Game& game, bool grounded)
                          (!Holds(game, hero.weaponSound, FxQuasarLoop) && hero.beamHeat < 100.0f);
     if (!hero.demo && restart)
         hero.weaponSound = Player::PlayEffect(game, FxQuasarLoop);
-    // The beam steers itself and counts down its own firing; the hero keeps the heat.
-    if (!BeamFiring(hero) || hero.beamHeat >= 100.0f)
+    // The beam steers itself and counts down its own firing; the hero arms it, picks its first
+    // target and keeps the heat.
+    if (Beam* beam = HeldBeam(hero))
+    {
+        if (hero.beamHeat < 100.0f)
+        {
+            beam->firingCountdown = hero.demo ? Beam::c_demoShotCountdown : Beam::c_shotCountdown;
+            if (beam->primary == nullptr)
+            {
+                const Player* current = Player::GetCurrent();
+                const _Vector2<float> from = current != nullptr ? current->GetPosition() : hero.GetPosition();
+                const int range = static_cast<int>(static_cast<float>(game.GetServices().GetQuasarPowerByLevel(0)) * 1.5f + 70.0f);
+                Actor* target = ActorManager::FindTarget(_Vector2<float>(from.x - LevelOffsetX(game), from.y), 0.4f, range, nullptr);
+                beam->SetTarget(target != nullptr && IsMonsterType(target->type) ? static_cast<Monster*>(target) : nullptr);
+            }
+            beam->waveSpeed = 5.0f;
+        }
+        else
+        {
+            beam->SetTarget(nullptr);
+        }
+    }
+    if (!BeamFiring(hero))
     {
         hero.beamFireTime = 0.0f;
         return;

@@ -194,6 +194,8 @@ public:
     // Batches that stopped early because the node pool was dry.
     int GetDryPoolStops() const { return m_dryPoolStops; }
     Colour GetTint() const { return m_tint; }
+    // The lightning bolt darkens the background; the level fades it back to white.
+    void SetTint(Colour tint) { m_tint = tint; }
     int GetTeleportState() const { return m_beamState; }
     float GetFlashAlpha() const { return m_flashAlpha; }
 
