@@ -476,3 +476,29 @@ TEST(MissileLauncher, OneShotFiresOneMissileOrTwoUpgradedThatWobbleInOppositePha
     }
 }
 } // namespace
+
+namespace
+{
+TEST(MissileLauncher, InARunTheHerosRocketTakesTheMonsterAheadAndCountsAsAMissileKill)
+{
+    ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+    ActorsTest::ActorRunHarness::Options options;
+    options.hero = true;
+    ActorsTest::ActorRunHarness run(options);
+    ASSERT_TRUE(run.IsStarted());
+    Player& hero = *static_cast<Player*>(run.hero);
+    hero.GiveWeapon(run.game, WEAPON_ROCKET_LAUNCHER);
+    // Let the hero land and run first.
+    run.Step(30);
+    const _Vector2<float> at = hero.GetPosition();
+    StillMonster* monster = PlaceStill(run.GetLevel(), at.x + 200.0f, at.y + 30.0f, 1);
+    ASSERT_NE(monster, nullptr);
+    run.Tap(0, run.FireX(), 100.0f);
+    run.Step();
+    ASSERT_NE(ActorManager::GetActor(ActorHomingMissile, -1, 0), nullptr) << "the shot made no rocket";
+    for (int step = 0; step < 200 && !monster->IsDying(); ++step)
+        run.Step();
+    EXPECT_TRUE(monster->IsDying());
+    EXPECT_EQ(run.game.runCounters.missileKills, 1);
+}
+} // namespace
