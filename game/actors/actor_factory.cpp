@@ -3,7 +3,9 @@
 #include "game/actors/actor.h"
 #include "game/actors/beam.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/homing_missile.h"
 #include "game/actors/lightning_bolt.h"
 #include "game/actors/marker.h"
 #include "game/actors/monster_bomb.h"
@@ -76,6 +78,9 @@ Actor* CreateActor(int type)
     case ActorLightning:
         actor = new Lightning();
         break;
+    case ActorHomingMissile:
+        actor = new HomingMissile();
+        break;
     case ActorCoin:
         actor = new Coin();
         break;
@@ -87,6 +92,9 @@ Actor* CreateActor(int type)
         break;
     case ActorPortal:
         actor = new Portal();
+        break;
+    case ActorComboBlade:
+        actor = new ComboBlade();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);

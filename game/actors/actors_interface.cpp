@@ -4,7 +4,9 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/beam.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/homing_missile.h"
 #include "game/actors/lightning_bolt.h"
 #include "game/actors/magic_particle_manager.h"
 #include "game/actors/marker.h"
@@ -98,6 +100,9 @@ void LoadActorContent()
     // The hero's lightning bolt and beam.
     Lightning::LoadContent();
     Beam::LoadContent();
+    // The special weapons' own content.
+    HomingMissile::LoadContent();
+    ComboBlade::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -116,6 +121,8 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    HomingMissile::UnloadContent();
+    ComboBlade::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -132,6 +139,7 @@ void DrawShotsAndTrails()
     if (Game* game = Game::GetInstance())
     {
         Projectile::DrawAll(*game);
+        HomingMissile::DrawAll(*game);
         Beam::DrawAll(*game);
         Player::DrawShells(*game);
     }

@@ -7,6 +7,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/attack_base.h"
 #include "game/actors/beam.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/monster.h"
 #include "game/actors/player_support.h"
 #include "game/actors/weapon.h"
@@ -69,6 +70,10 @@ constexpr int c_actorBeam = 27;
 constexpr int c_actorLightning = 29;
 constexpr int c_actorHomingMissile = 30;
 constexpr int c_actorBikeFrags = 31;
+
+// The special attack's blow to the monsters in reach, and its blades.
+constexpr int32_t c_specialAttackDamage = 100;
+constexpr int c_comboBlades = 4;
 
 constexpr uint32_t c_discoveryComboFull = 0x4000000u;
 constexpr uint32_t c_discoverySpecialAttack = 0x8000000u;
@@ -725,14 +730,29 @@ void Player::FireSpecialAttack(Game& game)
     if (HasIncredibubble() || weapon.type == WEAPON_JETPACK || weapon.type == WEAPON_BIKE || lives < 1 ||
         (currentState >= StateDying && currentState <= StateFallDeath))
         return;
-    // The monsters within the blade's reach take 100 damage here once the monster classes exist;
-    // until then the manager holds no monster.
+    // The special attack: the monsters in the blade's reach ahead of the hero take its blow.
+    const float offsetX = LevelOffsetX(game);
+    for (Actor* actor : ActorManager::GetMonsters(-1))
+    {
+        const float d = actor->position.y - position.y;
+        const float h = actor->position.x - position.x + offsetX;
+        if (d > -32.0f && d < 32.0f && h > -16.0f && h < 128.0f)
+            static_cast<Monster*>(actor)->ApplyDamage(c_specialAttackDamage);
+    }
     if (comboMeter != GetMaxComboMeter())
         return;
     GamePostFirstDiscoveryEvent(c_discoverySpecialAttack);
     comboMeter = 0;
-    // The four flaming blades fly from here once their class exists; the factory answers null
-    // for them until then.
+    // The four flaming blades fan out from the hero.
+    for (int i = 0; i < c_comboBlades; ++i)
+    {
+        Actor* actor = ActorManager::Create(ComboBlade::c_actorType);
+        if (actor == nullptr)
+            continue;
+        actor->position = position;
+        const float forward = static_cast<float>(static_cast<int>(Random01() * 100.0f)) * 0.2f + 100.0f;
+        static_cast<ComboBlade*>(actor)->Init(_Vector2<float>(forward, (static_cast<float>(i) - 1.5f) * 20.0f), i);
+    }
     specialFlashCounter = 0;
     immunityTimer = 30.0f * Step(game);
     specialGlowTimer1 = 0.0f;

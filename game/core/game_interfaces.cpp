@@ -181,6 +181,12 @@ bool GameBindMenuActor(const char* anchorPath, Actor* actor)
     return s_screens.BindMenuActor != nullptr && s_screens.BindMenuActor(anchorPath, actor);
 }
 
+void GameShowActorInComponent(const char* path, Actor* actor, int trail)
+{
+    if (s_screens.ShowActorInComponent != nullptr)
+        s_screens.ShowActorInComponent(path, actor, trail);
+}
+
 int GameHighestUnlockedLevel()
 {
     return s_economy.GetHighestUnlockedLevel != nullptr ? s_economy.GetHighestUnlockedLevel() : 0;

@@ -216,6 +216,12 @@ struct GameScreensInterface
     // the main menu ("@PortalPos" ...), which places it from then on. False when there is no such
     // component. Null: nothing is bound.
     bool (*BindMenuActor)(const char* anchorPath, Actor* actor) = nullptr;
+
+    // The combo blades' call into the in-game screen: the component at a path (".InGame@Combo1"
+    // to ".InGame@Combo4") shows the actor, or shows none for a null actor, and its child "Trail"
+    // is enabled for trail 1, disabled for 0 and left as it is for -1. Null: no component follows
+    // the blades.
+    void (*ShowActorInComponent)(const char* path, Actor* actor, int trail) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -383,6 +389,7 @@ void GameEnableComponent(const char* path);
 bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
 void GameMoveComponentToAnchor(const char* path, const char* anchorPath);
 bool GameBindMenuActor(const char* anchorPath, Actor* actor);
+void GameShowActorInComponent(const char* path, Actor* actor, int trail);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
