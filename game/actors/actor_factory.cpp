@@ -1,8 +1,11 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/bike_wreck.h"
 #include "game/actors/coin.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/heart_pickup.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
 #include "game/actors/monster_gloopling.h"
@@ -14,6 +17,7 @@
 #include "game/actors/player.h"
 #include "game/actors/poison_cloud.h"
 #include "game/actors/projectile.h"
+#include "game/actors/weapon_pickup.h"
 
 #include <cstdio>
 
@@ -59,8 +63,21 @@ Actor* CreateActor(int type)
     case ActorBricks:
         actor = new Bricks();
         break;
+    // The run's pickups.
+    case ActorHeartPickup:
+        actor = new HeartPickup();
+        break;
+    case ActorCoglingPickup:
+        actor = new CoglingPickup();
+        break;
     case ActorProjectile:
         actor = new Projectile();
+        break;
+    case ActorWeaponPickup:
+        actor = new WeaponPickup();
+        break;
+    case ActorBikeFrags:
+        actor = new BikeFrags();
         break;
     case ActorCoin:
         actor = new Coin();

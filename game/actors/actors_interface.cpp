@@ -2,8 +2,11 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/bike_wreck.h"
 #include "game/actors/coin.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/heart_pickup.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -21,6 +24,7 @@
 #include "game/actors/projectile.h"
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
+#include "game/actors/weapon_pickup.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 
@@ -88,6 +92,11 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The run's pickups and the bike wreck.
+    HeartPickup::LoadContent();
+    CoglingPickup::LoadContent();
+    WeaponPickup::LoadContent();
+    BikeFrags::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -104,6 +113,10 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    HeartPickup::UnloadContent();
+    CoglingPickup::UnloadContent();
+    WeaponPickup::UnloadContent();
+    BikeFrags::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -260,6 +273,9 @@ void ActorsInstall()
         if (monster != nullptr && IsMonsterType(monster->type))
             static_cast<Monster*>(monster)->SetBigHead(safeGround);
     };
+
+    // The level's crates.
+    WeaponPickup::Install(t);
 
     // The hero's entries.
     PlayerInstall(t);

@@ -83,6 +83,15 @@ void EconomyStandIn::Install()
     { Instance().Record(std::string("achievement ") + name + " " + std::to_string(value)); };
     economy.PostAnalyticsEvent = [](const char* name, int value)
     { Instance().Record(std::string("analytics ") + name + " " + std::to_string(value)); };
+    // A crate's power-up is free: the stand-in notes its use and always succeeds.
+    economy.UsePowerUp = [](int powerUp)
+    {
+        if (powerUp != 0 && powerUp != 1)
+            return false;
+        Instance().Record(std::string("powerup ") + (powerUp == 0 ? "magnet" : "bubble") + " 1");
+        return true;
+    };
+    economy.IncrementCoglingCount = [] { Instance().Record("cogling found 1"); };
     SetGameEconomyInterface(economy);
 }
 

@@ -560,6 +560,7 @@ void Level::Load(Game& game, int environment)
     }
 
     GameResetCoinStats();
+    GameResetPickups();
     ResetRunRandomDraws();
 }
 
