@@ -6,6 +6,7 @@
 #include "game/actors/cogling_pickup.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/heart_pickup.h"
+#include "game/actors/marker.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
 #include "game/actors/monster_gloopling.h"
@@ -16,7 +17,9 @@
 #include "game/actors/monster_zombie.h"
 #include "game/actors/player.h"
 #include "game/actors/poison_cloud.h"
+#include "game/actors/portal.h"
 #include "game/actors/projectile.h"
+#include "game/actors/static_sprite.h"
 #include "game/actors/weapon_pickup.h"
 
 #include <cstdio>
@@ -63,6 +66,9 @@ Actor* CreateActor(int type)
     case ActorBricks:
         actor = new Bricks();
         break;
+    case ActorMarker:
+        actor = new Marker();
+        break;
     // The run's pickups.
     case ActorHeartPickup:
         actor = new HeartPickup();
@@ -84,6 +90,12 @@ Actor* CreateActor(int type)
         break;
     case ActorMoon:
         actor = new Moon();
+        break;
+    case ActorStaticSprite:
+        actor = new StaticSprite();
+        break;
+    case ActorPortal:
+        actor = new Portal();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);

@@ -7,6 +7,8 @@
 #include "game/actors/cogling_pickup.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/heart_pickup.h"
+#include "game/actors/magic_particle_manager.h"
+#include "game/actors/marker.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -40,6 +42,7 @@ ActorTemplate FromLevelTemplate(const LevelActorTemplate& from)
     to.context2 = from.sound;
     to.firstFlag = from.flag != 0;
     to.secondFlag = from.dropsIn != 0;
+    to.thirdFlag = from.thirdFlag != 0;
     return to;
 }
 
@@ -97,6 +100,7 @@ void LoadActorContent()
     CoglingPickup::LoadContent();
     WeaponPickup::LoadContent();
     BikeFrags::LoadContent();
+    Marker::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -117,6 +121,7 @@ void UnloadActorContent()
     CoglingPickup::UnloadContent();
     WeaponPickup::UnloadContent();
     BikeFrags::UnloadContent();
+    Marker::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -144,6 +149,7 @@ void ShutdownActors()
     ParticleManager::Clear();
     ParticleTemplates_Deinit();
     UnloadActorContent();
+    MagicParticlesShutdown();
     // The run's spikes go back to their pool before it is freed.
     SpikeManager::DestroyLevelSpikes();
     Spike::HeapDestroy();
@@ -282,6 +288,17 @@ void ActorsInstall()
 
     // The level's spikes.
     SpikesInstall(t);
+
+    // The named particle effects.
+    MagicParticlesInstall(t);
+
+    // The record sign's texts.
+    t.DrawMarkerText = [](Actor* marker)
+    {
+        Game* game = Game::GetInstance();
+        if (game != nullptr && marker != nullptr && marker->type == ActorMarker && ActorManager::IsValidActor(marker))
+            static_cast<Marker*>(marker)->DrawString(*game);
+    };
 
     SetGameActorsInterface(t);
 }

@@ -5,6 +5,7 @@
 
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/cogling_pickup.h"
+#include "game/actors/magic_particle_manager.h"
 #include "game/actors/pickup_effects.h"
 #include "game/actors/pickup_support.h"
 #include "game/actors/player.h"
@@ -126,6 +127,47 @@ TEST_F(PickupRunTest, AHeartGivesUpToTenLivesWithinTheLevelMaximumAndTheHerosCap
         run.Step();
         EXPECT_TRUE(PickupEffects::IsRunning(heart->emitterName));
     }
+}
+
+TEST_F(PickupRunTest, HeartHitStartsOnceUnderTheHeartsNameWhichIsFreeTheUpdateAfterItEnds)
+{
+    ActorRunHarness run(Options());
+    ASSERT_TRUE(run.IsStarted());
+    Economy(3);
+    MagicParticleManager& effects = GetMagicParticleManager();
+    ASSERT_TRUE(effects.IsInitialised());
+    HeartPickup* heart = AtHero<HeartPickup>(run);
+    ASSERT_NE(heart, nullptr);
+    const Plinth::AsciiString name(heart->emitterName.c_str());
+    // The frame: the actors, then the named effects, as the game steps them.
+    const auto frame = [&]
+    {
+        run.Step();
+        effects.Update(run.game.m_fixedStep);
+    };
+    frame();
+    ASSERT_EQ(heart->collected, 1);
+    EXPECT_FALSE(effects.IsEmitterRunning(name, true));
+    frame();
+    ASSERT_TRUE(effects.IsEmitterRunning(name, false));
+    // Compared by address only: a held reference would keep the effect alive.
+    const Plinth::IPlinthParticleEmitter* started = effects.FindEmitter(name).GetPtr();
+    ASSERT_NE(started, nullptr);
+    int frames = 0;
+    while (effects.IsEmitterRunning(name, true) && frames < 600)
+    {
+        // The same effect throughout: the heart never starts it again.
+        EXPECT_EQ(effects.FindEmitter(name).GetPtr(), started);
+        frame();
+        ++frames;
+    }
+    EXPECT_GT(frames, 1);
+    EXPECT_LT(frames, 600) << "the effect never ended";
+    EXPECT_FALSE(effects.FindEmitter(name));
+    const size_t named = effects.GetNamedCount();
+    frame();
+    EXPECT_FALSE(effects.IsEmitterRunning(name, true));
+    EXPECT_EQ(effects.GetNamedCount(), named);
 }
 
 TEST(PickupEmitterNames, EachKindNumbersItsEffectsFromOneToNineAndWrapsAround)

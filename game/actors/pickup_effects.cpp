@@ -1,34 +1,30 @@
 #include "game/actors/pickup_effects.h"
 
-// Until the named-effect manager is in the tree the effects are only remembered by name, so the
-// pickups' bookkeeping runs as it will with the real effects.
-#include <set>
-
-namespace
-{
-std::set<std::string>& Running()
-{
-    static std::set<std::string> s_running;
-    return s_running;
-}
-} // namespace
+#include "game/actors/magic_particle_manager.h"
 
 namespace PickupEffects
 {
-void Add(const std::string& name, const char*, int, const _Vector2<float>&, const _Vector2<float>&, float, bool)
+void Add(const std::string& name, const char* templateName, int layer, const _Vector2<float>& at,
+         const _Vector2<float>& direction, float scale, bool loop)
 {
-    Running().insert(name);
+    MagicParticleManager& effects = GetMagicParticleManager();
+    const Plinth::AsciiString key(name.c_str());
+    effects.Add(key, Plinth::AsciiString(templateName), layer, _Vector3<float>(at.x, at.y, 0.0f), direction, scale);
+    effects.ForceLooping(key, loop);
 }
 
 bool IsRunning(const std::string& name)
 {
-    return Running().count(name) != 0;
+    return GetMagicParticleManager().IsEmitterRunning(Plinth::AsciiString(name.c_str()), false);
 }
 
-void Move(const std::string&, const _Vector2<float>&) {}
+void Move(const std::string& name, const _Vector2<float>& at)
+{
+    GetMagicParticleManager().SetPositionEmitter(Plinth::AsciiString(name.c_str()), _Vector3<float>(at.x, at.y, 0.0f));
+}
 
 void Stop(const std::string& name)
 {
-    Running().erase(name);
+    GetMagicParticleManager().StopEmitter(Plinth::AsciiString(name.c_str()));
 }
 } // namespace PickupEffects

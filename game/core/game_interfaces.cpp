@@ -115,6 +115,9 @@ void GameUpdateParticles() { ACTOR_DO(UpdateParticles); }
 void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
+void GameInitMagicParticles() { ACTOR_DO(InitMagicParticles); }
+void GameUpdateMagicParticles(float dt) { ACTOR_DO(UpdateMagicParticles, dt); }
+void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
 void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
@@ -178,6 +181,11 @@ void GameFireComponentTrigger(const char* path, const char* trigger)
 {
     if (s_screens.FireComponentTrigger != nullptr && path != nullptr && trigger != nullptr)
         s_screens.FireComponentTrigger(path, trigger);
+}
+
+bool GameBindMenuActor(const char* anchorPath, Actor* actor)
+{
+    return s_screens.BindMenuActor != nullptr && s_screens.BindMenuActor(anchorPath, actor);
 }
 
 int GameHighestUnlockedLevel()
@@ -340,6 +348,11 @@ void GamePostFirstDiscoveryEvent(uint32_t bit)
 std::string GameEventStatistic()
 {
     return s_economy.GetEventStatistic != nullptr ? s_economy.GetEventStatistic() : std::string();
+}
+
+std::string GameEventIcon()
+{
+    return s_economy.GetEventIcon != nullptr ? s_economy.GetEventIcon() : std::string();
 }
 
 void GameIncrementCurrentAttr(const char* name, int amount)

@@ -27,6 +27,8 @@ struct LevelActorTemplate
     void* sound = nullptr;
     uint8_t flag = 0;
     uint8_t dropsIn = 0;
+    // A marker's kind: set for the best-distance sign, clear for the high-score sign.
+    uint8_t thirdFlag = 0;
 };
 
 // The game's foundations sit below the actors, the screens and the economy, yet a few of their
@@ -124,6 +126,13 @@ struct GameActorsInterface
     void (*ClearParticles)() = nullptr;
     // The named particle effects of a layer (the level draws layer 12).
     void (*DrawMagicParticles)(int layer) = nullptr;
+    // The named effects' file, loaded once the tuning has been read; their frame, with the fixed
+    // step in seconds. Null: no named effects.
+    void (*InitMagicParticles)() = nullptr;
+    void (*UpdateMagicParticles)(float dt) = nullptr;
+    // The record sign's caption and number, printed over the sign once the level's back layer is
+    // drawn. Null: no texts.
+    void (*DrawMarkerText)(Actor* marker) = nullptr;
     // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
     void (*DrawShotsAndTrails)() = nullptr;
     // The floating monsters' slime trails, drawn after the sprite particles.
@@ -179,6 +188,11 @@ struct GameScreensInterface
     // Fires the named trigger of the component at the path (the Cogling's "CollectCogling").
     // Null: nothing is fired.
     void (*FireComponentTrigger)(const char* path, const char* trigger) = nullptr;
+
+    // The main menu's lab scene: the actor bound to the actor component at the anchor path within
+    // the main menu ("@PortalPos" ...), which places it from then on. False when there is no such
+    // component. Null: nothing is bound.
+    bool (*BindMenuActor)(const char* anchorPath, Actor* actor) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -243,6 +257,8 @@ struct GameEconomyInterface
     // The statistic the current daily event counts ("maxKillsOneShot", "tuteKills" ...), empty
     // outside an event run. Null: no event.
     std::string (*GetEventStatistic)() = nullptr;
+    // The name of the current daily event's icon frame, empty outside an event run. Null: none.
+    std::string (*GetEventIcon)() = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -312,6 +328,9 @@ void GameUpdateParticles();
 void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
+void GameInitMagicParticles();
+void GameUpdateMagicParticles(float dt);
+void GameDrawMarkerText(Actor* marker);
 void GameDrawShotsAndTrails();
 void GameDrawMonsterTrails();
 void GameInitActorManager();
@@ -330,6 +349,7 @@ void GameEnableComponent(const char* path);
 bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
 void GameMoveComponentToAnchor(const char* path, const char* anchorPath);
 void GameFireComponentTrigger(const char* path, const char* trigger);
+bool GameBindMenuActor(const char* anchorPath, Actor* actor);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
@@ -359,6 +379,7 @@ void GameSetCharacterVariation(int variation);
 void GameSetAnalyticsWeapon(const char* displayName);
 void GamePostFirstDiscoveryEvent(uint32_t bit);
 std::string GameEventStatistic();
+std::string GameEventIcon();
 // Adds the amount to the attribute only in an event run whose statistic is that name (in any
 // letter case).
 void GameIncrementCurrentAttr(const char* name, int amount);
