@@ -4,6 +4,8 @@
 #include "game/actors/bike_wreck.h"
 
 #include "game/actors/actor_run_harness.h"
+#include "game/actors/monster_test_support.h"
+#include "game/actors/monster_zombie.h"
 #include "game/actors/pickup_support.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/mersenne_twister.h"
@@ -229,5 +231,41 @@ TEST_F(BikeWreckTest, ABikeRollingOffTheLeftEdgeBurstsAtTheEdge)
     EXPECT_FLOAT_EQ(wreck->position.x + scroll + 256.0f / 8.0f, edge);
     EXPECT_TRUE(PickupRunRecord::current.explosion);
     BikeFrags::UnloadContent();
+}
+TEST_F(BikeWreckTest, ThePiecesKillTheMonstersTheyTouchAndCountEachOnce)
+{
+    ActorRunHarness run(Options());
+    ASSERT_TRUE(run.IsStarted());
+    MonsterTest::SetMonsterTuning();
+    Textures();
+    Zombie::pTexture = GameCoreTest::MakeTexture(512, 512);
+    const float scroll = run.GetLevel().GetScrollPosition().x;
+    const auto zombieAt = [&](float x)
+    {
+        auto* zombie = static_cast<Zombie*>(ActorManager::Create(ActorZombie));
+        if (zombie == nullptr)
+            return zombie;
+        ActorTemplate from;
+        zombie->Init(&from);
+        zombie->position = _Vector2<float>(x - scroll, 30.0f);
+        zombie->onScreen = true;
+        return zombie;
+    };
+    Zombie* touched = zombieAt(20.0f);
+    Zombie* apart = zombieAt(100.0f);
+    ASSERT_NE(touched, nullptr);
+    ASSERT_NE(apart, nullptr);
+    BikeFrags* wreck = Make(run, 0.0f, true);
+    ASSERT_NE(wreck, nullptr);
+    wreck->position = touched->position;
+    run.game.runCounters.bikeWreckKills = 0;
+    // Every piece still lies on the wreck's point: seven touches, one kill.
+    wreck->CollideWithMonsters(run.game);
+    wreck->CollideWithMonsters(run.game);
+    EXPECT_EQ(touched->nextState, Monster::StateDying);
+    EXPECT_NE(apart->nextState, Monster::StateDying);
+    EXPECT_EQ(run.game.runCounters.bikeWreckKills, 1);
+    BikeFrags::UnloadContent();
+    Zombie::pTexture = Plinth::SmartPtr<Plinth::Texture2D>();
 }
 } // namespace

@@ -419,4 +419,45 @@ TEST(CrateRecord, SixteenBytesOfStateContentAndPositionAndABrokenCrateDoesNotRet
     ASSERT_TRUE(file.Open(&files));
     EXPECT_FALSE(shortLoad.LoadState(&file));
 }
+TEST_F(CrateRunTest, TheLevelPlacesCratesThroughTheActorsAndANewRunForgetsTheLastOne)
+{
+    ActorRunHarness::Options options = Options();
+    options.tuning = []
+    {
+        ActorsTest::SetFlatGroundTuning();
+        Settings::POWERUP_DISTANCE_START = 0.0f;
+        Settings::POWERUP_DISTANCE_MIN = 2.0f;
+        Settings::POWERUP_DISTANCE_MAX = 3.0f;
+        Settings::POWERUP_BIKE_PROBABILITY = 100.0f;
+        Settings::POWERUP_JETPACK_PROBABILITY = 0.0f;
+        Settings::START_CRATE = -1.0f;
+    };
+    ActorRunHarness run(options);
+    ASSERT_TRUE(run.IsStarted());
+    Economy();
+    std::vector<int32_t> contents;
+    for (int i = 0; i < 600 && contents.size() < 3; ++i)
+    {
+        run.GetLevel().GenerateLevelChunks(run.game);
+        contents.clear();
+        for (Actor::Node* node = ActorManager::actors->GetHead(); node != nullptr; node = node->next)
+        {
+            if (node->value->type == WeaponPickup::c_actorType && !node->value->kill)
+                contents.push_back(static_cast<WeaponPickup*>(node->value)->content);
+        }
+        run.Step();
+    }
+    ASSERT_FALSE(contents.empty()) << "the level placed no crate";
+    for (int32_t content : contents)
+        EXPECT_TRUE(content == 5 || content == 10 || content == 11) << content;
+
+    // The level's load starts the run's crate bookkeeping again.
+    WeaponPickup::lastContent = 4;
+    WeaponPickup::lastTaken = true;
+    PickupRunRecord::current.explosion = true;
+    run.GetLevel().Load(run.game, 0);
+    EXPECT_EQ(WeaponPickup::lastContent, -1);
+    EXPECT_FALSE(WeaponPickup::lastTaken);
+    EXPECT_FALSE(PickupRunRecord::current.explosion);
+}
 } // namespace
