@@ -3,9 +3,12 @@
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/beam.h"
+#include "game/actors/bike_wreck.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
 #include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/heart_pickup.h"
 #include "game/actors/homing_missile.h"
 #include "game/actors/lightning_bolt.h"
 #include "game/actors/magic_particle_manager.h"
@@ -27,6 +30,7 @@
 #include "game/actors/projectile.h"
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
+#include "game/actors/weapon_pickup.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 
@@ -103,6 +107,11 @@ void LoadActorContent()
     // The special weapons' own content.
     HomingMissile::LoadContent();
     ComboBlade::LoadContent();
+    // The run's pickups and the bike wreck.
+    HeartPickup::LoadContent();
+    CoglingPickup::LoadContent();
+    WeaponPickup::LoadContent();
+    BikeFrags::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -123,6 +132,10 @@ void UnloadActorContent()
     Gloopling::UnloadContent();
     HomingMissile::UnloadContent();
     ComboBlade::UnloadContent();
+    HeartPickup::UnloadContent();
+    CoglingPickup::UnloadContent();
+    WeaponPickup::UnloadContent();
+    BikeFrags::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -300,6 +313,9 @@ void ActorsInstall()
         if (monster != nullptr && IsMonsterType(monster->type))
             static_cast<Monster*>(monster)->SetBigHead(safeGround);
     };
+
+    // The level's crates.
+    WeaponPickup::Install(t);
 
     // The hero's entries.
     PlayerInstall(t);

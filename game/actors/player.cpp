@@ -989,8 +989,11 @@ void Player::StartIncredibubble(Game& game, float level)
 
 void Player::StopIncredibubble(Game& game)
 {
-    if (bubble != nullptr)
-        bubble->Kill(game);
+    if (bubble == nullptr)
+        return;
+    bubble->Kill(game);
+    // A stopped bubble protects no more: Kill alone keeps the strength that a revive restores.
+    bubble->level = 0.0f;
 }
 
 int Player::DistLeftOnIncredibubble(Game& game) const

@@ -566,6 +566,7 @@ void Level::Load(Game& game, int environment)
     }
 
     GameResetCoinStats();
+    GameResetPickups();
     ResetRunRandomDraws();
     StartRunScreens(game);
 }
