@@ -1,8 +1,10 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/ambient_creatures.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/ground_props.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
 #include "game/actors/monster_gloopling.h"
@@ -53,14 +55,41 @@ Actor* CreateActor(int type)
     case ActorWerewolf:
         actor = new Werewolf();
         break;
+    case ActorBird:
+        actor = new Bird();
+        break;
+    case ActorButterfly:
+        actor = new Butterfly();
+        break;
     case ActorHead:
         actor = new Head();
         break;
     case ActorBricks:
         actor = new Bricks();
         break;
+    case ActorNewspaper:
+        actor = new Newspaper();
+        break;
+    case ActorSand:
+        actor = new Sand();
+        break;
+    case ActorLeaf:
+        actor = new Leaf();
+        break;
+    case ActorPuddle:
+        actor = new Puddle();
+        break;
+    case ActorBone:
+        actor = new Bone();
+        break;
+    case ActorBat:
+        actor = new Bat();
+        break;
     case ActorProjectile:
         actor = new Projectile();
+        break;
+    case ActorClimbingYeti:
+        actor = new ClimbingYeti();
         break;
     case ActorCoin:
         actor = new Coin();

@@ -2,8 +2,10 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/ambient_creatures.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/ground_props.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -88,6 +90,16 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The run's scenery: the ambient creatures, then the ground props.
+    Bat::LoadContent();
+    Bird::LoadContent();
+    Butterfly::LoadContent();
+    ClimbingYeti::LoadContent();
+    Leaf::LoadContent();
+    Sand::LoadContent();
+    Bone::LoadContent();
+    Newspaper::LoadContent();
+    Puddle::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -104,6 +116,16 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    // The run's scenery.
+    Puddle::UnloadContent();
+    Newspaper::UnloadContent();
+    Bone::UnloadContent();
+    Sand::UnloadContent();
+    Leaf::UnloadContent();
+    ClimbingYeti::UnloadContent();
+    Butterfly::UnloadContent();
+    Bird::UnloadContent();
+    Bat::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -251,6 +273,17 @@ void ActorsInstall()
         coin->source = name != nullptr ? name : "";
     };
     t.ResetCoinStats = &Coin::ResetCoinStats;
+
+    // The leaves of a group the level scatters: each drawn at its own offset from the group's
+    // place, only the first one crunching.
+    t.SetUpLeaf = [](Actor* actor, float dx, float dy, bool playsSound)
+    {
+        if (actor == nullptr || actor->type != Leaf::c_actorType)
+            return;
+        Leaf* leaf = static_cast<Leaf*>(actor);
+        leaf->drawOffset = _Vector2<float>(dx, dy);
+        leaf->playsSound = playsSound;
+    };
 
     // The monsters the level places: which type, and whether it is a big head (before its Init).
     t.GetMonsterTypeToSpawn = [](int environment) { return static_cast<int>(Monster::GetMonsterTypeToSpawn(environment)); };
