@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -192,6 +193,39 @@ TEST_F(GroundPropsTest, OnlyTheFirstLeafOfAGroupCrunchesButEachKickedLeafPuffs)
     EXPECT_EQ(StepCountingEmitters(run, 400, allGone), 4);
     EXPECT_TRUE(allGone());
     EXPECT_EQ(EffectsIn(12, 14), 1);
+}
+
+TEST_F(GroundPropsTest, TheLevelLaysALeafGroupAtOnePlaceWithOneCrunchAmongThem)
+{
+    ActorRunHarness run;
+    ASSERT_TRUE(run.IsStarted());
+    run.GetLevel().SetVelocity(900.0f);
+    std::vector<Leaf*> leaves;
+    for (int i = 0; i < 3000 && leaves.size() < 4; ++i)
+    {
+        run.Step();
+        leaves.clear();
+        for (Actor::Node* node = ActorManager::actors->GetHead(); node != nullptr; node = node->next)
+        {
+            if (node->value->type == ActorLeaf && !node->value->kill)
+                leaves.push_back(static_cast<Leaf*>(node->value));
+        }
+    }
+    ASSERT_GE(leaves.size(), 4u) << "no leaves in the run";
+    // The group just laid: the last four made.
+    const std::vector<Leaf*> group(leaves.end() - 4, leaves.end());
+    int crunching = 0;
+    for (const Leaf* leaf : group)
+    {
+        EXPECT_EQ(leaf->position.x, group[0]->position.x);
+        EXPECT_EQ(leaf->position.y, group[0]->position.y);
+        EXPECT_LE(std::fabs(leaf->drawOffset.x), 16.0f);
+        EXPECT_GE(leaf->drawOffset.y, 0.0f);
+        EXPECT_LE(leaf->drawOffset.y, 10.0f);
+        crunching += leaf->playsSound ? 1 : 0;
+    }
+    EXPECT_TRUE(group[0]->playsSound);
+    EXPECT_EQ(crunching, 1);
 }
 
 TEST_F(GroundPropsTest, SandCrumblesThroughSevenEvenFramesThenGoes)
