@@ -142,6 +142,32 @@ TEST_F(AmbientCreaturesTest, ACreatureRightOfTheScreenWaitsUntilTheScreenReaches
     }
 }
 
+TEST_F(AmbientCreaturesTest, FliersShowInFrontOfTheSkyInTheLevelsFrame)
+{
+    const int types[] = {ActorBird, ActorBat};
+    for (int type : types)
+    {
+        SCOPED_TRACE(type);
+        ActorRunHarness run;
+        ASSERT_TRUE(run.IsStarted());
+        run.GetLevel().SetStopped(true);
+        Actor* flier = Make(type, Vec(-Scroll(run), 60.0f));
+        ASSERT_NE(flier, nullptr);
+        run.Step();
+        ASSERT_TRUE(flier->onScreen);
+        run.DrawFrame();
+        const std::vector<uint8_t> with = Plinth::Testing::ReadFrame(240, 160);
+        // The same frame with the flier not drawn: only its pixels may differ.
+        flier->onScreen = false;
+        run.DrawFrame();
+        const std::vector<uint8_t> without = Plinth::Testing::ReadFrame(240, 160);
+        int differing = 0;
+        for (size_t i = 0; i + 3 < with.size(); i += 4)
+            differing += with[i] != without[i] || with[i + 1] != without[i + 1] || with[i + 2] != without[i + 2];
+        EXPECT_GT(differing, 6) << "the flier is hidden behind the backgrounds";
+    }
+}
+
 // The yeti on the chunk under the middle of the screen, its start height given in screen y.
 class ClimbingYetiTest : public AmbientCreaturesTest
 {
