@@ -91,6 +91,9 @@ struct GameActorsInterface
     void (*SetUpCoin)(Actor* coin, int column, float time, const char* name) = nullptr;
     void (*ResetCoinStats)() = nullptr;
 
+    // A leaf of a group: its drawing offset from the group's place and whether it crunches.
+    void (*SetUpLeaf)(Actor* leaf, float dx, float dy, bool playsSound) = nullptr;
+
     // The hero. Weapons by number: 3 jetpack, 5 bike.
     int (*GetHeroWeapon)() = nullptr;
     int (*GetHeroHearts)() = nullptr;
@@ -352,6 +355,7 @@ int GameGetMonsterType(int environment);
 void GameSetBigHead(Actor* monster, bool on);
 void GameSetUpCoin(Actor* coin, int column, float time, const char* name);
 void GameResetCoinStats();
+void GameSetUpLeaf(Actor* leaf, float dx, float dy, bool playsSound);
 int GameGetHeroWeapon();
 int GameGetHeroHearts();
 void GameSetHeroHearts(int hearts, int maximum);

@@ -1085,7 +1085,6 @@ void Level::Draw(Game& game)
     };
 
     batch->Begin();
-    GameDrawActors();
 
     // The two background layers, each tiled twice at 568 units across the band the screen shows.
     const float v0 = 0.5f - H / 1024.0f;
@@ -1113,6 +1112,10 @@ void Level::Draw(Game& game)
         if (m_currentMid[0] && m_currentMid[1])
             add(0, m_currentMid[1], second(m_midOffset), 0.0f, m_tint, 568.0f, H, v0, v1);
     }
+    // The actors queue after the backgrounds: a layer draws its textures in the order it first
+    // meets them, and what the actors put in layer 0 (the fliers, the record sign) belongs in front
+    // of the sky, not under it.
+    GameDrawActors();
     batch->Draw(0);
     DrawMarkerText();
 
