@@ -16,6 +16,7 @@
 #include "game/core/game_sound.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
@@ -405,6 +406,7 @@ void Monster::Dying_Entry(Game& game)
     }
     if (type != ActorBomb)
         ++game.runCounters.kills;
+    TraceRunEvent(RunEvent::Kill, type, bigHead ? 1 : 0);
     // Leaves the dying state alone but sets the drift with the level, which replaces any fling.
     Release();
 }

@@ -15,6 +15,7 @@
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 
 #include <algorithm>
@@ -852,6 +853,7 @@ bool Player::HurtPlayer(Game& game, int amount)
         PlayHurtSound(game);
     hurtFlashFrame = 0;
     hurtFlashTimer = 200.0f;
+    TraceRunEvent(RunEvent::Hurt, amount, lives);
     if (lives < 1)
     {
         PlayEffect(game, PlayerEffect::PlayerBones);
@@ -866,6 +868,7 @@ void Player::DoStomp(Game&, bool bounce)
 {
     if (weapon.type == 5 || HasIncredibubble())
         return;
+    TraceRunEvent(RunEvent::Stomp, bounce ? 1 : 0);
     if (bounce)
         currentState = StateJump;
     velocity = _Vector2<float>(0.0f, 0.0f);
@@ -932,6 +935,7 @@ void Player::StartLightningSteam()
 
 void Player::PickupHeart()
 {
+    TraceRunEvent(RunEvent::Pickup, ActorHeartPickup, lives);
     immunityTimer = 500.0f;
     heartImmunity = true;
     heartPickups = heartPickups >= 5 ? 0 : heartPickups + 1;
