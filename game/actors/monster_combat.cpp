@@ -603,9 +603,12 @@ void Monster::DrawHealthBar(Game& game, _Vector2<float>& at, int layer)
         return;
     if (health >= 1 && health < maxHealth && !demo)
     {
+        // The names are made once: each longer than a short string, they would allocate per frame.
+        static const std::string c_backName = "health_bar_01_back.png";
+        static const std::string c_fillName = "health_bar_01_fill.png";
         Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
-        const Plinth::SmartPtr<Kelm::SpriteFrame> back = cache->spriteFrameByName("health_bar_01_back.png");
-        const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName("health_bar_01_fill.png");
+        const Plinth::SmartPtr<Kelm::SpriteFrame> back = cache->spriteFrameByName(c_backName);
+        const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName(c_fillName);
         if (back && back->m_texture)
         {
             const float w = back->m_rect.x1 - back->m_rect.x0;
