@@ -3,12 +3,10 @@
 #include "engine/platform/linux/application.h"
 #include "engine/platform/touch_input_device.h"
 #include "game/actors/actor.h"
-#include "game/actors/coin.h"
 #include "game/actors/player.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/level.h"
 #include "game/core/settings.h"
 
@@ -198,7 +196,9 @@ void ClassicRuns::StartRun(Game& game)
         Settings::FORCE_WEAPON = -1.0f;
     if (Player::defaultWeapon == -1)
         Player::defaultWeapon = 0;
-    game.GetServices().SetRunWeapon(Player::defaultWeapon, false);
+    game.SetEventRun(false);
+    // The level settings stay as they are: applying the online settings' "classic" member waits
+    // for an adapter from the settings tree to the tuning's value handles.
     GamePostFirstDiscoveryEvent(64);
     // The menu's start of the run.
     GamePostFirstDiscoveryEvent(2);
@@ -256,8 +256,7 @@ void ClassicRuns::AfterUpdate(Game& game)
 {
     if (!m_prepared || m_finished)
         return;
-    if (m_inRun && game.GetPreviousState() == Game::StatePlayGame &&
-        game.GetEnteredState() != Game::StatePlayGame)
+    if (m_inRun && m_runEntered && game.GetEnteredState() != Game::StatePlayGame)
     {
         // The play state has been left: the run is over.
         m_inRun = false;
@@ -286,11 +285,14 @@ void ClassicRuns::AfterUpdate(Game& game)
             static_cast<unsigned long long>(application != nullptr ? application->GetFrameNumber() : 0));
     }
     Level* level = game.GetLevel();
-    if (level != nullptr && m_options.once && !m_deathAnswered && GameHasActionResolved())
+    if (level != nullptr && !m_deathAnswered && level->IsDeathDialogShown())
     {
-        // The death dialog is answered at once: no revive.
+        // The death dialog has no screen yet: it is answered at once, no revive. With a reward
+        // still to collect, the end screen's collecting would leave the run at its end; there is
+        // no end screen either, so the run is left at once.
         m_deathAnswered = true;
-        level->SetExit(game);
+        level->OnNoRevivePressed(game);
+        level->ExitLevel(game);
     }
     TraceFrame(game);
 }
@@ -319,7 +321,8 @@ void ClassicRuns::TraceFrame(Game& game)
         line.weapon = hero->weapon.type;
         line.rounds = hero->weapon.roundCount;
     }
-    line.coins = Coin::runTotals.coins;
+    line.score = game.GetCurrentScore();
+    line.coins = GameGetRunCurrency(0);
     m_trace.WriteFrame(line);
 }
 

@@ -9,12 +9,12 @@
 class Game;
 
 // The program's classic runs, in place of the main menu's play button until the menu exists: a
-// classic run starts as the menu's new-game press starts one, and whenever the game asks for the
-// main menu (a run has ended) the next run starts.
+// classic run starts as the menu's new-game press starts one; once the hero's death has resolved
+// the death dialog (which has no screen yet) is answered as its "no revive" answers it; and when
+// the game asks for the main menu (the run has been left) the next run starts.
 //
 // A scripted demonstration adds a player profile, a timeline of touches, a trace of the run and
-// one run only: once the hero's death has resolved it is answered as the death dialog's "no
-// revive" answers it, and once the run has been left the process ends. With the host's fixed
+// one run only: once the run has been left the process ends. With the host's fixed
 // frame interval, the same command gives the same run: the level seeds its random numbers from
 // the game's frame counter.
 //
