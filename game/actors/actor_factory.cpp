@@ -3,6 +3,7 @@
 #include "game/actors/actor.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/marker.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
 #include "game/actors/monster_gloopling.h"
@@ -13,7 +14,9 @@
 #include "game/actors/monster_zombie.h"
 #include "game/actors/player.h"
 #include "game/actors/poison_cloud.h"
+#include "game/actors/portal.h"
 #include "game/actors/projectile.h"
+#include "game/actors/static_sprite.h"
 
 #include <cstdio>
 
@@ -59,6 +62,9 @@ Actor* CreateActor(int type)
     case ActorBricks:
         actor = new Bricks();
         break;
+    case ActorMarker:
+        actor = new Marker();
+        break;
     case ActorProjectile:
         actor = new Projectile();
         break;
@@ -67,6 +73,12 @@ Actor* CreateActor(int type)
         break;
     case ActorMoon:
         actor = new Moon();
+        break;
+    case ActorStaticSprite:
+        actor = new StaticSprite();
+        break;
+    case ActorPortal:
+        actor = new Portal();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);

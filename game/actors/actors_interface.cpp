@@ -4,6 +4,8 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/coin.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/magic_particle_manager.h"
+#include "game/actors/marker.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -77,6 +79,8 @@ void LoadActorContent()
     Head::LoadContent();
     Coin::LoadContent();
     Bricks::LoadContent();
+    // The record sign's.
+    Marker::LoadContent();
     // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
     // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
     Monster::LoadContent();
@@ -108,6 +112,7 @@ void UnloadActorContent()
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
+    Marker::UnloadContent();
     Projectile::UnloadContent();
     Player::UnloadContent();
     Weapon::UnloadContent();
@@ -132,6 +137,7 @@ void ShutdownActors()
     ParticleManager::Clear();
     ParticleTemplates_Deinit();
     UnloadActorContent();
+    MagicParticlesShutdown();
     // The run's spikes go back to their pool before it is freed.
     SpikeManager::DestroyLevelSpikes();
     Spike::HeapDestroy();
@@ -284,6 +290,17 @@ void ActorsInstall()
 
     // The level's spikes.
     SpikesInstall(t);
+
+    // The named particle effects.
+    MagicParticlesInstall(t);
+
+    // The record sign's texts.
+    t.DrawMarkerText = [](Actor* marker)
+    {
+        Game* game = Game::GetInstance();
+        if (game != nullptr && ActorManager::IsValidActor(marker) && marker->type == ActorMarker)
+            static_cast<Marker*>(marker)->DrawString(*game);
+    };
 
     SetGameActorsInterface(t);
 }

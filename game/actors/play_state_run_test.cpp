@@ -84,4 +84,48 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     SetGameEconomyInterface(GameEconomyInterface());
     economy.Reset();
 }
+TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
+{
+    ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    economy.Reset();
+    ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"gems": 5}})"));
+    EconomyStandIn::Install();
+
+    ActorRunHarness::Options options;
+    options.tuning = []
+    {
+        ActorsTest::SetFlatGroundTuning();
+        ConfigurationManager::StoreDefaults();
+    };
+    ActorRunHarness run(options);
+    ASSERT_TRUE(run.IsStarted());
+    Game& game = run.game;
+    game.SetTask(Game::StatePlayGame);
+    Frame(game);
+    Frame(game);
+    Level& level = run.GetLevel();
+    for (int frames = 0; !level.IsDeathDialogShown() && frames < 3000; ++frames)
+        Frame(game);
+    ASSERT_TRUE(level.IsDeathDialogShown());
+    Player* hero = Player::GetCurrent();
+    ASSERT_NE(hero, nullptr);
+
+    ASSERT_TRUE(level.OnYesRevivePressed(game));
+    EXPECT_EQ(economy.GetBalance("gems"), 0);
+    EXPECT_EQ(level.GetReviveCount(), 1);
+    EXPECT_FALSE(level.IsStopped());
+    EXPECT_FLOAT_EQ(hero->immunityTimer, 3000.0f);
+    EXPECT_FALSE(Player::runRecord.deathDialogRequested);
+    EXPECT_EQ(level.GetReviveCost(game), 10);
+    const float scroll = level.GetScrollPosition().x;
+    for (int i = 0; i < 30; ++i)
+        Frame(game);
+    EXPECT_LT(level.GetScrollPosition().x, scroll) << "the level scrolls again";
+    EXPECT_NE(hero->currentState, Player::StateDead);
+    EXPECT_EQ(game.GetEnteredState(), Game::StatePlayGame);
+
+    SetGameEconomyInterface(GameEconomyInterface());
+    economy.Reset();
+}
 } // namespace

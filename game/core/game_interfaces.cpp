@@ -114,6 +114,9 @@ void GameUpdateParticles() { ACTOR_DO(UpdateParticles); }
 void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
+void GameInitMagicParticles() { ACTOR_DO(InitMagicParticles); }
+void GameUpdateMagicParticles(float dt) { ACTOR_DO(UpdateMagicParticles, dt); }
+void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
 void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
@@ -171,6 +174,11 @@ void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
 {
     if (s_screens.MoveComponentToAnchor != nullptr)
         s_screens.MoveComponentToAnchor(path, anchorPath);
+}
+
+bool GameBindMenuActor(const char* anchorPath, Actor* actor)
+{
+    return s_screens.BindMenuActor != nullptr && s_screens.BindMenuActor(anchorPath, actor);
 }
 
 int GameHighestUnlockedLevel()
@@ -264,6 +272,11 @@ void GamePostAnalyticsEvent(const char* name, int value)
 bool GameHasInventoryItem(const std::string& item)
 {
     return s_economy.HasInventoryItem != nullptr && s_economy.HasInventoryItem(item);
+}
+
+std::string GameEventIcon()
+{
+    return s_economy.GetEventIcon != nullptr ? s_economy.GetEventIcon() : std::string();
 }
 
 void GameLoadCosmetics()
@@ -364,6 +377,7 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue)
 void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial, weaponType); }
 int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
 void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
+void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 
 #undef ACTOR_CALL
 #undef ACTOR_DO

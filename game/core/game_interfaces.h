@@ -123,6 +123,13 @@ struct GameActorsInterface
     void (*ClearParticles)() = nullptr;
     // The named particle effects of a layer (the level draws layer 12).
     void (*DrawMagicParticles)(int layer) = nullptr;
+    // The named effects' file, loaded once the tuning has been read; their frame, with the fixed
+    // step in seconds. Null: no named effects.
+    void (*InitMagicParticles)() = nullptr;
+    void (*UpdateMagicParticles)(float dt) = nullptr;
+    // The record sign's caption and number, printed over the sign once the level's back layer is
+    // drawn. Null: no texts.
+    void (*DrawMarkerText)(Actor* marker) = nullptr;
     // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
     void (*DrawShotsAndTrails)() = nullptr;
     // The floating monsters' slime trails, drawn after the sprite particles.
@@ -178,6 +185,8 @@ struct GameActorsInterface
     // starting them at zero.
     int (*GetRunCurrency)(int kind) = nullptr;
     void (*ClearRunCurrency)() = nullptr;
+    // The distance sign's caption and number, drawn after the level's first layer.
+    void (*DrawMarkerText)(Actor* marker) = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -204,6 +213,11 @@ struct GameScreensInterface
     void (*EnableComponent)(const char* path) = nullptr;
     bool (*IsComponentAnimationPlaying)(const char* path, const char* animation) = nullptr;
     void (*MoveComponentToAnchor)(const char* path, const char* anchorPath) = nullptr;
+
+    // The main menu's lab scene: the actor bound to the actor component at the anchor path within
+    // the main menu ("@PortalPos" ...), which places it from then on. False when there is no such
+    // component. Null: nothing is bound.
+    bool (*BindMenuActor)(const char* anchorPath, Actor* actor) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -241,6 +255,8 @@ struct GameEconomyInterface
 
     // Whether the player owns the store item (a weapon's "aestoreitem"). Null: nothing is owned.
     bool (*HasInventoryItem)(const std::string& item) = nullptr;
+    // The name of the current daily event's icon frame, empty outside an event run. Null: none.
+    std::string (*GetEventIcon)() = nullptr;
     // The hero's looks: the characters' content (loaded with the hero's, released with it), the
     // current character's body sheet for a weapon type in the current costume (10 the bike mount),
     // a character's special-attack sheet, the selected character and the costume variation (1 the
@@ -348,6 +364,9 @@ void GameUpdateParticles();
 void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
+void GameInitMagicParticles();
+void GameUpdateMagicParticles(float dt);
+void GameDrawMarkerText(Actor* marker);
 void GameDrawShotsAndTrails();
 void GameDrawMonsterTrails();
 void GameInitActorManager();
@@ -365,6 +384,7 @@ bool GameIsComponentEnabled(const char* path);
 void GameEnableComponent(const char* path);
 bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
 void GameMoveComponentToAnchor(const char* path, const char* anchorPath);
+bool GameBindMenuActor(const char* anchorPath, Actor* actor);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
@@ -382,6 +402,7 @@ const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
 bool GameHasInventoryItem(const std::string& item);
+std::string GameEventIcon();
 void GameLoadCosmetics();
 void GameUnloadCosmetics();
 Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType);
@@ -411,6 +432,7 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue);
 void GameGiveHeroWeaponInitial(int weaponType);
 int GameGetRunCurrency(int kind);
 void GameClearRunCurrency();
+void GameDrawMarkerText(Actor* marker);
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
 void GameAddGems(int amount);

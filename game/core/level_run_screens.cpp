@@ -116,10 +116,15 @@ void Level::UpdateRunScreens(Game& game)
 
 void Level::DrawMarkerText()
 {
-    // The sign's texts come with the marker's own drawing; the level only lets go of a sign that
-    // has gone.
-    if (m_marker != nullptr && !GameIsValidActor(m_marker))
+    if (m_marker == nullptr)
+        return;
+    // The manager deletes a sign once it has scrolled off; the level then lets go of it.
+    if (!GameIsValidActor(m_marker))
+    {
         m_marker = nullptr;
+        return;
+    }
+    GameDrawMarkerText(m_marker);
 }
 
 bool Level::CanPlaceDistanceMarker(Game& game) const

@@ -73,6 +73,7 @@ std::string g_eventStatistic;
 std::string g_eventKey;
 int g_eventBest = -1;
 int g_eventTargets[4] = {};
+std::vector<int> g_processedScores;
 void (*g_recordingInit)(Actor*, const LevelActorTemplate*) = nullptr;
 
 const char c_profile[] = R"({
@@ -96,6 +97,7 @@ protected:
         g_eventKey.clear();
         g_eventBest = -1;
         std::fill(std::begin(g_eventTargets), std::end(g_eventTargets), 0);
+        g_processedScores.clear();
         PlayGame::consecutiveZappyRuns = 0;
         InstallHeroEntries();
 
@@ -109,6 +111,7 @@ protected:
         table.GetEventKey = [] { return g_eventKey; };
         table.GetEventBest = [] { return g_eventBest; };
         table.GetEventTarget = [](int medal) { return medal >= 1 && medal <= 3 ? g_eventTargets[medal] : 0; };
+        table.ProcessEventScore = [](int score) { g_processedScores.push_back(score); };
         SetGameEconomyInterface(table);
 
         const std::string content = Plinth::Testing::BuiltContentFolder();
@@ -581,6 +584,70 @@ TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
         game.GetLevel()->ExitLevel(game);
         LeaveRun();
     }
+}
+
+TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIsPassed)
+{
+    game.SetEventRun(true);
+    g_eventStatistic = "maxDistRan";
+    g_eventKey = "maxDistRan";
+    g_eventBest = 30;
+    EnterRun();
+    Level& level = *game.GetLevel();
+    EXPECT_EQ(level.GetMarker(), nullptr) << "a best of 50 or less has no sign of its own";
+    int frames = 0;
+    while (!level.IsHighScoreMarkerPlaced() && frames++ < 2000)
+        Frame(game);
+    ASSERT_TRUE(level.IsHighScoreMarkerPlaced());
+    ASSERT_EQ(actors.Live(22).size(), 1u);
+    const RecordingActors::Record* marker = actors.Live(22).front();
+    EXPECT_EQ(hero.markerBest, 0);
+    EXPECT_GT(hero.markerValue, 30);
+    EXPECT_LE(hero.markerValue, 32);
+    EXPECT_FLOAT_EQ(marker->x, g_logicalWindowSize.width +
+                                   Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(hero.markerValue % 1000) * 0.5f));
+    for (int i = 0; i < 100; ++i)
+        Frame(game);
+    EXPECT_EQ(actors.Live(22).size(), 1u) << "placed once";
+}
+
+TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABetterScoreAtItsExit)
+{
+    struct Case
+    {
+        const char* statistic;
+        int eventBest;
+        int kills;
+        int startsAt;
+        int endsAt;
+    };
+    const Case cases[] = {
+        {"maxKills", 4, 9, 4, 9},
+        {"maxKills", 12, 9, 12, 12},
+        {"maxKills", -1, 3, 0, 3},
+    };
+    game.SetEventRun(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.eventBest);
+        g_eventStatistic = c.statistic;
+        g_eventKey = c.statistic;
+        g_eventBest = c.eventBest;
+        g_processedScores.clear();
+        EnterRun();
+        EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr(c.statistic), c.startsAt);
+        EXPECT_EQ(game.runRecords.eventObjectiveStart, c.startsAt);
+        game.runCounters.kills = c.kills;
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+        EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr(c.statistic), c.endsAt);
+        EXPECT_EQ(g_processedScores, std::vector<int>{c.kills});
+    }
+    // The tutorial's coin count always starts again.
+    g_eventStatistic = "tuteCoins";
+    g_eventBest = 40;
+    EnterRun();
+    EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("tuteCoins"), 0);
 }
 
 TEST_F(PlayStateFixture, TheRunIsBankedWhenTheDeathResolvesAndWhatARevivedRunAddsAtItsExit)
