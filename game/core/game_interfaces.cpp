@@ -377,7 +377,6 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue)
 void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial, weaponType); }
 int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
 void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
-void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 
 #undef ACTOR_CALL
 #undef ACTOR_DO

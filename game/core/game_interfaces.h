@@ -185,8 +185,6 @@ struct GameActorsInterface
     // starting them at zero.
     int (*GetRunCurrency)(int kind) = nullptr;
     void (*ClearRunCurrency)() = nullptr;
-    // The distance sign's caption and number, drawn after the level's first layer.
-    void (*DrawMarkerText)(Actor* marker) = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -432,7 +430,6 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue);
 void GameGiveHeroWeaponInitial(int weaponType);
 int GameGetRunCurrency(int kind);
 void GameClearRunCurrency();
-void GameDrawMarkerText(Actor* marker);
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
 void GameAddGems(int amount);
