@@ -1,8 +1,15 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/beam.h"
+#include "game/actors/bike_wreck.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/heart_pickup.h"
+#include "game/actors/homing_missile.h"
+#include "game/actors/lightning_bolt.h"
 #include "game/actors/marker.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -17,6 +24,7 @@
 #include "game/actors/portal.h"
 #include "game/actors/projectile.h"
 #include "game/actors/static_sprite.h"
+#include "game/actors/weapon_pickup.h"
 
 #include <cstdio>
 
@@ -65,8 +73,30 @@ Actor* CreateActor(int type)
     case ActorMarker:
         actor = new Marker();
         break;
+    // The run's pickups.
+    case ActorHeartPickup:
+        actor = new HeartPickup();
+        break;
+    case ActorCoglingPickup:
+        actor = new CoglingPickup();
+        break;
     case ActorProjectile:
         actor = new Projectile();
+        break;
+    case ActorBeam:
+        actor = new Beam();
+        break;
+    case ActorLightning:
+        actor = new Lightning();
+        break;
+    case ActorHomingMissile:
+        actor = new HomingMissile();
+        break;
+    case ActorWeaponPickup:
+        actor = new WeaponPickup();
+        break;
+    case ActorBikeFrags:
+        actor = new BikeFrags();
         break;
     case ActorCoin:
         actor = new Coin();
@@ -79,6 +109,9 @@ Actor* CreateActor(int type)
         break;
     case ActorPortal:
         actor = new Portal();
+        break;
+    case ActorComboBlade:
+        actor = new ComboBlade();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);

@@ -2,8 +2,15 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/beam.h"
+#include "game/actors/bike_wreck.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/heart_pickup.h"
+#include "game/actors/homing_missile.h"
+#include "game/actors/lightning_bolt.h"
 #include "game/actors/magic_particle_manager.h"
 #include "game/actors/marker.h"
 #include "game/actors/monster.h"
@@ -23,6 +30,7 @@
 #include "game/actors/projectile.h"
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
+#include "game/actors/weapon_pickup.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 
@@ -93,11 +101,24 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The hero's lightning bolt and beam.
+    Lightning::LoadContent();
+    Beam::LoadContent();
+    // The special weapons' own content.
+    HomingMissile::LoadContent();
+    ComboBlade::LoadContent();
+    // The run's pickups and the bike wreck.
+    HeartPickup::LoadContent();
+    CoglingPickup::LoadContent();
+    WeaponPickup::LoadContent();
+    BikeFrags::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    Beam::UnloadContent();
+    Lightning::UnloadContent();
     // The monster classes' in the order they were loaded, after the shared textures.
     Monster::UnloadContent();
     PoisonCloud::UnloadContent();
@@ -109,6 +130,12 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    HomingMissile::UnloadContent();
+    ComboBlade::UnloadContent();
+    HeartPickup::UnloadContent();
+    CoglingPickup::UnloadContent();
+    WeaponPickup::UnloadContent();
+    BikeFrags::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -125,6 +152,8 @@ void DrawShotsAndTrails()
     if (Game* game = Game::GetInstance())
     {
         Projectile::DrawAll(*game);
+        HomingMissile::DrawAll(*game);
+        Beam::DrawAll(*game);
         Player::DrawShells(*game);
     }
 }
@@ -284,6 +313,9 @@ void ActorsInstall()
         if (monster != nullptr && IsMonsterType(monster->type))
             static_cast<Monster*>(monster)->SetBigHead(safeGround);
     };
+
+    // The level's crates.
+    WeaponPickup::Install(t);
 
     // The hero's entries.
     PlayerInstall(t);

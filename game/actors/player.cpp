@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/beam.h"
 #include "game/actors/monster.h"
 #include "game/actors/player_support.h"
 #include "game/actors/spikes.h"
@@ -992,8 +993,11 @@ void Player::StartIncredibubble(Game& game, float level)
 
 void Player::StopIncredibubble(Game& game)
 {
-    if (bubble != nullptr)
-        bubble->Kill(game);
+    if (bubble == nullptr)
+        return;
+    bubble->Kill(game);
+    // A stopped bubble protects no more: Kill alone keeps the strength that a revive restores.
+    bubble->level = 0.0f;
 }
 
 int Player::DistLeftOnIncredibubble(Game& game) const
@@ -1019,15 +1023,29 @@ void Player::ClearProjectile(Actor* attack)
         PlayAnim(AnimRun, true, 112.0f, 0);
 }
 
-bool Player::IsSecondaryTarget(Monster*)
+// The beam the hero holds as its attack, or null.
+static Beam* HeldBeam(Actor* attack)
 {
-    // Only the beam catches secondary targets; it arrives with the special weapons.
-    return false;
+    return attack != nullptr && attack->type == ActorBeam ? static_cast<Beam*>(attack) : nullptr;
 }
 
-void Player::RemoveFromBeam(Monster*) {}
+bool Player::IsSecondaryTarget(Monster* monster)
+{
+    const Beam* beam = weapon.type == WEAPON_QUASARPACK ? HeldBeam(currentAttack) : nullptr;
+    return beam != nullptr && monster != nullptr && beam->GetTarget(monster) == monster;
+}
 
-void Player::StopQuasarBeam() {}
+void Player::RemoveFromBeam(Monster* monster)
+{
+    if (Beam* beam = HeldBeam(currentAttack))
+        beam->RemoveFromBeam(monster);
+}
+
+void Player::StopQuasarBeam()
+{
+    if (Beam* beam = weapon.type == WEAPON_QUASARPACK ? HeldBeam(currentAttack) : nullptr)
+        beam->firingCountdown = 0;
+}
 
 // ---- Animation ----
 

@@ -909,6 +909,9 @@ void Player::DemoWalk_Update(Game& game)
     // The menu's monsters come with the monster base; with none to aim at the hero stands down.
     if (firedSinceRelease)
     {
+        // The game's player's beam, when it fires one, goes off with nothing left to aim at.
+        if (Player* current = GetCurrent())
+            current->StopQuasarBeam();
         StartLightningSteam();
         StopWeaponSound(game, weapon.type, false);
         PlayAnim(AnimRun, true, 112.0f, 0);

@@ -101,6 +101,15 @@ void EconomyStandIn::Install()
         Instance().AddBalance("gems", amount);
         Instance().Record("bank gems " + std::to_string(amount));
     };
+    // A crate's power-up is free: the stand-in notes its use and always succeeds.
+    economy.UsePowerUp = [](int powerUp)
+    {
+        if (powerUp != 0 && powerUp != 1)
+            return false;
+        Instance().Record(std::string("powerup ") + (powerUp == 0 ? "magnet" : "bubble") + " 1");
+        return true;
+    };
+    economy.IncrementCoglingCount = [] { Instance().Record("cogling found 1"); };
     SetGameEconomyInterface(economy);
 }
 

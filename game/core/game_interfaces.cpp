@@ -57,6 +57,7 @@ Actor* GameCreateActor(int type) { ACTOR_CALL(CreateActor, nullptr, type); }
 void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate) { ACTOR_DO(InitActor, actor, actorTemplate); }
 bool GameInitPickup(Actor* crate, bool powerUp) { ACTOR_CALL(InitPickup, false, crate, powerUp); }
 void GameMarkStartCrate(Actor* crate) { ACTOR_DO(MarkStartCrate, crate); }
+void GameResetPickups() { ACTOR_DO(ResetPickups); }
 int GameGetPickupType(const Actor* crate) { ACTOR_CALL(GetPickupType, 0, crate); }
 void GameSetActorPosition(Actor* actor, float x, float y) { ACTOR_DO(SetActorPosition, actor, x, y); }
 void GameGetActorPosition(const Actor* actor, float& x, float& y)
@@ -176,9 +177,21 @@ void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
         s_screens.MoveComponentToAnchor(path, anchorPath);
 }
 
+void GameFireComponentTrigger(const char* path, const char* trigger)
+{
+    if (s_screens.FireComponentTrigger != nullptr && path != nullptr && trigger != nullptr)
+        s_screens.FireComponentTrigger(path, trigger);
+}
+
 bool GameBindMenuActor(const char* anchorPath, Actor* actor)
 {
     return s_screens.BindMenuActor != nullptr && s_screens.BindMenuActor(anchorPath, actor);
+}
+
+void GameShowActorInComponent(const char* path, Actor* actor, int trail)
+{
+    if (s_screens.ShowActorInComponent != nullptr)
+        s_screens.ShowActorInComponent(path, actor, trail);
 }
 
 int GameHighestUnlockedLevel()
@@ -277,6 +290,17 @@ bool GameHasInventoryItem(const std::string& item)
 std::string GameEventIcon()
 {
     return s_economy.GetEventIcon != nullptr ? s_economy.GetEventIcon() : std::string();
+}
+
+bool GameUsePowerUp(int powerUp)
+{
+    return s_economy.UsePowerUp == nullptr || s_economy.UsePowerUp(powerUp);
+}
+
+void GameIncrementCoglingCount()
+{
+    if (s_economy.IncrementCoglingCount != nullptr)
+        s_economy.IncrementCoglingCount();
 }
 
 void GameLoadCosmetics()

@@ -567,6 +567,7 @@ void Level::Load(Game& game, int environment)
     }
 
     GameResetCoinStats();
+    GameResetPickups();
     ResetRunRandomDraws();
     StartRunScreens(game);
 }
