@@ -3,6 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/run_trace.h"
 
 #include <json/reader.h>
 
@@ -210,6 +211,7 @@ int EconomyStandIn::GetBalance(const std::string& name) const
 void EconomyStandIn::Record(const std::string& line)
 {
     m_records.push_back(line);
+    TraceRunEvent(RunEvent::Record, line.c_str());
     Plinth::PlatformLog(("Economy stand-in: " + line).c_str());
 }
 

@@ -16,6 +16,7 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/play_game.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/core/sky_beam.h"
 
@@ -898,6 +899,7 @@ void Level::UpdateTransitionComplete(Game& game)
     m_spikesLeft = 0;
     m_poisonStarted = m_poisonPending = 0;
     m_velocity = Settings::LEVEL_VELOCITY_MIN;
+    TraceRunEvent(RunEvent::Environment, m_environment, m_nextEnvironment);
     m_environment = m_nextEnvironment;
     m_zoneCounter = 0;
     m_safePhase = 1;
