@@ -16,6 +16,7 @@
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 
 #include <algorithm>
@@ -853,6 +854,7 @@ bool Player::HurtPlayer(Game& game, int amount)
         PlayHurtSound(game);
     hurtFlashFrame = 0;
     hurtFlashTimer = 200.0f;
+    TraceRunEvent(RunEvent::Hurt, amount, lives);
     if (lives < 1)
     {
         PlayEffect(game, PlayerEffect::PlayerBones);
@@ -867,6 +869,7 @@ void Player::DoStomp(Game&, bool bounce)
 {
     if (weapon.type == 5 || HasIncredibubble())
         return;
+    TraceRunEvent(RunEvent::Stomp, bounce ? 1 : 0);
     if (bounce)
         currentState = StateJump;
     velocity = _Vector2<float>(0.0f, 0.0f);
@@ -933,6 +936,7 @@ void Player::StartLightningSteam()
 
 void Player::PickupHeart()
 {
+    TraceRunEvent(RunEvent::Pickup, ActorHeartPickup, lives);
     immunityTimer = 500.0f;
     heartImmunity = true;
     heartPickups = heartPickups >= 5 ? 0 : heartPickups + 1;
@@ -989,8 +993,11 @@ void Player::StartIncredibubble(Game& game, float level)
 
 void Player::StopIncredibubble(Game& game)
 {
-    if (bubble != nullptr)
-        bubble->Kill(game);
+    if (bubble == nullptr)
+        return;
+    bubble->Kill(game);
+    // A stopped bubble protects no more: Kill alone keeps the strength that a revive restores.
+    bubble->level = 0.0f;
 }
 
 int Player::DistLeftOnIncredibubble(Game& game) const

@@ -15,6 +15,7 @@
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 
 #include <algorithm>
@@ -637,6 +638,7 @@ void Player::Dead_Entry(Game& game)
     StopLevel(game);
     runRecord.deathCause = deathCause;
     runRecord.deathDialogRequested = true;
+    TraceRunEvent(RunEvent::Death, deathCause, lives);
 }
 
 void Player::Dead_Update(Game& game)

@@ -17,6 +17,7 @@
 #include "game/core/game_sound.h"
 #include "game/core/level.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 
 #include <algorithm>
@@ -443,6 +444,7 @@ void Player::FireWeapon(Game& game)
     Level* level = LevelOf(game);
 
     RecordShot(*this, game);
+    TraceRunEvent(RunEvent::Shot, weapon.type, weapon.roundCount);
     ++shotsInBurst;
     firedSinceRelease = true;
     if (!IsTutorial(game))

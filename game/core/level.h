@@ -162,6 +162,9 @@ public:
     bool AreBombsNearby(int x) override;
     bool SearchForCrate(int pickupType) const;
     bool IsIncompatiblePowerUpInPlay(Game& game, int pickupType) const;
+    // Whether a vehicle crate may be offered now; with NO_VEHICLE_RECHARGE tuned on it also moves
+    // the next weapon crate on.
+    bool CanRechargeVehicle(Game& game);
     bool AddCoins(LevelChunk* chunk);
     CoinPatterns& GetCoinPatterns() { return *m_coinPatterns; }
 
@@ -267,7 +270,6 @@ private:
     bool AddPoison(LevelChunk* chunk);
     bool AddBombs(LevelChunk* chunk);
     void AddHeartPickup(Game& game, LevelChunk* chunk, bool spikesPlaced, LevelChunk* gap);
-    bool CanRechargeVehicle(Game& game);
     bool AddWeaponCrate(Game& game, LevelChunk* chunk, float m);
     bool AddPowerUpCrate(Game& game, LevelChunk* chunk, float m);
     void AddEffect(LevelChunk* chunk, Game& game);
