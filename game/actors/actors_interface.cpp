@@ -3,9 +3,18 @@
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/ambient_creatures.h"
+#include "game/actors/beam.h"
+#include "game/actors/bike_wreck.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
 #include "game/actors/ground_props.h"
+#include "game/actors/heart_pickup.h"
+#include "game/actors/homing_missile.h"
+#include "game/actors/lightning_bolt.h"
+#include "game/actors/magic_particle_manager.h"
+#include "game/actors/marker.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -23,6 +32,7 @@
 #include "game/actors/projectile.h"
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
+#include "game/actors/weapon_pickup.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 
@@ -38,6 +48,7 @@ ActorTemplate FromLevelTemplate(const LevelActorTemplate& from)
     to.context2 = from.sound;
     to.firstFlag = from.flag != 0;
     to.secondFlag = from.dropsIn != 0;
+    to.thirdFlag = from.thirdFlag != 0;
     return to;
 }
 
@@ -78,6 +89,8 @@ void LoadActorContent()
     Head::LoadContent();
     Coin::LoadContent();
     Bricks::LoadContent();
+    // The record sign's.
+    Marker::LoadContent();
     // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
     // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
     Monster::LoadContent();
@@ -90,6 +103,17 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The hero's lightning bolt and beam.
+    Lightning::LoadContent();
+    Beam::LoadContent();
+    // The special weapons' own content.
+    HomingMissile::LoadContent();
+    ComboBlade::LoadContent();
+    // The run's pickups and the bike wreck.
+    HeartPickup::LoadContent();
+    CoglingPickup::LoadContent();
+    WeaponPickup::LoadContent();
+    BikeFrags::LoadContent();
     // The run's scenery: the ambient creatures, then the ground props.
     Bat::LoadContent();
     Bird::LoadContent();
@@ -105,6 +129,8 @@ void LoadActorContent()
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    Beam::UnloadContent();
+    Lightning::UnloadContent();
     // The monster classes' in the order they were loaded, after the shared textures.
     Monster::UnloadContent();
     PoisonCloud::UnloadContent();
@@ -116,6 +142,12 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    HomingMissile::UnloadContent();
+    ComboBlade::UnloadContent();
+    HeartPickup::UnloadContent();
+    CoglingPickup::UnloadContent();
+    WeaponPickup::UnloadContent();
+    BikeFrags::UnloadContent();
     // The run's scenery.
     Puddle::UnloadContent();
     Newspaper::UnloadContent();
@@ -129,6 +161,7 @@ void UnloadActorContent()
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
+    Marker::UnloadContent();
     Projectile::UnloadContent();
     Player::UnloadContent();
     Weapon::UnloadContent();
@@ -141,6 +174,8 @@ void DrawShotsAndTrails()
     if (Game* game = Game::GetInstance())
     {
         Projectile::DrawAll(*game);
+        HomingMissile::DrawAll(*game);
+        Beam::DrawAll(*game);
         Player::DrawShells(*game);
     }
 }
@@ -153,6 +188,7 @@ void ShutdownActors()
     ParticleManager::Clear();
     ParticleTemplates_Deinit();
     UnloadActorContent();
+    MagicParticlesShutdown();
     // The run's spikes go back to their pool before it is freed.
     SpikeManager::DestroyLevelSpikes();
     Spike::HeapDestroy();
@@ -217,6 +253,7 @@ void InstallManagerEntries(GameActorsInterface& t)
     t.GetActorsOfType = &GetActorsOfType;
     t.ClearActorsExcludingPlayer = [] { ActorManager::ClearExcludingPlayer(); };
     t.HasActionResolved = [] { return ActorManager::HasActionResolved(); };
+    t.ClearActors = [] { ActorManager::Clear(); };
     t.UpdateActors = []
     {
         if (Game* game = Game::GetInstance())
@@ -273,6 +310,22 @@ void ActorsInstall()
         coin->source = name != nullptr ? name : "";
     };
     t.ResetCoinStats = &Coin::ResetCoinStats;
+    // What the run's coins have added, which the play state banks.
+    t.GetRunCurrency = [](int kind)
+    {
+        switch (kind)
+        {
+        case 0:
+            return static_cast<int>(Coin::runTotals.coins);
+        case 1:
+            return static_cast<int>(Coin::runTotals.gems);
+        case 2:
+            return static_cast<int>(Coin::runTotals.shards);
+        default:
+            return 0;
+        }
+    };
+    t.ClearRunCurrency = [] { Coin::runTotals = Coin::RunTotals(); };
 
     // The leaves of a group the level scatters: each drawn at its own offset from the group's
     // place, only the first one crunching.
@@ -294,11 +347,25 @@ void ActorsInstall()
             static_cast<Monster*>(monster)->SetBigHead(safeGround);
     };
 
+    // The level's crates.
+    WeaponPickup::Install(t);
+
     // The hero's entries.
     PlayerInstall(t);
 
     // The level's spikes.
     SpikesInstall(t);
+
+    // The named particle effects.
+    MagicParticlesInstall(t);
+
+    // The record sign's texts.
+    t.DrawMarkerText = [](Actor* marker)
+    {
+        Game* game = Game::GetInstance();
+        if (game != nullptr && ActorManager::IsValidActor(marker) && marker->type == ActorMarker)
+            static_cast<Marker*>(marker)->DrawString(*game);
+    };
 
     SetGameActorsInterface(t);
 }

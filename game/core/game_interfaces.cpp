@@ -57,6 +57,7 @@ Actor* GameCreateActor(int type) { ACTOR_CALL(CreateActor, nullptr, type); }
 void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate) { ACTOR_DO(InitActor, actor, actorTemplate); }
 bool GameInitPickup(Actor* crate, bool powerUp) { ACTOR_CALL(InitPickup, false, crate, powerUp); }
 void GameMarkStartCrate(Actor* crate) { ACTOR_DO(MarkStartCrate, crate); }
+void GameResetPickups() { ACTOR_DO(ResetPickups); }
 int GameGetPickupType(const Actor* crate) { ACTOR_CALL(GetPickupType, 0, crate); }
 void GameSetActorPosition(Actor* actor, float x, float y) { ACTOR_DO(SetActorPosition, actor, x, y); }
 void GameGetActorPosition(const Actor* actor, float& x, float& y)
@@ -115,6 +116,9 @@ void GameUpdateParticles() { ACTOR_DO(UpdateParticles); }
 void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
+void GameInitMagicParticles() { ACTOR_DO(InitMagicParticles); }
+void GameUpdateMagicParticles(float dt) { ACTOR_DO(UpdateMagicParticles, dt); }
+void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
 void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
@@ -172,6 +176,23 @@ void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
 {
     if (s_screens.MoveComponentToAnchor != nullptr)
         s_screens.MoveComponentToAnchor(path, anchorPath);
+}
+
+void GameFireComponentTrigger(const char* path, const char* trigger)
+{
+    if (s_screens.FireComponentTrigger != nullptr && path != nullptr && trigger != nullptr)
+        s_screens.FireComponentTrigger(path, trigger);
+}
+
+bool GameBindMenuActor(const char* anchorPath, Actor* actor)
+{
+    return s_screens.BindMenuActor != nullptr && s_screens.BindMenuActor(anchorPath, actor);
+}
+
+void GameShowActorInComponent(const char* path, Actor* actor, int trail)
+{
+    if (s_screens.ShowActorInComponent != nullptr)
+        s_screens.ShowActorInComponent(path, actor, trail);
 }
 
 int GameHighestUnlockedLevel()
@@ -267,6 +288,22 @@ bool GameHasInventoryItem(const std::string& item)
     return s_economy.HasInventoryItem != nullptr && s_economy.HasInventoryItem(item);
 }
 
+std::string GameEventIcon()
+{
+    return s_economy.GetEventIcon != nullptr ? s_economy.GetEventIcon() : std::string();
+}
+
+bool GameUsePowerUp(int powerUp)
+{
+    return s_economy.UsePowerUp == nullptr || s_economy.UsePowerUp(powerUp);
+}
+
+void GameIncrementCoglingCount()
+{
+    if (s_economy.IncrementCoglingCount != nullptr)
+        s_economy.IncrementCoglingCount();
+}
+
 void GameLoadCosmetics()
 {
     if (s_economy.LoadCosmetics != nullptr)
@@ -339,4 +376,72 @@ void GameIncrementCurrentAttr(const char* name, int amount)
             return;
     }
     GameSetAttr(name, GameGetAttr(name) + amount);
+}
+
+// The play state's and the level's requests.
+
+#define ACTOR_CALL(entry, empty, ...) return s_actors.entry != nullptr ? s_actors.entry(__VA_ARGS__) : empty
+#define ACTOR_DO(entry, ...)         \
+    if (s_actors.entry != nullptr)   \
+    s_actors.entry(__VA_ARGS__)
+
+void GameClearActors() { ACTOR_DO(ClearActors); }
+int GameGetDefaultWeapon() { ACTOR_CALL(GetDefaultWeapon, 0); }
+bool GameIsDeathDialogRequested() { ACTOR_CALL(IsDeathDialogRequested, false); }
+int GameGetHeroDeathCause() { ACTOR_CALL(GetHeroDeathCause, -1); }
+bool GameHasHeroFallen() { ACTOR_CALL(HasHeroFallen, false); }
+int GameGetHeroState() { ACTOR_CALL(GetHeroState, 0); }
+float GameGetHeroStateCounter() { ACTOR_CALL(GetHeroStateCounter, 0.0f); }
+int GameGetHeroMountDistance() { ACTOR_CALL(GetHeroMountDistance, 0); }
+int GameGetHeroFirstShotDistance() { ACTOR_CALL(GetHeroFirstShotDistance, -1); }
+void GameHeroRevive() { ACTOR_DO(HeroRevive); }
+void GameAddHeroWeaponModifier(int modifier, float value, bool withValue)
+{
+    ACTOR_DO(AddHeroWeaponModifier, modifier, value, withValue);
+}
+void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial, weaponType); }
+int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
+void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
+
+#undef ACTOR_CALL
+#undef ACTOR_DO
+
+int GameGetBalance(int kind)
+{
+    return s_economy.GetBalance != nullptr ? s_economy.GetBalance(kind) : 0;
+}
+void GameAddCoins(int amount)
+{
+    if (s_economy.AddCoins != nullptr)
+        s_economy.AddCoins(amount);
+}
+void GameAddGems(int amount)
+{
+    if (s_economy.AddGems != nullptr)
+        s_economy.AddGems(amount);
+}
+std::string GameEventKey()
+{
+    return s_economy.GetEventKey != nullptr ? s_economy.GetEventKey() : std::string();
+}
+int GameEventBest()
+{
+    return s_economy.GetEventBest != nullptr ? s_economy.GetEventBest() : -1;
+}
+int GameEventTarget(int medal)
+{
+    return s_economy.GetEventTarget != nullptr ? s_economy.GetEventTarget(medal) : 0;
+}
+int GameCurrentEventIndex()
+{
+    return s_economy.GetCurrentEventIndex != nullptr ? s_economy.GetCurrentEventIndex() : -1;
+}
+void GameProcessEventScore(int score)
+{
+    if (s_economy.ProcessEventScore != nullptr)
+        s_economy.ProcessEventScore(score);
+}
+bool GameHasUncollectedRunReward()
+{
+    return s_economy.HasUncollectedRunReward != nullptr && s_economy.HasUncollectedRunReward();
 }

@@ -27,6 +27,8 @@ struct LevelActorTemplate
     void* sound = nullptr;
     uint8_t flag = 0;
     uint8_t dropsIn = 0;
+    // A marker's kind: set for the best-distance sign, clear for the high-score sign.
+    uint8_t thirdFlag = 0;
 };
 
 // The game's foundations sit below the actors, the screens and the economy, yet a few of their
@@ -57,6 +59,9 @@ struct GameActorsInterface
     void (*MarkStartCrate)(Actor* crate) = nullptr;
     // The crate's pickup type (10 magnet, 11 bubble, others weapons).
     int (*GetPickupType)(const Actor* crate) = nullptr;
+    // A run is loaded: the crates forget the last one taken or missed, and the run's pickup
+    // facts start again.
+    void (*ResetPickups)() = nullptr;
     void (*SetActorPosition)(Actor* actor, float x, float y) = nullptr;
     void (*GetActorPosition)(const Actor* actor, float* x, float* y) = nullptr;
     int (*GetActorType)(const Actor* actor) = nullptr;
@@ -124,6 +129,13 @@ struct GameActorsInterface
     void (*ClearParticles)() = nullptr;
     // The named particle effects of a layer (the level draws layer 12).
     void (*DrawMagicParticles)(int layer) = nullptr;
+    // The named effects' file, loaded once the tuning has been read; their frame, with the fixed
+    // step in seconds. Null: no named effects.
+    void (*InitMagicParticles)() = nullptr;
+    void (*UpdateMagicParticles)(float dt) = nullptr;
+    // The record sign's caption and number, printed over the sign once the level's back layer is
+    // drawn. Null: no texts.
+    void (*DrawMarkerText)(Actor* marker) = nullptr;
     // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
     void (*DrawShotsAndTrails)() = nullptr;
     // The floating monsters' slime trails, drawn after the sprite particles.
@@ -150,6 +162,35 @@ struct GameActorsInterface
     // After the game state's exit: what is still alive is cleared, the classes' content released,
     // the heap destroyed and the manager taken down.
     void (*ShutdownActors)() = nullptr;
+
+    // The play state's requests: the run's start, its end and the revive. Null entries answer as a
+    // run without a hero: nothing is cleared or given, no death is pending and the run holds no
+    // money.
+    // Every actor, the hero with them.
+    void (*ClearActors)() = nullptr;
+    // The weapon type the menus chose for runs. Null: 0.
+    int (*GetDefaultWeapon)() = nullptr;
+    // The hero has died and asks for the death dialog; a revive withdraws the request.
+    bool (*IsDeathDialogRequested)() = nullptr;
+    // The cause the hero recorded at its death (0 fall or wall, 1 monster, 2 contact), -1 before.
+    int (*GetHeroDeathCause)() = nullptr;
+    // Whether the hero has fallen into a gap during the run.
+    bool (*HasHeroFallen)() = nullptr;
+    // The hero's state (4 dead), the time it counts in its dying states, and the run's distance
+    // when it mounted the hog.
+    int (*GetHeroState)() = nullptr;
+    float (*GetHeroStateCounter)() = nullptr;
+    int (*GetHeroMountDistance)() = nullptr;
+    // The distance of the hero's first shot in the run, -1 before it.
+    int (*GetHeroFirstShotDistance)() = nullptr;
+    void (*HeroRevive)() = nullptr;
+    // A weapon modifier of the hero's weapon, with a value or without one.
+    void (*AddHeroWeaponModifier)(int modifier, float value, bool withValue) = nullptr;
+    void (*GiveHeroWeaponInitial)(int weaponType) = nullptr;
+    // What the run's collected coins, gems and shards (kinds 0, 1, 2) have added so far, and
+    // starting them at zero.
+    int (*GetRunCurrency)(int kind) = nullptr;
+    void (*ClearRunCurrency)() = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -176,6 +217,20 @@ struct GameScreensInterface
     void (*EnableComponent)(const char* path) = nullptr;
     bool (*IsComponentAnimationPlaying)(const char* path, const char* animation) = nullptr;
     void (*MoveComponentToAnchor)(const char* path, const char* anchorPath) = nullptr;
+    // Fires the named trigger of the component at the path (the Cogling's "CollectCogling").
+    // Null: nothing is fired.
+    void (*FireComponentTrigger)(const char* path, const char* trigger) = nullptr;
+
+    // The main menu's lab scene: the actor bound to the actor component at the anchor path within
+    // the main menu ("@PortalPos" ...), which places it from then on. False when there is no such
+    // component. Null: nothing is bound.
+    bool (*BindMenuActor)(const char* anchorPath, Actor* actor) = nullptr;
+
+    // The combo blades' call into the in-game screen: the component at a path (".InGame@Combo1"
+    // to ".InGame@Combo4") shows the actor, or shows none for a null actor, and its child "Trail"
+    // is enabled for trail 1, disabled for 0 and left as it is for -1. Null: no component follows
+    // the blades.
+    void (*ShowActorInComponent)(const char* path, Actor* actor, int trail) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -211,8 +266,16 @@ struct GameEconomyInterface
     void (*UnlockAchievement)(const char* name, int value) = nullptr;
     void (*PostAnalyticsEvent)(const char* name, int value) = nullptr;
 
+    // Records the use of a power-up (0 magnet, 1 bubble) that a crate gave; false when it could
+    // not be recorded. Null: recorded.
+    bool (*UsePowerUp)(int powerUp) = nullptr;
+    // Counts one collected Cogling for the current daily event. Null: not counted.
+    void (*IncrementCoglingCount)() = nullptr;
+
     // Whether the player owns the store item (a weapon's "aestoreitem"). Null: nothing is owned.
     bool (*HasInventoryItem)(const std::string& item) = nullptr;
+    // The name of the current daily event's icon frame, empty outside an event run. Null: none.
+    std::string (*GetEventIcon)() = nullptr;
     // The hero's looks: the characters' content (loaded with the hero's, released with it), the
     // current character's body sheet for a weapon type in the current costume (10 the bike mount),
     // a character's special-attack sheet, the selected character and the costume variation (1 the
@@ -234,6 +297,24 @@ struct GameEconomyInterface
     // The statistic the current daily event counts ("maxKillsOneShot", "tuteKills" ...), empty
     // outside an event run. Null: no event.
     std::string (*GetEventStatistic)() = nullptr;
+
+    // The play state's and the level's requests: balances, the current daily event and the run's
+    // books. Null entries answer as a player with no money and no event.
+    // The balances (0 coins, 1 gems, 2 shards) and the changes banked into them.
+    int (*GetBalance)(int kind) = nullptr;
+    void (*AddCoins)(int amount) = nullptr;
+    void (*AddGems)(int amount) = nullptr;
+    // The current event's key ("maxDistRan", "FrGe" ...), its stored best (-1 without one) and
+    // its medal targets (1 bronze, 2 silver, 3 gold). Null: no event, no best, targets 0.
+    std::string (*GetEventKey)() = nullptr;
+    int (*GetEventBest)() = nullptr;
+    int (*GetEventTarget)(int medal) = nullptr;
+    // The event's index on the ladder, for the tutorial analytics. Null: -1.
+    int (*GetCurrentEventIndex)() = nullptr;
+    // The event run's score handed to the daily events. Null: not handed over.
+    void (*ProcessEventScore)(int score) = nullptr;
+    // Whether the run has a reward the end screen still has to collect. Null: none.
+    bool (*HasUncollectedRunReward)() = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -251,6 +332,7 @@ Actor* GameCreateActor(int type);
 void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate);
 bool GameInitPickup(Actor* crate, bool powerUp);
 void GameMarkStartCrate(Actor* crate);
+void GameResetPickups();
 int GameGetPickupType(const Actor* crate);
 void GameSetActorPosition(Actor* actor, float x, float y);
 // (0, 0) without an answer.
@@ -303,6 +385,9 @@ void GameUpdateParticles();
 void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
+void GameInitMagicParticles();
+void GameUpdateMagicParticles(float dt);
+void GameDrawMarkerText(Actor* marker);
 void GameDrawShotsAndTrails();
 void GameDrawMonsterTrails();
 void GameInitActorManager();
@@ -320,6 +405,9 @@ bool GameIsComponentEnabled(const char* path);
 void GameEnableComponent(const char* path);
 bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
 void GameMoveComponentToAnchor(const char* path, const char* anchorPath);
+void GameFireComponentTrigger(const char* path, const char* trigger);
+bool GameBindMenuActor(const char* anchorPath, Actor* actor);
+void GameShowActorInComponent(const char* path, Actor* actor, int trail);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
@@ -337,6 +425,9 @@ const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
 bool GameHasInventoryItem(const std::string& item);
+std::string GameEventIcon();
+bool GameUsePowerUp(int powerUp);
+void GameIncrementCoglingCount();
 void GameLoadCosmetics();
 void GameUnloadCosmetics();
 Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType);
@@ -350,6 +441,31 @@ std::string GameEventStatistic();
 // Adds the amount to the attribute only in an event run whose statistic is that name (in any
 // letter case).
 void GameIncrementCurrentAttr(const char* name, int amount);
+
+// The play state's and the level's requests, each with its empty answer.
+void GameClearActors();
+int GameGetDefaultWeapon();
+bool GameIsDeathDialogRequested();
+int GameGetHeroDeathCause();
+bool GameHasHeroFallen();
+int GameGetHeroState();
+float GameGetHeroStateCounter();
+int GameGetHeroMountDistance();
+int GameGetHeroFirstShotDistance();
+void GameHeroRevive();
+void GameAddHeroWeaponModifier(int modifier, float value, bool withValue);
+void GameGiveHeroWeaponInitial(int weaponType);
+int GameGetRunCurrency(int kind);
+void GameClearRunCurrency();
+int GameGetBalance(int kind);
+void GameAddCoins(int amount);
+void GameAddGems(int amount);
+std::string GameEventKey();
+int GameEventBest();
+int GameEventTarget(int medal);
+int GameCurrentEventIndex();
+void GameProcessEventScore(int score);
+bool GameHasUncollectedRunReward();
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};

@@ -141,7 +141,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     const std::vector<std::string> startup = {
         "CreateFileSystems", "GameInitialise", "ActorManager::Init", "LocalSettings", "AudioSwitches", "CullMode",
         "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
-        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "LoadFonts", "Translations",
+        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "MagicParticleManager::Init", "LoadFonts", "Translations",
         "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
         "LegacyTextures", "Input", "GameSound", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
@@ -326,7 +326,7 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     const std::vector<std::string> order = {
         "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update",
         "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
-        "Level::UpdateScroll",
+        "MagicParticleManager::Update", "Level::UpdateScroll",
         // The draw.
         "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame",
         "UserInterfaceManager::Draw", "SwitchUpdate"};
@@ -495,8 +495,9 @@ TEST_F(GameFixture, AFractionalCountdownTimeGivesNoCueBeforeGo)
 {
     TestGame game;
     Start(game);
-    Settings::RESUME_COUNTDOWN_TIME = 2.5f;
     EnterRun(game);
+    // After the run's entry, whose tuning restores the file's value.
+    Settings::RESUME_COUNTDOWN_TIME = 2.5f;
     Pause(game);
     game.ResumeGame();
     for (int i = 0; i < 400 && game.IsPaused(); ++i)
