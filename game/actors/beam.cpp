@@ -150,15 +150,25 @@ Beam::Beam() : AttackBase(c_actorType)
 Beam::~Beam()
 {
     // The manager deletes a beam that ended itself without its Destroy, so the list is left here
-    // too. An idle beam holds nothing; one deleted while it streams goes with the run's clearing,
-    // so its monsters are only unhooked, not sent falling.
+    // too.
+    Unhook();
+    Unlink();
+}
+
+void Beam::Unhook()
+{
+    // An idle beam holds nothing; one that goes while it streams goes with the run's clearing, so
+    // its monsters are only let go of, not sent falling. Off the list, no monster that goes away
+    // could reach the beam any more, so it keeps none.
     for (int i = 0; i < secondaryCount; ++i)
+    {
         secondaries[i].monster->held = 0;
+        secondaries[i] = Secondary();
+    }
     secondaryCount = 0;
     if (primary != nullptr)
         primary->held = 0;
     primary = nullptr;
-    Unlink();
 }
 
 void Beam::Unlink()
@@ -230,6 +240,7 @@ void Beam::Init(ActorTemplate* actorTemplate)
 
 void Beam::Destroy()
 {
+    Unhook();
     Unlink();
 }
 

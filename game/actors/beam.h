@@ -116,6 +116,8 @@ public:
 private:
     // Off the list of beams; safe to repeat.
     void Unlink();
+    // Lets go of every monster at once, as the beam goes.
+    void Unhook();
     void ReleaseSecondaries();
     void RemoveSecondaryAt(int slot);
     // The hero of this beam: the game's current player.
