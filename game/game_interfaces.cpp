@@ -46,6 +46,10 @@ void RegisterGameInterfaces()
         {"economy: hero cosmetics", economy.GetCurrentTextureForWeapon != nullptr},
         {"screens: the power-ups' components", screens.MoveComponentToAnchor != nullptr},
         {"economy: weapon analytics", economy.SetAnalyticsWeapon != nullptr},
+        {"actors: the play state's hero requests", actors.HeroRevive != nullptr},
+        {"actors: the distance sign's texts", actors.DrawMarkerText != nullptr},
+        {"economy: balances", economy.GetBalance != nullptr},
+        {"economy: the current daily event", economy.GetEventKey != nullptr},
     };
     for (const Slot& slot : slots)
     {

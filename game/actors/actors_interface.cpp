@@ -202,6 +202,7 @@ void InstallManagerEntries(GameActorsInterface& t)
     t.GetActorsOfType = &GetActorsOfType;
     t.ClearActorsExcludingPlayer = [] { ActorManager::ClearExcludingPlayer(); };
     t.HasActionResolved = [] { return ActorManager::HasActionResolved(); };
+    t.ClearActors = [] { ActorManager::Clear(); };
     t.UpdateActors = []
     {
         if (Game* game = Game::GetInstance())
@@ -258,6 +259,22 @@ void ActorsInstall()
         coin->source = name != nullptr ? name : "";
     };
     t.ResetCoinStats = &Coin::ResetCoinStats;
+    // What the run's coins have added, which the play state banks.
+    t.GetRunCurrency = [](int kind)
+    {
+        switch (kind)
+        {
+        case 0:
+            return static_cast<int>(Coin::runTotals.coins);
+        case 1:
+            return static_cast<int>(Coin::runTotals.gems);
+        case 2:
+            return static_cast<int>(Coin::runTotals.shards);
+        default:
+            return 0;
+        }
+    };
+    t.ClearRunCurrency = [] { Coin::runTotals = Coin::RunTotals(); };
 
     // The monsters the level places: which type, and whether it is a big head (before its Init).
     t.GetMonsterTypeToSpawn = [](int environment) { return static_cast<int>(Monster::GetMonsterTypeToSpawn(environment)); };

@@ -106,6 +106,47 @@ void PlayerInstall(GameActorsInterface& t)
         Player* hero = Hero();
         return hero != nullptr ? static_cast<int>(hero->GetBikeRoundTime()) : 0;
     };
+    // The play state's and the level's requests.
+    t.GetDefaultWeapon = [] { return static_cast<int>(Player::defaultWeapon); };
+    t.IsDeathDialogRequested = [] { return Hero() != nullptr && Player::runRecord.deathDialogRequested; };
+    t.GetHeroDeathCause = [] { return static_cast<int>(Player::runRecord.deathCause); };
+    // A fall into a gap; a crash into a wall is recorded with the same cause.
+    t.HasHeroFallen = []
+    { return Player::runRecord.deathCause == Player::DeathFall && !Player::runRecord.wallCrash; };
+    t.GetHeroState = []
+    {
+        Player* hero = Hero();
+        return hero != nullptr ? static_cast<int>(hero->currentState) : 0;
+    };
+    t.GetHeroStateCounter = []
+    {
+        Player* hero = Hero();
+        return hero != nullptr ? hero->dyingTimer : 0.0f;
+    };
+    t.GetHeroMountDistance = [] { return static_cast<int>(Player::runRecord.bikeStartDistance); };
+    t.GetHeroFirstShotDistance = [] { return static_cast<int>(Player::runRecord.firstShotDistance); };
+    t.HeroRevive = []
+    {
+        Player* hero = Hero();
+        if (hero != nullptr && HeroGame(hero) != nullptr)
+            hero->Revive(*HeroGame(hero));
+    };
+    t.AddHeroWeaponModifier = [](int modifier, float value, bool withValue)
+    {
+        if (Player* hero = Hero())
+        {
+            if (withValue)
+                hero->AddWeaponModifier(modifier, value);
+            else
+                hero->AddWeaponModifier(modifier);
+        }
+    };
+    t.GiveHeroWeaponInitial = [](int weaponType)
+    {
+        Player* hero = Hero();
+        if (hero != nullptr && HeroGame(hero) != nullptr)
+            hero->GiveWeaponInitial(*HeroGame(hero), weaponType);
+    };
     // The bike's frames per round also pace its speed swell.
     t.GetBikeSwellPeriod = [] { return std::max(1, static_cast<int>(Weapon::GetWeaponInfo(5).eachRoundFrames)); };
 }

@@ -6,6 +6,7 @@
 
 #include <json/reader.h>
 
+#include <algorithm>
 #include <climits>
 #include <exception>
 #include <memory>
@@ -83,6 +84,22 @@ void EconomyStandIn::Install()
     { Instance().Record(std::string("achievement ") + name + " " + std::to_string(value)); };
     economy.PostAnalyticsEvent = [](const char* name, int value)
     { Instance().Record(std::string("analytics ") + name + " " + std::to_string(value)); };
+    // The balances by kind: 0 coins, 1 gems, 2 shards.
+    economy.GetBalance = [](int kind)
+    {
+        static const char* const c_kinds[] = {"coins", "gems", "shards"};
+        return kind >= 0 && kind < 3 ? Instance().GetBalance(c_kinds[kind]) : 0;
+    };
+    economy.AddCoins = [](int amount)
+    {
+        Instance().AddBalance("coins", amount);
+        Instance().Record("bank coins " + std::to_string(amount));
+    };
+    economy.AddGems = [](int amount)
+    {
+        Instance().AddBalance("gems", amount);
+        Instance().Record("bank gems " + std::to_string(amount));
+    };
     SetGameEconomyInterface(economy);
 }
 
@@ -185,4 +202,10 @@ void EconomyStandIn::Record(const std::string& line)
 {
     m_records.push_back(line);
     Plinth::PlatformLog(("Economy stand-in: " + line).c_str());
+}
+
+void EconomyStandIn::AddBalance(const std::string& name, int amount)
+{
+    const long long sum = static_cast<long long>(GetBalance(name)) + amount;
+    m_balances[name] = static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
 }

@@ -38,6 +38,8 @@ public:
     std::string GetStringAttr(const std::string& name) const;
     void SetStringAttr(const std::string& name, const std::string& value);
     int GetBalance(const std::string& name) const;
+    // Adds to a balance (a negative amount takes away), held within the int range.
+    void AddBalance(const std::string& name, int amount);
     int GetHighestUnlockedLevel() const { return m_highestUnlockedLevel; }
     const Json::Value& GetSettings() const { return m_settings; }
 

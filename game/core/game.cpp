@@ -844,13 +844,15 @@ void Game::PausedUpdate()
         m_fade.FadeToBlack(32.0f);
         s_pauseExit = PauseWaitForFade;
         m_environmentTransition = false;
+        ResetRunBaselines();
         break;
     case PauseWaitForFade:
         if (!m_fade.IsRunning())
             s_pauseExit = PauseRestartNow;
         break;
     case PauseRestartNow:
-        // The actors, the level and the HUD start the new run here once they exist.
+        // A new run inside the state: neither booked nor banked, since RunComplete and the
+        // state's Exit do not run. The HUD's reset waits for the HUD.
         Trace("Restart");
         if (m_gameSound != nullptr)
             m_gameSound->KillAll();
@@ -858,11 +860,25 @@ void Game::PausedUpdate()
         m_paused = false;
         m_pauseRequested = false;
         m_environmentTransition = false;
+        GameClearActors();
+        m_player = nullptr;
+        if (m_level != nullptr)
+            m_level->Unload();
         Settings::HEART_COUNT = static_cast<float>(static_cast<int>(Settings::NUM_HEARTS));
+        if (Actor* hero = GameCreateActor(1))
+        {
+            m_player = hero;
+            GameInitActor(hero, nullptr);
+        }
+        if (m_level != nullptr)
+            m_level->Load(*this, -1);
         if (m_input != nullptr)
             m_input->Clear();
         for (Touch& touch : m_touches)
             touch.Clear();
+        GameClearParticles();
+        if (m_level != nullptr)
+            Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(m_level->GetEnvironment()), 0.0f);
         m_fade.FadeToNormal(32.0f);
         break;
     case PauseResumeCountdown:
@@ -933,6 +949,9 @@ void Game::ExitLevel()
     m_fade.FadeToBlack(32.0f);
     m_quitRequested = true;
     m_environmentTransition = false;
+    if (m_level != nullptr)
+        m_level->QuitReset();
+    ResetRunBaselines();
     if (m_gameSound != nullptr)
         m_gameSound->KillAll();
 }

@@ -7,6 +7,7 @@
 #include "game/core/fade_manager.h"
 #include "game/core/fps.h"
 #include "game/core/game_camera.h"
+#include "game/core/run_records.h"
 #include "game/core/touch.h"
 
 #include <cstdint>
@@ -231,6 +232,13 @@ public:
     void SetPauseMenuReady(bool ready) { m_pauseMenuReady = ready; }
     // Set while the level changes environment; pausing waits for it to end.
     void SetEnvironmentTransition(bool on) { m_environmentTransition = on; }
+    // The pause-requested, quit-requested and paused flags cleared, as a booked run leaves them.
+    void ClearRunPauseFlags()
+    {
+        m_pauseRequested = false;
+        m_quitRequested = false;
+        m_paused = false;
+    }
 
     // Every step of start-up, the frame and shutdown names itself here, in order, when a list is
     // given (tests read it); null stops the recording. Names are static texts.
@@ -238,6 +246,23 @@ public:
 
     // The monsters' counts of the current run.
     MonsterRunCounters runCounters;
+
+    // The play state's records and the run's scores.
+    RunRecords runRecords;
+    // Whether the run about to start (or running) is a daily-event run; the menu sets it.
+    bool IsEventRun() const { return m_eventRun; }
+    void SetEventRun(bool eventRun) { m_eventRun = eventRun; }
+    // The run's score: big heads, kills, distance (capped at one environment, plus what earlier
+    // environments carried) and coins, weighted by the online settings' "scores".
+    int GetScoreThisRun() const;
+    // The score of a classic run, or the value of the current event's statistic in an event run.
+    int GetCurrentScore() const;
+    // The run's distance: 0 without a level.
+    int GetCurrentDistance() const;
+    // The distance of the hero from the scroll position, in distance units, truncated.
+    int GetHeroRunDistance() const;
+    // The run's kill and big-head baselines set to the current totals.
+    void ResetRunBaselines();
 
     // Seconds of game logic in the current frame.
     float m_fixedStep = 0.016f;

@@ -116,7 +116,6 @@ void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
 void GameInitMagicParticles() { ACTOR_DO(InitMagicParticles); }
 void GameUpdateMagicParticles(float dt) { ACTOR_DO(UpdateMagicParticles, dt); }
-void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
 void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
@@ -351,4 +350,73 @@ void GameIncrementCurrentAttr(const char* name, int amount)
             return;
     }
     GameSetAttr(name, GameGetAttr(name) + amount);
+}
+
+// The play state's and the level's requests.
+
+#define ACTOR_CALL(entry, empty, ...) return s_actors.entry != nullptr ? s_actors.entry(__VA_ARGS__) : empty
+#define ACTOR_DO(entry, ...)         \
+    if (s_actors.entry != nullptr)   \
+    s_actors.entry(__VA_ARGS__)
+
+void GameClearActors() { ACTOR_DO(ClearActors); }
+int GameGetDefaultWeapon() { ACTOR_CALL(GetDefaultWeapon, 0); }
+bool GameIsDeathDialogRequested() { ACTOR_CALL(IsDeathDialogRequested, false); }
+int GameGetHeroDeathCause() { ACTOR_CALL(GetHeroDeathCause, -1); }
+bool GameHasHeroFallen() { ACTOR_CALL(HasHeroFallen, false); }
+int GameGetHeroState() { ACTOR_CALL(GetHeroState, 0); }
+float GameGetHeroStateCounter() { ACTOR_CALL(GetHeroStateCounter, 0.0f); }
+int GameGetHeroMountDistance() { ACTOR_CALL(GetHeroMountDistance, 0); }
+int GameGetHeroFirstShotDistance() { ACTOR_CALL(GetHeroFirstShotDistance, -1); }
+void GameHeroRevive() { ACTOR_DO(HeroRevive); }
+void GameAddHeroWeaponModifier(int modifier, float value, bool withValue)
+{
+    ACTOR_DO(AddHeroWeaponModifier, modifier, value, withValue);
+}
+void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial, weaponType); }
+int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
+void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
+void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
+
+#undef ACTOR_CALL
+#undef ACTOR_DO
+
+int GameGetBalance(int kind)
+{
+    return s_economy.GetBalance != nullptr ? s_economy.GetBalance(kind) : 0;
+}
+void GameAddCoins(int amount)
+{
+    if (s_economy.AddCoins != nullptr)
+        s_economy.AddCoins(amount);
+}
+void GameAddGems(int amount)
+{
+    if (s_economy.AddGems != nullptr)
+        s_economy.AddGems(amount);
+}
+std::string GameEventKey()
+{
+    return s_economy.GetEventKey != nullptr ? s_economy.GetEventKey() : std::string();
+}
+int GameEventBest()
+{
+    return s_economy.GetEventBest != nullptr ? s_economy.GetEventBest() : -1;
+}
+int GameEventTarget(int medal)
+{
+    return s_economy.GetEventTarget != nullptr ? s_economy.GetEventTarget(medal) : 0;
+}
+int GameCurrentEventIndex()
+{
+    return s_economy.GetCurrentEventIndex != nullptr ? s_economy.GetCurrentEventIndex() : -1;
+}
+void GameProcessEventScore(int score)
+{
+    if (s_economy.ProcessEventScore != nullptr)
+        s_economy.ProcessEventScore(score);
+}
+bool GameHasUncollectedRunReward()
+{
+    return s_economy.HasUncollectedRunReward != nullptr && s_economy.HasUncollectedRunReward();
 }

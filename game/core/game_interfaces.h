@@ -127,9 +127,6 @@ struct GameActorsInterface
     // step in seconds. Null: no named effects.
     void (*InitMagicParticles)() = nullptr;
     void (*UpdateMagicParticles)(float dt) = nullptr;
-    // The record sign's caption and number, printed over the sign once the level's back layer is
-    // drawn. Null: no texts.
-    void (*DrawMarkerText)(Actor* marker) = nullptr;
     // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
     void (*DrawShotsAndTrails)() = nullptr;
     // The floating monsters' slime trails, drawn after the sprite particles.
@@ -156,6 +153,37 @@ struct GameActorsInterface
     // After the game state's exit: what is still alive is cleared, the classes' content released,
     // the heap destroyed and the manager taken down.
     void (*ShutdownActors)() = nullptr;
+
+    // The play state's requests: the run's start, its end and the revive. Null entries answer as a
+    // run without a hero: nothing is cleared or given, no death is pending and the run holds no
+    // money.
+    // Every actor, the hero with them.
+    void (*ClearActors)() = nullptr;
+    // The weapon type the menus chose for runs. Null: 0.
+    int (*GetDefaultWeapon)() = nullptr;
+    // The hero has died and asks for the death dialog; a revive withdraws the request.
+    bool (*IsDeathDialogRequested)() = nullptr;
+    // The cause the hero recorded at its death (0 fall or wall, 1 monster, 2 contact), -1 before.
+    int (*GetHeroDeathCause)() = nullptr;
+    // Whether the hero has fallen into a gap during the run.
+    bool (*HasHeroFallen)() = nullptr;
+    // The hero's state (4 dead), the time it counts in its dying states, and the run's distance
+    // when it mounted the hog.
+    int (*GetHeroState)() = nullptr;
+    float (*GetHeroStateCounter)() = nullptr;
+    int (*GetHeroMountDistance)() = nullptr;
+    // The distance of the hero's first shot in the run, -1 before it.
+    int (*GetHeroFirstShotDistance)() = nullptr;
+    void (*HeroRevive)() = nullptr;
+    // A weapon modifier of the hero's weapon, with a value or without one.
+    void (*AddHeroWeaponModifier)(int modifier, float value, bool withValue) = nullptr;
+    void (*GiveHeroWeaponInitial)(int weaponType) = nullptr;
+    // What the run's collected coins, gems and shards (kinds 0, 1, 2) have added so far, and
+    // starting them at zero.
+    int (*GetRunCurrency)(int kind) = nullptr;
+    void (*ClearRunCurrency)() = nullptr;
+    // The distance sign's caption and number, drawn after the level's first layer.
+    void (*DrawMarkerText)(Actor* marker) = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -247,6 +275,24 @@ struct GameEconomyInterface
     // The statistic the current daily event counts ("maxKillsOneShot", "tuteKills" ...), empty
     // outside an event run. Null: no event.
     std::string (*GetEventStatistic)() = nullptr;
+
+    // The play state's and the level's requests: balances, the current daily event and the run's
+    // books. Null entries answer as a player with no money and no event.
+    // The balances (0 coins, 1 gems, 2 shards) and the changes banked into them.
+    int (*GetBalance)(int kind) = nullptr;
+    void (*AddCoins)(int amount) = nullptr;
+    void (*AddGems)(int amount) = nullptr;
+    // The current event's key ("maxDistRan", "FrGe" ...), its stored best (-1 without one) and
+    // its medal targets (1 bronze, 2 silver, 3 gold). Null: no event, no best, targets 0.
+    std::string (*GetEventKey)() = nullptr;
+    int (*GetEventBest)() = nullptr;
+    int (*GetEventTarget)(int medal) = nullptr;
+    // The event's index on the ladder, for the tutorial analytics. Null: -1.
+    int (*GetCurrentEventIndex)() = nullptr;
+    // The event run's score handed to the daily events. Null: not handed over.
+    void (*ProcessEventScore)(int score) = nullptr;
+    // Whether the run has a reward the end screen still has to collect. Null: none.
+    bool (*HasUncollectedRunReward)() = nullptr;
 };
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
@@ -317,7 +363,6 @@ void GameClearParticles();
 void GameDrawMagicParticles(int layer);
 void GameInitMagicParticles();
 void GameUpdateMagicParticles(float dt);
-void GameDrawMarkerText(Actor* marker);
 void GameDrawShotsAndTrails();
 void GameDrawMonsterTrails();
 void GameInitActorManager();
@@ -367,6 +412,32 @@ std::string GameEventStatistic();
 // Adds the amount to the attribute only in an event run whose statistic is that name (in any
 // letter case).
 void GameIncrementCurrentAttr(const char* name, int amount);
+
+// The play state's and the level's requests, each with its empty answer.
+void GameClearActors();
+int GameGetDefaultWeapon();
+bool GameIsDeathDialogRequested();
+int GameGetHeroDeathCause();
+bool GameHasHeroFallen();
+int GameGetHeroState();
+float GameGetHeroStateCounter();
+int GameGetHeroMountDistance();
+int GameGetHeroFirstShotDistance();
+void GameHeroRevive();
+void GameAddHeroWeaponModifier(int modifier, float value, bool withValue);
+void GameGiveHeroWeaponInitial(int weaponType);
+int GameGetRunCurrency(int kind);
+void GameClearRunCurrency();
+void GameDrawMarkerText(Actor* marker);
+int GameGetBalance(int kind);
+void GameAddCoins(int amount);
+void GameAddGems(int amount);
+std::string GameEventKey();
+int GameEventBest();
+int GameEventTarget(int medal);
+int GameCurrentEventIndex();
+void GameProcessEventScore(int score);
+bool GameHasUncollectedRunReward();
 
 // The hero statistics' values where a character has none, by statistic number.
 inline constexpr int c_heroStatDefaults[5] = {3, 4, 70, 120, 40};

@@ -153,8 +153,12 @@ int GameServices::GetAmmoCost(int) const
     const Ammo* ammo = FindAmmo(GetRunWeapon());
     if (!costs.isObject() || ammo == nullptr)
         return c_ammoCostDefault;
+    // A missing price is free; a price that is not a whole number of 0 or more would credit
+    // coins when it is charged, so it costs the default instead.
+    if (!costs.isMember(ammo->costKey))
+        return 0;
     const Json::Value& cost = costs[ammo->costKey];
-    return cost.isInt() ? cost.asInt() : 0;
+    return cost.isInt() && cost.asInt() >= 0 ? cost.asInt() : c_ammoCostDefault;
 }
 
 const char* GameServices::GetAmmoName(int weaponType)

@@ -72,7 +72,7 @@ TEST_F(GameServicesTest, TheAmmunitionTableAndTheRunWeaponsCost)
         {3, "", "", "", 300},
         {4, "MrZappySpecialAmmo", "ammo_battery.png", "ammo_big_zappy_02.png", 340},
         {6, "RocketSpecialAmmo", "ammo_rockets.png", "ammo_big_rocket_02.png", 0}, // key absent
-        {7, "QuasarPackSpecialAmmo", "ammo_sml_quasar_02.png", "ammo_big_quasar_02.png", 0}, // not an integer
+        {7, "QuasarPackSpecialAmmo", "ammo_sml_quasar_02.png", "ammo_big_quasar_02.png", 300}, // not an integer
         {8, "ZestrelBladeSpecialAmmo", "", "ammo_big_zb.png", 380},
         {0, "", "", "", 300},
         {-1, "", "", "", 300},
@@ -95,6 +95,18 @@ TEST_F(GameServicesTest, TheAmmunitionTableAndTheRunWeaponsCost)
     EXPECT_EQ(m_services.GetAmmoCost(0), 320);
     m_services.SetRunWeapon(1, false);
     EXPECT_EQ(m_services.GetAmmoCost(0), 310);
+
+    // A price that is not a whole number of 0 or more would credit coins when charged: such a
+    // price costs the default.
+    m_services.SetRunWeapon(1, false);
+    for (const char* price : {"-5", "2.5", "-0.5", "true", "4294967296"})
+    {
+        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(std::string(R"({"ammoCost180": {"pacifier": )") +
+                                                                      price + "}}"));
+        EXPECT_EQ(m_services.GetAmmoCost(0), 300) << price;
+    }
+    ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(R"({"ammoCost180": {"pacifier": 0}})"));
+    EXPECT_EQ(m_services.GetAmmoCost(0), 0);
 
     // Without "ammoCost180", or with something else under it, every weapon costs 300.
     for (const char* settings : {R"({"scores": {}})", R"({"ammoCost180": [1, 2]})", R"({"ammoCost180": 5})"})

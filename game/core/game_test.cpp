@@ -495,8 +495,9 @@ TEST_F(GameFixture, AFractionalCountdownTimeGivesNoCueBeforeGo)
 {
     TestGame game;
     Start(game);
-    Settings::RESUME_COUNTDOWN_TIME = 2.5f;
     EnterRun(game);
+    // After the run's entry, whose tuning restores the file's value.
+    Settings::RESUME_COUNTDOWN_TIME = 2.5f;
     Pause(game);
     game.ResumeGame();
     for (int i = 0; i < 400 && game.IsPaused(); ++i)

@@ -15,6 +15,7 @@
 #include "game/core/level_effect.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/play_game.h"
 #include "game/core/settings.h"
 #include "game/core/sky_beam.h"
 
@@ -320,6 +321,9 @@ void Level::SetExit(Game& game)
         return;
     m_exited = true;
     game.GetFade().FadeToBlack(32.0f);
+    // Only a run of the play state is booked; a level stepped on its own has no state to tell.
+    if (game.GetEnteredState() == Game::StatePlayGame && Singleton<PlayGame>::Exists())
+        Singleton<PlayGame>::instance->RunComplete(game);
 }
 
 // The start of a run.
@@ -466,6 +470,8 @@ void Level::ResetRunRandomDraws()
 void Level::Load(Game& game, int environment)
 {
     m_speedUpCount = 0;
+    if (!loadingGameState)
+        game.ResetRunBaselines();
     MathHelper::mt.init_genrand(static_cast<uint32_t>(game.GetFrameCounter()));
 
     m_environment = ChooseFirstEnvironment(environment);
@@ -561,6 +567,7 @@ void Level::Load(Game& game, int environment)
 
     GameResetCoinStats();
     ResetRunRandomDraws();
+    StartRunScreens(game);
 }
 
 void Level::RollPickupDistances()
@@ -693,6 +700,7 @@ void Level::Update(Game& game)
     {
         m_gameShake = std::max(0, m_gameShake - 2);
     }
+    UpdateRunScreens(game);
 }
 
 void Level::BeamUpdate()
@@ -911,6 +919,10 @@ void Level::UpdateTransitionComplete(Game& game)
     TakeEnvironmentTextures();
     LevelChunk::prev_middle = -1;
     GenerateLevelChunks(game);
+    // The old environment's sign went with its actors.
+    m_marker = nullptr;
+    if (CanPlaceDistanceMarker(game))
+        PlaceBestDistanceMarker(game);
     ResetRunRandomDraws();
     m_mode = Mode_NormalPlay;
     ClearTouches(game);
@@ -1101,6 +1113,7 @@ void Level::Draw(Game& game)
             add(0, m_currentMid[1], second(m_midOffset), 0.0f, m_tint, 568.0f, H, v0, v1);
     }
     batch->Draw(0);
+    DrawMarkerText();
 
     const int fog = static_cast<int>(Settings::FOG_TYPE);
     if (fog >= 1 && fog <= 3)

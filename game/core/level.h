@@ -197,6 +197,33 @@ public:
     int GetTeleportState() const { return m_beamState; }
     float GetFlashAlpha() const { return m_flashAlpha; }
 
+    // The run's screens, markers and revive (level_run_screens.cpp).
+    // The best-distance sign stands in classic runs, and in event runs on distance with a best.
+    bool CanPlaceDistanceMarker(Game& game) const;
+    void PlaceBestDistanceMarker(Game& game);
+    void PlaceHighScoreMarker(Game& game);
+    // The special ammunition of the hero's weapon: its modifiers, then the run's weapon again.
+    void ApplySpecialAmmo(Game& game);
+    // The gems the next revive costs: the online settings' price, else 5, 10, 20 ...
+    int GetReviveCost(Game& game) const;
+    void DoRevive(Game& game);
+    // The death dialog's yes: false, with nothing charged, when the gems do not cover the price.
+    bool OnYesRevivePressed(Game& game);
+    void OnNoRevivePressed(Game& game);
+    void ExitLevel(Game& game);
+    void QuitReset();
+    // Once the hero's death has resolved: the run is banked and the end screen's data filled.
+    void DisplayDeathDialog(Game& game);
+    void UpdateDataSources(Game& game);
+    void ConfigureReviveDialog(Game& game);
+    int GetReviveCount() const { return m_reviveCount; }
+    bool IsDeathDialogShown() const { return m_deathDialogShown; }
+    bool IsMedalAwarded() const { return m_medalAwarded; }
+    bool IsNewBest() const { return m_newBest; }
+    bool IsSpecialAmmoApplied() const { return m_specialAmmoApplied != 0; }
+    bool IsHighScoreMarkerPlaced() const { return m_highScoreMarkerPlaced; }
+    Actor* GetMarker() const { return m_marker; }
+
     // The texture handles of the level (environment, slot 0 far, 1 mid, 2 wall A, 3 wall B,
     // 4 foreground A, 5 foreground B), for tests of LoadContent.
     const Plinth::SmartPtr<Plinth::Texture2D>& GetEnvironmentTexture(int environment, int slot) const;
@@ -397,6 +424,22 @@ private:
     int m_coinCounter = 100;
     int m_dryPoolStops = 0;
     std::vector<std::string> m_powerUps;
+
+    // The run's screens, markers and revive.
+    void StartRunScreens(Game& game);
+    void UpdateRunScreens(Game& game);
+    void DrawMarkerText();
+    int m_reviveCount = 0;
+    bool m_deathDialogShown = false;
+    bool m_hudAnchorEnabled = false;
+    bool m_highScoreMarkerPlaced = false;
+    bool m_newBest = false;
+    bool m_medalAwarded = false;
+    bool m_medalHeld = false;
+    bool m_nextMedal = false;
+    uint8_t m_specialAmmoApplied = 0;
+    Actor* m_marker = nullptr;
+    int m_endScreenCounter = 250;
 
     static Level* s_current;
 };

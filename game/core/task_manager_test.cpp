@@ -60,7 +60,9 @@ TEST_F(TaskManagerTest, TheTableNamesTheSixStatesAndHoldsOnlyTheBuiltOnes)
     for (int i = 0; i < TaskManager::c_stateCount; ++i)
         EXPECT_STREQ(TaskManager::m_tasks[i].name, names[i]);
     EXPECT_NE(m_tasks->GetState(0), nullptr);
-    EXPECT_EQ(m_tasks->GetState(1), nullptr);
+    // The play state is built with the table; the menus' states come from their libraries.
+    EXPECT_NE(m_tasks->GetState(1), nullptr);
+    EXPECT_EQ(m_tasks->GetState(3), nullptr);
     EXPECT_NE(m_tasks->GetState(2), nullptr);
     EXPECT_EQ(m_tasks->GetState(6), nullptr);
 }
