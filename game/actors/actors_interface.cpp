@@ -2,8 +2,17 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/ambient_creatures.h"
+#include "game/actors/beam.h"
+#include "game/actors/bike_wreck.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/ground_props.h"
+#include "game/actors/heart_pickup.h"
+#include "game/actors/homing_missile.h"
+#include "game/actors/lightning_bolt.h"
 #include "game/actors/magic_particle_manager.h"
 #include "game/actors/marker.h"
 #include "game/actors/monster.h"
@@ -23,6 +32,7 @@
 #include "game/actors/projectile.h"
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
+#include "game/actors/weapon_pickup.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 
@@ -93,11 +103,34 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The hero's lightning bolt and beam.
+    Lightning::LoadContent();
+    Beam::LoadContent();
+    // The special weapons' own content.
+    HomingMissile::LoadContent();
+    ComboBlade::LoadContent();
+    // The run's pickups and the bike wreck.
+    HeartPickup::LoadContent();
+    CoglingPickup::LoadContent();
+    WeaponPickup::LoadContent();
+    BikeFrags::LoadContent();
+    // The run's scenery: the ambient creatures, then the ground props.
+    Bat::LoadContent();
+    Bird::LoadContent();
+    Butterfly::LoadContent();
+    ClimbingYeti::LoadContent();
+    Leaf::LoadContent();
+    Sand::LoadContent();
+    Bone::LoadContent();
+    Newspaper::LoadContent();
+    Puddle::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    Beam::UnloadContent();
+    Lightning::UnloadContent();
     // The monster classes' in the order they were loaded, after the shared textures.
     Monster::UnloadContent();
     PoisonCloud::UnloadContent();
@@ -109,6 +142,22 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    HomingMissile::UnloadContent();
+    ComboBlade::UnloadContent();
+    HeartPickup::UnloadContent();
+    CoglingPickup::UnloadContent();
+    WeaponPickup::UnloadContent();
+    BikeFrags::UnloadContent();
+    // The run's scenery.
+    Puddle::UnloadContent();
+    Newspaper::UnloadContent();
+    Bone::UnloadContent();
+    Sand::UnloadContent();
+    Leaf::UnloadContent();
+    ClimbingYeti::UnloadContent();
+    Butterfly::UnloadContent();
+    Bird::UnloadContent();
+    Bat::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -125,6 +174,8 @@ void DrawShotsAndTrails()
     if (Game* game = Game::GetInstance())
     {
         Projectile::DrawAll(*game);
+        HomingMissile::DrawAll(*game);
+        Beam::DrawAll(*game);
         Player::DrawShells(*game);
     }
 }
@@ -276,6 +327,17 @@ void ActorsInstall()
     };
     t.ClearRunCurrency = [] { Coin::runTotals = Coin::RunTotals(); };
 
+    // The leaves of a group the level scatters: each drawn at its own offset from the group's
+    // place, only the first one crunching.
+    t.SetUpLeaf = [](Actor* actor, float dx, float dy, bool playsSound)
+    {
+        if (actor == nullptr || actor->type != Leaf::c_actorType)
+            return;
+        Leaf* leaf = static_cast<Leaf*>(actor);
+        leaf->drawOffset = _Vector2<float>(dx, dy);
+        leaf->playsSound = playsSound;
+    };
+
     // The monsters the level places: which type, and whether it is a big head (before its Init).
     t.GetMonsterTypeToSpawn = [](int environment) { return static_cast<int>(Monster::GetMonsterTypeToSpawn(environment)); };
     t.GetMonsterType = [](int environment) { return static_cast<int>(Monster::GetMonsterType(environment)); };
@@ -284,6 +346,9 @@ void ActorsInstall()
         if (monster != nullptr && IsMonsterType(monster->type))
             static_cast<Monster*>(monster)->SetBigHead(safeGround);
     };
+
+    // The level's crates.
+    WeaponPickup::Install(t);
 
     // The hero's entries.
     PlayerInstall(t);
