@@ -365,6 +365,7 @@ void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial,
 int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
 void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
 void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
+void GameStartMonsterRun() { ACTOR_DO(StartMonsterRun); }
 
 #undef ACTOR_CALL
 #undef ACTOR_DO

@@ -180,6 +180,8 @@ struct GameActorsInterface
     void (*ClearRunCurrency)() = nullptr;
     // The distance sign's caption and number, drawn after the level's first layer.
     void (*DrawMarkerText)(Actor* marker) = nullptr;
+    // The monsters' part of a run's start: no big-head chance carried over.
+    void (*StartMonsterRun)() = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -414,6 +416,7 @@ void GameGiveHeroWeaponInitial(int weaponType);
 int GameGetRunCurrency(int kind);
 void GameClearRunCurrency();
 void GameDrawMarkerText(Actor* marker);
+void GameStartMonsterRun();
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
 void GameAddGems(int amount);

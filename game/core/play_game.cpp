@@ -136,7 +136,9 @@ void PlayGame::Enter(Game& game)
     }
 
     game.runRecords.bestDistance = GameGetAttr(eventRun ? "maxDistRan" : "maxDistRanClassic");
+    // The run's kill and objective counters start at zero, and the monsters' big-head chance.
     game.runCounters.StartRun();
+    GameStartMonsterRun();
     if (Level* level = game.GetLevel())
         level->Load(game, static_cast<int>(Settings::LEVEL_BIAS));
 
@@ -153,7 +155,6 @@ void PlayGame::Enter(Game& game)
         game.GetFade().FadeToNormal(32.0f);
     if (game.GetLevel() != nullptr)
         Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(game.GetLevel()->GetEnvironment()), 0.0f);
-    // The monsters' big-head chance starts at 0 with the monsters' run counters.
 
     FillWeaponGlobals(game);
 
