@@ -148,8 +148,7 @@ void PlayGame::Enter(Game& game)
     for (Touch& touch : game.m_touches)
         touch.Clear();
 
-    // The fall and objective counters: the hero's run record starts with the hero's Init, the
-    // monsters' with StartRun above.
+    // The hero's fall flag starts again with its Init above.
     game.SetEnvironmentTransition(false);
     if (game.GetFade().GetAlpha() != 0)
         game.GetFade().FadeToNormal(32.0f);
