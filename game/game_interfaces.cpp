@@ -50,6 +50,7 @@ void RegisterGameInterfaces()
         {"actors: the distance sign's texts", actors.DrawMarkerText != nullptr},
         {"economy: balances", economy.GetBalance != nullptr},
         {"economy: the current daily event", economy.GetEventKey != nullptr},
+        {"screens: the combo blades' components", screens.ShowActorInComponent != nullptr},
     };
     for (const Slot& slot : slots)
     {

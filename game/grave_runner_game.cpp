@@ -4,6 +4,8 @@
 #include "engine/core/string_hash.h"
 #include "engine/core/string_table.h"
 #include "engine/platform/input_manager.h"
+#include "engine/platform/linux/application.h"
+#include "game/classic_runs.h"
 #include "game/demo_scene.h"
 #include "game/game_interfaces.h"
 #include "game/ui_demo.h"
@@ -13,8 +15,8 @@
 
 namespace
 {
-// Until the game's own screens and runs exist, the program shows the newest demonstration.
-Demonstration g_demonstration = Demonstration::UserInterface;
+// Until the main menu exists, the program plays classic runs.
+Demonstration g_demonstration = Demonstration::ClassicRuns;
 bool g_showDemoScene = false;
 
 DemoScene& Scene()
@@ -56,6 +58,12 @@ void GraveRunnerGame::SystemInit(int argc, const char** argv)
 {
     RegisterGameInterfaces();
     g_showDemoScene = g_demonstration == Demonstration::EngineScene;
+    if (g_demonstration == Demonstration::ClassicRuns && !ClassicRuns::Get().Prepare())
+    {
+        // What the runs need could not be read: the program ends instead of playing another run.
+        if (Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared())
+            application->RequestTermination();
+    }
     Game::SystemInit(argc, argv);
     if (!g_showDemoScene)
         return;
@@ -97,7 +105,11 @@ void GraveRunnerGame::Update(float dt)
 {
     if (g_demonstration == Demonstration::UserInterface)
         UiDemo::Update(dt);
+    if (g_demonstration == Demonstration::ClassicRuns)
+        ClassicRuns::Get().BeforeUpdate(*this);
     Game::Update(dt);
+    if (g_demonstration == Demonstration::ClassicRuns)
+        ClassicRuns::Get().AfterUpdate(*this);
     if (g_showDemoScene)
         Scene().Update(dt);
 }
@@ -113,6 +125,7 @@ void GraveRunnerGame::End()
 {
     if (g_showDemoScene)
         Scene().Destroy();
+    ClassicRuns::Get().End();
     GameTexts().Clear();
     Game::End();
 }

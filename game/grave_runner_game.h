@@ -4,9 +4,10 @@
 
 // The program's game object: the game, plus what only the program brings. It fills the narrow
 // interfaces of the game's foundations before start-up, plays the menu song until the main menu
-// does, reads the game's texts, and shows a demonstration over the game's frame: the interface's
-// menu "DemoMenu" by default, the engine's demo scene (with a blip per touch) with the developer
-// option "--demo-scene", neither with "--no-demo-scene".
+// does, reads the game's texts, and plays classic runs one after another (ClassicRuns) until the
+// main menu exists. Developer options show a demonstration over the game's frame instead: the
+// interface's menu "DemoMenu" ("--ui-demo"), the engine's demo scene with a blip per touch
+// ("--demo-scene"), or nothing ("--no-demo-scene").
 class GraveRunnerGame : public Game
 {
 public:
@@ -24,6 +25,7 @@ public:
 // What the program shows in place of the (still empty) screens. Set before the shell starts the game.
 enum class Demonstration
 {
+    ClassicRuns,
     UserInterface,
     EngineScene,
     None,

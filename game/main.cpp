@@ -1,25 +1,102 @@
 // The program: the game object, run by the application shell.
 
 #include "engine/shell/run_game.h"
+#include "game/classic_runs.h"
 #include "game/grave_runner_game.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+const char c_developerUsage[] =
+    "Developer options:\n"
+    "  --ui-demo              show the interface's demonstration menu instead of classic runs\n"
+    "  --demo-scene           show the engine's demo scene instead of classic runs\n"
+    "  --no-demo-scene        show neither runs nor a demonstration\n"
+    "  --classic-run          one scripted classic run, then exit (at a fixed frame interval of\n"
+    "                         1/60 s unless --frame-interval says otherwise)\n"
+    "  --run-profile FILE     the player profile the runs start from (JSON)\n"
+    "  --run-touches FILE     touches by game frame: lines \"FRAME left|right [FRAMES]\"\n"
+    "  --run-trace FILE       write the runs' trace: a line per frame and per event\n";
+
+// "--name value" or "--name=value"; true when argument i is the option, with its value taken.
+bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& missing)
+{
+    const size_t length = std::strlen(name);
+    if (std::strncmp(argv[i], name, length) != 0)
+        return false;
+    if (argv[i][length] == '=')
+    {
+        value = argv[i] + length + 1;
+    }
+    else if (argv[i][length] == '\0')
+    {
+        if (i + 1 >= argc)
+        {
+            missing = true;
+            return true;
+        }
+        value = argv[++i];
+    }
+    else
+    {
+        return false;
+    }
+    missing = missing || value.empty();
+    return true;
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     // The developer options are the program's own; the shell is given the rest.
-    int kept = 0;
+    std::vector<char*> kept;
+    ClassicRuns::Options runs;
+    bool frameIntervalGiven = false;
     for (int i = 0; i < argc; ++i)
     {
-        const bool on = i > 0 && std::strcmp(argv[i], "--demo-scene") == 0;
-        const bool off = i > 0 && std::strcmp(argv[i], "--no-demo-scene") == 0;
-        if (on || off)
+        if (i == 0)
         {
-            SetDemonstration(on ? Demonstration::EngineScene : Demonstration::None);
+            kept.push_back(argv[i]);
             continue;
         }
-        argv[kept++] = argv[i];
+        bool missing = false;
+        if (std::strcmp(argv[i], "--demo-scene") == 0)
+            SetDemonstration(Demonstration::EngineScene);
+        else if (std::strcmp(argv[i], "--no-demo-scene") == 0)
+            SetDemonstration(Demonstration::None);
+        else if (std::strcmp(argv[i], "--ui-demo") == 0)
+            SetDemonstration(Demonstration::UserInterface);
+        else if (std::strcmp(argv[i], "--classic-run") == 0)
+            runs.once = true;
+        else if (TakeValue(argc, argv, i, "--run-profile", runs.profilePath, missing) ||
+                 TakeValue(argc, argv, i, "--run-touches", runs.touchesPath, missing) ||
+                 TakeValue(argc, argv, i, "--run-trace", runs.tracePath, missing))
+        {
+            if (missing)
+            {
+                std::fprintf(stderr, "grave-runner: %s needs a file\n", argv[i]);
+                return 2;
+            }
+        }
+        else
+        {
+            if (std::strncmp(argv[i], "--frame-interval", 16) == 0)
+                frameIntervalGiven = true;
+            if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+                std::printf("%s\n", c_developerUsage);
+            kept.push_back(argv[i]);
+        }
     }
-    argv[kept] = nullptr;
-    return Plinth::RunGame(ReturnsAnInstanceOfThisPlinthGame(), kept, argv);
+    // One command, one run: the scripted run's frames do not follow the machine's clock.
+    static char frameInterval[] = "--frame-interval=0.016666";
+    if (runs.once && !frameIntervalGiven)
+        kept.push_back(frameInterval);
+    ClassicRuns::Get().SetOptions(runs);
+    const int count = static_cast<int>(kept.size());
+    kept.push_back(nullptr);
+    return Plinth::RunGame(ReturnsAnInstanceOfThisPlinthGame(), count, kept.data());
 }

@@ -901,12 +901,6 @@ def sheet_frames():
                                   'fill="none" stroke="#a07a10" stroke-width="2.2" stroke-linecap="round"/>\n'
                                   '  <path d="M14 32 Q12 44 18 52" fill="none" stroke="#e8cc88" stroke-width="3" '
                                   'stroke-linecap="round"/>' % (OUTLINE, OUTLINE))
-    out["icon_score_metre"] = svg(32, 32, "The distance marker's icon: a running metre flag.",
-                                  '  <rect x="6" y="3" width="3" height="27" rx="1" fill="#e8e0d0" stroke="%s" stroke-width="1.5"/>\n'
-                                  '  <path d="M9 4 L27 4 L23 10 L27 16 L9 16 Z" fill="#e8c840" stroke="%s" stroke-width="1.8" '
-                                  'stroke-linejoin="round"/>\n'
-                                  '  <path d="M12 7 L12 13 M15 7 L15 11 M18 7 L18 13 M21 7 L21 11" stroke="%s" stroke-width="1.3"/>'
-                                  % (OUTLINE, OUTLINE, OUTLINE))
     for n in range(3):
         blots = "".join('<ellipse cx="%s" cy="%s" rx="%s" ry="%s" fill="#1e1a1a" fill-opacity="%s"/>'
                         % (f(32 + math.cos(k * 2.4 + n) * (8 + k)), f(12 + math.sin(k * 1.7 + n) * 2.5), f(12 - k),

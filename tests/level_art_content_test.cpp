@@ -3,7 +3,9 @@
 // of two), drawn to the layout the level cuts them by: backgrounds and fogs that tile side to side,
 // wall strips whose ground lies where the chunks collide, and a wall bottom that repeats downwards.
 // The monsters the level places and their effects are sheets cut into cells: every cell a monster
-// draws holds a drawing that stays inside it.
+// draws holds a drawing that stays inside it. So are the hero's special attacks, the crates, the
+// pickups and the record sign, whose strips, glows and pieces are also drawn to the way their
+// actors lay them out.
 
 #include "engine/image/tex_file.h"
 #include "game/core/level.h"
@@ -269,16 +271,64 @@ TEST(LevelArt, EffectTexturesFadeOutAtTheirEdges)
     EXPECT_LE(flake.height, 32u);
 }
 
+// Cells as the actor classes cut a texture: '#' a cell some class draws, '.' one nothing draws; rows
+// top to bottom, separated by '/'. A texture of one cell is drawn whole and may reach its edges.
+struct Sheet
+{
+    const char* name;
+    unsigned width, height, cellWidth, cellHeight;
+    const char* cells;
+};
+
+// Every drawn cell holds a drawing, and in a texture cut into cells none reaches its cell's edge.
+void ExpectCellsHoldDrawings(const Sheet& sheet)
+{
+    const std::string name = std::string("textures/") + sheet.name + ".tex";
+    const Pixels pixels = Load(name);
+    if (pixels.bgra.empty())
+        return;
+    ASSERT_EQ(pixels.width, sheet.width) << name;
+    ASSERT_EQ(pixels.height, sheet.height) << name;
+    const std::string cells = sheet.cells;
+    const bool cut = cells != "#";
+    unsigned row = 0;
+    for (size_t start = 0; start <= cells.size(); ++row)
+    {
+        const size_t end = std::min(cells.find('/', start), cells.size());
+        for (unsigned column = 0; column < end - start; ++column)
+        {
+            const unsigned left = column * sheet.cellWidth;
+            const unsigned top = row * sheet.cellHeight;
+            ASSERT_LE(left + sheet.cellWidth, pixels.width) << name;
+            ASSERT_LE(top + sheet.cellHeight, pixels.height) << name;
+            unsigned solid = 0;
+            unsigned crossing = 0;
+            for (unsigned y = top; y < top + sheet.cellHeight; ++y)
+            {
+                for (unsigned x = left; x < left + sheet.cellWidth; ++x)
+                {
+                    solid += pixels.Alpha(x, y) > 128;
+                    const bool ring = x == left || y == top || x + 1 == left + sheet.cellWidth ||
+                                      y + 1 == top + sheet.cellHeight;
+                    crossing += ring && pixels.Alpha(x, y) >= 32;
+                }
+            }
+            if (cells[start + column] == '#')
+            {
+                EXPECT_GE(solid, 16u) << name << ": cell " << column << ", " << row << " is empty";
+            }
+            // A filtered cell would show its neighbour's edge.
+            if (cut)
+            {
+                EXPECT_EQ(crossing, 0u) << name << ": cell " << column << ", " << row << " reaches its edge";
+            }
+        }
+        start = end + 1;
+    }
+}
+
 TEST(LevelArt, MonsterSheetsHoldADrawingInEveryCellTheyAreCutIntoAndNothingCrossesACell)
 {
-    // Cells as the monster classes cut each texture: '#' a cell some class draws, '.' one nothing
-    // draws; rows top to bottom, separated by '/'.
-    struct Sheet
-    {
-        const char* name;
-        unsigned width, height, cellWidth, cellHeight;
-        const char* cells;
-    };
     const char* const full = "########/########/########/########/########/########/########/########";
     const char* const vampire = "########/########/########/########/########/####..../########/########";
     // The yeti's rows run on from cell to cell over six columns (44 cells in all).
@@ -316,48 +366,145 @@ TEST(LevelArt, MonsterSheetsHoldADrawingInEveryCellTheyAreCutIntoAndNothingCross
         {"effect_slimetrail", 64, 32, 64, 32, "#"},
     };
     for (const Sheet& sheet : sheets)
+        ExpectCellsHoldDrawings(sheet);
+}
+
+// The largest alpha along the texture's top and bottom rows, and along its left and right columns.
+unsigned EdgeAlpha(const Pixels& pixels, bool sides)
+{
+    unsigned most = 0;
+    for (unsigned x = 0; x < pixels.width; ++x)
+        most = std::max<unsigned>(most, std::max(pixels.Alpha(x, 0), pixels.Alpha(x, pixels.height - 1)));
+    for (unsigned y = 0; sides && y < pixels.height; ++y)
+        most = std::max<unsigned>(most, std::max(pixels.Alpha(0, y), pixels.Alpha(pixels.width - 1, y)));
+    return most;
+}
+
+TEST(ActorArt, AttacksCratesPickupsAndTheSignAreCutAsTheirActorsDrawThem)
+{
+    const Sheet sheets[] = {
+        // Strips of frames side by side: the missile (a power-of-two count, masked) and its
+        // explosion, the blades' spin, the wreck's bike and the eight crate pictures.
+        {"projectile_rocket", 128, 16, 32, 16, "####"},
+        {"effect_rocketexplosion", 512, 64, 64, 64, "#######."},
+        {"combo_blades", 512, 64, 64, 64, "########"},
+        {"effect_bike", 256, 64, 64, 64, "####"},
+        {"pickup_crate", 512, 64, 64, 64, "########"},
+        // Drawn whole.
+        {"effect_rocketsmoke", 32, 32, 32, 32, "#"},
+        {"effect_beam2", 256, 32, 256, 32, "#"},
+        {"effect_beam_sparks", 256, 32, 256, 32, "#"},
+        {"effect_beam_flare", 64, 64, 64, 64, "#"},
+        {"effect_mbikegibback", 32, 32, 32, 32, "#"},
+        {"effect_mbikegibmotor", 32, 32, 32, 32, "#"},
+        {"effect_mbikemgibwheel", 32, 32, 32, 32, "#"},
+        {"effect_mbikemgibthing1", 16, 16, 16, 16, "#"},
+        {"effect_mbikemgibthing2", 16, 16, 16, 16, "#"},
+        {"pickup_crate_magnet", 64, 64, 64, 64, "#"},
+        {"pickup_crate_bubble", 64, 64, 64, 64, "#"},
+        {"effect_bikeshine", 64, 64, 64, 64, "#"},
+        {"Effect_bikearrow", 64, 64, 64, 64, "#"},
+        {"effect_starpart", 32, 32, 32, 32, "#"},
+        {"effect_cratefrag1", 16, 16, 16, 16, "#"},
+        {"effect_cratefrag2", 16, 16, 16, 16, "#"},
+        {"effect_cratefrag3", 16, 16, 16, 16, "#"},
+        {"effect_cratefrag4", 16, 16, 16, 16, "#"},
+        {"heartPickup", 64, 64, 64, 64, "#"},
+        {"Heartpickup_verticalglow", 32, 128, 32, 128, "#"},
+        {"CoglingPickup", 64, 64, 64, 64, "#"},
+        {"Coglingpickup_verticalglow", 32, 128, 32, 128, "#"},
+        {"sign_personalbest", 256, 512, 256, 512, "#"},
+    };
+    for (const Sheet& sheet : sheets)
     {
-        const std::string name = std::string("textures/") + sheet.name + ".tex";
-        const Pixels pixels = Load(name);
+        // Exactly as spelled: the pack is read from case-sensitive file systems ("Effect_bikearrow").
+        EXPECT_TRUE(std::filesystem::exists(c_content / "textures" / (std::string(sheet.name) + ".tex")))
+            << sheet.name;
+        EXPECT_TRUE(PowerOfTwo(sheet.width) && PowerOfTwo(sheet.height)) << sheet.name;
+        ExpectCellsHoldDrawings(sheet);
+    }
+
+    // Particles, the turning flare and the glows are square quads, and the beam's strips have their
+    // sides at v 0 and 1: what reaches those edges shows as a hard line.
+    const struct
+    {
+        const char* name;
+        bool sides;
+    } soft[] = {{"effect_rocketsmoke", true},         {"effect_starpart", true},
+                {"effect_beam_flare", true},          {"Heartpickup_verticalglow", true},
+                {"Coglingpickup_verticalglow", true}, {"effect_beam2", false},
+                {"effect_beam_sparks", false}};
+    for (const auto& texture : soft)
+    {
+        const Pixels pixels = Load(std::string("textures/") + texture.name + ".tex");
+        if (!pixels.bgra.empty())
+        {
+            EXPECT_LT(EdgeAlpha(pixels, texture.sides), 16u) << texture.name;
+        }
+    }
+
+    // The sign's bottom tenth (v 0.896 to 1) is drawn again below it, so it holds only the post: no
+    // part of the board may reach down into it.
+    const Pixels sign = Load("textures/sign_personalbest.tex");
+    for (unsigned y = unsigned(sign.height * 0.896); !sign.bgra.empty() && y < sign.height; ++y)
+    {
+        ASSERT_EQ(sign.Alpha(8, y), 0) << y;
+        ASSERT_EQ(sign.Alpha(sign.width - 8, y), 0) << y;
+        ASSERT_GE(sign.Alpha(sign.width / 2, y), 250) << y;
+    }
+}
+
+TEST(ActorArt, LightningPiecesJoinAtTheMiddleOfTheirEdges)
+{
+    // Each texture holds four 32-unit pieces side by side, laid left to right from the hero's hand:
+    // the start piece leaves at the middle of its right edge, a body piece enters and leaves there,
+    // the end piece enters there and ends inside its quad. Nothing touches the band's top or bottom.
+    const struct
+    {
+        const char* name;
+        bool entersLeft, leavesRight;
+    } pieces[] = {
+        {"effect_lightiningbeamstart", false, true},  {"effect_lightning_bolt", true, true},
+        {"effect_lightiningbeamend", true, false},    {"effect_lightiningbeamstart_2", false, true},
+        {"effect_lightiningbeam_2", true, true},      {"effect_lightiningbeamend_2", true, false},
+    };
+    for (const auto& piece : pieces)
+    {
+        const Pixels pixels = Load(std::string("textures/") + piece.name + ".tex");
         if (pixels.bgra.empty())
             continue;
-        ASSERT_EQ(pixels.width, sheet.width) << name;
-        ASSERT_EQ(pixels.height, sheet.height) << name;
-        const std::string cells = sheet.cells;
-        const bool cut = cells != "#";
-        unsigned row = 0;
-        for (size_t start = 0; start <= cells.size(); ++row)
+        ASSERT_EQ(pixels.width, 128u) << piece.name;
+        ASSERT_EQ(pixels.height, 64u) << piece.name;
+        for (unsigned frame = 0; frame < 4; ++frame)
         {
-            const size_t end = std::min(cells.find('/', start), cells.size());
-            for (unsigned column = 0; column < end - start; ++column)
+            SCOPED_TRACE(std::string(piece.name) + " frame " + std::to_string(frame));
+            const unsigned left = frame * 32;
+            // The brightest alpha of a column over the middle rows, and anywhere in it.
+            const auto middle = [&](unsigned x) {
+                unsigned most = 0;
+                for (unsigned y = 28; y <= 36; ++y)
+                    most = std::max<unsigned>(most, pixels.Alpha(x, y));
+                return most;
+            };
+            const auto anywhere = [&](unsigned x) {
+                unsigned most = 0;
+                for (unsigned y = 0; y < 64; ++y)
+                    most = std::max<unsigned>(most, pixels.Alpha(x, y));
+                return most;
+            };
+            if (piece.entersLeft)
+                EXPECT_GE(middle(left), 200u);
+            else
+                EXPECT_LT(anywhere(left), 32u);
+            if (piece.leavesRight)
+                EXPECT_GE(middle(left + 31), 200u);
+            else
+                EXPECT_LT(anywhere(left + 31), 32u);
+            for (unsigned x = left; x < left + 32; ++x)
             {
-                const unsigned left = column * sheet.cellWidth;
-                const unsigned top = row * sheet.cellHeight;
-                ASSERT_LE(left + sheet.cellWidth, pixels.width) << name;
-                ASSERT_LE(top + sheet.cellHeight, pixels.height) << name;
-                unsigned solid = 0;
-                unsigned crossing = 0;
-                for (unsigned y = top; y < top + sheet.cellHeight; ++y)
-                {
-                    for (unsigned x = left; x < left + sheet.cellWidth; ++x)
-                    {
-                        solid += pixels.Alpha(x, y) > 128;
-                        const bool ring = x == left || y == top || x + 1 == left + sheet.cellWidth ||
-                                          y + 1 == top + sheet.cellHeight;
-                        crossing += ring && pixels.Alpha(x, y) >= 32;
-                    }
-                }
-                if (cells[start + column] == '#')
-                {
-                    EXPECT_GE(solid, 16u) << name << ": cell " << column << ", " << row << " is empty";
-                }
-                // A filtered cell would show its neighbour's edge.
-                if (cut)
-                {
-                    EXPECT_EQ(crossing, 0u) << name << ": cell " << column << ", " << row << " reaches its edge";
-                }
+                EXPECT_LT(pixels.Alpha(x, 0), 16u) << x;
+                EXPECT_LT(pixels.Alpha(x, 63), 16u) << x;
             }
-            start = end + 1;
         }
     }
 }

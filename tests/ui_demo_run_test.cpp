@@ -123,6 +123,8 @@ TEST(UiDemoRun, TouchesReachTheGameOrTheButtonAndTheButtonsClickPlays)
     for (std::string& argument : arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
+    // The interface's demonstration is a developer option of the program.
+    SetDemonstration(Demonstration::UserInterface);
     ASSERT_EQ(Plinth::RunGame(new WatchedGame(), static_cast<int>(arguments.size()), argv.data()), 0);
     std::filesystem::remove_all(folder);
 

@@ -113,7 +113,7 @@ TEST(UiDemo, TheMenuAndTheSecondScreenAtEachDisplaySize)
             timeline << c_touchFrame + 1 << " touch move 0 " << size.buttonX + 0.01f << " " << size.buttonY << "\n";
             timeline << c_touchFrame + 2 << " touch up 0\n";
         }
-        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout, "--frames",
+        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
                                               std::to_string(c_secondScreenFrame + 1), "--frame-interval", "0.016666",
                                               "--timeline", (folder / "timeline.txt").string(), "--documents",
                                               (folder / "documents").string(), "--caches", (folder / "caches").string()};

@@ -1,8 +1,18 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/ambient_creatures.h"
+#include "game/actors/beam.h"
+#include "game/actors/bike_wreck.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/ground_props.h"
+#include "game/actors/heart_pickup.h"
+#include "game/actors/homing_missile.h"
+#include "game/actors/lightning_bolt.h"
+#include "game/actors/marker.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
 #include "game/actors/monster_gloopling.h"
@@ -13,7 +23,10 @@
 #include "game/actors/monster_zombie.h"
 #include "game/actors/player.h"
 #include "game/actors/poison_cloud.h"
+#include "game/actors/portal.h"
 #include "game/actors/projectile.h"
+#include "game/actors/static_sprite.h"
+#include "game/actors/weapon_pickup.h"
 
 #include <cstdio>
 
@@ -53,20 +66,81 @@ Actor* CreateActor(int type)
     case ActorWerewolf:
         actor = new Werewolf();
         break;
+    case ActorBird:
+        actor = new Bird();
+        break;
+    case ActorButterfly:
+        actor = new Butterfly();
+        break;
     case ActorHead:
         actor = new Head();
         break;
     case ActorBricks:
         actor = new Bricks();
         break;
+    case ActorNewspaper:
+        actor = new Newspaper();
+        break;
+    case ActorSand:
+        actor = new Sand();
+        break;
+    case ActorLeaf:
+        actor = new Leaf();
+        break;
+    case ActorPuddle:
+        actor = new Puddle();
+        break;
+    case ActorBone:
+        actor = new Bone();
+        break;
+    case ActorMarker:
+        actor = new Marker();
+        break;
+    case ActorBat:
+        actor = new Bat();
+        break;
+    // The run's pickups.
+    case ActorHeartPickup:
+        actor = new HeartPickup();
+        break;
+    case ActorCoglingPickup:
+        actor = new CoglingPickup();
+        break;
     case ActorProjectile:
         actor = new Projectile();
+        break;
+    case ActorBeam:
+        actor = new Beam();
+        break;
+    case ActorWeaponPickup:
+        actor = new WeaponPickup();
+        break;
+    case ActorLightning:
+        actor = new Lightning();
+        break;
+    case ActorHomingMissile:
+        actor = new HomingMissile();
+        break;
+    case ActorBikeFrags:
+        actor = new BikeFrags();
+        break;
+    case ActorClimbingYeti:
+        actor = new ClimbingYeti();
         break;
     case ActorCoin:
         actor = new Coin();
         break;
     case ActorMoon:
         actor = new Moon();
+        break;
+    case ActorStaticSprite:
+        actor = new StaticSprite();
+        break;
+    case ActorPortal:
+        actor = new Portal();
+        break;
+    case ActorComboBlade:
+        actor = new ComboBlade();
         break;
     default:
         std::printf("Attempted to create an unknown actor type: %i\n", type);

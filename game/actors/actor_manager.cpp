@@ -6,6 +6,7 @@
 #include "game/actors/projectile.h"
 #include "game/core/game.h"
 #include "game/core/level.h"
+#include "game/core/run_trace.h"
 
 ActorManager ActorManager::instance;
 ActorManager::ActorList* ActorManager::actors = nullptr;
@@ -117,6 +118,7 @@ bool ActorManager::Link(Actor* actor)
     node->next = nullptr;
     actor->node = node;
     actors->AddTail(node);
+    TraceRunEvent(RunEvent::Made, actor->type);
     return true;
 }
 
@@ -161,6 +163,7 @@ void ActorManager::DeleteActorAt(Node* node)
     node->value = nullptr;
     if (actor != nullptr)
     {
+        TraceRunEvent(RunEvent::Removed, actor->type);
         actor->node = nullptr;
         delete actor;
     }

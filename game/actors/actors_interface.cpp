@@ -2,8 +2,19 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/ambient_creatures.h"
+#include "game/actors/beam.h"
+#include "game/actors/bike_wreck.h"
+#include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
+#include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/ground_props.h"
+#include "game/actors/heart_pickup.h"
+#include "game/actors/homing_missile.h"
+#include "game/actors/lightning_bolt.h"
+#include "game/actors/magic_particle_manager.h"
+#include "game/actors/marker.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_bomb.h"
 #include "game/actors/monster_demon.h"
@@ -21,6 +32,7 @@
 #include "game/actors/projectile.h"
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
+#include "game/actors/weapon_pickup.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 
@@ -77,6 +89,8 @@ void LoadActorContent()
     Head::LoadContent();
     Coin::LoadContent();
     Bricks::LoadContent();
+    // The record sign's.
+    Marker::LoadContent();
     // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
     // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
     Monster::LoadContent();
@@ -89,11 +103,34 @@ void LoadActorContent()
     Yeti::LoadContent();
     Werewolf::LoadContent();
     Gloopling::LoadContent();
+    // The hero's lightning bolt and beam.
+    Lightning::LoadContent();
+    Beam::LoadContent();
+    // The special weapons' own content.
+    HomingMissile::LoadContent();
+    ComboBlade::LoadContent();
+    // The run's pickups and the bike wreck.
+    HeartPickup::LoadContent();
+    CoglingPickup::LoadContent();
+    WeaponPickup::LoadContent();
+    BikeFrags::LoadContent();
+    // The run's scenery: the ambient creatures, then the ground props.
+    Bat::LoadContent();
+    Bird::LoadContent();
+    Butterfly::LoadContent();
+    ClimbingYeti::LoadContent();
+    Leaf::LoadContent();
+    Sand::LoadContent();
+    Bone::LoadContent();
+    Newspaper::LoadContent();
+    Puddle::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
 void UnloadActorContent()
 {
+    Beam::UnloadContent();
+    Lightning::UnloadContent();
     // The monster classes' in the order they were loaded, after the shared textures.
     Monster::UnloadContent();
     PoisonCloud::UnloadContent();
@@ -105,9 +142,26 @@ void UnloadActorContent()
     Yeti::UnloadContent();
     Werewolf::UnloadContent();
     Gloopling::UnloadContent();
+    HomingMissile::UnloadContent();
+    ComboBlade::UnloadContent();
+    HeartPickup::UnloadContent();
+    CoglingPickup::UnloadContent();
+    WeaponPickup::UnloadContent();
+    BikeFrags::UnloadContent();
+    // The run's scenery.
+    Puddle::UnloadContent();
+    Newspaper::UnloadContent();
+    Bone::UnloadContent();
+    Sand::UnloadContent();
+    Leaf::UnloadContent();
+    ClimbingYeti::UnloadContent();
+    Butterfly::UnloadContent();
+    Bird::UnloadContent();
+    Bat::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
+    Marker::UnloadContent();
     Projectile::UnloadContent();
     Player::UnloadContent();
     Weapon::UnloadContent();
@@ -120,6 +174,8 @@ void DrawShotsAndTrails()
     if (Game* game = Game::GetInstance())
     {
         Projectile::DrawAll(*game);
+        HomingMissile::DrawAll(*game);
+        Beam::DrawAll(*game);
         Player::DrawShells(*game);
     }
 }
@@ -132,6 +188,7 @@ void ShutdownActors()
     ParticleManager::Clear();
     ParticleTemplates_Deinit();
     UnloadActorContent();
+    MagicParticlesShutdown();
     // The run's spikes go back to their pool before it is freed.
     SpikeManager::DestroyLevelSpikes();
     Spike::HeapDestroy();
@@ -270,6 +327,17 @@ void ActorsInstall()
     };
     t.ClearRunCurrency = [] { Coin::runTotals = Coin::RunTotals(); };
 
+    // The leaves of a group the level scatters: each drawn at its own offset from the group's
+    // place, only the first one crunching.
+    t.SetUpLeaf = [](Actor* actor, float dx, float dy, bool playsSound)
+    {
+        if (actor == nullptr || actor->type != Leaf::c_actorType)
+            return;
+        Leaf* leaf = static_cast<Leaf*>(actor);
+        leaf->drawOffset = _Vector2<float>(dx, dy);
+        leaf->playsSound = playsSound;
+    };
+
     // The monsters the level places: which type, and whether it is a big head (before its Init).
     t.GetMonsterTypeToSpawn = [](int environment) { return static_cast<int>(Monster::GetMonsterTypeToSpawn(environment)); };
     t.GetMonsterType = [](int environment) { return static_cast<int>(Monster::GetMonsterType(environment)); };
@@ -284,11 +352,25 @@ void ActorsInstall()
             static_cast<Monster*>(monster)->SetBigHead(safeGround);
     };
 
+    // The level's crates.
+    WeaponPickup::Install(t);
+
     // The hero's entries.
     PlayerInstall(t);
 
     // The level's spikes.
     SpikesInstall(t);
+
+    // The named particle effects.
+    MagicParticlesInstall(t);
+
+    // The record sign's texts.
+    t.DrawMarkerText = [](Actor* marker)
+    {
+        Game* game = Game::GetInstance();
+        if (game != nullptr && ActorManager::IsValidActor(marker) && marker->type == ActorMarker)
+            static_cast<Marker*>(marker)->DrawString(*game);
+    };
 
     SetGameActorsInterface(t);
 }

@@ -15,6 +15,7 @@
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_frame_cache.h"
 
@@ -513,6 +514,7 @@ void Coin::Destroy()
         return;
     if (collected)
     {
+        TraceRunEvent(RunEvent::Pickup, type, kind);
         switch (kind)
         {
         case KindGem:

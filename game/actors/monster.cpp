@@ -4,6 +4,7 @@
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/beam.h"
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
 #include "game/core/game.h"
@@ -134,6 +135,8 @@ Monster::~Monster()
 {
     if (Player* hero = Player::GetCurrent())
         hero->RemoveFromBeam(this);
+    // A beam the hero has left behind may hold the monster too: every beam lets go of it.
+    Beam::ForgetMonster(this);
     Monster::Destroy();
 }
 

@@ -16,6 +16,7 @@
 #include "game/core/game_sound.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
@@ -405,6 +406,7 @@ void Monster::Dying_Entry(Game& game)
     }
     if (type != ActorBomb)
         ++game.runCounters.kills;
+    TraceRunEvent(RunEvent::Kill, type, bigHead ? 1 : 0);
     // Leaves the dying state alone but sets the drift with the level, which replaces any fling.
     Release();
 }
@@ -601,9 +603,12 @@ void Monster::DrawHealthBar(Game& game, _Vector2<float>& at, int layer)
         return;
     if (health >= 1 && health < maxHealth && !demo)
     {
+        // The names are made once: each longer than a short string, they would allocate per frame.
+        static const std::string c_backName = "health_bar_01_back.png";
+        static const std::string c_fillName = "health_bar_01_fill.png";
         Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
-        const Plinth::SmartPtr<Kelm::SpriteFrame> back = cache->spriteFrameByName("health_bar_01_back.png");
-        const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName("health_bar_01_fill.png");
+        const Plinth::SmartPtr<Kelm::SpriteFrame> back = cache->spriteFrameByName(c_backName);
+        const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName(c_fillName);
         if (back && back->m_texture)
         {
             const float w = back->m_rect.x1 - back->m_rect.x0;

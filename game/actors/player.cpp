@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/beam.h"
 #include "game/actors/monster.h"
 #include "game/actors/player_support.h"
 #include "game/actors/spikes.h"
@@ -15,6 +16,7 @@
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 
 #include <algorithm>
@@ -852,6 +854,7 @@ bool Player::HurtPlayer(Game& game, int amount)
         PlayHurtSound(game);
     hurtFlashFrame = 0;
     hurtFlashTimer = 200.0f;
+    TraceRunEvent(RunEvent::Hurt, amount, lives);
     if (lives < 1)
     {
         PlayEffect(game, PlayerEffect::PlayerBones);
@@ -866,6 +869,7 @@ void Player::DoStomp(Game&, bool bounce)
 {
     if (weapon.type == 5 || HasIncredibubble())
         return;
+    TraceRunEvent(RunEvent::Stomp, bounce ? 1 : 0);
     if (bounce)
         currentState = StateJump;
     velocity = _Vector2<float>(0.0f, 0.0f);
@@ -932,6 +936,7 @@ void Player::StartLightningSteam()
 
 void Player::PickupHeart()
 {
+    TraceRunEvent(RunEvent::Pickup, ActorHeartPickup, lives);
     immunityTimer = 500.0f;
     heartImmunity = true;
     heartPickups = heartPickups >= 5 ? 0 : heartPickups + 1;
@@ -988,8 +993,11 @@ void Player::StartIncredibubble(Game& game, float level)
 
 void Player::StopIncredibubble(Game& game)
 {
-    if (bubble != nullptr)
-        bubble->Kill(game);
+    if (bubble == nullptr)
+        return;
+    bubble->Kill(game);
+    // A stopped bubble protects no more: Kill alone keeps the strength that a revive restores.
+    bubble->level = 0.0f;
 }
 
 int Player::DistLeftOnIncredibubble(Game& game) const
@@ -1015,15 +1023,29 @@ void Player::ClearProjectile(Actor* attack)
         PlayAnim(AnimRun, true, 112.0f, 0);
 }
 
-bool Player::IsSecondaryTarget(Monster*)
+// The beam the hero holds as its attack, or null.
+static Beam* HeldBeam(Actor* attack)
 {
-    // Only the beam catches secondary targets; it arrives with the special weapons.
-    return false;
+    return attack != nullptr && attack->type == ActorBeam ? static_cast<Beam*>(attack) : nullptr;
 }
 
-void Player::RemoveFromBeam(Monster*) {}
+bool Player::IsSecondaryTarget(Monster* monster)
+{
+    const Beam* beam = weapon.type == WEAPON_QUASARPACK ? HeldBeam(currentAttack) : nullptr;
+    return beam != nullptr && monster != nullptr && beam->GetTarget(monster) == monster;
+}
 
-void Player::StopQuasarBeam() {}
+void Player::RemoveFromBeam(Monster* monster)
+{
+    if (Beam* beam = HeldBeam(currentAttack))
+        beam->RemoveFromBeam(monster);
+}
+
+void Player::StopQuasarBeam()
+{
+    if (Beam* beam = weapon.type == WEAPON_QUASARPACK ? HeldBeam(currentAttack) : nullptr)
+        beam->firingCountdown = 0;
+}
 
 // ---- Animation ----
 

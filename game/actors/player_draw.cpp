@@ -3,6 +3,8 @@
 
 #include "game/actors/player.h"
 
+#include "game/actors/beam.h"
+
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
 #include "game/actors/player_powerups.h"
@@ -126,7 +128,7 @@ void Player::UpdateShells(Game& game)
     }
 }
 
-void Player::DrawShells(Game&)
+void Player::DrawShells(Game& game)
 {
     const Player* hero = GetCurrent();
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
@@ -149,7 +151,8 @@ void Player::DrawShells(Game&)
                                  Plinth::Simple2DSystem::ALPHA_AUTOMATIC, -1, -1, c_alpha, c_inverseAlpha);
         }
     }
-    // The beams' flames follow here once the beam exists.
+    // The beams' flames over the shells and the streams.
+    Beam::DrawAllFlames(game);
 }
 
 // Gibs

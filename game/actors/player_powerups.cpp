@@ -250,3 +250,8 @@ void Incredibubble::Kill(Game& game)
     Plinth::SoundManagerPAM::GetInstance().SongCrossFade(
         GameSound::GetMusicForLevel(current != nullptr ? current->GetEnvironment() : 0), 1.0f);
 }
+
+bool PowerUpManager::UsePowerUp(int powerUp)
+{
+    return GameUsePowerUp(powerUp);
+}

@@ -15,6 +15,7 @@
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 
 #include <algorithm>
@@ -637,6 +638,7 @@ void Player::Dead_Entry(Game& game)
     StopLevel(game);
     runRecord.deathCause = deathCause;
     runRecord.deathDialogRequested = true;
+    TraceRunEvent(RunEvent::Death, deathCause, lives);
 }
 
 void Player::Dead_Update(Game& game)
@@ -907,6 +909,9 @@ void Player::DemoWalk_Update(Game& game)
     // The menu's monsters come with the monster base; with none to aim at the hero stands down.
     if (firedSinceRelease)
     {
+        // The game's player's beam, when it fires one, goes off with nothing left to aim at.
+        if (Player* current = GetCurrent())
+            current->StopQuasarBeam();
         StartLightningSteam();
         StopWeaponSound(game, weapon.type, false);
         PlayAnim(AnimRun, true, 112.0f, 0);

@@ -6,6 +6,9 @@
 #include "engine/ui/core/data_source.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/attack_base.h"
+#include "game/actors/beam.h"
+#include "game/actors/combo_blade.h"
+#include "game/actors/monster.h"
 #include "game/actors/player_support.h"
 #include "game/actors/weapon.h"
 #include "game/core/game.h"
@@ -14,6 +17,7 @@
 #include "game/core/game_sound.h"
 #include "game/core/level.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 
 #include <algorithm>
@@ -67,6 +71,10 @@ constexpr int c_actorBeam = 27;
 constexpr int c_actorLightning = 29;
 constexpr int c_actorHomingMissile = 30;
 constexpr int c_actorBikeFrags = 31;
+
+// The special attack's blow to the monsters in reach, and its blades.
+constexpr int32_t c_specialAttackDamage = 100;
+constexpr int c_comboBlades = 4;
 
 constexpr uint32_t c_discoveryComboFull = 0x4000000u;
 constexpr uint32_t c_discoverySpecialAttack = 0x8000000u;
@@ -227,11 +235,18 @@ void HoldFiringPose(Player& hero, bool grounded)
         hero.PlayAnim(Player::AnimShootAir, true, 112.0f, 0);
 }
 
-// Whether the beam counts down its firing now. The beam actor holds that countdown; until its
-// class exists there is no beam, and nothing fires.
+// The beam the hero holds as its attack, or null.
+Beam* HeldBeam(const Player& hero)
+{
+    return hero.currentAttack != nullptr && hero.currentAttack->type == c_actorBeam ? static_cast<Beam*>(hero.currentAttack)
+                                                                                   : nullptr;
+}
+
+// Whether the held beam still counts down its firing.
 bool BeamFiring(const Player& hero)
 {
-    return hero.currentAttack != nullptr && hero.currentAttack->type == c_actorBeam;
+    const Beam* beam = HeldBeam(hero);
+    return beam != nullptr && beam->firingCountdown != 0;
 }
 
 // Alpha 192 until the timer passes `fadeFrom`, then down to 0 over one unit of the timer.
@@ -279,8 +294,29 @@ void FireBeam(Player& hero, Game& game, bool grounded)
                          (!Holds(game, hero.weaponSound, FxQuasarLoop) && hero.beamHeat < 100.0f);
     if (!hero.demo && restart)
         hero.weaponSound = Player::PlayEffect(game, FxQuasarLoop);
-    // The beam steers itself and counts down its own firing; the hero keeps the heat.
-    if (!BeamFiring(hero) || hero.beamHeat >= 100.0f)
+    // The beam steers itself and counts down its own firing; the hero arms it, picks its first
+    // target and keeps the heat.
+    if (Beam* beam = HeldBeam(hero))
+    {
+        if (hero.beamHeat < 100.0f)
+        {
+            beam->firingCountdown = hero.demo ? Beam::c_demoShotCountdown : Beam::c_shotCountdown;
+            if (beam->primary == nullptr)
+            {
+                const Player* current = Player::GetCurrent();
+                const _Vector2<float> from = current != nullptr ? current->GetPosition() : hero.GetPosition();
+                const int range = static_cast<int>(static_cast<float>(game.GetServices().GetQuasarPowerByLevel(0)) * 1.5f + 70.0f);
+                Actor* target = ActorManager::FindTarget(_Vector2<float>(from.x - LevelOffsetX(game), from.y), 0.4f, range, nullptr);
+                beam->SetTarget(target != nullptr && IsMonsterType(target->type) ? static_cast<Monster*>(target) : nullptr);
+            }
+            beam->waveSpeed = 5.0f;
+        }
+        else
+        {
+            beam->SetTarget(nullptr);
+        }
+    }
+    if (!BeamFiring(hero))
     {
         hero.beamFireTime = 0.0f;
         return;
@@ -408,6 +444,7 @@ void Player::FireWeapon(Game& game)
     Level* level = LevelOf(game);
 
     RecordShot(*this, game);
+    TraceRunEvent(RunEvent::Shot, weapon.type, weapon.roundCount);
     ++shotsInBurst;
     firedSinceRelease = true;
     if (!IsTutorial(game))
@@ -695,14 +732,29 @@ void Player::FireSpecialAttack(Game& game)
     if (HasIncredibubble() || weapon.type == WEAPON_JETPACK || weapon.type == WEAPON_BIKE || lives < 1 ||
         (currentState >= StateDying && currentState <= StateFallDeath))
         return;
-    // The monsters within the blade's reach take 100 damage here once the monster classes exist;
-    // until then the manager holds no monster.
+    // The special attack: the monsters in the blade's reach ahead of the hero take its blow.
+    const float offsetX = LevelOffsetX(game);
+    for (Actor* actor : ActorManager::GetMonsters(-1))
+    {
+        const float d = actor->position.y - position.y;
+        const float h = actor->position.x - position.x + offsetX;
+        if (d > -32.0f && d < 32.0f && h > -16.0f && h < 128.0f)
+            static_cast<Monster*>(actor)->ApplyDamage(c_specialAttackDamage);
+    }
     if (comboMeter != GetMaxComboMeter())
         return;
     GamePostFirstDiscoveryEvent(c_discoverySpecialAttack);
     comboMeter = 0;
-    // The four flaming blades fly from here once their class exists; the factory answers null
-    // for them until then.
+    // The four flaming blades fan out from the hero.
+    for (int i = 0; i < c_comboBlades; ++i)
+    {
+        Actor* actor = ActorManager::Create(ComboBlade::c_actorType);
+        if (actor == nullptr)
+            continue;
+        actor->position = position;
+        const float forward = static_cast<float>(static_cast<int>(Random01() * 100.0f)) * 0.2f + 100.0f;
+        static_cast<ComboBlade*>(actor)->Init(_Vector2<float>(forward, (static_cast<float>(i) - 1.5f) * 20.0f), i);
+    }
     specialFlashCounter = 0;
     immunityTimer = 30.0f * Step(game);
     specialGlowTimer1 = 0.0f;

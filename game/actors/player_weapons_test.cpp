@@ -52,12 +52,13 @@ TEST_F(PlayerWeapons, EachTypeCreatesSpendsAndPlaysItsShot)
         {WEAPON_SMG, 5, 4, 1, {{66, 66}}, 1, Player::StateRun},
         // Two projectiles and two rounds, and the hero takes off.
         {WEAPON_JETPACK, 5, 3, 2, {{65, 65}}, 1, Player::StateJetpack},
-        // The bolt, the missile and the beam are later actors: the factory answers null for now.
+        // The bolt is no projectile; the missile is a later actor: the factory answers null.
         {WEAPON_LIGHTNING, 5, 4, 0, {{76, 76}}, 0, Player::StateRun},
         // The bike's fuel runs down with the distance, not with its shots.
         {WEAPON_BIKE, 5, 5, 1, {{78, 79}, {80, 80}}, 1, Player::StateRun},
         {WEAPON_ROCKET_LAUNCHER, 5, 4, 0, {{89, 90}}, 0, Player::StateRun},
-        {WEAPON_QUASARPACK, 5, 5, 0, {{127, 127}}, 0, Player::StateRun},
+        // The beam's rounds show its heat, one at the least.
+        {WEAPON_QUASARPACK, 5, 1, 0, {{127, 127}}, 0, Player::StateRun},
         {WEAPON_ZESTREL_BLADE, 5, 4, 1, {{159, 162}}, 0, Player::StateRun},
     };
     for (const ShotRow& row : rows)

@@ -3,6 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/run_trace.h"
 
 #include <json/reader.h>
 
@@ -100,6 +101,15 @@ void EconomyStandIn::Install()
         Instance().AddBalance("gems", amount);
         Instance().Record("bank gems " + std::to_string(amount));
     };
+    // A crate's power-up is free: the stand-in notes its use and always succeeds.
+    economy.UsePowerUp = [](int powerUp)
+    {
+        if (powerUp != 0 && powerUp != 1)
+            return false;
+        Instance().Record(std::string("powerup ") + (powerUp == 0 ? "magnet" : "bubble") + " 1");
+        return true;
+    };
+    economy.IncrementCoglingCount = [] { Instance().Record("cogling found 1"); };
     SetGameEconomyInterface(economy);
 }
 
@@ -201,6 +211,7 @@ int EconomyStandIn::GetBalance(const std::string& name) const
 void EconomyStandIn::Record(const std::string& line)
 {
     m_records.push_back(line);
+    TraceRunEvent(RunEvent::Record, line.c_str());
     Plinth::PlatformLog(("Economy stand-in: " + line).c_str());
 }
 

@@ -334,6 +334,8 @@ void Game::GameInit(int, const char**)
     m_taskManager->StateLoad(*this);
     Trace("SeedRandom");
     MathHelper::mt.init_genrand(static_cast<uint32_t>(m_frameCounter));
+    Trace("MagicParticleManager::Init");
+    GameInitMagicParticles();
 
     LoadContent();
     GameInitParticleTemplates();
@@ -713,6 +715,8 @@ void Game::UpdateReal(float dt)
     {
         StateUpdate();
     }
+    Trace("MagicParticleManager::Update");
+    GameUpdateMagicParticles(step);
 }
 
 bool Game::IsPauseBlocked()

@@ -57,6 +57,7 @@ Actor* GameCreateActor(int type) { ACTOR_CALL(CreateActor, nullptr, type); }
 void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate) { ACTOR_DO(InitActor, actor, actorTemplate); }
 bool GameInitPickup(Actor* crate, bool powerUp) { ACTOR_CALL(InitPickup, false, crate, powerUp); }
 void GameMarkStartCrate(Actor* crate) { ACTOR_DO(MarkStartCrate, crate); }
+void GameResetPickups() { ACTOR_DO(ResetPickups); }
 int GameGetPickupType(const Actor* crate) { ACTOR_CALL(GetPickupType, 0, crate); }
 void GameSetActorPosition(Actor* actor, float x, float y) { ACTOR_DO(SetActorPosition, actor, x, y); }
 void GameGetActorPosition(const Actor* actor, float& x, float& y)
@@ -82,6 +83,7 @@ int GameGetMonsterType(int environment) { ACTOR_CALL(GetMonsterType, 3, environm
 void GameSetBigHead(Actor* monster, bool on) { ACTOR_DO(SetBigHead, monster, on); }
 void GameSetUpCoin(Actor* coin, int column, float time, const char* name) { ACTOR_DO(SetUpCoin, coin, column, time, name); }
 void GameResetCoinStats() { ACTOR_DO(ResetCoinStats); }
+void GameSetUpLeaf(Actor* leaf, float dx, float dy, bool playsSound) { ACTOR_DO(SetUpLeaf, leaf, dx, dy, playsSound); }
 int GameGetHeroWeapon() { ACTOR_CALL(GetHeroWeapon, 0); }
 int GameGetHeroHearts() { ACTOR_CALL(GetHeroHearts, 0); }
 void GameSetHeroHearts(int hearts, int maximum) { ACTOR_DO(SetHeroHearts, hearts, maximum); }
@@ -114,6 +116,9 @@ void GameUpdateParticles() { ACTOR_DO(UpdateParticles); }
 void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
+void GameInitMagicParticles() { ACTOR_DO(InitMagicParticles); }
+void GameUpdateMagicParticles(float dt) { ACTOR_DO(UpdateMagicParticles, dt); }
+void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
 void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 void GameInitActorManager() { ACTOR_DO(InitActorManager); }
@@ -171,6 +176,23 @@ void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
 {
     if (s_screens.MoveComponentToAnchor != nullptr)
         s_screens.MoveComponentToAnchor(path, anchorPath);
+}
+
+void GameFireComponentTrigger(const char* path, const char* trigger)
+{
+    if (s_screens.FireComponentTrigger != nullptr && path != nullptr && trigger != nullptr)
+        s_screens.FireComponentTrigger(path, trigger);
+}
+
+bool GameBindMenuActor(const char* anchorPath, Actor* actor)
+{
+    return s_screens.BindMenuActor != nullptr && s_screens.BindMenuActor(anchorPath, actor);
+}
+
+void GameShowActorInComponent(const char* path, Actor* actor, int trail)
+{
+    if (s_screens.ShowActorInComponent != nullptr)
+        s_screens.ShowActorInComponent(path, actor, trail);
 }
 
 int GameHighestUnlockedLevel()
@@ -264,6 +286,22 @@ void GamePostAnalyticsEvent(const char* name, int value)
 bool GameHasInventoryItem(const std::string& item)
 {
     return s_economy.HasInventoryItem != nullptr && s_economy.HasInventoryItem(item);
+}
+
+std::string GameEventIcon()
+{
+    return s_economy.GetEventIcon != nullptr ? s_economy.GetEventIcon() : std::string();
+}
+
+bool GameUsePowerUp(int powerUp)
+{
+    return s_economy.UsePowerUp == nullptr || s_economy.UsePowerUp(powerUp);
+}
+
+void GameIncrementCoglingCount()
+{
+    if (s_economy.IncrementCoglingCount != nullptr)
+        s_economy.IncrementCoglingCount();
 }
 
 void GameLoadCosmetics()
@@ -364,7 +402,6 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue)
 void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial, weaponType); }
 int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
 void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
-void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 void GameStartMonsterRun() { ACTOR_DO(StartMonsterRun); }
 
 #undef ACTOR_CALL

@@ -59,6 +59,9 @@ struct GameActorsInterface
     void (*MarkStartCrate)(Actor* crate) = nullptr;
     // The crate's pickup type (10 magnet, 11 bubble, others weapons).
     int (*GetPickupType)(const Actor* crate) = nullptr;
+    // A run is loaded: the crates forget the last one taken or missed, and the run's pickup
+    // facts start again.
+    void (*ResetPickups)() = nullptr;
     void (*SetActorPosition)(Actor* actor, float x, float y) = nullptr;
     void (*GetActorPosition)(const Actor* actor, float* x, float* y) = nullptr;
     int (*GetActorType)(const Actor* actor) = nullptr;
@@ -87,6 +90,9 @@ struct GameActorsInterface
     // Coins: made still, with their column value, time value and pattern name.
     void (*SetUpCoin)(Actor* coin, int column, float time, const char* name) = nullptr;
     void (*ResetCoinStats)() = nullptr;
+
+    // A leaf of a group: its drawing offset from the group's place and whether it crunches.
+    void (*SetUpLeaf)(Actor* leaf, float dx, float dy, bool playsSound) = nullptr;
 
     // The hero. Weapons by number: 3 jetpack, 5 bike.
     int (*GetHeroWeapon)() = nullptr;
@@ -123,6 +129,13 @@ struct GameActorsInterface
     void (*ClearParticles)() = nullptr;
     // The named particle effects of a layer (the level draws layer 12).
     void (*DrawMagicParticles)(int layer) = nullptr;
+    // The named effects' file, loaded once the tuning has been read; their frame, with the fixed
+    // step in seconds. Null: no named effects.
+    void (*InitMagicParticles)() = nullptr;
+    void (*UpdateMagicParticles)(float dt) = nullptr;
+    // The record sign's caption and number, printed over the sign once the level's back layer is
+    // drawn. Null: no texts.
+    void (*DrawMarkerText)(Actor* marker) = nullptr;
     // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
     void (*DrawShotsAndTrails)() = nullptr;
     // The floating monsters' slime trails, drawn after the sprite particles.
@@ -178,8 +191,6 @@ struct GameActorsInterface
     // starting them at zero.
     int (*GetRunCurrency)(int kind) = nullptr;
     void (*ClearRunCurrency)() = nullptr;
-    // The distance sign's caption and number, drawn after the level's first layer.
-    void (*DrawMarkerText)(Actor* marker) = nullptr;
     // The monsters' part of a run's start: no big-head chance carried over.
     void (*StartMonsterRun)() = nullptr;
 };
@@ -208,6 +219,20 @@ struct GameScreensInterface
     void (*EnableComponent)(const char* path) = nullptr;
     bool (*IsComponentAnimationPlaying)(const char* path, const char* animation) = nullptr;
     void (*MoveComponentToAnchor)(const char* path, const char* anchorPath) = nullptr;
+    // Fires the named trigger of the component at the path (the Cogling's "CollectCogling").
+    // Null: nothing is fired.
+    void (*FireComponentTrigger)(const char* path, const char* trigger) = nullptr;
+
+    // The main menu's lab scene: the actor bound to the actor component at the anchor path within
+    // the main menu ("@PortalPos" ...), which places it from then on. False when there is no such
+    // component. Null: nothing is bound.
+    bool (*BindMenuActor)(const char* anchorPath, Actor* actor) = nullptr;
+
+    // The combo blades' call into the in-game screen: the component at a path (".InGame@Combo1"
+    // to ".InGame@Combo4") shows the actor, or shows none for a null actor, and its child "Trail"
+    // is enabled for trail 1, disabled for 0 and left as it is for -1. Null: no component follows
+    // the blades.
+    void (*ShowActorInComponent)(const char* path, Actor* actor, int trail) = nullptr;
 };
 
 // The economy and the player's progress.
@@ -243,8 +268,16 @@ struct GameEconomyInterface
     void (*UnlockAchievement)(const char* name, int value) = nullptr;
     void (*PostAnalyticsEvent)(const char* name, int value) = nullptr;
 
+    // Records the use of a power-up (0 magnet, 1 bubble) that a crate gave; false when it could
+    // not be recorded. Null: recorded.
+    bool (*UsePowerUp)(int powerUp) = nullptr;
+    // Counts one collected Cogling for the current daily event. Null: not counted.
+    void (*IncrementCoglingCount)() = nullptr;
+
     // Whether the player owns the store item (a weapon's "aestoreitem"). Null: nothing is owned.
     bool (*HasInventoryItem)(const std::string& item) = nullptr;
+    // The name of the current daily event's icon frame, empty outside an event run. Null: none.
+    std::string (*GetEventIcon)() = nullptr;
     // The hero's looks: the characters' content (loaded with the hero's, released with it), the
     // current character's body sheet for a weapon type in the current costume (10 the bike mount),
     // a character's special-attack sheet, the selected character and the costume variation (1 the
@@ -301,6 +334,7 @@ Actor* GameCreateActor(int type);
 void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate);
 bool GameInitPickup(Actor* crate, bool powerUp);
 void GameMarkStartCrate(Actor* crate);
+void GameResetPickups();
 int GameGetPickupType(const Actor* crate);
 void GameSetActorPosition(Actor* actor, float x, float y);
 // (0, 0) without an answer.
@@ -323,6 +357,7 @@ int GameGetMonsterType(int environment);
 void GameSetBigHead(Actor* monster, bool on);
 void GameSetUpCoin(Actor* coin, int column, float time, const char* name);
 void GameResetCoinStats();
+void GameSetUpLeaf(Actor* leaf, float dx, float dy, bool playsSound);
 int GameGetHeroWeapon();
 int GameGetHeroHearts();
 void GameSetHeroHearts(int hearts, int maximum);
@@ -352,6 +387,9 @@ void GameUpdateParticles();
 void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
+void GameInitMagicParticles();
+void GameUpdateMagicParticles(float dt);
+void GameDrawMarkerText(Actor* marker);
 void GameDrawShotsAndTrails();
 void GameDrawMonsterTrails();
 void GameInitActorManager();
@@ -369,6 +407,9 @@ bool GameIsComponentEnabled(const char* path);
 void GameEnableComponent(const char* path);
 bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
 void GameMoveComponentToAnchor(const char* path, const char* anchorPath);
+void GameFireComponentTrigger(const char* path, const char* trigger);
+bool GameBindMenuActor(const char* anchorPath, Actor* actor);
+void GameShowActorInComponent(const char* path, Actor* actor, int trail);
 int GameHighestUnlockedLevel();
 bool GameEffectsReady();
 int GameTutorialEndLevel();
@@ -386,6 +427,9 @@ const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
 bool GameHasInventoryItem(const std::string& item);
+std::string GameEventIcon();
+bool GameUsePowerUp(int powerUp);
+void GameIncrementCoglingCount();
 void GameLoadCosmetics();
 void GameUnloadCosmetics();
 Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType);
@@ -415,7 +459,6 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue);
 void GameGiveHeroWeaponInitial(int weaponType);
 int GameGetRunCurrency(int kind);
 void GameClearRunCurrency();
-void GameDrawMarkerText(Actor* marker);
 void GameStartMonsterRun();
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);

@@ -4,6 +4,7 @@
 #include "engine/audio/sound_manager.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 
 namespace
@@ -82,9 +83,11 @@ GameSound::~GameSound()
 
 Plinth::PlinthSound* GameSound::PlayEffect(int effect, int maximum)
 {
-    if (!GameEffectsReady())
-        return nullptr;
     if (effect < 0 || effect >= c_effectCount)
+        return nullptr;
+    // The request, not the playing: whether a copy still plays depends on the output's clock.
+    TraceRunEvent(RunEvent::Sound, effect);
+    if (!GameEffectsReady())
         return nullptr;
     if (maximum > 0)
     {

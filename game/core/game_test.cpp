@@ -141,7 +141,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     const std::vector<std::string> startup = {
         "CreateFileSystems", "GameInitialise", "ActorManager::Init", "LocalSettings", "AudioSwitches", "CullMode",
         "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
-        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "LoadFonts", "Translations",
+        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "MagicParticleManager::Init", "LoadFonts", "Translations",
         "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
         "LegacyTextures", "Input", "GameSound", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
@@ -326,7 +326,7 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     const std::vector<std::string> order = {
         "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update",
         "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
-        "Level::UpdateScroll",
+        "MagicParticleManager::Update", "Level::UpdateScroll",
         // The draw.
         "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame",
         "UserInterfaceManager::Draw", "SwitchUpdate"};

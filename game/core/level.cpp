@@ -16,6 +16,7 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/play_game.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/core/sky_beam.h"
 
@@ -566,6 +567,7 @@ void Level::Load(Game& game, int environment)
     }
 
     GameResetCoinStats();
+    GameResetPickups();
     ResetRunRandomDraws();
     StartRunScreens(game);
 }
@@ -897,6 +899,7 @@ void Level::UpdateTransitionComplete(Game& game)
     m_spikesLeft = 0;
     m_poisonStarted = m_poisonPending = 0;
     m_velocity = Settings::LEVEL_VELOCITY_MIN;
+    TraceRunEvent(RunEvent::Environment, m_environment, m_nextEnvironment);
     m_environment = m_nextEnvironment;
     m_zoneCounter = 0;
     m_safePhase = 1;
@@ -1084,7 +1087,6 @@ void Level::Draw(Game& game)
     };
 
     batch->Begin();
-    GameDrawActors();
 
     // The two background layers, each tiled twice at 568 units across the band the screen shows.
     const float v0 = 0.5f - H / 1024.0f;
@@ -1112,6 +1114,10 @@ void Level::Draw(Game& game)
         if (m_currentMid[0] && m_currentMid[1])
             add(0, m_currentMid[1], second(m_midOffset), 0.0f, m_tint, 568.0f, H, v0, v1);
     }
+    // The actors queue after the backgrounds: a layer draws its textures in the order it first
+    // meets them, and what the actors put in layer 0 (the fliers, the record sign) belongs in front
+    // of the sky, not under it.
+    GameDrawActors();
     batch->Draw(0);
     DrawMarkerText();
 

@@ -162,6 +162,9 @@ public:
     bool AreBombsNearby(int x) override;
     bool SearchForCrate(int pickupType) const;
     bool IsIncompatiblePowerUpInPlay(Game& game, int pickupType) const;
+    // Whether a vehicle crate may be offered now; with NO_VEHICLE_RECHARGE tuned on it also moves
+    // the next weapon crate on.
+    bool CanRechargeVehicle(Game& game);
     bool AddCoins(LevelChunk* chunk);
     CoinPatterns& GetCoinPatterns() { return *m_coinPatterns; }
 
@@ -194,6 +197,8 @@ public:
     // Batches that stopped early because the node pool was dry.
     int GetDryPoolStops() const { return m_dryPoolStops; }
     Colour GetTint() const { return m_tint; }
+    // The lightning bolt darkens the background; the level fades it back to white.
+    void SetTint(Colour tint) { m_tint = tint; }
     int GetTeleportState() const { return m_beamState; }
     float GetFlashAlpha() const { return m_flashAlpha; }
 
@@ -265,7 +270,6 @@ private:
     bool AddPoison(LevelChunk* chunk);
     bool AddBombs(LevelChunk* chunk);
     void AddHeartPickup(Game& game, LevelChunk* chunk, bool spikesPlaced, LevelChunk* gap);
-    bool CanRechargeVehicle(Game& game);
     bool AddWeaponCrate(Game& game, LevelChunk* chunk, float m);
     bool AddPowerUpCrate(Game& game, LevelChunk* chunk, float m);
     void AddEffect(LevelChunk* chunk, Game& game);

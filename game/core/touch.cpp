@@ -26,6 +26,8 @@ void Touch::Init(int finger)
 {
     if (finger < -1 || finger > 15)
         return;
+    // The trail's longest, so no touch's update allocates.
+    m_trail.reserve(static_cast<size_t>(MAX_TOUCH_HISTORY > 0 ? MAX_TOUCH_HISTORY : 0) + 1);
     if (finger >= 0)
     {
         char moveX[32];

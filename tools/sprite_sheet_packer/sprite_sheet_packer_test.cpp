@@ -231,10 +231,12 @@ TEST_F(SpriteSheetPacking, TheProgramWritesTheSheetAndItsTextureIntoTheContentFo
     EXPECT_EQ(2 << 8, RunProgram("--size"));
     EXPECT_EQ(2 << 8, RunProgram(content.string()));
 }
-// The content build's first sheet: the in-game controls and the hero's health, each frame at the size
-// of its drawing. Test programs live in <build>/tools/sprite_sheet_packer/, three levels below the
-// build folder whose content/ the content build fills.
-TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudSheet)
+// The content build's sheets, each frame at the size of its drawing: the in-run sheet (the in-game
+// controls, the hero's health and the frames the actors look up by name) and the main menu's sheet of
+// the portal's sprites, which are looked up by their plain names. Test programs live in
+// <build>/tools/sprite_sheet_packer/, three levels below the build folder whose content/ the content
+// build fills.
+TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudAndMainMenuSheets)
 {
     char program[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
@@ -248,35 +250,54 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudSheet)
     files->Initialise((content.string() + "/").c_str(), true);
     Mount(files);
 
-    Kelm::SpriteFrameCache cache;
-    ASSERT_NE(0u, cache.addSpriteFramesWithFile("spritesheets/hud.plist"));
-    const struct
+    struct Frame
     {
         const char* name;
         float width;
         float height;
-    } frames[] = {
+    };
+    const Frame hud[] = {
         {"btn_jump.png", 64, 64},           {"btn_shoot.png", 64, 64},
-        {"heart_sml.png", 20, 18},          {"health_bar_01_back.png", 104, 16},
+        {"heart_sml.png", 40, 36},          {"health_bar_01_back.png", 104, 16},
         {"health_bar_01_fill.png", 98, 10},
         // The frames the actors look up by name during a run.
         {"rivetkin-bot.png", 64, 64},       {"jackpot_moneybag.png", 64, 64},
-        {"icon_score_metre.png", 32, 32},   {"effect_beam_scorch_01.png", 64, 24},
+        {"icon_score_metre.png", 64, 64},   {"effect_beam_scorch_01.png", 64, 24},
         {"effect_beam_scorch_02.png", 64, 24}, {"effect_beam_scorch_03.png", 64, 24},
         {"effect_beam_flame_01.png", 32, 32}, {"effect_beam_flame_02.png", 32, 32},
         {"effect_beam_flame_03.png", 32, 32}, {"effect_beam_flame_04.png", 32, 32},
     };
-    for (const auto& f : frames)
+    const Frame mainMenu[] = {
+        {"lab_02_rightscoop", 192, 320}, {"lab_02_rightscoop_light", 192, 320},
+        {"lab_lights_red", 48, 48},      {"lab_lights_green", 48, 48},
+        {"lab_magnet", 96, 96},          {"lab_magnet_glow", 128, 128},
+    };
+    const struct
     {
-        SCOPED_TRACE(f.name);
-        const Plinth::SmartPtr<Kelm::SpriteFrame> frame = cache.spriteFrameByName(f.name);
-        ASSERT_TRUE(frame);
-        EXPECT_TRUE(frame->m_texture);
-        EXPECT_EQ(f.width, frame->m_rect.x1 - frame->m_rect.x0);
-        EXPECT_EQ(f.height, frame->m_rect.y1 - frame->m_rect.y0);
+        const char* sheet;
+        const Frame* frames;
+        size_t count;
+    } sheets[] = {{"spritesheets/hud.plist", hud, std::size(hud)},
+                  {"spritesheets/mainmenu.plist", mainMenu, std::size(mainMenu)}};
+    for (const auto& sheet : sheets)
+    {
+        SCOPED_TRACE(sheet.sheet);
+        Kelm::SpriteFrameCache cache;
+        ASSERT_NE(0u, cache.addSpriteFramesWithFile(sheet.sheet));
+        // Counted before the look-ups, which remember a plain name's answer under that name too.
+        std::vector<Plinth::AsciiString> names;
+        cache.GetSpriteFrameNames(names);
+        EXPECT_EQ(sheet.count, names.size());
+        for (size_t i = 0; i < sheet.count; ++i)
+        {
+            const Frame& f = sheet.frames[i];
+            SCOPED_TRACE(f.name);
+            const Plinth::SmartPtr<Kelm::SpriteFrame> frame = cache.spriteFrameByName(f.name);
+            ASSERT_TRUE(frame);
+            EXPECT_TRUE(frame->m_texture);
+            EXPECT_EQ(f.width, frame->m_rect.x1 - frame->m_rect.x0);
+            EXPECT_EQ(f.height, frame->m_rect.y1 - frame->m_rect.y0);
+        }
     }
-    std::vector<Plinth::AsciiString> names;
-    cache.GetSpriteFrameNames(names);
-    EXPECT_EQ(std::size(frames), names.size());
 }
 } // namespace

@@ -143,14 +143,24 @@ void BundleManager::ForEachBundle(Visit visit) const
 {
     if (m_root == nullptr)
         return;
-    std::vector<BundleEntity*> bundles;
+    std::vector<BundleEntity*> nested;
+    const bool outer = !m_walking;
+    std::vector<BundleEntity*>& bundles = outer ? m_walk : nested;
+    bundles.clear();
     for (GameCore::GameCoreEntity* e = m_root->GetIterateNext(m_root); e != nullptr; e = e->GetIterateNext(m_root))
     {
         if (BundleEntity* bundle = GameCore::GameCoreEntity::TryCastTo<BundleEntity>(e))
             bundles.push_back(bundle);
     }
-    for (BundleEntity* bundle : bundles)
-        visit(*bundle);
+    m_walking = true;
+    // By index: a visit may start a nested walk, which leaves this list alone.
+    for (size_t i = 0; i < bundles.size(); ++i)
+        visit(*bundles[i]);
+    if (outer)
+    {
+        m_walking = false;
+        bundles.clear();
+    }
 }
 
 void BundleManager::LoadBundleManager()

@@ -77,6 +77,10 @@ private:
     BundleManagerRootNode* m_root = nullptr;
     std::unique_ptr<FileSystem_BasicMemFS> m_memoryFileSystem;
     bool m_startupDone = false;
+    // The bundles of the walk under way, kept from frame to frame so the frame's update allocates
+    // nothing; a walk started from inside a visit takes a list of its own.
+    mutable std::vector<BundleEntity*> m_walk;
+    mutable bool m_walking = false;
     CriticalSection m_lock;
     std::vector<SmartPtr<BundleTexture>> m_textures;
     std::vector<SmartPtr<BundleModel>> m_models;

@@ -1,0 +1,138 @@
+#include "game/actors/pickup_support.h"
+
+#include "engine/render/display_manager.h"
+#include "engine/render/texture.h"
+#include "game/actors/player.h"
+#include "game/core/batch.h"
+#include "game/core/game.h"
+#include "game/core/game_rect.h"
+#include "game/core/level.h"
+#include "game/core/logical_window.h"
+#include "game/core/mersenne_twister.h"
+
+#include <cstring>
+
+PickupRunRecord PickupRunRecord::current;
+int32_t PickupRunRecord::nextHeartEmitter = 1;
+int32_t PickupRunRecord::nextCoglingEmitter = 1;
+
+int32_t PickupRunRecord::TakeEmitterNumber(int32_t& counter)
+{
+    if (counter < 1 || counter > 9)
+        counter = 1;
+    const int32_t number = counter;
+    counter = number >= 9 ? 1 : number + 1;
+    return number;
+}
+
+namespace PickupSupport
+{
+Level* LevelOf(Game& game)
+{
+    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
+}
+
+float ScrollOffset(Game& game)
+{
+    const Level* level = LevelOf(game);
+    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
+}
+
+float LevelSpeed(Game& game)
+{
+    const Level* level = LevelOf(game);
+    return level != nullptr ? level->Velocity() : 0.0f;
+}
+
+Vec DrawOffsets(Game& game)
+{
+    const Level* level = LevelOf(game);
+    Vec offsets = level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
+    if (Player::runRecord.transitionStarted)
+        offsets.y += Player::runRecord.transitionOffset;
+    return offsets;
+}
+
+int32_t HalfWidth()
+{
+    return TruncateToInt(g_logicalWindowSize.width * 0.5f);
+}
+
+int32_t HalfHeight()
+{
+    return TruncateToInt(g_logicalWindowSize.height * 0.5f);
+}
+
+int32_t Random31()
+{
+    return static_cast<int32_t>(MathHelper::mt.genrand_int31());
+}
+
+int32_t RandomMod(int32_t n)
+{
+    return n >= 1 ? Random31() % n : 0;
+}
+
+int32_t Roll()
+{
+    return static_cast<int32_t>(static_cast<double>(MathHelper::mt.genrand_int31()) * (100.0 / 2147483648.0));
+}
+
+float RandomReal()
+{
+    return static_cast<float>(MathHelper::mt.genrand_real1());
+}
+
+Plinth::PlinthSound* PlayEffect(Game& game, int effect, int maximum)
+{
+    return Player::PlayEffect(game, effect, maximum);
+}
+
+Player* HeroOf(Game& game)
+{
+    Actor* player = game.GetPlayer();
+    if (player != nullptr && player->type == ActorPlayer)
+        return static_cast<Player*>(player);
+    return Player::GetCurrent();
+}
+
+void PutInt(uint8_t* at, int32_t value)
+{
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        at[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+void PutFloat(uint8_t* at, float value)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    PutInt(at, static_cast<int32_t>(bits));
+}
+
+int32_t GetInt(const uint8_t* at)
+{
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<uint32_t>(at[i]) << (8 * i);
+    return static_cast<int32_t>(bits);
+}
+
+float GetFloat(const uint8_t* at)
+{
+    const uint32_t bits = static_cast<uint32_t>(GetInt(at));
+    float value = 0.0f;
+    std::memcpy(&value, &bits, sizeof(value));
+    return value;
+}
+
+void AddQuad(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
+             float width, float height, float u0, float u1, float v0, float v1, float rotation, Colour colour)
+{
+    Batch* batch = game.GetBatch();
+    if (batch == nullptr || !texture)
+        return;
+    batch->Add(layer, texture, at, colour, width, height, u0, u1, v0, v1, rotation,
+               Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
+}
+} // namespace PickupSupport

@@ -1,0 +1,336 @@
+#include "game/classic_runs.h"
+
+#include "engine/platform/linux/application.h"
+#include "engine/platform/touch_input_device.h"
+#include "game/actors/actor.h"
+#include "game/actors/player.h"
+#include "game/core/economy_stand_in.h"
+#include "game/core/game.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/level.h"
+#include "game/core/settings.h"
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+// Where a finger lands for each control, as a fraction of the view: the middle of its third.
+constexpr float c_jumpX = 1.0f / 6.0f;
+constexpr float c_fireX = 5.0f / 6.0f;
+constexpr float c_touchY = 0.5f;
+// More fingers than the game has touch slots are never down at once.
+constexpr size_t c_maxFingers = 16;
+// A hold longer than this is surely a slip of the pen: a minute of game time.
+constexpr int32_t c_maxHoldFrames = 3600;
+
+bool ReadFile(const std::string& path, std::string& text)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream out;
+    out << in.rdbuf();
+    text = out.str();
+    return !in.bad();
+}
+
+bool ParseInt(std::string_view word, int32_t& value)
+{
+    const auto result = std::from_chars(word.data(), word.data() + word.size(), value, 10);
+    return !word.empty() && result.ec == std::errc() && result.ptr == word.data() + word.size();
+}
+
+Player* Hero(Game& game)
+{
+    Actor* actor = game.GetPlayer();
+    return actor != nullptr && actor->type == ActorPlayer ? static_cast<Player*>(actor) : nullptr;
+}
+} // namespace
+
+bool ClassicRuns::ParseTouches(const std::string& text, std::vector<Touch>& touches, std::string& error)
+{
+    std::vector<Touch> parsed;
+    int32_t lastFrame = 0;
+    size_t lineStart = 0;
+    for (int lineNumber = 1; lineStart < text.size(); ++lineNumber)
+    {
+        size_t lineEnd = text.find('\n', lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = text.size();
+        std::string_view line(text.data() + lineStart, lineEnd - lineStart);
+        lineStart = lineEnd + 1;
+        const size_t comment = line.find('#');
+        if (comment != std::string_view::npos)
+            line = line.substr(0, comment);
+        std::string_view words[4];
+        int count = 0;
+        size_t at = 0;
+        while (at < line.size())
+        {
+            while (at < line.size() && (line[at] == ' ' || line[at] == '\t' || line[at] == '\r'))
+                ++at;
+            const size_t begin = at;
+            while (at < line.size() && line[at] != ' ' && line[at] != '\t' && line[at] != '\r')
+                ++at;
+            if (at == begin)
+                continue;
+            if (count == 4)
+            {
+                count = 5;
+                break;
+            }
+            words[count++] = line.substr(begin, at - begin);
+        }
+        if (count == 0)
+            continue;
+        const std::string where = "line " + std::to_string(lineNumber) + ": ";
+        Touch touch;
+        if (count < 2 || count > 3)
+        {
+            error = where + "expected FRAME left|right [FRAMES]";
+            return false;
+        }
+        if (!ParseInt(words[0], touch.frame) || touch.frame < 0)
+        {
+            error = where + "the frame is not a whole number of 0 or more";
+            return false;
+        }
+        if (touch.frame < lastFrame)
+        {
+            error = where + "the frames go back";
+            return false;
+        }
+        if (words[1] == "left")
+            touch.fire = false;
+        else if (words[1] == "right")
+            touch.fire = true;
+        else
+        {
+            error = where + "the side is left or right, not \"" + std::string(words[1]) + "\"";
+            return false;
+        }
+        if (count == 3 &&
+            (!ParseInt(words[2], touch.frames) || touch.frames < 1 || touch.frames > c_maxHoldFrames))
+        {
+            error = where + "the frames held are a whole number from 1 to " + std::to_string(c_maxHoldFrames);
+            return false;
+        }
+        lastFrame = touch.frame;
+        parsed.push_back(touch);
+    }
+    touches.swap(parsed);
+    return true;
+}
+
+ClassicRuns& ClassicRuns::Get()
+{
+    static ClassicRuns s_runs;
+    return s_runs;
+}
+
+bool ClassicRuns::Prepare()
+{
+    m_prepared = false;
+    if (!m_options.profilePath.empty())
+    {
+        std::string text;
+        if (!ReadFile(m_options.profilePath, text) || !EconomyStandIn::GetInstance().LoadProfile(text))
+        {
+            std::fprintf(stderr, "grave-runner: the player profile %s cannot be read\n",
+                         m_options.profilePath.c_str());
+            return false;
+        }
+    }
+    m_touches.clear();
+    m_nextTouch = 0;
+    if (!m_options.touchesPath.empty())
+    {
+        std::string text;
+        std::string error;
+        if (!ReadFile(m_options.touchesPath, text))
+        {
+            std::fprintf(stderr, "grave-runner: the touches %s cannot be read\n",
+                         m_options.touchesPath.c_str());
+            return false;
+        }
+        if (!ParseTouches(text, m_touches, error))
+        {
+            std::fprintf(stderr, "grave-runner: %s %s\n", m_options.touchesPath.c_str(), error.c_str());
+            return false;
+        }
+    }
+    if (!m_options.tracePath.empty())
+    {
+        if (!m_trace.Open(m_options.tracePath.c_str()))
+        {
+            std::fprintf(stderr, "grave-runner: the trace %s cannot be written\n",
+                         m_options.tracePath.c_str());
+            return false;
+        }
+        SetRunTraceSink(&m_trace);
+    }
+    if (m_options.once)
+    {
+        // A scripted run must not depend on the sound output's clock: whether an effect still
+        // plays (and so whether another copy may start) would follow the machine's speed. Its
+        // effects are asked for, and traced, but none plays.
+        GameScreensInterface screens = GetGameScreensInterface();
+        screens.AreEffectsReady = [] { return false; };
+        SetGameScreensInterface(screens);
+    }
+    m_fingers.reserve(c_maxFingers);
+    m_prepared = true;
+    return true;
+}
+
+void ClassicRuns::StartRun(Game& game)
+{
+    // What the main menu's new-game press does for a classic run: the classic settings force no
+    // weapon, the run is no daily event, and the level settings are the online settings' "classic".
+    const Json::Value& settings = GameOnlineSettings();
+    const Json::Value& classic = settings.isObject() ? settings["classic"] : Json::Value::nullSingleton();
+    if (!classic.isObject() || !classic.isMember("ForceWeapon"))
+        Settings::FORCE_WEAPON = -1.0f;
+    if (Player::defaultWeapon == -1)
+        Player::defaultWeapon = 0;
+    game.SetEventRun(false);
+    // The level settings stay as they are: applying the online settings' "classic" member waits
+    // for an adapter from the settings tree to the tuning's value handles.
+    GamePostFirstDiscoveryEvent(64);
+    // The menu's start of the run.
+    GamePostFirstDiscoveryEvent(2);
+    game.SetTask(Game::StatePlayGame);
+    ++m_runsStarted;
+    m_inRun = true;
+    m_runEntered = false;
+    m_deathAnswered = false;
+}
+
+void ClassicRuns::BeforeUpdate(Game& game)
+{
+    if (!m_prepared || m_finished)
+        return;
+    // The game counts the frame at the start of its update.
+    const int32_t frame = game.GetFrameCounter() + 1;
+    m_trace.SetFrame(frame);
+
+    if (!m_inRun && game.GetEnteredState() != Game::StatePlayGame)
+        StartRun(game);
+
+    Plinth::TouchInputDevice* device = Plinth::TouchInputDevice::GetInstance();
+    if (device == nullptr)
+        return;
+    // Fingers that have been down long enough lift; held ones report again, as a finger at rest
+    // does on the device.
+    for (size_t i = 0; i < m_fingers.size();)
+    {
+        const Finger& finger = m_fingers[i];
+        const bool down = frame < finger.upFrame;
+        device->TouchEventRecieved(finger.id, down, finger.x, c_touchY, 0.0f);
+        if (down)
+        {
+            ++i;
+            continue;
+        }
+        m_fingers[i] = m_fingers.back();
+        m_fingers.pop_back();
+    }
+    while (m_nextTouch < m_touches.size() && m_touches[m_nextTouch].frame <= frame)
+    {
+        const Touch& touch = m_touches[m_nextTouch++];
+        if (touch.frame < frame || m_fingers.size() >= c_maxFingers)
+            continue;
+        Finger finger;
+        finger.id = m_nextTouchId++;
+        finger.upFrame = frame + touch.frames;
+        finger.x = touch.fire ? c_fireX : c_jumpX;
+        device->TouchEventRecieved(finger.id, true, finger.x, c_touchY, 0.0f);
+        m_fingers.push_back(finger);
+    }
+}
+
+void ClassicRuns::AfterUpdate(Game& game)
+{
+    if (!m_prepared || m_finished)
+        return;
+    if (m_inRun && m_runEntered && game.GetEnteredState() != Game::StatePlayGame)
+    {
+        // The play state has been left: the run is over.
+        m_inRun = false;
+        ++m_runsLeft;
+        if (m_options.once)
+        {
+            m_finished = true;
+            m_trace.Close();
+            SetRunTraceSink(nullptr);
+            if (Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared())
+                application->RequestTermination();
+            return;
+        }
+    }
+    if (game.GetEnteredState() != Game::StatePlayGame)
+        return;
+    if (m_inRun && !m_runEntered)
+    {
+        // Where the run's game frames stand among the host's frames (a saved frame is named by
+        // the host's number).
+        m_runEntered = true;
+        const Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared();
+        std::fprintf(
+            stderr, "grave-runner: classic run %d entered at game frame %d, host frame %llu\n", m_runsStarted,
+            game.GetFrameCounter(),
+            static_cast<unsigned long long>(application != nullptr ? application->GetFrameNumber() : 0));
+    }
+    Level* level = game.GetLevel();
+    if (level != nullptr && !m_deathAnswered && level->IsDeathDialogShown())
+    {
+        // The death dialog has no screen yet: it is answered at once, no revive. With a reward
+        // still to collect, the end screen's collecting would leave the run at its end; there is
+        // no end screen either, so the run is left at once.
+        m_deathAnswered = true;
+        level->OnNoRevivePressed(game);
+        level->ExitLevel(game);
+    }
+    TraceFrame(game);
+}
+
+void ClassicRuns::TraceFrame(Game& game)
+{
+    if (!m_trace.IsOpen())
+        return;
+    RunTraceFrame line;
+    line.frame = game.GetFrameCounter();
+    line.step = game.m_fixedStep;
+    if (const Level* level = game.GetLevel())
+    {
+        line.scroll = level->GetScrollPosition().x;
+        line.speed = level->Velocity();
+        line.distance = level->GetAbsoluteDistance();
+        line.environment = level->GetEnvironment();
+        line.mode = level->GetMode();
+    }
+    if (const Player* hero = Hero(game))
+    {
+        line.heroState = hero->currentState;
+        line.x = hero->position.x;
+        line.y = hero->position.y;
+        line.lives = hero->lives;
+        line.weapon = hero->weapon.type;
+        line.rounds = hero->weapon.roundCount;
+    }
+    line.score = game.GetCurrentScore();
+    line.coins = GameGetRunCurrency(0);
+    m_trace.WriteFrame(line);
+}
+
+void ClassicRuns::End()
+{
+    if (g_runTraceSink == &m_trace)
+        SetRunTraceSink(nullptr);
+    m_trace.Close();
+    m_fingers.clear();
+    m_prepared = false;
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "game/core/run_trace.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class Game;
+
+// The program's classic runs, in place of the main menu's play button until the menu exists: a
+// classic run starts as the menu's new-game press starts one; once the hero's death has resolved
+// the death dialog (which has no screen yet) is answered as its "no revive" answers it; and when
+// the game asks for the main menu (the run has been left) the next run starts.
+//
+// A scripted demonstration adds a player profile, a timeline of touches, a trace of the run and
+// one run only: once the run has been left the process ends. With the host's fixed
+// frame interval, the same command gives the same run: the level seeds its random numbers from
+// the game's frame counter.
+//
+// Main thread only.
+class ClassicRuns
+{
+public:
+    struct Options
+    {
+        // One run, then the process ends.
+        bool once = false;
+        // A player profile (the economy stand-in's JSON) in place of the content's; empty keeps it.
+        std::string profilePath;
+        // The timeline of touches; empty: none.
+        std::string touchesPath;
+        // Where the trace goes; empty: no trace.
+        std::string tracePath;
+    };
+
+    // One touch of the timeline: from a frame of the game, a finger down on the left third (jump)
+    // or the right third (fire) for a number of frames.
+    struct Touch
+    {
+        int32_t frame = 0;
+        bool fire = false;
+        int32_t frames = 1;
+    };
+
+    // The timeline's text: a touch per line, "FRAME left|right [FRAMES]", frames rising (equal
+    // frames keep their order); "#" starts a comment, blank lines are skipped. False with the line
+    // and the reason in error for anything else.
+    static bool ParseTouches(const std::string& text, std::vector<Touch>& touches, std::string& error);
+
+    static ClassicRuns& Get();
+    void SetOptions(const Options& options) { m_options = options; }
+    const Options& GetOptions() const { return m_options; }
+
+    // After the game's interfaces are filled: the profile, the timeline and the trace. False with
+    // a message on stderr when one of them cannot be read or made; the runs then do not start.
+    bool Prepare();
+    // Around the game's frame update: the frame's touches before it; the start of a run, the
+    // answer to the death, the trace's frame line and the end of the process after it.
+    void BeforeUpdate(Game& game);
+    void AfterUpdate(Game& game);
+    // Closes the trace and forgets the runs.
+    void End();
+
+    // Runs started and runs left (the play state exited) so far.
+    int32_t GetRunsStarted() const { return m_runsStarted; }
+    int32_t GetRunsLeft() const { return m_runsLeft; }
+
+private:
+    void StartRun(Game& game);
+    void TraceFrame(Game& game);
+
+    Options m_options;
+    bool m_prepared = false;
+    std::vector<Touch> m_touches;
+    size_t m_nextTouch = 0;
+    // Fingers down: the id given to the touch device and the frame it lifts at.
+    struct Finger
+    {
+        uint64_t id = 0;
+        int32_t upFrame = 0;
+        float x = 0.0f;
+    };
+    std::vector<Finger> m_fingers;
+    uint64_t m_nextTouchId = 1;
+    RunTrace m_trace;
+    int32_t m_runsStarted = 0;
+    int32_t m_runsLeft = 0;
+    bool m_inRun = false;
+    bool m_runEntered = false;
+    bool m_deathAnswered = false;
+    bool m_finished = false;
+};

@@ -1,0 +1,306 @@
+// Runs the built program's scripted classic run headless (a profile, a timeline of touches, a
+// trace) and holds it against its goldens: the trace byte for byte; the events every such run must
+// have, by kind, so that a re-recorded golden cannot hide a broken run; the frames at the moments
+// named in frames.txt as images; and the host's frame statistics (heap allocations and CPU time
+// per frame). PLINTH_UPDATE_GOLDENS=1 rewrites the goldens from the run; scripts/record_demo_run.sh
+// does that and shows what changed.
+
+#include "engine/platform/linux/frame_capture.h"
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+fs::path DataFolder()
+{
+    const std::string source = __FILE__;
+    return fs::path(source.substr(0, source.rfind('/'))) / "testdata" / "classic_run";
+}
+
+bool Updating()
+{
+    const char* update = std::getenv("PLINTH_UPDATE_GOLDENS");
+    return update != nullptr && std::string(update) == "1";
+}
+
+std::string Read(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// The words of a line.
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// Empty when the images match within the tolerance the other goldens use.
+std::string CompareImage(const fs::path& actualPath, const std::string& name)
+{
+    std::vector<uint8_t> actual;
+    int width = 0;
+    int height = 0;
+    std::string error;
+    if (!Plinth::Linux::ReadPngRGBA(actualPath.string(), actual, width, height, &error))
+        return "the frame " + name + " was not saved: " + error;
+    const fs::path golden = DataFolder() / (name + ".png");
+    if (Updating())
+    {
+        fs::copy_file(actualPath, golden, fs::copy_options::overwrite_existing);
+        return std::string();
+    }
+    std::vector<uint8_t> expected;
+    int expectedWidth = 0;
+    int expectedHeight = 0;
+    if (!Plinth::Linux::ReadPngRGBA(golden.string(), expected, expectedWidth, expectedHeight, &error))
+        return "no golden image " + golden.string() + ": " + error;
+    if (expectedWidth != width || expectedHeight != height)
+        return "the golden image " + name + " has another size";
+    size_t wrong = 0;
+    size_t first = 0;
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        if (i % 4 != 3 && std::abs(int(actual[i]) - int(expected[i])) > 3 && wrong++ == 0)
+            first = i;
+    }
+    if (wrong == 0)
+        return std::string();
+    const std::string kept = "classic_run_" + name + "_actual.png";
+    fs::copy_file(actualPath, kept, fs::copy_options::overwrite_existing);
+    return name + ": " + std::to_string(wrong) + " channels differ, first at pixel " +
+           std::to_string(first / 4) + "; wrote " + kept;
+}
+
+// The first line where two texts differ, for the failure message.
+std::string FirstDifference(const std::string& actual, const std::string& expected)
+{
+    const std::vector<std::string> a = Lines(actual);
+    const std::vector<std::string> b = Lines(expected);
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i)
+    {
+        const std::string left = i < a.size() ? a[i] : "(end)";
+        const std::string right = i < b.size() ? b[i] : "(end)";
+        if (left != right)
+            return "line " + std::to_string(i + 1) + ": run \"" + left + "\", golden \"" + right + "\"";
+    }
+    return "the texts are equal";
+}
+
+struct FrameStats
+{
+    uint64_t frame = 0;
+    double milliseconds = 0.0;
+    uint64_t allocations = 0;
+};
+
+TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
+{
+    const fs::path data = DataFolder();
+    const fs::path folder =
+        fs::temp_directory_path() / ("grave_runner_classic_run_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+
+    // The moments the frames are saved at, by the host's frame number: "name frame" per line.
+    std::vector<std::pair<std::string, uint64_t>> moments;
+    std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless",
+                                          "--classic-run",      "--stats",
+                                          "--frames",           "12000",
+                                          "--run-profile",      (data / "profile.json").string(),
+                                          "--run-touches",      (data / "touches.txt").string(),
+                                          "--run-trace",        (folder / "trace.txt").string(),
+                                          "--documents",        (folder / "documents").string(),
+                                          "--caches",           (folder / "caches").string()};
+    for (const std::string& line : Lines(Read(data / "frames.txt")))
+    {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() != 2 || words[0][0] == '#')
+            continue;
+        moments.emplace_back(words[0], std::stoull(words[1]));
+        arguments.push_back("--save-frame");
+        arguments.push_back(words[1] + ":" + (folder / (words[0] + ".png")).string());
+    }
+    ASSERT_FALSE(moments.empty());
+
+    const fs::path outputPath = folder / "output.txt";
+    const int status = RunProgram(arguments, nullptr, outputPath.c_str());
+    const std::string output = Read(outputPath);
+    ASSERT_EQ(status, 0) << output.substr(0, 4000);
+    const std::string trace = Read(folder / "trace.txt");
+
+    // Where the run started among the host's frames.
+    int64_t gameFrame = -1;
+    int64_t hostFrame = -1;
+    for (const std::string& line : Lines(output))
+    {
+        long long g = 0;
+        unsigned long long h = 0;
+        if (std::sscanf(line.c_str(),
+                        "grave-runner: classic run 1 entered at game frame %lld, host frame %llu", &g,
+                        &h) == 2)
+        {
+            gameFrame = g;
+            hostFrame = static_cast<int64_t>(h);
+        }
+    }
+    ASSERT_GE(gameFrame, 0) << "the run was never entered";
+
+    // The events of the run by kind, and its frames. These hold whatever the tuning: the script
+    // takes the start crate, fires, kills, collects coins and a heart, and dies.
+    std::map<std::string, int> events;
+    std::map<std::string, int> pickups;
+    std::set<int64_t> eventful;
+    int frames = 0;
+    int64_t lastFrame = 0;
+    int64_t deathFrame = -1;
+    bool savedAfterDeath = false;
+    bool completedAfterDeath = false;
+    for (const std::string& line : Lines(trace))
+    {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() >= 2 && words[0] == "f")
+        {
+            ++frames;
+            lastFrame = std::stoll(words[1]);
+        }
+        if (words.size() < 3 || words[0] != "e")
+            continue;
+        ++events[words[2]];
+        if (words[2] != "sound" && words[2] != "shot" && words[2] != "hurt" && words[2] != "stomp")
+            eventful.insert(std::stoll(words[1]));
+        if (words[2] == "pickup" && words.size() >= 4)
+            ++pickups[words[3]];
+        if (words[2] == "death")
+            deathFrame = std::stoll(words[1]);
+        if (deathFrame >= 0 && line.find(" record achievement PIN_NUMBER ") != std::string::npos)
+            completedAfterDeath = true;
+        if (deathFrame >= 0 && line.find(" record save game 1") != std::string::npos)
+            savedAfterDeath = true;
+    }
+    struct Required
+    {
+        const char* what;
+        int count;
+    };
+    const Required required[] = {
+        {"shot", events["shot"]},   {"kill", events["kill"]},       {"coin", pickups["33"]},
+        {"sound", events["sound"]}, {"actor made", events["made"]},
+    };
+    for (const Required& event : required)
+        EXPECT_GE(event.count, 1) << "no " << event.what << " in the run";
+    EXPECT_EQ(events["death"], 1);
+    // The death was answered, the run booked (its achievements) and left (the game saved).
+    EXPECT_TRUE(completedAfterDeath);
+    EXPECT_TRUE(savedAfterDeath);
+    // A run of some length, and the program ended by itself, long before its frame limit.
+    EXPECT_GE(frames, 20 * 60);
+    EXPECT_LT(lastFrame, 10000);
+
+    // The frame statistics: CPU time of update and draw, and heap allocations, per frame. The
+    // first frames of the run load what it shows. From then on a frame where nothing is made,
+    // removed, picked up, killed or recorded allocates nothing, but for a few first times (the
+    // first health bar, the 2D batch's first larger frame, the HUD's data on the hero's death):
+    // an allocation in every frame would show in hundreds. The frames the host saves as pictures
+    // are the host's.
+    std::vector<FrameStats> stats;
+    for (const std::string& line : Lines(output))
+    {
+        unsigned long long frame = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        unsigned long long allocations = 0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu", &frame,
+                        &update, &draw, &allocations) == 4)
+            stats.push_back({frame, update + draw, allocations});
+    }
+    ASSERT_FALSE(stats.empty());
+    constexpr int64_t c_startUpFrames = 60;
+    std::vector<double> times;
+    std::vector<std::string> allocating;
+    std::vector<std::string> steadyAllocating;
+    for (const FrameStats& frame : stats)
+    {
+        if (static_cast<int64_t>(frame.frame) < hostFrame + c_startUpFrames)
+            continue;
+        times.push_back(frame.milliseconds);
+        if (frame.allocations == 0)
+            continue;
+        const std::string seen = std::to_string(frame.frame) + ":" + std::to_string(frame.allocations);
+        allocating.push_back(seen);
+        const bool saved = std::any_of(moments.begin(), moments.end(),
+                                       [&](const auto& moment) { return moment.second == frame.frame; });
+        if (!saved && eventful.count(static_cast<int64_t>(frame.frame) - hostFrame + gameFrame) == 0)
+            steadyAllocating.push_back(seen);
+    }
+    ASSERT_FALSE(times.empty());
+    std::sort(times.begin(), times.end());
+    std::printf(
+        "the run's frames after start-up: %zu, update+draw median %.3f ms, worst %.3f ms; frames that "
+        "allocated: %zu\n",
+        times.size(), times[times.size() / 2], times.back(), allocating.size());
+    for (size_t i = 0; i < allocating.size() && i < 40; ++i)
+        std::printf("  allocating frame (host frame:allocations) %s\n", allocating[i].c_str());
+    std::string steadyList;
+    for (const std::string& frame : steadyAllocating)
+        steadyList += " " + frame;
+    EXPECT_LE(steadyAllocating.size(), 6u)
+        << "steady frames allocated (host frame:allocations):" << steadyList;
+
+    // The frames at the named moments.
+    for (const auto& moment : moments)
+    {
+        const std::string difference = CompareImage(folder / (moment.first + ".png"), moment.first);
+        EXPECT_TRUE(difference.empty()) << difference;
+    }
+
+    // The trace, byte for byte.
+    const fs::path golden = data / "trace.txt";
+    if (Updating())
+    {
+        std::ofstream(golden, std::ios::binary) << trace;
+    }
+    else
+    {
+        const std::string expected = Read(golden);
+        if (trace != expected)
+        {
+            std::ofstream("classic_run_trace_actual.txt", std::ios::binary) << trace;
+            ADD_FAILURE() << "the trace differs from " << golden
+                          << " (wrote classic_run_trace_actual.txt): " << FirstDifference(trace, expected);
+        }
+    }
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
+} // namespace
