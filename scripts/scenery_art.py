@@ -6,8 +6,8 @@ drop), as SVG under content/art/textures/.
   scripts/scenery_art.py [<content folder>]
 
 Scenery sits behind the action, so it keeps to the art's flat fills but with softer, thinner
-outlines and muted, hazier colours than the monsters and pickups: nothing here has eyes that look
-at the hero or the glow of something to collect. Sheets are drawn at two pixels per point where
+outlines and muted, hazier colours than the monsters and pickups: nothing here bares its teeth or
+glows like something to collect. Sheets are drawn at two pixels per point where
 the game draws them small (strips, props), at one where a particle's frame size is given in
 texels (the newspaper strip). Edit the parts here and run it again rather than editing the SVG.
 """
@@ -164,60 +164,48 @@ def butterfly(i):
 YETI_FUR = "#cdd5e0"
 YETI_SHADE = "#a7b4c6"
 YETI_DARK = "#8594ab"
+YETI_FACE = "#9fb0ca"
 
 
 def climbing_yeti(i):
-    """Seen from behind, hauling itself up: the arms take turns reaching over its head."""
+    """Climbing up the far side of the wall, face to the run: the hands take turns reaching for the
+    top while the head bobs up. The wall hides all below about the upper 32 pixels of the cell once
+    it has climbed, so each frame reads as a head and hands peeking over the edge."""
     phase = 2 * math.pi * i / 6
-    reach = math.sin(phase)          # +1 right arm high, -1 left arm high
-    bob = 2.0 * math.cos(phase * 2)  # the body rises on each pull
-    cx, cy = 40.0, 46.0 + bob
+    reach = (1.0 + math.sin(phase)) / 2   # 1: the right hand high, 0: the left
+    bob = 1.5 * math.cos(2 * phase)
+    cx = 40.0
+    hy = 24.0 + bob
     out = []
+    # Shoulders and body, mostly behind the wall.
+    out.append(ellipse(cx, hy + 30.0, 19.0, 21.0, YETI_FUR, SOFT, 1.4))
+    out.append(ellipse(cx, hy + 34.0, 10.0, 13.0, YETI_SHADE, width=0))
 
-    def arm(side, height):
-        shoulder = (cx + side * 12.0, cy - 12.0)
-        hand = (cx + side * (15.0 - 3.0 * height), cy - 24.0 - 12.0 * height)
-        elbow = (cx + side * (20.0 - 2.0 * height), (shoulder[1] + hand[1]) / 2 + 2.0)
+    def arm(side, up):
+        shoulder = (cx + side * 14.0, hy + 18.0)
+        hand = (cx + side * (21.0 + 2.0 * up), hy + 10.0 - 20.0 * up)
+        elbow = (cx + side * (24.0 + 1.0 * up), (shoulder[1] + hand[1]) / 2 + 3.0)
         out.append(line([shoulder, elbow, hand], SOFT, 9.0))
-        out.append(line([shoulder, elbow, hand], YETI_SHADE, 7.0))
-        out.append(ellipse(hand[0], hand[1] - 1.0, 4.2, 3.4, YETI_SHADE, SOFT, 1.0))
-        # Three claws over the hold.
+        out.append(line([shoulder, elbow, hand], YETI_FUR, 6.6))
+        out.append(ellipse(hand[0], hand[1], 4.6, 3.8, YETI_FUR, SOFT, 1.1))
+        # Fingers curled over a hold.
         for k in (-1, 0, 1):
-            out.append(line([(hand[0] + k * 2.0, hand[1] - 3.6), (hand[0] + k * 2.2, hand[1] - 5.2)], YETI_DARK, 1.0))
+            out.append(line([(hand[0] + k * 2.2, hand[1] - 3.0), (hand[0] + k * 2.4, hand[1] - 1.0)], YETI_DARK, 0.9))
 
-    def leg(side, lift):
-        hip = (cx + side * 7.0, cy + 14.0)
-        foot = (cx + side * 10.0, cy + 28.0 - 5.0 * lift)
-        knee = (cx + side * 13.0, (hip[1] + foot[1]) / 2)
-        out.append(line([hip, knee, foot], SOFT, 9.0))
-        out.append(line([hip, knee, foot], YETI_SHADE, 7.0))
-
-    leg(-1, max(0.0, -reach))
-    leg(1, max(0.0, reach))
-    # The lower arm behind the body, the higher in front of the head.
-    low, high = (-1, 1) if reach > 0 else (1, -1)
-    arm(low, 0.5 - 0.5 * abs(reach))
-    # Back and head: a shaggy mound with a tuft of fur on top, no face.
-    out.append(path("M%s Q%s %s Q%s %s Q%s %s Q%s %s Z" % (
-        pt((cx - 15.0, cy + 12.0)), pt((cx - 17.0, cy - 6.0)), pt((cx - 9.0, cy - 14.0)),
-        pt((cx, cy - 17.0)), pt((cx + 9.0, cy - 14.0)), pt((cx + 17.0, cy - 6.0)), pt((cx + 15.0, cy + 12.0)),
-        pt((cx, cy + 19.0)), pt((cx - 15.0, cy + 12.0))), YETI_FUR, SOFT, 1.4))
-    for k in range(5):
-        x = cx - 10.0 + 5.0 * k
-        out.append(path("M%s L%s L%s" % (pt((x - 2.0, cy + 13.0 + (k % 2))), pt((x, cy + 16.5 + (k % 2))),
-                                          pt((x + 2.0, cy + 13.0 + (k % 2)))), "none", YETI_DARK, 1.0))
-    # Shaggy fur down the back.
+    arm(-1, 1.0 - reach)
+    arm(1, reach)
+    # The head: round and shaggy, a tuft on top, a pale muzzle and two small dark eyes. No teeth,
+    # no hood: a curious onlooker, not the yeti that charges.
+    out.append(circle(cx, hy, 13.0, YETI_FUR, SOFT, 1.4))
+    out.append(path("M%s L%s L%s L%s L%s" % (pt((cx - 6.0, hy - 11.0)), pt((cx - 3.0, hy - 16.0)), pt((cx, hy - 12.0)),
+                                              pt((cx + 3.5, hy - 16.5)), pt((cx + 6.0, hy - 11.0))),
+                    YETI_FUR, SOFT, 1.1))
+    out.append(ellipse(cx, hy + 3.5, 8.5, 7.0, YETI_FACE, SOFT, 1.0))
     for k in (-1, 1):
-        out.append(path("M%s Q%s %s" % (pt((cx + k * 4.0, cy - 8.0)), pt((cx + k * 6.5, cy)), pt((cx + k * 4.5, cy + 8.0))),
-                        "none", YETI_SHADE, 1.4))
-    head = (cx + 1.5 * reach, cy - 19.0)
-    out.append(circle(head[0], head[1], 9.5, YETI_FUR, SOFT, 1.4))
-    out.append(poly([(head[0] - 6.0, head[1] - 6.0), (head[0] - 3.0, head[1] - 12.5), (head[0], head[1] - 8.0),
-                     (head[0] + 3.0, head[1] - 12.0), (head[0] + 5.5, head[1] - 6.0)], YETI_FUR, SOFT, 1.1))
-    # The back of the head: fur parted down the middle, no face.
-    out.append(path("M%s Q%s %s" % (pt((head[0], head[1] - 7.0)), pt((head[0] - 1.0, head[1])), pt((head[0], head[1] + 7.0))),
-                    "none", YETI_SHADE, 1.4))
-    arm(high, 0.5 + 0.5 * abs(reach))
+        out.append(circle(cx + k * 4.2, hy + 0.5, 1.5, SOFT, width=0))
+        out.append(line([(cx + k * 2.5, hy - 2.6), (cx + k * 6.0, hy - 2.0)], YETI_DARK, 0.9))
+    out.append(path("M%s Q%s %s" % (pt((cx - 2.5, hy + 6.5)), pt((cx, hy + 8.0)), pt((cx + 2.5, hy + 6.5))),
+                    "none", SOFT, 0.9))
     return "".join(out)
 
 
@@ -391,8 +379,8 @@ def main():
                                     "facing right.", strip(8, 32, bird)),
         "effect_butterfly.svg": svg(64, 16, "A butterfly from above: 4 wing frames of 16 x 16 (drawn 8 x 8), near "
                                     "white for the game's tint.", strip(4, 16, butterfly)),
-        "climbingyeti.svg": svg(512, 128, "A yeti climbing the wall, seen from behind: 6 frames of 80 x 80 along "
-                                "the top (drawn 40 x 40).", strip(6, 80, climbing_yeti)),
+        "climbingyeti.svg": svg(512, 128, "A yeti climbing up behind the wall, peeking over it: 6 frames of 80 x 80 "
+                                "along the top (drawn 40 x 40).", strip(6, 80, climbing_yeti)),
         "effect_leaf.svg": svg(32, 32, "A fallen leaf (drawn 16 x 16).", "  " + leaf()),
         "effect_sand.svg": svg(1024, 64, "A sand pile crumbling: 8 frames of 128 x 64 (drawn 64 x 32).",
                                strip(8, 128, sand)),

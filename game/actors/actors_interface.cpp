@@ -341,6 +341,11 @@ void ActorsInstall()
     // The monsters the level places: which type, and whether it is a big head (before its Init).
     t.GetMonsterTypeToSpawn = [](int environment) { return static_cast<int>(Monster::GetMonsterTypeToSpawn(environment)); };
     t.GetMonsterType = [](int environment) { return static_cast<int>(Monster::GetMonsterType(environment)); };
+    t.StartMonsterRun = []
+    {
+        if (Game* game = Game::GetInstance())
+            Monster::StartRun(*game);
+    };
     t.SetBigHead = [](Actor* monster, bool safeGround)
     {
         if (monster != nullptr && IsMonsterType(monster->type))

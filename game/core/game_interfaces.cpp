@@ -402,6 +402,7 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue)
 void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial, weaponType); }
 int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
 void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
+void GameStartMonsterRun() { ACTOR_DO(StartMonsterRun); }
 
 #undef ACTOR_CALL
 #undef ACTOR_DO

@@ -191,6 +191,8 @@ struct GameActorsInterface
     // starting them at zero.
     int (*GetRunCurrency)(int kind) = nullptr;
     void (*ClearRunCurrency)() = nullptr;
+    // The monsters' part of a run's start: no big-head chance carried over.
+    void (*StartMonsterRun)() = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -457,6 +459,7 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue);
 void GameGiveHeroWeaponInitial(int weaponType);
 int GameGetRunCurrency(int kind);
 void GameClearRunCurrency();
+void GameStartMonsterRun();
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
 void GameAddGems(int amount);

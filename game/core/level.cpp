@@ -485,6 +485,8 @@ void Level::Load(Game& game, int environment)
     Settings::MONSTER_PROBABILITY = Settings::MONSTER_PROBABILITY_START;
     Settings::MONSTER_SPEC_PROBAB = Settings::MONSTER_SPEC_PROBAB_START;
     Settings::GAME_DT_ADDITIVE = Settings::GAME_DT_INCREMENTS;
+    // Before any crate or pickup of the new run is placed.
+    GameResetPickups();
 
     // Generation state.
     m_cursor = 0.0f;
@@ -567,7 +569,6 @@ void Level::Load(Game& game, int environment)
     }
 
     GameResetCoinStats();
-    GameResetPickups();
     ResetRunRandomDraws();
     StartRunScreens(game);
 }
