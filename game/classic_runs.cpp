@@ -4,11 +4,13 @@
 #include "engine/platform/touch_input_device.h"
 #include "game/actors/actor.h"
 #include "game/actors/player.h"
+#include "game/core/configuration.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/level.h"
 #include "game/core/settings.h"
+#include "game/core/settings_tree.h"
 
 #include <charconv>
 #include <cstdio>
@@ -197,8 +199,7 @@ void ClassicRuns::StartRun(Game& game)
     if (Player::defaultWeapon == -1)
         Player::defaultWeapon = 0;
     game.SetEventRun(false);
-    // The level settings stay as they are: applying the online settings' "classic" member waits
-    // for an adapter from the settings tree to the tuning's value handles.
+    ConfigurationManager::m_levelSettings = MakeSettingsTree(classic);
     GamePostFirstDiscoveryEvent(64);
     // The menu's start of the run.
     GamePostFirstDiscoveryEvent(2);

@@ -181,6 +181,7 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     std::map<std::string, int> events;
     std::map<std::string, int> pickups;
     std::set<int64_t> eventful;
+    int64_t firstCrateFrame = -1;
     int frames = 0;
     int64_t lastFrame = 0;
     int64_t deathFrame = -1;
@@ -200,7 +201,11 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
         if (words[2] != "sound" && words[2] != "shot" && words[2] != "hurt" && words[2] != "stomp")
             eventful.insert(std::stoll(words[1]));
         if (words[2] == "pickup" && words.size() >= 4)
+        {
             ++pickups[words[3]];
+            if (words[3] == "28" && firstCrateFrame < 0)
+                firstCrateFrame = std::stoll(words[1]);
+        }
         if (words[2] == "death")
             deathFrame = std::stoll(words[1]);
         if (deathFrame >= 0 && line.find(" record achievement PIN_NUMBER ") != std::string::npos)
@@ -215,11 +220,14 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     };
     const Required required[] = {
         {"shot", events["shot"]},   {"kill", events["kill"]},       {"coin", pickups["33"]},
-        {"sound", events["sound"]}, {"actor made", events["made"]},
+        {"sound", events["sound"]}, {"actor made", events["made"]}, {"crate", pickups["28"]},
     };
     for (const Required& event : required)
         EXPECT_GE(event.count, 1) << "no " << event.what << " in the run";
     EXPECT_EQ(events["death"], 1);
+    // The classic settings' start crate stands a few seconds into the run.
+    EXPECT_GE(firstCrateFrame, gameFrame);
+    EXPECT_LT(firstCrateFrame, gameFrame + 15 * 60) << "the start crate was not taken";
     // The death was answered, the run booked (its achievements) and left (the game saved).
     EXPECT_TRUE(completedAfterDeath);
     EXPECT_TRUE(savedAfterDeath);
