@@ -51,6 +51,8 @@ void RegisterGameInterfaces()
         {"economy: balances", economy.GetBalance != nullptr},
         {"economy: the current daily event", economy.GetEventKey != nullptr},
         {"screens: the combo blades' components", screens.ShowActorInComponent != nullptr},
+        {"screens: the main menu's actor anchors", screens.BindMenuActor != nullptr},
+        {"economy: the daily event's icon", economy.GetEventIcon != nullptr},
     };
     for (const Slot& slot : slots)
     {

@@ -1,12 +1,14 @@
 #include "game/actors/actor_factory.h"
 
 #include "game/actors/actor.h"
+#include "game/actors/ambient_creatures.h"
 #include "game/actors/beam.h"
 #include "game/actors/bike_wreck.h"
 #include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
 #include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/ground_props.h"
 #include "game/actors/heart_pickup.h"
 #include "game/actors/homing_missile.h"
 #include "game/actors/lightning_bolt.h"
@@ -64,14 +66,38 @@ Actor* CreateActor(int type)
     case ActorWerewolf:
         actor = new Werewolf();
         break;
+    case ActorBird:
+        actor = new Bird();
+        break;
+    case ActorButterfly:
+        actor = new Butterfly();
+        break;
     case ActorHead:
         actor = new Head();
         break;
     case ActorBricks:
         actor = new Bricks();
         break;
+    case ActorNewspaper:
+        actor = new Newspaper();
+        break;
+    case ActorSand:
+        actor = new Sand();
+        break;
+    case ActorLeaf:
+        actor = new Leaf();
+        break;
+    case ActorPuddle:
+        actor = new Puddle();
+        break;
+    case ActorBone:
+        actor = new Bone();
+        break;
     case ActorMarker:
         actor = new Marker();
+        break;
+    case ActorBat:
+        actor = new Bat();
         break;
     // The run's pickups.
     case ActorHeartPickup:
@@ -86,17 +112,20 @@ Actor* CreateActor(int type)
     case ActorBeam:
         actor = new Beam();
         break;
+    case ActorWeaponPickup:
+        actor = new WeaponPickup();
+        break;
     case ActorLightning:
         actor = new Lightning();
         break;
     case ActorHomingMissile:
         actor = new HomingMissile();
         break;
-    case ActorWeaponPickup:
-        actor = new WeaponPickup();
-        break;
     case ActorBikeFrags:
         actor = new BikeFrags();
+        break;
+    case ActorClimbingYeti:
+        actor = new ClimbingYeti();
         break;
     case ActorCoin:
         actor = new Coin();

@@ -2,12 +2,14 @@
 
 #include "game/actors/actor.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/ambient_creatures.h"
 #include "game/actors/beam.h"
 #include "game/actors/bike_wreck.h"
 #include "game/actors/cogling_pickup.h"
 #include "game/actors/coin.h"
 #include "game/actors/combo_blade.h"
 #include "game/actors/flying_debris.h"
+#include "game/actors/ground_props.h"
 #include "game/actors/heart_pickup.h"
 #include "game/actors/homing_missile.h"
 #include "game/actors/lightning_bolt.h"
@@ -112,6 +114,16 @@ void LoadActorContent()
     CoglingPickup::LoadContent();
     WeaponPickup::LoadContent();
     BikeFrags::LoadContent();
+    // The run's scenery: the ambient creatures, then the ground props.
+    Bat::LoadContent();
+    Bird::LoadContent();
+    Butterfly::LoadContent();
+    ClimbingYeti::LoadContent();
+    Leaf::LoadContent();
+    Sand::LoadContent();
+    Bone::LoadContent();
+    Newspaper::LoadContent();
+    Puddle::LoadContent();
 }
 
 // The classes' content released, in the reverse order, then the weapon records they point into.
@@ -136,6 +148,16 @@ void UnloadActorContent()
     CoglingPickup::UnloadContent();
     WeaponPickup::UnloadContent();
     BikeFrags::UnloadContent();
+    // The run's scenery.
+    Puddle::UnloadContent();
+    Newspaper::UnloadContent();
+    Bone::UnloadContent();
+    Sand::UnloadContent();
+    Leaf::UnloadContent();
+    ClimbingYeti::UnloadContent();
+    Butterfly::UnloadContent();
+    Bird::UnloadContent();
+    Bat::UnloadContent();
     Head::UnloadContent();
     Coin::UnloadContent();
     Bricks::UnloadContent();
@@ -305,9 +327,25 @@ void ActorsInstall()
     };
     t.ClearRunCurrency = [] { Coin::runTotals = Coin::RunTotals(); };
 
+    // The leaves of a group the level scatters: each drawn at its own offset from the group's
+    // place, only the first one crunching.
+    t.SetUpLeaf = [](Actor* actor, float dx, float dy, bool playsSound)
+    {
+        if (actor == nullptr || actor->type != Leaf::c_actorType)
+            return;
+        Leaf* leaf = static_cast<Leaf*>(actor);
+        leaf->drawOffset = _Vector2<float>(dx, dy);
+        leaf->playsSound = playsSound;
+    };
+
     // The monsters the level places: which type, and whether it is a big head (before its Init).
     t.GetMonsterTypeToSpawn = [](int environment) { return static_cast<int>(Monster::GetMonsterTypeToSpawn(environment)); };
     t.GetMonsterType = [](int environment) { return static_cast<int>(Monster::GetMonsterType(environment)); };
+    t.StartMonsterRun = []
+    {
+        if (Game* game = Game::GetInstance())
+            Monster::StartRun(*game);
+    };
     t.SetBigHead = [](Actor* monster, bool safeGround)
     {
         if (monster != nullptr && IsMonsterType(monster->type))

@@ -1,16 +1,19 @@
 // The rockets and the combo blades as their drawing shows them over the built content, against
 // golden images in testdata/attacks/ (a failed comparison writes <name>_actual.png beside the test
 // log; PLINTH_UPDATE_GOLDENS=1 rewrites them): rockets at each wobble phase and along a turn, the
-// launch flash's frames and the explosion's eight; the blades' eight frames and their fade. The
-// frame is drawn two pixels to the point so that the art can be judged from it.
+// launch flash's frames and the explosion's eight; rockets in flight with their smoke; the
+// blades' eight frames and their fade. The frame is drawn two pixels to the point so that the art
+// can be judged from it.
 
 #include "game/actors/actor_manager.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/combo_blade.h"
 #include "game/actors/homing_missile.h"
+#include "game/actors/particle_system.h"
 #include "game/actors/target_monster_test_support.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
+#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +140,37 @@ TEST_F(AttackGallery, RocketsTheirLaunchFlashAndTheExplosion)
     ASSERT_EQ(HomingMissile::GetDrawCount(), 8);
     HomingMissile::DrawAll(run->game);
     EXPECT_EQ(EndFrame("rockets"), "");
+}
+
+TEST_F(AttackGallery, RocketsInFlightTrailTheirSmoke)
+{
+    // The smoke's puffs are drawn at random: the same seed gives the same trail.
+    MathHelper::mt.init_genrand(20261227u);
+    WeaponInfo lasting = rocket;
+    lasting.life = 0.0f;
+    // One turning towards the right edge from a climb, one from a dive.
+    HomingMissile* climbing = AttackTest::FireMissile(lasting, -180.0f, 55.0f, 50.0f);
+    HomingMissile* diving = AttackTest::FireMissile(lasting, -60.0f, 105.0f, 130.0f);
+    ASSERT_NE(climbing, nullptr);
+    ASSERT_NE(diving, nullptr);
+    // Each step's drawing places the smoke behind the rocket, as a run's frame does.
+    for (int step = 0; step < 30; ++step)
+    {
+        run->Step();
+        run->DrawFrame();
+    }
+    ASSERT_TRUE(climbing->flying);
+    ASSERT_TRUE(diving->flying);
+    ASSERT_NE(climbing->trail, nullptr);
+    ASSERT_TRUE(ParticleManager::IsValid(climbing->trail));
+    EXPECT_GT(climbing->trail->GetParticleCount(), 4u);
+
+    BeginFrame();
+    ParticleManager::Draw(run->game);
+    climbing->Draw(run->game);
+    diving->Draw(run->game);
+    HomingMissile::DrawAll(run->game);
+    EXPECT_EQ(EndFrame("rocket_smoke"), "");
 }
 
 TEST_F(AttackGallery, TheBladesFramesAndTheirFadeIn)

@@ -6,6 +6,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/monster.h"
 #include "game/actors/player.h"
+#include "game/actors/static_sprite.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -25,7 +26,6 @@ Plinth::SmartPtr<Plinth::Texture2D> Beam::pSparks;
 Plinth::SmartPtr<Plinth::Texture2D> Beam::pStart;
 Beam* Beam::sBeams = nullptr;
 Beam* Beam::s_lastBeam = nullptr;
-Beam::ScorchMarkPlacer Beam::placeScorchMark = nullptr;
 
 namespace
 {
@@ -78,7 +78,8 @@ Vec Lerp(const Vec& a, const Vec& b, float t)
 // A roll 0 to 99 of the shared generator.
 int Roll()
 {
-    return static_cast<int>(static_cast<double>(MathHelper::mt.genrand_int31()) * (1.0 / 2147483648.0) * 100.0);
+    return static_cast<int>(static_cast<double>(MathHelper::mt.genrand_int31()) * (1.0 / 2147483648.0) *
+                            100.0);
 }
 
 float MoveTowards(float value, float target, float step)
@@ -149,15 +150,25 @@ Beam::Beam() : AttackBase(c_actorType)
 Beam::~Beam()
 {
     // The manager deletes a beam that ended itself without its Destroy, so the list is left here
-    // too. An idle beam holds nothing; one deleted while it streams goes with the run's clearing,
-    // so its monsters are only unhooked, not sent falling.
+    // too.
+    Unhook();
+    Unlink();
+}
+
+void Beam::Unhook()
+{
+    // An idle beam holds nothing; one that goes while it streams goes with the run's clearing, so
+    // its monsters are only let go of, not sent falling. Off the list, no monster that goes away
+    // could reach the beam any more, so it keeps none.
     for (int i = 0; i < secondaryCount; ++i)
+    {
         secondaries[i].monster->held = 0;
+        secondaries[i] = Secondary();
+    }
     secondaryCount = 0;
     if (primary != nullptr)
         primary->held = 0;
     primary = nullptr;
-    Unlink();
 }
 
 void Beam::Unlink()
@@ -229,6 +240,7 @@ void Beam::Init(ActorTemplate* actorTemplate)
 
 void Beam::Destroy()
 {
+    Unhook();
     Unlink();
 }
 
@@ -357,7 +369,7 @@ void Beam::FindFloor(Game& game, float scroll)
     if (IsPlainGround(floor) && firingCountdown != 0 && !(captureBlend > 0.0f))
     {
         if (end.x - scroll - lastScorchX > c_scorchSpacing)
-            AddScorchMark(-c_scorchOffsets[EnvironmentOf(game)]);
+            AddScorchMark(game, -c_scorchOffsets[EnvironmentOf(game)]);
         onFloor = true;
     }
 }
@@ -397,11 +409,12 @@ void Beam::FollowPrimary(Game& game, float scroll)
             {
                 Level* level = LevelOf(game);
                 const Vec at = followed->GetPosition();
-                if (level != nullptr && followed->IsEntityOnGround(game) && IsPlainGround(level->AboveChunk(game, at.x)))
+                if (level != nullptr && followed->IsEntityOnGround(game) &&
+                    IsPlainGround(level->AboveChunk(game, at.x)))
                 {
                     const int environment = EnvironmentOf(game);
                     const float lift = environment == 0 || environment == 5 ? 0.0f : -16.0f;
-                    AddScorchMark(lift - c_scorchOffsets[environment]);
+                    AddScorchMark(game, lift - c_scorchOffsets[environment]);
                 }
                 SetTarget(nullptr);
             }
@@ -418,7 +431,8 @@ void Beam::FollowPrimary(Game& game, float scroll)
 
     // The straight stream bowed away from its normal, most in the middle.
     const Vec along = Minus(end, start);
-    pointCount = std::min(static_cast<int32_t>(Length(along) * 0.0625f + 2.0f), static_cast<int32_t>(c_maxSegments));
+    pointCount =
+        std::min(static_cast<int32_t>(Length(along) * 0.0625f + 2.0f), static_cast<int32_t>(c_maxSegments));
     const Vec normal = NormalOf(Vec(along.x, along.y));
     for (int i = 0; i <= pointCount; ++i)
     {
@@ -516,23 +530,29 @@ void Beam::Drag(Game& game, float scroll)
         const int k = std::clamp(static_cast<int>(secondary.progress / c_pointSpacing), 0, pointCount);
         Vec at = m_points[k];
         if (k < pointCount - 1)
-            at = Lerp(m_points[k], m_points[k + 1], (secondary.progress - c_pointSpacing * static_cast<float>(k)) / c_pointSpacing);
+            at = Lerp(m_points[k], m_points[k + 1],
+                      (secondary.progress - c_pointSpacing * static_cast<float>(k)) / c_pointSpacing);
         secondary.progress += game.m_fixedStep * c_dragSpeed;
         secondary.monster->position = Minus(at, Vec(scroll, 0.0f));
         secondary.monster->Hold(2);
     }
 }
 
-void Beam::AddScorchMark(float yOffset)
+void Beam::AddScorchMark(Game& game, float yOffset)
 {
     const Player* hero = Hero();
     if (hero != nullptr && hero->demo)
         return;
     const char* frame = c_scorchFrames[Roll() % 3];
-    if (placeScorchMark != nullptr)
-        placeScorchMark(frame, end.x, end.y + yOffset);
-    Game* game = Game::GetInstance();
-    lastScorchX = end.x - (game != nullptr ? ScrollOf(*game) : 0.0f);
+    // A full heap leaves the ground unmarked; the spacing is kept all the same.
+    if (Actor* actor = ActorManager::Create(ActorStaticSprite))
+    {
+        StaticSprite* mark = static_cast<StaticSprite*>(actor);
+        mark->Init(frame, 0);
+        mark->position = Vec(end.x, end.y + yOffset);
+        mark->PlaceInWorld(game);
+    }
+    lastScorchX = end.x - ScrollOf(game);
 }
 
 // ---- Drawing ----
@@ -547,7 +567,8 @@ void Beam::Draw(Game& game)
         {
             const float pulse = std::sin(flareAngle);
             const float size = (0.1f * pulse + 1.0f) * 32.0f;
-            const float alpha = std::min((static_cast<float>(firingCountdown) * 16.0f + 128.0f) * (1.0f - 0.5f * pulse), 255.0f);
+            const float alpha = std::min(
+                (static_cast<float>(firingCountdown) * 16.0f + 128.0f) * (1.0f - 0.5f * pulse), 255.0f);
             const Colour colour((static_cast<uint32_t>(std::max(alpha, 0.0f)) << 24) | 0x00FFFFFFu);
             batch->Add(c_drawLayer, pStart, start, colour, size, size, 0.0f, 1.0f, 0.0f, 1.0f,
                        flareAngle * 57.29578f, Plinth::DisplayManager::BLEND_SRC_ALPHA,
@@ -586,8 +607,8 @@ void Beam::DrawFlames(Game& game)
     // Made once, so a burning stream's frames allocate nothing.
     static const std::string c_flames[4] = {"effect_beam_flame_01.png", "effect_beam_flame_02.png",
                                             "effect_beam_flame_03.png", "effect_beam_flame_04.png"};
-    Kelm::SpriteFrame::AddToBatch(c_flames[(flameFrame + 3) / 4 - 1], Vec(end.x, end.y + 6.0f), game.GetBatch(),
-                                  c_drawLayer);
+    Kelm::SpriteFrame::AddToBatch(c_flames[(flameFrame + 3) / 4 - 1], Vec(end.x, end.y + 6.0f),
+                                  game.GetBatch(), c_drawLayer);
 }
 
 void Beam::DrawAll(Game&)
@@ -599,7 +620,8 @@ void Beam::DrawAll(Game&)
     const bool demo = hero != nullptr && hero->demo;
     for (Beam* beam = sBeams; beam != nullptr; beam = beam->m_next)
     {
-        if (beam->firingCountdown == 0 || beam->kill || beam->pointCount <= 0 || (demo && beam->primary == nullptr))
+        if (beam->firingCountdown == 0 || beam->kill || beam->pointCount <= 0 ||
+            (demo && beam->primary == nullptr))
             continue;
         const int count = 2 * (beam->pointCount + 1);
         // Kind 4 is a triangle strip over the point pairs.

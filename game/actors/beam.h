@@ -81,13 +81,9 @@ public:
     // The monster when it is one of the secondaries, else null.
     Monster* GetTarget(Monster* monster) const;
     void RemoveFromBeam(Monster* monster);
-    void AddScorchMark(float yOffset);
+    // A scorch mark sprite where the stream ends, lying in the level.
+    void AddScorchMark(Game& game, float yOffset);
     void DrawFlames(Game& game);
-
-    // Leaves a scorch mark sprite at a screen position. The static sprites fill it in; without it
-    // the beam keeps its spacing but leaves nothing.
-    using ScorchMarkPlacer = void (*)(const char* frameName, float x, float y);
-    static ScorchMarkPlacer placeScorchMark;
 
     static Plinth::SmartPtr<Plinth::Texture2D> pBeam;
     static Plinth::SmartPtr<Plinth::Texture2D> pSparks;
@@ -120,6 +116,8 @@ public:
 private:
     // Off the list of beams; safe to repeat.
     void Unlink();
+    // Lets go of every monster at once, as the beam goes.
+    void Unhook();
     void ReleaseSecondaries();
     void RemoveSecondaryAt(int slot);
     // The hero of this beam: the game's current player.

@@ -1,35 +1,25 @@
-// The beam in a run over the built content: the scorch marks it leaves along the scrolling level
-// (none from the menu's hero), a beam the hero takes again ending itself and leaving the list of
-// beams, and a monster that goes away dropped by every beam, the forgotten ones too.
+// The beam in a run over the built content: the scorch mark sprites it leaves along the scrolling
+// level (none from the menu's hero), a beam the hero takes again ending itself and leaving the
+// list of beams, and a monster that goes away dropped by every beam, the forgotten ones too.
 
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/beam.h"
 #include "game/actors/monster_test_support.h"
 #include "game/actors/player.h"
+#include "game/actors/static_sprite.h"
 #include "game/core/game_services.h"
 #include "game/core/settings.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace
 {
 constexpr auto& Context = Plinth::Testing::SharedContext<240, 160>;
-
-// The level x of every scorch mark placed, in order.
-std::vector<float>& Marks()
-{
-    static std::vector<float> s_marks;
-    return s_marks;
-}
-
-void RecordMark(const char*, float x, float)
-{
-    const Level* level = Game::GetInstance() != nullptr ? Game::GetInstance()->GetLevel() : nullptr;
-    Marks().push_back(x - (level != nullptr ? level->GetScrollPosition().x : 0.0f));
-}
 
 class BeamRun : public ::testing::Test
 {
@@ -52,12 +42,9 @@ protected:
         // The hero lands and runs before anything is asked of him.
         run->Step(40);
         hero->GiveWeapon(run->game, WEAPON_QUASARPACK);
-        Marks().clear();
-        Beam::placeScorchMark = &RecordMark;
     }
     void TearDown() override
     {
-        Beam::placeScorchMark = nullptr;
         run.reset();
         Settings::QUASAR_OVERHEAT_START_TIME = 0.0f;
     }
@@ -72,6 +59,13 @@ protected:
                 run->Release(1);
             run->Step();
             run->DrawFrame();
+            // Scorch marks lie still in the level: their level x tells them apart.
+            for (int i = 0; Actor* actor = ActorManager::GetActor(ActorStaticSprite, -1, i); ++i)
+            {
+                const StaticSprite* sprite = static_cast<const StaticSprite*>(actor);
+                if (sprite->inWorld && sprite->frameName.rfind("effect_beam_scorch_0", 0) == 0)
+                    marks.insert(sprite->position.x);
+            }
         }
     }
     Beam* HeldBeam() const
@@ -109,15 +103,17 @@ protected:
 
     std::unique_ptr<ActorsTest::ActorRunHarness> run;
     Player* hero = nullptr;
+    // The level x of every scorch mark seen.
+    std::set<float> marks;
 };
 
 TEST_F(BeamRun, TheStreamScorchesTheGroundAtLeast32UnitsApart)
 {
     Frames(120, true);
     ASSERT_NE(HeldBeam(), nullptr);
-    ASSERT_GE(Marks().size(), 3u) << "the level scrolls under the stream";
-    for (size_t i = 1; i < Marks().size(); ++i)
-        EXPECT_GT(Marks()[i] - Marks()[i - 1], 32.0f) << i;
+    ASSERT_GE(marks.size(), 3u) << "the level scrolls under the stream";
+    for (auto previous = marks.begin(), mark = std::next(previous); mark != marks.end(); previous = mark++)
+        EXPECT_GT(*mark - *previous, 32.0f) << *mark;
 }
 
 TEST_F(BeamRun, TheMenusHeroLeavesNoScorchMarks)
@@ -126,7 +122,7 @@ TEST_F(BeamRun, TheMenusHeroLeavesNoScorchMarks)
     Frames(120, true);
     ASSERT_NE(HeldBeam(), nullptr);
     EXPECT_TRUE(HeldBeam()->onFloor) << "the stream burns the ground all the same";
-    EXPECT_TRUE(Marks().empty());
+    EXPECT_TRUE(marks.empty());
 }
 
 TEST_F(BeamRun, ABeamTakenAgainEndsItselfAndLeavesTheListOfBeams)

@@ -65,7 +65,8 @@ protected:
     int HeldCount() const
     {
         return static_cast<int>(std::count_if(monsters.begin(), monsters.end(),
-                                              [](const FixtureMonster* m) { return m != nullptr && m->held != 0; }));
+                                              [](const FixtureMonster* m)
+                                              { return m != nullptr && m->held != 0; }));
     }
     // A primary just within reach, then `more` monsters standing on the stream before it.
     Beam* CaptureWith(int more)
@@ -138,7 +139,8 @@ TEST_F(BeamTest, AfterTheLastShotTheStreamLastsFourDrawsThenLetsGoOfEverything)
     EXPECT_EQ(HeldCount(), 0);
     for (int frame = 0; frame < 10; ++frame)
         Frame(false);
-    EXPECT_EQ(std::count(rig.effects.begin(), rig.effects.end(), Beam::c_effectOff), 1) << "the off sound plays once";
+    EXPECT_EQ(std::count(rig.effects.begin(), rig.effects.end(), Beam::c_effectOff), 1)
+        << "the off sound plays once";
     EXPECT_EQ(HeldCount(), 0);
 
     // The upgraded pack has its own off sound.
@@ -176,9 +178,9 @@ TEST_F(BeamTest, APrimaryLeftBehindTheHeroIsReplacedByTheFurthestDraggedSecondar
     ASSERT_NE(beam, nullptr);
     ASSERT_EQ(beam->secondaryCount, 3);
     // Dragged further the longer they have been on the stream, so the first caught leads.
-    const Beam::Secondary* furthest = std::max_element(beam->secondaries, beam->secondaries + beam->secondaryCount,
-                                                       [](const Beam::Secondary& a, const Beam::Secondary& b)
-                                                       { return a.progress < b.progress; });
+    const Beam::Secondary* furthest = std::max_element(
+        beam->secondaries, beam->secondaries + beam->secondaryCount,
+        [](const Beam::Secondary& a, const Beam::Secondary& b) { return a.progress < b.progress; });
     Monster* next = furthest->monster;
     FixtureMonster* old = monsters[0];
     // Held at this offset from the hero, the primary is put behind the gun at its next update.

@@ -10,8 +10,8 @@
 #include "game/actors/player.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
-#include "game/core/game_utilities.h"
 #include "game/core/game_services.h"
+#include "game/core/game_utilities.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
@@ -40,10 +40,12 @@ void InstallLooks()
     GameEconomyInterface economy = GetGameEconomyInterface();
     economy.GetCurrentTextureForWeapon = [](int type)
     {
-        static const char* const names[9] = {"shotgun", "magnum", "smg", "jetpack", "lightning",
-                                             "bike", "rocketlauncher", "quasarpack", "zestrelblade"};
-        return type >= 0 && type < 9 ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
-                                     : Plinth::SmartPtr<Plinth::Texture2D>();
+        static const char* const names[9] = {"shotgun",        "magnum",     "smg",
+                                             "jetpack",        "lightning",  "bike",
+                                             "rocketlauncher", "quasarpack", "zestrelblade"};
+        return type >= 0 && type < 9
+                   ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
+                   : Plinth::SmartPtr<Plinth::Texture2D>();
     };
     SetGameEconomyInterface(economy);
 }
@@ -139,7 +141,8 @@ TEST_F(WeaponDrawing, TheBoltIsLaidInPiecesFromTheHand)
 {
     // Doubles stand in for art the content does not have.
     for (Plinth::SmartPtr<Plinth::Texture2D>* texture :
-         {&Lightning::pStart, &Lightning::pEnd, &Lightning::pStart_2, &Lightning::pEnd_2, &Lightning::pTexture_2})
+         {&Lightning::pStart, &Lightning::pEnd, &Lightning::pStart_2, &Lightning::pEnd_2,
+          &Lightning::pTexture_2})
     {
         if (!*texture)
             *texture = GameCoreTest::MakeTexture(128, 64);
@@ -150,8 +153,8 @@ TEST_F(WeaponDrawing, TheBoltIsLaidInPiecesFromTheHand)
         float multiplier;
         int pieces;
     };
-    for (const Case& c : {Case{48.0f, 1.0f, 2}, Case{64.0f, 1.0f, 2}, Case{65.0f, 1.0f, 3}, Case{200.0f, 1.0f, 7},
-                          Case{200.0f, 2.0f, 7}})
+    for (const Case& c : {Case{48.0f, 1.0f, 2}, Case{64.0f, 1.0f, 2}, Case{65.0f, 1.0f, 3},
+                          Case{200.0f, 1.0f, 7}, Case{200.0f, 2.0f, 7}})
     {
         SCOPED_TRACE(c.range);
         SCOPED_TRACE(c.multiplier);
@@ -163,12 +166,15 @@ TEST_F(WeaponDrawing, TheBoltIsLaidInPiecesFromTheHand)
         Lightning::s_pulsePhase = 0.0f;
         run->DrawFrame();
         const std::vector<Batch::RecordedQuad> pieces =
-            powered ? QuadsWith({Lightning::pStart_2.GetPtr(), Lightning::pTexture_2.GetPtr(), Lightning::pEnd_2.GetPtr()})
-                    : QuadsWith({Lightning::pStart.GetPtr(), bolt->bodyTexture.GetPtr(), Lightning::pEnd.GetPtr()});
+            powered ? QuadsWith({Lightning::pStart_2.GetPtr(), Lightning::pTexture_2.GetPtr(),
+                                 Lightning::pEnd_2.GetPtr()})
+                    : QuadsWith(
+                          {Lightning::pStart.GetPtr(), bolt->bodyTexture.GetPtr(), Lightning::pEnd.GetPtr()});
         ASSERT_EQ(static_cast<int>(pieces.size()), c.pieces);
         // The shot's recoil moves the bolt with the view.
         const Level& level = run->GetLevel();
-        const float handX = hero->GetPosition().x + bolt->spawnOffset.x + (level.IsRecoiling() ? level.RecoilOffset().x : 0.0f);
+        const float handX = hero->GetPosition().x + bolt->spawnOffset.x +
+                            (level.IsRecoiling() ? level.RecoilOffset().x : 0.0f);
         int frame = static_cast<int>(bolt->framePhase);
         for (int i = 0; i < c.pieces; ++i)
         {
@@ -183,8 +189,10 @@ TEST_F(WeaponDrawing, TheBoltIsLaidInPiecesFromTheHand)
             EXPECT_FLOAT_EQ(quad.m_uFrom, static_cast<float>(frame) * 0.25f) << i;
             EXPECT_FLOAT_EQ(quad.m_uTo, static_cast<float>(frame + 1) * 0.25f) << i;
         }
-        EXPECT_EQ(pieces.front().quad.m_texture.GetPtr(), (powered ? Lightning::pStart_2 : Lightning::pStart).GetPtr());
-        EXPECT_EQ(pieces.back().quad.m_texture.GetPtr(), (powered ? Lightning::pEnd_2 : Lightning::pEnd).GetPtr());
+        EXPECT_EQ(pieces.front().quad.m_texture.GetPtr(),
+                  (powered ? Lightning::pStart_2 : Lightning::pStart).GetPtr());
+        EXPECT_EQ(pieces.back().quad.m_texture.GetPtr(),
+                  (powered ? Lightning::pEnd_2 : Lightning::pEnd).GetPtr());
     }
 }
 
@@ -197,8 +205,8 @@ TEST_F(WeaponDrawing, GoldenBoltNormalAndPowered)
         run->Step(3);
         Lightning::s_pulsePhase = 0.0f;
         run->DrawFrame();
-        EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, multiplier > 1.0f ? "lightning_powered" : "lightning",
-                                                     c_check),
+        EXPECT_EQ(Plinth::Testing::CompareWithGolden(
+                      __FILE__, multiplier > 1.0f ? "lightning_powered" : "lightning", c_check),
                   "");
     }
 }

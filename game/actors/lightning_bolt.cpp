@@ -49,8 +49,8 @@ void PutWord(uint8_t* at, uint32_t bits)
 
 uint32_t GetWord(const uint8_t* at)
 {
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-           (static_cast<uint32_t>(at[3]) << 24);
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
 }
 
 void PutFloat(uint8_t* at, float value)
@@ -112,7 +112,8 @@ void Lightning::UnloadContent()
 
 void Lightning::Init(ActorTemplate* actorTemplate)
 {
-    const WeaponInfo* weapon = actorTemplate != nullptr ? static_cast<const WeaponInfo*>(actorTemplate->context) : nullptr;
+    const WeaponInfo* weapon =
+        actorTemplate != nullptr ? static_cast<const WeaponInfo*>(actorTemplate->context) : nullptr;
     if (weapon != nullptr)
     {
         bodyTexture = weapon->effect;
@@ -205,8 +206,9 @@ void Lightning::Draw(Game& game)
             return;
         const float u = static_cast<float>(frame) / static_cast<float>(c_frames);
         const _Vector2<float> at(anchor.x + (static_cast<float>(index) + 0.5f) * c_pieceWidth, anchor.y);
-        batch->Add(c_drawLayer, texture, at, Colour::White, c_pieceWidth, height, u, u + 1.0f / c_frames, 0.0f, 1.0f,
-                   0.0f, Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
+        batch->Add(c_drawLayer, texture, at, Colour::White, c_pieceWidth, height, u, u + 1.0f / c_frames,
+                   0.0f, 1.0f, 0.0f, Plinth::DisplayManager::BLEND_SRC_ALPHA,
+                   Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
     };
 
     int frame = static_cast<int>(framePhase) % c_frames;

@@ -42,7 +42,10 @@ protected:
     }
 
     // The screen x the bolt's damage starts from: the hero's hand.
-    float HandX() { return rig.Hero().GetPosition().x + Weapon::GetWeaponInfo(WEAPON_LIGHTNING).spawnOffsetX; }
+    float HandX()
+    {
+        return rig.Hero().GetPosition().x + Weapon::GetWeaponInfo(WEAPON_LIGHTNING).spawnOffsetX;
+    }
 
     MonsterRig rig;
     Player& hero = rig.Hero();
@@ -85,7 +88,8 @@ TEST_F(LightningTest, TheBoltDarkensTheLevelStepByStepDownToGrey64)
         rig.Step();
         tints.push_back(rig.level->GetTint().PlatformColour());
     }
-    EXPECT_EQ(tints, (std::vector<uint32_t>{0xFFBFBFBFu, 0xFF7F7F7Fu, 0xFF404040u, 0xFF404040u, 0xFF404040u}));
+    EXPECT_EQ(tints,
+              (std::vector<uint32_t>{0xFFBFBFBFu, 0xFF7F7F7Fu, 0xFF404040u, 0xFF404040u, 0xFF404040u}));
 }
 
 // Monsters in and just beyond the bolt's reach, for ranges short of its two pieces and longer, and

@@ -8,6 +8,8 @@
 #include "game/actors/magic_particle_manager.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "game/core/batch.h"
+#include "game/core/game_utilities.h"
 
 #include <gtest/gtest.h>
 
@@ -242,19 +244,44 @@ TEST_F(NamedEffects, TheGameLayersDrawWithTheGameCameraAndTheOthersWithTheInterf
     }
 }
 
-// The pickups' effects at the pickups' scales: the Cogling's glitter in the level's layer, over
-// the background and under the ground, and the heart's and the Cogling's hits over the whole run
+// The pickups' effects at the pickups' scales in a frame of the game camera: the Cogling's glitter
+// in layer 12, drawn inside the frame over what was queued before it (a dark sky) and under what
+// comes after (the ground along the bottom), and the heart's and the Cogling's hits over everything
 // in layer 13.
 TEST_F(NamedEffects, LayersTwelveAndThirteenDrawOverTheRun)
 {
     const _Vector2<float> back(std::cos(3.14159265f), std::sin(3.14159265f));
+    // The glitter builds up for a second before the hits.
     Effects().Add(AsciiString("coglingSparkle"), AsciiString("cogling_sparkles"), 12,
-                  _Vector3<float>(-120.0f, 40.0f, 0.0f), _Vector2<float>(1.0f, 0.0f), 0.35f);
-    Effects().Add(AsciiString("heart"), AsciiString("heart_hit"), 13, _Vector3<float>(0.0f, 40.0f, 0.0f), back, 0.5f);
-    Effects().Add(AsciiString("cogling"), AsciiString("cogling_hit"), 13, _Vector3<float>(120.0f, 40.0f, 0.0f), back,
-                  0.25f);
+                  _Vector3<float>(-120.0f, -36.0f, 0.0f), _Vector2<float>(1.0f, 0.0f), 0.35f);
+    Update(60);
+    Effects().Add(AsciiString("heart"), AsciiString("heart_hit"), 13, _Vector3<float>(0.0f, -40.0f, 0.0f), back,
+                  0.5f);
+    Effects().Add(AsciiString("cogling"), AsciiString("cogling_hit"), 13, _Vector3<float>(120.0f, -40.0f, 0.0f),
+                  back, 0.25f);
     Update(10);
-    run->DrawFrame();
+
+    const Plinth::SmartPtr<Plinth::Texture2D> white = LoadTexture2D("textures/white.tex");
+    ASSERT_TRUE(white);
+    const float w = g_logicalWindowSize.width;
+    const float h = g_logicalWindowSize.height;
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
+    sprites->_StartFrame();
+    sprites->m_groups[sprites->m_currentGroup].m_matrix = ActorsTest::ActorRunHarness::WindowMatrix();
+    Batch* batch = run->game.GetBatch();
+    batch->Begin();
+    const auto band = [&](float y, float height, Colour colour)
+    {
+        batch->Add(0, white, _Vector2<float>(0.0f, y), colour, w, height, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
+                   Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
+        batch->Draw(0);
+    };
+    band(0.0f, h, Colour(0xFF202848u));
+    GameDrawMagicParticles(12);
+    band(-h / 4.0f - 40.0f, h / 2.0f, Colour(0xFF503828u));
+    sprites->_EndFrame(true, Plinth::DepthRange::Full);
     GameDrawMagicParticles(13);
     EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "named_effects_12_13", c_check), "");
 }

@@ -7,10 +7,8 @@
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/marker.h"
 #include "game/core/batch.h"
-#include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
-#include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 
@@ -152,8 +150,7 @@ TEST_F(MarkerTest, TheSignItsFootAndTheIconBesideTheNumber)
     ASSERT_NE(marker, nullptr);
     marker->Update(run->game);
     ASSERT_TRUE(marker->onScreen);
-    if (!Marker::pTexture)
-        Marker::pTexture = GameCoreTest::MakeTexture(256, 512);
+    ASSERT_TRUE(Marker::pTexture) << "the sign's art is in the content";
     const Plinth::SmartPtr<Kelm::SpriteFrame> icon =
         Singleton<Kelm::SpriteFrameCache>::Create()->spriteFrameByName(Marker::c_metreIcon);
     ASSERT_TRUE(icon);
@@ -193,9 +190,7 @@ TEST_F(MarkerTest, TheSignAsDrawn)
     ASSERT_NE(marker, nullptr);
     marker->Update(run->game);
     ASSERT_TRUE(marker->onScreen);
-    // The sign's own art until the content has it.
-    if (!Marker::pTexture)
-        Marker::pTexture = LoadTexture2D("textures/white.tex");
+    ASSERT_TRUE(Marker::pTexture) << "the sign's art is in the content";
     const _Vector2<float> offsets = run->GetLevel().GetAllSignOffsets();
     const float centreX = marker->position.x + offsets.x;
     const float centreY = offsets.y - 90.0f;

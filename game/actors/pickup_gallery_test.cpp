@@ -124,20 +124,20 @@ TEST_F(PickupGallery, CratesTheWreckAndThePickups)
     const int32_t pictures[] = {1, 2, 3, 4, 6, 0, 7, 8};
     for (int i = 0; i < 8; ++i)
     {
-        WeaponPickup* crate = Crate(pictures[i], -210.0f + 60.0f * static_cast<float>(i), 80.0f);
+        WeaponPickup* crate = Crate(pictures[i], -210.0f + 60.0f * static_cast<float>(i), 92.0f);
         ASSERT_NE(crate, nullptr);
         DrawShowing(*crate, "crate " + std::to_string(pictures[i]));
     }
 
     // Middle row: the bike crate with its arrow at the top of its swing, the magnet, the bubble, a
     // broken crate's pieces, the heart at rest and the Cogling.
-    WeaponPickup* bike = Crate(5, -200.0f, 0.0f);
+    WeaponPickup* bike = Crate(5, -200.0f, -8.0f);
     ASSERT_NE(bike, nullptr);
     bike->arrowPhase = 78.0f;
     DrawShowing(*bike, "bike crate");
-    DrawShowing(*Crate(WeaponPickup::c_contentMagnet, -120.0f, 0.0f), "magnet crate");
-    DrawShowing(*Crate(WeaponPickup::c_contentBubble, -50.0f, 0.0f), "bubble crate");
-    WeaponPickup* broken = Crate(2, 30.0f, 0.0f);
+    DrawShowing(*Crate(WeaponPickup::c_contentMagnet, -120.0f, -8.0f), "magnet crate");
+    DrawShowing(*Crate(WeaponPickup::c_contentBubble, -50.0f, -8.0f), "bubble crate");
+    WeaponPickup* broken = Crate(2, 30.0f, -8.0f);
     ASSERT_NE(broken, nullptr);
     broken->broken = 1;
     for (int i = 0; i < WeaponPickup::c_fragmentCount; ++i)
@@ -152,19 +152,19 @@ TEST_F(PickupGallery, CratesTheWreckAndThePickups)
         piece.picture = static_cast<uint8_t>(i % 4);
     }
     DrawShowing(*broken, "broken crate");
-    HeartPickup* heart = Make<HeartPickup>(110.0f, 0.0f);
+    HeartPickup* heart = Make<HeartPickup>(110.0f, -8.0f);
     ASSERT_NE(heart, nullptr);
     heart->pulse = 0.35f;
     DrawShowing(*heart, "heart");
-    DrawShowing(*Make<CoglingPickup>(180.0f, 0.0f), "cogling");
+    DrawShowing(*Make<CoglingPickup>(180.0f, -8.0f), "cogling");
 
     // Bottom row: the wreck rolling on two frames, tipped back, then bursting among its pieces, then
     // its pieces fading.
-    BikeFrags* rolling = Make<BikeFrags>(-190.0f, -80.0f);
+    BikeFrags* rolling = Make<BikeFrags>(-190.0f, -84.0f);
     ASSERT_NE(rolling, nullptr);
     rolling->bikeFrame = 1;
     DrawShowing(*rolling, "rolling wreck");
-    BikeFrags* tipped = Make<BikeFrags>(-110.0f, -80.0f);
+    BikeFrags* tipped = Make<BikeFrags>(-110.0f, -84.0f);
     ASSERT_NE(tipped, nullptr);
     tipped->bikeFrame = 2;
     tipped->rotation = 20.0f;
@@ -180,13 +180,13 @@ TEST_F(PickupGallery, CratesTheWreckAndThePickups)
             piece.rotation = 50.0f * static_cast<float>(i);
         }
     };
-    BikeFrags* bursting = Make<BikeFrags>(-10.0f, -80.0f);
+    BikeFrags* bursting = Make<BikeFrags>(-10.0f, -84.0f);
     ASSERT_NE(bursting, nullptr);
     bursting->exploded = bursting->explosionShowing = true;
     bursting->explosionFrame = 3;
     spread(*bursting, 24.0f);
     DrawShowing(*bursting, "bursting wreck");
-    BikeFrags* fading = Make<BikeFrags>(120.0f, -80.0f);
+    BikeFrags* fading = Make<BikeFrags>(150.0f, -84.0f);
     ASSERT_NE(fading, nullptr);
     fading->exploded = true;
     fading->alpha = 136;

@@ -238,8 +238,9 @@ void HoldFiringPose(Player& hero, bool grounded)
 // The beam the hero holds as its attack, or null.
 Beam* HeldBeam(const Player& hero)
 {
-    return hero.currentAttack != nullptr && hero.currentAttack->type == c_actorBeam ? static_cast<Beam*>(hero.currentAttack)
-                                                                                   : nullptr;
+    return hero.currentAttack != nullptr && hero.currentAttack->type == c_actorBeam
+               ? static_cast<Beam*>(hero.currentAttack)
+               : nullptr;
 }
 
 // Whether the held beam still counts down its firing.
@@ -305,9 +306,13 @@ void FireBeam(Player& hero, Game& game, bool grounded)
             {
                 const Player* current = Player::GetCurrent();
                 const _Vector2<float> from = current != nullptr ? current->GetPosition() : hero.GetPosition();
-                const int range = static_cast<int>(static_cast<float>(game.GetServices().GetQuasarPowerByLevel(0)) * 1.5f + 70.0f);
-                Actor* target = ActorManager::FindTarget(_Vector2<float>(from.x - LevelOffsetX(game), from.y), 0.4f, range, nullptr);
-                beam->SetTarget(target != nullptr && IsMonsterType(target->type) ? static_cast<Monster*>(target) : nullptr);
+                const int range = static_cast<int>(
+                    static_cast<float>(game.GetServices().GetQuasarPowerByLevel(0)) * 1.5f + 70.0f);
+                Actor* target = ActorManager::FindTarget(_Vector2<float>(from.x - LevelOffsetX(game), from.y),
+                                                         0.4f, range, nullptr);
+                beam->SetTarget(target != nullptr && IsMonsterType(target->type)
+                                    ? static_cast<Monster*>(target)
+                                    : nullptr);
             }
             beam->waveSpeed = 5.0f;
         }

@@ -37,8 +37,9 @@ Beam* HoldEightMonsters(MonsterTest::MonsterRig& rig)
     // The primary first, just within reach; then the rest on the stream before it.
     for (int i = 0; i < c_heldMonsters; ++i)
     {
-        const float x = i == 0 ? heroX + reach - 20.0f
-                               : heroX + 30.0f + static_cast<float>(i - 1) * (reach - 80.0f) / (c_heldMonsters - 1);
+        const float x =
+            i == 0 ? heroX + reach - 20.0f
+                   : heroX + 30.0f + static_cast<float>(i - 1) * (reach - 80.0f) / (c_heldMonsters - 1);
         MonsterTest::FixtureMonster* monster = rig.PlaceFixture(x, ground);
         if (monster == nullptr)
             return nullptr;
@@ -129,9 +130,8 @@ void BM_SpecialWeaponsFrame(benchmark::State& state)
     while (ActorManager::GetActor(ActorHomingMissile, -1, missiles) != nullptr)
         ++missiles;
     state.counters["missiles"] = static_cast<double>(missiles);
-    state.counters["blades"] = static_cast<double>(ActorManager::GetActor(ActorComboBlade, -1, c_blades - 1) != nullptr
-                                                        ? c_blades
-                                                        : 0);
+    state.counters["blades"] = static_cast<double>(
+        ActorManager::GetActor(ActorComboBlade, -1, c_blades - 1) != nullptr ? c_blades : 0);
     state.counters["held"] = static_cast<double>(beam->secondaryCount + (beam->primary != nullptr ? 1 : 0));
 }
 BENCHMARK(BM_SpecialWeaponsFrame)->Unit(benchmark::kMicrosecond);

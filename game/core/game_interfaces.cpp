@@ -83,6 +83,7 @@ int GameGetMonsterType(int environment) { ACTOR_CALL(GetMonsterType, 3, environm
 void GameSetBigHead(Actor* monster, bool on) { ACTOR_DO(SetBigHead, monster, on); }
 void GameSetUpCoin(Actor* coin, int column, float time, const char* name) { ACTOR_DO(SetUpCoin, coin, column, time, name); }
 void GameResetCoinStats() { ACTOR_DO(ResetCoinStats); }
+void GameSetUpLeaf(Actor* leaf, float dx, float dy, bool playsSound) { ACTOR_DO(SetUpLeaf, leaf, dx, dy, playsSound); }
 int GameGetHeroWeapon() { ACTOR_CALL(GetHeroWeapon, 0); }
 int GameGetHeroHearts() { ACTOR_CALL(GetHeroHearts, 0); }
 void GameSetHeroHearts(int hearts, int maximum) { ACTOR_DO(SetHeroHearts, hearts, maximum); }
@@ -401,6 +402,7 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue)
 void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial, weaponType); }
 int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
 void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
+void GameStartMonsterRun() { ACTOR_DO(StartMonsterRun); }
 
 #undef ACTOR_CALL
 #undef ACTOR_DO

@@ -91,6 +91,9 @@ struct GameActorsInterface
     void (*SetUpCoin)(Actor* coin, int column, float time, const char* name) = nullptr;
     void (*ResetCoinStats)() = nullptr;
 
+    // A leaf of a group: its drawing offset from the group's place and whether it crunches.
+    void (*SetUpLeaf)(Actor* leaf, float dx, float dy, bool playsSound) = nullptr;
+
     // The hero. Weapons by number: 3 jetpack, 5 bike.
     int (*GetHeroWeapon)() = nullptr;
     int (*GetHeroHearts)() = nullptr;
@@ -188,6 +191,8 @@ struct GameActorsInterface
     // starting them at zero.
     int (*GetRunCurrency)(int kind) = nullptr;
     void (*ClearRunCurrency)() = nullptr;
+    // The monsters' part of a run's start: no big-head chance carried over.
+    void (*StartMonsterRun)() = nullptr;
 };
 
 // The game screens, the HUD and the tutorial.
@@ -352,6 +357,7 @@ int GameGetMonsterType(int environment);
 void GameSetBigHead(Actor* monster, bool on);
 void GameSetUpCoin(Actor* coin, int column, float time, const char* name);
 void GameResetCoinStats();
+void GameSetUpLeaf(Actor* leaf, float dx, float dy, bool playsSound);
 int GameGetHeroWeapon();
 int GameGetHeroHearts();
 void GameSetHeroHearts(int hearts, int maximum);
@@ -453,6 +459,7 @@ void GameAddHeroWeaponModifier(int modifier, float value, bool withValue);
 void GameGiveHeroWeaponInitial(int weaponType);
 int GameGetRunCurrency(int kind);
 void GameClearRunCurrency();
+void GameStartMonsterRun();
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
 void GameAddGems(int amount);

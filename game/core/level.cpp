@@ -485,6 +485,8 @@ void Level::Load(Game& game, int environment)
     Settings::MONSTER_PROBABILITY = Settings::MONSTER_PROBABILITY_START;
     Settings::MONSTER_SPEC_PROBAB = Settings::MONSTER_SPEC_PROBAB_START;
     Settings::GAME_DT_ADDITIVE = Settings::GAME_DT_INCREMENTS;
+    // Before any crate or pickup of the new run is placed.
+    GameResetPickups();
 
     // Generation state.
     m_cursor = 0.0f;
@@ -567,7 +569,6 @@ void Level::Load(Game& game, int environment)
     }
 
     GameResetCoinStats();
-    GameResetPickups();
     ResetRunRandomDraws();
     StartRunScreens(game);
 }
@@ -1087,7 +1088,6 @@ void Level::Draw(Game& game)
     };
 
     batch->Begin();
-    GameDrawActors();
 
     // The two background layers, each tiled twice at 568 units across the band the screen shows.
     const float v0 = 0.5f - H / 1024.0f;
@@ -1115,6 +1115,10 @@ void Level::Draw(Game& game)
         if (m_currentMid[0] && m_currentMid[1])
             add(0, m_currentMid[1], second(m_midOffset), 0.0f, m_tint, 568.0f, H, v0, v1);
     }
+    // The actors queue after the backgrounds: a layer draws its textures in the order it first
+    // meets them, and what the actors put in layer 0 (the fliers, the record sign) belongs in front
+    // of the sky, not under it.
+    GameDrawActors();
     batch->Draw(0);
     DrawMarkerText();
 

@@ -610,14 +610,15 @@ void Level::AddEffect(LevelChunk* chunk, Game&)
         return;
     const int p = Percent();
     const float ground = chunk->GetHeight() + static_cast<float>(chunk_height_offsets[m_environment]);
-    const auto place = [&](int type, float x, float y, int mask, const LevelActorTemplate* data)
+    const auto place = [&](int type, float x, float y, int mask, const LevelActorTemplate* data) -> Actor*
     {
         Actor* actor = GameCreateActor(type);
         if (actor == nullptr)
-            return;
+            return nullptr;
         GameInitActor(actor, data);
         Spawn(chunk, actor, x, y);
         chunk->effectsMask |= mask;
+        return actor;
     };
     const auto real = [] { return static_cast<float>(MathHelper::mt.genrand_real1()); };
     switch (m_environment)
@@ -625,12 +626,13 @@ void Level::AddEffect(LevelChunk* chunk, Game&)
     case 0:
         if (p >= 12 && p <= 14)
         {
+            // The group lies at one place, each leaf drawn at its own offset; one crunch for all.
             for (int i = 0; i < 4; ++i)
             {
                 const float sign = Percent() <= 50 ? 1.0f : -1.0f;
                 const float dx = real() * 16.0f * sign;
                 const float dy = real() * 10.0f;
-                place(19, m_cursor + dx, ground - 12.0f + dy, 0x40, nullptr);
+                GameSetUpLeaf(place(19, m_cursor, ground - 12.0f, 0x40, nullptr), dx, dy, i == 0);
             }
         }
         else if (p >= 15 && p <= 19)

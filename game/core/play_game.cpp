@@ -136,7 +136,9 @@ void PlayGame::Enter(Game& game)
     }
 
     game.runRecords.bestDistance = GameGetAttr(eventRun ? "maxDistRan" : "maxDistRanClassic");
+    // The run's kill and objective counters start at zero, and the monsters' big-head chance.
     game.runCounters.StartRun();
+    GameStartMonsterRun();
     if (Level* level = game.GetLevel())
         level->Load(game, static_cast<int>(Settings::LEVEL_BIAS));
 
@@ -146,14 +148,12 @@ void PlayGame::Enter(Game& game)
     for (Touch& touch : game.m_touches)
         touch.Clear();
 
-    // The fall and objective counters: the hero's run record starts with the hero's Init, the
-    // monsters' with StartRun above.
+    // The hero's fall flag starts again with its Init above.
     game.SetEnvironmentTransition(false);
     if (game.GetFade().GetAlpha() != 0)
         game.GetFade().FadeToNormal(32.0f);
     if (game.GetLevel() != nullptr)
         Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(game.GetLevel()->GetEnvironment()), 0.0f);
-    // The monsters' big-head chance starts at 0 with the monsters' run counters.
 
     FillWeaponGlobals(game);
 

@@ -831,4 +831,67 @@ TEST_F(PlayStateFixture, AnEventRunsDeathDialogAimsAtTheNextMedal)
         LeaveRun();
     }
 }
+
+TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAndTheNext)
+{
+    struct Case
+    {
+        const char* key;
+        int eventBest;
+        int score;
+        int bestScore;
+        int nextScore;
+        bool showCurrent;
+        bool showNext;
+        int awarded;
+        const char* bestTexture;
+        const char* nextTexture;
+        const char* hdMedal;
+        const char* medalTexture;
+    };
+    g_eventTargets[1] = 100;
+    g_eventTargets[2] = 200;
+    g_eventTargets[3] = 300;
+    const Case cases[] = {
+        {"maxKills", 50, 40, 50, 100, false, true, 0, "", "medal_bronze.png", nullptr, nullptr},
+        {"maxKills", 50, 150, 150, 200, true, true, 1, "medal_bronze.png", "medal_silver.png", "medal_bronze_HD.png", nullptr},
+        {"maxKills", 350, 250, 350, 0, true, false, 0, "medal_gold.png", "", "medal_silver_HD.png", nullptr},
+        // An event without medals shows the free gems instead.
+        {"FrGe", 50, 150, 150, 200, false, false, 1, "medal_bronze.png", "medal_silver.png", nullptr,
+         "icon_event_free-gems.png"},
+    };
+    game.SetEventRun(true);
+    g_eventStatistic = "maxKills";
+    EnterRun();
+    Level& level = *game.GetLevel();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.score));
+        g_eventKey = c.key;
+        g_eventBest = c.eventBest;
+        game.runCounters.kills = c.score;
+        level.UpdateDataSources(game);
+        const Json::Value info = Source("DailyEvent")["MedalsInfo"];
+        EXPECT_EQ(info["CurrentScore"].asInt(), c.score);
+        EXPECT_EQ(info["BestScore"].asInt(), c.bestScore);
+        EXPECT_EQ(info["NextScore"].asInt(), c.nextScore);
+        EXPECT_EQ(info["ShowCurrentMedal"].asBool(), c.showCurrent);
+        EXPECT_EQ(info["ShowNextMedal"].asBool(), c.showNext);
+        EXPECT_EQ(info["MedalAwarded"].asInt(), c.awarded);
+        EXPECT_EQ(info["MedalNotAwarded"].asBool(), c.awarded == 0);
+        EXPECT_EQ(level.IsMedalAwarded(), c.awarded != 0);
+        EXPECT_EQ(info["BestMedalTexture"].asString(), c.bestTexture);
+        EXPECT_EQ(info["NextMedalTexture"].asString(), c.nextTexture);
+        EXPECT_EQ(info.isMember("HDMedal"), c.hdMedal != nullptr);
+        if (c.hdMedal != nullptr)
+        {
+            EXPECT_EQ(info["HDMedal"].asString(), c.hdMedal);
+        }
+        EXPECT_EQ(info.isMember("MedalTexture"), c.medalTexture != nullptr);
+        if (c.medalTexture != nullptr)
+        {
+            EXPECT_EQ(info["MedalTexture"].asString(), c.medalTexture);
+        }
+    }
+}
 } // namespace
