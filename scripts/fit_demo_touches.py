@@ -26,7 +26,7 @@ DATA = os.path.join(ROOT, "tests", "testdata", "classic_run")
 HEADER = [
     "# The scripted classic run's touches: FRAME left|right [FRAMES], by the game's frame counter.",
     "# Left jumps, right fires: a burst of fire at a steady beat, and jumps where the level needs them",
-    "# (scripts/fit_demo_touches.py places them). After about a minute the hero stops jumping.",
+    "# (scripts/fit_demo_touches.py places them). Past its target frame the hero stops jumping.",
 ]
 FIRE_START, FIRE_EVERY, FIRE_HOLD = 110, 14, 6
 
