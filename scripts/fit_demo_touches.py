@@ -119,6 +119,11 @@ def main():
             fatal = fatal_frame(frame_lines, events, death)
             print(f"the hero dies at frame {death[0]} (cause {death[1]}) from frame {fatal}", flush=True)
             candidates = []
+            # A gap is cleared from its very edge, a monster from further off.
+            if death[1] == 0:
+                for back, hold in ((1, 12), (2, 12), (1, 20), (3, 8), (2, 6)):
+                    if not any(abs(fatal - back - j[0]) < 4 for j in jumps):
+                        candidates.append([(fatal - back, hold)])
             for back in (14, 22, 8, 30, 18, 40, 4, 50, 26, 34, 12, 16, 20, 44, 56, 64):
                 if not any(abs(fatal - back - j[0]) < 8 for j in jumps):
                     candidates.append([(fatal - back, 6)])

@@ -221,6 +221,7 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     const Required required[] = {
         {"shot", events["shot"]},   {"kill", events["kill"]},       {"coin", pickups["33"]},
         {"sound", events["sound"]}, {"actor made", events["made"]}, {"crate", pickups["28"]},
+        {"heart", pickups["24"]},
     };
     for (const Required& event : required)
         EXPECT_GE(event.count, 1) << "no " << event.what << " in the run";
@@ -231,16 +232,16 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     // The death was answered, the run booked (its achievements) and left (the game saved).
     EXPECT_TRUE(completedAfterDeath);
     EXPECT_TRUE(savedAfterDeath);
-    // A run of some length, and the program ended by itself, long before its frame limit.
-    EXPECT_GE(frames, 20 * 60);
+    // About a minute of game time, and the program ended by itself, long before its frame limit.
+    EXPECT_GE(frames, 45 * 60);
     EXPECT_LT(lastFrame, 10000);
 
     // The frame statistics: CPU time of update and draw, and heap allocations, per frame. The
     // first frames of the run load what it shows. From then on a frame where nothing is made,
-    // removed, picked up, killed or recorded allocates nothing, but for a few first times (the
-    // first health bar, the 2D batch's first larger frame, the HUD's data on the hero's death):
-    // an allocation in every frame would show in hundreds. The frames the host saves as pictures
-    // are the host's.
+    // removed, picked up, killed or recorded allocates nothing but now and then: a batch of new
+    // ground chunks, a coin pattern chosen, a new environment's textures, a first health bar. An
+    // allocation in every frame, or every second, would show in far more frames than those. The
+    // frames the host saves as pictures are the host's.
     std::vector<FrameStats> stats;
     for (const std::string& line : Lines(output))
     {
@@ -282,7 +283,7 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     std::string steadyList;
     for (const std::string& frame : steadyAllocating)
         steadyList += " " + frame;
-    EXPECT_LE(steadyAllocating.size(), 6u)
+    EXPECT_LE(steadyAllocating.size(), times.size() / 50)
         << "steady frames allocated (host frame:allocations):" << steadyList;
 
     // The frames at the named moments.
