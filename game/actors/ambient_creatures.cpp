@@ -45,7 +45,7 @@ float SinDegrees(float degrees)
 // The band test every creature makes first: set onScreen, and kill once past the left edge.
 Band TakeBand(Game& game, Actor& actor)
 {
-    const Band band = BandOf(actor.position.x + ScrollOf(game));
+    const Band band = BandOf(actor.position.x + ScrollOffset(game));
     actor.onScreen = band == Band::Inside;
     if (band == Band::Left)
         actor.kill = true;
@@ -198,7 +198,7 @@ void ClimbingYeti::Update(Game& game)
     const bool below = position.y < targetY;
     climbing = below;
     onScreen = false;
-    const Band band = BandOf(position.x + ScrollOf(game));
+    const Band band = BandOf(position.x + ScrollOffset(game));
     if (band == Band::Inside)
     {
         onScreen = true;

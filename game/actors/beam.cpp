@@ -4,6 +4,7 @@
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/monster.h"
 #include "game/actors/player.h"
 #include "game/actors/static_sprite.h"
@@ -41,10 +42,9 @@ constexpr float c_scorchOffsets[6] = {6.0f, 0.0f, 0.0f, -8.0f, -8.0f, -8.0f};
 const char* const c_scorchFrames[3] = {"effect_beam_scorch_01.png", "effect_beam_scorch_02.png",
                                        "effect_beam_scorch_03.png"};
 
-Vec Plus(const Vec& a, const Vec& b)
-{
-    return Vec(a.x + b.x, a.y + b.y);
-}
+using ActorWorld::LevelOf;
+using ActorWorld::Plus;
+using ActorWorld::ScrollOffset;
 
 Vec Minus(const Vec& a, const Vec& b)
 {
@@ -89,17 +89,6 @@ float MoveTowards(float value, float target, float step)
     if (value > target)
         return std::max(value - step, target);
     return value;
-}
-
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
-
-float ScrollOf(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
 }
 
 int EnvironmentOf(Game& game)
@@ -327,7 +316,7 @@ void Beam::Update(Game& game)
 {
     if (kill)
         return;
-    const float scroll = ScrollOf(game);
+    const float scroll = ScrollOffset(game);
     onFloor = false;
     const Player* hero = Hero();
     start = Plus(hero != nullptr ? hero->GetPosition() : position, Vec(16.0f, 0.0f));
@@ -556,7 +545,7 @@ void Beam::AddScorchMark(Game& game, float yOffset)
         mark->position = Vec(end.x, end.y + yOffset);
         mark->PlaceInWorld(game);
     }
-    lastScorchX = end.x - ScrollOf(game);
+    lastScorchX = end.x - ScrollOffset(game);
 }
 
 // ---- Drawing ----

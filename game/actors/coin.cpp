@@ -3,6 +3,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -53,22 +54,9 @@ const Colour c_white(0xFFFFFFFFu);
 
 using Vec = _Vector2<float>;
 
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
-
-float ScrollOffset(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
-
-float LevelSpeed(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->Velocity() : 0.0f;
-}
+using ActorWorld::LevelOf;
+using ActorWorld::LevelSpeed;
+using ActorWorld::ScrollOffset;
 
 // A non-negative random number below trunc(n). A modulus that truncates to 0 or less (a tuning
 // value left small) has no random part rather than dividing by zero.

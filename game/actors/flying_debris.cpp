@@ -2,6 +2,7 @@
 
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -26,26 +27,15 @@ using Vec = _Vector2<float>;
 
 constexpr float c_degrees = 3.14159265358979323846f / 180.0f;
 
-int HalfWidth()
-{
-    return static_cast<int>(g_logicalWindowSize.width / 2.0f);
-}
-
-int HalfHeight()
-{
-    return static_cast<int>(g_logicalWindowSize.height / 2.0f);
-}
-
-float ScrollOf(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
+using ActorWorld::DrawOffsets;
+using ActorWorld::ScrollOffset;
+using ActorWorld::Whole::HalfHeight;
+using ActorWorld::Whole::HalfWidth;
 
 // On screen in either band; off both, the debris is done.
 bool InEitherBand(Game& game, const Vec& position)
 {
-    const float sx = position.x + ScrollOf(game);
+    const float sx = position.x + ScrollOffset(game);
     const float w = static_cast<float>(HalfWidth() + 64);
     const float h = static_cast<float>(HalfHeight() + 64);
     return (sx >= -w && sx <= w) || (position.y >= -h && position.y <= h);
@@ -69,12 +59,6 @@ bool Expired(Game& game, const Vec& position, float ms, bool resting, bool& onSc
         }
     }
     return false;
-}
-
-Vec DrawOffsets(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
 }
 
 // A whole number of a float, held where an int can take it.
@@ -188,7 +172,7 @@ void Head::Update(Game& game)
     if (hitTimer > 0.0f)
         hitTimer -= ms;
 
-    const Vec point(position.x + ScrollOf(game), position.y);
+    const Vec point(position.x + ScrollOffset(game), position.y);
     if (CollidingWithGround(point, game) && !resting)
     {
         velocity.y = std::fabs(step.y * 50.0f);
@@ -311,7 +295,7 @@ void Moon::Update(Game& game)
     position = Vec(position.x + step.x, position.y + step.y);
     if (hitTimer > 0.0f)
         hitTimer -= ms;
-    const Vec point(position.x + ScrollOf(game), position.y);
+    const Vec point(position.x + ScrollOffset(game), position.y);
     if (CollidingWithGround(point, game) && !resting)
     {
         velocity.y = std::fabs(step.y * 50.0f);

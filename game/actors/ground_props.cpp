@@ -1,6 +1,7 @@
 #include "game/actors/ground_props.h"
 
 #include "engine/render/texture.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
@@ -53,13 +54,7 @@ enum class Edge
     RunEndOrSlope,
 };
 
-Player* HeroOf(Game& game)
-{
-    Actor* actor = game.GetPlayer();
-    if (actor == nullptr || actor->type != ActorPlayer)
-        actor = Player::GetCurrent();
-    return actor != nullptr && actor->type == ActorPlayer ? static_cast<Player*>(actor) : nullptr;
-}
+using ActorWorld::HeroOf;
 
 bool SteppedBackFrom(const LevelChunk& chunk, Edge edge)
 {
@@ -71,7 +66,7 @@ bool SteppedBackFrom(const LevelChunk& chunk, Edge edge)
 // kill past its left edge, and inside it the one step back from an edge.
 Band TakeBand(Game& game, Actor& prop, bool& shifted, Edge edge)
 {
-    const Band band = BandOf(prop.position.x + ScrollOf(game));
+    const Band band = BandOf(prop.position.x + ScrollOffset(game));
     prop.onScreen = band == Band::Inside;
     if (band == Band::Left)
         prop.kill = true;
@@ -98,7 +93,7 @@ bool HeroTouches(Game& game, const Vec& position, GameRect& heroBox, GameRect& p
     const int heroX = TruncateToInt(at.x - 16.0f) + HalfWidth();
     heroBox.Set(heroY - 10, heroX + 12, heroY + 22, heroX + 35);
     const int propY = TruncateToInt(8.0f - position.y) + HalfHeight();
-    const int propX = HalfWidth() + TruncateToInt(position.x + ScrollOf(game) - 8.0f);
+    const int propX = HalfWidth() + TruncateToInt(position.x + ScrollOffset(game) - 8.0f);
     propBox.Set(propY, propX, propY + 16, propX + 16);
     return heroBox.Intersect(propBox);
 }
@@ -271,7 +266,7 @@ bool Bone::CollidingWithGround(const Vec& point, Game& game)
     Level* level = LevelOf(game);
     if (level == nullptr)
         return false;
-    const int x = TruncateToInt(point.x - 8.0f) + HalfWidth() + TruncateToInt(ScrollOf(game));
+    const int x = TruncateToInt(point.x - 8.0f) + HalfWidth() + TruncateToInt(ScrollOffset(game));
     const int y = TruncateToInt(8.0f - point.y) + HalfHeight();
     collisionRect.Set(y, x, y + 16, x + 16);
     return level->CollidedWithChunk(game, collisionRect, nullptr, this);
@@ -323,7 +318,7 @@ void Bone::Update(Game& game)
     float rightmost = pieces[0].position.x;
     for (const Piece& piece : pieces)
         rightmost = std::max(rightmost, piece.position.x);
-    if (BandOf(rightmost + ScrollOf(game)) == Band::Left)
+    if (BandOf(rightmost + ScrollOffset(game)) == Band::Left)
     {
         kill = true;
         return;

@@ -4,6 +4,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/monster.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
@@ -53,45 +54,13 @@ const Colour c_white(0xFFFFFFFFu);
 HomingMissile* s_drawn[HomingMissile::c_drawLimit];
 int s_drawnCount = 0;
 
-Vec Plus(const Vec& a, const Vec& b)
-{
-    return Vec(a.x + b.x, a.y + b.y);
-}
-
-// Degrees from straight up, clockwise, at a length.
-Vec Direction(float degrees, float length)
-{
-    return Vec(std::sin(degrees * c_degrees) * length, std::cos(degrees * c_degrees) * length);
-}
-
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
-
-float HalfWidth()
-{
-    return g_logicalWindowSize.width * 0.5f;
-}
-
-float HalfHeight()
-{
-    return g_logicalWindowSize.height * 0.5f;
-}
-
-float ScrollOffset(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
-
-Vec Recoil(Game& game)
-{
-    const Level* level = LevelOf(game);
-    if (level == nullptr || !level->IsRecoiling())
-        return Vec(0.0f, 0.0f);
-    return level->RecoilOffset();
-}
+using ActorWorld::Direction;
+using ActorWorld::HalfHeight;
+using ActorWorld::HalfWidth;
+using ActorWorld::LevelOf;
+using ActorWorld::Plus;
+using ActorWorld::Recoil;
+using ActorWorld::ScrollOffset;
 
 bool HeroUpgraded()
 {

@@ -4,6 +4,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
@@ -30,10 +31,8 @@ constexpr float c_phaseStep = 0.5f;
 constexpr float c_phaseWrap = 3.9f;
 constexpr int c_darkest = 64;
 
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
+using ActorWorld::LevelOf;
+using ActorWorld::Plus;
 
 Colour Grey(int grey)
 {
@@ -66,11 +65,6 @@ float GetFloat(const uint8_t* at)
     float value = 0.0f;
     std::memcpy(&value, &bits, sizeof(value));
     return value;
-}
-
-_Vector2<float> Plus(const _Vector2<float>& a, const _Vector2<float>& b)
-{
-    return _Vector2<float>(a.x + b.x, a.y + b.y);
 }
 
 // The shake, recoil and stomp the level adds to what the hero holds.

@@ -4,6 +4,7 @@
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/beam.h"
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
@@ -55,46 +56,18 @@ constexpr int c_environmentTypes[6] = {ActorDemon, ActorMummy, ActorVampire, Act
 
 using Vec = _Vector2<float>;
 
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
-
-float ScrollOffset(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
-
-Vec DrawOffsets(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
-}
+using ActorWorld::DrawOffsets;
+using ActorWorld::HalfHeight;
+using ActorWorld::HalfWidth;
+using ActorWorld::HeroOf;
+using ActorWorld::LevelOf;
+using ActorWorld::ScrollOffset;
 
 int32_t Truncate(float value)
 {
     if (!(value > -2147483520.0f))
         return value != value ? 0 : INT32_MIN;
     return value >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(value);
-}
-
-float HalfWidth()
-{
-    return g_logicalWindowSize.width / 2.0f;
-}
-
-float HalfHeight()
-{
-    return g_logicalWindowSize.height / 2.0f;
-}
-
-Player* HeroOf(Game& game)
-{
-    Actor* actor = game.GetPlayer();
-    if (actor == nullptr || actor->type != ActorPlayer)
-        actor = Player::GetCurrent();
-    return actor != nullptr && actor->type == ActorPlayer ? static_cast<Player*>(actor) : nullptr;
 }
 
 // The record's little-endian fields.

@@ -3,6 +3,7 @@
 // coin drop and the drawing helpers the classes call from their Draw.
 
 #include "engine/render/display_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/attack_base.h"
 #include "game/actors/coin.h"
 #include "game/actors/monster.h"
@@ -34,36 +35,11 @@ const Colour c_white(0xFFFFFFFFu);
 
 using Vec = _Vector2<float>;
 
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
-
-float ScrollOffset(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
-
-Vec DrawOffsets(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
-}
-
-float LevelSpeed(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->Velocity() : 0.0f;
-}
-
-Player* HeroOf(Game& game)
-{
-    Actor* actor = game.GetPlayer();
-    if (actor == nullptr || actor->type != ActorPlayer)
-        actor = Player::GetCurrent();
-    return actor != nullptr && actor->type == ActorPlayer ? static_cast<Player*>(actor) : nullptr;
-}
+using ActorWorld::DrawOffsets;
+using ActorWorld::HeroOf;
+using ActorWorld::LevelOf;
+using ActorWorld::LevelSpeed;
+using ActorWorld::ScrollOffset;
 
 int32_t Truncate(float value)
 {

@@ -8,6 +8,7 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/render/texture.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/monster.h"
 #include "game/actors/monster_ground.h"
 #include "game/actors/particle_system.h"
@@ -59,17 +60,8 @@ inline float FrameStep(const Game& game)
     return Monster::Dt(game);
 }
 
-// The game's level, else the level made last (tests drive a level the game does not own).
-inline Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
-
-inline float LevelSpeed(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->Velocity() : 0.0f;
-}
+using ActorWorld::LevelOf;
+using ActorWorld::LevelSpeed;
 
 inline float ScreenWidth()
 {

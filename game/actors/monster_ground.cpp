@@ -3,6 +3,7 @@
 #include "engine/audio/plinth_sound.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/monster.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
@@ -19,31 +20,19 @@ namespace GroundMonster
 {
 namespace
 {
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
+using ActorWorld::HeroOf;
+using ActorWorld::LevelOf;
 
-// The game's hero, else the hero made last (tests drive a hero the game was not told of).
-Player* HeroOf(Game& game)
-{
-    Actor* hero = game.GetPlayer();
-    if (hero == nullptr || hero->type != ActorPlayer)
-        hero = Player::GetCurrent();
-    return hero != nullptr && hero->type == ActorPlayer ? static_cast<Player*>(hero) : nullptr;
-}
 } // namespace
 
 float Scroll(Game& game)
 {
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
+    return ActorWorld::ScrollOffset(game);
 }
 
 _Vector2<float> DrawOffsets(Game& game)
 {
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetAllOffsets() : _Vector2<float>(0.0f, 0.0f);
+    return ActorWorld::DrawOffsets(game);
 }
 
 float SpeedUnit()

@@ -2,6 +2,7 @@
 
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
+#include "game/actors/actor_world.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
 #include "game/core/game_rect.h"
@@ -24,10 +25,7 @@ constexpr float c_degreesToRadians = 0.017453292f;
 constexpr float c_sizeScaleMs = 800.0f;
 constexpr int c_drawLayer = 1;
 
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
+using ActorWorld::LevelOf;
 
 float Random01()
 {

@@ -2,6 +2,7 @@
 
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -29,25 +30,22 @@ namespace PickupSupport
 {
 Level* LevelOf(Game& game)
 {
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
+    return ActorWorld::LevelOf(game);
 }
 
 float ScrollOffset(Game& game)
 {
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
+    return ActorWorld::ScrollOffset(game);
 }
 
 float LevelSpeed(Game& game)
 {
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->Velocity() : 0.0f;
+    return ActorWorld::LevelSpeed(game);
 }
 
 Vec DrawOffsets(Game& game)
 {
-    const Level* level = LevelOf(game);
-    Vec offsets = level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
+    Vec offsets = ActorWorld::DrawOffsets(game);
     if (Player::runRecord.transitionStarted)
         offsets.y += Player::runRecord.transitionOffset;
     return offsets;
@@ -55,12 +53,12 @@ Vec DrawOffsets(Game& game)
 
 int32_t HalfWidth()
 {
-    return TruncateToInt(g_logicalWindowSize.width * 0.5f);
+    return ActorWorld::Whole::HalfWidth();
 }
 
 int32_t HalfHeight()
 {
-    return TruncateToInt(g_logicalWindowSize.height * 0.5f);
+    return ActorWorld::Whole::HalfHeight();
 }
 
 int32_t Random31()

@@ -3,6 +3,7 @@
 // What the hero's files share: the frame step, the level and the controls of a game, each with the
 // answer of a game that has none.
 
+#include "game/actors/actor_world.h"
 #include "game/core/game.h"
 #include "game/core/input.h"
 #include "game/core/level.h"
@@ -15,11 +16,7 @@ inline float Step(const Game& game)
     return game.m_fixedStep;
 }
 
-// The game's level, else the level made last (tests drive a level the game does not own).
-inline Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
+using ActorWorld::LevelOf;
 
 // The game's controls; a game without them reads its touches through a plain reader.
 inline Input& InputOf(Game& game)

@@ -4,6 +4,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "game/actors/actor_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
@@ -46,51 +47,17 @@ int s_batchCount[Projectile::c_batchRows];
 
 using Vec = _Vector2<float>;
 
-Vec Plus(const Vec& a, const Vec& b)
-{
-    return Vec(a.x + b.x, a.y + b.y);
-}
-
-// Degrees from straight up, clockwise, at a length.
-Vec Direction(float degrees, float length)
-{
-    return Vec(std::sin(degrees * c_degrees) * length, std::cos(degrees * c_degrees) * length);
-}
-
-// The level of the run: the game's own, or the one a scene without a full game made.
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
-
-float HalfWidth()
-{
-    return g_logicalWindowSize.width * 0.5f;
-}
-
-float HalfHeight()
-{
-    return g_logicalWindowSize.height * 0.5f;
-}
+using ActorWorld::Direction;
+using ActorWorld::HalfHeight;
+using ActorWorld::HalfWidth;
+using ActorWorld::LevelOf;
+using ActorWorld::Plus;
+using ActorWorld::Recoil;
+using ActorWorld::ScrollOffset;
 
 Player* Hero()
 {
     return Player::GetCurrent();
-}
-
-// The recoil shake the level adds to everything the shots draw.
-_Vector2<float> Recoil(Game& game)
-{
-    const Level* level = LevelOf(game);
-    if (level == nullptr || !level->IsRecoiling())
-        return _Vector2<float>(0.0f, 0.0f);
-    return level->RecoilOffset();
-}
-
-float ScrollOffset(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
 }
 
 // A frame index from a time fraction, held where an int can take it.

@@ -7,6 +7,7 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/render/display_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/player.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
@@ -19,21 +20,9 @@
 
 namespace Scenery
 {
-inline int HalfWidth()
-{
-    return static_cast<int>(g_logicalWindowSize.width / 2.0f);
-}
-
-inline int HalfHeight()
-{
-    return static_cast<int>(g_logicalWindowSize.height / 2.0f);
-}
-
-inline float ScrollOf(Game& game)
-{
-    const Level* level = PlayerSupport::LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
+using ActorWorld::ScrollOffset;
+using ActorWorld::Whole::HalfHeight;
+using ActorWorld::Whole::HalfWidth;
 
 // Where a level x lies against the visibility band: half the screen plus 64 on either side.
 enum class Band

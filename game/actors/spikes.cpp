@@ -4,6 +4,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "game/actors/actor.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
@@ -49,26 +50,10 @@ constexpr int c_typeProjectile = 26;
 constexpr int c_typeHomingMissile = 30;
 constexpr int c_weaponBike = 5;
 
-Level* LevelOf(Game& game)
-{
-    return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
-}
-
-float ScrollOf(Game& game)
-{
-    const Level* level = LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
-
-int HalfWidth()
-{
-    return static_cast<int>(g_logicalWindowSize.width / 2.0f);
-}
-
-int HalfHeight()
-{
-    return static_cast<int>(g_logicalWindowSize.height / 2.0f);
-}
+using ActorWorld::LevelOf;
+using ActorWorld::ScrollOffset;
+using ActorWorld::Whole::HalfHeight;
+using ActorWorld::Whole::HalfWidth;
 
 Plinth::SmartPtr<Plinth::Texture2D>* const c_textures[SpikeManager::c_environmentCount] = {
     &SpikeManager::pTexture_china, &SpikeManager::pTexture_egypt, &SpikeManager::pTexture_trans,
@@ -87,7 +72,7 @@ Spike::Spike(Plinth::SmartPtr<Plinth::Texture2D> spikeTexture, const _Vector2<fl
 
 bool Spike::Update(Game& game)
 {
-    const float sx = position.x + ScrollOf(game);
+    const float sx = position.x + ScrollOffset(game);
     const float edge = static_cast<float>(HalfWidth() + 64);
     onScreen = sx >= -edge && sx <= edge;
     return sx < -edge || destroyed;
@@ -109,7 +94,7 @@ GameRect Spike::GetColisionRect()
 {
     // Without a game the rectangle is computed as though the level had not scrolled.
     Game* game = Game::GetInstance();
-    const float scroll = game != nullptr ? ScrollOf(*game) : 0.0f;
+    const float scroll = game != nullptr ? ScrollOffset(*game) : 0.0f;
     const int x = static_cast<int>(position.x + scroll - 11.0f) + HalfWidth();
     const int y = static_cast<int>(13.0f - position.y) + HalfHeight();
     collisionRect.Set(y - 4, x + 11, y + 8, x + 35);

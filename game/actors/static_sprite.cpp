@@ -2,6 +2,7 @@
 
 #include "engine/core/colour.h"
 #include "engine/render/display_manager.h"
+#include "game/actors/actor_world.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -15,11 +16,8 @@
 
 namespace
 {
-float ScrollOf(Game& game)
-{
-    const Level* level = PlayerSupport::LevelOf(game);
-    return level != nullptr ? level->GetScrollPosition().x : 0.0f;
-}
+using ActorWorld::ScrollOffset;
+
 } // namespace
 
 StaticSprite::StaticSprite() : Actor(ActorStaticSprite) {}
@@ -43,7 +41,7 @@ void StaticSprite::PlaceInWorld(Game& game)
 {
     layer = c_worldLayer;
     inWorld = true;
-    position.x -= ScrollOf(game);
+    position.x -= ScrollOffset(game);
     alpha = 0.0f;
 }
 
@@ -52,7 +50,7 @@ void StaticSprite::Update(Game& game)
     if (!inWorld)
         return;
     const int halfWidth = static_cast<int>(g_logicalWindowSize.width / 2.0f);
-    if (position.x + ScrollOf(game) < static_cast<float>(-halfWidth - 64))
+    if (position.x + ScrollOffset(game) < static_cast<float>(-halfWidth - 64))
         kill = true;
     alpha = std::min(255.0f, alpha + 32.0f);
 }
