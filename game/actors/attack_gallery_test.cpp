@@ -5,6 +5,7 @@
 // blades' eight frames and their fade. The frame is drawn two pixels to the point so that the art
 // can be judged from it.
 
+#include "game/actors/actor_gallery_test_support.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/combo_blade.h"
@@ -22,51 +23,19 @@
 
 namespace
 {
-constexpr int c_width = 800;
-constexpr int c_height = 480;
-constexpr float c_zoom = 2.0f;
-constexpr auto& Context = Plinth::Testing::SharedContext<c_width, c_height>;
-constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
-                                              .height = c_height,
-                                              .tolerance = 4,
-                                              .subFolder = "attacks/",
-                                              .colourOnly = true,
-                                              .updatable = true};
-
-class AttackGallery : public ::testing::Test
+class AttackGallery : public ActorsTest::ActorGallery<800, 480>
 {
 protected:
+    AttackGallery() : ActorGallery(__FILE__, "attacks/", {0.1f, 0.1f, 0.15f}) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        run = std::make_unique<ActorsTest::ActorRunHarness>();
-        ASSERT_TRUE(run->IsStarted());
+        ActorGallery::SetUp();
+        if (HasFatalFailure())
+            return;
         rocket = Weapon::GetWeaponInfo(WEAPON_ROCKET_LAUNCHER);
         ASSERT_TRUE(rocket.projectile);
         ASSERT_TRUE(rocket.effect);
-    }
-    void TearDown() override { run.reset(); }
-
-    void BeginFrame()
-    {
-        glClearColor(0.1f, 0.1f, 0.15f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-        sprites->_StartFrame();
-        _Matrix44<float> matrix = _Matrix44<float>::Identity;
-        matrix.m[0] = 2.0f * c_zoom / static_cast<float>(c_width);
-        matrix.m[5] = 2.0f * c_zoom / static_cast<float>(c_height);
-        matrix.m[10] = 1.0f / 1001.0f;
-        matrix.m[14] = 1.0f / 1001.0f;
-        sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
-        run->quads.clear();
-        run->game.GetBatch()->Begin();
-    }
-    std::string EndFrame(const char* name)
-    {
-        run->game.GetBatch()->Draw();
-        Plinth::Simple2DSystem::GetInstance()->_EndFrame(true, Plinth::DepthRange::Full);
-        return Plinth::Testing::CompareWithGolden(__FILE__, name, c_check);
     }
 
     // A rocket registered for the frame's batch, posed by the caller.
@@ -82,7 +51,6 @@ protected:
         return missile;
     }
 
-    std::unique_ptr<ActorsTest::ActorRunHarness> run;
     WeaponInfo rocket;
 };
 

@@ -5,6 +5,7 @@
 // clouds growing, the coins, shard and gem with their sparkles, the six environments' spikes and
 // the debris. The frame is drawn two pixels to the point so that the art can be judged from it.
 
+#include "game/actors/actor_gallery_test_support.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/coin.h"
@@ -30,18 +31,6 @@
 
 namespace
 {
-constexpr int c_width = 1280;
-constexpr int c_height = 768;
-// Pixels to the point: the frame shows 640 by 384 points around the origin.
-constexpr float c_zoom = 2.0f;
-constexpr auto& Context = Plinth::Testing::SharedContext<c_width, c_height>;
-constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
-                                              .height = c_height,
-                                              .tolerance = 4,
-                                              .subFolder = "gallery/",
-                                              .colourOnly = true,
-                                              .updatable = true};
-
 // One cell of a monster's line: the state its drawing reads, the sheet row and the frame.
 struct Cell
 {
@@ -51,53 +40,19 @@ struct Cell
     const char* what;
 };
 
-class MonsterGallery : public ::testing::Test
+class MonsterGallery : public ActorsTest::ActorGallery<1280, 768>
 {
 protected:
+    MonsterGallery() : ActorGallery(__FILE__, "gallery/", {}) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        run = std::make_unique<ActorsTest::ActorRunHarness>();
-        ASSERT_TRUE(run->IsStarted());
+        ActorGallery::SetUp();
+        if (HasFatalFailure())
+            return;
         // Nothing shakes or recoils yet: the level's offsets are its scroll alone.
-        offsets = run->GetLevel().GetAllOffsets();
         ASSERT_EQ(offsets.y, 0.0f);
     }
-    void TearDown() override { run.reset(); }
-
-    void BeginFrame()
-    {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-        sprites->_StartFrame();
-        _Matrix44<float> matrix = _Matrix44<float>::Identity;
-        matrix.m[0] = 2.0f * c_zoom / static_cast<float>(c_width);
-        matrix.m[5] = 2.0f * c_zoom / static_cast<float>(c_height);
-        matrix.m[10] = 1.0f / 1001.0f;
-        matrix.m[14] = 1.0f / 1001.0f;
-        sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
-        run->quads.clear();
-        run->game.GetBatch()->Begin();
-    }
-    std::string EndFrame(const char* name)
-    {
-        run->game.GetBatch()->Draw();
-        Plinth::Simple2DSystem::GetInstance()->_EndFrame(true, Plinth::DepthRange::Full);
-        return Plinth::Testing::CompareWithGolden(__FILE__, name, c_check);
-    }
-
-    // Draws the actor and says when its drawing queued nothing: a missing texture or a state the
-    // class does not show would otherwise pass unnoticed once the goldens are rewritten.
-    void DrawShowing(Actor& actor, const std::string& what)
-    {
-        const size_t before = run->quads.size();
-        actor.Draw(run->game);
-        EXPECT_GT(run->quads.size(), before) << what << " drew nothing";
-    }
-
-    // The layout is in screen points; most actors stand in level terms, the scroll taken off.
-    _Vector2<float> InLevel(float x, float y) const { return _Vector2<float>(x - offsets.x, y - offsets.y); }
 
     template <class T>
     T* Make(bool big)
@@ -151,9 +106,6 @@ protected:
     {
         Line<T>(big, cells, x, spacing, y, name, [](T&, const Cell&) {});
     }
-
-    std::unique_ptr<ActorsTest::ActorRunHarness> run;
-    _Vector2<float> offsets;
 };
 
 using M = Monster;

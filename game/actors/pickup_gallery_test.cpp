@@ -5,6 +5,7 @@
 // crate's pieces, the wreck rolling, bursting and in pieces, the heart and the Cogling. The frame
 // is drawn two pixels to the point so that the art can be judged from it.
 
+#include "game/actors/actor_gallery_test_support.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/bike_wreck.h"
@@ -23,29 +24,18 @@
 
 namespace
 {
-constexpr int c_width = 960;
-constexpr int c_height = 512;
-constexpr float c_zoom = 2.0f;
-constexpr auto& Context = Plinth::Testing::SharedContext<c_width, c_height>;
-constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
-                                              .height = c_height,
-                                              .tolerance = 4,
-                                              .subFolder = "gallery/",
-                                              .colourOnly = true,
-                                              .updatable = true};
-
-class PickupGallery : public ::testing::Test
+class PickupGallery : public ActorsTest::ActorGallery<960, 512>
 {
 protected:
+    PickupGallery() : ActorGallery(__FILE__, "gallery/", {}) {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        run = std::make_unique<ActorsTest::ActorRunHarness>();
-        ASSERT_TRUE(run->IsStarted());
-        offsets = run->GetLevel().GetAllOffsets();
+        ActorGallery::SetUp();
+        if (HasFatalFailure())
+            return;
         Singleton<Kelm::SpriteFrameCache>::Create()->addSpriteFramesWithFile(Plinth::AsciiString("spritesheets/hud.plist"));
     }
-    void TearDown() override { run.reset(); }
 
     // Whether the content has every picture the gallery shows.
     static bool ArtIsThere()
@@ -59,37 +49,6 @@ protected:
             there = there && frag;
         return there;
     }
-
-    void BeginFrame()
-    {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-        sprites->_StartFrame();
-        _Matrix44<float> matrix = _Matrix44<float>::Identity;
-        matrix.m[0] = 2.0f * c_zoom / static_cast<float>(c_width);
-        matrix.m[5] = 2.0f * c_zoom / static_cast<float>(c_height);
-        matrix.m[10] = 1.0f / 1001.0f;
-        matrix.m[14] = 1.0f / 1001.0f;
-        sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
-        run->quads.clear();
-        run->game.GetBatch()->Begin();
-    }
-    std::string EndFrame(const char* name)
-    {
-        run->game.GetBatch()->Draw();
-        Plinth::Simple2DSystem::GetInstance()->_EndFrame(true, Plinth::DepthRange::Full);
-        return Plinth::Testing::CompareWithGolden(__FILE__, name, c_check);
-    }
-
-    void DrawShowing(Actor& actor, const std::string& what)
-    {
-        const size_t before = run->quads.size();
-        actor.Draw(run->game);
-        EXPECT_GT(run->quads.size(), before) << what << " drew nothing";
-    }
-
-    _Vector2<float> InLevel(float x, float y) const { return _Vector2<float>(x - offsets.x, y - offsets.y); }
 
     template <class T>
     T* Make(float x, float y)
@@ -109,9 +68,6 @@ protected:
             crate->content = content;
         return crate;
     }
-
-    std::unique_ptr<ActorsTest::ActorRunHarness> run;
-    _Vector2<float> offsets;
 };
 
 TEST_F(PickupGallery, CratesTheWreckAndThePickups)

@@ -5,6 +5,7 @@
 // bones, both newspapers, the sand's crumble frames and the puddle's still looks and splash. The
 // frame is drawn two pixels to the point over a dusk sky, as scenery is seen.
 
+#include "game/actors/actor_gallery_test_support.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/ambient_creatures.h"
@@ -18,61 +19,10 @@
 
 namespace
 {
-constexpr int c_width = 1280;
-constexpr int c_height = 768;
-constexpr float c_zoom = 2.0f;
-constexpr auto& Context = Plinth::Testing::SharedContext<c_width, c_height>;
-constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
-                                              .height = c_height,
-                                              .tolerance = 4,
-                                              .subFolder = "scenery/",
-                                              .colourOnly = true,
-                                              .updatable = true};
-
-class SceneryGallery : public ::testing::Test
+class SceneryGallery : public ActorsTest::ActorGallery<1280, 768>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        run = std::make_unique<ActorsTest::ActorRunHarness>();
-        ASSERT_TRUE(run->IsStarted());
-        offsets = run->GetLevel().GetAllOffsets();
-    }
-    void TearDown() override { run.reset(); }
-
-    void BeginFrame()
-    {
-        glClearColor(0.36f, 0.40f, 0.56f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-        sprites->_StartFrame();
-        _Matrix44<float> matrix = _Matrix44<float>::Identity;
-        matrix.m[0] = 2.0f * c_zoom / static_cast<float>(c_width);
-        matrix.m[5] = 2.0f * c_zoom / static_cast<float>(c_height);
-        matrix.m[10] = 1.0f / 1001.0f;
-        matrix.m[14] = 1.0f / 1001.0f;
-        sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
-        run->quads.clear();
-        run->game.GetBatch()->Begin();
-    }
-    std::string EndFrame(const char* name)
-    {
-        run->game.GetBatch()->Draw();
-        Plinth::Simple2DSystem::GetInstance()->_EndFrame(true, Plinth::DepthRange::Full);
-        return Plinth::Testing::CompareWithGolden(__FILE__, name, c_check);
-    }
-
-    // A missing texture would otherwise pass unnoticed once the golden is rewritten.
-    void DrawShowing(Actor& actor, const std::string& what)
-    {
-        const size_t before = run->quads.size();
-        actor.Draw(run->game);
-        EXPECT_GT(run->quads.size(), before) << what << " drew nothing";
-    }
-
-    // Screen points to level terms, the scroll taken off.
-    _Vector2<float> InLevel(float x, float y) const { return _Vector2<float>(x - offsets.x, y - offsets.y); }
+    SceneryGallery() : ActorGallery(__FILE__, "scenery/", {0.36f, 0.40f, 0.56f}) {}
 
     template <class T>
     T* Make(float x, float y)
@@ -85,9 +35,6 @@ protected:
         actor->onScreen = true;
         return actor;
     }
-
-    std::unique_ptr<ActorsTest::ActorRunHarness> run;
-    _Vector2<float> offsets;
 };
 
 TEST_F(SceneryGallery, CreaturesAndProps)
