@@ -26,6 +26,28 @@ struct ClearColour
     float blue = 0.0f;
 };
 
+// Clears the frame and starts the sprite system's frame over it: width by height pixels, zoom
+// pixels to the point, the point (centreX, centreY) at its middle.
+inline void StartSpriteFrame(ClearColour clear, int width, int height, float zoom, float centreX = 0.0f,
+                             float centreY = 0.0f)
+{
+    glClearColor(clear.red, clear.green, clear.blue, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
+    sprites->_StartFrame();
+    _Matrix44<float> matrix = _Matrix44<float>::Identity;
+    matrix.m[0] = 2.0f * zoom / static_cast<float>(width);
+    matrix.m[5] = 2.0f * zoom / static_cast<float>(height);
+    matrix.m[10] = 1.0f / 1001.0f;
+    if (centreX != 0.0f || centreY != 0.0f)
+    {
+        matrix.m[12] = -centreX * 2.0f * zoom / static_cast<float>(width);
+        matrix.m[13] = -centreY * 2.0f * zoom / static_cast<float>(height);
+    }
+    matrix.m[14] = 1.0f / 1001.0f;
+    sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
+}
+
 template <int Width, int Height>
 class ActorGallery : public ::testing::Test
 {
@@ -58,16 +80,7 @@ protected:
 
     void BeginFrame()
     {
-        glClearColor(m_clear.red, m_clear.green, m_clear.blue, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-        sprites->_StartFrame();
-        _Matrix44<float> matrix = _Matrix44<float>::Identity;
-        matrix.m[0] = 2.0f * c_zoom / static_cast<float>(Width);
-        matrix.m[5] = 2.0f * c_zoom / static_cast<float>(Height);
-        matrix.m[10] = 1.0f / 1001.0f;
-        matrix.m[14] = 1.0f / 1001.0f;
-        sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
+        StartSpriteFrame(m_clear, Width, Height, c_zoom);
         run->quads.clear();
         run->game.GetBatch()->Begin();
     }

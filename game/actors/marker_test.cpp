@@ -3,6 +3,7 @@
 // texts against a golden image in testdata/marker/ (a failed comparison writes <name>_actual.png
 // beside the test log; PLINTH_UPDATE_GOLDENS=1 rewrites it).
 
+#include "game/actors/actor_gallery_test_support.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/marker.h"
@@ -195,24 +196,13 @@ TEST_F(MarkerTest, TheSignAsDrawn)
     const float centreX = marker->position.x + offsets.x;
     const float centreY = offsets.y - 90.0f;
 
-    glClearColor(0.2f, 0.4f, 0.3f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-    sprites->_StartFrame();
-    _Matrix44<float> matrix = _Matrix44<float>::Identity;
-    matrix.m[0] = 2.0f / static_cast<float>(c_width);
-    matrix.m[5] = 2.0f / static_cast<float>(c_height);
-    matrix.m[10] = 1.0f / 1001.0f;
-    matrix.m[12] = -centreX * 2.0f / static_cast<float>(c_width);
-    matrix.m[13] = -centreY * 2.0f / static_cast<float>(c_height);
-    matrix.m[14] = 1.0f / 1001.0f;
-    sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
+    ActorsTest::StartSpriteFrame({0.2f, 0.4f, 0.3f}, c_width, c_height, 1.0f, centreX, centreY);
     Batch* batch = run->game.GetBatch();
     batch->Begin();
     marker->Draw(run->game);
     batch->Draw(0);
     GameDrawMarkerText(marker);
-    sprites->_EndFrame(true, Plinth::DepthRange::Full);
+    Plinth::Simple2DSystem::GetInstance()->_EndFrame(true, Plinth::DepthRange::Full);
     EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "marker_best_distance", c_check), "");
 }
 } // namespace

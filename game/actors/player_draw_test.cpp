@@ -3,6 +3,7 @@
 // of his sheets on foot and on the bike, the shells, the gibs and his small effects; and the quads
 // behind the effects whose numbers matter.
 
+#include "game/actors/actor_gallery_test_support.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
@@ -68,18 +69,7 @@ protected:
     // Starts a frame with the logical window's 256 by 128 points around (x, y) on the frame.
     void BeginFrame(float x, float y)
     {
-        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-        sprites->_StartFrame();
-        _Matrix44<float> matrix = _Matrix44<float>::Identity;
-        matrix.m[0] = 2.0f / static_cast<float>(c_width);
-        matrix.m[5] = 2.0f / static_cast<float>(c_height);
-        matrix.m[10] = 1.0f / 1001.0f;
-        matrix.m[12] = -x * 2.0f / static_cast<float>(c_width);
-        matrix.m[13] = -y * 2.0f / static_cast<float>(c_height);
-        matrix.m[14] = 1.0f / 1001.0f;
-        sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
+        ActorsTest::StartSpriteFrame({}, c_width, c_height, 1.0f, x, y);
         run->quads.clear();
         run->game.GetBatch()->Begin();
     }
