@@ -10,6 +10,7 @@
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/actors/spikes.h"
+#include "game/actors/shot_spread.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -44,8 +45,6 @@ constexpr float c_flashTime = 160.0f;
 constexpr float c_missileFrameTime = 66.66667f;
 constexpr int c_explosionFrames = 8;
 constexpr float c_explosionFrameTime = 62.5f;
-// Redraws of a spread offset too close to the previous one, as the projectiles bound theirs.
-constexpr int c_spreadDraws = 64;
 // The batch layer the shots are queued in; the level flushes it right after asking for them.
 constexpr int c_drawLayer = 9;
 const Colour c_white(0xFFFFFFFFu);
@@ -217,24 +216,7 @@ void HomingMissile::Init(ActorTemplate* actorTemplate)
     heading = weapon->initialAngle;
     const float spread = std::fabs(weapon->spreadAngle);
     if (spread != 0.0f)
-    {
-        // As the projectiles draw theirs: a whole degree of the spread, redrawn while too close to
-        // the previous missile's offset.
-        const int64_t modulus = static_cast<int64_t>(std::min(spread, 2147483520.0f));
-        float offset = 0.0f;
-        if (modulus > 0)
-        {
-            for (int draw = 0; draw < c_spreadDraws; ++draw)
-            {
-                const int64_t r = static_cast<int64_t>(MathHelper::mt.genrand_int31());
-                offset = static_cast<float>(r % modulus) - spread * 0.5f;
-                if (modulus == 1 || std::fabs(offset - s_previousSpreadOffset) >= spread * 0.25f)
-                    break;
-            }
-        }
-        s_previousSpreadOffset = offset;
-        heading += offset;
-    }
+        heading += ShotSpread::DrawOffset(spread, s_previousSpreadOffset);
 
     speed = weapon->initialVelocity;
     velocity = Direction(heading, speed);

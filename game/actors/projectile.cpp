@@ -6,6 +6,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/actor_world.h"
 #include "game/actors/player.h"
+#include "game/actors/shot_spread.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -32,10 +33,6 @@ namespace
 constexpr float c_degrees = 3.14159265358979323846f / 180.0f;
 constexpr int c_ricochetFirst = 60; // "Ricochet_01" to "Ricochet_04"
 constexpr int c_ricochetLast = 63;
-// Redraws of a spread offset too close to the previous one. A spread of its own keeps about half
-// of its offsets far enough from its last one, so the bound only ends the search when the previous
-// offset came from another weapon whose offset sits where this narrow spread has none far enough.
-constexpr int c_spreadDraws = 64;
 // The batch layer the shots are queued in; the level flushes it right after asking for them.
 constexpr int c_drawLayer = 9;
 const Colour c_white(0xFFFFFFFFu);
@@ -190,24 +187,7 @@ void Projectile::Init(ActorTemplate* actorTemplate)
     angle = weapon->initialAngle;
     const float spread = std::fabs(weapon->spreadAngle);
     if (spread != 0.0f)
-    {
-        // A spread narrower than a degree has no whole degree to draw from: no offset. With a
-        // single whole degree there is one offset only, so no redraw could move away from it.
-        const int64_t modulus = static_cast<int64_t>(std::min(spread, 2147483520.0f));
-        float offset = 0.0f;
-        if (modulus > 0)
-        {
-            for (int draw = 0; draw < c_spreadDraws; ++draw)
-            {
-                const int64_t r = static_cast<int64_t>(MathHelper::mt.genrand_int31());
-                offset = static_cast<float>(r % modulus) - spread * 0.5f;
-                if (modulus == 1 || std::fabs(offset - s_previousSpreadOffset) >= spread * 0.25f)
-                    break;
-            }
-        }
-        s_previousSpreadOffset = offset;
-        angle += offset;
-    }
+        angle += ShotSpread::DrawOffset(spread, s_previousSpreadOffset);
 
     velocity = Direction(angle, weapon->initialVelocity);
     acceleration = Direction(weapon->additiveAngle, weapon->additiveVelocity);
