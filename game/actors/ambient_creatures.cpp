@@ -3,6 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
 #include "game/actors/player_support.h"
+#include "game/actors/record_fields.h"
 #include "game/actors/scenery_support.h"
 #include "game/core/game.h"
 #include "game/core/game_utilities.h"
@@ -29,13 +30,7 @@ constexpr int c_layerFliers = 0;
 constexpr int c_layerYeti = 4;
 constexpr int c_layerButterflies = 7;
 
-void PutFloat(uint8_t* at, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
+using RecordFields::PutFloat;
 
 float SinDegrees(float degrees)
 {

@@ -9,6 +9,7 @@
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
+#include "game/actors/record_fields.h"
 #include "game/actors/spikes.h"
 #include "game/actors/shot_spread.h"
 #include "game/actors/weapon.h"
@@ -105,32 +106,11 @@ void AddQuad(Game& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture, con
                Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
 }
 
-void PutWord(uint8_t* at, uint32_t bits)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
+using RecordFields::GetFloat;
+using RecordFields::GetWord;
+using RecordFields::PutFloat;
+using RecordFields::PutWord;
 
-void PutFloat(uint8_t* at, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    PutWord(at, bits);
-}
-
-uint32_t GetWord(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) | (static_cast<uint32_t>(at[2]) << 16) |
-           (static_cast<uint32_t>(at[3]) << 24);
-}
-
-float GetFloat(const uint8_t* at)
-{
-    const uint32_t bits = GetWord(at);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 } // namespace
 
 HomingMissile::HomingMissile() : AttackBase(c_actorType) {}

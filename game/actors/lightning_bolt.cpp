@@ -6,6 +6,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/actor_world.h"
 #include "game/actors/player.h"
+#include "game/actors/record_fields.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
 #include "game/core/game.h"
@@ -40,32 +41,10 @@ Colour Grey(int grey)
                   static_cast<uint32_t>(grey));
 }
 
-void PutWord(uint8_t* at, uint32_t bits)
-{
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-uint32_t GetWord(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
-}
-
-void PutFloat(uint8_t* at, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    PutWord(at, bits);
-}
-
-float GetFloat(const uint8_t* at)
-{
-    const uint32_t bits = GetWord(at);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
+using RecordFields::GetFloat;
+using RecordFields::GetWord;
+using RecordFields::PutFloat;
+using RecordFields::PutWord;
 
 // The shake, recoil and stomp the level adds to what the hero holds.
 _Vector2<float> ViewOffsets(Game& game)

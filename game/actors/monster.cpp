@@ -7,6 +7,7 @@
 #include "game/actors/actor_world.h"
 #include "game/actors/beam.h"
 #include "game/actors/player.h"
+#include "game/actors/record_fields.h"
 #include "game/actors/weapon.h"
 #include "game/core/game.h"
 #include "game/core/game_rect.h"
@@ -70,33 +71,11 @@ int32_t Truncate(float value)
     return value >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-// The record's little-endian fields.
-void PutInt(uint8_t* at, int32_t value)
-{
-    const uint32_t u = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-void PutFloat(uint8_t* at, float value)
-{
-    int32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof bits);
-    PutInt(at, bits);
-}
-int32_t GetInt(const uint8_t* at)
-{
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
-float GetFloat(const uint8_t* at)
-{
-    const int32_t bits = GetInt(at);
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using RecordFields::GetFloat;
+using RecordFields::GetInt;
+using RecordFields::PutFloat;
+using RecordFields::PutInt;
+
 } // namespace
 
 Monster::Monster(int32_t monsterTypeId) : Actor(monsterTypeId), monsterType(monsterTypeId)

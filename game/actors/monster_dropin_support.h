@@ -14,6 +14,7 @@
 #include "game/actors/particle_system.h"
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
+#include "game/actors/record_fields.h"
 #include "game/core/game.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
@@ -132,33 +133,9 @@ inline ParticleEmitter* BurstBats(const Plinth::SmartPtr<Plinth::Texture2D>& tex
 }
 
 // Little-endian fields of the classes' records after the monster's.
-inline void PutInt(uint8_t* at, int32_t value)
-{
-    const uint32_t u = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>((u >> (8 * i)) & 0xFFu);
-}
+using RecordFields::GetFloat;
+using RecordFields::GetInt;
+using RecordFields::PutFloat;
+using RecordFields::PutInt;
 
-inline void PutFloat(uint8_t* at, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    PutInt(at, static_cast<int32_t>(bits));
-}
-
-inline int32_t GetInt(const uint8_t* at)
-{
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i)
-        u |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return static_cast<int32_t>(u);
-}
-
-inline float GetFloat(const uint8_t* at)
-{
-    const uint32_t bits = static_cast<uint32_t>(GetInt(at));
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
 } // namespace MonsterDropIn

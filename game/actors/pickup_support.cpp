@@ -94,36 +94,6 @@ Player* HeroOf(Game& game)
     return Player::GetCurrent();
 }
 
-void PutInt(uint8_t* at, int32_t value)
-{
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i)
-        at[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-void PutFloat(uint8_t* at, float value)
-{
-    uint32_t bits = 0;
-    std::memcpy(&bits, &value, sizeof(bits));
-    PutInt(at, static_cast<int32_t>(bits));
-}
-
-int32_t GetInt(const uint8_t* at)
-{
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i)
-        bits |= static_cast<uint32_t>(at[i]) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
-
-float GetFloat(const uint8_t* at)
-{
-    const uint32_t bits = static_cast<uint32_t>(GetInt(at));
-    float value = 0.0f;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
 void AddQuad(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
              float width, float height, float u0, float u1, float v0, float v1, float rotation, Colour colour)
 {

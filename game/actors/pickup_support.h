@@ -6,6 +6,7 @@
 #include "engine/core/colour.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
+#include "game/actors/record_fields.h"
 
 #include <cstdint>
 
@@ -65,10 +66,10 @@ Plinth::PlinthSound* PlayEffect(Game& game, int effect, int maximum = 0);
 // The run's hero: the game's player, else the hero made last; null without one.
 Player* HeroOf(Game& game);
 // Little-endian fields of the run-state records.
-void PutInt(uint8_t* at, int32_t value);
-void PutFloat(uint8_t* at, float value);
-int32_t GetInt(const uint8_t* at);
-float GetFloat(const uint8_t* at);
+using RecordFields::GetFloat;
+using RecordFields::GetInt;
+using RecordFields::PutFloat;
+using RecordFields::PutInt;
 // One quad in the game batch with ordinary transparency; nothing without a batch or a texture.
 void AddQuad(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
              float width, float height, float u0, float u1, float v0, float v1, float rotation, Colour colour);
