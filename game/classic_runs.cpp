@@ -4,11 +4,13 @@
 #include "engine/platform/touch_input_device.h"
 #include "game/actors/actor.h"
 #include "game/actors/player.h"
+#include "game/core/configuration.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/level.h"
 #include "game/core/settings.h"
+#include "game/core/settings_tree.h"
 
 #include <charconv>
 #include <cstdio>
@@ -25,6 +27,8 @@ constexpr float c_touchY = 0.5f;
 constexpr size_t c_maxFingers = 16;
 // A hold longer than this is surely a slip of the pen: a minute of game time.
 constexpr int32_t c_maxHoldFrames = 3600;
+// A start later than this would leave the program idle for minutes.
+constexpr int32_t c_maxStartFrame = 36000;
 
 bool ReadFile(const std::string& path, std::string& text)
 {
@@ -50,9 +54,10 @@ Player* Hero(Game& game)
 }
 } // namespace
 
-bool ClassicRuns::ParseTouches(const std::string& text, std::vector<Touch>& touches, std::string& error)
+bool ClassicRuns::ParseTouches(const std::string& text, Timeline& timeline, std::string& error)
 {
-    std::vector<Touch> parsed;
+    Timeline parsed;
+    bool startGiven = false;
     int32_t lastFrame = 0;
     size_t lineStart = 0;
     for (int lineNumber = 1; lineStart < text.size(); ++lineNumber)
@@ -88,6 +93,19 @@ bool ClassicRuns::ParseTouches(const std::string& text, std::vector<Touch>& touc
             continue;
         const std::string where = "line " + std::to_string(lineNumber) + ": ";
         Touch touch;
+        if (words[0] == "start")
+        {
+            if (count != 2 || startGiven || !parsed.touches.empty() ||
+                !ParseInt(words[1], parsed.startFrame) || parsed.startFrame < 0 ||
+                parsed.startFrame > c_maxStartFrame)
+            {
+                error = where + "expected one \"start FRAME\" (0 to " + std::to_string(c_maxStartFrame) +
+                        ") before the touches";
+                return false;
+            }
+            startGiven = true;
+            continue;
+        }
         if (count < 2 || count > 3)
         {
             error = where + "expected FRAME left|right [FRAMES]";
@@ -119,9 +137,9 @@ bool ClassicRuns::ParseTouches(const std::string& text, std::vector<Touch>& touc
             return false;
         }
         lastFrame = touch.frame;
-        parsed.push_back(touch);
+        parsed.touches.push_back(touch);
     }
-    touches.swap(parsed);
+    timeline = std::move(parsed);
     return true;
 }
 
@@ -144,7 +162,7 @@ bool ClassicRuns::Prepare()
             return false;
         }
     }
-    m_touches.clear();
+    m_timeline = Timeline();
     m_nextTouch = 0;
     if (!m_options.touchesPath.empty())
     {
@@ -156,7 +174,7 @@ bool ClassicRuns::Prepare()
                          m_options.touchesPath.c_str());
             return false;
         }
-        if (!ParseTouches(text, m_touches, error))
+        if (!ParseTouches(text, m_timeline, error))
         {
             std::fprintf(stderr, "grave-runner: %s %s\n", m_options.touchesPath.c_str(), error.c_str());
             return false;
@@ -197,8 +215,7 @@ void ClassicRuns::StartRun(Game& game)
     if (Player::defaultWeapon == -1)
         Player::defaultWeapon = 0;
     game.SetEventRun(false);
-    // The level settings stay as they are: applying the online settings' "classic" member waits
-    // for an adapter from the settings tree to the tuning's value handles.
+    ConfigurationManager::m_levelSettings = MakeSettingsTree(classic);
     GamePostFirstDiscoveryEvent(64);
     // The menu's start of the run.
     GamePostFirstDiscoveryEvent(2);
@@ -217,7 +234,9 @@ void ClassicRuns::BeforeUpdate(Game& game)
     const int32_t frame = game.GetFrameCounter() + 1;
     m_trace.SetFrame(frame);
 
-    if (!m_inRun && game.GetEnteredState() != Game::StatePlayGame)
+    // The first run waits for the timeline's start; later ones start at once.
+    if (!m_inRun && game.GetEnteredState() != Game::StatePlayGame &&
+        (m_runsStarted > 0 || frame >= m_timeline.startFrame))
         StartRun(game);
 
     Plinth::TouchInputDevice* device = Plinth::TouchInputDevice::GetInstance();
@@ -238,9 +257,10 @@ void ClassicRuns::BeforeUpdate(Game& game)
         m_fingers[i] = m_fingers.back();
         m_fingers.pop_back();
     }
-    while (m_nextTouch < m_touches.size() && m_touches[m_nextTouch].frame <= frame)
+    const std::vector<Touch>& touches = m_timeline.touches;
+    while (m_nextTouch < touches.size() && touches[m_nextTouch].frame <= frame)
     {
-        const Touch& touch = m_touches[m_nextTouch++];
+        const Touch& touch = touches[m_nextTouch++];
         if (touch.frame < frame || m_fingers.size() >= c_maxFingers)
             continue;
         Finger finger;

@@ -43,10 +43,19 @@ public:
         int32_t frames = 1;
     };
 
+    struct Timeline
+    {
+        // The game frame the run starts at (the menu's press): the level's random numbers are
+        // seeded from the frame the run is entered at, so this picks the run's level.
+        int32_t startFrame = 0;
+        std::vector<Touch> touches;
+    };
+
     // The timeline's text: a touch per line, "FRAME left|right [FRAMES]", frames rising (equal
-    // frames keep their order); "#" starts a comment, blank lines are skipped. False with the line
-    // and the reason in error for anything else.
-    static bool ParseTouches(const std::string& text, std::vector<Touch>& touches, std::string& error);
+    // frames keep their order), and at most one "start FRAME" line before the touches; "#" starts
+    // a comment, blank lines are skipped. False with the line and the reason in error for anything
+    // else, leaving the timeline as it was.
+    static bool ParseTouches(const std::string& text, Timeline& timeline, std::string& error);
 
     static ClassicRuns& Get();
     void SetOptions(const Options& options) { m_options = options; }
@@ -72,7 +81,7 @@ private:
 
     Options m_options;
     bool m_prepared = false;
-    std::vector<Touch> m_touches;
+    Timeline m_timeline;
     size_t m_nextTouch = 0;
     // Fingers down: the id given to the touch device and the frame it lifts at.
     struct Finger

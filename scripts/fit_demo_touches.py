@@ -8,8 +8,9 @@ first death before the target frame, tries a jump (or a long or double one) a li
 killed the hero, keeps the first that carries the hero past it, and goes on until the hero lives to
 the target frame. After the target the script stops jumping, so the next gap or monster ends the run.
 
-Usage: scripts/fit_demo_touches.py PROGRAM [--target FRAMES] [--jobs N] [--touches FILE]
-The program is the built grave-runner; the jumps already in the file are the starting point.
+Usage: scripts/fit_demo_touches.py PROGRAM [--target FRAMES] [--jobs N] [--touches FILE] [--start FRAME]
+The program is the built grave-runner; the jumps already in the file are the starting point (a new
+start frame, which gives another level, starts with none).
 """
 
 import argparse
@@ -25,27 +26,34 @@ DATA = os.path.join(ROOT, "tests", "testdata", "classic_run")
 HEADER = [
     "# The scripted classic run's touches: FRAME left|right [FRAMES], by the game's frame counter.",
     "# Left jumps, right fires: a burst of fire at a steady beat, and jumps where the level needs them",
-    "# (scripts/fit_demo_touches.py places them). After about a minute the hero stops jumping.",
+    "# (scripts/fit_demo_touches.py places them). Past its target frame the hero stops jumping.",
 ]
 FIRE_START, FIRE_EVERY, FIRE_HOLD = 110, 14, 6
 
 
-def read_jumps(path):
-    jumps = []
+def read_touches(path):
+    """The start frame and the jumps of a touches file."""
+    start, jumps = 0, []
     if not os.path.exists(path):
-        return jumps
+        return start, jumps
     for line in open(path):
         words = line.split("#", 1)[0].split()
-        if len(words) >= 2 and words[1] == "left":
+        if len(words) == 2 and words[0] == "start":
+            start = int(words[1])
+        elif len(words) >= 2 and words[1] == "left":
             jumps.append((int(words[0]), int(words[2]) if len(words) > 2 else 1))
-    return sorted(jumps)
+    return start, sorted(jumps)
+
+
+START = 0
 
 
 def write_touches(path, jumps, target):
-    fires = [(f, FIRE_HOLD) for f in range(FIRE_START, target + 600, FIRE_EVERY)]
+    fires = [(f, FIRE_HOLD) for f in range(START + FIRE_START, target + 600, FIRE_EVERY)]
     events = sorted([(f, "left", n) for f, n in jumps] + [(f, "right", n) for f, n in fires])
     with open(path, "w") as out:
         out.write("\n".join(HEADER) + "\n")
+        out.write(f"start {START}\n")
         for frame, side, hold in events:
             out.write(f"{frame} {side} {hold}\n")
 
@@ -95,15 +103,27 @@ def main():
     parser.add_argument("--target", type=int, default=3600)
     parser.add_argument("--jobs", type=int, default=3)
     parser.add_argument("--touches", default=os.path.join(DATA, "touches.txt"))
+    parser.add_argument("--start", type=int, default=None,
+                        help="the game frame the run starts at, which picks its level (default: the file's)")
     options = parser.parse_args()
+    global START
+    start, jumps = read_touches(options.touches)
+    START = start if options.start is None else options.start
+    if options.start is not None and options.start != start:
+        jumps = []
     work = tempfile.mkdtemp()
     try:
-        jumps = [j for j in read_jumps(options.touches) if j[0] < options.target]
+        jumps = [j for j in jumps if j[0] < options.target]
         frame_lines, events, death = play(options.program, jumps, options.target, options.target + 3000, work)
         while death is not None and death[0] < options.target:
             fatal = fatal_frame(frame_lines, events, death)
             print(f"the hero dies at frame {death[0]} (cause {death[1]}) from frame {fatal}", flush=True)
             candidates = []
+            # A gap is cleared from its very edge, a monster from further off.
+            if death[1] == 0:
+                for back, hold in ((1, 12), (2, 12), (1, 20), (3, 8), (2, 6)):
+                    if not any(abs(fatal - back - j[0]) < 4 for j in jumps):
+                        candidates.append([(fatal - back, hold)])
             for back in (14, 22, 8, 30, 18, 40, 4, 50, 26, 34, 12, 16, 20, 44, 56, 64):
                 if not any(abs(fatal - back - j[0]) < 8 for j in jumps):
                     candidates.append([(fatal - back, 6)])

@@ -36,6 +36,13 @@ case "$sanitize" in
         dir="$ROOT/build-asan"
         plinth_build "$dir" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+        # The leak checker's tracer scans each thread's dynamic TLS blocks as the sanitizer
+        # recorded them; with this glibc it records a bogus block for one of the driver's modules
+        # in some memory layouts, and the tracer crashes after a passing test. Thread-local roots
+        # are left out instead: ours are gone before the check (the main thread's are destroyed at
+        # exit, before the checker runs, and workers are joined), and the dynamic linker's own
+        # tables, which were reached only through them, are suppressed.
+        export LSAN_OPTIONS="use_tls=0:suppressions=$ROOT/engine/platform/linux/lsan_suppressions.txt"
         export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         ;;
     thread)

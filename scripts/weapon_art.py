@@ -265,8 +265,10 @@ def lightning():
 
 def beam():
     out = {}
-    defs = linear("across", [(0, "#8a2ae0", 0), (0.18, "#a83ae8", 0.45), (0.36, "#ff5ee8", 0.85),
-                             (0.5, "#ffffff", 1), (0.64, "#ff5ee8", 0.85), (0.82, "#a83ae8", 0.45),
+    # The strip is only about ten units wide, so the stream is opaque over most of it.
+    defs = linear("across", [(0, "#8a2ae0", 0), (0.04, "#8a2ae0", 0), (0.12, "#9a30e8", 0.65),
+                             (0.24, "#ff4ee0", 0.95), (0.38, "#ffc8f8", 1), (0.5, "#ffffff", 1), (0.62, "#ffc8f8", 1),
+                             (0.76, "#ff4ee0", 0.95), (0.88, "#9a30e8", 0.65), (0.96, "#8a2ae0", 0),
                              (1, "#8a2ae0", 0)])
     knots = "".join(ellipse(16 + k * 32 + (k % 3) * 5, 16, 9 + (k % 2) * 4, 3.2, "#ffffff", ' fill-opacity="0.45"')
                     for k in range(8))

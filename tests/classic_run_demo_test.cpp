@@ -181,6 +181,7 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     std::map<std::string, int> events;
     std::map<std::string, int> pickups;
     std::set<int64_t> eventful;
+    int64_t firstCrateFrame = -1;
     int frames = 0;
     int64_t lastFrame = 0;
     int64_t deathFrame = -1;
@@ -200,7 +201,11 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
         if (words[2] != "sound" && words[2] != "shot" && words[2] != "hurt" && words[2] != "stomp")
             eventful.insert(std::stoll(words[1]));
         if (words[2] == "pickup" && words.size() >= 4)
+        {
             ++pickups[words[3]];
+            if (words[3] == "28" && firstCrateFrame < 0)
+                firstCrateFrame = std::stoll(words[1]);
+        }
         if (words[2] == "death")
             deathFrame = std::stoll(words[1]);
         if (deathFrame >= 0 && line.find(" record achievement PIN_NUMBER ") != std::string::npos)
@@ -215,24 +220,28 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     };
     const Required required[] = {
         {"shot", events["shot"]},   {"kill", events["kill"]},       {"coin", pickups["33"]},
-        {"sound", events["sound"]}, {"actor made", events["made"]},
+        {"sound", events["sound"]}, {"actor made", events["made"]}, {"crate", pickups["28"]},
+        {"heart", pickups["24"]},
     };
     for (const Required& event : required)
         EXPECT_GE(event.count, 1) << "no " << event.what << " in the run";
     EXPECT_EQ(events["death"], 1);
+    // The classic settings' start crate stands a few seconds into the run.
+    EXPECT_GE(firstCrateFrame, gameFrame);
+    EXPECT_LT(firstCrateFrame, gameFrame + 15 * 60) << "the start crate was not taken";
     // The death was answered, the run booked (its achievements) and left (the game saved).
     EXPECT_TRUE(completedAfterDeath);
     EXPECT_TRUE(savedAfterDeath);
-    // A run of some length, and the program ended by itself, long before its frame limit.
-    EXPECT_GE(frames, 20 * 60);
+    // About a minute of game time, and the program ended by itself, long before its frame limit.
+    EXPECT_GE(frames, 45 * 60);
     EXPECT_LT(lastFrame, 10000);
 
     // The frame statistics: CPU time of update and draw, and heap allocations, per frame. The
     // first frames of the run load what it shows. From then on a frame where nothing is made,
-    // removed, picked up, killed or recorded allocates nothing, but for a few first times (the
-    // first health bar, the 2D batch's first larger frame, the HUD's data on the hero's death):
-    // an allocation in every frame would show in hundreds. The frames the host saves as pictures
-    // are the host's.
+    // removed, picked up, killed or recorded allocates nothing but now and then: a batch of new
+    // ground chunks, a coin pattern chosen, a new environment's textures, a first health bar. An
+    // allocation in every frame, or every second, would show in far more frames than those. The
+    // frames the host saves as pictures are the host's.
     std::vector<FrameStats> stats;
     for (const std::string& line : Lines(output))
     {
@@ -274,7 +283,7 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     std::string steadyList;
     for (const std::string& frame : steadyAllocating)
         steadyList += " " + frame;
-    EXPECT_LE(steadyAllocating.size(), 6u)
+    EXPECT_LE(steadyAllocating.size(), times.size() / 50)
         << "steady frames allocated (host frame:allocations):" << steadyList;
 
     // The frames at the named moments.

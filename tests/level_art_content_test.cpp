@@ -466,9 +466,9 @@ TEST(ActorArt, LightningPiecesJoinAtTheMiddleOfTheirEdges)
         const char* name;
         bool entersLeft, leavesRight;
     } pieces[] = {
-        {"effect_lightiningbeamstart", false, true},  {"effect_lightning_bolt", true, true},
-        {"effect_lightiningbeamend", true, false},    {"effect_lightiningbeamstart_2", false, true},
-        {"effect_lightiningbeam_2", true, true},      {"effect_lightiningbeamend_2", true, false},
+        {"effect_lightiningbeamstart", false, true}, {"effect_lightning_bolt", true, true},
+        {"effect_lightiningbeamend", true, false},   {"effect_lightiningbeamstart_2", false, true},
+        {"effect_lightiningbeam_2", true, true},     {"effect_lightiningbeamend_2", true, false},
     };
     for (const auto& piece : pieces)
     {
@@ -482,13 +482,15 @@ TEST(ActorArt, LightningPiecesJoinAtTheMiddleOfTheirEdges)
             SCOPED_TRACE(std::string(piece.name) + " frame " + std::to_string(frame));
             const unsigned left = frame * 32;
             // The brightest alpha of a column over the middle rows, and anywhere in it.
-            const auto middle = [&](unsigned x) {
+            const auto middle = [&](unsigned x)
+            {
                 unsigned most = 0;
                 for (unsigned y = 28; y <= 36; ++y)
                     most = std::max<unsigned>(most, pixels.Alpha(x, y));
                 return most;
             };
-            const auto anywhere = [&](unsigned x) {
+            const auto anywhere = [&](unsigned x)
+            {
                 unsigned most = 0;
                 for (unsigned y = 0; y < 64; ++y)
                     most = std::max<unsigned>(most, pixels.Alpha(x, y));

@@ -153,6 +153,10 @@ Beam::~Beam()
     // too.
     Unhook();
     Unlink();
+    // The run's clearing deletes in list order, so the hero may still hold the beam while the
+    // monsters after it are deleted and ask the hero about its beam.
+    if (Player* hero = Player::GetCurrent())
+        hero->ForgetAttack(this);
 }
 
 void Beam::Unhook()

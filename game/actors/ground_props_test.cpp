@@ -304,7 +304,8 @@ TEST_F(GroundPropsTest, ScatteredBonesBounceOffTheGroundAndFallBehind)
         EXPECT_EQ(bone->rotation[i], 0.0f);
     }
     int bounces = 0;
-    float lowest = bone->position.y;
+    const float restingY = bone->position.y;
+    float lowest = restingY;
     while (Alive(bone) && steps < 2000)
     {
         const Bone::Piece before = bone->pieces[0];
@@ -326,7 +327,7 @@ TEST_F(GroundPropsTest, ScatteredBonesBounceOffTheGroundAndFallBehind)
         EXPECT_GE(after.velocity.y, -4.5f);
     }
     EXPECT_GE(bounces, 1);
-    EXPECT_GT(lowest, bone->position.y - 40.0f) << "the bones stay on the ground";
+    EXPECT_GT(lowest, restingY - 40.0f) << "the bones stay on the ground";
     EXPECT_FALSE(Alive(bone)) << "gone once all three have left the screen";
 }
 

@@ -237,6 +237,14 @@ public:
     float GetGravityFactor() const;
     unsigned GetBikeRoundTime() const;
     void ClearProjectile(Actor* attack);
+    // The attack is about to be deleted: the hero stops pointing at it, with nothing else changed.
+    void ForgetAttack(const Actor* attack)
+    {
+        if (currentAttack == attack)
+            currentAttack = nullptr;
+        if (secondAttack == attack)
+            secondAttack = nullptr;
+    }
     bool IsSecondaryTarget(Monster* monster);
     void RemoveFromBeam(Monster* monster);
     void StopQuasarBeam();

@@ -12,6 +12,7 @@
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 
@@ -229,6 +230,7 @@ void WeaponPickup::Take(Game& game)
     Player* hero = HeroOf(game);
     if (hero == nullptr)
         return;
+    TraceRunEvent(RunEvent::Pickup, type, content);
     PickupRunRecord& record = PickupRunRecord::current;
     if (content >= 0 && content < 12)
         ++record.cratesTaken[content];

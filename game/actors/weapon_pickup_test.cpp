@@ -312,7 +312,8 @@ TEST_F(CrateRunTest, ASecondLightningCrateInARowIsZappyHappy)
             if (content < 0)
                 crate->position.x -= 4.0f * g_logicalWindowSize.width;
             run.Step();
-            EXPECT_EQ(crate->kill || crate->broken == 1, true);
+            // Taken: broken open, ending, or already deleted by the manager.
+            EXPECT_TRUE(!ActorManager::IsValidActor(crate) || crate->kill || crate->broken == 1);
         }
         EXPECT_EQ(Achieved("ZAPPY_HAPPY"), c.achieved);
     }
