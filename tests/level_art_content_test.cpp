@@ -188,10 +188,12 @@ TEST(LevelArt, BackgroundsFogsAndTheSkyBeamBandTileSideToSide)
 
 TEST(LevelArt, WallStripsPutTheGroundWhereChunksCollide)
 {
-    // Each piece is 64 wide and drawn 256 high, centred 128 below the top of its collision box plus
-    // the environment's art adjustment; the box starts 64 rows down (32 units in from the left on a
-    // start piece). The slope's ground falls by the height change the tuning gives a slope, to meet
-    // the slope foot, a plain first middle piece standing that much lower.
+    // Each piece is 64 wide and drawn 256 high, centred on the chunk's height plus the environment's
+    // art adjustment; its collision box starts 64 rows down (32 units in from the left on a start
+    // piece). What stands on a chunk is placed 104 above its height: the hero's feet, the monsters'
+    // feet and the hero's shadow come 88 above it, so the drawn ground is 40 rows down, 24 above the
+    // box. The slope's ground falls by the height change the tuning gives a slope, to meet the slope
+    // foot, a plain first middle piece standing that much lower.
     const int drop = int(ShippedSetting("HEIGHT_CHANGE_MAX", 48.0f));
     for (int index = 0; index < 6; ++index)
     {
@@ -203,7 +205,7 @@ TEST(LevelArt, WallStripsPutTheGroundWhereChunksCollide)
                 continue;
             ASSERT_EQ(pixels.width, 256u) << name;
             ASSERT_EQ(pixels.height, 256u) << name;
-            const unsigned ground = 64u + unsigned(level_pos_adjust[index]);
+            const unsigned ground = 40u + unsigned(level_pos_adjust[index]);
             for (unsigned x = 0; x < 256; ++x)
             {
                 // Nothing stands above the ground: the hero would seem to run through it.

@@ -539,8 +539,12 @@ void Coin::Draw(Game& game)
 {
     if (!onScreen || !pTexture || !pShardTexture || !pGemTexture || !pSparkleTexture || !pSparkleTexture2)
         return;
+    // The coin's x is a level x, like the chunks it lands on: it is drawn with the scroll and the
+    // view's shake, recoil and stomp, and the transition's drop while that runs.
     const Level* level = LevelOf(game);
-    const Vec offsets = level != nullptr ? level->GetDrawOffsets() : Vec(0.0f, 0.0f);
+    Vec offsets = level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
+    if (Player::runRecord.transitionStarted)
+        offsets.y += Player::runRecord.transitionOffset;
     const Vec at(std::floor(position.x + offsets.x), std::floor(position.y + offsets.y));
     const bool gemLike = kind == KindShard || kind == KindGem;
     if (collected)

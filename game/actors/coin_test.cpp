@@ -7,7 +7,9 @@
 #include "game/actors/player.h"
 #include "game/actors/player_powerups.h"
 #include "game/core/economy_stand_in.h"
+#include "game/core/game_rect.h"
 #include "game/core/game_services.h"
+#include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
@@ -393,6 +395,44 @@ TEST_F(CoinRunTest, TheMagnetPullsFromNinetyNineUnitsAndTheCoinCountsWhenItsAnim
         }
         EXPECT_EQ(Coin::runTotals.coins, c.pulled ? 1 : 0);
         EXPECT_EQ(Coin::patternCoinsCollected + Coin::monsterCoinsCollected, c.pulled ? 1 : 0);
+    }
+}
+
+TEST_F(CoinRunTest, ACoinIsDrawnWhereItIsTouchedAsTheLevelScrolls)
+{
+    // A coin's x is a level x, as its collision rectangle reads it: it must scroll with the ground.
+    for (const bool collected : {false, true})
+    {
+        SCOPED_TRACE(collected ? "the collect sparkle" : "the spinning coin");
+        ActorRunHarness run(Options());
+        ASSERT_TRUE(run.IsStarted());
+        Economy();
+        Step(run, 30);
+        const float scroll = run.GetLevel().GetScrollPosition().x;
+        ASSERT_LT(scroll, -240.0f) << "the level has scrolled";
+        Coin* coin = Make(40.0f - scroll, 20.0f);
+        ASSERT_NE(coin, nullptr);
+        coin->MakeStill();
+        coin->launched = true;
+        coin->onScreen = true;
+        coin->collected = collected;
+        run.quads.clear();
+        coin->Draw(run.game);
+        const GameRect touched = coin->GetCollisionRect();
+        const Plinth::SmartPtr<Plinth::Texture2D>& texture = collected ? Coin::pSparkleTexture : Coin::pTexture;
+        int found = 0;
+        for (const Batch::RecordedQuad& recorded : run.QuadsInLayer(collected ? 2 : 3))
+        {
+            const QuadBatchEntry& quad = recorded.quad;
+            if (quad.m_texture.GetPtr() != texture.GetPtr())
+                continue;
+            ++found;
+            EXPECT_NEAR(quad.m_position.x, 40.0f, 1.0f);
+            EXPECT_NEAR(quad.m_position.y, 20.0f, 1.0f);
+            // The same point in the screen pixels the collision rectangle is in (y down).
+            EXPECT_NEAR(quad.m_position.x + g_logicalWindowSize.width / 2.0f, touched.left + 11, 1.0f);
+        }
+        EXPECT_EQ(found, 1);
     }
 }
 

@@ -304,8 +304,7 @@ TEST_F(MonsterGallery, YetiBombsCloudsCoinsAndDebris)
         coin->collected = p.collected;
         coin->collectFrame = p.collected ? Coin::c_collectStepsCoin / 2 : 0;
         coin->onScreen = true;
-        // Coins stand in screen terms.
-        coin->position = _Vector2<float>(p.x, -140.0f);
+        coin->position = InLevel(p.x, -140.0f);
         DrawShowing(*coin, "pickup kind " + std::to_string(p.kind));
     }
 
