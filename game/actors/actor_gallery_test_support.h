@@ -9,6 +9,8 @@
 #include "game/actors/actor.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/core/batch.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_utilities.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
@@ -46,6 +48,23 @@ inline void StartSpriteFrame(ClearColour clear, int width, int height, float zoo
     }
     matrix.m[14] = 1.0f / 1001.0f;
     sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
+}
+
+// The hero's looks straight from the content, as the player cosmetics hand them over: the
+// actors cannot reach the economy's own reader.
+inline void InstallContentLooks()
+{
+    GameEconomyInterface economy = GetGameEconomyInterface();
+    economy.GetCurrentTextureForWeapon = [](int type)
+    {
+        static const char* const names[9] = {"shotgun", "magnum", "smg", "jetpack", "lightning",
+                                             "bike", "rocketlauncher", "quasarpack", "zestrelblade"};
+        return type >= 0 && type < 9 ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
+                                     : Plinth::SmartPtr<Plinth::Texture2D>();
+    };
+    economy.GetCurrentBikeMountTexture = [] { return LoadTexture2D("textures/Rufusmbikemount.tex"); };
+    economy.GetSpecialAttackTexture = [](int) { return LoadTexture2D("textures/rufus_special.tex"); };
+    SetGameEconomyInterface(economy);
 }
 
 template <int Width, int Height>

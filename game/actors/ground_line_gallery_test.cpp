@@ -6,6 +6,7 @@
 // and shadows must meet the top of the drawn wall; the frame is drawn two pixels to the point.
 
 #include "game/actors/actor_manager.h"
+#include "game/actors/actor_gallery_test_support.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/coin.h"
 #include "game/actors/ground_props.h"
@@ -41,19 +42,6 @@ constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
 constexpr float c_height_ = -80.0f;
 constexpr float c_viewY = c_height_ + 88.0f;
 
-// The hero's looks straight from the content, as the player cosmetics hand them over.
-void InstallLooks()
-{
-    GameEconomyInterface economy = GetGameEconomyInterface();
-    economy.GetCurrentTextureForWeapon = [](int type)
-    {
-        static const char* const names[9] = {"shotgun", "magnum", "smg", "jetpack", "lightning",
-                                             "bike", "rocketlauncher", "quasarpack", "zestrelblade"};
-        return type >= 0 && type < 9 ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
-                                     : Plinth::SmartPtr<Plinth::Texture2D>();
-    };
-    SetGameEconomyInterface(economy);
-}
 
 class GroundLineGallery : public ::testing::Test
 {
@@ -90,7 +78,7 @@ TEST_F(GroundLineGallery, WhatStandsOnTheGroundMeetsTheTopOfTheWall)
         ActorsTest::ActorRunHarness run(options);
         ASSERT_TRUE(run.IsStarted());
         Level& level = run.GetLevel();
-        InstallLooks();
+        ActorsTest::InstallContentLooks();
         // The heart's picture is the HUD sheet's, which the screens load in the game.
         Singleton<Kelm::SpriteFrameCache>::Create()->addSpriteFramesWithFile(
             Plinth::AsciiString("spritesheets/hud.plist"));

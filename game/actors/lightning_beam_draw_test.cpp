@@ -3,6 +3,7 @@
 // <name>_actual.png beside the test log) of the bolt in both looks and of the beam holding
 // monsters and burning the ground.
 
+#include "game/actors/actor_gallery_test_support.h"
 #include "game/actors/actor_run_harness.h"
 #include "game/actors/beam.h"
 #include "game/actors/lightning_bolt.h"
@@ -34,21 +35,6 @@ constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
                                               .colourOnly = true,
                                               .updatable = true};
 
-// The hero's sheet of each weapon straight from the content, as the player cosmetics hand it over.
-void InstallLooks()
-{
-    GameEconomyInterface economy = GetGameEconomyInterface();
-    economy.GetCurrentTextureForWeapon = [](int type)
-    {
-        static const char* const names[9] = {"shotgun",        "magnum",     "smg",
-                                             "jetpack",        "lightning",  "bike",
-                                             "rocketlauncher", "quasarpack", "zestrelblade"};
-        return type >= 0 && type < 9
-                   ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
-                   : Plinth::SmartPtr<Plinth::Texture2D>();
-    };
-    SetGameEconomyInterface(economy);
-}
 
 class WeaponDrawing : public ::testing::Test
 {
@@ -65,7 +51,7 @@ protected:
         };
         run = std::make_unique<ActorsTest::ActorRunHarness>(options);
         ASSERT_TRUE(run->IsStarted());
-        InstallLooks();
+        ActorsTest::InstallContentLooks();
         // The in-run sheet holds the beam's flames; the game's screens load it in a run.
         Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
         cache->addSpriteFramesWithFile(Plinth::AsciiString("spritesheets/hud.plist"));

@@ -19,6 +19,19 @@ using ActorsTest::ActorRunHarness;
 
 constexpr auto& Context = Plinth::Testing::SharedContext<240, 160>;
 
+// Flat ground, with the tuning stored as the defaults: the run's entry restores the stored
+// tuning before it applies the run's settings.
+ActorRunHarness::Options FlatRunOptions()
+{
+    ActorRunHarness::Options options;
+    options.tuning = []
+    {
+        ActorsTest::SetFlatGroundTuning();
+        ConfigurationManager::StoreDefaults();
+    };
+    return options;
+}
+
 void Frame(Game& game)
 {
     game.Update(0.016f);
@@ -33,14 +46,7 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"coins": 10}})"));
     EconomyStandIn::Install();
 
-    ActorRunHarness::Options options;
-    options.tuning = []
-    {
-        ActorsTest::SetFlatGroundTuning();
-        // The run's entry restores the stored tuning before it applies the run's settings.
-        ConfigurationManager::StoreDefaults();
-    };
-    ActorRunHarness run(options);
+    ActorRunHarness run(FlatRunOptions());
     ASSERT_TRUE(run.IsStarted());
     Game& game = run.game;
 
@@ -92,13 +98,7 @@ TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
     ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"gems": 5}})"));
     EconomyStandIn::Install();
 
-    ActorRunHarness::Options options;
-    options.tuning = []
-    {
-        ActorsTest::SetFlatGroundTuning();
-        ConfigurationManager::StoreDefaults();
-    };
-    ActorRunHarness run(options);
+    ActorRunHarness run(FlatRunOptions());
     ASSERT_TRUE(run.IsStarted());
     Game& game = run.game;
     game.SetTask(Game::StatePlayGame);

@@ -28,22 +28,6 @@ constexpr Plinth::Testing::FrameCheck c_check{.width = c_width,
                                               .colourOnly = true,
                                               .updatable = true};
 
-// The hero's looks straight from the content, as the player cosmetics hand them over: the
-// actors cannot reach the economy's own reader.
-void InstallLooks()
-{
-    GameEconomyInterface economy = GetGameEconomyInterface();
-    economy.GetCurrentTextureForWeapon = [](int type)
-    {
-        static const char* const names[9] = {"shotgun", "magnum", "smg", "jetpack", "lightning",
-                                             "bike", "rocketlauncher", "quasarpack", "zestrelblade"};
-        return type >= 0 && type < 9 ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
-                                     : Plinth::SmartPtr<Plinth::Texture2D>();
-    };
-    economy.GetCurrentBikeMountTexture = [] { return LoadTexture2D("textures/Rufusmbikemount.tex"); };
-    economy.GetSpecialAttackTexture = [](int) { return LoadTexture2D("textures/rufus_special.tex"); };
-    SetGameEconomyInterface(economy);
-}
 
 class PlayerDrawing : public ::testing::Test
 {
@@ -55,7 +39,7 @@ protected:
         options.hero = true;
         run = std::make_unique<ActorsTest::ActorRunHarness>(options);
         ASSERT_TRUE(run->IsStarted());
-        InstallLooks();
+        ActorsTest::InstallContentLooks();
         hero = static_cast<Player*>(run->hero);
         ASSERT_NE(hero, nullptr);
         run->Step();
