@@ -76,6 +76,12 @@ void Viewport(GLint x, GLint y, GLsizei width, GLsizei height)
     glViewport(x, y, width, height);
 }
 
+void Scissor(GLint x, GLint y, GLsizei width, GLsizei height)
+{
+    _Count(Entry::Scissor);
+    glScissor(x, y, width, height);
+}
+
 void Enable(GLenum capability)
 {
     _Count(Entry::Enable);

@@ -26,6 +26,7 @@ enum class Entry : unsigned
     BlendFuncSeparate,
     CullFace,
     FrontFace,
+    Scissor,
     Count
 };
 
@@ -47,6 +48,7 @@ void DepthFunc(GLenum comparison);
 void BlendFuncSeparate(GLenum srcRGB, GLenum destRGB, GLenum srcAlpha, GLenum destAlpha);
 void CullFace(GLenum face);
 void FrontFace(GLenum winding);
+void Scissor(GLint x, GLint y, GLsizei width, GLsizei height);
 void DrawArrays(GLenum mode, GLint first, GLsizei count);
 void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices);
 } // namespace GL

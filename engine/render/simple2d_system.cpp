@@ -13,6 +13,7 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 
@@ -601,6 +602,7 @@ void Simple2DSystem::_StartWindowPass(float zFirst, float zSecond, float entries
     m_windowView.m_depthOrders = false;
     m_windowQuads.clear();
     m_quadBatches.clear();
+    m_windowReach = 0.0f;
 }
 
 // Asked of GL once per pass, and only when a window holds quads of different states.
@@ -714,6 +716,8 @@ void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry
     }
     for (int i = 0; i < 4; ++i)
         quad.m_box[i] = box[i];
+    const float reach = std::fmax(std::fmax(-box[0], box[2]), std::fmax(-box[1], box[3]));
+    m_windowReach = reach > m_windowReach ? reach : m_windowReach;
 
     // Which way the depth test decides between this quad and other opaque ones, 0 when it does not.
     // A vertex callback places the corners itself, at whatever depth it likes.
@@ -789,6 +793,8 @@ void Simple2DSystem::_FlushQuadWindow(DrawStateData& state)
     m_runVertices.resize(m_windowQuads.size() * 4);
     Quad3DrawingVert* out = m_runVertices.data();
     bool kindChanged = state.m_windowKindChanged;
+    WidenedView saved;
+    const bool widened = m_windowReach > 1.0f && _WidenViewport(m_windowReach, saved);
     for (const QuadBatch& batch : m_quadBatches)
     {
         const Quad3DrawingVert* first = out;
@@ -811,8 +817,80 @@ void Simple2DSystem::_FlushQuadWindow(DrawStateData& state)
         DrawCacheQuad(*batch.m_first, first, static_cast<int>(out - first) / 4, kindChanged);
         kindChanged = false;
     }
+    if (widened)
+        _RestoreViewport(saved);
     m_windowQuads.clear();
     m_quadBatches.clear();
+    m_windowReach = 0.0f;
+}
+
+// A quad reaching past the viewport makes a rasteriser without a guard band send its whole vertex
+// batch through the clipper, which in a software driver costs more than the rest of the draw. A
+// viewport `scale` times as wide, with the projection narrowed by the same factor and the scissor
+// at the real viewport, puts every vertex on the same pixel: the factor is a power of two, so each
+// coordinate on the way is the same float. Only quads past the wider band are clipped then.
+bool Simple2DSystem::_WidenViewport(float reach, WidenedView& saved)
+{
+    GLint* viewport = saved.m_viewport;
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint maxSize[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, maxSize);
+    const GLint width = viewport[2];
+    const GLint height = viewport[3];
+    // The wider viewport keeps the centre only when half of the added width is whole pixels.
+    if (width <= 0 || height <= 0 || width % 2 != 0 || height % 2 != 0)
+        return false;
+    int scale = 1;
+    while (scale < 16 && static_cast<float>(scale) < reach && GLint(scale * 2) * width <= maxSize[0] &&
+           GLint(scale * 2) * height <= maxSize[1])
+        scale *= 2;
+    if (scale == 1)
+        return false;
+
+    saved.m_scissorTest = glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE;
+    glGetIntegerv(GL_SCISSOR_BOX, saved.m_scissor);
+    // What the real viewport let through, and no more than a scissor already set did.
+    GLint left = viewport[0];
+    GLint bottom = viewport[1];
+    GLint right = viewport[0] + width;
+    GLint top = viewport[1] + height;
+    if (saved.m_scissorTest)
+    {
+        left = std::max(left, saved.m_scissor[0]);
+        bottom = std::max(bottom, saved.m_scissor[1]);
+        right = std::min(right, saved.m_scissor[0] + saved.m_scissor[2]);
+        top = std::min(top, saved.m_scissor[1] + saved.m_scissor[3]);
+    }
+    GL::Scissor(left, bottom, std::max(right - left, 0), std::max(top - bottom, 0));
+    if (!saved.m_scissorTest)
+        GL::Enable(GL_SCISSOR_TEST);
+    GL::Viewport(viewport[0] - (scale - 1) * (width / 2), viewport[1] - (scale - 1) * (height / 2), scale * width,
+                 scale * height);
+
+    MatrixManager& matrices = MatrixManager::m_instance;
+    saved.m_projection = matrices.m_projectionStack.GetCurrent();
+    _Matrix44<float> narrowed = saved.m_projection;
+    const float inverse = 1.0f / static_cast<float>(scale);
+    // The rows that give clip x and y.
+    for (int column = 0; column < 4; ++column)
+    {
+        narrowed.m[column * 4 + 0] *= inverse;
+        narrowed.m[column * 4 + 1] *= inverse;
+    }
+    matrices.m_projectionStack.Set(narrowed);
+    matrices._UploadCurrentMatrices(false);
+    return true;
+}
+
+void Simple2DSystem::_RestoreViewport(const WidenedView& saved)
+{
+    MatrixManager& matrices = MatrixManager::m_instance;
+    matrices.m_projectionStack.Set(saved.m_projection);
+    matrices._UploadCurrentMatrices(false);
+    GL::Viewport(saved.m_viewport[0], saved.m_viewport[1], saved.m_viewport[2], saved.m_viewport[3]);
+    GL::Scissor(saved.m_scissor[0], saved.m_scissor[1], saved.m_scissor[2], saved.m_scissor[3]);
+    if (!saved.m_scissorTest)
+        GL::Disable(GL_SCISSOR_TEST);
 }
 
 void Simple2DSystem::DrawCacheQuad(const DrawCache& entry, const Quad3DrawingVert* verts, int quadCount,

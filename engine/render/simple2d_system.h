@@ -341,6 +341,17 @@ private:
     bool _WindowConflict(const WindowQuad& quad, bool depthOrdered, uint8_t depthClass, const QuadBatch& batch,
                          int32_t& questions) const;
     void _FlushQuadWindow(DrawStateData& state);
+    // What a widened viewport replaced, for putting it back.
+    struct WidenedView
+    {
+        int32_t m_viewport[4];
+        int32_t m_scissor[4];
+        bool m_scissorTest;
+        _Matrix44<float> m_projection;
+    };
+    // False (nothing changed) when the viewport cannot be widened far enough to matter.
+    bool _WidenViewport(float reach, WidenedView& saved);
+    void _RestoreViewport(const WidenedView& saved);
 
     WindowView m_windowView;
     std::vector<WindowQuad> m_windowQuads;
@@ -348,5 +359,8 @@ private:
     // The smallest and largest order in the open window: an entry beyond both ties with none of it.
     uint32_t m_windowMinOrder = 0;
     uint32_t m_windowMaxOrder = 0;
+    // How far past the viewport the open window's quads reach, in normalised device coordinates
+    // (1 at its edge).
+    float m_windowReach = 0.0f;
 };
 } // namespace Plinth

@@ -763,6 +763,133 @@ TEST_F(Simple2DDrawing, QuadRunsEndWhereTheirStateChanges)
     EXPECT_PIXEL(12 + 4, 4, c_black);
 }
 
+// Quads reaching past the viewport are drawn through a wider one with the scissor at the real one.
+// Whatever the viewport and scissor, the frame shows what the viewport alone would let through,
+// and both, with the projection, are as they were once the frame is drawn.
+TEST_F(Simple2DDrawing, QuadsPastTheViewportEdgesShowOnlyInsideItAndLeaveTheViewportAsItWas)
+{
+    Display()->SetDepthBuffer(false);
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    struct Case
+    {
+        const char* what;
+        GLint viewport[4];
+        bool scissor;
+        GLint scissorBox[4];
+        bool widened;
+    };
+    const Case cases[] = {
+        {"the whole frame", {0, 0, 64, 64}, false, {0, 0, 64, 64}, true},
+        {"a part of the frame", {16, 8, 32, 48}, false, {0, 0, 64, 64}, true},
+        {"a scissor already set", {0, 0, 64, 64}, true, {4, 30, 40, 30}, true},
+        {"an odd width is drawn without widening", {0, 0, 62, 63}, false, {0, 0, 64, 64}, false},
+    };
+    // The group's units run 0 to 64 across the viewport; each sprite straddles one edge or corner.
+    struct Square
+    {
+        float x, y, half;
+    };
+    const Square squares[] = {{0, 32, 8}, {64, 32, 8}, {32, 0, 8}, {32, 64, 8}, {64, 64, 12}, {32, 32, 100}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        glViewport(c.viewport[0], c.viewport[1], c.viewport[2], c.viewport[3]);
+        glDisable(GL_SCISSOR_TEST);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glScissor(c.scissorBox[0], c.scissorBox[1], c.scissorBox[2], c.scissorBox[3]);
+        if (c.scissor)
+            glEnable(GL_SCISSOR_TEST);
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            // The last square covers the viewport, so the first pass leaves it all red; the second
+            // keeps to the edges.
+            StartFrame();
+            for (const Square& q : squares)
+            {
+                if (pass == 0 || q.half < 50)
+                    Sprite(red, q.x, q.y, q.half * 2, q.half * 2);
+            }
+            System()->_EndFrame(true, Plinth::DepthRange::Full);
+            EXPECT_EQ(Plinth::GL::GetCallCount(Plinth::GL::Entry::Scissor), c.widened ? 2u : 0u);
+
+            GLint viewport[4] = {};
+            glGetIntegerv(GL_VIEWPORT, viewport);
+            GLint box[4] = {};
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ(viewport[i], c.viewport[i]);
+                EXPECT_EQ(box[i], c.scissorBox[i]);
+            }
+            EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) != GL_FALSE, c.scissor);
+            EXPECT_TRUE(MatrixManager::m_instance.m_projectionStack.GetCurrent().Equals(PixelMatrix()));
+            if (pass == 1)
+                break;
+            glDisable(GL_SCISSOR_TEST);
+            std::vector<uint8_t> frame(c_side * c_side * 4);
+            glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+            int wrong = 0;
+            for (int y = 0; y < c_side; ++y)
+            {
+                for (int x = 0; x < c_side; ++x)
+                {
+                    bool inside = x >= c.viewport[0] && x < c.viewport[0] + c.viewport[2] && y >= c.viewport[1] &&
+                                  y < c.viewport[1] + c.viewport[3];
+                    if (c.scissor)
+                        inside = inside && x >= c.scissorBox[0] && x < c.scissorBox[0] + c.scissorBox[2] &&
+                                 y >= c.scissorBox[1] && y < c.scissorBox[1] + c.scissorBox[3];
+                    const uint8_t* p = &frame[static_cast<size_t>(y * c_side + x) * 4];
+                    wrong += (p[0] == 255 && p[1] == 0) != inside;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+            if (c.scissor)
+                glEnable(GL_SCISSOR_TEST);
+        }
+        // What shows of the edge squares, just inside the viewport's corners and edges.
+        const int left = c.viewport[0];
+        const int bottom = c.viewport[1];
+        const int right = left + c.viewport[2] - 1;
+        const int top = bottom + c.viewport[3] - 1;
+        const int middleX = left + c.viewport[2] / 2;
+        const int middleY = bottom + c.viewport[3] / 2;
+        glDisable(GL_SCISSOR_TEST);
+        if (!c.scissor)
+        {
+            EXPECT_PIXEL(left, middleY, c_red);
+            EXPECT_PIXEL(right, middleY, c_red);
+            EXPECT_PIXEL(middleX, bottom, c_red);
+            EXPECT_PIXEL(right, top, c_red);
+            EXPECT_PIXEL(middleX, middleY, c_black);
+            // The inner sides of the left and bottom squares, 8 units in: where the pixels land.
+            const int inX = left + static_cast<int>(std::ceil(8.0f * c.viewport[2] / c_side - 0.5f));
+            const int inY = bottom + static_cast<int>(std::ceil(8.0f * c.viewport[3] / c_side - 0.5f));
+            EXPECT_PIXEL(inX - 1, middleY, c_red);
+            EXPECT_PIXEL(inX, middleY, c_black);
+            EXPECT_PIXEL(middleX, inY - 1, c_red);
+            EXPECT_PIXEL(middleX, inY, c_black);
+        }
+        else
+        {
+            // The scissor takes in the left edge's square and the middle, not the right edge.
+            EXPECT_PIXEL(4, 32, c_red);
+            EXPECT_PIXEL(3, 32, c_black);
+            EXPECT_PIXEL(20, 40, c_black);
+        }
+        if (left > 0)
+            EXPECT_PIXEL(left - 1, middleY, c_black);
+        if (bottom > 0)
+            EXPECT_PIXEL(middleX, bottom - 1, c_black);
+        if (right + 1 < c_side)
+            EXPECT_PIXEL(right + 1, middleY, c_black);
+        if (top + 1 < c_side)
+            EXPECT_PIXEL(right + 1, top + 1, c_black);
+    }
+    glViewport(0, 0, c_side, c_side);
+    glScissor(0, 0, c_side, c_side);
+}
+
 // The lists hold their capacity and the pools their total; what comes after is dropped and counted,
 // never written past the arrays (the sanitizer build checks the latter).
 TEST_F(Simple2DDrawing, FullListsAndPoolsDropFurtherEntriesAndCountThem)

@@ -3,7 +3,9 @@ precision mediump float;
 uniform sampler2D diffusetexture;
 
 varying vec2 v_uv;
-varying vec4 v_colour;
+// One colour for a whole run of quads: read here, it is not a varying the rasteriser would set up
+// for every triangle.
+uniform vec4 displaycolour;
 
 // GL ES 2.0 has no fixed-function alpha test: the display's state arrives as a comparison
 // (-1 for none, else never, less, equal, less-or-equal, greater, not-equal, greater-or-equal, always)
@@ -36,7 +38,7 @@ bool AlphaTestPasses(float alpha)
 
 void main()
 {
-    vec4 colour = texture2D(diffusetexture, v_uv) * v_colour;
+    vec4 colour = texture2D(diffusetexture, v_uv) * displaycolour;
     if (!AlphaTestPasses(colour.a))
         discard;
     gl_FragColor = colour;

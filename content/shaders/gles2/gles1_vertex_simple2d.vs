@@ -8,14 +8,11 @@ uniform mat4 worldmatrix;
 uniform mat4 viewmatrix;
 uniform mat4 projectionmatrix;
 uniform mat4 texturematrix;
-uniform vec4 displaycolour;
 
 varying vec2 v_uv;
-varying vec4 v_colour;
 
 void main()
 {
     gl_Position = projectionmatrix * viewmatrix * worldmatrix * vec4(IN_position.xyz, 1.0);
     v_uv = (texturematrix * vec4(IN_uv, 0.0, 1.0)).xy;
-    v_colour = displaycolour;
 }
