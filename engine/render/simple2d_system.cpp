@@ -598,6 +598,8 @@ void Simple2DSystem::_StartWindowPass(float zFirst, float zSecond, float entries
     _Matrix44<float>::Mul44(matrices.m_viewStack.GetCurrent(), matrices.m_projectionStack.GetCurrent(),
                             m_windowView.m_clip);
     m_windowView.m_zStep = entries > 0.0f ? std::fabs(zFirst - zSecond) / entries : 0.0f;
+    const float* clip = m_windowView.m_clip.m;
+    m_windowView.m_affine = clip[3] == 0.0f && clip[7] == 0.0f && clip[11] == 0.0f && clip[15] == 1.0f;
     m_windowView.m_probed = false;
     m_windowView.m_depthOrders = false;
     m_windowQuads.clear();
@@ -697,12 +699,18 @@ void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry
     // quad is taken to cover everything.
     const float* m = m_windowView.m_clip.m;
     float box[4] = {INFINITY, INFINITY, -INFINITY, -INFINITY};
+    const bool affine = m_windowView.m_affine;
     for (int i = 0; i < 4; ++i)
     {
         const Quad3DrawingVert& v = verts[i];
-        const float w = v.x * m[3] + v.y * m[7] + v.z * m[11] + m[15];
-        const float x = (v.x * m[0] + v.y * m[4] + v.z * m[8] + m[12]) / w;
-        const float y = (v.x * m[1] + v.y * m[5] + v.z * m[9] + m[13]) / w;
+        const float w = affine ? 1.0f : v.x * m[3] + v.y * m[7] + v.z * m[11] + m[15];
+        float x = v.x * m[0] + v.y * m[4] + v.z * m[8] + m[12];
+        float y = v.x * m[1] + v.y * m[5] + v.z * m[9] + m[13];
+        if (!affine)
+        {
+            x /= w;
+            y /= w;
+        }
         if (!(w > 1e-6f) || !(std::fabs(x) < 1e30f) || !(std::fabs(y) < 1e30f))
         {
             box[0] = box[1] = -INFINITY;
@@ -716,8 +724,8 @@ void Simple2DSystem::_AddWindowQuad(DrawStateData& state, const DrawCache& entry
     }
     for (int i = 0; i < 4; ++i)
         quad.m_box[i] = box[i];
-    const float reach = std::fmax(std::fmax(-box[0], box[2]), std::fmax(-box[1], box[3]));
-    m_windowReach = reach > m_windowReach ? reach : m_windowReach;
+    for (const float reach : {-box[0], -box[1], box[2], box[3]})
+        m_windowReach = reach > m_windowReach ? reach : m_windowReach;
 
     // Which way the depth test decides between this quad and other opaque ones, 0 when it does not.
     // A vertex callback places the corners itself, at whatever depth it likes.

@@ -295,6 +295,8 @@ private:
     // or when the depth test orders the two whatever comes first, so the frame comes out the same.
     struct WindowQuad
     {
+        // Left unset: the window fills every field of a quad it adds, many thousands a frame.
+        WindowQuad() {}
         const DrawCache* m_entry;
         Quad3DrawingVert m_verts[4];
         // Normalised device coordinates: left, bottom, right, top.
@@ -327,6 +329,8 @@ private:
         float m_zStep = 0.0f;
         bool m_probed = false;
         bool m_depthOrders = false;
+        // No perspective: w is 1 for every corner.
+        bool m_affine = false;
         // One pixel in normalised device coordinates.
         float m_marginX = 0.0f;
         float m_marginY = 0.0f;
