@@ -5,6 +5,7 @@
 // and inflate), done with OpenSSL and zlib directly.
 #include "engine/core/file_system_direct.h"
 #include "engine/core/file_system_zip.h"
+#include "engine/core/work_group.h"
 
 #include <benchmark/benchmark.h>
 
@@ -372,10 +373,22 @@ void BM_ArchiveLoadEncryptedOnly(benchmark::State& state)
     LoadWith(state, Fixture::Get().encryptedOnly);
 }
 
-// All 200 small entries per iteration.
+// Exactly `count` of the engine's workers; the game starts four (the bundle manager does).
+void UseWorkers(unsigned count)
+{
+    Plinth::WorkGroup* group = Plinth::WorkGroup::GetInstance();
+    if (group->GetNumberOfWorkerThreads() > count)
+        group->CloseAllThreads();
+    while (group->GetNumberOfWorkerThreads() < count)
+        group->AllocateThread(0);
+}
+
+// All 200 small entries per iteration, one after another on this thread; with workers, each
+// entry's key derivation is spread over them, so the figure is wall time.
 void BM_ArchiveSmallEntries(benchmark::State& state)
 {
     Fixture& fixture = Fixture::Get();
+    UseWorkers(static_cast<unsigned>(state.range(0)));
     for (auto _ : state)
     {
         for (int i = 0; i < Fixture::c_smallEntries; ++i)
@@ -399,7 +412,7 @@ void BM_ArchiveSmallEntries(benchmark::State& state)
 }
 
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ArchiveSmallEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArchiveSmallEntries)->ArgName("workers")->Arg(4)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveFloor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FolderLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveLoad)->Unit(benchmark::kMillisecond);

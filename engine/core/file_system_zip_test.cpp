@@ -2,6 +2,9 @@
 #include "engine/core/test_temp_folder.h"
 
 #include "engine/core/file.h"
+#include "engine/core/job.h"
+#include "engine/core/smart_ptr.h"
+#include "engine/core/work_group.h"
 #include "engine/core/string_hash.h"
 #include "tools/asset_packer/asset_packer.h"
 
@@ -14,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -24,6 +28,9 @@ namespace fs = std::filesystem;
 using Plinth::FILE_ARCHIVE_ENTRY;
 using Plinth::FileSystem_Zip;
 using Plinth::IFile;
+using Plinth::Job;
+using Plinth::SmartPtr;
+using Plinth::WorkGroup;
 
 using Plinth::Testing::TempFolder;
 using Plinth::Testing::WriteFile;
@@ -303,6 +310,56 @@ TEST_F(ZipArchive, ThreadsLoadEntriesAtTheSameTime)
     for (std::thread& thread : threads)
         thread.join();
     EXPECT_EQ(failures, std::vector<int>(4, 0));
+}
+
+// Reads of AES entries at once from plain threads and from inside worker jobs, while the key
+// derivation of each is spread over the same workers.
+TEST_F(ZipArchive, ConcurrentReadsShareTheEngineWorkers)
+{
+    WorkGroup* group = WorkGroup::GetInstance();
+    while (group->GetNumberOfWorkerThreads() < 4)
+        group->AllocateThread(0);
+    const std::string expected = BigContent();
+    const auto readAll = [this, &expected]
+    {
+        int failures = 0;
+        for (int i = 0; i < 12; ++i)
+        {
+            const char* name = i % 3 == 0 ? "big.txt" : i % 3 == 1 ? "data/config.xml" : "data/sub/deep.txt";
+            const std::string want = i % 3 == 0 ? expected : i % 3 == 1 ? "<config/>" : "deep";
+            if (Load(m_zip, name) != want)
+                ++failures;
+        }
+        return failures;
+    };
+    class ReadJob : public Job
+    {
+    public:
+        explicit ReadJob(const std::function<int()>& read) : m_read(read) {}
+        void Begin() override { m_failures = m_read(); }
+        std::function<int()> m_read;
+        int m_failures = -1;
+    };
+    std::vector<SmartPtr<ReadJob>> jobs;
+    for (int n = 0; n < 3; ++n)
+    {
+        jobs.emplace_back(new ReadJob(readAll));
+        group->QueueJob(SmartPtr<Job>(jobs.back().GetPtr()));
+    }
+    std::vector<std::thread> threads;
+    std::vector<int> failures(4, -1);
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([t, &failures, &readAll] { failures[t] = readAll(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (SmartPtr<ReadJob>& job : jobs)
+    {
+        job->WaitUntilDone();
+        EXPECT_EQ(0, job->m_failures);
+    }
+    EXPECT_EQ(failures, std::vector<int>(4, 0));
+    jobs.clear();
+    group->CloseAllThreads();
 }
 
 // Every AES entry's authentication code is checked, also for an entry too small to carry a CRC,

@@ -1,5 +1,9 @@
 #include "engine/core/zip_aes_entry.h"
 
+#include "engine/core/job.h"
+#include "engine/core/smart_ptr.h"
+#include "engine/core/work_group.h"
+
 // The key derivation runs SHA-1 block by block (see DeriveKeys); those calls are deprecated in
 // OpenSSL 3 but kept, and nothing else offers them.
 #define OPENSSL_SUPPRESS_DEPRECATED
@@ -97,7 +101,15 @@ void StoreBigEndian(const SHA_CTX& state, uint8_t* out)
 // dominate loading small entries through a general HMAC call; here each round is the two SHA-1
 // blocks it needs: the HMAC's padded key blocks are hashed once, and the 20-byte message of every
 // round after the first fits one block whose padding is laid out in advance.
-bool DeriveKeys(const std::string& password, const uint8_t* salt, size_t saltLength, uint8_t* out, size_t length)
+struct Prf
+{
+    SHA_CTX inner;
+    SHA_CTX outer;
+    const uint8_t* salt;
+    size_t saltLength;
+};
+
+void StartPrf(const std::string& password, const uint8_t* salt, size_t saltLength, Prf& prf)
 {
     uint8_t key[SHA_CBLOCK] = {};
     if (password.size() > SHA_CBLOCK)
@@ -105,60 +117,128 @@ bool DeriveKeys(const std::string& password, const uint8_t* salt, size_t saltLen
     else
         std::memcpy(key, password.data(), password.size());
     uint8_t pad[SHA_CBLOCK];
-    SHA_CTX inner;
-    SHA_CTX outer;
-    SHA1_Init(&inner);
-    SHA1_Init(&outer);
+    SHA1_Init(&prf.inner);
+    SHA1_Init(&prf.outer);
     for (size_t i = 0; i < SHA_CBLOCK; ++i)
         pad[i] = key[i] ^ 0x36;
-    SHA1_Transform(&inner, pad);
+    SHA1_Transform(&prf.inner, pad);
     for (size_t i = 0; i < SHA_CBLOCK; ++i)
         pad[i] = key[i] ^ 0x5c;
-    SHA1_Transform(&outer, pad);
-    // Past the padded key block: 20 message bytes, the end mark, and the length of 84 bytes.
-    inner.Nl = outer.Nl = SHA_CBLOCK * 8;
+    SHA1_Transform(&prf.outer, pad);
+    // Past the padded key block the hashed length counts it.
+    prf.inner.Nl = prf.outer.Nl = SHA_CBLOCK * 8;
+    prf.salt = salt;
+    prf.saltLength = saltLength;
+    OPENSSL_cleanse(key, sizeof(key));
+    OPENSSL_cleanse(pad, sizeof(pad));
+}
+
+// One 20-byte block of the output; blocks share nothing but the read-only start. Worked on in
+// this thread's own memory and stored once: the start and the blocks of one derivation sit side by
+// side in the deriver's frame, and touching them every round from several threads would make the
+// threads fight over those cache lines.
+void DeriveBlock(const Prf& prf, uint32_t block, uint8_t* out)
+{
+    const SHA_CTX inner = prf.inner;
+    const SHA_CTX outer = prf.outer;
+    // 20 message bytes, the end mark, and the length of 84 bytes.
     uint8_t round[SHA_CBLOCK] = {};
     round[SHA_DIGEST_LENGTH] = 0x80;
     round[SHA_CBLOCK - 2] = static_cast<uint8_t>(((SHA_CBLOCK + SHA_DIGEST_LENGTH) * 8) >> 8);
     round[SHA_CBLOCK - 1] = static_cast<uint8_t>((SHA_CBLOCK + SHA_DIGEST_LENGTH) * 8);
 
-    for (uint32_t block = 1; length > 0; ++block)
+    // The first round hashes the salt and the block number, of whatever length.
+    SHA_CTX state = inner;
+    const uint8_t number[4] = {static_cast<uint8_t>(block >> 24), static_cast<uint8_t>(block >> 16),
+                               static_cast<uint8_t>(block >> 8), static_cast<uint8_t>(block)};
+    uint8_t u[SHA_DIGEST_LENGTH];
+    SHA1_Update(&state, prf.salt, prf.saltLength);
+    SHA1_Update(&state, number, sizeof(number));
+    SHA1_Final(u, &state);
+    state = outer;
+    SHA1_Update(&state, u, sizeof(u));
+    SHA1_Final(u, &state);
+    uint8_t t[SHA_DIGEST_LENGTH];
+    std::memcpy(t, u, sizeof(t));
+    for (int r = 1; r < c_keyIterations; ++r)
     {
-        // The first round hashes the salt and the block number, of whatever length.
-        SHA_CTX state = inner;
-        const uint8_t number[4] = {static_cast<uint8_t>(block >> 24), static_cast<uint8_t>(block >> 16),
-                                   static_cast<uint8_t>(block >> 8), static_cast<uint8_t>(block)};
-        uint8_t u[SHA_DIGEST_LENGTH];
-        SHA1_Update(&state, salt, saltLength);
-        SHA1_Update(&state, number, sizeof(number));
-        SHA1_Final(u, &state);
+        std::memcpy(round, u, SHA_DIGEST_LENGTH);
+        state = inner;
+        SHA1_Transform(&state, round);
+        StoreBigEndian(state, round);
         state = outer;
-        SHA1_Update(&state, u, sizeof(u));
-        SHA1_Final(u, &state);
-        uint8_t t[SHA_DIGEST_LENGTH];
-        std::memcpy(t, u, sizeof(t));
-        for (int r = 1; r < c_keyIterations; ++r)
-        {
-            std::memcpy(round, u, SHA_DIGEST_LENGTH);
-            state = inner;
-            SHA1_Transform(&state, round);
-            StoreBigEndian(state, round);
-            state = outer;
-            SHA1_Transform(&state, round);
-            StoreBigEndian(state, u);
-            for (size_t i = 0; i < SHA_DIGEST_LENGTH; ++i)
-                t[i] ^= u[i];
-        }
-        const size_t take = std::min<size_t>(length, SHA_DIGEST_LENGTH);
-        std::memcpy(out, t, take);
-        out += take;
-        length -= take;
+        SHA1_Transform(&state, round);
+        StoreBigEndian(state, u);
+        for (size_t i = 0; i < SHA_DIGEST_LENGTH; ++i)
+            t[i] ^= u[i];
     }
-    OPENSSL_cleanse(key, sizeof(key));
-    OPENSSL_cleanse(pad, sizeof(pad));
+    std::memcpy(out, t, sizeof(t));
+    OPENSSL_cleanse(t, sizeof(t));
+    OPENSSL_cleanse(u, sizeof(u));
+    OPENSSL_cleanse(round, sizeof(round));
+    OPENSSL_cleanse(&state, sizeof(state));
+}
+
+// Holds pointers into its deriver's frame: the deriver waits for every job it queued before it
+// returns, and a job cancelled before it started never touches them.
+class BlockJob : public Job
+{
+public:
+    BlockJob(const Prf& prf, uint32_t block, uint8_t* out) : m_prf(prf), m_block(block), m_out(out) {}
+    void Begin() override { DeriveBlock(m_prf, m_block, m_out); }
+
+private:
+    const Prf& m_prf;
+    uint32_t m_block;
+    uint8_t* m_out;
+};
+
+// All of an AES-256 entry's 66 bytes of keys in one pass.
+constexpr size_t c_blocksAtOnce = 4;
+} // namespace
+
+bool DeriveKeys(const std::string& password, const uint8_t* salt, size_t saltLength, uint8_t* out, size_t length,
+                WorkGroup* workers)
+{
+    Prf prf;
+    StartPrf(password, salt, saltLength, prf);
+    const bool spread = workers != nullptr && workers->GetNumberOfWorkerThreads() > 0;
+    uint8_t blocks[c_blocksAtOnce][SHA_DIGEST_LENGTH];
+    for (uint32_t first = 1; length > 0; first += c_blocksAtOnce)
+    {
+        const size_t count =
+            std::min<size_t>(c_blocksAtOnce, (length + SHA_DIGEST_LENGTH - 1) / SHA_DIGEST_LENGTH);
+        // Queued before this thread starts its own block, so the workers wake while it works.
+        SmartPtr<Job> jobs[c_blocksAtOnce - 1];
+        for (size_t b = 1; spread && b < count; ++b)
+        {
+            jobs[b - 1] = SmartPtr<Job>(new BlockJob(prf, first + static_cast<uint32_t>(b), blocks[b]));
+            workers->QueueJob(jobs[b - 1]);
+        }
+        DeriveBlock(prf, first, blocks[0]);
+        for (size_t b = 1; b < count; ++b)
+        {
+            // Runs here when no worker has taken it yet; a job cancelled by a shutdown is redone.
+            if (jobs[b - 1])
+                jobs[b - 1]->WaitUntilDone();
+            if (!jobs[b - 1] || jobs[b - 1]->GetState() != Job::Done)
+                DeriveBlock(prf, first + static_cast<uint32_t>(b), blocks[b]);
+        }
+        for (size_t b = 0; b < count; ++b)
+        {
+            const size_t take = std::min<size_t>(length, SHA_DIGEST_LENGTH);
+            std::memcpy(out, blocks[b], take);
+            out += take;
+            length -= take;
+        }
+    }
+    OPENSSL_cleanse(blocks, sizeof(blocks));
+    OPENSSL_cleanse(&prf, sizeof(prf));
     return true;
 }
 
+namespace
+{
 // A whole entry must end exactly where its size says; a part stops when the caller's buffer is
 // full and must not end before it.
 bool Inflate(const uint8_t* in, size_t inLength, uint8_t* out, size_t length, bool whole)
@@ -204,7 +284,7 @@ bool Decode(const Entry& entry, const std::string& password, uint8_t* raw, size_
     // Encryption key, authentication key, then the two bytes that tell a wrong password.
     uint8_t keys[2 * 32 + c_verifierBytes];
     const size_t keysLength = 2 * keyBytes + c_verifierBytes;
-    if (!DeriveKeys(password, salt, saltBytes, keys, keysLength))
+    if (!DeriveKeys(password, salt, saltBytes, keys, keysLength, WorkGroup::GetInstance()))
         return false;
     if (CRYPTO_memcmp(keys + 2 * keyBytes, verifier, c_verifierBytes) != 0)
         return false;

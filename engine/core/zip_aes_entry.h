@@ -11,6 +11,8 @@
 
 namespace Plinth
 {
+class WorkGroup;
+
 namespace ZipAes
 {
 enum class Method
@@ -32,5 +34,12 @@ struct Entry
 // match, or a CRC that does not match when the whole entry is read.
 bool Decode(const Entry& entry, const std::string& password, uint8_t* raw, size_t rawLength, uint8_t* out,
             size_t length);
+
+// The entry's keys: PBKDF2 with HMAC-SHA1 at the format's 1000 rounds. Its 20-byte blocks are
+// independent, so with workers in `workers` all but one of them are derived there while this
+// thread derives the first; without workers (null or none started) they are derived here. Safe to
+// call from inside a worker's job.
+bool DeriveKeys(const std::string& password, const uint8_t* salt, size_t saltLength, uint8_t* out, size_t length,
+                WorkGroup* workers);
 } // namespace ZipAes
 } // namespace Plinth
