@@ -4,6 +4,7 @@
 #include "engine/image/texture_atlas_layout.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <random>
@@ -29,8 +30,24 @@ std::vector<Size> MakeSizes(size_t count = 2000)
     return sizes;
 }
 
+// The heap setting the program makes at its start (Linux::ConfigureProcessHeap, in a library this
+// one stands below): pages freed by one run are reused by the next as the game's would be, instead
+// of being handed back to the kernel and faulted in again. Both values are set, as setting either
+// stops glibc adjusting the other.
+void UseProgramHeap()
+{
+    static const bool configured = []
+    {
+        mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+        return true;
+    }();
+    (void)configured;
+}
+
 void BM_Pack(benchmark::State& state)
 {
+    UseProgramHeap();
     const std::vector<Size> sizes = MakeSizes(size_t(state.range(0)));
     const std::vector<uint8_t> pixels(64 * 64 * 4, 0x7F);
     size_t pages = 0;
@@ -50,6 +67,7 @@ BENCHMARK(BM_Pack)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond
 
 void BM_Find(benchmark::State& state)
 {
+    UseProgramHeap();
     const std::vector<Size> sizes = MakeSizes(size_t(state.range(0)));
     const std::vector<uint8_t> pixels(64 * 64 * 4, 0x7F);
     std::unique_ptr<TextureAtlasLayout> atlas(
