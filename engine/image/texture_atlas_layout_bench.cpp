@@ -49,7 +49,7 @@ void UseProgramHeap()
     (void)configured;
 }
 
-void BM_Pack(benchmark::State& state)
+void PackInto(benchmark::State& state, unsigned pageSide)
 {
     UseProgramHeap();
     const std::vector<Size> sizes = MakeSizes(size_t(state.range(0)));
@@ -57,8 +57,8 @@ void BM_Pack(benchmark::State& state)
     size_t pages = 0;
     for (auto _ : state)
     {
-        std::unique_ptr<TextureAtlasLayout> atlas(
-            new TextureAtlasLayout(1024, 1024, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
+        std::unique_ptr<TextureAtlasLayout> atlas(new TextureAtlasLayout(
+            pageSide, pageSide, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
         for (uint32_t i = 0; i < sizes.size(); ++i)
             benchmark::DoNotOptimize(atlas->AddTexture(pixels.data(), sizes[i].w, sizes[i].h,
                                                        TextureAtlasRecHashType::FromParts(i + 1, 0)));
@@ -67,7 +67,20 @@ void BM_Pack(benchmark::State& state)
     state.counters["pages"] = double(pages);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(sizes.size()));
 }
+
+void BM_Pack(benchmark::State& state)
+{
+    PackInto(state, 1024);
+}
 BENCHMARK(BM_Pack)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
+
+// The same images on 256 x 256 pages: a page holds some fifty, so the images meet hundreds of pages
+// and the cost of finding one that can take an image shows.
+void BM_PackSmallPages(benchmark::State& state)
+{
+    PackInto(state, 256);
+}
+BENCHMARK(BM_PackSmallPages)->Arg(2000)->Arg(8000)->Arg(32000)->Unit(benchmark::kMillisecond);
 
 void BM_PackPixelsAlone(benchmark::State& state)
 {
