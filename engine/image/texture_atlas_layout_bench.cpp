@@ -102,14 +102,15 @@ void BM_PackPixelsAlone(benchmark::State& state)
             new TextureAtlasLayout(1024, 1024, 1, Plinth::TextureAtlasTextureMode_ABGR8888, false, 1));
         for (uint32_t i = 0; i < sizes.size(); ++i)
         {
-            const Plinth::TextureAtlasRec* node =
-                atlas->AddTexture(pixels.data(), sizes[i].w, sizes[i].h, TextureAtlasRecHashType::FromParts(i + 1, 0));
+            const Plinth::TextureAtlasRec* node = atlas->AddTexture(
+                pixels.data(), sizes[i].w, sizes[i].h, TextureAtlasRecHashType::FromParts(i + 1, 0));
             if (node == nullptr)
                 continue;
             for (unsigned p = 0; p < atlas->GetPageCount(); ++p)
             {
                 if (atlas->GetPage(p) == node->m_page)
-                    places.push_back({p, node->m_cell.left + 1, node->m_cell.top + 1, sizes[i].w, sizes[i].h});
+                    places.push_back(
+                        {p, node->m_cell.left + 1, node->m_cell.top + 1, sizes[i].w, sizes[i].h});
             }
         }
         pages = atlas->GetPageCount();
