@@ -7,6 +7,7 @@
 #include "engine/image/texture_loader.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace Plinth
@@ -287,6 +288,13 @@ void TextureAtlasPageLayout::_NoteTaken(const TextureAtlasRec& node)
             break;
         room.SetSpace(merged);
     }
+    _NoteRootRoom();
+}
+
+void TextureAtlasPageLayout::_NoteRootRoom()
+{
+    if (m_atlas != nullptr)
+        m_atlas->_PageRoomChanged(*this);
 }
 
 void TextureAtlasPageLayout::_ComputeRoom()
@@ -492,6 +500,7 @@ void TextureAtlasPageLayout::Spill()
 {
     ScopedLock lock(m_lock);
     m_full = true;
+    _NoteRootRoom();
     // Saving locks the pixels under the guard, so the edit lock goes first.
     m_editLock.Clear();
     if (m_pixelSource)
@@ -629,6 +638,7 @@ bool Read(DataStreamReader& reader, TextureAtlasPageLayout& page)
     page._ComputeRoom();
     page.m_fileNodeCount = nodeCount;
     page.m_root = &page.m_nodes[0];
+    page._NoteRootRoom();
     return true;
 }
 
@@ -710,6 +720,7 @@ void TextureAtlasLayout::Init()
     m_pageWidth = 0;
     m_pageHeight = 0;
     m_changesInProgress = false;
+    _RebuildPageIndex();
 }
 
 void TextureAtlasLayout::SetTextureDownscaleMultiplier(unsigned multiplier)
@@ -730,10 +741,22 @@ TextureAtlasRec* TextureAtlasLayout::AddTexture(const void* pixels, unsigned wid
     ScopedLock lock(m_lock);
     if (width > m_pageWidth || height > m_pageHeight || width == 0 || height == 0 || key.IsZero())
         return nullptr;
-    for (const auto& page : m_pages)
+    // The cell as every page of the atlas's size pads it; one too large for a page goes straight
+    // to the new page, which turns it away as every other page would.
+    const uint64_t cellWidth = width + 2ull * (width == m_pageWidth ? 0u : padding);
+    const uint64_t cellHeight = height + 2ull * (height == m_pageHeight ? 0u : padding);
+    if (cellWidth <= m_pageWidth && cellHeight <= m_pageHeight)
     {
-        if (TextureAtlasRec* node = page->AddTexture(pixels, width, height, key, padding))
-            return node;
+        const unsigned w = unsigned(cellWidth);
+        const unsigned h = unsigned(cellHeight);
+        // Only pages whose room admits the cell are asked, still in page order; one may yet turn
+        // it away (its room is a bound, not a search).
+        for (size_t slot = _NextPageWithRoom(0, w, h); slot < m_pages.size();
+             slot = _NextPageWithRoom(slot + 1, w, h))
+        {
+            if (TextureAtlasRec* node = m_pages[slot]->AddTexture(pixels, width, height, key, padding))
+                return node;
+        }
     }
     if (m_spillFullPages)
     {
@@ -741,7 +764,101 @@ TextureAtlasRec* TextureAtlasLayout::AddTexture(const void* pixels, unsigned wid
             page->Spill();
     }
     m_pages.push_back(_CreatePage(m_pageWidth, m_pageHeight, m_mode));
+    if (m_pages.size() <= m_pageIndexLeaves)
+    {
+        m_pages.back()->m_atlasSlot = uint32_t(m_pages.size() - 1);
+        _PageRoomChanged(*m_pages.back());
+    }
+    else
+    {
+        _RebuildPageIndex();
+    }
     return m_pages.back()->AddTexture(pixels, width, height, key, padding);
+}
+
+TextureAtlasLayout::PageRoom TextureAtlasLayout::_IndexedRoom(const TextureAtlasPageLayout& page) const
+{
+    PageRoom room;
+    if (page.m_full || page.m_room.empty())
+        return room;
+    if (page.m_width != m_pageWidth || page.m_height != m_pageHeight)
+    {
+        const uint32_t any = std::numeric_limits<uint32_t>::max();
+        room.m_width = any;
+        room.m_height = any;
+        room.m_shortSide = any;
+        room.m_area = std::numeric_limits<uint64_t>::max();
+        return room;
+    }
+    room.SetSpace(page.m_room[0]);
+    return room;
+}
+
+void TextureAtlasLayout::_PageRoomChanged(const TextureAtlasPageLayout& page)
+{
+    const size_t slot = page.m_atlasSlot;
+    // Pages still being read by Load are not in the list yet; the index is rebuilt once they are.
+    if (slot >= m_pages.size() || slot >= m_pageIndexLeaves || m_pages[slot].get() != &page)
+        return;
+    size_t entry = m_pageIndexLeaves + slot;
+    const PageRoom room = _IndexedRoom(page);
+    if (m_pageIndex[entry].SameSpace(room))
+        return;
+    m_pageIndex[entry].SetSpace(room);
+    for (entry /= 2; entry >= 1; entry /= 2)
+    {
+        PageRoom merged;
+        merged.Merge(m_pageIndex[2 * entry]);
+        merged.Merge(m_pageIndex[2 * entry + 1]);
+        if (m_pageIndex[entry].SameSpace(merged))
+            break;
+        m_pageIndex[entry].SetSpace(merged);
+    }
+}
+
+void TextureAtlasLayout::_RebuildPageIndex()
+{
+    m_pageIndexLeaves = std::bit_ceil(std::max<size_t>(m_pages.size(), 1));
+    m_pageIndex.assign(2 * m_pageIndexLeaves, PageRoom());
+    for (size_t slot = 0; slot < m_pages.size(); ++slot)
+    {
+        m_pages[slot]->m_atlasSlot = uint32_t(slot);
+        m_pageIndex[m_pageIndexLeaves + slot] = _IndexedRoom(*m_pages[slot]);
+    }
+    for (size_t entry = m_pageIndexLeaves; entry-- > 1;)
+    {
+        m_pageIndex[entry].Merge(m_pageIndex[2 * entry]);
+        m_pageIndex[entry].Merge(m_pageIndex[2 * entry + 1]);
+    }
+}
+
+size_t TextureAtlasLayout::_NextPageWithRoom(size_t first, unsigned cellWidth, unsigned cellHeight) const
+{
+    const size_t count = m_pages.size();
+    if (first >= count)
+        return count;
+    // Left to right over the subtrees that cover the pages from `first` on: one whose merged room
+    // admits the cell is entered, one that does not is passed by whole. Entries past the last page
+    // have no room, so a leaf reached is a page.
+    size_t entry = m_pageIndexLeaves + first;
+    for (;;)
+    {
+        if (m_pageIndex[entry].Admits(cellWidth, cellHeight))
+        {
+            if (entry >= m_pageIndexLeaves)
+                return entry - m_pageIndexLeaves;
+            entry *= 2;
+            continue;
+        }
+        // To the next subtree on the right: up past every right child, then across.
+        while ((entry & 1) != 0)
+        {
+            if (entry == 1)
+                return count;
+            entry /= 2;
+        }
+        ++entry;
+    }
 }
 
 TextureAtlasRec* TextureAtlasLayout::FindItem(const TextureAtlasRecHashType& key)
@@ -906,6 +1023,7 @@ bool TextureAtlasLayout::Load(DataStreamReader& reader, const AsciiString& fileN
     _DropKeyIndex();
     m_pageWidth = pageWidth;
     m_pageHeight = pageHeight;
+    _RebuildPageIndex();
     m_defaultPadding = defaultPadding;
     m_mode = TextureAtlasTextureMode(mode);
 
@@ -968,5 +1086,6 @@ void TextureAtlasLayout::Delete()
     Release();
     m_pages.clear();
     _DropKeyIndex();
+    _RebuildPageIndex();
 }
 } // namespace Plinth

@@ -268,6 +268,8 @@ private:
     void _NoteTaken(const TextureAtlasRec& node);
     // The room of every node from the tree as it stands (children after their parents).
     void _ComputeRoom();
+    // Tells the atlas the root's room changed, so its page index stays exact.
+    void _NoteRootRoom();
 
     // Stable addresses: children point into the list, and it only ever grows at the back.
     std::deque<TextureAtlasRec> m_nodes;
@@ -290,6 +292,8 @@ private:
     // page then turns an image away without walking its tree.
     std::vector<std::pair<uint32_t, uint32_t>> m_failedSizes;
     CriticalSection& m_lock;
+    // The page's position in its atlas's list, kept by the atlas; c_noNode while outside it.
+    uint32_t m_atlasSlot = c_noNode;
     bool m_full = false;
     AsciiString m_name;
 };
@@ -377,9 +381,28 @@ private:
     void _DropKeyIndex();
     size_t _PageOrder(const TextureAtlasPageLayout* page) const;
 
+    // Adding an image asks the pages in order, and most of them, nearly full, cannot take it. The
+    // page index answers which can without touching them: a tree over the pages in list order,
+    // leaves holding each page's root room and every inner entry the merge of its two halves, so
+    // a run of pages none of which has room is passed by at once. Every leaf is exact: pages
+    // report each change of their root's room.
+    using PageRoom = TextureAtlasPageLayout::FreeRoom;
+    // Renumbers the pages and rebuilds the index from their rooms.
+    void _RebuildPageIndex();
+    // What the index holds for a page: its root's room, none once full, and room for anything
+    // when its size is not the atlas's, whose padding rule the index's cell sizes follow.
+    PageRoom _IndexedRoom(const TextureAtlasPageLayout& page) const;
+    void _PageRoomChanged(const TextureAtlasPageLayout& page);
+    // The first page from `first` on whose room admits a cell of that size, or the page count.
+    size_t _NextPageWithRoom(size_t first, unsigned cellWidth, unsigned cellHeight) const;
+
     std::vector<std::unique_ptr<TextureAtlasPageLayout>> m_pages;
     std::unordered_map<TextureAtlasRecHashType, TextureAtlasRec*, TextureAtlasRecHashTypeCompare> m_keyIndex;
     bool m_keyIndexBuilt = false;
+    // The page index: leaf k (page k) at m_pageIndexLeaves + k, entry 1 the root; leaves past the
+    // last page hold no room.
+    std::vector<PageRoom> m_pageIndex;
+    size_t m_pageIndexLeaves = 0;
     uint32_t m_pageWidth = 0;
     uint32_t m_pageHeight = 0;
     uint32_t m_defaultPadding = 0;

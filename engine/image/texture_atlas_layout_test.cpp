@@ -227,6 +227,29 @@ TEST(TextureAtlasPacking, LookUpsAndRefusedSizesFollowThePagesInOrder)
         EXPECT_EQ(atlas->FindItem(KeyOf(key))->m_key, KeyOf(key));
 }
 
+// A full page whose records are read anew has the room of its new tree, and the next image that
+// fits it lands there rather than on a page opened after it.
+TEST(TextureAtlasPacking, PageReadAnewIsOfferedImagesAgain)
+{
+    std::unique_ptr<TextureAtlasLayout> atlas = MakeAtlas(16, 16, 0);
+    const std::vector<uint8_t> pixels = Fill(16 * 16 * 4, 6);
+    for (uint32_t key : {1u, 2u})
+        ASSERT_NE(atlas->AddTexture(pixels.data(), 16, 16, KeyOf(key)), nullptr);
+    ASSERT_EQ(atlas->GetPageCount(), 2u);
+
+    std::unique_ptr<TextureAtlasLayout> sparse = MakeAtlas(16, 16, 0);
+    ASSERT_NE(sparse->AddTexture(pixels.data(), 4, 4, KeyOf(9)), nullptr);
+    Plinth::DataStreamWriter writer(Plinth::Endian::Little);
+    Write(writer, *sparse->GetPage(0));
+    DataStreamReader reader(writer.GetData(), writer.GetSize(), Plinth::Endian::Little);
+    ASSERT_TRUE(Read(reader, *atlas->GetPage(0)));
+
+    TextureAtlasRec* node = atlas->AddTexture(pixels.data(), 8, 8, KeyOf(3));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->m_page, atlas->GetPage(0));
+    EXPECT_EQ(atlas->GetPageCount(), 2u);
+}
+
 // Whatever the order of sizes, images never overlap, stay on their page and carry their pixels.
 TEST(TextureAtlasPacking, RandomImagesNeverOverlapAndKeepTheirPixels)
 {
