@@ -7,6 +7,19 @@ if(PLINTH_CCACHE)
   set(CMAKE_CXX_COMPILER_LAUNCHER ${PLINTH_CCACHE})
 endif()
 
+# mold where the set-up installed it: the test programs each link most of the tree, and the default
+# linker spent more time on them than the compiler did on the code.
+find_program(PLINTH_MOLD mold)
+if(PLINTH_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
+# The sanitizer and fuzz builds keep line tables only: enough for their reports' stacks, and a
+# fraction of the full debug information's size to write, link and store.
+if(PLINTH_FUZZ OR NOT PLINTH_SANITIZE STREQUAL "")
+  add_compile_options(-g1)
+endif()
+
 set(PLINTH_WARNINGS -Wall -Wextra)
 if(PLINTH_WERROR)
   list(APPEND PLINTH_WARNINGS -Werror)
@@ -55,42 +68,110 @@ function(plinth_tool name)
   target_link_libraries(${ARG_PROGRAM} PRIVATE tool_${name} ${ARG_PROGRAM_DEPS})
 endfunction()
 
-# plinth_tests(<library> LABEL <area> [THREADED <test files...>] [DEPS <targets...>]
-#              [DEFINITIONS <definitions...>] [PROGRAMS <targets...>])
-# One test program per *_test.cpp, labelled with its area. Files named under
-# THREADED are labelled "<area>_threaded" instead: ctest's -L takes a regular
-# expression, so "-L <area>" still selects them and "-L threaded" selects only
-# them (what the ThreadSanitizer build runs). One label, because discovered
-# tests lose the list separator of a label list. PROGRAMS are programs the tests
-# run, built before them.
+# plinth_test_program(<target> LABEL <label> SOURCES <files...> [DEPS <targets...>]
+#                     [DEFINITIONS <definitions...>] [PROGRAMS <targets...>] [TIMEOUT <seconds>])
+# One GoogleTest program over the given files. Each test becomes its own CTest entry, run in its own
+# process, named "<target>.<Suite>.<Test>"; with PLINTH_TESTS_WHOLE the program is one CTest entry
+# instead, run whole, so state that one test leaves behind meets the tests after it; with BY_FILE
+# each source file's tests run whole instead, one CTest entry a file ("<target>.<file name>"), for
+# programs whose files still meet state that another file's tests left. PROGRAMS are programs the
+# tests run, built before them. One label, because discovered tests lose the list separator of a
+# label list.
+function(plinth_test_program target)
+  cmake_parse_arguments(ARG "BY_FILE" "LABEL;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(ARG_DEFINITIONS)
+    target_compile_definitions(${target} PRIVATE ${ARG_DEFINITIONS})
+  endif()
+  if(ARG_PROGRAMS)
+    add_dependencies(${target} ${ARG_PROGRAMS})
+  endif()
+  if(PLINTH_TESTS_WHOLE AND ARG_BY_FILE)
+    foreach(source IN LISTS ARG_SOURCES)
+      # The file's suites, as the test macros name them; parameterised suites carry a prefix.
+      file(STRINGS ${source} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P)\\([ \t]*[A-Za-z0-9_]+")
+      set(filter)
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*TEST(_F|_P)?\\([ \t]*([A-Za-z0-9_]+).*" "\\2" suite "${line}")
+        if(NOT "${suite}.*" IN_LIST filter)
+          list(APPEND filter "${suite}.*" "*/${suite}.*")
+        endif()
+      endforeach()
+      if(filter)
+        get_filename_component(name ${source} NAME_WE)
+        list(JOIN filter ":" filter)
+        add_test(NAME ${target}.${name} COMMAND ${target} --gtest_filter=${filter})
+        math(EXPR whole_timeout "${ARG_TIMEOUT} * 3")
+        set_tests_properties(${target}.${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout})
+      endif()
+    endforeach()
+  elseif(PLINTH_TESTS_WHOLE)
+    # A whole program runs its tests one after another: it gets the time of all of them.
+    add_test(NAME ${target} COMMAND ${target})
+    math(EXPR whole_timeout "${ARG_TIMEOUT} * 6")
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout})
+  else()
+    gtest_discover_tests(${target}
+      DISCOVERY_MODE PRE_TEST
+      TEST_PREFIX "${target}."
+      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY PLINTH_TEST_PROGRAMS ${target})
+  if(ARG_LABEL MATCHES "_threaded$")
+    set_property(GLOBAL APPEND PROPERTY PLINTH_THREADED_TEST_PROGRAMS ${target})
+  endif()
+endfunction()
+
+# plinth_tests(<library> LABEL <area> [THREADED <test files...>] [STANDALONE <test files...>]
+#              [DEPS <targets...>] [DEFINITIONS <definitions...>] [PROGRAMS <targets...>])
+# The *_test.cpp files of the folder as one test program, <library>_tests, labelled with its area.
+# Files named under THREADED form a second program, <library>_threaded_tests, labelled
+# "<area>_threaded": ctest's -L takes a regular expression, so "-L <area>" still selects them and
+# "-L threaded" selects only them (what the ThreadSanitizer build runs). A file named under
+# STANDALONE is a program of its own, <library>_<file name> (threaded or not, as listed), for tests
+# that replace the program's operator new to count allocations, that choose what a library reads
+# once per process (the audio library's output backend), or that a CTest entry runs in a special
+# way (under a virtual X server). RUN_BY_FILE: see plinth_test_program's BY_FILE. Few programs rather than one a file: each links the
+# whole library graph below it, and the links were most of the build.
 function(plinth_tests library)
   if(NOT PLINTH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "LABEL" "THREADED;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_BY_FILE" "LABEL" "THREADED;STANDALONE;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(plain)
+  set(threaded)
+  set(common DEPS ${library} ${ARG_DEPS} DEFINITIONS ${ARG_DEFINITIONS} PROGRAMS ${ARG_PROGRAMS})
+  if(ARG_RUN_BY_FILE)
+    list(APPEND common BY_FILE)
+  endif()
   foreach(test_source IN LISTS tests)
-    get_filename_component(name ${test_source} NAME_WE)
-    set(test_target ${library}_${name})
-    add_executable(${test_target} ${test_source})
-    target_compile_options(${test_target} PRIVATE ${PLINTH_WARNINGS})
-    target_link_libraries(${test_target} PRIVATE ${library} ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-    if(ARG_DEFINITIONS)
-      target_compile_definitions(${test_target} PRIVATE ${ARG_DEFINITIONS})
-    endif()
-    if(ARG_PROGRAMS)
-      add_dependencies(${test_target} ${ARG_PROGRAMS})
-    endif()
-    set(labels ${ARG_LABEL})
     get_filename_component(file_name ${test_source} NAME)
-    if(file_name IN_LIST ARG_THREADED)
-      set(labels ${ARG_LABEL}_threaded)
+    if(file_name IN_LIST ARG_STANDALONE)
+      get_filename_component(name ${test_source} NAME_WE)
+      if(file_name IN_LIST ARG_THREADED)
+        plinth_test_program(${library}_${name} LABEL ${ARG_LABEL}_threaded SOURCES ${test_source} ${common})
+      elseif(NOT PLINTH_TESTS_THREADED_ONLY)
+        plinth_test_program(${library}_${name} LABEL ${ARG_LABEL} SOURCES ${test_source} ${common})
+      endif()
+    elseif(file_name IN_LIST ARG_THREADED)
+      list(APPEND threaded ${test_source})
+    else()
+      list(APPEND plain ${test_source})
     endif()
-    gtest_discover_tests(${test_target}
-      DISCOVERY_MODE PRE_TEST
-      TEST_PREFIX "${test_target}."
-      PROPERTIES LABELS "${labels}" TIMEOUT 300)
   endforeach()
+  if(plain AND NOT PLINTH_TESTS_THREADED_ONLY)
+    plinth_test_program(${library}_tests LABEL ${ARG_LABEL} SOURCES ${plain} ${common})
+  endif()
+  if(threaded)
+    plinth_test_program(${library}_threaded_tests LABEL ${ARG_LABEL}_threaded SOURCES ${threaded} ${common})
+  endif()
 endfunction()
 
 # plinth_benchmarks(<library> [DEPS <targets...>])
@@ -123,6 +204,7 @@ function(plinth_fuzzers library)
     target_compile_options(${library}_${name} PRIVATE ${PLINTH_WARNINGS} -fsanitize=fuzzer)
     target_link_options(${library}_${name} PRIVATE -fsanitize=fuzzer)
     target_link_libraries(${library}_${name} PRIVATE ${library} ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY PLINTH_FUZZ_TARGETS ${library}_${name})
     # All fuzzers land in one folder under their source's name, which scripts/fuzz.sh runs.
     set_target_properties(${library}_${name} PROPERTIES
       OUTPUT_NAME ${name}

@@ -7,6 +7,7 @@ PACKAGES=(
     build-essential
     cmake
     ninja-build
+    mold
     pkg-config
     ccache
     libgtest-dev

@@ -34,7 +34,9 @@ case "$sanitize" in
         ;;
     address)
         dir="$ROOT/build-asan"
-        plinth_build "$dir" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF
+        # Each test program runs whole, once: the normal suite runs every test in a process of its
+        # own, and this one shows what a test leaves behind for the tests after it.
+        plinth_build "$dir" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_WHOLE=ON
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
         # The leak checker's tracer scans each thread's dynamic TLS blocks as the sanitizer
         # recorded them; with this glibc it records a bogus block for one of the driver's modules
@@ -47,7 +49,8 @@ case "$sanitize" in
         ;;
     thread)
         dir="$ROOT/build-tsan"
-        plinth_build "$dir" -DPLINTH_SANITIZE=thread -DPLINTH_BENCHMARKS=OFF
+        PLINTH_BUILD_TARGET=plinth_threaded_tests plinth_build "$dir" -DPLINTH_SANITIZE=thread \
+            -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_THREADED_ONLY=ON
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
         ctest_args=(-L threaded "${ctest_args[@]}")
         ;;

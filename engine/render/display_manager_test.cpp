@@ -160,7 +160,7 @@ protected:
 
     uint64_t Count(GL::Entry entry) const { return GL::GetCallCount(entry); }
 
-    Plinth::RenderTestContext m_context{96, 64};
+    Plinth::RenderTestContext& m_context = Plinth::Testing::ProgramContext(96, 64);
     std::unique_ptr<DisplayManagerIphone> m_display;
     Plinth::Testing::RenderThreadScope m_renderThread;
 };

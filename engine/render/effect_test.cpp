@@ -33,8 +33,7 @@ using Plinth::SmartPtr;
 // the context it was first used in.
 Plinth::RenderTestContext& Context()
 {
-    static Plinth::RenderTestContext s_context(16, 16);
-    return s_context;
+    return Plinth::Testing::ProgramContext(16, 16);
 }
 
 Plinth::GLES2ShaderManager* Shaders()

@@ -220,16 +220,17 @@ TEST(GLFormatFinder, FormatsNotInTheTableGoToTheCheapestUncompressedEntry)
 // One context for the program, made before the display singleton that asks it for its size.
 Plinth::RenderTestContext& Context()
 {
-    static Plinth::RenderTestContext s_context = []
+    // The software rasteriser's worker threads and the shader cache's writer run uninstrumented
+    // code that the thread sanitizer misreads as racing with ours; rasterising on the calling
+    // thread without a disk cache keeps the report to this program's own threads.
+    static const bool s_environment = []
     {
-        // The software rasteriser's worker threads and the shader cache's writer run uninstrumented
-        // code that the thread sanitizer misreads as racing with ours; rasterising on the calling
-        // thread without a disk cache keeps the report to this program's own threads.
         setenv("LP_NUM_THREADS", "0", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        return Plinth::RenderTestContext(32, 32);
+        return true;
     }();
-    return s_context;
+    (void)s_environment;
+    return Plinth::Testing::ProgramContext(32, 32);
 }
 
 Texture2D_iPhone* AsGL(const SmartPtr<Texture2D>& texture)

@@ -144,7 +144,7 @@ protected:
         m_display->SwapBuffers();
     }
 
-    Plinth::RenderTestContext m_context{32, 32};
+    Plinth::RenderTestContext& m_context = Plinth::Testing::ProgramContext(32, 32);
     std::unique_ptr<DisplayManagerIphone> m_display;
     Journal m_journal;
     WorkGroup m_group;

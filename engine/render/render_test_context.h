@@ -41,6 +41,7 @@ public:
     RenderTestContext& operator=(const RenderTestContext&) = delete;
 
     bool IsValid() const { return m_context.IsValid() && GetMainView() == this; }
+    bool Resize(int width, int height) { return m_context.Resize(width, height); }
 
     int GetDrawableWidth() const override { return m_context.GetWidth(); }
     int GetDrawableHeight() const override { return m_context.GetHeight(); }
@@ -92,13 +93,23 @@ private:
 
 namespace Testing
 {
-// One context per program, made on first use: every test of the program draws into the same
-// drawable, and the shell's main view can be set only once.
+// One context per program, made on first use: every test of the program draws through the same GL
+// context, the shell's main view. A test program holds the tests of many files, each drawing at its
+// own size: asking for another size gives the same context with its drawable made that size, so
+// the GL objects the engine's singletons made for an earlier file stay valid.
+inline RenderTestContext& ProgramContext(int width, int height)
+{
+    static RenderTestContext s_context(width, height);
+    // A test may have made a context of its own current in between.
+    s_context.Resize(width, height);
+    s_context.MakeCurrent();
+    return s_context;
+}
+
 template <int Width, int Height>
 RenderTestContext& SharedContext()
 {
-    static RenderTestContext s_context(Width, Height);
-    return s_context;
+    return ProgramContext(Width, Height);
 }
 
 // Test programs live in <build>/engine/<folder>/, so the build folder is three levels above the

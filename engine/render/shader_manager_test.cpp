@@ -29,8 +29,7 @@ using Plinth::GLES2ShaderManager;
 // the context it was first used in. Made before the manager, so it outlives it.
 Plinth::RenderTestContext& Context()
 {
-    static Plinth::RenderTestContext s_context(32, 32);
-    return s_context;
+    return Plinth::Testing::ProgramContext(32, 32);
 }
 
 GLES2ShaderManager* Shaders()

@@ -29,15 +29,16 @@ using Plinth::iPhone::Texture2D_iPhone;
 // One context for the program, made before the display singleton that asks it for its size.
 Plinth::RenderTestContext& Context()
 {
-    static Plinth::RenderTestContext s_context = []
+    // Rasterising on the calling thread without a disk cache keeps the thread sanitizer's report to
+    // this program's own threads.
+    static const bool s_environment = []
     {
-        // Rasterising on the calling thread without a disk cache keeps the thread sanitizer's
-        // report to this program's own threads.
         setenv("LP_NUM_THREADS", "0", 0);
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        return Plinth::RenderTestContext(16, 16);
+        return true;
     }();
-    return s_context;
+    (void)s_environment;
+    return Plinth::Testing::ProgramContext(16, 16);
 }
 
 TextureAtlasRecHashType KeyOf(uint32_t n)

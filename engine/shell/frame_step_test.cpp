@@ -48,12 +48,6 @@ StepGame* Game()
     return static_cast<StepGame*>(Plinth::PlinthGame::GetInstancePtr());
 }
 
-class RegisterStepGame : public ::testing::Environment
-{
-public:
-    void SetUp() override { Plinth::PlinthGame::SetInstance(new StepGame()); }
-};
-::testing::Environment* const g_registerStepGame = ::testing::AddGlobalTestEnvironment(new RegisterStepGame);
 
 // The swap leaves the display lock the frame's begin took: another thread can then take it. A
 // frame that never swapped would keep this waiting until the test times out.
@@ -73,6 +67,16 @@ bool DisplayLockIsFree()
 
 class FrameStep : public ::testing::Test
 {
+public:
+    // The frame step drives the program's registered game: the suite registers its own, as a
+    // program does, and takes it away again for the tests after it.
+    static void SetUpTestSuite() { Plinth::PlinthGame::SetInstance(new StepGame()); }
+    static void TearDownTestSuite()
+    {
+        delete Plinth::PlinthGame::GetInstancePtr();
+        Plinth::PlinthGame::SetInstance(nullptr);
+    }
+
 protected:
     void SetUp() override
     {
@@ -94,8 +98,8 @@ protected:
 };
 } // namespace
 
-// Declared first: it must be the first test to step the clock in this program, because dt comes from
-// the interval the clock's previous update measured.
+// Declared first: it must be the first test of the suite to step the clock, because dt comes from the
+// interval the clock's previous update measured.
 TEST_F(FrameStep, FirstTwoFramesSeeNoStepAndTheThirdSeesTheFirstInterval)
 {
     Plinth::Timing::Init();

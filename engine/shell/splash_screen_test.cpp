@@ -115,6 +115,16 @@ Pixels Uniform(int width, int height, uint8_t r, uint8_t g, uint8_t b)
 
 class SplashScreenTest : public ::testing::Test
 {
+public:
+    // The view hands the image to the program's registered game: the suite registers its own, as a
+    // program does, and takes it away again for the tests after it.
+    static void SetUpTestSuite() { Plinth::PlinthGame::SetInstance(new SplashGame()); }
+    static void TearDownTestSuite()
+    {
+        delete Plinth::PlinthGame::GetInstancePtr();
+        Plinth::PlinthGame::SetInstance(nullptr);
+    }
+
 protected:
     void SetUp() override
     {
@@ -161,12 +171,6 @@ std::string Text(const std::vector<Plinth::AsciiString>& names)
 }
 } // namespace
 
-class RegisterSplashGame : public ::testing::Environment
-{
-public:
-    void SetUp() override { Plinth::PlinthGame::SetInstance(new SplashGame()); }
-};
-::testing::Environment* const g_registerSplashGame = ::testing::AddGlobalTestEnvironment(new RegisterSplashGame);
 
 TEST(SplashScreenNames, EachDeviceTriesItsVariantsInOrderEndingWithThePlainName)
 {
@@ -402,7 +406,12 @@ TEST(SplashBitmaps, ContextsThatCannotBeMadeOrHaveNoDataGiveNull)
     EXPECT_EQ(PlinthImage::Create(Pixels(), 0, 0), nullptr);
 }
 
-TEST(SplashTexture, TheGameHoldsOneReferenceUntilItLetsGo)
+// The texture goes to the registered game, which the view's fixture registers.
+class SplashTexture : public SplashScreenTest
+{
+};
+
+TEST_F(SplashTexture, TheGameHoldsOneReferenceUntilItLetsGo)
 {
     const Pixels pixels = Uniform(3, 2, 1, 2, 3);
     Plinth::SmartPtr<Plinth::Texture> texture(Plinth::Texture2D::Load(

@@ -527,7 +527,7 @@ TEST(MonsterDyingTest, LifetimeCountsAndAchievementsByKind)
     EXPECT_EQ(MonsterRig::Achievements(), (std::vector<std::string>{"MONSTER 1", "ZOMBIE 1", "MONSTER 2", "MONSTER 3"}));
 }
 
-TEST(MonsterDrawTest, HealthBarOnlyBetweenEmptyAndFull)
+TEST(MonsterHealthBarDraw, OnlyBetweenEmptyAndFull)
 {
     MonsterRig rig;
     FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);

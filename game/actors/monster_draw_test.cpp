@@ -144,7 +144,8 @@ TEST_F(MonsterDrawTest, ContentGivesTheSharedTexturesAndTheHealthBar)
 
     // The bar's frames are the HUD sheet's, which the screens load in the game.
     Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
-    ASSERT_NE(cache->addSpriteFramesWithFile(Plinth::AsciiString("spritesheets/hud.plist")), 0u);
+    // Another test of the program may have loaded the sheet already: its frames are what counts.
+    cache->addSpriteFramesWithFile(Plinth::AsciiString("spritesheets/hud.plist"));
     const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName("health_bar_01_fill.png");
     ASSERT_TRUE(fill);
     monster->health = 5;

@@ -339,6 +339,34 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     game.End();
 }
 
+// The interface manager lives for the process; a game that ends and starts again in it must get a
+// running interface back, not the ended one.
+TEST_F(GameFixture, AGameStartedAgainAfterItsEndHasARunningInterface)
+{
+    // As the shell starts up: the project file's reader among the interfaces.
+    Plinth::RegisterEngineInterfaces();
+    {
+        TestGame first;
+        Start(first);
+        ASSERT_NE(Plinth::UserInterfaceManager::GetCurrent(), nullptr);
+        first.End();
+        EXPECT_EQ(Plinth::UserInterfaceManager::GetCurrent(), nullptr);
+    }
+    TestGame game;
+    Start(game);
+    Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(ui->IsInitialised());
+    EXPECT_NE(ui->GetRootComponent(), nullptr);
+    std::vector<const char*> trace;
+    game.SetTrace(&trace);
+    Frame(game);
+    const std::vector<std::string> names = Names(trace);
+    EXPECT_NE(std::find(names.begin(), names.end(), "UserInterfaceManager::Update"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "UserInterfaceManager::Draw"), names.end());
+    game.End();
+}
+
 TEST_F(GameFixture, AStateRequestIsDrawnAfterTheNextDrawAndEnteredAtTheUpdateAfter)
 {
     TestGame game;

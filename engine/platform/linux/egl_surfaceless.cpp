@@ -182,6 +182,49 @@ bool EglSurfaceless::MakeFrameBufferObject()
     return true;
 }
 
+bool EglSurfaceless::Resize(int width, int height)
+{
+    if (width <= 0 || height <= 0)
+        return Fail("the drawable needs a positive size");
+    if (m_display == nullptr)
+        return Fail(m_error.empty() ? "no EGL display" : m_error);
+    if (width == m_width && height == m_height)
+        return true;
+    if (m_usesFrameBufferObject)
+    {
+        m_width = width;
+        m_height = height;
+        if (m_context == nullptr)
+            return true;
+        if (!MakeCurrent())
+            return false;
+        glBindRenderbuffer(GL_RENDERBUFFER, m_colourBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8_OES, m_width, m_height);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_depthBuffer);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24_OES, m_width, m_height);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, m_frameBuffer);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+            return Fail("the off-screen frame buffer is incomplete");
+        glViewport(0, 0, m_width, m_height);
+        return true;
+    }
+    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(m_display, m_config, size);
+    if (surface == EGL_NO_SURFACE)
+        return Fail(EglErrorText("eglCreatePbufferSurface"));
+    EGLSurface old = m_surface;
+    m_surface = surface;
+    m_width = width;
+    m_height = height;
+    const bool current = m_context == nullptr || MakeCurrent();
+    if (old != nullptr)
+        eglDestroySurface(m_display, old);
+    if (current && m_context != nullptr)
+        glViewport(0, 0, m_width, m_height);
+    return current;
+}
+
 bool EglSurfaceless::CreateContext()
 {
     if (m_context != nullptr)
@@ -265,6 +308,14 @@ int HeadlessGLContext::GetWidth() const
 int HeadlessGLContext::GetHeight() const
 {
     return m_state->m_surface.GetHeight();
+}
+
+bool HeadlessGLContext::Resize(int width, int height)
+{
+    if (!m_state->m_valid || !m_state->m_surface.Resize(width, height))
+        return false;
+    glBindFramebuffer(GL_FRAMEBUFFER, m_state->m_surface.GetFrameBuffer());
+    return true;
 }
 
 bool HeadlessGLContext::MakeCurrent()

@@ -29,6 +29,9 @@ public:
     // Makes the frame visible to a later read: a pbuffer has nothing to present, so only the GL
     // commands are flushed.
     void Present();
+    // Gives the drawable another size and keeps the context, with every GL object made in it; the
+    // old drawable's pixels are gone.
+    bool Resize(int width, int height);
     // Releases the context and the surface; Open may be called again.
     void Close();
 

@@ -27,6 +27,9 @@ public:
     int GetWidth() const;
     int GetHeight() const;
     bool MakeCurrent();
+    // Gives the drawable another size, keeping the context and what was made in it, and leaves it
+    // current; false if the context is not valid or the size cannot be made.
+    bool Resize(int width, int height);
     // The frame buffer to draw into: 0 on a pbuffer.
     unsigned int GetFrameBuffer() const;
     // The whole drawable as RGBA rows, top row first.

@@ -61,6 +61,34 @@ TEST(HeadlessGLContext, TwoContextsCoexistAndEachCanBeMadeCurrent)
     EXPECT_EQ(pixels.size(), 16u * 4u * 4u);
 }
 
+// Test programs share one context between files that draw at different sizes: a resize keeps the
+// context and what was made in it, and reads back at the new size.
+TEST(HeadlessGLContext, AResizeKeepsTheContextAndItsObjects)
+{
+    HeadlessGLContext context(8, 8);
+    ASSERT_TRUE(context.IsValid()) << context.GetError();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t texel[4] = {1, 2, 3, 4};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+
+    ASSERT_TRUE(context.Resize(20, 6)) << context.GetError();
+    EXPECT_EQ(context.GetWidth(), 20);
+    EXPECT_EQ(context.GetHeight(), 6);
+    EXPECT_EQ(glIsTexture(texture), GL_TRUE);
+    glClearColor(0, 1, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    std::vector<uint8_t> pixels;
+    ASSERT_TRUE(context.ReadPixels(pixels));
+    ASSERT_EQ(pixels.size(), 20u * 6u * 4u);
+    EXPECT_EQ(pixels[(5 * 20 + 19) * 4 + 1], 255);
+    EXPECT_TRUE(context.Resize(20, 6));
+    EXPECT_FALSE(context.Resize(0, 6));
+    EXPECT_EQ(context.GetWidth(), 20);
+    glDeleteTextures(1, &texture);
+}
+
 TEST(HeadlessGLContext, RefusesAnEmptySize)
 {
     HeadlessGLContext context(0, 10);

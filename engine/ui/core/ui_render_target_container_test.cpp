@@ -15,8 +15,7 @@ using Plinth::UIRenderTargetContainer;
 
 Plinth::RenderTestContext& Context()
 {
-    static Plinth::RenderTestContext s_context(64, 64);
-    return s_context;
+    return Plinth::Testing::ProgramContext(64, 64);
 }
 
 TEST(UIRenderTargetContainer, StartsEmptyAndAlwaysDirty)

@@ -54,7 +54,13 @@ UserInterfaceManager::UserInterfaceManager()
     m_touchInfos.resize(16);
     for (size_t i = 0; i < m_touchInfos.size(); ++i)
         m_touchInfos[i].index = static_cast<int>(i);
-    m_defaultSku = new SkuDefinition(AsciiString("~default"), AsciiString("!NULL!"), -1, -1);
+    MakeCurrent();
+}
+
+void UserInterfaceManager::MakeCurrent()
+{
+    if (m_defaultSku == nullptr)
+        m_defaultSku = new SkuDefinition(AsciiString("~default"), AsciiString("!NULL!"), -1, -1);
     s_current = this;
     Lattice::SetInvokeLaterTarget(&m_deferredWork);
     Lattice::SetManagerDeferComponentDeletesQuery(&ManagerDefersDeletes);
@@ -81,6 +87,11 @@ UserInterfaceManager::~UserInterfaceManager()
 
 int UserInterfaceManager::Init(const char* projectFile, const AsciiString& skuName)
 {
+    // The process-wide manager outlives a game that ends: a game started again in the same process
+    // initialises it again, and it is the running manager once more, as after its construction,
+    // whether or not the project file can be read.
+    if (m_initialised != 1 && (s_instanceValid != 1 || s_current != this))
+        MakeCurrent();
     LatticeProjectConfiguration configuration;
     const int result = LatticeProjectConfiguration::LoadFromFile(projectFile, configuration);
     if (result != 0)
@@ -93,6 +104,8 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
 {
     if (m_initialised == 1)
         return;
+    if (s_instanceValid != 1 || s_current != this)
+        MakeCurrent();
     m_configuration.Set(configuration);
     m_currentSku = TryGetSkuDefinition(skuName);
     m_primarySku = TryGetSkuDefinition(m_configuration.m_primarySkuName);
@@ -444,6 +457,9 @@ void UserInterfaceManager::DestroyInternal()
     m_primarySku = nullptr;
     ReleaseSounds();
     DestroyHeatMaps();
+    // Started again, the manager updates on its first frame, whichever frame it is.
+    m_frameIndex = ~uint64_t(0);
+    m_initialised = 0;
 }
 
 namespace Lattice

@@ -637,6 +637,9 @@ protected:
 private:
     static int s_instanceValid;
 
+    // This manager becomes the running one: the one GetCurrent answers and the deferred work and
+    // delete queries reach. On construction, and again when Init follows a DestroyInternal.
+    void MakeCurrent();
     void BuildProjection(float width, float height);
     void DestroyComponentDefinitions();
 
