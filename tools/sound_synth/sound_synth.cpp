@@ -346,6 +346,15 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
         const double angle = (layer.pan + 1.0) * M_PI / 4.0;
         const double gains[2] = {out.channels == 1 ? 1.0 : std::cos(angle), std::sin(angle)};
         std::vector<double> state(layer.filters.size() * 2, 0.0);
+        // One-pole filters: dt / (rc + dt) for a lowpass, rc / (rc + dt) for a highpass; a song runs
+        // millions of frames through them, so they are worked out once a layer.
+        std::vector<double> coefficients;
+        for (const Filter& filter : layer.filters)
+        {
+            const double rc = 1.0 / (2.0 * M_PI * filter.hz);
+            const double dt = 1.0 / out.rate;
+            coefficients.push_back(filter.lowpass ? dt / (rc + dt) : rc / (rc + dt));
+        }
         // For each step, the step its note began on; for that step, how many steps the note lasts.
         std::vector<size_t> begins(layer.notes.size());
         std::vector<size_t> lengths(layer.notes.size(), 1);
@@ -382,15 +391,13 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
             phase -= std::floor(phase);
             for (size_t i = 0; i < layer.filters.size(); ++i)
             {
-                const double rc = 1.0 / (2.0 * M_PI * layer.filters[i].hz);
-                const double dt = 1.0 / out.rate;
                 double& previousIn = state[i * 2];
                 double& previousOut = state[i * 2 + 1];
                 double filtered;
                 if (layer.filters[i].lowpass)
-                    filtered = previousOut + (dt / (rc + dt)) * (value - previousOut);
+                    filtered = previousOut + coefficients[i] * (value - previousOut);
                 else
-                    filtered = (rc / (rc + dt)) * (previousOut + value - previousIn);
+                    filtered = coefficients[i] * (previousOut + value - previousIn);
                 previousIn = value;
                 previousOut = filtered;
                 value = filtered;

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -142,4 +145,35 @@ TEST(SoundSynth, LayersReportWhereTheyEnd)
     EXPECT_EQ((std::vector<double>{1.0, 2.0, 1.5, 2.0}), sound.layerEnds);
 }
 
+// Every song of the content plays at least a minute before it starts again, and each of its parts
+// runs to the song's end: a part that stops short leaves the rest of the song without it.
+TEST(SoundSynth, EverySongIsAMinuteOrMoreAndEachPartFillsIt)
+{
+    DIR* folder = opendir(SOUND_SYNTH_CONTENT_DIR);
+    ASSERT_NE(nullptr, folder);
+    std::vector<std::string> songs;
+    while (const dirent* entry = readdir(folder))
+    {
+        const std::string name = entry->d_name;
+        if (name.rfind("music_", 0) == 0 && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+            songs.push_back(name);
+    }
+    closedir(folder);
+    EXPECT_GE(songs.size(), 8u);
+    for (const std::string& song : songs)
+    {
+        std::ifstream in(std::string(SOUND_SYNTH_CONTENT_DIR) + "/" + song);
+        std::stringstream text;
+        text << in.rdbuf();
+        Sound sound;
+        std::string error;
+        ASSERT_TRUE(Synthesise(text.str(), sound, error)) << song << ": " << error;
+        const double seconds = static_cast<double>(sound.Frames()) / sound.rate;
+        EXPECT_GE(seconds, 60.0) << song;
+        EXPECT_EQ((std::vector<std::string>{"LOOPSAMPLES=0"}), sound.comments) << song;
+        ASSERT_FALSE(sound.layerEnds.empty()) << song;
+        for (size_t i = 0; i < sound.layerEnds.size(); ++i)
+            EXPECT_NEAR(seconds, sound.layerEnds[i], 1e-6) << song << " layer " << i + 1;
+    }
+}
 } // namespace
