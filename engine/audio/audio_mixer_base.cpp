@@ -14,10 +14,12 @@ namespace Audio
 {
 namespace
 {
-inline short SaturatingAdd(short existing, int64_t contribution)
+// Sums of 16-bit samples at volumes up to 1 stay far inside 32 bits (65 536 full-scale voices); the
+// bound only keeps a sum of absurd volumes from wrapping.
+inline int32_t SaturatingAdd(int32_t existing, int64_t contribution)
 {
     const int64_t r = existing + contribution;
-    return static_cast<short>(r < -32767 ? -32768 : r > 32766 ? 32767 : r);
+    return static_cast<int32_t>(r < INT32_MIN ? INT32_MIN : r > INT32_MAX ? INT32_MAX : r);
 }
 
 // Volumes are 8.24 fixed point, held in 64 bits. A ramp's step per frame is a few units of 2^-16 at
@@ -216,16 +218,16 @@ void AudioMixerBase::PrepareBuffers(unsigned frames, bool forceChannelBuffer)
     if (HasMonoVoices())
     {
         if (m_monoBuffer == nullptr)
-            m_monoBuffer = new short[m_monoCapacity];
-        std::memset(m_monoBuffer, 0, frames * sizeof(short));
+            m_monoBuffer = new int32_t[m_monoCapacity];
+        std::memset(m_monoBuffer, 0, frames * sizeof(int32_t));
     }
     if ((HasMultiChannelVoices() || forceChannelBuffer) && m_channelBuffer == nullptr && m_channelCount > 0)
     {
-        m_channelBuffer = new short[static_cast<size_t>(m_channelCapacity) * m_channelCount];
+        m_channelBuffer = new int32_t[static_cast<size_t>(m_channelCapacity) * m_channelCount];
         m_allocatedChannels = m_channelCount;
     }
     if (m_channelBuffer != nullptr)
-        std::memset(m_channelBuffer, 0, static_cast<size_t>(frames) * m_channelCount * sizeof(short));
+        std::memset(m_channelBuffer, 0, static_cast<size_t>(frames) * m_channelCount * sizeof(int32_t));
     m_blockLength = frames;
 }
 
@@ -250,8 +252,8 @@ void AudioMixerBase::CombineMonoWithChannels()
     const unsigned channels = m_channelCount;
     for (unsigned f = 0; f < m_blockLength; ++f)
     {
-        const short mono = m_monoBuffer[f];
-        short* out = m_channelBuffer + static_cast<size_t>(f) * channels;
+        const int32_t mono = m_monoBuffer[f];
+        int32_t* out = m_channelBuffer + static_cast<size_t>(f) * channels;
         for (unsigned c = 0; c < channels; ++c)
             out[c] = SaturatingAdd(out[c], mono);
     }
@@ -304,7 +306,7 @@ void AudioMixerBase::MixMono(unsigned start, unsigned frames, unsigned stride, c
     if (m_monoBuffer == nullptr || start >= m_blockLength || samples == nullptr || m_sampleRate == 0)
         return;
     const unsigned count = std::min(frames, m_blockLength - start);
-    short* out = m_monoBuffer + start;
+    int32_t* out = m_monoBuffer + start;
     int64_t vol = ToFixedVolume(volume);
     const int64_t dvol = ToFixedVolume(volumeRate / static_cast<float>(m_sampleRate));
     if (IsUnitPitch(pitch, pitchRate))
@@ -349,7 +351,7 @@ void AudioMixerBase::MixMultiple(unsigned start, unsigned frames, unsigned strid
         dvol[c] = ToFixedVolume(volumeRates[c] / static_cast<float>(m_sampleRate));
         ramps = ramps || dvol[c] != 0;
     }
-    short* out = m_channelBuffer + static_cast<size_t>(start) * channels;
+    int32_t* out = m_channelBuffer + static_cast<size_t>(start) * channels;
     const bool unit = IsUnitPitch(pitch, pitchRate);
     int step = ToFixed24Step(pitch);
     const int dstep = ToFixed24Step(pitchRate / static_cast<float>(m_sampleRate));

@@ -5,6 +5,7 @@
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,9 @@ class SoundSource;
 class Voice;
 
 // A node of the mixer graph: voices are added and removed from any thread, and one block at a
-// time the mixer thread takes the requests over, advances and mixes them into 16-bit buffers.
-// Integer only: 8.24 volumes, 8.24 pitch stepping, saturating adds.
+// time the mixer thread takes the requests over, advances and mixes them. Integer only: 8.24
+// volumes, 8.24 pitch stepping, and sums held in 32 bits, so that voices piled on one another add up
+// exactly; only the output mixer brings the sum down to 16 bits (see AudioMixerOut).
 class AudioMixerBase : public virtual ReferenceCounter
 {
 public:
@@ -51,8 +53,9 @@ public:
     void MixVoices(unsigned frames, bool forceChannelBuffer);
     void CombineMonoWithChannels();
 
-    const short* GetChannels() const { return m_channelBuffer; }
-    const short* GetMonoBuffer() const { return m_monoBuffer; }
+    // The block's sums, interleaved by channel, and of the mono voices.
+    const int32_t* GetChannelMix() const { return m_channelBuffer; }
+    const int32_t* GetMonoBuffer() const { return m_monoBuffer; }
     unsigned GetChannelCount() const { return m_channelCount; }
     unsigned GetSampleRate() const { return m_sampleRate; }
     unsigned GetBlockLength() const { return m_blockLength; }
@@ -84,8 +87,8 @@ private:
     unsigned m_channelCapacity = 0;
     unsigned m_monoCapacity = 0;
     unsigned m_allocatedChannels = 0;
-    short* m_channelBuffer = nullptr;
-    short* m_monoBuffer = nullptr;
+    int32_t* m_channelBuffer = nullptr;
+    int32_t* m_monoBuffer = nullptr;
     float* m_channelAngles = nullptr;
     volatile unsigned m_hasMonoVoices = 0;
     volatile unsigned m_hasMultiChannelVoices = 0;

@@ -1,5 +1,6 @@
-// The mixer graph driven block by block: the angle law, saturation, block ranges and pitch
-// stepping, the voice lists, sub-mixer volume folding, and voices' fades, loops, seeks and volumes.
+// The mixer graph driven block by block: the angle law, exact sums, block ranges and pitch stepping,
+// the output's limiter, the voice lists, sub-mixer volume folding, and voices' fades, loops, seeks
+// and volumes.
 
 #include "engine/audio/audio_mixer.h"
 #include "engine/audio/audio_test_support.h"
@@ -89,7 +90,7 @@ struct DirectMix
     }
 };
 
-TEST(MixerBlock, MonoMixesOnlyTheBlocksRangeAndSaturates)
+TEST(MixerBlock, MonoMixesOnlyTheBlocksRangeAndSumsInFull)
 {
     struct Case
     {
@@ -106,6 +107,8 @@ TEST(MixerBlock, MonoMixesOnlyTheBlocksRangeAndSaturates)
         EXPECT_EQ(c.mixed, mixed) << c.start << "+" << c.frames;
     }
 
+    // Two full-scale samples add up past 16 bits without saturating or wrapping: the output's limiter
+    // alone brings the sum into range.
     const short extremes[2] = {32767, -32768};
     for (short value : extremes)
     {
@@ -113,8 +116,8 @@ TEST(MixerBlock, MonoMixesOnlyTheBlocksRangeAndSaturates)
         const std::vector<short> data(1764, value);
         mix.out->MixMono(0, 1764, 1, data.data(), 1.0f, 0.0f, 1.0f, 0.0f);
         mix.out->MixMono(0, 1764, 1, data.data(), 1.0f, 0.0f, 1.0f, 0.0f);
-        EXPECT_EQ(value, mix.out->GetMonoBuffer()[0]);
-        EXPECT_EQ(value, mix.out->GetMonoBuffer()[1763]);
+        EXPECT_EQ(2 * value, mix.out->GetMonoBuffer()[0]);
+        EXPECT_EQ(2 * value, mix.out->GetMonoBuffer()[1763]);
     }
 }
 
@@ -158,6 +161,94 @@ TEST(MixerBlock, VolumeRampsStepInFinerThanSixteenSixteenPerFrame)
         for (unsigned f : frames)
             EXPECT_NEAR(c.stepsOf16 * f * 20000 / 65536, mix.out->GetMonoBuffer()[f], 1.0) << c.stepsOf16 << " " << f;
     }
+}
+
+// ------------------------------------------------------------------ the output's limiter
+
+// Square waves at full scale, all in phase, are the loudest pile-up voices can make.
+std::vector<short> FullScaleSquare(unsigned frames, unsigned period, unsigned channels)
+{
+    std::vector<short> samples;
+    for (unsigned f = 0; f < frames; ++f)
+        for (unsigned c = 0; c < channels; ++c)
+            samples.push_back(f % period < period / 2 ? 32767 : -32768);
+    return samples;
+}
+
+TEST(OutputLimiter, SumsUpToTheCeilingPassSampleForSample)
+{
+    // Three voices that sum to the ceiling exactly; then a fourth takes the sum far down.
+    auto out = Output();
+    out->AddSound(Sound(std::vector<short>(4000, 10000)));
+    out->AddSound(Sound(std::vector<short>(4000, 10000)));
+    out->AddSound(Sound(std::vector<short>(4000, AudioMixerOut::c_ceiling - 20000)));
+    out->RunBlock(1000);
+    for (unsigned f = 0; f < 1000; f += 37)
+        EXPECT_EQ(AudioMixerOut::c_ceiling, out->Left(f)) << f;
+    out->AddSound(Sound(std::vector<short>(4000, -30000)));
+    out->RunBlock(1000);
+    for (unsigned f = 0; f < 1000; f += 37)
+        EXPECT_EQ(AudioMixerOut::c_ceiling - 30000, out->Right(f)) << f;
+}
+
+TEST(OutputLimiter, ThirtyTwoVoicesAtFullScaleNeverReachIt)
+{
+    for (unsigned channels : {1u, 2u})
+    {
+        auto out = Output();
+        std::vector<SmartPtr<Voice>> voices;
+        for (int i = 0; i < 32; ++i)
+            voices.push_back(out->AddSound(Sound(FullScaleSquare(44100, 100, channels), channels)));
+        int loudest = 0, quietest = 0;
+        bool followsTheSum = true;
+        for (int block = 0; block < 20; ++block)
+        {
+            out->RunBlock(1764);
+            for (unsigned f = 0; f < 1764; ++f)
+            {
+                for (unsigned c = 0; c < 2; ++c)
+                {
+                    const int sample = out->GetChannels()[f * 2 + c];
+                    const int64_t sum = out->GetChannelMix()[f * 2 + c];
+                    loudest = std::max(loudest, sample);
+                    quietest = std::min(quietest, sample);
+                    followsTheSum = followsTheSum && (sum > 0) == (sample > 0) && (sum < 0) == (sample < 0);
+                }
+            }
+        }
+        EXPECT_EQ(32u, out->GetActiveVoiceCount()) << channels;
+        // The sum is about 32 times full scale; the output stays inside it, as loud as it may be (the
+        // gain's last bit rounds down).
+        EXPECT_LE(loudest, AudioMixerOut::c_ceiling) << channels;
+        EXPECT_GE(loudest, AudioMixerOut::c_ceiling - 1) << channels;
+        EXPECT_GE(quietest, -AudioMixerOut::c_ceiling) << channels;
+        EXPECT_LT(quietest, -AudioMixerOut::c_ceiling * 9 / 10) << channels;
+        EXPECT_TRUE(followsTheSum) << channels;
+    }
+}
+
+TEST(OutputLimiter, TheGainComesBackSmoothlyAfterAPileUp)
+{
+    auto out = Output();
+    for (int i = 0; i < 32; ++i)
+        out->AddSound(Sound(FullScaleSquare(8820, 100, 1)));
+    out->AddSound(Sound(std::vector<short>(44100 * 3, 1000)));
+    // 0.2 s of the pile-up, then the steady voice alone.
+    for (int block = 0; block < 5; ++block)
+        out->RunBlock(1764);
+    out->RunBlock(1764);
+    const short justAfter = out->Left(0);
+    EXPECT_GT(justAfter, 0);
+    EXPECT_LT(justAfter, 1000);
+    // No step back up: the level climbs a little at every frame.
+    for (unsigned f = 1; f < 1764; ++f)
+        ASSERT_LE(out->Left(f) - out->Left(f - 1), 1) << f;
+    EXPECT_GT(out->Left(1763), justAfter);
+    // Within about ten time constants it is at the voice's own level, exactly.
+    for (int block = 0; block < 40; ++block)
+        out->RunBlock(1764);
+    EXPECT_EQ(1000, out->Left(0));
+    EXPECT_EQ(1000, out->Right(1763));
 }
 
 // ------------------------------------------------------------------ voice lists
@@ -276,13 +367,14 @@ TEST(Voices, VolumesAreHeldToTheUnitRange)
     for (const Case& c : cases)
     {
         auto out = Output();
-        auto voice = out->AddSound(Sound(std::vector<short>(3000, 32767)));
+        // At twice this the sample is still below the output's ceiling, so a volume that was not held
+        // would show.
+        auto voice = out->AddSound(Sound(std::vector<short>(3000, 15000)));
         voice->SetVolume(c.requested);
         EXPECT_EQ(c.held, voice->GetVolume()) << c.requested;
         out->RunBlock(16);
-        // Above 1 a ramp would carry the product past full scale.
         EXPECT_GE(out->Left(4), 0) << c.requested;
-        EXPECT_NEAR(32767 * c.held, out->Left(4), 1) << c.requested;
+        EXPECT_NEAR(15000 * c.held, out->Left(4), 1) << c.requested;
 
         voice->SetVolume(c.requested, c.requested, 1.0f);
         EXPECT_EQ(c.held, voice->GetRequestedState().volumeTarget);

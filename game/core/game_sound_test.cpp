@@ -1,8 +1,9 @@
 // The game's effect channels over the real sound manager on OpenAL Soft's null device, playing the
-// built content's effects.
+// built content's effects; and the loudest mix they can make, on an output driven block by block.
 
 #include "game/core/game_sound.h"
 
+#include "engine/audio/mixer_test_support.h"
 #include "engine/audio/plinth_sound.h"
 #include "engine/audio/sound_cache.h"
 #include "engine/audio/sound_manager.h"
@@ -13,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <set>
+#include <string>
 
 namespace
 {
@@ -176,5 +179,99 @@ TEST_F(GameSoundTest, SongsFollowTheEnvironmentUnlessBombsAreOn)
     for (int environment = -1; environment <= 6; ++environment)
         EXPECT_STREQ(GameSound::GetMusicForLevel(environment), "sound/music_zestrel") << environment;
     Settings::BOMB_DENSITY = bombs;
+}
+
+// The loudest stack the game can make: every channel playing the content's loudest effect, all
+// started in one block so that their peaks fall together, over each song, everything at full
+// volume, through the sound manager and the output mixer the game uses.
+// Out of line, as the engine's audio tests make theirs: with the allocation in view GCC's bounds
+// check misreads the casts to the virtual base.
+__attribute__((noinline)) AudioTest::TestOutput* MakeOutput()
+{
+    return new AudioTest::TestOutput(44100u, true);
+}
+
+class GameSoundMixTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_content = new Plinth::FileSystem_Direct();
+        m_content->Initialise(GRAVE_RUNNER_CONTENT_DIR, true);
+        FileManager::GetInstance()->AddSystem(m_content, 0x50DEu, 1);
+        m_output = Plinth::SmartPtr<AudioTest::TestOutput>(MakeOutput());
+        ASSERT_TRUE(Manager().InitialiseWithOutput(Plinth::SmartPtr<Plinth::Audio::AudioMixerOut>(m_output)));
+        Manager().SetSFXVolume(1.0f);
+        Manager().SetMusicVolume(1.0f);
+        GameScreensInterface screens;
+        screens.AreEffectsReady = [] { return true; };
+        SetGameScreensInterface(screens);
+        m_sound = std::make_unique<GameSound>(Manager());
+    }
+    void TearDown() override
+    {
+        m_sound.reset();
+        SetGameScreensInterface(GameScreensInterface());
+        Manager().Destroy();
+        m_output.Clear();
+        Plinth::SoundCache::GetInstance().UnloadAllSounds();
+        FileManager::GetInstance()->RemoveSystem(m_content);
+    }
+    static Plinth::SoundManagerPAM& Manager() { return Plinth::SoundManagerPAM::GetInstance(); }
+
+    Plinth::FileSystem_Direct* m_content = nullptr;
+    Plinth::SmartPtr<AudioTest::TestOutput> m_output;
+    std::unique_ptr<GameSound> m_sound;
+};
+
+TEST_F(GameSoundMixTest, ThirtyTwoOfTheLoudestEffectOverAnySongNeverReachFullScale)
+{
+    int loudest = -1;
+    int loudestPeak = 0;
+    unsigned loudestFrames = 0;
+    for (int effect = 0; effect < GameSound::c_effectCount; ++effect)
+    {
+        Plinth::SmartPtr<Plinth::ISoundDataSourceCache> data = Manager().GetSound(GameSound::effects[effect], false);
+        ASSERT_TRUE(data) << GameSound::effects[effect];
+        const unsigned frames = data->LengthInFrames();
+        const short* samples = data->LockRange(0, frames);
+        ASSERT_NE(samples, nullptr) << GameSound::effects[effect];
+        int peak = 0;
+        for (size_t i = 0; i < static_cast<size_t>(frames) * data->ChannelCount(); ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+        data->UnlockRange(samples);
+        if (peak > loudestPeak)
+            loudest = effect, loudestPeak = peak, loudestFrames = frames;
+    }
+    ASSERT_GE(loudest, 0);
+    // Loud enough that 32 of them are far past full scale whatever the mix's gain.
+    EXPECT_GT(loudestPeak, 16384) << GameSound::effects[loudest];
+
+    for (const char* song : {"sound/music_menu", "sound/music_china", "sound/music_egypt", "sound/music_trans",
+                             "sound/music_city", "sound/music_alps", "sound/music_zestrel", "sound/music_invincibility"})
+    {
+        Manager().SongPlay(song, 30.0f);
+        m_output->RunBlock(1764);
+        for (int channel = 0; channel < GameSound::c_channelCount; ++channel)
+            ASSERT_NE(m_sound->PlayEffect(loudest, 0), nullptr) << channel;
+        int64_t loudestSum = 0;
+        unsigned atFullScale = 0;
+        for (unsigned frames = 0; frames < loudestFrames + 4410; frames += 441)
+        {
+            m_output->RunBlock(441);
+            for (unsigned i = 0; i < 441 * 2; ++i)
+            {
+                const int sample = m_output->GetChannels()[i];
+                atFullScale += sample >= 32767 || sample <= -32767;
+                const int64_t sum = m_output->GetChannelMix()[i];
+                loudestSum = std::max(loudestSum, sum < 0 ? -sum : sum);
+            }
+        }
+        EXPECT_TRUE(Manager().SongIsPlaying()) << song;
+        EXPECT_EQ(Manager().GetSFXMixer()->GetActiveVoiceCount(), 0u) << song;
+        EXPECT_GT(loudestSum, 4 * 32767) << song;
+        EXPECT_EQ(atFullScale, 0u) << song << " under 32 of " << GameSound::effects[loudest];
+        m_sound->KillAll();
+    }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sstream>
 
 namespace SoundSynthTool
@@ -40,8 +41,16 @@ struct Layer
     double attack = 0, decay = 0, sustain = 1, release = 0;
     std::vector<Filter> filters;
     double noteStep = 0;
-    std::vector<double> notes; // frequencies; 0 is a rest
+    std::vector<double> notes; // one a step: a frequency, 0 for a rest or c_hold
 };
+
+// A step that holds the note before it: the note sounds on without its envelope starting again.
+constexpr double c_hold = -1.0;
+// Hours of steps at any step length a song uses, and few enough that phrases of repeats of
+// repeats are refused long before they fill the memory.
+constexpr size_t c_maxSteps = size_t{1} << 20;
+
+using Phrases = std::map<std::string, std::vector<double>>;
 
 bool ParseNote(const std::string& text, double& hz)
 {
@@ -67,6 +76,53 @@ bool ParseNote(const std::string& text, double& hz)
         return false;
     const int midi = static_cast<int>((octave + 1) * 12 + semitone);
     hz = 440.0 * std::pow(2.0, (midi - 69) / 12.0);
+    return true;
+}
+
+// Appends the steps one word of a "notes" or "phrase" line plays: a note, "-", "~" or a phrase's name,
+// any of them with "*<n>" for n times.
+bool AppendSteps(const std::string& word, const Phrases& phrases, std::vector<double>& steps, const char*& why)
+{
+    std::string base = word;
+    size_t times = 1;
+    const size_t star = word.find('*');
+    if (star != std::string::npos)
+    {
+        base = word.substr(0, star);
+        const char* count = word.c_str() + star + 1;
+        char* end = nullptr;
+        const unsigned long n = std::strtoul(count, &end, 10);
+        if (*count < '0' || *count > '9' || *end != '\0' || n == 0 || n > c_maxSteps)
+        {
+            why = "a repeat needs a count after \"*\"";
+            return false;
+        }
+        times = n;
+    }
+    std::vector<double> single;
+    const std::vector<double>* run = &single;
+    double hz;
+    if (base == "~")
+        single.push_back(c_hold);
+    else if (ParseNote(base, hz))
+        single.push_back(hz);
+    else
+    {
+        const auto found = phrases.find(base);
+        if (found == phrases.end())
+        {
+            why = "unknown note or phrase";
+            return false;
+        }
+        run = &found->second;
+    }
+    if (times > (c_maxSteps - steps.size()) / run->size())
+    {
+        why = "too many steps";
+        return false;
+    }
+    for (size_t i = 0; i < times; ++i)
+        steps.insert(steps.end(), run->begin(), run->end());
     return true;
 }
 
@@ -116,6 +172,7 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
     double seconds = 1.0;
     long exactFrames = -1;
     uint32_t seed = 1;
+    Phrases phrases;
     std::istringstream lines(recipe);
     std::string line;
     int number = 0;
@@ -184,6 +241,26 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
             if (!(words >> seed))
                 return fail("seed needs a number");
         }
+        else if (key == "phrase")
+        {
+            std::string name;
+            double hz;
+            if (!(words >> name) || name == "~" || name.find('*') != std::string::npos || ParseNote(name, hz))
+                return fail("a phrase needs a name that is no step");
+            if (phrases.count(name) != 0)
+                return fail("phrase defined twice");
+            std::vector<double> steps;
+            std::string word;
+            const char* why = nullptr;
+            while (words >> word)
+            {
+                if (!AppendSteps(word, phrases, steps, why))
+                    return fail(why);
+            }
+            if (steps.empty())
+                return fail("a phrase needs steps");
+            phrases[name] = std::move(steps);
+        }
         else if (key == "layer")
             layers.emplace_back();
         else if (!needLayer())
@@ -243,13 +320,12 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
         {
             if (!(words >> layer->noteStep) || !(layer->noteStep > 0))
                 return fail("notes needs a step length");
-            std::string note;
-            while (words >> note)
+            std::string word;
+            const char* why = nullptr;
+            while (words >> word)
             {
-                double hz;
-                if (!ParseNote(note, hz))
-                    return fail("bad note");
-                layer->notes.push_back(hz);
+                if (!AppendSteps(word, phrases, layer->notes, why))
+                    return fail(why);
             }
         }
         else
@@ -270,6 +346,26 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
         const double angle = (layer.pan + 1.0) * M_PI / 4.0;
         const double gains[2] = {out.channels == 1 ? 1.0 : std::cos(angle), std::sin(angle)};
         std::vector<double> state(layer.filters.size() * 2, 0.0);
+        // One-pole filters: dt / (rc + dt) for a lowpass, rc / (rc + dt) for a highpass; a song runs
+        // millions of frames through them, so they are worked out once a layer.
+        std::vector<double> coefficients;
+        for (const Filter& filter : layer.filters)
+        {
+            const double rc = 1.0 / (2.0 * M_PI * filter.hz);
+            const double dt = 1.0 / out.rate;
+            coefficients.push_back(filter.lowpass ? dt / (rc + dt) : rc / (rc + dt));
+        }
+        // For each step, the step its note began on; for that step, how many steps the note lasts.
+        std::vector<size_t> begins(layer.notes.size());
+        std::vector<size_t> lengths(layer.notes.size(), 1);
+        for (size_t i = 0; i < layer.notes.size(); ++i)
+        {
+            begins[i] = i > 0 && layer.notes[i] == c_hold ? begins[i - 1] : i;
+            if (begins[i] != i)
+                ++lengths[begins[i]];
+        }
+        out.layerEnds.push_back(!layer.notes.empty() ? layer.start + static_cast<double>(layer.notes.size()) * layer.noteStep
+                                                     : static_cast<double>(last) / out.rate);
         double phase = 0.0;
         for (unsigned f = first; f < last; ++f)
         {
@@ -282,10 +378,12 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
                 const size_t index = static_cast<size_t>(t / layer.noteStep);
                 if (index >= layer.notes.size())
                     break;
-                freq = layer.notes[index];
-                local = t - static_cast<double>(index) * layer.noteStep;
-                span = layer.noteStep;
-                if (freq == 0)
+                const size_t begin = begins[index];
+                freq = layer.notes[begin];
+                local = t - static_cast<double>(begin) * layer.noteStep;
+                span = static_cast<double>(lengths[begin]) * layer.noteStep;
+                // A rest, or a hold with no note before it.
+                if (freq <= 0)
                     continue;
             }
             double value = Oscillator(layer.wave, phase, noise) * layer.gain * Envelope(layer, local, span);
@@ -293,15 +391,13 @@ bool Synthesise(const std::string& recipe, Sound& out, std::string& error)
             phase -= std::floor(phase);
             for (size_t i = 0; i < layer.filters.size(); ++i)
             {
-                const double rc = 1.0 / (2.0 * M_PI * layer.filters[i].hz);
-                const double dt = 1.0 / out.rate;
                 double& previousIn = state[i * 2];
                 double& previousOut = state[i * 2 + 1];
                 double filtered;
                 if (layer.filters[i].lowpass)
-                    filtered = previousOut + (dt / (rc + dt)) * (value - previousOut);
+                    filtered = previousOut + coefficients[i] * (value - previousOut);
                 else
-                    filtered = (rc / (rc + dt)) * (previousOut + value - previousIn);
+                    filtered = coefficients[i] * (previousOut + value - previousIn);
                 previousIn = value;
                 previousOut = filtered;
                 value = filtered;

@@ -19,8 +19,14 @@
 //     duration <seconds>        how long it lasts (default: to the end)
 //     envelope <attack> <decay> <sustain level> <release>   seconds, and the level held
 //     lowpass <hz> / highpass <hz>                          one-pole filters, applied in order
-//     notes <step seconds> <note>...                        a sequence: C4, F#5, Bb3 or "-" for a rest;
-//                                                           each note restarts the envelope
+//     notes <step seconds> <step>...                        a sequence, one step each: C4, F#5, Bb3, "-"
+//                                                           for a rest, "~" to hold the note before for
+//                                                           one more step; each note restarts the
+//                                                           envelope, which a held note keeps
+//   phrase <name> <step>...     names a run of steps that any later "notes" or "phrase" line plays by
+//                               its name; anywhere in the recipe, defined once, before its first use
+// A step or a phrase followed by "*<n>" plays n times ("-*16", "verse*2"). Songs are written as
+// phrases (a bar or two of one part each) and one "notes" line per layer that arranges them.
 // Layers are summed and clipped to 16 bits. The output is fully determined by the recipe.
 
 #include <string>
@@ -35,6 +41,9 @@ struct Sound
     std::vector<short> samples; // interleaved
     std::vector<std::string> comments;
     float quality = 0.4f;
+    // Where each layer ends, in seconds: its start plus its steps for a layer with notes, else where
+    // its duration or the sound ends. A song's arrangement is checked against its length with it.
+    std::vector<double> layerEnds;
 
     unsigned Frames() const { return channels == 0 ? 0 : static_cast<unsigned>(samples.size() / channels); }
 };
