@@ -86,8 +86,6 @@ int main(int argc, char** argv)
         {
             if (std::strncmp(argv[i], "--frame-interval", 16) == 0)
                 frameIntervalGiven = true;
-            if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-                std::printf("%s\n", c_developerUsage);
             kept.push_back(argv[i]);
         }
     }
@@ -98,5 +96,5 @@ int main(int argc, char** argv)
     ClassicRuns::Get().SetOptions(runs);
     const int count = static_cast<int>(kept.size());
     kept.push_back(nullptr);
-    return Plinth::RunGame(ReturnsAnInstanceOfThisPlinthGame(), count, kept.data());
+    return Plinth::RunGame(ReturnsAnInstanceOfThisPlinthGame(), count, kept.data(), c_developerUsage);
 }

@@ -85,4 +85,34 @@ TEST_F(GameStartup, WithoutTheWeaponsFileStartUpStopsWithAnError)
     EXPECT_NE(run.log.find("start-up stopped: the weapons file xml/weapons.xml cannot be loaded"), std::string::npos)
         << run.log;
 }
+// The usage reads from its first line: the host's options, then the program's own developer options,
+// both for --help and after an option the program does not know.
+TEST_F(GameStartup, TheUsageComesFirstAndListsTheDeveloperOptionsAfterIt)
+{
+    const std::string log = m_folder + "/usage.txt";
+    struct Case
+    {
+        const char* option;
+        int status;
+    };
+    for (const Case c : {Case{"--help", 0}, Case{"--no-such-option", 2}})
+    {
+        ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, c.option}, nullptr, log.c_str()), c.status) << c.option;
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string usage = text.str();
+        const size_t start = usage.find("Usage: grave-runner");
+        const size_t developer = usage.find("Developer options:");
+        ASSERT_NE(start, std::string::npos) << usage;
+        ASSERT_NE(developer, std::string::npos) << usage;
+        EXPECT_LT(start, developer) << usage;
+        EXPECT_NE(usage.find("--classic-run", developer), std::string::npos) << usage;
+        if (c.status == 0)
+        {
+            EXPECT_EQ(start, 0u) << usage;
+        }
+    }
+}
+
 } // namespace

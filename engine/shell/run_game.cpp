@@ -11,7 +11,7 @@ PLINTH_SOURCE_FILE_TYPE_IDS()
 
 namespace Plinth
 {
-int RunGame(PlinthGame* game, int argc, char** argv)
+int RunGame(PlinthGame* game, int argc, char** argv, const char* programUsage)
 {
     PlinthGame::SetInstance(game);
     PlinthAppDelegate delegate;
@@ -19,6 +19,6 @@ int RunGame(PlinthGame* game, int argc, char** argv)
     // The view controller wakes before the host loads its view, as from an interface file.
     controller.awakeFromNib();
     PlinthHostEvents events(delegate, controller);
-    return Linux::ApplicationMain(argc, argv, events);
+    return Linux::ApplicationMain(argc, argv, events, programUsage);
 }
 } // namespace Plinth

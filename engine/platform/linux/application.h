@@ -112,7 +112,8 @@ private:
 // when there is no display), runs launch, the frame loop at 60 frames a second until terminated
 // or the frame limit, then WillTerminate. Returns 0, or 1 when the run failed (a timeline that
 // could not be read, a frame that could not be saved, no GL surface).
-int ApplicationMain(int argc, const char* const* argv, IHostEvents& events);
+// programUsage, when given, is the program's own options' text, printed after the host's usage.
+int ApplicationMain(int argc, const char* const* argv, IHostEvents& events, const char* programUsage = nullptr);
 // The same with options already parsed (tests). After either returns, the GL context, surface and
 // window are gone but the View object stays until the next run, answering HasContext() false, so
 // an application that outlives the run may still tear down against it.

@@ -706,18 +706,22 @@ int RunApplication(const Options& options, IHostEvents& events)
     return loop.Run();
 }
 
-int ApplicationMain(int argc, const char* const* argv, IHostEvents& events)
+int ApplicationMain(int argc, const char* const* argv, IHostEvents& events, const char* programUsage)
 {
+    // The usage first, then what the program adds to it, wherever it is printed.
+    const std::string usage = programUsage != nullptr && *programUsage != '\0'
+                                  ? std::string(GetUsageText()) + "\n" + programUsage
+                                  : std::string(GetUsageText());
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, options, error))
     {
-        std::fprintf(stderr, "grave-runner: %s\n\n%s", error.c_str(), GetUsageText());
+        std::fprintf(stderr, "grave-runner: %s\n\n%s", error.c_str(), usage.c_str());
         return 2;
     }
     if (options.m_help)
     {
-        std::fputs(GetUsageText(), stdout);
+        std::fputs(usage.c_str(), stdout);
         return 0;
     }
     if (options.m_version)
