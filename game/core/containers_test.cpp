@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -46,6 +50,82 @@ TEST(MemoryPool, HandsOutFromTheTopAndResetsWholesale)
     pool.Destroy();
     EXPECT_EQ(0u, pool.GetCapacity());
     EXPECT_EQ(nullptr, pool.Take());
+}
+
+// Objects taken and given back in any order, takes and gives mixed, some perhaps still out, then a
+// reset: every object comes out exactly once, in the order a pool just made hands them out. A
+// reset that only counted the free table full handed one list node out three times, linking the
+// actor list to itself.
+TEST(MemoryPool, AResetAfterGivesInAnyOrderHandsOutEachObjectOnce)
+{
+    constexpr uint64_t c_count = 16;
+    enum class Back
+    {
+        LastTakenFirst,
+        FirstTakenFirst,
+        AnyOut
+    };
+    struct Case
+    {
+        const char* what;
+        Back back;
+        // Whatever is still out when the takes and gives stop is given back before the reset.
+        bool allBack;
+        uint32_t seed;
+    };
+    const Case cases[] = {
+        {"given back last taken first, all back", Back::LastTakenFirst, true, 1},
+        {"given back first taken first, all back", Back::FirstTakenFirst, true, 2},
+        {"given back first taken first, some out", Back::FirstTakenFirst, false, 3},
+        {"given back in any order, all back", Back::AnyOut, true, 4},
+        {"given back in any order, some out", Back::AnyOut, false, 5},
+        {"given back in any order, another sequence", Back::AnyOut, false, 6},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.what);
+        MemoryPool<int> pool;
+        ASSERT_TRUE(pool.Create("nodes", c_count));
+        std::mt19937 random(test.seed);
+        // The objects out, oldest first.
+        std::vector<int*> out;
+        for (int step = 0; step < 200; ++step)
+        {
+            const bool take = out.empty() || (out.size() < c_count && random() % 5 < 3);
+            if (take)
+            {
+                out.push_back(pool.Take());
+                ASSERT_NE(nullptr, out.back());
+                continue;
+            }
+            size_t which = out.size() - 1;
+            if (test.back == Back::FirstTakenFirst)
+                which = 0;
+            else if (test.back == Back::AnyOut)
+                which = random() % out.size();
+            EXPECT_TRUE(pool.Give(out[which]));
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(which));
+        }
+        if (test.allBack)
+        {
+            std::shuffle(out.begin(), out.end(), random);
+            for (int* object : out)
+                EXPECT_TRUE(pool.Give(object));
+        }
+
+        pool.Reset();
+        ASSERT_EQ(c_count, pool.GetFreeCount());
+        std::set<int*> seen;
+        for (uint64_t i = 0; i < c_count; ++i)
+        {
+            int* const object = pool.Take();
+            ASSERT_TRUE(pool.Contains(object)) << i;
+            EXPECT_TRUE(seen.insert(object).second)
+                << "element " << object - pool.GetElement(0) << " handed out twice";
+            EXPECT_EQ(pool.GetElement(c_count - 1 - i), object) << "not in a new pool's order at " << i;
+        }
+        EXPECT_EQ(nullptr, pool.Take());
+    }
 }
 
 struct Counted

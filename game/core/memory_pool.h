@@ -68,9 +68,16 @@ public:
         return true;
     }
 
-    // Every object is available again at once, in the order the free table holds; what was handed
-    // out must not be used any more.
-    void Reset() { m_freeCount = m_capacity; }
+    // Every object is available again at once, each exactly once, the free table in array order as
+    // Create leaves it; what was handed out must not be used any more. Objects given back out of
+    // the order they were taken in leave the table holding some of them more than once and others
+    // not at all, so the table is laid anew rather than only counted full.
+    void Reset()
+    {
+        for (uint64_t i = 0; i < m_capacity; ++i)
+            m_freeTable[i] = &m_elements[i];
+        m_freeCount = m_capacity;
+    }
 
     bool Contains(const T* object) const
     {
