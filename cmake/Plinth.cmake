@@ -74,11 +74,13 @@ endfunction()
 # process, named "<target>.<Suite>.<Test>"; with PLINTH_TESTS_WHOLE the program is one CTest entry
 # instead, run whole, so state that one test leaves behind meets the tests after it; with BY_FILE
 # each source file's tests run whole instead, one CTest entry a file ("<target>.<file name>"), for
-# programs whose files still meet state that another file's tests left. PROGRAMS are programs the
+# programs whose files still meet state that another file's tests left; with EACH_TEST the tests
+# stay entries of their own even then, for programs whose tests each start the built program and
+# keep nothing in their own process that a whole run could show. PROGRAMS are programs the
 # tests run, built before them. One label, because discovered tests lose the list separator of a
 # label list.
 function(plinth_test_program target)
-  cmake_parse_arguments(ARG "BY_FILE" "LABEL;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "BY_FILE;EACH_TEST" "LABEL;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
@@ -92,7 +94,12 @@ function(plinth_test_program target)
   if(ARG_PROGRAMS)
     add_dependencies(${target} ${ARG_PROGRAMS})
   endif()
-  if(PLINTH_TESTS_WHOLE AND ARG_BY_FILE)
+  if(ARG_EACH_TEST)
+    set(whole OFF)
+  else()
+    set(whole ${PLINTH_TESTS_WHOLE})
+  endif()
+  if(whole AND ARG_BY_FILE)
     foreach(source IN LISTS ARG_SOURCES)
       # The file's suites, as the test macros name them; parameterised suites carry a prefix.
       file(STRINGS ${source} lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P)\\([ \t]*[A-Za-z0-9_]+")
@@ -111,7 +118,7 @@ function(plinth_test_program target)
         set_tests_properties(${target}.${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout})
       endif()
     endforeach()
-  elseif(PLINTH_TESTS_WHOLE)
+  elseif(whole)
     # A whole program runs its tests one after another: it gets the time of all of them.
     add_test(NAME ${target} COMMAND ${target})
     math(EXPR whole_timeout "${ARG_TIMEOUT} * 6")

@@ -5,5 +5,6 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 bash "$ROOT/scripts/setup.sh"
-plinth_build "$ROOT/build"
+# The program and its content only: the tests are scripts/test.sh's.
+PLINTH_BUILD_TARGET=grave-runner plinth_build "$ROOT/build"
 exec "$ROOT/build/game/grave-runner" "$@"
