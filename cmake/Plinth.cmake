@@ -19,6 +19,11 @@ endif()
 if(PLINTH_FUZZ OR NOT PLINTH_SANITIZE STREQUAL "")
   add_compile_options(-g1)
 endif()
+# The sanitizer builds optimise at -O1, as the sanitizers' own guides advise: instrumented at -O2,
+# the test files took twice as long to compile, and the suites run about as fast either way.
+if(NOT PLINTH_SANITIZE STREQUAL "")
+  add_compile_options(-O1)
+endif()
 
 set(PLINTH_WARNINGS -Wall -Wextra)
 if(PLINTH_WERROR)
