@@ -12,8 +12,11 @@
 #include "game/core/settings.h"
 #include "game/core/settings_tree.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -30,15 +33,32 @@ constexpr int32_t c_maxHoldFrames = 3600;
 // A start later than this would leave the program idle for minutes.
 constexpr int32_t c_maxStartFrame = 36000;
 
-bool ReadFile(const std::string& path, std::string& text)
+// With the system's reason when the file cannot be read.
+bool ReadFile(const std::string& path, std::string& text, std::string& error)
 {
+    // A folder opens as a stream that only fails once read.
+    std::error_code code;
+    if (std::filesystem::is_directory(path, code))
+    {
+        error = "it is a folder";
+        return false;
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in)
+    {
+        error = errno != 0 ? std::strerror(errno) : "it cannot be opened";
         return false;
+    }
     std::ostringstream out;
     out << in.rdbuf();
     text = out.str();
-    return !in.bad();
+    if (in.bad())
+    {
+        error = "it cannot be read";
+        return false;
+    }
+    return true;
 }
 
 bool ParseInt(std::string_view word, int32_t& value)
@@ -155,12 +175,24 @@ bool ClassicRuns::Prepare()
     if (!m_options.profilePath.empty())
     {
         std::string text;
-        if (!ReadFile(m_options.profilePath, text) || !EconomyStandIn::GetInstance().LoadProfile(text))
+        std::string error;
+        std::vector<std::string> ignored;
+        if (!ReadFile(m_options.profilePath, text, error))
         {
-            std::fprintf(stderr, "grave-runner: the player profile %s cannot be read\n",
+            std::fprintf(stderr, "grave-runner: the player profile %s cannot be read (%s)\n",
+                         m_options.profilePath.c_str(), error.c_str());
+            return false;
+        }
+        if (!EconomyStandIn::GetInstance().LoadProfile(text, &ignored))
+        {
+            std::fprintf(stderr,
+                         "grave-runner: the player profile %s is not well-formed JSON, or not an object\n",
                          m_options.profilePath.c_str());
             return false;
         }
+        for (const std::string& entry : ignored)
+            std::fprintf(stderr, "grave-runner: the player profile %s: %s; its default is used\n",
+                         m_options.profilePath.c_str(), entry.c_str());
     }
     m_timeline = Timeline();
     m_nextTouch = 0;
@@ -168,10 +200,10 @@ bool ClassicRuns::Prepare()
     {
         std::string text;
         std::string error;
-        if (!ReadFile(m_options.touchesPath, text))
+        if (!ReadFile(m_options.touchesPath, text, error))
         {
-            std::fprintf(stderr, "grave-runner: the touches %s cannot be read\n",
-                         m_options.touchesPath.c_str());
+            std::fprintf(stderr, "grave-runner: the touches %s cannot be read (%s)\n",
+                         m_options.touchesPath.c_str(), error.c_str());
             return false;
         }
         if (!ParseTouches(text, m_timeline, error))

@@ -11,12 +11,10 @@
 void RegisterGameInterfaces()
 {
     // Until the player database, the online settings and the daily events are built, the economy
-    // is the in-memory stand-in over the content's default profile and settings.
+    // is the in-memory stand-in over the content's default profile and settings; what of them
+    // cannot be used is logged there.
     EconomyStandIn::Install();
-    if (!EconomyStandIn::GetInstance().LoadContent())
-        Plinth::PlatformLog((std::string("Economy stand-in: ") + EconomyStandIn::c_profileFile + " or " +
-                             EconomyStandIn::c_onlineSettingsFile + " cannot be read")
-                                .c_str());
+    EconomyStandIn::GetInstance().LoadContent();
     // The hero statistics, the hurt sound and the hero's looks are the player cosmetics', in place
     // of the stand-in's defaults.
     EconomyInstall();

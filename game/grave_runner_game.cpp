@@ -60,9 +60,10 @@ void GraveRunnerGame::SystemInit(int argc, const char** argv)
     g_showDemoScene = g_demonstration == Demonstration::EngineScene;
     if (g_demonstration == Demonstration::ClassicRuns && !ClassicRuns::Get().Prepare())
     {
-        // What the runs need could not be read: the program ends instead of playing another run.
+        // What the runs need could not be read: the program ends, failed, instead of playing
+        // another run.
         if (Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared())
-            application->RequestTermination();
+            application->RequestFailedTermination();
     }
     Game::SystemInit(argc, argv);
     if (!g_showDemoScene)

@@ -1,6 +1,7 @@
 // The built program's start: over the built content it runs its frames and ends with status 0,
 // logging no missing file; with a bundle folder that holds no tuning file, or no weapons file, it
-// stops with a logged error and a non-zero status instead of waiting for the file.
+// stops with a logged error and a non-zero status instead of waiting for the file. (The other
+// content it cannot start without is tried in content_damage_test.)
 
 #include "tests/run_program.h"
 
@@ -64,11 +65,19 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
     }
 }
 
+// What start-up needs before the weapons and the tuning: the display's shaders and the input map.
+void CopyEarlyContent(const std::string& bundle)
+{
+    ASSERT_EQ(std::system(("mkdir -p " + bundle + "/xml").c_str()), 0);
+    ASSERT_EQ(std::system(("cp -r " GRAVE_RUNNER_CONTENT_DIR "/shaders " + bundle + "/").c_str()), 0);
+    ASSERT_EQ(std::system(("cp " GRAVE_RUNNER_CONTENT_DIR "/xml/Input.txt " + bundle + "/xml/").c_str()), 0);
+}
+
 TEST_F(GameStartup, WithoutTheTuningFileStartUpStopsWithAnError)
 {
     // The weapons are read first, so the bundle holds them.
     const std::string bundle = m_folder + "/bundle";
-    ASSERT_EQ(std::system(("mkdir -p " + bundle + "/xml").c_str()), 0);
+    CopyEarlyContent(bundle);
     ASSERT_EQ(std::system(("cp " GRAVE_RUNNER_CONTENT_DIR "/xml/weapons.xml " + bundle + "/xml/").c_str()), 0);
     const ProgramRun run = RunGame(m_folder, {"--bundle", bundle});
     EXPECT_NE(run.status, 0) << run.log;
@@ -79,7 +88,7 @@ TEST_F(GameStartup, WithoutTheTuningFileStartUpStopsWithAnError)
 TEST_F(GameStartup, WithoutTheWeaponsFileStartUpStopsWithAnError)
 {
     const std::string bundle = m_folder + "/bundle";
-    ASSERT_EQ(std::system(("mkdir -p " + bundle).c_str()), 0);
+    CopyEarlyContent(bundle);
     const ProgramRun run = RunGame(m_folder, {"--bundle", bundle});
     EXPECT_NE(run.status, 0) << run.log;
     EXPECT_NE(run.log.find("start-up stopped: the weapons file xml/weapons.xml cannot be loaded"), std::string::npos)

@@ -4,6 +4,12 @@
 #include "engine/audio/cached_sound_data_source.h"
 #include "engine/audio/normalized_sound_data_source.h"
 #include "engine/audio/streamed_sound_data_source_cache.h"
+#include "engine/core/file_manager.h"
+#include "engine/platform/platform_log.h"
+
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace Plinth
 {
@@ -28,8 +34,28 @@ SmartPtr<ISoundDataSourceCache> PAMAudioController::LoadSound(const char* path, 
 {
     SmartPtr<AudioDecoderDataSource> decoder(new AudioDecoderDataSource);
     if (!decoder->Init(path))
+    {
+        const bool present = path != nullptr && FileManager::GetInstance()->FileExists(path, 0);
+        ReportUnplayable(path, present ? "its data is damaged or not Ogg Vorbis" : "no such file");
         return SmartPtr<ISoundDataSourceCache>();
-    return Wrap(decoder, streamed, mono, outputRate);
+    }
+    SmartPtr<ISoundDataSourceCache> sound = Wrap(decoder, streamed, mono, outputRate);
+    if (!sound)
+        ReportUnplayable(path, "its rate or channels cannot be played");
+    return sound;
+}
+
+void PAMAudioController::ReportUnplayable(const char* path, const char* reason)
+{
+    static std::mutex s_lock;
+    static std::set<std::string> s_reported;
+    const std::string name = path != nullptr ? path : "";
+    {
+        std::lock_guard<std::mutex> hold(s_lock);
+        if (!s_reported.insert(name).second)
+            return;
+    }
+    PlatformLog(("Sound " + name + " cannot be played (" + reason + "); it plays as silence").c_str());
 }
 
 SmartPtr<ISoundDataSourceCache> PAMAudioController::LoadSoundFromMemory(const void* data, unsigned size,

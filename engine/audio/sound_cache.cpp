@@ -60,10 +60,16 @@ SmartPtr<ISoundDataSourceCache> SoundCache::GetSound(const char* name, bool stre
 
     SmartPtr<ISoundDataSourceCache> loaded;
     char path[c_pathCapacity];
-    if (FormPath(path, "sound/%s.ogg", name) && FileManager::GetInstance()->FileExists(path, 0))
+    const bool named = FormPath(path, "sound/%s.ogg", name);
+    const bool present = named && FileManager::GetInstance()->FileExists(path, 0);
+    // A file that is there but does not play is reported by the loader.
+    if (present)
         loaded = PAMAudioController::LoadSound(path, streamed, false, rate);
-    if (!loaded && FormPath(path, "sfx/%s.wav.pcm", name))
-        loaded = PAMAudioController::LoadSoundPCM(path);
+    char pcm[c_pathCapacity];
+    if (!loaded && FormPath(pcm, "sfx/%s.wav.pcm", name))
+        loaded = PAMAudioController::LoadSoundPCM(pcm);
+    if (!loaded && named && !present)
+        PAMAudioController::ReportUnplayable(path, "no such file");
     // Every streamed request gets its own decoder and window.
     if (streamed)
         return loaded;

@@ -264,13 +264,108 @@ const char* ParseBinary(TiXmlDocument& document, const char* data, std::size_t l
     return cursor.Position();
 }
 
+bool XmlNestingWithin(const char* data, std::size_t length, unsigned int limit)
+{
+    if (data == nullptr)
+        return true;
+    if (IsBinaryFile(data, length))
+        return length < 8 || ReadLittle16(data + 6) <= limit;
+
+    auto startsWith = [&](std::size_t i, const char* token)
+    {
+        const std::size_t n = std::strlen(token);
+        return i + n <= length && std::memcmp(data + i, token, n) == 0;
+    };
+    auto skipPast = [&](std::size_t i, const char* token)
+    {
+        const std::size_t n = std::strlen(token);
+        for (; i + n <= length; ++i)
+        {
+            if (std::memcmp(data + i, token, n) == 0)
+                return i + n;
+        }
+        return length;
+    };
+    unsigned int depth = 0;
+    std::size_t i = 0;
+    while (i < length && data[i])
+    {
+        if (data[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+        if (startsWith(i, "<!--"))
+        {
+            i = skipPast(i + 4, "-->");
+            continue;
+        }
+        if (startsWith(i, "<![CDATA["))
+        {
+            i = skipPast(i + 9, "]]>");
+            continue;
+        }
+        if (startsWith(i, "<?") || startsWith(i, "<!"))
+        {
+            i = skipPast(i + 2, ">");
+            continue;
+        }
+        if (startsWith(i, "</"))
+        {
+            if (depth > 0)
+                --depth;
+            i = skipPast(i + 2, ">");
+            continue;
+        }
+        if (++depth > limit)
+            return false;
+        char quote = 0;
+        for (++i; i < length && data[i]; ++i)
+        {
+            const char c = data[i];
+            if (quote)
+            {
+                if (c == quote)
+                    quote = 0;
+            }
+            else if (c == '"' || c == '\'')
+            {
+                quote = c;
+            }
+            else if (c == '>')
+            {
+                if (data[i - 1] == '/' && depth > 0)
+                    --depth;
+                ++i;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
 bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t length, TiXmlEncoding encoding)
+{
+    std::string error;
+    return LoadFileFromMemory(document, data, length, error, encoding);
+}
+
+bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t length, std::string& error,
+                        TiXmlEncoding encoding)
 {
     document.Clear();
     document.ClearError();
+    error.clear();
     if (!data || length == 0)
     {
         document.SetError(TiXmlBase::TIXML_ERROR_DOCUMENT_EMPTY, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        error = "it is empty";
+        return false;
+    }
+    if (!XmlNestingWithin(data, length, c_maxXmlNesting))
+    {
+        document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        error = "its elements nest deeper than " + std::to_string(c_maxXmlNesting);
         return false;
     }
     if (IsBinaryFile(data, length))
@@ -279,6 +374,7 @@ bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t l
             return true;
         // A refused file leaves no half-read tree behind for a caller that ignores the answer.
         document.Clear();
+        error = "its pre-parsed form is damaged";
         return false;
     }
 
@@ -306,5 +402,9 @@ bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t l
     // read inside the buffer; the parse itself still stops at the first one.
     text.append(8, '\0');
     document.Parse(text.c_str(), nullptr, encoding);
-    return !document.Error();
+    if (!document.Error())
+        return true;
+    error = std::string(document.ErrorDesc()) + " (line " + std::to_string(document.ErrorRow()) +
+            ", column " + std::to_string(document.ErrorCol()) + ")";
+    return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <tinyxml.h>
 
 // The engine's pre-parsed XML form, "bxml": a file whose first four bytes are "bxml" is rebuilt node by
@@ -34,7 +35,27 @@ bool IsBinaryFile(const char* data, std::size_t length);
 // Nodes created before a failure stay in the document.
 const char* ParseBinary(TiXmlDocument& document, const char* data, std::size_t length);
 
+// TinyXML parses, copies and frees nested elements by recursion, so a document nested deeper than its
+// reader accepts must be refused before TinyXML sees it, or a file of a few hundred kilobytes
+// overflows the stack. This is the deepest element nesting a reader accepts unless it asks for less:
+// far beyond what any document of the content uses, and far within what the smallest thread stack
+// recurses through.
+constexpr unsigned int c_maxXmlNesting = 256;
+
+// True when text or bxml data nests its elements no deeper than `limit` (a lone root element is 1).
+// The text count follows tags, quoted attribute values, comments, CDATA sections and declarations,
+// and stops at the first zero byte as the parser does; anything it misreads counts deeper, so it may
+// refuse a document but never admits a deeper one. bxml states its depth in its header, and
+// ParseBinary holds the file to it, so the stated depth is what is checked.
+bool XmlNestingWithin(const char* data, std::size_t length, unsigned int limit = c_maxXmlNesting);
+
 // Replaces the document's contents with the XML in memory, text or bxml. Text gets TinyXML's line-ending
-// normalisation; bxml goes straight to ParseBinary. True when the bytes parsed as a document.
+// normalisation; bxml goes straight to ParseBinary. True when the bytes parsed as a document. A document
+// nested deeper than c_maxXmlNesting is refused unparsed, with the document error TIXML_ERROR.
 bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t length,
+                        TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+// The same, with the reason for a refusal in `error`, worded for a reader's log line: "its elements nest
+// deeper than 256", "it is empty", "its pre-parsed form is damaged", or the parser's description and
+// where it stopped.
+bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t length, std::string& error,
                         TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);

@@ -480,3 +480,71 @@ TEST(BinaryXml, MagicDetectionAndTextLoading)
     EXPECT_STREQ(document.FirstChild()->Value(), "other");
     EXPECT_EQ(document.FirstChild()->NextSibling(), nullptr);
 }
+
+TEST(BinaryXml, DocumentsNestedPastTheLimitAreRefusedBeforeParsing)
+{
+    const auto nested = [](unsigned depth)
+    {
+        std::string text;
+        for (unsigned i = 0; i < depth; ++i)
+            text += "<e>";
+        for (unsigned i = 0; i < depth; ++i)
+            text += "</e>";
+        return text;
+    };
+    struct Case
+    {
+        std::string text;
+        unsigned int limit;
+        bool within;
+    };
+    const Case cases[] = {
+        {nested(3), 3, true},
+        {nested(4), 3, false},
+        // Siblings and empty elements do not add up.
+        {"<a/><b/><c/>", 1, true},
+        {"<a><b/><b></b><b/></a>", 2, true},
+        // Nor does what only looks like a tag: quoted values, comments, CDATA, declarations.
+        {"<a x='<b><c>' y=\"<d><e>\"/>", 1, true},
+        {"<!-- <a><b><c> --><a/>", 1, true},
+        {"<a><![CDATA[<b><c>]]></a>", 1, true},
+        {"<?xml version='1.0'?><!DOCTYPE a><a/>", 1, true},
+        // The text ends at its first zero, as the parser's does.
+        {std::string("<a>\0<b><c>", 10), 1, true},
+        // An element left open counts as deep as it reaches.
+        {"<a><b><c>", 2, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(XmlNestingWithin(c.text.data(), c.text.size(), c.limit), c.within);
+    }
+
+    // bxml states its depth, and ParseBinary holds the file to it.
+    const TiXmlDocument two = ParseText("<a><b/></a>");
+    const std::string honest = BinaryXmlWriter().Write(two);
+    const std::string declared = BinaryXmlWriter().Write(two, c_maxXmlNesting + 1);
+    EXPECT_TRUE(XmlNestingWithin(honest.data(), honest.size(), 2));
+    EXPECT_FALSE(XmlNestingWithin(declared.data(), declared.size(), c_maxXmlNesting));
+
+    // The loader holds every reader to the limit, text and bxml alike, and says why.
+    TiXmlDocument document;
+    std::string error;
+    const std::string deep = nested(200000);
+    EXPECT_FALSE(LoadFileFromMemory(document, deep.data(), deep.size(), error));
+    EXPECT_TRUE(document.Error());
+    EXPECT_EQ(error, "its elements nest deeper than 256");
+    EXPECT_FALSE(LoadFileFromMemory(document, declared.data(), declared.size(), error));
+    EXPECT_EQ(error, "its elements nest deeper than 256");
+    const std::string deepest = nested(c_maxXmlNesting);
+    EXPECT_TRUE(LoadFileFromMemory(document, deepest.data(), deepest.size(), error)) << error;
+    EXPECT_TRUE(error.empty());
+    const std::string past = nested(c_maxXmlNesting + 1);
+    EXPECT_FALSE(LoadFileFromMemory(document, past.data(), past.size()));
+
+    // Other refusals say what the parser found, and where.
+    EXPECT_FALSE(LoadFileFromMemory(document, "<a>\n<b></a>", 11, error));
+    EXPECT_NE(error.find("(line "), std::string::npos) << error;
+    EXPECT_FALSE(LoadFileFromMemory(document, "", 0, error));
+    EXPECT_EQ(error, "it is empty");
+}

@@ -208,6 +208,17 @@ unsigned int File::SizeOfFile(const char* name, unsigned int mountId)
     return FileManager::GetInstance()->FileSize(name, mountId);
 }
 
+const char* File::DescribeLoadFailure(const char* name, unsigned int mountId)
+{
+    if (name == nullptr || !Exists(name, mountId))
+        return "no such file";
+    // A missing size answers 0xFFFFFFFF.
+    const unsigned int size = SizeOfFile(name, mountId);
+    if (size == 0)
+        return "the file is empty";
+    return "the file cannot be read";
+}
+
 void File::LockSharedFileAccess()
 {
     SharedFileLock().Enter();

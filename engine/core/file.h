@@ -94,6 +94,9 @@ public:
 
     static bool Exists(const char* name, unsigned int mountId = 0);
     static unsigned int SizeOfFile(const char* name, unsigned int mountId = 0);
+    // For the log line of a file that would not load: "no such file", "the file is empty" or "the
+    // file cannot be read", whichever the mounts answer now.
+    static const char* DescribeLoadFailure(const char* name, unsigned int mountId = 0);
     static void LockSharedFileAccess();
     static void UnlockSharedFileAccess();
 

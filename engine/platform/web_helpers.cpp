@@ -1,5 +1,6 @@
 #include "engine/platform/web_helpers.h"
 
+#include "engine/core/binary_xml.h"
 #include "engine/core/type_info.h"
 #include "engine/platform/http_url.h"
 #include "engine/platform/linux/application.h"
@@ -12,6 +13,8 @@
 
 #include <strings.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 PLINTH_SOURCE_FILE_TYPE_IDS()
@@ -38,8 +41,17 @@ bool Email::ComposeEmail(const char* address, const char* subject, const char* b
 
 bool CrashReportStartup::ReadTweaks(const char* path, std::string& email, std::string& userName)
 {
+    if (path == nullptr)
+        return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    const std::string text = bytes.str();
+    // Through the engine's loader, which refuses a document nested too deep for the parser.
     TiXmlDocument document;
-    if (path == nullptr || !document.LoadFile(path))
+    if (!LoadFileFromMemory(document, text.data(), text.size()))
         return false;
     for (const TiXmlElement* element = document.FirstChildElement(); element != nullptr;
          element = element->NextSiblingElement())

@@ -3,6 +3,7 @@
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
 #include "engine/platform/device_properties.h"
+#include "engine/platform/platform_log.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/skin_model_file.h"
@@ -13,6 +14,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <set>
+#include <string>
 
 namespace Plinth
 {
@@ -44,8 +47,18 @@ GLint _BelievableLogLength(GLint length)
     return length <= 3 ? 65536 : length;
 }
 
-// The logs are not reported anywhere; fetching them still clears the driver's copy.
-void _DropShaderLog(GLuint shader)
+// The first line of a driver's log, which names the first error; the rest repeats or follows
+// from it.
+std::string _FirstLine(const char* log)
+{
+    std::string line;
+    for (const char* c = log; *c != 0 && *c != '\n' && line.size() < 200; ++c)
+        line.push_back(*c == '\r' || *c == '\t' ? ' ' : *c);
+    return line;
+}
+
+// Fetching the log also clears the driver's copy.
+std::string _TakeShaderLog(GLuint shader)
 {
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
@@ -53,6 +66,29 @@ void _DropShaderLog(GLuint shader)
     std::vector<char> log(static_cast<size_t>(length) + 1u);
     glGetShaderInfoLog(shader, length, nullptr, log.data());
     log[static_cast<size_t>(length)] = 0;
+    return _FirstLine(log.data());
+}
+
+std::string _WithoutDoubleSlashes(const std::string& path)
+{
+    std::string tidy;
+    for (char c : path)
+    {
+        if (c != '/' || tidy.empty() || tidy.back() != '/')
+            tidy.push_back(c);
+    }
+    return tidy;
+}
+
+// Each distinct failure once: an effect asked for on every screen would repeat it otherwise.
+// Render thread only, like everything here.
+void _ReportFailure(const std::string& failure, std::string* out)
+{
+    static std::set<std::string> s_reported;
+    if (s_reported.insert(failure).second)
+        PlatformLog(("Shader " + failure).c_str());
+    if (out != nullptr)
+        *out = failure;
 }
 
 void _SetWorldHook(const _Matrix44<float>* m)
@@ -232,6 +268,10 @@ bool GLES2Program::LoadProgram()
 {
     std::vector<std::string> candidates;
     GenerateFileNames(candidates, m_name._GetPtr());
+    m_failure.clear();
+    // Without a device subfolder the first candidate may name the second's files again; they are
+    // compiled (and reported) once.
+    std::vector<std::string> compiled;
     for (const std::string& base : candidates)
     {
         const std::string vertexPath = base + ".vs";
@@ -239,14 +279,22 @@ bool GLES2Program::LoadProgram()
         FileManager* files = FileManager::GetInstance();
         if (!files->FileExists(vertexPath.c_str(), 0) || !files->FileExists(fragmentPath.c_str(), 0))
             continue;
+        const std::string same = _WithoutDoubleSlashes(base);
+        if (std::find(compiled.begin(), compiled.end(), same) != compiled.end())
+            continue;
+        compiled.push_back(same);
 
         GLES2DeclaredVariables table;
         unsigned vertexShader = c_noName;
         unsigned fragmentShader = c_noName;
-        const bool vertexOk =
-            CompileShader(vertexShader, vertexPath.c_str(), GL_VERTEX_SHADER, table, m_defines);
-        const bool fragmentOk =
-            CompileShader(fragmentShader, fragmentPath.c_str(), GL_FRAGMENT_SHADER, table, m_defines);
+        std::string vertexFailure;
+        std::string fragmentFailure;
+        const bool vertexOk = CompileShader(vertexShader, vertexPath.c_str(), GL_VERTEX_SHADER, table,
+                                            m_defines, &vertexFailure);
+        const bool fragmentOk = CompileShader(fragmentShader, fragmentPath.c_str(), GL_FRAGMENT_SHADER, table,
+                                              m_defines, &fragmentFailure);
+        if (m_failure.empty())
+            m_failure = !vertexOk ? vertexFailure : fragmentFailure;
         if (!vertexOk || !fragmentOk)
         {
             if (vertexOk)
@@ -266,16 +314,23 @@ bool GLES2Program::LoadProgram()
         GLint logLength = 0;
         glGetProgramiv(program, GL_LINK_STATUS, &linked);
         glGetProgramiv(program, GL_INFO_LOG_LENGTH, &logLength);
+        std::string linkLog;
         if (logLength > 0)
         {
             logLength = _BelievableLogLength(logLength);
             std::vector<char> log(static_cast<size_t>(logLength) + 1u);
             glGetProgramInfoLog(program, logLength, nullptr, log.data());
             log[static_cast<size_t>(logLength)] = 0;
+            linkLog = _FirstLine(log.data());
         }
         // The status decides, whatever the log says: a driver may fail a link without a word.
         if (linked != GL_TRUE)
         {
+            _ReportFailure("program " + std::string(m_name._GetPtr()) + " (" +
+                               _WithoutDoubleSlashes(vertexPath) + ", " +
+                               _WithoutDoubleSlashes(fragmentPath) +
+                               ") does not link: " + (linkLog.empty() ? "no reason given" : linkLog),
+                           &m_failure);
             glDeleteProgram(program);
             glDeleteShader(vertexShader);
             glDeleteShader(fragmentShader);
@@ -290,8 +345,13 @@ bool GLES2Program::LoadProgram()
         m_sentAlphaFunc = -2.0f;
         m_sentAlphaRef = -1.0f;
         FindAttribs();
+        m_failure.clear();
         return true;
     }
+    if (m_failure.empty())
+        _ReportFailure("program " + std::string(m_name._GetPtr()) +
+                           " has no .vs and .fs pair under shaders/gles2",
+                       &m_failure);
     return false;
 }
 
@@ -314,13 +374,15 @@ void GLES2Program::UnloadProgram()
 }
 
 bool GLES2Program::CompileShader(unsigned& shader, const char* path, unsigned type,
-                                 GLES2DeclaredVariables& table, const std::vector<AsciiString>& defines)
+                                 GLES2DeclaredVariables& table, const std::vector<AsciiString>& defines,
+                                 std::string* failure)
 {
     shader = glCreateShader(type);
 
     File file(path, FileOpenMode::Read, 0);
     if (!file.Open())
     {
+        _ReportFailure(_WithoutDoubleSlashes(path) + " cannot be read", failure);
         glDeleteShader(shader);
         shader = c_noName;
         return false;
@@ -354,6 +416,8 @@ bool GLES2Program::CompileShader(unsigned& shader, const char* path, unsigned ty
     file.Close();
     if (!ok)
     {
+        _ReportFailure(_WithoutDoubleSlashes(path) + " cannot be read, or its defines do not fit ahead of it",
+                       failure);
         delete[] text;
         glDeleteShader(shader);
         shader = c_noName;
@@ -377,7 +441,10 @@ bool GLES2Program::CompileShader(unsigned& shader, const char* path, unsigned ty
     glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
     if (compiled != GL_TRUE)
     {
-        _DropShaderLog(shader);
+        const std::string log = _TakeShaderLog(shader);
+        _ReportFailure(_WithoutDoubleSlashes(path) +
+                           " does not compile: " + (log.empty() ? "no reason given" : log),
+                       failure);
         delete[] text;
         glDeleteShader(shader);
         shader = c_noName;
@@ -640,6 +707,8 @@ GLES2Program* GLES2ShaderManager::LoadProgram(const char* name, PROGRAM_INDEX in
     GLES2Program* program = new GLES2Program(wanted, index, defines);
     if (!program->LoadProgram())
     {
+        if (m_firstFailure.empty())
+            m_firstFailure = program->GetFailure();
         delete program;
         return nullptr;
     }
@@ -755,5 +824,6 @@ void GLES2ShaderManager::ClearPrograms()
         delete program;
     m_programs.clear();
     m_nextCustomIndex = 6;
+    m_firstFailure.clear();
 }
 } // namespace Plinth

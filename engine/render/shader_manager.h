@@ -123,9 +123,11 @@ public:
     int32_t GetUniform(const char* name) const;
 
     static void GenerateFileNames(std::vector<std::string>& out, const char* name);
-    // On failure the shader is deleted again and shader is c_noName.
+    // On failure the shader is deleted again, shader is c_noName, and `failure` (when given) says
+    // which file failed and why, as the log line does.
     static bool CompileShader(unsigned& shader, const char* path, unsigned type,
-                              GLES2DeclaredVariables& table, const std::vector<AsciiString>& defines);
+                              GLES2DeclaredVariables& table, const std::vector<AsciiString>& defines,
+                              std::string* failure = nullptr);
     static void UpdatePrecision(char** text);
 
     PROGRAM_INDEX GetIndex() const { return m_index; }
@@ -140,6 +142,8 @@ public:
     GLES2Uniform* FindDeclared(const char* name);
     int32_t GetStandardLocation(StandardInput input) const { return m_locations[input]; }
     const std::vector<AsciiString>& GetDefines() const { return m_defines; }
+    // Why the last LoadProgram failed: the file and the compiler's or linker's first words.
+    const std::string& GetFailure() const { return m_failure; }
 
 private:
     PROGRAM_INDEX m_index;
@@ -153,6 +157,7 @@ private:
     GLES2DeclaredVariables m_declared;
     int32_t m_locations[STANDARD_INPUT_COUNT];
     std::vector<AsciiString> m_defines;
+    std::string m_failure;
     // What this program's alpha-test uniforms hold, so unchanged state is not sent on every rebind.
     float m_sentAlphaFunc = -2.0f;
     float m_sentAlphaRef = -1.0f;
@@ -175,8 +180,12 @@ public:
     virtual void DeviceLost(DisplayManager* device);
     virtual void DeviceReset(DisplayManager* device);
 
-    // Null when no candidate source pair builds.
+    // Null when no candidate source pair builds; the reason is logged (each distinct one once).
     GLES2Program* LoadProgram(const char* name, PROGRAM_INDEX index, const DefineList* defines);
+    // The reason the first program that failed to build since the programs were last cleared did
+    // so, or empty: content without which nothing draws is found out while loading, not as a black
+    // screen.
+    const std::string& GetFirstFailure() const { return m_firstFailure; }
     // True when another program became bound.
     bool BindProgram(PROGRAM_INDEX index);
     GLES2Program* GetBoundProgram() const { return m_boundProgram; }
@@ -224,5 +233,6 @@ private:
     std::string m_shaderSubfolder;
     int32_t m_vertexUniformBudget = 0;
     std::map<std::string, std::string> m_tokenReplacements;
+    std::string m_firstFailure;
 };
 } // namespace Plinth

@@ -294,6 +294,37 @@ TEST_F(ShaderPrograms, CandidatesAreTriedInOrderAndABadLinkEndsTheSearch)
     EXPECT_EQ(Shaders()->GetProgram(2), nullptr);
 }
 
+TEST_F(ShaderPrograms, AProgramThatDoesNotBuildNamesItsFileOnceAndStaysTheFirstFailure)
+{
+    EXPECT_EQ(Shaders()->GetFirstFailure(), "");
+    PutPair("shaders/gles2/garbled", c_vertex, "garbage {{");
+    PutPair("shaders/gles2/also_garbled", "garbage {{", c_fragment);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Shaders()->LoadProgram("garbled", 6, nullptr), nullptr);
+    EXPECT_EQ(Shaders()->LoadProgram("garbled", 6, nullptr), nullptr);
+    EXPECT_EQ(Shaders()->LoadProgram("also_garbled", 1, nullptr), nullptr);
+    EXPECT_EQ(Shaders()->LoadProgram("nowhere", 2, nullptr), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    const std::string garbled = "Shader shaders/gles2/garbled.fs does not compile: ";
+    const size_t first = log.find(garbled);
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_EQ(log.find(garbled, first + 1), std::string::npos) << "logged once: " << log;
+    EXPECT_NE(log.find("Shader shaders/gles2/also_garbled.vs does not compile: "), std::string::npos) << log;
+    EXPECT_NE(log.find("Shader program nowhere has no .vs and .fs pair under shaders/gles2"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(Shaders()->GetFirstFailure().rfind("shaders/gles2/garbled.fs does not compile: ", 0), 0u)
+        << Shaders()->GetFirstFailure();
+
+    // A program that builds leaves the first failure as it was; clearing the programs forgets it.
+    PutPair("shaders/gles2/fine", c_vertex, c_fragment);
+    EXPECT_NE(Shaders()->LoadProgram("fine", 6, nullptr), nullptr);
+    EXPECT_NE(Shaders()->GetFirstFailure(), "");
+    Shaders()->ClearPrograms();
+    EXPECT_EQ(Shaders()->GetFirstFailure(), "");
+}
+
 TEST_F(ShaderPrograms, SourceAssemblyKeepsEveryByteAndBoundsTheDefines)
 {
     // The last byte of a file is part of the source, even without a final line break; carriage

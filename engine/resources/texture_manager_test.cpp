@@ -137,29 +137,58 @@ TEST_F(TextureManagerTest, SameFileInAnySpellingGivesTheLiveTextureAndReloadsOnc
     EXPECT_GT(m_files->Loads(), decodes);
 }
 
-TEST_F(TextureManagerTest, MissingEmptyAndUndecodableFilesGiveNothing)
+TEST_F(TextureManagerTest, MissingEmptyAndUndecodableFilesGiveThePlaceholderLoggedOncePerFile)
 {
     m_files->Put("empty.tex", Bytes());
     m_files->Put("noise.tex", Bytes(64, 0xA5));
     m_files->Put("good.tex", MakeTex3(2, 2));
 
+    // No name is no file: nothing to draw and nothing to report.
     EXPECT_FALSE(Manager().Load(nullptr));
     EXPECT_FALSE(Manager().Load(""));
-    EXPECT_FALSE(Manager().Load("empty.tex"));
-    EXPECT_FALSE(Manager().Load("absent.tex"));
+
+    const SmartPtr<Texture> placeholder = Manager().GetPlaceholder();
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(Manager().IsPlaceholder(placeholder.GetPtr()));
+    EXPECT_EQ(placeholder->m_dataInfo.m_textureType, TextureInfo::TEXTURE_TYPE_2D);
+    EXPECT_EQ(placeholder->m_dataInfo.m_width, 64u);
+    EXPECT_EQ(placeholder->m_dataInfo.m_height, 64u);
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Manager().Load("empty.tex").GetPtr(), placeholder.GetPtr());
+    EXPECT_EQ(Manager().Load("absent.tex").GetPtr(), placeholder.GetPtr());
+    EXPECT_EQ(Manager().Load("absent.tex").GetPtr(), placeholder.GetPtr());
     EXPECT_EQ(m_files->Loads(), 0u) << "missing and empty files are not read";
 
     // A mount that does not hold the file, or that does not exist, finds nothing; its own finds it.
-    EXPECT_FALSE(Manager().Load("good.tex", c_otherMountId));
+    EXPECT_EQ(Manager().Load("good.tex", c_otherMountId).GetPtr(), placeholder.GetPtr());
     SmartPtr<Texture> good = Manager().Load("good.tex", c_mountId);
     EXPECT_TRUE(good);
+    EXPECT_FALSE(Manager().IsPlaceholder(good.GetPtr()));
 
     // An undecodable file leaves a dead entry, and every later load tries it again.
-    EXPECT_FALSE(Manager().Load("noise.tex"));
-    EXPECT_FALSE(Manager().Load("noise.tex"));
+    EXPECT_EQ(Manager().Load("noise.tex").GetPtr(), placeholder.GetPtr());
+    EXPECT_EQ(Manager().Load("noise.tex").GetPtr(), placeholder.GetPtr());
     EXPECT_EQ(m_files->LoadsOf("noise.tex"), 2u);
+    const std::string log = testing::internal::GetCapturedStderr();
+    const char* const lines[] = {
+        "Texture empty.tex cannot be loaded (the file is empty); a placeholder is drawn\n",
+        "Texture absent.tex cannot be loaded (no such file); a placeholder is drawn\n",
+        "Texture good.tex cannot be loaded (no such file); a placeholder is drawn\n",
+        "Texture noise.tex cannot be loaded (its data is damaged or not a 2D image any reader knows); a "
+        "placeholder is drawn\n",
+    };
+    for (const char* line : lines)
+    {
+        const size_t at = log.find(line);
+        EXPECT_NE(at, std::string::npos) << line << "in:\n" << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged once: " << line;
+    }
+
     m_files->Put("noise.tex", MakeTex3(2, 2));
-    EXPECT_TRUE(Manager().Load("noise.tex"));
+    SmartPtr<Texture> mended = Manager().Load("noise.tex");
+    EXPECT_TRUE(mended);
+    EXPECT_FALSE(Manager().IsPlaceholder(mended.GetPtr()));
 }
 
 TEST_F(TextureManagerTest, PathsSharingAHashAreDifferentTextures)

@@ -85,8 +85,9 @@ SmartPtr<Plinth::Texture> DownScaleTextureLoader::LoadImage(const char* path, bo
         return live;
 
     SmartPtr<Plinth::TextureLoader> base = Plinth::TextureLoader::CreateLoader(path, nullptr);
+    // Nothing to shrink: the manager reports the file and answers its placeholder.
     if (!base)
-        return SmartPtr<Plinth::Texture>();
+        return TextureManager::GetInstance()->Load(path);
     SmartPtr<Plinth::TextureSource> source(
         new DownScaleTextureLoader(SmartPtr<Plinth::TextureSource>(base), unsigned(factor), shrunkPath));
     return TextureManager::GetInstance()->Load(shrunkPath._GetPtr(), source);

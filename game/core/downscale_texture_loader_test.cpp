@@ -122,8 +122,11 @@ TEST_F(DownScaleLoading, TheFullSizeTextureWhenShrinkingIsOffOrNotForThisPath)
         EXPECT_EQ(TextureManager::GetInstance()->Load(c.path).GetPtr(), texture.GetPtr());
         EXPECT_EQ(8u, texture->GetWidth());
     }
-    EXPECT_FALSE(DownScaleTextureLoader::LoadImage("textures/absent.tex", false, 2));
-    EXPECT_FALSE(DownScaleTextureLoader::LoadImage("textures/absent.tex", true, 2));
+    // A file that is not there is drawn as the texture manager's placeholder, shrinking or not.
+    EXPECT_TRUE(TextureManager::GetInstance()->IsPlaceholder(
+        DownScaleTextureLoader::LoadImage("textures/absent.tex", false, 2).GetPtr()));
+    EXPECT_TRUE(TextureManager::GetInstance()->IsPlaceholder(
+        DownScaleTextureLoader::LoadImage("textures/absent.tex", true, 2).GetPtr()));
     EXPECT_FALSE(DownScaleTextureLoader::LoadImage(nullptr, true, 2));
 }
 

@@ -113,11 +113,16 @@ void EconomyStandIn::Install()
     SetGameEconomyInterface(economy);
 }
 
-bool EconomyStandIn::LoadProfile(const std::string& json)
+bool EconomyStandIn::LoadProfile(const std::string& json, std::vector<std::string>* ignored)
 {
     Json::Value document;
     if (!ParseDocument(json, document) || !document.isObject())
         return false;
+    const auto ignore = [ignored](const std::string& what)
+    {
+        if (ignored != nullptr)
+            ignored->push_back(what);
+    };
     std::map<std::string, int> attributes;
     std::map<std::string, std::string> texts;
     std::map<std::string, int> balances;
@@ -133,7 +138,13 @@ bool EconomyStandIn::LoadProfile(const std::string& json)
                 attributes[name] = number;
             else if (value.isString())
                 texts[name] = value.asString();
+            else
+                ignore("\"attributes\".\"" + name + "\" is neither a whole number nor a text");
         }
+    }
+    else if (!attributeTree.isNull())
+    {
+        ignore("\"attributes\" is not an object");
     }
     const Json::Value& balanceTree = document["balances"];
     if (balanceTree.isObject())
@@ -143,9 +154,17 @@ bool EconomyStandIn::LoadProfile(const std::string& json)
             int number = 0;
             if (ReadInt(balanceTree[name], number))
                 balances[name] = number;
+            else
+                ignore("\"balances\".\"" + name + "\" is not a whole number");
         }
     }
-    ReadInt(document["highestUnlockedLevel"], highest);
+    else if (!balanceTree.isNull())
+    {
+        ignore("\"balances\" is not an object");
+    }
+    const Json::Value& highestValue = document["highestUnlockedLevel"];
+    if (!ReadInt(highestValue, highest) && !highestValue.isNull())
+        ignore("\"highestUnlockedLevel\" is not a whole number");
     m_attributes.swap(attributes);
     m_stringAttributes.swap(texts);
     m_balances.swap(balances);
@@ -164,9 +183,27 @@ bool EconomyStandIn::LoadOnlineSettings(const std::string& json)
 
 bool EconomyStandIn::LoadContent()
 {
+    const auto log = [](const std::string& line)
+    { Plinth::PlatformLog(("Economy stand-in: " + line).c_str()); };
     std::string profile, settings;
-    const bool profileRead = ReadContentFile(c_profileFile, profile) && LoadProfile(profile);
-    const bool settingsRead = ReadContentFile(c_onlineSettingsFile, settings) && LoadOnlineSettings(settings);
+    bool profileRead = ReadContentFile(c_profileFile, profile);
+    std::vector<std::string> ignored;
+    if (!profileRead)
+        log(std::string(c_profileFile) + " cannot be read (" +
+            Plinth::File::DescribeLoadFailure(c_profileFile) + "); the default profile is used");
+    else if (!(profileRead = LoadProfile(profile, &ignored)))
+        log(std::string(c_profileFile) +
+            " is not well-formed JSON, or not an object; the default profile is used");
+    for (const std::string& entry : ignored)
+        log(std::string(c_profileFile) + ": " + entry + "; its default is used");
+
+    bool settingsRead = ReadContentFile(c_onlineSettingsFile, settings);
+    if (!settingsRead)
+        log(std::string(c_onlineSettingsFile) + " cannot be read (" +
+            Plinth::File::DescribeLoadFailure(c_onlineSettingsFile) + "); the default settings are used");
+    else if (!(settingsRead = LoadOnlineSettings(settings)))
+        log(std::string(c_onlineSettingsFile) +
+            " is not well-formed JSON, or not an object; the default settings are used");
     return profileRead && settingsRead;
 }
 

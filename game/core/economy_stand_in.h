@@ -24,11 +24,14 @@ public:
 
     // A profile is an object with "attributes" (names to integers or texts), "balances" (names to
     // integers: "coins", "gems", "energy", ...) and "highestUnlockedLevel". False for text that is
-    // not such an object, which keeps what was there.
-    bool LoadProfile(const std::string& json);
+    // not such an object, which keeps what was there. An entry of the wrong type is left at its
+    // default; with `ignored`, each such entry is described there ("\"balances\" is not an object").
+    bool LoadProfile(const std::string& json, std::vector<std::string>* ignored = nullptr);
     // The online settings: any JSON object. False for anything else, which keeps what was there.
     bool LoadOnlineSettings(const std::string& json);
-    // Both content files through the file layer; false when either is missing or refused.
+    // Both content files through the file layer; false when either is missing or refused. Each
+    // file that cannot be read or is refused, and each profile entry left at its default, is
+    // logged with the reason.
     bool LoadContent();
     // Forgets everything loaded and recorded.
     void Reset();

@@ -14,6 +14,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/matrix_stack.h"
+#include "engine/render/shader_manager.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/resources/bitmap_font.h"
 #include "engine/resources/font_interface.h"
@@ -41,6 +42,8 @@
 #include "game/core/tuning_table.h"
 
 #include <tinyxml.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +73,7 @@ int32_t Game::s_pauseExit = Game::PauseMenuShown;
 namespace
 {
 const char c_assetArchivePassword[] = PLINTH_ASSET_ARCHIVE_PASSWORD;
+const char c_inputMap[] = "xml/Input.txt";
 
 // A tuning file that does not load is retried, in case the storage was busy; a file that never
 // loads must not hold start-up forever.
@@ -212,6 +216,13 @@ void Game::CreateFileSystems(const char* basePath, const char* savePath, const c
     files->ClearSystems();
 
     const std::string base = basePath != nullptr ? basePath : "";
+    // Without its content folder every file below would be reported missing one by one, which
+    // hides the one mistake that was made.
+    struct stat folder = {};
+    if (stat(base.c_str(), &folder) != 0)
+        StopStartup("the content folder \"" + base + "\" does not exist");
+    else if (!S_ISDIR(folder.st_mode))
+        StopStartup("the content folder \"" + base + "\" is not a folder");
     const std::string archivePath = base + "/assets.zip";
     Plinth::FileSystem_Zip* archive = new Plinth::FileSystem_Zip();
     if (!archive->Initialise(archivePath.c_str(), "", c_assetArchivePassword))
@@ -238,6 +249,9 @@ void Game::InitialiseEngine()
     MatrixManager::m_instance.Init();
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     display->Init(nullptr, "Grave Runner", false);
+    m_engineInitialised = true;
+    // The display's own programs draw everything; without them every frame would be black.
+    StopIfAShaderFailed();
     display->SetClearColour(Colour(0xFF000000u));
     const int sizes[] = {2000, 2000};
     Plinth::Simple2DSystem::GetInstance()->_Init(2, sizes);
@@ -246,7 +260,10 @@ void Game::InitialiseEngine()
     Plinth::SoundManagerPAM::GetInstance().Initialise("sound", 524288, 0, 44100);
     Plinth::InputManager* input = Plinth::InputManager::GetInstance();
     input->Init(15);
-    input->LoadConfigFile("xml/Input.txt");
+    // Without the input map no touch, key or pad reaches the game.
+    if (!input->LoadConfigFile(c_inputMap))
+        StopStartup(std::string("the input map ") + c_inputMap + " cannot be loaded (" +
+                    Plinth::File::DescribeLoadFailure(c_inputMap) + ")");
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 }
 
@@ -313,8 +330,7 @@ void Game::GameInit(int, const char**)
     Trace("Weapon::LoadContent");
     if (!GameLoadWeapons())
     {
-        m_startupStoppedBy = "the weapons file xml/weapons.xml";
-        StartupFailed();
+        StopStartup("the weapons file xml/weapons.xml cannot be loaded");
         return;
     }
 
@@ -325,8 +341,7 @@ void Game::GameInit(int, const char**)
     Trace("LoadSettings");
     if (!LoadSettings())
     {
-        m_startupStoppedBy = "the tuning file xml/settings.xml";
-        StartupFailed();
+        StopStartup("the tuning file xml/settings.xml cannot be loaded");
         return;
     }
 
@@ -345,9 +360,24 @@ void Game::GameInit(int, const char**)
         m_touches[i].Init(i);
 }
 
+void Game::StopStartup(const std::string& reason)
+{
+    m_startupStopReason = reason;
+    StartupFailed();
+}
+
+void Game::StopIfAShaderFailed()
+{
+    if (!m_engineInitialised)
+        return;
+    const std::string& failure = Plinth::GLES2ShaderManager::GetInstance()->GetFirstFailure();
+    if (!failure.empty())
+        StopStartup("the shader " + failure);
+}
+
 void Game::StartupFailed()
 {
-    Plinth::PlatformLog((std::string("grave-runner: start-up stopped: ") + m_startupStoppedBy + " cannot be loaded").c_str());
+    Plinth::PlatformLog(("grave-runner: start-up stopped: " + m_startupStopReason).c_str());
     std::exit(EXIT_FAILURE);
 }
 
@@ -408,6 +438,9 @@ void Game::LoadContent()
     Trace("GameSound");
     delete m_gameSound;
     m_gameSound = new GameSound(Plinth::SoundManagerPAM::GetInstance());
+
+    // The interface's effects have been built by now too.
+    StopIfAShaderFailed();
 }
 
 void Game::End()

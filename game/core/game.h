@@ -275,11 +275,16 @@ protected:
     // no display replace them.
     virtual void InitialiseEngine();
     virtual void DestroyEngine();
-    // A tuning or weapons file that never loads ends the process: the game cannot run without
-    // it. Tests replace it to watch start-up stop.
+    // Content the game cannot run without (the content folder, the shaders, the input map, the
+    // weapons, the tuning) that does not load ends the process with status 1. Tests replace it to
+    // watch start-up stop.
     virtual void StartupFailed();
-    // The file whose loading stopped start-up, for StartupFailed's log line.
-    const char* m_startupStoppedBy = "the tuning file xml/settings.xml";
+    // Notes what stopped start-up, for StartupFailed's log line, and calls it.
+    void StopStartup(const std::string& reason);
+    // Stops start-up when a shader program has failed to build since the engine started.
+    void StopIfAShaderFailed();
+    // What stopped start-up and why, as the log line says it.
+    std::string m_startupStopReason;
     // What the UI's countdown animations are told; the screens bring them.
     virtual void PlayCountdownCue(const char* animation);
 
@@ -334,6 +339,9 @@ private:
     bool m_achievementsSent = false;
 
     std::vector<const char*>* m_trace = nullptr;
+    // Set by the engine's own start-up (tests without a display replace it), so that only then
+    // are the shaders asked whether they built.
+    bool m_engineInitialised = false;
 
     static int32_t s_pauseExit;
 };

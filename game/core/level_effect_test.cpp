@@ -1,5 +1,7 @@
 #include "game/core/level_effect.h"
 
+#include "engine/render/texture.h"
+#include "engine/resources/texture_manager.h"
 #include "game/core/game.h"
 #include "game/core/level_parts_test_support.h"
 #include "game/core/logical_window.h"
@@ -58,8 +60,12 @@ TEST(LevelEffect, SnowflakesStartOnScreenDriftWithTheLevelAndComeBackAtTheTop)
     leaving.y = 40.0f;
     leaving.fallSpeed = -3.0f;
     leaving.angle = 357;
+    // The test has no content, so the flakes wear the placeholder: a flake dies once it falls two
+    // of its texture's heights past the bottom.
+    const float textureHeight =
+        static_cast<float>(Plinth::TextureManager::GetInstance()->GetPlaceholder()->GetHeight());
     SnowEffect::Flake& landing = snow.GetFlake(1);
-    landing.y = -158.0f;
+    landing.y = -158.0f - 2.0f * textureHeight;
     landing.fallSpeed = -4.0f;
     SnowEffect::Flake& dead = snow.GetFlake(2);
     dead.alive = 0;
@@ -70,7 +76,7 @@ TEST(LevelEffect, SnowflakesStartOnScreenDriftWithTheLevelAndComeBackAtTheTop)
     EXPECT_FLOAT_EQ(leaving.x, -246.0f + 481.0f);
     EXPECT_FLOAT_EQ(leaving.y, 37.0f);
     EXPECT_EQ(leaving.angle, 3);
-    // Without a texture a flake dies as it passes the bottom; a dead one is reborn at the top.
+    // Past the bottom a flake dies; a dead one is reborn at the top.
     EXPECT_FALSE(landing.alive);
     EXPECT_TRUE(dead.alive);
     EXPECT_FLOAT_EQ(dead.y, 160.0f);

@@ -580,13 +580,19 @@ bool Level::AddPowerUpCrate(Game&, LevelChunk* chunk, float m)
     float next = static_cast<float>(ToUnsigned(m));
     if (m_powerUps.empty())
     {
-        const Json::Value& entry = GameOnlineSettings()["powerups"][name];
+        // Members of anything but an object are not asked for: the JSON library throws on those
+        // reads, and the settings come from outside.
+        const Json::Value& settings = GameOnlineSettings();
+        const Json::Value& powerUps =
+            settings.isObject() ? settings["powerups"] : Json::Value::nullSingleton();
+        const Json::Value& entry = powerUps.isObject() ? powerUps[name] : Json::Value::nullSingleton();
         const int minDist = entry.isObject() && entry["minDist"].isInt() ? entry["minDist"].asInt() : 900;
         const int maxDist = entry.isObject() && entry["maxDist"].isInt() ? entry["maxDist"].asInt() : 1100;
         const float roll = static_cast<float>(Percent());
+        // The span in floats: two whole numbers from the settings may differ by more than an int.
+        const float span = static_cast<float>(maxDist) - static_cast<float>(minDist);
         next += static_cast<float>(
-            ToInt((static_cast<float>(minDist) + static_cast<float>(maxDist - minDist) * roll / 100.0f) *
-                      Settings::DISTANCE_DIVISOR -
+            ToInt((static_cast<float>(minDist) + span * roll / 100.0f) * Settings::DISTANCE_DIVISOR -
                   m_distanceOrigin));
     }
     else
@@ -687,7 +693,8 @@ void Level::UpdatePowerUpList(const std::string& name)
         return;
     }
     m_powerUps.clear();
-    const Json::Value& event = GameOnlineSettings()["event"];
+    const Json::Value& settings = GameOnlineSettings();
+    const Json::Value& event = settings.isObject() ? settings["event"] : Json::Value::nullSingleton();
     const Json::Value& bans = event.isObject() ? event["BanList"] : Json::Value::nullSingleton();
     for (const char* candidate : {"magnet", "bubble"})
     {

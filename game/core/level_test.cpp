@@ -8,12 +8,14 @@
 #include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
+#include <json/reader.h>
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -291,6 +293,72 @@ TEST_F(LevelTest, ADryNodePoolStopsGenerationWithoutLinkingNothing)
     rig.level->Unload();
     EXPECT_EQ(LevelTestAccess::NodePoolFree(*rig.level), Level::c_nodePoolSize);
     EXPECT_EQ(rig.level->GetChunkCount(), 0u);
+}
+
+TEST_F(LevelTest, OnlineSettingsOfTheWrongShapeLeaveGenerationAtItsDefaults)
+{
+    // With the magnet banned one bubble crate empties the power-up list, so the next crate's
+    // distance is read from the settings' "powerups" entry.
+    const auto run = [](const Json::Value& settings)
+    {
+        g_onlineSettings = settings;
+        LevelRig rig;
+        rig.actors.answers["pickupType"] = 11;
+        rig.level->Load(rig.game, 0);
+        ChunkDump dump;
+        dump.Capture(*rig.level);
+        for (int frame = 0; frame < 200000 && rig.level->GetDistance() < 2000.0f; ++frame)
+        {
+            rig.Frame();
+            dump.Capture(*rig.level);
+        }
+        EXPECT_GE(rig.level->GetDistance(), 2000.0f);
+        return dump.Text(rig.actors);
+    };
+    const auto parse = [](const char* text)
+    {
+        Json::Value value;
+        std::string errors;
+        Json::CharReaderBuilder builder;
+        const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+        EXPECT_TRUE(reader->parse(text, text + std::strlen(text), &value, &errors)) << text;
+        return value;
+    };
+    const std::string defaults = run(parse(R"({"event": {"BanList": ["magnet"]}})"));
+    ASSERT_NE(defaults.find("crate"), std::string::npos) << "the run must place crates to read the settings";
+
+    struct Case
+    {
+        const char* settings;
+        bool sameAsDefaults;
+    };
+    const Case cases[] = {
+        {R"({"event": {"BanList": ["magnet"]}, "powerups": []})", true},
+        {R"({"event": {"BanList": ["magnet"]}, "powerups": "far"})", true},
+        {R"({"event": {"BanList": ["magnet"]}, "powerups": 7})", true},
+        {R"({"event": {"BanList": ["magnet"]}, "powerups": {"bubble": [900, 1100]}})", true},
+        {R"({"event": {"BanList": ["magnet"]}, "powerups": {"bubble": {"minDist": "near", "maxDist": null}}})",
+         true},
+        // The widest span two whole numbers can make.
+        {R"({"event": {"BanList": ["magnet"]}, "powerups": {"bubble": {"minDist": -2147483648, "maxDist": 2147483647}}})",
+         false},
+        // Without a usable ban list both power-ups stay on offer.
+        {R"({"event": ["magnet"]})", false},
+        {R"({"event": {"BanList": {"0": "magnet"}}})", false},
+        // Not even an object: another economy may hand the level whatever it holds.
+        {R"(["powerups", "event"])", false},
+        {R"("settings")", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings);
+        std::string text;
+        EXPECT_NO_THROW(text = run(parse(c.settings)));
+        if (c.sameAsDefaults)
+        {
+            EXPECT_EQ(text, defaults);
+        }
+    }
 }
 
 TEST_F(LevelTest, NoWeaponCrateWhileTheVehicleHasOverAQuarterOfItsFuel)

@@ -1,5 +1,6 @@
 #include "game/core/local_settings.h"
 
+#include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
 
 #include <tinyxml.h>
@@ -16,10 +17,14 @@ void LocalSettings::load()
     if (file.Load() && file.Data() != nullptr)
     {
         const std::string text(static_cast<const char*>(file.Data()), file.Size());
+        // A document nested too deep for the parser is no settings file either.
         TiXmlDocument document;
-        document.Parse(text.c_str());
-        if (!document.Error())
-            read(document);
+        if (XmlNestingWithin(text.data(), text.size()))
+        {
+            document.Parse(text.c_str());
+            if (!document.Error())
+                read(document);
+        }
     }
     m_loading = false;
 }

@@ -232,7 +232,8 @@ TEST_F(SpriteSheets, TheTextureIsFoundUnderItsNameThenAsTexThenUnderTextures)
         ASSERT_TRUE(frame);
         if (c.found == nullptr)
         {
-            EXPECT_FALSE(frame->m_texture) << "a texture that does not load leaves the frames without one";
+            EXPECT_TRUE(Plinth::TextureManager::GetInstance()->IsPlaceholder(frame->m_texture.GetPtr()))
+                << "a texture that does not load leaves the frames drawing the placeholder";
             continue;
         }
         ASSERT_TRUE(frame->m_texture);

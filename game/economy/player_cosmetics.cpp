@@ -162,7 +162,9 @@ void PlayerCosmetics::LoadContent()
     Plinth::File file(c_charactersFile, Plinth::FileOpenMode::Read);
     if (!file.Load() || file.Data() == nullptr)
     {
-        Plinth::PlatformLog((std::string("Characters: cannot read ") + c_charactersFile).c_str());
+        Plinth::PlatformLog((std::string("Characters: cannot read ") + c_charactersFile + " (" +
+                             Plinth::File::DescribeLoadFailure(c_charactersFile) + ")")
+                                .c_str());
         return;
     }
     if (!ParseCharactersData(static_cast<const char*>(file.Data()), file.Size()))
@@ -408,7 +410,13 @@ Plinth::SmartPtr<Plinth::Texture2D> PlayerCosmetics::GetCurrentTextureForWeapon(
 {
     const CosmeticInfo* info = CurrentCharacter();
     if (info == nullptr)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
+    {
+        // Without a characters file there is nobody to dress, but the run still has a hero: it
+        // is drawn as the texture manager's placeholder rather than not at all.
+        Plinth::SmartPtr<Plinth::Texture> placeholder =
+            Plinth::TextureManager::GetInstance()->GetPlaceholder();
+        return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(placeholder.GetPtr()));
+    }
     return GetCharacterTextureForWeapon(static_cast<int>(info - characterList.data()), weaponType,
                                         s_characterVariation);
 }

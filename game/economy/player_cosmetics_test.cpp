@@ -135,7 +135,9 @@ TEST_F(PlayerCosmeticsTest, CharactersComeFromEveryFileElementFromTheFirstCharac
     PlayerCosmetics::LoadContent();
     EXPECT_EQ(0, PlayerCosmetics::GetNumberOfCharacters()) << "no characters file in this process";
     EXPECT_EQ("", PlayerCosmetics::GetCurrentCharacterName());
-    EXPECT_FALSE(PlayerCosmetics::GetCurrentTextureForWeapon(0));
+    // Without characters the hero is still drawn, as the texture manager's placeholder.
+    EXPECT_TRUE(Plinth::TextureManager::GetInstance()->IsPlaceholder(
+        PlayerCosmetics::GetCurrentTextureForWeapon(0).GetPtr()));
     EXPECT_FALSE(PlayerCosmetics::GetSpecialAttackTexture(0));
     EXPECT_EQ(PlayerCosmetics::statDefaults[PlayerCosmetics::STAT_HP],
               PlayerCosmetics::GetStatForLevel(PlayerCosmetics::STAT_HP, 7));

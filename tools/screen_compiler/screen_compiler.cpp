@@ -1,5 +1,6 @@
 #include "tools/screen_compiler/screen_compiler.h"
 
+#include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -334,6 +335,13 @@ bool Compile(const std::string& source, std::string& bytes, std::string& message
     if (UserInterfaceManager::GetCurrent() == nullptr)
     {
         message = "no UI project is loaded";
+        return false;
+    }
+    // TinyXML reads nested elements by recursion: a source nested deeper than any screen needs is
+    // refused before it can overflow the stack.
+    if (!XmlNestingWithin(source.data(), source.size()))
+    {
+        message = "the screen's elements nest deeper than " + std::to_string(c_maxXmlNesting);
         return false;
     }
     TiXmlDocument document;

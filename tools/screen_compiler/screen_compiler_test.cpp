@@ -175,4 +175,19 @@ TEST_F(ScreenCompilerTest, WhatTheEngineWouldSkipFailsWithItsLine)
         EXPECT_EQ(message.substr(0, std::string(c.message).size()), c.message) << message;
     }
 }
+
+TEST_F(ScreenCompilerTest, ASourceNestedTooDeepForTheParserIsRefusedUnread)
+{
+    std::string source = "<screen>";
+    for (int i = 0; i < 200000; ++i)
+        source += "<component type='Component'>";
+    for (int i = 0; i < 200000; ++i)
+        source += "</component>";
+    source += "</screen>";
+    std::string bytes;
+    std::string message;
+    EXPECT_FALSE(ScreenCompiler::Compile(source, bytes, message));
+    EXPECT_EQ(message, "the screen's elements nest deeper than 256");
+    EXPECT_TRUE(bytes.empty());
+}
 } // namespace

@@ -48,7 +48,14 @@ public:
     uint64_t GetFrameNumber() const { return m_frameNumber; }
     // Ends the loop after the current frame; WillTerminate follows.
     void RequestTermination() { m_terminationRequested = true; }
+    // The same for an application that cannot do what it was asked to: the run then returns 1.
+    void RequestFailedTermination()
+    {
+        m_failed = true;
+        m_terminationRequested = true;
+    }
     bool IsTerminationRequested() const { return m_terminationRequested; }
+    bool HasFailed() const { return m_failed; }
     bool IsInBackground() const { return m_inBackground; }
 
     // A repeating timer on the main loop, fired between frames (also while paused or in the
@@ -98,6 +105,7 @@ private:
     std::string m_deviceId;
     uint64_t m_frameNumber = 0;
     bool m_terminationRequested = false;
+    bool m_failed = false;
     bool m_inBackground = false;
     double m_now = 0;
     unsigned int m_nextTimerId = 1;
@@ -111,8 +119,9 @@ private:
 // print a message and the usage to stderr and return 2), picks the host (headless when asked or
 // when there is no display), runs launch, the frame loop at 60 frames a second until terminated
 // or the frame limit, then WillTerminate. Returns 0, or 1 when the run failed (a timeline that
-// could not be read, a frame that could not be saved, no GL surface).
-// programUsage, when given, is the program's own options' text, printed after the host's usage.
+// could not be read, a sound recording that cannot be written, a frame that could not be saved,
+// no GL surface, an application that ended with RequestFailedTermination). programUsage, when
+// given, is the program's own options' text, printed after the host's usage.
 int ApplicationMain(int argc, const char* const* argv, IHostEvents& events, const char* programUsage = nullptr);
 // The same with options already parsed (tests). After either returns, the GL context, surface and
 // window are gone but the View object stays until the next run, answering HasContext() false, so

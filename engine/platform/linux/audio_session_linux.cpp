@@ -2,8 +2,13 @@
 
 #include "engine/platform/linux/folders.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 
@@ -87,6 +92,18 @@ void SetOtherAudioPlaying(bool playing)
 {
     TheSession().otherAudio.store(playing);
 }
+bool CanWriteRecording(const std::string& wavPath, std::string& error)
+{
+    const int file = open(wavPath.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (file < 0)
+    {
+        error = std::strerror(errno);
+        return false;
+    }
+    close(file);
+    return true;
+}
+
 bool RecordOutputTo(const std::string& wavPath, const std::string& configFolder)
 {
     if (wavPath.empty() || !Linux::EnsureFolder(configFolder))

@@ -30,5 +30,8 @@ void SetOtherAudioPlaying(bool playing);
 // samples. OpenAL Soft reads its configuration once, at the process's first OpenAL call, so this
 // must come before it. False when the configuration cannot be written.
 bool RecordOutputTo(const std::string& wavPath, const std::string& configFolder);
+// Whether the WAV file can be written (it is created if need be), with the system's reason when
+// not: the sound library only finds out once the output opens, and then only tells its own log.
+bool CanWriteRecording(const std::string& wavPath, std::string& error);
 } // namespace LinuxAudioSession
 } // namespace Plinth

@@ -481,6 +481,13 @@ int FrameLoop::Run()
         std::fprintf(stderr, "grave-runner: timeline refused: %s\n", error.c_str());
         return 1;
     }
+    if (!m_options.m_audioWavPath.empty() &&
+        !LinuxAudioSession::CanWriteRecording(m_options.m_audioWavPath, error))
+    {
+        std::fprintf(stderr, "grave-runner: the sound output cannot be recorded to %s: %s\n",
+                     m_options.m_audioWavPath.c_str(), error.c_str());
+        return 1;
+    }
     if (!OpenHost(error))
     {
         // The application still runs: its view reports that no context can be made, the way a
@@ -684,6 +691,9 @@ int FrameLoop::Run()
         Timing::SetClockSource(&GuardClock, nullptr);
         m_fixedClock.reset();
     }
+    // An application that ended because it could not do what it was asked to fails the run.
+    if (m_application->HasFailed())
+        result = 1;
     m_application.reset();
     m_host->Close();
     s_retiredHost = m_host.release();

@@ -1,5 +1,6 @@
 #include "engine/resources/bundles/bundle_manager.h"
 
+#include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/platform_log.h"
@@ -201,6 +202,9 @@ std::vector<AsciiString> BundleManager::ReadBundleList(const char* data, size_t 
         return names;
     // The parser wants a terminated text; a zero inside ends it there.
     const std::string text(data, length);
+    // Like a list that does not parse, one nested too deep for the parser names no bundles.
+    if (!XmlNestingWithin(text.data(), text.size()))
+        return names;
     TiXmlDocument document;
     document.Parse(text.c_str());
     if (document.Error())

@@ -46,93 +46,6 @@ const char* AttributeOrEmpty(const TiXmlElement* element, const char* name)
     return value ? value : "";
 }
 
-// TinyXML parses, copies and frees nested elements by recursion, so a document nested deeper than
-// the loader accepts is refused before it reaches the parser. The count follows tags, quoted
-// attribute values, comments, CDATA sections and declarations; anything it misreads counts deeper,
-// so it may refuse a document but never admits a deeper one.
-bool TextNestingWithin(const char* data, std::size_t length, unsigned int limit)
-{
-    auto startsWith = [&](std::size_t i, const char* token) {
-        const std::size_t n = std::strlen(token);
-        return i + n <= length && std::memcmp(data + i, token, n) == 0;
-    };
-    auto skipPast = [&](std::size_t i, const char* token) {
-        const std::size_t n = std::strlen(token);
-        for (; i + n <= length; ++i)
-        {
-            if (std::memcmp(data + i, token, n) == 0)
-                return i + n;
-        }
-        return length;
-    };
-    unsigned int depth = 0;
-    std::size_t i = 0;
-    while (i < length && data[i])
-    {
-        if (data[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (startsWith(i, "<!--"))
-        {
-            i = skipPast(i + 4, "-->");
-            continue;
-        }
-        if (startsWith(i, "<![CDATA["))
-        {
-            i = skipPast(i + 9, "]]>");
-            continue;
-        }
-        if (startsWith(i, "<?") || startsWith(i, "<!"))
-        {
-            i = skipPast(i + 2, ">");
-            continue;
-        }
-        if (startsWith(i, "</"))
-        {
-            if (depth > 0)
-                --depth;
-            i = skipPast(i + 2, ">");
-            continue;
-        }
-        if (++depth > limit)
-            return false;
-        char quote = 0;
-        for (++i; i < length && data[i]; ++i)
-        {
-            const char c = data[i];
-            if (quote)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                if (data[i - 1] == '/' && depth > 0)
-                    --depth;
-                ++i;
-                break;
-            }
-        }
-    }
-    return true;
-}
-
-// The pre-parsed form states its own nesting bound; one beyond the loader's is refused unread.
-bool BinaryNestingWithin(const char* data, std::size_t length, unsigned int limit)
-{
-    if (length < 8)
-        return true;
-    const unsigned int declared =
-        static_cast<unsigned char>(data[6]) | (static_cast<unsigned int>(static_cast<unsigned char>(data[7])) << 8);
-    return declared <= limit;
-}
-
 bool ElementWithin(const TiXmlElement* element, unsigned int depth)
 {
     if (depth > EntitySerializerXML::c_maxElementDepth)
@@ -277,10 +190,9 @@ GameCoreEntity* EntitySerializerXML::LoadFromMemory(const char* data, std::size_
 {
     if (data == nullptr || length == 0)
         return nullptr;
-    // Property, event and blob elements sit one level below their entity.
-    const unsigned int nestingLimit = c_maxElementDepth + 1;
-    const bool binary = IsBinaryFile(data, length);
-    if (binary ? !BinaryNestingWithin(data, length, nestingLimit) : !TextNestingWithin(data, length, nestingLimit))
+    // Property, event and blob elements sit one level below their entity. The loader's bound is
+    // tighter than every reader's, so it is checked here before parsing as well.
+    if (!XmlNestingWithin(data, length, c_maxElementDepth + 1))
         return nullptr;
     TiXmlDocument document;
     if (!LoadFileFromMemory(document, data, length))

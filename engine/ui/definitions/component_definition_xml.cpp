@@ -2,6 +2,7 @@
 
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
+#include "engine/platform/platform_log.h"
 #include "engine/ui/core/ui_animation_lerp_kind.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
@@ -116,17 +117,24 @@ void LoadFromFile(ComponentDefinition& definition, const AsciiString& path)
     File file(path._GetPtr(), FileOpenMode::Read, 0);
     if (!file.Load())
         return;
-    LoadFromMemory(definition, static_cast<const char*>(file.Data()), file.Size());
+    std::string error;
+    if (!LoadFromMemory(definition, static_cast<const char*>(file.Data()), file.Size(), &error))
+        PlatformLog((std::string("UI: the component definition ") + path._GetPtr() + " is refused: " + error)
+                        .c_str());
 }
 
-void LoadFromMemory(ComponentDefinition& definition, const char* data, std::size_t length)
+bool LoadFromMemory(ComponentDefinition& definition, const char* data, std::size_t length, std::string* error)
 {
-    if (data == nullptr || length == 0)
-        return;
+    std::string refusal;
     TiXmlDocument document;
-    if (!LoadFileFromMemory(document, data, length))
-        return;
+    if (data == nullptr || length == 0 || !LoadFileFromMemory(document, data, length, refusal))
+    {
+        if (error != nullptr)
+            *error = refusal.empty() ? "it is empty" : refusal;
+        return false;
+    }
     ParseXML(definition, document.FirstChildElement());
+    return true;
 }
 
 void Install()

@@ -3,6 +3,7 @@
 #include "engine/ui/core/component_definition.h"
 
 #include <cstddef>
+#include <string>
 
 class TiXmlElement;
 
@@ -14,9 +15,13 @@ namespace Plinth
 namespace ComponentDefinitionXml
 {
 // The reader the definitions use once installed (Install); a missing or unreadable file leaves the
-// definition empty.
+// definition empty, and one that is there but refused (not XML, nested too deep for the parser) is
+// logged with the reason.
 void LoadFromFile(ComponentDefinition& definition, const AsciiString& path);
-void LoadFromMemory(ComponentDefinition& definition, const char* data, std::size_t length);
+// The same over bytes in memory, silently; false, with the reason in `error` when given, for bytes
+// that are not XML.
+bool LoadFromMemory(ComponentDefinition& definition, const char* data, std::size_t length,
+                    std::string* error = nullptr);
 void Install();
 
 void ParseXML(ComponentDefinition& definition, const TiXmlElement* root);

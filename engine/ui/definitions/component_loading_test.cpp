@@ -6,6 +6,7 @@
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/component_styles.h"
+#include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/definitions/ui_project_fixture.h"
 
 #include <string>
@@ -415,5 +416,45 @@ TEST_F(Loading, FinalLoadFinishesWhatTheFlagsReachAndTextsLargestFirst)
     EXPECT_EQ(texts.size(), 3u);
     GameCore::DestroyEntity(all);
     GameCore::DestroyEntity(shown);
+}
+// TinyXML reads nested elements by recursion, so a file nested far past any real one would
+// overflow the stack; every reader refuses it unparsed, names it and says why.
+TEST_F(Loading, FilesNestedTooDeepForTheParserAreRefusedAndLogged)
+{
+    const auto deep = [](const char* element)
+    {
+        std::string text;
+        for (int i = 0; i < 200000; ++i)
+            text += std::string("<") + element + ">";
+        for (int i = 0; i < 200000; ++i)
+            text += std::string("</") + element + ">";
+        return text;
+    };
+    Write("ui/deep/SkuLayout.xml", "<lattice>" + deep("x") + "</lattice>");
+    Write("ui/components/deepbox.xml",
+          "<componentDefinition>" + deep("propertyDefinition") + "</componentDefinition>");
+    Write("ui/styles/Deep.uistyle",
+          "<component type=\"StyledBox\" Id=\"Deep\">" + deep("component") + "</component>");
+    Write("ui/sets/deep.lss", "<styles>" + deep("component") + "</styles>");
+
+    testing::internal::CaptureStderr();
+    LatticeProjectConfiguration configuration;
+    EXPECT_EQ(LatticeProjectConfigurationXml::LoadFromFile("ui/deep/SkuLayout.xml", configuration), -1);
+    ComponentDefinition* definition = m_manager->LoadComponentDefinitionXML(AsciiString("DeepBox"));
+    EXPECT_EQ(m_manager->GetOrLoadStyle(AsciiString("Deep")), nullptr);
+    m_manager->LoadComponentStyleSet("ui/sets/deep.lss");
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    ASSERT_NE(definition, nullptr);
+    EXPECT_EQ(definition->GetPropertyDefinitionCount(), 0u);
+    for (const char* line : {
+             "UI: the project configuration ui/deep/SkuLayout.xml is refused: its elements nest deeper than "
+             "256\n",
+             "UI: the component definition ui/components/deepbox.xml is refused: its elements nest deeper "
+             "than 256\n",
+             "UI: the style file ui/styles/Deep.uistyle is refused: its elements nest deeper than 256\n",
+             "UI: the style file ui/sets/deep.lss is refused: its elements nest deeper than 256\n",
+         })
+        EXPECT_NE(log.find(line), std::string::npos) << line << "in:\n" << log;
 }
 } // namespace

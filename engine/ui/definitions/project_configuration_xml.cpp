@@ -2,6 +2,7 @@
 
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
+#include "engine/platform/platform_log.h"
 #include "engine/ui/core/property_types.h"
 
 #include <tinyxml.h>
@@ -66,17 +67,32 @@ int LoadFromFile(const char* fileName, LatticeProjectConfiguration& configuratio
         return 1;
     File file(fileName, FileOpenMode::Read, 0);
     if (!file.Load())
+    {
+        PlatformLog((std::string("UI: the project configuration ") + fileName + " cannot be read (" +
+                     File::DescribeLoadFailure(fileName) + ")")
+                        .c_str());
         return -1;
-    return LoadFromMemory(static_cast<const char*>(file.Data()), file.Size(), configuration);
+    }
+    std::string error;
+    const int result =
+        LoadFromMemory(static_cast<const char*>(file.Data()), file.Size(), configuration, &error);
+    if (!error.empty())
+        PlatformLog(
+            (std::string("UI: the project configuration ") + fileName + " is refused: " + error).c_str());
+    return result;
 }
 
-int LoadFromMemory(const char* data, std::size_t length, LatticeProjectConfiguration& configuration)
+int LoadFromMemory(const char* data, std::size_t length, LatticeProjectConfiguration& configuration,
+                   std::string* error)
 {
-    if (data == nullptr || length == 0)
-        return -1;
+    std::string refusal;
     TiXmlDocument document;
-    if (!LoadFileFromMemory(document, data, length))
+    if (data == nullptr || length == 0 || !LoadFileFromMemory(document, data, length, refusal))
+    {
+        if (error != nullptr)
+            *error = refusal.empty() ? "it is empty" : refusal;
         return -1;
+    }
     const TiXmlElement* root = document.FirstChildElement();
     if (root == nullptr)
         return -1;

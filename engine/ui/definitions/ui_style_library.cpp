@@ -2,6 +2,7 @@
 
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
+#include "engine/platform/platform_log.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
@@ -10,6 +11,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 #include <strings.h>
 
 namespace Plinth
@@ -38,7 +42,21 @@ bool ReadDocument(const char* path, TiXmlDocument& document)
     File file(path, FileOpenMode::Read, 0);
     if (!file.Load() || file.Size() == 0)
         return false;
-    return LoadFileFromMemory(document, static_cast<const char*>(file.Data()), file.Size());
+    std::string error;
+    if (LoadFileFromMemory(document, static_cast<const char*>(file.Data()), file.Size(), error))
+        return true;
+    // A refused file caches nothing and is read again by the next component that names it: it is
+    // reported the first time only, whichever library reads it.
+    static std::mutex s_reportedLock;
+    static std::set<std::string> s_reported;
+    bool first = false;
+    {
+        std::lock_guard<std::mutex> hold(s_reportedLock);
+        first = s_reported.insert(path).second;
+    }
+    if (first)
+        PlatformLog((std::string("UI: the style file ") + path + " is refused: " + error).c_str());
+    return false;
 }
 
 // Reading a style reads the component definitions its types name, under the manager's
