@@ -11,6 +11,7 @@
 #include "engine/image/texture_loader.h"
 #include "engine/render/texture.h"
 #include "game/core/downscale_texture_loader.h"
+#include "game/core/game_utilities.h"
 #include "game/core/sprite_frame_cache.h"
 
 #include <gtest/gtest.h>
@@ -131,10 +132,13 @@ void ExpectFramesInPlace(const std::vector<Square>& squares, const char* sheetNa
 class SpriteSheetPacking : public ::testing::Test
 {
 protected:
+    // The pages as packed: how the game shrinks them for small displays is its loader's matter.
+    void SetUp() override { SetArtDownscale(1); }
     void TearDown() override
     {
         for (Plinth::IFileSystem* mount : m_mounts)
             FileManager::GetInstance()->RemoveSystem(mount);
+        SetArtDownscale(2);
     }
     void Mount(Plinth::IFileSystem* files)
     {
