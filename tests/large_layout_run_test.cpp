@@ -105,7 +105,8 @@ protected:
                                                     "--caches",
                                                     (s_folder / "caches").string(),
                                                     "--save-frame",
-                                                    std::to_string(s_moment) + ":" + (s_folder / "jump.png").string()};
+                                                    std::to_string(s_moment) + ":" +
+                                                        (s_folder / "jump.png").string()};
         s_status = RunProgram(arguments, nullptr, (s_folder / "output.txt").c_str());
         s_read = Plinth::Linux::ReadPngRGBA((s_folder / "jump.png").string(), s_frame.rgba, s_frame.width,
                                             s_frame.height, nullptr);
@@ -165,7 +166,8 @@ TEST_F(LargeLayoutRun, TheJumpFrameMatchesItsGolden)
     }
     if (wrong != 0)
     {
-        fs::copy_file(s_folder / "jump.png", "large_layout_jump_actual.png", fs::copy_options::overwrite_existing);
+        fs::copy_file(s_folder / "jump.png", "large_layout_jump_actual.png",
+                      fs::copy_options::overwrite_existing);
         ADD_FAILURE() << wrong << " channels differ, first at pixel " << first / 4
                       << "; wrote large_layout_jump_actual.png";
     }
@@ -242,8 +244,8 @@ TEST_F(LargeLayoutRun, TheHerosOutlineMeetsTheSkyWithinTwoPixels)
         }
     }
     ASSERT_GE(edges, 40) << "too few rows of the hero against the sky";
-    EXPECT_GE(sharp * 10, edges * 8) << sharp << " of " << edges
-                                      << " edges reach the outline within two pixels; blurred at (the first 20)"
-                                      << blurred;
+    EXPECT_GE(sharp * 10, edges * 8)
+        << sharp << " of " << edges << " edges reach the outline within two pixels; blurred at (the first 20)"
+        << blurred;
 }
 } // namespace

@@ -81,7 +81,8 @@ bool ReadTex3(const std::string& name, Pixels& pixels, std::string& why)
         why = "not one 32-bit layer";
         return false;
     }
-    const unsigned factor = data->m_dataInfo.m_imageWidth > 0 ? pixels.width / data->m_dataInfo.m_imageWidth : 0;
+    const unsigned factor =
+        data->m_dataInfo.m_imageWidth > 0 ? pixels.width / data->m_dataInfo.m_imageWidth : 0;
     if (factor == 0 || pixels.height / factor != data->m_dataInfo.m_imageHeight)
     {
         why = "its image size is not its size at a whole number of pixels a unit";

@@ -67,7 +67,7 @@ TextureSource::Data* TextureFileFormat::SVGFormat::Read(const uint8_t* bytes, ui
 }
 
 TextureSource::Data* TextureFileFormat::SVGFormat::ReadAtScale(const uint8_t* bytes, uint32_t length,
-                                                              unsigned pixelsPerUnit)
+                                                               unsigned pixelsPerUnit)
 {
     if (bytes == nullptr || length == 0 || pixelsPerUnit == 0 || pixelsPerUnit > c_maxPixelsPerUnit)
         return nullptr;

@@ -513,8 +513,8 @@ void HomingMissile::DrawFlash(Game& game, const HomingMissile& first) const
     const Vec at = Plus(Plus(startPosition, Recoil(game)), Vec(-40.0f, -4.0f));
     const float frames = effectFrameCount > 0 ? static_cast<float>(effectFrameCount) : 1.0f;
     const float u = static_cast<float>(effectFrame) * effectFrameWidth;
-    AddQuad(game, texture, at, TextureWidthInUnits(texture) / frames,
-            TextureHeightInUnits(texture), u, u + effectFrameWidth, 0.0f);
+    AddQuad(game, texture, at, TextureWidthInUnits(texture) / frames, TextureHeightInUnits(texture), u,
+            u + effectFrameWidth, 0.0f);
 }
 
 void HomingMissile::DrawMissile(Game& game, const HomingMissile& first) const

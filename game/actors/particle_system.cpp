@@ -6,10 +6,10 @@
 #include "game/core/batch.h"
 #include "game/core/game.h"
 #include "game/core/game_rect.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
-#include "game/core/game_utilities.h"
 
 #include <cmath>
 #include <new>

@@ -2,8 +2,8 @@
 
 #include "engine/render/texture.h"
 #include "game/actors/particle_system.h"
-#include "game/core/settings.h"
 #include "game/core/game_utilities.h"
+#include "game/core/settings.h"
 
 ParticleEmitter* particleTemplates[PARTICLE_TEMPLATE_COUNT] = {};
 

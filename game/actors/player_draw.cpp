@@ -14,11 +14,11 @@
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
-#include "game/core/game_utilities.h"
 
 #include <algorithm>
 #include <cmath>

@@ -186,7 +186,8 @@ TEST_F(DownScaleLoading, ArtWithAlphaHalvesToTheMeanOfEveryByte)
             pixels.insert(pixels.end(), pixel->begin(), pixel->end());
         pixels.insert(pixels.end(), 16, 0);
     }
-    for (const auto& [name, format] : {std::pair{"textures/sheet.tex", c_abgr8}, {"textures/art.tex", c_bgra8}})
+    for (const auto& [name, format] :
+         {std::pair{"textures/sheet.tex", c_abgr8}, {"textures/art.tex", c_bgra8}})
     {
         SCOPED_TRACE(name);
         m_content->Put(name, Tex3(format, 8, 2, pixels));
@@ -230,9 +231,8 @@ TEST(DownScaleRGBA, TakesTheRoundedMeanOfEveryByteOfEachBlock)
 {
     // 3 x 3 native words; factor 2 uses columns 0 and 1 of rows 0 and 1 only.
     const uint32_t source[9] = {
-        0xFF000001u, 0x00FF0002u, 0xEEEEEEEEu,
-        0x01010101u, 0x00000001u, 0xEEEEEEEEu,
-        0xEEEEEEEEu, 0xEEEEEEEEu, 0xEEEEEEEEu,
+        0xFF000001u, 0x00FF0002u, 0xEEEEEEEEu, 0x01010101u, 0x00000001u,
+        0xEEEEEEEEu, 0xEEEEEEEEu, 0xEEEEEEEEu, 0xEEEEEEEEu,
     };
     uint32_t out[1] = {0xAAAAAAAAu};
     DownScaleTextureLoader::DownScaleRGBA(out, source, 1, 1, 3, 3, 2);

@@ -51,11 +51,13 @@ Plinth::SmartPtr<Plinth::Texture2D> LoadTexture2D(const char* path);
 // (the art's image size is its size at one pixel a unit); 0 for none.
 float TextureWidthInUnits(const Plinth::Texture* texture);
 float TextureHeightInUnits(const Plinth::Texture* texture);
-template <typename T> float TextureWidthInUnits(const Plinth::SmartPtr<T>& texture)
+template <typename T>
+float TextureWidthInUnits(const Plinth::SmartPtr<T>& texture)
 {
     return TextureWidthInUnits(texture.GetPtr());
 }
-template <typename T> float TextureHeightInUnits(const Plinth::SmartPtr<T>& texture)
+template <typename T>
+float TextureHeightInUnits(const Plinth::SmartPtr<T>& texture)
 {
     return TextureHeightInUnits(texture.GetPtr());
 }

@@ -101,8 +101,12 @@ TEST(GameUtilities, TheArtIsHalvedWhereAUnitTakesAPixelOrLess)
         float pixelsPerUnit;
         int factor;
     } cases[] = {
-        {"not sized yet", 0.0f, 2},     {"a game test's small frame", 0.4f, 2}, {"480x320 and 568x320", 1.0f, 2},
-        {"a window a little larger", 1.2f, 1}, {"960x640", 2.0f, 1},          {"1024x768", 2.4f, 1},
+        {"not sized yet", 0.0f, 2},
+        {"a game test's small frame", 0.4f, 2},
+        {"480x320 and 568x320", 1.0f, 2},
+        {"a window a little larger", 1.2f, 1},
+        {"960x640", 2.0f, 1},
+        {"1024x768", 2.4f, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ArtDownscaleFor(c.pixelsPerUnit), c.factor) << c.display;

@@ -1201,8 +1201,7 @@ void Level::Draw(Game& game)
     if (m_foregroundActive && Settings::SKY_MODE == 0.0f && m_foregroundTexture)
     {
         const float y = m_foregroundY + (m_shakeActive ? m_shakeOffset.y : 0.0f);
-        add(3, m_foregroundTexture, m_foregroundX, y, Colour::White,
-            TextureWidthInUnits(m_foregroundTexture),
+        add(3, m_foregroundTexture, m_foregroundX, y, Colour::White, TextureWidthInUnits(m_foregroundTexture),
             TextureHeightInUnits(m_foregroundTexture), 0.0f, 1.0f);
         batch->Draw(3);
     }

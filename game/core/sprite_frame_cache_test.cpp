@@ -236,7 +236,8 @@ TEST_F(SpriteSheets, TheTextureIsFoundUnderItsNameThenAsTexThenUnderTextures)
             continue;
         }
         ASSERT_TRUE(frame->m_texture);
-        EXPECT_EQ(LoadArtTexture(c.found).GetPtr(), frame->m_texture.GetPtr()) << "the art the game loads from there";
+        EXPECT_EQ(LoadArtTexture(c.found).GetPtr(), frame->m_texture.GetPtr())
+            << "the art the game loads from there";
     }
 }
 

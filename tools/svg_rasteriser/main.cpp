@@ -28,7 +28,8 @@ int main(int argc, char** argv)
     }
     if (argc - arg != 2)
     {
-        std::fprintf(stderr, "usage: svg-rasteriser [--scale <pixels per unit>] <drawing.svg> <texture.tex>\n");
+        std::fprintf(stderr,
+                     "usage: svg-rasteriser [--scale <pixels per unit>] <drawing.svg> <texture.tex>\n");
         return 2;
     }
     std::string error;

@@ -75,8 +75,10 @@ TEST(SvgRasteriserTool, AtTwoPixelsAUnitItKeepsTheImageSizeAndHalvesToTheOnePixe
     std::string error;
     ASSERT_TRUE(SvgRasteriserTool::SvgToTex3(svg, one, error)) << error;
     ASSERT_TRUE(SvgRasteriserTool::SvgToTex3(svg, two, error, 2)) << error;
-    Plinth::SmartPtr<Plinth::TextureLoader> small = Plinth::TextureLoader::CreateLoader(one.data(), uint32_t(one.size()));
-    Plinth::SmartPtr<Plinth::TextureLoader> large = Plinth::TextureLoader::CreateLoader(two.data(), uint32_t(two.size()));
+    Plinth::SmartPtr<Plinth::TextureLoader> small =
+        Plinth::TextureLoader::CreateLoader(one.data(), uint32_t(one.size()));
+    Plinth::SmartPtr<Plinth::TextureLoader> large =
+        Plinth::TextureLoader::CreateLoader(two.data(), uint32_t(two.size()));
     const Plinth::TextureSource::Data* a = small->LockLayers();
     const Plinth::TextureSource::Data* b = large->LockLayers();
     ASSERT_NE(a, nullptr);
