@@ -11,7 +11,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/vert_batch_vertex.h"
 #include "engine/render/vertex_batch_layer.h"
-#include "engine/resources/texture_manager.h"
+#include "game/core/game_utilities.h"
 
 #include <cmath>
 #include <cstdint>
@@ -86,10 +86,11 @@ void Quad(std::vector<Plinth::VertBatchVertex>& out, float x0, float y0, float x
     out = {vertex(x0, y0, bottom), vertex(x1, y0, bottom), vertex(x1, y1, top), vertex(x0, y1, top)};
 }
 
-// A texture of the content pack; files from the texture manager are always 2D textures.
+// A texture of the content pack's art, at the game's downscale factor; files from the texture
+// manager are always 2D textures.
 SmartPtr<Texture2D> LoadContentTexture(const char* path)
 {
-    SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path);
+    SmartPtr<Plinth::Texture> texture = LoadArtTexture(path);
     return SmartPtr<Texture2D>(static_cast<Texture2D*>(texture.GetPtr()));
 }
 

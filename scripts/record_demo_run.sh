@@ -2,7 +2,8 @@
 # Re-records the scripted classic run's goldens (tests/testdata/classic_run): runs the program's
 # demonstration once to find the moments worth a picture (the start, the first jump, the first
 # kill, the start crate, the death), writes them to frames.txt by the host's frame numbers, then
-# has the test rewrite the trace and the pictures, and shows what changed.
+# has the test rewrite the trace and the pictures, and shows what changed. The same run's first
+# jump at 1024x768 (tests/testdata/large_layout) is pictured at the new moment too.
 # With --fit the run's jumps are first fitted again to the level (scripts/fit_demo_touches.py), for
 # when the content's tuning has changed the level under the script.
 # Usage: scripts/record_demo_run.sh [--fit] [build folder, default build]
@@ -16,7 +17,7 @@ if [ "${1:-}" = "--fit" ]; then
 fi
 BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
 DATA="$ROOT/tests/testdata/classic_run"
-cmake --build "$BUILD" --parallel "${PLINTH_JOBS:-3}" --target grave-runner classic_run_demo_test
+cmake --build "$BUILD" --parallel "${PLINTH_JOBS:-3}" --target grave-runner classic_run_demo_test large_layout_run_test
 if [ "$FIT" = 1 ]; then
     python3 "$ROOT/scripts/fit_demo_touches.py" "$BUILD/game/grave-runner"
 fi
@@ -54,8 +55,9 @@ grep -v '^#' "$DATA/frames.txt"
 
 rm -f "$DATA"/*.png
 (cd "$WORK" && PLINTH_UPDATE_GOLDENS=1 "$BUILD/tests/classic_run_demo_test")
+(cd "$WORK" && PLINTH_UPDATE_GOLDENS=1 "$BUILD/tests/large_layout_run_test")
 
 cd "$ROOT"
-git add -N tests/testdata/classic_run >/dev/null 2>&1 || true
-git --no-pager diff --stat -- tests/testdata/classic_run
+git add -N tests/testdata/classic_run tests/testdata/large_layout >/dev/null 2>&1 || true
+git --no-pager diff --stat -- tests/testdata/classic_run tests/testdata/large_layout
 git --no-pager diff -U0 -- tests/testdata/classic_run/trace.txt | head -n 200

@@ -8,6 +8,7 @@
 // actors lay them out.
 
 #include "engine/image/tex_file.h"
+#include "game/core/downscale_texture_loader.h"
 #include "game/core/level.h"
 #include "game/core/level_chunk.h"
 #include "game/core/level_effect.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -51,7 +53,9 @@ struct Pixels
     uint8_t Alpha(unsigned x, unsigned y) const { return At(x, y)[3]; }
 };
 
-// False, with the reason, unless the file is a Tex3 of one 32-bit layer.
+// False, with the reason, unless the file is a Tex3 of one 32-bit layer. The art holds more pixels
+// than units; it is read as the small layouts load it, at one pixel a unit, the measure every check
+// here is in.
 bool ReadTex3(const std::string& name, Pixels& pixels, std::string& why)
 {
     std::ifstream in(c_content / name, std::ios::binary);
@@ -77,7 +81,22 @@ bool ReadTex3(const std::string& name, Pixels& pixels, std::string& why)
         why = "not one 32-bit layer";
         return false;
     }
-    pixels.bgra.assign(layer, layer + size);
+    const unsigned factor =
+        data->m_dataInfo.m_imageWidth > 0 ? pixels.width / data->m_dataInfo.m_imageWidth : 0;
+    if (factor == 0 || pixels.height / factor != data->m_dataInfo.m_imageHeight)
+    {
+        why = "its image size is not its size at a whole number of pixels a unit";
+        return false;
+    }
+    std::vector<uint32_t> full(size_t(pixels.width) * pixels.height);
+    std::memcpy(full.data(), layer, size);
+    pixels.width /= factor;
+    pixels.height /= factor;
+    std::vector<uint32_t> units(size_t(pixels.width) * pixels.height);
+    DownScaleTextureLoader::DownScaleRGBA(units.data(), full.data(), pixels.width, pixels.height,
+                                          pixels.width * factor, pixels.height * factor, factor);
+    const uint8_t* shrunk = reinterpret_cast<const uint8_t*>(units.data());
+    pixels.bgra.assign(shrunk, shrunk + units.size() * 4);
     return true;
 }
 

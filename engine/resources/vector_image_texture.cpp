@@ -63,7 +63,13 @@ _Matrix44<float> RotationFromIndexTable(float radians)
 
 TextureSource::Data* TextureFileFormat::SVGFormat::Read(const uint8_t* bytes, uint32_t length)
 {
-    if (bytes == nullptr || length == 0)
+    return ReadAtScale(bytes, length, 1);
+}
+
+TextureSource::Data* TextureFileFormat::SVGFormat::ReadAtScale(const uint8_t* bytes, uint32_t length,
+                                                               unsigned pixelsPerUnit)
+{
+    if (bytes == nullptr || length == 0 || pixelsPerUnit == 0 || pixelsPerUnit > c_maxPixelsPerUnit)
         return nullptr;
     VectorImageDOM::Document* document = nullptr;
     {
@@ -82,8 +88,8 @@ TextureSource::Data* TextureFileFormat::SVGFormat::Read(const uint8_t* bytes, ui
     source->Init(document, true);
 
     const PlinthRectangleT<float> box = document->GetBounds();
-    double width = PixelSide(box.left, box.right);
-    double height = PixelSide(box.top, box.bottom);
+    double width = PixelSide(box.left, box.right) * pixelsPerUnit;
+    double height = PixelSide(box.top, box.bottom) * pixelsPerUnit;
     const double largest = std::max(width, height);
     if (largest > c_maxSide)
     {
@@ -99,7 +105,12 @@ TextureSource::Data* TextureFileFormat::SVGFormat::Read(const uint8_t* bytes, ui
     SVGTextureData* data =
         new (std::nothrow) SVGTextureData(SmartPtr<VectorImageSource>(source.GetPtr()), layer);
     if (data == nullptr)
+    {
         source->DoneWithImage(layer);
+        return nullptr;
+    }
+    data->m_dataInfo.m_imageWidth = std::max(1u, data->m_dataInfo.m_width / pixelsPerUnit);
+    data->m_dataInfo.m_imageHeight = std::max(1u, data->m_dataInfo.m_height / pixelsPerUnit);
     return data;
 }
 

@@ -32,6 +32,11 @@ public:
     // One layer drawn at one pixel per document unit, or null when the bytes are not an XML
     // document whose root is "svg".
     static TextureSource::Data* Read(const uint8_t* bytes, uint32_t length);
+    // The same drawn at 1 to c_maxPixelsPerUnit pixels per document unit (null outside that). The
+    // image size stays the size at one pixel per unit, so whoever sizes a picture by its image size
+    // draws it alike whichever resolution it holds.
+    static TextureSource::Data* ReadAtScale(const uint8_t* bytes, uint32_t length, unsigned pixelsPerUnit);
+    static constexpr unsigned c_maxPixelsPerUnit = 8;
 };
 } // namespace TextureFileFormat
 

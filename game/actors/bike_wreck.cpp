@@ -42,12 +42,12 @@ const Colour c_white(0xFFFFFFFFu);
 
 float TextureWidth(const Plinth::SmartPtr<Plinth::Texture2D>& texture)
 {
-    return texture ? static_cast<float>(texture->GetWidth()) : 0.0f;
+    return TextureWidthInUnits(texture);
 }
 
 float TextureHeight(const Plinth::SmartPtr<Plinth::Texture2D>& texture)
 {
-    return texture ? static_cast<float>(texture->GetHeight()) : 0.0f;
+    return TextureHeightInUnits(texture);
 }
 } // namespace
 

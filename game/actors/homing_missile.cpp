@@ -325,8 +325,8 @@ void HomingMissile::Update(Game& game)
     }
 
     // Tested in screen terms: an exploded missile keeps a level x.
-    const float textureWidth = missileTexture ? static_cast<float>(missileTexture->GetWidth()) : 16.0f;
-    const float textureHeight = missileTexture ? static_cast<float>(missileTexture->GetHeight()) : 32.0f;
+    const float textureWidth = missileTexture ? TextureWidthInUnits(missileTexture) : 16.0f;
+    const float textureHeight = missileTexture ? TextureHeightInUnits(missileTexture) : 32.0f;
     const float w = static_cast<float>(TruncateToInt(HalfWidth())) + textureWidth;
     const float x = ScreenX(game);
     if (x >= -w && x <= w && position.y < textureHeight + HalfHeight())
@@ -513,8 +513,8 @@ void HomingMissile::DrawFlash(Game& game, const HomingMissile& first) const
     const Vec at = Plus(Plus(startPosition, Recoil(game)), Vec(-40.0f, -4.0f));
     const float frames = effectFrameCount > 0 ? static_cast<float>(effectFrameCount) : 1.0f;
     const float u = static_cast<float>(effectFrame) * effectFrameWidth;
-    AddQuad(game, texture, at, static_cast<float>(texture->GetWidth()) / frames,
-            static_cast<float>(texture->GetHeight()), u, u + effectFrameWidth, 0.0f);
+    AddQuad(game, texture, at, TextureWidthInUnits(texture) / frames, TextureHeightInUnits(texture), u,
+            u + effectFrameWidth, 0.0f);
 }
 
 void HomingMissile::DrawMissile(Game& game, const HomingMissile& first) const
@@ -535,14 +535,14 @@ void HomingMissile::DrawMissile(Game& game, const HomingMissile& first) const
             t = 360.0f - t;
         drawnHeading = heading + (t - 90.0f) * 0.25f;
     }
-    const float height = texture ? static_cast<float>(texture->GetHeight()) : 0.0f;
+    const float height = texture ? TextureHeightInUnits(texture) : 0.0f;
     if (ParticleEmitter* smoke = LiveTrail())
         smoke->position = Plus(Plus(at, Direction(drawnHeading + 180.0f, height / 2.0f)), Vec(0.0f, -4.0f));
     if (!texture)
         return;
     const float frames = static_cast<float>(std::max(missileFrameCount, 1));
     const float u = static_cast<float>(missileFrame) * missileFrameWidth;
-    AddQuad(game, texture, at, static_cast<float>(texture->GetWidth()) / frames, height, u, u + missileFrameWidth,
+    AddQuad(game, texture, at, TextureWidthInUnits(texture) / frames, height, u, u + missileFrameWidth,
             -(drawnHeading - 90.0f));
 }
 
@@ -556,8 +556,8 @@ void HomingMissile::DrawExplosion(Game& game, const HomingMissile& first) const
     const int n = FrameOf(explosionTimer / c_explosionFrameTime);
     const float width = 1.0f / static_cast<float>(c_explosionFrames);
     const float u = n < c_explosionFrames - 1 ? static_cast<float>(c_explosionFrames - 1 - n) * width : 0.0f;
-    AddQuad(game, texture, at, static_cast<float>(texture->GetWidth()) / static_cast<float>(c_explosionFrames),
-            static_cast<float>(texture->GetHeight()), u, u + width, 0.0f);
+    AddQuad(game, texture, at, TextureWidthInUnits(texture) / static_cast<float>(c_explosionFrames),
+            TextureHeightInUnits(texture), u, u + width, 0.0f);
 }
 
 bool HomingMissile::SaveState(Plinth::File* file)

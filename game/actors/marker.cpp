@@ -118,7 +118,7 @@ void Marker::Draw(Game& game)
     batch->Add(c_layer, pTexture, _Vector2<float>(b.x, b.y - 60.0f), Colour::White, 150.0f, 400.0f, 0.0f, 1.0f,
                0.0f, 1.0f, 0.0f, c_source, c_destination);
     // The post's foot, repeated below the sign so that it meets the ground.
-    const int halfHeight = static_cast<int>(pTexture->GetHeight()) / 2;
+    const int halfHeight = static_cast<int>(TextureHeightInUnits(pTexture)) / 2;
     batch->Add(c_layer, pTexture, _Vector2<float>(b.x, b.y - static_cast<float>(halfHeight + 32)), Colour::White,
                128.0f, 64.0f, 0.0f, 1.0f, 0.896f, 1.0f, 0.0f, c_source, c_destination);
 

@@ -6,6 +6,7 @@
 #include "game/core/batch.h"
 #include "game/core/game.h"
 #include "game/core/game_rect.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
@@ -269,8 +270,8 @@ void ParticleEmitter::ScaleSet(float startMin, float startMax, float endMin, flo
 
 void ParticleEmitter::SetFrameWidthHeight(float w, float h)
 {
-    const unsigned textureWidth = texture ? texture->GetWidth() : 0;
-    const unsigned textureHeight = texture ? texture->GetHeight() : 0;
+    const unsigned textureWidth = static_cast<unsigned>(TextureWidthInUnits(texture));
+    const unsigned textureHeight = static_cast<unsigned>(TextureHeightInUnits(texture));
     framesAcross = FramesIn(textureWidth, w);
     framesDown = FramesIn(textureHeight, h);
     frameU = 1.0f / static_cast<float>(framesAcross);

@@ -2,6 +2,7 @@
 
 #include "engine/render/texture.h"
 #include "game/actors/particle_system.h"
+#include "game/core/game_utilities.h"
 #include "game/core/settings.h"
 
 ParticleEmitter* particleTemplates[PARTICLE_TEMPLATE_COUNT] = {};
@@ -141,8 +142,8 @@ ParticleEmitter* ParticleTemplates_Create(const Plinth::SmartPtr<Plinth::Texture
     // The yeti's death strip has no tuned frame size: six frames across its full height.
     if (id == PARTICLE_YETI_DEATH && texture)
     {
-        emitter->frameWidth = static_cast<float>(texture->GetWidth() / 6u);
-        emitter->frameHeight = static_cast<float>(texture->GetHeight());
+        emitter->frameWidth = static_cast<float>(static_cast<unsigned>(TextureWidthInUnits(texture)) / 6u);
+        emitter->frameHeight = TextureHeightInUnits(texture);
     }
     if (emitter->animated)
         emitter->SetAnimWidthHeight();

@@ -14,6 +14,7 @@
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
+#include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/level_chunk.h"
 #include "game/core/logical_window.h"
@@ -41,12 +42,12 @@ void Quad(Batch& batch, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& te
 
 float TextureWidth(const Plinth::SmartPtr<Plinth::Texture2D>& texture)
 {
-    return texture ? static_cast<float>(texture->m_dataInfo.m_width) : 0.0f;
+    return TextureWidthInUnits(texture);
 }
 
 float TextureHeight(const Plinth::SmartPtr<Plinth::Texture2D>& texture)
 {
-    return texture ? static_cast<float>(texture->m_dataInfo.m_height) : 0.0f;
+    return TextureHeightInUnits(texture);
 }
 
 // Frame n of a sheet cut in eighths across.

@@ -258,7 +258,7 @@ void Projectile::Update(Game& game)
         }
     }
 
-    const float textureWidth = projectileTexture ? static_cast<float>(projectileTexture->GetWidth()) : 16.0f;
+    const float textureWidth = projectileTexture ? TextureWidthInUnits(projectileTexture) : 16.0f;
     const float w = static_cast<float>(TruncateToInt(HalfWidth() + textureWidth));
     if (position.x >= -w && position.x <= w)
     {
@@ -279,7 +279,7 @@ void Projectile::Bounce(Game& game, const GameRect& touched)
 {
     velocity.y = -velocity.y;
     angle = 180.0f - angle;
-    const float sparkWidth = pRicochetGround ? static_cast<float>(pRicochetGround->GetWidth()) : 0.0f;
+    const float sparkWidth = pRicochetGround ? TextureWidthInUnits(pRicochetGround) : 0.0f;
     impactPosition = _Vector2<float>(position.x + (sparkWidth / 4.0f) * 0.25f - ScrollOffset(game),
                                      HalfHeight() - (static_cast<float>(touched.top) - 32.0f));
     impactTimer = 64.0f;
@@ -372,8 +372,8 @@ void Projectile::DrawEffect(Game& game) const
         return;
     const Vec at = Plus(Plus(followsPlayer ? position : startPosition, effectOffset), Recoil(game));
     const float frames = effectFrameCount > 0 ? static_cast<float>(effectFrameCount) : 1.0f;
-    const float width = static_cast<float>(texture->GetWidth()) / frames * effectScale;
-    const float height = effectScale * static_cast<float>(texture->GetHeight());
+    const float width = TextureWidthInUnits(texture) / frames * effectScale;
+    const float height = effectScale * TextureHeightInUnits(texture);
     const float u = static_cast<float>(effectFrame) * effectFrameWidth;
     AddQuad(game, texture, at, c_white, width, height, u, u + effectFrameWidth, 0.0f);
 }
@@ -387,8 +387,8 @@ void Projectile::DrawSprite(Game& game) const
     if (scaleTime > 0.0f)
         scale = std::sin(135.0f * c_degrees * std::min(age / scaleTime, 1.0f)) / 0.70710677f * randomScale;
     const bool tall = Settings::SINGLE_SHOT != 0.0f && game.GetServices().IsEventRun();
-    const float width = scale * static_cast<float>(texture->GetWidth());
-    const float height = scale * static_cast<float>(texture->GetHeight()) * (tall ? 4.0f : 1.0f);
+    const float width = scale * TextureWidthInUnits(texture);
+    const float height = scale * TextureHeightInUnits(texture) * (tall ? 4.0f : 1.0f);
     AddQuad(game, texture, Plus(position, Recoil(game)), impactKind != 0 ? c_dimmed : c_white, width, height, 0.0f, 1.0f,
             -(angle - 90.0f));
 }
@@ -401,17 +401,17 @@ void Projectile::DrawSpark(Game& game) const
     if (impactKind == 2)
     {
         if (pRicochetWall)
-            AddQuad(game, pRicochetWall, at, c_white, static_cast<float>(pRicochetWall->GetWidth()) / 4.0f,
-                    static_cast<float>(pRicochetWall->GetHeight()), 0.75f, 1.0f, 0.0f);
+            AddQuad(game, pRicochetWall, at, c_white, TextureWidthInUnits(pRicochetWall) / 4.0f,
+                    TextureHeightInUnits(pRicochetWall), 0.75f, 1.0f, 0.0f);
         return;
     }
     if (!pRicochetGround)
         return;
     // The second quarter as it bounces, the third as it fades; mirrored for a shot going left.
     const float quarter = impactTimer >= 48.0f ? 0.25f : 0.5f;
-    const float width = velocity.x == 0.0f ? 0.0f : static_cast<float>(pRicochetGround->GetWidth()) / 4.0f;
+    const float width = velocity.x == 0.0f ? 0.0f : TextureWidthInUnits(pRicochetGround) / 4.0f;
     const bool mirrored = velocity.x < 0.0f;
-    AddQuad(game, pRicochetGround, at, c_white, width, static_cast<float>(pRicochetGround->GetHeight()),
+    AddQuad(game, pRicochetGround, at, c_white, width, TextureHeightInUnits(pRicochetGround),
             mirrored ? quarter + 0.25f : quarter, mirrored ? quarter : quarter + 0.25f, 0.0f);
 }
 

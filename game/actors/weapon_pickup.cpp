@@ -351,8 +351,8 @@ void WeaponPickup::Draw(Game& game)
     {
         if (!texture)
             return;
-        AddQuad(game, c_layerCrate, texture, where, static_cast<float>(texture->GetWidth()) * scale,
-                static_cast<float>(texture->GetHeight()) * scale, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, c_white);
+        AddQuad(game, c_layerCrate, texture, where, TextureWidthInUnits(texture) * scale,
+                TextureHeightInUnits(texture) * scale, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, c_white);
     };
     switch (content)
     {
@@ -375,8 +375,8 @@ void WeaponPickup::Draw(Game& game)
     {
         const float eighth = 1.0f / 8.0f;
         const float u0 = eighth * static_cast<float>(CratePicture(content));
-        AddQuad(game, c_layerCrate, pTexture, at, static_cast<float>(pTexture->GetWidth()) * eighth,
-                static_cast<float>(pTexture->GetHeight()), u0, u0 + eighth, 0.0f, 1.0f, 0.0f, c_white);
+        AddQuad(game, c_layerCrate, pTexture, at, TextureWidthInUnits(pTexture) * eighth,
+                TextureHeightInUnits(pTexture), u0, u0 + eighth, 0.0f, 1.0f, 0.0f, c_white);
         break;
     }
     }

@@ -42,8 +42,8 @@ void Button::Initialise(const Plinth::SmartPtr<Plinth::Texture2D>& normal,
     m_x = x;
     m_y = y;
     const float scale = IsiPadResolution() ? 0.5f : 1.0f;
-    m_width = normal ? static_cast<float>(normal->GetWidth()) * scale : 0.0f;
-    m_height = normal ? static_cast<float>(normal->GetHeight()) * scale : 0.0f;
+    m_width = normal ? TextureWidthInUnits(normal) * scale : 0.0f;
+    m_height = normal ? TextureHeightInUnits(normal) * scale : 0.0f;
     m_pressed = false;
     m_inside = false;
     m_latched = false;
@@ -62,8 +62,8 @@ void Button::Initialise(const Plinth::SmartPtr<Plinth::Texture2D>& normal,
 void Button::UpdateCollisionRect()
 {
     const float scale = IsiPadResolution() ? 0.5f : 1.0f;
-    const float textureWidth = m_normal ? static_cast<float>(m_normal->GetWidth()) : 0.0f;
-    const float textureHeight = m_normal ? static_cast<float>(m_normal->GetHeight()) : 0.0f;
+    const float textureWidth = m_normal ? TextureWidthInUnits(m_normal) : 0.0f;
+    const float textureHeight = m_normal ? TextureHeightInUnits(m_normal) : 0.0f;
     const float halfWidth = textureWidth * scale * 0.5f;
     const float halfHeight = textureHeight * scale * 0.5f;
     const int cx = TruncateToInt(m_x + g_logicalWindowSize.width * 0.5f);

@@ -34,20 +34,98 @@ bool BeginsWithIgnoringCase(const char* text, const char* prefix)
     return true;
 }
 
-// 32 bits a pixel: an X or A channel first, then three 8-bit ones.
-bool IsShrinkable(const TextureInfo::PixelFormat& format)
+enum class Shrinking
 {
+    None,
+    // Three colour bytes and a padding byte.
+    ColourAndPadding,
+    // Three colour bytes weighted by the fourth, their coverage.
+    ColourAndCoverage,
+};
+
+// 32 bits a pixel: an X or A channel first, then three 8-bit ones; or three 8-bit channels and an
+// 8-bit A last.
+Shrinking ShrinkingOf(const TextureInfo::PixelFormat& format)
+{
+    using CD = TextureInfo::ChannelDescription;
     if (format.m_compression.m_kind != TextureInfo::Compression::KIND_RAW || format.GetBitsPerPixel() != 32)
-        return false;
+        return Shrinking::None;
     const unsigned first = format.m_channels[0].GetType();
-    if (first != TextureInfo::ChannelDescription::CT_X && first != TextureInfo::ChannelDescription::CT_A)
-        return false;
-    for (unsigned c = 1; c < 4; ++c)
+    const unsigned last = format.m_channels[3].GetType();
+    if (first == CD::CT_X || first == CD::CT_A)
+    {
+        for (unsigned c = 1; c < 4; ++c)
+        {
+            if (format.m_channels[c].m_bits != 8)
+                return Shrinking::None;
+        }
+        return first == CD::CT_X ? Shrinking::ColourAndPadding : Shrinking::ColourAndCoverage;
+    }
+    if (last != CD::CT_A)
+        return Shrinking::None;
+    for (unsigned c = 0; c < 4; ++c)
     {
         if (format.m_channels[c].m_bits != 8)
-            return false;
+            return Shrinking::None;
     }
-    return true;
+    return Shrinking::ColourAndCoverage;
+}
+
+inline uint32_t LoadWord(const uint8_t* at)
+{
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    return word;
+}
+
+// Each byte of an output pixel the rounded mean of its factor-by-factor block of 4-byte pixels,
+// rows of sourceWidth pixels without gaps; the bytes need no alignment. Halving, which every small
+// display does to all the art, adds the even and the odd bytes of four pixels in 16-bit lanes.
+void MeanOfBlocks(uint8_t* destination, const uint8_t* source, unsigned newWidth, unsigned newHeight,
+                  unsigned sourceWidth, unsigned factor)
+{
+    const size_t stride = size_t(sourceWidth) * 4;
+    if (factor == 2)
+    {
+        constexpr uint32_t c_lanes = 0x00FF00FFu;
+        constexpr uint32_t c_half = 0x00020002u;
+        for (unsigned y = 0; y < newHeight; ++y)
+        {
+            const uint8_t* top = source + size_t(2 * y) * stride;
+            const uint8_t* below = top + stride;
+            uint8_t* out = destination + size_t(y) * newWidth * 4;
+            for (unsigned x = 0; x < newWidth; ++x, top += 8, below += 8, out += 4)
+            {
+                const uint32_t a = LoadWord(top);
+                const uint32_t b = LoadWord(top + 4);
+                const uint32_t c = LoadWord(below);
+                const uint32_t d = LoadWord(below + 4);
+                const uint32_t even = (a & c_lanes) + (b & c_lanes) + (c & c_lanes) + (d & c_lanes) + c_half;
+                const uint32_t odd = ((a >> 8) & c_lanes) + ((b >> 8) & c_lanes) + ((c >> 8) & c_lanes) +
+                                     ((d >> 8) & c_lanes) + c_half;
+                const uint32_t word = ((even >> 2) & c_lanes) | (((odd >> 2) & c_lanes) << 8);
+                std::memcpy(out, &word, 4);
+            }
+        }
+        return;
+    }
+    const uint64_t area = uint64_t(factor) * factor;
+    for (unsigned y = 0; y < newHeight; ++y)
+    {
+        for (unsigned x = 0; x < newWidth; ++x)
+        {
+            uint64_t sums[4] = {0, 0, 0, 0};
+            for (unsigned dy = 0; dy < factor; ++dy)
+            {
+                const uint8_t* row = source + size_t(y * factor + dy) * stride + size_t(x) * factor * 4;
+                for (unsigned dx = 0; dx < factor * 4; ++dx)
+                    sums[dx % 4] += row[dx];
+            }
+            uint8_t* out = destination + (size_t(y) * newWidth + x) * 4;
+            for (unsigned b = 0; b < 4; ++b)
+                out[b] = uint8_t((sums[b] + area / 2) / area);
+        }
+    }
 }
 } // namespace
 
@@ -138,25 +216,38 @@ const Plinth::TextureSource::Data* DownScaleTextureLoader::LockLayers()
     const unsigned newWidth = width / m_factor;
     const unsigned newHeight = height / m_factor;
     // A block shorter than its description, or an image smaller than one block, stays as it is.
-    if (block != nullptr && IsShrinkable(full->m_dataInfo.m_pixelFormat) && newWidth > 0 && newHeight > 0 &&
+    const Shrinking shrinking = ShrinkingOf(full->m_dataInfo.m_pixelFormat);
+    if (block != nullptr && shrinking != Shrinking::None && newWidth > 0 && newHeight > 0 &&
         uint64_t(size) >= uint64_t(width) * height * 4)
     {
         const uint32_t shrunkSize = newWidth * newHeight * 4;
-        // Words, so the pixels can be read as native 32-bit values whatever the block's alignment.
-        uint32_t* source = new (std::nothrow) uint32_t[size_t(width) * height];
-        uint32_t* destination = new (std::nothrow) uint32_t[size_t(newWidth) * newHeight];
         data->m_block = new (std::nothrow) uint8_t[shrunkSize];
-        if (source != nullptr && destination != nullptr && data->m_block != nullptr)
+        if (data->m_block != nullptr && shrinking == Shrinking::ColourAndCoverage)
         {
-            std::memcpy(source, block, size_t(width) * height * 4);
-            DownScaleRGB(destination, source, newWidth, newHeight, width, height, m_factor);
-            std::memcpy(data->m_block, destination, shrunkSize);
+            // The art at every start on a small display: straight from the file's bytes.
+            MeanOfBlocks(data->m_block, block, newWidth, newHeight, width, m_factor);
             data->m_size = shrunkSize;
+        }
+        else if (data->m_block != nullptr)
+        {
+            // Words, so the pixels can be read as native 32-bit values whatever the block's alignment.
+            uint32_t* source = new (std::nothrow) uint32_t[size_t(width) * height];
+            uint32_t* destination = new (std::nothrow) uint32_t[size_t(newWidth) * newHeight];
+            if (source != nullptr && destination != nullptr)
+            {
+                std::memcpy(source, block, size_t(width) * height * 4);
+                DownScaleRGB(destination, source, newWidth, newHeight, width, height, m_factor);
+                std::memcpy(data->m_block, destination, shrunkSize);
+                data->m_size = shrunkSize;
+            }
+            delete[] source;
+            delete[] destination;
+        }
+        if (data->m_size != 0)
+        {
             data->m_dataInfo.m_width = uint16_t(newWidth);
             data->m_dataInfo.m_height = uint16_t(newHeight);
         }
-        delete[] source;
-        delete[] destination;
     }
     if (data->m_size == 0 && block != nullptr && size > 0)
     {
@@ -224,4 +315,15 @@ void DownScaleTextureLoader::DownScaleRGB(uint32_t* destination, const uint32_t*
                                                     uint32_t(sums[2] / area) << 16 | top << 24;
         }
     }
+}
+
+void DownScaleTextureLoader::DownScaleRGBA(uint32_t* destination, const uint32_t* source, unsigned newWidth,
+                                           unsigned newHeight, unsigned sourceWidth, unsigned sourceHeight,
+                                           unsigned factor)
+{
+    if (destination == nullptr || source == nullptr || factor == 0 ||
+        uint64_t(newWidth) * factor > sourceWidth || uint64_t(newHeight) * factor > sourceHeight)
+        return;
+    MeanOfBlocks(reinterpret_cast<uint8_t*>(destination), reinterpret_cast<const uint8_t*>(source), newWidth,
+                 newHeight, sourceWidth, factor);
 }

@@ -11,10 +11,17 @@ namespace Plinth
 class Texture;
 }
 
-// The game's loader of its sprite-sheet textures at a reduced size: the full-size texture, a shrunk
-// copy that already lies on the "cache" mount, or a texture whose source shrinks the full-size
-// pixels in memory. Unlike the engine's loader it answers textures of the texture manager, never
-// writes the cache and checks no digest of the copy it finds there. Main thread only.
+// The game's loader of its art at a reduced size: the full-size texture, a shrunk copy that already
+// lies on the "cache" mount, or a texture whose source shrinks the full-size pixels in memory.
+// Unlike the engine's loader it answers textures of the texture manager, never writes the cache
+// and checks no digest of the copy it finds there. Main thread only.
+//
+// It shrinks 32-bit pixels of four 8-bit channels. Where the fourth is padding (X first) the
+// colour is averaged and the padding keeps its largest value; where it is alpha (A first, as in the
+// sprite sheets, or last, as the SVG rasteriser writes) every byte is averaged. The art's colours
+// are weighted by their coverage already, so the mean of a block is the block drawn at the smaller
+// size; keeping the largest alpha instead would make every half-covered pixel of an outline opaque
+// and rim each sprite dark.
 class DownScaleTextureLoader : public Plinth::TextureSource
 {
 public:
@@ -29,6 +36,12 @@ public:
     static void DownScaleRGB(uint32_t* destination, const uint32_t* source, unsigned newWidth,
                              unsigned newHeight, unsigned sourceWidth, unsigned sourceHeight,
                              unsigned factor);
+    // Shrinks native 32-bit pixels whose four bytes are colour and coverage: each byte of an output
+    // pixel is the mean of a factor-by-factor block, rounded to the nearest. Source pixels beyond
+    // the last whole block are not read.
+    static void DownScaleRGBA(uint32_t* destination, const uint32_t* source, unsigned newWidth,
+                              unsigned newHeight, unsigned sourceWidth, unsigned sourceHeight,
+                              unsigned factor);
 
     ~DownScaleTextureLoader() override;
 

@@ -10,6 +10,7 @@
 #include "engine/image/texture_test_source.h"
 #include "engine/image/texture_writer.h"
 #include "engine/render/texture.h"
+#include "engine/render/texture2d_iphone.h"
 #include "engine/resources/texture_manager.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +32,9 @@ constexpr unsigned c_contentMount = 0x6A01u;
 
 const TextureInfo::PixelFormat c_abgr8 =
     Plinth::MakeRawFormat({{CD::CT_A, 8}, {CD::CT_B, 8}, {CD::CT_G, 8}, {CD::CT_R, 8}}, 4);
+// The SVG rasteriser's: blue, green, red and alpha bytes in one group.
+const TextureInfo::PixelFormat c_bgra8 =
+    Plinth::MakeRawFormat({{CD::CT_B, 8}, {CD::CT_G, 8}, {CD::CT_R, 8}, {CD::CT_A, 8}}, 1);
 const TextureInfo::PixelFormat c_rgb565 =
     Plinth::MakeRawFormat({{CD::CT_R, 5}, {CD::CT_G, 6}, {CD::CT_B, 5}, {CD::CT_X, 0}}, 1, 2);
 
@@ -168,6 +172,79 @@ TEST_F(DownScaleLoading, ShrinksEightBitPixelsInMemoryAndServesOthersAtFullSize)
     m_content->Put("textures/live.tex", Tex3(c_abgr8, 6, 6));
     const SmartPtr<Texture> live = TextureManager::GetInstance()->Load("textures/live.tex");
     EXPECT_EQ(live.GetPtr(), DownScaleTextureLoader::LoadImage("textures/live.tex", true, 2).GetPtr());
+}
+
+// The art's colours are weighted by their coverage. An outline's edge block, two pixels covered and
+// two not, halves to a pixel half covered, in the sprite sheets' order of channels (alpha first) as
+// in the rasteriser's (alpha last); the largest alpha would make it an opaque dark rim.
+TEST_F(DownScaleLoading, ArtWithAlphaHalvesToTheMeanOfEveryByte)
+{
+    // Two rows of eight pixels: outline, skin, outline, skin, then four empty ones.
+    const Bytes outline = {0x26, 0x30, 0x4D, 0xFF};
+    const Bytes skin = {0xF2, 0xC3, 0x9B, 0xFF};
+    Bytes pixels;
+    for (int row = 0; row < 2; ++row)
+    {
+        for (const Bytes* pixel : {&outline, &skin, &outline, &skin})
+            pixels.insert(pixels.end(), pixel->begin(), pixel->end());
+        pixels.insert(pixels.end(), 16, 0);
+    }
+    for (const auto& [name, format] :
+         {std::pair{"textures/sheet.tex", c_abgr8}, {"textures/art.tex", c_bgra8}})
+    {
+        SCOPED_TRACE(name);
+        m_content->Put(name, Tex3(format, 8, 2, pixels));
+        const SmartPtr<Texture> texture = DownScaleTextureLoader::LoadImage(name, true, 2);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(4u, texture->GetWidth());
+        EXPECT_EQ(1u, texture->GetHeight());
+        const SmartPtr<Plinth::TextureSource>& source =
+            static_cast<Plinth::iPhone::Texture2D_iPhone*>(texture.GetPtr())->GetWrappedSource();
+        ASSERT_TRUE(source);
+        Plinth::TextureSource::AutoLock lock(source);
+        ASSERT_TRUE(lock);
+        uint32_t size = 0;
+        const uint8_t* shrunk = lock.GetData()->GetLayer(0, 0, size);
+        ASSERT_EQ(16u, size);
+        // Each byte the rounded mean of its block: (0x26 + 0xF2) / 2 = 0x8C and so on; then empty.
+        EXPECT_EQ((Bytes{0x8C, 0x7A, 0x74, 0xFF, 0x8C, 0x7A, 0x74, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}),
+                  Bytes(shrunk, shrunk + size));
+    }
+    // An outline's edge: a block of one covered column and one empty.
+    Bytes edge;
+    for (int row = 0; row < 2; ++row)
+    {
+        edge.insert(edge.end(), outline.begin(), outline.end());
+        edge.insert(edge.end(), 4, 0);
+    }
+    m_content->Put("textures/edge.tex", Tex3(c_bgra8, 2, 2, edge));
+    const SmartPtr<Texture> texture = DownScaleTextureLoader::LoadImage("textures/edge.tex", true, 2);
+    ASSERT_TRUE(texture);
+    const SmartPtr<Plinth::TextureSource>& source =
+        static_cast<Plinth::iPhone::Texture2D_iPhone*>(texture.GetPtr())->GetWrappedSource();
+    Plinth::TextureSource::AutoLock lock(source);
+    ASSERT_TRUE(lock);
+    uint32_t size = 0;
+    const uint8_t* shrunk = lock.GetData()->GetLayer(0, 0, size);
+    ASSERT_EQ(4u, size);
+    EXPECT_EQ((Bytes{0x13, 0x18, 0x27, 0x80}), Bytes(shrunk, shrunk + size)) << "half covered, not opaque";
+}
+
+TEST(DownScaleRGBA, TakesTheRoundedMeanOfEveryByteOfEachBlock)
+{
+    // 3 x 3 native words; factor 2 uses columns 0 and 1 of rows 0 and 1 only.
+    const uint32_t source[9] = {
+        0xFF000001u, 0x00FF0002u, 0xEEEEEEEEu, 0x01010101u, 0x00000001u,
+        0xEEEEEEEEu, 0xEEEEEEEEu, 0xEEEEEEEEu, 0xEEEEEEEEu,
+    };
+    uint32_t out[1] = {0xAAAAAAAAu};
+    DownScaleTextureLoader::DownScaleRGBA(out, source, 1, 1, 3, 3, 2);
+    // Bytes 0 (01, 02, 01, 01) mean 1.25 to 1; bytes 1 (00, 00, 01, 00) 0.25 to 0; bytes 2
+    // (00, FF, 01, 00) 64 to 0x40; top bytes (FF, 00, 01, 00) 64 to 0x40.
+    EXPECT_EQ(0x40400001u, out[0]);
+    // Factor 3 takes all nine: bytes 0 sum 1195, bytes 1 1191, bytes 2 and 3 1446, over 9.
+    DownScaleTextureLoader::DownScaleRGBA(out, source, 1, 1, 3, 3, 3);
+    EXPECT_EQ(0xA1A18485u, out[0]);
 }
 
 TEST(DownScaleRGB, AveragesTheLowBytesAndKeepsTheLargestTopByte)

@@ -302,6 +302,10 @@ void Game::SystemInit(int, const char**)
     const _Vector2<float> size = GetBestFitResolution();
     g_logicalWindowSize.width = size.x;
     g_logicalWindowSize.height = size.y;
+    // Before any texture loads: the art stays at full size only where the display draws more than
+    // one pixel a unit.
+    const int pixelHeight = Plinth::DisplayManager::GetInstance()->GetNativeHeight();
+    SetArtDownscale(ArtDownscaleFor(static_cast<float>(pixelHeight) / size.y));
 }
 
 void Game::GameInit(int, const char**)
@@ -429,7 +433,7 @@ void Game::LoadContent()
     for (int i = 0; i < LegacyTextureCount - 1; ++i)
     {
         if (FileManager::GetInstance()->FileExists(c_legacyTextureNames[i], 0))
-            m_legacyTextures[i] = Plinth::TextureManager::GetInstance()->Load(c_legacyTextureNames[i]);
+            m_legacyTextures[i] = LoadArtTexture(c_legacyTextureNames[i]);
     }
 
     Trace("Input");

@@ -24,6 +24,9 @@ public:
         m_id = ++s_nextId;
         m_dataInfo.m_width = static_cast<uint16_t>(width);
         m_dataInfo.m_height = static_cast<uint16_t>(height);
+        // A picture of that size, as a texture file describes it: the game sizes by it.
+        m_dataInfo.m_imageWidth = width;
+        m_dataInfo.m_imageHeight = height;
         AutoInstanceDecrementDelayedAdd();
     }
     void Set() override {}

@@ -6,6 +6,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
+#include "game/core/downscale_texture_loader.h"
 
 #include <cstdio>
 
@@ -71,13 +72,61 @@ std::string PrettifyInteger(uint64_t value, char separator)
     return text;
 }
 
+namespace
+{
+int g_artDownscale = 2;
+} // namespace
+
+int ArtDownscaleFor(float pixelsPerUnit)
+{
+    return pixelsPerUnit > 1.0f ? 1 : c_artPixelsPerUnit;
+}
+
+int GetArtDownscale()
+{
+    return g_artDownscale;
+}
+
+void SetArtDownscale(int factor)
+{
+    g_artDownscale = factor > 1 ? factor : 1;
+}
+
+Plinth::SmartPtr<Plinth::Texture> LoadArtTexture(const char* path)
+{
+    if (Plinth::TextureManager::GetInstance() == nullptr)
+        return Plinth::SmartPtr<Plinth::Texture>();
+    Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
+    if (g_artDownscale > 1 || display == nullptr)
+        return DownScaleTextureLoader::LoadImage(path, g_artDownscale > 1, g_artDownscale);
+    // The full-size art goes without mip levels. Most of it is magnified where it is loaded whole,
+    // but the hero's sheets hold twice the art's pixels a unit: at 1024x768 they are drawn at 0.6
+    // of their size, where the nearest mip level would be their halved copy, the very pixels the
+    // small layouts get, magnified again. A texture keeps the filter it was made with.
+    const Plinth::TextureSamplerSettings::TEXTURE_FILTER_TYPES minFilter = display->GetTextureMinFilter();
+    const bool mipmaps = display->m_mipmapsAllowed;
+    display->SetTextureMinFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
+    display->m_mipmapsAllowed = false;
+    Plinth::SmartPtr<Plinth::Texture> texture = DownScaleTextureLoader::LoadImage(path, false, 1);
+    display->m_mipmapsAllowed = mipmaps;
+    display->SetTextureMinFilter(minFilter);
+    return texture;
+}
+
 Plinth::SmartPtr<Plinth::Texture2D> LoadTexture2D(const char* path)
 {
-    Plinth::TextureManager* manager = Plinth::TextureManager::GetInstance();
-    if (manager == nullptr)
-        return Plinth::SmartPtr<Plinth::Texture2D>();
-    Plinth::SmartPtr<Plinth::Texture> texture = manager->Load(path);
+    Plinth::SmartPtr<Plinth::Texture> texture = LoadArtTexture(path);
     if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
         return Plinth::SmartPtr<Plinth::Texture2D>();
     return Plinth::SmartPtr<Plinth::Texture2D>(static_cast<Plinth::Texture2D*>(texture.GetPtr()));
+}
+
+float TextureWidthInUnits(const Plinth::Texture* texture)
+{
+    return texture != nullptr ? static_cast<float>(texture->m_dataInfo.m_imageWidth) : 0.0f;
+}
+
+float TextureHeightInUnits(const Plinth::Texture* texture)
+{
+    return texture != nullptr ? static_cast<float>(texture->m_dataInfo.m_imageHeight) : 0.0f;
 }

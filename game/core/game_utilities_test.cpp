@@ -90,4 +90,25 @@ TEST(GameUtilities, TheBestFitResolutionFollowsTheDisplaysAspect)
     EXPECT_FLOAT_EQ(GetBestFitResolution().x, height * 1136.0f / 640.0f);
     EXPECT_EQ(GetBestFitResolution().y, height);
 }
+
+// The art holds two pixels a unit: halved wherever a unit takes a pixel or less, so the small layouts
+// keep one texel a pixel, and whole wherever it takes more, which the halved art would blur.
+TEST(GameUtilities, TheArtIsHalvedWhereAUnitTakesAPixelOrLess)
+{
+    const struct
+    {
+        const char* display;
+        float pixelsPerUnit;
+        int factor;
+    } cases[] = {
+        {"not sized yet", 0.0f, 2},
+        {"a game test's small frame", 0.4f, 2},
+        {"480x320 and 568x320", 1.0f, 2},
+        {"a window a little larger", 1.2f, 1},
+        {"960x640", 2.0f, 1},
+        {"1024x768", 2.4f, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ArtDownscaleFor(c.pixelsPerUnit), c.factor) << c.display;
+}
 } // namespace

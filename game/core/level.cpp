@@ -980,7 +980,7 @@ void Level::UpdateForeground(Game& game)
     {
         if (!m_stopped)
             m_foregroundX -= 3.0f * Step(game);
-        const float width = m_foregroundTexture ? static_cast<float>(m_foregroundTexture->GetWidth()) : 0.0f;
+        const float width = m_foregroundTexture ? TextureWidthInUnits(m_foregroundTexture) : 0.0f;
         if (m_foregroundX < -(W / 2.0f + width / 2.0f))
         {
             m_foregroundActive = false;
@@ -999,7 +999,7 @@ void Level::UpdateForeground(Game& game)
     const int e = std::clamp(m_environment, 0, c_environmentCount - 1);
     m_foregroundTexture = MathHelper::PercentRoll() > 69 ? m_foregroundA[e] : m_foregroundB[e];
     m_foregroundActive = true;
-    const float width = m_foregroundTexture ? static_cast<float>(m_foregroundTexture->GetWidth()) : 0.0f;
+    const float width = m_foregroundTexture ? TextureWidthInUnits(m_foregroundTexture) : 0.0f;
     m_foregroundX = W / 2.0f + width;
     m_foregroundY = -100.0f - static_cast<float>(random() % 3) * 20.0f;
 }
@@ -1201,9 +1201,8 @@ void Level::Draw(Game& game)
     if (m_foregroundActive && Settings::SKY_MODE == 0.0f && m_foregroundTexture)
     {
         const float y = m_foregroundY + (m_shakeActive ? m_shakeOffset.y : 0.0f);
-        add(3, m_foregroundTexture, m_foregroundX, y, Colour::White,
-            static_cast<float>(m_foregroundTexture->GetWidth()),
-            static_cast<float>(m_foregroundTexture->GetHeight()), 0.0f, 1.0f);
+        add(3, m_foregroundTexture, m_foregroundX, y, Colour::White, TextureWidthInUnits(m_foregroundTexture),
+            TextureHeightInUnits(m_foregroundTexture), 0.0f, 1.0f);
         batch->Draw(3);
     }
     if (m_transitioning || GameGetHeroDrawOnTop())

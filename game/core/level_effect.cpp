@@ -62,7 +62,7 @@ void SnowEffect::Update(Game& game)
     const float w = g_logicalWindowSize.width;
     const float h = g_logicalWindowSize.height;
     const float drift = LevelVelocity() * game.m_fixedStep;
-    const float textureHeight = m_texture ? static_cast<float>(m_texture->GetHeight()) : 0.0f;
+    const float textureHeight = m_texture ? TextureHeightInUnits(m_texture) : 0.0f;
     for (Flake& flake : m_flakes)
     {
         if (flake.alive == 0)
@@ -90,8 +90,8 @@ void SnowEffect::Draw(Game& game)
     Batch* batch = game.GetBatch();
     if (batch == nullptr || !m_texture)
         return;
-    const float width = static_cast<float>(m_texture->GetWidth());
-    const float height = static_cast<float>(m_texture->GetHeight());
+    const float width = TextureWidthInUnits(m_texture);
+    const float height = TextureHeightInUnits(m_texture);
     for (const Flake& flake : m_flakes)
     {
         if (flake.alive == 0)

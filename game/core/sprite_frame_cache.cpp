@@ -7,7 +7,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "game/core/batch.h"
-#include "game/core/downscale_texture_loader.h"
+#include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 
 #include <algorithm>
@@ -154,7 +154,7 @@ SmartPtr<Texture2D> LoadSheetTexture(const AsciiString& path)
     Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
     const Plinth::TextureSamplerSettings::TEXTURE_FILTER_TYPES previous = display->GetTextureMagFilter();
     display->SetTextureMagFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
-    const SmartPtr<Plinth::Texture> texture = DownScaleTextureLoader::LoadImage(path._GetPtr(), false, 2);
+    const SmartPtr<Plinth::Texture> texture = LoadArtTexture(path._GetPtr());
     display->SetTextureMagFilter(previous);
     // The texture manager hands out 2D textures only.
     if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)

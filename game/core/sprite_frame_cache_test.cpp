@@ -12,8 +12,8 @@
 #include "engine/image/texture_writer.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/core/batch.h"
+#include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_sheet_test_file.h"
 
@@ -237,7 +237,8 @@ TEST_F(SpriteSheets, TheTextureIsFoundUnderItsNameThenAsTexThenUnderTextures)
             continue;
         }
         ASSERT_TRUE(frame->m_texture);
-        EXPECT_EQ(Plinth::TextureManager::GetInstance()->Find(c.found).GetPtr(), frame->m_texture.GetPtr());
+        EXPECT_EQ(LoadArtTexture(c.found).GetPtr(), frame->m_texture.GetPtr())
+            << "the art the game loads from there";
     }
 }
 

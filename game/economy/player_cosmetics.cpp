@@ -4,11 +4,11 @@
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/texture.h"
-#include "engine/resources/texture_manager.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
+#include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 
@@ -105,7 +105,7 @@ Plinth::SmartPtr<Plinth::Texture2D> LoadTexture(const char* name)
         return Plinth::SmartPtr<Plinth::Texture2D>();
     }
     const std::string path = std::string("textures/") + name + ".tex";
-    Plinth::SmartPtr<Plinth::Texture> texture = Plinth::TextureManager::GetInstance()->Load(path.c_str());
+    Plinth::SmartPtr<Plinth::Texture> texture = LoadArtTexture(path.c_str());
     // The manager answers only 2D textures (or nothing), so the narrowing holds once the kind is
     // checked.
     if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)

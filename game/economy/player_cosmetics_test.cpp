@@ -36,6 +36,8 @@ public:
         m_id = ++s_nextId;
         m_dataInfo.m_width = 8;
         m_dataInfo.m_height = 8;
+        m_dataInfo.m_imageWidth = 8;
+        m_dataInfo.m_imageHeight = 8;
         AutoInstanceDecrementDelayedAdd();
     }
     void Set() override {}

@@ -1,7 +1,10 @@
-// sprite-sheet-packer [--size <pixels>] [--padding <pixels>] <content-folder> <sheet-name> <drawing.svg>...
+// sprite-sheet-packer [--size <units>] [--padding <units>] [--scale <pixels per unit>] <content-folder>
+//                     <sheet-name> <drawing.svg>...
 // Writes <content-folder>/textures/<sheet-name>.tex and <content-folder>/binaries/<sheet-name>.bin.
 // Each drawing is the frame of its file name with ".png" for ".svg". Files are replaced only when
 // the whole sheet was packed, the sheet file last, so it never names a texture that was not written.
+// The page is --size units square (256) and the drawings are rasterised at --scale pixels per unit
+// (1), so the texture is size x scale pixels a side.
 
 #include "tools/sprite_sheet_packer/sprite_sheet_packer.h"
 #include "tools/texture_converter/texture_converter.h"
@@ -39,11 +42,13 @@ int main(int argc, char** argv)
 {
     unsigned size = 256;
     unsigned padding = 2;
+    unsigned scale = 1;
     int arg = 1;
     for (; arg + 1 < argc && argv[arg][0] == '-'; arg += 2)
     {
         unsigned* target = std::strcmp(argv[arg], "--size") == 0      ? &size
                            : std::strcmp(argv[arg], "--padding") == 0 ? &padding
+                           : std::strcmp(argv[arg], "--scale") == 0   ? &scale
                                                                       : nullptr;
         if (target == nullptr || !ParseNumber(argv[arg + 1], *target))
         {
@@ -54,8 +59,8 @@ int main(int argc, char** argv)
     if (argc - arg < 3)
     {
         std::fprintf(stderr,
-                     "usage: %s [--size <pixels>] [--padding <pixels>] <content-folder> <sheet-name> "
-                     "<drawing.svg>...\n",
+                     "usage: %s [--size <units>] [--padding <units>] [--scale <pixels per unit>] "
+                     "<content-folder> <sheet-name> <drawing.svg>...\n",
                      argv[0]);
         return 2;
     }
@@ -75,7 +80,7 @@ int main(int argc, char** argv)
         drawings.push_back(std::move(drawing));
     }
     SpriteSheetPackerTool::Output output;
-    if (!SpriteSheetPackerTool::Pack(drawings, name, size, padding, output, error) ||
+    if (!SpriteSheetPackerTool::Pack(drawings, name, size, padding, output, error, scale) ||
         !WriteInto(folder, output.texturePath, output.texture, error) ||
         !WriteInto(folder, SpriteSheetPackerTool::SheetPathOf(name), output.sheet, error))
     {

@@ -51,10 +51,10 @@ struct Frame
 
 // The drawing rasterised by the engine, exactly as the game would draw the file, in the page's
 // format (R, G, B, A bytes), rows top first.
-bool Rasterise(const Drawing& drawing, Frame& frame, std::string& error)
+bool Rasterise(const Drawing& drawing, unsigned pixelsPerUnit, Frame& frame, std::string& error)
 {
     Bytes tex3;
-    if (!SvgRasteriserTool::SvgToTex3(drawing.svg, tex3, error))
+    if (!SvgRasteriserTool::SvgToTex3(drawing.svg, tex3, error, pixelsPerUnit))
     {
         error = drawing.frameName + ": " + error;
         return false;
@@ -128,22 +128,26 @@ void WriteSkipped(DataStreamWriter& writer)
     writer.WriteValue(uint32_t(0));
 }
 
-// Frames in the order they were given; each is drawn at its pixel size, unrotated, unshifted.
-void WriteSheet(DataStreamWriter& writer, const std::string& texturePath, unsigned pageSize,
-                const std::vector<Frame>& frames)
+// Frames in the order they were given, placed by their pixels on the page; each is drawn at its
+// size in units, unrotated, unshifted.
+void WriteSheet(DataStreamWriter& writer, const std::string& texturePath, unsigned pagePixels,
+                unsigned pixelsPerUnit, const std::vector<Frame>& frames)
 {
     writer.WriteValue(c_sheetVersion);
     WriteName(writer, texturePath);
-    writer.WriteValue(int32_t(pageSize));
-    writer.WriteValue(int32_t(pageSize));
+    writer.WriteValue(int32_t(pagePixels));
+    writer.WriteValue(int32_t(pagePixels));
     for (const Frame& frame : frames)
     {
-        const float width = float(frame.width);
-        const float height = float(frame.height);
+        const float pixelWidth = float(frame.width);
+        const float pixelHeight = float(frame.height);
+        const float width = float(frame.width / pixelsPerUnit);
+        const float height = float(frame.height / pixelsPerUnit);
         writer.WriteValue(c_recordKind);
         WriteName(writer, frame.drawing->frameName);
         WriteSkipped(writer);
-        WriteRect(writer, float(frame.x), float(frame.y), float(frame.x) + width, float(frame.y) + height);
+        WriteRect(writer, float(frame.x), float(frame.y), float(frame.x) + pixelWidth,
+                  float(frame.y) + pixelHeight);
         WriteSkipped(writer);
         writer.WriteValue(0.0f);
         writer.WriteValue(0.0f);
@@ -175,13 +179,20 @@ std::string SheetPathOf(const std::string& sheetName)
 }
 
 bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, unsigned pageSize,
-          unsigned padding, Output& output, std::string& error)
+          unsigned padding, Output& output, std::string& error, unsigned pixelsPerUnit)
 {
-    if (pageSize == 0 || pageSize > 4096)
+    if (pixelsPerUnit == 0 || pixelsPerUnit > SvgRasteriserTool::MaxPixelsPerUnit())
     {
-        error = "the page size must be 1 to 4096";
+        error = "the scale must be 1 to " + std::to_string(SvgRasteriserTool::MaxPixelsPerUnit()) +
+                " pixels per unit";
         return false;
     }
+    if (pageSize == 0 || uint64_t(pageSize) * pixelsPerUnit > 4096)
+    {
+        error = "the page must be 1 to 4096 pixels a side";
+        return false;
+    }
+    const unsigned pagePixels = pageSize * pixelsPerUnit;
     if (sheetName.empty() || sheetName.find_first_of("/\\.") != std::string::npos)
     {
         error = "the sheet needs a plain name, without folders or extension";
@@ -209,7 +220,7 @@ bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, un
             error = name + ": two frames have this name";
             return false;
         }
-        if (!Rasterise(drawings[i], frames[i], error))
+        if (!Rasterise(drawings[i], pixelsPerUnit, frames[i], error))
             return false;
     }
 
@@ -220,7 +231,9 @@ bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, un
     std::stable_sort(bySize.begin(), bySize.end(),
                      [](const Frame* a, const Frame* b)
                      { return std::max(a->width, a->height) > std::max(b->width, b->height); });
-    TextureAtlasLayout atlas(pageSize, pageSize, padding, c_mode, false, 1);
+    // Frame sizes are whole units and the padding too, so every cell of the tree starts on a block
+    // of the scale.
+    TextureAtlasLayout atlas(pagePixels, pagePixels, padding * pixelsPerUnit, c_mode, false, 1);
     for (Frame* frame : bySize)
     {
         const TextureAtlasRecHashType key =
@@ -229,7 +242,8 @@ bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, un
         if (node == nullptr || node->m_page != atlas.GetPage(0))
         {
             error = frame->drawing->frameName + ": the frames do not fit one page of " +
-                    std::to_string(pageSize) + " with padding " + std::to_string(padding);
+                    std::to_string(pageSize) + " with padding " + std::to_string(padding) +
+                    (pixelsPerUnit > 1 ? " at " + std::to_string(pixelsPerUnit) + " pixels per unit" : "");
             return false;
         }
         frame->x = node->m_cell.left + unsigned(node->m_padding.x);
@@ -250,7 +264,7 @@ bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, un
         return false;
     }
     DataStreamWriter writer(Endian::Little);
-    WriteSheet(writer, texturePath, pageSize, frames);
+    WriteSheet(writer, texturePath, pagePixels, pixelsPerUnit, frames);
     if (writer.HasFailed())
     {
         error = "the sheet file could not be assembled";

@@ -15,7 +15,7 @@ struct Drawing
 {
     // The frame's name in the sheet, such as "btn_jump.png".
     std::string frameName;
-    // An SVG document; its viewBox gives the frame's size at one pixel per unit.
+    // An SVG document; its viewBox gives the frame's size in units.
     Bytes svg;
 };
 
@@ -28,11 +28,16 @@ struct Output
     std::string texturePath;
 };
 
-// The texture is one page of pageSize x pageSize 8-bit RGBA pixels, each frame apart from the next
-// by the padding. False with a message when a drawing does not rasterise, the frames do not fit the
-// page, or two frames share a name (names are compared as the game hashes them: in any letter case).
+// The texture is one page of pageSize x pageSize units of 8-bit RGBA pixels, each frame apart from
+// the next by the padding (in units), every drawing rasterised at pixelsPerUnit. The sheet file
+// places each frame by its pixels on the page and gives its size in units, so the game draws a
+// frame alike whichever resolution the page is loaded at. With a scale of 2 or more every frame
+// starts on a whole block of that many pixels, so a page shrunk by the scale keeps each frame's
+// pixels to itself. False with a message when a drawing does not rasterise, the frames do not fit
+// the page, or two frames share a name (names are compared as the game hashes them: in any letter
+// case).
 bool Pack(const std::vector<Drawing>& drawings, const std::string& sheetName, unsigned pageSize,
-          unsigned padding, Output& output, std::string& error);
+          unsigned padding, Output& output, std::string& error, unsigned pixelsPerUnit = 1);
 
 // "art/btn_jump.svg" is the frame "btn_jump.png".
 std::string FrameNameOf(const std::string& svgPath);

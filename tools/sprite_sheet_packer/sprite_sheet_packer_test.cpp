@@ -10,6 +10,8 @@
 #include "engine/core/test_temp_folder.h"
 #include "engine/image/texture_loader.h"
 #include "engine/render/texture.h"
+#include "game/core/downscale_texture_loader.h"
+#include "game/core/game_utilities.h"
 #include "game/core/sprite_frame_cache.h"
 
 #include <gtest/gtest.h>
@@ -74,10 +76,12 @@ Rgba PixelOf(const Plinth::TextureSource::Data& data, unsigned x, unsigned y)
     return Rgba{block[at], block[at + 1], block[at + 2], block[at + 3]};
 }
 
-// Loads the sheet the way the game does and checks every frame against the square it was drawn from.
+// Loads the sheet the way the game does and checks every frame against the square it was drawn from:
+// its size in units, its pixels at the scale's pixels a unit on a page of pageSize units.
 void ExpectFramesInPlace(const std::vector<Square>& squares, const char* sheetName, const Bytes& textureBytes,
-                         unsigned pageSize)
+                         unsigned pageSize, unsigned scale = 1)
 {
+    pageSize *= scale;
     Kelm::SpriteFrameCache cache;
     const uint32_t handle =
         cache.addSpriteFramesWithFile((std::string("spritesheets/") + sheetName + ".plist").c_str());
@@ -103,8 +107,10 @@ void ExpectFramesInPlace(const std::vector<Square>& squares, const char* sheetNa
         const unsigned y0 = unsigned(frame->m_vFrom * float(pageSize) + 0.5f);
         const unsigned x1 = unsigned(frame->m_uTo * float(pageSize) + 0.5f);
         const unsigned y1 = unsigned(frame->m_vTo * float(pageSize) + 0.5f);
-        ASSERT_EQ(square.width, x1 - x0);
-        ASSERT_EQ(square.height, y1 - y0);
+        ASSERT_EQ(square.width * scale, x1 - x0);
+        ASSERT_EQ(square.height * scale, y1 - y0);
+        EXPECT_EQ(0u, x0 % scale);
+        EXPECT_EQ(0u, y0 % scale);
         // Every corner of the frame is its colour; the packer's one-pixel border repeats the edge
         // against filtering, and the rest of the padding is empty.
         for (const auto& [x, y] : {std::pair{x0, y0}, {x1 - 1, y0}, {x0, y1 - 1}, {x1 - 1, y1 - 1}})
@@ -126,10 +132,13 @@ void ExpectFramesInPlace(const std::vector<Square>& squares, const char* sheetNa
 class SpriteSheetPacking : public ::testing::Test
 {
 protected:
+    // The pages as packed: how the game shrinks them for small displays is its loader's matter.
+    void SetUp() override { SetArtDownscale(1); }
     void TearDown() override
     {
         for (Plinth::IFileSystem* mount : m_mounts)
             FileManager::GetInstance()->RemoveSystem(mount);
+        SetArtDownscale(2);
     }
     void Mount(Plinth::IFileSystem* files)
     {
@@ -167,6 +176,57 @@ TEST_F(SpriteSheetPacking, EveryFrameIsFoundByNameWithItsPixelsInPlace)
     EXPECT_EQ(output.texture, again.texture);
 }
 
+// At two pixels a unit every frame keeps its size in units and starts on a whole block of two
+// pixels, so the page the small displays load halved holds each frame's own colour to its edges.
+TEST_F(SpriteSheetPacking, AtTwoPixelsAUnitFramesKeepTheirSizeAndStartOnWholeBlocks)
+{
+    std::vector<Drawing> drawings;
+    for (const Square& square : c_squares)
+        drawings.push_back(DrawingOf(square));
+    SpriteSheetPackerTool::Output output;
+    std::string error;
+    ASSERT_TRUE(SpriteSheetPackerTool::Pack(drawings, "hud", 64, 2, output, error, 2)) << error;
+    auto* files = new Plinth::FileSystem_BasicMemFS();
+    Mount(files);
+    for (const auto& [path, bytes] :
+         {std::pair{std::string("binaries/hud.bin"), &output.sheet}, {output.texturePath, &output.texture}})
+    {
+        void* data = files->CreateFile(path.c_str(), int(bytes->size()));
+        ASSERT_NE(nullptr, data);
+        std::memcpy(data, bytes->data(), bytes->size());
+    }
+    ExpectFramesInPlace(c_squares, "hud", output.texture, 64, 2);
+
+    std::unique_ptr<Plinth::TextureSource::Data> pixels(
+        Plinth::TextureLoader::ReadTextureData(output.texture.data(), uint32_t(output.texture.size())));
+    ASSERT_TRUE(pixels);
+    uint32_t size = 0;
+    const uint8_t* block = pixels->GetLayer(0, 0, size);
+    ASSERT_EQ(128u * 128u * 4u, size);
+    std::vector<uint32_t> page(128 * 128);
+    std::vector<uint32_t> halved(64 * 64);
+    std::memcpy(page.data(), block, size);
+    DownScaleTextureLoader::DownScaleRGBA(halved.data(), page.data(), 64, 64, 128, 128, 2);
+    Kelm::SpriteFrameCache cache;
+    ASSERT_NE(0u, cache.addSpriteFramesWithFile("spritesheets/hud.plist"));
+    for (const Square& square : c_squares)
+    {
+        SCOPED_TRACE(square.name);
+        const Plinth::SmartPtr<Kelm::SpriteFrame> frame = cache.spriteFrameByName(square.name);
+        ASSERT_TRUE(frame);
+        const unsigned x0 = unsigned(frame->m_uFrom * 64.0f + 0.5f);
+        const unsigned y0 = unsigned(frame->m_vFrom * 64.0f + 0.5f);
+        const unsigned x1 = x0 + square.width;
+        const unsigned y1 = y0 + square.height;
+        for (const auto& [x, y] : {std::pair{x0, y0}, {x1 - 1, y0}, {x0, y1 - 1}, {x1 - 1, y1 - 1}})
+        {
+            const uint32_t p = halved[size_t(y) * 64 + x];
+            EXPECT_EQ(square.colour, (Rgba{uint8_t(p), uint8_t(p >> 8), uint8_t(p >> 16), uint8_t(p >> 24)}))
+                << x << ", " << y;
+        }
+    }
+}
+
 TEST_F(SpriteSheetPacking, SheetsThatCannotBeMadeAreRefusedWithAReason)
 {
     const Drawing good = DrawingOf({"a.png", 8, 8, {1, 2, 3, 255}});
@@ -176,6 +236,7 @@ TEST_F(SpriteSheetPacking, SheetsThatCannotBeMadeAreRefusedWithAReason)
         std::vector<Drawing> drawings;
         const char* name;
         unsigned pageSize;
+        unsigned scale = 1;
     } cases[] = {
         {"a frame larger than the page", {DrawingOf({"big.png", 40, 8, {1, 1, 1, 255}})}, "s", 32},
         {"frames that do not fit together", {DrawingOf({"b.png", 30, 30, {1, 1, 1, 255}}), good}, "s", 32},
@@ -184,12 +245,15 @@ TEST_F(SpriteSheetPacking, SheetsThatCannotBeMadeAreRefusedWithAReason)
         {"a sheet name with a folder", {good}, "ui/s", 64},
         {"no frames", {}, "s", 64},
         {"a frame name over 255 bytes", {Drawing{std::string(256, 'n'), good.svg}}, "s", 64},
+        {"a page over 4096 pixels at the scale", {good}, "s", 2048, 3},
+        {"a scale of none", {good}, "s", 64, 0},
     };
     for (const auto& c : cases)
     {
         SpriteSheetPackerTool::Output output;
         std::string error;
-        EXPECT_FALSE(SpriteSheetPackerTool::Pack(c.drawings, c.name, c.pageSize, 1, output, error)) << c.what;
+        EXPECT_FALSE(SpriteSheetPackerTool::Pack(c.drawings, c.name, c.pageSize, 1, output, error, c.scale))
+            << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/resources/vector_image_texture.h"
 
 #include <memory>
+#include <string>
 
 using namespace Plinth;
 
@@ -21,10 +22,20 @@ struct DataDeleter
 const char c_scratchName[] = "out";
 } // namespace
 
-bool SvgToTex3(const Bytes& svg, Bytes& tex3, std::string& error)
+unsigned MaxPixelsPerUnit()
 {
+    return TextureFileFormat::SVGFormat::c_maxPixelsPerUnit;
+}
+
+bool SvgToTex3(const Bytes& svg, Bytes& tex3, std::string& error, unsigned pixelsPerUnit)
+{
+    if (pixelsPerUnit == 0 || pixelsPerUnit > MaxPixelsPerUnit())
+    {
+        error = "the scale must be 1 to " + std::to_string(MaxPixelsPerUnit()) + " pixels per unit";
+        return false;
+    }
     std::unique_ptr<TextureSource::Data, DataDeleter> data(
-        TextureFileFormat::SVGFormat::Read(svg.data(), uint32_t(svg.size())));
+        TextureFileFormat::SVGFormat::ReadAtScale(svg.data(), uint32_t(svg.size()), pixelsPerUnit));
     if (!data)
     {
         error = "not an SVG document";

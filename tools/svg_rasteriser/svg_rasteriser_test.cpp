@@ -58,6 +58,74 @@ TEST(SvgRasteriserTool, ProgramWritesATex3TheEngineReadsBack)
     loader->UnlockLayers(data);
 }
 
+// At two pixels a unit the texture is twice as wide and high, its image size stays the drawing's
+// size in units, and each two-by-two block averages to the pixel drawn at one pixel a unit: the
+// halved copy the small displays load is the drawing at their size. The edges fall inside pixels
+// (a third of a unit in), each pixel cut by one shape's edge; where two shapes' edges share a pixel
+// the larger drawing is the truer, since it keeps them apart where one pixel blends them as if they
+// overlapped.
+TEST(SvgRasteriserTool, AtTwoPixelsAUnitItKeepsTheImageSizeAndHalvesToTheOnePixelDrawing)
+{
+    const char drawing[] = "<svg viewBox=\"0 0 8 4\"><rect x=\"0.33\" y=\"0.5\" width=\"4\" height=\"2.2\" "
+                           "fill=\"#ff8000\"/><circle cx=\"6.6\" cy=\"2\" r=\"1.1\" fill=\"#2040c0\" "
+                           "fill-opacity=\"0.7\"/></svg>";
+    const Bytes svg(drawing, drawing + sizeof(drawing) - 1);
+    Bytes one;
+    Bytes two;
+    std::string error;
+    ASSERT_TRUE(SvgRasteriserTool::SvgToTex3(svg, one, error)) << error;
+    ASSERT_TRUE(SvgRasteriserTool::SvgToTex3(svg, two, error, 2)) << error;
+    Plinth::SmartPtr<Plinth::TextureLoader> small =
+        Plinth::TextureLoader::CreateLoader(one.data(), uint32_t(one.size()));
+    Plinth::SmartPtr<Plinth::TextureLoader> large =
+        Plinth::TextureLoader::CreateLoader(two.data(), uint32_t(two.size()));
+    const Plinth::TextureSource::Data* a = small->LockLayers();
+    const Plinth::TextureSource::Data* b = large->LockLayers();
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->m_dataInfo.m_width, 16);
+    EXPECT_EQ(b->m_dataInfo.m_height, 8);
+    EXPECT_EQ(b->m_dataInfo.m_imageWidth, 8u);
+    EXPECT_EQ(b->m_dataInfo.m_imageHeight, 4u);
+    EXPECT_EQ(a->m_dataInfo.m_imageWidth, 8u);
+    uint32_t sizeA = 0;
+    uint32_t sizeB = 0;
+    const uint8_t* pa = a->GetLayer(0, 0, sizeA);
+    const uint8_t* pb = b->GetLayer(0, 0, sizeB);
+    ASSERT_EQ(sizeA, 8u * 4u * 4u);
+    ASSERT_EQ(sizeB, 16u * 8u * 4u);
+    int partial = 0;
+    for (unsigned y = 0; y < 4; ++y)
+    {
+        for (unsigned x = 0; x < 8; ++x)
+        {
+            for (unsigned c = 0; c < 4; ++c)
+            {
+                int sum = 0;
+                for (unsigned d = 0; d < 4; ++d)
+                    sum += pb[((2 * y + d / 2) * 16 + 2 * x + d % 2) * 4 + c];
+                const int one = pa[(y * 8 + x) * 4 + c];
+                EXPECT_NEAR((sum + 2) / 4, one, 2) << x << ", " << y << " byte " << c;
+                partial += c == 3 && one > 0 && one < 255;
+            }
+        }
+    }
+    EXPECT_GT(partial, 4) << "the drawing's edges should cut pixels";
+    small->UnlockLayers(a);
+    large->UnlockLayers(b);
+
+    Bytes none;
+    EXPECT_FALSE(SvgRasteriserTool::SvgToTex3(svg, none, error, 0));
+    EXPECT_FALSE(SvgRasteriserTool::SvgToTex3(svg, none, error, SvgRasteriserTool::MaxPixelsPerUnit() + 1));
+    Plinth::Testing::TempFolder folder("svg-rasteriser");
+    const std::filesystem::path input = folder.Path() / "drawing.svg";
+    std::ofstream(input) << drawing;
+    EXPECT_EQ(RunProgram("--scale 2 " + input.string() + " " + (folder.Path() / "two.tex").string()), 0);
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() / "two.tex"));
+    EXPECT_NE(RunProgram("--scale 0 " + input.string() + " " + (folder.Path() / "zero.tex").string()), 0);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "zero.tex"));
+}
+
 TEST(SvgRasteriserTool, RefusesWhatIsNotADrawingAndWritesNothing)
 {
     Plinth::Testing::TempFolder folder("svg-rasteriser");
