@@ -168,7 +168,11 @@ SmartPtr<Plinth::Texture> DownScaleTextureLoader::LoadImage(const char* path, bo
         return TextureManager::GetInstance()->Load(path);
     SmartPtr<Plinth::TextureSource> source(
         new DownScaleTextureLoader(SmartPtr<Plinth::TextureSource>(base), unsigned(factor), shrunkPath));
-    return TextureManager::GetInstance()->Load(shrunkPath._GetPtr(), source);
+    if (SmartPtr<Plinth::Texture> shrunk = TextureManager::GetInstance()->Load(shrunkPath._GetPtr(), source))
+        return shrunk;
+    // A file that opens but does not decode: the manager reports it by its own name and answers
+    // its placeholder.
+    return TextureManager::GetInstance()->Load(path);
 }
 
 DownScaleTextureLoader::DownScaleTextureLoader(const SmartPtr<Plinth::TextureSource>& base, unsigned factor,

@@ -12,6 +12,7 @@
 #include "engine/image/texture_writer.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
+#include "engine/resources/texture_manager.h"
 #include "game/core/batch.h"
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"

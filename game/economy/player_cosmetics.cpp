@@ -4,6 +4,7 @@
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/texture.h"
+#include "engine/resources/texture_manager.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game.h"
 #include "game/core/game_interfaces.h"
