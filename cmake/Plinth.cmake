@@ -19,6 +19,12 @@ endif()
 if(PLINTH_FUZZ OR NOT PLINTH_SANITIZE STREQUAL "")
   add_compile_options(-g1)
 endif()
+# The other builds keep their full debug information beside the objects (split DWARF): the
+# debugger finds it there, and the test and benchmark programs, each linking most of the tree, no
+# longer carry a copy of it each.
+if(NOT PLINTH_FUZZ AND PLINTH_SANITIZE STREQUAL "")
+  add_compile_options(-gsplit-dwarf)
+endif()
 # The sanitizer builds optimise at -O1, as the sanitizers' own guides advise: instrumented at -O2,
 # the test files took twice as long to compile, and the suites run about as fast either way.
 if(NOT PLINTH_SANITIZE STREQUAL "")
