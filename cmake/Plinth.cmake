@@ -25,9 +25,11 @@ endif()
 if(NOT PLINTH_FUZZ AND PLINTH_SANITIZE STREQUAL "")
   add_compile_options(-gsplit-dwarf)
 endif()
-# The sanitizer builds optimise at -O1, as the sanitizers' own guides advise: instrumented at -O2,
-# the test files took twice as long to compile, and the suites run about as fast either way.
-if(NOT PLINTH_SANITIZE STREQUAL "")
+# The address sanitizer build optimises at -O1, as the sanitizer's own guide advises: instrumented
+# at -O2, the test files took twice as long to compile. (The thread sanitizer build, which builds
+# only the threaded tests, stays at -O2: at -O1 this compiler warns falsely of an overflowing
+# memset in a vector's resize.)
+if(PLINTH_SANITIZE STREQUAL "address")
   add_compile_options(-O1)
 endif()
 
