@@ -20,10 +20,12 @@ public:
         T* m_head = nullptr;
     };
 
+    // Never destroyed: objects that other statics hold (the texture manager's placeholder) leave
+    // the list while the process exits, after a static list would already have gone.
     static Shared& __AutoInstanceList_GetShared()
     {
-        static Shared shared;
-        return shared;
+        static Shared* const shared = new Shared();
+        return *shared;
     }
 
     void AutoInstanceDecrementDelayedAdd()
