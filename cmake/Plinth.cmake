@@ -22,8 +22,10 @@ endif()
 # The other builds keep their full debug information beside the objects (split DWARF): the
 # debugger finds it there, and the test and benchmark programs, each linking most of the tree, no
 # longer carry a copy of it each.
+# What debug information the programs still link (line tables, name indexes) is stored compressed.
 if(NOT PLINTH_FUZZ AND PLINTH_SANITIZE STREQUAL "")
   add_compile_options(-gsplit-dwarf)
+  add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
 # The address sanitizer build optimises at -O1, as the sanitizer's own guide advises: instrumented
 # at -O2, the test files took twice as long to compile. (The thread sanitizer build, which builds
