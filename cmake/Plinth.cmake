@@ -21,8 +21,7 @@ if(PLINTH_FUZZ OR NOT PLINTH_SANITIZE STREQUAL "")
 endif()
 # The other builds keep their full debug information beside the objects (split DWARF): the
 # debugger finds it there, and the test and benchmark programs, each linking most of the tree, no
-# longer carry a copy of it each.
-# What debug information the programs still link (line tables, name indexes) is stored compressed.
+# longer carry a copy of it each; what they still link (line tables, name indexes) is compressed.
 if(NOT PLINTH_FUZZ AND PLINTH_SANITIZE STREQUAL "")
   add_compile_options(-gsplit-dwarf)
   add_link_options(-Wl,--compress-debug-sections=zlib)
