@@ -74,8 +74,10 @@ SmartPtr<Texture> MakePlaceholder()
 
 TextureManager* TextureManager::GetInstance()
 {
-    static TextureManager s_instance;
-    return &s_instance;
+    // Never destroyed: the placeholder it holds is a GL texture, whose release needs the display
+    // manager and the device resources' list, which the process's exit may already have taken down.
+    static TextureManager* const s_instance = new TextureManager();
+    return s_instance;
 }
 
 TextureManager::TextureManager()
