@@ -51,7 +51,7 @@ const std::vector<Library>& Graph()
         {"engine/audio", {"engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/ui/core", With(c_engineBelowShell, {"engine/audio"})},
         // The bundles stand on the entity model, the sound manager and the 3D path.
-        {"engine/resources/bundles", With(c_engineBelowShell, {"engine/audio", "engine/ui/core"})},
+        {"engine/bundles", With(c_engineBelowShell, {"engine/audio", "engine/ui/core"})},
         {"engine/ui/animation", With(c_engineBelowShell, {"engine/audio", "engine/ui/core"})},
         // The modifiers stand on the entity model and the easing curves.
         {"engine/ui/animation/modifiers",
@@ -60,7 +60,7 @@ const std::vector<Library>& Graph()
                                                             "engine/ui/animation/modifiers"})},
         {"engine/ui/widgets", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/animation",
                                                         "engine/ui/animation/modifiers", "engine/ui/definitions"})},
-        {"engine/shell", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
+        {"engine/shell", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                    "engine/ui/animation", "engine/ui/animation/modifiers",
                                                    "engine/ui/definitions", "engine/ui/widgets"})},
         // The online service's client knows no engine type.
@@ -68,20 +68,20 @@ const std::vector<Library>& Graph()
         {"online/client/crypto", {}},
         {"online/client/json", {"online/client/core", "online/client/crypto"}},
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
-        {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
+        {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/shell"})},
         // The actors stand on the game's foundations and know nothing of the economy beside them.
-        {"game/actors", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
+        {"game/actors", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                   "engine/ui/animation", "engine/ui/animation/modifiers",
                                                   "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
                                                   "game/core"})},
         // The economy stands on the game's foundations beside the actors; neither sees the other.
-        {"game/economy", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
+        {"game/economy", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                    "engine/ui/animation", "engine/ui/animation/modifiers",
                                                    "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
                                                    "game/core"})},
-        {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/resources/bundles",
+        {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                            "engine/ui/animation", "engine/ui/animation/modifiers",
                                            "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
                                            "game/core", "game/actors", "game/economy", "online/adapters",

@@ -5,7 +5,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/render/model_test_bytes.h"
-#include "engine/resources/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_manager.h"
 #include "engine/shell/plinth_app_delegate.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_view_controller.h"

@@ -14,7 +14,7 @@
 #include "engine/shell/system_manager.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/render/display_manager.h"
-#include "engine/resources/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_manager.h"
 #include "tests/fake_view.h"
 
 #include <gtest/gtest.h>

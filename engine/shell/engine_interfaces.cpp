@@ -10,7 +10,7 @@
 #include "engine/render/magic_particle_atlas_wrapper.h"
 #include "engine/render/skyworld_scene.h"
 #include "engine/resources/arabic_string_shaper.h"
-#include "engine/resources/bundles/bundle_entity.h"
+#include "engine/bundles/bundle_entity.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/shell/plinth_game.h"

@@ -16,7 +16,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/render/display_manager.h"
-#include "engine/resources/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_manager.h"
 #include "engine/shell/engine_interfaces.h"
 #include "engine/shell/frame_step.h"
 #include "engine/shell/plinth_game.h"

@@ -1,4 +1,4 @@
-#include "engine/resources/bundles/bundle_editor.h"
+#include "engine/bundles/bundle_editor.h"
 
 #include "engine/core/file.h"
 #include "engine/ui/core/entity_serializer_xml.h"

@@ -3,7 +3,7 @@
 #include "engine/core/weak_ptr.h"
 #include "engine/render/anim_data_file.h"
 #include "engine/render/texture.h"
-#include "engine/resources/bundles/bundle_asset.h"
+#include "engine/bundles/bundle_asset.h"
 
 namespace Plinth
 {

@@ -6,7 +6,7 @@
 #include "engine/core/thread.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/linux/frame_capture.h"
-#include "engine/resources/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_manager.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 

@@ -8,7 +8,7 @@
 #include "engine/core/test_temp_folder.h"
 #include "engine/core/thread.h"
 #include "engine/render/model_test_bytes.h"
-#include "engine/resources/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_manager.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 

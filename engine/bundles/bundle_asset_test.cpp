@@ -1,8 +1,8 @@
-#include "engine/resources/bundles/bundle_asset.h"
+#include "engine/bundles/bundle_asset.h"
 
 #include "engine/core/semaphore.h"
 #include "engine/core/work_group.h"
-#include "engine/resources/bundles/bundle_test_support.h"
+#include "engine/bundles/bundle_test_support.h"
 
 #include <atomic>
 #include <string>

@@ -1,8 +1,8 @@
-#include "engine/resources/bundles/bundle_entity.h"
+#include "engine/bundles/bundle_entity.h"
 
-#include "engine/resources/bundles/bundle_editor.h"
-#include "engine/resources/bundles/bundle_kinds.h"
-#include "engine/resources/bundles/bundle_model.h"
+#include "engine/bundles/bundle_editor.h"
+#include "engine/bundles/bundle_kinds.h"
+#include "engine/bundles/bundle_model.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/property_editor_header.h"
 

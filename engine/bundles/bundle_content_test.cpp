@@ -6,8 +6,8 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/resources/bundles/bundle_manager.h"
-#include "engine/resources/bundles/bundle_model.h"
+#include "engine/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_model.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 

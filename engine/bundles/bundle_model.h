@@ -5,7 +5,7 @@
 #include "engine/render/game_model.h"
 #include "engine/render/renderer_material.h"
 #include "engine/render/skin_model_file.h"
-#include "engine/resources/bundles/bundle_kinds.h"
+#include "engine/bundles/bundle_kinds.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/resources/bundles/bundle_asset.h"
+#include "engine/bundles/bundle_asset.h"
 #include "engine/ui/core/entity_asset.h"
 #include "engine/ui/core/scene_root.h"
 

@@ -1,7 +1,7 @@
 // The bundle list is read from the asset archive at start-up: any bytes give a list of names and
 // nothing else.
 
-#include "engine/resources/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_manager.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "engine/resources/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_manager.h"
 
-#include "engine/resources/bundles/bundle_test_support.h"
+#include "engine/bundles/bundle_test_support.h"
 
 #include <string>
 

@@ -13,8 +13,8 @@
 #include "engine/render/shader_manager.h"
 #include "engine/render/skyworld_scene.h"
 #include "engine/render/skyworld_test_draw_loop.h"
-#include "engine/resources/bundles/bundle_manager.h"
-#include "engine/resources/bundles/bundle_model.h"
+#include "engine/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_model.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 
