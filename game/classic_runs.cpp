@@ -6,9 +6,10 @@
 #include "game/actors/player.h"
 #include "game/core/configuration.h"
 #include "game/core/economy_stand_in.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/level.h"
+#include "game/core/run_scores.h"
 #include "game/core/settings.h"
 #include "game/core/settings_tree.h"
 
@@ -67,7 +68,7 @@ bool ParseInt(std::string_view word, int32_t& value)
     return !word.empty() && result.ec == std::errc() && result.ptr == word.data() + word.size();
 }
 
-Player* Hero(Game& game)
+Player* Hero(GameContext& game)
 {
     Actor* actor = game.GetPlayer();
     return actor != nullptr && actor->type == ActorPlayer ? static_cast<Player*>(actor) : nullptr;
@@ -236,7 +237,7 @@ bool ClassicRuns::Prepare()
     return true;
 }
 
-void ClassicRuns::StartRun(Game& game)
+void ClassicRuns::StartRun(GameContext& game)
 {
     // What the main menu's new-game press does for a classic run: the classic settings force no
     // weapon, the run is no daily event, and the level settings are the online settings' "classic".
@@ -251,14 +252,14 @@ void ClassicRuns::StartRun(Game& game)
     GamePostFirstDiscoveryEvent(64);
     // The menu's start of the run.
     GamePostFirstDiscoveryEvent(2);
-    game.SetTask(Game::StatePlayGame);
+    game.SetTask(GameContext::StatePlayGame);
     ++m_runsStarted;
     m_inRun = true;
     m_runEntered = false;
     m_deathAnswered = false;
 }
 
-void ClassicRuns::BeforeUpdate(Game& game)
+void ClassicRuns::BeforeUpdate(GameContext& game)
 {
     if (!m_prepared || m_finished)
         return;
@@ -267,7 +268,7 @@ void ClassicRuns::BeforeUpdate(Game& game)
     m_trace.SetFrame(frame);
 
     // The first run waits for the timeline's start; later ones start at once.
-    if (!m_inRun && game.GetEnteredState() != Game::StatePlayGame &&
+    if (!m_inRun && game.GetEnteredState() != GameContext::StatePlayGame &&
         (m_runsStarted > 0 || frame >= m_timeline.startFrame))
         StartRun(game);
 
@@ -304,11 +305,11 @@ void ClassicRuns::BeforeUpdate(Game& game)
     }
 }
 
-void ClassicRuns::AfterUpdate(Game& game)
+void ClassicRuns::AfterUpdate(GameContext& game)
 {
     if (!m_prepared || m_finished)
         return;
-    if (m_inRun && m_runEntered && game.GetEnteredState() != Game::StatePlayGame)
+    if (m_inRun && m_runEntered && game.GetEnteredState() != GameContext::StatePlayGame)
     {
         // The play state has been left: the run is over.
         m_inRun = false;
@@ -323,7 +324,7 @@ void ClassicRuns::AfterUpdate(Game& game)
             return;
         }
     }
-    if (game.GetEnteredState() != Game::StatePlayGame)
+    if (game.GetEnteredState() != GameContext::StatePlayGame)
         return;
     if (m_inRun && !m_runEntered)
     {
@@ -349,7 +350,7 @@ void ClassicRuns::AfterUpdate(Game& game)
     TraceFrame(game);
 }
 
-void ClassicRuns::TraceFrame(Game& game)
+void ClassicRuns::TraceFrame(GameContext& game)
 {
     if (!m_trace.IsOpen())
         return;
@@ -373,7 +374,7 @@ void ClassicRuns::TraceFrame(Game& game)
         line.weapon = hero->weapon.type;
         line.rounds = hero->weapon.roundCount;
     }
-    line.score = game.GetCurrentScore();
+    line.score = GetCurrentScore(game);
     line.coins = GameGetRunCurrency(0);
     m_trace.WriteFrame(line);
 }

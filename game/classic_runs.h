@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class Game;
+class GameContext;
 
 // The program's classic runs, in place of the main menu's play button until the menu exists: a
 // classic run starts as the menu's new-game press starts one; once the hero's death has resolved
@@ -66,8 +66,8 @@ public:
     bool Prepare();
     // Around the game's frame update: the frame's touches before it; the start of a run, the
     // answer to the death, the trace's frame line and the end of the process after it.
-    void BeforeUpdate(Game& game);
-    void AfterUpdate(Game& game);
+    void BeforeUpdate(GameContext& game);
+    void AfterUpdate(GameContext& game);
     // Closes the trace and forgets the runs.
     void End();
 
@@ -76,8 +76,8 @@ public:
     int32_t GetRunsLeft() const { return m_runsLeft; }
 
 private:
-    void StartRun(Game& game);
-    void TraceFrame(Game& game);
+    void StartRun(GameContext& game);
+    void TraceFrame(GameContext& game);
 
     Options m_options;
     bool m_prepared = false;

@@ -2,7 +2,7 @@
 
 #include "engine/core/linked_heap.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 
@@ -17,18 +17,18 @@ _Vector2<float> Actor::GetPosition() const
     return position;
 }
 
-void Actor::CollisionResponse(Game&, Actor*) {}
+void Actor::CollisionResponse(GameContext&, Actor*) {}
 
-void Actor::CollisionResponseSpecial(Game&, Actor*) {}
+void Actor::CollisionResponseSpecial(GameContext&, Actor*) {}
 
-bool Actor::IsCollidingSpecial(Game&, GameRect*)
+bool Actor::IsCollidingSpecial(GameContext&, GameRect*)
 {
     return false;
 }
 
-void Actor::CollisionResponseRect(Game&, Actor*, int) {}
+void Actor::CollisionResponseRect(GameContext&, Actor*, int) {}
 
-bool Actor::IsColliding(Game&, GameRect*)
+bool Actor::IsColliding(GameContext&, GameRect*)
 {
     return false;
 }
@@ -65,7 +65,7 @@ uint32_t CollisionColour(int type)
 }
 } // namespace
 
-void Actor::DrawCollisions(Game& game)
+void Actor::DrawCollisions(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     if (batch == nullptr)

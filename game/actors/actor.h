@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class Game;
+class GameContext;
 class LevelChunk;
 class LinkedHeap;
 namespace Plinth
@@ -99,25 +99,25 @@ public:
     // Ends the actor's part in the run (sounds, emitters, registrations); most classes raise `kill`.
     virtual void Destroy() = 0;
     // One fixed logic step.
-    virtual void Update(Game& game) = 0;
+    virtual void Update(GameContext& game) = 0;
     // Queues the actor's sprites.
-    virtual void Draw(Game& game) = 0;
+    virtual void Draw(GameContext& game) = 0;
     virtual _Vector2<float> GetPosition() const;
     // Told of an overlap found by ActorManager::CollidingWith; both parties are told.
-    virtual void CollisionResponse(Game& game, Actor* other);
+    virtual void CollisionResponse(GameContext& game, Actor* other);
     // The hero's answer to touching another actor's special zone.
-    virtual void CollisionResponseSpecial(Game& game, Actor* other);
-    virtual bool IsCollidingSpecial(Game& game, GameRect* rect);
+    virtual void CollisionResponseSpecial(GameContext& game, Actor* other);
+    virtual bool IsCollidingSpecial(GameContext& game, GameRect* rect);
     // Told of an overlap found by ActorManager::CollidingWithRect, with its code unchanged.
-    virtual void CollisionResponseRect(Game& game, Actor* other, int code);
-    virtual bool IsColliding(Game& game, GameRect* rect);
+    virtual void CollisionResponseRect(GameContext& game, Actor* other, int code);
+    virtual bool IsColliding(GameContext& game, GameRect* rect);
     // Appends the actor's run-state record; false when a write fails. The base writes nothing.
     virtual bool SaveState(Plinth::File* file);
     virtual bool LoadState(Plinth::File* file);
     // Fills collisionRect and returns a copy; the base's is all zero, so it never collides.
     virtual GameRect GetCollisionRect();
     // Debug overlay: the collision rectangle as a translucent quad in batch layer 14.
-    virtual void DrawCollisions(Game& game);
+    virtual void DrawCollisions(GameContext& game);
 
     // From the actor heap only; null (and no constructor run) when there is no heap or it is full.
     static void* operator new(std::size_t size) noexcept;

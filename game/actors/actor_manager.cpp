@@ -4,14 +4,14 @@
 #include "game/actors/actor_factory.h"
 #include "game/actors/monster.h"
 #include "game/actors/projectile.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/level.h"
 #include "game/core/run_trace.h"
 
 ActorManager ActorManager::instance;
 ActorManager::ActorList* ActorManager::actors = nullptr;
 MemoryPool<ActorManager::Node>* ActorManager::pool = nullptr;
-Game* ActorManager::s_lastGame = nullptr;
+GameContext* ActorManager::s_lastGame = nullptr;
 
 namespace
 {
@@ -38,7 +38,7 @@ void ForgetInLevel(Level* level, Actor* actor)
         level->RemoveIfLastBomb(actor);
 }
 
-Level* LastLevel(Game* game)
+Level* LastLevel(GameContext* game)
 {
     return game != nullptr ? game->GetLevel() : nullptr;
 }
@@ -122,7 +122,7 @@ bool ActorManager::Link(Actor* actor)
     return true;
 }
 
-void ActorManager::Update(Game& game)
+void ActorManager::Update(GameContext& game)
 {
     s_lastGame = &game;
     if (actors == nullptr)
@@ -187,7 +187,7 @@ void ActorManager::UpdateKillList()
     self.m_killCount = 0;
 }
 
-void ActorManager::Draw(Game& game)
+void ActorManager::Draw(GameContext& game)
 {
     if (actors == nullptr)
         return;
@@ -198,7 +198,7 @@ void ActorManager::Draw(Game& game)
     }
 }
 
-void ActorManager::CollidingWith(Game& game, Actor* actor, GameRect* rect)
+void ActorManager::CollidingWith(GameContext& game, Actor* actor, GameRect* rect)
 {
     if (actors == nullptr || actor == nullptr)
         return;
@@ -217,7 +217,7 @@ void ActorManager::CollidingWith(Game& game, Actor* actor, GameRect* rect)
     }
 }
 
-void ActorManager::CollidingWithRect(Game& game, Actor* actor, GameRect* rect, int code)
+void ActorManager::CollidingWithRect(GameContext& game, Actor* actor, GameRect* rect, int code)
 {
     if (actors == nullptr || actor == nullptr)
         return;

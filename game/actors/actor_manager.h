@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class Game;
+class GameContext;
 namespace Plinth
 {
 class File;
@@ -51,14 +51,14 @@ public:
 
     // Every actor's Update, those created meanwhile included, then the removal of those that raised
     // `kill`. At most 128 are removed per update; the rest wait, not updated again, for the next.
-    static void Update(Game& game);
+    static void Update(GameContext& game);
     static void UpdateKillList();
-    static void Draw(Game& game);
+    static void Draw(GameContext& game);
 
     // Every on-screen actor whose IsColliding accepts rect is told of `actor`, and `actor` of it;
     // the hero also asks each for its special zone.
-    static void CollidingWith(Game& game, Actor* actor, GameRect* rect);
-    static void CollidingWithRect(Game& game, Actor* actor, GameRect* rect, int code);
+    static void CollidingWith(GameContext& game, Actor* actor, GameRect* rect);
+    static void CollidingWithRect(GameContext& game, Actor* actor, GameRect* rect, int code);
 
     // The index-th (from 0) actor whose type lies in typeMin..typeMax; typeMax -1 means typeMin.
     static Actor* GetActor(int typeMin, int typeMax, int index);
@@ -80,7 +80,7 @@ public:
     static bool SaveState(Plinth::File* file);
 
     // The game of the latest Update; null before the first.
-    static Game* GetLastGame() { return s_lastGame; }
+    static GameContext* GetLastGame() { return s_lastGame; }
     // The frame's kill list as it stands (tests read it).
     int GetKillCount() const { return m_killCount; }
 
@@ -94,5 +94,5 @@ private:
     // Nodes of actors that raised `kill` once the list was full, by node index: removed next update.
     std::bitset<c_poolSize> m_deferred;
 
-    static Game* s_lastGame;
+    static GameContext* s_lastGame;
 };

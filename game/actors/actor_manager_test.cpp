@@ -73,12 +73,12 @@ TEST_F(ActorManagerTest, AnActorCreatedDuringTheWalkIsUpdatedThatFrameAndAKilled
 {
     FixtureActor* spawner = Add(11);
     FixtureActor* doomed = Add(12);
-    spawner->onUpdate = [](Game&, FixtureActor&)
+    spawner->onUpdate = [](GameContext&, FixtureActor&)
     {
         if (ActorManager::actors->GetCount() == 2)
             Add(13);
     };
-    doomed->onUpdate = [](Game&, FixtureActor& self) { self.kill = true; };
+    doomed->onUpdate = [](GameContext&, FixtureActor& self) { self.kill = true; };
     const std::string spawnerName = spawner->Name();
     const std::string doomedName = doomed->Name();
 
@@ -134,7 +134,7 @@ TEST_F(ActorManagerTest, KillsBeyondTheKillListWaitUnupdatedForTheNextUpdate)
     for (int i = 0; i < 200; ++i)
     {
         FixtureActor* actor = Add(14);
-        actor->onUpdate = [](Game&, FixtureActor& self) { self.kill = true; };
+        actor->onUpdate = [](GameContext&, FixtureActor& self) { self.kill = true; };
         all.push_back(actor);
     }
     FixtureActor* survivor = Add(11);
@@ -161,11 +161,11 @@ public:
     {
         onScreen = true;
     }
-    bool IsColliding(Game&, GameRect*) override { return m_overlaps; }
-    bool IsCollidingSpecial(Game&, GameRect*) override { return m_special; }
-    void CollisionResponse(Game&, Actor* other) override { Tell("hit", other); }
-    void CollisionResponseSpecial(Game&, Actor* other) override { Tell("special", other); }
-    void CollisionResponseRect(Game&, Actor* other, int code) override
+    bool IsColliding(GameContext&, GameRect*) override { return m_overlaps; }
+    bool IsCollidingSpecial(GameContext&, GameRect*) override { return m_special; }
+    void CollisionResponse(GameContext&, Actor* other) override { Tell("hit", other); }
+    void CollisionResponseSpecial(GameContext&, Actor* other) override { Tell("special", other); }
+    void CollisionResponseRect(GameContext&, Actor* other, int code) override
     {
         Tell(("rect" + std::to_string(code)).c_str(), other);
     }

@@ -150,13 +150,13 @@ public:
     // is released; a new position moves it.
     void Hold(int slot, float x, float y)
     {
-        if (slot < 0 || slot >= Game::TouchSlotCount)
+        if (slot < 0 || slot >= GameContext::TouchSlotCount)
             return;
         m_fingers[slot] = Finger{true, x, y};
     }
     void Release(int slot)
     {
-        if (slot >= 0 && slot < Game::TouchSlotCount)
+        if (slot >= 0 && slot < GameContext::TouchSlotCount)
             m_fingers[slot].down = false;
     }
     // Down for the next step only.
@@ -174,7 +174,7 @@ public:
     {
         for (int i = 0; i < count; ++i)
         {
-            for (int slot = 0; slot < Game::TouchSlotCount; ++slot)
+            for (int slot = 0; slot < GameContext::TouchSlotCount; ++slot)
             {
                 Touch& touch = game.m_touches[slot];
                 const Finger& finger = m_fingers[slot];
@@ -260,8 +260,8 @@ private:
         touch._Moved(&event);
     }
 
-    Finger m_fingers[Game::TouchSlotCount];
-    bool m_tapped[Game::TouchSlotCount] = {};
+    Finger m_fingers[GameContext::TouchSlotCount];
+    bool m_tapped[GameContext::TouchSlotCount] = {};
     std::string m_folder;
     bool m_started = false;
 };

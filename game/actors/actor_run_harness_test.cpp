@@ -22,7 +22,7 @@ class MarkerActor : public FixtureActor
 {
 public:
     MarkerActor() : FixtureActor(ActorMarker) {}
-    void Draw(Game& game) override
+    void Draw(GameContext& game) override
     {
         FixtureActor::Draw(game);
         game.GetBatch()->Add(5, Plinth::SmartPtr<Plinth::Texture2D>(), position, Colour(0xFF123456u), 8.0f, 8.0f,
@@ -78,7 +78,7 @@ TEST_F(ActorRunTest, TheLevelsFrameUpdatesAndDrawsTheActorsAndAKilledOneIsNotDra
     ASSERT_TRUE(ActorManager::Link(kept));
     ASSERT_TRUE(ActorManager::Link(doomed));
     kept->position = _Vector2<float>(20.0f, -30.0f);
-    doomed->onUpdate = [](Game&, FixtureActor& self) { self.kill = true; };
+    doomed->onUpdate = [](GameContext&, FixtureActor& self) { self.kill = true; };
     const std::string keptName = kept->Name();
 
     run.Step();

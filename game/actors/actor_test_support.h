@@ -35,13 +35,13 @@ public:
         Log("destroy");
         kill = true;
     }
-    void Update(Game& game) override
+    void Update(GameContext& game) override
     {
         Log("update");
         if (onUpdate)
             onUpdate(game, *this);
     }
-    void Draw(Game&) override { Log("draw"); }
+    void Draw(GameContext&) override { Log("draw"); }
     // Writes `record` when set; fails when `failSave` is.
     bool SaveState(Plinth::File* file) override
     {
@@ -57,7 +57,7 @@ public:
     static FixtureActor* Make(int32_t actorType) { return new FixtureActor(actorType); }
 
     int serial;
-    std::function<void(Game&, FixtureActor&)> onUpdate;
+    std::function<void(GameContext&, FixtureActor&)> onUpdate;
     std::string record;
     bool failSave = false;
 

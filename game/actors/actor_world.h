@@ -6,7 +6,7 @@
 
 #include "engine/core/vector.h"
 #include "game/actors/player.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
@@ -18,32 +18,32 @@ namespace ActorWorld
 using Vec = _Vector2<float>;
 
 // The game's level, else the level made last (tests drive a level the game does not own).
-inline Level* LevelOf(Game& game)
+inline Level* LevelOf(GameContext& game)
 {
     return game.GetLevel() != nullptr ? game.GetLevel() : Level::GetCurrent();
 }
 
-inline float ScrollOffset(Game& game)
+inline float ScrollOffset(GameContext& game)
 {
     const Level* level = LevelOf(game);
     return level != nullptr ? level->GetScrollPosition().x : 0.0f;
 }
 
-inline float LevelSpeed(Game& game)
+inline float LevelSpeed(GameContext& game)
 {
     const Level* level = LevelOf(game);
     return level != nullptr ? level->Velocity() : 0.0f;
 }
 
 // The level's scroll, shake and recoil offsets together.
-inline Vec DrawOffsets(Game& game)
+inline Vec DrawOffsets(GameContext& game)
 {
     const Level* level = LevelOf(game);
     return level != nullptr ? level->GetAllOffsets() : Vec(0.0f, 0.0f);
 }
 
 // The recoil shake alone, which the shots add to what they draw.
-inline Vec Recoil(Game& game)
+inline Vec Recoil(GameContext& game)
 {
     const Level* level = LevelOf(game);
     if (level == nullptr || !level->IsRecoiling())
@@ -52,7 +52,7 @@ inline Vec Recoil(Game& game)
 }
 
 // The game's hero, else the hero made last (tests drive a hero the game was not told of).
-inline Player* HeroOf(Game& game)
+inline Player* HeroOf(GameContext& game)
 {
     Actor* actor = game.GetPlayer();
     if (actor == nullptr || actor->type != ActorPlayer)

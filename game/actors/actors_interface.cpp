@@ -33,7 +33,7 @@
 #include "game/actors/spikes.h"
 #include "game/actors/weapon.h"
 #include "game/actors/weapon_pickup.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 
 namespace
@@ -171,7 +171,7 @@ void UnloadActorContent()
 // draw, each class's batch in turn, then the hero's shells.
 void DrawShotsAndTrails()
 {
-    if (Game* game = Game::GetInstance())
+    if (GameContext* game = GameContext::GetInstance())
     {
         Projectile::DrawAll(*game);
         HomingMissile::DrawAll(*game);
@@ -204,12 +204,12 @@ void InstallParticleEntries(GameActorsInterface& t)
 {
     t.UpdateParticles = []
     {
-        if (Game* game = Game::GetInstance())
+        if (GameContext* game = GameContext::GetInstance())
             ParticleManager::Update(*game);
     };
     t.DrawParticles = []
     {
-        if (Game* game = Game::GetInstance())
+        if (GameContext* game = GameContext::GetInstance())
             ParticleManager::Draw(*game);
     };
     t.ClearParticles = [] { ParticleManager::Clear(); };
@@ -256,12 +256,12 @@ void InstallManagerEntries(GameActorsInterface& t)
     t.ClearActors = [] { ActorManager::Clear(); };
     t.UpdateActors = []
     {
-        if (Game* game = Game::GetInstance())
+        if (GameContext* game = GameContext::GetInstance())
             ActorManager::Update(*game);
     };
     t.DrawActors = []
     {
-        if (Game* game = Game::GetInstance())
+        if (GameContext* game = GameContext::GetInstance())
             ActorManager::Draw(*game);
     };
 
@@ -292,7 +292,7 @@ void ActorsInstall()
     t.DrawShotsAndTrails = &DrawShotsAndTrails;
     t.DrawMonsterTrails = []
     {
-        if (Game* game = Game::GetInstance())
+        if (GameContext* game = GameContext::GetInstance())
             Gloopling::DrawAllTrails(*game);
     };
 
@@ -343,7 +343,7 @@ void ActorsInstall()
     t.GetMonsterType = [](int environment) { return static_cast<int>(Monster::GetMonsterType(environment)); };
     t.StartMonsterRun = []
     {
-        if (Game* game = Game::GetInstance())
+        if (GameContext* game = GameContext::GetInstance())
             Monster::StartRun(*game);
     };
     t.SetBigHead = [](Actor* monster, bool safeGround)
@@ -367,7 +367,7 @@ void ActorsInstall()
     // The record sign's texts.
     t.DrawMarkerText = [](Actor* marker)
     {
-        Game* game = Game::GetInstance();
+        GameContext* game = GameContext::GetInstance();
         if (game != nullptr && ActorManager::IsValidActor(marker) && marker->type == ActorMarker)
             static_cast<Marker*>(marker)->DrawString(*game);
     };

@@ -5,7 +5,7 @@
 #include "game/actors/player_support.h"
 #include "game/actors/record_fields.h"
 #include "game/actors/scenery_support.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level_chunk.h"
 
@@ -38,7 +38,7 @@ float SinDegrees(float degrees)
 }
 
 // The band test every creature makes first: set onScreen, and kill once past the left edge.
-Band TakeBand(Game& game, Actor& actor)
+Band TakeBand(GameContext& game, Actor& actor)
 {
     const Band band = BandOf(actor.position.x + ScrollOffset(game));
     actor.onScreen = band == Band::Inside;
@@ -59,7 +59,7 @@ void FlappingCreature::Init(ActorTemplate*)
     velocity.y = Percent() >= 51 ? -0.15f : 0.35f;
 }
 
-void FlappingCreature::Update(Game& game)
+void FlappingCreature::Update(GameContext& game)
 {
     // Right of the band it waits where the level put it until the screen reaches it.
     if (TakeBand(game, *this) != Band::Inside)
@@ -73,7 +73,7 @@ void FlappingCreature::Update(Game& game)
     position = Vec(position.x + velocity.x, position.y + velocity.y);
 }
 
-void FlappingCreature::Draw(Game& game)
+void FlappingCreature::Draw(GameContext& game)
 {
     const Plinth::SmartPtr<Plinth::Texture2D>& texture = Texture();
     if (!texture || !onScreen)
@@ -133,7 +133,7 @@ void Butterfly::Init(ActorTemplate*)
     colour = c_wings[DrawMod(5)];
 }
 
-void Butterfly::Update(Game& game)
+void Butterfly::Update(GameContext& game)
 {
     if (TakeBand(game, *this) != Band::Inside)
         return;
@@ -157,7 +157,7 @@ void Butterfly::Update(Game& game)
     position.y += SinDegrees(headingY) * speed * dt;
 }
 
-void Butterfly::Draw(Game& game)
+void Butterfly::Draw(GameContext& game)
 {
     if (!pTexture || !onScreen)
         return;
@@ -187,7 +187,7 @@ void ClimbingYeti::Init(ActorTemplate* actorTemplate)
     climbing = true;
 }
 
-void ClimbingYeti::Update(Game& game)
+void ClimbingYeti::Update(GameContext& game)
 {
     const float dt = PlayerSupport::Step(game);
     const bool below = position.y < targetY;
@@ -214,7 +214,7 @@ void ClimbingYeti::Update(Game& game)
         kill = true;
 }
 
-void ClimbingYeti::Draw(Game& game)
+void ClimbingYeti::Draw(GameContext& game)
 {
     if (!pTexture || !onScreen)
         return;

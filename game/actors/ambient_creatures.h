@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 namespace Plinth
 {
 class File;
@@ -30,8 +30,8 @@ public:
     void Init(ActorTemplate* actorTemplate) override;
     // They leave only by scrolling off.
     void Destroy() override {}
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
 
     int32_t frame = 0;
     float frameTimer = 0.0f; // ms until the next frame
@@ -96,8 +96,8 @@ public:
     // The template is not read.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override {}
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
 
     // "textures/effect_butterfly.tex": a strip of 4 frames.
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
@@ -135,8 +135,8 @@ public:
     // The template's context is the chunk it climbs onto; without one the target stays as it is.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override { kill = true; }
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     // The 20-byte record: climbing, visible, onScreen, frame (a byte each), then climbSpeed,
     // targetY, x and y as little-endian floats. The result of its single write.
     bool SaveState(Plinth::File* file) override;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 struct WeaponInfo;
 
 // The base of the actors a weapon puts into the run (projectile 26, beam 27, lightning 29, homing
@@ -25,7 +25,7 @@ public:
     // Asked by a monster that a hit of this shot took to zero health: true lets it die.
     virtual bool CanKill() = 0;
     // This step's damage by collision through the actor manager.
-    virtual void UpdateWeaponDamage(Game& game) = 0;
+    virtual void UpdateWeaponDamage(GameContext& game) = 0;
 
     float speedFactor = 1.0f;
     int32_t damage = 0;

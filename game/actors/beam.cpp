@@ -10,7 +10,7 @@
 #include "game/actors/static_sprite.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
@@ -91,7 +91,7 @@ float MoveTowards(float value, float target, float step)
     return value;
 }
 
-int EnvironmentOf(Game& game)
+int EnvironmentOf(GameContext& game)
 {
     const Level* level = LevelOf(game);
     const int environment = level != nullptr ? level->GetEnvironment() : 0;
@@ -105,7 +105,7 @@ bool IsPlainGround(const LevelChunk* chunk)
            chunk->poisonType == 0 && !chunk->IsSlope();
 }
 
-float Reach(Game& game)
+float Reach(GameContext& game)
 {
     return static_cast<float>(game.GetServices().GetQuasarPowerByLevel(0)) * 1.5f + 70.0f;
 }
@@ -312,7 +312,7 @@ void Beam::ReleaseSecondaries()
 
 // ---- Update ----
 
-void Beam::Update(Game& game)
+void Beam::Update(GameContext& game)
 {
     if (kill)
         return;
@@ -338,7 +338,7 @@ void Beam::Update(Game& game)
     Drag(game, scroll);
 }
 
-void Beam::FindFloor(Game& game, float scroll)
+void Beam::FindFloor(GameContext& game, float scroll)
 {
     Level* level = LevelOf(game);
     float x = start.x - scroll + length;
@@ -367,7 +367,7 @@ void Beam::FindFloor(Game& game, float scroll)
     }
 }
 
-void Beam::FollowPrimary(Game& game, float scroll)
+void Beam::FollowPrimary(GameContext& game, float scroll)
 {
     float bow = 30.0f;
     if (Monster* followed = primary)
@@ -435,7 +435,7 @@ void Beam::FollowPrimary(Game& game, float scroll)
     }
 }
 
-void Beam::BuildPoints(Game& game)
+void Beam::BuildPoints(GameContext& game)
 {
     wavePhase += game.m_fixedStep * waveSpeed;
     // The wave's length and height wander towards new random goals every step.
@@ -515,7 +515,7 @@ void Beam::Capture(float scroll)
     }
 }
 
-void Beam::Drag(Game& game, float scroll)
+void Beam::Drag(GameContext& game, float scroll)
 {
     for (int i = 0; i < secondaryCount; ++i)
     {
@@ -531,7 +531,7 @@ void Beam::Drag(Game& game, float scroll)
     }
 }
 
-void Beam::AddScorchMark(Game& game, float yOffset)
+void Beam::AddScorchMark(GameContext& game, float yOffset)
 {
     const Player* hero = Hero();
     if (hero != nullptr && hero->demo)
@@ -550,7 +550,7 @@ void Beam::AddScorchMark(Game& game, float yOffset)
 
 // ---- Drawing ----
 
-void Beam::Draw(Game& game)
+void Beam::Draw(GameContext& game)
 {
     Player* hero = Hero();
     const bool beamInHand = hero != nullptr && hero->weapon.type == WEAPON_QUASARPACK;
@@ -591,7 +591,7 @@ void Beam::Draw(Game& game)
     }
 }
 
-void Beam::DrawFlames(Game& game)
+void Beam::DrawFlames(GameContext& game)
 {
     if (!onFloor || kill)
         return;
@@ -604,7 +604,7 @@ void Beam::DrawFlames(Game& game)
                                   game.GetBatch(), c_drawLayer);
 }
 
-void Beam::DrawAll(Game&)
+void Beam::DrawAll(GameContext&)
 {
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
     if (sprites == nullptr || !sprites->IsInFrame())
@@ -625,7 +625,7 @@ void Beam::DrawAll(Game&)
     }
 }
 
-void Beam::DrawAllFlames(Game& game)
+void Beam::DrawAllFlames(GameContext& game)
 {
     for (Beam* beam = sBeams; beam != nullptr; beam = beam->m_next)
         beam->DrawFlames(game);

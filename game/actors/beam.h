@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 class Monster;
 class Player;
 namespace Plinth
@@ -53,9 +53,9 @@ public:
     static void LoadContent();
     static void UnloadContent();
     // The streams of every firing beam, straight to the 2D system after the level's batch.
-    static void DrawAll(Game& game);
+    static void DrawAll(GameContext& game);
     // The flames where the streams burn the ground, into the game's batch.
-    static void DrawAllFlames(Game& game);
+    static void DrawAllFlames(GameContext& game);
     // A monster that goes away is dropped by every beam that holds it.
     static void ForgetMonster(Monster* monster);
     // The live beams, in creation order.
@@ -66,15 +66,15 @@ public:
     void Init(ActorTemplate* actorTemplate) override;
     // Takes the beam off the list of beams.
     void Destroy() override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     // The beam has no run-state record.
     bool SaveState(Plinth::File*) override { return false; }
 
     bool IsShotShowing() override { return true; }
     bool CanKill() override { return true; }
     // The beam deals its damage in its own update.
-    void UpdateWeaponDamage(Game&) override {}
+    void UpdateWeaponDamage(GameContext&) override {}
 
     // Makes a monster the primary target; null promotes the furthest-dragged secondary, if any.
     void SetTarget(Monster* monster);
@@ -82,8 +82,8 @@ public:
     Monster* GetTarget(Monster* monster) const;
     void RemoveFromBeam(Monster* monster);
     // A scorch mark sprite where the stream ends, lying in the level.
-    void AddScorchMark(Game& game, float yOffset);
-    void DrawFlames(Game& game);
+    void AddScorchMark(GameContext& game, float yOffset);
+    void DrawFlames(GameContext& game);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pBeam;
     static Plinth::SmartPtr<Plinth::Texture2D> pSparks;
@@ -122,12 +122,12 @@ private:
     void RemoveSecondaryAt(int slot);
     // The hero of this beam: the game's current player.
     static Player* Hero();
-    void FindFloor(Game& game, float scroll);
-    void FollowPrimary(Game& game, float scroll);
-    void BuildPoints(Game& game);
+    void FindFloor(GameContext& game, float scroll);
+    void FollowPrimary(GameContext& game, float scroll);
+    void BuildPoints(GameContext& game);
     void BuildStrips();
     void Capture(float scroll);
-    void Drag(Game& game, float scroll);
+    void Drag(GameContext& game, float scroll);
 
     // The stream's points, `pointCount` + 1 of them.
     _Vector2<float> m_points[c_maxSegments + 1];

@@ -7,7 +7,7 @@
 #include "game/actors/particle_templates.h"
 #include "game/actors/pickup_support.h"
 #include "game/actors/player.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
@@ -102,10 +102,10 @@ void BikeFrags::Init(ActorTemplate* actorTemplate)
     const bool detonated = (flags & 0xFFu) != 0;
     const bool steep = (flags & 0xFF00u) != 0;
     if (detonated || steep)
-        SetupExplosion(detonated, steep, static_cast<Game*>(actorTemplate->context2));
+        SetupExplosion(detonated, steep, static_cast<GameContext*>(actorTemplate->context2));
 }
 
-void BikeFrags::SetupExplosion(bool detonated, bool steep, Game* game)
+void BikeFrags::SetupExplosion(bool detonated, bool steep, GameContext* game)
 {
     if (game == nullptr)
         return;
@@ -142,7 +142,7 @@ void BikeFrags::SetupExplosion(bool detonated, bool steep, Game* game)
     sparks = nullptr;
 }
 
-void BikeFrags::Update(Game& game)
+void BikeFrags::Update(GameContext& game)
 {
     const float dt = game.m_fixedStep;
     if (explosionShowing)
@@ -169,7 +169,7 @@ void BikeFrags::Update(Game& game)
         UpdateRolling(game, dt);
 }
 
-void BikeFrags::UpdateFragments(Game& game, float dt)
+void BikeFrags::UpdateFragments(GameContext& game, float dt)
 {
     if (!flashDone)
     {
@@ -222,7 +222,7 @@ void BikeFrags::UpdateFragments(Game& game, float dt)
     CollideWithMonsters(game);
 }
 
-void BikeFrags::UpdateRolling(Game& game, float dt)
+void BikeFrags::UpdateRolling(GameContext& game, float dt)
 {
     const float scroll = ScrollOffset(game);
     const float width = TextureWidth(pBike);
@@ -278,7 +278,7 @@ void BikeFrags::UpdateRolling(Game& game, float dt)
     }
 }
 
-bool BikeFrags::CollidingWithGround(Game& game, float x, float y)
+bool BikeFrags::CollidingWithGround(GameContext& game, float x, float y)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -289,7 +289,7 @@ bool BikeFrags::CollidingWithGround(Game& game, float x, float y)
     return level->CollidedWithChunk(game, box, nullptr, nullptr);
 }
 
-bool BikeFrags::CollidingBikeWithGround(Game& game, int& touchedTop)
+bool BikeFrags::CollidingBikeWithGround(GameContext& game, int& touchedTop)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -306,7 +306,7 @@ bool BikeFrags::CollidingBikeWithGround(Game& game, int& touchedTop)
     return true;
 }
 
-void BikeFrags::CollideWithMonsters(Game& game)
+void BikeFrags::CollideWithMonsters(GameContext& game)
 {
     const float scroll = ScrollOffset(game);
     const float halfWidth = g_logicalWindowSize.width * 0.5f;
@@ -338,7 +338,7 @@ void BikeFrags::Destroy()
     StopTrails();
 }
 
-void BikeFrags::Draw(Game& game)
+void BikeFrags::Draw(GameContext& game)
 {
     if (!onScreen)
         return;

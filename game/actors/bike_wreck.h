@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 class ParticleEmitter;
 namespace Plinth
 {
@@ -53,9 +53,9 @@ public:
     // bike bursts at once), the second: a steep burst; context: the hero's spark emitter;
     // context2: the game.
     void Init(ActorTemplate* actorTemplate) override;
-    void SetupExplosion(bool detonated, bool steep, Game* game);
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void SetupExplosion(bool detonated, bool steep, GameContext* game);
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     // Stops the pieces' smoke.
     void Destroy() override;
     bool SaveState(Plinth::File* file) override;
@@ -63,10 +63,10 @@ public:
     void WriteRecord(uint8_t (&record)[c_recordSize]) const;
 
     // A 16 by 16 box at the point (level x, y up) against the ground.
-    bool CollidingWithGround(Game& game, float x, float y);
+    bool CollidingWithGround(GameContext& game, float x, float y);
     // The rolling bike's box against the ground; top receives the touched ground's top.
-    bool CollidingBikeWithGround(Game& game, int& touchedTop);
-    void CollideWithMonsters(Game& game);
+    bool CollidingBikeWithGround(GameContext& game, int& touchedTop);
+    void CollideWithMonsters(GameContext& game);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pBike;
     static Plinth::SmartPtr<Plinth::Texture2D> pExplosion;
@@ -93,7 +93,7 @@ public:
     Fragment fragments[c_fragmentCount];
 
 private:
-    void UpdateFragments(Game& game, float dt);
-    void UpdateRolling(Game& game, float dt);
+    void UpdateFragments(GameContext& game, float dt);
+    void UpdateRolling(GameContext& game, float dt);
     void StopTrails();
 };

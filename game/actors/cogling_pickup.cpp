@@ -4,7 +4,7 @@
 #include "game/actors/pickup_effects.h"
 #include "game/actors/pickup_support.h"
 #include "game/actors/player.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
@@ -53,11 +53,11 @@ void CoglingPickup::Init(ActorTemplate*)
     emitterName =
         "coglingPickup_" + std::to_string(PickupRunRecord::TakeEmitterNumber(PickupRunRecord::nextCoglingEmitter));
     PickupRunRecord::current.coglingInPlay = true;
-    if (Game* game = Game::GetInstance())
+    if (GameContext* game = GameContext::GetInstance())
         StartSparkle(*game);
 }
 
-void CoglingPickup::StartSparkle(Game& game)
+void CoglingPickup::StartSparkle(GameContext& game)
 {
     const Vec at = DrawnPosition(game);
     PickupEffects::Add(c_sparkleName, "cogling_sparkles", c_layerSparkle, Vec(at.x - 5.0f, at.y), Vec(1.0f, 0.0f), 0.35f,
@@ -71,7 +71,7 @@ void CoglingPickup::Destroy()
     kill = true;
 }
 
-void CoglingPickup::Update(Game& game)
+void CoglingPickup::Update(GameContext& game)
 {
     bool leftBehind = false;
     if (!UpdateView(game, collected, leftBehind))
@@ -123,7 +123,7 @@ void CoglingPickup::Update(Game& game)
 
 GameRect CoglingPickup::GetCollisionRect()
 {
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     const float scroll = game != nullptr ? ScrollOffset(*game) : 0.0f;
     const int top = TruncateToInt(15.0f - position.y) + HalfHeight() - 32;
     const int left = HalfWidth() + TruncateToInt(position.x + scroll - 15.0f) + 18;
@@ -131,7 +131,7 @@ GameRect CoglingPickup::GetCollisionRect()
     return collisionRect;
 }
 
-bool CoglingPickup::CollidingWithPlayer(Game& game)
+bool CoglingPickup::CollidingWithPlayer(GameContext& game)
 {
     Player* hero = HeroOf(game);
     if (hero == nullptr)
@@ -149,7 +149,7 @@ void CoglingPickup::Collect()
     GamePostAnalyticsEvent("cogling_pickup", 1);
 }
 
-void CoglingPickup::Draw(Game& game)
+void CoglingPickup::Draw(GameContext& game)
 {
     if (!onScreen || (collected && (pulled || fade <= 0.0f)))
         return;

@@ -18,14 +18,14 @@ public:
     static void UnloadContent();
 
     void Init(ActorTemplate* actorTemplate) override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     // Leaves the run: the glitter stops and the level may place another.
     void Destroy() override;
     bool SaveState(Plinth::File*) override { return false; }
     bool LoadState(Plinth::File*) override { return false; }
     GameRect GetCollisionRect() override;
-    bool CollidingWithPlayer(Game& game);
+    bool CollidingWithPlayer(GameContext& game);
     void Collect();
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
@@ -35,5 +35,5 @@ public:
     float fade = 1.0f;
 
 private:
-    void StartSparkle(Game& game);
+    void StartSparkle(GameContext& game);
 };

@@ -6,7 +6,7 @@
 #include "game/actors/actor_world.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_services.h"
@@ -82,7 +82,7 @@ int32_t Truncate(float value)
 }
 
 // The money bag's gem chance from the online settings, in percent.
-int GemBagPercent(Game& game)
+int GemBagPercent(GameContext& game)
 {
     if (game.GetServices().IsInTutorial())
         return 0;
@@ -93,7 +93,7 @@ int GemBagPercent(Game& game)
     return pct.isInt() ? pct.asInt() : 5;
 }
 
-Coin* MakeBonus(Game& game, const Vec& at, int32_t kind, int32_t index)
+Coin* MakeBonus(GameContext& game, const Vec& at, int32_t kind, int32_t index)
 {
     Actor* actor = ActorManager::Create(Coin::c_actorType);
     if (actor == nullptr)
@@ -110,7 +110,7 @@ Coin* MakeBonus(Game& game, const Vec& at, int32_t kind, int32_t index)
     return coin;
 }
 
-void AddFrame(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at, float size,
+void AddFrame(GameContext& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at, float size,
               int32_t frame, int32_t frames)
 {
     Batch* batch = game.GetBatch();
@@ -208,7 +208,7 @@ void Coin::ResetCoinStats()
     coinsCollectedText.clear();
 }
 
-void Coin::Launch(Game& game)
+void Coin::Launch(GameContext& game)
 {
     velocity = Vec(Settings::HEAD_FWD_VELOCITY, Settings::HEAD_VELOCITY);
     if (fling)
@@ -294,7 +294,7 @@ void Coin::Launch(Game& game)
     launched = true;
 }
 
-void Coin::Burst(Game& game, float screenX)
+void Coin::Burst(GameContext& game, float screenX)
 {
     if (GameSound* sound = game.GetGameSound())
         sound->PlayEffect(c_soundBagDrop, 0);
@@ -320,7 +320,7 @@ void Coin::Burst(Game& game, float screenX)
     }
 }
 
-void Coin::Ground(Game& game)
+void Coin::Ground(GameContext& game)
 {
     Level* level = LevelOf(game);
     if (level == nullptr || still)
@@ -359,7 +359,7 @@ void Coin::Ground(Game& game)
     position.y = g;
 }
 
-void Coin::TouchAndMagnet(Game& game, float screenX, float dt)
+void Coin::TouchAndMagnet(GameContext& game, float screenX, float dt)
 {
     Player* hero = Player::GetCurrent();
     if (hero == nullptr)
@@ -411,7 +411,7 @@ void Coin::TouchAndMagnet(Game& game, float screenX, float dt)
     position = Vec(at.x + pullOffset.x - ScrollOffset(game), at.y + pullOffset.y);
 }
 
-void Coin::Update(Game& game)
+void Coin::Update(GameContext& game)
 {
     const float dt = game.m_fixedStep;
     if (!launched)
@@ -535,7 +535,7 @@ int32_t Coin::SpinFrame() const
     return ((phase % 8) + 8) % 8;
 }
 
-void Coin::Draw(Game& game)
+void Coin::Draw(GameContext& game)
 {
     if (!onScreen || !pTexture || !pShardTexture || !pGemTexture || !pSparkleTexture || !pSparkleTexture2)
         return;
@@ -579,7 +579,7 @@ void Coin::Draw(Game& game)
 
 GameRect Coin::GetCollisionRect()
 {
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     const float scroll = game != nullptr ? ScrollOffset(*game) : 0.0f;
     const int left = Truncate(g_logicalWindowSize.width * 0.5f) + Truncate(position.x + scroll - 11.0f);
     const int top = Truncate(13.0f - position.y) + Truncate(g_logicalWindowSize.height * 0.5f);
@@ -641,7 +641,7 @@ CoinDropRoll RollCoinDrop(const CoinDropInput& input)
     return roll;
 }
 
-int SpawnCoinDrop(Game& game, const _Vector2<float>& at, const CoinDropInput& input)
+int SpawnCoinDrop(GameContext& game, const _Vector2<float>& at, const CoinDropInput& input)
 {
     const CoinDropRoll roll = RollCoinDrop(input);
     if (Settings::NO_COINS != 0.0f)

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-class Game;
+class GameContext;
 class GameRect;
 namespace Plinth
 {
@@ -46,8 +46,8 @@ public:
     // firstFlag: flung in a random direction; secondFlag: a money bag from a monster.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     GameRect GetCollisionRect() override;
 
     void MakeStill();
@@ -110,10 +110,10 @@ public:
     int32_t SpinFrame() const;
 
 private:
-    void Launch(Game& game);
-    void Burst(Game& game, float screenX);
-    void Ground(Game& game);
-    void TouchAndMagnet(Game& game, float screenX, float dt);
+    void Launch(GameContext& game);
+    void Burst(GameContext& game, float screenX);
+    void Ground(GameContext& game);
+    void TouchAndMagnet(GameContext& game, float screenX, float dt);
 };
 
 // What a dying monster's coin drop depends on.
@@ -140,4 +140,4 @@ struct CoinDropRoll
 CoinDropRoll RollCoinDrop(const CoinDropInput& input);
 // The drop made: the rolled coins created at the point (rising into the count when collectCoins
 // is set, except a money bag). The number of coins made.
-int SpawnCoinDrop(Game& game, const _Vector2<float>& at, const CoinDropInput& input);
+int SpawnCoinDrop(GameContext& game, const _Vector2<float>& at, const CoinDropInput& input);

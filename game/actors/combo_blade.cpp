@@ -5,7 +5,7 @@
 #include "game/actors/monster_demon.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_utilities.h"
@@ -21,7 +21,7 @@ Plinth::SmartPtr<Plinth::Texture2D> ComboBlade::pTexture;
 namespace
 {
 // The hero of the run: the game's, else the current one.
-const Player* HeroOf(Game& game)
+const Player* HeroOf(GameContext& game)
 {
     const Actor* actor = game.GetPlayer();
     if (actor != nullptr && actor->type == ActorPlayer)
@@ -85,7 +85,7 @@ void ComboBlade::Destroy()
     kill = true;
 }
 
-void ComboBlade::BoostWhenHeroDies(Game& game)
+void ComboBlade::BoostWhenHeroDies(GameContext& game)
 {
     if (!(velocity.x < c_deathBoostBelow))
         return;
@@ -98,7 +98,7 @@ void ComboBlade::BoostWhenHeroDies(Game& game)
         velocity.x += c_deathBoost;
 }
 
-void ComboBlade::Update(Game& game)
+void ComboBlade::Update(GameContext& game)
 {
     if (kill)
         return;
@@ -149,12 +149,12 @@ GameRect ComboBlade::GetCollisionRect()
     return collisionRect;
 }
 
-bool ComboBlade::IsColliding(Game&, GameRect* rect)
+bool ComboBlade::IsColliding(GameContext&, GameRect* rect)
 {
     return rect != nullptr && collisionRect.Intersect(*rect);
 }
 
-void ComboBlade::Draw(Game& game)
+void ComboBlade::Draw(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     if (!alive || batch == nullptr || !Demon::pFlamesTexture)

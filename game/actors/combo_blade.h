@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 namespace Plinth
 {
 class File;
@@ -46,11 +46,11 @@ public:
     void Init(ActorTemplate* actorTemplate) override;
     // Lets the screen component go and raises kill.
     void Destroy() override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
-    bool IsColliding(Game& game, GameRect* rect) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    bool IsColliding(GameContext& game, GameRect* rect) override;
     GameRect GetCollisionRect() override;
-    void CollisionResponse(Game&, Actor*) override {}
+    void CollisionResponse(GameContext&, Actor*) override {}
     // The manager writes only the type id of a blade.
     bool SaveState(Plinth::File*) override { return true; }
     bool LoadState(Plinth::File*) override { return true; }
@@ -71,5 +71,5 @@ private:
     // Tells the screen component (if the blade has one) what to show; once it has let the blade
     // go it is not told again.
     void ShowInComponent(Actor* actor, int trail);
-    void BoostWhenHeroDies(Game& game);
+    void BoostWhenHeroDies(GameContext& game);
 };

@@ -59,7 +59,7 @@ protected:
     }
 
     Player& hero() { return *static_cast<Player*>(run->hero); }
-    Game& game() { return run->game; }
+    GameContext& game() { return run->game; }
 
     ComboBlade* MakeBlade(float x, float y, _Vector2<float> velocity, int index = 0)
     {

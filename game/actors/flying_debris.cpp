@@ -5,7 +5,7 @@
 #include "game/actors/actor_world.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
@@ -33,7 +33,7 @@ using ActorWorld::Whole::HalfHeight;
 using ActorWorld::Whole::HalfWidth;
 
 // On screen in either band; off both, the debris is done.
-bool InEitherBand(Game& game, const Vec& position)
+bool InEitherBand(GameContext& game, const Vec& position)
 {
     const float sx = position.x + ScrollOffset(game);
     const float w = static_cast<float>(HalfWidth() + 64);
@@ -42,7 +42,7 @@ bool InEitherBand(Game& game, const Vec& position)
 }
 
 // Off both bands, or rested through its fade: the piece is done.
-bool Expired(Game& game, const Vec& position, float ms, bool resting, bool& onScreen, float& fadeTimer)
+bool Expired(GameContext& game, const Vec& position, float ms, bool resting, bool& onScreen, float& fadeTimer)
 {
     onScreen = InEitherBand(game, position);
     if (!onScreen)
@@ -79,7 +79,7 @@ float Unit()
     return static_cast<float>(MathHelper::mt.genrand_real1());
 }
 
-void Queue(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
+void Queue(GameContext& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
            Colour colour, float width, float height, float uFrom, float uTo, float rotation)
 {
     Batch* batch = game.GetBatch();
@@ -90,7 +90,7 @@ void Queue(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& tex
 }
 
 // The ground box of a point (screen x, world y) relative to the box's corner offsets.
-bool GroundBoxTouches(Game& game, Actor& actor, const Vec& point, float anchorX, float anchorY, int top,
+bool GroundBoxTouches(GameContext& game, Actor& actor, const Vec& point, float anchorX, float anchorY, int top,
                       int left, int bottom, int right)
 {
     Level* level = LevelOf(game);
@@ -131,7 +131,7 @@ void Head::Init(ActorTemplate* actorTemplate)
     fadeTimer = c_fadeTime;
 }
 
-void Head::Update(Game& game)
+void Head::Update(GameContext& game)
 {
     const float dt = Step(game);
     const float ms = dt * 1000.0f;
@@ -185,12 +185,12 @@ void Head::Update(Game& game)
     }
 }
 
-bool Head::CollidingWithGround(const Vec& point, Game& game)
+bool Head::CollidingWithGround(const Vec& point, GameContext& game)
 {
     return GroundBoxTouches(game, *this, point, 11.0f, 13.0f, -10, 13, 24, 29);
 }
 
-void Head::Draw(Game& game)
+void Head::Draw(GameContext& game)
 {
     if (!pTexture || !onScreen)
         return;
@@ -232,7 +232,7 @@ void Bricks::Init(ActorTemplate*)
     size = c_startSize;
 }
 
-void Bricks::Update(Game& game)
+void Bricks::Update(GameContext& game)
 {
     onScreen = InEitherBand(game, position);
     if (!onScreen)
@@ -258,7 +258,7 @@ void Bricks::Update(Game& game)
     }
 }
 
-void Bricks::Draw(Game& game)
+void Bricks::Draw(GameContext& game)
 {
     size = lifeTimer * 0.013333334f;
     if (!pTexture || !onScreen)
@@ -281,7 +281,7 @@ void Moon::Init(ActorTemplate* actorTemplate)
     fadeTimer = Head::c_fadeTime;
 }
 
-void Moon::Update(Game& game)
+void Moon::Update(GameContext& game)
 {
     const float dt = Step(game);
     const float ms = dt * 1000.0f;
@@ -308,12 +308,12 @@ void Moon::Update(Game& game)
     }
 }
 
-bool Moon::CollidingWithGround(const Vec& point, Game& game)
+bool Moon::CollidingWithGround(const Vec& point, GameContext& game)
 {
     return GroundBoxTouches(game, *this, point, 32.0f, 32.0f, -26, 29, 46, 87);
 }
 
-void Moon::Draw(Game& game)
+void Moon::Draw(GameContext& game)
 {
     if (!pTexture || !onScreen)
         return;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 namespace Plinth
 {
 class Texture2D;
@@ -31,10 +31,10 @@ public:
 
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override { kill = true; }
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     // Whether the head's 16 x 34 ground box at the point (screen x, world y) touches the ground.
-    bool CollidingWithGround(const _Vector2<float>& point, Game& game);
+    bool CollidingWithGround(const _Vector2<float>& point, GameContext& game);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
 
@@ -80,8 +80,8 @@ public:
     // The template is not read; the position is set by the creator.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override { kill = true; }
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
 
@@ -101,9 +101,9 @@ public:
 
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override { kill = true; }
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
-    bool CollidingWithGround(const _Vector2<float>& point, Game& game);
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    bool CollidingWithGround(const _Vector2<float>& point, GameContext& game);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
 

@@ -7,7 +7,7 @@
 #include "game/actors/player.h"
 #include "game/actors/player_support.h"
 #include "game/actors/scenery_support.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/level_chunk.h"
@@ -64,7 +64,7 @@ bool SteppedBackFrom(const LevelChunk& chunk, Edge edge)
 
 // The band and the edge shift every prop begins its update with: onScreen set inside the band,
 // kill past its left edge, and inside it the one step back from an edge.
-Band TakeBand(Game& game, Actor& prop, bool& shifted, Edge edge)
+Band TakeBand(GameContext& game, Actor& prop, bool& shifted, Edge edge)
 {
     const Band band = BandOf(prop.position.x + ScrollOffset(game));
     prop.onScreen = band == Band::Inside;
@@ -83,7 +83,7 @@ Band TakeBand(Game& game, Actor& prop, bool& shifted, Edge edge)
 }
 
 // The hero's box against the prop's 16 x 16 box, both in screen pixels with y down; both kept.
-bool HeroTouches(Game& game, const Vec& position, GameRect& heroBox, GameRect& propBox)
+bool HeroTouches(GameContext& game, const Vec& position, GameRect& heroBox, GameRect& propBox)
 {
     const Player* hero = HeroOf(game);
     if (hero == nullptr)
@@ -105,7 +105,7 @@ void Burst(const Texture& texture, int32_t templateId, const Vec& at)
 }
 
 // One of `count` effects from `first`, with no limit on copies.
-void PlayOneOf(Game& game, int first, int count)
+void PlayOneOf(GameContext& game, int first, int count)
 {
     Player::PlayEffect(game, first + DrawMod(count), 0);
 }
@@ -141,12 +141,12 @@ void Leaf::Init(ActorTemplate*)
     state = StateLying;
 }
 
-bool Leaf::CollidingWithPlayer(Game& game)
+bool Leaf::CollidingWithPlayer(GameContext& game)
 {
     return HeroTouches(game, position, heroBox, propBox);
 }
 
-void Leaf::Update(Game& game)
+void Leaf::Update(GameContext& game)
 {
     if (TakeBand(game, *this, shifted, Edge::RunEnd) != Band::Inside)
         return;
@@ -163,7 +163,7 @@ void Leaf::Update(Game& game)
         PlayOneOf(game, c_soundLeavesCrunch, 3);
 }
 
-void Leaf::Draw(Game& game)
+void Leaf::Draw(GameContext& game)
 {
     if (!onScreen || state != StateLying)
         return;
@@ -193,12 +193,12 @@ void Sand::Init(ActorTemplate*)
     frameTimer = c_frameTime;
 }
 
-bool Sand::CollidingWithPlayer(Game& game)
+bool Sand::CollidingWithPlayer(GameContext& game)
 {
     return HeroTouches(game, position, heroBox, propBox);
 }
 
-void Sand::Update(Game& game)
+void Sand::Update(GameContext& game)
 {
     if (TakeBand(game, *this, shifted, Edge::RunEndOrSlope) != Band::Inside)
         return;
@@ -224,7 +224,7 @@ void Sand::Update(Game& game)
     }
 }
 
-void Sand::Draw(Game& game)
+void Sand::Draw(GameContext& game)
 {
     if (!onScreen)
         return;
@@ -256,12 +256,12 @@ void Bone::Init(ActorTemplate*)
     state = StatePile;
 }
 
-bool Bone::CollidingWithPlayer(Game& game)
+bool Bone::CollidingWithPlayer(GameContext& game)
 {
     return HeroTouches(game, position, heroBox, propBox);
 }
 
-bool Bone::CollidingWithGround(const Vec& point, Game& game)
+bool Bone::CollidingWithGround(const Vec& point, GameContext& game)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -272,7 +272,7 @@ bool Bone::CollidingWithGround(const Vec& point, Game& game)
     return level->CollidedWithChunk(game, collisionRect, nullptr, this);
 }
 
-void Bone::Scatter(Game& game)
+void Bone::Scatter(GameContext& game)
 {
     state = StateScattered;
     // Faster runs throw the bones further: k runs from 1 at the slowest start speed to 1.25 at the
@@ -302,7 +302,7 @@ void Bone::Scatter(Game& game)
     onScreen = true;
 }
 
-void Bone::Update(Game& game)
+void Bone::Update(GameContext& game)
 {
     onScreen = false;
     if (state == StatePile)
@@ -347,7 +347,7 @@ void Bone::Update(Game& game)
     }
 }
 
-void Bone::Draw(Game& game)
+void Bone::Draw(GameContext& game)
 {
     if (!onScreen)
         return;
@@ -395,12 +395,12 @@ void Newspaper::Init(ActorTemplate*)
     frame = 0;
 }
 
-bool Newspaper::CollidingWithPlayer(Game& game)
+bool Newspaper::CollidingWithPlayer(GameContext& game)
 {
     return HeroTouches(game, position, heroBox, propBox);
 }
 
-void Newspaper::Update(Game& game)
+void Newspaper::Update(GameContext& game)
 {
     if (TakeBand(game, *this, shifted, Edge::RunEndOrSlope) != Band::Inside)
         return;
@@ -408,7 +408,7 @@ void Newspaper::Update(Game& game)
         Activate(game);
 }
 
-void Newspaper::Activate(Game& game)
+void Newspaper::Activate(GameContext& game)
 {
     kill = true;
     ++activations;
@@ -458,7 +458,7 @@ void Newspaper::Activate(Game& game)
     ParticleManager::Add(emitter);
 }
 
-void Newspaper::Draw(Game& game)
+void Newspaper::Draw(GameContext& game)
 {
     if (!texture || !onScreen)
         return;
@@ -497,12 +497,12 @@ void Puddle::Init(ActorTemplate* actorTemplate)
     splashed = 0;
 }
 
-bool Puddle::CollidingWithPlayer(Game& game)
+bool Puddle::CollidingWithPlayer(GameContext& game)
 {
     return HeroTouches(game, position, heroBox, propBox);
 }
 
-void Puddle::Update(Game& game)
+void Puddle::Update(GameContext& game)
 {
     if (TakeBand(game, *this, shifted, Edge::RunEnd) != Band::Inside)
         return;
@@ -532,7 +532,7 @@ void Puddle::Update(Game& game)
     }
 }
 
-void Puddle::Draw(Game& game)
+void Puddle::Draw(GameContext& game)
 {
     if (!onScreen)
         return;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 class LevelChunk;
 namespace Plinth
 {
@@ -40,9 +40,9 @@ public:
 
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override { kill = true; }
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
-    bool CollidingWithPlayer(Game& game);
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    bool CollidingWithPlayer(GameContext& game);
 
     // "textures/effect_leaf.tex".
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
@@ -71,9 +71,9 @@ public:
 
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override { kill = true; }
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
-    bool CollidingWithPlayer(Game& game);
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    bool CollidingWithPlayer(GameContext& game);
 
     // "textures/effect_sand.tex", a strip of 8 frames, and the dust's "textures/white.tex".
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
@@ -116,12 +116,12 @@ public:
 
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override {}
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
-    bool CollidingWithPlayer(Game& game);
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    bool CollidingWithPlayer(GameContext& game);
     // Whether the 16 x 16 box about the point (level coordinates) touches the ground; the box is
     // left in collisionRect.
-    bool CollidingWithGround(const _Vector2<float>& point, Game& game);
+    bool CollidingWithGround(const _Vector2<float>& point, GameContext& game);
 
     // "textures/effect_bones01.tex" to "..03.tex", and "textures/white.tex" (not drawn).
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture1;
@@ -140,7 +140,7 @@ public:
     float spin[c_pieceCount] = {};
 
 private:
-    void Scatter(Game& game);
+    void Scatter(GameContext& game);
 };
 
 // The newspaper: flies apart into tumbling sheets the moment the hero touches it. One in five or
@@ -157,11 +157,11 @@ public:
 
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override { kill = true; }
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
-    bool CollidingWithPlayer(Game& game);
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    bool CollidingWithPlayer(GameContext& game);
     // Gone at the end of this update, in a burst of its own sheets.
-    void Activate(Game& game);
+    void Activate(GameContext& game);
 
     // "textures/effect_newspaper01.tex" to "..03.tex"; the second is loaded but not used.
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture1;
@@ -193,9 +193,9 @@ public:
 
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override { kill = true; }
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
-    bool CollidingWithPlayer(Game& game);
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    bool CollidingWithPlayer(GameContext& game);
 
     // "textures/effect_puddle.tex", 4 columns by 2 rows, and "textures/effect_puddledrop.tex"
     // (not drawn).

@@ -5,7 +5,7 @@
 #include "game/actors/pickup_effects.h"
 #include "game/actors/pickup_support.h"
 #include "game/actors/player.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
@@ -32,7 +32,7 @@ const Colour c_white(0xFFFFFFFFu);
 
 // FloatingPickup
 
-bool FloatingPickup::UpdateView(Game& game, bool taken, bool& leftBehind)
+bool FloatingPickup::UpdateView(GameContext& game, bool taken, bool& leftBehind)
 {
     const float top = g_logicalWindowSize.height * 0.5f - 16.0f;
     if (position.y > top)
@@ -55,7 +55,7 @@ bool FloatingPickup::UpdateView(Game& game, bool taken, bool& leftBehind)
     return false;
 }
 
-void FloatingPickup::UpdateMagnet(Game& game, Player& hero)
+void FloatingPickup::UpdateMagnet(GameContext& game, Player& hero)
 {
     const float scroll = ScrollOffset(game);
     const Vec at = hero.GetPosition();
@@ -73,7 +73,7 @@ void FloatingPickup::UpdateMagnet(Game& game, Player& hero)
     position = Vec(at.x + pullOffset.x - scroll, at.y + pullOffset.y);
 }
 
-_Vector2<float> FloatingPickup::DrawnPosition(Game& game) const
+_Vector2<float> FloatingPickup::DrawnPosition(GameContext& game) const
 {
     const Vec offsets = DrawOffsets(game);
     return Vec(position.x + offsets.x, position.y + offsets.y);
@@ -113,7 +113,7 @@ void HeartPickup::Destroy()
     kill = true;
 }
 
-void HeartPickup::Update(Game& game)
+void HeartPickup::Update(GameContext& game)
 {
     bool leftBehind = false;
     if (!UpdateView(game, collected != 0, leftBehind) && collected == 0)
@@ -145,7 +145,7 @@ void HeartPickup::Update(Game& game)
         Take(game, *hero);
 }
 
-bool HeartPickup::CollidingWithPlayer(Game& game)
+bool HeartPickup::CollidingWithPlayer(GameContext& game)
 {
     Player* hero = HeroOf(game);
     if (hero == nullptr)
@@ -160,7 +160,7 @@ bool HeartPickup::CollidingWithPlayer(Game& game)
     return heroBox.Intersect(pickupBox);
 }
 
-void HeartPickup::Take(Game& game, Player& hero)
+void HeartPickup::Take(GameContext& game, Player& hero)
 {
     ++PickupRunRecord::current.heartsTaken;
     collected = 1;
@@ -181,7 +181,7 @@ float HeartPickup::PulseScale(float pulse)
     return 1.0f + 0.25f * (1.0f - t) * std::sin(t * 4.0f * c_pi);
 }
 
-void HeartPickup::Draw(Game& game)
+void HeartPickup::Draw(GameContext& game)
 {
     pulse += game.m_fixedStep;
     const float scale = PulseScale(pulse);

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-class Game;
+class GameContext;
 class Player;
 namespace Plinth
 {
@@ -40,11 +40,11 @@ public:
 protected:
     // Holds the pickup below the top of the screen; false when it is out of view (onScreen is then
     // whether it was taken), with leftBehind set when it has scrolled off to the left.
-    bool UpdateView(Game& game, bool taken, bool& leftBehind);
+    bool UpdateView(GameContext& game, bool taken, bool& leftBehind);
     // The magnet's pull towards the hero.
-    void UpdateMagnet(Game& game, Player& hero);
+    void UpdateMagnet(GameContext& game, Player& hero);
     // Where the pickup is drawn, before any frame offset.
-    _Vector2<float> DrawnPosition(Game& game) const;
+    _Vector2<float> DrawnPosition(GameContext& game) const;
 };
 
 // A heart (actor type 24): lives for the hero, up to the level's and the hero's caps.
@@ -62,12 +62,12 @@ public:
 
     // The template is not read.
     void Init(ActorTemplate* actorTemplate) override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     void Destroy() override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
-    bool CollidingWithPlayer(Game& game);
+    bool CollidingWithPlayer(GameContext& game);
     // The scale of the heart's double throb at that point of its 0.6 s cycle.
     static float PulseScale(float pulse);
 
@@ -78,5 +78,5 @@ public:
     float pulse = 0.0f;
 
 private:
-    void Take(Game& game, Player& hero);
+    void Take(GameContext& game, Player& hero);
 };

@@ -14,7 +14,7 @@
 #include "game/actors/shot_spread.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
@@ -96,7 +96,7 @@ float Difference(float from, float to)
     return d != d ? 0.0f : d;
 }
 
-void AddQuad(Game& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at, float width,
+void AddQuad(GameContext& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at, float width,
              float height, float uFrom, float uTo, float rotation)
 {
     Batch* batch = game.GetBatch();
@@ -227,12 +227,12 @@ Monster* HomingMissile::LiveTarget() const
     return target;
 }
 
-float HomingMissile::ScreenX(Game& game) const
+float HomingMissile::ScreenX(GameContext& game) const
 {
     return flying ? position.x : position.x + ScrollOffset(game);
 }
 
-void HomingMissile::Kill(Game& game)
+void HomingMissile::Kill(GameContext& game)
 {
     kill = true;
     flying = false;
@@ -244,7 +244,7 @@ void HomingMissile::Kill(Game& game)
         chased->claimedBy = 0;
 }
 
-void HomingMissile::Update(Game& game)
+void HomingMissile::Update(GameContext& game)
 {
     if (kill)
         return;
@@ -343,7 +343,7 @@ void HomingMissile::Update(Game& game)
     UpdateWeaponDamage(game);
 }
 
-void HomingMissile::Steer(Game& game)
+void HomingMissile::Steer(GameContext& game)
 {
     Monster* chased = LiveTarget();
     if (chased != nullptr)
@@ -365,7 +365,7 @@ void HomingMissile::Steer(Game& game)
         TurnTowards(Vec(HalfWidth(), startPosition.y), c_seekTurn);
 }
 
-void HomingMissile::SeekTarget(Game& game)
+void HomingMissile::SeekTarget(GameContext& game)
 {
     if (ActorManager::actors == nullptr)
         return;
@@ -411,7 +411,7 @@ void HomingMissile::TurnTowards(const Vec& point, float limit)
     heading = std::clamp(heading + (d < 0.0f ? -turn : turn), 0.0f, 180.0f);
 }
 
-void HomingMissile::Explode(Game& game, bool withSound)
+void HomingMissile::Explode(GameContext& game, bool withSound)
 {
     flying = false;
     if (Level* level = LevelOf(game))
@@ -428,7 +428,7 @@ void HomingMissile::Explode(Game& game, bool withSound)
     trail = nullptr;
 }
 
-void HomingMissile::CollisionResponse(Game& game, Actor* other)
+void HomingMissile::CollisionResponse(GameContext& game, Actor* other)
 {
     if (other == nullptr || !flying || !IsTargetableMonsterType(other->type))
         return;
@@ -438,7 +438,7 @@ void HomingMissile::CollisionResponse(Game& game, Actor* other)
     position.y = y;
 }
 
-bool HomingMissile::HasEntityCollidedWithWall(Game& game, GameRect* out)
+bool HomingMissile::HasEntityCollidedWithWall(GameContext& game, GameRect* out)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -455,7 +455,7 @@ GameRect HomingMissile::GetCollisionRect()
     return collisionRect;
 }
 
-void HomingMissile::UpdateWeaponDamage(Game& game)
+void HomingMissile::UpdateWeaponDamage(GameContext& game)
 {
     // Only the rocket's body hurts by contact; once it has burst the explosion's one blow
     // (UpdateWeaponDamageAfter) is all the harm it does.
@@ -470,7 +470,7 @@ void HomingMissile::UpdateWeaponDamage(Game& game)
     ActorManager::CollidingWith(game, this, &box);
 }
 
-void HomingMissile::UpdateWeaponDamageAfter(Game& game)
+void HomingMissile::UpdateWeaponDamageAfter(GameContext& game)
 {
     const int e = TruncateToInt(64.0f - position.y) + TruncateToInt(HalfHeight());
     const int f = TruncateToInt(HalfWidth()) + TruncateToInt(position.x + ScrollOffset(game) - 64.0f);
@@ -483,14 +483,14 @@ void HomingMissile::UpdateWeaponDamageAfter(Game& game)
     }
 }
 
-void HomingMissile::Draw(Game&)
+void HomingMissile::Draw(GameContext&)
 {
     if (!onScreen || s_drawnCount >= c_drawLimit)
         return;
     s_drawn[s_drawnCount++] = this;
 }
 
-void HomingMissile::DrawAll(Game& game)
+void HomingMissile::DrawAll(GameContext& game)
 {
     const int count = s_drawnCount;
     if (count == 0)
@@ -505,7 +505,7 @@ void HomingMissile::DrawAll(Game& game)
     s_drawnCount = 0;
 }
 
-void HomingMissile::DrawFlash(Game& game, const HomingMissile& first) const
+void HomingMissile::DrawFlash(GameContext& game, const HomingMissile& first) const
 {
     const Plinth::SmartPtr<Plinth::Texture2D>& texture = first.effectTexture;
     if (!texture || age > effectDisplayLife)
@@ -517,7 +517,7 @@ void HomingMissile::DrawFlash(Game& game, const HomingMissile& first) const
             u + effectFrameWidth, 0.0f);
 }
 
-void HomingMissile::DrawMissile(Game& game, const HomingMissile& first) const
+void HomingMissile::DrawMissile(GameContext& game, const HomingMissile& first) const
 {
     const Plinth::SmartPtr<Plinth::Texture2D>& texture = first.missileTexture;
     if (!flying)
@@ -546,7 +546,7 @@ void HomingMissile::DrawMissile(Game& game, const HomingMissile& first) const
             -(drawnHeading - 90.0f));
 }
 
-void HomingMissile::DrawExplosion(Game& game, const HomingMissile& first) const
+void HomingMissile::DrawExplosion(GameContext& game, const HomingMissile& first) const
 {
     const Plinth::SmartPtr<Plinth::Texture2D>& texture = first.explosionTexture;
     if (flying || !(explosionTimer > 0.0f) || !texture)

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 class GameRect;
 class Monster;
 class ParticleEmitter;
@@ -44,17 +44,17 @@ public:
     static void UnloadContent();
     // The registered missiles with the first one's textures: launch flashes, then missiles, then
     // explosions; empties the table.
-    static void DrawAll(Game& game);
+    static void DrawAll(GameContext& game);
     // How many missiles are registered for this frame's DrawAll.
     static int GetDrawCount();
 
     // The template's context is the firing weapon's record; position must be set already.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     // Explodes on a monster it touches while flying.
-    void CollisionResponse(Game& game, Actor* other) override;
+    void CollisionResponse(GameContext& game, Actor* other) override;
     GameRect GetCollisionRect() override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
@@ -62,14 +62,14 @@ public:
     bool IsShotShowing() override { return age <= effectDisplayLife; }
     bool CanKill() override { return true; }
     // Contact damage while the damage counter is 0 or more.
-    void UpdateWeaponDamage(Game& game) override;
+    void UpdateWeaponDamage(GameContext& game) override;
 
     // Ends the missile: raises kill, lets the hero forget it and frees its target's claim.
-    void Kill(Game& game);
+    void Kill(GameContext& game);
     // The explosion's one blow: everything in its box, spikes included.
-    void UpdateWeaponDamageAfter(Game& game);
+    void UpdateWeaponDamageAfter(GameContext& game);
     // Whether the wall box touches a chunk's ground; out receives the touched rectangle.
-    bool HasEntityCollidedWithWall(Game& game, GameRect* out);
+    bool HasEntityCollidedWithWall(GameContext& game, GameRect* out);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTrailEffect;
     // The last id given to a missile; ids skip 0, which marks an unclaimed monster.
@@ -117,15 +117,15 @@ private:
     ParticleEmitter* LiveTrail() const;
     // The chased monster while it is still a live monster, else null.
     Monster* LiveTarget() const;
-    void Steer(Game& game);
-    void SeekTarget(Game& game);
+    void Steer(GameContext& game);
+    void SeekTarget(GameContext& game);
     // Turns towards the screen point by at most limit degrees.
     void TurnTowards(const _Vector2<float>& point, float limit);
     // The explosion's start, from the ground, a wall or a monster.
-    void Explode(Game& game, bool withSound);
+    void Explode(GameContext& game, bool withSound);
     // x in screen terms whether flying (a screen x) or exploded (a level x).
-    float ScreenX(Game& game) const;
-    void DrawFlash(Game& game, const HomingMissile& first) const;
-    void DrawMissile(Game& game, const HomingMissile& first) const;
-    void DrawExplosion(Game& game, const HomingMissile& first) const;
+    float ScreenX(GameContext& game) const;
+    void DrawFlash(GameContext& game, const HomingMissile& first) const;
+    void DrawMissile(GameContext& game, const HomingMissile& first) const;
+    void DrawExplosion(GameContext& game, const HomingMissile& first) const;
 };

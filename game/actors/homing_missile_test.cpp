@@ -45,7 +45,7 @@ protected:
     void TearDown() override { run.reset(); }
 
     Level& level() { return run->GetLevel(); }
-    Game& game() { return run->game; }
+    GameContext& game() { return run->game; }
     float Scroll() { return level().GetScrollPosition().x; }
     bool Alive(const Actor* actor) const { return ActorManager::IsValidActor(actor); }
 
@@ -335,7 +335,7 @@ TEST_F(MissileRun, FarIntoTheLevelTheExplosionLastsItsTimeHurtsItsBoxAndBreaksSp
     // The level takes a broken spike away at its next update: the breaking is counted instead.
     static int s_broken = 0;
     s_broken = 0;
-    Spike::s_breakEffect = [](Game&, const Plinth::SmartPtr<Plinth::Texture2D>&, const _Vector2<float>&)
+    Spike::s_breakEffect = [](GameContext&, const Plinth::SmartPtr<Plinth::Texture2D>&, const _Vector2<float>&)
     { ++s_broken; };
     SpikeManager& spikes = SpikeManager::GetLevelSpikes();
     spikes.Add(_Vector2<float>(burst.x + 20.0f, burst.y - 20.0f), 0);

@@ -9,7 +9,7 @@
 #include "game/actors/record_fields.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
@@ -47,7 +47,7 @@ using RecordFields::PutFloat;
 using RecordFields::PutWord;
 
 // The shake, recoil and stomp the level adds to what the hero holds.
-_Vector2<float> ViewOffsets(Game& game)
+_Vector2<float> ViewOffsets(GameContext& game)
 {
     _Vector2<float> offset(0.0f, 0.0f);
     const Level* level = LevelOf(game);
@@ -115,7 +115,7 @@ bool Lightning::IsPowered()
     return hero != nullptr && hero->damageMultiplier > 1.0f;
 }
 
-void Lightning::Update(Game& game)
+void Lightning::Update(GameContext& game)
 {
     if (kill)
         return;
@@ -148,7 +148,7 @@ GameRect Lightning::DamageBox() const
     return GameRect(top, left - 16, top + height, TruncateToInt(static_cast<float>(left) + range));
 }
 
-void Lightning::UpdateWeaponDamage(Game& game)
+void Lightning::UpdateWeaponDamage(GameContext& game)
 {
     if (damageCounter < 0.0f)
         return;
@@ -158,7 +158,7 @@ void Lightning::UpdateWeaponDamage(Game& game)
     ActorManager::CollidingWith(game, this, &collisionRect);
 }
 
-void Lightning::Draw(Game& game)
+void Lightning::Draw(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     if (batch == nullptr || kill)

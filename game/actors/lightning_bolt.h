@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 namespace Plinth
 {
 class File;
@@ -38,14 +38,14 @@ public:
     // the start piece moves on half a frame.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
 
     bool IsShotShowing() override { return age <= effectDisplayLife; }
     bool CanKill() override { return true; }
-    void UpdateWeaponDamage(Game& game) override;
+    void UpdateWeaponDamage(GameContext& game) override;
 
     // Whether the bolt shows its powered look: the hero hits harder than its weapon does.
     static bool IsPowered();

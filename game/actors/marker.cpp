@@ -7,7 +7,7 @@
 #include "engine/resources/bitmap_font.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
@@ -73,7 +73,7 @@ void Marker::Init(ActorTemplate* actorTemplate)
         isBestDistance = actorTemplate->thirdFlag;
     }
     iconName = c_metreIcon;
-    if (Game* game = Game::GetInstance(); game != nullptr && game->GetServices().IsEventRun())
+    if (GameContext* game = GameContext::GetInstance(); game != nullptr && game->GetServices().IsEventRun())
     {
         const std::string icon = GameEventIcon();
         if (!icon.empty())
@@ -83,7 +83,7 @@ void Marker::Init(ActorTemplate* actorTemplate)
 
 void Marker::Destroy() {}
 
-void Marker::Update(Game& game)
+void Marker::Update(GameContext& game)
 {
     const Level* level = PlayerSupport::LevelOf(game);
     const float sx = position.x + (level != nullptr ? SignScroll(*level) : 0.0f);
@@ -93,7 +93,7 @@ void Marker::Update(Game& game)
         kill = true;
 }
 
-bool Marker::BasePoint(Game& game, _Vector2<float>& base) const
+bool Marker::BasePoint(GameContext& game, _Vector2<float>& base) const
 {
     if (!onScreen)
         return false;
@@ -107,7 +107,7 @@ bool Marker::BasePoint(Game& game, _Vector2<float>& base) const
     return true;
 }
 
-void Marker::Draw(Game& game)
+void Marker::Draw(GameContext& game)
 {
     _Vector2<float> b;
     Batch* batch = game.GetBatch();
@@ -139,12 +139,12 @@ void Marker::Draw(Game& game)
                icon->m_uFrom, icon->m_uTo, icon->m_vFrom, icon->m_vTo, 0.0f, c_source, c_destination);
 }
 
-std::string Marker::Caption(Game& game) const
+std::string Marker::Caption(GameContext& game) const
 {
     return game.GetServices().Translate(isBestDistance ? "My Best" : "New High Score!");
 }
 
-void Marker::DrawString(Game& game)
+void Marker::DrawString(GameContext& game)
 {
     _Vector2<float> b;
     Plinth::Font* font = game.GetFont(c_font);

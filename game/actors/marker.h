@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-class Game;
+class GameContext;
 namespace Plinth
 {
 class Texture2D;
@@ -32,14 +32,14 @@ public:
     // value: the number shown; thirdFlag: the best-distance sign rather than the high score's.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override;
-    void Update(Game& game) override;
+    void Update(GameContext& game) override;
     // The sign, its post and the icon, into batch layer 0.
-    void Draw(Game& game) override;
+    void Draw(GameContext& game) override;
     // The caption and the number, in the game's headline font; after layer 0 has been drawn.
-    void DrawString(Game& game);
+    void DrawString(GameContext& game);
 
     // The caption's text as shown: the translation of its key.
-    std::string Caption(Game& game) const;
+    std::string Caption(GameContext& game) const;
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
 
@@ -49,5 +49,5 @@ public:
 
 private:
     // The point both drawings start from, or false while the sign is off screen.
-    bool BasePoint(Game& game, _Vector2<float>& base) const;
+    bool BasePoint(GameContext& game, _Vector2<float>& base) const;
 };

@@ -9,7 +9,7 @@
 #include "game/actors/player.h"
 #include "game/actors/record_fields.h"
 #include "game/actors/weapon.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
@@ -120,12 +120,12 @@ int32_t Monster::Roll()
     return MathHelper::PercentRoll();
 }
 
-float Monster::Dt(const Game& game)
+float Monster::Dt(const GameContext& game)
 {
     return game.m_fixedStep;
 }
 
-void Monster::StartRun(Game& game)
+void Monster::StartRun(GameContext& game)
 {
     bigHeadChance = 0;
     game.runCounters.StartRun();
@@ -242,7 +242,7 @@ void Monster::Destroy()
         return;
     // The handle is a slot of the game's sound player: without the player it is gone already, and
     // a slot that has moved on to another effect is not ours to stop.
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     GameSound* sound = game != nullptr ? game->GetGameSound() : nullptr;
     if (sound != nullptr)
     {
@@ -266,7 +266,7 @@ _Vector2<float> Monster::GetPosition() const
     return Vec(position.x, position.y + static_cast<float>(heightOffset));
 }
 
-_Vector2<float> Monster::GetDrawPosition(Game& game) const
+_Vector2<float> Monster::GetDrawPosition(GameContext& game) const
 {
     Vec at = position;
     if (!screenSpace)
@@ -279,7 +279,7 @@ _Vector2<float> Monster::GetDrawPosition(Game& game) const
     return at;
 }
 
-_Vector2<float> Monster::GetShownPosition(Game& game) const
+_Vector2<float> Monster::GetShownPosition(GameContext& game) const
 {
     if (demo)
         return position;
@@ -299,7 +299,7 @@ bool Monster::IsLeaving() const
 
 // ---- The update ----
 
-void Monster::Update(Game& game)
+void Monster::Update(GameContext& game)
 {
     const float dt = game.m_fixedStep;
     Player* hero = HeroOf(game);
@@ -404,7 +404,7 @@ void Monster::Update(Game& game)
     UpdateShadow(game);
 }
 
-void Monster::RunStateTable(Game& game, const StateRow* table, int count)
+void Monster::RunStateTable(GameContext& game, const StateRow* table, int count)
 {
     if (table == nullptr || count <= 0)
         return;
@@ -421,7 +421,7 @@ void Monster::RunStateTable(Game& game, const StateRow* table, int count)
         (this->*table[state].update)(game);
 }
 
-void Monster::UpdateState(Game& game)
+void Monster::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_commonStates, c_commonStateCount);
 }
@@ -438,7 +438,7 @@ void Monster::PlayAnim(int32_t row, bool loop, float frameMs, int32_t startFrame
     animPlaying = true;
 }
 
-void Monster::UpdateAnimation(Game& game)
+void Monster::UpdateAnimation(GameContext& game)
 {
     if (!animPlaying)
         return;
@@ -465,7 +465,7 @@ void Monster::UpdateAnimation(Game& game)
 
 // ---- Probes ----
 
-float Monster::ScreenX(Game& game, bool addScroll) const
+float Monster::ScreenX(GameContext& game, bool addScroll) const
 {
     const float scroll = addScroll ? ScrollOffset(game) : 0.0f;
     return position.x + scroll + HalfWidth();
@@ -476,7 +476,7 @@ float Monster::ScreenY() const
     return HalfHeight() - position.y;
 }
 
-void Monster::UpdateOnScreen(Game& game)
+void Monster::UpdateOnScreen(GameContext& game)
 {
     const float x = ScreenX(game, !screenSpace) - HalfWidth();
     const float h = static_cast<float>(Truncate(HalfWidth()));
@@ -486,7 +486,7 @@ void Monster::UpdateOnScreen(Game& game)
         kill = true;
 }
 
-bool Monster::HasEntityCollidedWithWall(Game& game)
+bool Monster::HasEntityCollidedWithWall(GameContext& game)
 {
     const float sx = ScreenX(game, true);
     const int left = Truncate(sx - 11.0f);
@@ -496,7 +496,7 @@ bool Monster::HasEntityCollidedWithWall(Game& game)
     return level != nullptr && level->CollidedWithChunk(game, collisionRect, nullptr, nullptr);
 }
 
-bool Monster::HasEntityCollidedWithGround(Game& game, GameRect* out)
+bool Monster::HasEntityCollidedWithGround(GameContext& game, GameRect* out)
 {
     const int base = Truncate(ScreenX(game, true) - 11.0f);
     const int top = Truncate(ScreenY() + 13.0f);
@@ -510,7 +510,7 @@ bool Monster::HasEntityCollidedWithGround(Game& game, GameRect* out)
     return level->CollidedWithChunk(game, probe, out, this);
 }
 
-bool Monster::IsEntityOnGround(Game& game)
+bool Monster::IsEntityOnGround(GameContext& game)
 {
     const int base = Truncate(ScreenX(game, true) - 11.0f);
     const int top = Truncate(ScreenY() + 16.0f);
@@ -524,7 +524,7 @@ bool Monster::IsEntityOnGround(Game& game)
     return level->CollidedWithChunk(game, probe, nullptr, this);
 }
 
-bool Monster::TryLand(Game&, const GameRect& ground)
+bool Monster::TryLand(GameContext&, const GameRect& ground)
 {
     const int feet = Truncate(ScreenY() + 13.0f) + 26;
     const float tolerance = std::fabs(velocity.y);
@@ -541,7 +541,7 @@ bool Monster::TryLand(Game&, const GameRect& ground)
     return true;
 }
 
-void Monster::CollideWithCrate(Game&)
+void Monster::CollideWithCrate(GameContext&)
 {
     Actor* crate = ActorManager::GetActor(c_crateType, -1, 0);
     if (crate == nullptr)
@@ -559,7 +559,7 @@ void Monster::CollideWithCrate(Game&)
     direction = static_cast<int32_t>(s);
 }
 
-void Monster::UpdateShadow(Game& game)
+void Monster::UpdateShadow(GameContext& game)
 {
     if (!onScreen || noShadow)
     {
@@ -664,7 +664,7 @@ int32_t Monster::GetHeldAnim()
     return RowFalling;
 }
 
-bool Monster::IsColliding(Game& game, GameRect* rect)
+bool Monster::IsColliding(GameContext& game, GameRect* rect)
 {
     if (nextState == StateDying || nextState == StateDead || rect == nullptr)
         return false;
@@ -697,7 +697,7 @@ void Monster::ApplyDamage(int32_t amount)
 
 // ---- Common states ----
 
-void Monster::Idle_Update(Game& game)
+void Monster::Idle_Update(GameContext& game)
 {
     if (!onScreen)
         return;
@@ -706,7 +706,7 @@ void Monster::Idle_Update(Game& game)
     PlayRow(RowWalk);
 }
 
-void Monster::Move_Update(Game& game)
+void Monster::Move_Update(GameContext& game)
 {
     if (!onScreen)
     {
@@ -760,14 +760,14 @@ void Monster::Move_Update(Game& game)
         direction = -direction;
 }
 
-void Monster::Falling_Entry(Game&)
+void Monster::Falling_Entry(GameContext&)
 {
     if (!released)
         velocity = Vec(0.0f, 0.0f);
     PlayRow(RowFalling);
 }
 
-void Monster::Falling_Update(Game& game)
+void Monster::Falling_Update(GameContext& game)
 {
     if (anim != RowFalling)
         PlayRow(RowFalling);
@@ -797,23 +797,23 @@ void Monster::Falling_Update(Game& game)
         nextState = StateDead;
 }
 
-void Monster::Falling_Exit(Game&)
+void Monster::Falling_Exit(GameContext&)
 {
     rotation = 0.0f;
     released = false;
 }
 
-void Monster::Dead_Update(Game&)
+void Monster::Dead_Update(GameContext&)
 {
     kill = true;
 }
 
-void Monster::FallingDeath_Entry(Game&)
+void Monster::FallingDeath_Entry(GameContext&)
 {
     shadowVisible = false;
 }
 
-void Monster::FallingDeath_Update(Game& game)
+void Monster::FallingDeath_Update(GameContext& game)
 {
     UpdateAnimation(game);
     const float dt = game.m_fixedStep;
@@ -840,7 +840,7 @@ void Monster::FallingDeath_Update(Game& game)
         nextState = StateDead;
 }
 
-void Monster::Static_Update(Game& game)
+void Monster::Static_Update(GameContext& game)
 {
     UpdateAnimation(game);
 }
@@ -857,14 +857,14 @@ void PlayDemoWalkRow(Monster& monster)
 }
 } // namespace
 
-void Monster::DemoWalk_Entry(Game&)
+void Monster::DemoWalk_Entry(GameContext&)
 {
     direction = 1;
     speed = 40.0f;
     PlayDemoWalkRow(*this);
 }
 
-void Monster::DemoWalk_Update(Game& game)
+void Monster::DemoWalk_Update(GameContext& game)
 {
     const int32_t row = type == ActorGloopling ? RowWalk : RowDemoWalk;
     if (anim != row)
@@ -879,9 +879,9 @@ void Monster::DemoWalk_Update(Game& game)
         kill = true;
 }
 
-void Monster::DemoWalk_Exit(Game&) {}
+void Monster::DemoWalk_Exit(GameContext&) {}
 
-void Monster::DemoDrop_Entry(Game&)
+void Monster::DemoDrop_Entry(GameContext&)
 {
     direction = 1;
     const float inset = IsiPadResolution() ? 70.0f : 140.0f;
@@ -889,7 +889,7 @@ void Monster::DemoDrop_Entry(Game&)
     PlayRow(RowFalling);
 }
 
-void Monster::DemoDrop_Update(Game& game)
+void Monster::DemoDrop_Update(GameContext& game)
 {
     UpdateAnimation(game);
     UpdateShadow(game);
@@ -904,7 +904,7 @@ void Monster::DemoDrop_Update(Game& game)
     }
 }
 
-void Monster::DemoDrop_Exit(Game&) {}
+void Monster::DemoDrop_Exit(GameContext&) {}
 
 // ---- Run-state record ----
 

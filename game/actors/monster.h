@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class Game;
+class GameContext;
 class GameRect;
 class LevelChunk;
 class ParticleEmitter;
@@ -73,7 +73,7 @@ public:
 
     // One row of a state table: entry, update and exit (null ones are skipped) and the state's name
     // (never read by the logic). A class's own operations go in through Step.
-    using StateStep = void (Monster::*)(Game&);
+    using StateStep = void (Monster::*)(GameContext&);
     struct StateRow
     {
         StateStep entry;
@@ -83,7 +83,7 @@ public:
     };
     // A class's state operation as a table entry: `Step(&Zombie::Rise_Entry)`.
     template <class Derived>
-    static constexpr StateStep Step(void (Derived::*step)(Game&))
+    static constexpr StateStep Step(void (Derived::*step)(GameContext&))
     {
         return static_cast<StateStep>(step);
     }
@@ -125,9 +125,9 @@ public:
     // A roll, 0 to 99, from the shared gameplay generator, as every monster draws them.
     static int32_t Roll();
     // The logic step in seconds (dt).
-    static float Dt(const Game& game);
+    static float Dt(const GameContext& game);
     // A run's start: no big-head chance carried over and the game's run counters at zero.
-    static void StartRun(Game& game);
+    static void StartRun(GameContext& game);
 
     // ---- Actor slots ----
     // Every class calls it first from its own Init.
@@ -135,15 +135,15 @@ public:
     // Raises kill and stops the loop sound.
     void Destroy() override;
     // The per-update sequence; no class overrides it.
-    void Update(Game& game) override;
-    void Draw(Game& game) override = 0;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override = 0;
     // position plus (0, heightOffset), the offset left out while held.
     _Vector2<float> GetPosition() const override;
     // The hit, stomp and contact rules (monster_combat.cpp).
-    void CollisionResponse(Game& game, Actor* other) override;
+    void CollisionResponse(GameContext& game, Actor* other) override;
     // False while on the way out or without a rectangle; else whether rect meets the collision
     // rectangle (stored in collisionRect).
-    bool IsColliding(Game& game, GameRect* rect) override;
+    bool IsColliding(GameContext& game, GameRect* rect) override;
     // The 68-byte record; classes append their own fields after it.
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
@@ -151,7 +151,7 @@ public:
 
     // ---- Monster slots ----
     // The stomp test against the hero's rectangle.
-    virtual bool IsCollidingOnTop(Game& game, GameRect* heroRect, Player* hero);
+    virtual bool IsCollidingOnTop(GameContext& game, GameRect* heroRect, Player* hero);
     virtual bool CanTarget();
     // Contact damage to the hero; 0 is harmless.
     virtual int32_t Damage();
@@ -161,37 +161,37 @@ public:
     virtual int32_t GetMonsterHeight();
     virtual bool IsTargetable();
     // Runs the class's table; the base runs the common nine states.
-    virtual void UpdateState(Game& game);
-    virtual void UpdateAnimation(Game& game);
+    virtual void UpdateState(GameContext& game);
+    virtual void UpdateAnimation(GameContext& game);
     // The class's death sound.
-    virtual void PlayerDeathPop(Game& game) = 0;
+    virtual void PlayerDeathPop(GameContext& game) = 0;
     // The class's normal and big-head sheets; null in the base.
     virtual Plinth::SmartPtr<Plinth::Texture2D> GetTexture();
     virtual Plinth::SmartPtr<Plinth::Texture2D> GetBigHeadTexture();
     // The row shown while the beam holds the monster.
     virtual int32_t GetHeldAnim();
-    virtual void Idle_Update(Game& game);
-    virtual void Move_Update(Game& game);
-    virtual void Falling_Entry(Game& game);
-    virtual void Falling_Update(Game& game);
-    virtual void Falling_Exit(Game& game);
+    virtual void Idle_Update(GameContext& game);
+    virtual void Move_Update(GameContext& game);
+    virtual void Falling_Entry(GameContext& game);
+    virtual void Falling_Update(GameContext& game);
+    virtual void Falling_Exit(GameContext& game);
     // Pure with a shared body (monster_combat.cpp) that each class's entry calls first.
-    virtual void Dying_Entry(Game& game) = 0;
-    virtual void Dying_Update(Game& game) = 0;
+    virtual void Dying_Entry(GameContext& game) = 0;
+    virtual void Dying_Update(GameContext& game) = 0;
     // Raises kill.
-    virtual void Dead_Update(Game& game);
+    virtual void Dead_Update(GameContext& game);
     // Hides the shadow.
-    virtual void FallingDeath_Entry(Game& game);
-    virtual void FallingDeath_Update(Game& game);
-    virtual void Static_Entry(Game& game) = 0;
+    virtual void FallingDeath_Entry(GameContext& game);
+    virtual void FallingDeath_Update(GameContext& game);
+    virtual void Static_Entry(GameContext& game) = 0;
     // Only the animation.
-    virtual void Static_Update(Game& game);
-    virtual void DemoWalk_Entry(Game& game);
-    virtual void DemoWalk_Update(Game& game);
-    virtual void DemoWalk_Exit(Game& game);
-    virtual void DemoDrop_Entry(Game& game);
-    virtual void DemoDrop_Update(Game& game);
-    virtual void DemoDrop_Exit(Game& game);
+    virtual void Static_Update(GameContext& game);
+    virtual void DemoWalk_Entry(GameContext& game);
+    virtual void DemoWalk_Update(GameContext& game);
+    virtual void DemoWalk_Exit(GameContext& game);
+    virtual void DemoDrop_Entry(GameContext& game);
+    virtual void DemoDrop_Update(GameContext& game);
+    virtual void DemoDrop_Exit(GameContext& game);
     // Draw size: 32, or 64 for a big head.
     virtual float GetScale();
 
@@ -210,52 +210,52 @@ public:
     // The beam hold: mode 1 the main target, 2 dragged along (monster_combat.cpp).
     void Hold(int32_t mode);
     void Release();
-    _Vector2<float> GetDrawPosition(Game& game) const;
+    _Vector2<float> GetDrawPosition(GameContext& game) const;
     // Where the classes draw: position plus the level's draw offsets and, while an environment
     // transition shifts the screen, its vertical offset; a demo monster's position as it is.
-    _Vector2<float> GetShownPosition(Game& game) const;
-    void UpdateOnScreen(Game& game);
-    void UpdateShadow(Game& game);
+    _Vector2<float> GetShownPosition(GameContext& game) const;
+    void UpdateOnScreen(GameContext& game);
+    void UpdateShadow(GameContext& game);
     // The standing probe.
-    bool IsEntityOnGround(Game& game);
+    bool IsEntityOnGround(GameContext& game);
     // The ground probe; out receives the ground's rectangle.
-    bool HasEntityCollidedWithGround(Game& game, GameRect* out);
+    bool HasEntityCollidedWithGround(GameContext& game, GameRect* out);
     // The wall probe; stores its rectangle in collisionRect.
-    bool HasEntityCollidedWithWall(Game& game);
-    void CollideWithCrate(Game& game);
+    bool HasEntityCollidedWithWall(GameContext& game);
+    void CollideWithCrate(GameContext& game);
     // The landing rule after a successful ground probe with rectangle `ground`: true when the
     // monster landed (y on the chunk, Idle next, row 0); false when it struck the ground's side.
-    bool TryLand(Game& game, const GameRect& ground);
+    bool TryLand(GameContext& game, const GameRect& ground);
     // The shadow in batch layer 2 while shown and not on the way out.
-    void DrawShadow(Game& game);
+    void DrawShadow(GameContext& game);
     // Unless demo: the lifetime kill counts the classes' dying entries raise (all, big heads, and
     // the kind's: zombie, demon, vampire, mummy or yeti, counted as asType when not -1), then the
     // achievements "MONSTER" with the total and, with kindAchievement, the kind's own ("ZOMBIE",
     // "DEMON", "VAMPIRE", "MUMMY"; a yeti has none) with its count.
-    void CountLifetimeKill(Game& game, int32_t asType = -1, bool kindAchievement = true);
+    void CountLifetimeKill(GameContext& game, int32_t asType = -1, bool kindAchievement = true);
     // The special ammunition's explosion: a rocket made at the monster and told at once that it
     // touched it.
-    void ReleaseRocket(Game& game);
+    void ReleaseRocket(GameContext& game);
     // The collision rectangle; without the final adjustments (the cloud's shrink, the emerging
     // allowance) it is the stomp test's.
-    GameRect BuildRect(Game& game, bool finalAdjustments);
+    GameRect BuildRect(GameContext& game, bool finalAdjustments);
     // The coin drop (monster_combat.cpp).
-    void SpawnCoins(Game& game, _Vector2<float>& at);
+    void SpawnCoins(GameContext& game, _Vector2<float>& at);
     // The sprite, then the high-five pop and the health bar; position may be moved.
-    void DrawBase(Game& game, _Vector2<float>& at, int layer);
-    void DrawHighFive(Game& game, _Vector2<float>& at, int layer);
-    void DrawHealthBar(Game& game, _Vector2<float>& at, int layer);
-    void PlayRandomDeathPop(Game& game);
+    void DrawBase(GameContext& game, _Vector2<float>& at, int layer);
+    void DrawHighFive(GameContext& game, _Vector2<float>& at, int layer);
+    void DrawHealthBar(GameContext& game, _Vector2<float>& at, int layer);
+    void PlayRandomDeathPop(GameContext& game);
     // The standard dying update: release (unless releaseHeld is false), animate (twice while
     // moving), slow, move, keep the emitter along, and Dead after frame 7.
-    void DyingUpdateBase(Game& game, bool releaseHeld = true);
+    void DyingUpdateBase(GameContext& game, bool releaseHeld = true);
     // Runs a state table of `count` rows: the switch to nextState, then the current row's update.
-    void RunStateTable(Game& game, const StateRow* table, int count);
+    void RunStateTable(GameContext& game, const StateRow* table, int count);
 
     // Whether nextState is Dying or Dead (a bomb: Explode).
     bool IsLeaving() const;
     // The screen position with y down: sx and sy of the probes.
-    float ScreenX(Game& game, bool addScroll) const;
+    float ScreenX(GameContext& game, bool addScroll) const;
     float ScreenY() const;
 
     // ---- Class-wide data ----

@@ -70,7 +70,7 @@ void Bomb::Init(ActorTemplate* actorTemplate)
     health = maxHealth = 15;
 }
 
-void Bomb::UpdateState(Game& game)
+void Bomb::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, c_stateCount);
 }
@@ -100,10 +100,10 @@ int32_t Bomb::GetMonsterHeight()
     return 48;
 }
 
-void Bomb::PlayerDeathPop(Game&) {}
-void Bomb::Dying_Entry(Game&) {}
-void Bomb::Dying_Update(Game&) {}
-void Bomb::Static_Entry(Game&) {}
+void Bomb::PlayerDeathPop(GameContext&) {}
+void Bomb::Dying_Entry(GameContext&) {}
+void Bomb::Dying_Update(GameContext&) {}
+void Bomb::Static_Entry(GameContext&) {}
 
 bool Bomb::SaveState(Plinth::File*)
 {
@@ -115,12 +115,12 @@ bool Bomb::LoadState(Plinth::File*)
     return false;
 }
 
-bool Bomb::IsColliding(Game& game, GameRect* rect)
+bool Bomb::IsColliding(GameContext& game, GameRect* rect)
 {
     return nextState == BombBounce && Monster::IsColliding(game, rect);
 }
 
-void Bomb::CollisionResponse(Game&, Actor* other)
+void Bomb::CollisionResponse(GameContext&, Actor* other)
 {
     if (other == nullptr || nextState != BombBounce)
         return;
@@ -154,7 +154,7 @@ void Bomb::CollisionResponse(Game&, Actor* other)
 
 // ---- States ----
 
-void Bomb::Bounce_Update(Game& game)
+void Bomb::Bounce_Update(GameContext& game)
 {
     if (!onScreen)
         return;
@@ -206,7 +206,7 @@ void Bomb::Bounce_Update(Game& game)
     fuseTime += dt;
 }
 
-void Bomb::Explode_Entry(Game& game)
+void Bomb::Explode_Entry(GameContext& game)
 {
     frameCounter = 0;
     frameSteps = 4;
@@ -232,14 +232,14 @@ void Bomb::Explode_Entry(Game& game)
         hero->CollisionResponse(game, this);
 }
 
-void Bomb::Explode_Update(Game&)
+void Bomb::Explode_Update(GameContext&)
 {
     ++frameCounter;
 }
 
 // ---- Drawing ----
 
-void Bomb::Draw(Game& game)
+void Bomb::Draw(GameContext& game)
 {
     if (!visible || !onScreen || !pTexture || !pExplosion)
         return;

@@ -26,10 +26,10 @@ public:
 
     // firstFlag: the main menu's bomb, which stays quiet.
     void Init(ActorTemplate* actorTemplate) override;
-    void Draw(Game& game) override;
-    void CollisionResponse(Game& game, Actor* other) override;
+    void Draw(GameContext& game) override;
+    void CollisionResponse(GameContext& game, Actor* other) override;
     // Only while bouncing.
-    bool IsColliding(Game& game, GameRect* rect) override;
+    bool IsColliding(GameContext& game, GameRect* rect) override;
     // A bomb keeps no record: both answer false and touch no file.
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
@@ -39,16 +39,16 @@ public:
     int32_t GetCollisionHeight() override;
     int32_t GetMonsterWidth() override;
     int32_t GetMonsterHeight() override;
-    void UpdateState(Game& game) override;
-    void PlayerDeathPop(Game& game) override;
+    void UpdateState(GameContext& game) override;
+    void PlayerDeathPop(GameContext& game) override;
     // A bomb never runs the monsters' dying or standing states.
-    void Dying_Entry(Game& game) override;
-    void Dying_Update(Game& game) override;
-    void Static_Entry(Game& game) override;
+    void Dying_Entry(GameContext& game) override;
+    void Dying_Update(GameContext& game) override;
+    void Static_Entry(GameContext& game) override;
 
-    void Bounce_Update(Game& game);
-    void Explode_Entry(Game& game);
-    void Explode_Update(Game& game);
+    void Bounce_Update(GameContext& game);
+    void Explode_Entry(GameContext& game);
+    void Explode_Update(GameContext& game);
 
     static const StateRow c_states[c_stateCount];
 

@@ -33,11 +33,11 @@ public:
         flinch = flinchTime;
     }
     void Destroy() override { kill = true; }
-    void Update(Game&) override {}
-    void Draw(Game&) override {}
+    void Update(GameContext&) override {}
+    void Draw(GameContext&) override {}
     bool IsShotShowing() override { return false; }
     bool CanKill() override { return true; }
-    void UpdateWeaponDamage(Game&) override {}
+    void UpdateWeaponDamage(GameContext&) override {}
 };
 
 class BombRig : public MonsterRig

@@ -11,7 +11,7 @@
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_sound.h"
@@ -49,7 +49,7 @@ int32_t Truncate(float value)
 }
 
 // The level's speed as a fling factor, `extra` steps of the speed's extremes above it.
-float FlingFactor(Game& game, float extra)
+float FlingFactor(GameContext& game, float extra)
 {
     const float span = Settings::LEVEL_VELOCITY_START_MAX - Settings::LEVEL_VELOCITY_START_MIN;
     if (span == 0.0f)
@@ -57,7 +57,7 @@ float FlingFactor(Game& game, float extra)
     return (extra + LevelSpeed(game) - Settings::LEVEL_VELOCITY_START_MIN) / span * 0.25f + 1.0f;
 }
 
-void AddKillByWeapon(Game& game, int32_t weaponType)
+void AddKillByWeapon(GameContext& game, int32_t weaponType)
 {
     if (weaponType >= 0 && weaponType < MonsterRunCounters::c_weaponTypes)
         ++game.runCounters.killsByWeapon[weaponType];
@@ -65,7 +65,7 @@ void AddKillByWeapon(Game& game, int32_t weaponType)
 
 // The daily events that count shot kills: with the pacifier, before and after a revive, and
 // several with one shot.
-void CountEventKill(Game& game)
+void CountEventKill(GameContext& game)
 {
     const std::string statistic = GameEventStatistic();
     MonsterRunCounters& counters = game.runCounters;
@@ -96,7 +96,7 @@ Colour PopColour(float size)
 
 // ---- Hits, stomps and contact ----
 
-void Monster::CollisionResponse(Game& game, Actor* other)
+void Monster::CollisionResponse(GameContext& game, Actor* other)
 {
     if (other == nullptr || nextState == StateDying || nextState == StateDead)
         return;
@@ -261,7 +261,7 @@ void Monster::CollisionResponse(Game& game, Actor* other)
     }
 }
 
-void Monster::ReleaseRocket(Game& game)
+void Monster::ReleaseRocket(GameContext& game)
 {
     Actor* rocket = createRocket != nullptr ? createRocket(ActorHomingMissile) : nullptr;
     if (rocket == nullptr)
@@ -277,7 +277,7 @@ void Monster::ReleaseRocket(Game& game)
 
 // ---- The stomp test and the collision rectangle ----
 
-GameRect Monster::BuildRect(Game& game, bool finalAdjustments)
+GameRect Monster::BuildRect(GameContext& game, bool finalAdjustments)
 {
     const int cw = GetCollisionWidth();
     const int ch = GetCollisionHeight();
@@ -347,14 +347,14 @@ GameRect Monster::BuildRect(Game& game, bool finalAdjustments)
 
 GameRect Monster::GetCollisionRect()
 {
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     if (game == nullptr)
         return collisionRect;
     collisionRect = BuildRect(*game, true);
     return collisionRect;
 }
 
-bool Monster::IsCollidingOnTop(Game& game, GameRect* heroRect, Player* hero)
+bool Monster::IsCollidingOnTop(GameContext& game, GameRect* heroRect, Player* hero)
 {
     collisionRect = BuildRect(game, false);
     if (heroRect == nullptr || !heroRect->Intersect(collisionRect))
@@ -369,7 +369,7 @@ bool Monster::IsCollidingOnTop(Game& game, GameRect* heroRect, Player* hero)
 
 // ---- Dying ----
 
-void Monster::Dying_Entry(Game& game)
+void Monster::Dying_Entry(GameContext& game)
 {
     if (held != 0)
         Release();
@@ -387,7 +387,7 @@ void Monster::Dying_Entry(Game& game)
     Release();
 }
 
-void Monster::CountLifetimeKill(Game& game, int32_t asType, bool kindAchievement)
+void Monster::CountLifetimeKill(GameContext& game, int32_t asType, bool kindAchievement)
 {
     if (demo)
         return;
@@ -428,7 +428,7 @@ void Monster::CountLifetimeKill(Game& game, int32_t asType, bool kindAchievement
         GameUnlockAchievement(achievement, *kind);
 }
 
-void Monster::DyingUpdateBase(Game& game, bool releaseHeld)
+void Monster::DyingUpdateBase(GameContext& game, bool releaseHeld)
 {
     if (releaseHeld && held != 0)
         Release();
@@ -459,7 +459,7 @@ void Monster::Hold(int32_t mode)
     if (bigHead && type == ActorVampire && mode == 2 && !released)
         position.y -= 16.0f;
     position.y += static_cast<float>(heightOffset);
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     Player* hero = game != nullptr ? HeroOf(*game) : Player::GetCurrent();
     if (hero != nullptr)
     {
@@ -485,14 +485,14 @@ void Monster::Release()
     if (type == ActorBomb)
         return;
     // Also on the way out: a dying monster drifts on with the level instead of its fling.
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     const float dt = game != nullptr ? game->m_fixedStep : 0.016f;
     velocity = Vec((game != nullptr ? LevelSpeed(*game) : 0.0f) * dt, heldSpeed * dt);
 }
 
 // ---- Coins ----
 
-void Monster::SpawnCoins(Game& game, _Vector2<float>& at)
+void Monster::SpawnCoins(GameContext& game, _Vector2<float>& at)
 {
     if (demo)
         return;
@@ -518,7 +518,7 @@ void Monster::SpawnCoins(Game& game, _Vector2<float>& at)
 
 // ---- Drawing ----
 
-void Monster::DrawShadow(Game& game)
+void Monster::DrawShadow(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     if (batch == nullptr || !pShadow || !shadowVisible || !visible || nextState == StateDying ||
@@ -535,7 +535,7 @@ void Monster::DrawShadow(Game& game)
                Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
 }
 
-void Monster::DrawBase(Game& game, _Vector2<float>& at, int layer)
+void Monster::DrawBase(GameContext& game, _Vector2<float>& at, int layer)
 {
     if (nextState == StateDead)
         return;
@@ -557,7 +557,7 @@ void Monster::DrawBase(Game& game, _Vector2<float>& at, int layer)
     DrawHealthBar(game, at, layer);
 }
 
-void Monster::DrawHighFive(Game& game, _Vector2<float>& at, int layer)
+void Monster::DrawHighFive(GameContext& game, _Vector2<float>& at, int layer)
 {
     Batch* batch = game.GetBatch();
     if (batch == nullptr || popDone)
@@ -570,7 +570,7 @@ void Monster::DrawHighFive(Game& game, _Vector2<float>& at, int layer)
                    Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
 }
 
-void Monster::DrawHealthBar(Game& game, _Vector2<float>& at, int layer)
+void Monster::DrawHealthBar(GameContext& game, _Vector2<float>& at, int layer)
 {
     Batch* batch = game.GetBatch();
     if (health >= 1 && health < maxHealth && !demo)
@@ -618,7 +618,7 @@ void Monster::DrawHealthBar(Game& game, _Vector2<float>& at, int layer)
     }
 }
 
-void Monster::PlayRandomDeathPop(Game& game)
+void Monster::PlayRandomDeathPop(GameContext& game)
 {
     if (GameSound* sound = game.GetGameSound())
     {

@@ -35,12 +35,12 @@ public:
         ++inits;
     }
     void Destroy() override { kill = true; }
-    void Update(Game&) override {}
-    void Draw(Game&) override {}
-    void CollisionResponse(Game&, Actor* other) override { touched.push_back(other); }
+    void Update(GameContext&) override {}
+    void Draw(GameContext&) override {}
+    void CollisionResponse(GameContext&, Actor* other) override { touched.push_back(other); }
     bool IsShotShowing() override { return false; }
     bool CanKill() override { return canKill; }
-    void UpdateWeaponDamage(Game&) override {}
+    void UpdateWeaponDamage(GameContext&) override {}
 
     static FixtureAttack* Make(int32_t attackType, int32_t weapon, int32_t hitDamage, float flinchTime = 0.2f)
     {

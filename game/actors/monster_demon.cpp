@@ -4,7 +4,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/monster_ground.h"
 #include "game/actors/particle_templates.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/game_rect.h"
 #include "game/core/logical_window.h"
@@ -60,7 +60,7 @@ Demon::~Demon()
 
 void Demon::StopFlames()
 {
-    if (Game* game = Game::GetInstance())
+    if (GameContext* game = GameContext::GetInstance())
         FadeOut(*game, flameSound, EffectDemonFireLoop, c_flameFade);
     flameSound = nullptr;
 }
@@ -117,7 +117,7 @@ void Demon::Init(ActorTemplate* actorTemplate)
     }
     if (bigHead)
     {
-        if (Game* game = Game::GetInstance(); game != nullptr && !HeroDeadWithLives(*game))
+        if (GameContext* game = GameContext::GetInstance(); game != nullptr && !HeroDeadWithLives(*game))
             flameSound = Play(*game, EffectDemonFireLoop, c_flameSoundCopies);
     }
 }
@@ -128,7 +128,7 @@ void Demon::Destroy()
     StopFlames();
 }
 
-void Demon::UpdateState(Game& game)
+void Demon::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, static_cast<int>(sizeof(c_states) / sizeof(c_states[0])));
     // The run ends for now: the flames fall silent, though the sound stays this demon's.
@@ -156,7 +156,7 @@ int32_t Demon::Damage()
     return Truncate(base * Settings::DEMON_DAMAGE_MOD);
 }
 
-GameRect Demon::FlameZone(Game& game)
+GameRect Demon::FlameZone(GameContext& game)
 {
     const float cw = static_cast<float>(GetCollisionWidth());
     const int32_t ch = GetCollisionHeight();
@@ -172,7 +172,7 @@ GameRect Demon::FlameZone(Game& game)
     return GameRect(top, left, bottom, right);
 }
 
-bool Demon::IsCollidingSpecial(Game& game, GameRect* rect)
+bool Demon::IsCollidingSpecial(GameContext& game, GameRect* rect)
 {
     if (IsLeaving())
         return false;
@@ -184,7 +184,7 @@ bool Demon::IsCollidingSpecial(Game& game, GameRect* rect)
     return flameHit;
 }
 
-void Demon::Emerge_Entry(Game&)
+void Demon::Emerge_Entry(GameContext&)
 {
     visible = false;
     effectFrame = 0;
@@ -199,7 +199,7 @@ void Demon::Emerge_Entry(Game&)
     effectPosition = position;
 }
 
-void Demon::Emerge_Update(Game& game)
+void Demon::Emerge_Update(GameContext& game)
 {
     const float dt = Monster::Dt(game);
     if (waiting)
@@ -249,17 +249,17 @@ void Demon::Emerge_Update(Game& game)
     ++emergeUpdates;
 }
 
-void Demon::Emerge_Exit(Game&)
+void Demon::Emerge_Exit(GameContext&)
 {
     effectOn = false;
 }
 
-void Demon::Static_Entry(Game& game)
+void Demon::Static_Entry(GameContext& game)
 {
     ReleaseLoopSound(game, *this);
 }
 
-void Demon::PlayerDeathPop(Game& game)
+void Demon::PlayerDeathPop(GameContext& game)
 {
     PlayOneOf(game, EffectDemonDieFirst, EffectDemonDieLast);
 }
@@ -274,7 +274,7 @@ Plinth::SmartPtr<Plinth::Texture2D> Demon::GetBigHeadTexture()
     return pTextureBig;
 }
 
-void Demon::Dying_Entry(Game& game)
+void Demon::Dying_Entry(GameContext& game)
 {
     Monster::Dying_Entry(game);
     PlayAnim(RowDying, true);
@@ -287,12 +287,12 @@ void Demon::Dying_Entry(Game& game)
         SpawnCoins(game, position);
 }
 
-void Demon::Dying_Update(Game& game)
+void Demon::Dying_Update(GameContext& game)
 {
     DyingUpdateBase(game);
 }
 
-void Demon::Draw(Game& game)
+void Demon::Draw(GameContext& game)
 {
     const Vec p = GetShownPosition(game);
     const bool textured = (bigHead ? static_cast<bool>(GetBigHeadTexture()) : static_cast<bool>(GetTexture())) &&

@@ -15,7 +15,7 @@
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/actors/record_fields.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
@@ -56,7 +56,7 @@ enum Effect : int
 };
 
 // Seconds of logic in the game's frame.
-inline float FrameStep(const Game& game)
+inline float FrameStep(const GameContext& game)
 {
     return Monster::Dt(game);
 }
@@ -93,18 +93,18 @@ inline int32_t RandomBelow(int32_t n)
 }
 
 // One fifth of the monsters' speed range: walking speeds are whole multiples of it.
-inline Plinth::PlinthSound* PlayEffect(Game& game, int effect)
+inline Plinth::PlinthSound* PlayEffect(GameContext& game, int effect)
 {
     return Player::PlayEffect(game, effect, 0);
 }
 
-inline Plinth::PlinthSound* PlayEffectRnd(Game& game, int first, int last)
+inline Plinth::PlinthSound* PlayEffectRnd(GameContext& game, int first, int last)
 {
     return Player::PlayEffectRnd(game, nullptr, first, last);
 }
 
 // Hands a held sound back to the front end as the effect it plays, and forgets it.
-inline void ReleaseSound(Game& game, Plinth::PlinthSound*& sound, int effect)
+inline void ReleaseSound(GameContext& game, Plinth::PlinthSound*& sound, int effect)
 {
     Player::ReleaseEffect(game, sound, effect);
 }

@@ -44,7 +44,7 @@ const Colour c_slime(0xFF92FF92u);
 // The ghost's shadow glows red.
 const Colour c_shadow(0x96FF0000u);
 
-float HeroX(Game& game)
+float HeroX(GameContext& game)
 {
     const Actor* hero = game.GetPlayer() != nullptr ? game.GetPlayer() : Player::GetCurrent();
     return hero != nullptr ? hero->GetPosition().x : 0.0f;
@@ -116,7 +116,7 @@ void Gloopling::Init(ActorTemplate* actorTemplate)
     }
 }
 
-void Gloopling::UpdateState(Game& game)
+void Gloopling::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, 10);
     UpdateTrail(game);
@@ -154,11 +154,11 @@ float Gloopling::GetScale()
     return 64.0f;
 }
 
-void Gloopling::PlayerDeathPop(Game&) {}
+void Gloopling::PlayerDeathPop(GameContext&) {}
 
 // ---- States ----
 
-void Gloopling::Idle_Update(Game& game)
+void Gloopling::Idle_Update(GameContext& game)
 {
     if (!onScreen)
         return;
@@ -167,7 +167,7 @@ void Gloopling::Idle_Update(Game& game)
     PlayRow(c_walkRow);
 }
 
-void Gloopling::Move_Update(Game& game)
+void Gloopling::Move_Update(GameContext& game)
 {
     emergeStep = 0;
     if (!onScreen)
@@ -207,7 +207,7 @@ void Gloopling::Move_Update(Game& game)
         direction = -direction;
 }
 
-void Gloopling::Dropping_Entry(Game& game)
+void Gloopling::Dropping_Entry(GameContext& game)
 {
     visible = false;
     effectFrame = 0;
@@ -227,7 +227,7 @@ void Gloopling::Dropping_Entry(Game& game)
     PlayEffectRnd(game, EffectGlooplingAppearFirst, EffectGlooplingAppearLast);
 }
 
-void Gloopling::Dropping_Update(Game& game)
+void Gloopling::Dropping_Update(GameContext& game)
 {
     if (held != 0)
     {
@@ -274,12 +274,12 @@ void Gloopling::Dropping_Update(Game& game)
     ++emergeUpdates;
 }
 
-void Gloopling::Dropping_Exit(Game&)
+void Gloopling::Dropping_Exit(GameContext&)
 {
     effectOn = false;
 }
 
-void Gloopling::Static_Entry(Game& game)
+void Gloopling::Static_Entry(GameContext& game)
 {
     if (loopSound != nullptr)
         ReleaseSound(game, loopSound, EffectEnemyFall);
@@ -287,7 +287,7 @@ void Gloopling::Static_Entry(Game& game)
     PlayEffect(game, EffectZombieFallHit);
 }
 
-void Gloopling::Dying_Entry(Game& game)
+void Gloopling::Dying_Entry(GameContext& game)
 {
     Monster::Dying_Entry(game);
     PlayRow(1);
@@ -298,14 +298,14 @@ void Gloopling::Dying_Entry(Game& game)
     }
 }
 
-void Gloopling::Dying_Update(Game& game)
+void Gloopling::Dying_Update(GameContext& game)
 {
     DyingUpdateBase(game, false);
 }
 
 // ---- Trail ----
 
-void Gloopling::UpdateTrail(Game& game)
+void Gloopling::UpdateTrail(GameContext& game)
 {
     float lift = state == StateMove ? 6.0f : 12.0f;
     if (held == 0)
@@ -357,7 +357,7 @@ void Gloopling::UpdateTrail(Game& game)
     }
 }
 
-void Gloopling::DrawTrail(Game&)
+void Gloopling::DrawTrail(GameContext&)
 {
     if (state == StateDying || state == StateDead || state == StateFallingDeath || state == StateClass ||
         trailCount < 2)
@@ -369,7 +369,7 @@ void Gloopling::DrawTrail(Game&)
                              true, pTrail);
 }
 
-void Gloopling::DrawAllTrails(Game& game)
+void Gloopling::DrawAllTrails(GameContext& game)
 {
     // The manager's targetable monsters, walked in place so that a frame allocates nothing.
     if (ActorManager::actors == nullptr)
@@ -387,7 +387,7 @@ void Gloopling::DrawAllTrails(Game& game)
 
 // ---- Drawing ----
 
-void Gloopling::Draw(Game& game)
+void Gloopling::Draw(GameContext& game)
 {
     if (!visible || !onScreen || !pTexture)
         return;

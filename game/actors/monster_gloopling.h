@@ -23,37 +23,37 @@ public:
     static void LoadContent();
     static void UnloadContent();
     // Every live Gloopling's trail, once per frame while the level draws.
-    static void DrawAllTrails(Game& game);
+    static void DrawAllTrails(GameContext& game);
 
     // firstFlag: a main-menu walker; secondFlag: waits to float up out of a burst.
     void Init(ActorTemplate* actorTemplate) override;
-    void Draw(Game& game) override;
+    void Draw(GameContext& game) override;
     _Vector2<float> GetPosition() const override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
 
     // The table, then the trail.
-    void UpdateState(Game& game) override;
-    void PlayerDeathPop(Game& game) override;
+    void UpdateState(GameContext& game) override;
+    void PlayerDeathPop(GameContext& game) override;
     Plinth::SmartPtr<Plinth::Texture2D> GetTexture() override;
     Plinth::SmartPtr<Plinth::Texture2D> GetBigHeadTexture() override;
     int32_t GetHeldAnim() override;
     bool IsTargetable() override;
     // The grow-in while it rises, else 64.
     float GetScale() override;
-    void Idle_Update(Game& game) override;
-    void Move_Update(Game& game) override;
-    void Dying_Entry(Game& game) override;
-    void Dying_Update(Game& game) override;
-    void Static_Entry(Game& game) override;
+    void Idle_Update(GameContext& game) override;
+    void Move_Update(GameContext& game) override;
+    void Dying_Entry(GameContext& game) override;
+    void Dying_Update(GameContext& game) override;
+    void Static_Entry(GameContext& game) override;
 
     // State 9: the wait and the rise out of the burst.
-    void Dropping_Entry(Game& game);
-    void Dropping_Update(Game& game);
-    void Dropping_Exit(Game& game);
+    void Dropping_Entry(GameContext& game);
+    void Dropping_Update(GameContext& game);
+    void Dropping_Exit(GameContext& game);
 
-    void UpdateTrail(Game& game);
-    void DrawTrail(Game& game);
+    void UpdateTrail(GameContext& game);
+    void DrawTrail(GameContext& game);
 
     static const StateRow c_states[10];
 

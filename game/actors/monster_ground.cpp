@@ -9,7 +9,7 @@
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
@@ -25,12 +25,12 @@ using ActorWorld::LevelOf;
 
 } // namespace
 
-float Scroll(Game& game)
+float Scroll(GameContext& game)
 {
     return ActorWorld::ScrollOffset(game);
 }
 
-_Vector2<float> DrawOffsets(Game& game)
+_Vector2<float> DrawOffsets(GameContext& game)
 {
     return ActorWorld::DrawOffsets(game);
 }
@@ -63,7 +63,7 @@ void SetUpMenuWalker(Monster& monster)
     monster.classValue = RollWalkerOffset();
 }
 
-bool HeroWithin(Game& game, const Monster& monster, float distance)
+bool HeroWithin(GameContext& game, const Monster& monster, float distance)
 {
     if (monster.demo)
         return 0.0f <= distance;
@@ -72,26 +72,26 @@ bool HeroWithin(Game& game, const Monster& monster, float distance)
     return monster.position.x + Scroll(game) - heroX <= distance;
 }
 
-bool HeroDeadWithLives(Game& game)
+bool HeroDeadWithLives(GameContext& game)
 {
     const Player* hero = HeroOf(game);
     return hero != nullptr && hero->currentState == Player::StateDead && hero->lives > 0;
 }
 
-Plinth::PlinthSound* Play(Game& game, int effect, int maximum)
+Plinth::PlinthSound* Play(GameContext& game, int effect, int maximum)
 {
     GameSound* sound = game.GetGameSound();
     return sound != nullptr ? sound->PlayEffect(effect, maximum) : nullptr;
 }
 
-Plinth::PlinthSound* PlayOneOf(Game& game, int first, int last)
+Plinth::PlinthSound* PlayOneOf(GameContext& game, int first, int last)
 {
     const uint32_t range = static_cast<uint32_t>(last - first + 1);
     const int effect = first + static_cast<int>(MathHelper::mt.genrand_int31() % range);
     return Play(game, effect);
 }
 
-void FadeOut(Game& game, Plinth::PlinthSound* sound, int effect, float fadeSeconds)
+void FadeOut(GameContext& game, Plinth::PlinthSound* sound, int effect, float fadeSeconds)
 {
     GameSound* sounds = game.GetGameSound();
     // Every handle of the front end's channels is a mixer sound.
@@ -99,7 +99,7 @@ void FadeOut(Game& game, Plinth::PlinthSound* sound, int effect, float fadeSecon
         static_cast<Plinth::PlinthSoundPAM*>(sound)->Stop(fadeSeconds);
 }
 
-void ReleaseLoopSound(Game& game, Monster& monster)
+void ReleaseLoopSound(GameContext& game, Monster& monster)
 {
     if (monster.loopSound == nullptr)
         return;
@@ -110,7 +110,7 @@ void ReleaseLoopSound(Game& game, Monster& monster)
     monster.loopSoundEffect = -1;
 }
 
-void QueueCell(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at,
+void QueueCell(GameContext& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at,
                float width, float height, float u0, float u1, float v0, float v1, float rotation, Colour colour)
 {
     Batch* batch = game.GetBatch();

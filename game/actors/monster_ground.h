@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-class Game;
+class GameContext;
 class Monster;
 class ParticleEmitter;
 namespace Plinth
@@ -41,9 +41,9 @@ enum Effect : int32_t
 };
 
 // The level's horizontal scroll (a level x plus it is a screen x), 0 without a level.
-float Scroll(Game& game);
+float Scroll(GameContext& game);
 // The level's draw offsets (scroll, shake, recoil), zero without a level.
-_Vector2<float> DrawOffsets(Game& game);
+_Vector2<float> DrawOffsets(GameContext& game);
 
 // A fifth of the tuning's walking-speed range: the unit the walking speeds count in.
 float SpeedUnit();
@@ -57,24 +57,24 @@ void SetUpMenuWalker(Monster& monster);
 
 // Whether the hero is within `distance` ahead of the monster: the monster's screen x less the
 // hero's x; a display monster always counts as reached.
-bool HeroWithin(Game& game, const Monster& monster, float distance);
+bool HeroWithin(GameContext& game, const Monster& monster, float distance);
 // The hero is dead with lives left (a revive is coming).
-bool HeroDeadWithLives(Game& game);
+bool HeroDeadWithLives(GameContext& game);
 
 // The sound effect, or null when the game has no sound front end or it refuses.
-Plinth::PlinthSound* Play(Game& game, int effect, int maximum = 0);
+Plinth::PlinthSound* Play(GameContext& game, int effect, int maximum = 0);
 // One effect of the range, the choice drawn from the shared generator whether or not a sound
 // plays, so that sound does not change the run's rolls.
-Plinth::PlinthSound* PlayOneOf(Game& game, int first, int last);
+Plinth::PlinthSound* PlayOneOf(GameContext& game, int first, int last);
 // Fades the sound out while its channel still plays that effect: a channel freed since may carry
 // another sound by now.
-void FadeOut(Game& game, Plinth::PlinthSound* sound, int effect, float fadeSeconds);
+void FadeOut(GameContext& game, Plinth::PlinthSound* sound, int effect, float fadeSeconds);
 // Hands the loop sound back as the falling whistle it is and forgets it.
-void ReleaseLoopSound(Game& game, Monster& monster);
+void ReleaseLoopSound(GameContext& game, Monster& monster);
 
 // One quad of a sheet's cell through the game's batch with alpha blending; width may be
 // negative to mirror.
-void QueueCell(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at,
+void QueueCell(GameContext& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at,
                float width, float height, float u0, float u1, float v0, float v1, float rotation = 0.0f,
                Colour colour = Colour::White);
 

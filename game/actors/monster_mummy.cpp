@@ -114,7 +114,7 @@ void Mummy::Init(ActorTemplate* actorTemplate)
     }
 }
 
-void Mummy::UpdateState(Game& game)
+void Mummy::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, 10);
     UpdateCloth(game);
@@ -140,12 +140,12 @@ bool Mummy::IsTargetable()
     return Monster::IsTargetable() && state != StateClass;
 }
 
-void Mummy::PlayerDeathPop(Game& game)
+void Mummy::PlayerDeathPop(GameContext& game)
 {
     pSoundMummy = PlayEffect(game, EffectMummyDie);
 }
 
-bool Mummy::IsCollidingSpecial(Game& game, GameRect* rect)
+bool Mummy::IsCollidingSpecial(GameContext& game, GameRect* rect)
 {
     if (nextState == StateDying || nextState == StateDead)
         return false;
@@ -170,7 +170,7 @@ bool Mummy::IsCollidingSpecial(Game& game, GameRect* rect)
 
 // ---- States ----
 
-void Mummy::Move_Update(Game& game)
+void Mummy::Move_Update(GameContext& game)
 {
     Monster::Move_Update(game);
     if (gasCountdown > 0)
@@ -181,7 +181,7 @@ void Mummy::Move_Update(Game& game)
     }
 }
 
-void Mummy::LeavePoisonCloud(Game& game)
+void Mummy::LeavePoisonCloud(GameContext& game)
 {
     PlayEffectRnd(game, EffectMummyGasFirst, EffectMummyGasLast);
     Actor* cloud = ActorManager::Create(ActorPoisonCloud);
@@ -198,13 +198,13 @@ void Mummy::LeavePoisonCloud(Game& game)
     cloud->Init(&from);
 }
 
-void Mummy::Dropping_Entry(Game&)
+void Mummy::Dropping_Entry(GameContext&)
 {
     // The level placed the mummy at the top of the screen in screen terms.
     screenSpace = true;
 }
 
-void Mummy::Dropping_Update(Game& game)
+void Mummy::Dropping_Update(GameContext& game)
 {
     UpdateAnimation(game);
     const float dt = FrameStep(game);
@@ -255,13 +255,13 @@ void Mummy::Dropping_Update(Game& game)
         nextState = StateDead;
 }
 
-void Mummy::Dropping_Exit(Game&)
+void Mummy::Dropping_Exit(GameContext&)
 {
     rotation = 0.0f;
     screenSpace = false;
 }
 
-void Mummy::Static_Entry(Game& game)
+void Mummy::Static_Entry(GameContext& game)
 {
     if (loopSound != nullptr)
         ReleaseSound(game, loopSound, EffectEnemyFall);
@@ -269,7 +269,7 @@ void Mummy::Static_Entry(Game& game)
     PlayEffect(game, EffectZombieFallHit);
 }
 
-void Mummy::Dying_Entry(Game& game)
+void Mummy::Dying_Entry(GameContext& game)
 {
     Monster::Dying_Entry(game);
     PlayRow(3);
@@ -290,7 +290,7 @@ void Mummy::Dying_Entry(Game& game)
         SpawnCoins(game, position);
 }
 
-void Mummy::Dying_Update(Game& game)
+void Mummy::Dying_Update(GameContext& game)
 {
     if (anim != 3)
         PlayRow(3);
@@ -304,7 +304,7 @@ void Mummy::Dying_Update(Game& game)
     }
 }
 
-void Mummy::Dead_Update(Game&)
+void Mummy::Dead_Update(GameContext&)
 {
     if (held != 0)
         Release();
@@ -312,7 +312,7 @@ void Mummy::Dead_Update(Game&)
         kill = true;
 }
 
-void Mummy::UpdateCloth(Game& game)
+void Mummy::UpdateCloth(GameContext& game)
 {
     if (!clothActive)
         return;
@@ -348,7 +348,7 @@ void Mummy::UpdateCloth(Game& game)
 
 // ---- Drawing ----
 
-void Mummy::Draw(Game& game)
+void Mummy::Draw(GameContext& game)
 {
     if (!visible || !onScreen || !pTexture || !pTextureRot)
         return;

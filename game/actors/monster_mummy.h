@@ -26,32 +26,32 @@ public:
     // firstFlag: a main-menu walker; secondFlag: dropped from the top of the screen, its falling
     // sound handed over as context2.
     void Init(ActorTemplate* actorTemplate) override;
-    void Draw(Game& game) override;
+    void Draw(GameContext& game) override;
     // The big mummy's gas zone; remembers whether it touched the rectangle.
-    bool IsCollidingSpecial(Game& game, GameRect* rect) override;
+    bool IsCollidingSpecial(GameContext& game, GameRect* rect) override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
 
     // The table, then the cloth scraps.
-    void UpdateState(Game& game) override;
-    void PlayerDeathPop(Game& game) override;
+    void UpdateState(GameContext& game) override;
+    void PlayerDeathPop(GameContext& game) override;
     Plinth::SmartPtr<Plinth::Texture2D> GetTexture() override;
     Plinth::SmartPtr<Plinth::Texture2D> GetBigHeadTexture() override;
     int32_t Damage() override;
     bool IsTargetable() override;
-    void Move_Update(Game& game) override;
-    void Dying_Entry(Game& game) override;
-    void Dying_Update(Game& game) override;
+    void Move_Update(GameContext& game) override;
+    void Dying_Entry(GameContext& game) override;
+    void Dying_Update(GameContext& game) override;
     // The mummy leaves only once its scraps have faded.
-    void Dead_Update(Game& game) override;
-    void Static_Entry(Game& game) override;
+    void Dead_Update(GameContext& game) override;
+    void Static_Entry(GameContext& game) override;
 
     // State 9: the fall from the top of the screen.
-    void Dropping_Entry(Game& game);
-    void Dropping_Update(Game& game);
-    void Dropping_Exit(Game& game);
+    void Dropping_Entry(GameContext& game);
+    void Dropping_Update(GameContext& game);
+    void Dropping_Exit(GameContext& game);
 
-    void UpdateCloth(Game& game);
+    void UpdateCloth(GameContext& game);
 
     static const StateRow c_states[10];
 
@@ -80,5 +80,5 @@ public:
 private:
     // The scraps in use: the tuning's count, at most 32.
     static int ClothCount();
-    void LeavePoisonCloud(Game& game);
+    void LeavePoisonCloud(GameContext& game);
 };

@@ -60,14 +60,14 @@ public:
             onDelete(*this);
     }
 
-    void Draw(Game& game) override
+    void Draw(GameContext& game) override
     {
         _Vector2<float> at = GetDrawPosition(game);
         DrawShadow(game);
         DrawBase(game, at, 3);
     }
-    void PlayerDeathPop(Game&) override { ++deathPops; }
-    void Dying_Entry(Game& game) override
+    void PlayerDeathPop(GameContext&) override { ++deathPops; }
+    void Dying_Entry(GameContext& game) override
     {
         Monster::Dying_Entry(game);
         ++dyingEntries;
@@ -75,8 +75,8 @@ public:
         _Vector2<float> at = GetPosition();
         SpawnCoins(game, at);
     }
-    void Dying_Update(Game& game) override { DyingUpdateBase(game); }
-    void Static_Entry(Game&) override { ++staticEntries; }
+    void Dying_Update(GameContext& game) override { DyingUpdateBase(game); }
+    void Static_Entry(GameContext&) override { ++staticEntries; }
     Plinth::SmartPtr<Plinth::Texture2D> GetTexture() override { return texture; }
     Plinth::SmartPtr<Plinth::Texture2D> GetBigHeadTexture() override { return bigTexture; }
 

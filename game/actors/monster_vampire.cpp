@@ -40,7 +40,7 @@ Vampire::~Vampire()
     // However the vampire goes (off the screen's edge, say), its wing beat goes with it.
     if (flySound != nullptr)
     {
-        if (Game* game = Game::GetInstance())
+        if (GameContext* game = GameContext::GetInstance())
             ReleaseSound(*game, flySound, EffectFlyingVampire);
     }
 }
@@ -88,7 +88,7 @@ void Vampire::Init(ActorTemplate* actorTemplate)
     }
 }
 
-void Vampire::UpdateState(Game& game)
+void Vampire::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, 10);
 }
@@ -116,7 +116,7 @@ int32_t Vampire::GetHeldAnim()
     return bigHead ? 0 : 2;
 }
 
-void Vampire::PlayerDeathPop(Game& game)
+void Vampire::PlayerDeathPop(GameContext& game)
 {
     if (Player::IsEffectValid(game, pSoundBats, EffectVampireDie))
         ReleaseSound(game, pSoundBats, EffectVampireDie);
@@ -127,7 +127,7 @@ void Vampire::PlayerDeathPop(Game& game)
 
 // ---- States ----
 
-void Vampire::Idle_Update(Game& game)
+void Vampire::Idle_Update(GameContext& game)
 {
     if (!onScreen)
         return;
@@ -159,7 +159,7 @@ void Vampire::Idle_Update(Game& game)
         flySound = PlayEffect(game, EffectFlyingVampire);
 }
 
-void Vampire::Move_Update(Game& game)
+void Vampire::Move_Update(GameContext& game)
 {
     if (!onScreen)
     {
@@ -210,9 +210,9 @@ void Vampire::Move_Update(Game& game)
         direction = -direction;
 }
 
-void Vampire::Dropping_Entry(Game&) {}
+void Vampire::Dropping_Entry(GameContext&) {}
 
-void Vampire::Dropping_Update(Game& game)
+void Vampire::Dropping_Update(GameContext& game)
 {
     UpdateAnimation(game);
     const float dt = FrameStep(game);
@@ -275,12 +275,12 @@ void Vampire::Dropping_Update(Game& game)
         nextState = StateDead;
 }
 
-void Vampire::Dropping_Exit(Game&)
+void Vampire::Dropping_Exit(GameContext&)
 {
     rotation = 0.0f;
 }
 
-void Vampire::Static_Entry(Game& game)
+void Vampire::Static_Entry(GameContext& game)
 {
     if (loopSound != nullptr)
         ReleaseSound(game, loopSound, EffectEnemyFall);
@@ -288,7 +288,7 @@ void Vampire::Static_Entry(Game& game)
     PlayEffect(game, EffectZombieFallHit);
 }
 
-void Vampire::Dying_Entry(Game& game)
+void Vampire::Dying_Entry(GameContext& game)
 {
     Monster::Dying_Entry(game);
     PlayRow(bigHead ? 1 : 3);
@@ -300,7 +300,7 @@ void Vampire::Dying_Entry(Game& game)
         SpawnCoins(game, position);
 }
 
-void Vampire::Dying_Update(Game& game)
+void Vampire::Dying_Update(GameContext& game)
 {
     DyingUpdateBase(game);
     const Vec batsAt(position.x, position.y + static_cast<float>(heightOffset) + 16.0f);
@@ -320,7 +320,7 @@ void Vampire::Dying_Update(Game& game)
 
 // ---- Drawing ----
 
-void Vampire::Draw(Game& game)
+void Vampire::Draw(GameContext& game)
 {
     if (!visible || !onScreen || !pTexture)
         return;

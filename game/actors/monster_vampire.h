@@ -23,27 +23,27 @@ public:
 
     // firstFlag: a main-menu walker; secondFlag: dropped from the top of the screen.
     void Init(ActorTemplate* actorTemplate) override;
-    void Draw(Game& game) override;
+    void Draw(GameContext& game) override;
     // A big vampire's point is its flying height above the ground.
     _Vector2<float> GetPosition() const override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
 
-    void UpdateState(Game& game) override;
-    void PlayerDeathPop(Game& game) override;
+    void UpdateState(GameContext& game) override;
+    void PlayerDeathPop(GameContext& game) override;
     Plinth::SmartPtr<Plinth::Texture2D> GetTexture() override;
     Plinth::SmartPtr<Plinth::Texture2D> GetBigHeadTexture() override;
     int32_t GetHeldAnim() override;
-    void Idle_Update(Game& game) override;
-    void Move_Update(Game& game) override;
-    void Dying_Entry(Game& game) override;
-    void Dying_Update(Game& game) override;
-    void Static_Entry(Game& game) override;
+    void Idle_Update(GameContext& game) override;
+    void Move_Update(GameContext& game) override;
+    void Dying_Entry(GameContext& game) override;
+    void Dying_Update(GameContext& game) override;
+    void Static_Entry(GameContext& game) override;
 
     // State 9: the swoop from the top of the screen.
-    void Dropping_Entry(Game& game);
-    void Dropping_Update(Game& game);
-    void Dropping_Exit(Game& game);
+    void Dropping_Entry(GameContext& game);
+    void Dropping_Update(GameContext& game);
+    void Dropping_Exit(GameContext& game);
 
     static const StateRow c_states[10];
 

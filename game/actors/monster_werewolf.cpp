@@ -3,7 +3,7 @@
 #include "engine/core/file.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/monster_ground.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
@@ -100,12 +100,12 @@ void Werewolf::Init(ActorTemplate* actorTemplate)
     }
 }
 
-void Werewolf::UpdateState(Game& game)
+void Werewolf::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, static_cast<int>(sizeof(c_states) / sizeof(c_states[0])));
 }
 
-bool Werewolf::IsColliding(Game& game, GameRect* rect)
+bool Werewolf::IsColliding(GameContext& game, GameRect* rect)
 {
     if (IsLeaving() || Hidden())
         return false;
@@ -119,12 +119,12 @@ bool Werewolf::CanTarget()
     return onScreen;
 }
 
-void Werewolf::Move_Entry(Game&)
+void Werewolf::Move_Entry(GameContext&)
 {
     idleUpdates = 0.0f;
 }
 
-void Werewolf::Move_Update(Game&)
+void Werewolf::Move_Update(GameContext&)
 {
     // It stands its ground: no walking, no probes, no animation; only the odd jump.
     direction = 1;
@@ -136,14 +136,14 @@ void Werewolf::Move_Update(Game&)
     idleUpdates += 1.0f;
 }
 
-void Werewolf::Jump_Entry(Game&)
+void Werewolf::Jump_Entry(GameContext&)
 {
     jumpStep = 0;
     velocity = Vec(0.0f, 0.0f);
     holdSteps = c_holdStepsShort + c_holdStepsLong - holdSteps;
 }
 
-void Werewolf::Jump_Update(Game& game)
+void Werewolf::Jump_Update(GameContext& game)
 {
     // The hero's jump tuning in its own fixed steps, however long the frame: a small allowance
     // keeps a frame of exactly n steps from rounding up to n + 1.
@@ -164,7 +164,7 @@ void Werewolf::Jump_Update(Game& game)
     }
 }
 
-void Werewolf::Falling_Update(Game& game)
+void Werewolf::Falling_Update(GameContext& game)
 {
     UpdateAnimation(game);
     velocity.y -= Settings::JUMP_GRAVITY * Monster::Dt(game);
@@ -182,7 +182,7 @@ void Werewolf::Falling_Update(Game& game)
         nextState = StateDead;
 }
 
-void Werewolf::Emerge_Entry(Game&)
+void Werewolf::Emerge_Entry(GameContext&)
 {
     visible = false;
     effectFrame = 0;
@@ -194,7 +194,7 @@ void Werewolf::Emerge_Entry(Game&)
     effectPosition = position;
 }
 
-void Werewolf::Emerge_Update(Game& game)
+void Werewolf::Emerge_Update(GameContext& game)
 {
     if (waiting)
     {
@@ -224,17 +224,17 @@ void Werewolf::Emerge_Update(Game& game)
     }
 }
 
-void Werewolf::Emerge_Exit(Game&)
+void Werewolf::Emerge_Exit(GameContext&)
 {
     effectOn = false;
 }
 
-void Werewolf::Static_Entry(Game& game)
+void Werewolf::Static_Entry(GameContext& game)
 {
     ReleaseLoopSound(game, *this);
 }
 
-void Werewolf::PlayerDeathPop(Game& game)
+void Werewolf::PlayerDeathPop(GameContext& game)
 {
     pSoundMummy = Play(game, EffectZombieDie);
 }
@@ -249,7 +249,7 @@ Plinth::SmartPtr<Plinth::Texture2D> Werewolf::GetBigHeadTexture()
     return pTextureBig;
 }
 
-void Werewolf::Dying_Entry(Game& game)
+void Werewolf::Dying_Entry(GameContext& game)
 {
     // Not the shared dying steps: no animation of its own, no coins and none of the run's kill
     // statistics; it counts as a demon in the lifetime totals.
@@ -258,12 +258,12 @@ void Werewolf::Dying_Entry(Game& game)
         CountLifetimeKill(game, ActorDemon, false);
 }
 
-void Werewolf::Dying_Update(Game& game)
+void Werewolf::Dying_Update(GameContext& game)
 {
     DyingUpdateBase(game, false);
 }
 
-void Werewolf::Draw(Game& game)
+void Werewolf::Draw(GameContext& game)
 {
     Vec p = GetShownPosition(game);
     int layer = c_drawLayer;

@@ -32,31 +32,31 @@ public:
     static void UnloadContent();
 
     void Init(ActorTemplate* actorTemplate) override;
-    void Draw(Game& game) override;
+    void Draw(GameContext& game) override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
-    bool IsColliding(Game& game, GameRect* rect) override;
+    bool IsColliding(GameContext& game, GameRect* rect) override;
     bool CanTarget() override;
     int32_t GetCollisionWidth() override { return 20; }
     int32_t GetCollisionHeight() override { return 37; }
     int32_t GetMonsterWidth() override { return 30; }
     int32_t GetMonsterHeight() override { return 43; }
-    void UpdateState(Game& game) override;
-    void PlayerDeathPop(Game& game) override;
+    void UpdateState(GameContext& game) override;
+    void PlayerDeathPop(GameContext& game) override;
     Plinth::SmartPtr<Plinth::Texture2D> GetTexture() override;
     Plinth::SmartPtr<Plinth::Texture2D> GetBigHeadTexture() override;
-    void Move_Update(Game& game) override;
-    void Falling_Update(Game& game) override;
-    void Dying_Entry(Game& game) override;
-    void Dying_Update(Game& game) override;
-    void Static_Entry(Game& game) override;
+    void Move_Update(GameContext& game) override;
+    void Falling_Update(GameContext& game) override;
+    void Dying_Entry(GameContext& game) override;
+    void Dying_Update(GameContext& game) override;
+    void Static_Entry(GameContext& game) override;
 
-    void Move_Entry(Game& game);
-    void Jump_Entry(Game& game);
-    void Jump_Update(Game& game);
-    void Emerge_Entry(Game& game);
-    void Emerge_Update(Game& game);
-    void Emerge_Exit(Game& game);
+    void Move_Entry(GameContext& game);
+    void Jump_Entry(GameContext& game);
+    void Jump_Update(GameContext& game);
+    void Emerge_Entry(GameContext& game);
+    void Emerge_Update(GameContext& game);
+    void Emerge_Exit(GameContext& game);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
     // Never loaded: a werewolf has no big-head sheet.

@@ -3,7 +3,7 @@
 #include "engine/core/file.h"
 #include "game/actors/monster_ground.h"
 #include "game/actors/particle_templates.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/game_rect.h"
 #include "game/core/level_chunk.h"
@@ -118,7 +118,7 @@ void Yeti::Init(ActorTemplate* actorTemplate)
     }
 }
 
-void Yeti::UpdateState(Game& game)
+void Yeti::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, static_cast<int>(sizeof(c_states) / sizeof(c_states[0])));
     effectTimer -= Monster::Dt(game) * 1000.0f;
@@ -154,7 +154,7 @@ int32_t Yeti::Damage()
     return stompedOnce ? bigDamage : damage;
 }
 
-void Yeti::Emerge_Entry(Game& game)
+void Yeti::Emerge_Entry(GameContext& game)
 {
     float leap = Settings::YETI_EMERGE_SPEED_MIN;
     if (Monster::Roll() > c_missRoll)
@@ -177,7 +177,7 @@ void Yeti::Emerge_Entry(Game& game)
     PlayAnim(leap > 0.0f ? c_rowPit : c_rowPitLow, true, c_defaultFrameTime, 0, 0, c_shortRowLast);
 }
 
-void Yeti::Emerge_Update(Game& game)
+void Yeti::Emerge_Update(GameContext& game)
 {
     ++emergeUpdates;
     if (waiting)
@@ -226,14 +226,14 @@ void Yeti::Emerge_Update(Game& game)
     }
 }
 
-void Yeti::Emerge_Exit(Game&) {}
+void Yeti::Emerge_Exit(GameContext&) {}
 
-void Yeti::Static_Entry(Game& game)
+void Yeti::Static_Entry(GameContext& game)
 {
     ReleaseLoopSound(game, *this);
 }
 
-void Yeti::PlayerDeathPop(Game& game)
+void Yeti::PlayerDeathPop(GameContext& game)
 {
     PlayOneOf(game, EffectYetiDieFirst, EffectYetiDieLast);
 }
@@ -248,7 +248,7 @@ Plinth::SmartPtr<Plinth::Texture2D> Yeti::GetBigHeadTexture()
     return pTextureBig;
 }
 
-void Yeti::Dying_Entry(Game& game)
+void Yeti::Dying_Entry(GameContext& game)
 {
     Monster::Dying_Entry(game);
     PlayAnim(RowDying, false, c_dyingFrameTime);
@@ -262,12 +262,12 @@ void Yeti::Dying_Entry(Game& game)
         SpawnCoins(game, position);
 }
 
-void Yeti::Dying_Update(Game& game)
+void Yeti::Dying_Update(GameContext& game)
 {
     DyingUpdateBase(game);
 }
 
-void Yeti::Draw(Game& game)
+void Yeti::Draw(GameContext& game)
 {
     const Vec p = GetShownPosition(game);
     const Plinth::SmartPtr<Plinth::Texture2D>& sheet = bigHead ? pTextureBig : pTexture;

@@ -40,23 +40,23 @@ public:
     static void UnloadContent();
 
     void Init(ActorTemplate* actorTemplate) override;
-    void Draw(Game& game) override;
+    void Draw(GameContext& game) override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
     bool CanTarget() override;
     bool IsTargetable() override;
     int32_t Damage() override;
-    void UpdateState(Game& game) override;
-    void PlayerDeathPop(Game& game) override;
+    void UpdateState(GameContext& game) override;
+    void PlayerDeathPop(GameContext& game) override;
     Plinth::SmartPtr<Plinth::Texture2D> GetTexture() override;
     Plinth::SmartPtr<Plinth::Texture2D> GetBigHeadTexture() override;
-    void Dying_Entry(Game& game) override;
-    void Dying_Update(Game& game) override;
-    void Static_Entry(Game& game) override;
+    void Dying_Entry(GameContext& game) override;
+    void Dying_Update(GameContext& game) override;
+    void Static_Entry(GameContext& game) override;
 
-    void Emerge_Entry(Game& game);
-    void Emerge_Update(Game& game);
-    void Emerge_Exit(Game& game);
+    void Emerge_Entry(GameContext& game);
+    void Emerge_Update(GameContext& game);
+    void Emerge_Exit(GameContext& game);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
     static Plinth::SmartPtr<Plinth::Texture2D> pTextureBig;

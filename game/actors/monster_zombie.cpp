@@ -3,7 +3,7 @@
 #include "engine/core/file.h"
 #include "game/actors/actor_manager.h"
 #include "game/actors/monster_ground.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
@@ -74,7 +74,7 @@ void Zombie::Init(ActorTemplate* actorTemplate)
     }
 }
 
-void Zombie::UpdateState(Game& game)
+void Zombie::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, static_cast<int>(sizeof(c_states) / sizeof(c_states[0])));
 }
@@ -93,7 +93,7 @@ bool Zombie::IsTargetable()
     return Monster::IsTargetable();
 }
 
-void Zombie::Rise_Entry(Game&)
+void Zombie::Rise_Entry(GameContext&)
 {
     rising = false;
     riserFrame = 0;
@@ -103,7 +103,7 @@ void Zombie::Rise_Entry(Game&)
         static_cast<float>(MathHelper::mt.genrand_real1()) * (Settings::ZOMBIE_X_OFFSET_MAX - Settings::ZOMBIE_X_OFFSET_MIN);
 }
 
-void Zombie::Rise_Update(Game& game)
+void Zombie::Rise_Update(GameContext& game)
 {
     if (!rising)
     {
@@ -132,18 +132,18 @@ void Zombie::Rise_Update(Game& game)
     ++riseUpdates;
 }
 
-void Zombie::Rise_Exit(Game&)
+void Zombie::Rise_Exit(GameContext&)
 {
     rising = false;
 }
 
-void Zombie::Static_Entry(Game& game)
+void Zombie::Static_Entry(GameContext& game)
 {
     ReleaseLoopSound(game, *this);
     Play(game, EffectZombieFallHit);
 }
 
-void Zombie::PlayerDeathPop(Game& game)
+void Zombie::PlayerDeathPop(GameContext& game)
 {
     PlayRandomDeathPop(game);
 }
@@ -158,7 +158,7 @@ Plinth::SmartPtr<Plinth::Texture2D> Zombie::GetBigHeadTexture()
     return pTextureBig;
 }
 
-void Zombie::Dying_Entry(Game& game)
+void Zombie::Dying_Entry(GameContext& game)
 {
     Monster::Dying_Entry(game);
     PlayAnim(RowDying, true);
@@ -177,12 +177,12 @@ void Zombie::Dying_Entry(Game& game)
         SpawnCoins(game, position);
 }
 
-void Zombie::Dying_Update(Game& game)
+void Zombie::Dying_Update(GameContext& game)
 {
     DyingUpdateBase(game);
 }
 
-void Zombie::Draw(Game& game)
+void Zombie::Draw(GameContext& game)
 {
     const Vec p = GetShownPosition(game);
     const bool textured = bigHead ? static_cast<bool>(GetBigHeadTexture()) : static_cast<bool>(GetTexture());

@@ -7,7 +7,7 @@
 #include "game/actors/monster_ground_test_support.h"
 #include "game/actors/monster_yeti.h"
 #include "game/actors/player.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 
 #include <gtest/gtest.h>
 

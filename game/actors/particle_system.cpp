@@ -4,7 +4,7 @@
 #include "engine/render/texture.h"
 #include "game/actors/actor_world.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
@@ -85,7 +85,7 @@ void Particle::ScaleSet(float startMin, float startMax, float endMin, float endM
     endSize = endMin + (endMax - endMin) * r;
 }
 
-bool Particle::Update(Game& game)
+bool Particle::Update(GameContext& game)
 {
     const float dt = game.m_fixedStep;
     const float ms = dt * 1000.0f;
@@ -127,7 +127,7 @@ bool Particle::Update(Game& game)
     return life < 0.0001f && fade < 0.1f;
 }
 
-bool Particle::CollidingWithGround(Game& game)
+bool Particle::CollidingWithGround(GameContext& game)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -331,7 +331,7 @@ void ParticleEmitter::Add()
     particles->AddTail(node);
 }
 
-bool ParticleEmitter::Update(Game& game)
+bool ParticleEmitter::Update(GameContext& game)
 {
     const float ms = game.m_fixedStep * 1000.0f;
     if (!looping)
@@ -372,7 +372,7 @@ bool ParticleEmitter::Update(Game& game)
     return remaining < 0.0f && (particles == nullptr || particles->IsEmpty());
 }
 
-void ParticleEmitter::Draw(Game& game)
+void ParticleEmitter::Draw(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     if (batch == nullptr || particles == nullptr || !texture)
@@ -431,7 +431,7 @@ bool ParticleManager::IsValid(const ParticleEmitter* emitter)
     return false;
 }
 
-void ParticleManager::Update(Game& game)
+void ParticleManager::Update(GameContext& game)
 {
     uint32_t i = 0;
     while (i < count)
@@ -454,7 +454,7 @@ void ParticleManager::Update(Game& game)
     }
 }
 
-void ParticleManager::Draw(Game& game)
+void ParticleManager::Draw(GameContext& game)
 {
     for (uint32_t i = 0; i < count; ++i)
     {

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class Game;
+class GameContext;
 namespace Plinth
 {
 class Texture2D;
@@ -23,8 +23,8 @@ class Particle
 {
 public:
     // True when the particle is dead after this step.
-    bool Update(Game& game);
-    bool CollidingWithGround(Game& game);
+    bool Update(GameContext& game);
+    bool CollidingWithGround(GameContext& game);
     void SetTime(float fadeMs, float lifeMs);
     // One random number places both sizes in their ranges, so a large start also ends large.
     void ScaleSet(float startMin, float startMax, float endMin, float endMax);
@@ -84,11 +84,11 @@ public:
     void CopyFrom(const ParticleEmitter& from);
     void CreateStorage();
     // True when the emitter has finished: emission time spent and no live particle.
-    bool Update(Game& game);
+    bool Update(GameContext& game);
     // Spawns one particle; nothing when the particle pool is empty or all of this emitter's
     // nodes carry live particles (the particle then goes straight back).
     void Add();
-    void Draw(Game& game);
+    void Draw(GameContext& game);
     void Clear();
     void SetRotation(float minimum, float maximum);
     void ScaleSet(float startMin, float startMax, float endMin, float endMax);
@@ -156,8 +156,8 @@ public:
     // taken the emitter is deleted, so callers holding it must ask IsValid before touching it.
     static void Add(ParticleEmitter* emitter);
     static bool IsValid(const ParticleEmitter* emitter);
-    static void Update(Game& game);
-    static void Draw(Game& game);
+    static void Update(GameContext& game);
+    static void Draw(GameContext& game);
     static void Clear();
 
     static uint32_t count;

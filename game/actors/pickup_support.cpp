@@ -5,7 +5,7 @@
 #include "game/actors/actor_world.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
@@ -28,22 +28,22 @@ int32_t PickupRunRecord::TakeEmitterNumber(int32_t& counter)
 
 namespace PickupSupport
 {
-Level* LevelOf(Game& game)
+Level* LevelOf(GameContext& game)
 {
     return ActorWorld::LevelOf(game);
 }
 
-float ScrollOffset(Game& game)
+float ScrollOffset(GameContext& game)
 {
     return ActorWorld::ScrollOffset(game);
 }
 
-float LevelSpeed(Game& game)
+float LevelSpeed(GameContext& game)
 {
     return ActorWorld::LevelSpeed(game);
 }
 
-Vec DrawOffsets(Game& game)
+Vec DrawOffsets(GameContext& game)
 {
     Vec offsets = ActorWorld::DrawOffsets(game);
     if (Player::runRecord.transitionStarted)
@@ -81,12 +81,12 @@ float RandomReal()
     return static_cast<float>(MathHelper::mt.genrand_real1());
 }
 
-Plinth::PlinthSound* PlayEffect(Game& game, int effect, int maximum)
+Plinth::PlinthSound* PlayEffect(GameContext& game, int effect, int maximum)
 {
     return Player::PlayEffect(game, effect, maximum);
 }
 
-Player* HeroOf(Game& game)
+Player* HeroOf(GameContext& game)
 {
     Actor* player = game.GetPlayer();
     if (player != nullptr && player->type == ActorPlayer)
@@ -94,7 +94,7 @@ Player* HeroOf(Game& game)
     return Player::GetCurrent();
 }
 
-void AddQuad(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
+void AddQuad(GameContext& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
              float width, float height, float u0, float u1, float v0, float v1, float rotation, Colour colour)
 {
     Batch* batch = game.GetBatch();

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 class Level;
 class Player;
 namespace Plinth
@@ -47,11 +47,11 @@ namespace PickupSupport
 using Vec = _Vector2<float>;
 
 // The game's level, else the level made last (tests drive a level the game does not own).
-Level* LevelOf(Game& game);
-float ScrollOffset(Game& game);
-float LevelSpeed(Game& game);
+Level* LevelOf(GameContext& game);
+float ScrollOffset(GameContext& game);
+float LevelSpeed(GameContext& game);
 // The level's draw offsets, and the environment change's climb while it runs.
-Vec DrawOffsets(Game& game);
+Vec DrawOffsets(GameContext& game);
 // trunc of half the screen's width and height.
 int32_t HalfWidth();
 int32_t HalfHeight();
@@ -62,15 +62,15 @@ int32_t RandomMod(int32_t n);
 int32_t Roll();
 float RandomReal();
 // Plays the effect through the game's sound player; null without one.
-Plinth::PlinthSound* PlayEffect(Game& game, int effect, int maximum = 0);
+Plinth::PlinthSound* PlayEffect(GameContext& game, int effect, int maximum = 0);
 // The run's hero: the game's player, else the hero made last; null without one.
-Player* HeroOf(Game& game);
+Player* HeroOf(GameContext& game);
 // Little-endian fields of the run-state records.
 using RecordFields::GetFloat;
 using RecordFields::GetInt;
 using RecordFields::PutFloat;
 using RecordFields::PutInt;
 // One quad in the game batch with ordinary transparency; nothing without a batch or a texture.
-void AddQuad(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
+void AddQuad(GameContext& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& at,
              float width, float height, float u0, float u1, float v0, float v1, float rotation, Colour colour);
 } // namespace PickupSupport

@@ -32,7 +32,7 @@ ActorRunHarness::Options FlatRunOptions()
     return options;
 }
 
-void Frame(Game& game)
+void Frame(GameContext& game)
 {
     game.Update(0.016f);
     game.Draw(0.016f);
@@ -48,12 +48,12 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
 
     ActorRunHarness run(FlatRunOptions());
     ASSERT_TRUE(run.IsStarted());
-    Game& game = run.game;
+    GameContext& game = run.game;
 
-    game.SetTask(Game::StatePlayGame);
+    game.SetTask(GameContext::StatePlayGame);
     Frame(game);
     Frame(game);
-    ASSERT_EQ(game.GetEnteredState(), Game::StatePlayGame);
+    ASSERT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
     Player* hero = Player::GetCurrent();
     ASSERT_NE(hero, nullptr);
     EXPECT_EQ(game.GetPlayer(), hero);
@@ -78,9 +78,9 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     EXPECT_TRUE(play.IsRunBooked());
     EXPECT_EQ(game.runRecords.deathCount, 1);
     EXPECT_EQ(game.runRecords.deathsByCause[1], 1) << "a fall";
-    for (frames = 0; frames < 200 && game.GetEnteredState() == Game::StatePlayGame; ++frames)
+    for (frames = 0; frames < 200 && game.GetEnteredState() == GameContext::StatePlayGame; ++frames)
         Frame(game);
-    EXPECT_EQ(game.GetEnteredState(), Game::StateMainMenu);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
     EXPECT_EQ(game.GetPlayer(), nullptr);
     EXPECT_EQ(Player::GetCurrent(), nullptr);
     EXPECT_EQ(level.GetChunkCount(), 0u);
@@ -100,8 +100,8 @@ TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
 
     ActorRunHarness run(FlatRunOptions());
     ASSERT_TRUE(run.IsStarted());
-    Game& game = run.game;
-    game.SetTask(Game::StatePlayGame);
+    GameContext& game = run.game;
+    game.SetTask(GameContext::StatePlayGame);
     Frame(game);
     Frame(game);
     Level& level = run.GetLevel();
@@ -123,7 +123,7 @@ TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
         Frame(game);
     EXPECT_LT(level.GetScrollPosition().x, scroll) << "the level scrolls again";
     EXPECT_NE(hero->currentState, Player::StateDead);
-    EXPECT_EQ(game.GetEnteredState(), Game::StatePlayGame);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
 
     SetGameEconomyInterface(GameEconomyInterface());
     economy.Reset();

@@ -6,7 +6,7 @@
 #include "game/actors/monster.h"
 #include "game/actors/player_support.h"
 #include "game/actors/spikes.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
@@ -114,7 +114,7 @@ Player::~Player()
 {
     if (s_current == this)
         s_current = nullptr;
-    Game* current = Game::GetInstance();
+    GameContext* current = GameContext::GetInstance();
     if (current != nullptr && current->GetPlayer() == this)
         current->SetPlayer(nullptr);
 }
@@ -162,13 +162,13 @@ namespace
 using PlayerSupport::LevelOf;
 using PlayerSupport::Step;
 
-float LevelOffsetX(Game& game)
+float LevelOffsetX(GameContext& game)
 {
     Level* level = LevelOf(game);
     return level != nullptr ? level->GetScrollPosition().x : 0.0f;
 }
 
-float LevelOffsetY(Game& game)
+float LevelOffsetY(GameContext& game)
 {
     Level* level = LevelOf(game);
     return level != nullptr ? level->GetAllOffsets().y : 0.0f;
@@ -186,7 +186,7 @@ int Player::ScreenY(float y)
     return TruncateToInt(-(y - 13.0f)) + TruncateToInt(g_logicalWindowSize.height / 2.0f);
 }
 
-Plinth::PlinthSound* Player::PlayEffect(Game& game, int effect, int maximum)
+Plinth::PlinthSound* Player::PlayEffect(GameContext& game, int effect, int maximum)
 {
     if (s_effectTrace != nullptr)
         s_effectTrace->push_back(effect);
@@ -194,7 +194,7 @@ Plinth::PlinthSound* Player::PlayEffect(Game& game, int effect, int maximum)
     return sound != nullptr ? sound->PlayEffect(effect, maximum) : nullptr;
 }
 
-Plinth::PlinthSound* Player::PlayEffectRnd(Game& game, Plinth::PlinthSound* held, int first, int last)
+Plinth::PlinthSound* Player::PlayEffectRnd(GameContext& game, Plinth::PlinthSound* held, int first, int last)
 {
     if (last < first)
         return nullptr;
@@ -210,13 +210,13 @@ Plinth::PlinthSound* Player::PlayEffectRnd(Game& game, Plinth::PlinthSound* held
     return PlayEffect(game, effect, 0);
 }
 
-bool Player::IsEffectValid(Game& game, const Plinth::PlinthSound* sound, int effect)
+bool Player::IsEffectValid(GameContext& game, const Plinth::PlinthSound* sound, int effect)
 {
     GameSound* player = game.GetGameSound();
     return sound != nullptr && player != nullptr && player->IsValid(sound, effect);
 }
 
-void Player::ReleaseEffect(Game& game, Plinth::PlinthSound*& sound, int effect)
+void Player::ReleaseEffect(GameContext& game, Plinth::PlinthSound*& sound, int effect)
 {
     GameSound* player = game.GetGameSound();
     if (sound != nullptr && player != nullptr)
@@ -227,7 +227,7 @@ void Player::ReleaseEffect(Game& game, Plinth::PlinthSound*& sound, int effect)
 namespace
 {
 // The game's hurt sound: one of the character's two hurt effects.
-void PlayHurtSound(Game& game)
+void PlayHurtSound(GameContext& game)
 {
     const int hurt = GameHurtSound();
     Player::PlayEffectRnd(game, nullptr, hurt, hurt + 1);
@@ -362,7 +362,7 @@ void Player::Init(ActorTemplate*)
 {
     s_current = this;
     // The template carries no game: the game object answers the lives and the run's weapon.
-    Game* current = Game::GetInstance();
+    GameContext* current = GameContext::GetInstance();
     const int total = current != nullptr ? current->GetServices().GetTotalLives() : c_heroStatDefaults[0];
     lives = livesCap = runLives = total;
     demo = false;
@@ -398,7 +398,7 @@ void Player::ReInit()
     ResetRunState(Settings::HEIGHT_MIN + static_cast<float>(Level::chunk_height_offsets[0]));
 }
 
-void Player::Revive(Game& game)
+void Player::Revive(GameContext& game)
 {
     lastGame = &game;
     SuperJump(position.y < 0.0f);
@@ -422,19 +422,19 @@ void Player::Destroy()
     sparkEmitter = nullptr;
 }
 
-int Player::GetRunWeapon(Game& game) const
+int Player::GetRunWeapon(GameContext& game) const
 {
     return game.GetServices().GetRunWeapon();
 }
 
-int Player::GetDistanceRidden(Game& game) const
+int Player::GetDistanceRidden(GameContext& game) const
 {
     Level* level = LevelOf(game);
     const int distance = level != nullptr ? level->GetAbsoluteDistance() : 0;
     return distance - runRecord.bikeStartDistance;
 }
 
-void Player::AddDistanceRidden(Game& game)
+void Player::AddDistanceRidden(GameContext& game)
 {
     const int ridden = GetDistanceRidden(game);
     game.GetServices().setAttr("distOnHog", game.GetServices().getAttr("distOnHog") + ridden);
@@ -442,13 +442,13 @@ void Player::AddDistanceRidden(Game& game)
 
 // ---- The frame ----
 
-void Player::RunStateStep(StateStep step, Game& game)
+void Player::RunStateStep(StateStep step, GameContext& game)
 {
     if (step != nullptr)
         (this->*step)(game);
 }
 
-void Player::SwitchState(Game& game)
+void Player::SwitchState(GameContext& game)
 {
     if (currentState == previousState)
         return;
@@ -459,7 +459,7 @@ void Player::SwitchState(Game& game)
     previousState = currentState;
 }
 
-void Player::Update(Game& game)
+void Player::Update(GameContext& game)
 {
     lastGame = &game;
     const float step = Step(game);
@@ -534,7 +534,7 @@ void Player::Update(Game& game)
     UpdateContacts(game);
 }
 
-void Player::UpdateReloadSound(Game& game)
+void Player::UpdateReloadSound(GameContext& game)
 {
     const float fraction = GetReloadingFraction();
     if (weapon.roundCount >= 0 && reloadTimer > weapon.rateOfFire && fraction > 0.25f && fraction <= 0.5f &&
@@ -556,7 +556,7 @@ void Player::UpdateReloadSound(Game& game)
     }
 }
 
-void Player::UpdateImmunity(Game& game)
+void Player::UpdateImmunity(GameContext& game)
 {
     const float ms = Step(game) * 1000.0f;
     if (immunityTimer > c_epsilon)
@@ -593,7 +593,7 @@ void Player::UpdateImmunity(Game& game)
     }
 }
 
-void Player::UpdateWallSplat(Game& game)
+void Player::UpdateWallSplat(GameContext& game)
 {
     if (!wallSplatShowing)
         return;
@@ -610,7 +610,7 @@ void Player::UpdateWallSplat(Game& game)
     }
 }
 
-void Player::UpdateRunPace(Game& game)
+void Player::UpdateRunPace(GameContext& game)
 {
     if (animationIndex != AnimRun || currentState == StateBikeIntro)
         return;
@@ -625,7 +625,7 @@ void Player::UpdateRunPace(Game& game)
     frameTime = base + std::min(v, 4.0f) * (step * -250.0f * (base / (step * 1000.0f) - 2.0f));
 }
 
-void Player::UpdateEffectTimers(Game& game)
+void Player::UpdateEffectTimers(GameContext& game)
 {
     const float ms = Step(game) * 1000.0f;
     if (hurtFlashTimer > 0.0f)
@@ -642,7 +642,7 @@ void Player::UpdateEffectTimers(Game& game)
                                               position.y - LevelOffsetY(game) + 20.0f);
 }
 
-void Player::UpdateBike(Game& game)
+void Player::UpdateBike(GameContext& game)
 {
     const float step = Step(game);
     bikeDistance += step;
@@ -663,7 +663,7 @@ void Player::UpdateBike(Game& game)
     // The spark emitter of a bike running low comes with the particle system.
 }
 
-void Player::UpdateContacts(Game& game)
+void Player::UpdateContacts(GameContext& game)
 {
     int strongest = 0;
     for (const auto& contact : contacts)
@@ -700,7 +700,7 @@ GameRect Player::GetCollisionRect()
     return collisionRect;
 }
 
-bool Player::CollidingWithGround(Game& game, float x, float y, GameRect* hit)
+bool Player::CollidingWithGround(GameContext& game, float x, float y, GameRect* hit)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -712,12 +712,12 @@ bool Player::CollidingWithGround(Game& game, float x, float y, GameRect* hit)
     return level->CollidedWithChunk(game, rect, hit, this);
 }
 
-bool Player::HasPlayerCollidedWithGround(Game& game, GameRect* hit)
+bool Player::HasPlayerCollidedWithGround(GameContext& game, GameRect* hit)
 {
     return CollidingWithGround(game, position.x, position.y, hit);
 }
 
-bool Player::IsPlayerOnGround(Game& game)
+bool Player::IsPlayerOnGround(GameContext& game)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -729,7 +729,7 @@ bool Player::IsPlayerOnGround(Game& game)
     return level->CollidedWithChunk(game, rect, nullptr, this);
 }
 
-bool Player::IsPlayerCollidingWithSpikes(Game& game)
+bool Player::IsPlayerCollidingWithSpikes(GameContext& game)
 {
     GetCollisionRect();
     if (HasIncredibubble())
@@ -739,7 +739,7 @@ bool Player::IsPlayerCollidingWithSpikes(Game& game)
     return false;
 }
 
-bool Player::IsPlayerCollidingWithZombies(Game& game)
+bool Player::IsPlayerCollidingWithZombies(GameContext& game)
 {
     const bool inBubble = HasIncredibubble();
     const int sx = ScreenX(position.x);
@@ -751,7 +751,7 @@ bool Player::IsPlayerCollidingWithZombies(Game& game)
     return false;
 }
 
-void Player::CollisionResponse(Game& game, Actor* other)
+void Player::CollisionResponse(GameContext& game, Actor* other)
 {
     if (weapon.type == 5)
         return;
@@ -818,7 +818,7 @@ void Player::CollisionResponse(Game& game, Actor* other)
     }
 }
 
-void Player::CollisionResponseSpecial(Game& game, Actor* other)
+void Player::CollisionResponseSpecial(GameContext& game, Actor* other)
 {
     if (other == nullptr || weapon.type == 5 || contactImmunityTimer > 0.0f || HasIncredibubble() ||
         !contacts.empty())
@@ -831,7 +831,7 @@ void Player::CollisionResponseSpecial(Game& game, Actor* other)
         PlayEffect(game, PlayerEffect::PlayerGassed);
 }
 
-void Player::CollisionResponseRect(Game&, Actor* other, int code)
+void Player::CollisionResponseRect(GameContext&, Actor* other, int code)
 {
     // Code 0 kills a monster and starts a newspaper; the newspaper answers it once it exists.
     if (code != 0 || other == nullptr || !IsMonsterType(other->type))
@@ -843,7 +843,7 @@ void Player::CollisionResponseRect(Game&, Actor* other, int code)
 
 // ---- Hero rules ----
 
-bool Player::HurtPlayer(Game& game, int amount)
+bool Player::HurtPlayer(GameContext& game, int amount)
 {
     lives -= amount;
     runLives -= amount;
@@ -865,7 +865,7 @@ bool Player::HurtPlayer(Game& game, int amount)
     return lives < 1;
 }
 
-void Player::DoStomp(Game&, bool bounce)
+void Player::DoStomp(GameContext&, bool bounce)
 {
     if (weapon.type == 5 || HasIncredibubble())
         return;
@@ -902,7 +902,7 @@ void Player::SetTransitioning()
     currentState = StateTransition;
 }
 
-void Player::ShowTeleport(Game& game)
+void Player::ShowTeleport(GameContext& game)
 {
     if (teleportShowing)
         return;
@@ -942,7 +942,7 @@ void Player::PickupHeart()
     heartPickups = heartPickups >= 5 ? 0 : heartPickups + 1;
 }
 
-void Player::DetonateBike(Game& game)
+void Player::DetonateBike(GameContext& game)
 {
     if (weapon.type != 5 || bikeDetonated)
         return;
@@ -975,7 +975,7 @@ bool Player::HasMagnet() const
     return magnet != nullptr && magnet->level > 0.0f;
 }
 
-void Player::StartMegaMagnet(Game& game, float level)
+void Player::StartMegaMagnet(GameContext& game, float level)
 {
     if (magnet == nullptr)
         return;
@@ -983,7 +983,7 @@ void Player::StartMegaMagnet(Game& game, float level)
     magnet->Start(game);
 }
 
-void Player::StartIncredibubble(Game& game, float level)
+void Player::StartIncredibubble(GameContext& game, float level)
 {
     if (bubble == nullptr)
         return;
@@ -991,7 +991,7 @@ void Player::StartIncredibubble(Game& game, float level)
     bubble->Start(game);
 }
 
-void Player::StopIncredibubble(Game& game)
+void Player::StopIncredibubble(GameContext& game)
 {
     if (bubble == nullptr)
         return;
@@ -1000,7 +1000,7 @@ void Player::StopIncredibubble(Game& game)
     bubble->level = 0.0f;
 }
 
-int Player::DistLeftOnIncredibubble(Game& game) const
+int Player::DistLeftOnIncredibubble(GameContext& game) const
 {
     if (bubble == nullptr || bubble->IsKilled())
         return 0;
@@ -1059,7 +1059,7 @@ void Player::PlayAnim(int animation, bool loop, float time, int startFrame)
     animating = true;
 }
 
-void Player::UpdateAnimation(Game& game)
+void Player::UpdateAnimation(GameContext& game)
 {
     if (specialFlashCounter != -1 && ++specialFlashCounter > 29)
         specialFlashCounter = -1;
@@ -1085,7 +1085,7 @@ void Player::UpdateAnimation(Game& game)
     }
 }
 
-void Player::PlayFootstepSFX(Game& game)
+void Player::PlayFootstepSFX(GameContext& game)
 {
     if (demo || animationIndex != AnimRun || weapon.type == 5 || (frame != 3 && frame != 7))
         return;

@@ -14,7 +14,7 @@
 #include <map>
 #include <vector>
 
-class Game;
+class GameContext;
 class Level;
 class LevelChunk;
 class Monster;
@@ -34,11 +34,11 @@ public:
     ~PowerupVisual() override = default;
 
     virtual const char* GetName() const = 0;
-    virtual void Start(Game& game) = 0;
-    virtual void Init(Game& game, float level) = 0;
-    virtual void Update(Game& game) = 0;
-    virtual void Kill(Game& game) = 0;
-    virtual void Draw(Game& game) = 0;
+    virtual void Start(GameContext& game) = 0;
+    virtual void Init(GameContext& game, float level) = 0;
+    virtual void Update(GameContext& game) = 0;
+    virtual void Kill(GameContext& game) = 0;
+    virtual void Draw(GameContext& game) = 0;
     virtual bool IsKilled() const { return killed != 0; }
 
     // Strength left: 15 just after the start, falling to 0; active while above 0.
@@ -125,7 +125,7 @@ public:
     static constexpr float c_epsilon = 0.000001f;
 
     // One row of the state table: entry, update and exit (a null entry or exit is skipped).
-    using StateStep = void (Player::*)(Game&);
+    using StateStep = void (Player::*)(GameContext&);
     struct StateRow
     {
         StateStep entry;
@@ -135,7 +135,7 @@ public:
     };
     static const StateRow stateTable[StateCount];
     // One row's step, when it has one.
-    void RunStateStep(StateStep step, Game& game);
+    void RunStateStep(StateStep step, GameContext& game);
 
     // A spent casing falling away from the gun.
     struct Shell
@@ -202,16 +202,16 @@ public:
     void InitForDemo();
     // The reset after a level transition: keeps lives, weapon, modifiers and visuals.
     void ReInit();
-    void Revive(Game& game);
+    void Revive(GameContext& game);
     void Destroy() override;
 
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
 
     // Collision.
-    void CollisionResponse(Game& game, Actor* other) override;
-    void CollisionResponseSpecial(Game& game, Actor* other) override;
-    void CollisionResponseRect(Game& game, Actor* other, int code) override;
+    void CollisionResponse(GameContext& game, Actor* other) override;
+    void CollisionResponseSpecial(GameContext& game, Actor* other) override;
+    void CollisionResponseRect(GameContext& game, Actor* other, int code) override;
     GameRect GetCollisionRect() override;
     bool SaveState(Plinth::File* file) override;
     // The 320-byte record SaveState writes.
@@ -220,20 +220,20 @@ public:
     // Queries and commands used by other actors.
     bool HasIncredibubble() const;
     bool HasMagnet() const;
-    void StartMegaMagnet(Game& game, float level);
-    void StartIncredibubble(Game& game, float level);
-    void StopIncredibubble(Game& game);
-    int DistLeftOnIncredibubble(Game& game) const;
+    void StartMegaMagnet(GameContext& game, float level);
+    void StartIncredibubble(GameContext& game, float level);
+    void StopIncredibubble(GameContext& game);
+    int DistLeftOnIncredibubble(GameContext& game) const;
     // True when the hurt left no life.
-    bool HurtPlayer(Game& game, int amount);
-    void DoStomp(Game& game, bool bounce);
+    bool HurtPlayer(GameContext& game, int amount);
+    void DoStomp(GameContext& game, bool bounce);
     void SuperJump(bool super);
     void SetTransitioning();
-    void ShowTeleport(Game& game);
+    void ShowTeleport(GameContext& game);
     void StartSteam();
     void StartLightningSteam();
     void PickupHeart();
-    void DetonateBike(Game& game);
+    void DetonateBike(GameContext& game);
     float GetGravityFactor() const;
     unsigned GetBikeRoundTime() const;
     void ClearProjectile(Actor* attack);
@@ -249,81 +249,81 @@ public:
     void RemoveFromBeam(Monster* monster);
     void StopQuasarBeam();
     void PlayAnim(int animation, bool loop, float frameTime, int startFrame);
-    bool IsPlayerOnGround(Game& game);
-    bool HasPlayerCollidedWithGround(Game& game, GameRect* hit);
+    bool IsPlayerOnGround(GameContext& game);
+    bool HasPlayerCollidedWithGround(GameContext& game, GameRect* hit);
     // The ground test of the hero's box placed at any point (the gibs use it).
-    bool CollidingWithGround(Game& game, float x, float y, GameRect* hit);
-    bool IsPlayerCollidingWithSpikes(Game& game);
-    bool IsPlayerCollidingWithZombies(Game& game);
-    void UpdateAnimation(Game& game);
-    void PlayFootstepSFX(Game& game);
+    bool CollidingWithGround(GameContext& game, float x, float y, GameRect* hit);
+    bool IsPlayerCollidingWithSpikes(GameContext& game);
+    bool IsPlayerCollidingWithZombies(GameContext& game);
+    void UpdateAnimation(GameContext& game);
+    void PlayFootstepSFX(GameContext& game);
     // The weapon a run starts with and falls back to: the forced weapon in a daily-event run,
     // else defaultWeapon.
-    int GetRunWeapon(Game& game) const;
+    int GetRunWeapon(GameContext& game) const;
     // The run's distance minus the distance when the bike was taken.
-    int GetDistanceRidden(Game& game) const;
-    void AddDistanceRidden(Game& game);
+    int GetDistanceRidden(GameContext& game) const;
+    void AddDistanceRidden(GameContext& game);
 
     // The state machine (player_states.cpp).
-    void Run_Entry(Game& game);
-    void Run_Update(Game& game);
-    void Jump_Entry(Game& game);
-    void Jump_Update(Game& game);
-    void Jump_Exit(Game& game);
-    void Fall_Entry(Game& game);
-    void Fall_Update(Game& game);
-    void Fall_Exit(Game& game);
-    void Dying_Entry(Game& game);
-    void Dying_Update(Game& game);
-    void Dead_Entry(Game& game);
-    void Dead_Update(Game& game);
-    void FallDeath_Entry(Game& game);
-    void FallDeath_Update(Game& game);
-    void Transition_Entry(Game& game);
-    void Transition_Update(Game& game);
-    void Jetpack_Entry(Game& game);
-    void Jetpack_Update(Game& game);
-    void BikeIntro_Entry(Game& game);
-    void BikeIntro_Update(Game& game);
-    void DemoWalk_Entry(Game& game);
-    void DemoWalk_Update(Game& game);
-    void DemoWalk_Exit(Game& game);
+    void Run_Entry(GameContext& game);
+    void Run_Update(GameContext& game);
+    void Jump_Entry(GameContext& game);
+    void Jump_Update(GameContext& game);
+    void Jump_Exit(GameContext& game);
+    void Fall_Entry(GameContext& game);
+    void Fall_Update(GameContext& game);
+    void Fall_Exit(GameContext& game);
+    void Dying_Entry(GameContext& game);
+    void Dying_Update(GameContext& game);
+    void Dead_Entry(GameContext& game);
+    void Dead_Update(GameContext& game);
+    void FallDeath_Entry(GameContext& game);
+    void FallDeath_Update(GameContext& game);
+    void Transition_Entry(GameContext& game);
+    void Transition_Update(GameContext& game);
+    void Jetpack_Entry(GameContext& game);
+    void Jetpack_Update(GameContext& game);
+    void BikeIntro_Entry(GameContext& game);
+    void BikeIntro_Update(GameContext& game);
+    void DemoWalk_Entry(GameContext& game);
+    void DemoWalk_Update(GameContext& game);
+    void DemoWalk_Exit(GameContext& game);
     // The fire handling shared by Run, Jump, Fall and Jetpack.
-    void HandleFire(Game& game, bool fireHeld);
+    void HandleFire(GameContext& game, bool fireHeld);
     // The release half of the fire handling.
-    void ReleaseFire(Game& game);
+    void ReleaseFire(GameContext& game);
     // The pit's limit: below it the hero is lost.
     float PitLimit() const;
     // Runs the state switch of the update (exit, entry, previous = current).
-    void SwitchState(Game& game);
+    void SwitchState(GameContext& game);
     // The gibs' launch at the hero's position (Dying's entry).
     void StartGibs();
 
     // The hero's sounds. Effects play through the game's sound player (none without one; a demo
     // hero is not silenced here, its callers decide) and are named to the effect trace when one
     // is set, so tests can hear what played.
-    static Plinth::PlinthSound* PlayEffect(Game& game, int effect, int maximum = 0);
+    static Plinth::PlinthSound* PlayEffect(GameContext& game, int effect, int maximum = 0);
     // A random effect of first..last; a held handle still valid for the range is released first.
-    static Plinth::PlinthSound* PlayEffectRnd(Game& game, Plinth::PlinthSound* held, int first, int last);
-    static bool IsEffectValid(Game& game, const Plinth::PlinthSound* sound, int effect);
-    static void ReleaseEffect(Game& game, Plinth::PlinthSound*& sound, int effect);
+    static Plinth::PlinthSound* PlayEffectRnd(GameContext& game, Plinth::PlinthSound* held, int first, int last);
+    static bool IsEffectValid(GameContext& game, const Plinth::PlinthSound* sound, int effect);
+    static void ReleaseEffect(GameContext& game, Plinth::PlinthSound*& sound, int effect);
     // Null stops the recording.
     static void SetEffectTrace(std::vector<int>* trace) { s_effectTrace = trace; }
 
     // ---- Weapons and combo (player_weapons.cpp) ----
-    void GiveWeaponInitial(Game& game, int type);
-    void GiveWeapon(Game& game, int type);
-    void FireWeapon(Game& game);
-    void UpdateShot(Game& game);
-    void StopWeaponSound(Game& game, int type, bool force);
+    void GiveWeaponInitial(GameContext& game, int type);
+    void GiveWeapon(GameContext& game, int type);
+    void FireWeapon(GameContext& game);
+    void UpdateShot(GameContext& game);
+    void StopWeaponSound(GameContext& game, int type, bool force);
     float GetReloadingFraction() const;
     int GetMaxComboMeter() const;
-    void BuildComboMeter(Game& game);
-    void SetComboMeter(Game& game, int meter);
-    void FireSpecialAttack(Game& game);
-    void UpdateComboFX(Game& game);
+    void BuildComboMeter(GameContext& game);
+    void SetComboMeter(GameContext& game, int meter);
+    void FireSpecialAttack(GameContext& game);
+    void UpdateComboFX(GameContext& game);
     // The beam's cooling, every frame while the weapon is the beam.
-    void CoolBeam(Game& game);
+    void CoolBeam(GameContext& game);
     void AddWeaponModifier(int kind, float value);
     void AddWeaponModifier(int kind);
     // A new shell of the kind (0 shotgun, 1 SMG, 2 jetpack) at (x, y).
@@ -337,13 +337,13 @@ public:
     static void UnloadPowerupContent();
 
     // ---- Drawing and effects (player_draw.cpp) ----
-    static void DrawShells(Game& game);
-    void UpdateShells(Game& game);
-    void UpdateGibs(Game& game);
-    void UpdateShadow(Game& game);
-    void UpdateSteam(Game& game);
-    void UpdateLightningSteam(Game& game);
-    void UpdateTeleport(Game& game);
+    static void DrawShells(GameContext& game);
+    void UpdateShells(GameContext& game);
+    void UpdateGibs(GameContext& game);
+    void UpdateShadow(GameContext& game);
+    void UpdateSteam(GameContext& game);
+    void UpdateLightningSteam(GameContext& game);
+    void UpdateTeleport(GameContext& game);
     // The sheets of the gas and fire overlays while a contact is held: the mummy's gas and the
     // demon's flames, which those monsters load with their own content. Null until then, and the
     // overlay is not drawn.
@@ -383,7 +383,7 @@ public:
     Colour tint = Colour::White;
 
     // The game of the last Update (not owned).
-    Game* lastGame = nullptr;
+    GameContext* lastGame = nullptr;
 
     // The current weapon: a copy of its definition, with rounds being the live ammunition.
     WeaponInfo weapon;
@@ -576,20 +576,20 @@ private:
     // Init's steps 2 to 4, shared with ReInit.
     void ResetRunState(float startY);
     // The landing rule after a ground hit: 0 stands on the chunk, 1 a step-up top, 2 a wall.
-    int LandingOutcome(Game& game, const GameRect& hit, float& groundY) const;
+    int LandingOutcome(GameContext& game, const GameRect& hit, float& groundY) const;
     // Fall step 9's landing animation and sound; compareHeight is the jump or fall start height.
-    void PlayLandingAnimation(Game& game, float compareHeight);
-    void WallCrash(Game& game, bool loseLives);
-    void UpdateContacts(Game& game);
-    void UpdateReloadSound(Game& game);
-    void UpdateBike(Game& game);
-    void UpdateImmunity(Game& game);
-    void UpdateEffectTimers(Game& game);
-    void UpdateRunPace(Game& game);
-    void UpdateWallSplat(Game& game);
-    void BubbleSlam(Game& game);
+    void PlayLandingAnimation(GameContext& game, float compareHeight);
+    void WallCrash(GameContext& game, bool loseLives);
+    void UpdateContacts(GameContext& game);
+    void UpdateReloadSound(GameContext& game);
+    void UpdateBike(GameContext& game);
+    void UpdateImmunity(GameContext& game);
+    void UpdateEffectTimers(GameContext& game);
+    void UpdateRunPace(GameContext& game);
+    void UpdateWallSplat(GameContext& game);
+    void BubbleSlam(GameContext& game);
     // The ground height under the hero for the bubble's hover (Run step 7).
-    float HoverGround(Game& game) const;
+    float HoverGround(GameContext& game) const;
 
     // Lightning's recharge accumulator, shared by every hero.
     static float s_lightningAccumulator;

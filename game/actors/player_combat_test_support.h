@@ -8,7 +8,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/level.h"

@@ -11,7 +11,7 @@
 #include "game/actors/player_support.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
@@ -110,7 +110,7 @@ void Player::SpawnShell(int kind, float x, float y, float verticalScale, float h
     shell.horizontalSpeed *= horizontalScale;
 }
 
-void Player::UpdateShells(Game& game)
+void Player::UpdateShells(GameContext& game)
 {
     const float step = PlayerSupport::Step(game);
     for (Shell& shell : shells)
@@ -129,7 +129,7 @@ void Player::UpdateShells(Game& game)
     }
 }
 
-void Player::DrawShells(Game& game)
+void Player::DrawShells(GameContext& game)
 {
     const Player* hero = GetCurrent();
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
@@ -177,7 +177,7 @@ float FeetRow(float y)
 }
 } // namespace
 
-void Player::UpdateGibs(Game& game)
+void Player::UpdateGibs(GameContext& game)
 {
     const float step = PlayerSupport::Step(game);
     auto move = [&](GibRef piece) {
@@ -237,7 +237,7 @@ void Player::UpdateGibs(Game& game)
 
 // Shadow and small effects
 
-void Player::UpdateShadow(Game& game)
+void Player::UpdateShadow(GameContext& game)
 {
     Level* level = PlayerSupport::LevelOf(game);
     shadowValid = false;
@@ -272,7 +272,7 @@ void AdvanceFrames(float& timer, int32_t& frame, float ms, float period)
 }
 } // namespace
 
-void Player::UpdateSteam(Game& game)
+void Player::UpdateSteam(GameContext& game)
 {
     if (!steamActive)
         return;
@@ -284,7 +284,7 @@ void Player::UpdateSteam(Game& game)
     steamColour = WithAlpha(steamColour, static_cast<int>(steamAlpha));
 }
 
-void Player::UpdateLightningSteam(Game& game)
+void Player::UpdateLightningSteam(GameContext& game)
 {
     if (!lightningSteamActive)
         return;
@@ -295,7 +295,7 @@ void Player::UpdateLightningSteam(Game& game)
         lightningSteamActive = false;
 }
 
-void Player::UpdateTeleport(Game& game)
+void Player::UpdateTeleport(GameContext& game)
 {
     if (!teleportShowing)
         return;
@@ -379,7 +379,7 @@ void DrawContactOverlay(const Player& hero, Batch& batch, const _Vector2<float>&
 
 // The red edge of the screen, or the armour's, while the hurt flash runs: the upper half and its
 // mirror image below.
-void DrawScreenHurt(const Player& hero, Batch& batch, Game& game, bool armour)
+void DrawScreenHurt(const Player& hero, Batch& batch, GameContext& game, bool armour)
 {
     if (hero.hurtFlashTimer <= 0.0f)
         return;
@@ -417,7 +417,7 @@ void DrawGibs(const Player& hero, Batch& batch, const _Vector2<float>& pos)
 }
 } // namespace
 
-void Player::Draw(Game& game)
+void Player::Draw(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     const Level* level = PlayerSupport::LevelOf(game);

@@ -2,7 +2,7 @@
 
 #include "game/actors/player.h"
 #include "game/actors/weapon.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 
 #include <algorithm>
@@ -15,9 +15,9 @@ Player* Hero()
 }
 
 // The game the hero last ran in, else the game object.
-Game* HeroGame(Player* hero)
+GameContext* HeroGame(Player* hero)
 {
-    return hero->lastGame != nullptr ? hero->lastGame : Game::GetInstance();
+    return hero->lastGame != nullptr ? hero->lastGame : GameContext::GetInstance();
 }
 } // namespace
 

@@ -4,7 +4,7 @@
 #include "engine/render/texture.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
@@ -24,7 +24,7 @@ constexpr const char* c_magnetIconPath = ".InGame@MagnetIcon";
 constexpr const char* c_magnetIconOutPath = ".Ingame@MagnetIcon";
 constexpr const char* c_anchorPath = ".InGame@PlayerAnchor";
 
-float AbsoluteDistance(Game& game)
+float AbsoluteDistance(GameContext& game)
 {
     const Level* level = PlayerSupport::LevelOf(game);
     return level != nullptr ? static_cast<float>(level->GetAbsoluteDistance()) : 0.0f;
@@ -53,7 +53,7 @@ void Player::MakePowerupVisuals()
     if (magnet != nullptr)
     {
         MegaMagnet* old = static_cast<MegaMagnet*>(magnet);
-        Game* game = lastGame != nullptr ? lastGame : Game::GetInstance();
+        GameContext* game = lastGame != nullptr ? lastGame : GameContext::GetInstance();
         if (old->loopSound != nullptr && game != nullptr && game->GetGameSound() != nullptr &&
             game->GetGameSound()->IsValid(old->loopSound, c_magnetLoopEffect))
             game->GetGameSound()->Release(old->loopSound, c_magnetLoopEffect);
@@ -80,14 +80,14 @@ void Player::UnloadPowerupContent()
 
 // DistancePowerup
 
-void DistancePowerup::Init(Game& game, float startLevel)
+void DistancePowerup::Init(GameContext& game, float startLevel)
 {
     level = startLevel;
     startDistance = AbsoluteDistance(game);
     distance = SettingsDistance(GetSettingsKey());
 }
 
-float DistancePowerup::ComputeLevel(Game& game) const
+float DistancePowerup::ComputeLevel(GameContext& game) const
 {
     if (distance <= 0.0f)
         return 0.0f;
@@ -114,7 +114,7 @@ void MegaMagnet::UnloadContent()
     pMagnetTexture.Clear();
 }
 
-void MegaMagnet::Start(Game& game)
+void MegaMagnet::Start(GameContext& game)
 {
     killed = 0;
     if (GameHasComponent(c_magnetIconPath) && GameHasComponent(c_anchorPath))
@@ -125,7 +125,7 @@ void MegaMagnet::Start(Game& game)
     loopSound = Player::PlayEffect(game, c_magnetLoopEffect);
 }
 
-void MegaMagnet::Update(Game& game)
+void MegaMagnet::Update(GameContext& game)
 {
     if (level <= 0.0f)
         return;
@@ -158,7 +158,7 @@ void MegaMagnet::Update(Game& game)
         Kill(game);
 }
 
-void MegaMagnet::Kill(Game& game)
+void MegaMagnet::Kill(GameContext& game)
 {
     if (loopSound != nullptr && Player::IsEffectValid(game, loopSound, c_magnetLoopEffect))
         Player::ReleaseEffect(game, loopSound, c_magnetLoopEffect);
@@ -166,7 +166,7 @@ void MegaMagnet::Kill(Game& game)
     killed = 1;
 }
 
-void MegaMagnet::Draw(Game& game)
+void MegaMagnet::Draw(GameContext& game)
 {
     if (!m_hero.visible || level <= 0.0f || m_hero.currentState == Player::StateDead)
         return;
@@ -184,19 +184,19 @@ void MegaMagnet::Draw(Game& game)
 
 // Incredibubble
 
-void Incredibubble::Init(Game& game, float startLevel)
+void Incredibubble::Init(GameContext& game, float startLevel)
 {
     DistancePowerup::Init(game, startLevel);
     killed = 0;
 }
 
-void Incredibubble::Start(Game& game)
+void Incredibubble::Start(GameContext& game)
 {
     killed = 0;
     RevealBubble(game);
 }
 
-void Incredibubble::RevealBubble(Game&)
+void Incredibubble::RevealBubble(GameContext&)
 {
     killed = 0;
     if (GameHasComponent(c_bubblePath))
@@ -208,7 +208,7 @@ void Incredibubble::RevealBubble(Game&)
     Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_invincibility");
 }
 
-void Incredibubble::Update(Game& game)
+void Incredibubble::Update(GameContext& game)
 {
     if (level > 0.0f)
     {
@@ -239,7 +239,7 @@ void Incredibubble::Update(Game& game)
     }
 }
 
-void Incredibubble::Kill(Game& game)
+void Incredibubble::Kill(GameContext& game)
 {
     if (GameHasComponent(c_bubblePath))
         GamePlayComponentAnimation(c_bubblePath, "hideBubble", false);

@@ -3,7 +3,7 @@
 #include "engine/core/smart_ptr.h"
 #include "game/actors/player.h"
 
-class Game;
+class GameContext;
 namespace Plinth
 {
 class PlinthSound;
@@ -25,13 +25,13 @@ public:
     // The hero owns its visuals and outlives them.
     explicit DistancePowerup(const Player& hero) : m_hero(hero) {}
 
-    void Init(Game& game, float startLevel) override;
+    void Init(GameContext& game, float startLevel) override;
 
 protected:
     // "magnet" or "bubble".
     virtual const char* GetSettingsKey() const = 0;
     // max(0, 15 * (1 - travelled / distance)); a distance of 0 or less has run out at once.
-    float ComputeLevel(Game& game) const;
+    float ComputeLevel(GameContext& game) const;
     // At least one life and not dead: only then does the level follow the distance.
     bool IsHeroAlive() const;
 
@@ -49,10 +49,10 @@ public:
     explicit MegaMagnet(const Player& hero) : DistancePowerup(hero) {}
 
     const char* GetName() const override { return "MegaMagnet"; }
-    void Start(Game& game) override;
-    void Update(Game& game) override;
-    void Kill(Game& game) override;
-    void Draw(Game& game) override;
+    void Start(GameContext& game) override;
+    void Update(GameContext& game) override;
+    void Kill(GameContext& game) override;
+    void Draw(GameContext& game) override;
 
     float scale = 0.0f;
     // Degrees; grows by 2 a frame while the magnet runs.
@@ -72,13 +72,13 @@ public:
     explicit Incredibubble(const Player& hero) : DistancePowerup(hero) {}
 
     const char* GetName() const override { return "Incredibubble"; }
-    void Init(Game& game, float startLevel) override;
-    void Start(Game& game) override;
-    void Update(Game& game) override;
-    void Kill(Game& game) override;
-    void Draw(Game&) override {}
+    void Init(GameContext& game, float startLevel) override;
+    void Start(GameContext& game) override;
+    void Update(GameContext& game) override;
+    void Kill(GameContext& game) override;
+    void Draw(GameContext&) override {}
 
-    void RevealBubble(Game& game);
+    void RevealBubble(GameContext& game);
 
 protected:
     const char* GetSettingsKey() const override { return "bubble"; }

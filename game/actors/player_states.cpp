@@ -5,7 +5,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/player.h"
 #include "game/actors/player_support.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_services.h"
@@ -47,46 +47,46 @@ constexpr float c_subStep = 1.0f / 60.0f;
 constexpr float c_pi = 3.14159265358979323846f;
 constexpr const char* c_bubbleComponent = ".InGame@invincibility";
 
-float LevelOffsetX(Game& game)
+float LevelOffsetX(GameContext& game)
 {
     Level* level = LevelOf(game);
     return level != nullptr ? level->GetScrollPosition().x : 0.0f;
 }
 
-float GroundOffset(Game& game)
+float GroundOffset(GameContext& game)
 {
     Level* level = LevelOf(game);
     const int environment = level != nullptr ? level->GetEnvironment() : 0;
     return static_cast<float>(Level::chunk_height_offsets[std::clamp(environment, 0, Level::c_environmentCount - 1)]);
 }
 
-void StopLevel(Game& game)
+void StopLevel(GameContext& game)
 {
     if (Level* level = LevelOf(game))
         level->SetStopped(true);
 }
 
-void Recoil(Game& game, float amount)
+void Recoil(GameContext& game, float amount)
 {
     if (Level* level = LevelOf(game))
         level->Recoil(amount);
 }
 
-void PlayHurtSound(Game& game)
+void PlayHurtSound(GameContext& game)
 {
     const int hurt = GameHurtSound();
     Player::PlayEffectRnd(game, nullptr, hurt, hurt + 1);
 }
 
 // The bike's engine: one of three effects, held while it rides.
-bool EngineValid(Game& game, const Plinth::PlinthSound* sound)
+bool EngineValid(GameContext& game, const Plinth::PlinthSound* sound)
 {
     GameSound* player = game.GetGameSound();
     return sound != nullptr && player != nullptr &&
            player->GetFirstValid(sound, PlayerEffect::BikeEngineFirst, PlayerEffect::BikeEngineLast) >= 0;
 }
 
-void ReleaseEngine(Game& game, Plinth::PlinthSound*& sound)
+void ReleaseEngine(GameContext& game, Plinth::PlinthSound*& sound)
 {
     GameSound* player = game.GetGameSound();
     if (sound != nullptr && player != nullptr)
@@ -120,7 +120,7 @@ float Player::PitLimit() const
     return margin - (g_logicalWindowSize.height / 2.0f + 10.0f);
 }
 
-void Player::HandleFire(Game& game, bool fireHeld)
+void Player::HandleFire(GameContext& game, bool fireHeld)
 {
     const bool burst = shotsInBurst > 0 && shotsInBurst < weapon.minFireCount;
     if (fireHeld || burst)
@@ -132,7 +132,7 @@ void Player::HandleFire(Game& game, bool fireHeld)
     ReleaseFire(game);
 }
 
-void Player::ReleaseFire(Game& game)
+void Player::ReleaseFire(GameContext& game)
 {
     firing = false;
     if (!firedSinceRelease)
@@ -144,7 +144,7 @@ void Player::ReleaseFire(Game& game)
     StopWeaponSound(game, weapon.type, false);
 }
 
-int Player::LandingOutcome(Game& game, const GameRect& hit, float& groundY) const
+int Player::LandingOutcome(GameContext& game, const GameRect& hit, float& groundY) const
 {
     const float feet = static_cast<float>(ScreenY(position.y) + 26);
     const float tolerance = std::fabs(velocity.y);
@@ -162,7 +162,7 @@ int Player::LandingOutcome(Game& game, const GameRect& hit, float& groundY) cons
     return chunk->IsSlopeFoot() ? 1 : 2;
 }
 
-void Player::PlayLandingAnimation(Game& game, float compareHeight)
+void Player::PlayLandingAnimation(GameContext& game, float compareHeight)
 {
     if (weapon.type == 5)
     {
@@ -185,7 +185,7 @@ void Player::PlayLandingAnimation(Game& game, float compareHeight)
     firstLandingSilent = false;
 }
 
-void Player::WallCrash(Game& game, bool loseLives)
+void Player::WallCrash(GameContext& game, bool loseLives)
 {
     if (loseLives)
         runLives -= lives;
@@ -200,7 +200,7 @@ void Player::WallCrash(Game& game, bool loseLives)
     runRecord.wallCrash = true;
 }
 
-void Player::BubbleSlam(Game& game)
+void Player::BubbleSlam(GameContext& game)
 {
     if (!heavyGravity)
     {
@@ -211,7 +211,7 @@ void Player::BubbleSlam(Game& game)
     currentState = StateFall;
 }
 
-float Player::HoverGround(Game& game) const
+float Player::HoverGround(GameContext& game) const
 {
     Level* level = LevelOf(game);
     const float levelX = position.x - LevelOffsetX(game);
@@ -248,7 +248,7 @@ void Player::StartGibs()
 
 // ---- Run (0) ----
 
-void Player::Run_Entry(Game& game)
+void Player::Run_Entry(GameContext& game)
 {
     bladeHopUsed = false;
     airborneFromJump = false;
@@ -260,7 +260,7 @@ void Player::Run_Entry(Game& game)
         bikeEngineSound = PlayEffectRnd(game, nullptr, PlayerEffect::BikeEngineFirst, PlayerEffect::BikeEngineLast);
 }
 
-void Player::Run_Update(Game& game)
+void Player::Run_Update(GameContext& game)
 {
     const bool inBubble = HasIncredibubble();
     if (jumpBuffered)
@@ -329,7 +329,7 @@ void Player::Run_Update(Game& game)
 
 // ---- Jump (1) ----
 
-void Player::Jump_Entry(Game& game)
+void Player::Jump_Entry(GameContext& game)
 {
     heavyGravity = false;
     jumpStep = 0;
@@ -357,7 +357,7 @@ void Player::Jump_Entry(Game& game)
     }
 }
 
-void Player::Jump_Update(Game& game)
+void Player::Jump_Update(GameContext& game)
 {
     const bool hurtWasPlaying = animationIndex == AnimHurt && animating;
     UpdateAnimation(game);
@@ -418,14 +418,14 @@ void Player::Jump_Update(Game& game)
     }
 }
 
-void Player::Jump_Exit(Game&)
+void Player::Jump_Exit(GameContext&)
 {
     superJump = false;
 }
 
 // ---- Fall (2) ----
 
-void Player::Fall_Entry(Game& game)
+void Player::Fall_Entry(GameContext& game)
 {
     if (weapon.type == 5 && previousState != StateJump)
     {
@@ -446,7 +446,7 @@ void Player::Fall_Entry(Game& game)
     fallStartHeight = position.y;
 }
 
-void Player::Fall_Update(Game& game)
+void Player::Fall_Update(GameContext& game)
 {
     UpdateAnimation(game);
     if (!animating)
@@ -596,7 +596,7 @@ void Player::Fall_Update(Game& game)
     }
 }
 
-void Player::Fall_Exit(Game&)
+void Player::Fall_Exit(GameContext&)
 {
     stompBouncePending = false;
     airborneFromJump = false;
@@ -606,7 +606,7 @@ void Player::Fall_Exit(Game&)
 
 // ---- Dying (3), Dead (4), Fall Death (5) ----
 
-void Player::Dying_Entry(Game& game)
+void Player::Dying_Entry(GameContext& game)
 {
     ClearHudWeaponName();
     dyingTimer = 2000.0f;
@@ -617,7 +617,7 @@ void Player::Dying_Entry(Game& game)
     StopWeaponSound(game, weapon.type, false);
 }
 
-void Player::Dying_Update(Game& game)
+void Player::Dying_Update(GameContext& game)
 {
     dyingTimer -= Step(game) * 1000.0f;
     if (dyingTimer >= c_epsilon)
@@ -629,7 +629,7 @@ void Player::Dying_Update(Game& game)
     currentState = StateDead;
 }
 
-void Player::Dead_Entry(Game& game)
+void Player::Dead_Entry(GameContext& game)
 {
     ClearHudWeaponName();
     dyingTimer = previousState == StateDying || previousState == StateFallDeath ? 0.0f : 500.0f;
@@ -641,13 +641,13 @@ void Player::Dead_Entry(Game& game)
     TraceRunEvent(RunEvent::Death, deathCause, lives);
 }
 
-void Player::Dead_Update(Game& game)
+void Player::Dead_Update(GameContext& game)
 {
     dyingTimer -= Step(game) * 1000.0f;
     UpdateGibs(game);
 }
 
-void Player::FallDeath_Entry(Game& game)
+void Player::FallDeath_Entry(GameContext& game)
 {
     ClearHudWeaponName();
     slideDistance = 0.0f;
@@ -655,7 +655,7 @@ void Player::FallDeath_Entry(Game& game)
     StopWeaponSound(game, weapon.type, false);
 }
 
-void Player::FallDeath_Update(Game& game)
+void Player::FallDeath_Update(GameContext& game)
 {
     if (animationIndex != AnimWallCrash)
     {
@@ -686,7 +686,7 @@ void Player::FallDeath_Update(Game& game)
 
 // ---- Transition (6) ----
 
-void Player::Transition_Entry(Game& game)
+void Player::Transition_Entry(GameContext& game)
 {
     PlayAnim(AnimRun, true, 112.0f, 0);
     transitionMoving = true;
@@ -695,7 +695,7 @@ void Player::Transition_Entry(Game& game)
     transitionStep = (position.y - (Settings::HEIGHT_MIN + GroundOffset(game))) / -70.0f;
 }
 
-void Player::Transition_Update(Game& game)
+void Player::Transition_Update(GameContext& game)
 {
     UpdateAnimation(game);
     if (!transitionMoving)
@@ -712,7 +712,7 @@ void Player::Transition_Update(Game& game)
 
 // ---- Jetpack (7) ----
 
-void Player::Jetpack_Entry(Game& game)
+void Player::Jetpack_Entry(GameContext& game)
 {
     jumpStep = IsPlayerOnGround(game) ? 0 : 2;
     jumpStartHeight = position.y;
@@ -722,7 +722,7 @@ void Player::Jetpack_Entry(Game& game)
     doubleJumpAllowed = false;
 }
 
-void Player::Jetpack_Update(Game& game)
+void Player::Jetpack_Update(GameContext& game)
 {
     const bool hurtWasPlaying = animationIndex == AnimHurt && animating;
     UpdateAnimation(game);
@@ -828,7 +828,7 @@ void Player::Jetpack_Update(Game& game)
 
 // ---- Bike Intro (8) ----
 
-void Player::BikeIntro_Entry(Game& game)
+void Player::BikeIntro_Entry(GameContext& game)
 {
     airborneFromJump = false;
     stompChainArmed = false;
@@ -838,7 +838,7 @@ void Player::BikeIntro_Entry(Game& game)
     PlayEffect(game, PlayerEffect::BikeStart);
 }
 
-void Player::BikeIntro_Update(Game& game)
+void Player::BikeIntro_Update(GameContext& game)
 {
     if (reviveLiftTimer > 0.0f)
     {
@@ -897,12 +897,12 @@ void Player::BikeIntro_Update(Game& game)
 
 // ---- Demo (9) ----
 
-void Player::DemoWalk_Entry(Game&)
+void Player::DemoWalk_Entry(GameContext&)
 {
     position = _Vector2<float>(0.0f, 75.0f);
 }
 
-void Player::DemoWalk_Update(Game& game)
+void Player::DemoWalk_Update(GameContext& game)
 {
     UpdateAnimation(game);
     UpdateShadow(game);
@@ -920,4 +920,4 @@ void Player::DemoWalk_Update(Game& game)
     firedSinceRelease = false;
 }
 
-void Player::DemoWalk_Exit(Game&) {}
+void Player::DemoWalk_Exit(GameContext&) {}

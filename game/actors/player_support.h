@@ -4,14 +4,14 @@
 // answer of a game that has none.
 
 #include "game/actors/actor_world.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/input.h"
 #include "game/core/level.h"
 
 namespace PlayerSupport
 {
 // Seconds of logic in the game's frame.
-inline float Step(const Game& game)
+inline float Step(const GameContext& game)
 {
     return game.m_fixedStep;
 }
@@ -19,28 +19,28 @@ inline float Step(const Game& game)
 using ActorWorld::LevelOf;
 
 // The game's controls; a game without them reads its touches through a plain reader.
-inline Input& InputOf(Game& game)
+inline Input& InputOf(GameContext& game)
 {
     static Input s_reader;
     return game.GetInput() != nullptr ? *game.GetInput() : s_reader;
 }
 
-inline bool JumpPressed(Game& game)
+inline bool JumpPressed(GameContext& game)
 {
     return InputOf(game).IsJumpPressed(game);
 }
 
-inline bool JumpHeld(Game& game)
+inline bool JumpHeld(GameContext& game)
 {
     return InputOf(game).IsJumpHeld(game);
 }
 
-inline bool FirePressed(Game& game)
+inline bool FirePressed(GameContext& game)
 {
     return InputOf(game).IsFirePressed(game);
 }
 
-inline bool FireHeld(Game& game)
+inline bool FireHeld(GameContext& game)
 {
     return InputOf(game).IsFireHeld(game);
 }

@@ -49,19 +49,19 @@ public:
         killed = strength > 0.0f ? 0 : 1;
     }
     const char* GetName() const override { return "Fixed"; }
-    void Start(Game&) override { killed = 0; }
-    void Init(Game&, float strength) override { level = strength; }
-    void Update(Game& game) override
+    void Start(GameContext&) override { killed = 0; }
+    void Init(GameContext&, float strength) override { level = strength; }
+    void Update(GameContext& game) override
     {
         if (endsOnUpdate)
             Kill(game);
     }
-    void Kill(Game&) override
+    void Kill(GameContext&) override
     {
         level = 0.0f;
         killed = 1;
     }
-    void Draw(Game&) override {}
+    void Draw(GameContext&) override {}
 
     // Runs out at its next update.
     bool endsOnUpdate = false;

@@ -11,7 +11,7 @@
 #include "game/actors/monster.h"
 #include "game/actors/player_support.h"
 #include "game/actors/weapon.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
@@ -83,7 +83,7 @@ constexpr int c_shellShotgun = 0;
 constexpr int c_shellSmg = 1;
 constexpr int c_shellJetpack = 2;
 
-bool IsTutorial(Game& game)
+bool IsTutorial(GameContext& game)
 {
     const Level* level = LevelOf(game);
     return level != nullptr && level->IsTutorial();
@@ -94,19 +94,19 @@ float Random01()
     return static_cast<float>(MathHelper::mt.genrand_real1());
 }
 
-float LevelOffsetX(Game& game)
+float LevelOffsetX(GameContext& game)
 {
     const Level* level = LevelOf(game);
     return level != nullptr ? level->GetScrollPosition().x : 0.0f;
 }
 
 // A held sound that still plays the effect; the demo hero holds none.
-bool Holds(Game& game, const Plinth::PlinthSound* sound, int effect)
+bool Holds(GameContext& game, const Plinth::PlinthSound* sound, int effect)
 {
     return Player::IsEffectValid(game, sound, effect);
 }
 
-void ReleaseIfValid(Game& game, Plinth::PlinthSound*& sound, int effect)
+void ReleaseIfValid(GameContext& game, Plinth::PlinthSound*& sound, int effect)
 {
     if (Holds(game, sound, effect))
         Player::ReleaseEffect(game, sound, effect);
@@ -150,13 +150,13 @@ void InitAttack(Player& hero, Actor* attack, const _Vector2<float>& origin)
 
 // Rounds a shot costs here: none while the ammunition is infinite (negative), the tuning gives
 // unlimited ammunition, the hero is the menu's, or the tutorial runs.
-bool SpendsRounds(Player& hero, Game& game)
+bool SpendsRounds(Player& hero, GameContext& game)
 {
     return hero.weapon.roundCount >= 0 && Settings::UNLIMITED_AMMO == 0.0f && !hero.demo && !IsTutorial(game);
 }
 
 // The run statistics of a shot.
-void RecordShot(Player& hero, Game& game)
+void RecordShot(Player& hero, GameContext& game)
 {
     PlayerRunRecord& record = Player::runRecord;
     if (record.firstShotDistance < 0)
@@ -177,7 +177,7 @@ void CountShot(Player& hero)
 
 // Leaving the bike: a short immunity, the wreck flying off with the spark emitter, the engine
 // quiet.
-void LeaveBike(Player& hero, Game& game)
+void LeaveBike(Player& hero, GameContext& game)
 {
     hero.immunityTimer = Settings::BIKE_IMMUNITY_TIME;
     hero.contactImmunityTimer = Settings::BIKE_IMMUNITY_TIME;
@@ -259,7 +259,7 @@ uint32_t GlowAlpha(float timer, float fadeFrom)
     return static_cast<uint32_t>(static_cast<int>((1.0f - std::min(past, 1.0f)) * 192.0f));
 }
 // Running dry: the weapon's sound stops and the run's weapon comes back.
-void RunDry(Player& hero, Game& game, int type)
+void RunDry(Player& hero, GameContext& game, int type)
 {
     hero.StopWeaponSound(game, type, false);
     if (type == WEAPON_LIGHTNING && !hero.lightningSteamActive)
@@ -285,7 +285,7 @@ void RunDry(Player& hero, Game& game, int type)
 }
 
 // The beam's shot: the pose, the beam actor, its sound and the heat.
-void FireBeam(Player& hero, Game& game, bool grounded)
+void FireBeam(Player& hero, GameContext& game, bool grounded)
 {
     if (hero.beamHeat <= 99.0f)
         HoldFiringPose(hero, grounded);
@@ -352,7 +352,7 @@ void FireBeam(Player& hero, Game& game, bool grounded)
 
 // Giving a weapon
 
-void Player::GiveWeaponInitial(Game& game, int type)
+void Player::GiveWeaponInitial(GameContext& game, int type)
 {
     weapon = Weapon::GetWeaponInfo(type);
     if (weapon.type == WEAPON_BIKE)
@@ -382,7 +382,7 @@ void Player::GiveWeaponInitial(Game& game, int type)
     GameSetAnalyticsWeapon(weapon.displayName.c_str());
 }
 
-void Player::GiveWeapon(Game& game, int type)
+void Player::GiveWeapon(GameContext& game, int type)
 {
     if (type == WEAPON_QUASARPACK)
     {
@@ -442,7 +442,7 @@ void Player::AddWeaponModifier(int kind)
 
 // Firing
 
-void Player::FireWeapon(Game& game)
+void Player::FireWeapon(GameContext& game)
 {
     if (reloadTimer >= 0.0f || weapon.roundCount == 0)
         return;
@@ -588,7 +588,7 @@ void Player::FireWeapon(Game& game)
 
 // Per-frame bookkeeping
 
-void Player::UpdateShot(Game& game)
+void Player::UpdateShot(GameContext& game)
 {
     const bool showingKind = currentAttack != nullptr &&
                              (currentAttack->type == c_actorProjectile || currentAttack->type == c_actorLightning);
@@ -612,7 +612,7 @@ void Player::UpdateShot(Game& game)
     UpdateShells(game);
 }
 
-void Player::CoolBeam(Game& game)
+void Player::CoolBeam(GameContext& game)
 {
     // One ramp for every hero, as the beams share it.
     static float s_coolingRamp = 0.0f;
@@ -637,7 +637,7 @@ void Player::CoolBeam(Game& game)
     beamFireTime = 0.0f;
 }
 
-void Player::StopWeaponSound(Game& game, int type, bool)
+void Player::StopWeaponSound(GameContext& game, int type, bool)
 {
     switch (type)
     {
@@ -696,7 +696,7 @@ int Player::GetMaxComboMeter() const
     return upgraded ? 8 : 16;
 }
 
-void Player::SetComboMeter(Game&, int meter)
+void Player::SetComboMeter(GameContext&, int meter)
 {
     if (weapon.type != WEAPON_ZESTREL_BLADE)
         return;
@@ -705,7 +705,7 @@ void Player::SetComboMeter(Game&, int meter)
         GamePostFirstDiscoveryEvent(c_discoveryComboFull);
 }
 
-void Player::BuildComboMeter(Game& game)
+void Player::BuildComboMeter(GameContext& game)
 {
     if (weapon.type != WEAPON_ZESTREL_BLADE || HasIncredibubble())
         return;
@@ -732,7 +732,7 @@ void Player::BuildComboMeter(Game& game)
         GamePlayComponentAnimation(".InGame@ComboUpNode", "comboUp", false);
 }
 
-void Player::FireSpecialAttack(Game& game)
+void Player::FireSpecialAttack(GameContext& game)
 {
     if (HasIncredibubble() || weapon.type == WEAPON_JETPACK || weapon.type == WEAPON_BIKE || lives < 1 ||
         (currentState >= StateDying && currentState <= StateFallDeath))
@@ -772,7 +772,7 @@ void Player::FireSpecialAttack(Game& game)
     GamePlayComponentAnimation(".InGame", "special_fade_out", false);
 }
 
-void Player::UpdateComboFX(Game& game)
+void Player::UpdateComboFX(GameContext& game)
 {
     if (specialGlowTimer1 > 10.0f)
         return;

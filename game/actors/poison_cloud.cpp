@@ -74,7 +74,7 @@ void PoisonCloud::Init(ActorTemplate* actorTemplate)
     lastFrame = 16;
 }
 
-void PoisonCloud::UpdateState(Game& game)
+void PoisonCloud::UpdateState(GameContext& game)
 {
     RunStateTable(game, c_states, 10);
     if (riseTarget != -1 && position.y < static_cast<float>(riseTarget))
@@ -113,39 +113,39 @@ bool PoisonCloud::CanTarget()
     return false;
 }
 
-bool PoisonCloud::IsColliding(Game&, GameRect*)
+bool PoisonCloud::IsColliding(GameContext&, GameRect*)
 {
     return false;
 }
 
-bool PoisonCloud::IsCollidingSpecial(Game& game, GameRect* rect)
+bool PoisonCloud::IsCollidingSpecial(GameContext& game, GameRect* rect)
 {
     return Monster::IsColliding(game, rect);
 }
 
-void PoisonCloud::PlayerDeathPop(Game&) {}
+void PoisonCloud::PlayerDeathPop(GameContext&) {}
 
-void PoisonCloud::Idle_Update(Game& game)
+void PoisonCloud::Idle_Update(GameContext& game)
 {
     Monster::Idle_Update(game);
     // Setting off on screen restarts the walking row, which would end it at frame 7.
     lastFrame = 16;
 }
 
-void PoisonCloud::Dropping_Entry(Game&)
+void PoisonCloud::Dropping_Entry(GameContext&)
 {
     riseTarget = -1;
 }
 
-void PoisonCloud::Dropping_Update(Game& game)
+void PoisonCloud::Dropping_Update(GameContext& game)
 {
     UpdateAnimation(game);
     PlayRow(0);
 }
 
-void PoisonCloud::Dropping_Exit(Game&) {}
+void PoisonCloud::Dropping_Exit(GameContext&) {}
 
-void PoisonCloud::Static_Entry(Game& game)
+void PoisonCloud::Static_Entry(GameContext& game)
 {
     if (loopSound != nullptr)
         ReleaseSound(game, loopSound, EffectEnemyFall);
@@ -154,7 +154,7 @@ void PoisonCloud::Static_Entry(Game& game)
 }
 
 // Nothing hits a cloud, so only the common code's own paths reach its death.
-void PoisonCloud::Dying_Entry(Game& game)
+void PoisonCloud::Dying_Entry(GameContext& game)
 {
     PlayerDeathPop(game);
     // A cloud counts as a vampire, with only the total's achievement.
@@ -163,7 +163,7 @@ void PoisonCloud::Dying_Entry(Game& game)
     batTimer = 0.0f;
 }
 
-void PoisonCloud::Dying_Update(Game& game)
+void PoisonCloud::Dying_Update(GameContext& game)
 {
     DyingUpdateBase(game, false);
     if (batBursts < 1)
@@ -187,7 +187,7 @@ float PoisonCloud::DrawSize() const
     return static_cast<float>(growth) / 100.0f * 70.0f + 10.0f;
 }
 
-void PoisonCloud::Draw(Game& game)
+void PoisonCloud::Draw(GameContext& game)
 {
     if (!visible || !onScreen || !pTexture)
         return;

@@ -27,11 +27,11 @@ public:
     // firstFlag: a main-menu cloud; secondFlag: a mummy's cloud, placed before its Init, which
     // grows and rises.
     void Init(ActorTemplate* actorTemplate) override;
-    void Draw(Game& game) override;
+    void Draw(GameContext& game) override;
     // The only contact a cloud has: the hero's special zone test.
-    bool IsCollidingSpecial(Game& game, GameRect* rect) override;
+    bool IsCollidingSpecial(GameContext& game, GameRect* rect) override;
     // Attacks, blades and the hero's body pass through.
-    bool IsColliding(Game& game, GameRect* rect) override;
+    bool IsColliding(GameContext& game, GameRect* rect) override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
 
@@ -41,17 +41,17 @@ public:
     int32_t GetMonsterWidth() override;
     int32_t GetMonsterHeight() override;
     // The table, then the rise.
-    void UpdateState(Game& game) override;
-    void PlayerDeathPop(Game& game) override;
+    void UpdateState(GameContext& game) override;
+    void PlayerDeathPop(GameContext& game) override;
     // The common Idle, keeping the gas's run through both rows of its sheet.
-    void Idle_Update(Game& game) override;
-    void Dying_Entry(Game& game) override;
-    void Dying_Update(Game& game) override;
-    void Static_Entry(Game& game) override;
+    void Idle_Update(GameContext& game) override;
+    void Dying_Entry(GameContext& game) override;
+    void Dying_Update(GameContext& game) override;
+    void Static_Entry(GameContext& game) override;
 
-    void Dropping_Entry(Game& game);
-    void Dropping_Update(Game& game);
-    void Dropping_Exit(Game& game);
+    void Dropping_Entry(GameContext& game);
+    void Dropping_Update(GameContext& game);
+    void Dropping_Exit(GameContext& game);
 
     // The size the cloud is drawn at: 80 at full size, from 10 while it grows.
     float DrawSize() const;

@@ -3,7 +3,7 @@
 #include "game/actors/actor_manager.h"
 #include "game/actors/player_support.h"
 #include "game/actors/static_sprite.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 
 #include <algorithm>
@@ -50,14 +50,14 @@ void Portal::Init(ActorTemplate*)
 
 void Portal::Destroy() {}
 
-void Portal::Draw(Game&) {}
+void Portal::Draw(GameContext&) {}
 
 void Portal::GlowCoinMagnet()
 {
     glows.emplace_back(magnetGlow, 0.0f);
 }
 
-void Portal::Update(Game& game)
+void Portal::Update(GameContext& game)
 {
     const float dt = PlayerSupport::Step(game);
     if (lit)

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-class Game;
+class GameContext;
 class StaticSprite;
 
 // The right-hand part of the main menu's lab: the portal scoop and its light, a red and a green
@@ -29,8 +29,8 @@ public:
     // leaves its sprite where it was made). The template is not read.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
 
     // One more pulse of the magnet's glow (after the store sold the coin magnet).
     void GlowCoinMagnet();

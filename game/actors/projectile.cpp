@@ -10,7 +10,7 @@
 #include "game/actors/shot_spread.h"
 #include "game/actors/weapon.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
@@ -66,7 +66,7 @@ int32_t FrameOf(float value)
     return value >= 2147483520.0f ? INT32_MAX : static_cast<int32_t>(value);
 }
 
-void AddQuad(Game& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at, Colour colour,
+void AddQuad(GameContext& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at, Colour colour,
              float width, float height, float uFrom, float uTo, float rotation)
 {
     Batch* batch = game.GetBatch();
@@ -188,7 +188,7 @@ void Projectile::End()
         hero->ClearProjectile(this);
 }
 
-void Projectile::Update(Game& game)
+void Projectile::Update(GameContext& game)
 {
     if (kill)
         return;
@@ -275,7 +275,7 @@ void Projectile::Update(Game& game)
         UpdateWeaponDamage(game);
 }
 
-void Projectile::Bounce(Game& game, const GameRect& touched)
+void Projectile::Bounce(GameContext& game, const GameRect& touched)
 {
     velocity.y = -velocity.y;
     angle = 180.0f - angle;
@@ -298,7 +298,7 @@ void Projectile::Bounce(Game& game, const GameRect& touched)
     ricochetSound = sound->PlayEffectRnd(c_ricochetFirst, c_ricochetLast, 0);
 }
 
-bool Projectile::HasEntityCollidedWithWall(Game& game, GameRect* out)
+bool Projectile::HasEntityCollidedWithWall(GameContext& game, GameRect* out)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -323,7 +323,7 @@ bool Projectile::IsShotShowing()
     return age <= effectDisplayLife;
 }
 
-void Projectile::UpdateWeaponDamage(Game& game)
+void Projectile::UpdateWeaponDamage(GameContext& game)
 {
     if (damageDuration < 0.0f)
         return;
@@ -331,7 +331,7 @@ void Projectile::UpdateWeaponDamage(Game& game)
     ActorManager::CollidingWith(game, this, &collisionRect);
 }
 
-void Projectile::Draw(Game&)
+void Projectile::Draw(GameContext&)
 {
     if (!onScreen || kind < 0 || kind >= c_batchRows)
         return;
@@ -341,7 +341,7 @@ void Projectile::Draw(Game&)
     s_batch[kind][count++] = this;
 }
 
-void Projectile::DrawAll(Game& game)
+void Projectile::DrawAll(GameContext& game)
 {
     for (int row = 0; row < c_batchRows; ++row)
     {
@@ -365,7 +365,7 @@ void Projectile::DrawAll(Game& game)
     }
 }
 
-void Projectile::DrawEffect(Game& game) const
+void Projectile::DrawEffect(GameContext& game) const
 {
     const Plinth::SmartPtr<Plinth::Texture2D>& texture = s_batch[kind][0]->effectTexture;
     if (age > effectDisplayLife || !texture)
@@ -378,7 +378,7 @@ void Projectile::DrawEffect(Game& game) const
     AddQuad(game, texture, at, c_white, width, height, u, u + effectFrameWidth, 0.0f);
 }
 
-void Projectile::DrawSprite(Game& game) const
+void Projectile::DrawSprite(GameContext& game) const
 {
     const Plinth::SmartPtr<Plinth::Texture2D>& texture = s_batch[kind][0]->projectileTexture;
     if (!flying || !texture)
@@ -393,7 +393,7 @@ void Projectile::DrawSprite(Game& game) const
             -(angle - 90.0f));
 }
 
-void Projectile::DrawSpark(Game& game) const
+void Projectile::DrawSpark(GameContext& game) const
 {
     if (!(impactTimer > 0.0f))
         return;

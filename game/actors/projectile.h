@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 class GameRect;
 namespace Plinth
 {
@@ -38,25 +38,25 @@ public:
     static void LoadContent();
     static void UnloadContent();
     // The registered projectiles of this frame, row by row, then empties the rows.
-    static void DrawAll(Game& game);
+    static void DrawAll(GameContext& game);
     // How many projectiles of the weapon type are registered for this frame's DrawAll.
     static int GetBatchCount(int kind);
 
     // The template's context is the firing weapon's record; position must be set already.
     void Init(ActorTemplate* actorTemplate) override;
     void Destroy() override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     GameRect GetCollisionRect() override;
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
 
     bool IsShotShowing() override;
     bool CanKill() override { return true; }
-    void UpdateWeaponDamage(Game& game) override;
+    void UpdateWeaponDamage(GameContext& game) override;
 
     // Whether the wall box touches a chunk's ground; out receives the touched rectangle.
-    bool HasEntityCollidedWithWall(Game& game, GameRect* out);
+    bool HasEntityCollidedWithWall(GameContext& game, GameRect* out);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pRicochetGround;
     static Plinth::SmartPtr<Plinth::Texture2D> pRicochetWall;
@@ -103,8 +103,8 @@ public:
 private:
     // Raises kill, stops flying and lets the hero forget this shot.
     void End();
-    void Bounce(Game& game, const GameRect& touched);
-    void DrawEffect(Game& game) const;
-    void DrawSprite(Game& game) const;
-    void DrawSpark(Game& game) const;
+    void Bounce(GameContext& game, const GameRect& touched);
+    void DrawEffect(GameContext& game) const;
+    void DrawSprite(GameContext& game) const;
+    void DrawSpark(GameContext& game) const;
 };

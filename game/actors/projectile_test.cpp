@@ -48,14 +48,14 @@ public:
     Target() : Monster(ActorZombie) { onScreen = true; }
     void Init(ActorTemplate*) override {}
     void Destroy() override { kill = true; }
-    void Update(Game&) override {}
-    void Draw(Game&) override {}
-    void PlayerDeathPop(Game&) override {}
-    void Dying_Entry(Game&) override {}
-    void Dying_Update(Game&) override {}
-    void Static_Entry(Game&) override {}
-    bool IsColliding(Game&, GameRect*) override { return true; }
-    void CollisionResponse(Game&, Actor* other) override
+    void Update(GameContext&) override {}
+    void Draw(GameContext&) override {}
+    void PlayerDeathPop(GameContext&) override {}
+    void Dying_Entry(GameContext&) override {}
+    void Dying_Update(GameContext&) override {}
+    void Static_Entry(GameContext&) override {}
+    bool IsColliding(GameContext&, GameRect*) override { return true; }
+    void CollisionResponse(GameContext&, Actor* other) override
     {
         if (other != nullptr && other->type == ActorProjectile)
             ++hits;

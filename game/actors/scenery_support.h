@@ -11,7 +11,7 @@
 #include "game/actors/player.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
@@ -42,7 +42,7 @@ inline Band BandOf(float screenX)
 
 // The level position as drawn: the level's scroll, shake and recoil, and the transition's drop
 // while the hero's transition runs.
-inline _Vector2<float> DrawPosition(Game& game, const _Vector2<float>& position)
+inline _Vector2<float> DrawPosition(GameContext& game, const _Vector2<float>& position)
 {
     const Level* level = PlayerSupport::LevelOf(game);
     const _Vector2<float> offsets = level != nullptr ? level->GetAllOffsets() : _Vector2<float>(0.0f, 0.0f);
@@ -53,7 +53,7 @@ inline _Vector2<float> DrawPosition(Game& game, const _Vector2<float>& position)
 }
 
 // One alpha-blended quad; nothing without a texture or a batch.
-inline void Queue(Game& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at,
+inline void Queue(GameContext& game, int layer, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at,
                   Colour colour, float width, float height, float uFrom, float uTo, float vFrom, float vTo,
                   float rotation = 0.0f)
 {

@@ -9,7 +9,7 @@
 #include "game/actors/particle_templates.h"
 #include "game/actors/player.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
@@ -25,10 +25,10 @@ Plinth::SmartPtr<Plinth::Texture2D> SpikeManager::pTexture_trans;
 Plinth::SmartPtr<Plinth::Texture2D> SpikeManager::pTexture_city;
 Plinth::SmartPtr<Plinth::Texture2D> SpikeManager::pTexture_snow;
 Plinth::SmartPtr<Plinth::Texture2D> SpikeManager::pTexture_nycity;
-void (*Spike::s_breakEffect)(Game&, const Plinth::SmartPtr<Plinth::Texture2D>&,
+void (*Spike::s_breakEffect)(GameContext&, const Plinth::SmartPtr<Plinth::Texture2D>&,
                              const _Vector2<float>&) = &Spike::MakeBreakPuff;
 
-void Spike::MakeBreakPuff(Game&, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at)
+void Spike::MakeBreakPuff(GameContext&, const Plinth::SmartPtr<Plinth::Texture2D>& texture, const _Vector2<float>& at)
 {
     if (ParticleEmitter* puff = ParticleTemplates_Create(texture, PARTICLE_PUFF, at))
         ParticleManager::Add(puff);
@@ -70,7 +70,7 @@ Spike::Spike(Plinth::SmartPtr<Plinth::Texture2D> spikeTexture, const _Vector2<fl
 {
 }
 
-bool Spike::Update(Game& game)
+bool Spike::Update(GameContext& game)
 {
     const float sx = position.x + ScrollOffset(game);
     const float edge = static_cast<float>(HalfWidth() + 64);
@@ -78,7 +78,7 @@ bool Spike::Update(Game& game)
     return sx < -edge || destroyed;
 }
 
-void Spike::Draw(Game& game)
+void Spike::Draw(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     if (!texture || batch == nullptr)
@@ -93,7 +93,7 @@ void Spike::Draw(Game& game)
 GameRect Spike::GetColisionRect()
 {
     // Without a game the rectangle is computed as though the level had not scrolled.
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     const float scroll = game != nullptr ? ScrollOffset(*game) : 0.0f;
     const int x = static_cast<int>(position.x + scroll - 11.0f) + HalfWidth();
     const int y = static_cast<int>(13.0f - position.y) + HalfHeight();
@@ -101,7 +101,7 @@ GameRect Spike::GetColisionRect()
     return collisionRect;
 }
 
-bool Spike::IsColliding(Game&, GameRect* rect)
+bool Spike::IsColliding(GameContext&, GameRect* rect)
 {
     if (rect == nullptr)
         return false;
@@ -109,7 +109,7 @@ bool Spike::IsColliding(Game&, GameRect* rect)
     return collisionRect.Intersect(*rect);
 }
 
-void Spike::SetDestroyed(Game& game)
+void Spike::SetDestroyed(GameContext& game)
 {
     destroyed = true;
     if (s_breakEffect != nullptr)
@@ -215,7 +215,7 @@ void SpikeManager::RemoveNode(SpikeList::Node* node)
     delete spike;
 }
 
-void SpikeManager::Update(Game& game)
+void SpikeManager::Update(GameContext& game)
 {
     SpikeList::Node* leaving = nullptr;
     for (SpikeList::Node* node = m_spikes.GetHead(); node != nullptr; node = node->next)
@@ -227,7 +227,7 @@ void SpikeManager::Update(Game& game)
         RemoveNode(leaving);
 }
 
-void SpikeManager::Draw(Game& game)
+void SpikeManager::Draw(GameContext& game)
 {
     for (SpikeList::Node* node = m_spikes.GetHead(); node != nullptr; node = node->next)
     {
@@ -236,7 +236,7 @@ void SpikeManager::Draw(Game& game)
     }
 }
 
-void SpikeManager::CollidingWith(Game& game, Actor* actor, GameRect* rect)
+void SpikeManager::CollidingWith(GameContext& game, Actor* actor, GameRect* rect)
 {
     if (actor == nullptr)
         return;
@@ -313,13 +313,13 @@ void SpikesInstall(GameActorsInterface& t)
     { SpikeManager::GetLevelSpikes().Add(_Vector2<float>(x, y), environment); };
     t.UpdateSpikes = []
     {
-        Game* game = Game::GetInstance();
+        GameContext* game = GameContext::GetInstance();
         if (SpikeManager* spikes = SpikeManager::FindLevelSpikes(); spikes != nullptr && game != nullptr)
             spikes->Update(*game);
     };
     t.DrawSpikes = []
     {
-        Game* game = Game::GetInstance();
+        GameContext* game = GameContext::GetInstance();
         if (SpikeManager* spikes = SpikeManager::FindLevelSpikes(); spikes != nullptr && game != nullptr)
             spikes->Draw(*game);
     };

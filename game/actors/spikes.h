@@ -10,7 +10,7 @@
 #include <cstdint>
 
 class Actor;
-class Game;
+class GameContext;
 namespace Plinth
 {
 class File;
@@ -27,14 +27,14 @@ public:
     Spike(Plinth::SmartPtr<Plinth::Texture2D> spikeTexture, const _Vector2<float>& at);
 
     // True when the spike is to be removed: scrolled off to the left, or broken.
-    bool Update(Game& game);
-    void Draw(Game& game);
+    bool Update(GameContext& game);
+    void Draw(GameContext& game);
     // Recomputes collisionRect, 24 x 12 screen pixels over the points, and returns it.
     GameRect GetColisionRect();
-    bool IsColliding(Game& game, GameRect* rect);
+    bool IsColliding(GameContext& game, GameRect* rect);
     // Breaks the spike: a puff of its own texture, the breaking sound unless it is playing already;
     // it goes at the next manager update.
-    void SetDestroyed(Game& game);
+    void SetDestroyed(GameContext& game);
 
     // From the pool while it has room, otherwise from the general heap; delete gives back what
     // came from the pool.
@@ -53,9 +53,9 @@ public:
 
     // The breaking puff: the particle system's puff template copied with the spike's texture at
     // the spike's position (tests put a counter in its place). Null: a spike breaks without one.
-    static void (*s_breakEffect)(Game& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture,
+    static void (*s_breakEffect)(GameContext& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture,
                                  const _Vector2<float>& at);
-    static void MakeBreakPuff(Game& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture,
+    static void MakeBreakPuff(GameContext& game, const Plinth::SmartPtr<Plinth::Texture2D>& texture,
                               const _Vector2<float>& at);
 };
 
@@ -81,11 +81,11 @@ public:
     // Nothing for an environment outside 0 to 5 or while all 60 nodes are in use.
     void Add(const _Vector2<float>& at, int environment);
     // Removes at most one spike an update: the last in the list that asked.
-    void Update(Game& game);
-    void Draw(Game& game);
+    void Update(GameContext& game);
+    void Draw(GameContext& game);
     // Tells the actor of every on-screen spike the rectangle touches; the bike, the bubble and the
     // hero's shots break the spikes they touch.
-    void CollidingWith(Game& game, Actor* actor, GameRect* rect);
+    void CollidingWith(GameContext& game, Actor* actor, GameRect* rect);
     void Clear();
     // int32 count, then x and y (float32) of each spike in list order.
     bool SaveState(Plinth::File* file);

@@ -22,12 +22,12 @@ class CountingActor : public ActorsTest::FixtureActor
 {
 public:
     explicit CountingActor(int32_t actorType) : FixtureActor(actorType) {}
-    void CollisionResponse(Game&, Actor* other) override { hits += other == nullptr ? 1 : 0; }
+    void CollisionResponse(GameContext&, Actor* other) override { hits += other == nullptr ? 1 : 0; }
     int hits = 0;
 };
 
 int s_puffs = 0;
-void CountPuff(Game&, const Plinth::SmartPtr<Plinth::Texture2D>&, const _Vector2<float>&)
+void CountPuff(GameContext&, const Plinth::SmartPtr<Plinth::Texture2D>&, const _Vector2<float>&)
 {
     ++s_puffs;
 }

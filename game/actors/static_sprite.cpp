@@ -5,7 +5,7 @@
 #include "game/actors/actor_world.h"
 #include "game/actors/player_support.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/singleton.h"
@@ -37,7 +37,7 @@ void StaticSprite::Init(const std::string& name, int32_t count)
 
 void StaticSprite::Destroy() {}
 
-void StaticSprite::PlaceInWorld(Game& game)
+void StaticSprite::PlaceInWorld(GameContext& game)
 {
     layer = c_worldLayer;
     inWorld = true;
@@ -45,7 +45,7 @@ void StaticSprite::PlaceInWorld(Game& game)
     alpha = 0.0f;
 }
 
-void StaticSprite::Update(Game& game)
+void StaticSprite::Update(GameContext& game)
 {
     if (!inWorld)
         return;
@@ -74,7 +74,7 @@ const std::string& StaticSprite::LookupName()
     return numberedName;
 }
 
-void StaticSprite::Draw(Game& game)
+void StaticSprite::Draw(GameContext& game)
 {
     if (!enabled)
         return;

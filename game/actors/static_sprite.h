@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-class Game;
+class GameContext;
 
 // One named frame of a loaded sprite sheet, or a cycle of numbered frames, as an actor of its own:
 // the props of the main menu's lab, each placed by the interface anchor it is bound to, and the
@@ -27,15 +27,15 @@ public:
     // then stem0 to stem<frameCount - 1>).
     void Init(const std::string& name, int32_t frameCount);
     void Destroy() override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
 
     void SetEnabled(bool on) { enabled = on; }
     void SetAlpha(float value) { alpha = value; }
     void BringToFront() { layer = c_frontLayer; }
     // Turns the screen position into a level position: from now on the sprite scrolls with the
     // level, fading in over eight updates.
-    void PlaceInWorld(Game& game);
+    void PlaceInWorld(GameContext& game);
 
     // The name of the frame shown now: the cycle advances at the start of each draw.
     std::string CurrentFrameName() const;

@@ -8,7 +8,7 @@
 #include "game/actors/homing_missile.h"
 #include "game/actors/monster.h"
 #include "game/actors/weapon.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/level.h"
 
 #include <algorithm>
@@ -21,12 +21,12 @@ public:
     StillMonster() : Monster(ActorZombie) { onScreen = true; }
     void Init(ActorTemplate*) override {}
     // Only the hit cooldown runs down, as the base's update takes it down.
-    void Update(Game&) override { hitCooldown = std::max(0.0f, hitCooldown - 0.05f); }
-    void Draw(Game&) override {}
-    void PlayerDeathPop(Game&) override {}
-    void Dying_Entry(Game&) override {}
-    void Dying_Update(Game&) override {}
-    void Static_Entry(Game&) override {}
+    void Update(GameContext&) override { hitCooldown = std::max(0.0f, hitCooldown - 0.05f); }
+    void Draw(GameContext&) override {}
+    void PlayerDeathPop(GameContext&) override {}
+    void Dying_Entry(GameContext&) override {}
+    void Dying_Update(GameContext&) override {}
+    void Static_Entry(GameContext&) override {}
 
     bool IsDying() const { return nextState == StateDying; }
 };

@@ -7,7 +7,7 @@
 #include "game/actors/pickup_support.h"
 #include "game/actors/player.h"
 #include "game/actors/player_powerups.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level.h"
@@ -109,7 +109,7 @@ void WeaponPickup::ResetPickupType()
     lastTaken = false;
 }
 
-void WeaponPickup::ChooseVehicle(Game* game, int32_t roll)
+void WeaponPickup::ChooseVehicle(GameContext* game, int32_t roll)
 {
     Level* level = game != nullptr ? LevelOf(*game) : nullptr;
     if (level == nullptr)
@@ -124,7 +124,7 @@ void WeaponPickup::ChooseVehicle(Game* game, int32_t roll)
 
 bool WeaponPickup::Init(bool powerUp)
 {
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     Level* level = game != nullptr ? LevelOf(*game) : nullptr;
     const int32_t r = Roll();
     content = c_contentNone;
@@ -165,14 +165,14 @@ void WeaponPickup::Init(ActorTemplate*)
     if (startCrate && Settings::START_CRATE != -1.0f)
         content = TruncateToInt(Settings::START_CRATE);
     else
-        ChooseVehicle(Game::GetInstance(), Roll());
+        ChooseVehicle(GameContext::GetInstance(), Roll());
     // A start crate with nothing to give leaves, as a run crate does.
     if (content == c_contentNone)
         kill = true;
     broken = 0;
 }
 
-void WeaponPickup::Update(Game& game)
+void WeaponPickup::Update(GameContext& game)
 {
     const float dt = game.m_fixedStep;
     const float c = static_cast<float>(HalfWidth());
@@ -225,7 +225,7 @@ void WeaponPickup::Update(Game& game)
         Take(game);
 }
 
-void WeaponPickup::Take(Game& game)
+void WeaponPickup::Take(GameContext& game)
 {
     Player* hero = HeroOf(game);
     if (hero == nullptr)
@@ -275,7 +275,7 @@ void WeaponPickup::Take(Game& game)
     Break(game);
 }
 
-void WeaponPickup::Break(Game& game)
+void WeaponPickup::Break(GameContext& game)
 {
     PlayEffect(game, c_soundCrateBreak);
     broken = 1;
@@ -297,7 +297,7 @@ void WeaponPickup::Break(Game& game)
     }
 }
 
-bool WeaponPickup::CollidingWithPlayer(Game& game)
+bool WeaponPickup::CollidingWithPlayer(GameContext& game)
 {
     Player* hero = HeroOf(game);
     if (hero == nullptr)
@@ -317,7 +317,7 @@ bool WeaponPickup::CollidingWithPlayer(Game& game)
     return heroBox.Intersect(crateBox);
 }
 
-bool WeaponPickup::CollidingWithGround(const _Vector2<float>& point, Game& game)
+bool WeaponPickup::CollidingWithGround(const _Vector2<float>& point, GameContext& game)
 {
     Level* level = LevelOf(game);
     if (level == nullptr)
@@ -328,7 +328,7 @@ bool WeaponPickup::CollidingWithGround(const _Vector2<float>& point, Game& game)
     return level->CollidedWithChunk(game, box, nullptr, nullptr);
 }
 
-void WeaponPickup::Draw(Game& game)
+void WeaponPickup::Draw(GameContext& game)
 {
     if (!pTexture || !pBike || !onScreen)
         return;

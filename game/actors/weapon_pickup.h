@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 struct GameActorsInterface;
 namespace Plinth
 {
@@ -58,15 +58,15 @@ public:
     bool Init(bool powerUp);
     // The start crate's content; the template is not read.
     void Init(ActorTemplate* actorTemplate) override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
     void Destroy() override {}
     bool SaveState(Plinth::File* file) override;
     bool LoadState(Plinth::File* file) override;
     void WriteRecord(uint8_t (&record)[c_recordSize]) const;
 
-    bool CollidingWithPlayer(Game& game);
-    bool CollidingWithGround(const _Vector2<float>& point, Game& game);
+    bool CollidingWithPlayer(GameContext& game);
+    bool CollidingWithGround(const _Vector2<float>& point, GameContext& game);
 
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
     static Plinth::SmartPtr<Plinth::Texture2D> pMagnet;
@@ -90,7 +90,7 @@ public:
 
 private:
     // The vehicle rules of both kinds of crate, with one roll.
-    void ChooseVehicle(Game* game, int32_t roll);
-    void Take(Game& game);
-    void Break(Game& game);
+    void ChooseVehicle(GameContext* game, int32_t roll);
+    void Take(GameContext& game);
+    void Break(GameContext& game);
 };

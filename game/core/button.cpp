@@ -2,7 +2,7 @@
 
 #include "engine/core/colour.h"
 #include "engine/render/simple2d_system.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 
@@ -80,7 +80,7 @@ void Button::UpdateCollisionRect()
                TruncateToInt(static_cast<float>(left) + static_cast<float>(TruncateToInt(m_rightInset * width))));
 }
 
-void Button::Update(Game& game)
+void Button::Update(GameContext& game)
 {
     if (m_hidden)
         return;
@@ -91,7 +91,7 @@ void Button::Update(Game& game)
         {
             // The last down slot decides whether the button is under a finger; the last slot found
             // inside is the one it follows.
-            for (int slot = 0; slot < Game::TouchSlotCount; ++slot)
+            for (int slot = 0; slot < GameContext::TouchSlotCount; ++slot)
             {
                 const Touch& touch = game.m_touches[slot];
                 if (!touch.IsDown())
@@ -137,7 +137,7 @@ void Button::Update(Game& game)
         m_highlight -= game.m_fixedStep * 1000.0f;
 }
 
-void Button::Draw(Game& game)
+void Button::Draw(GameContext& game)
 {
     if (m_hidden)
         return;
@@ -148,7 +148,7 @@ void Button::Draw(Game& game)
         _Vector2<float>(m_width, m_height), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, Colour::White, nullptr, 0, -1, -1, -1, -1);
 }
 
-bool Button::InRect(Game& game) const
+bool Button::InRect(GameContext& game) const
 {
     for (const Touch& touch : game.m_touches)
     {
@@ -169,7 +169,7 @@ void ButtonManager::Add(Button* button)
         m_buttons.push_back(button);
 }
 
-void ButtonManager::Update(Game& game)
+void ButtonManager::Update(GameContext& game)
 {
     m_updating = true;
     // By index, and never past a Clear: the list may change under a callback.
@@ -181,7 +181,7 @@ void ButtonManager::Update(Game& game)
     m_cleared.clear();
 }
 
-void ButtonManager::Draw(Game& game)
+void ButtonManager::Draw(GameContext& game)
 {
     for (Button* button : m_buttons)
         button->Draw(game);

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-class Game;
+class GameContext;
 
 // An on-screen button outside the user interface: two textures, a hit rectangle in touch
 // coordinates and a function called when a touch it follows is lifted over it. The function's
@@ -32,10 +32,10 @@ public:
                     const Plinth::SmartPtr<Plinth::Texture2D>& pressed, float x, float y, Callback callback,
                     float leftInset, float rightInset, float topInset, float bottomInset);
     void UpdateCollisionRect();
-    void Update(Game& game);
-    void Draw(Game& game);
+    void Update(GameContext& game);
+    void Draw(GameContext& game);
     // Whether any touch slot is down over the button.
-    bool InRect(Game& game) const;
+    bool InRect(GameContext& game) const;
 
     const GameRect& GetRect() const { return m_rect; }
     bool IsPressed() const { return m_pressed; }
@@ -80,8 +80,8 @@ public:
     void Add(Button* button);
     // A callback may clear the manager from inside its button's update (the pause menu's buttons
     // do); the buttons are then deleted once the walk over them is over.
-    void Update(Game& game);
-    void Draw(Game& game);
+    void Update(GameContext& game);
+    void Draw(GameContext& game);
     void Clear();
 
     size_t GetCount() const { return m_buttons.size(); }

@@ -41,7 +41,7 @@ protected:
         g_answer = false;
         m_game.m_fixedStep = 0.016f;
         // No input device exists, so this only gives each slot its finger's axes.
-        for (int i = 0; i < Game::TouchSlotCount; ++i)
+        for (int i = 0; i < GameContext::TouchSlotCount; ++i)
             m_game.m_touches[i].Init(i);
         const int capacities[] = {16, 16};
         Plinth::Simple2DSystem::GetInstance()->_Init(2, capacities);
@@ -62,7 +62,7 @@ protected:
 
     void Frame(Button& button)
     {
-        for (int slot = 0; slot < Game::TouchSlotCount; ++slot)
+        for (int slot = 0; slot < GameContext::TouchSlotCount; ++slot)
         {
             Touch& touch = m_game.m_touches[slot];
             if (m_down[slot])
@@ -105,9 +105,9 @@ protected:
     }
 
     Game m_game;
-    bool m_down[Game::TouchSlotCount] = {};
-    float m_x[Game::TouchSlotCount] = {};
-    float m_y[Game::TouchSlotCount] = {};
+    bool m_down[GameContext::TouchSlotCount] = {};
+    float m_x[GameContext::TouchSlotCount] = {};
+    float m_y[GameContext::TouchSlotCount] = {};
     Plinth::SmartPtr<Plinth::Texture2D> m_normal = GameCoreTest::MakeTexture(64, 32);
     Plinth::SmartPtr<Plinth::Texture2D> m_pressed = GameCoreTest::MakeTexture(64, 32);
 };

@@ -14,7 +14,7 @@
 namespace
 {
 // The registered entry of a name, searched through both sets.
-FloatConfiguration* Entry(const Game& game, const char* name)
+FloatConfiguration* Entry(const GameContext& game, const char* name)
 {
     const ConfigurationManager* manager = game.GetConfigurationManager();
     for (int set = 0; set < 2; ++set)

@@ -5,7 +5,7 @@
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 
-void FadeManager::Init(Game&)
+void FadeManager::Init(GameContext&)
 {
     m_black = LoadTexture2D("textures/black.tex");
     m_white2D = LoadTexture2D("textures/white.tex");
@@ -73,7 +73,7 @@ void FadeManager::Update(float elapsedMs)
     m_alpha = m_direction == 0 ? 255 - k : k;
 }
 
-void FadeManager::Draw(Game&)
+void FadeManager::Draw(GameContext&)
 {
     if (m_alpha == 0)
         return;

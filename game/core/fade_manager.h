@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 
 // The full-screen fade over the game: to black (or from white back) in milliseconds. The alpha
 // climbs or falls in 255 steps over the duration and stays at its final value once the fade ends,
@@ -18,7 +18,7 @@ public:
     FadeManager& operator=(const FadeManager&) = delete;
 
     // Loads "textures/black.tex" and "textures/white.tex".
-    void Init(Game& game);
+    void Init(GameContext& game);
     void Deinit();
 
     // A duration of 0 ms or less (or not a number) ends the fade at once at its final alpha.
@@ -30,7 +30,7 @@ public:
 
     void Update(float elapsedMs);
     // One sprite over the logical window, nothing while the alpha is 0.
-    void Draw(Game& game);
+    void Draw(GameContext& game);
 
     int32_t GetAlpha() const { return m_alpha; }
     bool IsWhite() const { return m_white != 0; }

@@ -36,6 +36,7 @@
 #include "game/core/local_settings.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/core/run_scores.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/core/task_manager.h"
@@ -68,7 +69,6 @@
 #endif
 
 bool music_active = true;
-int32_t Game::s_pauseExit = Game::PauseMenuShown;
 
 namespace
 {
@@ -134,8 +134,9 @@ Game* Game::GetInstance()
     return g_game;
 }
 
-Game::Game() : m_services(new GameServices())
+Game::Game()
 {
+    m_services = new GameServices();
     if (g_game == nullptr)
         g_game = this;
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Add(
@@ -590,34 +591,6 @@ void Game::ParseAttribs_SettingsFile(const TiXmlElement* element)
         m_configuration->Init(setting);
 }
 
-// The game states.
-
-void Game::SetTask(int32_t state)
-{
-    if (m_taskManager != nullptr)
-        m_taskManager->SetTask(state);
-}
-
-int32_t Game::GetCurrentState() const
-{
-    return m_taskManager != nullptr ? m_taskManager->GetCurrent() : StateIdle;
-}
-
-int32_t Game::GetEnteredState() const
-{
-    return m_taskManager != nullptr ? m_taskManager->GetEntered() : StateIdle;
-}
-
-int32_t Game::GetPreviousState() const
-{
-    return m_taskManager != nullptr ? m_taskManager->GetPrevious() : StateIdle;
-}
-
-int32_t Game::GetRequestedState() const
-{
-    return m_taskManager != nullptr ? m_taskManager->GetRequested() : StateIdle;
-}
-
 void Game::StateUpdate()
 {
     Trace("TaskManager::Update");
@@ -881,7 +854,7 @@ void Game::PausedUpdate()
         m_fade.FadeToBlack(32.0f);
         s_pauseExit = PauseWaitForFade;
         m_environmentTransition = false;
-        ResetRunBaselines();
+        ResetRunBaselines(*this);
         break;
     case PauseWaitForFade:
         if (!m_fade.IsRunning())
@@ -988,7 +961,7 @@ void Game::ExitLevel()
     m_environmentTransition = false;
     if (m_level != nullptr)
         m_level->QuitReset();
-    ResetRunBaselines();
+    ResetRunBaselines(*this);
     if (m_gameSound != nullptr)
         m_gameSound->KillAll();
 }

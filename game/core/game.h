@@ -1,125 +1,25 @@
 #pragma once
 
-#include "engine/core/string_table.h"
-#include "engine/core/vector.h"
 #include "engine/platform/orientation.h"
-#include "engine/shell/plinth_game.h"
-#include "game/core/fade_manager.h"
 #include "game/core/fps.h"
 #include "game/core/game_camera.h"
-#include "game/core/run_records.h"
-#include "game/core/touch.h"
+#include "game/core/game_context.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace Plinth
-{
-class Font;
-}
-
-class Actor;
-class Batch;
-class ButtonManager;
-class ConfigurationManager;
-class GameServices;
-class GameSound;
-class Input;
-class Level;
-class TaskManager;
 class TiXmlElement;
 class TiXmlNode;
-
-// What the monsters count during a run (stomps, kills and how they were made) and the lifetime
-// kill counts that are saved with the player's progress. The play state's entry starts a run's
-// part at zero; the lifetime part lives for the process.
-struct MonsterRunCounters
-{
-    static constexpr int c_weaponTypes = 9;
-    int32_t stomps = 0;
-    // Wraps round by design: the achievement is told when it does.
-    uint16_t midAirStomps = 0;
-    int32_t monstersJumped = 0;
-    int32_t kills = 0;
-    // Pacifier kills before and after the hero has been revived in this run.
-    int32_t pacifierKills = 0;
-    int32_t pacifierKillsRevived = 0;
-    // The shot's kills so far (the shot's owner starts it again) and the run's best.
-    int32_t oneShotKills = 0;
-    int32_t oneShotKillsMax = 0;
-    // Set once the hero has been revived in this run.
-    bool revived = false;
-    int32_t killsByWeapon[c_weaponTypes] = {};
-    int32_t missileKills = 0;
-    int32_t bikeKills = 0;
-    int32_t rideByKills = 0;
-    int32_t bikeWreckKills = 0;
-    // Monster drops that built up the money bag's chance, and those that made one.
-    int32_t criticalChances = 0;
-    int32_t criticalCoins = 0;
-
-    struct Lifetime
-    {
-        int32_t kills = 0;
-        int32_t bigHeadKills = 0;
-        int32_t demonKills = 0;
-        int32_t mummyKills = 0;
-        int32_t vampireKills = 0;
-        int32_t zombieKills = 0;
-        int32_t yetiKills = 0;
-    } lifetime;
-
-    // The run's part back to zero; the lifetime counts stay.
-    void StartRun()
-    {
-        const Lifetime kept = lifetime;
-        *this = MonsterRunCounters();
-        lifetime = kept;
-    }
-};
 
 // The game's application object: the one class the engine knows. The engine makes the file systems
 // through it, then runs SystemInit and GameInit once, Update and Draw every frame, and End at
 // termination. The program derives its own object from it; tests make their own.
 // Main thread only.
-class Game : public Plinth::PlinthGame
+class Game : public GameContext
 {
 public:
-    static constexpr int TouchSlotCount = 16;
     static constexpr int LegacyTextureCount = 14;
-    static constexpr int FontCount = 3;
-    // The interface draws in layers 0 to 11 over the game, each followed by its particle effects.
-    static constexpr int c_userInterfaceLayers = 12;
-    // The game states by number, as the task manager keeps them.
-    enum State : int32_t
-    {
-        StateIdle = 0,
-        StatePlayGame = 1,
-        StateMainMenu = 2,
-        StateEndScreen = 3,
-        StateAbout = 4,
-        StateStatistics = 5,
-        StateCount = 6,
-    };
-    // The pause menu's machine (pause_exit).
-    enum PauseStep : int32_t
-    {
-        PauseMenuShown = 0,
-        PauseExitRun = 1,
-        PauseStartRestart = 2,
-        PauseWaitForFade = 3,
-        PauseRestartNow = 4,
-        PauseResumeCountdown = 5,
-    };
-    // The connection prompt outside a run.
-    enum ConnectionPrompt : int32_t
-    {
-        PromptNone = 0,
-        PromptConnecting = 1,
-        PromptConnected = 2,
-        PromptError = 3,
-    };
 
     // The game object made first in the process (null before, and after it is deleted).
     static Game* GetInstance();
@@ -164,11 +64,6 @@ public:
     // The text faces: the TrueType faces with their fallbacks for other scripts, and the three
     // bitmap fonts.
     void LoadFonts();
-    // The bitmap fonts in load order (headline, its outline, body text); null outside start-up and
-    // shutdown or when a file did not load.
-    Plinth::Font* GetFont(int index) const { return index >= 0 && index < FontCount ? m_fonts[index] : nullptr; }
-
-    ConfigurationManager* GetConfigurationManager() const { return m_configuration; }
     void DeleteConfigurationManager();
 
     // The frame.
@@ -193,82 +88,9 @@ public:
     // the sound manager's volume; other names are ignored.
     void LocalSettingsChanged(const std::string& name);
 
-    // The game states, through the task manager (null before GameInit and after End): a request
-    // is taken at the end of the draw and entered at the next state update.
-    TaskManager* GetTaskManager() const { return m_taskManager; }
-    void SetTask(int32_t state);
-    int32_t GetCurrentState() const;
-    int32_t GetEnteredState() const;
-    int32_t GetPreviousState() const;
-    int32_t GetRequestedState() const;
-    GameSound* GetGameSound() const { return m_gameSound; }
-    GameServices& GetServices() { return *m_services; }
-    // The game's translations ("StringTables/translations.str", English), empty until LoadContent.
-    const Plinth::StringTable& GetTranslations() const { return m_translations; }
-
-    bool IsPaused() const { return m_paused; }
-    bool IsPauseRequested() const { return m_pauseRequested; }
-    bool IsQuitRequested() const { return m_quitRequested; }
-    bool IsInputLocked() const { return m_inputLocked; }
-    uint32_t GetInputLockMask() const { return m_inputLockMask; }
-    int32_t GetPauseStep() const { return s_pauseExit; }
-    void SetPauseStep(int32_t step) { s_pauseExit = step; }
-    float GetResumeTimeLeft() const { return m_resumeTimeLeft; }
-    int32_t GetResumeCueCount() const { return m_resumeCueCount; }
-    int32_t GetConnectionPromptState() const { return m_connectionPromptState; }
-    int32_t GetFrameCounter() const { return m_frameCounter; }
-    FadeManager& GetFade() { return m_fade; }
-    Input* GetInput() const { return m_input; }
-    ButtonManager* GetButtonManager() const { return m_buttons; }
-    Batch* GetBatch() const { return m_batch; }
-    // The run's world, made by LoadContent and kept until End (null before and after).
-    Level* GetLevel() const { return m_level; }
-    // The hero of the current run, made through the actors; not owned (null outside a run).
-    Actor* GetPlayer() const { return m_player; }
-    void SetPlayer(Actor* player) { m_player = player; }
-    // The last value given to the countdown dial, in degrees (-360 at the start, towards 0).
-    double GetResumeDial() const { return m_resumeDial; }
-    // The pause menu has been bound (the pause screen sets it) and can be closed.
-    void SetPauseMenuReady(bool ready) { m_pauseMenuReady = ready; }
-    // Set while the level changes environment; pausing waits for it to end.
-    void SetEnvironmentTransition(bool on) { m_environmentTransition = on; }
-    // The pause-requested, quit-requested and paused flags cleared, as a booked run leaves them.
-    void ClearRunPauseFlags()
-    {
-        m_pauseRequested = false;
-        m_quitRequested = false;
-        m_paused = false;
-    }
-
     // Every step of start-up, the frame and shutdown names itself here, in order, when a list is
     // given (tests read it); null stops the recording. Names are static texts.
     void SetTrace(std::vector<const char*>* trace) { m_trace = trace; }
-
-    // The monsters' counts of the current run.
-    MonsterRunCounters runCounters;
-
-    // The play state's records and the run's scores.
-    RunRecords runRecords;
-    // Whether the run about to start (or running) is a daily-event run; the menu sets it.
-    bool IsEventRun() const { return m_eventRun; }
-    void SetEventRun(bool eventRun) { m_eventRun = eventRun; }
-    // The run's score: big heads, kills, distance (capped at one environment, plus what earlier
-    // environments carried) and coins, weighted by the online settings' "scores".
-    int GetScoreThisRun() const;
-    // The score of a classic run, or the value of the current event's statistic in an event run.
-    int GetCurrentScore() const;
-    // The run's distance: 0 without a level.
-    int GetCurrentDistance() const;
-    // The distance of the hero from the scroll position, in distance units, truncated.
-    int GetHeroRunDistance() const;
-    // The run's kill and big-head baselines set to the current totals.
-    void ResetRunBaselines();
-
-    // Seconds of game logic in the current frame.
-    float m_fixedStep = 0.016f;
-    // Added to the positions of what the buttons draw.
-    _Vector2<float> m_screenOffset;
-    Touch m_touches[TouchSlotCount];
 
 protected:
     // GameInitialise and GameDestroy: the engine's managers, brought up and down. Tests that have
@@ -300,41 +122,14 @@ private:
     void ResumeCountdown();
     bool IsPauseBlocked();
 
-    TaskManager* m_taskManager = nullptr;
-    GameSound* m_gameSound = nullptr;
-    GameServices* m_services = nullptr;
-    ConfigurationManager* m_configuration = nullptr;
-    ButtonManager* m_buttons = nullptr;
-    Batch* m_batch = nullptr;
-    Level* m_level = nullptr;
-    Actor* m_player = nullptr;
-    Input* m_input = nullptr;
     GameCamera m_camera;
     Fps m_fps;
-    FadeManager m_fade;
-    Plinth::StringTable m_translations;
     Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];
-    Plinth::Font* m_fonts[FontCount] = {};
-    int32_t m_frameCounter = 0;
 
     bool m_connected = true;
-    int32_t m_connectionPromptState = PromptNone;
     float m_connectionWait = 0.0f;
 
-    bool m_paused = false;
-    bool m_pauseRequested = false;
-    bool m_quitRequested = false;
-    bool m_pauseMenuReady = false;
-    bool m_environmentTransition = false;
-    float m_resumeTimeLeft = 0.0f;
-    int32_t m_resumeCueCount = 0;
-    double m_resumeDial = 0.0;
-    int32_t m_pauseScreenLayer = 5;
-
-    uint32_t m_inputLockMask = 0;
-    bool m_inputLocked = false;
     bool m_unlockPending = false;
-    bool m_eventRun = false;
     int32_t m_characterLevel = 1;
     bool m_achievementsSent = false;
 
@@ -343,7 +138,6 @@ private:
     // are the shaders asked whether they built.
     bool m_engineInitialised = false;
 
-    static int32_t s_pauseExit;
 };
 
 // The factory named by the engine contract: the program's game object, made on the first call and

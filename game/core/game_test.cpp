@@ -102,19 +102,19 @@ protected:
     }
 
     // One frame as the engine runs it.
-    static void Frame(Game& game)
+    static void Frame(GameContext& game)
     {
         game.Update(0.016f);
         game.Draw(0.016f);
     }
 
     // Into a run: the state request lands at the end of a draw and is entered at the next update.
-    static void EnterRun(Game& game)
+    static void EnterRun(GameContext& game)
     {
-        game.SetTask(Game::StatePlayGame);
+        game.SetTask(GameContext::StatePlayGame);
         Frame(game);
         Frame(game);
-        ASSERT_EQ(game.GetEnteredState(), Game::StatePlayGame);
+        ASSERT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
     }
 
     static void Pause(Game& game)
@@ -147,15 +147,15 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
     // The content's three bitmap fonts are read whole.
-    for (int i = 0; i < Game::FontCount; ++i)
+    for (int i = 0; i < GameContext::FontCount; ++i)
     {
         ASSERT_NE(game.GetFont(i), nullptr) << i;
         EXPECT_GT(game.GetFont(i)->GetFilledGlyphCount(), 0) << i;
     }
     // The main menu is entered during start-up, from Idle.
-    EXPECT_EQ(game.GetCurrentState(), Game::StateMainMenu);
-    EXPECT_EQ(game.GetEnteredState(), Game::StateMainMenu);
-    EXPECT_EQ(game.GetPreviousState(), Game::StateIdle);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StateMainMenu);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
+    EXPECT_EQ(game.GetPreviousState(), GameContext::StateIdle);
     EXPECT_STREQ(game.GetVersionText(), "2.3.0");
     EXPECT_NE(game.GetConfigurationManager(), nullptr);
     EXPECT_NE(game.GetInput(), nullptr);
@@ -178,7 +178,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_EQ(game.GetBatch(), nullptr);
     EXPECT_EQ(game.GetGameSound(), nullptr);
     EXPECT_EQ(game.GetTaskManager(), nullptr);
-    for (int i = 0; i < Game::FontCount; ++i)
+    for (int i = 0; i < GameContext::FontCount; ++i)
         EXPECT_EQ(game.GetFont(i), nullptr) << i;
 }
 
@@ -218,7 +218,7 @@ TEST_F(GameFixture, ATuningFileThatNeverLoadsStopsStartUpAfterTheSettingsStep)
     game.GameInit(0, nullptr);
     EXPECT_TRUE(game.startupFailed);
     EXPECT_EQ(trace.back(), std::string("LoadSettings"));
-    EXPECT_EQ(game.GetEnteredState(), Game::StateIdle);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateIdle);
     game.End();
 }
 
@@ -371,17 +371,17 @@ TEST_F(GameFixture, AStateRequestIsDrawnAfterTheNextDrawAndEnteredAtTheUpdateAft
 {
     TestGame game;
     Start(game);
-    game.SetTask(Game::StatePlayGame);
+    game.SetTask(GameContext::StatePlayGame);
     game.SetTask(-1);
-    game.SetTask(Game::StateCount);
+    game.SetTask(GameContext::StateCount);
     game.Update(0.016f);
-    EXPECT_EQ(game.GetCurrentState(), Game::StateMainMenu);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StateMainMenu);
     game.Draw(0.016f);
-    EXPECT_EQ(game.GetCurrentState(), Game::StatePlayGame);
-    EXPECT_EQ(game.GetEnteredState(), Game::StateMainMenu);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StatePlayGame);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
     game.Update(0.016f);
-    EXPECT_EQ(game.GetEnteredState(), Game::StatePlayGame);
-    EXPECT_EQ(game.GetPreviousState(), Game::StateMainMenu);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
+    EXPECT_EQ(game.GetPreviousState(), GameContext::StateMainMenu);
     game.End();
 }
 
@@ -406,7 +406,7 @@ TEST_F(GameFixture, ABlockedPauseRequestWaitsAndIsTakenOnceNothingBlocksIt)
         Frame(game);
     EXPECT_TRUE(game.IsPaused());
     EXPECT_FALSE(game.IsPauseRequested());
-    EXPECT_EQ(game.GetPauseStep(), Game::PauseMenuShown);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseMenuShown);
 
     // While paused the state is not updated.
     std::vector<const char*> trace;
@@ -432,7 +432,7 @@ TEST_F(GameFixture, QuitFadesThenRequestsTheMainMenu)
     int frames = 0;
     while (game.IsQuitRequested() && frames < 20)
     {
-        EXPECT_EQ(game.GetRequestedState(), Game::StatePlayGame);
+        EXPECT_EQ(game.GetRequestedState(), GameContext::StatePlayGame);
         game.Update(0.016f);
         ++frames;
         if (game.IsQuitRequested())
@@ -441,12 +441,12 @@ TEST_F(GameFixture, QuitFadesThenRequestsTheMainMenu)
     EXPECT_GE(frames, 2) << "the fade runs first";
     EXPECT_FALSE(game.IsPaused());
     EXPECT_FALSE(game.IsPauseRequested());
-    EXPECT_EQ(game.GetRequestedState(), Game::StateMainMenu);
-    EXPECT_EQ(game.GetCurrentState(), Game::StatePlayGame);
+    EXPECT_EQ(game.GetRequestedState(), GameContext::StateMainMenu);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StatePlayGame);
     game.Draw(0.016f);
-    EXPECT_EQ(game.GetCurrentState(), Game::StateMainMenu);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StateMainMenu);
     game.Update(0.016f);
-    EXPECT_EQ(game.GetEnteredState(), Game::StateMainMenu);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
     game.End();
 }
 
@@ -459,20 +459,20 @@ TEST_F(GameFixture, RestartFadesOutWaitsThenStartsTheRunAgain)
     Settings::NUM_HEARTS = 3.7f;
     Settings::HEART_COUNT = 0.0f;
     game.SetEnvironmentTransition(true);
-    game.SetPauseStep(Game::PauseStartRestart);
+    game.SetPauseStep(GameContext::PauseStartRestart);
     Frame(game);
-    EXPECT_EQ(game.GetPauseStep(), Game::PauseWaitForFade);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseWaitForFade);
     EXPECT_TRUE(game.GetFade().IsRunning());
-    for (int i = 0; i < 20 && game.GetPauseStep() == Game::PauseWaitForFade; ++i)
+    for (int i = 0; i < 20 && game.GetPauseStep() == GameContext::PauseWaitForFade; ++i)
         Frame(game);
-    EXPECT_EQ(game.GetPauseStep(), Game::PauseRestartNow);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseRestartNow);
     EXPECT_TRUE(game.IsPaused());
     Frame(game);
     EXPECT_FALSE(game.IsPaused());
-    EXPECT_EQ(game.GetPauseStep(), Game::PauseRestartNow);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseRestartNow);
     EXPECT_FLOAT_EQ(Settings::HEART_COUNT, 3.0f);
     EXPECT_TRUE(game.GetFade().IsRunning()) << "fading back in";
-    EXPECT_EQ(game.GetEnteredState(), Game::StatePlayGame);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
     game.End();
 }
 
@@ -485,10 +485,10 @@ TEST_F(GameFixture, TheResumeCountdownCuesAtThreeBelowTwoAndBelowOneThenGoes)
     Pause(game);
     // Not yet bound: the toggle does nothing while paused.
     game.OnTogglePauseGame();
-    EXPECT_EQ(game.GetPauseStep(), Game::PauseMenuShown);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseMenuShown);
     game.SetPauseMenuReady(true);
     game.OnTogglePauseGame();
-    EXPECT_EQ(game.GetPauseStep(), Game::PauseResumeCountdown);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseResumeCountdown);
 
     std::vector<double> dial;
     for (int i = 0; i < 400 && game.IsPaused(); ++i)
@@ -580,12 +580,12 @@ TEST_F(GameFixture, APauseRequestedOutsideARunWaitsForTheRun)
     EXPECT_TRUE(game.IsPauseRequested());
     // The run is drawn from the draw after its request and paused at the next update, before
     // it is entered.
-    game.SetTask(Game::StatePlayGame);
+    game.SetTask(GameContext::StatePlayGame);
     Frame(game);
     Frame(game);
     EXPECT_TRUE(game.IsPaused());
-    EXPECT_EQ(game.GetCurrentState(), Game::StatePlayGame);
-    EXPECT_EQ(game.GetEnteredState(), Game::StateMainMenu);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StatePlayGame);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
     game.End();
 }
 
@@ -609,20 +609,20 @@ TEST_F(GameFixture, WithoutServerTimeTheConnectionPromptTurnsToAnErrorAfterForty
     TestGame game;
     Start(game);
     game.Update(0.5f);
-    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptConnecting);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
     for (int i = 1; i < 80; ++i)
         game.Update(0.5f);
-    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptConnecting) << "40 seconds are not yet more";
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting) << "40 seconds are not yet more";
     game.Update(0.5f);
-    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptError);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptError);
     // A frame longer than a second (a suspension) starts the wait again.
     game.Update(1.5f);
-    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptConnecting);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
     // During a run nothing is asked.
     EnterRun(game);
     for (int i = 0; i < 100; ++i)
         game.Update(0.5f);
-    EXPECT_EQ(game.GetConnectionPromptState(), Game::PromptConnecting);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
     game.End();
 }
 

@@ -1,6 +1,6 @@
+#include "game/core/game_context.h"
 #include "game/core/input.h"
 
-#include "game/core/game.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
 
@@ -25,7 +25,7 @@ bool InFireZone(float x)
 }
 
 template <typename State, typename Zone>
-bool AnySlot(const Game& game, State state, Zone zone)
+bool AnySlot(const GameContext& game, State state, Zone zone)
 {
     for (const Touch& touch : game.m_touches)
     {
@@ -36,32 +36,32 @@ bool AnySlot(const Game& game, State state, Zone zone)
 }
 } // namespace
 
-void Input::Update(Game& game)
+void Input::Update(GameContext& game)
 {
     m_jumpHeldFrames = IsJumpHeld(game) ? m_jumpHeldFrames + 1 : 0;
 }
 
-bool Input::IsJumpPressed(Game& game) const
+bool Input::IsJumpPressed(GameContext& game) const
 {
     return AnySlot(game, &Touch::IsPressed, InJumpZone);
 }
 
-bool Input::IsJumpHeld(Game& game) const
+bool Input::IsJumpHeld(GameContext& game) const
 {
     return AnySlot(game, &Touch::IsDown, InJumpZone);
 }
 
-bool Input::IsFirePressed(Game& game) const
+bool Input::IsFirePressed(GameContext& game) const
 {
     return AnySlot(game, &Touch::IsPressed, InFireZone);
 }
 
-bool Input::IsFireHeld(Game& game) const
+bool Input::IsFireHeld(GameContext& game) const
 {
     return AnySlot(game, &Touch::IsDown, InFireZone);
 }
 
-bool Input::IsSlash(Game& game) const
+bool Input::IsSlash(GameContext& game) const
 {
     for (const Touch& touch : game.m_touches)
     {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 
 // The run's controls, read from the game's 16 touch slots. With Settings::ALTERNATE_CONTROLS 0
 // (classic) the left third of the screen jumps and the right third fires; otherwise the right half
@@ -11,15 +11,15 @@ class Input
 {
 public:
     // Counts the consecutive frames jump is held.
-    void Update(Game& game);
+    void Update(GameContext& game);
 
-    bool IsJumpPressed(Game& game) const;
-    bool IsJumpHeld(Game& game) const;
-    bool IsFirePressed(Game& game) const;
-    bool IsFireHeld(Game& game) const;
+    bool IsJumpPressed(GameContext& game) const;
+    bool IsJumpHeld(GameContext& game) const;
+    bool IsFirePressed(GameContext& game) const;
+    bool IsFireHeld(GameContext& game) const;
     // A trail of two or more positions, none of them in the jump zone, whose ends lie more than 20
     // units apart.
-    bool IsSlash(Game& game) const;
+    bool IsSlash(GameContext& game) const;
 
     bool PausedPressed() const { return false; }
     void Clear() {}

@@ -1,3 +1,4 @@
+#include "game/core/game_context.h"
 #include "game/core/level.h"
 
 #include "engine/audio/sound_manager.h"
@@ -5,7 +6,6 @@
 #include "engine/render/simple2d_system.h"
 #include "game/core/batch.h"
 #include "game/core/coin_patterns.h"
-#include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
@@ -16,6 +16,7 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/play_game.h"
+#include "game/core/run_scores.h"
 #include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/core/sky_beam.h"
@@ -52,7 +53,7 @@ float Divide(float a, float b)
     return b != 0.0f ? a / b : 0.0f;
 }
 
-void ClearTouches(Game& game)
+void ClearTouches(GameContext& game)
 {
     if (game.GetInput() != nullptr)
         game.GetInput()->Clear();
@@ -249,22 +250,22 @@ bool Level::IsValidChunk(const LevelChunk* chunk) const
     return LevelChunks::IsValidChunk(m_chunks, chunk);
 }
 
-bool Level::CollidedWithChunk(Game&, GameRect& rect, GameRect* out, Actor* actor)
+bool Level::CollidedWithChunk(GameContext&, GameRect& rect, GameRect* out, Actor* actor)
 {
     return LevelChunks::CollidedWithChunk(m_chunks, m_scroll, rect, out, actor);
 }
 
-LevelChunk* Level::GetChunkUnderPlayer(Game&, GameRect& rect)
+LevelChunk* Level::GetChunkUnderPlayer(GameContext&, GameRect& rect)
 {
     return LevelChunks::GetChunkUnderPlayer(m_chunks, m_scroll, rect);
 }
 
-LevelChunk* Level::AboveChunk(Game&, float x)
+LevelChunk* Level::AboveChunk(GameContext&, float x)
 {
     return LevelChunks::AboveChunk(m_chunks, x);
 }
 
-LevelChunk* Level::GetChunkAtOffset(Game&, float x)
+LevelChunk* Level::GetChunkAtOffset(GameContext&, float x)
 {
     return LevelChunks::GetChunkAtOffset(m_chunks, x);
 }
@@ -296,7 +297,7 @@ void Level::Recoil(float amount)
     m_recoilCount = 0;
 }
 
-void Level::Stomp(Game&)
+void Level::Stomp(GameContext&)
 {
     m_stompTime = 40.0f;
     m_stompOffset = 0.0f;
@@ -316,14 +317,14 @@ void Level::StartScreenFlash(Colour colour, float milliseconds)
     m_flashDuration = milliseconds;
 }
 
-void Level::SetExit(Game& game)
+void Level::SetExit(GameContext& game)
 {
     if (m_exited)
         return;
     m_exited = true;
     game.GetFade().FadeToBlack(32.0f);
     // Only a run of the play state is booked; a level stepped on its own has no state to tell.
-    if (game.GetEnteredState() == Game::StatePlayGame && Singleton<PlayGame>::Exists())
+    if (game.GetEnteredState() == GameContext::StatePlayGame && Singleton<PlayGame>::Exists())
         Singleton<PlayGame>::instance->RunComplete(game);
 }
 
@@ -468,11 +469,11 @@ void Level::ResetRunRandomDraws()
     m_foregroundCountdown = 3000.0f;
 }
 
-void Level::Load(Game& game, int environment)
+void Level::Load(GameContext& game, int environment)
 {
     m_speedUpCount = 0;
     if (!loadingGameState)
-        game.ResetRunBaselines();
+        ResetRunBaselines(game);
     MathHelper::mt.init_genrand(static_cast<uint32_t>(game.GetFrameCounter()));
 
     m_environment = ChooseFirstEnvironment(environment);
@@ -583,7 +584,7 @@ void Level::RollPickupDistances()
 
 // The frame.
 
-void Level::Update(Game& game)
+void Level::Update(GameContext& game)
 {
     const float dt = Settings::GAME_DT_ADDITIVE + 0.016f;
     if (!m_tutorial)
@@ -596,7 +597,7 @@ void Level::Update(Game& game)
     if (m_exited)
     {
         if (!game.GetFade().IsRunning())
-            game.SetTask(Game::StateMainMenu);
+            game.SetTask(GameContext::StateMainMenu);
         return;
     }
 
@@ -762,7 +763,7 @@ void Level::UpdateScreenFlash(float dt)
     }
 }
 
-void Level::ModeCommon(Game& game)
+void Level::ModeCommon(GameContext& game)
 {
     m_scrollRequested = true;
     UpdateChunks(game);
@@ -771,7 +772,7 @@ void Level::ModeCommon(Game& game)
     UpdateForeground(game);
 }
 
-void Level::UpdateNormalPlay(Game& game)
+void Level::UpdateNormalPlay(GameContext& game)
 {
     ModeCommon(game);
     if (m_tutorial)
@@ -800,7 +801,7 @@ void Level::UpdateNormalPlay(Game& game)
     }
 }
 
-void Level::UpdateTransitionStart(Game& game)
+void Level::UpdateTransitionStart(GameContext& game)
 {
     ModeCommon(game);
     GameHeroSetTransitioning();
@@ -835,7 +836,7 @@ void Level::UpdateTransitionStart(Game& game)
     ClearTouches(game);
 }
 
-void Level::UpdateTransitionUpdate(Game& game)
+void Level::UpdateTransitionUpdate(GameContext& game)
 {
     ModeCommon(game);
     ClearTouches(game);
@@ -861,7 +862,7 @@ void Level::UpdateTransitionUpdate(Game& game)
     Plinth::SoundManagerPAM::GetInstance().SongSwitchPlay(GameSound::GetMusicForLevel(m_nextEnvironment));
 }
 
-void Level::UpdateTransitionUpdate2(Game& game)
+void Level::UpdateTransitionUpdate2(GameContext& game)
 {
     ModeCommon(game);
     const float dt = Settings::GAME_DT_ADDITIVE + 0.016f;
@@ -881,7 +882,7 @@ void Level::UpdateTransitionUpdate2(Game& game)
     ClearTouches(game);
 }
 
-void Level::UpdateTransitionComplete(Game& game)
+void Level::UpdateTransitionComplete(GameContext& game)
 {
     m_scrollRequested = true;
     Unload();
@@ -934,7 +935,7 @@ void Level::UpdateTransitionComplete(Game& game)
     GameResetCoinStats();
 }
 
-void Level::UpdateChunks(Game& game)
+void Level::UpdateChunks(GameContext& game)
 {
     ChunkNode* leaving = nullptr;
     for (ChunkNode* node = m_chunks.GetHead(); node != nullptr; node = node->next)
@@ -957,7 +958,7 @@ void Level::RemoveChunk(ChunkNode* node)
     delete chunk;
 }
 
-float Level::Step(Game&) const
+float Level::Step(GameContext&) const
 {
     const float dt = Settings::GAME_DT_ADDITIVE + 0.016f;
     float step = m_velocity * dt;
@@ -972,7 +973,7 @@ float Level::Step(Game&) const
     return step;
 }
 
-void Level::UpdateForeground(Game& game)
+void Level::UpdateForeground(GameContext& game)
 {
     const float W = g_logicalWindowSize.width;
     const float dt = Settings::GAME_DT_ADDITIVE + 0.016f;
@@ -1004,7 +1005,7 @@ void Level::UpdateForeground(Game& game)
     m_foregroundY = -100.0f - static_cast<float>(random() % 3) * 20.0f;
 }
 
-void Level::UpdateScroll(Game&, float)
+void Level::UpdateScroll(GameContext&, float)
 {
     if (!m_scrollRequested)
         return;
@@ -1071,7 +1072,7 @@ void Level::UpdateScroll(Game&, float)
 
 // Drawing.
 
-void Level::Draw(Game& game)
+void Level::Draw(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     if (batch == nullptr)

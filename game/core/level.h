@@ -15,7 +15,7 @@
 class Actor;
 class GameRect;
 class CoinPatterns;
-class Game;
+class GameContext;
 class Interpolator;
 class LevelChunk;
 class LevelEffect;
@@ -84,10 +84,10 @@ public:
 
     void LoadContent();
     // Starts a run; a negative environment asks for a random one.
-    void Load(Game& game, int environment);
-    void Update(Game& game);
-    void Draw(Game& game);
-    void UpdateScroll(Game& game, float measuredTime);
+    void Load(GameContext& game, int environment);
+    void Update(GameContext& game);
+    void Draw(GameContext& game);
+    void UpdateScroll(GameContext& game, float measuredTime);
     // Deletes every chunk, returns every node, clears the spikes.
     void Unload();
 
@@ -127,19 +127,19 @@ public:
     void GrowShake() { m_shakeGrowing = true; }
     void StopShake();
     void Recoil(float amount);
-    void Stomp(Game& game);
+    void Stomp(GameContext& game);
     void StartScreenFlash(Colour colour, float milliseconds);
-    void SetExit(Game& game);
+    void SetExit(GameContext& game);
     int GetStompCount() const { return m_stompCount; }
 
     // The chunk list, oldest (leftmost) first.
     const ChunkList& GetChunks() const { return m_chunks; }
     unsigned GetChunkCount() const { return m_chunks.GetCount(); }
     bool IsValidChunk(const LevelChunk* chunk) const;
-    bool CollidedWithChunk(Game& game, GameRect& rect, GameRect* out, Actor* actor);
-    LevelChunk* GetChunkUnderPlayer(Game& game, GameRect& rect);
-    LevelChunk* AboveChunk(Game& game, float x);
-    LevelChunk* GetChunkAtOffset(Game& game, float x);
+    bool CollidedWithChunk(GameContext& game, GameRect& rect, GameRect* out, Actor* actor);
+    LevelChunk* GetChunkUnderPlayer(GameContext& game, GameRect& rect);
+    LevelChunk* AboveChunk(GameContext& game, float x);
+    LevelChunk* GetChunkAtOffset(GameContext& game, float x);
     Interpolator& GetInterpolator() { return *m_interpolator; }
     LevelEffect* GetLevelEffect() const { return m_levelEffect.get(); }
     SkyBeam& GetSkyBeam(int index) { return *m_skyBeams[index]; }
@@ -147,10 +147,10 @@ public:
     const Plinth::SmartPtr<Plinth::Texture2D>& GetWallB() const { return m_currentWallB; }
 
     // Generation.
-    void GenerateLevelChunks(Game& game);
-    void GenerateFirstLevelChunks(Game& game);
-    void InitGapSpikeProbability(Game& game);
-    void UpdateZones(Game& game, LevelChunk* chunk);
+    void GenerateLevelChunks(GameContext& game);
+    void GenerateFirstLevelChunks(GameContext& game);
+    void InitGapSpikeProbability(GameContext& game);
+    void UpdateZones(GameContext& game, LevelChunk* chunk);
     // False, linking nothing, when the node pool is dry.
     bool AddChunk(LevelChunk* chunk);
     void UpdatePowerUpList(const std::string& name);
@@ -161,10 +161,10 @@ public:
     void SetLastZombie(Actor* monster) override;
     bool AreBombsNearby(int x) override;
     bool SearchForCrate(int pickupType) const;
-    bool IsIncompatiblePowerUpInPlay(Game& game, int pickupType) const;
+    bool IsIncompatiblePowerUpInPlay(GameContext& game, int pickupType) const;
     // Whether a vehicle crate may be offered now; with NO_VEHICLE_RECHARGE tuned on it also moves
     // the next weapon crate on.
-    bool CanRechargeVehicle(Game& game);
+    bool CanRechargeVehicle(GameContext& game);
     bool AddCoins(LevelChunk* chunk);
     CoinPatterns& GetCoinPatterns() { return *m_coinPatterns; }
 
@@ -204,23 +204,23 @@ public:
 
     // The run's screens, markers and revive (level_run_screens.cpp).
     // The best-distance sign stands in classic runs, and in event runs on distance with a best.
-    bool CanPlaceDistanceMarker(Game& game) const;
-    void PlaceBestDistanceMarker(Game& game);
-    void PlaceHighScoreMarker(Game& game);
+    bool CanPlaceDistanceMarker(GameContext& game) const;
+    void PlaceBestDistanceMarker(GameContext& game);
+    void PlaceHighScoreMarker(GameContext& game);
     // The special ammunition of the hero's weapon: its modifiers, then the run's weapon again.
-    void ApplySpecialAmmo(Game& game);
+    void ApplySpecialAmmo(GameContext& game);
     // The gems the next revive costs: the online settings' price, else 5, 10, 20 ...
-    int GetReviveCost(Game& game) const;
-    void DoRevive(Game& game);
+    int GetReviveCost(GameContext& game) const;
+    void DoRevive(GameContext& game);
     // The death dialog's yes: false, with nothing charged, when the gems do not cover the price.
-    bool OnYesRevivePressed(Game& game);
-    void OnNoRevivePressed(Game& game);
-    void ExitLevel(Game& game);
+    bool OnYesRevivePressed(GameContext& game);
+    void OnNoRevivePressed(GameContext& game);
+    void ExitLevel(GameContext& game);
     void QuitReset();
     // Once the hero's death has resolved: the run is banked and the end screen's data filled.
-    void DisplayDeathDialog(Game& game);
-    void UpdateDataSources(Game& game);
-    void ConfigureReviveDialog(Game& game);
+    void DisplayDeathDialog(GameContext& game);
+    void UpdateDataSources(GameContext& game);
+    void ConfigureReviveDialog(GameContext& game);
     int GetReviveCount() const { return m_reviveCount; }
     bool IsDeathDialogShown() const { return m_deathDialogShown; }
     bool IsMedalAwarded() const { return m_medalAwarded; }
@@ -237,23 +237,23 @@ private:
     friend class LevelTestAccess;
 
     // Mode updates.
-    void ModeCommon(Game& game);
-    void UpdateNormalPlay(Game& game);
-    void UpdateTransitionStart(Game& game);
-    void UpdateTransitionUpdate(Game& game);
-    void UpdateTransitionUpdate2(Game& game);
-    void UpdateTransitionComplete(Game& game);
-    void UpdateChunks(Game& game);
-    void UpdateForeground(Game& game);
+    void ModeCommon(GameContext& game);
+    void UpdateNormalPlay(GameContext& game);
+    void UpdateTransitionStart(GameContext& game);
+    void UpdateTransitionUpdate(GameContext& game);
+    void UpdateTransitionUpdate2(GameContext& game);
+    void UpdateTransitionComplete(GameContext& game);
+    void UpdateChunks(GameContext& game);
+    void UpdateForeground(GameContext& game);
     void BeamUpdate();
     void UpdateScreenFlash(float dt);
-    void ClearInput(Game& game);
+    void ClearInput(GameContext& game);
     void ChooseNextEnvironment();
     int ChooseFirstEnvironment(int requested);
     void TakeEnvironmentTextures();
     void RemoveChunk(ChunkNode* node);
     void ResetRunRandomDraws();
-    float Step(Game& game) const;
+    float Step(GameContext& game) const;
 
     // Generation parts.
     void RollMonsterSlots();
@@ -269,16 +269,16 @@ private:
     bool AddSpikes(LevelChunk* chunk);
     bool AddPoison(LevelChunk* chunk);
     bool AddBombs(LevelChunk* chunk);
-    void AddHeartPickup(Game& game, LevelChunk* chunk, bool spikesPlaced, LevelChunk* gap);
-    bool AddWeaponCrate(Game& game, LevelChunk* chunk, float m);
-    bool AddPowerUpCrate(Game& game, LevelChunk* chunk, float m);
-    void AddEffect(LevelChunk* chunk, Game& game);
+    void AddHeartPickup(GameContext& game, LevelChunk* chunk, bool spikesPlaced, LevelChunk* gap);
+    bool AddWeaponCrate(GameContext& game, LevelChunk* chunk, float m);
+    bool AddPowerUpCrate(GameContext& game, LevelChunk* chunk, float m);
+    void AddEffect(LevelChunk* chunk, GameContext& game);
     void Spawn(LevelChunk* chunk, Actor* actor, float x, float y);
     // base + (minimum + (maximum - minimum) x a percent roll / 100) x DISTANCE_DIVISOR.
     unsigned RollDistance(float minimum, float maximum, float base) const;
     void RollPickupDistances();
     // False when the node pool ran dry and the batch stopped.
-    bool GenerateBatch(Game& game);
+    bool GenerateBatch(GameContext& game);
     // Links the chunk, or deletes it and answers false when the node pool is dry.
     bool LinkOrDrop(LevelChunk* chunk);
     LevelChunk* PlaceOpening(int pieceType);
@@ -430,8 +430,8 @@ private:
     std::vector<std::string> m_powerUps;
 
     // The run's screens, markers and revive.
-    void StartRunScreens(Game& game);
-    void UpdateRunScreens(Game& game);
+    void StartRunScreens(GameContext& game);
+    void UpdateRunScreens(GameContext& game);
     void DrawMarkerText();
     int m_reviveCount = 0;
     bool m_deathDialogShown = false;

@@ -1,10 +1,10 @@
+#include "game/core/game_context.h"
 #include "game/core/level_chunk.h"
 
 #include "engine/core/colour.h"
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
@@ -424,7 +424,7 @@ bool LevelChunk::IsColliding(GameRect& rect, _Vector2<float>&, GameRect* out, bo
     return colliding;
 }
 
-bool LevelChunk::Update(Game& game, _Vector2<float>& scroll)
+bool LevelChunk::Update(GameContext& game, _Vector2<float>& scroll)
 {
     const int half = TruncateToInt(g_logicalWindowSize.width / 2.0f);
     const float width = m_kind == KindGap ? static_cast<float>(m_widthValue) * 32.0f : 64.0f;
@@ -453,7 +453,7 @@ bool LevelChunk::Update(Game& game, _Vector2<float>& scroll)
     return false;
 }
 
-void LevelChunk::DropMonster(Game& game, float screenX, int half)
+void LevelChunk::DropMonster(GameContext& game, float screenX, int half)
 {
     const int environment = LevelEnvironment();
     const int type = GameGetMonsterTypeToSpawn(environment);
@@ -535,7 +535,7 @@ void LevelChunk::DropMonster(Game& game, float screenX, int half)
         host->SetLastZombie(monster);
 }
 
-void LevelChunk::Draw(Game& game, _Vector2<float>& scroll)
+void LevelChunk::Draw(GameContext& game, _Vector2<float>& scroll)
 {
     if (m_kind != KindGround || m_visible == 0)
         return;

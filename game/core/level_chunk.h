@@ -16,7 +16,7 @@ class Texture2D;
 } // namespace Plinth
 
 class Actor;
-class Game;
+class GameContext;
 
 // The vertical adjustment of the chunk art per environment.
 inline constexpr int level_pos_adjust[6] = {10, 0, 0, 0, 0, 0};
@@ -98,8 +98,8 @@ public:
     GameRect GetCollisionRect() const;
     bool IsColliding(GameRect& rect, _Vector2<float>& scroll, GameRect* out, bool skipSlopes);
     // True once the chunk has left the screen to the left and may be removed.
-    bool Update(Game& game, _Vector2<float>& scroll);
-    void Draw(Game& game, _Vector2<float>& scroll);
+    bool Update(GameContext& game, _Vector2<float>& scroll);
+    void Draw(GameContext& game, _Vector2<float>& scroll);
     // Where the chunk's piece starts across the wall art, a quarter wide: start and end pieces at
     // 0, middle variants at 0.25 and 0.5, slope feet at 0.25, slopes at 0.75.
     float GetArtU() const;
@@ -151,7 +151,7 @@ public:
 
 private:
     // Drops in the monster the environment sends, or asks to be retried next frame.
-    void DropMonster(Game& game, float screenX, int half);
+    void DropMonster(GameContext& game, float screenX, int half);
 
     Plinth::SmartPtr<Plinth::Texture2D> m_spriteTexture;
     Plinth::SmartPtr<Plinth::Texture2D> m_wallA;

@@ -1,9 +1,9 @@
+#include "game/core/game_context.h"
 #include "game/core/level_effect.h"
 
 #include "engine/core/colour.h"
 #include "engine/render/texture.h"
 #include "game/core/batch.h"
-#include "game/core/game.h"
 #include "game/core/game_utilities.h"
 #include "game/core/level_host.h"
 #include "game/core/logical_window.h"
@@ -28,9 +28,9 @@ int RandomBelow(int modulus)
 }
 } // namespace
 
-void LevelEffect::Draw(Game&) {}
+void LevelEffect::Draw(GameContext&) {}
 
-void LevelEffect::Update(Game&) {}
+void LevelEffect::Update(GameContext&) {}
 
 LevelEffect* LevelEffect::CreateNewLevelEffect(int environment)
 {
@@ -57,7 +57,7 @@ SnowEffect::SnowEffect()
     }
 }
 
-void SnowEffect::Update(Game& game)
+void SnowEffect::Update(GameContext& game)
 {
     const float w = g_logicalWindowSize.width;
     const float h = g_logicalWindowSize.height;
@@ -85,7 +85,7 @@ void SnowEffect::Update(Game& game)
     }
 }
 
-void SnowEffect::Draw(Game& game)
+void SnowEffect::Draw(GameContext& game)
 {
     Batch* batch = game.GetBatch();
     if (batch == nullptr || !m_texture)

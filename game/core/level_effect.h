@@ -9,15 +9,15 @@ namespace Plinth
 class Texture2D;
 }
 
-class Game;
+class GameContext;
 
 // An environment's overlay, drawn over the level. The base draws nothing.
 class LevelEffect
 {
 public:
     virtual ~LevelEffect() = default;
-    virtual void Draw(Game& game);
-    virtual void Update(Game& game);
+    virtual void Draw(GameContext& game);
+    virtual void Update(GameContext& game);
 
     // The overlay of the environment (snow's flakes for 4), or null where there is none. The
     // caller owns it.
@@ -53,8 +53,8 @@ public:
 
     // Loads the texture and scatters the flakes over the screen.
     SnowEffect();
-    void Draw(Game& game) override;
-    void Update(Game& game) override;
+    void Draw(GameContext& game) override;
+    void Update(GameContext& game) override;
 
     Flake& GetFlake(int index) { return m_flakes[index]; }
 

@@ -1,5 +1,5 @@
 #include "game/core/coin_patterns.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/interpolator.h"
 #include "game/core/level.h"
@@ -182,7 +182,7 @@ void Level::Spawn(LevelChunk* chunk, Actor* actor, float x, float y)
 
 // Zones.
 
-void Level::UpdateZones(Game& game, LevelChunk*)
+void Level::UpdateZones(GameContext& game, LevelChunk*)
 {
     if (m_safePhase != 0)
     {
@@ -216,7 +216,7 @@ void Level::UpdateZones(Game& game, LevelChunk*)
     ++m_zoneCounter;
 }
 
-void Level::InitGapSpikeProbability(Game&)
+void Level::InitGapSpikeProbability(GameContext&)
 {
     m_spikesZone = 0;
     m_heightZone = 0;
@@ -465,7 +465,7 @@ bool Level::AddBombs(LevelChunk* chunk)
     return true;
 }
 
-void Level::AddHeartPickup(Game&, LevelChunk* chunk, bool spikesPlaced, LevelChunk* gap)
+void Level::AddHeartPickup(GameContext&, LevelChunk* chunk, bool spikesPlaced, LevelChunk* gap)
 {
     const float m = m_cursor + 1.5f * ScreenWidth();
     if (m < static_cast<float>(m_nextHeartDistance))
@@ -513,7 +513,7 @@ void Level::AddHeartPickup(Game&, LevelChunk* chunk, bool spikesPlaced, LevelChu
     m_zoneKind = 0;
 }
 
-bool Level::CanRechargeVehicle(Game&)
+bool Level::CanRechargeVehicle(GameContext&)
 {
     const int weapon = GameGetHeroWeapon();
     if (weapon != 5 && weapon != 3)
@@ -534,7 +534,7 @@ bool Level::CanRechargeVehicle(Game&)
     return GameGetHeroFuel() <= most / 4.0f;
 }
 
-bool Level::AddWeaponCrate(Game& game, LevelChunk* chunk, float m)
+bool Level::AddWeaponCrate(GameContext& game, LevelChunk* chunk, float m)
 {
     if (!CanRechargeVehicle(game) || m_transitioning || m < static_cast<float>(m_nextWeaponDistance) ||
         !chunk->AreChunksSafe(3, 0) || Settings::POWERUP_DISTANCE_MAX <= 0.0f)
@@ -561,7 +561,7 @@ bool Level::AddWeaponCrate(Game& game, LevelChunk* chunk, float m)
     return true;
 }
 
-bool Level::AddPowerUpCrate(Game&, LevelChunk* chunk, float m)
+bool Level::AddPowerUpCrate(GameContext&, LevelChunk* chunk, float m)
 {
     if (chunk->crate != nullptr || m_transitioning || m < static_cast<float>(m_nextPowerUpDistance) ||
         !chunk->AreChunksSafe(3, 0))
@@ -609,7 +609,7 @@ bool Level::AddPowerUpCrate(Game&, LevelChunk* chunk, float m)
     return true;
 }
 
-void Level::AddEffect(LevelChunk* chunk, Game&)
+void Level::AddEffect(LevelChunk* chunk, GameContext&)
 {
     if (m_tutorial || chunk->GetPieceType() != LevelChunk::PieceMiddle || chunk->IsSlopeFoot() ||
         chunk->IsEnd())
@@ -748,7 +748,7 @@ bool Level::SearchForCrate(int pickupType) const
     return false;
 }
 
-bool Level::IsIncompatiblePowerUpInPlay(Game&, int pickupType) const
+bool Level::IsIncompatiblePowerUpInPlay(GameContext&, int pickupType) const
 {
     if (pickupType != 3 && pickupType != 5)
         return false;
@@ -779,7 +779,7 @@ void Level::AddBatchCoins(LevelChunk* from)
 
 // The batch.
 
-void Level::GenerateLevelChunks(Game& game)
+void Level::GenerateLevelChunks(GameContext& game)
 {
     m_raiseHeight = 0;
     if (m_chunks.GetCount() <= 13)
@@ -815,7 +815,7 @@ bool Level::LinkOrDrop(LevelChunk* chunk)
     return false;
 }
 
-bool Level::GenerateBatch(Game& game)
+bool Level::GenerateBatch(GameContext& game)
 {
     LevelChunk* oldTail = m_chunks.GetTail() != nullptr ? m_chunks.GetTail()->value : nullptr;
 
@@ -1039,7 +1039,7 @@ LevelChunk* Level::PlaceOpening(int pieceType)
     return chunk;
 }
 
-void Level::GenerateFirstLevelChunks(Game& game)
+void Level::GenerateFirstLevelChunks(GameContext& game)
 {
     m_raiseHeight = 0;
     m_coinPatterns->rightEdge = 0;

@@ -2,15 +2,16 @@
 // dialog with its revive offer, and the end screen's data. The screens themselves come with the
 // game screens; until then their calls are left out where they would be made.
 
+#include "game/core/game_context.h"
 #include "game/core/level.h"
 
 #include "engine/ui/core/data_source.h"
-#include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/logical_window.h"
 #include "game/core/play_game.h"
+#include "game/core/run_scores.h"
 #include "game/core/settings.h"
 
 #include <json/value.h>
@@ -76,7 +77,7 @@ Actor* MakeMarker(int value, bool bestDistance, float x)
 }
 } // namespace
 
-void Level::StartRunScreens(Game& game)
+void Level::StartRunScreens(GameContext& game)
 {
     m_reviveCount = 0;
     m_deathDialogShown = false;
@@ -99,7 +100,7 @@ void Level::StartRunScreens(Game& game)
     // Displaying the in-game screen, the event banner and the HUD's bucket wait for the screens.
 }
 
-void Level::UpdateRunScreens(Game& game)
+void Level::UpdateRunScreens(GameContext& game)
 {
     if (!m_deathDialogShown && GameIsDeathDialogRequested() && GameHasActionResolved())
     {
@@ -109,7 +110,7 @@ void Level::UpdateRunScreens(Game& game)
     if (game.IsEventRun() && !m_highScoreMarkerPlaced && GameEventKey() == "maxDistRan")
     {
         const int best = GameEventBest();
-        if (best > 0 && game.GetCurrentScore() > best)
+        if (best > 0 && GetCurrentScore(game) > best)
             PlaceHighScoreMarker(game);
     }
 }
@@ -127,14 +128,14 @@ void Level::DrawMarkerText()
     GameDrawMarkerText(m_marker);
 }
 
-bool Level::CanPlaceDistanceMarker(Game& game) const
+bool Level::CanPlaceDistanceMarker(GameContext& game) const
 {
     if (!game.IsEventRun())
         return true;
     return GameEventKey() == "maxDistRan" && GameEventBest() > 0;
 }
 
-void Level::PlaceBestDistanceMarker(Game& game)
+void Level::PlaceBestDistanceMarker(GameContext& game)
 {
     const int best = game.IsEventRun() ? GameEventBest() : GameGetAttr("maxDistRanClassic");
     const int64_t last = static_cast<int64_t>(m_accumulatedDistance) + TransitionSpan() - 1;
@@ -147,16 +148,16 @@ void Level::PlaceBestDistanceMarker(Game& game)
     m_highScoreMarkerPlaced = true;
 }
 
-void Level::PlaceHighScoreMarker(Game& game)
+void Level::PlaceHighScoreMarker(GameContext& game)
 {
-    const int distance = std::max(0, game.GetCurrentDistance());
-    Actor* marker = MakeMarker(game.GetCurrentScore(), false, g_logicalWindowSize.width + MarkerX(distance));
+    const int distance = std::max(0, GetCurrentDistance(game));
+    Actor* marker = MakeMarker(GetCurrentScore(game), false, g_logicalWindowSize.width + MarkerX(distance));
     if (marker != nullptr)
         m_marker = marker;
     m_highScoreMarkerPlaced = true;
 }
 
-void Level::ApplySpecialAmmo(Game& game)
+void Level::ApplySpecialAmmo(GameContext& game)
 {
     m_specialAmmoApplied = 1;
     switch (GameGetHeroWeapon())
@@ -188,7 +189,7 @@ void Level::ApplySpecialAmmo(Game& game)
     GameGiveHeroWeaponInitial(game.GetServices().GetRunWeapon());
 }
 
-int Level::GetReviveCost(Game&) const
+int Level::GetReviveCost(GameContext&) const
 {
     // A price that is not a whole number of 0 or more would pay the player for reviving; such a
     // price, like a missing one, gives way to the default.
@@ -209,7 +210,7 @@ int Level::GetReviveCost(Game&) const
     return cost;
 }
 
-void Level::DoRevive(Game& game)
+void Level::DoRevive(GameContext& game)
 {
     GameHeroRevive();
     m_stopped = false;
@@ -229,7 +230,7 @@ void Level::DoRevive(Game& game)
     }
 }
 
-bool Level::OnYesRevivePressed(Game& game)
+bool Level::OnYesRevivePressed(GameContext& game)
 {
     // The balance is checked here, in the same step as the charge, rather than trusted to the
     // screen, so that it can never go below zero.
@@ -245,7 +246,7 @@ bool Level::OnYesRevivePressed(Game& game)
     return true;
 }
 
-void Level::OnNoRevivePressed(Game& game)
+void Level::OnNoRevivePressed(GameContext& game)
 {
     if (!GameHasUncollectedRunReward())
     {
@@ -255,7 +256,7 @@ void Level::OnNoRevivePressed(Game& game)
     // The end screen's "Collect" animation, whose end leaves the run, waits for the screens.
 }
 
-void Level::ExitLevel(Game& game)
+void Level::ExitLevel(GameContext& game)
 {
     SetExit(game);
     // Unloading the two screens waits for the screens.
@@ -271,7 +272,7 @@ void Level::QuitReset()
     m_hudAnchorEnabled = false;
 }
 
-void Level::DisplayDeathDialog(Game& game)
+void Level::DisplayDeathDialog(GameContext& game)
 {
     // The HUD anchor's refresh and the tutorial's end screen wait for the screens.
     m_hudAnchorEnabled = false;
@@ -284,9 +285,9 @@ void Level::DisplayDeathDialog(Game& game)
     // The "MedalAwarded" trigger of the end screen waits for the screens.
 }
 
-void Level::UpdateDataSources(Game& game)
+void Level::UpdateDataSources(GameContext& game)
 {
-    const int score = game.GetCurrentScore();
+    const int score = GetCurrentScore(game);
     Plinth::SmartPtr<Plinth::Lattice::DataSource>& source = Source("DailyEvent");
     if (!game.IsEventRun())
     {
@@ -360,9 +361,9 @@ void Level::UpdateDataSources(Game& game)
     source->GetModifier()["MedalsInfo"] = info;
 }
 
-void Level::ConfigureReviveDialog(Game& game)
+void Level::ConfigureReviveDialog(GameContext& game)
 {
-    const int score = game.GetCurrentScore();
+    const int score = GetCurrentScore(game);
     int layout = 1;
     int remaining = 0;
     const char* icon = nullptr;

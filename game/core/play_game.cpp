@@ -1,14 +1,15 @@
+#include "game/core/game_context.h"
 #include "game/core/play_game.h"
 
 #include "engine/audio/sound_manager.h"
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
-#include "game/core/game.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/input.h"
 #include "game/core/level.h"
+#include "game/core/run_scores.h"
 #include "game/core/settings.h"
 
 #include <json/value.h>
@@ -46,7 +47,7 @@ std::string ReplaceFirst(std::string text, const char* token, const std::string&
     return text;
 }
 
-void FillWeaponGlobals(Game& game)
+void FillWeaponGlobals(GameContext& game)
 {
     GameServices& services = game.GetServices();
     const int weapon = services.GetRunWeapon();
@@ -62,7 +63,7 @@ void FillWeaponGlobals(Game& game)
 }
 
 // The event sounds by the event's name key; any other key plays only in New York city.
-void PlayEventSound(Game& game)
+void PlayEventSound(GameContext& game)
 {
     GameSound* sound = game.GetGameSound();
     if (sound == nullptr)
@@ -81,7 +82,7 @@ void PlayEventSound(Game& game)
         sound->PlayEffect(effect, 0);
 }
 
-int RunWeapon(Game& game)
+int RunWeapon(GameContext& game)
 {
     return game.GetServices().GetRunWeapon();
 }
@@ -95,7 +96,7 @@ bool IsAscendingRun(uint32_t distance)
     return tens == hundreds + 1 && units == tens + 1;
 }
 
-void PlayGame::Enter(Game& game)
+void PlayGame::Enter(GameContext& game)
 {
     const bool eventRun = game.IsEventRun();
     // The event's character as the override character waits for the player cosmetics' override.
@@ -179,25 +180,25 @@ void PlayGame::Enter(Game& game)
     PostTutorialStep(true);
 }
 
-void PlayGame::Update(Game& game)
+void PlayGame::Update(GameContext& game)
 {
     GameUpdateActors();
     if (Level* level = game.GetLevel())
         level->Update(game);
 }
 
-void PlayGame::Draw(Game& game)
+void PlayGame::Draw(GameContext& game)
 {
     if (Level* level = game.GetLevel())
         level->Draw(game);
 }
 
-void PlayGame::RunComplete(Game& game)
+void PlayGame::RunComplete(GameContext& game)
 {
     RunRecords& records = game.runRecords;
     m_runBooked = true;
     const int carried = game.GetLevel() != nullptr ? game.GetLevel()->GetAccumulatedDistance() : 0;
-    m_runDistance = static_cast<uint32_t>(std::max(0, game.GetHeroRunDistance() + carried));
+    m_runDistance = static_cast<uint32_t>(std::max(0, GetHeroRunDistance(game) + carried));
     if (m_runDistance > static_cast<uint32_t>(std::max(0, records.bestDistance)) && !game.IsEventRun())
         records.newClassicBest = true;
     // The main menu's background change waits for the main menu.
@@ -213,7 +214,7 @@ void PlayGame::RunComplete(Game& game)
 
     records.totalDistance += static_cast<int32_t>(m_runDistance);
     records.bestDistance = std::max(records.bestDistance, static_cast<int32_t>(m_runDistance));
-    records.bestScore = std::max(records.bestScore, game.GetScoreThisRun());
+    records.bestScore = std::max(records.bestScore, GetScoreThisRun(game));
     // Writing "save.dat" waits for the save system.
     IncrementDeathCount(game);
     game.ClearRunPauseFlags();
@@ -232,7 +233,7 @@ void PlayGame::RunComplete(Game& game)
     game.GetFade().FadeToBlack(32.0f);
 }
 
-void PlayGame::DisplayAdIfAvailable(Game& game)
+void PlayGame::DisplayAdIfAvailable(GameContext& game)
 {
     if (m_runDistance < c_advertisementDistance)
         return;
@@ -241,7 +242,7 @@ void PlayGame::DisplayAdIfAvailable(Game& game)
     // service waits for the services, so the count is only kept.
 }
 
-void PlayGame::DisplayRateNowIfAvailable(Game& game)
+void PlayGame::DisplayRateNowIfAvailable(GameContext& game)
 {
     if (game.runRecords.ratePromptShown)
         return;
@@ -252,7 +253,7 @@ void PlayGame::DisplayRateNowIfAvailable(Game& game)
     // The rate dialog and its buttons wait for the screens.
 }
 
-void PlayGame::IncrementDeathCount(Game& game)
+void PlayGame::IncrementDeathCount(GameContext& game)
 {
     RunRecords& records = game.runRecords;
     ++records.deathCount;
@@ -261,7 +262,7 @@ void PlayGame::IncrementDeathCount(Game& game)
     ++records.deathsByCause[cause == 1 ? 0 : cause == 0 ? 1 : 2];
 }
 
-void PlayGame::BankRun(Game& game)
+void PlayGame::BankRun(GameContext& game)
 {
     RunRecords& records = game.runRecords;
     const int coins = GameGetRunCurrency(0);
@@ -274,7 +275,7 @@ void PlayGame::BankRun(Game& game)
     records.bankedGems = std::max(records.bankedGems, gems);
 }
 
-void PlayGame::Exit(Game& game)
+void PlayGame::Exit(GameContext& game)
 {
     // Clearing the HUD and its flags waits for the HUD.
     GameClearActors();
@@ -289,7 +290,7 @@ void PlayGame::Exit(Game& game)
     GamePostFirstDiscoveryEvent(0x100u);
     GamePostAnalyticsEvent("gamesPlayed", GameGetAttr("gameCount"));
 
-    const int score = game.GetCurrentScore();
+    const int score = GetCurrentScore(game);
     bool newBest = false;
     if (game.IsEventRun())
     {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 
 // Game state 1: one run of the hero through the level. Enter sets the run up (tuning, the hero,
 // the level, music and the weapon's "Globals" entry), Update and Draw hand the frame to the actors
@@ -20,21 +20,21 @@ public:
     // A run this long or longer counts towards the advertisement pacing.
     static constexpr uint32_t c_advertisementDistance = 1000;
 
-    void Enter(Game& game) override;
-    void Update(Game& game) override;
-    void Draw(Game& game) override;
-    void Exit(Game& game) override;
+    void Enter(GameContext& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    void Exit(GameContext& game) override;
 
     // The level's call once the hero's run is over: the run's records and achievements.
-    void RunComplete(Game& game);
-    void DisplayAdIfAvailable(Game& game);
-    void DisplayRateNowIfAvailable(Game& game);
-    void IncrementDeathCount(Game& game);
+    void RunComplete(GameContext& game);
+    void DisplayAdIfAvailable(GameContext& game);
+    void DisplayRateNowIfAvailable(GameContext& game);
+    void IncrementDeathCount(GameContext& game);
 
     // Adds to the balances what the run has collected since it was last banked. Called once the
     // hero's death has resolved and again when the run is left, so nothing waits for the end
     // screen and nothing is added twice.
-    static void BankRun(Game& game);
+    static void BankRun(GameContext& game);
 
     bool IsRunBooked() const { return m_runBooked; }
     uint32_t GetRunDistance() const { return m_runDistance; }

@@ -11,6 +11,7 @@
 #include "game/core/level.h"
 #include "game/core/level_test_support.h"
 #include "game/core/recording_actors.h"
+#include "game/core/run_scores.h"
 #include "game/core/settings.h"
 
 #include <gtest/gtest.h>
@@ -187,7 +188,7 @@ protected:
         s_actors = &actors;
     }
 
-    static void Frame(Game& game)
+    static void Frame(GameContext& game)
     {
         game.Update(0.016f);
         game.Draw(0.016f);
@@ -195,18 +196,18 @@ protected:
 
     void EnterRun()
     {
-        game.SetTask(Game::StatePlayGame);
+        game.SetTask(GameContext::StatePlayGame);
         Frame(game);
         Frame(game);
-        ASSERT_EQ(game.GetEnteredState(), Game::StatePlayGame);
+        ASSERT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
     }
 
     // Frames until the level has left the run for the main menu (its fade first).
     void LeaveRun()
     {
-        for (int i = 0; i < 200 && game.GetEnteredState() == Game::StatePlayGame; ++i)
+        for (int i = 0; i < 200 && game.GetEnteredState() == GameContext::StatePlayGame; ++i)
             Frame(game);
-        ASSERT_EQ(game.GetEnteredState(), Game::StateMainMenu);
+        ASSERT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
     }
 
     // The hero placed so that the run's distance in this environment is the given one.
@@ -382,8 +383,8 @@ TEST_F(PlayStateFixture, TheScoreWeighsBigHeadsKillsCappedDistanceAndCoins)
         hero.coins = c.coins;
         LevelTestAccess::SetAccumulated(*game.GetLevel(), c.carried);
         SetHeroDistance(c.distance);
-        EXPECT_EQ(game.GetScoreThisRun(), c.expected);
-        EXPECT_EQ(game.GetCurrentScore(), c.expected) << "a classic run scores its run";
+        EXPECT_EQ(GetScoreThisRun(game), c.expected);
+        EXPECT_EQ(GetCurrentScore(game), c.expected) << "a classic run scores its run";
         game.GetLevel()->ExitLevel(game);
         LeaveRun();
     }
@@ -422,11 +423,11 @@ TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
         hero.firstShot = c.firstShot;
         if (std::string(c.statistic) == "maxDistRan")
         {
-            EXPECT_EQ(game.GetCurrentScore(), game.GetLevel()->GetAbsoluteDistance());
+            EXPECT_EQ(GetCurrentScore(game), game.GetLevel()->GetAbsoluteDistance());
         }
         else
         {
-            EXPECT_EQ(game.GetCurrentScore(), c.expected);
+            EXPECT_EQ(GetCurrentScore(game), c.expected);
         }
     }
 }
@@ -708,9 +709,9 @@ TEST_F(PlayStateFixture, QuittingFromThePauseMenuBanksAtTheExitWithoutBookingThe
     Frame(game);
     ASSERT_TRUE(game.IsPaused());
     game.QuitGame();
-    for (int i = 0; i < 200 && game.GetEnteredState() == Game::StatePlayGame; ++i)
+    for (int i = 0; i < 200 && game.GetEnteredState() == GameContext::StatePlayGame; ++i)
         Frame(game);
-    ASSERT_EQ(game.GetEnteredState(), Game::StateMainMenu);
+    ASSERT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
     EXPECT_EQ(economy.GetBalance("coins"), 1025);
     EXPECT_TRUE(Achievements("PIN_NUMBER").empty()) << "a quit run is not booked";
     EXPECT_EQ(game.GetPlayer(), nullptr);
@@ -726,11 +727,11 @@ TEST_F(PlayStateFixture, ARestartFromThePauseMenuBooksAndBanksNothing)
     game.OnTogglePauseGame();
     Frame(game);
     ASSERT_TRUE(game.IsPaused());
-    game.SetPauseStep(Game::PauseStartRestart);
+    game.SetPauseStep(GameContext::PauseStartRestart);
     for (int i = 0; i < 50 && game.IsPaused(); ++i)
         Frame(game);
     ASSERT_FALSE(game.IsPaused());
-    EXPECT_EQ(game.GetEnteredState(), Game::StatePlayGame);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
     EXPECT_NE(game.GetPlayer(), nullptr);
     EXPECT_NE(game.GetPlayer(), first) << "a new hero for the new run";
     EXPECT_EQ(economy.GetBalance("coins"), 1000);
@@ -763,7 +764,7 @@ TEST_F(PlayStateFixture, TheDeathDialogOffersWhatIsLeftToTheBestAndStoresANewBes
         hero.deathDialog = true;
         Frame(game);
         ASSERT_TRUE(game.GetLevel()->IsDeathDialogShown());
-        const int score = game.GetCurrentScore();
+        const int score = GetCurrentScore(game);
         const Json::Value info = Source("DailyEvent")["MedalsInfo"];
         EXPECT_EQ(info["CurrentScore"].asInt(), score);
         EXPECT_EQ(game.GetLevel()->IsNewBest(), c.newBest);

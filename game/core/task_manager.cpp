@@ -75,32 +75,32 @@ void TaskManager::SwitchUpdate()
     m_current = m_requested;
 }
 
-void TaskManager::StateLoad(Game& game)
+void TaskManager::StateLoad(GameContext& game)
 {
     m_current = m_requested;
     ApplySwitch(game);
 }
 
-void TaskManager::Update(Game& game)
+void TaskManager::Update(GameContext& game)
 {
     ApplySwitch(game);
     if (TaskState* state = GetState(m_entered))
         state->Update(game);
 }
 
-void TaskManager::Draw(Game& game)
+void TaskManager::Draw(GameContext& game)
 {
     if (TaskState* state = GetState(m_current))
         state->Draw(game);
 }
 
-void TaskManager::CallExit(Game& game)
+void TaskManager::CallExit(GameContext& game)
 {
     if (TaskState* state = GetState(m_current))
         state->Exit(game);
 }
 
-void TaskManager::ApplySwitch(Game& game)
+void TaskManager::ApplySwitch(GameContext& game)
 {
     if (m_current == m_entered)
         return;

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class Game;
+class GameContext;
 
 // One of the game's six states. A state's Draw may run before its Enter: a switch requested during
 // an update that never reaches the task manager is already current at the next draw.
@@ -12,20 +12,20 @@ class TaskState
 {
 public:
     virtual ~TaskState() = default;
-    virtual void Enter(Game& game) = 0;
-    virtual void Update(Game& game) = 0;
-    virtual void Draw(Game& game) = 0;
-    virtual void Exit(Game& game) = 0;
+    virtual void Enter(GameContext& game) = 0;
+    virtual void Update(GameContext& game) = 0;
+    virtual void Draw(GameContext& game) = 0;
+    virtual void Exit(GameContext& game) = 0;
 };
 
 // State 0: the game before the main menu is entered.
 class Idle : public TaskState
 {
 public:
-    void Enter(Game&) override {}
-    void Update(Game&) override {}
-    void Draw(Game&) override {}
-    void Exit(Game&) override {}
+    void Enter(GameContext&) override {}
+    void Update(GameContext&) override {}
+    void Draw(GameContext&) override {}
+    void Exit(GameContext&) override {}
 };
 
 // Keeps the current state and applies requested switches at one point of the frame, so a state
@@ -76,11 +76,11 @@ public:
     // End of the draw: the request becomes current.
     void SwitchUpdate();
     // Start-up: the request becomes current and is applied at once, without an update.
-    void StateLoad(Game& game);
+    void StateLoad(GameContext& game);
     // Applies a pending switch, then updates the entered state.
-    void Update(Game& game);
-    void Draw(Game& game);
-    void CallExit(Game& game);
+    void Update(GameContext& game);
+    void Draw(GameContext& game);
+    void CallExit(GameContext& game);
 
     int GetCurrent() const { return m_current; }
     int GetEntered() const { return m_entered; }
@@ -89,7 +89,7 @@ public:
     TaskState* GetState(int state) const;
 
 private:
-    void ApplySwitch(Game& game);
+    void ApplySwitch(GameContext& game);
 
     int32_t m_current = 0;
     int32_t m_entered = 0;

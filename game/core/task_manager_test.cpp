@@ -17,10 +17,10 @@ template <int N>
 class Recorder : public TaskState
 {
 public:
-    void Enter(Game&) override { s_trace.push_back("enter " + std::to_string(N)); }
-    void Update(Game&) override { s_trace.push_back("update " + std::to_string(N)); }
-    void Draw(Game&) override { s_trace.push_back("draw " + std::to_string(N)); }
-    void Exit(Game&) override { s_trace.push_back("exit " + std::to_string(N)); }
+    void Enter(GameContext&) override { s_trace.push_back("enter " + std::to_string(N)); }
+    void Update(GameContext&) override { s_trace.push_back("update " + std::to_string(N)); }
+    void Draw(GameContext&) override { s_trace.push_back("draw " + std::to_string(N)); }
+    void Exit(GameContext&) override { s_trace.push_back("exit " + std::to_string(N)); }
 };
 
 class TaskManagerTest : public testing::Test
@@ -50,7 +50,7 @@ protected:
     // The task manager only hands the game on, and these states never look at it, so any storage
     // stands in for it.
     alignas(std::max_align_t) unsigned char m_gameStorage[16] = {};
-    Game& m_game = *reinterpret_cast<Game*>(m_gameStorage);
+    GameContext& m_game = *reinterpret_cast<GameContext*>(m_gameStorage);
     TaskManager* m_tasks = nullptr;
 };
 

@@ -51,7 +51,7 @@ protected:
         ASSERT_TRUE(m_input->LoadConfigFile("xml/Input.txt"));
         // A new touch takes the last free slot from here on, which makes the first one slot 0.
         Plinth::TouchInputDevice::_SetRotatingStartSlot(1);
-        for (int i = 0; i < Game::TouchSlotCount; ++i)
+        for (int i = 0; i < GameContext::TouchSlotCount; ++i)
             m_game.m_touches[i].Init(i);
     }
 
@@ -116,7 +116,7 @@ TEST_F(TouchSlots, PressHoldOneUpdateTailAndRelease)
     EXPECT_TRUE(m_game.m_touches[0].GetTrail().empty());
     Frame();
     EXPECT_EQ(States(0), "---");
-    for (int slot = 1; slot < Game::TouchSlotCount; ++slot)
+    for (int slot = 1; slot < GameContext::TouchSlotCount; ++slot)
         EXPECT_EQ(States(slot), "---") << slot;
 }
 
@@ -172,7 +172,7 @@ TEST_F(TouchSlots, JumpAndFireZonesOfBothSchemes)
         Finger(id, true, c.x, 100.0f);
         Frame();
         int slot = -1;
-        for (int i = 0; i < Game::TouchSlotCount; ++i)
+        for (int i = 0; i < GameContext::TouchSlotCount; ++i)
             slot = m_game.m_touches[i].IsPressed() ? i : slot;
         ASSERT_GE(slot, 0);
         ASSERT_EQ(m_game.m_touches[slot].GetPosition().x, c.x);

@@ -6,7 +6,7 @@
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
 #include "game/core/economy_stand_in.h"
-#include "game/core/game.h"
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
@@ -279,14 +279,14 @@ int PlayerCosmetics::SetCharacterIndex(int index)
 {
     GameSetAttr("characterIndex", index);
     UpdateGameLevel();
-    return Game::GetInstance() != nullptr ? Game::GetInstance()->GetServices().GetCharacterLevel() : 1;
+    return GameContext::GetInstance() != nullptr ? GameContext::GetInstance()->GetServices().GetCharacterLevel() : 1;
 }
 
 int PlayerCosmetics::SetOverrideCharacterIndex(int index)
 {
     s_overrideCharacterIndex = index;
     UpdateGameLevel();
-    return Game::GetInstance() != nullptr ? Game::GetInstance()->GetServices().GetCharacterLevel() : 1;
+    return GameContext::GetInstance() != nullptr ? GameContext::GetInstance()->GetServices().GetCharacterLevel() : 1;
 }
 
 void PlayerCosmetics::SwapCharacters()
@@ -296,7 +296,7 @@ void PlayerCosmetics::SwapCharacters()
 
 void PlayerCosmetics::UpdateGameLevel()
 {
-    Game* game = Game::GetInstance();
+    GameContext* game = GameContext::GetInstance();
     if (game == nullptr)
         return;
     // The experience is a bank value, which the stand-in holds until the player database exists.

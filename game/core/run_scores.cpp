@@ -1,7 +1,9 @@
 // The run's scores and distances, which the play state, the level's screens and the daily events
 // read.
 
-#include "game/core/game.h"
+#include "game/core/run_scores.h"
+
+#include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/level.h"
 #include "game/core/settings.h"
@@ -35,19 +37,22 @@ int Truncate(double value)
 }
 } // namespace
 
-int Game::GetHeroRunDistance() const
+int GetHeroRunDistance(const GameContext& game)
 {
-    if (m_level == nullptr || Settings::DISTANCE_DIVISOR == 0.0f)
+    Level* level = game.GetLevel();
+    Actor* player = game.GetPlayer();
+    if (level == nullptr || Settings::DISTANCE_DIVISOR == 0.0f)
         return 0;
     float heroX = 0.0f;
     float heroY = 0.0f;
-    if (m_player != nullptr)
-        GameGetActorPosition(m_player, heroX, heroY);
-    return Truncate(std::fabs(heroX - m_level->GetScrollPosition().x) / Settings::DISTANCE_DIVISOR);
+    if (player != nullptr)
+        GameGetActorPosition(player, heroX, heroY);
+    return Truncate(std::fabs(heroX - level->GetScrollPosition().x) / Settings::DISTANCE_DIVISOR);
 }
 
-int Game::GetScoreThisRun() const
+int GetScoreThisRun(const GameContext& game)
 {
+    Level* level = game.GetLevel();
     const Json::Value& settings = GameOnlineSettings();
     const Json::Value& scores = settings.isObject() ? settings["scores"] : Json::Value::nullSingleton();
     const double distanceWeight = ScoreWeight(scores, "distance", 1);
@@ -55,26 +60,28 @@ int Game::GetScoreThisRun() const
     const double monsterWeight = ScoreWeight(scores, "monster", 100);
     const double bigHeadWeight = ScoreWeight(scores, "bighead", 100);
 
-    const double bigHeads = static_cast<double>(runCounters.lifetime.bigHeadKills) - runRecords.bigHeadsAtRunStart;
-    const double kills = static_cast<double>(runCounters.lifetime.kills) - runRecords.killsAtRunStart;
-    const int carried = m_level != nullptr ? m_level->GetAccumulatedDistance() : 0;
+    const double bigHeads = static_cast<double>(game.runCounters.lifetime.bigHeadKills) - game.runRecords.bigHeadsAtRunStart;
+    const double kills = static_cast<double>(game.runCounters.lifetime.kills) - game.runRecords.killsAtRunStart;
+    const int carried = level != nullptr ? level->GetAccumulatedDistance() : 0;
     const double distance =
-        std::min(static_cast<double>(Settings::TRANSITION_DISTANCE), static_cast<double>(GetHeroRunDistance())) +
+        std::min(static_cast<double>(Settings::TRANSITION_DISTANCE), static_cast<double>(GetHeroRunDistance(game))) +
         carried;
     const double coins = GameGetRunCurrency(0);
     return Truncate(bigHeads * bigHeadWeight + kills * monsterWeight + distance * distanceWeight + coins * coinWeight);
 }
 
-int Game::GetCurrentScore() const
+int GetCurrentScore(const GameContext& game)
 {
-    if (!m_eventRun)
-        return GetScoreThisRun();
+    Level* level = game.GetLevel();
+    Actor* player = game.GetPlayer();
+    if (!game.IsEventRun())
+        return GetScoreThisRun(game);
     const std::string statistic = GameEventStatistic();
-    const int absolute = m_level != nullptr ? m_level->GetAbsoluteDistance() : 0;
+    const int absolute = level != nullptr ? level->GetAbsoluteDistance() : 0;
     if (statistic == "maxDistRan")
         return absolute;
     if (statistic == "maxStomps")
-        return runCounters.stomps;
+        return game.runCounters.stomps;
     if (statistic == "maxCoins")
         return GameGetRunCurrency(0);
     if (statistic == "maxDistNoFire")
@@ -82,20 +89,20 @@ int Game::GetCurrentScore() const
         const int firstShot = GameGetHeroFirstShotDistance();
         if (firstShot >= 0)
             return firstShot;
-        return GetHeroRunDistance() + (m_level != nullptr ? m_level->GetAccumulatedDistance() : 0);
+        return GetHeroRunDistance(game) + (level != nullptr ? level->GetAccumulatedDistance() : 0);
     }
     if (statistic == "maxMonstersJumped")
-        return runCounters.monstersJumped;
+        return game.runCounters.monstersJumped;
     if (statistic == "maxKillsWithPacifier")
-        return std::max(runCounters.pacifierKills, runCounters.pacifierKillsRevived);
+        return std::max(game.runCounters.pacifierKills, game.runCounters.pacifierKillsRevived);
     if (statistic == "maxKills")
-        return runCounters.kills;
+        return game.runCounters.kills;
     if (statistic == "maxKillsOneShot")
-        return runCounters.oneShotKillsMax;
+        return game.runCounters.oneShotKillsMax;
     if (statistic == "distOnHog")
     {
         const int stored = GameGetAttr("distOnHog");
-        const bool riding = m_player != nullptr && GameGetHeroWeapon() == 5;
+        const bool riding = player != nullptr && GameGetHeroWeapon() == 5;
         const bool deadAndCounting = GameGetHeroState() == 4 && GameGetHeroStateCounter() > 0.0f;
         if (riding && !deadAndCounting)
             return stored + absolute - GameGetHeroMountDistance();
@@ -106,19 +113,20 @@ int Game::GetCurrentScore() const
     return GameGetAttr(statistic.c_str());
 }
 
-int Game::GetCurrentDistance() const
+int GetCurrentDistance(const GameContext& game)
 {
-    if (m_level == nullptr)
+    Level* level = game.GetLevel();
+    if (level == nullptr)
         return 0;
     const float divisor = Settings::DISTANCE_DIVISOR;
     const float along = divisor != 0.0f
-                            ? std::fabs(m_level->GetScrollPosition().x - m_level->GetDistanceOrigin()) / divisor
+                            ? std::fabs(level->GetScrollPosition().x - level->GetDistanceOrigin()) / divisor
                             : 0.0f;
-    return m_level->GetAccumulatedDistance() + Truncate(along);
+    return level->GetAccumulatedDistance() + Truncate(along);
 }
 
-void Game::ResetRunBaselines()
+void ResetRunBaselines(GameContext& game)
 {
-    runRecords.killsAtRunStart = runCounters.lifetime.kills;
-    runRecords.bigHeadsAtRunStart = runCounters.lifetime.bigHeadKills;
+    game.runRecords.killsAtRunStart = game.runCounters.lifetime.kills;
+    game.runRecords.bigHeadsAtRunStart = game.runCounters.lifetime.bigHeadKills;
 }
