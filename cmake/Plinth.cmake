@@ -56,11 +56,16 @@ elseif(NOT PLINTH_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PLINTH_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
-# plinth_library(<target> [DEPS <targets...>] [PACKAGES <imported targets...>])
-# Builds every .cpp of the current folder that is not a test or a benchmark.
+# plinth_library(<target> [FOLDERS <sub-folders...>] [DEPS <targets...>] [PACKAGES <imported targets...>])
+# Builds every .cpp of the current folder (and of the listed sub-folders, for a library whose
+# parts call each other freely yet read better apart) that is not a test or a benchmark.
 function(plinth_library target)
-  cmake_parse_arguments(ARG "" "" "DEPS;PACKAGES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;PACKAGES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${more})
+  endforeach()
   list(FILTER sources EXCLUDE REGEX "_(test|bench|fuzz)\\.cpp$")
   add_library(${target} STATIC ${sources})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -149,9 +154,11 @@ function(plinth_test_program target)
   endif()
 endfunction()
 
-# plinth_tests(<library> LABEL <area> [THREADED <test files...>] [STANDALONE <test files...>]
+# plinth_tests(<library> LABEL <area> [NAME <name>] [THREADED <test files...>] [STANDALONE <test files...>]
 #              [DEPS <targets...>] [DEFINITIONS <definitions...>] [PROGRAMS <targets...>])
 # The *_test.cpp files of the folder as one test program, <library>_tests, labelled with its area.
+# NAME replaces <library> in the programs' names: how a sub-folder of a library (FOLDERS) keeps
+# test programs of its own.
 # Files named under THREADED form a second program, <library>_threaded_tests, labelled
 # "<area>_threaded": ctest's -L takes a regular expression, so "-L <area>" still selects them and
 # "-L threaded" selects only them (what the ThreadSanitizer build runs). A file named under
@@ -164,7 +171,11 @@ function(plinth_tests library)
   if(NOT PLINTH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "RUN_BY_FILE" "LABEL" "THREADED;STANDALONE;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_BY_FILE" "LABEL;NAME" "THREADED;STANDALONE;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
+  set(program ${library})
+  if(ARG_NAME)
+    set(program ${ARG_NAME})
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(plain)
   set(threaded)
@@ -177,9 +188,9 @@ function(plinth_tests library)
     if(file_name IN_LIST ARG_STANDALONE)
       get_filename_component(name ${test_source} NAME_WE)
       if(file_name IN_LIST ARG_THREADED)
-        plinth_test_program(${library}_${name} LABEL ${ARG_LABEL}_threaded SOURCES ${test_source} ${common})
+        plinth_test_program(${program}_${name} LABEL ${ARG_LABEL}_threaded SOURCES ${test_source} ${common})
       elseif(NOT PLINTH_TESTS_THREADED_ONLY)
-        plinth_test_program(${library}_${name} LABEL ${ARG_LABEL} SOURCES ${test_source} ${common})
+        plinth_test_program(${program}_${name} LABEL ${ARG_LABEL} SOURCES ${test_source} ${common})
       endif()
     elseif(file_name IN_LIST ARG_THREADED)
       list(APPEND threaded ${test_source})
@@ -188,10 +199,10 @@ function(plinth_tests library)
     endif()
   endforeach()
   if(plain AND NOT PLINTH_TESTS_THREADED_ONLY)
-    plinth_test_program(${library}_tests LABEL ${ARG_LABEL} SOURCES ${plain} ${common})
+    plinth_test_program(${program}_tests LABEL ${ARG_LABEL} SOURCES ${plain} ${common})
   endif()
   if(threaded)
-    plinth_test_program(${library}_threaded_tests LABEL ${ARG_LABEL}_threaded SOURCES ${threaded} ${common})
+    plinth_test_program(${program}_threaded_tests LABEL ${ARG_LABEL}_threaded SOURCES ${threaded} ${common})
   endif()
 endfunction()
 

@@ -1,7 +1,7 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
-#include "game/actors/actors_interface.h"
+#include "game/run/actors/actors_interface.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
 #include "game/economy/economy_interface.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/core/game.h"
+#include "game/flow/game.h"
 
 // The program's game object: the game, plus what only the program brings. It fills the narrow
 // interfaces of the game's foundations before start-up, plays the menu song until the main menu

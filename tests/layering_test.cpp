@@ -21,6 +21,9 @@ struct Library
     const char* folder;
     // The folders of the libraries below it that its files may include.
     std::vector<const char*> below;
+    // What its tests may include besides: a library whose tests drive it through the program's own
+    // start-up names the library of the object that starts it.
+    std::vector<const char*> testsAlsoUse = {};
 };
 
 const std::vector<const char*> c_engineBelowShell = {
@@ -71,20 +74,28 @@ const std::vector<Library>& Graph()
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/shell"})},
-        // The actors stand on the game's foundations and know nothing of the economy beside them.
-        {"game/actors", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
-                                                  "engine/ui/animation", "engine/ui/animation/modifiers",
-                                                  "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
-                                                  "game/core"})},
-        // The economy stands on the game's foundations beside the actors; neither sees the other.
+        // The economy stands on the game's foundations beside the run; neither sees the other.
         {"game/economy", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                    "engine/ui/animation", "engine/ui/animation/modifiers",
                                                    "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
                                                    "game/core"})},
+        // The run (the level, the play state and, in game/run/actors, the actors) is one library: its
+        // parts call each other directly. Its tests that play a real run start it the way the
+        // program does, through the game object.
+        {"game/run",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/shell", "game/core"}),
+         {"game/flow"}},
+        // The game object: start-up, the frame, pause and quit, over the run and the economy.
+        {"game/flow", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
+                                                "engine/ui/animation", "engine/ui/animation/modifiers",
+                                                "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
+                                                "game/core", "game/economy", "game/run"})},
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                            "engine/ui/animation", "engine/ui/animation/modifiers",
                                            "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
-                                           "game/core", "game/actors", "game/economy", "online/adapters",
+                                           "game/core", "game/economy", "game/run", "game/flow", "online/adapters",
                                            "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
@@ -127,7 +138,7 @@ bool IsSelfContainedTool(const Library* library)
 
 bool IsTest(const std::string& file)
 {
-    for (const char* ending : {"_test.cpp", "_bench.cpp", "_fuzz.cpp"})
+    for (const char* ending : {"_test.cpp", "_bench.cpp", "_fuzz.cpp", "_test_support.h", "_harness.h"})
     {
         const size_t length = std::char_traits<char>::length(ending);
         if (file.size() >= length && file.compare(file.size() - length, length, ending) == 0)
@@ -206,8 +217,10 @@ std::vector<std::string> FindUpwardIncludes(const fs::path& root)
                 // A self-contained writer's tests read back what it wrote through the engine.
                 const std::vector<const char*>& allowed =
                     IsTest(file) && IsSelfContainedTool(library) ? c_engineBelowShell : library->below;
-                const bool below = std::any_of(allowed.begin(), allowed.end(),
-                                               [&](const char* folder) { return target->folder == std::string(folder); });
+                const auto names = [&](const char* folder) { return target->folder == std::string(folder); };
+                const bool below = std::any_of(allowed.begin(), allowed.end(), names) ||
+                                   (IsTest(file) && std::any_of(library->testsAlsoUse.begin(),
+                                                                library->testsAlsoUse.end(), names));
                 if (!below)
                     problems.push_back(where + " (" + library->folder + " may not include " + target->folder + ")");
             }

@@ -9,10 +9,10 @@
 
 #include "engine/image/tex_file.h"
 #include "game/core/downscale_texture_loader.h"
-#include "game/core/level.h"
-#include "game/core/level_chunk.h"
-#include "game/core/level_effect.h"
-#include "game/core/sky_beam.h"
+#include "game/run/level.h"
+#include "game/run/level_chunk.h"
+#include "game/run/level_effect.h"
+#include "game/run/sky_beam.h"
 
 #include <gtest/gtest.h>
 

@@ -112,8 +112,9 @@ RenderTestContext& SharedContext()
     return ProgramContext(Width, Height);
 }
 
-// Test programs live in <build>/engine/<folder>/, so the build folder is three levels above the
-// running program wherever the build was configured.
+// Test programs live in a folder of the build tree as deep as their library's, so the build folder
+// is the nearest folder above the running program that holds the build's cache, wherever the build
+// was configured.
 inline std::string BuildFolder()
 {
     char path[PATH_MAX] = {};
@@ -121,9 +122,13 @@ inline std::string BuildFolder()
     if (length <= 0)
         return std::string();
     std::string folder(path, static_cast<size_t>(length));
-    for (int i = 0; i < 3; ++i)
-        folder.resize(folder.rfind('/'));
-    return folder;
+    for (size_t slash = folder.rfind('/'); slash != std::string::npos && slash > 0; slash = folder.rfind('/'))
+    {
+        folder.resize(slash);
+        if (access((folder + "/CMakeCache.txt").c_str(), F_OK) == 0)
+            return folder;
+    }
+    return std::string();
 }
 
 // The content build's output, where the shaders are as the engine loads them.

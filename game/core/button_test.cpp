@@ -3,7 +3,6 @@
 #include "engine/platform/input_event.h"
 #include "engine/render/simple2d_system.h"
 #include "game/core/game_core_test_support.h"
-#include "game/core/game.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 
@@ -104,7 +103,7 @@ protected:
         return entry.m_texture.GetPtr();
     }
 
-    Game m_game;
+    GameCoreTest::TestGameContext m_game;
     bool m_down[GameContext::TouchSlotCount] = {};
     float m_x[GameContext::TouchSlotCount] = {};
     float m_y[GameContext::TouchSlotCount] = {};

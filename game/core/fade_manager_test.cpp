@@ -4,7 +4,6 @@
 #include "engine/render/simple2d_system.h"
 #include "engine/resources/texture_manager.h"
 #include "game/core/game_core_test_support.h"
-#include "game/core/game.h"
 #include "game/core/logical_window.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +97,7 @@ TEST(FadeManager, DrawsTheTextureOfItsColourOverTheLogicalWindow)
     textures->Add(FileStringHash("textures/white.tex"), Plinth::SmartPtr<Plinth::Texture>(white.GetPtr()));
     g_logicalWindowSize = {568.0f, 320.0f};
 
-    Game game;
+    GameCoreTest::TestGameContext game;
     FadeManager fade;
     fade.Init(game);
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();

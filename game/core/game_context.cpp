@@ -1,5 +1,6 @@
 #include "game/core/game_context.h"
 
+#include "game/core/game_services.h"
 #include "game/core/task_manager.h"
 
 int32_t GameContext::s_pauseExit = GameContext::PauseMenuShown;
@@ -14,7 +15,7 @@ GameContext* GameContext::GetInstance()
     return g_context;
 }
 
-GameContext::GameContext()
+GameContext::GameContext() : m_services(new GameServices())
 {
     if (g_context == nullptr)
         g_context = this;
@@ -22,6 +23,7 @@ GameContext::GameContext()
 
 GameContext::~GameContext()
 {
+    delete m_services;
     if (g_context == this)
         g_context = nullptr;
 }

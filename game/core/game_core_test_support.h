@@ -1,10 +1,11 @@
 #pragma once
 
-// For the game's tests: a texture that needs no GL context, and a small read-only value
-// tree standing in for the online settings.
+// For the game's tests: a game context with no game behind it, a texture that needs no GL
+// context, and a small read-only value tree standing in for the online settings.
 
 #include "engine/core/value_handles.h"
 #include "engine/render/texture.h"
+#include "game/core/game_context.h"
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,15 @@
 
 namespace GameCoreTest
 {
+// What the foundations' and the run's tests hand to code that takes the game's context: nothing
+// started, no level, no batch, input or sound until a test gives them.
+class TestGameContext : public GameContext
+{
+public:
+    void SystemInit(int, const char**) override {}
+    void GameInit(int, const char**) override {}
+};
+
 // A 2D texture of a given size that never reaches GL: enough to be measured, queued and compared.
 class FakeTexture : public Plinth::Texture2D
 {

@@ -1,7 +1,5 @@
 #include "game/core/task_manager.h"
 
-#include "game/core/play_game.h"
-
 namespace
 {
 // Idle belongs to this library, so its entry is filled while static data is made: its object
@@ -10,17 +8,12 @@ TaskState* CreateIdle()
 {
     return Singleton<Idle>::Create();
 }
-
-TaskState* CreatePlayGame()
-{
-    return Singleton<PlayGame>::Create();
-}
 } // namespace
 
 TaskManager::Task TaskManager::m_tasks[c_stateCount] = {
     {Singleton<Idle>::Create(), 0, &Singleton<Idle>::Exists, &CreateIdle, &Singleton<Idle>::Destroy, "Idle"},
-    // The play state is of this library too; its object is made with the task manager.
-    {nullptr, 0, &Singleton<PlayGame>::Exists, &CreatePlayGame, &Singleton<PlayGame>::Destroy, "PlayGame"},
+    // The play state is the run's: the game declares it before it makes the task manager.
+    {nullptr, 0, nullptr, nullptr, nullptr, "PlayGame"},
     {nullptr, 0, nullptr, nullptr, nullptr, "MainMenu"},
     {nullptr, 0, nullptr, nullptr, nullptr, "EndScreen"},
     {nullptr, 0, nullptr, nullptr, nullptr, "About"},

@@ -63,6 +63,18 @@ public:
         m_tasks[number].destroy = &Singleton<T>::Destroy;
         Singleton<T>::Create();
     }
+    // Gives a state number its type's singleton functions without making the object, which the
+    // task manager makes when it is created: how the game puts in the states of the libraries
+    // above this one before it makes the task manager.
+    template <typename T>
+    static void DeclareState(int number)
+    {
+        if (number < 0 || number >= c_stateCount)
+            return;
+        m_tasks[number].exists = &Singleton<T>::Exists;
+        m_tasks[number].create = [] { return static_cast<TaskState*>(Singleton<T>::Create()); };
+        m_tasks[number].destroy = &Singleton<T>::Destroy;
+    }
     // Empties an entry again (tests).
     static void UnregisterState(int number);
 

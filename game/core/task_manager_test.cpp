@@ -31,6 +31,9 @@ protected:
         s_trace.clear();
         TaskManager::RegisterState<Recorder<2>>(2);
         TaskManager::RegisterState<Recorder<5>>(5);
+        // As the game puts in the play state: declared, and made only with the task manager.
+        TaskManager::DeclareState<Recorder<1>>(1);
+        m_declaredBeforeTheManager = Singleton<Recorder<1>>::Exists();
         m_tasks = new TaskManager;
     }
     void TearDown() override
@@ -38,6 +41,7 @@ protected:
         delete m_tasks;
         TaskManager::UnregisterState(2);
         TaskManager::UnregisterState(5);
+        TaskManager::UnregisterState(1);
     }
     // One frame as the game runs it: update, draw, then the switch of the draw's end.
     void Frame()
@@ -52,6 +56,7 @@ protected:
     alignas(std::max_align_t) unsigned char m_gameStorage[16] = {};
     GameContext& m_game = *reinterpret_cast<GameContext*>(m_gameStorage);
     TaskManager* m_tasks = nullptr;
+    bool m_declaredBeforeTheManager = true;
 };
 
 TEST_F(TaskManagerTest, TheTableNamesTheSixStatesAndHoldsOnlyTheBuiltOnes)
@@ -60,7 +65,8 @@ TEST_F(TaskManagerTest, TheTableNamesTheSixStatesAndHoldsOnlyTheBuiltOnes)
     for (int i = 0; i < TaskManager::c_stateCount; ++i)
         EXPECT_STREQ(TaskManager::m_tasks[i].name, names[i]);
     EXPECT_NE(m_tasks->GetState(0), nullptr);
-    // The play state is built with the table; the menus' states come from their libraries.
+    // The states come from their libraries; a declared one is made with the task manager.
+    EXPECT_FALSE(m_declaredBeforeTheManager);
     EXPECT_NE(m_tasks->GetState(1), nullptr);
     EXPECT_EQ(m_tasks->GetState(3), nullptr);
     EXPECT_NE(m_tasks->GetState(2), nullptr);

@@ -5,8 +5,8 @@
 #include "engine/platform/input_event.h"
 #include "engine/platform/input_manager.h"
 #include "engine/platform/touch_input_device.h"
+#include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
-#include "game/core/game.h"
 #include "game/core/input.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
@@ -88,7 +88,7 @@ protected:
 
     Plinth::FileSystem_BasicMemFS* m_files = nullptr;
     Plinth::InputManager* m_input = nullptr;
-    Game m_game;
+    GameCoreTest::TestGameContext m_game;
     Input m_controls;
 };
 

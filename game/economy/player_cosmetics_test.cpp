@@ -8,7 +8,7 @@
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
 #include "game/core/economy_stand_in.h"
-#include "game/core/game.h"
+#include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/economy/economy_interface.h"
@@ -311,7 +311,7 @@ TEST_F(PlayerCosmeticsTest, SelectingACharacterSetsTheGameLevelFromItsExperience
 {
     ASSERT_TRUE(Parse("<characters_file>" + Character("hero", c_animations) +
                       Character("other", c_animations) + "</characters_file>"));
-    Game game;
+    GameCoreTest::TestGameContext game;
     GameServices& services = game.GetServices();
     for (int level = 1; level <= GameServices::c_levelCostCount; ++level)
         services.SetLevelCost(level, 100);

@@ -46,7 +46,7 @@ void BM_UIDrawQueue500Quads(benchmark::State& state)
     if (s_content == nullptr)
     {
         s_content = new Plinth::FileSystem_Direct();
-        s_content->Initialise((Plinth::Testing::BuildFolder() + "/../content/").c_str(), true);
+        s_content->Initialise(Plinth::Testing::BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(s_content, 0xC0u, 1);
     }
     Plinth::DisplayManager::GetInstance()->Init(nullptr, "", false);

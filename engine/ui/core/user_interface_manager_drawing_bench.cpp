@@ -33,7 +33,7 @@ void BM_UpdateAndDrawOfAFiveHundredComponentScreen(benchmark::State& state)
     Testing::RenderThreadScope renderThread;
     // The benchmark programs sit one level deeper than the render folder's.
     FileSystem_Direct* content = new FileSystem_Direct();
-    content->Initialise((Testing::BuildFolder() + "/../content/").c_str(), true);
+    content->Initialise(Testing::BuiltContentFolder().c_str(), true);
     FileManager::GetInstance()->AddSystem(content, 0xC2u, 1);
     MatrixManager::m_instance.Init();
     DisplayManager* display = DisplayManager::GetInstance();

@@ -456,7 +456,7 @@ constexpr auto& Context = Testing::SharedContext<c_side, c_side>;
 FileSystem_Direct* MountContent(unsigned int mountId)
 {
     FileSystem_Direct* content = new FileSystem_Direct();
-    content->Initialise((Testing::BuildFolder() + "/../content/").c_str(), true);
+    content->Initialise(Testing::BuiltContentFolder().c_str(), true);
     FileManager::GetInstance()->AddSystem(content, mountId, 1);
     return content;
 }

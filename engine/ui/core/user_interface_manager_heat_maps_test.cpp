@@ -313,7 +313,7 @@ protected:
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         // This folder's programs sit one level deeper than the render folder's.
         m_content = new FileSystem_Direct();
-        m_content->Initialise((Testing::BuildFolder() + "/../content/").c_str(), true);
+        m_content->Initialise(Testing::BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC2u, 1);
         MatrixManager::m_instance.Init();
         DisplayManager::GetInstance()->Init(nullptr, "", false);

@@ -41,7 +41,7 @@ constexpr auto& Context = Plinth::Testing::SharedContext<c_side, c_side>;
 Plinth::FileSystem_Direct* MountContent(unsigned int mountId)
 {
     Plinth::FileSystem_Direct* content = new Plinth::FileSystem_Direct();
-    content->Initialise((Plinth::Testing::BuildFolder() + "/../content/").c_str(), true);
+    content->Initialise(Plinth::Testing::BuiltContentFolder().c_str(), true);
     FileManager::GetInstance()->AddSystem(content, mountId, 1);
     return content;
 }

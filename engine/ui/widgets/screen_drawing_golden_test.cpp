@@ -33,7 +33,7 @@ constexpr auto& Context = Testing::SharedContext<1024, 768>;
 FileSystem_Direct* MountContent(unsigned int mountId)
 {
     FileSystem_Direct* content = new FileSystem_Direct();
-    content->Initialise((Testing::BuildFolder() + "/../content/").c_str(), true);
+    content->Initialise(Testing::BuiltContentFolder().c_str(), true);
     FileManager::GetInstance()->AddSystem(content, mountId, 1);
     return content;
 }

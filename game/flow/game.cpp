@@ -1,0 +1,1018 @@
+#include "game/flow/game.h"
+
+#include "engine/audio/sound_manager.h"
+#include "engine/core/binary_xml.h"
+#include "engine/core/colour.h"
+#include "engine/core/file.h"
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/file_system_zip.h"
+#include "engine/core/matrix.h"
+#include "engine/core/string_hash.h"
+#include "engine/platform/app_events.h"
+#include "engine/platform/input_manager.h"
+#include "engine/platform/platform_log.h"
+#include "engine/render/display_manager.h"
+#include "engine/render/matrix_stack.h"
+#include "engine/render/shader_manager.h"
+#include "engine/render/simple2d_system.h"
+#include "engine/resources/bitmap_font.h"
+#include "engine/resources/font_interface.h"
+#include "engine/resources/truetype_face.h"
+#include "engine/resources/texture_manager.h"
+#include "engine/shell/system_manager.h"
+#include "engine/ui/core/ui_callback.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "game/core/batch.h"
+#include "game/core/button.h"
+#include "game/core/configuration.h"
+#include "game/core/game_services.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
+#include "game/core/input.h"
+#include "game/run/level.h"
+#include "game/run/level_chunk.h"
+#include "game/core/local_settings.h"
+#include "game/core/logical_window.h"
+#include "game/core/mersenne_twister.h"
+#include "game/run/play_game.h"
+#include "game/run/run_scores.h"
+#include "game/core/settings.h"
+#include "game/core/singleton.h"
+#include "game/core/task_manager.h"
+#include "game/core/tuning_table.h"
+
+#include <tinyxml.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+// Set by the build from the same setting the content build packs assets.zip with.
+#ifndef PLINTH_ASSET_ARCHIVE_PASSWORD
+#error "PLINTH_ASSET_ARCHIVE_PASSWORD must be defined by the build"
+#endif
+// The outside services' keys are build settings, empty unless a build supplies them; they are
+// never written to a log.
+#ifndef GRAVE_RUNNER_OPENFEINT_PRODUCT_KEY
+#define GRAVE_RUNNER_OPENFEINT_PRODUCT_KEY ""
+#endif
+#ifndef GRAVE_RUNNER_OPENFEINT_SECRET
+#define GRAVE_RUNNER_OPENFEINT_SECRET ""
+#endif
+#ifndef GRAVE_RUNNER_PLAYHAVEN_TOKEN
+#define GRAVE_RUNNER_PLAYHAVEN_TOKEN ""
+#endif
+
+bool music_active = true;
+
+namespace
+{
+const char c_assetArchivePassword[] = PLINTH_ASSET_ARCHIVE_PASSWORD;
+const char c_inputMap[] = "xml/Input.txt";
+
+// A tuning file that does not load is retried, in case the storage was busy; a file that never
+// loads must not hold start-up forever.
+constexpr int c_settingsLoadAttempts = 3;
+
+const char* const c_legacyTextureNames[Game::LegacyTextureCount - 1] = {
+    "textures/black.tex",          "textures/white.tex",          "textures/btnResume_large.tex",
+    "textures/btnResume_largepress.tex", "textures/btnRetrylarge.tex", "textures/btnRetrylargepress.tex",
+    "textures/btnQuitlarge.tex",   "textures/btnQuitlargepress.tex", "textures/btnmusic.tex",
+    "textures/btnmusicpress.tex",  "textures/btnsfx.tex",         "textures/btnsfxpress.tex",
+    "textures/btncross.tex",
+};
+
+Game* g_game = nullptr;
+
+// The screens' pause button: "TogglePauseGame", no arguments.
+class TogglePauseGameCallback : public Plinth::UICallback
+{
+public:
+    explicit TogglePauseGameCallback(Game& game) : m_game(game) {}
+
+    Plinth::AsciiString GetName() const override { return Plinth::AsciiString("TogglePauseGame"); }
+    unsigned int NumParams() const override { return 0; }
+    const Plinth::AsciiString* ParamTypes(int& count) const override
+    {
+        count = 0;
+        return nullptr;
+    }
+    unsigned int Call(Plinth::Component*, const Params&) override
+    {
+        return static_cast<unsigned int>(m_game.OnTogglePauseGame());
+    }
+    const std::string& GetDescription() const override { return m_description; }
+
+private:
+    Game& m_game;
+    const std::string m_description = "Pause or resumes a game of GraveRunner";
+};
+
+unsigned int MountId(const char* name)
+{
+    return StringHash(name, static_cast<unsigned int>(std::strlen(name)));
+}
+
+// A folder of the machine with a name below it. The engine's path joining is for names inside a
+// mount and drops a leading slash, which would turn an absolute folder into a relative one.
+std::string JoinFolder(const char* folder, const char* name)
+{
+    std::string joined = folder != nullptr ? folder : "";
+    if (!joined.empty() && joined.back() != '/')
+        joined += '/';
+    return joined + name;
+}
+} // namespace
+
+Game* Game::GetInstance()
+{
+    return g_game;
+}
+
+Game::Game()
+{
+    if (g_game == nullptr)
+        g_game = this;
+    Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Add(
+        Plinth::Delegate<void(Plinth::Orientation, bool&)>(
+            this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
+}
+
+Game::~Game()
+{
+    Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Remove(
+        Plinth::Delegate<void(Plinth::Orientation, bool&)>(
+            this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
+    if (Singleton<Kelm::LocalSettings>::Exists())
+        Singleton<Kelm::LocalSettings>::Create()->m_changed.Remove(
+            Plinth::Delegate<void(const std::string&)>(this, &Game::LocalSettingsChanged));
+    DeleteConfigurationManager();
+    delete m_buttons;
+    delete m_batch;
+    delete m_input;
+    delete m_gameSound;
+    delete m_taskManager;
+    delete m_level;
+    if (g_game == this)
+        g_game = nullptr;
+}
+
+bool Game::RenderAtHalfFrames(const char*, const char*)
+{
+    return false;
+}
+
+float Game::GetReservedFloat()
+{
+    return 2.0f;
+}
+
+const char* Game::GetOpenFeintProductKey()
+{
+    return GRAVE_RUNNER_OPENFEINT_PRODUCT_KEY;
+}
+
+const char* Game::GetOpenFeintSecret()
+{
+    return GRAVE_RUNNER_OPENFEINT_SECRET;
+}
+
+const char* Game::GetOpenDisplayName()
+{
+    return "Grave Runner";
+}
+
+const char* Game::GetPlayhavenToken()
+{
+    return GRAVE_RUNNER_PLAYHAVEN_TOKEN;
+}
+
+const char* Game::SelfVersion()
+{
+    return "2.3.0";
+}
+
+bool Game::AllowOrientationChange(int orientation)
+{
+    return IsiPadResolution() && orientation > 2;
+}
+
+void Game::AllowOrientationChange(Plinth::Orientation orientation, bool& supported)
+{
+    supported = supported && (orientation == Plinth::Orientation_LandscapeLeft ||
+                              orientation == Plinth::Orientation_LandscapeRight);
+}
+
+void Game::CreateFileSystems(const char* basePath, const char* savePath, const char* cachePath, const char*)
+{
+    Trace("CreateFileSystems");
+    FileManager* files = FileManager::GetInstance();
+    files->ClearSystems();
+
+    const std::string base = basePath != nullptr ? basePath : "";
+    // Without its content folder every file below would be reported missing one by one, which
+    // hides the one mistake that was made.
+    struct stat folder = {};
+    if (stat(base.c_str(), &folder) != 0)
+        StopStartup("the content folder \"" + base + "\" does not exist");
+    else if (!S_ISDIR(folder.st_mode))
+        StopStartup("the content folder \"" + base + "\" is not a folder");
+    const std::string archivePath = base + "/assets.zip";
+    Plinth::FileSystem_Zip* archive = new Plinth::FileSystem_Zip();
+    if (!archive->Initialise(archivePath.c_str(), "", c_assetArchivePassword))
+        std::fprintf(stderr, "grave-runner: the asset archive %s cannot be opened\n", archivePath.c_str());
+    files->AddSystem(archive, MountId("fileZip"), 2);
+
+    Plinth::FileSystem_Direct* baseFiles = new Plinth::FileSystem_Direct();
+    baseFiles->Initialise(base.c_str(), true);
+    files->AddSystem(baseFiles, MountId("base"), 1);
+
+    Plinth::FileSystem_Direct* save = new Plinth::FileSystem_Direct();
+    save->Initialise(savePath != nullptr ? savePath : "", false);
+    files->AddSystem(save, MountId("save"), 2);
+
+    const std::string cacheFolder = cachePath != nullptr ? std::string(cachePath) : JoinFolder(savePath, "caches");
+    Plinth::FileSystem_Direct* cache = new Plinth::FileSystem_Direct();
+    cache->Initialise(cacheFolder.c_str(), false);
+    files->AddSystem(cache, FileStringHash("cache"), 1);
+}
+
+void Game::InitialiseEngine()
+{
+    SystemManager::m_instance.Init();
+    MatrixManager::m_instance.Init();
+    Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
+    display->Init(nullptr, "Grave Runner", false);
+    m_engineInitialised = true;
+    // The display's own programs draw everything; without them every frame would be black.
+    StopIfAShaderFailed();
+    display->SetClearColour(Colour(0xFF000000u));
+    const int sizes[] = {2000, 2000};
+    Plinth::Simple2DSystem::GetInstance()->_Init(2, sizes);
+    Plinth::TextureManager::GetInstance()->Initialise(102400);
+    // The effects and songs are built into the content's "sound" folder.
+    Plinth::SoundManagerPAM::GetInstance().Initialise("sound", 524288, 0, 44100);
+    Plinth::InputManager* input = Plinth::InputManager::GetInstance();
+    input->Init(15);
+    // Without the input map no touch, key or pad reaches the game.
+    if (!input->LoadConfigFile(c_inputMap))
+        StopStartup(std::string("the input map ") + c_inputMap + " cannot be loaded (" +
+                    Plinth::File::DescribeLoadFailure(c_inputMap) + ")");
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+void Game::DestroyEngine()
+{
+    Plinth::TextureManager::GetInstance()->Destroy();
+    Plinth::SoundManagerPAM::GetInstance().Destroy();
+    Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
+    if (sprites->m_groups != nullptr)
+        sprites->_Destroy();
+    Plinth::InputManager::GetInstance()->Destroy();
+    SystemManager::m_instance.Destroy();
+}
+
+void Game::SystemInit(int, const char**)
+{
+    Trace("GameInitialise");
+    InitialiseEngine();
+    Trace("ActorManager::Init");
+    GameInitActorManager();
+    // Every value read reaches LocalSettingsChanged at once, so stored switches silence the
+    // sound before the first frame.
+    Trace("LocalSettings");
+    Kelm::LocalSettings* local = Singleton<Kelm::LocalSettings>::Create();
+    const Plinth::Delegate<void(const std::string&)> listener(this, &Game::LocalSettingsChanged);
+    local->m_changed.Remove(listener);
+    local->m_changed.Add(listener);
+    local->init();
+    Trace("AudioSwitches");
+    Settings::AUDIO_ENABLED = local->getBool("AUDIO_ENABLED", true);
+    Settings::MUSIC_ENABLED = local->getBool("MUSIC_ENABLED", true);
+    music_active = Settings::MUSIC_ENABLED;
+    Trace("CullMode");
+    Plinth::DisplayManager::GetInstance()->SetCullMode(Plinth::DisplayManager::CULL_NONE);
+    Trace("LogicalWindowSize");
+    const _Vector2<float> size = GetBestFitResolution();
+    g_logicalWindowSize.width = size.x;
+    g_logicalWindowSize.height = size.y;
+    // Before any texture loads: the art stays at full size only where the display draws more than
+    // one pixel a unit.
+    const int pixelHeight = Plinth::DisplayManager::GetInstance()->GetNativeHeight();
+    SetArtDownscale(ArtDownscaleFor(static_cast<float>(pixelHeight) / size.y));
+}
+
+void Game::GameInit(int, const char**)
+{
+    Trace("TaskManager");
+    delete m_taskManager;
+    TaskManager::DeclareState<PlayGame>(StatePlayGame);
+    m_taskManager = new TaskManager();
+    SetVersion(SelfVersion());
+    SetTask(StateIdle);
+
+    Trace("Camera");
+    m_camera.InitOrtho(-1.0f, 1000.0f,
+                       Plinth::PlinthRectangleT<float>(0.0f, 0.0f, g_logicalWindowSize.width,
+                                                       g_logicalWindowSize.height));
+
+    Trace("ButtonManager");
+    delete m_buttons;
+    m_buttons = new ButtonManager();
+    Trace("Batch");
+    delete m_batch;
+    m_batch = new Batch();
+
+    Trace("Actor::HeapCreate");
+    GameCreateActorHeap();
+    GameCreateParticlePools();
+    Trace("Weapon::LoadContent");
+    if (!GameLoadWeapons())
+    {
+        StopStartup("the weapons file xml/weapons.xml cannot be loaded");
+        return;
+    }
+
+    Trace("AddConfigurationVariables");
+    AddConfigurationVariables(GameWeaponRateOfFire(0));
+    Settings::GAME_DT_ADDITIVE = Settings::GAME_DT_INCREMENTS;
+
+    Trace("LoadSettings");
+    if (!LoadSettings())
+    {
+        StopStartup("the tuning file xml/settings.xml cannot be loaded");
+        return;
+    }
+
+    Trace("StateLoad");
+    m_taskManager->StateLoad(*this);
+    Trace("SeedRandom");
+    MathHelper::mt.init_genrand(static_cast<uint32_t>(m_frameCounter));
+    Trace("MagicParticleManager::Init");
+    GameInitMagicParticles();
+
+    LoadContent();
+    GameInitParticleTemplates();
+
+    Trace("TouchInit");
+    for (int i = 0; i < TouchSlotCount; ++i)
+        m_touches[i].Init(i);
+}
+
+void Game::StopStartup(const std::string& reason)
+{
+    m_startupStopReason = reason;
+    StartupFailed();
+}
+
+void Game::StopIfAShaderFailed()
+{
+    if (!m_engineInitialised)
+        return;
+    const std::string& failure = Plinth::GLES2ShaderManager::GetInstance()->GetFirstFailure();
+    if (!failure.empty())
+        StopStartup("the shader " + failure);
+}
+
+void Game::StartupFailed()
+{
+    Plinth::PlatformLog(("grave-runner: start-up stopped: " + m_startupStopReason).c_str());
+    std::exit(EXIT_FAILURE);
+}
+
+void Game::LoadContent()
+{
+    Trace("LoadFonts");
+    LoadFonts();
+
+    // The interface takes the table as its default once it keeps one; the game's own texts read it
+    // through its services.
+    Trace("Translations");
+    if (m_translations.Load("StringTables/translations.str", Plinth::IFileSystemReference{nullptr, 0}, "en", "en"))
+        m_services->SetStringTable(&m_translations);
+    else
+        Plinth::PlatformLog("The translations StringTables/translations.str cannot be loaded");
+
+    // The game's own component types, before the interface reads any screen.
+    RegisterLatticeComponentBuilders();
+    Trace("UserInterfaceManager::Init");
+    Plinth::UserInterfaceManager::GetInstance().Init(
+        "SkuLayout.xml",
+        Plinth::AsciiString(Plinth::Lattice::ChooseStartupSkuName(IsiPadResolution(), g_logicalWindowSize.width)));
+
+    // The other script callbacks of the game drive the screens' actions and come with them.
+    Trace("AddUICallback");
+    TogglePauseGameCallback* toggle = new TogglePauseGameCallback(*this);
+    if (!Plinth::UserInterfaceManager::GetInstance().AddUICallback(toggle))
+        delete toggle;
+
+    Trace("ActorContent");
+    GameLoadActorContent();
+
+    Trace("RequestMainMenu");
+    SetTask(StateMainMenu);
+    m_taskManager->StateLoad(*this);
+
+    Trace("Level::LoadContent");
+    delete m_level;
+    LevelChunk::HeapCreate();
+    m_level = new Level();
+    m_level->LoadContent();
+
+    Trace("FadeManager::Init");
+    m_fade.Init(*this);
+
+    // Of the pause menu's textures, those the content holds; the rest come with their art. The
+    // last of the fourteen stays empty.
+    Trace("LegacyTextures");
+    for (int i = 0; i < LegacyTextureCount - 1; ++i)
+    {
+        if (FileManager::GetInstance()->FileExists(c_legacyTextureNames[i], 0))
+            m_legacyTextures[i] = LoadArtTexture(c_legacyTextureNames[i]);
+    }
+
+    Trace("Input");
+    delete m_input;
+    m_input = new Input();
+    Trace("GameSound");
+    delete m_gameSound;
+    m_gameSound = new GameSound(Plinth::SoundManagerPAM::GetInstance());
+
+    // The interface's effects have been built by now too.
+    StopIfAShaderFailed();
+}
+
+void Game::End()
+{
+    PauseDeinit();
+    Trace("ReleaseTextures");
+    for (Plinth::SmartPtr<Plinth::Texture>& texture : m_legacyTextures)
+        texture.Clear();
+    Trace("CallExit");
+    if (m_taskManager != nullptr)
+        m_taskManager->CallExit(*this);
+    m_player = nullptr;
+    Trace("ShutdownActors");
+    GameShutdownActors();
+    m_services->SetStringTable(nullptr);
+    m_translations.Clear();
+    Trace("UserInterfaceManager::Destroy");
+    if (Plinth::Lattice::IsManagerValid())
+        Plinth::UserInterfaceManager::GetInstance().Destroy();
+    Trace("DeleteObjects");
+    delete m_taskManager;
+    m_taskManager = nullptr;
+    for (int index : {0, 2, 1})
+    {
+        delete m_fonts[index];
+        m_fonts[index] = nullptr;
+    }
+    delete m_level;
+    m_level = nullptr;
+    LevelChunk::HeapDestroy();
+    delete m_input;
+    m_input = nullptr;
+    DeleteConfigurationManager();
+    delete m_buttons;
+    m_buttons = nullptr;
+    delete m_batch;
+    m_batch = nullptr;
+    delete m_gameSound;
+    m_gameSound = nullptr;
+    Trace("FadeManager::Deinit");
+    m_fade.Deinit();
+    Trace("GameDestroy");
+    DestroyEngine();
+}
+
+void Game::LoadFonts()
+{
+    Plinth::FontInterface* faces = Plinth::FontInterface::GetInstance();
+    if (!faces->IsInitialized() && !faces->Initialize(1.0f, 1.0f, Plinth::TextureAtlasTextureMode_AL88))
+        Plinth::PlatformLog((std::string("Fonts: ") + faces->GetLastError()).c_str());
+    // The numerals' face draws the game's own texts; the others fill in the scripts it lacks, in
+    // this order.
+    static const char* const c_trueTypeFaces[] = {
+        "fontstruetype/absenderNumerals.ttf", "fontstruetype/Nishiki-teki.ttf",
+        "fontstruetype/NotoNaskhArabic-Bold.ttf", "fontstruetype/NotoSansThai-Bold.ttf",
+        "fontstruetype/NotoSansCJK-Black.ttc",
+    };
+    Plinth::FontCacheObjectTTF* first = nullptr;
+    for (const char* name : c_trueTypeFaces)
+    {
+        Plinth::FontCacheObjectTTF* face = faces->LoadFontCacheObject(Plinth::AsciiString(name));
+        if (first == nullptr)
+            first = face;
+        else if (face != nullptr)
+            first->AddFallbackFont(face);
+    }
+    static const char* const c_bitmapFonts[FontCount] = {
+        "fonts/chineserocks.fnt", "fonts/chineserocksoutline.fnt", "fonts/verdana.fnt"};
+    for (int i = 0; i < FontCount; ++i)
+    {
+        delete m_fonts[i];
+        m_fonts[i] = new Plinth::Font();
+        if (!m_fonts[i]->Load(c_bitmapFonts[i]))
+        {
+            Plinth::PlatformLog((std::string("The font ") + c_bitmapFonts[i] + " cannot be loaded").c_str());
+            delete m_fonts[i];
+            m_fonts[i] = nullptr;
+        }
+    }
+}
+
+// The tuning registry.
+
+void Game::DeleteConfigurationManager()
+{
+    delete m_configuration;
+    m_configuration = nullptr;
+}
+
+void Game::AddConfigurationVariables(float* shotgunRateOfFire)
+{
+    DeleteConfigurationManager();
+    m_configuration = new ConfigurationManager();
+    for (const TuningEntry& entry : c_tuningEntries)
+    {
+        float* target = entry.target;
+        if (target == nullptr)
+        {
+            target = shotgunRateOfFire;
+            if (target == nullptr)
+                continue;
+        }
+        m_configuration->Add(new FloatConfiguration(entry.name, target), entry.group, entry.group != 7);
+    }
+}
+
+bool Game::LoadSettings()
+{
+    for (int attempt = 0; attempt < c_settingsLoadAttempts; ++attempt)
+    {
+        Plinth::File file("xml/settings.xml", Plinth::FileOpenMode::Read, 0);
+        if (!file.Load())
+            continue;
+        TiXmlDocument document;
+        if (!LoadFileFromMemory(document, static_cast<const char*>(file.Data()), file.Size()))
+            continue;
+        ParseSettingsData(&document);
+        ConfigurationManager::StoreDefaults();
+        return true;
+    }
+    Plinth::PlatformLog("The tuning file xml/settings.xml cannot be loaded");
+    return false;
+}
+
+void Game::ParseSettingsData(const TiXmlNode* node)
+{
+    if (node == nullptr)
+        return;
+    const TiXmlElement* element = node->ToElement();
+    if (element != nullptr && std::strcmp(element->Value(), "settings_file") == 0)
+        ParseAttribs_SettingsFile(element);
+    for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+        ParseSettingsData(child);
+}
+
+void Game::ParseAttribs_SettingsFile(const TiXmlElement* element)
+{
+    if (element == nullptr || m_configuration == nullptr)
+        return;
+    const TiXmlNode* first = element->FirstChild("setting");
+    const TiXmlElement* setting = first != nullptr ? first->ToElement() : nullptr;
+    for (; setting != nullptr; setting = setting->NextSiblingElement())
+        m_configuration->Init(setting);
+}
+
+void Game::StateUpdate()
+{
+    Trace("TaskManager::Update");
+    if (m_taskManager != nullptr)
+        m_taskManager->Update(*this);
+}
+
+void Game::LocalSettingsChanged(const std::string& name)
+{
+    const bool on = Singleton<Kelm::LocalSettings>::Create()->getBool(name, false);
+    // The switches' icons in the interface follow once the interface's data sources carry them.
+    if (name == "MUSIC_ENABLED")
+    {
+        Settings::MUSIC_ENABLED = on;
+        Plinth::SoundManagerPAM::GetInstance().SetMusicVolume(on ? 1.0f : 0.0f);
+    }
+    else if (name == "AUDIO_ENABLED")
+    {
+        Settings::AUDIO_ENABLED = on;
+        Plinth::SoundManagerPAM::GetInstance().SetSFXVolume(on ? 1.0f : 0.0f);
+    }
+}
+
+// The frame.
+
+void Game::Update(float dt)
+{
+    UpdateReal(dt);
+    // Even when the frame's update ended early, so a requested scroll is never carried over.
+    if (m_level != nullptr)
+    {
+        Trace("Level::UpdateScroll");
+        m_level->UpdateScroll(*this, dt);
+    }
+}
+
+void Game::UpdateReal(float dt)
+{
+    if (m_taskManager != nullptr && GetCurrentState() != StatePlayGame)
+    {
+        Trace("CheckServerConnection");
+        CheckServerConnection(dt);
+    }
+    if (SystemManager::m_instance.GetQuitRequest() == SystemManager::c_quitRequested)
+    {
+        Trace("SystemManager::QuitGame");
+        SystemManager::m_instance.QuitGame();
+    }
+    if (m_unlockPending)
+    {
+        Trace("Unlock");
+        m_unlockPending = false;
+        m_inputLocked = false;
+    }
+
+    m_fixedStep = Settings::GAME_DT_ADDITIVE + 0.016f;
+    const float step = m_fixedStep;
+    if (!m_inputLocked)
+    {
+        Trace("InputManager::Update");
+        Plinth::InputManager::GetInstance()->Update(step);
+    }
+    Trace("Fps::Begin");
+    m_fps.Begin();
+    ++m_frameCounter;
+    if (m_input != nullptr)
+    {
+        Trace("Input::Update");
+        m_input->Update(*this);
+    }
+    if (!m_pauseRequested)
+    {
+        Trace("SoundManager::Update");
+        Plinth::SoundManagerPAM::GetInstance().Update(step);
+        if (m_gameSound != nullptr)
+            m_gameSound->Update();
+    }
+
+    // The interface's frame: its screens, deferred work and the entity delete queue.
+    if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
+    {
+        Trace("UserInterfaceManager::Update");
+        ui->Update(step);
+    }
+    Trace("Camera::Update");
+    m_camera.Update(step);
+    Trace("Touch::Update");
+    for (Touch& touch : m_touches)
+        touch.Update();
+    Trace("FadeManager::Update");
+    m_fade.Update(step * 1000.0f);
+
+    if (m_quitRequested)
+    {
+        if (m_fade.IsRunning())
+            return;
+        Trace("Quit");
+        SetTask(StateMainMenu);
+        Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
+        StateUpdate();
+        if (m_gameSound != nullptr)
+            m_gameSound->KillAll();
+        PauseDeinit();
+        m_pauseRequested = false;
+        m_quitRequested = false;
+        m_paused = false;
+        return;
+    }
+
+    const bool pausePressed = m_input != nullptr && m_input->PausedPressed();
+    if ((pausePressed || m_pauseRequested) && GetCurrentState() == StatePlayGame && !IsPauseBlocked())
+    {
+        Trace("TogglePause");
+        m_pauseRequested = false;
+        m_paused = !m_paused;
+        if (m_paused)
+            PauseInit();
+        else
+            PauseDeinit();
+        if (m_input != nullptr)
+            m_input->Clear();
+        for (Touch& touch : m_touches)
+            touch.Clear();
+    }
+
+    if (m_paused)
+    {
+        Trace("PausedUpdate");
+        PausedUpdate();
+    }
+    else
+    {
+        StateUpdate();
+    }
+    Trace("MagicParticleManager::Update");
+    GameUpdateMagicParticles(step);
+}
+
+bool Game::IsPauseBlocked()
+{
+    // The hero's dying states join these once the actors report them.
+    return m_environmentTransition || m_fade.IsRunning() || (m_level != nullptr && m_level->IsShaking());
+}
+
+void Game::Draw(float)
+{
+    Trace("SetupCamera");
+    m_camera.SetupCamera();
+
+    Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
+    Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
+    const bool spritesReady = sprites->m_groups != nullptr;
+    if (spritesReady)
+    {
+        Trace("StartFrame");
+        sprites->_StartFrame();
+        _Matrix44<float>::Mul44(MatrixManager::m_instance.m_viewStack.GetCurrent(),
+                                MatrixManager::m_instance.m_projectionStack.GetCurrent(),
+                                sprites->m_groups[sprites->m_currentGroup].m_matrix);
+        display->SetCullMode(Plinth::DisplayManager::CULL_NONE);
+    }
+
+    Trace("TaskManager::Draw");
+    if (m_taskManager != nullptr)
+        m_taskManager->Draw(*this);
+    if (m_paused)
+    {
+        Trace("PausedDraw");
+        PausedDraw();
+    }
+    Trace("FadeManager::Draw");
+    m_fade.Draw(*this);
+    if (spritesReady)
+    {
+        Trace("EndFrame");
+        sprites->_EndFrame(true, Plinth::DepthRange::Full);
+    }
+
+    // The interface and the named particle effects draw over the run, layer by layer, with the
+    // depth buffer off: the interface's own depth values only order its layers' batches.
+    const bool depth = display->GetDepthBuffer();
+    display->SetDepthBuffer(false);
+    GameDrawMagicParticles(13);
+    if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
+    {
+        Trace("UserInterfaceManager::Draw");
+        for (int layer = 0; layer < c_userInterfaceLayers; ++layer)
+        {
+            ui->Draw(layer);
+            GameDrawMagicParticles(layer);
+        }
+        ui->DrawComponentBounds();
+    }
+    display->SetDepthBuffer(false);
+    display->SetDepthBuffer(depth);
+
+    Trace("SwitchUpdate");
+    if (m_taskManager != nullptr)
+        m_taskManager->SwitchUpdate();
+    m_fps.End();
+}
+
+void Game::CheckServerConnection(float dt)
+{
+    if (GetServerTime(false) != 0)
+    {
+        m_connectionWait = 0.0f;
+        if (m_connectionPromptState == PromptConnecting)
+            m_connectionPromptState = PromptConnected;
+        return;
+    }
+    // A long frame (after a suspension, say) starts the wait again.
+    m_connectionWait = dt > 1.0f ? 0.0f : m_connectionWait + dt;
+    const int32_t wanted = m_connectionWait > 40.0f ? PromptError : PromptConnecting;
+    if (m_connectionPromptState != wanted)
+        m_connectionPromptState = wanted;
+}
+
+int64_t Game::GetServerTime(bool)
+{
+    return 0;
+}
+
+// Pause.
+
+void Game::PauseInit()
+{
+    Trace("PauseInit");
+    if (m_buttons != nullptr)
+        m_buttons->Clear();
+    s_pauseExit = PauseMenuShown;
+    m_screenOffset = _Vector2<float>(0.0f, 0.0f);
+    // The pause screen is shown and the HUD told here once they exist.
+    if (m_gameSound != nullptr)
+        m_gameSound->Pause();
+}
+
+void Game::PauseDeinit()
+{
+    Trace("PauseDeinit");
+    if (m_buttons != nullptr)
+        m_buttons->Clear();
+    // The controls tutorial's screen offset comes with the tutorial.
+    if (m_gameSound != nullptr)
+        m_gameSound->Unpause();
+}
+
+void Game::PausedUpdate()
+{
+    switch (s_pauseExit)
+    {
+    case PauseMenuShown:
+        if (m_buttons != nullptr)
+            m_buttons->Update(*this);
+        break;
+    case PauseExitRun:
+        ExitLevel();
+        break;
+    case PauseStartRestart:
+        Trace("RestartFade");
+        m_fade.FadeToBlack(32.0f);
+        s_pauseExit = PauseWaitForFade;
+        m_environmentTransition = false;
+        ResetRunBaselines(*this);
+        break;
+    case PauseWaitForFade:
+        if (!m_fade.IsRunning())
+            s_pauseExit = PauseRestartNow;
+        break;
+    case PauseRestartNow:
+        // A new run inside the state: neither booked nor banked, since RunComplete and the
+        // state's Exit do not run. The HUD's reset waits for the HUD.
+        Trace("Restart");
+        if (m_gameSound != nullptr)
+            m_gameSound->KillAll();
+        PauseDeinit();
+        m_paused = false;
+        m_pauseRequested = false;
+        m_environmentTransition = false;
+        GameClearActors();
+        m_player = nullptr;
+        if (m_level != nullptr)
+            m_level->Unload();
+        Settings::HEART_COUNT = static_cast<float>(static_cast<int>(Settings::NUM_HEARTS));
+        if (Actor* hero = GameCreateActor(1))
+        {
+            m_player = hero;
+            GameInitActor(hero, nullptr);
+        }
+        if (m_level != nullptr)
+            m_level->Load(*this, -1);
+        if (m_input != nullptr)
+            m_input->Clear();
+        for (Touch& touch : m_touches)
+            touch.Clear();
+        GameClearParticles();
+        if (m_level != nullptr)
+            Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(m_level->GetEnvironment()), 0.0f);
+        m_fade.FadeToNormal(32.0f);
+        break;
+    case PauseResumeCountdown:
+        ResumeCountdown();
+        break;
+    default:
+        break;
+    }
+}
+
+void Game::PausedDraw()
+{
+    if (m_buttons != nullptr)
+        m_buttons->Draw(*this);
+}
+
+void Game::StartResumeCountdown()
+{
+    s_pauseExit = PauseResumeCountdown;
+    const int32_t whole = static_cast<int32_t>(Settings::RESUME_COUNTDOWN_TIME);
+    m_resumeTimeLeft = static_cast<float>(whole);
+    // The cues count down from the first, which plays only when the time is whole; a fractional
+    // time would otherwise play "two" and "one" without "three".
+    m_resumeCueCount = static_cast<float>(whole) == Settings::RESUME_COUNTDOWN_TIME ? whole : 0;
+}
+
+void Game::ResumeCountdown()
+{
+    const float total = Settings::RESUME_COUNTDOWN_TIME;
+    if (m_resumeTimeLeft == total)
+    {
+        PlayCountdownCue("show_resume_countdown");
+        PlayCountdownCue("countdown_three");
+        --m_resumeCueCount;
+    }
+    if (m_resumeTimeLeft < total - total / 3.0f && m_resumeCueCount == 2)
+    {
+        PlayCountdownCue("countdown_two");
+        --m_resumeCueCount;
+    }
+    if (m_resumeTimeLeft < total - 2.0f * total / 3.0f && m_resumeCueCount == 1)
+    {
+        PlayCountdownCue("countdown_one");
+        --m_resumeCueCount;
+    }
+    if (m_resumeTimeLeft > 0.0f)
+    {
+        m_resumeTimeLeft -= m_fixedStep;
+        // A countdown time of 0 has no dial to turn.
+        m_resumeDial = total != 0.0f ? static_cast<double>(m_resumeTimeLeft / total * -360.0f) : 0.0;
+        return;
+    }
+    PauseDeinit();
+    m_paused = false;
+    m_pauseRequested = false;
+    PlayCountdownCue("fade_in");
+    PlayCountdownCue("countdown_go");
+}
+
+void Game::PlayCountdownCue(const char* animation)
+{
+    Trace(animation);
+}
+
+void Game::ExitLevel()
+{
+    Trace("ExitLevel");
+    m_fade.FadeToBlack(32.0f);
+    m_quitRequested = true;
+    m_environmentTransition = false;
+    if (m_level != nullptr)
+        m_level->QuitReset();
+    ResetRunBaselines(*this);
+    if (m_gameSound != nullptr)
+        m_gameSound->KillAll();
+}
+
+int Game::ResumeGame()
+{
+    StartResumeCountdown();
+    return 0;
+}
+
+int Game::QuitGame()
+{
+    s_pauseExit = PauseExitRun;
+    return 0;
+}
+
+void Game::ClosePauseMenu()
+{
+    // The pause screen closes itself once it exists; its menu is no longer ready.
+    m_pauseMenuReady = false;
+    m_pauseScreenLayer = 5;
+}
+
+int Game::OnTogglePauseGame()
+{
+    if (!m_paused)
+    {
+        m_pauseRequested = true;
+    }
+    else if (m_pauseMenuReady)
+    {
+        StartResumeCountdown();
+        ClosePauseMenu();
+    }
+    return 0;
+}
+
+// The input lock.
+
+void Game::LockUserInput(uint32_t bits)
+{
+    m_inputLockMask |= bits;
+    // A purchase in the middle of a run pauses it once the tutorial has taught the controls.
+    if (GetCurrentState() == StatePlayGame)
+        m_pauseRequested = true;
+    m_inputLocked = true;
+}
+
+void Game::UnlockUserInput(uint32_t bits)
+{
+    m_inputLockMask &= ~bits;
+    if (m_inputLockMask == 0)
+        m_unlockPending = true;
+}

@@ -1,0 +1,676 @@
+#include "game/flow/game.h"
+
+#include "engine/audio/sound_manager.h"
+#include "engine/core/file.h"
+#include "engine/platform/app_events.h"
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/string_hash.h"
+#include "engine/render/render_test_context.h"
+#include "engine/render/simple2d_system.h"
+#include "engine/resources/bitmap_font.h"
+#include "engine/shell/engine_interfaces.h"
+#include "engine/shell/system_manager.h"
+#include "engine/core/timing.h"
+#include "engine/ui/core/component.h"
+#include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "game/core/game_services.h"
+#include "game/core/game_utilities.h"
+#include "game/run/level.h"
+#include "game/core/logical_window.h"
+#include "game/core/local_settings.h"
+#include "game/core/settings.h"
+#include "game/core/singleton.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+constexpr auto& Context = Plinth::Testing::SharedContext<64, 64>;
+
+unsigned int Hash(const char* name)
+{
+    return StringHash(name, static_cast<unsigned int>(std::strlen(name)));
+}
+
+std::string MakeFolder()
+{
+    char folderTemplate[] = "/tmp/game_test_XXXXXX";
+    const char* folder = mkdtemp(folderTemplate);
+    return folder != nullptr ? folder : "";
+}
+
+// The game with the engine's managers left as the test made them: only the 2D renderer's groups
+// exist, so the draw runs its passes. Countdown cues and a stopped start-up are recorded.
+class TestGame : public Game
+{
+public:
+    std::vector<std::pair<std::string, float>> cues;
+    bool startupFailed = false;
+
+protected:
+    void InitialiseEngine() override
+    {
+        const int sizes[] = {2000, 2000};
+        Plinth::Simple2DSystem::GetInstance()->_Init(2, sizes);
+    }
+    void DestroyEngine() override { Plinth::Simple2DSystem::GetInstance()->_Destroy(); }
+    void StartupFailed() override { startupFailed = true; }
+    void PlayCountdownCue(const char* animation) override
+    {
+        cues.emplace_back(animation, GetResumeTimeLeft());
+        Game::PlayCountdownCue(animation);
+    }
+};
+
+class GameFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+        m_folder = MakeFolder();
+        ASSERT_FALSE(m_folder.empty());
+        Settings::GAME_DT_INCREMENTS = 0.0f;
+    }
+
+    void TearDown() override
+    {
+        FileManager::GetInstance()->ClearSystems();
+        std::system(("rm -rf " + m_folder).c_str());
+    }
+
+    // Start-up as the shell runs it, over the built content.
+    void Start(TestGame& game)
+    {
+        const std::string content = Plinth::Testing::BuiltContentFolder();
+        game.CreateFileSystems(content.c_str(), m_folder.c_str(), nullptr);
+        game.SystemInit(0, nullptr);
+        game.GameInit(0, nullptr);
+        // The tuning file's step increment would make the fixed step drift between tests.
+        Settings::GAME_DT_ADDITIVE = 0.0f;
+    }
+
+    // One frame as the engine runs it.
+    static void Frame(GameContext& game)
+    {
+        game.Update(0.016f);
+        game.Draw(0.016f);
+    }
+
+    // Into a run: the state request lands at the end of a draw and is entered at the next update.
+    static void EnterRun(GameContext& game)
+    {
+        game.SetTask(GameContext::StatePlayGame);
+        Frame(game);
+        Frame(game);
+        ASSERT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
+    }
+
+    static void Pause(Game& game)
+    {
+        game.OnTogglePauseGame();
+        Frame(game);
+        ASSERT_TRUE(game.IsPaused());
+    }
+
+    std::string m_folder;
+};
+
+std::vector<std::string> Names(const std::vector<const char*>& trace)
+{
+    return std::vector<std::string>(trace.begin(), trace.end());
+}
+
+TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
+{
+    TestGame game;
+    std::vector<const char*> trace;
+    game.SetTrace(&trace);
+    Start(game);
+    const std::vector<std::string> startup = {
+        "CreateFileSystems", "GameInitialise", "ActorManager::Init", "LocalSettings", "AudioSwitches", "CullMode",
+        "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
+        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "MagicParticleManager::Init", "LoadFonts", "Translations",
+        "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
+        "LegacyTextures", "Input", "GameSound", "TouchInit"};
+    EXPECT_EQ(Names(trace), startup);
+    EXPECT_FALSE(game.startupFailed);
+    // The content's three bitmap fonts are read whole.
+    for (int i = 0; i < GameContext::FontCount; ++i)
+    {
+        ASSERT_NE(game.GetFont(i), nullptr) << i;
+        EXPECT_GT(game.GetFont(i)->GetFilledGlyphCount(), 0) << i;
+    }
+    // The main menu is entered during start-up, from Idle.
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StateMainMenu);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
+    EXPECT_EQ(game.GetPreviousState(), GameContext::StateIdle);
+    EXPECT_STREQ(game.GetVersionText(), "2.3.0");
+    EXPECT_NE(game.GetConfigurationManager(), nullptr);
+    EXPECT_NE(game.GetInput(), nullptr);
+    EXPECT_NE(game.GetGameSound(), nullptr);
+    // The level lives from start-up to the end, with its content loaded.
+    ASSERT_NE(game.GetLevel(), nullptr);
+    EXPECT_TRUE(game.GetLevel()->GetEnvironmentTexture(0, 2));
+    // The translations reach the game's texts.
+    EXPECT_TRUE(game.GetServices().HasTranslation("My Best"));
+
+    trace.clear();
+    game.End();
+    const std::vector<std::string> end = {"PauseDeinit", "ReleaseTextures", "CallExit", "ShutdownActors",
+                                          "UserInterfaceManager::Destroy", "DeleteObjects",
+                                          "FadeManager::Deinit", "GameDestroy"};
+    EXPECT_EQ(Names(trace), end);
+    EXPECT_EQ(game.GetConfigurationManager(), nullptr);
+    EXPECT_EQ(game.GetInput(), nullptr);
+    EXPECT_EQ(game.GetButtonManager(), nullptr);
+    EXPECT_EQ(game.GetBatch(), nullptr);
+    EXPECT_EQ(game.GetGameSound(), nullptr);
+    EXPECT_EQ(game.GetTaskManager(), nullptr);
+    for (int i = 0; i < GameContext::FontCount; ++i)
+        EXPECT_EQ(game.GetFont(i), nullptr) << i;
+}
+
+TEST_F(GameFixture, StoredSwitchesSilenceTheSoundBeforeTheFirstFrame)
+{
+    std::ofstream(m_folder + "/settings.xml")
+        << "<settings><bool name=\"MUSIC_ENABLED\" val=\"false\" /><bool name=\"AUDIO_ENABLED\" val=\"true\" /></settings>";
+    Plinth::SoundManagerPAM& sound = Plinth::SoundManagerPAM::GetInstance();
+    sound.SetMusicVolume(1.0f);
+    sound.SetSFXVolume(0.5f);
+    TestGame game;
+    Start(game);
+    EXPECT_FALSE(Settings::MUSIC_ENABLED);
+    EXPECT_FALSE(music_active);
+    EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 0.0f);
+    EXPECT_TRUE(Settings::AUDIO_ENABLED);
+    EXPECT_FLOAT_EQ(sound.GetSFXVolume(), 1.0f);
+
+    // A change while running takes effect at once; other names change nothing here.
+    Singleton<Kelm::LocalSettings>::Create()->setBool("MUSIC_ENABLED", true);
+    EXPECT_TRUE(Settings::MUSIC_ENABLED);
+    EXPECT_FLOAT_EQ(sound.GetMusicVolume(), 1.0f);
+    Singleton<Kelm::LocalSettings>::Create()->setBool("VIBRATION", false);
+    EXPECT_TRUE(Settings::MUSIC_ENABLED);
+    EXPECT_TRUE(Settings::AUDIO_ENABLED);
+    game.End();
+}
+
+TEST_F(GameFixture, ATuningFileThatNeverLoadsStopsStartUpAfterTheSettingsStep)
+{
+    TestGame game;
+    std::vector<const char*> trace;
+    game.SetTrace(&trace);
+    // An empty bundle folder: no archive and no tuning file.
+    game.CreateFileSystems(m_folder.c_str(), m_folder.c_str(), nullptr);
+    game.SystemInit(0, nullptr);
+    game.GameInit(0, nullptr);
+    EXPECT_TRUE(game.startupFailed);
+    EXPECT_EQ(trace.back(), std::string("LoadSettings"));
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateIdle);
+    game.End();
+}
+
+TEST_F(GameFixture, TheFourMountsAndTheirPathsWhenBaseAndCacheAreNull)
+{
+    TestGame game;
+    testing::internal::CaptureStderr();
+    game.CreateFileSystems(nullptr, m_folder.c_str(), nullptr);
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find(" /assets.zip "), std::string::npos) << log;
+
+    FileManager* files = FileManager::GetInstance();
+    EXPECT_NE(files->FindSystem(Hash("fileZip")), nullptr);
+    EXPECT_NE(files->FindSystem(Hash("base")), nullptr);
+    ASSERT_NE(files->FindSystem(Hash("save")), nullptr);
+    // The readers find the cache under the plain name hash.
+    Plinth::IFileSystem* cache = files->FindSystem(Hash("cache"));
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(std::string(static_cast<Plinth::FileSystem_Direct*>(cache)->GetRootDirectory()),
+              m_folder + "/caches");
+}
+
+TEST_F(GameFixture, SaveOutranksBaseAndTheBaseMountIsReadOnly)
+{
+    const std::string base = m_folder + "/base";
+    const std::string save = m_folder + "/save";
+    const std::string cache = m_folder + "/cache";
+    ASSERT_EQ(std::system(("mkdir -p " + base + " " + save + " " + cache).c_str()), 0);
+    std::ofstream(base + "/probe.txt") << "base";
+    std::ofstream(save + "/probe.txt") << "save";
+    std::ofstream(cache + "/cached.txt") << "cache";
+
+    TestGame game;
+    testing::internal::CaptureStderr();
+    game.CreateFileSystems(base.c_str(), save.c_str(), cache.c_str());
+    testing::internal::GetCapturedStderr();
+
+    Plinth::File probe("probe.txt", Plinth::FileOpenMode::Read, 0);
+    ASSERT_TRUE(probe.Load());
+    EXPECT_EQ(std::string(static_cast<const char*>(probe.Data()), probe.Size()), "save");
+    EXPECT_TRUE(FileManager::GetInstance()->FileExists("cached.txt", Hash("cache")));
+    EXPECT_FALSE(FileManager::GetInstance()->FileExists("cached.txt", Hash("save")));
+    EXPECT_EQ(FileManager::GetInstance()->OpenFile("written.txt", 7, Hash("base")), nullptr);
+}
+
+TEST(GameScreen, LogicalSizeAndInterfaceSkuFollowTheDisplay)
+{
+    struct Case
+    {
+        bool tablet;
+        int width, height;
+        float logicalWidth, logicalHeight;
+        const char* sku;
+    };
+    const Case cases[] = {
+        {false, 1136, 640, 568.0f, 320.0f, "~iPhone5"},
+        {false, 960, 640, 480.0f, 320.0f, "~base"},
+        {false, 480, 320, 480.0f, 320.0f, "~base"},
+        {true, 1024, 768, 512.0f, 384.0f, "~iPad"},
+        {true, 2048, 1536, 512.0f, 384.0f, "~iPad"},
+        // A display not sized yet is taken as 480 by 320.
+        {false, 0, 0, 480.0f, 320.0f, "~base"},
+    };
+    for (const Case& c : cases)
+    {
+        const _Vector2<float> size = GetBestFitResolution(c.tablet, c.width, c.height);
+        EXPECT_FLOAT_EQ(size.x, c.logicalWidth) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(size.y, c.logicalHeight) << c.width << "x" << c.height;
+        EXPECT_STREQ(Plinth::Lattice::ChooseStartupSkuName(c.tablet, size.x), c.sku) << c.width << "x" << c.height;
+    }
+}
+
+TEST(GameScreen, TheOrientationQueryAllowsOnlyLandscapeAndNeverUndoesARefusal)
+{
+    TestGame game;
+    struct Case
+    {
+        Plinth::Orientation orientation;
+        bool before, after;
+    };
+    const Case cases[] = {
+        {Plinth::Orientation_LandscapeLeft, true, true},  {Plinth::Orientation_LandscapeRight, true, true},
+        {Plinth::Orientation_Portrait, true, false},      {Plinth::Orientation_PortraitUpsideDown, true, false},
+        {Plinth::Orientation_LandscapeLeft, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        bool supported = c.before;
+        game.AllowOrientationChange(c.orientation, supported);
+        EXPECT_EQ(supported, c.after) << c.orientation;
+    }
+    // The game answers the shell's own query through the application events as well.
+    bool supported = true;
+    Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Dispatch(Plinth::Orientation_Portrait, supported);
+    EXPECT_FALSE(supported);
+}
+
+TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
+{
+    TestGame game;
+    Start(game);
+    std::vector<const char*> trace;
+    game.SetTrace(&trace);
+    Frame(game);
+    const std::vector<std::string> order = {
+        "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update",
+        "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
+        "MagicParticleManager::Update", "Level::UpdateScroll",
+        // The draw.
+        "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame",
+        "UserInterfaceManager::Draw", "SwitchUpdate"};
+    EXPECT_EQ(Names(trace), order);
+    EXPECT_FLOAT_EQ(game.m_fixedStep, 0.016f);
+    // The step grows with the increment the level adds during a run.
+    Settings::GAME_DT_ADDITIVE = 0.004f;
+    game.Update(0.5f);
+    EXPECT_FLOAT_EQ(game.m_fixedStep, 0.02f);
+    game.End();
+}
+
+// The interface manager lives for the process; a game that ends and starts again in it must get a
+// running interface back, not the ended one.
+TEST_F(GameFixture, AGameStartedAgainAfterItsEndHasARunningInterface)
+{
+    // As the shell starts up: the project file's reader among the interfaces.
+    Plinth::RegisterEngineInterfaces();
+    {
+        TestGame first;
+        Start(first);
+        ASSERT_NE(Plinth::UserInterfaceManager::GetCurrent(), nullptr);
+        first.End();
+        EXPECT_EQ(Plinth::UserInterfaceManager::GetCurrent(), nullptr);
+    }
+    TestGame game;
+    Start(game);
+    Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent();
+    ASSERT_NE(ui, nullptr);
+    EXPECT_TRUE(ui->IsInitialised());
+    EXPECT_NE(ui->GetRootComponent(), nullptr);
+    std::vector<const char*> trace;
+    game.SetTrace(&trace);
+    Frame(game);
+    const std::vector<std::string> names = Names(trace);
+    EXPECT_NE(std::find(names.begin(), names.end(), "UserInterfaceManager::Update"), names.end());
+    EXPECT_NE(std::find(names.begin(), names.end(), "UserInterfaceManager::Draw"), names.end());
+    game.End();
+}
+
+TEST_F(GameFixture, AStateRequestIsDrawnAfterTheNextDrawAndEnteredAtTheUpdateAfter)
+{
+    TestGame game;
+    Start(game);
+    game.SetTask(GameContext::StatePlayGame);
+    game.SetTask(-1);
+    game.SetTask(GameContext::StateCount);
+    game.Update(0.016f);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StateMainMenu);
+    game.Draw(0.016f);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StatePlayGame);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
+    game.Update(0.016f);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
+    EXPECT_EQ(game.GetPreviousState(), GameContext::StateMainMenu);
+    game.End();
+}
+
+TEST_F(GameFixture, ABlockedPauseRequestWaitsAndIsTakenOnceNothingBlocksIt)
+{
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+
+    // An environment transition, then a fade, hold the request; each frame it stays.
+    game.SetEnvironmentTransition(true);
+    game.OnTogglePauseGame();
+    Frame(game);
+    EXPECT_FALSE(game.IsPaused());
+    EXPECT_TRUE(game.IsPauseRequested());
+    game.SetEnvironmentTransition(false);
+    game.GetFade().FadeToBlack(100.0f);
+    Frame(game);
+    EXPECT_FALSE(game.IsPaused());
+    EXPECT_TRUE(game.IsPauseRequested());
+    for (int i = 0; i < 20 && game.GetFade().IsRunning(); ++i)
+        Frame(game);
+    EXPECT_TRUE(game.IsPaused());
+    EXPECT_FALSE(game.IsPauseRequested());
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseMenuShown);
+
+    // While paused the state is not updated.
+    std::vector<const char*> trace;
+    game.SetTrace(&trace);
+    game.Update(0.016f);
+    const std::vector<std::string> names = Names(trace);
+    EXPECT_NE(std::find(names.begin(), names.end(), "PausedUpdate"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "TaskManager::Update"), names.end());
+    game.SetTrace(nullptr);
+    game.End();
+}
+
+TEST_F(GameFixture, QuitFadesThenRequestsTheMainMenu)
+{
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    Pause(game);
+    game.QuitGame();
+    Frame(game);
+    EXPECT_TRUE(game.IsQuitRequested());
+    EXPECT_TRUE(game.GetFade().IsRunning());
+    int frames = 0;
+    while (game.IsQuitRequested() && frames < 20)
+    {
+        EXPECT_EQ(game.GetRequestedState(), GameContext::StatePlayGame);
+        game.Update(0.016f);
+        ++frames;
+        if (game.IsQuitRequested())
+            game.Draw(0.016f);
+    }
+    EXPECT_GE(frames, 2) << "the fade runs first";
+    EXPECT_FALSE(game.IsPaused());
+    EXPECT_FALSE(game.IsPauseRequested());
+    EXPECT_EQ(game.GetRequestedState(), GameContext::StateMainMenu);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StatePlayGame);
+    game.Draw(0.016f);
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StateMainMenu);
+    game.Update(0.016f);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
+    game.End();
+}
+
+TEST_F(GameFixture, RestartFadesOutWaitsThenStartsTheRunAgain)
+{
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    Pause(game);
+    Settings::NUM_HEARTS = 3.7f;
+    Settings::HEART_COUNT = 0.0f;
+    game.SetEnvironmentTransition(true);
+    game.SetPauseStep(GameContext::PauseStartRestart);
+    Frame(game);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseWaitForFade);
+    EXPECT_TRUE(game.GetFade().IsRunning());
+    for (int i = 0; i < 20 && game.GetPauseStep() == GameContext::PauseWaitForFade; ++i)
+        Frame(game);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseRestartNow);
+    EXPECT_TRUE(game.IsPaused());
+    Frame(game);
+    EXPECT_FALSE(game.IsPaused());
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseRestartNow);
+    EXPECT_FLOAT_EQ(Settings::HEART_COUNT, 3.0f);
+    EXPECT_TRUE(game.GetFade().IsRunning()) << "fading back in";
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
+    game.End();
+}
+
+TEST_F(GameFixture, TheResumeCountdownCuesAtThreeBelowTwoAndBelowOneThenGoes)
+{
+    TestGame game;
+    Start(game);
+    Settings::RESUME_COUNTDOWN_TIME = 3.0f;
+    EnterRun(game);
+    Pause(game);
+    // Not yet bound: the toggle does nothing while paused.
+    game.OnTogglePauseGame();
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseMenuShown);
+    game.SetPauseMenuReady(true);
+    game.OnTogglePauseGame();
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseResumeCountdown);
+
+    std::vector<double> dial;
+    for (int i = 0; i < 400 && game.IsPaused(); ++i)
+    {
+        Frame(game);
+        dial.push_back(game.GetResumeDial());
+    }
+    EXPECT_FALSE(game.IsPaused());
+    ASSERT_EQ(game.cues.size(), 6u);
+    EXPECT_EQ(game.cues[0].first, "show_resume_countdown");
+    EXPECT_EQ(game.cues[1].first, "countdown_three");
+    EXPECT_FLOAT_EQ(game.cues[1].second, 3.0f);
+    EXPECT_EQ(game.cues[2].first, "countdown_two");
+    EXPECT_LT(game.cues[2].second, 2.0f);
+    EXPECT_GT(game.cues[2].second, 2.0f - 0.017f);
+    EXPECT_EQ(game.cues[3].first, "countdown_one");
+    EXPECT_LT(game.cues[3].second, 1.0f);
+    EXPECT_GT(game.cues[3].second, 1.0f - 0.017f);
+    EXPECT_EQ(game.cues[4].first, "fade_in");
+    EXPECT_EQ(game.cues[5].first, "countdown_go");
+    EXPECT_LE(game.cues[5].second, 0.0f);
+
+    ASSERT_GT(dial.size(), 100u);
+    EXPECT_NEAR(dial.front(), -360.0, 2.0);
+    for (size_t i = 1; i < dial.size(); ++i)
+        EXPECT_GE(dial[i], dial[i - 1]);
+    EXPECT_NEAR(dial.back(), 0.0, 2.0);
+    game.End();
+}
+
+TEST_F(GameFixture, AFractionalCountdownTimeGivesNoCueBeforeGo)
+{
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    // After the run's entry, whose tuning restores the file's value.
+    Settings::RESUME_COUNTDOWN_TIME = 2.5f;
+    Pause(game);
+    game.ResumeGame();
+    for (int i = 0; i < 400 && game.IsPaused(); ++i)
+        Frame(game);
+    EXPECT_FALSE(game.IsPaused());
+    ASSERT_EQ(game.cues.size(), 2u);
+    EXPECT_EQ(game.cues[0].first, "fade_in");
+    EXPECT_EQ(game.cues[1].first, "countdown_go");
+    game.End();
+}
+
+TEST_F(GameFixture, TheInputLockHoldsUntilEveryBitIsFreedAndEndsAtTheNextUpdate)
+{
+    TestGame game;
+    Start(game);
+    std::vector<const char*> trace;
+    game.SetTrace(&trace);
+    auto readsInput = [&]()
+    {
+        trace.clear();
+        game.Update(0.016f);
+        const std::vector<std::string> names = Names(trace);
+        return std::find(names.begin(), names.end(), "InputManager::Update") != names.end();
+    };
+
+    game.LockUserInput(2);
+    game.LockUserInput(3);
+    EXPECT_TRUE(game.IsInputLocked());
+    EXPECT_FALSE(readsInput());
+    game.UnlockUserInput(2);
+    EXPECT_EQ(game.GetInputLockMask(), 1u);
+    EXPECT_FALSE(readsInput());
+    EXPECT_TRUE(game.IsInputLocked());
+    game.UnlockUserInput(3);
+    EXPECT_EQ(game.GetInputLockMask(), 0u);
+    EXPECT_TRUE(game.IsInputLocked()) << "the lock ends at the next update";
+    EXPECT_TRUE(readsInput());
+    EXPECT_FALSE(game.IsInputLocked());
+    // Outside a run a lock asks for no pause.
+    EXPECT_FALSE(game.IsPauseRequested());
+    game.SetTrace(nullptr);
+    game.End();
+}
+
+TEST_F(GameFixture, APauseRequestedOutsideARunWaitsForTheRun)
+{
+    TestGame game;
+    Start(game);
+    game.OnTogglePauseGame();
+    Frame(game);
+    EXPECT_FALSE(game.IsPaused());
+    EXPECT_TRUE(game.IsPauseRequested());
+    // The run is drawn from the draw after its request and paused at the next update, before
+    // it is entered.
+    game.SetTask(GameContext::StatePlayGame);
+    Frame(game);
+    Frame(game);
+    EXPECT_TRUE(game.IsPaused());
+    EXPECT_EQ(game.GetCurrentState(), GameContext::StatePlayGame);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
+    game.End();
+}
+
+TEST_F(GameFixture, TheScriptCallbackTogglePauseGameAsksForAPause)
+{
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    const char* name = "TogglePauseGame";
+    EXPECT_EQ(Plinth::UserInterfaceManager::GetInstance().TriggerUICallback(
+                  nullptr, Plinth::UIEventCommand::Name(name), Plinth::UIEventCommand::Params()),
+              0u);
+    EXPECT_TRUE(game.IsPauseRequested());
+    Frame(game);
+    EXPECT_TRUE(game.IsPaused());
+    game.End();
+}
+
+TEST_F(GameFixture, WithoutServerTimeTheConnectionPromptTurnsToAnErrorAfterFortySeconds)
+{
+    TestGame game;
+    Start(game);
+    game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
+    for (int i = 1; i < 80; ++i)
+        game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting) << "40 seconds are not yet more";
+    game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptError);
+    // A frame longer than a second (a suspension) starts the wait again.
+    game.Update(1.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
+    // During a run nothing is asked.
+    EnterRun(game);
+    for (int i = 0; i < 100; ++i)
+        game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
+    game.End();
+}
+
+TEST_F(GameFixture, ALockDuringARunRequestsAPause)
+{
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    game.LockUserInput(1);
+    EXPECT_TRUE(game.IsPauseRequested());
+    game.UnlockUserInput(1);
+    Frame(game);
+    EXPECT_TRUE(game.IsPaused());
+    game.End();
+}
+
+TEST(GameObject, TheFirstGameIsTheInstanceUntilItIsDeleted)
+{
+    EXPECT_EQ(Game::GetInstance(), nullptr);
+    {
+        TestGame first;
+        TestGame second;
+        EXPECT_EQ(Game::GetInstance(), &first);
+        EXPECT_STREQ(first.GetOpenDisplayName(), "Grave Runner");
+        // The outside services' keys are build settings, empty unless the build gives them.
+        EXPECT_STREQ(first.GetPlayhavenToken(), "");
+        EXPECT_FLOAT_EQ(first.GetReservedFloat(), 2.0f);
+        EXPECT_FALSE(first.RenderAtHalfFrames("", ""));
+    }
+    EXPECT_EQ(Game::GetInstance(), nullptr);
+}
+TEST_F(GameFixture, AFrameRunsTheInterfacesUpdateWhichEmptiesTheEntityDeleteQueue)
+{
+    // As the shell starts up: the project file's reader among the interfaces.
+    Plinth::RegisterEngineInterfaces();
+    TestGame game;
+    Start(game);
+    Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent();
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(ui->GetRootComponent(), nullptr);
+    Plinth::Component* loose = ui->CreateComponent<Plinth::Component>(nullptr, Plinth::AsciiString("loose"));
+    ASSERT_NE(loose, nullptr);
+    ui->MarkComponentForDelete(loose);
+    ASSERT_FALSE(Plinth::GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
+    // A new engine frame, as the frame step starts one before the game's update.
+    Plinth::Timing::Update();
+    Frame(game);
+    EXPECT_TRUE(Plinth::GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
+    game.End();
+}
+} // namespace

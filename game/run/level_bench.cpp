@@ -1,0 +1,159 @@
+// The level's frame costs, on the game started over the built content: one generation batch of 14
+// chunks with its coin pictures, and a run frame of the level (its update and scroll, then its
+// draw queued and flushed into the 2D system; the 2D system's own end of frame is not measured).
+// Actors are a stand-in that hands out one record for every request, as a pooled manager would.
+
+#include "engine/core/file_manager.h"
+#include "engine/render/render_test_context.h"
+#include "engine/render/simple2d_system.h"
+#include "game/flow/game.h"
+#include "game/run/level_test_support.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+class LevelTestAccess
+{
+public:
+    // Drops the oldest chunks until count remain, as the scroll would one per frame.
+    static void TrimTo(Level& level, unsigned count)
+    {
+        while (level.m_chunks.GetCount() > count)
+            level.RemoveChunk(level.m_chunks.GetHead());
+    }
+};
+
+namespace
+{
+constexpr auto& Context = Plinth::Testing::SharedContext<64, 64>;
+
+class BenchGame : public Game
+{
+protected:
+    void InitialiseEngine() override
+    {
+        const int sizes[] = {2000, 2000};
+        Plinth::Simple2DSystem::GetInstance()->_Init(2, sizes);
+    }
+    void DestroyEngine() override { Plinth::Simple2DSystem::GetInstance()->_Destroy(); }
+};
+
+struct StandInActor
+{
+    float x = 0.0f;
+    float y = 0.0f;
+};
+StandInActor g_actors[64];
+int g_nextActor = 0;
+
+void InstallStandInActors()
+{
+    GameActorsInterface actors;
+    actors.CreateActor = [](int)
+    {
+        g_nextActor = (g_nextActor + 1) % 64;
+        return reinterpret_cast<Actor*>(&g_actors[g_nextActor]);
+    };
+    actors.SetActorPosition = [](Actor* actor, float x, float y)
+    {
+        reinterpret_cast<StandInActor*>(actor)->x = x;
+        reinterpret_cast<StandInActor*>(actor)->y = y;
+    };
+    actors.GetActorPosition = [](const Actor* actor, float* x, float* y)
+    {
+        *x = reinterpret_cast<const StandInActor*>(actor)->x;
+        *y = reinterpret_cast<const StandInActor*>(actor)->y;
+    };
+    actors.InitPickup = [](Actor*, bool) { return true; };
+    actors.IsValidActor = [](const Actor*) { return true; };
+    SetGameActorsInterface(actors);
+}
+
+Json::Value g_settings;
+const Json::Value& Settings_()
+{
+    return g_settings;
+}
+
+BenchGame* StartedGame()
+{
+    static BenchGame* s_game = []
+    {
+        BenchGame* game = new BenchGame();
+        const std::string content = Plinth::Testing::BuiltContentFolder();
+        game->CreateFileSystems(content.c_str(), "/tmp", "/tmp");
+        game->SystemInit(0, nullptr);
+        game->GameInit(0, nullptr);
+        InstallStandInActors();
+        GameCoreTest::SetLevelTuning();
+        GameCoreTest::InstallCoinFixture(*game->GetLevel(), g_settings);
+        GameEconomyInterface economy;
+        economy.GetSettings = &Settings_;
+        SetGameEconomyInterface(economy);
+        return game;
+    }();
+    return s_game;
+}
+
+void GenerationBatch(benchmark::State& state)
+{
+    if (!Context().IsValid())
+    {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    BenchGame* game = StartedGame();
+    Level& level = *game->GetLevel();
+    level.Load(*game, 0);
+    unsigned added = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        LevelTestAccess::TrimTo(level, 13);
+        // Coins are always wanted here, so every chunk walks the whole choice and fit.
+        level.GetCoinPatterns().density = 1000.0f;
+        level.GetCoinPatterns().rightEdge = 0;
+        const unsigned before = level.GetChunkCount();
+        state.ResumeTiming();
+        level.GenerateLevelChunks(*game);
+        state.PauseTiming();
+        added += level.GetChunkCount() - before;
+        if (level.GetCursor() > 1.0e6f)
+            level.Load(*game, 0);
+        state.ResumeTiming();
+    }
+    state.counters["chunks"] =
+        benchmark::Counter(static_cast<double>(added), benchmark::Counter::kAvgIterations);
+}
+
+void RunFrame(benchmark::State& state)
+{
+    if (!Context().IsValid())
+    {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    BenchGame* game = StartedGame();
+    Level& level = *game->GetLevel();
+    Settings::FOG_TYPE = 2.0f;
+    level.Load(*game, 5);
+    Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
+    for (auto _ : state)
+    {
+        sprites->_StartFrame();
+        level.Update(*game);
+        level.UpdateScroll(*game, 0.016f);
+        level.Draw(*game);
+        state.PauseTiming();
+        sprites->_EndFrame(true, Plinth::DepthRange::Full);
+        if (level.GetDistance() > 5000.0f)
+            level.Load(*game, 5);
+        state.ResumeTiming();
+    }
+    Settings::FOG_TYPE = 0.0f;
+}
+
+BENCHMARK(GenerationBatch)->MeasureProcessCPUTime();
+BENCHMARK(RunFrame)->MeasureProcessCPUTime();
+} // namespace

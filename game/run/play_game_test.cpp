@@ -1,0 +1,898 @@
+#include "game/run/play_game.h"
+
+#include "engine/core/file_manager.h"
+#include "engine/render/render_test_context.h"
+#include "engine/render/simple2d_system.h"
+#include "engine/ui/core/data_source.h"
+#include "game/core/configuration.h"
+#include "game/core/economy_stand_in.h"
+#include "game/flow/game.h"
+#include "game/core/game_interfaces.h"
+#include "game/run/level.h"
+#include "game/run/level_test_support.h"
+#include "game/run/recording_actors.h"
+#include "game/run/run_scores.h"
+#include "game/core/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+// The level's carried distance, which only environment changes move.
+class LevelTestAccess
+{
+public:
+    static void SetAccumulated(Level& level, int distance) { level.m_accumulatedDistance = distance; }
+};
+
+namespace
+{
+using GameCoreTest::RecordingActors;
+
+constexpr auto& Context = Plinth::Testing::SharedContext<64, 64>;
+
+// The game over the built content with only the 2D renderer's groups made.
+class TestGame : public Game
+{
+protected:
+    void InitialiseEngine() override
+    {
+        const int sizes[] = {2000, 2000};
+        Plinth::Simple2DSystem::GetInstance()->_Init(2, sizes);
+    }
+    void DestroyEngine() override { Plinth::Simple2DSystem::GetInstance()->_Destroy(); }
+    void StartupFailed() override {}
+};
+
+// What the hero double answers to the play state and the level, and what it was asked.
+struct HeroDouble
+{
+    int defaultWeapon = 0;
+    bool deathDialog = false;
+    int deathCause = -1;
+    bool fallen = false;
+    int state = 0;
+    int firstShot = -1;
+    int mountDistance = 0;
+    int coins = 0;
+    int gems = 0;
+    int shards = 0;
+    int revives = 0;
+    int clears = 0;
+    std::vector<std::string> weaponCalls;
+    // The last marker template the level handed over.
+    int markerValue = -1;
+    int markerBest = -1;
+};
+
+HeroDouble* g_hero = nullptr;
+std::string g_eventStatistic;
+std::string g_eventKey;
+int g_eventBest = -1;
+int g_eventTargets[4] = {};
+std::vector<int> g_processedScores;
+void (*g_recordingInit)(Actor*, const LevelActorTemplate*) = nullptr;
+
+const char c_profile[] = R"({
+  "attributes": {"maxDistRanClassic": 0, "gameCount": 2, "maxStomps": 3, "distOnHog": 100, "questAttr": 42},
+  "balances": {"coins": 1000, "gems": 0, "shards": 8},
+  "highestUnlockedLevel": 12
+})";
+
+class PlayStateFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+        char folderTemplate[] = "/tmp/play_game_test_XXXXXX";
+        const char* folder = mkdtemp(folderTemplate);
+        ASSERT_NE(folder, nullptr);
+        m_folder = folder;
+        g_hero = &hero;
+        g_eventStatistic.clear();
+        g_eventKey.clear();
+        g_eventBest = -1;
+        std::fill(std::begin(g_eventTargets), std::end(g_eventTargets), 0);
+        g_processedScores.clear();
+        PlayGame::consecutiveZappyRuns = 0;
+        InstallHeroEntries();
+
+        EconomyStandIn& economy = EconomyStandIn::GetInstance();
+        economy.Reset();
+        ASSERT_TRUE(economy.LoadProfile(c_profile));
+        ASSERT_TRUE(economy.LoadOnlineSettings("{}"));
+        EconomyStandIn::Install();
+        GameEconomyInterface table = GetGameEconomyInterface();
+        table.GetEventStatistic = [] { return g_eventStatistic; };
+        table.GetEventKey = [] { return g_eventKey; };
+        table.GetEventBest = [] { return g_eventBest; };
+        table.GetEventTarget = [](int medal) { return medal >= 1 && medal <= 3 ? g_eventTargets[medal] : 0; };
+        table.ProcessEventScore = [](int score) { g_processedScores.push_back(score); };
+        SetGameEconomyInterface(table);
+
+        const std::string content = Plinth::Testing::BuiltContentFolder();
+        game.CreateFileSystems(content.c_str(), m_folder.c_str(), nullptr);
+        game.SystemInit(0, nullptr);
+        game.GameInit(0, nullptr);
+        ASSERT_NE(game.GetLevel(), nullptr);
+        GameCoreTest::SetLevelTuning();
+        Settings::TRANSITION_DISTANCE = 1000.0f;
+        // The run's entry restores the stored tuning first.
+        ConfigurationManager::StoreDefaults();
+        for (auto& runs : game.runRecords.deathsByCause)
+            runs = 0;
+    }
+
+    void TearDown() override
+    {
+        game.End();
+        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyStandIn::GetInstance().Reset();
+        FileManager::GetInstance()->ClearSystems();
+        std::system(("rm -rf " + m_folder).c_str());
+        g_hero = nullptr;
+    }
+
+    // The recording actors answer the level; the hero double answers the play state.
+    void InstallHeroEntries()
+    {
+        GameActorsInterface t = GetGameActorsInterface();
+        g_recordingInit = t.InitActor;
+        t.InitActor = [](Actor* actor, const LevelActorTemplate* data)
+        {
+            if (data != nullptr && GameGetActorType(actor) == 22)
+            {
+                g_hero->markerValue = data->spare;
+                g_hero->markerBest = data->thirdFlag;
+            }
+            g_recordingInit(actor, data);
+        };
+        t.ClearActors = []
+        {
+            ++g_hero->clears;
+            for (auto& record : s_actors->actors)
+                record->valid = false;
+        };
+        t.GetDefaultWeapon = [] { return g_hero->defaultWeapon; };
+        t.IsDeathDialogRequested = [] { return g_hero->deathDialog; };
+        t.GetHeroDeathCause = [] { return g_hero->deathCause; };
+        t.HasHeroFallen = [] { return g_hero->fallen; };
+        t.GetHeroState = [] { return g_hero->state; };
+        t.GetHeroFirstShotDistance = [] { return g_hero->firstShot; };
+        t.GetHeroMountDistance = [] { return g_hero->mountDistance; };
+        t.HeroRevive = []
+        {
+            ++g_hero->revives;
+            g_hero->deathDialog = false;
+        };
+        t.AddHeroWeaponModifier = [](int modifier, float value, bool withValue)
+        {
+            g_hero->weaponCalls.push_back("modifier " + std::to_string(modifier) +
+                                          (withValue ? " " + RecordingActors::Number(value) : ""));
+        };
+        t.GiveHeroWeaponInitial = [](int weapon) { g_hero->weaponCalls.push_back("give " + std::to_string(weapon)); };
+        t.GetRunCurrency = [](int kind)
+        { return kind == 0 ? g_hero->coins : kind == 1 ? g_hero->gems : kind == 2 ? g_hero->shards : 0; };
+        t.ClearRunCurrency = []
+        {
+            g_hero->coins = 0;
+            g_hero->gems = 0;
+            g_hero->shards = 0;
+        };
+        SetGameActorsInterface(t);
+        s_actors = &actors;
+    }
+
+    static void Frame(GameContext& game)
+    {
+        game.Update(0.016f);
+        game.Draw(0.016f);
+    }
+
+    void EnterRun()
+    {
+        game.SetTask(GameContext::StatePlayGame);
+        Frame(game);
+        Frame(game);
+        ASSERT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
+    }
+
+    // Frames until the level has left the run for the main menu (its fade first).
+    void LeaveRun()
+    {
+        for (int i = 0; i < 200 && game.GetEnteredState() == GameContext::StatePlayGame; ++i)
+            Frame(game);
+        ASSERT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
+    }
+
+    // The hero placed so that the run's distance in this environment is the given one.
+    void SetHeroDistance(int distance)
+    {
+        std::vector<RecordingActors::Record*> heroes = actors.Live(1);
+        ASSERT_FALSE(heroes.empty());
+        heroes.back()->x = game.GetLevel()->GetScrollPosition().x + static_cast<float>(distance) * Settings::DISTANCE_DIVISOR;
+    }
+
+    // The stand-in's records that name the achievement, with their values.
+    std::vector<int> Achievements(const std::string& name) const
+    {
+        std::vector<int> values;
+        const std::string prefix = "achievement " + name + " ";
+        for (const std::string& line : EconomyStandIn::GetInstance().GetRecords())
+        {
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                values.push_back(std::atoi(line.c_str() + prefix.size()));
+        }
+        return values;
+    }
+
+    static Json::Value Source(const char* name)
+    {
+        return Plinth::Lattice::DataSourceManager::GetInstance().GetSource(name)->GetData();
+    }
+
+    static inline RecordingActors* s_actors = nullptr;
+    RecordingActors actors;
+    HeroDouble hero;
+    TestGame game;
+    std::string m_folder;
+};
+
+TEST_F(PlayStateFixture, EnterMakesTheHeroLoadsTheLevelAndFillsTheWeaponGlobals)
+{
+    hero.defaultWeapon = 2;
+    EnterRun();
+    ASSERT_EQ(actors.Live(1).size(), 1u);
+    EXPECT_EQ(reinterpret_cast<Actor*>(actors.Live(1).front()), game.GetPlayer());
+    EXPECT_EQ(std::count(actors.log.begin(), actors.log.end(), "init " + actors.Name(game.GetPlayer())), 1);
+    EXPECT_GT(game.GetLevel()->GetChunkCount(), 0u);
+    EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("gameCount"), 3);
+    const Json::Value weapon = Source("Globals")["CurrentWeapon"];
+    EXPECT_EQ(weapon["AmmoIcon"].asString(), "ammo_clip.png");
+    EXPECT_EQ(weapon["AmmoIconLarge"].asString(), "ammo_big_smg_02.png");
+    EXPECT_EQ(weapon["AmmoCost"].asInt(), 300);
+    EXPECT_EQ(weapon["AmmoName"].asString().back(), '!');
+}
+
+TEST_F(PlayStateFixture, RunCompleteReportsTheDistanceAndKillAchievements)
+{
+    struct Case
+    {
+        int distance;
+        int kills;
+        bool fell;
+        int pin;
+        int swish;
+        bool cheers;
+    };
+    const Case cases[] = {
+        {123, 0, false, 1, 0, false}, {5789, 21, false, 1, 0, true}, {120, 22, false, 0, 0, false},
+        {50, 0, false, 0, 1, false},  {50, 0, true, 0, 0, false},    {51, 20, false, 0, 0, false},
+    };
+    Settings::TRANSITION_DISTANCE = 100000.0f;
+    ConfigurationManager::StoreDefaults();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.distance);
+        EconomyStandIn::GetInstance().Reset();
+        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(c_profile));
+        EnterRun();
+        SetHeroDistance(c.distance);
+        hero.fallen = c.fell;
+        game.runCounters.lifetime.kills += c.kills;
+        game.GetLevel()->ExitLevel(game);
+        ASSERT_TRUE(Singleton<PlayGame>::instance->IsRunBooked());
+        EXPECT_EQ(Singleton<PlayGame>::instance->GetRunDistance(), static_cast<uint32_t>(c.distance));
+        EXPECT_EQ(Singleton<PlayGame>::instance->GetRunKills(), c.kills);
+        EXPECT_EQ(Achievements("PIN_NUMBER"), std::vector<int>{c.pin});
+        EXPECT_EQ(Achievements("SWISH"), std::vector<int>{c.swish});
+        EXPECT_EQ(Achievements("CHEERS"), c.cheers ? std::vector<int>{21} : std::vector<int>{});
+        EXPECT_TRUE(game.runRecords.newClassicBest) << "every run beats the profile's best of 0";
+        EXPECT_EQ(game.runRecords.bestDistance, c.distance);
+        LeaveRun();
+    }
+    EXPECT_EQ(game.runRecords.mostKillsInRun, 22);
+    EXPECT_EQ(game.runRecords.deathCount, 6);
+    EXPECT_EQ(game.runRecords.totalDistance, 123 + 5789 + 120 + 50 + 50 + 51);
+    // No advertising service: of the runs of 1000 or more only the count is kept.
+    EXPECT_EQ(game.runRecords.runsSinceAdvertisement, 1);
+}
+
+TEST_F(PlayStateFixture, TheAdvertisementPacingCountsOnlyRunsOfAThousandOrMore)
+{
+    Settings::TRANSITION_DISTANCE = 100000.0f;
+    ConfigurationManager::StoreDefaults();
+    const int distances[] = {999, 1000, 4000, 999, 1200, 1000, 1000};
+    for (int distance : distances)
+    {
+        EnterRun();
+        SetHeroDistance(distance);
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+    }
+    EXPECT_EQ(game.runRecords.runsSinceAdvertisement, 5);
+}
+
+TEST_F(PlayStateFixture, TheFifthRunInARowWithTheZapperReportsZappyHappy)
+{
+    const int weapons[] = {4, 4, 4, 1, 4, 4, 4, 4, 4, 4};
+    for (int weapon : weapons)
+    {
+        hero.defaultWeapon = weapon;
+        EnterRun();
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+    }
+    // Counted again from the run after the shotgun's; the sixth in a row reports nothing more.
+    EXPECT_EQ(Achievements("ZAPPY_HAPPY"), std::vector<int>{5});
+    EXPECT_EQ(PlayGame::consecutiveZappyRuns, 6);
+}
+
+TEST_F(PlayStateFixture, TheDeathCountsByTheCauseTheHeroRecorded)
+{
+    const int causes[] = {1, 1, 0, 2, -1};
+    for (int cause : causes)
+    {
+        hero.deathCause = cause;
+        EnterRun();
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+    }
+    EXPECT_EQ(game.runRecords.deathCount, 5);
+    EXPECT_EQ(game.runRecords.deathsByCause[0], 2);
+    EXPECT_EQ(game.runRecords.deathsByCause[1], 1);
+    EXPECT_EQ(game.runRecords.deathsByCause[2], 2);
+    EXPECT_EQ(Achievements("DEATH"), (std::vector<int>{1, 2, 3, 4, 5}));
+}
+
+TEST_F(PlayStateFixture, TheScoreWeighsBigHeadsKillsCappedDistanceAndCoins)
+{
+    struct Case
+    {
+        const char* settings;
+        int bigHeads;
+        int kills;
+        int distance;
+        int carried;
+        int coins;
+        int expected;
+    };
+    const Case cases[] = {
+        // The default weights: distance 1, coin, monster and big head 100.
+        {"{}", 0, 0, 250, 0, 0, 250},
+        {"{}", 2, 3, 10, 0, 4, 200 + 300 + 10 + 400},
+        // The distance in one environment counts at most TRANSITION_DISTANCE; earlier ones add.
+        {"{}", 0, 0, 1500, 0, 0, 1000},
+        {"{}", 0, 0, 300, 2000, 1, 2300 + 100},
+        // The online weights, each where it is a whole number.
+        {R"({"scores": {"distance": 2, "coin": 5, "monster": 7, "bighead": 11}})", 1, 1, 10, 0, 1, 11 + 7 + 20 + 5},
+        {R"({"scores": {"distance": "x", "coin": 1.5}})", 0, 0, 10, 0, 1, 10 + 100},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings);
+        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(c.settings));
+        EnterRun();
+        game.runCounters.lifetime.bigHeadKills += c.bigHeads;
+        game.runCounters.lifetime.kills += c.kills;
+        hero.coins = c.coins;
+        LevelTestAccess::SetAccumulated(*game.GetLevel(), c.carried);
+        SetHeroDistance(c.distance);
+        EXPECT_EQ(GetScoreThisRun(game), c.expected);
+        EXPECT_EQ(GetCurrentScore(game), c.expected) << "a classic run scores its run";
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+    }
+}
+
+TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
+{
+    game.SetEventRun(true);
+    EnterRun();
+    game.runCounters.stomps = 7;
+    game.runCounters.monstersJumped = 4;
+    game.runCounters.pacifierKills = 2;
+    game.runCounters.pacifierKillsRevived = 5;
+    game.runCounters.kills = 9;
+    game.runCounters.oneShotKillsMax = 3;
+    hero.coins = 12;
+    SetHeroDistance(40);
+    struct Case
+    {
+        const char* statistic;
+        int firstShot;
+        int expected;
+    };
+    const Case cases[] = {
+        {"maxDistRan", -1, 40}, {"maxStomps", -1, 7}, {"maxCoins", -1, 12},
+        // Before the first shot the distance so far; after it, the distance of that shot.
+        {"maxDistNoFire", -1, 40}, {"maxDistNoFire", 25, 25}, {"maxMonstersJumped", -1, 4},
+        {"maxKillsWithPacifier", -1, 5}, {"maxKills", -1, 9}, {"maxKillsOneShot", -1, 3},
+        // Not on the hog: what the attribute holds.
+        {"distOnHog", -1, 100}, {"shardsCollected", -1, 8}, {"questAttr", -1, 42}, {"unknownAttr", -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.statistic);
+        g_eventStatistic = c.statistic;
+        hero.firstShot = c.firstShot;
+        if (std::string(c.statistic) == "maxDistRan")
+        {
+            EXPECT_EQ(GetCurrentScore(game), game.GetLevel()->GetAbsoluteDistance());
+        }
+        else
+        {
+            EXPECT_EQ(GetCurrentScore(game), c.expected);
+        }
+    }
+}
+
+TEST_F(PlayStateFixture, RevivePricesComeFromTheSettingsOnlyWhenTheyAreWholeAndNotNegative)
+{
+    struct Case
+    {
+        const char* settings;
+        int expected[3];
+    };
+    const Case cases[] = {
+        {"{}", {5, 10, 20}},
+        {R"({"revive": {"1": 7, "2": 0}})", {7, 0, 20}},
+        {R"({"revive": {"1": -3, "2": 2.5, "3": "9"}})", {5, 10, 20}},
+        {R"({"revive": [1, 2, 3]})", {5, 10, 20}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings);
+        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(c.settings));
+        EnterRun();
+        Level& level = *game.GetLevel();
+        for (int revive = 0; revive < 3; ++revive)
+        {
+            EXPECT_EQ(level.GetReviveCost(game), c.expected[revive]) << "revive " << revive + 1;
+            level.DoRevive(game);
+        }
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+    }
+}
+
+TEST_F(PlayStateFixture, YesToReviveChargesOnlyWhatTheGemsCover)
+{
+    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    EnterRun();
+    Level& level = *game.GetLevel();
+    level.SetStopped(true);
+    economy.AddBalance("gems", 4);
+    EXPECT_FALSE(level.OnYesRevivePressed(game));
+    EXPECT_EQ(economy.GetBalance("gems"), 4);
+    EXPECT_EQ(hero.revives, 0);
+    EXPECT_EQ(level.GetReviveCount(), 0);
+    EXPECT_TRUE(level.IsStopped());
+
+    economy.AddBalance("gems", 1);
+    EXPECT_TRUE(level.OnYesRevivePressed(game));
+    EXPECT_EQ(economy.GetBalance("gems"), 0);
+    EXPECT_EQ(hero.revives, 1);
+    EXPECT_EQ(level.GetReviveCount(), 1);
+    EXPECT_FALSE(level.IsStopped());
+    EXPECT_EQ(level.GetTeleportState(), 1) << "the hero comes back in the beam";
+    EXPECT_TRUE(game.runCounters.revived);
+
+    // The second costs 10: 9 gems are not enough and stay.
+    economy.AddBalance("gems", 9);
+    EXPECT_FALSE(level.OnYesRevivePressed(game));
+    EXPECT_EQ(economy.GetBalance("gems"), 9);
+    EXPECT_EQ(hero.revives, 1);
+}
+
+TEST_F(PlayStateFixture, SpecialAmmunitionAddsTheModifiersOfTheHerosWeapon)
+{
+    struct Case
+    {
+        int weapon;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {1, {"modifier 5"}},
+        {2, {"modifier 0 2", "modifier 1 0.5", "modifier 4 0.5"}},
+        {4, {"modifier 0 1.5", "modifier 3 1.5"}},
+        {6, {"modifier 0 2", "modifier 7", "modifier 4 0"}},
+        {7, {"modifier 7"}},
+        {8, {"modifier 7"}},
+        {0, {}},
+        {3, {}},
+    };
+    hero.defaultWeapon = 2;
+    EnterRun();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.weapon);
+        actors.answers["weapon"] = c.weapon;
+        hero.weaponCalls.clear();
+        game.GetLevel()->ApplySpecialAmmo(game);
+        std::vector<std::string> expected = c.calls;
+        // Then the run's weapon is given again.
+        expected.push_back("give 2");
+        EXPECT_EQ(hero.weaponCalls, expected);
+        EXPECT_TRUE(game.GetLevel()->IsSpecialAmmoApplied());
+    }
+}
+
+TEST_F(PlayStateFixture, TheBestDistanceSignStandsWhereTheBestLiesInThisEnvironment)
+{
+    struct Case
+    {
+        int best;
+        int carried;
+        bool placed;
+    };
+    const Case cases[] = {
+        {0, 0, false},    {50, 0, false},    {51, 0, true},      {420, 0, true},  {999, 0, true},
+        // Beyond this environment, or behind it.
+        {1000, 0, false}, {1500, 1000, true}, {999, 1000, false}, {2000, 1000, false},
+    };
+    EnterRun();
+    Level& level = *game.GetLevel();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.best);
+        EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", c.best);
+        LevelTestAccess::SetAccumulated(level, c.carried);
+        const size_t before = actors.Live(22).size();
+        hero.markerValue = -1;
+        level.PlaceBestDistanceMarker(game);
+        ASSERT_EQ(actors.Live(22).size(), before + (c.placed ? 1 : 0));
+        if (!c.placed)
+            continue;
+        const RecordingActors::Record* marker = actors.Live(22).back();
+        EXPECT_EQ(reinterpret_cast<Actor*>(const_cast<RecordingActors::Record*>(marker)), level.GetMarker());
+        EXPECT_FLOAT_EQ(marker->x, Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(c.best % 1000) * 0.5f));
+        EXPECT_FLOAT_EQ(marker->y, 0.0f);
+        EXPECT_EQ(hero.markerValue, c.best);
+        EXPECT_EQ(hero.markerBest, 1);
+    }
+}
+
+TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
+{
+    struct Case
+    {
+        bool eventRun;
+        const char* key;
+        int eventBest;
+        bool placed;
+    };
+    const Case cases[] = {
+        {false, "", -1, true},
+        {true, "maxDistRan", 300, true},
+        {true, "maxDistRan", 0, false},
+        {true, "maxKills", 300, false},
+    };
+    EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", 300);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.key);
+        game.SetEventRun(c.eventRun);
+        g_eventKey = c.key;
+        g_eventBest = c.eventBest;
+        EnterRun();
+        EXPECT_EQ(game.GetLevel()->GetMarker() != nullptr, c.placed);
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+    }
+}
+
+TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIsPassed)
+{
+    game.SetEventRun(true);
+    g_eventStatistic = "maxDistRan";
+    g_eventKey = "maxDistRan";
+    g_eventBest = 30;
+    EnterRun();
+    Level& level = *game.GetLevel();
+    EXPECT_EQ(level.GetMarker(), nullptr) << "a best of 50 or less has no sign of its own";
+    int frames = 0;
+    while (!level.IsHighScoreMarkerPlaced() && frames++ < 2000)
+        Frame(game);
+    ASSERT_TRUE(level.IsHighScoreMarkerPlaced());
+    ASSERT_EQ(actors.Live(22).size(), 1u);
+    const RecordingActors::Record* marker = actors.Live(22).front();
+    EXPECT_EQ(hero.markerBest, 0);
+    EXPECT_GT(hero.markerValue, 30);
+    EXPECT_LE(hero.markerValue, 32);
+    EXPECT_FLOAT_EQ(marker->x, g_logicalWindowSize.width +
+                                   Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(hero.markerValue % 1000) * 0.5f));
+    for (int i = 0; i < 100; ++i)
+        Frame(game);
+    EXPECT_EQ(actors.Live(22).size(), 1u) << "placed once";
+}
+
+TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABetterScoreAtItsExit)
+{
+    struct Case
+    {
+        const char* statistic;
+        int eventBest;
+        int kills;
+        int startsAt;
+        int endsAt;
+    };
+    const Case cases[] = {
+        {"maxKills", 4, 9, 4, 9},
+        {"maxKills", 12, 9, 12, 12},
+        {"maxKills", -1, 3, 0, 3},
+    };
+    game.SetEventRun(true);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.eventBest);
+        g_eventStatistic = c.statistic;
+        g_eventKey = c.statistic;
+        g_eventBest = c.eventBest;
+        g_processedScores.clear();
+        EnterRun();
+        EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr(c.statistic), c.startsAt);
+        EXPECT_EQ(game.runRecords.eventObjectiveStart, c.startsAt);
+        game.runCounters.kills = c.kills;
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+        EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr(c.statistic), c.endsAt);
+        EXPECT_EQ(g_processedScores, std::vector<int>{c.kills});
+    }
+    // The tutorial's coin count always starts again.
+    g_eventStatistic = "tuteCoins";
+    g_eventBest = 40;
+    EnterRun();
+    EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("tuteCoins"), 0);
+}
+
+TEST_F(PlayStateFixture, TheRunIsBankedWhenTheDeathResolvesAndWhatARevivedRunAddsAtItsExit)
+{
+    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    EnterRun();
+    Level& level = *game.GetLevel();
+    hero.coins = 30;
+    hero.gems = 2;
+    hero.deathDialog = true;
+    actors.answers["actionResolved"] = 0;
+    Frame(game);
+    EXPECT_FALSE(level.IsDeathDialogShown()) << "a shot still in flight holds the dialog back";
+    EXPECT_EQ(economy.GetBalance("coins"), 1000);
+
+    actors.answers["actionResolved"] = 1;
+    Frame(game);
+    Frame(game);
+    EXPECT_TRUE(level.IsDeathDialogShown());
+    EXPECT_EQ(economy.GetBalance("coins"), 1030);
+    EXPECT_EQ(economy.GetBalance("gems"), 2);
+
+    // Revived, the run collects more; it dies again and is left.
+    economy.AddBalance("gems", 3);
+    ASSERT_TRUE(level.OnYesRevivePressed(game));
+    hero.coins = 45;
+    hero.deathDialog = true;
+    Frame(game);
+    EXPECT_EQ(economy.GetBalance("coins"), 1045);
+    level.OnNoRevivePressed(game);
+    LeaveRun();
+    EXPECT_EQ(economy.GetBalance("coins"), 1045) << "nothing banked twice";
+    EXPECT_EQ(economy.GetBalance("gems"), 0);
+    EXPECT_EQ(hero.coins, 0) << "the run's coins start again";
+}
+
+TEST_F(PlayStateFixture, ACoinCollectedAfterTheDeathIsBankedAtTheExit)
+{
+    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    EnterRun();
+    hero.coins = 10;
+    hero.deathDialog = true;
+    Frame(game);
+    EXPECT_EQ(economy.GetBalance("coins"), 1010);
+    // A coin rising into the counter as the hero dies lands after the dialog.
+    hero.coins = 11;
+    game.GetLevel()->OnNoRevivePressed(game);
+    LeaveRun();
+    EXPECT_EQ(economy.GetBalance("coins"), 1011);
+}
+
+TEST_F(PlayStateFixture, QuittingFromThePauseMenuBanksAtTheExitWithoutBookingTheRun)
+{
+    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    EnterRun();
+    hero.coins = 25;
+    game.OnTogglePauseGame();
+    Frame(game);
+    ASSERT_TRUE(game.IsPaused());
+    game.QuitGame();
+    for (int i = 0; i < 200 && game.GetEnteredState() == GameContext::StatePlayGame; ++i)
+        Frame(game);
+    ASSERT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
+    EXPECT_EQ(economy.GetBalance("coins"), 1025);
+    EXPECT_TRUE(Achievements("PIN_NUMBER").empty()) << "a quit run is not booked";
+    EXPECT_EQ(game.GetPlayer(), nullptr);
+    EXPECT_GE(hero.clears, 1);
+}
+
+TEST_F(PlayStateFixture, ARestartFromThePauseMenuBooksAndBanksNothing)
+{
+    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    EnterRun();
+    Actor* first = game.GetPlayer();
+    hero.coins = 25;
+    game.OnTogglePauseGame();
+    Frame(game);
+    ASSERT_TRUE(game.IsPaused());
+    game.SetPauseStep(GameContext::PauseStartRestart);
+    for (int i = 0; i < 50 && game.IsPaused(); ++i)
+        Frame(game);
+    ASSERT_FALSE(game.IsPaused());
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
+    EXPECT_NE(game.GetPlayer(), nullptr);
+    EXPECT_NE(game.GetPlayer(), first) << "a new hero for the new run";
+    EXPECT_EQ(economy.GetBalance("coins"), 1000);
+    EXPECT_EQ(game.runRecords.deathCount, 0);
+    EXPECT_TRUE(Achievements("PIN_NUMBER").empty());
+    EXPECT_TRUE(economy.GetRecords().end() ==
+                std::find(economy.GetRecords().begin(), economy.GetRecords().end(), "save game 1"));
+}
+
+TEST_F(PlayStateFixture, TheDeathDialogOffersWhatIsLeftToTheBestAndStoresANewBestAtOnce)
+{
+    struct Case
+    {
+        int best;
+        int distance;
+        bool newBest;
+        int remaining;
+    };
+    const Case cases[] = {
+        {500, 200, false, 300},
+        {500, 700, true, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.distance);
+        EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", c.best);
+        hero.deathDialog = false;
+        EnterRun();
+        SetHeroDistance(c.distance);
+        hero.deathDialog = true;
+        Frame(game);
+        ASSERT_TRUE(game.GetLevel()->IsDeathDialogShown());
+        const int score = GetCurrentScore(game);
+        const Json::Value info = Source("DailyEvent")["MedalsInfo"];
+        EXPECT_EQ(info["CurrentScore"].asInt(), score);
+        EXPECT_EQ(game.GetLevel()->IsNewBest(), c.newBest);
+        EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("maxDistRanClassic"), c.newBest ? score : c.best);
+        EXPECT_EQ(info["BestScore"].asInt(), c.newBest ? score : c.best);
+        const Json::Value dialog = Source("InGame");
+        EXPECT_EQ(dialog["endColor"].asString(), "111,101, 41, 255");
+        EXPECT_EQ(dialog["endHighScoreEnabled"].asBool(), !c.newBest);
+        EXPECT_EQ(dialog["endEpicHighScoreEnabled"].asBool(), c.newBest);
+        EXPECT_EQ(dialog["endMedalEnabled"].asBool(), false);
+        if (!c.newBest)
+        {
+            EXPECT_EQ(dialog["endScoreRemaining"].asInt(), c.best - score);
+        }
+        EXPECT_EQ(dialog["endText1"].asString(), c.newBest ? "KEEP GOING TO SET AN" : "");
+        game.GetLevel()->OnNoRevivePressed(game);
+        LeaveRun();
+    }
+}
+
+TEST_F(PlayStateFixture, AnEventRunsDeathDialogAimsAtTheNextMedal)
+{
+    struct Case
+    {
+        int eventBest;
+        int score;
+        const char* icon;
+        int remaining;
+        bool medalEnabled;
+        bool epic;
+    };
+    g_eventTargets[1] = 100;
+    g_eventTargets[2] = 200;
+    g_eventTargets[3] = 300;
+    const Case cases[] = {
+        {50, 40, "medal_bronze.png", 60, true, false},
+        {150, 40, "medal_silver.png", 160, true, false},
+        {50, 250, "medal_gold.png", 50, true, false},
+        {400, 350, "", 50, false, false},
+        {400, 450, "", 0, false, true},
+    };
+    game.SetEventRun(true);
+    g_eventStatistic = "maxKills";
+    g_eventKey = "maxKills";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.score);
+        g_eventBest = c.eventBest;
+        EnterRun();
+        game.runCounters.kills = c.score;
+        game.GetLevel()->ConfigureReviveDialog(game);
+        const Json::Value dialog = Source("InGame");
+        EXPECT_EQ(dialog["endColor"].asString(), "77,28,93,255");
+        EXPECT_EQ(dialog["endMedalEnabled"].asBool(), c.medalEnabled);
+        EXPECT_EQ(dialog["endEpicHighScoreEnabled"].asBool(), c.epic);
+        if (c.medalEnabled)
+        {
+            EXPECT_EQ(dialog["endMedalIcon"].asString(), c.icon);
+        }
+        if (!c.epic)
+        {
+            EXPECT_EQ(dialog["endScoreRemaining"].asInt(), c.remaining);
+        }
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+    }
+}
+
+TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAndTheNext)
+{
+    struct Case
+    {
+        const char* key;
+        int eventBest;
+        int score;
+        int bestScore;
+        int nextScore;
+        bool showCurrent;
+        bool showNext;
+        int awarded;
+        const char* bestTexture;
+        const char* nextTexture;
+        const char* hdMedal;
+        const char* medalTexture;
+    };
+    g_eventTargets[1] = 100;
+    g_eventTargets[2] = 200;
+    g_eventTargets[3] = 300;
+    const Case cases[] = {
+        {"maxKills", 50, 40, 50, 100, false, true, 0, "", "medal_bronze.png", nullptr, nullptr},
+        {"maxKills", 50, 150, 150, 200, true, true, 1, "medal_bronze.png", "medal_silver.png", "medal_bronze_HD.png", nullptr},
+        {"maxKills", 350, 250, 350, 0, true, false, 0, "medal_gold.png", "", "medal_silver_HD.png", nullptr},
+        // An event without medals shows the free gems instead.
+        {"FrGe", 50, 150, 150, 200, false, false, 1, "medal_bronze.png", "medal_silver.png", nullptr,
+         "icon_event_free-gems.png"},
+    };
+    game.SetEventRun(true);
+    g_eventStatistic = "maxKills";
+    EnterRun();
+    Level& level = *game.GetLevel();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.score));
+        g_eventKey = c.key;
+        g_eventBest = c.eventBest;
+        game.runCounters.kills = c.score;
+        level.UpdateDataSources(game);
+        const Json::Value info = Source("DailyEvent")["MedalsInfo"];
+        EXPECT_EQ(info["CurrentScore"].asInt(), c.score);
+        EXPECT_EQ(info["BestScore"].asInt(), c.bestScore);
+        EXPECT_EQ(info["NextScore"].asInt(), c.nextScore);
+        EXPECT_EQ(info["ShowCurrentMedal"].asBool(), c.showCurrent);
+        EXPECT_EQ(info["ShowNextMedal"].asBool(), c.showNext);
+        EXPECT_EQ(info["MedalAwarded"].asInt(), c.awarded);
+        EXPECT_EQ(info["MedalNotAwarded"].asBool(), c.awarded == 0);
+        EXPECT_EQ(level.IsMedalAwarded(), c.awarded != 0);
+        EXPECT_EQ(info["BestMedalTexture"].asString(), c.bestTexture);
+        EXPECT_EQ(info["NextMedalTexture"].asString(), c.nextTexture);
+        EXPECT_EQ(info.isMember("HDMedal"), c.hdMedal != nullptr);
+        if (c.hdMedal != nullptr)
+        {
+            EXPECT_EQ(info["HDMedal"].asString(), c.hdMedal);
+        }
+        EXPECT_EQ(info.isMember("MedalTexture"), c.medalTexture != nullptr);
+        if (c.medalTexture != nullptr)
+        {
+            EXPECT_EQ(info["MedalTexture"].asString(), c.medalTexture);
+        }
+    }
+}
+} // namespace
