@@ -2,16 +2,16 @@
 
 #include "engine/platform/linux/application.h"
 #include "engine/platform/touch_input_device.h"
-#include "game/run/actors/actor.h"
-#include "game/run/actors/player.h"
 #include "game/core/configuration.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
-#include "game/run/level.h"
-#include "game/run/run_scores.h"
 #include "game/core/settings.h"
 #include "game/core/settings_tree.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/player.h"
+#include "game/run/level.h"
+#include "game/run/run_scores.h"
 
 #include <cerrno>
 #include <charconv>

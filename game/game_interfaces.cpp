@@ -1,10 +1,10 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
-#include "game/run/actors/actors_interface.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
 #include "game/economy/economy_interface.h"
+#include "game/run/actors/actors_interface.h"
 
 #include <string>
 
@@ -33,7 +33,6 @@ void RegisterGameInterfaces()
         bool filled;
     };
     const Slot slots[] = {
-        {"actors: weapon rate of fire", actors.GetWeaponRateOfFire != nullptr},
         {"actors: the level's actor requests", actors.CreateActor != nullptr},
         {"screens: back button", screens.BackButtonPressed != nullptr},
         {"screens: effects ready", screens.AreEffectsReady != nullptr},

@@ -2,10 +2,10 @@
 // is there before the game starts, the first frame's bundle update starts the bundle's loads before
 // the game's first update, and the tree is gone before the game ends.
 
+#include "engine/bundles/bundle_manager.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/render/model_test_bytes.h"
-#include "engine/bundles/bundle_manager.h"
 #include "engine/shell/plinth_app_delegate.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_view_controller.h"

@@ -1,6 +1,7 @@
 // Drives the application delegate and view controller the way the host does, with a test game
 // that records what it sees, and checks the order of start-up, the frame and the life cycle.
 
+#include "engine/bundles/bundle_manager.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system.h"
 #include "engine/core/thread.h"
@@ -8,13 +9,12 @@
 #include "engine/platform/app_events.h"
 #include "engine/platform/device_properties.h"
 #include "engine/platform/main_view.h"
+#include "engine/platform/touch_input_device.h"
+#include "engine/render/display_manager.h"
 #include "engine/shell/plinth_app_delegate.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_view_controller.h"
 #include "engine/shell/system_manager.h"
-#include "engine/platform/touch_input_device.h"
-#include "engine/render/display_manager.h"
-#include "engine/bundles/bundle_manager.h"
 #include "tests/fake_view.h"
 
 #include <gtest/gtest.h>

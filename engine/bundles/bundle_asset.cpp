@@ -1,7 +1,7 @@
 #include "engine/bundles/bundle_asset.h"
 
-#include "engine/core/work_group.h"
 #include "engine/bundles/bundle_entity.h"
+#include "engine/core/work_group.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 

@@ -1,8 +1,8 @@
 #include "engine/bundles/bundle_asset.h"
 
+#include "engine/bundles/bundle_test_support.h"
 #include "engine/core/semaphore.h"
 #include "engine/core/work_group.h"
-#include "engine/bundles/bundle_test_support.h"
 
 #include <atomic>
 #include <string>

@@ -1,12 +1,12 @@
 // Bundle loads against their targets: independent textures on four workers against one, the
 // longest main-thread frame while many assets load, and a request among many assets of one kind.
 
+#include "engine/bundles/bundle_manager.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/linux/frame_capture.h"
-#include "engine/bundles/bundle_manager.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 

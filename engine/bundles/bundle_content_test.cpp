@@ -2,12 +2,12 @@
 // in the built content through the file layer: names are lower case wherever they are written, as
 // the manager lowers them.
 
+#include "engine/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_model.h"
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
-#include "engine/bundles/bundle_manager.h"
-#include "engine/bundles/bundle_model.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 

@@ -3,6 +3,8 @@
 // animations come only from the bundle, and the frame is the one the same files draw when the
 // renderer's own test loads them directly.
 
+#include "engine/bundles/bundle_manager.h"
+#include "engine/bundles/bundle_model.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
@@ -13,8 +15,6 @@
 #include "engine/render/shader_manager.h"
 #include "engine/render/skyworld_scene.h"
 #include "engine/render/skyworld_test_draw_loop.h"
-#include "engine/bundles/bundle_manager.h"
-#include "engine/bundles/bundle_model.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 

@@ -1,8 +1,8 @@
 #include "engine/bundles/bundle_kinds.h"
 
 #include "engine/audio/sound_manager.h"
-#include "engine/image/texture_loader.h"
 #include "engine/bundles/bundle_manager.h"
+#include "engine/image/texture_loader.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/property_editor_header.h"
 

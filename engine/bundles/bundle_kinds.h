@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/bundles/bundle_asset.h"
 #include "engine/core/weak_ptr.h"
 #include "engine/render/anim_data_file.h"
 #include "engine/render/texture.h"
-#include "engine/bundles/bundle_asset.h"
 
 namespace Plinth
 {

@@ -1,10 +1,10 @@
 #include "engine/bundles/bundle_manager.h"
 
+#include "engine/bundles/bundle_editor.h"
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/platform_log.h"
-#include "engine/bundles/bundle_editor.h"
 #include "engine/ui/core/entity_serializer_xml.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/scene_root.h"

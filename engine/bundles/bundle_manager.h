@@ -1,12 +1,12 @@
 #pragma once
 
+#include "engine/bundles/bundle_entity.h"
+#include "engine/bundles/bundle_kinds.h"
+#include "engine/bundles/bundle_model.h"
 #include "engine/core/ascii_string.h"
 #include "engine/core/critical_section.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/core/smart_ptr.h"
-#include "engine/bundles/bundle_entity.h"
-#include "engine/bundles/bundle_kinds.h"
-#include "engine/bundles/bundle_model.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
 #include "engine/bundles/bundle_manager.h"
 
+#include "engine/bundles/bundle_editor.h"
+#include "engine/bundles/bundle_test_support.h"
 #include "engine/core/file.h"
 #include "engine/core/work_group.h"
 #include "engine/platform/linux/frame_capture.h"
-#include "engine/bundles/bundle_editor.h"
-#include "engine/bundles/bundle_test_support.h"
 #include "engine/ui/core/entity_serializer_xml.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "engine/bundles/bundle_model.h"
 
-#include "engine/render/skyworld_scene.h"
 #include "engine/bundles/bundle_manager.h"
+#include "engine/render/skyworld_scene.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/property_editor_header.h"
 

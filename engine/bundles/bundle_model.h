@@ -1,11 +1,11 @@
 #pragma once
 
+#include "engine/bundles/bundle_kinds.h"
 #include "engine/core/weak_ptr.h"
 #include "engine/render/bin_model_file.h"
 #include "engine/render/game_model.h"
 #include "engine/render/renderer_material.h"
 #include "engine/render/skin_model_file.h"
-#include "engine/bundles/bundle_kinds.h"
 
 #include <vector>
 

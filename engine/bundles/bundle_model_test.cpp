@@ -1,9 +1,9 @@
 #include "engine/bundles/bundle_model.h"
 
+#include "engine/bundles/bundle_test_support.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/render/bin_model_file.h"
 #include "engine/render/skin_model_file.h"
-#include "engine/bundles/bundle_test_support.h"
 
 #include <string>
 

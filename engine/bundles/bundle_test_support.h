@@ -3,12 +3,12 @@
 // Test support for the bundle tests: a mounted temporary folder for bundle files and assets, the
 // invoke-later queue the main thread pumps, and small file writers.
 
+#include "engine/bundles/bundle_manager.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/test_temp_folder.h"
 #include "engine/core/thread.h"
 #include "engine/render/model_test_bytes.h"
-#include "engine/bundles/bundle_manager.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_deferred_work.h"
 

@@ -1,9 +1,9 @@
 #include "engine/shell/plinth_game.h"
 
+#include "engine/bundles/bundle_manager.h"
 #include "engine/core/type_info.h"
 #include "engine/platform/device_properties.h"
 #include "engine/platform/game_core_editor.h"
-#include "engine/bundles/bundle_manager.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "engine/shell/plinth_view_controller.h"
 
+#include "engine/bundles/bundle_manager.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
@@ -16,7 +17,6 @@
 #include "engine/platform/platform_log.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/render/display_manager.h"
-#include "engine/bundles/bundle_manager.h"
 #include "engine/shell/engine_interfaces.h"
 #include "engine/shell/frame_step.h"
 #include "engine/shell/plinth_game.h"

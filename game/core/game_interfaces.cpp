@@ -41,11 +41,6 @@ const GameEconomyInterface& GetGameEconomyInterface()
     return s_economy;
 }
 
-float* GameWeaponRateOfFire(int weaponType)
-{
-    return s_actors.GetWeaponRateOfFire != nullptr ? s_actors.GetWeaponRateOfFire(weaponType) : nullptr;
-}
-
 // The level's actor requests.
 
 #define ACTOR_CALL(entry, empty, ...) return s_actors.entry != nullptr ? s_actors.entry(__VA_ARGS__) : empty
@@ -116,18 +111,9 @@ void GameUpdateParticles() { ACTOR_DO(UpdateParticles); }
 void GameDrawParticles() { ACTOR_DO(DrawParticles); }
 void GameClearParticles() { ACTOR_DO(ClearParticles); }
 void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
-void GameInitMagicParticles() { ACTOR_DO(InitMagicParticles); }
-void GameUpdateMagicParticles(float dt) { ACTOR_DO(UpdateMagicParticles, dt); }
 void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
 void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
 void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
-void GameInitActorManager() { ACTOR_DO(InitActorManager); }
-void GameCreateActorHeap() { ACTOR_DO(CreateActorHeap); }
-void GameCreateParticlePools() { ACTOR_DO(CreateParticlePools); }
-void GameInitParticleTemplates() { ACTOR_DO(InitParticleTemplates); }
-bool GameLoadWeapons() { ACTOR_CALL(LoadWeapons, true); }
-void GameLoadActorContent() { ACTOR_DO(LoadActorContent); }
-void GameShutdownActors() { ACTOR_DO(ShutdownActors); }
 
 #undef ACTOR_CALL
 #undef ACTOR_DO

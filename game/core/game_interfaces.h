@@ -39,10 +39,6 @@ struct LevelActorTemplate
 // The actors: weapons, the hero and the monsters.
 struct GameActorsInterface
 {
-    // The rate-of-fire field of a weapon type's record in the weapons file, which the tuning entry
-    // SHOTGUN_RATE_OF_FIRE drives. Null for no record: the entry is then not registered.
-    float* (*GetWeaponRateOfFire)(int weaponType) = nullptr;
-
     // The level's requests. Actors are opaque to the level: it creates them by type, initialises
     // and places them, and asks the few facts it steers by. Null entries answer as a level with
     // no actors at all: nothing is created, the hero stands still with no weapon and no hearts.
@@ -129,10 +125,6 @@ struct GameActorsInterface
     void (*ClearParticles)() = nullptr;
     // The named particle effects of a layer (the level draws layer 12).
     void (*DrawMagicParticles)(int layer) = nullptr;
-    // The named effects' file, loaded once the tuning has been read; their frame, with the fixed
-    // step in seconds. Null: no named effects.
-    void (*InitMagicParticles)() = nullptr;
-    void (*UpdateMagicParticles)(float dt) = nullptr;
     // The record sign's caption and number, printed over the sign once the level's back layer is
     // drawn. Null: no texts.
     void (*DrawMarkerText)(Actor* marker) = nullptr;
@@ -143,25 +135,6 @@ struct GameActorsInterface
 
     // The actor's current-chunk field as the actor last set it. Null: no chunk.
     LevelChunk* (*GetActorChunk)(const Actor* actor) = nullptr;
-
-    // The actors' part of the game's start-up and shutdown, in the order the game calls them. Null
-    // entries do nothing (the weapons answer loaded).
-    // The manager's list and node pool, while the engine comes up.
-    void (*InitActorManager)() = nullptr;
-    // The heap every actor comes from, after the level chunks'.
-    void (*CreateActorHeap)() = nullptr;
-    // The sprite particles' emitter and particle pools, right after the actor heap.
-    void (*CreateParticlePools)() = nullptr;
-    // The particle templates, once the tuning file has been read.
-    void (*InitParticleTemplates)() = nullptr;
-    // The weapons file, before the tuning entries are registered; false when it never loads, which
-    // stops start-up.
-    bool (*LoadWeapons)() = nullptr;
-    // Every actor class's textures and tables.
-    void (*LoadActorContent)() = nullptr;
-    // After the game state's exit: what is still alive is cleared, the classes' content released,
-    // the heap destroyed and the manager taken down.
-    void (*ShutdownActors)() = nullptr;
 
     // The play state's requests: the run's start, its end and the revive. Null entries answer as a
     // run without a hero: nothing is cleared or given, no death is pending and the run holds no
@@ -328,7 +301,6 @@ void SetGameEconomyInterface(const GameEconomyInterface& economy);
 const GameEconomyInterface& GetGameEconomyInterface();
 
 // The calls the foundations make through the tables, each with the answer for an empty entry.
-float* GameWeaponRateOfFire(int weaponType);
 // The level's actor requests: GameActorsInterface's entries, each with its empty answer.
 Actor* GameCreateActor(int type);
 void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate);
@@ -387,18 +359,9 @@ void GameUpdateParticles();
 void GameDrawParticles();
 void GameClearParticles();
 void GameDrawMagicParticles(int layer);
-void GameInitMagicParticles();
-void GameUpdateMagicParticles(float dt);
 void GameDrawMarkerText(Actor* marker);
 void GameDrawShotsAndTrails();
 void GameDrawMonsterTrails();
-void GameInitActorManager();
-void GameCreateActorHeap();
-void GameCreateParticlePools();
-void GameInitParticleTemplates();
-bool GameLoadWeapons();
-void GameLoadActorContent();
-void GameShutdownActors();
 void GameBackButtonPressed();
 void GamePlayComponentAnimation(const char* path, const char* animation, bool loop);
 void GameStopComponentAnimation(const char* path, const char* animation);

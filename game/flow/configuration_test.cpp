@@ -1,8 +1,8 @@
 #include "game/core/configuration.h"
 
 #include "engine/core/binary_xml.h"
-#include "game/flow/game.h"
 #include "game/core/settings.h"
+#include "game/flow/game.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

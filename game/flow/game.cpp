@@ -18,30 +18,38 @@
 #include "engine/render/simple2d_system.h"
 #include "engine/resources/bitmap_font.h"
 #include "engine/resources/font_interface.h"
-#include "engine/resources/truetype_face.h"
 #include "engine/resources/texture_manager.h"
+#include "engine/resources/truetype_face.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/batch.h"
 #include "game/core/button.h"
 #include "game/core/configuration.h"
-#include "game/core/game_services.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/input.h"
-#include "game/run/level.h"
-#include "game/run/level_chunk.h"
 #include "game/core/local_settings.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
-#include "game/run/play_game.h"
-#include "game/run/run_scores.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/core/task_manager.h"
 #include "game/core/tuning_table.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/actors_interface.h"
+#include "game/run/actors/magic_particle_manager.h"
+#include "game/run/actors/particle_system.h"
+#include "game/run/actors/particle_templates.h"
+#include "game/run/actors/spikes.h"
+#include "game/run/actors/weapon.h"
+#include "game/run/level.h"
+#include "game/run/level_chunk.h"
+#include "game/run/play_game.h"
+#include "game/run/run_scores.h"
 
 #include <tinyxml.h>
 
@@ -283,7 +291,7 @@ void Game::SystemInit(int, const char**)
     Trace("GameInitialise");
     InitialiseEngine();
     Trace("ActorManager::Init");
-    GameInitActorManager();
+    ActorManager::Init();
     // Every value read reaches LocalSettingsChanged at once, so stored switches silence the
     // sound before the first frame.
     Trace("LocalSettings");
@@ -330,17 +338,20 @@ void Game::GameInit(int, const char**)
     m_batch = new Batch();
 
     Trace("Actor::HeapCreate");
-    GameCreateActorHeap();
-    GameCreateParticlePools();
+    Actor::HeapCreate(Actor::c_heapSize);
+    Spike::HeapCreate();
+    ParticleEmitter::HeapCreate();
+    Particle::HeapCreate();
     Trace("Weapon::LoadContent");
-    if (!GameLoadWeapons())
+    if (!Weapon::LoadContent())
     {
         StopStartup("the weapons file xml/weapons.xml cannot be loaded");
         return;
     }
 
     Trace("AddConfigurationVariables");
-    AddConfigurationVariables(GameWeaponRateOfFire(0));
+    WeaponInfo* shotgun = Weapon::FindWeaponInfo(0);
+    AddConfigurationVariables(shotgun != nullptr ? &shotgun->rateOfFire : nullptr);
     Settings::GAME_DT_ADDITIVE = Settings::GAME_DT_INCREMENTS;
 
     Trace("LoadSettings");
@@ -355,10 +366,10 @@ void Game::GameInit(int, const char**)
     Trace("SeedRandom");
     MathHelper::mt.init_genrand(static_cast<uint32_t>(m_frameCounter));
     Trace("MagicParticleManager::Init");
-    GameInitMagicParticles();
+    GetMagicParticleManager().Init();
 
     LoadContent();
-    GameInitParticleTemplates();
+    ParticleTemplates_Init();
 
     Trace("TouchInit");
     for (int i = 0; i < TouchSlotCount; ++i)
@@ -413,7 +424,7 @@ void Game::LoadContent()
         delete toggle;
 
     Trace("ActorContent");
-    GameLoadActorContent();
+    LoadActorContent();
 
     Trace("RequestMainMenu");
     SetTask(StateMainMenu);
@@ -459,7 +470,7 @@ void Game::End()
         m_taskManager->CallExit(*this);
     m_player = nullptr;
     Trace("ShutdownActors");
-    GameShutdownActors();
+    ShutdownActors();
     m_services->SetStringTable(nullptr);
     m_translations.Clear();
     Trace("UserInterfaceManager::Destroy");
@@ -726,7 +737,7 @@ void Game::UpdateReal(float dt)
         StateUpdate();
     }
     Trace("MagicParticleManager::Update");
-    GameUpdateMagicParticles(step);
+    MagicParticlesUpdate(step);
 }
 
 bool Game::IsPauseBlocked()

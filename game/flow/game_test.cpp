@@ -2,26 +2,26 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/file.h"
-#include "engine/platform/app_events.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/string_hash.h"
+#include "engine/core/timing.h"
+#include "engine/platform/app_events.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/resources/bitmap_font.h"
 #include "engine/shell/engine_interfaces.h"
 #include "engine/shell/system_manager.h"
-#include "engine/core/timing.h"
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
-#include "game/run/level.h"
-#include "game/core/logical_window.h"
 #include "game/core/local_settings.h"
+#include "game/core/logical_window.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
+#include "game/run/level.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -212,7 +213,10 @@ TEST_F(GameFixture, ATuningFileThatNeverLoadsStopsStartUpAfterTheSettingsStep)
     TestGame game;
     std::vector<const char*> trace;
     game.SetTrace(&trace);
-    // An empty bundle folder: no archive and no tuning file.
+    // A bundle folder with the weapons, which load before the tuning, and no archive and no tuning
+    // file.
+    std::filesystem::create_directories(m_folder + "/xml");
+    std::filesystem::copy_file(Plinth::Testing::BuiltContentFolder() + "xml/weapons.xml", m_folder + "/xml/weapons.xml");
     game.CreateFileSystems(m_folder.c_str(), m_folder.c_str(), nullptr);
     game.SystemInit(0, nullptr);
     game.GameInit(0, nullptr);

@@ -5,9 +5,9 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/image/texture_loader.h"
 #include "game/core/configuration.h"
-#include "game/flow/game.h"
 #include "game/core/settings.h"
 #include "game/core/tuning_table.h"
+#include "game/flow/game.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

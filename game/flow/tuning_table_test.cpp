@@ -4,8 +4,8 @@
 #include "game/core/configuration.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
-#include "game/flow/game.h"
 #include "game/core/settings.h"
+#include "game/flow/game.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml.h>

@@ -3,10 +3,10 @@
 #include "engine/core/file.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_rect.h"
-#include "game/run/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/level_chunk.h"
 
 #include <json/value.h>
 

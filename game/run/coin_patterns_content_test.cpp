@@ -1,7 +1,7 @@
 // The shipped coin pictures and the online weights that choose them agree.
 
-#include "game/run/coin_patterns.h"
 #include "game/core/economy_stand_in.h"
+#include "game/run/coin_patterns.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

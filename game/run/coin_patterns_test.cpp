@@ -5,11 +5,11 @@
 #include "engine/core/file_system_memory.h"
 #include "engine/core/file_system_zip.h"
 #include "engine/core/test_temp_folder.h"
-#include "game/run/level_chunk.h"
-#include "game/run/level_parts_test_support.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/level_chunk.h"
+#include "game/run/level_parts_test_support.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>

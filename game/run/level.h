@@ -4,8 +4,8 @@
 #include "engine/core/list.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
-#include "game/run/level_host.h"
 #include "game/core/memory_pool.h"
+#include "game/run/level_host.h"
 
 #include <cstdint>
 #include <memory>

@@ -8,11 +8,11 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
-#include "game/run/level_host.h"
 #include "game/core/logical_window.h"
 #include "game/core/memory_pool.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/level_host.h"
 
 #include <cstdio>
 #include <cstring>

@@ -3,10 +3,10 @@
 
 #include "engine/core/file.h"
 #include "engine/core/file_system_memory.h"
-#include "game/run/level_parts_test_support.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/level_parts_test_support.h"
 
 #include <gtest/gtest.h>
 

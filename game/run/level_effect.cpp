@@ -5,9 +5,9 @@
 #include "engine/render/texture.h"
 #include "game/core/batch.h"
 #include "game/core/game_utilities.h"
-#include "game/run/level_host.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/level_host.h"
 
 #include <cmath>
 

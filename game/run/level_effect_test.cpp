@@ -3,9 +3,9 @@
 
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
-#include "game/run/level_parts_test_support.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/level_parts_test_support.h"
 #include "game/run/sky_beam.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "game/run/coin_patterns.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
-#include "game/run/interpolator.h"
-#include "game/run/level.h"
-#include "game/run/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/coin_patterns.h"
+#include "game/run/interpolator.h"
+#include "game/run/level.h"
+#include "game/run/level_chunk.h"
 
 #include <algorithm>
 #include <cctype>

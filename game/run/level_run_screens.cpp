@@ -10,9 +10,9 @@
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/logical_window.h"
+#include "game/core/settings.h"
 #include "game/run/play_game.h"
 #include "game/run/run_scores.h"
-#include "game/core/settings.h"
 
 #include <json/value.h>
 

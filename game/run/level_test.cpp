@@ -2,10 +2,10 @@
 
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
+#include "game/core/mersenne_twister.h"
 #include "game/run/budget_file_system_test_support.h"
 #include "game/run/interpolator.h"
 #include "game/run/level_test_support.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 #include <json/reader.h>

@@ -4,13 +4,13 @@
 // level with the recording actors installed, and a text dump of the chunks a run built.
 
 #include "game/core/game_core_test_support.h"
-#include "game/run/coin_patterns.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/logical_window.h"
+#include "game/core/settings.h"
+#include "game/run/coin_patterns.h"
 #include "game/run/level.h"
 #include "game/run/level_chunk.h"
-#include "game/core/logical_window.h"
 #include "game/run/recording_actors.h"
-#include "game/core/settings.h"
 
 #include <json/value.h>
 

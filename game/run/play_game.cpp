@@ -8,9 +8,9 @@
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/input.h"
+#include "game/core/settings.h"
 #include "game/run/level.h"
 #include "game/run/run_scores.h"
-#include "game/core/settings.h"
 
 #include <json/value.h>
 

@@ -6,13 +6,13 @@
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/core/economy_stand_in.h"
-#include "game/flow/game.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/settings.h"
+#include "game/flow/game.h"
 #include "game/run/level.h"
 #include "game/run/level_test_support.h"
 #include "game/run/recording_actors.h"
 #include "game/run/run_scores.h"
-#include "game/core/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
-#include "game/run/level.h"
 #include "game/core/settings.h"
+#include "game/run/level.h"
 
 #include <json/value.h>
 

@@ -1,8 +1,8 @@
 #include "engine/ui/core/user_interface_manager.h"
 
 #include "engine/core/file_manager.h"
-#include "engine/core/timing.h"
 #include "engine/core/file_system_direct.h"
+#include "engine/core/timing.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/matrix_stack.h"

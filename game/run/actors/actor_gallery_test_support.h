@@ -6,11 +6,11 @@
 
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
-#include "game/run/actors/actor.h"
-#include "game/run/actors/actor_run_harness.h"
 #include "game/core/batch.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/actor_run_harness.h"
 
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>

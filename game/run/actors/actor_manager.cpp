@@ -1,12 +1,12 @@
 #include "game/run/actors/actor_manager.h"
 
 #include "engine/core/file.h"
+#include "game/core/game_context.h"
+#include "game/core/run_trace.h"
 #include "game/run/actors/actor_factory.h"
 #include "game/run/actors/monster.h"
 #include "game/run/actors/projectile.h"
-#include "game/core/game_context.h"
 #include "game/run/level.h"
-#include "game/core/run_trace.h"
 
 ActorManager ActorManager::instance;
 ActorManager::ActorList* ActorManager::actors = nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "game/run/actors/actor.h"
 #include "game/core/memory_pool.h"
+#include "game/run/actors/actor.h"
 
 #include <bitset>
 #include <cstdint>

@@ -2,10 +2,10 @@
 #include "game/run/actors/actor_manager.h"
 
 #include "engine/core/linked_heap.h"
+#include "game/core/game_interfaces.h"
 #include "game/run/actors/actor_factory.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/actors/actors_interface.h"
-#include "game/core/game_interfaces.h"
 
 #include <gtest/gtest.h>
 

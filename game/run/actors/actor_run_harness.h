@@ -13,16 +13,16 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "game/core/batch.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/logical_window.h"
+#include "game/core/settings.h"
+#include "game/flow/game.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actors_interface.h"
-#include "game/core/batch.h"
-#include "game/flow/game.h"
-#include "game/core/game_interfaces.h"
 #include "game/run/level.h"
 #include "game/run/level_test_support.h"
-#include "game/core/logical_window.h"
-#include "game/core/settings.h"
 
 #include <GLES2/gl2.h>
 

@@ -1,11 +1,11 @@
 #include "game/run/actors/actor_run_harness.h"
 
 #include "engine/core/linked_heap.h"
+#include "game/core/input.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/projectile.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/input.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 // Each answers for a game that has no level or hero too, so actors run in scenes without one.
 
 #include "engine/core/vector.h"
-#include "game/run/actors/player.h"
 #include "game/core/game_context.h"
 #include "game/core/game_rect.h"
-#include "game/run/level.h"
 #include "game/core/logical_window.h"
+#include "game/run/actors/player.h"
+#include "game/run/level.h"
 
 #include <cmath>
 

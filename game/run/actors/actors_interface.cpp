@@ -1,5 +1,7 @@
 #include "game/run/actors/actors_interface.h"
 
+#include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/ambient_creatures.h"
@@ -33,8 +35,6 @@
 #include "game/run/actors/spikes.h"
 #include "game/run/actors/weapon.h"
 #include "game/run/actors/weapon_pickup.h"
-#include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
 
 namespace
 {
@@ -81,91 +81,7 @@ int GetActorsOfType(int type, Actor** out, int capacity)
     return count;
 }
 
-// Every actor class's static content, in the order the game has always loaded it.
-void LoadActorContent()
-{
-    Player::LoadContent();
-    Projectile::LoadContent();
-    Head::LoadContent();
-    Coin::LoadContent();
-    Bricks::LoadContent();
-    // The record sign's.
-    Marker::LoadContent();
-    // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
-    // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
-    Monster::LoadContent();
-    PoisonCloud::LoadContent();
-    Bomb::LoadContent();
-    Vampire::LoadContent();
-    Demon::LoadContent();
-    Mummy::LoadContent();
-    Zombie::LoadContent();
-    Yeti::LoadContent();
-    Werewolf::LoadContent();
-    Gloopling::LoadContent();
-    // The hero's lightning bolt and beam.
-    Lightning::LoadContent();
-    Beam::LoadContent();
-    // The special weapons' own content.
-    HomingMissile::LoadContent();
-    ComboBlade::LoadContent();
-    // The run's pickups and the bike wreck.
-    HeartPickup::LoadContent();
-    CoglingPickup::LoadContent();
-    WeaponPickup::LoadContent();
-    BikeFrags::LoadContent();
-    // The run's scenery: the ambient creatures, then the ground props.
-    Bat::LoadContent();
-    Bird::LoadContent();
-    Butterfly::LoadContent();
-    ClimbingYeti::LoadContent();
-    Leaf::LoadContent();
-    Sand::LoadContent();
-    Bone::LoadContent();
-    Newspaper::LoadContent();
-    Puddle::LoadContent();
-}
 
-// The classes' content released, in the reverse order, then the weapon records they point into.
-void UnloadActorContent()
-{
-    Beam::UnloadContent();
-    Lightning::UnloadContent();
-    // The monster classes' in the order they were loaded, after the shared textures.
-    Monster::UnloadContent();
-    PoisonCloud::UnloadContent();
-    Bomb::UnloadContent();
-    Vampire::UnloadContent();
-    Demon::UnloadContent();
-    Mummy::UnloadContent();
-    Zombie::UnloadContent();
-    Yeti::UnloadContent();
-    Werewolf::UnloadContent();
-    Gloopling::UnloadContent();
-    HomingMissile::UnloadContent();
-    ComboBlade::UnloadContent();
-    HeartPickup::UnloadContent();
-    CoglingPickup::UnloadContent();
-    WeaponPickup::UnloadContent();
-    BikeFrags::UnloadContent();
-    // The run's scenery.
-    Puddle::UnloadContent();
-    Newspaper::UnloadContent();
-    Bone::UnloadContent();
-    Sand::UnloadContent();
-    Leaf::UnloadContent();
-    ClimbingYeti::UnloadContent();
-    Butterfly::UnloadContent();
-    Bird::UnloadContent();
-    Bat::UnloadContent();
-    Head::UnloadContent();
-    Coin::UnloadContent();
-    Bricks::UnloadContent();
-    Marker::UnloadContent();
-    Projectile::UnloadContent();
-    Player::UnloadContent();
-    Weapon::UnloadContent();
-}
 
 // What the level draws after its own batch: the shots that register themselves while the actors
 // draw, each class's batch in turn, then the hero's shells.
@@ -180,23 +96,6 @@ void DrawShotsAndTrails()
     }
 }
 
-void ShutdownActors()
-{
-    // The game state's exit has cleared the run; what the menu or a test left goes now, while the
-    // heap it lives in still exists.
-    ActorManager::Clear();
-    ParticleManager::Clear();
-    ParticleTemplates_Deinit();
-    UnloadActorContent();
-    MagicParticlesShutdown();
-    // The run's spikes go back to their pool before it is freed.
-    SpikeManager::DestroyLevelSpikes();
-    Spike::HeapDestroy();
-    Actor::HeapDestroy();
-    ParticleEmitter::HeapDestroy();
-    Particle::HeapDestroy();
-    ActorManager::Deinit();
-}
 
 // The sprite particles: the manager's frame, its clearing between game states, and its pools and
 // templates at start-up. Without a game there is nothing to step or draw against.
@@ -213,12 +112,6 @@ void InstallParticleEntries(GameActorsInterface& t)
             ParticleManager::Draw(*game);
     };
     t.ClearParticles = [] { ParticleManager::Clear(); };
-    t.CreateParticlePools = []
-    {
-        ParticleEmitter::HeapCreate();
-        Particle::HeapCreate();
-    };
-    t.InitParticleTemplates = &ParticleTemplates_Init;
 }
 
 void InstallManagerEntries(GameActorsInterface& t)
@@ -264,17 +157,115 @@ void InstallManagerEntries(GameActorsInterface& t)
         if (GameContext* game = GameContext::GetInstance())
             ActorManager::Draw(*game);
     };
-
-    t.InitActorManager = [] { ActorManager::Init(); };
-    t.CreateActorHeap = []
-    {
-        Actor::HeapCreate(Actor::c_heapSize);
-        Spike::HeapCreate();
-    };
-    t.LoadActorContent = &LoadActorContent;
-    t.ShutdownActors = &ShutdownActors;
 }
 } // namespace
+
+// Every actor class's static content, in the order the game has always loaded it.
+void LoadActorContent()
+{
+    Player::LoadContent();
+    Projectile::LoadContent();
+    Head::LoadContent();
+    Coin::LoadContent();
+    Bricks::LoadContent();
+    // The record sign's.
+    Marker::LoadContent();
+    // The monsters' shared textures, then each monster class's in the order PoisonCloud, Bomb,
+    // Vampire, Demon, Mummy, Zombie, Yeti, Werewolf, Gloopling.
+    Monster::LoadContent();
+    PoisonCloud::LoadContent();
+    Bomb::LoadContent();
+    Vampire::LoadContent();
+    Demon::LoadContent();
+    Mummy::LoadContent();
+    Zombie::LoadContent();
+    Yeti::LoadContent();
+    Werewolf::LoadContent();
+    Gloopling::LoadContent();
+    // The hero's lightning bolt and beam.
+    Lightning::LoadContent();
+    Beam::LoadContent();
+    // The special weapons' own content.
+    HomingMissile::LoadContent();
+    ComboBlade::LoadContent();
+    // The run's pickups and the bike wreck.
+    HeartPickup::LoadContent();
+    CoglingPickup::LoadContent();
+    WeaponPickup::LoadContent();
+    BikeFrags::LoadContent();
+    // The run's scenery: the ambient creatures, then the ground props.
+    Bat::LoadContent();
+    Bird::LoadContent();
+    Butterfly::LoadContent();
+    ClimbingYeti::LoadContent();
+    Leaf::LoadContent();
+    Sand::LoadContent();
+    Bone::LoadContent();
+    Newspaper::LoadContent();
+    Puddle::LoadContent();
+}
+
+namespace
+{
+// The classes' content released, in the reverse order, then the weapon records they point into.
+void UnloadActorContent()
+{
+    Beam::UnloadContent();
+    Lightning::UnloadContent();
+    // The monster classes' in the order they were loaded, after the shared textures.
+    Monster::UnloadContent();
+    PoisonCloud::UnloadContent();
+    Bomb::UnloadContent();
+    Vampire::UnloadContent();
+    Demon::UnloadContent();
+    Mummy::UnloadContent();
+    Zombie::UnloadContent();
+    Yeti::UnloadContent();
+    Werewolf::UnloadContent();
+    Gloopling::UnloadContent();
+    HomingMissile::UnloadContent();
+    ComboBlade::UnloadContent();
+    HeartPickup::UnloadContent();
+    CoglingPickup::UnloadContent();
+    WeaponPickup::UnloadContent();
+    BikeFrags::UnloadContent();
+    // The run's scenery.
+    Puddle::UnloadContent();
+    Newspaper::UnloadContent();
+    Bone::UnloadContent();
+    Sand::UnloadContent();
+    Leaf::UnloadContent();
+    ClimbingYeti::UnloadContent();
+    Butterfly::UnloadContent();
+    Bird::UnloadContent();
+    Bat::UnloadContent();
+    Head::UnloadContent();
+    Coin::UnloadContent();
+    Bricks::UnloadContent();
+    Marker::UnloadContent();
+    Projectile::UnloadContent();
+    Player::UnloadContent();
+    Weapon::UnloadContent();
+}
+} // namespace
+
+void ShutdownActors()
+{
+    // The game state's exit has cleared the run; what the menu or a test left goes now, while the
+    // heap it lives in still exists.
+    ActorManager::Clear();
+    ParticleManager::Clear();
+    ParticleTemplates_Deinit();
+    UnloadActorContent();
+    MagicParticlesShutdown();
+    // The run's spikes go back to their pool before it is freed.
+    SpikeManager::DestroyLevelSpikes();
+    Spike::HeapDestroy();
+    Actor::HeapDestroy();
+    ParticleEmitter::HeapDestroy();
+    Particle::HeapDestroy();
+    ActorManager::Deinit();
+}
 
 void ActorsInstall()
 {
@@ -283,12 +274,6 @@ void ActorsInstall()
     InstallParticleEntries(t);
 
     // The weapons' entries.
-    t.LoadWeapons = &Weapon::LoadContent;
-    t.GetWeaponRateOfFire = [](int weaponType) -> float*
-    {
-        WeaponInfo* info = Weapon::FindWeaponInfo(weaponType);
-        return info != nullptr ? &info->rateOfFire : nullptr;
-    };
     t.DrawShotsAndTrails = &DrawShotsAndTrails;
     t.DrawMonsterTrails = []
     {

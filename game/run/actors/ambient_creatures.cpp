@@ -2,11 +2,11 @@
 
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
+#include "game/core/game_context.h"
+#include "game/core/game_utilities.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/actors/record_fields.h"
 #include "game/run/actors/scenery_support.h"
-#include "game/core/game_context.h"
-#include "game/core/game_utilities.h"
 #include "game/run/level_chunk.h"
 
 #include <cmath>

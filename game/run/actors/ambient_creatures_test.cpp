@@ -4,10 +4,10 @@
 
 #include "game/run/actors/ambient_creatures.h"
 
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/level_chunk.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,8 @@
 // blades' eight frames and their fade. The frame is drawn two pixels to the point so that the art
 // can be judged from it.
 
+#include "game/core/batch.h"
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
@@ -13,8 +15,6 @@
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/target_monster_test_support.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/batch.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

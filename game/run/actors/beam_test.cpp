@@ -5,9 +5,9 @@
 
 #include "game/run/actors/beam.h"
 
+#include "game/core/settings.h"
 #include "game/run/actors/monster_test_support.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
+#include "game/core/game_context.h"
+#include "game/core/game_rect.h"
+#include "game/core/game_utilities.h"
+#include "game/core/logical_window.h"
+#include "game/core/settings.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
 #include "game/run/actors/pickup_support.h"
 #include "game/run/actors/player.h"
-#include "game/core/game_context.h"
-#include "game/core/game_rect.h"
-#include "game/core/game_utilities.h"
 #include "game/run/level.h"
-#include "game/core/logical_window.h"
-#include "game/core/settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,12 +3,12 @@
 
 #include "game/run/actors/bike_wreck.h"
 
+#include "game/core/game_core_test_support.h"
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/monster_test_support.h"
 #include "game/run/actors/monster_zombie.h"
 #include "game/run/actors/pickup_support.h"
-#include "game/core/game_core_test_support.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 #include "game/run/actors/cogling_pickup.h"
 
 #include "engine/render/texture.h"
-#include "game/run/actors/pickup_effects.h"
-#include "game/run/actors/pickup_support.h"
-#include "game/run/actors/player.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/pickup_effects.h"
+#include "game/run/actors/pickup_support.h"
+#include "game/run/actors/player.h"
 
 #include <cmath>
 

@@ -2,9 +2,6 @@
 
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/actor_world.h"
-#include "game/run/actors/player.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
@@ -12,13 +9,16 @@
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
-#include "game/run/level.h"
-#include "game/run/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/actor_world.h"
+#include "game/run/actors/player.h"
+#include "game/run/level.h"
+#include "game/run/level_chunk.h"
 
 #include <json/value.h>
 

@@ -3,14 +3,14 @@
 
 #include "game/run/actors/coin.h"
 
-#include "game/run/actors/actor_run_harness.h"
-#include "game/run/actors/player.h"
-#include "game/run/actors/player_powerups.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_services.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/player.h"
+#include "game/run/actors/player_powerups.h"
 
 #include <gtest/gtest.h>
 

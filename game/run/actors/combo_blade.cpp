@@ -1,9 +1,6 @@
 #include "game/run/actors/combo_blade.h"
 
 #include "engine/render/display_manager.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/monster_demon.h"
-#include "game/run/actors/player.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
@@ -11,6 +8,9 @@
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/monster_demon.h"
+#include "game/run/actors/player.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,16 +2,16 @@
 
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
-#include "game/run/actors/actor_world.h"
-#include "game/run/actors/player_support.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_utilities.h"
-#include "game/run/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_world.h"
+#include "game/run/actors/player_support.h"
+#include "game/run/level.h"
 
 #include <cmath>
 

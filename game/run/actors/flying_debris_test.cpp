@@ -4,8 +4,8 @@
 
 #include "game/run/actors/flying_debris.h"
 
-#include "game/run/actors/actor_run_harness.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_run_harness.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,13 @@
 // bones, a newspaper) and a heart floating as low over them as the level puts one. Feet, bases
 // and shadows must meet the top of the drawn wall; the frame is drawn two pixels to the point.
 
-#include "game/run/actors/actor_manager.h"
+#include "game/core/batch.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_utilities.h"
+#include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 #include "game/run/actors/actor_gallery_test_support.h"
+#include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/ground_props.h"
@@ -15,12 +20,7 @@
 #include "game/run/actors/monster_zombie.h"
 #include "game/run/actors/spikes.h"
 #include "game/run/actors/weapon_pickup.h"
-#include "game/core/batch.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_utilities.h"
 #include "game/run/level_chunk.h"
-#include "game/core/singleton.h"
-#include "game/core/sprite_frame_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 #include "game/run/actors/ground_props.h"
 
 #include "engine/render/texture.h"
+#include "game/core/game_context.h"
+#include "game/core/game_utilities.h"
+#include "game/core/settings.h"
 #include "game/run/actors/actor_world.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/actors/scenery_support.h"
-#include "game/core/game_context.h"
-#include "game/core/game_utilities.h"
 #include "game/run/level.h"
 #include "game/run/level_chunk.h"
-#include "game/core/settings.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,12 +4,12 @@
 
 #include "game/run/actors/ground_props.h"
 
+#include "game/core/game_interfaces.h"
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/player.h"
-#include "game/core/game_interfaces.h"
 #include "game/run/level_chunk.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,6 @@
 
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
-#include "game/run/actors/pickup_effects.h"
-#include "game/run/actors/pickup_support.h"
-#include "game/run/actors/player.h"
 #include "game/core/game_context.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
@@ -12,6 +9,9 @@
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/pickup_effects.h"
+#include "game/run/actors/pickup_support.h"
+#include "game/run/actors/player.h"
 
 #include <algorithm>
 #include <cmath>

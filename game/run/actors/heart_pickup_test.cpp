@@ -3,16 +3,16 @@
 
 #include "game/run/actors/heart_pickup.h"
 
+#include "game/core/economy_stand_in.h"
+#include "game/core/game_core_test_support.h"
+#include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/cogling_pickup.h"
 #include "game/run/actors/magic_particle_manager.h"
 #include "game/run/actors/pickup_effects.h"
 #include "game/run/actors/pickup_support.h"
 #include "game/run/actors/player.h"
-#include "game/core/economy_stand_in.h"
-#include "game/core/game_core_test_support.h"
-#include "game/core/singleton.h"
-#include "game/core/sprite_frame_cache.h"
 
 #include <gtest/gtest.h>
 

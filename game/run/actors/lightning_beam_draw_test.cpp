@@ -3,12 +3,6 @@
 // <name>_actual.png beside the test log) of the bolt in both looks and of the beam holding
 // monsters and burning the ground.
 
-#include "game/run/actors/actor_gallery_test_support.h"
-#include "game/run/actors/actor_run_harness.h"
-#include "game/run/actors/beam.h"
-#include "game/run/actors/lightning_bolt.h"
-#include "game/run/actors/monster_zombie.h"
-#include "game/run/actors/player.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
@@ -16,6 +10,12 @@
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/actor_gallery_test_support.h"
+#include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/beam.h"
+#include "game/run/actors/lightning_bolt.h"
+#include "game/run/actors/monster_zombie.h"
+#include "game/run/actors/player.h"
 
 #include <gtest/gtest.h>
 

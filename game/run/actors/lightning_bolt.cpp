@@ -3,16 +3,16 @@
 #include "engine/core/file.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
+#include "game/core/batch.h"
+#include "game/core/game_context.h"
+#include "game/core/game_utilities.h"
+#include "game/core/logical_window.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_world.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/record_fields.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/batch.h"
-#include "game/core/game_context.h"
-#include "game/core/game_utilities.h"
 #include "game/run/level.h"
-#include "game/core/logical_window.h"
 
 #include <cmath>
 #include <cstring>

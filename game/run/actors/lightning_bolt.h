@@ -2,8 +2,8 @@
 
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
-#include "game/run/actors/attack_base.h"
 #include "game/core/game_rect.h"
+#include "game/run/actors/attack_base.h"
 
 #include <cstdint>
 

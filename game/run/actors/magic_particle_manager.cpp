@@ -242,13 +242,13 @@ void DrawLayerEffects(int layer)
 
 void MagicParticlesInstall(GameActorsInterface& t)
 {
-    t.InitMagicParticles = [] { GetMagicParticleManager().Init(); };
-    t.UpdateMagicParticles = [](float dt)
-    {
-        if (MagicParticleManager* manager = Singleton<MagicParticleManager>::instance)
-            manager->Update(dt);
-    };
     t.DrawMagicParticles = &DrawLayerEffects;
+}
+
+void MagicParticlesUpdate(float dt)
+{
+    if (MagicParticleManager* manager = Singleton<MagicParticleManager>::instance)
+        manager->Update(dt);
 }
 
 void MagicParticlesShutdown()

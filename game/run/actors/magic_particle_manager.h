@@ -90,5 +90,7 @@ struct GameActorsInterface;
 // level's 2D frame, so that frame is ended around the effects (with the depth test set aside) and
 // started again with the same transform; a layer without effects costs nothing.
 void MagicParticlesInstall(GameActorsInterface& t);
+// The game's frame step of the effects, in seconds; nothing before the manager exists.
+void MagicParticlesUpdate(float dt);
 // After the actors' content has gone, before the renderer: the effects and the kit system go.
 void MagicParticlesShutdown();

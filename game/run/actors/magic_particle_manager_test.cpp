@@ -4,12 +4,12 @@
 // image in testdata/effects/ (a failed comparison writes <name>_actual.png beside the test log;
 // PLINTH_UPDATE_GOLDENS=1 rewrites it).
 
-#include "game/run/actors/actor_run_harness.h"
-#include "game/run/actors/magic_particle_manager.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/batch.h"
 #include "game/core/game_utilities.h"
+#include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/magic_particle_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +69,7 @@ protected:
     static void Update(int steps = 1)
     {
         for (int i = 0; i < steps; ++i)
-            GameUpdateMagicParticles(c_step);
+            MagicParticlesUpdate(c_step);
     }
 
     std::unique_ptr<ActorsTest::ActorRunHarness> run;

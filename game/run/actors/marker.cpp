@@ -5,16 +5,16 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
 #include "engine/resources/bitmap_font.h"
-#include "game/run/actors/player_support.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
-#include "game/run/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/player_support.h"
+#include "game/run/level.h"
 
 #include <cstdio>
 

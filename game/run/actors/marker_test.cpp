@@ -3,15 +3,15 @@
 // texts against a golden image in testdata/marker/ (a failed comparison writes <name>_actual.png
 // beside the test log; PLINTH_UPDATE_GOLDENS=1 rewrites it).
 
-#include "game/run/actors/actor_gallery_test_support.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/actor_run_harness.h"
-#include "game/run/actors/marker.h"
 #include "game/core/batch.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/actor_gallery_test_support.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/marker.h"
 
 #include <gtest/gtest.h>
 

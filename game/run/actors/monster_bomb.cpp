@@ -1,10 +1,10 @@
 #include "game/run/actors/monster_bomb.h"
 
 #include "engine/render/display_manager.h"
-#include "game/run/actors/attack_base.h"
-#include "game/run/actors/monster_dropin_support.h"
 #include "game/core/batch.h"
 #include "game/core/game_services.h"
+#include "game/run/actors/attack_base.h"
+#include "game/run/actors/monster_dropin_support.h"
 #include "game/run/level_chunk.h"
 
 #include <algorithm>

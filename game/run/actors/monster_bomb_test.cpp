@@ -3,10 +3,10 @@
 
 #include "game/run/actors/monster_bomb.h"
 
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/attack_base.h"
 #include "game/run/actors/monster_test_support.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,16 @@
 // coin drop and the drawing helpers the classes call from their Draw.
 
 #include "engine/render/display_manager.h"
+#include "game/core/batch.h"
+#include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_rect.h"
+#include "game/core/game_sound.h"
+#include "game/core/logical_window.h"
+#include "game/core/run_trace.h"
+#include "game/core/settings.h"
+#include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 #include "game/run/actors/actor_world.h"
 #include "game/run/actors/attack_base.h"
 #include "game/run/actors/coin.h"
@@ -10,17 +20,7 @@
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/batch.h"
-#include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_rect.h"
-#include "game/core/game_sound.h"
 #include "game/run/level.h"
-#include "game/core/logical_window.h"
-#include "game/core/run_trace.h"
-#include "game/core/settings.h"
-#include "game/core/singleton.h"
-#include "game/core/sprite_frame_cache.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,12 +4,12 @@
 
 #include "game/run/actors/monster.h"
 
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/actors/attack_base.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/monster_test_support.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "game/run/actors/monster_demon.h"
 
 #include "engine/core/file.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/monster_ground.h"
-#include "game/run/actors/particle_templates.h"
 #include "game/core/game_context.h"
-#include "game/core/game_utilities.h"
 #include "game/core/game_rect.h"
+#include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/monster_ground.h"
+#include "game/run/actors/particle_templates.h"
 
 Plinth::SmartPtr<Plinth::Texture2D> Demon::pTexture;
 Plinth::SmartPtr<Plinth::Texture2D> Demon::pTextureBig;

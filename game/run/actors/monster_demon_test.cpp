@@ -4,10 +4,10 @@
 
 #include "game/run/actors/monster_demon.h"
 
+#include "game/core/game_core_test_support.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/monster_ground_test_support.h"
 #include "game/run/actors/player.h"
-#include "game/core/game_core_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 
 #include "game/run/actors/monster.h"
 
-#include "game/run/actors/actor_run_harness.h"
-#include "game/run/actors/monster_test_support.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/monster_test_support.h"
 
 #include <gtest/gtest.h>
 

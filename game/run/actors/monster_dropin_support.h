@@ -8,6 +8,12 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/render/texture.h"
+#include "game/core/game_context.h"
+#include "game/core/game_sound.h"
+#include "game/core/game_utilities.h"
+#include "game/core/logical_window.h"
+#include "game/core/mersenne_twister.h"
+#include "game/core/settings.h"
 #include "game/run/actors/actor_world.h"
 #include "game/run/actors/monster.h"
 #include "game/run/actors/monster_ground.h"
@@ -15,13 +21,7 @@
 #include "game/run/actors/particle_templates.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/record_fields.h"
-#include "game/core/game_context.h"
-#include "game/core/game_sound.h"
-#include "game/core/game_utilities.h"
 #include "game/run/level.h"
-#include "game/core/logical_window.h"
-#include "game/core/mersenne_twister.h"
-#include "game/core/settings.h"
 
 #include <cstdint>
 #include <cstring>

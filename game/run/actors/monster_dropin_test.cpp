@@ -11,11 +11,11 @@
 
 #include "engine/render/mesh.h"
 #include "engine/render/simple2d_system.h"
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/monster_test_support.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 // clouds growing, the coins, shard and gem with their sparkles, the six environments' spikes and
 // the debris. The frame is drawn two pixels to the point so that the art can be judged from it.
 
+#include "game/core/batch.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
@@ -21,7 +22,6 @@
 #include "game/run/actors/monster_zombie.h"
 #include "game/run/actors/poison_cloud.h"
 #include "game/run/actors/spikes.h"
-#include "game/core/batch.h"
 
 #include <gtest/gtest.h>
 

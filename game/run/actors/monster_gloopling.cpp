@@ -4,9 +4,9 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/mesh.h"
 #include "engine/render/simple2d_system.h"
+#include "game/core/batch.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/monster_dropin_support.h"
-#include "game/core/batch.h"
 #include "game/run/level_chunk.h"
 
 #include <cmath>

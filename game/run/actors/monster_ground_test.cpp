@@ -8,10 +8,10 @@
 #include "game/run/actors/monster_yeti.h"
 #include "game/run/actors/monster_zombie.h"
 
+#include "game/core/game_core_test_support.h"
 #include "game/run/actors/actor_factory.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/actor_test_support.h"
-#include "game/core/game_core_test_support.h"
 #include "game/run/actors/player.h"
 
 #include <gtest/gtest.h>

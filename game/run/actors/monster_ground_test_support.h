@@ -5,12 +5,12 @@
 
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
+#include "game/core/settings.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/monster.h"
 #include "game/run/actors/monster_test_support.h"
 #include "game/run/level.h"
 #include "game/run/level_chunk.h"
-#include "game/core/settings.h"
 
 #include <cstdint>
 #include <cstring>

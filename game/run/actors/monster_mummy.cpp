@@ -2,10 +2,10 @@
 
 #include "engine/core/file.h"
 #include "engine/render/display_manager.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/monster_dropin_support.h"
 #include "game/core/batch.h"
 #include "game/core/game_rect.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/monster_dropin_support.h"
 #include "game/run/level_chunk.h"
 
 #include <algorithm>

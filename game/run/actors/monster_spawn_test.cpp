@@ -2,8 +2,8 @@
 
 #include "game/run/actors/monster.h"
 
-#include "game/run/actors/monster_test_support.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/actors/monster_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -4,17 +4,17 @@
 // rig on the hero's combat rig (the real level with ground laid by hand, the manager with the hero in it)
 // that places monsters as the level does and steps them.
 
+#include "game/core/economy_stand_in.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/logical_window.h"
+#include "game/core/settings.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/monster.h"
 #include "game/run/actors/player_combat_test_support.h"
 #include "game/run/actors/player_test_support.h"
-#include "game/core/economy_stand_in.h"
-#include "game/core/game_interfaces.h"
 #include "game/run/level.h"
 #include "game/run/level_chunk.h"
-#include "game/core/logical_window.h"
-#include "game/core/settings.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "engine/core/file.h"
 #include "engine/render/display_manager.h"
-#include "game/run/actors/monster_dropin_support.h"
 #include "game/core/batch.h"
+#include "game/run/actors/monster_dropin_support.h"
 #include "game/run/level_chunk.h"
 
 using namespace MonsterDropIn;

@@ -1,15 +1,15 @@
 #include "game/run/actors/monster_werewolf.h"
 
 #include "engine/core/file.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/monster_ground.h"
 #include "game/core/game_context.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
-#include "game/run/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/monster_ground.h"
+#include "game/run/level_chunk.h"
 
 #include <cmath>
 

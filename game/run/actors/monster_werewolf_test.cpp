@@ -3,8 +3,8 @@
 
 #include "game/run/actors/monster_werewolf.h"
 
-#include "game/run/actors/monster_ground_test_support.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/actors/monster_ground_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 #include "game/run/actors/monster_yeti.h"
 
 #include "engine/core/file.h"
-#include "game/run/actors/monster_ground.h"
-#include "game/run/actors/particle_templates.h"
 #include "game/core/game_context.h"
-#include "game/core/game_utilities.h"
 #include "game/core/game_rect.h"
-#include "game/run/level_chunk.h"
+#include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/monster_ground.h"
+#include "game/run/actors/particle_templates.h"
+#include "game/run/level_chunk.h"
 
 Plinth::SmartPtr<Plinth::Texture2D> Yeti::pTexture;
 Plinth::SmartPtr<Plinth::Texture2D> Yeti::pTextureBig;

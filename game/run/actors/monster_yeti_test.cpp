@@ -3,10 +3,10 @@
 
 #include "game/run/actors/monster_yeti.h"
 
-#include "game/run/actors/actor_run_harness.h"
-#include "game/run/actors/monster_ground_test_support.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/monster_ground_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "game/run/actors/monster_zombie.h"
 
 #include "engine/core/file.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/monster_ground.h"
 #include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/monster_ground.h"
 
 Plinth::SmartPtr<Plinth::Texture2D> Zombie::pTexture;
 Plinth::SmartPtr<Plinth::Texture2D> Zombie::pTextureBig;

@@ -3,11 +3,11 @@
 
 #include "game/run/actors/monster_zombie.h"
 
+#include "game/core/game_context.h"
 #include "game/run/actors/monster_demon.h"
 #include "game/run/actors/monster_ground_test_support.h"
 #include "game/run/actors/monster_yeti.h"
 #include "game/run/actors/player.h"
-#include "game/core/game_context.h"
 
 #include <gtest/gtest.h>
 

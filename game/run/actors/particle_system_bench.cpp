@@ -1,10 +1,10 @@
 // 600 live particles (five looping emitters of 120) updated and queued in the sprite batch, one
 // frame per iteration, over the headless host's run (the target is under 0.3 ms of CPU).
 
+#include "game/core/batch.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_test_support.h"
-#include "game/core/batch.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 #include "game/run/actors/particle_templates.h"
 
 #include "engine/render/texture.h"
-#include "game/run/actors/particle_system.h"
 #include "game/core/game_utilities.h"
 #include "game/core/settings.h"
+#include "game/run/actors/particle_system.h"
 
 ParticleEmitter* particleTemplates[PARTICLE_TEMPLATE_COUNT] = {};
 

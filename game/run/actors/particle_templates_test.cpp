@@ -1,10 +1,10 @@
 // The prepared emitters: what a template reads from the tuning, and what a copy of one keeps and
 // makes its own.
 
+#include "game/core/settings.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
 #include "game/run/actors/particle_test_support.h"
-#include "game/core/settings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // For the particle tests: the game's texture that never reaches GL, and a bare game whose
 // step is an exact binary fraction (125 ms) with the particle pools made and cleared around it.
 
-#include "game/run/actors/particle_system.h"
 #include "game/core/game_core_test_support.h"
+#include "game/run/actors/particle_system.h"
 
 #include <cstdint>
 

@@ -5,6 +5,9 @@
 // crate's pieces, the wreck rolling, bursting and in pieces, the heart and the Cogling. The frame
 // is drawn two pixels to the point so that the art can be judged from it.
 
+#include "game/core/batch.h"
+#include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
@@ -12,9 +15,6 @@
 #include "game/run/actors/cogling_pickup.h"
 #include "game/run/actors/heart_pickup.h"
 #include "game/run/actors/weapon_pickup.h"
-#include "game/core/batch.h"
-#include "game/core/singleton.h"
-#include "game/core/sprite_frame_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,14 @@
 
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
-#include "game/run/actors/actor_world.h"
-#include "game/run/actors/player.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
 #include "game/core/game_rect.h"
-#include "game/run/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/actors/actor_world.h"
+#include "game/run/actors/player.h"
+#include "game/run/level.h"
 
 #include <cstring>
 

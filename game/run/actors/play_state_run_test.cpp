@@ -4,11 +4,11 @@
 
 #include "game/run/actors/actor_run_harness.h"
 
+#include "game/core/configuration.h"
+#include "game/core/economy_stand_in.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/player.h"
-#include "game/core/configuration.h"
-#include "game/core/economy_stand_in.h"
 #include "game/run/play_game.h"
 
 #include <gtest/gtest.h>

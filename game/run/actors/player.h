@@ -5,9 +5,9 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/render/texture.h"
+#include "game/core/game_rect.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/game_rect.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,10 +2,10 @@
 // then the hero's drawing, the projectiles' batch and 64 falling shells, submitted to the 2D
 // system (the target is under 0.1 ms of CPU); the GL frame itself is left out of the timing.
 
+#include "game/core/batch.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/projectile.h"
-#include "game/core/batch.h"
 
 #include <benchmark/benchmark.h>
 

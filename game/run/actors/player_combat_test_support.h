@@ -4,17 +4,17 @@
 // table, with recorders for the screens' component calls and the analytics events.
 
 #include "engine/ui/core/data_source.h"
-#include "game/run/actors/actor.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/player.h"
-#include "game/run/actors/weapon.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
+#include "game/core/settings.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/player.h"
+#include "game/run/actors/player_test_support.h"
+#include "game/run/actors/weapon.h"
 #include "game/run/level.h"
 #include "game/run/level_chunk.h"
-#include "game/run/actors/player_test_support.h"
-#include "game/core/settings.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -7,18 +7,18 @@
 
 #include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
-#include "game/run/actors/player_powerups.h"
-#include "game/run/actors/player_support.h"
-#include "game/run/actors/weapon.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
-#include "game/run/level.h"
-#include "game/run/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/run/actors/player_powerups.h"
+#include "game/run/actors/player_support.h"
+#include "game/run/actors/weapon.h"
+#include "game/run/level.h"
+#include "game/run/level_chunk.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,14 +3,14 @@
 // of his sheets on foot and on the bike, the shells, the gibs and his small effects; and the quads
 // behind the effects whose numbers matter.
 
-#include "game/run/actors/actor_gallery_test_support.h"
-#include "game/run/actors/actor_run_harness.h"
-#include "game/run/actors/player.h"
 #include "game/core/batch.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_gallery_test_support.h"
+#include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/player.h"
 
 #include <gtest/gtest.h>
 

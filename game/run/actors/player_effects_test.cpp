@@ -3,10 +3,10 @@
 
 #include "game/run/actors/player.h"
 
-#include "game/run/actors/player_combat_test_support.h"
 #include "game/core/game_rect.h"
-#include "game/run/level_chunk.h"
 #include "game/core/settings.h"
+#include "game/run/actors/player_combat_test_support.h"
+#include "game/run/level_chunk.h"
 
 #include <gtest/gtest.h>
 

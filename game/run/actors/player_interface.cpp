@@ -1,9 +1,9 @@
 #include "game/run/actors/player_interface.h"
 
-#include "game/run/actors/player.h"
-#include "game/run/actors/weapon.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
+#include "game/run/actors/player.h"
+#include "game/run/actors/weapon.h"
 
 #include <algorithm>
 

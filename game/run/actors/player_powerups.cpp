@@ -2,12 +2,12 @@
 
 #include "engine/audio/sound_manager.h"
 #include "engine/render/texture.h"
-#include "game/run/actors/player_support.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
+#include "game/run/actors/player_support.h"
 #include "game/run/level.h"
 
 #include <json/value.h>

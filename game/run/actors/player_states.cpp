@@ -2,21 +2,21 @@
 // jetpack, the bike's intro and the main menu's demo.
 
 #include "engine/ui/core/data_source.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/player.h"
-#include "game/run/actors/player_support.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_rect.h"
 #include "game/core/game_services.h"
 #include "game/core/game_sound.h"
-#include "game/run/interpolator.h"
-#include "game/run/level.h"
-#include "game/run/level_chunk.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/run_trace.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/player.h"
+#include "game/run/actors/player_support.h"
+#include "game/run/interpolator.h"
+#include "game/run/level.h"
+#include "game/run/level_chunk.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 // What the hero's files share: the frame step, the level and the controls of a game, each with the
 // answer of a game that has none.
 
-#include "game/run/actors/actor_world.h"
 #include "game/core/game_context.h"
 #include "game/core/input.h"
+#include "game/run/actors/actor_world.h"
 #include "game/run/level.h"
 
 namespace PlayerSupport

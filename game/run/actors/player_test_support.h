@@ -5,16 +5,16 @@
 
 #include "engine/platform/input_event.h"
 #include "game/core/game_core_test_support.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/logical_window.h"
+#include "game/core/settings.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actors_interface.h"
 #include "game/run/actors/player.h"
-#include "game/core/game_interfaces.h"
 #include "game/run/level.h"
 #include "game/run/level_chunk.h"
 #include "game/run/level_test_support.h"
-#include "game/core/logical_window.h"
-#include "game/core/settings.h"
 
 #include <algorithm>
 #include <memory>

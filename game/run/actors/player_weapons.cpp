@@ -4,6 +4,13 @@
 #include "game/run/actors/player.h"
 
 #include "engine/ui/core/data_source.h"
+#include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_services.h"
+#include "game/core/game_sound.h"
+#include "game/core/mersenne_twister.h"
+#include "game/core/run_trace.h"
+#include "game/core/settings.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/attack_base.h"
 #include "game/run/actors/beam.h"
@@ -11,14 +18,7 @@
 #include "game/run/actors/monster.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
-#include "game/core/game_sound.h"
 #include "game/run/level.h"
-#include "game/core/mersenne_twister.h"
-#include "game/core/run_trace.h"
-#include "game/core/settings.h"
 
 #include <algorithm>
 #include <cstdio>

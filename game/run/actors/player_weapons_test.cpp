@@ -4,14 +4,14 @@
 #include "game/run/actors/player.h"
 
 #include "engine/ui/core/data_source.h"
-#include "game/run/actors/actor.h"
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/player_combat_test_support.h"
-#include "game/run/actors/weapon.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/player_combat_test_support.h"
+#include "game/run/actors/weapon.h"
 
 #include <gtest/gtest.h>
 

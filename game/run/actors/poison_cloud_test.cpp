@@ -3,9 +3,9 @@
 
 #include "game/run/actors/poison_cloud.h"
 
+#include "game/core/game_core_test_support.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/monster_test_support.h"
-#include "game/core/game_core_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #include "game/run/actors/portal.h"
 
+#include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/actors/static_sprite.h"
-#include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // The main menu's portal in a run of actors: its six sprites and their anchors, the lights over
 // time, the coin magnet shown once owned and the glow pulses after a purchase.
 
+#include "game/core/game_interfaces.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/portal.h"
 #include "game/run/actors/static_sprite.h"
-#include "game/core/game_interfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 
 #include "game/run/actors/projectile.h"
 
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/actors/monster.h"
 #include "game/run/actors/player_test_support.h"
 #include "game/run/actors/projectile_test_support.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 

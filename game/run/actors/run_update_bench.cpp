@@ -5,6 +5,7 @@
 // screen, monsters past the left edge, coins collected) are topped up outside the timing, so each
 // update sees the same crowd.
 
+#include "game/core/game_interfaces.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/monster_demon.h"
 #include "game/run/actors/monster_ground_test_support.h"
@@ -15,7 +16,6 @@
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
 #include "game/run/actors/projectile_test_support.h"
-#include "game/core/game_interfaces.h"
 
 #include <benchmark/benchmark.h>
 

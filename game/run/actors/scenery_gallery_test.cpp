@@ -5,12 +5,12 @@
 // bones, both newspapers, the sand's crumble frames and the puddle's still looks and splash. The
 // frame is drawn two pixels to the point over a dusk sky, as scenery is seen.
 
+#include "game/core/batch.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/ambient_creatures.h"
 #include "game/run/actors/ground_props.h"
-#include "game/core/batch.h"
 
 #include <gtest/gtest.h>
 

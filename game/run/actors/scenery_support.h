@@ -7,14 +7,14 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/core/vector.h"
 #include "engine/render/display_manager.h"
+#include "game/core/batch.h"
+#include "game/core/game_context.h"
+#include "game/core/logical_window.h"
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_world.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/player_support.h"
-#include "game/core/batch.h"
-#include "game/core/game_context.h"
 #include "game/run/level.h"
-#include "game/core/logical_window.h"
-#include "game/core/mersenne_twister.h"
 
 #include <cstdint>
 

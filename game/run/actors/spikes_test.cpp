@@ -3,10 +3,10 @@
 
 #include "game/run/actors/spikes.h"
 
+#include "game/core/settings.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/actors/player.h"
-#include "game/core/settings.h"
 
 #include <gtest/gtest.h>
 

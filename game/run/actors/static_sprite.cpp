@@ -2,14 +2,14 @@
 
 #include "engine/core/colour.h"
 #include "engine/render/display_manager.h"
-#include "game/run/actors/actor_world.h"
-#include "game/run/actors/player_support.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
-#include "game/run/level.h"
 #include "game/core/logical_window.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/actor_world.h"
+#include "game/run/actors/player_support.h"
+#include "game/run/level.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,12 +1,12 @@
 // The static sprite in a run over the built content: its frame cycle, the quad it queues, and a
 // sprite placed in the world fading in, scrolling with the level and leaving off the left edge.
 
-#include "game/run/actors/actor_manager.h"
-#include "game/run/actors/actor_run_harness.h"
-#include "game/run/actors/static_sprite.h"
 #include "game/core/batch.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/static_sprite.h"
 
 #include <gtest/gtest.h>
 

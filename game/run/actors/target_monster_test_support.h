@@ -4,11 +4,11 @@
 // takes hits by the monster base's own rules (health, hit cooldown, dying), and counts as on
 // screen while the test says so; and a homing missile fired the way the hero fires one.
 
+#include "game/core/game_context.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/homing_missile.h"
 #include "game/run/actors/monster.h"
 #include "game/run/actors/weapon.h"
-#include "game/core/game_context.h"
 #include "game/run/level.h"
 
 #include <algorithm>

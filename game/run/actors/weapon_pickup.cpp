@@ -2,19 +2,19 @@
 
 #include "engine/core/file.h"
 #include "engine/render/texture.h"
+#include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_utilities.h"
+#include "game/core/logical_window.h"
+#include "game/core/run_trace.h"
+#include "game/core/settings.h"
+#include "game/core/singleton.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
 #include "game/run/actors/pickup_support.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/player_powerups.h"
-#include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_utilities.h"
 #include "game/run/level.h"
-#include "game/core/logical_window.h"
-#include "game/core/run_trace.h"
-#include "game/core/settings.h"
-#include "game/core/singleton.h"
 
 #include <json/value.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/core/smart_ptr.h"
-#include "game/run/actors/actor.h"
 #include "game/core/game_rect.h"
+#include "game/run/actors/actor.h"
 
 #include <cstdint>
 

@@ -4,13 +4,13 @@
 #include "game/run/actors/weapon_pickup.h"
 
 #include "engine/core/stream_test_files.h"
+#include "game/core/economy_stand_in.h"
+#include "game/core/game_core_test_support.h"
+#include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/pickup_support.h"
 #include "game/run/actors/player.h"
 #include "game/run/budget_file_system_test_support.h"
-#include "game/core/economy_stand_in.h"
-#include "game/core/game_core_test_support.h"
-#include "game/core/mersenne_twister.h"
 
 #include <gtest/gtest.h>
 
