@@ -138,20 +138,19 @@ unsigned EllipseSteps(float rx, float ry)
 
 // agg composites into the layer premultiplied, which is what makes overlapping translucent shapes
 // add up correctly; every other texture the engine loads holds straight alpha and is blended as
-// such, so the finished layer's colours are divided back by their coverage.
+// such, so the finished layer's colours are divided back by their coverage: round(c * 255 / a),
+// at most 255, and 0 where a is 0.
 void UnpremultiplyBGRA(uint8_t* pixels, size_t count)
 {
     for (uint8_t* p = pixels; p != pixels + count * 4; p += 4)
     {
         const unsigned alpha = p[3];
-        if (alpha == 255)
+        // Opaque pixels and pixels without colour are straight already. Empty ones stay unwritten,
+        // so the pages of a large layer that nothing was drawn on are not touched.
+        if (alpha == 255 || (p[0] | p[1] | p[2]) == 0)
             continue;
         for (int c = 0; c < 3; ++c)
-        {
-            // Rounded to the nearest: (2 * 255 * c + a) / (2 * a) is c * 255 / a + 1/2, truncated.
-            const unsigned straight = alpha == 0 ? 0u : (510u * p[c] + alpha) / (2u * alpha);
-            p[c] = uint8_t(std::min(straight, 255u));
-        }
+            p[c] = alpha == 0 ? 0 : uint8_t(std::min((510u * p[c] + alpha) / (2u * alpha), 255u));
     }
 }
 } // namespace
