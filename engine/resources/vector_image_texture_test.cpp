@@ -139,6 +139,73 @@ TEST_F(VectorImageDrawing, SVGTextureDrawsAsTheRasterisersGolden)
     EXPECT_TRUE(result.empty()) << result;
 }
 
+// The fault this guards against: layers left premultiplied are blended by every batch as straight
+// alpha, so translucent art draws dark. Half-opaque red over white must come out pink, both as a
+// file read through the loader chain and as a quad's view drawn through a vertex batch.
+TEST_F(VectorImageDrawing, HalfOpaqueArtHoldsStraightAlphaAndDrawsOverWhiteAsPink)
+{
+    const char svg[] =
+        R"x(<svg viewBox="0 0 8 8"><rect width="8" height="8" fill="#ff0000" fill-opacity="0.5"/></svg>)x";
+    Plinth::TextureLoader::SetVectorImageReader(&Plinth::TextureFileFormat::SVGFormat::Read);
+    SmartPtr<Plinth::TextureLoader> loader =
+        Plinth::TextureLoader::CreateLoader(svg, uint32_t(sizeof(svg) - 1));
+    const Plinth::TextureSource::Data* data = loader->LockLayers();
+    ASSERT_NE(data, nullptr);
+    uint32_t size = 0;
+    const uint8_t* texel = data->GetLayer(0, 0, size) + (4 * 8 + 4) * 4;
+    // Stored blue, green, red, alpha.
+    EXPECT_NEAR(texel[2], 255, 1);
+    EXPECT_NEAR(texel[1], 0, 1);
+    EXPECT_NEAR(texel[0], 0, 1);
+    EXPECT_NEAR(texel[3], 128, 1);
+    loader->UnlockLayers(data);
+
+    auto expectPinkCentre = [](const char* path)
+    {
+        std::vector<uint8_t> frame;
+        ASSERT_TRUE(Plinth::Linux::ReadFrameBufferRGBA(c_side, c_side, frame));
+        const uint8_t* p = &frame[(size_t(c_side / 2) * c_side + c_side / 2) * 4];
+        EXPECT_NEAR(p[0], 255, 3) << path;
+        EXPECT_NEAR(p[1], 127, 3) << path;
+        EXPECT_NEAR(p[2], 127, 3) << path;
+    };
+
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    SmartPtr<Plinth::Texture2D> texture = Plinth::Texture2D::Load(
+        SmartPtr<Plinth::TextureSource>(loader.GetPtr()), 1, Plinth::Texture::Pad, true);
+    ASSERT_TRUE(texture);
+    MatrixManager::m_instance.Init();
+    MatrixManager::m_instance._UploadCurrentMatrices(false);
+    auto vertex = [](float x, float y, float u, float v)
+    {
+        QUADCUSTOMVERTEX q = {};
+        q.x = x;
+        q.y = y;
+        q.r = q.g = q.b = q.a = 255.0f;
+        q.u = u;
+        q.v = v;
+        return q;
+    };
+    const std::array<QUADCUSTOMVERTEX, 4> strip = {vertex(-1, -1, 0, 1), vertex(-1, 1, 0, 0),
+                                                   vertex(1, -1, 1, 1), vertex(1, 1, 1, 0)};
+    Plinth::Mesh::DrawTriStrip(strip.data(), 4, false, nullptr, SmartPtr<Plinth::Texture>(texture.GetPtr()));
+    expectPinkCentre("the loaded texture");
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    Plinth::PlinthCamera camera;
+    camera.InitOrtho(-1.0f, 1.0f, Plinth::PlinthRectangleT<float>(-32.0f, -32.0f, 32.0f, 32.0f));
+    camera.SetupCamera();
+    VectorImageQuad quad;
+    quad.Init(SourceFor(svg), _Vector3<float>(0.0f, 0.0f, 0.0f), _Vector2<float>(32.0f, 32.0f), 0.0f, camera);
+    Plinth::VertBatch_GLES2 batch(64, 64, 100, 1, 0);
+    batch.SetNumLayers(1);
+    Plinth::VertBatchLayer& layer = *batch.GetLayer(0);
+    quad.Draw(layer, Plinth::VERTBATCH_BLEND_ALPHA);
+    layer.Draw(true);
+    expectPinkCentre("the vector image quad");
+}
+
 const char c_halves[] = R"x(<svg viewBox="0 0 10 10">
   <rect width="10" height="5" fill="#ff0000"/><rect y="5" width="10" height="5" fill="#0000ff"/></svg>)x";
 

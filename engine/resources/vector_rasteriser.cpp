@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <new>
 
@@ -41,8 +42,9 @@ using RendererBase = agg::renderer_base<PixelFormat>;
 using Rasteriser = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip<agg::ras_conv_int>>;
 using Interpolator = agg::span_interpolator_linear<agg::trans_affine, 8>;
 
-// The rasterised layer: one block of width x height pixels in the bytes B, G, R, A, which the
-// texture code reads as the channels B8 G8 R8 A8 in one group (byte order as stored).
+// The rasterised layer: one block of width x height pixels in the bytes B, G, R, A with straight
+// alpha, which the texture code reads as the channels B8 G8 R8 A8 in one group (byte order as
+// stored).
 class RasterData : public TextureSource::Data
 {
 public:
@@ -133,6 +135,24 @@ unsigned EllipseSteps(float rx, float ry)
     const double steps = std::round(2.0 * agg::pi / da);
     return unsigned(std::clamp(steps, 3.0, c_maxSteps));
 }
+
+// agg composites into the layer premultiplied, which is what makes overlapping translucent shapes
+// add up correctly; every other texture the engine loads holds straight alpha and is blended as
+// such, so the finished layer's colours are divided back by their coverage: round(c * 255 / a),
+// at most 255, and 0 where a is 0.
+void UnpremultiplyBGRA(uint8_t* pixels, size_t count)
+{
+    for (uint8_t* p = pixels; p != pixels + count * 4; p += 4)
+    {
+        const unsigned alpha = p[3];
+        // Opaque pixels and pixels without colour are straight already. Empty ones stay unwritten,
+        // so the pages of a large layer that nothing was drawn on are not touched.
+        if (alpha == 255 || (p[0] | p[1] | p[2]) == 0)
+            continue;
+        for (int c = 0; c < 3; ++c)
+            p[c] = alpha == 0 ? 0 : uint8_t(std::min((510u * p[c] + alpha) / (2u * alpha), 255u));
+    }
+}
 } // namespace
 
 struct AGGVectorImageRenderer::Target
@@ -220,6 +240,7 @@ TextureSource::Data* AGGImageSource::Rasterize(const View& view)
     state.m_transform = VectorImageDOM::AffineTransform(float(base.sx), float(base.shy), float(base.shx),
                                                         float(base.sy), float(base.tx), float(base.ty));
     m_document->Render(state, renderer);
+    UnpremultiplyBGRA(data->Pixels(), size_t(width) * height);
     return data;
 }
 

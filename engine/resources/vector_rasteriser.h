@@ -2,7 +2,8 @@
 
 // Vector image pixels: a producer interface for a requested view, and its agg implementation over a
 // vector image document. Results are 32-bit layers in the byte order blue, green, red, alpha, rows
-// top to bottom, transparent black where nothing was drawn.
+// top to bottom, with straight (not premultiplied) alpha like every other texture source, and
+// transparent black where nothing was drawn.
 
 #include "engine/core/plinth_rectangle.h"
 #include "engine/core/reference_counter.h"

@@ -203,6 +203,47 @@ TEST(VectorRasteriser, FillOpacityScalesSolidFillsOnlyAndIsClamped)
     }
 }
 
+// agg composites premultiplied; the layer must hold straight alpha like every other texture, so a
+// translucent fill, an anti-aliased edge and two translucent shapes over each other all keep their
+// colour undarkened, and an uncovered pixel stays transparent black.
+TEST(VectorRasteriser, LayersHoldStraightAlpha)
+{
+    struct Case
+    {
+        const char* what;
+        unsigned x;
+        Pixel expected;
+    };
+    // Left to right: red at half opacity; an opaque green square whose right edge cuts its last
+    // column in half; nothing; blue at half opacity under red at half opacity (alpha 0.75, red
+    // two thirds of the colour); and orange at a fifth, where a divided-back channel is the
+    // coarsest.
+    const char svg[] = R"x(<svg viewBox="0 0 10 2">
+      <rect width="2" height="2" fill="#ff0000" fill-opacity="0.5"/>
+      <rect x="2" width="1.5" height="2" fill="#00ff00"/>
+      <rect x="6" width="2" height="2" fill="#0000ff" fill-opacity="0.5"/>
+      <rect x="6" width="2" height="2" fill="#ff0000" fill-opacity="0.5"/>
+      <rect x="8" width="2" height="2" fill="#ff8040" fill-opacity="0.2"/></svg>)x";
+    Raster raster;
+    Rasterise(raster, svg, VectorImageSource::View::Neutral(10, 2));
+    for (const Case& c :
+         {Case{"half-opaque red", 0, {255, 0, 0, 128}}, Case{"half-covered edge", 3, {0, 255, 0, 128}},
+          Case{"nothing", 5, {0, 0, 0, 0}}, Case{"red over blue", 6, {170, 0, 85, 191}},
+          Case{"orange at a fifth", 8, {255, 128, 64, 51}}})
+    {
+        for (unsigned y = 0; y < 2; ++y)
+        {
+            const Pixel p = At(raster.data, c.x, y);
+            // The channels divided back by a small alpha carry its rounding step of 255 / alpha.
+            const int tolerance = c.expected.a < 64 ? 3 : 1;
+            EXPECT_NEAR(p.r, c.expected.r, tolerance) << c.what << " " << Describe(p);
+            EXPECT_NEAR(p.g, c.expected.g, tolerance) << c.what << " " << Describe(p);
+            EXPECT_NEAR(p.b, c.expected.b, tolerance) << c.what << " " << Describe(p);
+            EXPECT_NEAR(p.a, c.expected.a, 1) << c.what << " " << Describe(p);
+        }
+    }
+}
+
 TEST(VectorRasteriser, ZeroStrokeWidthIsAHairlineNotNothing)
 {
     Raster raster;

@@ -49,21 +49,53 @@ TEST(SvgRasteriserTool, ProgramWritesATex3TheEngineReadsBack)
     uint32_t size = 0;
     const uint8_t* pixels = data->GetLayer(0, 0, size);
     ASSERT_EQ(size, 8u * 4u * 4u);
-    // Stored blue, green, red, alpha; a half-opaque fill over transparent black moves the colour
-    // halfway too.
+    // Stored blue, green, red, alpha, with straight alpha as the engine's batches blend it: a
+    // half-opaque fill keeps its whole colour.
     EXPECT_EQ(pixels[2], 255);
     EXPECT_EQ(pixels[3], 255);
-    EXPECT_EQ(pixels[7 * 4 + 0], 127);
+    EXPECT_EQ(pixels[7 * 4 + 0], 255);
+    EXPECT_EQ(pixels[7 * 4 + 2], 0);
     EXPECT_EQ(pixels[7 * 4 + 3], 127);
     loader->UnlockLayers(data);
 }
 
+// The textures hold straight alpha, as the engine's batches blend every texture: a translucent fill
+// keeps its whole colour at any scale instead of being darkened by its own opacity.
+TEST(SvgRasteriserTool, HalfOpaqueRedStaysRedWithHalfItsAlpha)
+{
+    const char drawing[] = "<svg viewBox=\"0 0 4 4\"><rect width=\"4\" height=\"4\" fill=\"#ff0000\" "
+                           "fill-opacity=\"0.5\"/></svg>";
+    const Bytes svg(drawing, drawing + sizeof(drawing) - 1);
+    for (unsigned scale : {1u, 2u})
+    {
+        Bytes tex3;
+        std::string error;
+        ASSERT_TRUE(SvgRasteriserTool::SvgToTex3(svg, tex3, error, scale)) << error;
+        Plinth::SmartPtr<Plinth::TextureLoader> loader =
+            Plinth::TextureLoader::CreateLoader(tex3.data(), uint32_t(tex3.size()));
+        const Plinth::TextureSource::Data* data = loader->LockLayers();
+        ASSERT_NE(data, nullptr);
+        uint32_t size = 0;
+        const uint8_t* pixels = data->GetLayer(0, 0, size);
+        ASSERT_EQ(size, 4u * 4u * 4u * scale * scale);
+        for (uint32_t i = 0; i < size; i += 4)
+        {
+            // Stored blue, green, red, alpha.
+            EXPECT_NEAR(pixels[i + 2], 255, 1) << "scale " << scale << " pixel " << i / 4;
+            EXPECT_NEAR(pixels[i + 1], 0, 1) << "scale " << scale << " pixel " << i / 4;
+            EXPECT_NEAR(pixels[i + 0], 0, 1) << "scale " << scale << " pixel " << i / 4;
+            EXPECT_NEAR(pixels[i + 3], 128, 1) << "scale " << scale << " pixel " << i / 4;
+        }
+        loader->UnlockLayers(data);
+    }
+}
+
 // At two pixels a unit the texture is twice as wide and high, its image size stays the drawing's
-// size in units, and each two-by-two block averages to the pixel drawn at one pixel a unit: the
-// halved copy the small displays load is the drawing at their size. The edges fall inside pixels
-// (a third of a unit in), each pixel cut by one shape's edge; where two shapes' edges share a pixel
-// the larger drawing is the truer, since it keeps them apart where one pixel blends them as if they
-// overlapped.
+// size in units, and each two-by-two block averages to the pixel drawn at one pixel a unit once
+// the straight colours are weighted by their coverage: halving the larger drawing so gives the
+// drawing at the smaller size. The edges fall inside pixels (a third of a unit in), each pixel cut
+// by one shape's edge; where two shapes' edges share a pixel the larger drawing is the truer, since
+// it keeps them apart where one pixel blends them as if they overlapped.
 TEST(SvgRasteriserTool, AtTwoPixelsAUnitItKeepsTheImageSizeAndHalvesToTheOnePixelDrawing)
 {
     const char drawing[] = "<svg viewBox=\"0 0 8 4\"><rect x=\"0.33\" y=\"0.5\" width=\"4\" height=\"2.2\" "
@@ -99,12 +131,17 @@ TEST(SvgRasteriserTool, AtTwoPixelsAUnitItKeepsTheImageSizeAndHalvesToTheOnePixe
     {
         for (unsigned x = 0; x < 8; ++x)
         {
+            // Compared premultiplied, where a block's mean is exact and a faint pixel's colour,
+            // divided back by a small alpha, carries no large rounding step.
+            const uint8_t* single = pa + (y * 8 + x) * 4;
             for (unsigned c = 0; c < 4; ++c)
             {
+                auto weighted = [c](const uint8_t* pixel)
+                { return c == 3 ? int(pixel[3]) : (int(pixel[c]) * pixel[3] + 127) / 255; };
                 int sum = 0;
                 for (unsigned d = 0; d < 4; ++d)
-                    sum += pb[((2 * y + d / 2) * 16 + 2 * x + d % 2) * 4 + c];
-                const int one = pa[(y * 8 + x) * 4 + c];
+                    sum += weighted(pb + ((2 * y + d / 2) * 16 + 2 * x + d % 2) * 4);
+                const int one = weighted(single);
                 EXPECT_NEAR((sum + 2) / 4, one, 2) << x << ", " << y << " byte " << c;
                 partial += c == 3 && one > 0 && one < 255;
             }
