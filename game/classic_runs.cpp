@@ -73,6 +73,54 @@ Player* Hero(GameContext& game)
     Actor* actor = game.GetPlayer();
     return actor != nullptr && actor->type == ActorPlayer ? static_cast<Player*>(actor) : nullptr;
 }
+// The screens during a scripted run: the game's own, except that the main menu's effects are
+// never ready.
+class EffectsHeldScreens : public GameScreens
+{
+public:
+    void Hold(GameScreens& screens)
+    {
+        if (&screens != this)
+            m_screens = &screens;
+    }
+
+    bool AreEffectsReady() override { return false; }
+    void BackButtonPressed() override { m_screens->BackButtonPressed(); }
+    void PlayComponentAnimation(const char* path, const char* animation, bool loop) override
+    {
+        m_screens->PlayComponentAnimation(path, animation, loop);
+    }
+    void StopComponentAnimation(const char* path, const char* animation) override
+    {
+        m_screens->StopComponentAnimation(path, animation);
+    }
+    bool IsComponentAnimationPlaying(const char* path, const char* animation) override
+    {
+        return m_screens->IsComponentAnimationPlaying(path, animation);
+    }
+    bool HasComponent(const char* path) override { return m_screens->HasComponent(path); }
+    bool IsComponentEnabled(const char* path) override { return m_screens->IsComponentEnabled(path); }
+    void EnableComponent(const char* path) override { m_screens->EnableComponent(path); }
+    void MoveComponentToAnchor(const char* path, const char* anchorPath) override
+    {
+        m_screens->MoveComponentToAnchor(path, anchorPath);
+    }
+    void FireComponentTrigger(const char* path, const char* trigger) override
+    {
+        m_screens->FireComponentTrigger(path, trigger);
+    }
+    bool BindMenuActor(const char* anchorPath, Actor* actor) override
+    {
+        return m_screens->BindMenuActor(anchorPath, actor);
+    }
+    void ShowActorInComponent(const char* path, Actor* actor, int trail) override
+    {
+        m_screens->ShowActorInComponent(path, actor, trail);
+    }
+
+private:
+    GameScreens* m_screens = nullptr;
+};
 } // namespace
 
 bool ClassicRuns::ParseTouches(const std::string& text, Timeline& timeline, std::string& error)
@@ -228,9 +276,9 @@ bool ClassicRuns::Prepare()
         // A scripted run must not depend on the sound output's clock: whether an effect still
         // plays (and so whether another copy may start) would follow the machine's speed. Its
         // effects are asked for, and traced, but none plays.
-        GameScreensInterface screens = GetGameScreensInterface();
-        screens.AreEffectsReady = [] { return false; };
-        SetGameScreensInterface(screens);
+        static EffectsHeldScreens s_screens;
+        s_screens.Hold(GetGameScreens());
+        SetGameScreens(&s_screens);
     }
     m_fingers.reserve(c_maxFingers);
     m_prepared = true;

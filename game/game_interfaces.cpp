@@ -21,10 +21,9 @@ void RegisterGameInterfaces()
 
     ActorsInstall();
 
-    // The screens do not exist yet, so their table stays as it is; they fill their entries here
+    // The screens do not exist yet, so the game runs without them; they install their object here
     // as they land.
     const GameActorsInterface& actors = GetGameActorsInterface();
-    const GameScreensInterface& screens = GetGameScreensInterface();
     const GameEconomyInterface& economy = GetGameEconomyInterface();
 
     struct Slot
@@ -34,21 +33,17 @@ void RegisterGameInterfaces()
     };
     const Slot slots[] = {
         {"actors: the level's actor requests", actors.CreateActor != nullptr},
-        {"screens: back button", screens.BackButtonPressed != nullptr},
-        {"screens: effects ready", screens.AreEffectsReady != nullptr},
+        {"screens", AreGameScreensInstalled()},
         {"economy: highest unlocked level", economy.GetHighestUnlockedLevel != nullptr},
         {"economy: online settings", economy.GetSettings != nullptr},
         {"economy: attributes", economy.GetAttr != nullptr},
         {"economy: hero statistics", economy.GetStatForLevel != nullptr},
         {"economy: hero cosmetics", economy.GetCurrentTextureForWeapon != nullptr},
-        {"screens: the power-ups' components", screens.MoveComponentToAnchor != nullptr},
         {"economy: weapon analytics", economy.SetAnalyticsWeapon != nullptr},
         {"actors: the play state's hero requests", actors.HeroRevive != nullptr},
         {"actors: the distance sign's texts", actors.DrawMarkerText != nullptr},
         {"economy: balances", economy.GetBalance != nullptr},
         {"economy: the current daily event", economy.GetEventKey != nullptr},
-        {"screens: the combo blades' components", screens.ShowActorInComponent != nullptr},
-        {"screens: the main menu's actor anchors", screens.BindMenuActor != nullptr},
         {"economy: the daily event's icon", economy.GetEventIcon != nullptr},
     };
     for (const Slot& slot : slots)

@@ -7,7 +7,8 @@
 namespace
 {
 GameActorsInterface s_actors;
-GameScreensInterface s_screens;
+GameScreens s_noScreens;
+GameScreens* s_screens = &s_noScreens;
 GameEconomyInterface s_economy;
 } // namespace
 
@@ -21,14 +22,19 @@ const GameActorsInterface& GetGameActorsInterface()
     return s_actors;
 }
 
-void SetGameScreensInterface(const GameScreensInterface& screens)
+GameScreens& GetGameScreens()
 {
-    s_screens = screens;
+    return *s_screens;
 }
 
-const GameScreensInterface& GetGameScreensInterface()
+void SetGameScreens(GameScreens* screens)
 {
-    return s_screens;
+    s_screens = screens != nullptr ? screens : &s_noScreens;
+}
+
+bool AreGameScreensInstalled()
+{
+    return s_screens != &s_noScreens;
 }
 
 void SetGameEconomyInterface(const GameEconomyInterface& economy)
@@ -118,77 +124,9 @@ void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
 #undef ACTOR_CALL
 #undef ACTOR_DO
 
-void GameBackButtonPressed()
-{
-    if (s_screens.BackButtonPressed != nullptr)
-        s_screens.BackButtonPressed();
-}
-
-// The hero's calls into the in-game screen.
-void GamePlayComponentAnimation(const char* path, const char* animation, bool loop)
-{
-    if (s_screens.PlayComponentAnimation != nullptr)
-        s_screens.PlayComponentAnimation(path, animation, loop);
-}
-
-void GameStopComponentAnimation(const char* path, const char* animation)
-{
-    if (s_screens.StopComponentAnimation != nullptr)
-        s_screens.StopComponentAnimation(path, animation);
-}
-
-bool GameHasComponent(const char* path)
-{
-    return s_screens.HasComponent != nullptr && s_screens.HasComponent(path);
-}
-
-bool GameIsComponentEnabled(const char* path)
-{
-    return s_screens.IsComponentEnabled != nullptr && s_screens.IsComponentEnabled(path);
-}
-
-void GameEnableComponent(const char* path)
-{
-    if (s_screens.EnableComponent != nullptr)
-        s_screens.EnableComponent(path);
-}
-
-bool GameIsComponentAnimationPlaying(const char* path, const char* animation)
-{
-    return s_screens.IsComponentAnimationPlaying != nullptr && s_screens.IsComponentAnimationPlaying(path, animation);
-}
-
-void GameMoveComponentToAnchor(const char* path, const char* anchorPath)
-{
-    if (s_screens.MoveComponentToAnchor != nullptr)
-        s_screens.MoveComponentToAnchor(path, anchorPath);
-}
-
-void GameFireComponentTrigger(const char* path, const char* trigger)
-{
-    if (s_screens.FireComponentTrigger != nullptr && path != nullptr && trigger != nullptr)
-        s_screens.FireComponentTrigger(path, trigger);
-}
-
-bool GameBindMenuActor(const char* anchorPath, Actor* actor)
-{
-    return s_screens.BindMenuActor != nullptr && s_screens.BindMenuActor(anchorPath, actor);
-}
-
-void GameShowActorInComponent(const char* path, Actor* actor, int trail)
-{
-    if (s_screens.ShowActorInComponent != nullptr)
-        s_screens.ShowActorInComponent(path, actor, trail);
-}
-
 int GameHighestUnlockedLevel()
 {
     return s_economy.GetHighestUnlockedLevel != nullptr ? s_economy.GetHighestUnlockedLevel() : 0;
-}
-
-bool GameEffectsReady()
-{
-    return s_screens.AreEffectsReady == nullptr || s_screens.AreEffectsReady();
 }
 
 int GameTutorialEndLevel()

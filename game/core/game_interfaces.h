@@ -168,44 +168,46 @@ struct GameActorsInterface
     void (*StartMonsterRun)() = nullptr;
 };
 
-// The game screens, the HUD and the tutorial.
-struct GameScreensInterface
+// The game screens, the HUD and the tutorial sit above the foundations and the run, yet the touch
+// input, the game's sound and the actors need answers from them while they run. The screens hand
+// their object over in the game's registration at start-up; until then, and in a game without
+// screens, this class's own answers hold: nothing is pressed, played or bound, no component exists
+// and the effects are ready. Main thread.
+class GameScreens
 {
-    // The back action (the device's back button or the pad's): only the main menu answers it.
-    // Null: the back action does nothing.
-    void (*BackButtonPressed)() = nullptr;
-    // The main menu's effects-ready flag: no game effect plays while it is false. Null: ready.
-    bool (*AreEffectsReady)() = nullptr;
+public:
+    virtual ~GameScreens() = default;
 
-    // The hero's calls into the in-game screen: an animation of the component at a path
-    // (".InGame", ".InGame@invincibility" ...) started or stopped, and whether the component
-    // exists. Null: nothing plays and no component exists.
-    void (*PlayComponentAnimation)(const char* path, const char* animation, bool loop) = nullptr;
-    void (*StopComponentAnimation)(const char* path, const char* animation) = nullptr;
-    bool (*HasComponent)(const char* path) = nullptr;
+    // The back action (the device's back button or the pad's), which the touch slots see: only the
+    // main menu answers it.
+    virtual void BackButtonPressed() {}
+    // The main menu's effects-ready flag, which the game's sound reads: no game effect plays while
+    // it is false.
+    virtual bool AreEffectsReady() { return true; }
 
-    // The power-ups' calls into the in-game screen: whether the component at a path is enabled,
-    // enabling it, whether it plays an animation, and the magnet icon's arrival (the component
-    // takes the anchor component's position, is updated once with a zero time step and turns
-    // white). Null: nothing is enabled or playing, and nothing moves.
-    bool (*IsComponentEnabled)(const char* path) = nullptr;
-    void (*EnableComponent)(const char* path) = nullptr;
-    bool (*IsComponentAnimationPlaying)(const char* path, const char* animation) = nullptr;
-    void (*MoveComponentToAnchor)(const char* path, const char* anchorPath) = nullptr;
-    // Fires the named trigger of the component at the path (the Cogling's "CollectCogling").
-    // Null: nothing is fired.
-    void (*FireComponentTrigger)(const char* path, const char* trigger) = nullptr;
+    // The hero's and the power-ups' calls into the in-game screen, whose components they follow:
+    // an animation of the component at a path (".InGame", ".InGame@invincibility" ...) started,
+    // stopped or asked after; whether the component exists, is enabled, or is enabled now; the
+    // magnet icon's arrival (the component takes the anchor component's position, is updated once
+    // with a zero time step and turns white); the named trigger of the component fired (the
+    // Cogling's "CollectCogling"). Paths, names and triggers are never null.
+    virtual void PlayComponentAnimation(const char* /*path*/, const char* /*animation*/, bool /*loop*/) {}
+    virtual void StopComponentAnimation(const char* /*path*/, const char* /*animation*/) {}
+    virtual bool IsComponentAnimationPlaying(const char* /*path*/, const char* /*animation*/) { return false; }
+    virtual bool HasComponent(const char* /*path*/) { return false; }
+    virtual bool IsComponentEnabled(const char* /*path*/) { return false; }
+    virtual void EnableComponent(const char* /*path*/) {}
+    virtual void MoveComponentToAnchor(const char* /*path*/, const char* /*anchorPath*/) {}
+    virtual void FireComponentTrigger(const char* /*path*/, const char* /*trigger*/) {}
 
-    // The main menu's lab scene: the actor bound to the actor component at the anchor path within
-    // the main menu ("@PortalPos" ...), which places it from then on. False when there is no such
-    // component. Null: nothing is bound.
-    bool (*BindMenuActor)(const char* anchorPath, Actor* actor) = nullptr;
-
-    // The combo blades' call into the in-game screen: the component at a path (".InGame@Combo1"
-    // to ".InGame@Combo4") shows the actor, or shows none for a null actor, and its child "Trail"
-    // is enabled for trail 1, disabled for 0 and left as it is for -1. Null: no component follows
-    // the blades.
-    void (*ShowActorInComponent)(const char* path, Actor* actor, int trail) = nullptr;
+    // The main menu's lab scene, whose actors the menu places: the actor bound to the actor
+    // component at the anchor path within the main menu ("@PortalPos" ...), which places it from
+    // then on. False when there is no such component.
+    virtual bool BindMenuActor(const char* /*anchorPath*/, Actor* /*actor*/) { return false; }
+    // The combo blades shown in the in-game screen: the component at a path (".InGame@Combo1" to
+    // ".InGame@Combo4") shows the actor, or shows none for a null actor, and its child "Trail" is
+    // enabled for trail 1, disabled for 0 and left as it is for -1.
+    virtual void ShowActorInComponent(const char* /*path*/, Actor* /*actor*/, int /*trail*/) {}
 };
 
 // The economy and the player's progress.
@@ -292,11 +294,16 @@ struct GameEconomyInterface
     bool (*HasUncollectedRunReward)() = nullptr;
 };
 
+// The screens the game installed, or a game without screens; never null. Null puts the game
+// without screens back; the object stays the caller's and must outlive its installation.
+GameScreens& GetGameScreens();
+void SetGameScreens(GameScreens* screens);
+// Whether screens other than the game without screens are installed.
+bool AreGameScreensInstalled();
+
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
 void SetGameActorsInterface(const GameActorsInterface& actors);
 const GameActorsInterface& GetGameActorsInterface();
-void SetGameScreensInterface(const GameScreensInterface& screens);
-const GameScreensInterface& GetGameScreensInterface();
 void SetGameEconomyInterface(const GameEconomyInterface& economy);
 const GameEconomyInterface& GetGameEconomyInterface();
 
@@ -362,19 +369,7 @@ void GameDrawMagicParticles(int layer);
 void GameDrawMarkerText(Actor* marker);
 void GameDrawShotsAndTrails();
 void GameDrawMonsterTrails();
-void GameBackButtonPressed();
-void GamePlayComponentAnimation(const char* path, const char* animation, bool loop);
-void GameStopComponentAnimation(const char* path, const char* animation);
-bool GameHasComponent(const char* path);
-bool GameIsComponentEnabled(const char* path);
-void GameEnableComponent(const char* path);
-bool GameIsComponentAnimationPlaying(const char* path, const char* animation);
-void GameMoveComponentToAnchor(const char* path, const char* anchorPath);
-void GameFireComponentTrigger(const char* path, const char* trigger);
-bool GameBindMenuActor(const char* anchorPath, Actor* actor);
-void GameShowActorInComponent(const char* path, Actor* actor, int trail);
 int GameHighestUnlockedLevel();
-bool GameEffectsReady();
 int GameTutorialEndLevel();
 bool GameHasArmour();
 int GameStatForLevel(int stat, int level);

@@ -87,7 +87,7 @@ Plinth::PlinthSound* GameSound::PlayEffect(int effect, int maximum)
         return nullptr;
     // The request, not the playing: whether a copy still plays depends on the output's clock.
     TraceRunEvent(RunEvent::Sound, effect);
-    if (!GameEffectsReady())
+    if (!GetGameScreens().AreEffectsReady())
         return nullptr;
     if (maximum > 0)
     {

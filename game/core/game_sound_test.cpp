@@ -38,6 +38,12 @@ constexpr int c_short = 102; // "coin_pickup_1"
 
 bool s_effectsReady = true;
 
+// The main menu's flag, as the test sets it.
+struct Menu : GameScreens
+{
+    bool AreEffectsReady() override { return s_effectsReady; }
+} s_menu;
+
 class GameSoundTest : public testing::Test
 {
 protected:
@@ -47,16 +53,14 @@ protected:
         m_content->Initialise(GRAVE_RUNNER_CONTENT_DIR, true);
         FileManager::GetInstance()->AddSystem(m_content, 0x50DDu, 1);
         ASSERT_TRUE(Manager().Initialise("sound", 524288, 0, 44100));
-        GameScreensInterface screens;
-        screens.AreEffectsReady = [] { return s_effectsReady; };
-        SetGameScreensInterface(screens);
+        SetGameScreens(&s_menu);
         s_effectsReady = true;
         m_sound = std::make_unique<GameSound>(Manager());
     }
     void TearDown() override
     {
         m_sound.reset();
-        SetGameScreensInterface(GameScreensInterface());
+        SetGameScreens(nullptr);
         Manager().Destroy();
         Plinth::SoundCache::GetInstance().UnloadAllSounds();
         FileManager::GetInstance()->RemoveSystem(m_content);
@@ -203,15 +207,14 @@ protected:
         ASSERT_TRUE(Manager().InitialiseWithOutput(Plinth::SmartPtr<Plinth::Audio::AudioMixerOut>(m_output)));
         Manager().SetSFXVolume(1.0f);
         Manager().SetMusicVolume(1.0f);
-        GameScreensInterface screens;
-        screens.AreEffectsReady = [] { return true; };
-        SetGameScreensInterface(screens);
+        s_effectsReady = true;
+        SetGameScreens(&s_menu);
         m_sound = std::make_unique<GameSound>(Manager());
     }
     void TearDown() override
     {
         m_sound.reset();
-        SetGameScreensInterface(GameScreensInterface());
+        SetGameScreens(nullptr);
         Manager().Destroy();
         m_output.Clear();
         Plinth::SoundCache::GetInstance().UnloadAllSounds();

@@ -84,7 +84,7 @@ bool Touch::_Moved(Plinth::InputEvent* event)
 bool Touch::_RegressMenu(Plinth::InputEvent* event)
 {
     if (event != nullptr && (event->GetEventBits() & 4u) != 0)
-        GameBackButtonPressed();
+        GetGameScreens().BackButtonPressed();
     return true;
 }
 

@@ -58,7 +58,7 @@ protected:
     void TearDown() override
     {
         m_input->Destroy();
-        SetGameScreensInterface(GameScreensInterface());
+        SetGameScreens(nullptr);
         FileManager::GetInstance()->RemoveSystem(m_files);
     }
 
@@ -263,13 +263,16 @@ TEST_F(TouchSlots, TheBackActionReachesTheScreensOnlyOnItsRelease)
     event.m_type = (Plinth::InputEventKind::Button << 16) | Plinth::InputEventBits::Released;
     m_game.m_touches[0]._RegressMenu(&event);
 
-    GameScreensInterface screens;
-    screens.BackButtonPressed = []() { ++s_backs; };
-    SetGameScreensInterface(screens);
+    struct Menu : GameScreens
+    {
+        void BackButtonPressed() override { ++s_backs; }
+    } menu;
+    SetGameScreens(&menu);
     m_game.m_touches[0]._RegressMenu(&event);
     EXPECT_EQ(s_backs, 1);
     event.m_type = (Plinth::InputEventKind::Button << 16) | Plinth::InputEventBits::Pressed;
     m_game.m_touches[0]._RegressMenu(&event);
     EXPECT_EQ(s_backs, 1);
+    SetGameScreens(nullptr);
 }
 } // namespace

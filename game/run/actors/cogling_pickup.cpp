@@ -144,7 +144,7 @@ bool CoglingPickup::CollidingWithPlayer(GameContext& game)
 void CoglingPickup::Collect()
 {
     GameIncrementCoglingCount();
-    GameFireComponentTrigger(".InGame", "CollectCogling");
+    GetGameScreens().FireComponentTrigger(".InGame", "CollectCogling");
     PickupEffects::Stop(c_sparkleName);
     GamePostAnalyticsEvent("cogling_pickup", 1);
 }

@@ -514,8 +514,8 @@ void Coin::Destroy()
         case KindCoin:
             ++runTotals.coins;
             GameSetAttr("tuteCoins", GameGetAttr("tuteCoins") + 1);
-            if (!GameIsComponentAnimationPlaying("InGame@Coins", "bounce"))
-                GamePlayComponentAnimation("InGame@Coins", "bounce", false);
+            if (!GetGameScreens().IsComponentAnimationPlaying("InGame@Coins", "bounce"))
+                GetGameScreens().PlayComponentAnimation("InGame@Coins", "bounce", false);
             break;
         default:
             break;

@@ -76,7 +76,7 @@ void ComboBlade::ShowInComponent(Actor* actor, int trail)
     shown = actor != nullptr;
     char path[32];
     std::snprintf(path, sizeof(path), ".InGame@Combo%i", static_cast<int>(component));
-    GameShowActorInComponent(path, actor, trail);
+    GetGameScreens().ShowActorInComponent(path, actor, trail);
 }
 
 void ComboBlade::Destroy()

@@ -44,19 +44,23 @@ protected:
         ASSERT_TRUE(run->IsStarted());
         ASSERT_NE(run->hero, nullptr);
         ComponentCalls().clear();
-        GameScreensInterface screens = GetGameScreensInterface();
-        screens.ShowActorInComponent = [](const char* path, Actor* actor, int trail)
-        {
-            ComponentCalls().push_back(std::string(path) + (actor != nullptr ? " actor " : " none ") +
-                                       std::to_string(trail));
-        };
-        SetGameScreensInterface(screens);
+        SetGameScreens(&m_screens);
     }
     void TearDown() override
     {
         run.reset();
-        SetGameScreensInterface(GameScreensInterface());
+        SetGameScreens(nullptr);
     }
+
+    struct BladeComponents : GameScreens
+    {
+        void ShowActorInComponent(const char* path, Actor* actor, int trail) override
+        {
+            ComponentCalls().push_back(std::string(path) + (actor != nullptr ? " actor " : " none ") +
+                                       std::to_string(trail));
+        }
+    };
+    BladeComponents m_screens;
 
     Player& hero() { return *static_cast<Player*>(run->hero); }
     GameContext& game() { return run->game; }

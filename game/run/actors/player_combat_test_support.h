@@ -27,7 +27,9 @@
 namespace CombatTest
 {
 // The screens' component calls, as "path animation" lines, with the components that exist.
-struct RecordingScreens
+// The in-game screen as the hero and the power-ups see it: what they play, stop and move is logged,
+// the components named in `existing` exist, and what they enable stays enabled.
+struct RecordingScreens : GameScreens
 {
     std::vector<std::string> log;
     std::vector<std::string> existing;
@@ -57,6 +59,25 @@ struct RecordingScreens
                 return true;
         }
         return false;
+    }
+
+    void PlayComponentAnimation(const char* path, const char* animation, bool) override
+    {
+        log.push_back(std::string(path) + " " + animation);
+    }
+    void StopComponentAnimation(const char* path, const char* animation) override
+    {
+        log.push_back(std::string(path) + " stop " + animation);
+    }
+    bool HasComponent(const char* path) override { return Has(path); }
+    bool IsComponentEnabled(const char* path) override
+    {
+        return std::find(enabled.begin(), enabled.end(), path) != enabled.end();
+    }
+    void EnableComponent(const char* path) override { enabled.push_back(path); }
+    void MoveComponentToAnchor(const char* path, const char* anchor) override
+    {
+        log.push_back(std::string(path) + " to " + anchor);
     }
 };
 
@@ -117,7 +138,7 @@ public:
     ~HeroRig()
     {
         Weapon::UnloadContent();
-        SetGameScreensInterface(GameScreensInterface());
+        SetGameScreens(nullptr);
         SetGameEconomyInterface(GameEconomyInterface());
         Plinth::Lattice::DataSourceManager::GetInstance().Destroy();
         CurrentRig() = nullptr;
@@ -190,22 +211,7 @@ public:
 private:
     static void InstallRecorders()
     {
-        GameScreensInterface table;
-        table.PlayComponentAnimation = [](const char* path, const char* animation, bool)
-        { CurrentRig()->screens.log.push_back(std::string(path) + " " + animation); };
-        table.StopComponentAnimation = [](const char* path, const char* animation)
-        { CurrentRig()->screens.log.push_back(std::string(path) + " stop " + animation); };
-        table.HasComponent = [](const char* path) { return CurrentRig()->screens.Has(path); };
-        table.IsComponentEnabled = [](const char* path)
-        {
-            const std::vector<std::string>& enabled = CurrentRig()->screens.enabled;
-            return std::find(enabled.begin(), enabled.end(), path) != enabled.end();
-        };
-        table.EnableComponent = [](const char* path) { CurrentRig()->screens.enabled.push_back(path); };
-        table.IsComponentAnimationPlaying = [](const char*, const char*) { return false; };
-        table.MoveComponentToAnchor = [](const char* path, const char* anchor)
-        { CurrentRig()->screens.log.push_back(std::string(path) + " to " + anchor); };
-        SetGameScreensInterface(table);
+        SetGameScreens(&CurrentRig()->screens);
         GameEconomyInterface economy;
         economy.PostFirstDiscoveryEvent = [](uint32_t bit) { CurrentRig()->analytics.push_back(bit); };
         economy.SetAnalyticsWeapon = [](const char* name) { CurrentRig()->weaponNames.push_back(name); };

@@ -117,10 +117,10 @@ void MegaMagnet::UnloadContent()
 void MegaMagnet::Start(GameContext& game)
 {
     killed = 0;
-    if (GameHasComponent(c_magnetIconPath) && GameHasComponent(c_anchorPath))
+    if (GetGameScreens().HasComponent(c_magnetIconPath) && GetGameScreens().HasComponent(c_anchorPath))
     {
-        GameMoveComponentToAnchor(c_magnetIconPath, c_anchorPath);
-        GamePlayComponentAnimation(c_magnetIconPath, "magnet_up", false);
+        GetGameScreens().MoveComponentToAnchor(c_magnetIconPath, c_anchorPath);
+        GetGameScreens().PlayComponentAnimation(c_magnetIconPath, "magnet_up", false);
     }
     loopSound = Player::PlayEffect(game, c_magnetLoopEffect);
 }
@@ -141,8 +141,8 @@ void MegaMagnet::Update(GameContext& game)
     spin += 2.0f;
     if (level < 1.0f)
     {
-        if (previous >= 1.0f && GameHasComponent(c_magnetIconOutPath))
-            GamePlayComponentAnimation(c_magnetIconOutPath, "magnet_out", false);
+        if (previous >= 1.0f && GetGameScreens().HasComponent(c_magnetIconOutPath))
+            GetGameScreens().PlayComponentAnimation(c_magnetIconOutPath, "magnet_out", false);
         // A shrinking wobble over the last unit of strength.
         const float e = (level + 1.0f) * 0.5f;
         scale = e * (0.7f * std::sin(-12.56f * e * e * e) + 1.0f);
@@ -199,11 +199,11 @@ void Incredibubble::Start(GameContext& game)
 void Incredibubble::RevealBubble(GameContext&)
 {
     killed = 0;
-    if (GameHasComponent(c_bubblePath))
+    if (GetGameScreens().HasComponent(c_bubblePath))
     {
-        GameEnableComponent(c_bubblePath);
-        GamePlayComponentAnimation(c_bubblePath, "revealBubble", false);
-        GamePlayComponentAnimation(c_bubblePath, "invincibility", false);
+        GetGameScreens().EnableComponent(c_bubblePath);
+        GetGameScreens().PlayComponentAnimation(c_bubblePath, "revealBubble", false);
+        GetGameScreens().PlayComponentAnimation(c_bubblePath, "invincibility", false);
     }
     Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_invincibility");
 }
@@ -225,24 +225,24 @@ void Incredibubble::Update(GameContext& game)
         }
         else if (killed == 0)
         {
-            if (GameHasComponent(c_bubblePath))
-                GamePlayComponentAnimation(c_bubblePath, "hideBubble", false);
+            if (GetGameScreens().HasComponent(c_bubblePath))
+                GetGameScreens().PlayComponentAnimation(c_bubblePath, "hideBubble", false);
             Kill(game);
         }
         return;
     }
-    if (GameHasComponent(c_bubblePath) && GameIsComponentEnabled(c_bubblePath) &&
-        !GameIsComponentAnimationPlaying(c_bubblePath, "hideBubble"))
+    if (GetGameScreens().HasComponent(c_bubblePath) && GetGameScreens().IsComponentEnabled(c_bubblePath) &&
+        !GetGameScreens().IsComponentAnimationPlaying(c_bubblePath, "hideBubble"))
     {
-        GamePlayComponentAnimation(c_bubblePath, "hideBubble", false);
+        GetGameScreens().PlayComponentAnimation(c_bubblePath, "hideBubble", false);
         Kill(game);
     }
 }
 
 void Incredibubble::Kill(GameContext& game)
 {
-    if (GameHasComponent(c_bubblePath))
-        GamePlayComponentAnimation(c_bubblePath, "hideBubble", false);
+    if (GetGameScreens().HasComponent(c_bubblePath))
+        GetGameScreens().PlayComponentAnimation(c_bubblePath, "hideBubble", false);
     if (killed != 0)
         return;
     killed = 1;

@@ -204,7 +204,7 @@ void Player::BubbleSlam(GameContext& game)
 {
     if (!heavyGravity)
     {
-        GamePlayComponentAnimation(c_bubbleComponent, "slamJet", false);
+        GetGameScreens().PlayComponentAnimation(c_bubbleComponent, "slamJet", false);
         PlayEffect(game, PlayerEffect::SlamAttackStart);
     }
     heavyGravity = true;
@@ -553,7 +553,7 @@ void Player::Fall_Update(GameContext& game)
             }
             else
             {
-                GamePlayComponentAnimation(c_bubbleComponent, "slamImpact", false);
+                GetGameScreens().PlayComponentAnimation(c_bubbleComponent, "slamImpact", false);
                 PlayEffect(game, PlayerEffect::SlamAttackImpact);
                 Recoil(game, 5.0f);
                 const int sx = ScreenX(position.x);

@@ -720,7 +720,7 @@ void Player::BuildComboMeter(GameContext& game)
     {
         secondWeaponSound = PlayEffect(game, FxSpecialChargedHum);
         if (changed)
-            GamePlayComponentAnimation(".InGame", "special_fade_in", false);
+            GetGameScreens().PlayComponentAnimation(".InGame", "special_fade_in", false);
     }
     char text[32];
     std::snprintf(text, sizeof(text), "%d,0,0",
@@ -728,8 +728,8 @@ void Player::BuildComboMeter(GameContext& game)
     SetInGameHud("ComboSparklePos", text);
     std::snprintf(text, sizeof(text), "x%d", meter * 8 / maximum);
     SetInGameHud("ComboText", text);
-    if (changed && GameHasComponent(".InGame@ComboUpNode"))
-        GamePlayComponentAnimation(".InGame@ComboUpNode", "comboUp", false);
+    if (changed && GetGameScreens().HasComponent(".InGame@ComboUpNode"))
+        GetGameScreens().PlayComponentAnimation(".InGame@ComboUpNode", "comboUp", false);
 }
 
 void Player::FireSpecialAttack(GameContext& game)
@@ -768,8 +768,8 @@ void Player::FireSpecialAttack(GameContext& game)
     ReleaseIfValid(game, secondWeaponSound, FxSpecialChargedHum);
     for (const int effect : {FxSpecialExecute, FxSpecialFireballLoop, FxBladeSpecialThunder, FxBladeSpecialFizzle})
         PlayEffect(game, effect);
-    GameStopComponentAnimation(".InGame", "special_fade_in");
-    GamePlayComponentAnimation(".InGame", "special_fade_out", false);
+    GetGameScreens().StopComponentAnimation(".InGame", "special_fade_in");
+    GetGameScreens().PlayComponentAnimation(".InGame", "special_fade_out", false);
 }
 
 void Player::UpdateComboFX(GameContext& game)

@@ -29,7 +29,7 @@ StaticSprite* MakeSprite(const char* frame, bool enabled, bool front, const char
     sprite->SetEnabled(enabled);
     if (front)
         sprite->BringToFront();
-    GameBindMenuActor(anchor, sprite);
+    GetGameScreens().BindMenuActor(anchor, sprite);
     return sprite;
 }
 } // namespace

@@ -39,22 +39,25 @@ protected:
     void TearDown() override
     {
         run.reset();
-        SetGameScreensInterface(GameScreensInterface());
+        SetGameScreens(nullptr);
         SetGameEconomyInterface(GameEconomyInterface());
     }
 
     // The main menu's anchors, all but the missing ones.
-    static void InstallAnchors()
+    struct Anchors : GameScreens
     {
-        GameScreensInterface screens;
-        screens.BindMenuActor = [](const char* path, Actor* actor)
+        bool BindMenuActor(const char* path, Actor* actor) override
         {
             if (std::string(path) == "@CoinMagnetGlowPos")
                 return false;
             s_bound.emplace_back(path, actor);
             return true;
-        };
-        SetGameScreensInterface(screens);
+        }
+    };
+    static void InstallAnchors()
+    {
+        static Anchors s_anchors;
+        SetGameScreens(&s_anchors);
     }
 
     Portal* Make()
