@@ -10,7 +10,9 @@
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_sprite.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
@@ -28,6 +30,8 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &Component::TypeInfo,
         &ComponentVisual::TypeInfo,
         &ComponentTexture::TypeInfo,
+        &ComponentSprite::TypeInfo,
+        &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
         &ComponentTrigger::TypeInfo,

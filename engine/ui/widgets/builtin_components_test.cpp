@@ -9,6 +9,8 @@
 #include "engine/ui/core/component_type_info.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_quad.h"
+#include "engine/ui/widgets/component_sprite.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
 
@@ -33,6 +35,8 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"Component", &Component::TypeInfo, &GameCore::GameCoreEntity::TypeInfo},
         {"componentvisual", &ComponentVisual::TypeInfo, &Component::TypeInfo},
         {"ComponentTEXTURE", &ComponentTexture::TypeInfo, &ComponentVisual::TypeInfo},
+        {"componentsprite", &ComponentSprite::TypeInfo, &ComponentTexture::TypeInfo},
+        {"ComponentQuad", &ComponentQuad::TypeInfo, &ComponentVisual::TypeInfo},
         {"componentscreen", &ComponentScreen::TypeInfo, &Component::TypeInfo},
         {"ComponentScreenDialog", &ComponentScreenDialog::TypeInfo, &ComponentScreen::TypeInfo},
         {"COMPONENTTRIGGER", &ComponentTrigger::TypeInfo, &Component::TypeInfo},
@@ -60,6 +64,8 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         GameCore::DestroyEntity(made);
     }
     EXPECT_TRUE(ComponentScreenDialog::TypeInfo.GetInheritsFrom(&ComponentScreen::TypeInfo));
+    EXPECT_FALSE(ComponentQuad::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
+    EXPECT_TRUE(ComponentSprite::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
     EXPECT_FALSE(ComponentTrigger::TypeInfo.GetInheritsFrom(&ComponentScreen::TypeInfo));
 
     // A second pass finds every builder filed and changes nothing.

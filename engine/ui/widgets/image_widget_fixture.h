@@ -33,7 +33,7 @@ namespace Plinth
 {
 namespace ImageTest
 {
-constexpr auto& Context = Testing::SharedContext<1024, 768>;
+inline constexpr auto& Context = Testing::SharedContext<1024, 768>;
 
 // A texture of one colour, sized as a file of that stored size and content region would be.
 class FlatTexture : public Texture2D
