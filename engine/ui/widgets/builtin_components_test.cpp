@@ -13,6 +13,7 @@
 #include "engine/ui/widgets/component_sprite.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/component_window.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,7 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"ComponentTEXTURE", &ComponentTexture::TypeInfo, &ComponentVisual::TypeInfo},
         {"componentsprite", &ComponentSprite::TypeInfo, &ComponentTexture::TypeInfo},
         {"ComponentQuad", &ComponentQuad::TypeInfo, &ComponentVisual::TypeInfo},
+        {"COMPONENTWINDOW", &ComponentWindow::TypeInfo, &ComponentTexture::TypeInfo},
         {"componentscreen", &ComponentScreen::TypeInfo, &Component::TypeInfo},
         {"ComponentScreenDialog", &ComponentScreenDialog::TypeInfo, &ComponentScreen::TypeInfo},
         {"COMPONENTTRIGGER", &ComponentTrigger::TypeInfo, &Component::TypeInfo},
@@ -66,6 +68,7 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
     EXPECT_TRUE(ComponentScreenDialog::TypeInfo.GetInheritsFrom(&ComponentScreen::TypeInfo));
     EXPECT_FALSE(ComponentQuad::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
     EXPECT_TRUE(ComponentSprite::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
+    EXPECT_TRUE(ComponentWindow::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
     EXPECT_FALSE(ComponentTrigger::TypeInfo.GetInheritsFrom(&ComponentScreen::TypeInfo));
 
     // A second pass finds every builder filed and changes nothing.

@@ -88,6 +88,21 @@ bool NestingWithin(const char* text, uint32_t length, uint32_t limit)
     return true;
 }
 
+VectorImageDOM::Document* ParseSvgText(const char* text, uint32_t length)
+{
+    // Refused before TinyXML sees the bytes: its reader recurses once per level of nesting.
+    if (text == nullptr || length > c_maxSvgBytes || !NestingWithin(text, length, c_maxNesting))
+        return nullptr;
+    std::unique_ptr<char[]> copy(new char[length + 1u]);
+    std::memcpy(copy.get(), text, length);
+    copy[length] = '\0';
+    TiXmlDocument xml;
+    xml.Parse(copy.get(), nullptr, TIXML_DEFAULT_ENCODING);
+    if (xml.Error())
+        return nullptr;
+    return ParseSVG(xml.RootElement());
+}
+
 bool ReadSmallFile(const AsciiString& name, uint32_t maxBytes, std::unique_ptr<char[]>& text, uint32_t& length)
 {
     text.reset();
@@ -131,20 +146,13 @@ bool SameI(const AsciiString& a, const AsciiString& b)
     return a.EqualsI(b);
 }
 
-// Documents parsed only after the caps: the bytes are refused before TinyXML sees them.
 VectorImageDOM::Document* ReadSvgDocument(const AsciiString& name)
 {
     std::unique_ptr<char[]> text;
     uint32_t length = 0;
     if (!Lattice::ImageFileLimits::ReadSmallFile(name, Lattice::ImageFileLimits::c_maxSvgBytes, text, length))
         return nullptr;
-    if (!Lattice::ImageFileLimits::NestingWithin(text.get(), length, Lattice::ImageFileLimits::c_maxNesting))
-        return nullptr;
-    TiXmlDocument xml;
-    xml.Parse(text.get(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (xml.Error())
-        return nullptr;
-    return ParseSVG(xml.RootElement());
+    return Lattice::ImageFileLimits::ParseSvgText(text.get(), length);
 }
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "engine/render/texture.h"
 #include "engine/render/texture_atlas.h"
 #include "engine/render/vertex_batch_layer.h"
+#include "engine/resources/vector_image.h"
 
 #include <cstdint>
 #include <memory>
@@ -54,6 +55,8 @@ bool NestingWithin(const char* text, uint32_t length, uint32_t limit);
 // The whole file, terminated, when it opens through the mounts, its name stays inside them and it
 // is no longer than the limit; empty otherwise.
 bool ReadSmallFile(const AsciiString& name, uint32_t maxBytes, std::unique_ptr<char[]>& text, uint32_t& length);
+// A new vector image document owned by the caller from SVG text within the caps; null otherwise.
+VectorImageDOM::Document* ParseSvgText(const char* text, uint32_t length);
 } // namespace ImageFileLimits
 } // namespace Lattice
 
