@@ -96,12 +96,6 @@ void GraveRunnerGame::GameInit(int argc, const char** argv)
     }
 }
 
-void GraveRunnerGame::RegisterLatticeComponentBuilders()
-{
-    if (g_demonstration == Demonstration::UserInterface)
-        UiDemo::RegisterComponents();
-}
-
 void GraveRunnerGame::Update(float dt)
 {
     if (g_demonstration == Demonstration::UserInterface)
