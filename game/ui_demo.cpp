@@ -97,10 +97,11 @@ void Update(float dt)
     // The screens keep their 480 x 320 workspace in proportion on the wider and taller displays,
     // where the anchored marks keep to the corners; the screen type's own properties have no
     // declaration in the content yet, so the program sets it on each screen it meets.
-    static ComponentScreen* s_configured[2] = {};
-    ComponentScreen* const screens[2] = {
-        menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr};
-    for (int i = 0; i < 2; ++i)
+    static ComponentScreen* s_configured[3] = {};
+    ComponentScreen* const screens[3] = {
+        menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr,
+        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryImages")) : nullptr};
+    for (int i = 0; i < 3; ++i)
     {
         if (screens[i] == nullptr || screens[i] == s_configured[i])
             continue;
