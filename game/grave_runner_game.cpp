@@ -5,6 +5,7 @@
 #include "engine/core/string_table.h"
 #include "engine/platform/input_manager.h"
 #include "engine/platform/linux/application.h"
+#include "engine/ui/core/user_interface_manager.h"
 #include "game/classic_runs.h"
 #include "game/demo_scene.h"
 #include "game/game_interfaces.h"
@@ -17,6 +18,8 @@ namespace
 {
 // Until the main menu exists, the program plays classic runs.
 Demonstration g_demonstration = Demonstration::ClassicRuns;
+// The number of the layer "Offscreen" in the interface's project (SkuLayout.xml).
+constexpr int c_demonstrationRenderTargetLayer = 12;
 bool g_showDemoScene = false;
 
 DemoScene& Scene()
@@ -96,12 +99,6 @@ void GraveRunnerGame::GameInit(int argc, const char** argv)
     }
 }
 
-void GraveRunnerGame::RegisterLatticeComponentBuilders()
-{
-    if (g_demonstration == Demonstration::UserInterface)
-        UiDemo::RegisterComponents();
-}
-
 void GraveRunnerGame::Update(float dt)
 {
     if (g_demonstration == Demonstration::UserInterface)
@@ -117,6 +114,13 @@ void GraveRunnerGame::Update(float dt)
 
 void GraveRunnerGame::Draw(float dt)
 {
+    // The game draws the interface's twelve layers; the demonstration's render-target layer lies
+    // above them and is filled first, so the layers drawn after show its picture this frame.
+    if (g_demonstration == Demonstration::UserInterface)
+    {
+        if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
+            ui->Draw(c_demonstrationRenderTargetLayer);
+    }
     Game::Draw(dt);
     if (g_showDemoScene)
         Scene().Draw();

@@ -16,7 +16,6 @@ public:
 
     void SystemInit(int argc, const char** argv) override;
     void GameInit(int argc, const char** argv) override;
-    void RegisterLatticeComponentBuilders() override;
     void Update(float dt) override;
     void Draw(float dt) override;
     void End() override;

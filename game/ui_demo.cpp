@@ -3,13 +3,9 @@
 #include "engine/core/string_hash.h"
 #include "engine/platform/input_manager.h"
 #include "engine/ui/core/component_screen.h"
-#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/data_source.h"
-#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_callback.h"
-#include "engine/ui/core/ui_vertex_buffer_handler.h"
 #include "engine/ui/core/user_interface_manager.h"
-#include "engine/render/vertex_batch_layer.h"
 
 #include <json/value.h>
 
@@ -21,43 +17,6 @@
 namespace
 {
 using namespace Plinth;
-
-// A flat quad in its absolute colour, clipped to its outline. Its vertices are rebuilt only when
-// the outline or the colour changed, so a still quad costs its draw call alone.
-class DemoQuad : public ComponentVisual
-{
-public:
-    static inline UIComponentTypeInfo TypeInfo{"DemoQuad", GenerateCustomTypeId(), 1, &ComponentVisual::GetContracts,
-                                               &ComponentVisual::TypeInfo,
-                                               new GameCore::Entities::EntityBuilder<DemoQuad>("DemoQuad")};
-
-    DemoQuad() { SetNeedsClipHull(true); }
-
-    void PrepareToDraw() override
-    {
-        const Colour colour = GetAbsoluteColour();
-        if (GetClippingChangeTag() != m_builtClippingTag || colour.PlatformColour() != m_builtColour)
-            m_vertices.SetDirty();
-        if (!m_vertices.IsDirty())
-            return;
-        m_vertices.UpdateFromHull(GetConvexHull(), colour);
-        m_builtClippingTag = GetClippingChangeTag();
-        m_builtColour = colour.PlatformColour();
-    }
-    void Draw(VertBatchLayer* layer) override
-    {
-        const VertBatchBuffer& vertices = m_vertices.GetVertices();
-        // A fully transparent quad only lays out or holds its children.
-        if (vertices.size() >= 3 && (m_builtColour >> 24) != 0)
-            layer->AddTriFan(vertices.data(), static_cast<int>(vertices.size()), nullptr, nullptr, nullptr,
-                             VERTBATCH_BLEND_ALPHA, 0);
-    }
-
-private:
-    UIVertexBufferHandler m_vertices;
-    int32_t m_builtClippingTag = 0;
-    uint32_t m_builtColour = 0;
-};
 
 // "DemoLog(string text)": prints its argument on the program's output.
 class DemoLogCallback : public UICallback
@@ -112,14 +71,6 @@ void Listen(const char* action, bool (*callback)(InputEvent*))
 
 namespace UiDemo
 {
-void RegisterComponents()
-{
-    CriticalSection& lock = GameCore::Internal::GetCriticalSection();
-    lock.Enter();
-    DemoQuad::TypeInfo.GetBuilder()->Register();
-    lock.Leave();
-}
-
 void Start()
 {
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
@@ -146,10 +97,11 @@ void Update(float dt)
     // The screens keep their 480 x 320 workspace in proportion on the wider and taller displays,
     // where the anchored marks keep to the corners; the screen type's own properties have no
     // declaration in the content yet, so the program sets it on each screen it meets.
-    static ComponentScreen* s_configured[2] = {};
-    ComponentScreen* const screens[2] = {
-        menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr};
-    for (int i = 0; i < 2; ++i)
+    static ComponentScreen* s_configured[3] = {};
+    ComponentScreen* const screens[3] = {
+        menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr,
+        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryImages")) : nullptr};
+    for (int i = 0; i < 3; ++i)
     {
         if (screens[i] == nullptr || screens[i] == s_configured[i])
             continue;

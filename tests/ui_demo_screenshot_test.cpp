@@ -1,6 +1,7 @@
 // Runs the built program headless at each of the three display sizes and holds the frames it saves
-// against golden images: the menu halfway through its "In" animation, the menu at rest, and the
-// second screen after a timeline touch on the menu's first button. The run's output shows where
+// against golden images: the menu halfway through its "In" animation, the menu at rest, the second
+// screen after a timeline touch on the menu's first button, and the image gallery after a touch on
+// the menu's gallery button. The run's output shows where
 // the touches went: the button's script reached the game callback, and the game's action mappers
 // saw the touch on empty space but not the button's touch in the frame after its press.
 // PLINTH_UPDATE_GOLDENS=1 rewrites the golden images from the frames of the run.
@@ -179,6 +180,55 @@ TEST(UiDemo, TheMenuAndTheSecondScreenAtEachDisplaySize)
         EXPECT_EQ(mid, "") << "mid";
         EXPECT_EQ(check("f" + std::to_string(shown + late + c_atRest) + ".png", "in"), "") << "in";
         EXPECT_EQ(check("second.png", "touched"), "") << "touched";
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The gallery button keeps to the bottom left of the client area, whose height is the workspace's
+// 320 units on the two phone layouts and 360 on the tablet's (its width keeps 480 there).
+TEST(UiDemo, TheImageGalleryAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        float buttonX, buttonY;
+    };
+    const Size sizes[] = {{480, 320, 96.0f / 480.0f, 286.0f / 320.0f},
+                          {568, 320, 96.0f / 568.0f, 286.0f / 320.0f},
+                          {1024, 768, 96.0f / 480.0f, 326.0f / 360.0f}};
+    // The menu shows within the screenshot test's search window; the touch comes well after it, and
+    // the gallery is saved once its layer's texture has been made and shown.
+    constexpr int c_touchFrame = 70;
+    constexpr int c_galleryFrame = 90;
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("grave_runner_ui_gallery_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            timeline << c_touchFrame << " touch down 0 " << size.buttonX << " " << size.buttonY << "\n";
+            timeline << c_touchFrame + 2 << " touch up 0\n";
+        }
+        const std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
+            std::to_string(c_galleryFrame + 1), "--frame-interval", "0.016666", "--timeline",
+            (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+            (folder / "caches").string(), "--save-frame",
+            std::to_string(c_galleryFrame) + ":" + (folder / "gallery.png").string()};
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(Count(text.str(), "DemoLog: gallery\n"), 1u) << text.str();
+        Frame image;
+        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / "gallery.png").string(), image.rgba, image.width, image.height));
+        ASSERT_EQ(image.width, size.width);
+        ASSERT_EQ(image.height, size.height);
+        EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_gallery"), "");
         std::filesystem::remove_all(folder);
     }
 }

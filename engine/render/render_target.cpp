@@ -184,15 +184,10 @@ void Texture2DRenderTarget_OpenGL::Set()
     if (m_colourTexture == 0)
         return;
     glBindTexture(GL_TEXTURE_2D, m_colourTexture);
-    // GL's rows run bottom-up in the target, so sampling it the right way up flips v.
+    // GL's rows run bottom-up in the target. Whoever samples it turns v (the UI's texture handler
+    // does, once), so the bind leaves the texture matrix as it is for any texture.
     MatrixStack& textures = MatrixManager::m_instance.m_textureStack;
     textures.Reset();
-    _Matrix44<float> flip = _Matrix44<float>::Zero;
-    flip.m[0] = 1.0f;
-    flip.m[5] = -1.0f;
-    flip.m[10] = 1.0f;
-    flip.m[15] = 1.0f;
-    textures.Set(flip);
     MatrixManager::m_instance._UploadCurrentMatrices(true);
 }
 

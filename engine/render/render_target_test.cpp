@@ -274,20 +274,16 @@ TEST_F(RenderTargets, ClearKeepsTheDepthStatesAndTheDisplayClearColour)
     Display()->SetDepthBuffer(false);
 }
 
-TEST_F(RenderTargets, BindingFlipsTheTextureMatrixUntilUnSet)
+TEST_F(RenderTargets, BindingLeavesTheTextureMatrixUnturned)
 {
     SmartPtr<Texture2DRenderTarget> target = Texture2DRenderTarget::CreateRenderTargetAbs(4, 4);
     Plinth::GLES2ShaderManager* shaders = Plinth::GLES2ShaderManager::GetInstance();
     MatrixManager::m_instance.m_textureStack.Set(_Matrix44<float>::Translation(1, 1, 0));
     MatrixManager::m_instance.m_textureStack.Push();
 
+    // The sampler turns v itself; a second turn here would land every row on one edge.
     target->Set();
-    _Matrix44<float> flip = _Matrix44<float>::Zero;
-    flip.m[0] = 1.0f;
-    flip.m[5] = -1.0f;
-    flip.m[10] = 1.0f;
-    flip.m[15] = 1.0f;
-    EXPECT_TRUE(shaders->GetTextureMatrix().Equals(flip));
+    EXPECT_TRUE(shaders->GetTextureMatrix().Equals(_Matrix44<float>::Identity));
     EXPECT_EQ(MatrixManager::m_instance.m_textureStack.GetTop(), 0u);
     EXPECT_EQ(Plinth::g_CurrentlySetOpenGLTexture, target.GetPtr());
     EXPECT_EQ(Plinth::iPhone::g__CurrentlySetTexture, target.GetPtr());

@@ -597,6 +597,10 @@ public:
     void FinalLoad() { FinalLoad(Lattice::LoadContentFlags::All); }
     void FinalLoad(int flags);
     virtual void FinalLoad(int flags, std::vector<Component*>& texts);
+    // Screen loading runs it on every component of a new tree once the tree is built, on the
+    // loading worker for an asynchronous load: the place for a widget's slow preparation (files,
+    // textures). The base has nothing to prepare.
+    virtual void InitAsync() {}
     // A text component's last step of FinalLoad.
     virtual void FinishFinalLoad(int) {}
 

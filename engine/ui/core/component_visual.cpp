@@ -310,7 +310,9 @@ void ComponentVisual::PostUpdate()
 
 void ComponentVisual::InitAsync()
 {
-    RefreshVisualState();
+    Component::InitAsync();
+    if (IsLoaded())
+        RefreshVisualState();
 }
 
 void ComponentVisual::RefreshVisualState()

@@ -215,9 +215,9 @@ public:
     void UpdateAbsoluteColour();
     void UpdateIsOnScreenState();
     void CalculateClippedConvexHull();
-    // The refresh steps of PostUpdate without the component's own post-update; for components
-    // initialised off the main update.
-    void InitAsync();
+    // The refresh steps of PostUpdate without the component's own post-update, once the component
+    // has finished loading; before that (a tree still being built) the first update does them.
+    void InitAsync() override;
     // Layout, then the change tags, when visible.
     void UpdateVisual();
     const _Vector3<float>& GetWorldPosition() const { return m_worldPosition; }

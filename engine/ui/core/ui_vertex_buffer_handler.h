@@ -27,6 +27,12 @@ public:
     const VertBatchBuffer& GetVertices() const { return m_vertices; }
     bool IsDirty() const { return m_dirty != 0; }
     void SetDirty() { m_dirty = 1; }
+    // No vertices and nothing to rebuild: for an owner that draws something else for a while.
+    void Clear()
+    {
+        m_vertices.clear();
+        m_dirty = 0;
+    }
 
 private:
     VertBatchBuffer m_vertices;

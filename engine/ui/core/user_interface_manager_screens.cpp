@@ -27,6 +27,13 @@ namespace
 {
 using Lattice::ScreenXmlData;
 
+void InitAsyncTree(Component& component)
+{
+    component.InitAsync();
+    for (Component* child = component.GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        InitAsyncTree(*child);
+}
+
 bool IsBlank(const AsciiString& name)
 {
     for (unsigned int i = 0; i < name.GetLength(); ++i)
@@ -263,6 +270,9 @@ ComponentScreen* UserInterfaceManager::BuildScreen(ComponentInstantiationDefinit
     if (text.IsEmpty() || !VersionParser::TryParse(text._GetPtr(), version))
         version = m_defaultScreenVersion;
     screen->SetVersion(version);
+    // The tree is still this thread's alone: widgets read their files here, off the main thread
+    // when the load runs on a worker.
+    InitAsyncTree(*screen);
     return screen;
 }
 

@@ -104,10 +104,9 @@ public:
             const _Vector2<float> local = ScreenToClient(_Vector2<float>(m_drawn[i].x, m_drawn[i].y));
             m_drawn[i].u = (local.x - client.left) / width;
             m_drawn[i].v = (local.y - client.top) / height;
-            // A render target's texture matrix negates v (its rows run bottom-up) and the texture
-            // clamps, so its coordinates are given one lower: the negation lands them on 1 - v.
+            // A render target's rows run bottom-up and its bind leaves v alone: the sampler turns it.
             if (m_source == &m_layerTexture)
-                m_drawn[i].v -= 1.0f;
+                m_drawn[i].v = 1.0f - m_drawn[i].v;
         }
         m_builtClippingTag = GetClippingChangeTag();
         m_builtColour = colour.PlatformColour();

@@ -206,10 +206,14 @@ TEST(ProjectConfiguration, TheShippedProjectLoads)
     EXPECT_EQ(c.m_workspaceHeight, 320);
     EXPECT_EQ(SkuNames(c), (std::vector<std::string>{"~base", "~iPhone5", "~iPad"}));
     EXPECT_EQ(Str(c.m_primarySkuName), "~base");
-    EXPECT_EQ(c.m_layers.size(), 12u);
+    // The twelve layers the game draws, then the render-target layer the image gallery shows.
+    EXPECT_EQ(c.m_layers.size(), 13u);
     int number = 0;
     for (const auto& layer : c.m_layers)
+    {
         EXPECT_EQ(layer.second.number, number++);
+        EXPECT_EQ(layer.second.renderTarget, layer.second.number == 12 ? 1 : 0) << layer.second.number;
+    }
     EXPECT_FALSE(c.m_fonts.empty());
     EXPECT_FALSE(c.m_defaultFont.IsEmpty());
     EXPECT_EQ(c.m_heatMapsEnabled, 0);

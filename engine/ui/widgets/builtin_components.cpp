@@ -10,22 +10,34 @@
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_sprite.h"
+#include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/component_window.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
+
+#include <vector>
 
 namespace Plinth
 {
 namespace Lattice
 {
-void RegisterBuiltInComponents()
+const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
 {
     // The built-in table's order, limited to the types that exist so far.
-    const UIComponentTypeInfo* const records[] = {
+    static const std::vector<const UIComponentTypeInfo*> s_records = {
         &Component::TypeInfo,
+        &ComponentVisual::TypeInfo,
+        &ComponentTexture::TypeInfo,
+        &ComponentSprite::TypeInfo,
+        &ComponentWindow::TypeInfo,
+        &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
         &ComponentTrigger::TypeInfo,
+        &ComponentRenderTarget::TypeInfo,
         &UIModifier::TypeInfo,
         &UIModifierGroup::TypeInfo,
         &UIModifierSineWave::TypeInfo,
@@ -34,9 +46,13 @@ void RegisterBuiltInComponents()
         &UIModifierShake::TypeInfo,
         &UIModifierRotate::TypeInfo,
         &ComponentDataSource::TypeInfo,
-        &ComponentVisual::TypeInfo,
-        &ComponentRenderTarget::TypeInfo,
     };
+    return s_records;
+}
+
+void RegisterBuiltInComponents()
+{
+    const std::vector<const UIComponentTypeInfo*>& records = BuiltInComponentTypes();
     GameCore::RegisterEntityTypes();
     CriticalSection& lock = GameCore::Internal::GetCriticalSection();
     lock.Enter();

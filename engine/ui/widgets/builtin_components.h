@@ -1,9 +1,16 @@
 #pragma once
 
+#include "engine/ui/core/component_type_info.h"
+
+#include <vector>
+
 namespace Plinth
 {
 namespace Lattice
 {
+// The records of the built-in types that exist, in the built-in table's order.
+const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes();
+
 // Files the builder of every built-in component type that exists, in the fixed order of the
 // built-in table. Builders file themselves at start-up, but a static library's object only links
 // when something names it: this pass names them all. Safe to call again.

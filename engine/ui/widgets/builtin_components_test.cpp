@@ -9,7 +9,11 @@
 #include "engine/ui/core/component_type_info.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_quad.h"
+#include "engine/ui/widgets/component_sprite.h"
+#include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/component_window.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +34,11 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
     };
     const Case cases[] = {
         {"Component", &Component::TypeInfo, &GameCore::GameCoreEntity::TypeInfo},
+        {"componentvisual", &ComponentVisual::TypeInfo, &Component::TypeInfo},
+        {"ComponentTEXTURE", &ComponentTexture::TypeInfo, &ComponentVisual::TypeInfo},
+        {"componentsprite", &ComponentSprite::TypeInfo, &ComponentTexture::TypeInfo},
+        {"ComponentQuad", &ComponentQuad::TypeInfo, &ComponentVisual::TypeInfo},
+        {"COMPONENTWINDOW", &ComponentWindow::TypeInfo, &ComponentTexture::TypeInfo},
         {"componentscreen", &ComponentScreen::TypeInfo, &Component::TypeInfo},
         {"ComponentScreenDialog", &ComponentScreenDialog::TypeInfo, &ComponentScreen::TypeInfo},
         {"COMPONENTTRIGGER", &ComponentTrigger::TypeInfo, &Component::TypeInfo},
@@ -57,12 +66,52 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         GameCore::DestroyEntity(made);
     }
     EXPECT_TRUE(ComponentScreenDialog::TypeInfo.GetInheritsFrom(&ComponentScreen::TypeInfo));
+    EXPECT_FALSE(ComponentQuad::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
+    EXPECT_TRUE(ComponentSprite::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
+    EXPECT_TRUE(ComponentWindow::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
     EXPECT_FALSE(ComponentTrigger::TypeInfo.GetInheritsFrom(&ComponentScreen::TypeInfo));
 
     // A second pass finds every builder filed and changes nothing.
     const GameCore::Entities::IEntityBuilder* before = builders.GetBuilder(AsciiString("ComponentTrigger"));
     Lattice::RegisterBuiltInComponents();
     EXPECT_EQ(builders.GetBuilder(AsciiString("ComponentTrigger")), before);
+}
+
+// The registry files the types in the built-in table's order (the table's numbers), and a later
+// builder of a name already filed, in any letter case, leaves the first in place.
+TEST(BuiltInComponents, TheTablesOrderAndTheFirstRegistrationWins)
+{
+    Lattice::InstallWidgets();
+    const char* const table[] = {
+        "Component", "ComponentVisual", "ComponentTexture", "ComponentSprite", "ComponentWindow", "ComponentText",
+        "ComponentButton", "ComponentButtonToggle", "ComponentButtonRadio", "ComponentGenericScrollingPane",
+        "ComponentScrollableSpace", "ComponentSwipie", "ComponentSwipiePage", "ComponentSwipieDotsContainer",
+        "ComponentCredits", "ComponentQuad", "ComponentTextInput", "ComponentScreen", "ComponentScreenDialog",
+        "ComponentExpandingItem", "ComponentDebugger", "ComponentTimer", "ComponentTrigger", "ComponentTriggerGroup",
+        "ComponentProfileBar", "ComponentTableLayout", "ComponentTableRow", "ComponentTriangleList",
+        "ComponentPolygon", "ComponentAdvertisingSpace", "ComponentClipper", "ComponentClippingBounds",
+        "ComponentRenderTarget", "ComponentPanZoom", "ComponentFPS", "ComponentLineGraph", "ComponentMarquee",
+        "UIModifier", "UIModifierGroup", "UIModifierSineWave", "UIModifierInterpolator", "UIModifierVelocitySquish",
+        "UIModifierShake", "UIModifierRotate", "ComponentDataSource", "ComponentSlideBar", "ComponentFlow",
+        "ComponentDistortionMesh", "ComponentLazyLoader", "ComponentVisual3d", "ComponentTextFormat"};
+    int previous = -1;
+    for (const UIComponentTypeInfo* record : Lattice::BuiltInComponentTypes())
+    {
+        const AsciiString& name = record->GetName().GetValue();
+        int position = -1;
+        for (int i = 0; i < int(std::size(table)); ++i)
+            if (name.Equals(AsciiString(table[i])))
+                position = i;
+        ASSERT_GE(position, 0) << name._GetPtr();
+        EXPECT_GT(position, previous) << name._GetPtr();
+        previous = position;
+    }
+
+    Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
+    const GameCore::Entities::IEntityBuilder* first = builders.GetBuilder(AsciiString("ComponentTexture"));
+    static GameCore::Entities::EntityBuilder<ComponentVisual> s_impostor("componentTexture");
+    s_impostor.Register();
+    EXPECT_EQ(builders.GetBuilder(AsciiString("COMPONENTTEXTURE")), first);
 }
 
 // Screens built by name get the screen's behaviour once the widgets are installed; without the

@@ -10,6 +10,10 @@
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/ui_screen.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace
 {
 using namespace Plinth;
@@ -80,5 +84,60 @@ TEST_F(HandleLoads, AnAsynchronousLoadBindsItsHandleAtTheFirstUpdateAfterTheJob)
     handle.Load(false, false);
     ASSERT_TRUE(handle.IsLoaded());
     EXPECT_EQ(record->GetScreen(), handle.GetScreenPtr());
+}
+
+// Counts its preparation and remembers the thread it ran on.
+class InitAsyncProbe : public Component
+{
+public:
+    static inline UIComponentTypeInfo TypeInfo{"InitAsyncProbe", GenerateCustomTypeId(), 1, &Component::GetContracts,
+                                               &Component::TypeInfo,
+                                               new GameCore::Entities::EntityBuilder<InitAsyncProbe>("InitAsyncProbe")};
+    InitAsyncProbe() = default;
+    void InitAsync() override
+    {
+        Component::InitAsync();
+        if (std::this_thread::get_id() != s_main)
+            ++s_offMain;
+        if (GetFinishedLoading())
+            ++s_finishedFirst;
+        ++s_prepared;
+    }
+    // Written before the load is queued, so the worker reads it after.
+    static inline std::thread::id s_main;
+    static inline std::atomic<int> s_prepared{0};
+    static inline std::atomic<int> s_offMain{0};
+    static inline std::atomic<int> s_finishedFirst{0};
+};
+
+TEST_F(HandleLoads, ScreenLoadingPreparesEveryComponentOnTheWorkerOnceTheTreeIsBuilt)
+{
+    InitAsyncProbe::TypeInfo.GetBuilder()->Register();
+    using namespace Lattice::Serialization;
+    using namespace Lattice::Serialization::Testing;
+    ScreenFileFixture file;
+    AddNames(file.nameLists[NameListSkus], {"~base"});
+    AddNames(file.nameLists[NameListTemplates], {"ComponentScreen", "InitAsyncProbe"});
+    file.components.push_back(Lattice::Serialization::Testing::Component(-1, 0, "Probes"));
+    for (int i = 0; i < 3; ++i)
+        file.components.push_back(Lattice::Serialization::Testing::Component(0, 1, ("probe" + std::to_string(i)).c_str()));
+    Write("ui/screens/Probes.uiscreen", WriteScreenFile(file));
+    Start();
+    InitAsyncProbe::s_prepared = 0;
+    InitAsyncProbe::s_main = std::this_thread::get_id();
+    Lattice::UIScreen handle(AsciiString("Probes"));
+    handle.Load(true, true);
+    Lattice::ScreenXmlData* record = m_manager->GetLoadedScreenData(AsciiString("Probes"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->m_loadJob);
+    // Waited for without running the job here, so that the worker runs it.
+    for (int i = 0; i < 5000 && record->GetState() != Lattice::ScreenXmlData::Loaded; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(record->GetState(), Lattice::ScreenXmlData::Loaded);
+    EXPECT_EQ(InitAsyncProbe::s_prepared.load(), 3);
+    EXPECT_EQ(InitAsyncProbe::s_offMain.load(), 3);
+    EXPECT_EQ(InitAsyncProbe::s_finishedFirst.load(), 0);
+    Frame();
+    EXPECT_EQ(InitAsyncProbe::s_prepared.load(), 3);
 }
 } // namespace
