@@ -1,12 +1,47 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
+#include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_interface.h"
 #include "game/run/actors/actors_interface.h"
 
 #include <string>
+
+namespace
+{
+// The interface's textures show frames of the game's sprite sheets, which the game's frame cache
+// reads and keeps.
+void InstallSpriteFrames()
+{
+    Plinth::Lattice::SpriteFrameSource frames;
+    frames.ReadSheet = [](const Plinth::AsciiString& sheet)
+    { Singleton<Kelm::SpriteFrameCache>::Create()->addSpriteFramesWithFile(sheet); };
+    frames.FindFrame = [](const Plinth::AsciiString& name, Plinth::Lattice::SpriteFrameInfo& out)
+    {
+        const Plinth::SmartPtr<Kelm::SpriteFrame> frame =
+            Singleton<Kelm::SpriteFrameCache>::Create()->spriteFrameByName(name._GetPtr());
+        if (!frame)
+            return false;
+        out.uMin = frame->m_uFrom;
+        out.vMin = frame->m_vFrom;
+        out.uMax = frame->m_uTo;
+        out.vMax = frame->m_vTo;
+        out.xMin = frame->m_rect.x0;
+        out.yMin = frame->m_rect.y0;
+        out.xMax = frame->m_rect.x1;
+        out.yMax = frame->m_rect.y1;
+        out.offset = frame->m_offset;
+        out.rotated = frame->m_rotated;
+        out.texture = frame->m_texture;
+        return true;
+    };
+    Plinth::Lattice::SetSpriteFrameSource(frames);
+}
+} // namespace
 
 void RegisterGameInterfaces()
 {
@@ -20,6 +55,7 @@ void RegisterGameInterfaces()
     EconomyInstall();
 
     ActorsInstall();
+    InstallSpriteFrames();
 
     // The screens do not exist yet, so the game runs without them; they install their object here
     // as they land.
@@ -32,6 +68,7 @@ void RegisterGameInterfaces()
         bool filled;
     };
     const Slot slots[] = {
+        {"widgets: sprite frames", Plinth::Lattice::GetSpriteFrameSource().FindFrame != nullptr},
         {"actors: the level's actor requests", actors.CreateActor != nullptr},
         {"screens", AreGameScreensInstalled()},
         {"economy: highest unlocked level", economy.GetHighestUnlockedLevel != nullptr},

@@ -174,18 +174,21 @@ void ComponentTexture::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
         MarkClippingChanged();
         return;
     }
+    // A sheet named while the screen loads is read then, so its frames are there once loading
+    // finishes and resolves the frame.
+    if (entry == m_spriteSheet)
+    {
+        const Lattice::SpriteFrameSource& frames = Lattice::GetSpriteFrameSource();
+        if (frames.ReadSheet != nullptr && !m_spriteSheet->GetValue().IsEmpty())
+            frames.ReadSheet(m_spriteSheet->GetValue());
+    }
     if (!IsLoaded())
         return;
 
     if (entry == m_spriteFrameName || entry == m_flipHorizontal || entry == m_flipVertical || entry == m_spritePctWidth)
         updateSpriteFrame();
     else if (entry == m_spriteSheet)
-    {
-        const Lattice::SpriteFrameSource& frames = Lattice::GetSpriteFrameSource();
-        if (frames.ReadSheet != nullptr && !m_spriteSheet->GetValue().IsEmpty())
-            frames.ReadSheet(m_spriteSheet->GetValue());
         updateSpriteFrame();
-    }
     else if (entry == m_texture.GetEntry())
         m_textureHandler.SetTextureName(m_texture.GetValue());
     else if (entry == m_textureAtlas.GetEntry())

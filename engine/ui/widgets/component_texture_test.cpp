@@ -311,6 +311,19 @@ TEST_F(TextureComponent, SpriteFramesWithFlipsAndFrameSizes)
         EXPECT_FALSE(texture->GetTexturePtr()) << c.what;
         GameCore::DestroyEntity(texture);
     }
+    // Named in the screen file, before the component has loaded: the sheet is read then, and the
+    // frame is the image once loading finishes.
+    {
+        const int readBefore = FixtureFrames::s_sheetsRead;
+        ComponentTexture* texture = MakeTexture([&](ComponentTexture& t) {
+            t.GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("SpriteSheet"),
+                                                        AsciiString("spritesheets/gallery.plist"));
+            t.GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("SpriteFrameName"), AsciiString("hero.png"));
+        });
+        EXPECT_EQ(FixtureFrames::s_sheetsRead, readBefore + 1);
+        EXPECT_EQ(texture->GetTexturePtr().GetPtr(), FixtureFrames::s_texture.GetPtr());
+        GameCore::DestroyEntity(texture);
+    }
     Lattice::SetSpriteFrameSource(Lattice::SpriteFrameSource());
     FixtureFrames::s_texture = SmartPtr<Texture2D>();
 }
