@@ -31,12 +31,16 @@ struct LevelActorTemplate
     uint8_t thirdFlag = 0;
 };
 
-// The game's foundations sit below the actors, the screens and the economy, yet a few of their
-// operations need an answer from those libraries. Each of the three hands its answers over through
-// one table here, filled by the game's registration at start-up (RegisterGameInterfaces). An entry
-// left null is answered as the foundations answer when that part of the game is not there.
+// The game's foundations sit below the run, the screens and the economy, yet a few of their
+// operations need an answer from those libraries, and the run asks the screens and the economy.
+// The screens answer through the GameScreens class above; the actors and the economy hand their
+// answers over through a table here each, filled by the game's registration at start-up
+// (RegisterGameInterfaces). An entry left null is answered as the game answers when that part of
+// it is not there.
 
-// The actors: weapons, the hero and the monsters.
+// The actors: weapons, the hero and the monsters. The level and the play state share the run
+// library with the actors, yet still reach them through this table: the level's tests check its
+// requests against a recording stand-in of it. It goes once those tests run on real actors.
 struct GameActorsInterface
 {
     // The level's requests. Actors are opaque to the level: it creates them by type, initialises
