@@ -33,7 +33,7 @@ struct LevelActorTemplate
 
 // The game's foundations sit below the run, the screens and the economy, yet a few of their
 // operations need an answer from those libraries, and the run asks the screens and the economy.
-// The screens answer through the GameScreens class above; the actors and the economy hand their
+// The screens answer through the GameScreens class below; the actors and the economy hand their
 // answers over through a table here each, filled by the game's registration at start-up
 // (RegisterGameInterfaces). An entry left null is answered as the game answers when that part of
 // it is not there.
