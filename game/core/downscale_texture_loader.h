@@ -18,10 +18,11 @@ class Texture;
 //
 // It shrinks 32-bit pixels of four 8-bit channels. Where the fourth is padding (X first) the
 // colour is averaged and the padding keeps its largest value; where it is alpha (A first, as in the
-// sprite sheets, or last, as the SVG rasteriser writes) every byte is averaged. The art's colours
-// are weighted by their coverage already, so the mean of a block is the block drawn at the smaller
-// size; keeping the largest alpha instead would make every half-covered pixel of an outline opaque
-// and rim each sprite dark.
+// sprite sheets, or last, as the SVG rasteriser writes) alpha is averaged and the colour averaged
+// weighted by alpha. The art holds straight alpha, as every texture the batches draw does: a plain
+// mean of the colour would take in the black of the transparent pixels beside the art and rim each
+// sprite dark, and keeping the largest alpha would make every half-covered pixel of an outline
+// opaque.
 class DownScaleTextureLoader : public Plinth::TextureSource
 {
 public:
@@ -36,9 +37,10 @@ public:
     static void DownScaleRGB(uint32_t* destination, const uint32_t* source, unsigned newWidth,
                              unsigned newHeight, unsigned sourceWidth, unsigned sourceHeight,
                              unsigned factor);
-    // Shrinks native 32-bit pixels whose four bytes are colour and coverage: each byte of an output
-    // pixel is the mean of a factor-by-factor block, rounded to the nearest. Source pixels beyond
-    // the last whole block are not read.
+    // Shrinks native 32-bit pixels of three colour bytes and alpha in the top byte: an output
+    // pixel's alpha is the mean of a factor-by-factor block's, each colour byte the block's mean
+    // weighted by alpha, sum(c * a) / sum(a), both rounded to the nearest; a block without alpha
+    // is all zero. Source pixels beyond the last whole block are not read.
     static void DownScaleRGBA(uint32_t* destination, const uint32_t* source, unsigned newWidth,
                               unsigned newHeight, unsigned sourceWidth, unsigned sourceHeight,
                               unsigned factor);

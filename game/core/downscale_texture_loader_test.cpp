@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -174,77 +175,217 @@ TEST_F(DownScaleLoading, ShrinksEightBitPixelsInMemoryAndServesOthersAtFullSize)
     EXPECT_EQ(live.GetPtr(), DownScaleTextureLoader::LoadImage("textures/live.tex", true, 2).GetPtr());
 }
 
-// The art's colours are weighted by their coverage. An outline's edge block, two pixels covered and
-// two not, halves to a pixel half covered, in the sprite sheets' order of channels (alpha first) as
-// in the rasteriser's (alpha last); the largest alpha would make it an opaque dark rim.
-TEST_F(DownScaleLoading, ArtWithAlphaHalvesToTheMeanOfEveryByte)
+Bytes ShrunkBytes(const SmartPtr<Texture>& texture)
 {
-    // Two rows of eight pixels: outline, skin, outline, skin, then four empty ones.
-    const Bytes outline = {0x26, 0x30, 0x4D, 0xFF};
-    const Bytes skin = {0xF2, 0xC3, 0x9B, 0xFF};
-    Bytes pixels;
-    for (int row = 0; row < 2; ++row)
-    {
-        for (const Bytes* pixel : {&outline, &skin, &outline, &skin})
-            pixels.insert(pixels.end(), pixel->begin(), pixel->end());
-        pixels.insert(pixels.end(), 16, 0);
-    }
-    for (const auto& [name, format] :
-         {std::pair{"textures/sheet.tex", c_abgr8}, {"textures/art.tex", c_bgra8}})
-    {
-        SCOPED_TRACE(name);
-        m_content->Put(name, Tex3(format, 8, 2, pixels));
-        const SmartPtr<Texture> texture = DownScaleTextureLoader::LoadImage(name, true, 2);
-        ASSERT_TRUE(texture);
-        EXPECT_EQ(4u, texture->GetWidth());
-        EXPECT_EQ(1u, texture->GetHeight());
-        const SmartPtr<Plinth::TextureSource>& source =
-            static_cast<Plinth::iPhone::Texture2D_iPhone*>(texture.GetPtr())->GetWrappedSource();
-        ASSERT_TRUE(source);
-        Plinth::TextureSource::AutoLock lock(source);
-        ASSERT_TRUE(lock);
-        uint32_t size = 0;
-        const uint8_t* shrunk = lock.GetData()->GetLayer(0, 0, size);
-        ASSERT_EQ(16u, size);
-        // Each byte the rounded mean of its block: (0x26 + 0xF2) / 2 = 0x8C and so on; then empty.
-        EXPECT_EQ((Bytes{0x8C, 0x7A, 0x74, 0xFF, 0x8C, 0x7A, 0x74, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0}),
-                  Bytes(shrunk, shrunk + size));
-    }
-    // An outline's edge: a block of one covered column and one empty.
-    Bytes edge;
-    for (int row = 0; row < 2; ++row)
-    {
-        edge.insert(edge.end(), outline.begin(), outline.end());
-        edge.insert(edge.end(), 4, 0);
-    }
-    m_content->Put("textures/edge.tex", Tex3(c_bgra8, 2, 2, edge));
-    const SmartPtr<Texture> texture = DownScaleTextureLoader::LoadImage("textures/edge.tex", true, 2);
-    ASSERT_TRUE(texture);
     const SmartPtr<Plinth::TextureSource>& source =
         static_cast<Plinth::iPhone::Texture2D_iPhone*>(texture.GetPtr())->GetWrappedSource();
+    if (!source)
+        return Bytes();
     Plinth::TextureSource::AutoLock lock(source);
-    ASSERT_TRUE(lock);
+    if (!lock)
+        return Bytes();
     uint32_t size = 0;
     const uint8_t* shrunk = lock.GetData()->GetLayer(0, 0, size);
-    ASSERT_EQ(4u, size);
-    EXPECT_EQ((Bytes{0x13, 0x18, 0x27, 0x80}), Bytes(shrunk, shrunk + size)) << "half covered, not opaque";
+    return shrunk == nullptr ? Bytes() : Bytes(shrunk, shrunk + size);
 }
 
-TEST(DownScaleRGBA, TakesTheRoundedMeanOfEveryByteOfEachBlock)
+struct Rgba
 {
-    // 3 x 3 native words; factor 2 uses columns 0 and 1 of rows 0 and 1 only.
-    const uint32_t source[9] = {
-        0xFF000001u, 0x00FF0002u, 0xEEEEEEEEu, 0x01010101u, 0x00000001u,
-        0xEEEEEEEEu, 0xEEEEEEEEu, 0xEEEEEEEEu, 0xEEEEEEEEu,
+    uint8_t r, g, b, a;
+};
+
+// The art holds straight alpha, so a block's colour is its pixels' weighted by how much of each is
+// covered: a half-covered edge keeps the colour of the art, not a mix with the black of the empty
+// pixels beside it. In the sprite sheets' order of channels (alpha first, stored R, G, B, A) as in
+// the rasteriser's (alpha last, stored B, G, R, A).
+TEST_F(DownScaleLoading, ArtWithAlphaHalvesToTheAlphaWeightedColourAndTheMeanAlpha)
+{
+    const Rgba none = {0, 0, 0, 0};
+    const Rgba outline = {0x26, 0x30, 0x4D, 0xFF};
+    const Rgba skin = {0xF2, 0xC3, 0x9B, 0xFF};
+    const Rgba halfRed = {0xFF, 0, 0, 0x80};
+    const struct
+    {
+        const char* what;
+        // A 2 x 2 block: the top row's two pixels, then the bottom row's.
+        Rgba block[4];
+        Rgba expected;
+    } cases[] = {
+        {"an opaque block is unchanged", {outline, outline, outline, outline}, outline},
+        {"opaque pixels of two colours mix evenly", {outline, skin, outline, skin}, {0x8C, 0x7A, 0x74, 0xFF}},
+        {"an outline's edge keeps its colour, half covered",
+         {outline, none, outline, none},
+         {0x26, 0x30, 0x4D, 0x80}},
+        {"half-transparent red beside empty pixels stays red",
+         {halfRed, none, halfRed, none},
+         {0xFF, 0, 0, 0x40}},
+        // Red 255 * 255 / 340 = 191.25, blue 255 * 85 / 340 = 63.75; alpha 340 / 4.
+        {"each colour weighted by its alpha",
+         {{0xFF, 0, 0, 0xFF}, {0, 0, 0xFF, 0x55}, none, none},
+         {191, 0, 64, 85}},
+        // Red (100 + 101) / 2 = 100.5 up to 101; alpha 2 / 4 = 0.5 up to 1.
+        {"both rounded to the nearest, halves up",
+         {{100, 0, 0, 1}, {101, 0, 0, 1}, none, none},
+         {101, 0, 0, 1}},
+        // Shadow drawn as translucent black does darken, by its share of the coverage.
+        {"translucent black beside white",
+         {{0xFF, 0xFF, 0xFF, 0xFF}, {0, 0, 0, 0x55}, none, none},
+         {191, 191, 191, 85}},
+        {"colour under no coverage at all is dropped",
+         {{0x40, 0x50, 0x60, 0}, {0x40, 0x50, 0x60, 0}, {0xFF, 0xFF, 0xFF, 0}, none},
+         none},
     };
-    uint32_t out[1] = {0xAAAAAAAAu};
-    DownScaleTextureLoader::DownScaleRGBA(out, source, 1, 1, 3, 3, 2);
-    // Bytes 0 (01, 02, 01, 01) mean 1.25 to 1; bytes 1 (00, 00, 01, 00) 0.25 to 0; bytes 2
-    // (00, FF, 01, 00) 64 to 0x40; top bytes (FF, 00, 01, 00) 64 to 0x40.
-    EXPECT_EQ(0x40400001u, out[0]);
-    // Factor 3 takes all nine: bytes 0 sum 1195, bytes 1 1191, bytes 2 and 3 1446, over 9.
-    DownScaleTextureLoader::DownScaleRGBA(out, source, 1, 1, 3, 3, 3);
-    EXPECT_EQ(0xA1A18485u, out[0]);
+    constexpr unsigned c_count = sizeof(cases) / sizeof(cases[0]);
+    static_assert(c_count == 8, "the texture pads its sides to a power of two");
+    const struct
+    {
+        const char* name;
+        TextureInfo::PixelFormat format;
+        // Where red, green, blue and alpha lie in each pixel's bytes.
+        unsigned at[4];
+    } layouts[] = {
+        {"textures/sheet.tex", c_abgr8, {0, 1, 2, 3}},
+        {"textures/art.tex", c_bgra8, {2, 1, 0, 3}},
+    };
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        const auto put = [&](Bytes& bytes, size_t pixel, const Rgba& colour)
+        {
+            const uint8_t channels[4] = {colour.r, colour.g, colour.b, colour.a};
+            for (unsigned c = 0; c < 4; ++c)
+                bytes[pixel * 4 + layout.at[c]] = channels[c];
+        };
+        // The cases side by side, one block each, in two rows of 2 * c_count pixels; eight cases, as
+        // the texture pads its sides to a power of two.
+        Bytes pixels(2 * c_count * 2 * 4);
+        Bytes expected(c_count * 4);
+        for (unsigned i = 0; i < c_count; ++i)
+        {
+            for (unsigned p = 0; p < 4; ++p)
+                put(pixels, (p / 2) * 2 * c_count + 2 * i + p % 2, cases[i].block[p]);
+            put(expected, i, cases[i].expected);
+        }
+        m_content->Put(layout.name, Tex3(layout.format, 2 * c_count, 2, pixels));
+        const SmartPtr<Texture> texture = DownScaleTextureLoader::LoadImage(layout.name, true, 2);
+        ASSERT_TRUE(texture);
+        EXPECT_EQ(c_count, texture->GetWidth());
+        EXPECT_EQ(1u, texture->GetHeight());
+        const Bytes shrunk = ShrunkBytes(texture);
+        ASSERT_EQ(expected.size(), shrunk.size());
+        for (unsigned i = 0; i < c_count; ++i)
+        {
+            EXPECT_EQ(Bytes(expected.begin() + 4 * i, expected.begin() + 4 * i + 4),
+                      Bytes(shrunk.begin() + 4 * i, shrunk.begin() + 4 * i + 4))
+                << cases[i].what;
+        }
+    }
+}
+
+// Native words, alpha in the top byte. Uses only whole blocks, the rounding of an independent
+// floating-point quotient.
+std::vector<uint32_t> WeightedMeans(const std::vector<uint32_t>& source, unsigned sourceWidth,
+                                    unsigned newWidth, unsigned newHeight, unsigned factor)
+{
+    std::vector<uint32_t> out;
+    for (unsigned y = 0; y < newHeight; ++y)
+    {
+        for (unsigned x = 0; x < newWidth; ++x)
+        {
+            double alpha = 0;
+            double weighted[3] = {0, 0, 0};
+            for (unsigned dy = 0; dy < factor; ++dy)
+            {
+                for (unsigned dx = 0; dx < factor; ++dx)
+                {
+                    const uint32_t pixel = source[size_t(y * factor + dy) * sourceWidth + x * factor + dx];
+                    alpha += pixel >> 24;
+                    for (unsigned c = 0; c < 3; ++c)
+                        weighted[c] += double((pixel >> (8 * c)) & 0xFFu) * double(pixel >> 24);
+                }
+            }
+            uint32_t word = uint32_t(std::floor(alpha / (factor * factor) + 0.5)) << 24;
+            for (unsigned c = 0; c < 3 && alpha > 0; ++c)
+                word |= uint32_t(std::floor(weighted[c] / alpha + 0.5)) << (8 * c);
+            out.push_back(word);
+        }
+    }
+    return out;
+}
+
+// Pixels of every kind the art has, empty, opaque and partly covered, with colour under empty
+// pixels too; and in the first row of blocks every alpha sum a halved block can have.
+std::vector<uint32_t> MixedArt(unsigned width, unsigned height, unsigned factor)
+{
+    std::vector<uint32_t> pixels(size_t(width) * height);
+    uint32_t state = 0x2545F491u;
+    for (uint32_t& pixel : pixels)
+    {
+        state = state * 1664525u + 1013904223u;
+        const uint32_t kind = (state >> 28) % 4;
+        const uint32_t alpha = kind == 0 ? 0u : kind == 1 ? 255u : (state >> 20) & 0xFFu;
+        pixel = (state & 0x00FFFFFFu) | alpha << 24;
+    }
+    for (unsigned block = 0; block < width / factor && block <= 4 * 255; ++block)
+    {
+        unsigned left = block;
+        for (unsigned p = 0; p < factor * factor; ++p)
+        {
+            const unsigned alpha = left < 255 ? left : 255;
+            left -= alpha;
+            uint32_t& pixel = pixels[size_t(p / factor) * width + block * factor + p % factor];
+            pixel = (pixel & 0x00FFFFFFu) | uint32_t(alpha) << 24;
+        }
+    }
+    return pixels;
+}
+
+TEST(DownScaleRGBA, EachBlockIsItsAlphaWeightedColourAndMeanAlphaAtEveryFactor)
+{
+    for (const unsigned factor : {2u, 3u, 4u, 5u})
+    {
+        SCOPED_TRACE(factor);
+        // Whole blocks and a ragged edge of pixels, which are not read, on the right and below.
+        const unsigned newWidth = factor == 2 ? 1021 : 37;
+        const unsigned newHeight = 9;
+        const unsigned width = newWidth * factor + factor - 1;
+        const unsigned height = newHeight * factor + 1;
+        const std::vector<uint32_t> source = MixedArt(width, height, factor);
+        std::vector<uint32_t> out(size_t(newWidth) * newHeight, 0xAAAAAAAAu);
+        DownScaleTextureLoader::DownScaleRGBA(out.data(), source.data(), newWidth, newHeight, width, height,
+                                              factor);
+        const std::vector<uint32_t> expected = WeightedMeans(source, width, newWidth, newHeight, factor);
+        size_t wrong = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            if (out[i] != expected[i] && ++wrong <= 5)
+                ADD_FAILURE() << "pixel " << i << ": " << std::hex << out[i] << ", not " << expected[i];
+        }
+        EXPECT_EQ(0u, wrong);
+    }
+}
+
+// Halving has a path of its own. Each pixel of a picture repeated over 2 x 2 makes a block of 4 x 4
+// whose sums are four times a halved block's, so the general path's quarters must be the halving
+// path's halves exactly, over every alpha sum a halved block can have.
+TEST(DownScaleRGBA, HalvingAgreesWithTheGeneralPathOnTheSamePixels)
+{
+    const unsigned width = 2 * 1021;
+    const unsigned height = 6;
+    const std::vector<uint32_t> picture = MixedArt(width, height, 2);
+    std::vector<uint32_t> doubled(size_t(width) * height * 4);
+    for (unsigned y = 0; y < 2 * height; ++y)
+    {
+        for (unsigned x = 0; x < 2 * width; ++x)
+            doubled[size_t(y) * 2 * width + x] = picture[size_t(y / 2) * width + x / 2];
+    }
+    std::vector<uint32_t> halved(size_t(width / 2) * (height / 2), 0xAAAAAAAAu);
+    std::vector<uint32_t> quartered(halved.size(), 0x55555555u);
+    DownScaleTextureLoader::DownScaleRGBA(halved.data(), picture.data(), width / 2, height / 2, width, height,
+                                          2);
+    DownScaleTextureLoader::DownScaleRGBA(quartered.data(), doubled.data(), width / 2, height / 2, 2 * width,
+                                          2 * height, 4);
+    EXPECT_TRUE(halved == quartered);
 }
 
 TEST(DownScaleRGB, AveragesTheLowBytesAndKeepsTheLargestTopByte)
