@@ -64,6 +64,26 @@ SmartPtr<VectorImageSource> SourceFor(const char* svg)
     return SmartPtr<VectorImageSource>(source.GetPtr());
 }
 
+// The texture over the whole viewport through the mesh path, upright and untinted.
+void DrawOverTheViewport(const SmartPtr<Plinth::Texture2D>& texture)
+{
+    MatrixManager::m_instance.Init();
+    MatrixManager::m_instance._UploadCurrentMatrices(false);
+    auto vertex = [](float x, float y, float u, float v)
+    {
+        QUADCUSTOMVERTEX q = {};
+        q.x = x;
+        q.y = y;
+        q.r = q.g = q.b = q.a = 255.0f;
+        q.u = u;
+        q.v = v;
+        return q;
+    };
+    const std::array<QUADCUSTOMVERTEX, 4> strip = {vertex(-1, -1, 0, 1), vertex(-1, 1, 0, 0),
+                                                   vertex(1, -1, 1, 1), vertex(1, 1, 1, 0)};
+    Plinth::Mesh::DrawTriStrip(strip.data(), 4, false, nullptr, SmartPtr<Plinth::Texture>(texture.GetPtr()));
+}
+
 class VectorImageDrawing : public ::testing::Test
 {
 protected:
@@ -104,21 +124,7 @@ TEST_F(VectorImageDrawing, SVGTextureDrawsAsTheRasterisersGolden)
     texture->SetFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_NEAREST,
                        Plinth::TextureSamplerSettings::TEXTURE_FILTER_NEAREST);
 
-    MatrixManager::m_instance.Init();
-    MatrixManager::m_instance._UploadCurrentMatrices(false);
-    auto vertex = [](float x, float y, float u, float v)
-    {
-        QUADCUSTOMVERTEX q = {};
-        q.x = x;
-        q.y = y;
-        q.r = q.g = q.b = q.a = 255.0f;
-        q.u = u;
-        q.v = v;
-        return q;
-    };
-    const std::array<QUADCUSTOMVERTEX, 4> strip = {vertex(-1, -1, 0, 1), vertex(-1, 1, 0, 0),
-                                                   vertex(1, -1, 1, 1), vertex(1, 1, 1, 0)};
-    Plinth::Mesh::DrawTriStrip(strip.data(), 4, false, nullptr, SmartPtr<Plinth::Texture>(texture.GetPtr()));
+    DrawOverTheViewport(texture);
     EXPECT_EQ(texture->GetWidth(), 64u);
 
     std::vector<uint8_t> golden;
@@ -175,21 +181,7 @@ TEST_F(VectorImageDrawing, HalfOpaqueArtHoldsStraightAlphaAndDrawsOverWhiteAsPin
     SmartPtr<Plinth::Texture2D> texture = Plinth::Texture2D::Load(
         SmartPtr<Plinth::TextureSource>(loader.GetPtr()), 1, Plinth::Texture::Pad, true);
     ASSERT_TRUE(texture);
-    MatrixManager::m_instance.Init();
-    MatrixManager::m_instance._UploadCurrentMatrices(false);
-    auto vertex = [](float x, float y, float u, float v)
-    {
-        QUADCUSTOMVERTEX q = {};
-        q.x = x;
-        q.y = y;
-        q.r = q.g = q.b = q.a = 255.0f;
-        q.u = u;
-        q.v = v;
-        return q;
-    };
-    const std::array<QUADCUSTOMVERTEX, 4> strip = {vertex(-1, -1, 0, 1), vertex(-1, 1, 0, 0),
-                                                   vertex(1, -1, 1, 1), vertex(1, 1, 1, 0)};
-    Plinth::Mesh::DrawTriStrip(strip.data(), 4, false, nullptr, SmartPtr<Plinth::Texture>(texture.GetPtr()));
+    DrawOverTheViewport(texture);
     expectPinkCentre("the loaded texture");
 
     glClear(GL_COLOR_BUFFER_BIT);
