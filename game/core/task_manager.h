@@ -58,9 +58,7 @@ public:
     {
         if (number < 0 || number >= c_stateCount)
             return;
-        m_tasks[number].exists = &Singleton<T>::Exists;
-        m_tasks[number].create = [] { return static_cast<TaskState*>(Singleton<T>::Create()); };
-        m_tasks[number].destroy = &Singleton<T>::Destroy;
+        DeclareState<T>(number);
         Singleton<T>::Create();
     }
     // Gives a state number its type's singleton functions without making the object, which the
