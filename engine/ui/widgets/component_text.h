@@ -189,6 +189,8 @@ public:
 
     // --- Clipping and drawing (component_text_draw.cpp) ---
     void UpdateTextClipping();
+    // A ready box or string, or the one held while its replacement bakes.
+    bool HasDrawableText() const;
     bool IsUseRenderTargetEnabled() const;
     bool IsUsingRenderTargetReady() const;
     void DrawBoxText(VertBatchLayer* layer);

@@ -207,8 +207,7 @@ void ComponentText::GetMargins(int& left, int& top, int& right, int& bottom) con
 
 _Vector3<float> ComponentText::GetTextboxPosition() const
 {
-    // A box held while its replacement bakes is placed as it was built.
-    if (m_textBoxState != Ready && !(m_textBoxState == Building && (m_bakedBox != nullptr || m_fancyString != nullptr)))
+    if (!HasDrawableText())
         return _Vector3<float>(0.0f, 0.0f, 0.0f);
     const float h = GetTextBoxHeight();
     float offset = 0.0f;

@@ -58,6 +58,15 @@ bool Upright(const ComponentVisual& component)
 }
 } // namespace
 
+bool ComponentText::HasDrawableText() const
+{
+    // A box held while its replacement bakes goes on being clipped and drawn, so a text that
+    // changes in the background never blinks out.
+    if (m_bakedBox == nullptr && m_fancyString == nullptr)
+        return false;
+    return m_textBoxState == Ready || m_textBoxState == Building;
+}
+
 bool ComponentText::IsUseRenderTargetEnabled() const
 {
     const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
@@ -93,8 +102,7 @@ void ComponentText::UpdateClipping()
 
 void ComponentText::UpdateTextClipping()
 {
-    // A box held while its replacement bakes goes on being clipped and drawn.
-    if ((m_textBoxState != Ready && m_textBoxState != Building) || (m_bakedBox == nullptr && m_fancyString == nullptr))
+    if (!HasDrawableText())
         return;
     if (IsUseRenderTargetEnabled())
     {
@@ -176,7 +184,7 @@ void ComponentText::PrepareToDraw()
 {
     m_debugRedrawn = 0;
     m_debugTargetMissing = 0;
-    if (m_textBoxState != Ready && !(m_textBoxState == Building && (m_bakedBox != nullptr || m_fancyString != nullptr)))
+    if (!HasDrawableText())
         return;
     if (!IsUseRenderTargetEnabled())
     {
@@ -214,8 +222,7 @@ void ComponentText::PrepareToDraw()
 
 void ComponentText::Draw(VertBatchLayer* layer)
 {
-    const bool held = m_textBoxState == Ready || (m_textBoxState == Building && (m_bakedBox != nullptr || m_fancyString != nullptr));
-    if (layer == nullptr || !held || !GetIsOnScreen() || m_textVisible != 1 ||
+    if (layer == nullptr || !HasDrawableText() || !GetIsOnScreen() || m_textVisible != 1 ||
         (m_bakedBox == nullptr && m_fancyString == nullptr) || (GetAbsoluteColour().PlatformColour() >> 24) == 0)
         return;
     const float s = GlobalFontScale();
@@ -257,8 +264,7 @@ void ComponentText::Draw(VertBatchLayer* layer)
 
 void ComponentText::DrawBoxText(VertBatchLayer* layer)
 {
-    const bool held = m_textBoxState == Ready || (m_textBoxState == Building && (m_bakedBox != nullptr || m_fancyString != nullptr));
-    if (!held || layer == nullptr)
+    if (!HasDrawableText() || layer == nullptr)
         return;
     const Colour colour = GetAbsoluteColour();
     const bool snap = m_snapTextToPixel.GetValue() && Upright(*this);

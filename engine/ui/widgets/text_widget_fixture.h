@@ -8,6 +8,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/test_temp_folder.h"
 #include "engine/core/timing.h"
+#include "engine/render/display_manager_iphone.h"
 #include "engine/resources/font_interface.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/lattice_project_configuration.h"
@@ -58,6 +59,9 @@ protected:
         m_tables = new FileSystem_Direct();
         m_tables->Initialise(m_temp.Path().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_tables, 0x747874u, 6);
+        // The manager follows the display's viewport each update.
+        DisplayManager::GetInstance()->Init(nullptr, "", false);
+        DisplayManager::GetInstance()->SetWindowSize(0, 320, 0, 480);
         Lattice::InstallWidgets();
         LatticeProjectConfiguration configuration;
         configuration.m_defaultFont = AsciiString(c_fontName);
@@ -67,6 +71,7 @@ protected:
         configuration.m_languageMappings[AsciiString("fr")] = AsciiString("French");
         manager = std::make_unique<UserInterfaceManager>();
         manager->SetViewportSize(480.0f, 320.0f);
+        manager->SetScreenSafeZoneMargins(0.0f, 0.0f, 0.0f, 0.0f);
         manager->Init(configuration, AsciiString("~base"));
         ASSERT_NE(manager->GetStringTable(AsciiString("Fixture")), nullptr);
         Component* made = manager->CreateComponent(nullptr, AsciiString("ComponentScreen"), AsciiString("texts"));
