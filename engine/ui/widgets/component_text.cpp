@@ -244,6 +244,12 @@ void ComponentText::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
         return;
     if (entry == m_localiseText.GetEntry() || entry == m_stringTable.GetEntry())
         SetEditorHeaderDirty();
+    // The boost never rebuilds, so a rebuild already pending must not swallow it.
+    if (entry == m_colourBoost.GetEntry())
+    {
+        SetColourBoostToEffect();
+        m_renderTarget.SetDirty();
+    }
     if (m_needsRebuild == 1)
         return;
     if (entry == GetEnabledEntry())
@@ -271,11 +277,6 @@ void ComponentText::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
     }
     if (entry == m_loadTextAsync.GetEntry())
         m_needsRebuild = 1;
-    if (entry == m_colourBoost.GetEntry())
-    {
-        SetColourBoostToEffect();
-        m_renderTarget.SetDirty();
-    }
 }
 
 void ComponentText::HandleTextChanged()
