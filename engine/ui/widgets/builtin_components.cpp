@@ -13,7 +13,11 @@
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_sprite.h"
+#include "engine/ui/widgets/component_fps.h"
+#include "engine/ui/widgets/component_marquee.h"
 #include "engine/ui/widgets/component_text.h"
+#include "engine/ui/widgets/component_text_format.h"
+#include "engine/ui/widgets/component_timer.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/component_window.h"
@@ -38,8 +42,11 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
+        &ComponentTimer::TypeInfo,
         &ComponentTrigger::TypeInfo,
         &ComponentRenderTarget::TypeInfo,
+        &ComponentFPS::TypeInfo,
+        &ComponentMarquee::TypeInfo,
         &UIModifier::TypeInfo,
         &UIModifierGroup::TypeInfo,
         &UIModifierSineWave::TypeInfo,
@@ -48,6 +55,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &UIModifierShake::TypeInfo,
         &UIModifierRotate::TypeInfo,
         &ComponentDataSource::TypeInfo,
+        &ComponentTextFormat::TypeInfo,
     };
     return s_records;
 }

@@ -53,7 +53,8 @@ protected:
         MountSystemFonts();
         ASSERT_TRUE(FontInterface::GetInstance()->GetFontExists(AsciiString(c_fontName)));
         WriteTable("Fixture", "@identity text-fixture\n@language en English English\n@language fr French Francais\n"
-                              "GREETING\tHello\tBonjour\nONLY_HERE\tOnly here\tSeulement ici\n");
+                              "GREETING\tHello\tBonjour\nONLY_HERE\tOnly here\tSeulement ici\n"
+                              "TIMER_LEFT\t{0} left\t{0} restant\nTIMER_PARTS\t{0}d {1}h {2}m {3}s\t{0}j {1}h {2}m {3}s\n");
         WriteTable("Other", "@identity text-other\n@language en English English\n@language fr French Francais\n"
                             "OTHER_KEY\tOther text\tAutre texte\n");
         m_tables = new FileSystem_Direct();
