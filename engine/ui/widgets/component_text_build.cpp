@@ -38,10 +38,12 @@ public:
         if (m_lock != nullptr)
             m_lock->Enter();
     }
-    ~CachedTexturesScope()
+    ~CachedTexturesScope() { Release(); }
+    void Release()
     {
         if (m_lock != nullptr)
             m_lock->Leave();
+        m_lock = nullptr;
     }
     CachedTexturesScope(const CachedTexturesScope&) = delete;
     CachedTexturesScope& operator=(const CachedTexturesScope&) = delete;
@@ -84,12 +86,20 @@ void WorkingData::OnInvoke()
 
 void WorkingData::OnFinished(Lattice::Async::InvokeJobEventParameters&)
 {
-    ScopedLock scoped(m_lock);
-    if (m_owner == nullptr || m_box == nullptr)
-        return;
-    BakedStringBox* box = m_box;
-    m_box = nullptr;
-    m_owner->DeliverBakedBox(box);
+    ComponentText* owner = nullptr;
+    BakedStringBox* box = nullptr;
+    {
+        ScopedLock scoped(m_lock);
+        if (m_owner == nullptr || m_box == nullptr)
+            return;
+        owner = m_owner;
+        box = m_box;
+        m_box = nullptr;
+    }
+    // Delivered outside the job's lock: installing frees the old box under the cached-textures
+    // lock, which a build holds while it starts a job. Delivery and detachment both run on the
+    // main thread, so the owner cannot go in between.
+    owner->DeliverBakedBox(box);
 }
 
 void WorkingData::Clear()
@@ -130,12 +140,17 @@ void WorkingData::OnInvoke()
 
 void WorkingData::OnFinished(Lattice::Async::InvokeJobEventParameters&)
 {
-    ScopedLock scoped(m_lock);
-    if (m_owner == nullptr || m_result == nullptr)
-        return;
-    FancyBakedString* result = m_result;
-    m_result = nullptr;
-    m_owner->DeliverFancyString(result);
+    ComponentText* owner = nullptr;
+    FancyBakedString* result = nullptr;
+    {
+        ScopedLock scoped(m_lock);
+        if (m_owner == nullptr || m_result == nullptr)
+            return;
+        owner = m_owner;
+        result = m_result;
+        m_result = nullptr;
+    }
+    owner->DeliverFancyString(result);
 }
 
 void WorkingData::Clear()
@@ -326,6 +341,8 @@ void ComponentText::CreateBakedBox(bool async)
         // No build starts while one runs, so the previous job has already delivered.
         m_bakedBoxJob = SmartPtr<ComponentTextInternals::InvokeTargets::BakedBox::WorkingData>(
             new ComponentTextInternals::InvokeTargets::BakedBox::WorkingData(this, box));
+        // Queued once the cached-textures lock is let go, so the job's lock is never taken inside it.
+        locked.Release();
         m_bakedBoxJob->InvokeLater();
         return;
     }
@@ -454,6 +471,7 @@ void ComponentText::CreateFancyString(bool async)
     {
         m_fancyStringJob = SmartPtr<ComponentTextInternals::InvokeTargets::FancyString::WorkingData>(
             new ComponentTextInternals::InvokeTargets::FancyString::WorkingData(this, data));
+        locked.Release();
         m_fancyStringJob->InvokeLater();
         return;
     }
