@@ -327,6 +327,8 @@ private:
     SmartPtr<ComponentTextInternals::InvokeTargets::FancyString::WorkingData> m_fancyStringJob;
     int32_t m_debugRedrawn = 0;
     int32_t m_debugTargetMissing = 0;
+    uint32_t m_seenFontRefreshes = 0;
+    int32_t m_reclipsAfterRefresh = 0;
     uint32_t m_buildCount = 0;
     uint32_t m_renderTargetDrawCount = 0;
     _Matrix44<float> m_lastDrawMatrix = _Matrix44<float>::Identity;

@@ -581,6 +581,9 @@ void ComponentText::UpdateText()
             UpdateTextInternal(*m_bakedBox, GetDisplayedString(), m_confineToWidth.GetValue(),
                                m_confineToHeight.GetValue(), m_autoSizeHeightToText.GetValue(), m_fontSize.GetValue());
             MarkClippingChanged();
+            // New text has new bounds: whether it lies inside, across or outside its clip is
+            // decided again, and the box is given its clip hulls again.
+            m_clippingDirty = 1;
         }
     }
     else
@@ -623,6 +626,22 @@ void ComponentText::ForceUpdateAutoSizing()
 void ComponentText::Update(float dt)
 {
     ComponentVisual::Update(dt);
+    // A font refresh re-bakes every string at its next draw, without the clipping the box gave its
+    // lines: the clipping is given again in this update and in the one after that draw, and a
+    // cached picture is drawn again.
+    const uint32_t refreshes = FontInterface::GetInstance()->GetRefreshCount();
+    if (refreshes != m_seenFontRefreshes)
+    {
+        m_seenFontRefreshes = refreshes;
+        m_reclipsAfterRefresh = 2;
+        m_renderTarget.SetDirty();
+    }
+    if (m_reclipsAfterRefresh > 0)
+    {
+        --m_reclipsAfterRefresh;
+        m_clippingDirty = 1;
+        MarkClippingChanged();
+    }
     if (!GetIsOnScreen() || !IsVisible())
         return;
     const int32_t changed = GetTransformChanged() ? 1 : 0;

@@ -93,6 +93,13 @@ TEST_F(TextDrawing, InsideAcrossAndOutsideAClip)
     EXPECT_GT(Lit(220, 120, 300, 160), 0);
     EXPECT_EQ(Lit(301, 100, 420, 200), 0);
     EXPECT_GT(Lit(110, 120, 200, 160), 0);
+
+    // A font refresh (a language change makes one) re-bakes every string: the crossing text is
+    // clipped again once its strings are baked anew.
+    FontInterface::GetInstance()->Refresh(0xFFFFFFFFu, -1.0f);
+    Frames(3);
+    EXPECT_GT(Lit(220, 120, 300, 160), 0);
+    EXPECT_EQ(Lit(301, 100, 420, 200), 0);
 }
 
 // Without a shadow only the text decides; a shadow pushed across the clip's edge clips the text
