@@ -3,7 +3,7 @@
 #include "engine/core/timing.h"
 #include "engine/ui/widgets/component_fps.h"
 #include "engine/ui/widgets/component_marquee.h"
-#include "engine/ui/widgets/text_widget_fixture.h"
+#include "engine/ui/widgets/text_widget_test_support.h"
 
 #include <cstdlib>
 #include <string>

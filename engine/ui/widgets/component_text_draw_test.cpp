@@ -4,7 +4,7 @@
 #include "engine/render/draw_effect_container.h"
 #include "engine/render/effect_property.h"
 #include "engine/ui/widgets/image_widget_fixture.h"
-#include "engine/ui/widgets/text_widget_fixture.h"
+#include "engine/ui/widgets/text_widget_test_support.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The text component without drawing: its alignment words, which changes rebuild or re-text, what
 // it shows (string tables, markers, numbers), and how it builds and places its box with a real face.
 #include "engine/resources/baked_string_box.h"
-#include "engine/ui/widgets/text_widget_fixture.h"
+#include "engine/ui/widgets/text_widget_test_support.h"
 
 #include <cmath>
 #include <string>

@@ -3,7 +3,7 @@
 // keeps drawing until its replacement arrives.
 #include "engine/core/work_group.h"
 #include "engine/resources/baked_string_box.h"
-#include "engine/ui/widgets/text_widget_fixture.h"
+#include "engine/ui/widgets/text_widget_test_support.h"
 
 #include <atomic>
 #include <chrono>

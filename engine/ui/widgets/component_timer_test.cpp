@@ -3,7 +3,7 @@
 #include "engine/resources/baked_string_box.h"
 #include "engine/ui/widgets/component_text_format.h"
 #include "engine/ui/widgets/component_timer.h"
-#include "engine/ui/widgets/text_widget_fixture.h"
+#include "engine/ui/widgets/text_widget_test_support.h"
 
 #include <functional>
 #include <string>
