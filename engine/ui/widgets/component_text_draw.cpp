@@ -258,8 +258,10 @@ void ComponentText::Draw(VertBatchLayer* layer)
         quad[i].b = colour.z;
         quad[i].a = colour.w;
     }
+    // At the sub-layer of a drawn text's body, which the cached picture stands for: cached and
+    // direct texts then arrive at the batch in order and it has nothing to sort.
     layer->AddTriFan(quad.data(), int(quad.size()), m_textureHandler.GetGameTextureContainer(), m_boostEffect, nullptr,
-                     VERTBATCH_BLEND_PREMULTIPLIED, 0);
+                     VERTBATCH_BLEND_PREMULTIPLIED, FancyBakedString::Layer_Body);
 }
 
 void ComponentText::DrawBoxText(VertBatchLayer* layer)

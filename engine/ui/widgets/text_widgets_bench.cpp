@@ -194,6 +194,7 @@ void BM_SteadyFrameOfTwoHundredTexts(benchmark::State& state)
     for (int i = 0; i < 200; ++i)
         texts.push_back(stage.MakeText(stage.screen, "Label " + std::to_string(i), float(i % 5) * 96.0f, float(i / 5) * 8.0f, false,
                        state.range(0) == 1 && i % 4 == 0));
+    // The first frames build the boxes, make and fill the targets and grow every buffer.
     for (int i = 0; i < 4; ++i)
         stage.Frame();
     uint64_t allocations = 0;
