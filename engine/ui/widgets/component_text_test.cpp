@@ -358,3 +358,23 @@ TEST_F(Text, ABurstOfChangesCostsOneRebuild)
     EXPECT_STREQ(text->GetBakedStringBox()->GetText(), "9");
 }
 } // namespace
+
+namespace
+{
+// The curved string takes the bevel as written, whether or not the bevel is switched on; only the
+// straight box clamps the zenith below a quarter turn and zeroes a bevel that is off.
+TEST_F(Text, ACurvedStringTakesTheBevelUnclamped)
+{
+    ComponentText* text = MakeText([](ComponentText& t) {
+        Set(t, "text", AsciiString("Bevel"));
+        Set(t, "radius", 100.0f);
+        Set(t, "bevelZenith", 3.0f);
+        Set(t, "bevelSize", 2.0f);
+    });
+    ComponentTextInternals::FancyBakedStringAsyncData data;
+    ASSERT_TRUE(text->PopulateFancyBakedStringAsyncData(data));
+    EXPECT_FLOAT_EQ(data.definition.m_bevelZenith, 3.0f);
+    EXPECT_FLOAT_EQ(data.definition.m_bevelSize, 2.0f);
+    EXPECT_FALSE(data.useRenderTarget);
+}
+} // namespace
