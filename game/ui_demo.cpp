@@ -1,6 +1,9 @@
 #include "game/ui_demo.h"
 
 #include "engine/core/string_hash.h"
+#include "engine/core/string_table.h"
+#include "engine/platform/device_properties.h"
+#include "engine/resources/font_interface.h"
 #include "engine/platform/input_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
@@ -62,6 +65,32 @@ bool TellMoved(InputEvent*)
     return false;
 }
 
+// The interface's tables keep the language they were read in; the demonstration reads the
+// language files of a newly chosen language itself, so that its language button shows the change.
+void OnLanguageChanged(DeviceProperties::DevicePropertyName, const std::string&, const std::string& language)
+{
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (manager == nullptr)
+        return;
+    const LatticeProjectConfiguration& configuration = manager->GetConfiguration();
+    AsciiString suffix;
+    for (const auto& mapping : configuration.m_languageMappings)
+        if (mapping.first.Equals(AsciiString(language.c_str())))
+            suffix = mapping.second;
+    if (suffix.IsEmpty())
+        return;
+    for (const AsciiString& name : configuration.m_stringTables)
+    {
+        StringTable* table = manager->GetStringTable(name);
+        if (table == nullptr)
+            continue;
+        const std::string path = std::string(configuration.m_stringTableRoot._GetPtr()) + "/" + name._GetPtr() + "_" +
+                                 suffix._GetPtr() + ".str";
+        table->LoadLanguage(path.c_str());
+    }
+    manager->DisplayLanguageChanged();
+}
+
 void Listen(const char* action, bool (*callback)(InputEvent*))
 {
     InputManager::GetInstance()->RegisterInputCallback(StringHash(action, static_cast<unsigned int>(std::strlen(action))),
@@ -81,6 +110,23 @@ void Start()
         delete log;
     Listen("OneTouchPressed", &TellPressed);
     Listen("OneTouchMove", &TellMoved);
+    FontInterface* fonts = FontInterface::GetInstance();
+    if (!fonts->IsInitialized())
+        fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
+    // Texts may cache themselves in render targets where their screens ask; none is forced to.
+    manager->SetTextRenderTargetsEnabled(true);
+    DeviceProperties::Init();
+    if (DeviceProperties::m_instance != nullptr)
+        DeviceProperties::m_instance->AddOnChangeListener(DeviceProperties::LANGUAGE,
+                                                          DeviceProperties::ChangeDelegate(&OnLanguageChanged));
+    // The numbers the text gallery shows: a whole number past 32 bits and a decimal one.
+    SmartPtr<Lattice::DataSource>& numbers =
+        Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("GalleryText"));
+    Json::Value data(Json::objectValue);
+    data["score"] = "3000000000";
+    data["distance"] = "1234.5";
+    numbers->SetData(data);
+    numbers->TriggerModified();
     g_clock = 0.0f;
     Update(0.0f);
     manager->LoadComponentStyleSet("ui/styles/Demo.lss");
@@ -97,11 +143,12 @@ void Update(float dt)
     // The screens keep their 480 x 320 workspace in proportion on the wider and taller displays,
     // where the anchored marks keep to the corners; the screen type's own properties have no
     // declaration in the content yet, so the program sets it on each screen it meets.
-    static ComponentScreen* s_configured[3] = {};
-    ComponentScreen* const screens[3] = {
+    static ComponentScreen* s_configured[4] = {};
+    ComponentScreen* const screens[4] = {
         menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr,
-        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryImages")) : nullptr};
-    for (int i = 0; i < 3; ++i)
+        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryImages")) : nullptr,
+        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryText")) : nullptr};
+    for (int i = 0; i < 4; ++i)
     {
         if (screens[i] == nullptr || screens[i] == s_configured[i])
             continue;

@@ -1,7 +1,7 @@
 // Runs the built program headless at each of the three display sizes and holds the frames it saves
 // against golden images: the menu halfway through its "In" animation, the menu at rest, the second
-// screen after a timeline touch on the menu's first button, and the image gallery after a touch on
-// the menu's gallery button. The run's output shows where
+// screen after a timeline touch on the menu's first button, the image gallery after a touch on
+// the menu's gallery button, and the text gallery in English and French. The run's output shows where
 // the touches went: the button's script reached the game callback, and the game's action mappers
 // saw the touch on empty space but not the button's touch in the frame after its press.
 // PLINTH_UPDATE_GOLDENS=1 rewrites the golden images from the frames of the run.
@@ -229,6 +229,68 @@ TEST(UiDemo, TheImageGalleryAtEachDisplaySize)
         ASSERT_EQ(image.width, size.width);
         ASSERT_EQ(image.height, size.height);
         EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_gallery"), "");
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The menu's text button opens the text gallery, whose language label a tap switches to French:
+// the page is held against its golden in English and in French at each display size, and its
+// countdown reports its end. The button and the label keep their places in the client area, 320
+// units high on the phones and 360 on the tablet.
+TEST(UiDemo, TheTextGalleryInEnglishAndFrenchAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        float clientWidth, clientHeight;
+    };
+    const Size sizes[] = {{480, 320, 480.0f, 320.0f}, {568, 320, 568.0f, 320.0f}, {1024, 768, 480.0f, 360.0f}};
+    constexpr int c_touchFrame = 70;
+    constexpr int c_englishFrame = 110;
+    constexpr int c_languageFrame = 115;
+    constexpr int c_frenchFrame = 150;
+    // The countdown of three seconds ends about 180 frames after the page loads.
+    constexpr int c_lastFrame = 290;
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("grave_runner_ui_text_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            timeline << c_touchFrame << " touch down 0 " << 240.0f / size.clientWidth << " "
+                     << (size.clientHeight - 34.0f) / size.clientHeight << "\n";
+            timeline << c_touchFrame + 2 << " touch up 0\n";
+            timeline << c_languageFrame << " touch down 0 " << 108.0f / size.clientWidth << " "
+                     << 234.0f / size.clientHeight << "\n";
+            timeline << c_languageFrame + 2 << " touch up 0\n";
+        }
+        const std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
+            std::to_string(c_lastFrame + 1), "--frame-interval", "0.016666", "--timeline",
+            (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+            (folder / "caches").string(), "--save-frame",
+            std::to_string(c_englishFrame) + ":" + (folder / "english.png").string(), "--save-frame",
+            std::to_string(c_frenchFrame) + ":" + (folder / "french.png").string()};
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(Count(text.str(), "DemoLog: texts\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: language\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: countdown finished\n"), 1u) << text.str();
+        for (const char* language : {"english", "french"})
+        {
+            Frame image;
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(language) + ".png")).string(), image.rgba,
+                                                   image.width, image.height));
+            ASSERT_EQ(image.width, size.width);
+            ASSERT_EQ(image.height, size.height);
+            EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_text_" + language), "") << language;
+        }
         std::filesystem::remove_all(folder);
     }
 }

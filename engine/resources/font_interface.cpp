@@ -188,6 +188,7 @@ void FontInterface::Refresh(unsigned pageSize, float globalScalar)
     const std::vector<BakedStringTTF*> strings = m_stringRefs;
     for (BakedStringTTF* string : strings)
         string->Release();
+    __atomic_add_fetch(&m_refreshCount, 1u, __ATOMIC_ACQ_REL);
     m_refreshEvent.Dispatch();
 }
 

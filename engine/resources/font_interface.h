@@ -74,6 +74,9 @@ public:
     float GetPointScale() const { return m_pointScale; }
     void SetPointScale(float pointScale) { m_pointScale = pointScale; }
     RefreshEvent& GetRefreshEvent() { return m_refreshEvent; }
+    // How many refreshes there have been: a reader that kept per-glyph state (a clipped mesh)
+    // sees from it that its strings re-bake, without listening to the event.
+    uint32_t GetRefreshCount() const { return __atomic_load_n(&m_refreshCount, __ATOMIC_ACQUIRE); }
     const char* GetLastError() const { return m_lastError; }
     TextureAtlasTextureMode GetAtlasTextureMode() const { return m_atlasMode; }
     int GetDefaultHorizontalSpacing() const { return m_defaultHorizontalSpacing; }
@@ -113,6 +116,7 @@ private:
     float m_pointScale = 1.0f;
     std::vector<BakedStringTTF*> m_stringRefs;
     RefreshEvent m_refreshEvent;
+    uint32_t m_refreshCount = 0;
     char m_lastError[256] = {};
     TextureAtlasTextureMode m_atlasMode = TextureAtlasTextureMode_AL88;
     int m_defaultHorizontalSpacing = 0;

@@ -552,6 +552,23 @@ public:
     Component* FindComponent(const AsciiString& path) const;
     Component* FindComponentRequired(const AsciiString& path) const { return FindComponent(path); }
     bool GetInitialiseTextOnLoad() const { return m_initialiseTextOnLoad == 1; }
+    // Text settings. The font override, when not empty, is every text's font; the baked-text
+    // values are offered to text boxes as the sizes they may shrink to (none when empty).
+    const AsciiString& GetFontNameOverride() const { return m_fontNameOverride; }
+    void SetFontNameOverride(const AsciiString& name) { m_fontNameOverride = name; }
+    const std::vector<float>& GetBakedTextValues() const { return m_bakedTextValues; }
+    // Whether texts may cache themselves in render targets, and whether every text must.
+    bool GetTextRenderTargetsEnabled() const { return m_textRenderTargetsEnabled == 1; }
+    void SetTextRenderTargetsEnabled(bool enabled) { m_textRenderTargetsEnabled = enabled ? 1 : 0; }
+    bool GetTextRenderTargetsForced() const { return m_textRenderTargetsForced == 1; }
+    void SetTextRenderTargetsForced(bool forced) { m_textRenderTargetsForced = forced ? 1 : 0; }
+    bool ShouldDrawTextDebug() const { return false; }
+    // The next update rebuilds every text under the root at once, through the rebuilder the
+    // widgets install (the text type lives above this library).
+    using TextRebuilder = void (*)(Component* root);
+    static void SetTextRebuilder(TextRebuilder rebuilder);
+    void RequestRebuildAllText() { m_rebuildAllText = 1; }
+    bool GetRebuildAllTextRequested() const { return m_rebuildAllText == 1; }
     // Plays the animation on every screen, descendants included; the longest duration, 0 if none.
     float PlayAnimation(const AsciiString& name);
     // UI sound effects through the sound manager. A handle that has finished is reused for the next
@@ -791,6 +808,11 @@ private:
     // user_interface_manager_heat_maps.cpp).
     void DestroyHeatMaps();
     int m_initialiseTextOnLoad = 0;
+    AsciiString m_fontNameOverride;
+    std::vector<float> m_bakedTextValues;
+    int m_textRenderTargetsEnabled = 0;
+    int m_textRenderTargetsForced = 0;
+    int m_rebuildAllText = 0;
     CustomDropDownDelegate m_customDropDownDelegate;
     // By the name each handle last played; handles are the sound manager's, released at shutdown.
     SoundHandles m_playingSounds;

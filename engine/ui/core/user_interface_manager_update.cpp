@@ -20,6 +20,7 @@ namespace Plinth
 namespace
 {
 UserInterfaceManager::GameUpdateHook s_gameUpdateHook = nullptr;
+UserInterfaceManager::TextRebuilder s_textRebuilder = nullptr;
 
 // Removals that keep queueing removals (a screen whose removal must wait, every time) would never
 // end; what is left after this many rounds waits for the next update.
@@ -60,6 +61,11 @@ void UserInterfaceManager::SetGameUpdateHook(GameUpdateHook hook)
     s_gameUpdateHook = hook;
 }
 
+void UserInterfaceManager::SetTextRebuilder(TextRebuilder rebuilder)
+{
+    s_textRebuilder = rebuilder;
+}
+
 UserInterfaceManager::GameUpdateHook UserInterfaceManager::GetGameUpdateHook()
 {
     return s_gameUpdateHook;
@@ -82,9 +88,15 @@ void UserInterfaceManager::Update(float dt)
     if (!PostMessage(message))
         return;
 
-    // Text components rebuild their text boxes as they update; only a taken-over update would need
-    // them rebuilt here, and this interface has no text components of its own yet.
+    // Text components rebuild their text boxes as they update; a request to rebuild them all (a
+    // font or scale change) is met here, before the scene updates.
     ClearDisplayLanguageChanged();
+    if (m_rebuildAllText == 1)
+    {
+        m_rebuildAllText = 0;
+        if (s_textRebuilder != nullptr)
+            s_textRebuilder(m_rootComponent);
+    }
     // A script asked for another style set during the last frame.
     LoadRequestedComponentStyleSet();
 

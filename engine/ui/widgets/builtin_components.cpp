@@ -13,6 +13,11 @@
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_sprite.h"
+#include "engine/ui/widgets/component_fps.h"
+#include "engine/ui/widgets/component_marquee.h"
+#include "engine/ui/widgets/component_text.h"
+#include "engine/ui/widgets/component_text_format.h"
+#include "engine/ui/widgets/component_timer.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/component_window.h"
@@ -33,11 +38,15 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentTexture::TypeInfo,
         &ComponentSprite::TypeInfo,
         &ComponentWindow::TypeInfo,
+        &ComponentText::TypeInfo,
         &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
+        &ComponentTimer::TypeInfo,
         &ComponentTrigger::TypeInfo,
         &ComponentRenderTarget::TypeInfo,
+        &ComponentFPS::TypeInfo,
+        &ComponentMarquee::TypeInfo,
         &UIModifier::TypeInfo,
         &UIModifierGroup::TypeInfo,
         &UIModifierSineWave::TypeInfo,
@@ -46,6 +55,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &UIModifierShake::TypeInfo,
         &UIModifierRotate::TypeInfo,
         &ComponentDataSource::TypeInfo,
+        &ComponentTextFormat::TypeInfo,
     };
     return s_records;
 }
@@ -64,10 +74,20 @@ void RegisterBuiltInComponents()
     lock.Leave();
 }
 
+void RebuildAllText(Component* root)
+{
+    for (Component* component = root; component != nullptr; component = component->GetIterateNext(root))
+    {
+        if (ComponentText* text = Component::TryCast<ComponentText>(component))
+            text->PerformCreateTextBoxNow();
+    }
+}
+
 void InstallWidgets()
 {
     ComponentScreen::SetFactory(&ComponentScreenWidget::Create);
     RegisterBuiltInComponents();
+    UserInterfaceManager::SetTextRebuilder(&RebuildAllText);
     // Every manager that initialises from now on starts with the built-in script callbacks.
     UserInterfaceManager::SetBuiltInCallbackRegistration(&RegisterUICallbacks);
 }

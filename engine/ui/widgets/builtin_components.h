@@ -6,6 +6,8 @@
 
 namespace Plinth
 {
+class Component;
+
 namespace Lattice
 {
 // The records of the built-in types that exist, in the built-in table's order.
@@ -15,6 +17,10 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes();
 // built-in table. Builders file themselves at start-up, but a static library's object only links
 // when something names it: this pass names them all. Safe to call again.
 void RegisterBuiltInComponents();
+
+// Builds every text under the root again at once: what the manager does when asked to rebuild all
+// text.
+void RebuildAllText(Component* root);
 
 // Puts the widgets in place: registers the built-in types and makes every screen built by name
 // one with the screen's behaviour. The shell's start-up calls it.

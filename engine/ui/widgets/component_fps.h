@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/ui/core/component_visual.h"
+#include "engine/ui/core/entity_weak_ptr.h"
+
+#include <cstdint>
+#include <deque>
+
+namespace Plinth
+{
+class ComponentText;
+
+// Counts the frames of the last second: the count goes into a text child every frame, and the
+// count at the end of each one-second interval into a second, optional one.
+class ComponentFPS : public ComponentVisual
+{
+public:
+    static UIComponentTypeInfo TypeInfo;
+    static void GetContracts(UIComponentTypeInfo::EntityContractSets& sets);
+
+    struct FrameRecord
+    {
+        uint64_t frame = 0;
+        uint64_t microseconds = 0;
+        float seconds = 0.0f;
+    };
+
+    ComponentFPS() = default;
+    ~ComponentFPS() override = default;
+
+    void OnFinishedLoading() override;
+    void Update(float dt) override;
+    void PushNewFrameRecord(const FrameRecord& record);
+
+    uint32_t GetWindowFrameCount() const { return m_windowFrameCount; }
+    uint32_t GetIntervalFrameCount() const { return m_intervalFrameCount; }
+    size_t GetHistorySize() const { return m_frameHistory.size(); }
+    ComponentText* GetFpsText() const { return m_fpsText.Get(); }
+
+private:
+    std::deque<FrameRecord> m_frameHistory;
+    uint32_t m_windowFrameCount = 0;
+    uint64_t m_intervalStart = 0;
+    uint32_t m_intervalFrameCount = 0;
+    GameCore::GameCoreEntityWeakPtr<ComponentText> m_fpsText;
+    GameCore::GameCoreEntityWeakPtr<ComponentText> m_fpsIntervalText;
+};
+} // namespace Plinth
