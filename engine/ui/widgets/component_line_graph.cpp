@@ -146,7 +146,8 @@ void ComponentLineGraph::AddTriangles(std::vector<Triangle>& triangles, float)
     const size_t count = m_dataPoints.size();
     if (count < 2)
         return;
-    triangles.resize(2 * (count - 1));
+    // Made in place: the list is handed over empty and keeps its storage from the last build.
+    triangles.reserve(2 * (count - 1));
 
     const float h = m_thickness.GetValue() * 0.5f;
     const float n = float(m_rangePoints.GetValue());
@@ -156,38 +157,36 @@ void ComponentLineGraph::AddTriangles(std::vector<Triangle>& triangles, float)
     const float height = GetHeight();
     // With no range every value lies at mid-height.
     const bool flat = bottom == top;
+    const float scaleY = flat ? 0.0f : height / (bottom - top);
     const auto pointAt = [&](size_t k) {
-        const float y = flat ? height * 0.5f : (m_dataPoints[k] - top) * height / (bottom - top);
+        const float y = flat ? height * 0.5f : (m_dataPoints[k] - top) * scaleY;
         return Point{stepX * (n - float(count) + float(k)), y};
     };
     const _Vector4<float> colour = m_graphColour.GetValue().AsVector4();
-    const auto vertex = [&colour](float x, float y) {
-        VertBatchVertex v{};
+    // Every corner is this one moved; each is copied over whole and then placed, which keeps the
+    // stores in order (a vertex built aside and copied in costs a stall per field).
+    VertBatchVertex base{};
+    base.r = colour.x;
+    base.g = colour.y;
+    base.b = colour.z;
+    base.a = colour.w;
+    base.nz = 1.0f;
+    const auto place = [&base](VertBatchVertex& v, float x, float y) {
+        v = base;
         v.x = x;
         v.y = y;
-        v.z = 0.0f;
-        v.u = 0.0f;
-        v.v = 0.0f;
-        v.r = colour.x;
-        v.g = colour.y;
-        v.b = colour.z;
-        v.a = colour.w;
-        v.nx = 0.0f;
-        v.ny = 0.0f;
-        v.nz = 1.0f;
-        return v;
     };
 
     Point offset{0.0f, 0.0f};
     Point current = pointAt(0);
+    Point next = pointAt(1);
+    Point n1 = Normal(next.x - current.x, next.y - current.y);
     for (size_t k = 0; k + 1 < count; ++k)
     {
-        const Point next = pointAt(k + 1);
         // Past the newest point the line runs on flat, so it ends square.
         const Point after = k + 2 < count ? pointAt(k + 2) : Point{next.x + stepX, next.y};
         const Point d1{next.x - current.x, next.y - current.y};
         const Point d2{after.x - next.x, after.y - next.y};
-        const Point n1 = Normal(d1.x, d1.y);
         const Point n2 = Normal(d2.x, d2.y);
         Point joint{h * n2.x, h * n2.y};
         const float cross = d1.x * d2.y - d2.x * d1.y;
@@ -199,24 +198,23 @@ void ComponentLineGraph::AddTriangles(std::vector<Triangle>& triangles, float)
             joint.x += d2.x * t;
             joint.y += d2.y * t;
         }
-        Triangle& first = triangles[2 * k];
-        first.vertices[0] = vertex(current.x + offset.x, current.y + offset.y);
-        first.vertices[1] = vertex(current.x - offset.x, current.y - offset.y);
-        first.vertices[2] = vertex(next.x + joint.x, next.y + joint.y);
-        Triangle& second = triangles[2 * k + 1];
-        second.vertices[0] = vertex(next.x + joint.x, next.y + joint.y);
-        second.vertices[1] = vertex(next.x - joint.x, next.y - joint.y);
-        second.vertices[2] = vertex(current.x - offset.x, current.y - offset.y);
+        // Values beyond a float's range or not numbers at all make no drawable corner.
+        Triangle& first = triangles.emplace_back();
+        place(first.vertices[0], current.x + offset.x, current.y + offset.y);
+        place(first.vertices[1], current.x - offset.x, current.y - offset.y);
+        place(first.vertices[2], next.x + joint.x, next.y + joint.y);
+        if (!Finite(first))
+            triangles.pop_back();
+        Triangle& second = triangles.emplace_back();
+        place(second.vertices[0], next.x + joint.x, next.y + joint.y);
+        place(second.vertices[1], next.x - joint.x, next.y - joint.y);
+        place(second.vertices[2], current.x - offset.x, current.y - offset.y);
+        if (!Finite(second))
+            triangles.pop_back();
         offset = joint;
         current = next;
+        next = after;
+        n1 = n2;
     }
-    // Values beyond a float's range or not numbers at all make no drawable corner.
-    size_t kept = 0;
-    for (size_t i = 0; i < triangles.size(); ++i)
-    {
-        if (Finite(triangles[i]))
-            triangles[kept++] = triangles[i];
-    }
-    triangles.resize(kept);
 }
 } // namespace Plinth

@@ -223,30 +223,87 @@ void ComponentTriangleList::Update(float dt)
 void ComponentTriangleList::UpdateClipping()
 {
     ComponentVisual::UpdateClipping();
-    m_clippedTriangles.clear();
+    // The slots of the last clip are written over rather than emptied and made again, so a steady
+    // list neither clears nor grows its storage.
+    size_t used = 0;
+    const auto slot = [this, &used]() -> Triangle& {
+        if (used == m_clippedTriangles.size())
+            m_clippedTriangles.emplace_back();
+        return m_clippedTriangles[used++];
+    };
     const Lattice::Clipping::UIConvexHull& clip = GetScreenSpaceClippingBounds();
-    if (!m_triangles.empty())
+    if (!m_triangles.empty() && clip.IsValid())
     {
         const UIComponentTransform& transform = GetAbsoluteTransform();
+        const Lattice::Clipping::UIConvexHull::PlaneIterator planes = clip.GetPlanesIterator();
+        const Lattice::Clipping::UIConvexHull::PlaneIterator planesEnd = clip.GetPlanesIteratorEnd();
+        const auto insideAt = [&planes, &planesEnd](float x, float y) {
+            for (Lattice::Clipping::UIConvexHull::PlaneIterator plane = planes; plane != planesEnd; ++plane)
+            {
+                if (plane->x * x + plane->y * y - plane->distance < 0.0f)
+                    return false;
+            }
+            return true;
+        };
+        const auto inside = [&insideAt](const VertBatchVertex& v) { return insideAt(v.x, v.y); };
+        // When the corners of the box round every local triangle land in the hull, so does every
+        // triangle, and no corner needs a test of its own.
+        float left = m_triangles[0].vertices[0].x;
+        float top = m_triangles[0].vertices[0].y;
+        float right = left;
+        float bottom = top;
+        for (const Triangle& triangle : m_triangles)
+        {
+            for (const VertBatchVertex& v : triangle.vertices)
+            {
+                left = v.x < left ? v.x : left;
+                right = v.x > right ? v.x : right;
+                top = v.y < top ? v.y : top;
+                bottom = v.y > bottom ? v.y : bottom;
+            }
+        }
+        bool allInside = true;
+        const float corners[4][2] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+        for (const auto& corner : corners)
+        {
+            _Vector3<float> at(corner[0], corner[1], 0.0f);
+            UIComponentTransform::Transform(transform, at, at);
+            allInside = allInside && insideAt(at.x, at.y);
+        }
         m_clippedTriangles.reserve(m_triangles.size());
         for (const Triangle& triangle : m_triangles)
         {
+            Triangle& placed = slot();
             for (uint32_t i = 0; i < 3; ++i)
-                UIComponentTransform::Transform(transform, triangle.vertices[i], m_triangleHull[i]);
+            {
+                const VertBatchVertex& local = triangle.vertices[i];
+                _Vector3<float> position(local.x, local.y, local.z);
+                UIComponentTransform::Transform(transform, position, position);
+                VertBatchVertex& v = placed.vertices[i];
+                v = local;
+                v.x = position.x;
+                v.y = position.y;
+                v.z = position.z;
+            }
+            // The hull is convex: a triangle whose corners all lie in it lies in it whole, which is
+            // most triangles of most lists, and needs no cutting.
+            if (allInside || (inside(placed.vertices[0]) && inside(placed.vertices[1]) && inside(placed.vertices[2])))
+                continue;
+            for (uint32_t i = 0; i < 3; ++i)
+                m_triangleHull[i] = placed.vertices[i];
+            --used;
             Lattice::Clipping::UIConvexHull::GetIntersection(clip, m_triangleHull, m_clippedHull, m_scratchHull);
             const uint32_t corners = m_clippedHull.GetVertexCount();
-            if (corners < 3)
-                continue;
             for (uint32_t i = 1; i + 1 < corners; ++i)
             {
-                Triangle fan;
+                Triangle& fan = slot();
                 fan.vertices[0] = m_clippedHull[0];
                 fan.vertices[1] = m_clippedHull[i];
                 fan.vertices[2] = m_clippedHull[i + 1];
-                m_clippedTriangles.push_back(fan);
             }
         }
     }
+    m_clippedTriangles.resize(used);
     UpdateDrawQueue();
 }
 
