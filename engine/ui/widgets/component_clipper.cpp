@@ -18,9 +18,9 @@ bool NameIs(const UIPropertyMapEntryGeneric* entry, const char* name)
 // What moves or reshapes the bounds inside its clipper.
 bool ChangesShape(const UIPropertyMapEntryGeneric* entry)
 {
-    static const char* const s_names[] = {"position", "rotation", "width",         "height",       "scale",
-                                          "origin",   "originFromCenter", "allowStretchX", "allowStretchY",
-                                          "enabled",  "visible",  "clippingHullShape"};
+    static const char* const s_names[] = {
+        "position",         "rotation",      "width",         "height",  "scale",   "origin",
+        "originFromCenter", "allowStretchX", "allowStretchY", "enabled", "visible", "clippingHullShape"};
     for (const char* name : s_names)
     {
         if (NameIs(entry, name))
@@ -32,12 +32,13 @@ bool ChangesShape(const UIPropertyMapEntryGeneric* entry)
 
 UIComponentTypeInfo ComponentClippingBounds::TypeInfo(
     "ComponentClippingBounds", GenerateCustomTypeId(), 1, &ComponentClippingBounds::GetContracts,
-    &ComponentVisual::TypeInfo, new GameCore::Entities::EntityBuilder<ComponentClippingBounds>("ComponentClippingBounds"));
+    &ComponentVisual::TypeInfo,
+    new GameCore::Entities::EntityBuilder<ComponentClippingBounds>("ComponentClippingBounds"));
 
-UIComponentTypeInfo ComponentClipper::TypeInfo("ComponentClipper", GenerateCustomTypeId(), 1,
-                                               &ComponentClipper::GetContracts, &ComponentVisual::TypeInfo,
-                                               new GameCore::Entities::EntityBuilder<ComponentClipper>(
-                                                   "ComponentClipper"));
+UIComponentTypeInfo
+    ComponentClipper::TypeInfo("ComponentClipper", GenerateCustomTypeId(), 1, &ComponentClipper::GetContracts,
+                               &ComponentVisual::TypeInfo,
+                               new GameCore::Entities::EntityBuilder<ComponentClipper>("ComponentClipper"));
 
 void ComponentClippingBounds::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
@@ -84,7 +85,9 @@ const Lattice::Clipping::UIConvexHull& ComponentClippingBounds::GetClippingConve
     if (m_hullShape == Ellipse)
     {
         int count = m_vertexCount.GetValue();
-        count = count < c_minEllipseVertices ? c_minEllipseVertices : count > c_maxEllipseVertices ? c_maxEllipseVertices : count;
+        count = count < c_minEllipseVertices   ? c_minEllipseVertices
+                : count > c_maxEllipseVertices ? c_maxEllipseVertices
+                                               : count;
         Lattice::Clipping::SetConvexHullFromEllipse(rectangle, static_cast<uint32_t>(count), m_clippingHull);
     }
     else
@@ -148,6 +151,7 @@ void ComponentClipper::GetLocalSpaceClippingBounds(Lattice::Clipping::UIConvexHu
     if (m_clippingBounds == nullptr || !m_clippingBounds->IsEnabled() || !m_clippingBounds->IsVisible())
         return;
     Lattice::Clipping::UIConvexHull own = hull;
-    Lattice::Clipping::UIConvexHull::GetIntersection(own, m_clippingBounds->GetClippingConvexHull(), hull, m_scratch);
+    Lattice::Clipping::UIConvexHull::GetIntersection(own, m_clippingBounds->GetClippingConvexHull(), hull,
+                                                     m_scratch);
 }
 } // namespace Plinth

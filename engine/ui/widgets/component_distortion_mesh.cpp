@@ -6,11 +6,10 @@
 
 namespace Plinth
 {
-UIComponentTypeInfo ComponentDistortionMesh::TypeInfo("ComponentDistortionMesh", GenerateCustomTypeId(), 1,
-                                                      &ComponentDistortionMesh::GetContracts,
-                                                      &ComponentTriangleList::TypeInfo,
-                                                      new GameCore::Entities::EntityBuilder<ComponentDistortionMesh>(
-                                                          "ComponentDistortionMesh"));
+UIComponentTypeInfo ComponentDistortionMesh::TypeInfo(
+    "ComponentDistortionMesh", GenerateCustomTypeId(), 1, &ComponentDistortionMesh::GetContracts,
+    &ComponentTriangleList::TypeInfo,
+    new GameCore::Entities::EntityBuilder<ComponentDistortionMesh>("ComponentDistortionMesh"));
 
 void ComponentDistortionMesh::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
@@ -81,7 +80,8 @@ void ComponentDistortionMesh::ProcessDistortion(const DistortionSource& source, 
         return;
     const float f = (distance - inner) / source.ringWidth;
     // 3.14 rather than pi, which leaves the inner edge of the band a sliver of push.
-    const float push = static_cast<float>(double(source.amplitude) * 0.5 * std::sin((1.0 - double(f)) * 3.14));
+    const float push =
+        static_cast<float>(double(source.amplitude) * 0.5 * std::sin((1.0 - double(f)) * 3.14));
     vertex.x += dx / distance * push;
     vertex.y += dy / distance * push;
 }
@@ -91,7 +91,8 @@ void ComponentDistortionMesh::AddTriangles(std::vector<Triangle>& triangles, flo
     const PlinthRectangleT<float> bounds = GetClientBounds();
     const PlinthRectangleT<float> uv = GetUVBounds();
     const _Vector4<float> colour = GetAbsoluteColour().AsVector4();
-    const auto corner = [&colour](float x, float y, float u, float v) {
+    const auto corner = [&colour](float x, float y, float u, float v)
+    {
         VertBatchVertex vertex{};
         vertex.x = x;
         vertex.y = y;

@@ -16,10 +16,10 @@ const UIPropertyMap::Name IsExpandedDesired_Property("isExpandedDesired");
 
 using State = ComponentExpandingItemState::Type;
 
-UIComponentTypeInfo ComponentExpandingItem::TypeInfo("ComponentExpandingItem", GenerateCustomTypeId(), 1,
-                                                     &ComponentExpandingItem::GetContracts, &ComponentWindow::TypeInfo,
-                                                     new GameCore::Entities::EntityBuilder<ComponentExpandingItem>(
-                                                         "ComponentExpandingItem"));
+UIComponentTypeInfo ComponentExpandingItem::TypeInfo(
+    "ComponentExpandingItem", GenerateCustomTypeId(), 1, &ComponentExpandingItem::GetContracts,
+    &ComponentWindow::TypeInfo,
+    new GameCore::Entities::EntityBuilder<ComponentExpandingItem>("ComponentExpandingItem"));
 
 void ComponentExpandingItem::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
@@ -100,11 +100,13 @@ void ComponentExpandingItem::Update(float dt)
         const bool opening = m_state == ComponentExpandingItemState::Expanding;
         if (m_elapsed >= m_duration || m_duration <= 0.0f)
         {
-            SetCurrentState(opening ? ComponentExpandingItemState::Expanded : ComponentExpandingItemState::Contracted);
+            SetCurrentState(opening ? ComponentExpandingItemState::Expanded
+                                    : ComponentExpandingItemState::Contracted);
             break;
         }
         const float target = opening ? expanded : contracted;
-        SetHeight(m_startHeight + (target - m_startHeight) * UIAnimationLerp::LerpFunctionEaseOutQuint(m_elapsed / m_duration));
+        SetHeight(m_startHeight + (target - m_startHeight) *
+                                      UIAnimationLerp::LerpFunctionEaseOutQuint(m_elapsed / m_duration));
         break;
     }
     default:
@@ -133,7 +135,8 @@ void ComponentExpandingItem::SetCurrentState(State state)
     const float expanded = m_expandedHeight.GetValue();
     const float fullTime = m_expandTime.GetValue() * 0.001f;
     // The share of the full travel still ahead when an animation turns back from the height reached.
-    const auto remaining = [&](float from, float to) {
+    const auto remaining = [&](float from, float to)
+    {
         const float range = std::fabs(expanded - contracted);
         return range > 0.0f ? std::fabs(to - from) / range : 1.0f;
     };
@@ -210,10 +213,12 @@ void ComponentExpandingItem::SetDesiredState(State state)
     if (state == m_state || static_cast<int32_t>(state) > ComponentExpandingItemState::Expanding ||
         static_cast<int32_t>(state) < 0)
         return;
-    if ((m_state == ComponentExpandingItemState::Contracted || m_state == ComponentExpandingItemState::Contracting) &&
+    if ((m_state == ComponentExpandingItemState::Contracted ||
+         m_state == ComponentExpandingItemState::Contracting) &&
         state == ComponentExpandingItemState::Expanded)
         state = ComponentExpandingItemState::Expanding;
-    else if ((m_state == ComponentExpandingItemState::Expanded || m_state == ComponentExpandingItemState::Expanding) &&
+    else if ((m_state == ComponentExpandingItemState::Expanded ||
+              m_state == ComponentExpandingItemState::Expanding) &&
              state == ComponentExpandingItemState::Contracted)
         state = ComponentExpandingItemState::Contracting;
     SetCurrentState(state);
@@ -267,7 +272,8 @@ ComponentVisual* ComponentExpandingItem::GetContentComponent()
 
 void ComponentExpandingItem::OnTouchDown(const _Vector2<float>& point, bool& handled)
 {
-    if ((m_state != ComponentExpandingItemState::Contracted && m_state != ComponentExpandingItemState::Expanded) ||
+    if ((m_state != ComponentExpandingItemState::Contracted &&
+         m_state != ComponentExpandingItemState::Expanded) ||
         !m_canExpand.GetValue())
         return;
     RequestFocus();
@@ -279,7 +285,8 @@ void ComponentExpandingItem::OnTouchUp(const _Vector2<float>& point, bool& handl
 {
     DropFocus();
     handled = true;
-    if (m_state == ComponentExpandingItemState::Contracting || m_state == ComponentExpandingItemState::Expanding)
+    if (m_state == ComponentExpandingItemState::Contracting ||
+        m_state == ComponentExpandingItemState::Expanding)
         return;
     if (m_isExpanded.GetValue())
     {

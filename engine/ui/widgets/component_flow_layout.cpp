@@ -30,9 +30,10 @@ void ForEachItem(Component& parent, const Visit& visit)
 }
 } // namespace
 
-UIComponentTypeInfo ComponentFlow::TypeInfo("ComponentFlow", GenerateCustomTypeId(), 1, &ComponentFlow::GetContracts,
-                                            &ComponentVisual::TypeInfo,
-                                            new GameCore::Entities::EntityBuilder<ComponentFlow>("ComponentFlow"));
+UIComponentTypeInfo
+    ComponentFlow::TypeInfo("ComponentFlow", GenerateCustomTypeId(), 1, &ComponentFlow::GetContracts,
+                            &ComponentVisual::TypeInfo,
+                            new GameCore::Entities::EntityBuilder<ComponentFlow>("ComponentFlow"));
 
 void ComponentFlow::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
@@ -73,23 +74,28 @@ void ComponentFlow::PerformLayout()
     float total = 0.0f;
     float tallest = 0.0f;
     int count = 0;
-    ForEachItem(*this, [&](ComponentVisual& item) {
-        const PlinthRectangleT<float> local = item.GetLocalBounds();
-        total += local.right - local.left;
-        tallest = std::max(tallest, local.bottom - local.top);
-        ++count;
-    });
+    ForEachItem(*this,
+                [&](ComponentVisual& item)
+                {
+                    const PlinthRectangleT<float> local = item.GetLocalBounds();
+                    total += local.right - local.left;
+                    tallest = std::max(tallest, local.bottom - local.top);
+                    ++count;
+                });
     if (count == 0)
         return;
 
     float x = (width - total) * alignment.x;
     const float top = (height - tallest) * alignment.y;
-    ForEachItem(*this, [&](ComponentVisual& item) {
-        const PlinthRectangleT<float> local = item.GetLocalBounds();
-        const float itemHeight = local.bottom - local.top;
-        const _Vector3<float>& at = item.GetPosition();
-        item.SetPosition(_Vector3<float>(at.x + x - local.left, at.y + top + (tallest - itemHeight) * 0.5f - local.top, at.z));
-        x += local.right - local.left;
-    });
+    ForEachItem(*this,
+                [&](ComponentVisual& item)
+                {
+                    const PlinthRectangleT<float> local = item.GetLocalBounds();
+                    const float itemHeight = local.bottom - local.top;
+                    const _Vector3<float>& at = item.GetPosition();
+                    item.SetPosition(_Vector3<float>(
+                        at.x + x - local.left, at.y + top + (tallest - itemHeight) * 0.5f - local.top, at.z));
+                    x += local.right - local.left;
+                });
 }
 } // namespace Plinth

@@ -5,9 +5,9 @@
 #include "engine/core/file_system_memory.h"
 #include "engine/core/timing.h"
 #include "engine/platform/input_manager.h"
-#include "engine/render/display_manager_iphone.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/platform/ui_input_hooks.h"
+#include "engine/render/display_manager_iphone.h"
 #include "engine/ui/widgets/component_clipper.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
@@ -50,7 +50,8 @@ protected:
         Component* made = manager.CreateComponent(parent, AsciiString(type), AsciiString(id));
         EXPECT_NE(made, nullptr) << type;
         T* component = static_cast<T*>(made);
-        if (ComponentVisual* visual = Component::TryCast<ComponentVisual>(made); visual != nullptr && width > 0.0f)
+        if (ComponentVisual* visual = Component::TryCast<ComponentVisual>(made);
+            visual != nullptr && width > 0.0f)
             visual->SetSize(_Vector2<float>(width, height));
         return component;
     }
@@ -79,7 +80,8 @@ TEST_F(LayoutWidgets, ATablePlacesRowsAndCellsByTheFirstCellOfEachColumn)
 {
     // The 200-wide table of two rows: cells 50 and 70.2 wide above, rows 30.06 and 20 high; the
     // second row has a third cell 33 wide and a non-visual child that takes no column.
-    const auto build = [this](const std::function<void(ComponentTableLayout&)>& configure) {
+    const auto build = [this](const std::function<void(ComponentTableLayout&)>& configure)
+    {
         Table t{};
         t.table = Make<ComponentTableLayout>(screen, "ComponentTableLayout", "table", 200, 100);
         if (configure)
@@ -138,11 +140,13 @@ TEST_F(LayoutWidgets, ATablePlacesRowsAndCellsByTheFirstCellOfEachColumn)
     };
     for (const Case& c : cases)
     {
-        Table made = build([&c](ComponentTableLayout& table) {
-            Set(table, c.flag, true);
-            if (std::string(c.what) == "height")
-                table.SetLayoutMargins(PlinthRectangleT<float>(0, 5, 0, 7));
-        });
+        Table made = build(
+            [&c](ComponentTableLayout& table)
+            {
+                Set(table, c.flag, true);
+                if (std::string(c.what) == "height")
+                    table.SetLayoutMargins(PlinthRectangleT<float>(0, 5, 0, 7));
+            });
         made.table->PerformTableLayout();
         EXPECT_NEAR(made.table->GetWidth(), c.expectedTableWidth, 1e-3f) << c.what;
         EXPECT_NEAR(made.table->GetHeight(), c.expectedTableHeight, 1e-3f) << c.what;
@@ -155,7 +159,8 @@ TEST_F(LayoutWidgets, ATablePlacesRowsAndCellsByTheFirstCellOfEachColumn)
 
 TEST_F(LayoutWidgets, ATableFitsItsTwoColumnsAndKeepsItsRowsWhenItsOriginMoves)
 {
-    ComponentTableLayout* table = Make<ComponentTableLayout>(screen, "ComponentTableLayout", "table", 200, 100);
+    ComponentTableLayout* table =
+        Make<ComponentTableLayout>(screen, "ComponentTableLayout", "table", 200, 100);
     Set(*table, "autoSizeColumnsToFit", true);
     ComponentTableRow* row = Make<ComponentTableRow>(table, "ComponentTableRow", "row", 10, 30);
     ComponentVisual* a = Make(row, "ComponentVisual", "a", 50, 5);
@@ -167,7 +172,8 @@ TEST_F(LayoutWidgets, ATableFitsItsTwoColumnsAndKeepsItsRowsWhenItsOriginMoves)
 
     // Placed from its centre, the table shrinks to its rows' 51 units: its origin moves up by
     // 24.5 and the rows follow, so they stay at its top-left corner.
-    ComponentTableLayout* centred = Make<ComponentTableLayout>(screen, "ComponentTableLayout", "centred", 200, 100);
+    ComponentTableLayout* centred =
+        Make<ComponentTableLayout>(screen, "ComponentTableLayout", "centred", 200, 100);
     centred->SetOriginFromCenter(true);
     Set(*centred, "autoSizeContainerHeight", true);
     ComponentTableRow* rows[2] = {Make<ComponentTableRow>(centred, "ComponentTableRow", "r", 10, 30.06f),
@@ -179,7 +185,8 @@ TEST_F(LayoutWidgets, ATableFitsItsTwoColumnsAndKeepsItsRowsWhenItsOriginMoves)
     EXPECT_FLOAT_EQ(rows[1]->GetPosition().y, 5.5f);
 
     // Columns of no width have nothing to stretch: they stay 0 rather than turn into NaN.
-    ComponentTableLayout* empty = Make<ComponentTableLayout>(screen, "ComponentTableLayout", "empty", 200, 100);
+    ComponentTableLayout* empty =
+        Make<ComponentTableLayout>(screen, "ComponentTableLayout", "empty", 200, 100);
     Set(*empty, "autoSizeColumnsToFit", true);
     ComponentTableRow* flat = Make<ComponentTableRow>(empty, "ComponentTableRow", "row", 10, 10);
     ComponentVisual* zero = Make(flat, "ComponentVisual", "zero");
@@ -244,24 +251,26 @@ class ExpandingItem : public LayoutWidgets
 protected:
     ComponentExpandingItem* MakeItem(const std::function<void(ComponentExpandingItem&)>& configure = {})
     {
-        Component* made = manager.CreateComponent(nullptr, AsciiString("ComponentExpandingItem"), AsciiString("item"));
+        Component* made =
+            manager.CreateComponent(nullptr, AsciiString("ComponentExpandingItem"), AsciiString("item"));
         ComponentExpandingItem* item = static_cast<ComponentExpandingItem*>(made);
         item->SetWidth(100);
         if (configure)
             configure(*item);
         screen->AddChild(item, GameCore::HierarchyChangeReason::Detach);
         item->FinishLoading(true);
-        const char* names[] = {"OnExpanded", "OnContracted", "OnExpandingStarted", "OnContractingStarted",
-                               "OnClickedExpand", "OnClickedContract"};
+        const char* names[] = {"OnExpanded",           "OnContracted",    "OnExpandingStarted",
+                               "OnContractingStarted", "OnClickedExpand", "OnClickedContract"};
         ComponentExpandingItem::ItemEvent* events[] = {
-            &item->GetOnExpandedEvent(),       &item->GetOnContractedEvent(),
+            &item->GetOnExpandedEvent(),         &item->GetOnContractedEvent(),
             &item->GetOnExpandingStartedEvent(), &item->GetOnContractingStartedEvent(),
-            &item->GetOnClickedExpandEvent(),  &item->GetOnClickedContractEvent()};
+            &item->GetOnClickedExpandEvent(),    &item->GetOnClickedContractEvent()};
         for (int i = 0; i < 6; ++i)
         {
             const std::string name = names[i];
             closures.push_back([this, name](ComponentExpandingItem*) { log.push_back(name); });
-            events[i]->AddDelegate(ComponentExpandingItem::ItemEvent::DelegateType(&closures.back(), &Closure::operator()));
+            events[i]->AddDelegate(
+                ComponentExpandingItem::ItemEvent::DelegateType(&closures.back(), &Closure::operator()));
         }
         return item;
     }
@@ -355,7 +364,8 @@ TEST_F(ExpandingItem, ATurnBackMidwayRunsFromTheHeightReached)
 TEST_F(ExpandingItem, ItsPropertiesOpenAndCloseIt)
 {
     // No time to open: the next update ends the animation.
-    ComponentExpandingItem* quick = MakeItem([](ComponentExpandingItem& item) { Set(item, "expandTime", 0.0f); });
+    ComponentExpandingItem* quick =
+        MakeItem([](ComponentExpandingItem& item) { Set(item, "expandTime", 0.0f); });
     Tap(*quick);
     quick->Update(0.016f);
     EXPECT_EQ(quick->GetState(), ComponentExpandingItemState::Expanded);
@@ -384,7 +394,8 @@ TEST_F(ExpandingItem, ItsPropertiesOpenAndCloseIt)
     EXPECT_EQ(TakeLog(), (Log{"OnContractingStarted"}));
 
     // Loaded wanting to be open, it starts opening at once.
-    ComponentExpandingItem* eager = MakeItem([](ComponentExpandingItem& item) { Set(item, "isExpandedDesired", true); });
+    ComponentExpandingItem* eager =
+        MakeItem([](ComponentExpandingItem& item) { Set(item, "isExpandedDesired", true); });
     EXPECT_EQ(eager->GetState(), ComponentExpandingItemState::Expanding);
 }
 
@@ -393,7 +404,8 @@ TEST_F(ExpandingItem, ItsPropertiesOpenAndCloseIt)
 TEST_F(LayoutWidgets, ClippingBoundsReadTheirShapeAndCount)
 {
     ComponentClipper* clipper = Make<ComponentClipper>(screen, "ComponentClipper", "clipper", 100, 50);
-    ComponentClippingBounds* bounds = Make<ComponentClippingBounds>(clipper, "ComponentClippingBounds", "b", 100, 50);
+    ComponentClippingBounds* bounds =
+        Make<ComponentClippingBounds>(clipper, "ComponentClippingBounds", "b", 100, 50);
     ASSERT_EQ(clipper->GetClippingBounds(), bounds);
     struct Shape
     {
@@ -437,11 +449,13 @@ TEST_F(LayoutWidgets, AClipperCutsItsRectangleByItsFirstVisibleBounds)
 
     // A square turned 45 degrees about the clipper's centre reaches past its sides: the clip is the
     // rectangle with its four corners cut off.
-    ComponentClippingBounds* turned = Make<ComponentClippingBounds>(clipper, "ComponentClippingBounds", "turned", 100, 100);
+    ComponentClippingBounds* turned =
+        Make<ComponentClippingBounds>(clipper, "ComponentClippingBounds", "turned", 100, 100);
     turned->SetOriginFromCenter(true);
     turned->SetPosition(_Vector3<float>(50, 50, 0));
     turned->SetRotation(ComponentRotation(0, 0, 45));
-    ComponentClippingBounds* second = Make<ComponentClippingBounds>(clipper, "ComponentClippingBounds", "second", 10, 10);
+    ComponentClippingBounds* second =
+        Make<ComponentClippingBounds>(clipper, "ComponentClippingBounds", "second", 10, 10);
     EXPECT_EQ(clipper->GetClippingBounds(), turned);
     clipper->GetLocalSpaceClippingBounds(hull);
     EXPECT_EQ(hull.GetVertexCount(), 8u);
@@ -506,7 +520,8 @@ protected:
         m_ui.SetViewportSize(480.0f, 320.0f);
         m_ui.SetScreenSafeZoneMargins(0.0f, 0.0f, 0.0f, 0.0f);
         m_ui.Init(LatticeProjectConfiguration(), AsciiString("~base"));
-        Component* made = m_ui.CreateComponent(nullptr, AsciiString("ComponentScreen"), AsciiString("touches"));
+        Component* made =
+            m_ui.CreateComponent(nullptr, AsciiString("ComponentScreen"), AsciiString("touches"));
         ASSERT_NE(made, nullptr);
         m_screen = static_cast<ComponentScreenWidget*>(made);
         m_screen->SetWorkspaceSize(_Vector2<float>(480.0f, 320.0f));
@@ -533,7 +548,8 @@ protected:
         FileManager::GetInstance()->RemoveSystem(m_files);
     }
 
-    ComponentVisual* Visual(Component* parent, const char* type, const char* id, float x, float y, float w, float h)
+    ComponentVisual* Visual(Component* parent, const char* type, const char* id, float x, float y, float w,
+                            float h)
     {
         Component* made = m_ui.CreateComponent(parent, AsciiString(type), AsciiString(id));
         ComponentVisual* visual = Component::TryCast<ComponentVisual>(made);
@@ -548,11 +564,14 @@ protected:
     {
         Set(*visual, "blocksInputFromGame", true);
         const std::string id = visual->GetId()._GetPtr();
-        m_closures.push_back([this, id](Component*, const _Vector2<float>&, bool& handled) {
-            m_heard.push_back(id);
-            handled = true;
-        });
-        visual->GetOnTouchDownEvent().AddDelegate(Component::TouchEvent::DelegateType(&m_closures.back(), &Closure::operator()));
+        m_closures.push_back(
+            [this, id](Component*, const _Vector2<float>&, bool& handled)
+            {
+                m_heard.push_back(id);
+                handled = true;
+            });
+        visual->GetOnTouchDownEvent().AddDelegate(
+            Component::TouchEvent::DelegateType(&m_closures.back(), &Closure::operator()));
     }
     // A tap at screen point (x, y), with the frames around it that settle layout and clipping.
     std::vector<std::string> Tap(float x, float y)
@@ -616,7 +635,8 @@ TEST_F(ClippedTouches, ATouchWhereAClipCutAChildAwayReachesNothing)
     {
         EXPECT_EQ(Tap(c.x, c.y), c.heard) << c.what;
         // What a child hears it also keeps from the game's action mappers, and nothing else.
-        EXPECT_EQ(m_screen->PointInsideBlockingComponent(_Vector2<float>(c.x, c.y)), !c.heard.empty()) << c.what;
+        EXPECT_EQ(m_screen->PointInsideBlockingComponent(_Vector2<float>(c.x, c.y)), !c.heard.empty())
+            << c.what;
     }
 }
 

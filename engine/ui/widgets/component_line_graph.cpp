@@ -41,10 +41,10 @@ bool Finite(const Lattice::UIDrawQueue::Triangle& triangle)
 }
 } // namespace
 
-UIComponentTypeInfo ComponentLineGraph::TypeInfo("ComponentLineGraph", GenerateCustomTypeId(), 1,
-                                                 &ComponentLineGraph::GetContracts, &ComponentTriangleList::TypeInfo,
-                                                 new GameCore::Entities::EntityBuilder<ComponentLineGraph>(
-                                                     "ComponentLineGraph"));
+UIComponentTypeInfo ComponentLineGraph::TypeInfo(
+    "ComponentLineGraph", GenerateCustomTypeId(), 1, &ComponentLineGraph::GetContracts,
+    &ComponentTriangleList::TypeInfo,
+    new GameCore::Entities::EntityBuilder<ComponentLineGraph>("ComponentLineGraph"));
 
 void ComponentLineGraph::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
@@ -60,7 +60,8 @@ ComponentLineGraph::ComponentLineGraph()
     m_thickness.Init(this, UIPropertyMap::Name("GraphThickness"), 4.0f);
     m_dataPointsCSV.Init(this, UIPropertyMap::Name("DataPointsCSV"), AsciiString());
     if (UIPropertyMapEntry<AsciiString>* entry = m_dataPointsCSV.GetEntry())
-        entry->SetLazyLoadHandler(UIPropertyMapEntry<AsciiString>::LazyLoadHandler(this, &ComponentLineGraph::GenerateCSV));
+        entry->SetLazyLoadHandler(
+            UIPropertyMapEntry<AsciiString>::LazyLoadHandler(this, &ComponentLineGraph::GenerateCSV));
 }
 
 void ComponentLineGraph::ParseCSV(const char* text, uint32_t length, uint32_t limit, std::vector<float>& out)
@@ -103,8 +104,9 @@ void ComponentLineGraph::OnPropertyChanged(const UIPropertyMapEntryGeneric* entr
         DirtyDataPoints();
         return;
     }
-    if (entry == m_rangeBottom.GetEntry() || entry == m_rangeTop.GetEntry() || entry == m_graphColour.GetEntry() ||
-        entry == m_thickness.GetEntry() || entry->GetName().GetValue().EqualsI(AsciiString("width")) ||
+    if (entry == m_rangeBottom.GetEntry() || entry == m_rangeTop.GetEntry() ||
+        entry == m_graphColour.GetEntry() || entry == m_thickness.GetEntry() ||
+        entry->GetName().GetValue().EqualsI(AsciiString("width")) ||
         entry->GetName().GetValue().EqualsI(AsciiString("height")))
         SetTrianglesDirty();
 }
@@ -158,7 +160,8 @@ void ComponentLineGraph::AddTriangles(std::vector<Triangle>& triangles, float)
     // With no range every value lies at mid-height.
     const bool flat = bottom == top;
     const float scaleY = flat ? 0.0f : height / (bottom - top);
-    const auto pointAt = [&](size_t k) {
+    const auto pointAt = [&](size_t k)
+    {
         const float y = flat ? height * 0.5f : (m_dataPoints[k] - top) * scaleY;
         return Point{stepX * (n - float(count) + float(k)), y};
     };
@@ -171,7 +174,8 @@ void ComponentLineGraph::AddTriangles(std::vector<Triangle>& triangles, float)
     base.b = colour.z;
     base.a = colour.w;
     base.nz = 1.0f;
-    const auto place = [&base](VertBatchVertex& v, float x, float y) {
+    const auto place = [&base](VertBatchVertex& v, float x, float y)
+    {
         v = base;
         v.x = x;
         v.y = y;

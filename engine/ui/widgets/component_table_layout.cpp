@@ -25,15 +25,15 @@ void ResetPlacement(ComponentVisual& component, const _Vector3<float>& position)
 }
 } // namespace
 
-UIComponentTypeInfo ComponentTableLayout::TypeInfo("ComponentTableLayout", GenerateCustomTypeId(), 1,
-                                                   &ComponentTableLayout::GetContracts, &ComponentVisual::TypeInfo,
-                                                   new GameCore::Entities::EntityBuilder<ComponentTableLayout>(
-                                                       "ComponentTableLayout"));
+UIComponentTypeInfo ComponentTableLayout::TypeInfo(
+    "ComponentTableLayout", GenerateCustomTypeId(), 1, &ComponentTableLayout::GetContracts,
+    &ComponentVisual::TypeInfo,
+    new GameCore::Entities::EntityBuilder<ComponentTableLayout>("ComponentTableLayout"));
 
-UIComponentTypeInfo ComponentTableRow::TypeInfo("ComponentTableRow", GenerateCustomTypeId(), 1,
-                                                &ComponentTableRow::GetContracts, &ComponentVisual::TypeInfo,
-                                                new GameCore::Entities::EntityBuilder<ComponentTableRow>(
-                                                    "ComponentTableRow"));
+UIComponentTypeInfo ComponentTableRow::TypeInfo(
+    "ComponentTableRow", GenerateCustomTypeId(), 1, &ComponentTableRow::GetContracts,
+    &ComponentVisual::TypeInfo,
+    new GameCore::Entities::EntityBuilder<ComponentTableRow>("ComponentTableRow"));
 
 void ComponentTableLayout::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
@@ -116,7 +116,8 @@ void ComponentTableLayout::PerformTableLayout()
         row->SetWidth(float(contentWidth));
         const _Vector3<float> rowOrigin = row->GetOriginFromPosition();
         ResetPlacement(*row, _Vector3<float>(margins.left - origin.x + rowOrigin.x,
-                                             margins.top + float(y) - origin.y + rowOrigin.y, rowOrigin.z - origin.z));
+                                             margins.top + float(y) - origin.y + rowOrigin.y,
+                                             rowOrigin.z - origin.z));
         const int32_t rowHeight = Snap(row->GetHeight());
         float x = 0.0f;
         size_t column = 0;

@@ -46,7 +46,8 @@ void ClipEars(const VertBatchBuffer& points, std::vector<Lattice::UIDrawQueue::T
 
     // A corner's triangle must turn the polygon's way (a reflex corner's turns against it) and hold
     // no corner of the whole polygon other than copies of its own three.
-    const auto isEar = [&](uint32_t previous, uint32_t current, uint32_t next) {
+    const auto isEar = [&](uint32_t previous, uint32_t current, uint32_t next)
+    {
         const VertBatchVertex& a = points[previous];
         const VertBatchVertex& b = points[current];
         const VertBatchVertex& c = points[next];
@@ -96,15 +97,15 @@ void ClipEars(const VertBatchBuffer& points, std::vector<Lattice::UIDrawQueue::T
 }
 } // namespace TriangleListUtil
 
-UIComponentTypeInfo ComponentTriangleList::TypeInfo("ComponentTriangleList", GenerateCustomTypeId(), 1,
-                                                    &ComponentTriangleList::GetContracts, &ComponentVisual::TypeInfo,
-                                                    new GameCore::Entities::EntityBuilder<ComponentTriangleList>(
-                                                        "ComponentTriangleList"));
+UIComponentTypeInfo ComponentTriangleList::TypeInfo(
+    "ComponentTriangleList", GenerateCustomTypeId(), 1, &ComponentTriangleList::GetContracts,
+    &ComponentVisual::TypeInfo,
+    new GameCore::Entities::EntityBuilder<ComponentTriangleList>("ComponentTriangleList"));
 
-UIComponentTypeInfo ComponentPolygon::TypeInfo("ComponentPolygon", GenerateCustomTypeId(), 1,
-                                               &ComponentPolygon::GetContracts, &ComponentTriangleList::TypeInfo,
-                                               new GameCore::Entities::EntityBuilder<ComponentPolygon>(
-                                                   "ComponentPolygon"));
+UIComponentTypeInfo
+    ComponentPolygon::TypeInfo("ComponentPolygon", GenerateCustomTypeId(), 1, &ComponentPolygon::GetContracts,
+                               &ComponentTriangleList::TypeInfo,
+                               new GameCore::Entities::EntityBuilder<ComponentPolygon>("ComponentPolygon"));
 
 void ComponentTriangleList::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
@@ -170,7 +171,8 @@ bool ComponentTriangleList::IsPropertyIncludedInStyle(const AsciiString& name) c
 {
     if (ComponentVisual::IsPropertyIncludedInStyle(name))
         return true;
-    static const char* const s_names[] = {"texture", "textureAtlas", "texCoordRange", "texCoordPos", "texCoordSize"};
+    static const char* const s_names[] = {"texture", "textureAtlas", "texCoordRange", "texCoordPos",
+                                          "texCoordSize"};
     for (const char* own : s_names)
     {
         if (name.EqualsI(AsciiString(own)))
@@ -226,7 +228,8 @@ void ComponentTriangleList::UpdateClipping()
     // The slots of the last clip are written over rather than emptied and made again, so a steady
     // list neither clears nor grows its storage.
     size_t used = 0;
-    const auto slot = [this, &used]() -> Triangle& {
+    const auto slot = [this, &used]() -> Triangle&
+    {
         if (used == m_clippedTriangles.size())
             m_clippedTriangles.emplace_back();
         return m_clippedTriangles[used++];
@@ -237,7 +240,8 @@ void ComponentTriangleList::UpdateClipping()
         const UIComponentTransform& transform = GetAbsoluteTransform();
         const Lattice::Clipping::UIConvexHull::PlaneIterator planes = clip.GetPlanesIterator();
         const Lattice::Clipping::UIConvexHull::PlaneIterator planesEnd = clip.GetPlanesIteratorEnd();
-        const auto insideAt = [&planes, &planesEnd](float x, float y) {
+        const auto insideAt = [&planes, &planesEnd](float x, float y)
+        {
             for (Lattice::Clipping::UIConvexHull::PlaneIterator plane = planes; plane != planesEnd; ++plane)
             {
                 if (plane->x * x + plane->y * y - plane->distance < 0.0f)
@@ -287,12 +291,14 @@ void ComponentTriangleList::UpdateClipping()
             }
             // The hull is convex: a triangle whose corners all lie in it lies in it whole, which is
             // most triangles of most lists, and needs no cutting.
-            if (allInside || (inside(placed.vertices[0]) && inside(placed.vertices[1]) && inside(placed.vertices[2])))
+            if (allInside ||
+                (inside(placed.vertices[0]) && inside(placed.vertices[1]) && inside(placed.vertices[2])))
                 continue;
             for (uint32_t i = 0; i < 3; ++i)
                 m_triangleHull[i] = placed.vertices[i];
             --used;
-            Lattice::Clipping::UIConvexHull::GetIntersection(clip, m_triangleHull, m_clippedHull, m_scratchHull);
+            Lattice::Clipping::UIConvexHull::GetIntersection(clip, m_triangleHull, m_clippedHull,
+                                                             m_scratchHull);
             const uint32_t corners = m_clippedHull.GetVertexCount();
             for (uint32_t i = 1; i + 1 < corners; ++i)
             {
@@ -323,7 +329,8 @@ void ComponentTriangleList::Draw(VertBatchLayer* layer)
 }
 
 void ComponentTriangleList::AddQuad(std::vector<Triangle>& triangles, const VertBatchVertex& a,
-                                    const VertBatchVertex& b, const VertBatchVertex& c, const VertBatchVertex& d)
+                                    const VertBatchVertex& b, const VertBatchVertex& c,
+                                    const VertBatchVertex& d)
 {
     Triangle first;
     first.vertices[0] = a;

@@ -41,7 +41,8 @@ protected:
     template <typename T>
     T* Make(const char* type, Component* parent = nullptr)
     {
-        Component* made = manager.CreateComponent(parent ? parent : screen, AsciiString(type), AsciiString("mesh"));
+        Component* made =
+            manager.CreateComponent(parent ? parent : screen, AsciiString(type), AsciiString("mesh"));
         EXPECT_NE(made, nullptr) << type;
         return static_cast<T*>(made);
     }
@@ -86,7 +87,8 @@ double TwiceArea(const Points& p)
 
 double TwiceArea(const Triangle& t)
 {
-    return TwiceArea(Points{{t.vertices[0].x, t.vertices[0].y}, {t.vertices[1].x, t.vertices[1].y},
+    return TwiceArea(Points{{t.vertices[0].x, t.vertices[0].y},
+                            {t.vertices[1].x, t.vertices[1].y},
                             {t.vertices[2].x, t.vertices[2].y}});
 }
 
@@ -97,7 +99,8 @@ bool Inside(const Points& polygon, float x, float y)
     {
         const auto& a = polygon[i];
         const auto& b = polygon[j];
-        if ((a.second > y) != (b.second > y) && x < (b.first - a.first) * (y - a.second) / (b.second - a.second) + a.first)
+        if ((a.second > y) != (b.second > y) &&
+            x < (b.first - a.first) * (y - a.second) / (b.second - a.second) + a.first)
             inside = !inside;
     }
     return inside;
@@ -154,7 +157,8 @@ TEST(EarClipping, ConcaveShapesAreCoveredExactlyWithNoTriangleOutside)
 TEST(EarClipping, FewPointsAndBadShapesGiveWhatTheyCanAndNoMore)
 {
     std::vector<uint32_t> scratch;
-    const auto clip = [&scratch](const Points& points) {
+    const auto clip = [&scratch](const Points& points)
+    {
         std::vector<Triangle> triangles;
         TriangleListUtil::ClipEars(Buffer(points), triangles, scratch);
         return triangles;
@@ -318,10 +322,8 @@ TEST_F(TriangleLists, ADistortionMeshBuildsItsGridAndRipplesIt)
         float radius, x, movedTo;
     };
     const Case cases[] = {
-        {"no ripple yet", 0.0f, 250.0f, 250.0f},
-        {"the band's middle", 250.0f, 250.0f, 257.5f},
-        {"inside the band", 250.0f, 149.0f, 149.0f},
-        {"outside the band", 250.0f, 351.0f, 351.0f},
+        {"no ripple yet", 0.0f, 250.0f, 250.0f},     {"the band's middle", 250.0f, 250.0f, 257.5f},
+        {"inside the band", 250.0f, 149.0f, 149.0f}, {"outside the band", 250.0f, 351.0f, 351.0f},
         {"the centre", 50.0f, 0.0f, 0.0f},
     };
     for (const Case& c : cases)
@@ -434,8 +436,9 @@ TEST_F(LineGraphs, TheTextIsReadAsTokensAndReadBackWithSixDecimals)
     Set(*graph, "GraphRangePoints", 10u);
     ASSERT_EQ(graph->GetDataPoints().size(), 10u);
     EXPECT_EQ(graph->GetDataPoints().back(), 9.0f);
-    EXPECT_STREQ(Get<AsciiString>(*graph, "DataPointsCSV")._GetPtr(),
-                 "0.000000, 1.000000, 2.000000, 3.000000, 4.000000, 5.000000, 6.000000, 7.000000, 8.000000, 9.000000");
+    EXPECT_STREQ(
+        Get<AsciiString>(*graph, "DataPointsCSV")._GetPtr(),
+        "0.000000, 1.000000, 2.000000, 3.000000, 4.000000, 5.000000, 6.000000, 7.000000, 8.000000, 9.000000");
 
     // Values past a float's range draw nothing where they are, and nothing breaks.
     Text(*graph, "inf nan 1 -inf 0 1e400");

@@ -78,7 +78,8 @@ public:
         layer.number = 0;
         configuration.m_layers[LatticeProjectConfiguration::SkuName(layer.name)] = layer;
         manager.Init(configuration, AsciiString("~base"));
-        screen = manager.CreateComponent<DrawFixture::Screen>(manager.GetRootComponent(), AsciiString("screen"));
+        screen =
+            manager.CreateComponent<DrawFixture::Screen>(manager.GetRootComponent(), AsciiString("screen"));
         screen->SetViewport(float(c_width), float(c_height));
         screen->SetDrawLayer(0);
     }
@@ -166,7 +167,8 @@ void BM_LineGraphOf512PointsRebuilt(benchmark::State& state)
         state.SkipWithError("no headless GL context");
         return;
     }
-    ComponentLineGraph* graph = stage.manager.CreateComponent<ComponentLineGraph>(stage.screen, AsciiString("graph"));
+    ComponentLineGraph* graph =
+        stage.manager.CreateComponent<ComponentLineGraph>(stage.screen, AsciiString("graph"));
     graph->SetSize(_Vector2<float>(460.0f, 200.0f));
     Set(*graph, "GraphRangePoints", 512u);
     std::string text;
@@ -212,7 +214,8 @@ void BM_SteadyFrameOfTheLayoutGallery(benchmark::State& state)
     }
     glFinish();
     const double iterations = static_cast<double>(state.iterations());
-    state.counters["draw_calls_per_frame"] = static_cast<double>(GL::GetDrawCallCount() - callsBefore) / iterations;
+    state.counters["draw_calls_per_frame"] =
+        static_cast<double>(GL::GetDrawCallCount() - callsBefore) / iterations;
     state.counters["allocations_per_frame"] = static_cast<double>(allocations) / iterations;
 }
 BENCHMARK(BM_SteadyFrameOfTheLayoutGallery)->Unit(benchmark::kMicrosecond);
