@@ -232,7 +232,7 @@ TEST(UiDemo, TheImageGalleryAtEachDisplaySize)
         std::filesystem::remove_all(folder);
     }
 }
-// The layout gallery, reached by the menu's second nine-patch button (beside the first), at rest
+// The layout gallery, reached by the menu's second nine-patch button (above the first), at rest
 // and with its first expanding item halfway open after a tap. The page's graph follows the host's
 // frame number and its mesh ripples only for the first second after it shows, so both frames are
 // the same in every run, whichever frame the page's load finished in.
@@ -244,9 +244,9 @@ TEST(UiDemo, TheLayoutGalleryAtRestAndMidExpansionAtEachDisplaySize)
         float buttonX, buttonY;
         float itemX, itemY;
     };
-    const Size sizes[] = {{480, 320, 208.0f / 480.0f, 286.0f / 320.0f, 262.0f / 480.0f, 94.0f / 320.0f},
-                          {568, 320, 208.0f / 568.0f, 286.0f / 320.0f, 262.0f / 568.0f, 94.0f / 320.0f},
-                          {1024, 768, 208.0f / 480.0f, 326.0f / 360.0f, 262.0f / 480.0f, 94.0f / 360.0f}};
+    const Size sizes[] = {{480, 320, 96.0f / 480.0f, 244.0f / 320.0f, 262.0f / 480.0f, 94.0f / 320.0f},
+                          {568, 320, 96.0f / 568.0f, 244.0f / 320.0f, 262.0f / 568.0f, 94.0f / 320.0f},
+                          {1024, 768, 96.0f / 480.0f, 284.0f / 360.0f, 262.0f / 480.0f, 94.0f / 360.0f}};
     constexpr int c_touchFrame = 70;
     constexpr int c_restFrame = 150;
     constexpr int c_itemFrame = 152;
