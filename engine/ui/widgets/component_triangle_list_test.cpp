@@ -183,7 +183,22 @@ TEST(EarClipping, FewPointsAndBadShapesGiveWhatTheyCanAndNoMore)
         {{0, 0}, {10, 0}, {20, 0}, {30, 0}},
         {{0, 0}, {100, 0}, {100, 100}, {100, 100}, {0, 100}, {0, 0}},
     };
-    for (const Points& points : bad)
+    // And outlines of random corners, crossing themselves as they like, from a fixed seed.
+    std::vector<Points> shapes(std::begin(bad), std::end(bad));
+    uint32_t seed = 12345u;
+    const auto next = [&seed]()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        return float((seed >> 8) % 101u);
+    };
+    for (int shape = 0; shape < 300; ++shape)
+    {
+        Points points(3 + shape % 14);
+        for (auto& p : points)
+            p = {next(), next()};
+        shapes.push_back(points);
+    }
+    for (const Points& points : shapes)
     {
         const std::vector<Triangle> triangles = clip(points);
         EXPECT_LE(triangles.size(), points.size());
@@ -299,7 +314,8 @@ TEST_F(TriangleLists, AHeldPolygonAsksForItsPointsEachFrameAndOnceAfterTheTouch)
 
 TEST_F(TriangleLists, ADistortionMeshBuildsItsGridAndRipplesIt)
 {
-    const unsigned int clamps[][2] = {{0, 2}, {1, 2}, {2, 2}, {3, 3}, {511, 511}, {512, 512}, {600, 512}};
+    const unsigned int clamps[][2] = {{0, 2},     {1, 2},     {2, 2},     {3, 3},
+                                      {511, 511}, {512, 512}, {600, 512}, {0xFFFFFFFFu, 512}};
     for (const auto& c : clamps)
         EXPECT_EQ(ComponentDistortionMesh::ClampGrid(c[0]), c[1]) << c[0];
 
