@@ -27,7 +27,8 @@ public:
     const std::vector<float>& GetDataPoints() const { return m_dataPoints; }
 
     // Splits at runs of tab, line feed, carriage return, space, comma and semicolon and reads each
-    // token as the C library's atof would, keeping at most `limit` values.
+    // token as the C library's atof would, keeping at most `limit` values. The byte after the last
+    // (text[length]) must be a terminator, as a property's text has.
     static void ParseCSV(const char* text, uint32_t length, uint32_t limit, std::vector<float>& out);
 
 private:
