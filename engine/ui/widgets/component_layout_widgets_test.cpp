@@ -194,6 +194,15 @@ TEST_F(LayoutWidgets, ATableFitsItsTwoColumnsAndKeepsItsRowsWhenItsOriginMoves)
     empty->PerformTableLayout();
     EXPECT_EQ(zero->GetWidth(), 0.0f);
 
+    // Cells of no number or past any screen take bounded, finite columns.
+    ComponentTableLayout* wild = Make<ComponentTableLayout>(screen, "ComponentTableLayout", "wild", 200, 100);
+    Set(*wild, "autoSizeContainerWidth", true);
+    ComponentTableRow* wildRow = Make<ComponentTableRow>(wild, "ComponentTableRow", "row", 10, 10);
+    Make(wildRow, "ComponentVisual", "huge")->SetWidth(1e30f);
+    Make(wildRow, "ComponentVisual", "none")->SetWidth(std::nanf(""));
+    wild->PerformTableLayout();
+    EXPECT_FLOAT_EQ(wild->GetWidth(), 16777216.0f);
+
     // No rows: the table's own size flags change nothing.
     ComponentTableLayout* bare = Make<ComponentTableLayout>(screen, "ComponentTableLayout", "bare", 200, 100);
     Set(*bare, "autoSizeContainerWidth", true);

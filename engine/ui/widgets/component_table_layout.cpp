@@ -10,10 +10,16 @@ namespace Plinth
 {
 namespace
 {
-// Sizes round up unless they are within 0.05 below a whole unit, so a 30.06 row takes 31.
+// Sizes round up unless they are within 0.05 below a whole unit, so a 30.06 row takes 31. Sizes
+// past any screen's (or not numbers at all) are held to what a float counts exactly, so the cast
+// stays defined.
 int32_t Snap(float value)
 {
-    return static_cast<int32_t>(value + 0.95f);
+    constexpr float c_largest = 16777216.0f;
+    const float snapped = value + 0.95f;
+    if (!(snapped > -c_largest))
+        return snapped < 0.0f ? -16777216 : 0;
+    return static_cast<int32_t>(snapped < c_largest ? snapped : c_largest);
 }
 
 void ResetPlacement(ComponentVisual& component, const _Vector3<float>& position)
@@ -95,7 +101,7 @@ void ComponentTableLayout::PerformTableLayout()
             ++column;
         }
     }
-    int32_t totalWidth = 0;
+    int64_t totalWidth = 0;
     for (int32_t width : columnWidths)
         totalWidth += width;
 
@@ -109,7 +115,7 @@ void ComponentTableLayout::PerformTableLayout()
 
     // Every cell is written once with where it ends, so a settled table writes the same values and
     // does not invalidate itself through its rows.
-    int32_t y = 0;
+    int64_t y = 0;
     size_t columnsSeen = 0;
     for (ComponentTableRow* row : rows)
     {
@@ -149,7 +155,7 @@ void ComponentTableLayout::PerformTableLayout()
         y += rowHeight;
     }
 
-    const int32_t totalHeight = y;
+    const int64_t totalHeight = y;
     bool heightChanged = false;
     if (m_autoSizeContainerHeight.GetValue())
     {
