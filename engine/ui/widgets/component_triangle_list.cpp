@@ -238,6 +238,7 @@ void ComponentTriangleList::UpdateClipping()
     if (!m_triangles.empty() && clip.IsValid())
     {
         const UIComponentTransform& transform = GetAbsoluteTransform();
+        const float* m = transform.ToMtx44().m;
         const Lattice::Clipping::UIConvexHull::PlaneIterator planes = clip.GetPlanesIterator();
         const Lattice::Clipping::UIConvexHull::PlaneIterator planesEnd = clip.GetPlanesIteratorEnd();
         const auto insideAt = [&planes, &planesEnd](float x, float y)
@@ -278,16 +279,21 @@ void ComponentTriangleList::UpdateClipping()
         for (const Triangle& triangle : m_triangles)
         {
             Triangle& placed = slot();
+            // The transform's own arithmetic for a point, written out here for the thousands of
+            // corners a graph or a fine mesh carries every time it changes.
             for (uint32_t i = 0; i < 3; ++i)
             {
                 const VertBatchVertex& local = triangle.vertices[i];
-                _Vector3<float> position(local.x, local.y, local.z);
-                UIComponentTransform::Transform(transform, position, position);
+                const float x = local.x;
+                const float y = local.y;
+                const float z = local.z;
+                const float w = x * m[3] + y * m[7] + z * m[11] + m[15];
+                const float f = w == 0.0f ? 1.0f : 1.0f / w;
                 VertBatchVertex& v = placed.vertices[i];
                 v = local;
-                v.x = position.x;
-                v.y = position.y;
-                v.z = position.z;
+                v.x = f * (m[12] + (x * m[0] + y * m[4] + z * m[8]));
+                v.y = f * (m[13] + (x * m[1] + y * m[5] + z * m[9]));
+                v.z = f * (m[14] + (x * m[2] + y * m[6] + z * m[10]));
             }
             // The hull is convex: a triangle whose corners all lie in it lies in it whole, which is
             // most triangles of most lists, and needs no cutting.
