@@ -7,8 +7,10 @@
 #include "engine/platform/input_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
+#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_triangle_list.h"
 
 #include <json/value.h>
 
@@ -45,6 +47,55 @@ private:
     const std::string m_description = "@Function: DemoLog(string text)@Description:  Prints the text on the "
                                       "program's output.";
 };
+
+// The layout page's polygon: an amber L over its 72 x 84 rectangle, corners clockwise on screen.
+class DemoLShape : public ComponentPolygon
+{
+public:
+    static UIComponentTypeInfo TypeInfo;
+
+    void AddPolygonPoints(VertBatchBuffer& points) override
+    {
+        static const float s_corners[6][2] = {{0, 0}, {28, 0}, {28, 56}, {72, 56}, {72, 84}, {0, 84}};
+        for (const auto& corner : s_corners)
+        {
+            VertBatchVertex vertex{};
+            vertex.x = corner[0];
+            vertex.y = corner[1];
+            vertex.r = 232.0f;
+            vertex.g = 150.0f;
+            vertex.b = 48.0f;
+            vertex.a = 255.0f;
+            vertex.nz = 1.0f;
+            points.push_back(vertex);
+        }
+    }
+};
+
+UIComponentTypeInfo DemoLShape::TypeInfo("DemoLShape", GenerateCustomTypeId(), 1, &ComponentPolygon::GetContracts,
+                                         &ComponentPolygon::TypeInfo,
+                                         new GameCore::Entities::EntityBuilder<DemoLShape>("DemoLShape"));
+
+// The layout page's graph: the last 64 values of a wave of the host's frame number, so that every
+// run shows the same line in the same frame, whenever the page's load finished.
+void PublishGraph(int frame)
+{
+    constexpr int c_points = 64;
+    std::string text;
+    char value[16];
+    for (int i = 0; i < c_points; ++i)
+    {
+        const float t = float(frame - c_points + 1 + i);
+        std::snprintf(value, sizeof(value), "%s%.3f", i == 0 ? "" : ",",
+                      0.5f + 0.3f * std::sin(t * 0.11f) + 0.12f * std::sin(t * 0.37f));
+        text += value;
+    }
+    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("GalleryLayout"));
+    Json::Value data(Json::objectValue);
+    data["graph"] = text;
+    source->SetData(data);
+    source->TriggerModified();
+}
 
 float g_clock = 0.0f;
 // The host's frame number of the running update: the first update is frame 0.
@@ -108,6 +159,7 @@ void Start()
     DemoLogCallback* log = new DemoLogCallback();
     if (!manager->AddUICallback(log))
         delete log;
+    DemoLShape::TypeInfo.GetBuilder()->Register();
     Listen("OneTouchPressed", &TellPressed);
     Listen("OneTouchMove", &TellMoved);
     FontInterface* fonts = FontInterface::GetInstance();
@@ -143,12 +195,13 @@ void Update(float dt)
     // The screens keep their 480 x 320 workspace in proportion on the wider and taller displays,
     // where the anchored marks keep to the corners; the screen type's own properties have no
     // declaration in the content yet, so the program sets it on each screen it meets.
-    static ComponentScreen* s_configured[4] = {};
-    ComponentScreen* const screens[4] = {
+    static ComponentScreen* s_configured[5] = {};
+    ComponentScreen* const screens[5] = {
         menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr,
         manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryImages")) : nullptr,
-        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryText")) : nullptr};
-    for (int i = 0; i < 4; ++i)
+        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryText")) : nullptr,
+        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryLayout")) : nullptr};
+    for (int i = 0; i < 5; ++i)
     {
         if (screens[i] == nullptr || screens[i] == s_configured[i])
             continue;
@@ -156,6 +209,8 @@ void Update(float dt)
                                                               AsciiString("KeepAspect"));
         s_configured[i] = screens[i];
     }
+    if (screens[4] != nullptr && screens[4]->IsEnabled())
+        PublishGraph(g_frame);
     if (menu != nullptr && menu->IsEnabled())
         g_clock = std::fmod(g_clock + dt, 4.0f);
     const float wave = 0.5f + 0.5f * std::sin(g_clock * 1.5707964f);

@@ -1,9 +1,10 @@
 // Runs the built program headless at each of the three display sizes and holds the frames it saves
 // against golden images: the menu halfway through its "In" animation, the menu at rest, the second
 // screen after a timeline touch on the menu's first button, the image gallery after a touch on
-// the menu's gallery button, and the text gallery in English and French. The run's output shows where
-// the touches went: the button's script reached the game callback, and the game's action mappers
-// saw the touch on empty space but not the button's touch in the frame after its press.
+// the menu's gallery button, the text gallery in English and French, and the layout gallery at rest
+// and mid-expansion. The run's output shows where the touches went: the button's script reached the
+// game callback, and the game's action mappers saw the touch on empty space but not the button's
+// touch in the frame after its press.
 // PLINTH_UPDATE_GOLDENS=1 rewrites the golden images from the frames of the run.
 
 #include "engine/platform/linux/frame_capture.h"
@@ -290,6 +291,66 @@ TEST(UiDemo, TheTextGalleryInEnglishAndFrenchAtEachDisplaySize)
             ASSERT_EQ(image.width, size.width);
             ASSERT_EQ(image.height, size.height);
             EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_text_" + language), "") << language;
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The layout gallery, reached by the menu's second nine-patch button (above the first), at rest
+// and with its first expanding item halfway open after a tap. The page's graph follows the host's
+// frame number and its mesh ripples only for the first second after it shows, so both frames are
+// the same in every run, whichever frame the page's load finished in.
+TEST(UiDemo, TheLayoutGalleryAtRestAndMidExpansionAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        float buttonX, buttonY;
+        float itemX, itemY;
+    };
+    const Size sizes[] = {{480, 320, 96.0f / 480.0f, 244.0f / 320.0f, 262.0f / 480.0f, 94.0f / 320.0f},
+                          {568, 320, 96.0f / 568.0f, 244.0f / 320.0f, 262.0f / 568.0f, 94.0f / 320.0f},
+                          {1024, 768, 96.0f / 480.0f, 284.0f / 360.0f, 262.0f / 480.0f, 94.0f / 360.0f}};
+    constexpr int c_touchFrame = 70;
+    constexpr int c_restFrame = 150;
+    constexpr int c_itemFrame = 152;
+    constexpr int c_midFrame = 157;
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("grave_runner_ui_layout_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            timeline << c_touchFrame << " touch down 0 " << size.buttonX << " " << size.buttonY << "\n";
+            timeline << c_touchFrame + 2 << " touch up 0\n";
+            timeline << c_itemFrame << " touch down 0 " << size.itemX << " " << size.itemY << "\n";
+            timeline << c_itemFrame + 2 << " touch up 0\n";
+        }
+        const std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
+            std::to_string(c_midFrame + 1), "--frame-interval", "0.016666", "--timeline",
+            (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+            (folder / "caches").string(), "--save-frame",
+            std::to_string(c_restFrame) + ":" + (folder / "rest.png").string(), "--save-frame",
+            std::to_string(c_midFrame) + ":" + (folder / "mid.png").string()};
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(Count(text.str(), "DemoLog: layout\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: item0 opens\n"), 1u) << text.str();
+        for (const char* name : {"rest", "mid"})
+        {
+            Frame image;
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(name) + ".png")).string(), image.rgba,
+                                                  image.width, image.height));
+            ASSERT_EQ(image.width, size.width);
+            ASSERT_EQ(image.height, size.height);
+            EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_layout_" + name), "") << name;
         }
         std::filesystem::remove_all(folder);
     }

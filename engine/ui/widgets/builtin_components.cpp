@@ -10,15 +10,22 @@
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_clipper.h"
+#include "engine/ui/widgets/component_distortion_mesh.h"
+#include "engine/ui/widgets/component_expanding_item.h"
+#include "engine/ui/widgets/component_flow_layout.h"
+#include "engine/ui/widgets/component_fps.h"
+#include "engine/ui/widgets/component_line_graph.h"
+#include "engine/ui/widgets/component_marquee.h"
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_sprite.h"
-#include "engine/ui/widgets/component_fps.h"
-#include "engine/ui/widgets/component_marquee.h"
+#include "engine/ui/widgets/component_table_layout.h"
 #include "engine/ui/widgets/component_text.h"
 #include "engine/ui/widgets/component_text_format.h"
-#include "engine/ui/widgets/component_timer.h"
 #include "engine/ui/widgets/component_texture.h"
+#include "engine/ui/widgets/component_timer.h"
+#include "engine/ui/widgets/component_triangle_list.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/component_window.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
@@ -42,10 +49,18 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
+        &ComponentExpandingItem::TypeInfo,
         &ComponentTimer::TypeInfo,
         &ComponentTrigger::TypeInfo,
+        &ComponentTableLayout::TypeInfo,
+        &ComponentTableRow::TypeInfo,
+        &ComponentTriangleList::TypeInfo,
+        &ComponentPolygon::TypeInfo,
+        &ComponentClipper::TypeInfo,
+        &ComponentClippingBounds::TypeInfo,
         &ComponentRenderTarget::TypeInfo,
         &ComponentFPS::TypeInfo,
+        &ComponentLineGraph::TypeInfo,
         &ComponentMarquee::TypeInfo,
         &UIModifier::TypeInfo,
         &UIModifierGroup::TypeInfo,
@@ -55,6 +70,8 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &UIModifierShake::TypeInfo,
         &UIModifierRotate::TypeInfo,
         &ComponentDataSource::TypeInfo,
+        &ComponentFlow::TypeInfo,
+        &ComponentDistortionMesh::TypeInfo,
         &ComponentTextFormat::TypeInfo,
     };
     return s_records;

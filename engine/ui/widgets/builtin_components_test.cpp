@@ -14,6 +14,13 @@
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/component_window.h"
+#include "engine/ui/widgets/component_clipper.h"
+#include "engine/ui/widgets/component_distortion_mesh.h"
+#include "engine/ui/widgets/component_expanding_item.h"
+#include "engine/ui/widgets/component_flow_layout.h"
+#include "engine/ui/widgets/component_line_graph.h"
+#include "engine/ui/widgets/component_table_layout.h"
+#include "engine/ui/widgets/component_triangle_list.h"
 
 #include <gtest/gtest.h>
 
@@ -51,6 +58,16 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"UIModifierVelocitySquish", &Lattice::UIModifierVelocitySquish::TypeInfo, &Lattice::UIModifier::TypeInfo},
         {"UIModifierShake", &Lattice::UIModifierShake::TypeInfo, &Lattice::UIModifier::TypeInfo},
         {"UIModifierRotate", &Lattice::UIModifierRotate::TypeInfo, &Lattice::UIModifier::TypeInfo},
+        {"componentexpandingitem", &ComponentExpandingItem::TypeInfo, &ComponentWindow::TypeInfo},
+        {"ComponentTableLayout", &ComponentTableLayout::TypeInfo, &ComponentVisual::TypeInfo},
+        {"ComponentTableRow", &ComponentTableRow::TypeInfo, &ComponentVisual::TypeInfo},
+        {"ComponentFlow", &ComponentFlow::TypeInfo, &ComponentVisual::TypeInfo},
+        {"ComponentClipper", &ComponentClipper::TypeInfo, &ComponentVisual::TypeInfo},
+        {"COMPONENTCLIPPINGBOUNDS", &ComponentClippingBounds::TypeInfo, &ComponentVisual::TypeInfo},
+        {"ComponentTriangleList", &ComponentTriangleList::TypeInfo, &ComponentVisual::TypeInfo},
+        {"componentpolygon", &ComponentPolygon::TypeInfo, &ComponentTriangleList::TypeInfo},
+        {"ComponentDistortionMesh", &ComponentDistortionMesh::TypeInfo, &ComponentTriangleList::TypeInfo},
+        {"ComponentLineGraph", &ComponentLineGraph::TypeInfo, &ComponentTriangleList::TypeInfo},
     };
     const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
     for (const Case& c : cases)
