@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -189,5 +190,62 @@ TEST_F(ScreenCompilerTest, ASourceNestedTooDeepForTheParserIsRefusedUnread)
     EXPECT_FALSE(ScreenCompiler::Compile(source, bytes, message));
     EXPECT_EQ(message, "the screen's elements nest deeper than 256");
     EXPECT_TRUE(bytes.empty());
+}
+// Every content screen compiled against a project folder, by file name; empty on a mount or
+// manager failure, with the reason in `message`.
+std::map<std::string, std::string> CompileContentScreens(const std::string& folder, std::string& message)
+{
+    std::map<std::string, std::string> compiled;
+    ComponentDefinitionXml::Install();
+    LatticeProjectConfigurationXml::Install();
+    IFileSystem* mounted = ScreenCompiler::MountProject(folder, message);
+    if (mounted == nullptr)
+        return compiled;
+    UserInterfaceManager manager;
+    if (manager.Init("SkuLayout.xml", AsciiString("~default")) == 0)
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(RepositoryFolder() + "content/ui/screens"))
+        {
+            std::string bytes;
+            std::string failure;
+            if (!ScreenCompiler::Compile(ReadAll(entry.path()), bytes, failure))
+                message += entry.path().filename().string() + ": " + failure + "\n";
+            compiled[entry.path().filename().string()] = bytes;
+        }
+        manager.Destroy();
+    }
+    else
+        message = "the manager does not start";
+    FileManager::GetInstance()->RemoveSystem(mounted);
+    return compiled;
+}
+
+TEST(ScreenCompilerProject, TheSourceUiFolderAndAStagedFolderCompileEveryScreenAlike)
+{
+    const std::string source = RepositoryFolder() + "content/ui";
+    std::string message;
+    const std::map<std::string, std::string> fromSource = CompileContentScreens(source, message);
+    ASSERT_FALSE(fromSource.empty()) << message;
+    EXPECT_EQ(message, "");
+
+    // Staged as the content build stages it: the project at the top, the definitions of all three
+    // source folders together under the root path.
+    namespace fs = std::filesystem;
+    const fs::path staged = fs::path(testing::TempDir()) / "screen_compiler_staged";
+    fs::remove_all(staged);
+    fs::create_directories(staged / "ui/components");
+    fs::copy_file(source + "/SkuLayout.xml", staged / "SkuLayout.xml");
+    for (const char* from : {"components", "widget_components", "game_components"})
+        if (fs::is_directory(source + "/" + from))
+            for (const auto& entry : fs::directory_iterator(source + "/" + from))
+                fs::copy_file(entry.path(), staged / "ui/components" / entry.path().filename());
+    message.clear();
+    EXPECT_EQ(CompileContentScreens(staged.string(), message), fromSource);
+    EXPECT_EQ(message, "");
+    fs::remove_all(staged);
+
+    message.clear();
+    EXPECT_EQ(ScreenCompiler::MountProject(RepositoryFolder() + "content/ui/screens", message), nullptr);
+    EXPECT_NE(message.find("no SkuLayout.xml"), std::string::npos) << message;
 }
 } // namespace
