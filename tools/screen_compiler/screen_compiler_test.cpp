@@ -2,9 +2,11 @@
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
+#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
+#include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/definitions/serialized_screen_file.h"
 #include "tools/screen_dump/screen_dump.h"
@@ -191,6 +193,66 @@ TEST_F(ScreenCompilerTest, ASourceNestedTooDeepForTheParserIsRefusedUnread)
     EXPECT_EQ(message, "the screen's elements nest deeper than 256");
     EXPECT_TRUE(bytes.empty());
 }
+// Components made one node at a time, each keeping a copy of its node as an editor keeps a loaded
+// screen's data: attaching them builds the data tree again.
+Component* BuildKeepingData(UserInterfaceManager& manager, Component* parent,
+                            const ComponentInstantiationDefinition& node)
+{
+    ComponentInstantiationDefinition* data = node.CloneNode();
+    Component* made = manager.CreateComponent_Internal(nullptr, data);
+    if (made == nullptr)
+    {
+        delete data;
+        return nullptr;
+    }
+    made->SetLoadedData(data);
+    if (parent)
+        parent->AddChild(made, GameCore::HierarchyChangeReason::Detach);
+    for (const ComponentInstantiationDefinition* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+        BuildKeepingData(manager, made, *child);
+    return made;
+}
+
+// "id(children...)" of a definition tree.
+std::string Shape(const ComponentInstantiationDefinition& node)
+{
+    std::string text = node.m_id.c_str();
+    if (node.GetFirstChild() == nullptr)
+        return text;
+    text += "(";
+    for (const ComponentInstantiationDefinition* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+        text += Shape(*child) + (child->GetNextSibling() ? " " : "");
+    return text + ")";
+}
+
+TEST_F(ScreenCompilerTest, AComponentMovedInALoadedScreenIsSavedWhereItNowIs)
+{
+    UILoading::Install();
+    TiXmlDocument document;
+    document.Parse("<screen Id='Menu'><component type='Component' Id='A'/><component type='Component' Id='B'>"
+                   "<component type='Component' Id='C'/><component type='Component' Id='D'/></component></screen>");
+    std::unique_ptr<ComponentInstantiationDefinition> source(ComponentInstantiationDefinition::NewScreen());
+    ASSERT_TRUE(source->LoadFromXml(document.FirstChildElement(), false));
+    Component* screen = BuildKeepingData(m_manager, nullptr, *source);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(Shape(*screen->GetLoadedData()), "Menu(A B(C D))");
+
+    Component* a = screen->FindChildComponent(AsciiString("A"));
+    Component* b = screen->FindChildComponent(AsciiString("B"));
+    ASSERT_TRUE(a && b);
+    Component* c = b->FindChildComponent(AsciiString("C"));
+    ASSERT_NE(c, nullptr);
+    a->AddChild(c, GameCore::HierarchyChangeReason::Detach);
+    screen->MoveChildTo(b, 0);
+
+    const std::string bytes = ScreenCompiler::Write(*screen->GetLoadedData());
+    Lattice::Serialization::SerializedScreenFileReader reader(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    std::unique_ptr<ComponentInstantiationDefinition> reloaded(ComponentInstantiationDefinition::NewScreen());
+    ASSERT_TRUE(reloaded->LoadFromSerializedData(reader));
+    EXPECT_EQ(Shape(*reloaded), "Menu(B(D) A(C))");
+    GameCore::DestroyEntity(screen);
+}
+
 // Every content screen compiled against a project folder, by file name; empty on a mount or
 // manager failure, with the reason in `message`.
 std::map<std::string, std::string> CompileContentScreens(const std::string& folder, std::string& message)

@@ -59,6 +59,32 @@ ComponentInstantiationDefinition* GetNextSibling(const ComponentInstantiationDef
     return definition.GetNextSibling();
 }
 
+ComponentInstantiationDefinition* GetDefinitionParent(const ComponentInstantiationDefinition& definition)
+{
+    return definition.GetParent();
+}
+
+ComponentInstantiationDefinition* GetFirstChild(const ComponentInstantiationDefinition& definition)
+{
+    return definition.GetFirstChild();
+}
+
+bool IsScreenDefinition(const ComponentInstantiationDefinition& definition)
+{
+    return definition.m_isScreen == 1;
+}
+
+void DetachDefinition(ComponentInstantiationDefinition& definition)
+{
+    definition.DetachFromParent();
+}
+
+void InsertDefinitionChild(ComponentInstantiationDefinition& parent, ComponentInstantiationDefinition& child,
+                           ComponentInstantiationDefinition* before)
+{
+    parent.InsertChildBefore(&child, before);
+}
+
 void SetPrefab(ComponentInstantiationDefinition& definition, bool isPrefab)
 {
     definition.m_isTemplateChild = isPrefab ? 1 : 0;
@@ -303,6 +329,11 @@ void Install()
     hooks.DeleteDefinition = &DeleteDefinition;
     hooks.Describe = &Describe;
     hooks.GetNextSibling = &GetNextSibling;
+    hooks.GetDefinitionParent = &GetDefinitionParent;
+    hooks.GetFirstChild = &GetFirstChild;
+    hooks.IsScreenDefinition = &IsScreenDefinition;
+    hooks.DetachDefinition = &DetachDefinition;
+    hooks.InsertDefinitionChild = &InsertDefinitionChild;
     hooks.SetPrefab = &SetPrefab;
     hooks.CloneNode = &CloneNode;
     hooks.SetDataBinding = &SetDataBinding;
