@@ -42,6 +42,9 @@ struct UILoadingHooks
         nullptr;
     ComponentInstantiationDefinition* (*GetFirstChild)(const ComponentInstantiationDefinition& definition) = nullptr;
     bool (*IsScreenDefinition)(const ComponentInstantiationDefinition& definition) = nullptr;
+    // Gives the definition an (empty) animation of that name for that SKU, unless it has one.
+    void (*AddDefinitionAnimation)(ComponentInstantiationDefinition& definition, const AsciiString& name,
+                                   const AsciiString& skuName) = nullptr;
     void (*DetachDefinition)(ComponentInstantiationDefinition& definition) = nullptr;
     // Links `child` under `parent` just before `before`, or last when `before` is null.
     void (*InsertDefinitionChild)(ComponentInstantiationDefinition& parent, ComponentInstantiationDefinition& child,

@@ -1,6 +1,8 @@
 // Components that keep their loaded data keep it in the shape of their tree, so that what is saved
 // from the data is the tree as it now is; and the manager hears of every change under its root.
 
+#include "engine/ui/animation/ui_component_animation.h"
+#include "engine/ui/core/lattice_util.h"
 #include "engine/ui/core/ui_scene.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/ui_project_fixture.h"
@@ -147,5 +149,30 @@ TEST_F(LoadedDataTree, TheManagerHearsOfChangesThatReachItsRootOnly)
     EXPECT_EQ(m_manager->GetSceneGraphChangeCount(), before + 4);
     GameCore::DestroyEntity(child);
     GameCore::DestroyEntity(loose);
+}
+TEST_F(LoadedDataTree, GetOrCreateAnimationMakesOneOnceAndRecordsItInTheLoadedData)
+{
+    UIComponentAnimation::InstallFactory();
+    Component* kept = Loaded(nullptr, "Kept");
+    Component* plain = m_manager->CreateComponent(nullptr, AsciiString("StyledBox"), AsciiString("Plain"));
+    ASSERT_TRUE(kept && plain);
+    for (Component* component : {kept, plain})
+    {
+        SCOPED_TRACE(component->GetId()._GetPtr());
+        EXPECT_FALSE(component->ContainsAnimation(AsciiString("Pulse")));
+        UIAnimation* made = LatticeUtil::GetOrCreateAnimation(*component, AsciiString("Pulse"));
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(component->ContainsAnimation(AsciiString("Pulse")));
+        // Asked again, the same animation, not a fresh one over it.
+        EXPECT_EQ(LatticeUtil::GetOrCreateAnimation(*component, AsciiString("Pulse")), made);
+    }
+    // The data of the component that keeps it holds the name for the primary SKU, ready to save.
+    const ComponentInstantiationDefinition::SkuAnimationMap* skus = nullptr;
+    ASSERT_TRUE(kept->GetLoadedData()->FindSkuAnimationMap(AsciiString("Pulse"), &skus));
+    ASSERT_NE(skus, nullptr);
+    EXPECT_EQ(skus->size(), 1u);
+    EXPECT_NE(skus->Find(ComponentInstantiationDefinition::DefaultName("~base")), skus->end());
+    GameCore::DestroyEntity(kept);
+    GameCore::DestroyEntity(plain);
 }
 } // namespace

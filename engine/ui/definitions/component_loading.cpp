@@ -74,6 +74,12 @@ bool IsScreenDefinition(const ComponentInstantiationDefinition& definition)
     return definition.m_isScreen == 1;
 }
 
+void AddDefinitionAnimation(ComponentInstantiationDefinition& definition, const AsciiString& name,
+                            const AsciiString& skuName)
+{
+    definition.AddAnimation(name, skuName);
+}
+
 void DetachDefinition(ComponentInstantiationDefinition& definition)
 {
     definition.DetachFromParent();
@@ -332,6 +338,7 @@ void Install()
     hooks.GetDefinitionParent = &GetDefinitionParent;
     hooks.GetFirstChild = &GetFirstChild;
     hooks.IsScreenDefinition = &IsScreenDefinition;
+    hooks.AddDefinitionAnimation = &AddDefinitionAnimation;
     hooks.DetachDefinition = &DetachDefinition;
     hooks.InsertDefinitionChild = &InsertDefinitionChild;
     hooks.SetPrefab = &SetPrefab;
