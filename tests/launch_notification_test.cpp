@@ -2,6 +2,7 @@
 // push-notification service takes it, once.
 
 #include "engine/platform/app_events.h"
+#include "engine/platform/http_url_cache.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/options.h"
 #include "engine/shell/plinth_app_delegate.h"
@@ -49,6 +50,14 @@ TEST(LaunchNotification, AHeadlessRunKeepsItsLaunchPayloadForOneReading)
         ASSERT_EQ(Plinth::Linux::RunApplication(options, events), 0);
     }
     std::filesystem::remove_all(root);
+
+    // The launch also gives the engine's HTTP clients their shared URL cache under the caches folder.
+    const Plinth::HttpUrlCache* cache = Plinth::HttpUrlCache::GetShared();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->GetMemoryCapacity(), 2097152u);
+    EXPECT_EQ(cache->GetDiskCapacity(), 16777216u);
+    EXPECT_EQ(cache->GetDiskFolder(), (root / "caches").string() + "/nsurlcache");
+    Plinth::HttpUrlCache::SetShared(nullptr);
 
     Plinth::PushNotificationData data;
     ASSERT_TRUE(delegate.takeLaunchNotification(data));

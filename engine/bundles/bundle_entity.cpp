@@ -218,9 +218,9 @@ BundleManagerRootNode::BundleManagerRootNode() : SceneRoot(-1)
 void RegisterBundleEntityTypes()
 {
     const UIComponentTypeInfo* const records[] = {
-        &BundleManagerRootNode::TypeInfo,   &BundleEntity::TypeInfo,           &BundleAssetReference::TypeInfo,
-        &BundleFolder::TypeInfo,            &BundleTextureReference::TypeInfo, &BundleAnimationReference::TypeInfo,
-        &BundleSoundReference::TypeInfo,   &BundleModelReference::TypeInfo,
+        &BundleEntity::TypeInfo,          &BundleAssetReference::TypeInfo,     &BundleTextureReference::TypeInfo,
+        &BundleModelReference::TypeInfo,  &BundleAnimationReference::TypeInfo, &BundleSoundReference::TypeInfo,
+        &BundleManagerRootNode::TypeInfo, &BundleFolder::TypeInfo,
     };
     CriticalSection& lock = GameCore::Internal::GetCriticalSection();
     lock.Enter();

@@ -35,6 +35,7 @@ TEST(List, AddsRemovesAndReusesNodes)
         EXPECT_EQ(c.found, list.Remove(c.value)) << c.value;
         EXPECT_EQ(c.after, Values(list)) << c.value;
         EXPECT_EQ(c.after.size(), list.GetCount());
+        ASSERT_NE(list.GetTail(), nullptr);
         EXPECT_EQ(c.after.back(), list.GetTail()->value);
     }
     EXPECT_EQ(3u, list.GetFreeCount());

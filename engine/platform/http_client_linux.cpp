@@ -1,5 +1,8 @@
 #include "engine/platform/http_client_linux.h"
 
+#include "engine/platform/http_url_cache.h"
+
+#include <cctype>
 #include <strings.h>
 
 #include <utility>
@@ -128,6 +131,54 @@ void HttpRequestLinux::Finish(Linux::HttpTransportResult&& result)
     }
 }
 
+namespace
+{
+// Whether the request's Cache-Control or Pragma lines carry the directive.
+bool RequestSays(const std::vector<std::string>& headers, const char* directive)
+{
+    std::string name;
+    std::string value;
+    for (const std::string& line : headers)
+    {
+        if (!Http::SplitHeaderLine(line.data(), line.size(), name, value))
+            continue;
+        if (strcasecmp(name.c_str(), "Cache-Control") != 0 && strcasecmp(name.c_str(), "Pragma") != 0)
+            continue;
+        for (char& c : value)
+            c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+        if (value.find(directive) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+bool HttpRequestLinux::MayAnswerFromCache() const
+{
+    return m_method == Network::HttpRequestType::Get && !RequestSays(m_headers, "no-cache") &&
+           !RequestSays(m_headers, "no-store");
+}
+
+bool HttpRequestLinux::MayStoreInCache() const
+{
+    return m_method == Network::HttpRequestType::Get && !RequestSays(m_headers, "no-store");
+}
+
+bool HttpRequestLinux::FinishFromCache()
+{
+    HttpUrlCache* cache = HttpUrlCache::GetShared();
+    HttpUrlCache::Response stored;
+    if (cache == nullptr || !MayAnswerFromCache() || !cache->Lookup(m_url, stored))
+        return false;
+    CreateResponse();
+    Linux::HttpTransportResult result;
+    result.m_code = stored.m_code;
+    result.m_headerLines = std::move(stored.m_headerLines);
+    result.m_body = std::move(stored.m_body);
+    Finish(std::move(result));
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 HttpClientLinux::~HttpClientLinux()
 {
@@ -148,7 +199,9 @@ void HttpClientLinux::BeginRequest(const HttpRequest& request)
     m_requests.push_back(copy);
     for (const std::string& cookie : m_cookies)
         copy->AddCookie(cookie.c_str());
-    copy->Submit();
+    // A cached answer is still handed over in the next Update, like any other.
+    if (!copy->FinishFromCache())
+        copy->Submit();
 }
 
 void HttpClientLinux::Update()
@@ -162,6 +215,16 @@ void HttpClientLinux::Update()
         for (HttpRequestLinux* request : m_requests)
             if (!request->IsDone() && request->GetTransferId() == id)
             {
+                HttpUrlCache* cache = HttpUrlCache::GetShared();
+                if (cache != nullptr && request->MayStoreInCache() && result.m_code > 0)
+                {
+                    HttpUrlCache::Response response;
+                    response.m_code = result.m_code;
+                    response.m_headerLines = result.m_headerLines;
+                    if (result.m_code == 200)
+                        response.m_body = result.m_body;
+                    cache->Store(request->GetURL(), response);
+                }
                 request->Finish(std::move(result));
                 break;
             }

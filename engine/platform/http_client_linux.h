@@ -27,6 +27,11 @@ public:
     uint64_t GetTransferId() const { return m_transferId; }
     // Takes what the transport delivered for this request's transfer.
     void Finish(Linux::HttpTransportResult&& result);
+    // Finishes without the network, from the shared URL cache, when it holds a fresh answer.
+    bool FinishFromCache();
+    // A GET whose own headers do not refuse stored answers (no-cache) or storing (no-store).
+    bool MayAnswerFromCache() const;
+    bool MayStoreInCache() const;
 
 private:
     Linux::HttpTransport* m_transport;

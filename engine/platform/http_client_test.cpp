@@ -1,5 +1,6 @@
 #include "engine/platform/http_client_linux.h"
 #include "engine/platform/http_url.h"
+#include "engine/platform/http_url_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -211,6 +214,16 @@ private:
         else if (path == "/chunked")
             SendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
                         "3\r\nabc\r\n0\r\n\r\n");
+        else if (path.rfind("/cache/", 0) == 0)
+        {
+            // The rest of the path is the Cache-Control value; the body counts the visits.
+            int visit = 0;
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                visit = ++m_cacheVisits[path];
+            }
+            reply(200, "Cache-Control: " + path.substr(7) + "\r\n", "served " + std::to_string(visit));
+        }
         else if (path == "/echo")
             reply(200, "X-Method: " + seen.m_method + "\r\n", seen.m_body);
         else if (path == "/set-cookie")
@@ -246,6 +259,7 @@ private:
     std::vector<std::thread> m_connections; // touched by the acceptor only, joined after it
     std::mutex m_mutex;
     std::vector<SeenRequest> m_seen;
+    std::map<std::string, int> m_cacheVisits;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -751,4 +765,151 @@ TEST(Url, Decode)
     }
 }
 
+// ---------------------------------------------------------------------------------------------
+// The shared URL cache, with a clock the test moves.
+int64_t g_cacheNow = 1000000;
+int64_t CacheClock()
+{
+    return g_cacheNow;
+}
+
+class SharedUrlCache : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/plinth_url_cache_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_folder = pattern;
+        g_cacheNow = 1000000;
+        HttpUrlCache::SetShared(new HttpUrlCache(2097152, 16777216, m_folder + "/nsurlcache", &CacheClock));
+    }
+    void TearDown() override
+    {
+        HttpUrlCache::SetShared(nullptr);
+        std::error_code error;
+        std::filesystem::remove_all(m_folder, error);
+    }
+
+    // One request through a fresh owner, run to its answer.
+    Outcome Fetch(const std::string& url, const char* header = nullptr,
+                  Network::HttpRequestType::HttpRequestType method = Network::HttpRequestType::Get)
+    {
+        Owner owner;
+        HttpRequest request = owner.Make(url, method);
+        if (header)
+            request.AddHeader(header);
+        owner.m_client->BeginRequest(request);
+        EXPECT_TRUE(owner.RunUntilIdle());
+        return owner.m_outcomes[url];
+    }
+
+    std::string m_folder;
+};
+
+TEST_F(SharedUrlCache, AGetWithinMaxAgeIsAnsweredFromTheCacheAndANoStoreAnswerNeverIs)
+{
+    TestServer server;
+    const std::string fresh = server.Url("/cache/max-age=60");
+    const Outcome first = Fetch(fresh);
+    EXPECT_EQ(first.m_body, "served 1");
+    g_cacheNow += 59;
+    const Outcome second = Fetch(fresh);
+    EXPECT_EQ(second.m_calls, 1);
+    EXPECT_EQ(second.m_code, 200);
+    EXPECT_EQ(second.m_body, "served 1");
+    EXPECT_TRUE(HasLine(second.m_headers, "Cache-Control: max-age=60"));
+    EXPECT_EQ(server.Seen().size(), 1u);
+
+    // Past its age, and when the request itself refuses stored answers, the network answers.
+    g_cacheNow += 2;
+    EXPECT_EQ(Fetch(fresh).m_body, "served 2");
+    EXPECT_EQ(Fetch(fresh, "Cache-Control: no-cache").m_body, "served 3");
+    EXPECT_EQ(Fetch(fresh, nullptr, Network::HttpRequestType::Post).m_body, "served 4");
+    EXPECT_EQ(Fetch(fresh).m_body, "served 3");
+
+    const size_t diskBefore = HttpUrlCache::GetShared()->GetCurrentDiskUsage();
+    const std::string never = server.Url("/cache/no-store");
+    EXPECT_EQ(Fetch(never).m_body, "served 1");
+    EXPECT_EQ(Fetch(never).m_body, "served 2");
+    HttpUrlCache::Response kept;
+    EXPECT_FALSE(HttpUrlCache::GetShared()->Lookup(never, kept));
+    EXPECT_EQ(HttpUrlCache::GetShared()->GetCurrentDiskUsage(), diskBefore);
+    EXPECT_EQ(server.Seen().size(), 6u);
+}
+
+TEST_F(SharedUrlCache, TheDiskHalfAnswersANewCacheOverTheSameFolder)
+{
+    TestServer server;
+    const std::string url = server.Url("/cache/public,max-age=600");
+    EXPECT_EQ(Fetch(url).m_body, "served 1");
+    HttpUrlCache::SetShared(new HttpUrlCache(2097152, 16777216, m_folder + "/nsurlcache", &CacheClock));
+    EXPECT_EQ(HttpUrlCache::GetShared()->GetCurrentMemoryUsage(), 0u);
+    EXPECT_EQ(Fetch(url).m_body, "served 1");
+    EXPECT_EQ(server.Seen().size(), 1u);
+    EXPECT_GT(HttpUrlCache::GetShared()->GetCurrentMemoryUsage(), 0u);
+}
+
+TEST(HttpUrlCache, EachHalfKeepsWithinItsCapacityDroppingTheLeastRecentlyUsed)
+{
+    char pattern[] = "/tmp/plinth_url_cache_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    g_cacheNow = 1000000;
+    HttpUrlCache cache(2500, 5000, folder, &CacheClock);
+    HttpUrlCache::Response response;
+    response.m_code = 200;
+    response.m_headerLines = {"Cache-Control: max-age=100"};
+    response.m_body.assign(1000, 'x');
+    for (const char* url : {"http://127.0.0.1/a", "http://127.0.0.1/b", "http://127.0.0.1/c"})
+        cache.Store(url, response);
+    EXPECT_LE(cache.GetCurrentMemoryUsage(), 2500u);
+    HttpUrlCache::Response out;
+    // "a" left memory but not the disk; touching it makes "b" the oldest on disk.
+    EXPECT_TRUE(cache.Lookup("http://127.0.0.1/a", out));
+    for (const char* url : {"http://127.0.0.1/d", "http://127.0.0.1/e", "http://127.0.0.1/f"})
+        cache.Store(url, response);
+    EXPECT_LE(cache.GetCurrentDiskUsage(), 5000u);
+    EXPECT_LE(cache.GetCurrentMemoryUsage(), 2500u);
+    HttpUrlCache reopened(2500, 5000, folder, &CacheClock);
+    EXPECT_FALSE(reopened.Lookup("http://127.0.0.1/b", out));
+    EXPECT_TRUE(reopened.Lookup("http://127.0.0.1/f", out));
+    EXPECT_EQ(out.m_body, response.m_body);
+    // A damaged entry file is refused and removed, not read.
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::resize_file(entry.path(), 20);
+    HttpUrlCache damaged(2500, 5000, folder, &CacheClock);
+    EXPECT_FALSE(damaged.Lookup("http://127.0.0.1/f", out));
+    EXPECT_EQ(damaged.GetCurrentDiskUsage(), 20u * (std::distance(std::filesystem::directory_iterator(folder),
+                                                                    std::filesystem::directory_iterator())));
+    std::filesystem::remove_all(folder);
+}
+
+TEST(HttpUrlCache, FreshnessComesFromTheResponsesOwnHeaders)
+{
+    const int64_t now = 1700000000;
+    struct Case
+    {
+        std::vector<std::string> lines;
+        int64_t fresh;
+    } cases[] = {
+        {{"Cache-Control: max-age=60"}, 60},
+        {{"Cache-Control: public, max-age=60", "Age: 10"}, 50},
+        {{"Cache-Control: max-age=60", "Expires: Thu, 01 Jan 1970 00:00:00 GMT"}, 60},
+        {{"Date: Tue, 14 Nov 2023 22:13:20 GMT", "Expires: Tue, 14 Nov 2023 22:15:00 GMT"}, 100},
+        {{"Expires: 0"}, -1},
+        {{"Cache-Control: no-store, max-age=60"}, -1},
+        {{"cache-control: NO-CACHE"}, -1},
+        {{"Pragma: no-cache", "Cache-Control: max-age=60"}, -1},
+        {{"Cache-Control: max-age=60", "Vary: Accept-Encoding"}, -1},
+        {{"Cache-Control: max-age=soon"}, -1},
+        {{"Cache-Control: max-age=0"}, -1},
+        {{"Content-Type: text/plain"}, -1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.lines.front());
+        EXPECT_EQ(HttpUrlCache::FreshnessSeconds(c.lines, now), c.fresh);
+    }
+}
 } // namespace

@@ -548,7 +548,7 @@ TEST_F(BakedStringTest, FancyLayersFollowTheDefinition)
     definition.m_secondStrokeSize = 4.0f;
     FancyBakedString fancy(m_face, "Abc", definition, 0, c_noTransform);
     for (int i = 0; i < FancyBakedString::Layer_Count; ++i)
-        EXPECT_NE(fancy.GetLayer(FancyBakedString::Layer(i)), nullptr) << i;
+        ASSERT_NE(fancy.GetLayer(FancyBakedString::Layer(i)), nullptr) << i;
     EXPECT_EQ(A(fancy.GetStrokeColour()), 128);
     EXPECT_EQ(fancy.GetLayer(FancyBakedString::Layer_Shadow)->GetEffect().m_type,
               uint32_t(FontCacheObjectTTF::EffectType_Stroke));

@@ -47,9 +47,10 @@ void RegisterEngineInterfaces()
         SmartPtr<Texture> texture = TextureManager::GetInstance()->Load(path);
         return SmartPtr<Texture2D>(static_cast<Texture2D*>(texture.GetPtr()));
     });
+    // The entity system's registration files the bundle types in their place in its list; naming
+    // them here also keeps every bundle type the bundle files may name in the program.
+    GameCore::SetBundleEntityTypesRegistration(&Bundle::RegisterBundleEntityTypes);
     GameCore::RegisterEntityTypes();
-    // Named here so the linker keeps every bundle type the bundle files may name.
-    Bundle::RegisterBundleEntityTypes();
     LatticeProjectConfigurationXml::Install();
     ComponentDefinitionXml::Install();
     // Components are built from instantiation definitions and take their styles through ui/core's
@@ -102,6 +103,7 @@ void RegisterEngineInterfaces()
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},
         {"particle image opener", GetMagicParticleImageOpener() != nullptr},
         {"sky-world texture loader", GameScene_Skyworld::GetTextureFileLoader() != nullptr},
+        {"bundle entity types", GameCore::GetBundleEntityTypesRegistration() != nullptr},
         {"UI project configuration reader", LatticeProjectConfiguration::GetProjectConfigurationReader() != nullptr},
         {"UI component definition reader", ComponentDefinition::GetXmlReader() != nullptr},
         {"UI component loading", GetUILoadingHooks().Describe != nullptr},

@@ -7,13 +7,16 @@
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/ui/core/component_definition.h"
+#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_animation.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
 {
@@ -61,4 +64,67 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
+}
+
+namespace
+{
+std::string Joined(const Plinth::UIComponentTypeInfo::ContractSet& contracts)
+{
+    std::vector<std::string> names;
+    for (const auto& name : contracts)
+        names.push_back(name.c_str());
+    std::sort(names.begin(), names.end());
+    std::string joined;
+    for (const std::string& name : names)
+        joined += (joined.empty() ? "" : ",") + name;
+    return joined;
+}
+} // namespace
+
+// This program names none of these types: start-up's registration alone must bring each record in,
+// the bundle library's among them.
+TEST(EngineInterfaces, StartUpFilesEveryEntitySystemTypeByName)
+{
+    testing::internal::CaptureStderr();
+    Plinth::RegisterEngineInterfaces();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("bundle entity types"), std::string::npos) << log;
+    struct Case
+    {
+        const char* name;
+        const char* parent;
+        const char* provided;
+        const char* children;
+    } cases[] = {
+        {"GameCoreEntity", "", "Entity", "Entity"},
+        {"EntityAssetBase", "GameCoreEntity", "EntityAsset", "EntityAsset"},
+        {"EntityAssetTexture", "EntityAssetBase", "EntityAsset", "EntityAsset"},
+        {"BundleEntity", "GameCoreEntity", "BundleEntity", "BundleAsset"},
+        {"BundleAssetReference", "GameCoreEntity", "", ""},
+        {"BundleTextureReference", "BundleAssetReference", "BundleAsset", ""},
+        {"BundleModelReference", "BundleAssetReference", "BundleAsset", "BundleAnimation"},
+        {"BundleAnimationReference", "BundleAssetReference", "BundleAnimation,BundleAsset", ""},
+        {"BundleSoundReference", "BundleAssetReference", "BundleAsset,BundleSound", ""},
+        {"BundleManagerRootNode", "SceneRoot", "", "BundleEntity"},
+        {"BundleFolder", "BundleAssetReference", "BundleAsset", "BundleAsset"},
+        {"EntityUnknown", "GameCoreEntity", "Entity", "Entity"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Plinth::GameCore::Entities::IEntityBuilder* builder =
+            Plinth::Lattice::ComponentBuilderManager::GetInstance().GetBuilder(Plinth::AsciiString(c.name));
+        ASSERT_NE(builder, nullptr);
+        const Plinth::UIComponentTypeInfo* record = builder->GetTypeInfo();
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->GetName().c_str(), c.name);
+        EXPECT_STREQ(record->GetParent() ? record->GetParent()->GetName().c_str() : "", c.parent);
+        EXPECT_EQ(Joined(record->GetContracts().provided), c.provided);
+        EXPECT_EQ(Joined(record->GetContracts().children), c.children);
+        // What the builder makes is of its record's type.
+        Plinth::GameCore::GameCoreEntity* made = record->CreateNew();
+        ASSERT_NE(made, nullptr);
+        EXPECT_TRUE(made->GetIsType(*record));
+        Plinth::GameCore::DestroyEntity(made);
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "engine/audio/openal_mixer_out.h"
 #include "engine/core/type_info.h"
+#include "engine/platform/http_url_cache.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/orientation.h"
 #include "engine/platform/platform_log.h"
@@ -22,6 +23,10 @@ PLINTH_SOURCE_FILE_TYPE_IDS()
 
 namespace
 {
+// The shared URL cache: 2 MiB in memory, 16 MiB on disk.
+constexpr size_t c_urlCacheMemoryBytes = 2097152;
+constexpr size_t c_urlCacheDiskBytes = 16777216;
+
 // Draw calls and GL state changes since the last report, that is in the frame just drawn; the state
 // caches keep repeated state out of the second count.
 void AppendDisplayFrameStats(std::string& line)
@@ -110,8 +115,8 @@ bool PlinthAppDelegate::isGameInitialised() const
     return controller != nullptr && controller->isGameInitialised();
 }
 
-// There is no URL cache, store observer or Bluetooth restoration on this platform: the classes the
-// launch would look up by name are absent and skipped.
+// There is no store observer or Bluetooth restoration on this platform: the classes the launch would
+// look up by name are absent and skipped.
 bool PlinthAppDelegate::didFinishLaunchingWithOptions(const Plinth::NotificationPayload* remoteNotification)
 {
     if (remoteNotification == nullptr)
@@ -137,6 +142,9 @@ bool PlinthAppDelegate::takeLaunchNotification(Plinth::PushNotificationData& out
 bool PlinthAppDelegate::DidFinishLaunching(Plinth::Linux::Application& application,
                                            const Plinth::Linux::LaunchOptions& options)
 {
+    // Every HTTP client of the engine answers fresh GETs from here before it goes to the network.
+    Plinth::HttpUrlCache::SetShared(new Plinth::HttpUrlCache(c_urlCacheMemoryBytes, c_urlCacheDiskBytes,
+                                                             application.GetCachesPath() + "/nsurlcache"));
     // The host's per-frame statistics line (--stats) carries the display's counters too.
     application.SetStatsReporter([](void*, std::string& line) { AppendDisplayFrameStats(line); }, nullptr);
     // What the crash-report client's own launch observer does on the phone.

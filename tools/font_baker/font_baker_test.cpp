@@ -88,7 +88,7 @@ TEST_F(FontBakerProgram, BakedFontLoadsThroughTheEngineWithItsPages)
             EXPECT_GT(font.GetBase(), 0.5f);
             EXPECT_LT(font.GetBase(), 1.0f);
             ASSERT_NE(font.GetCharTemplate(233), nullptr);
-            EXPECT_NE(font.GetCharTemplate(' '), nullptr);
+            ASSERT_NE(font.GetCharTemplate(' '), nullptr);
             EXPECT_GT(font.GetCharTemplate(' ')->xadvance, 0.0f);
             // Outlines leave advances alone, so the two fonts lay text out alike.
             EXPECT_NEAR(font.MeasureString(

@@ -118,7 +118,7 @@ TEST(ModelCompiler, StaticRoundTripReadsBackEveryField)
     EXPECT_TRUE(water.m_material.m_diffuseTextureName.IsEmpty());
     EXPECT_FLOAT_EQ(water.m_material.m_alpha, 0.5f);
     EXPECT_TRUE(water.m_material.m_useVertexAlpha);
-    EXPECT_EQ(water.m_vertices.size(), 2u * 2u * 6u);
+    ASSERT_EQ(water.m_vertices.size(), 2u * 2u * 6u);
     EXPECT_EQ(water.m_localBounds.m_localMin, _Vector3<float>(-2, 0, -2));
     EXPECT_EQ(water.m_localBounds.m_localMax, _Vector3<float>(2, 0, 2));
     EXPECT_FLOAT_EQ(water.m_vertices[0].b, 1.0f);

@@ -1,10 +1,10 @@
 // screen-compiler <project folder> <source.screen.xml> <output.uiscreen> [--little-endian]
-// The project folder holds "SkuLayout.xml" and the UI root it names, with its component
-// definitions.
+// The project folder is the one holding "SkuLayout.xml": either the content source's UI folder
+// ("content/ui", with its components/, widget_components/ and game_components/) or the staged content
+// folder of a build, where the definitions lie under the project's root path.
 #include "tools/screen_compiler/screen_compiler.h"
 
 #include "engine/core/file_manager.h"
-#include "engine/core/file_system_direct.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
@@ -21,7 +21,9 @@ int main(int argc, char** argv)
     const bool little = argc == 5 && std::strcmp(argv[4], "--little-endian") == 0;
     if (argc != 4 && !little)
     {
-        std::fprintf(stderr, "usage: %s <project folder> <source.screen.xml> <output.uiscreen> [--little-endian]\n",
+        std::fprintf(stderr,
+                     "usage: %s <project folder> <source.screen.xml> <output.uiscreen> [--little-endian]\n"
+                     "  the project folder holds SkuLayout.xml: the source's content/ui or a staged content folder\n",
                      argv[0]);
         return 2;
     }
@@ -35,17 +37,21 @@ int main(int argc, char** argv)
 
     ComponentDefinitionXml::Install();
     LatticeProjectConfigurationXml::Install();
-    FileSystem_Direct* folder = new FileSystem_Direct();
-    folder->Initialise(argv[1], true);
-    FileManager::GetInstance()->AddSystem(folder, 0x73637263u, 5);
+    std::string message;
+    IFileSystem* folder = ScreenCompiler::MountProject(argv[1], message);
+    if (folder == nullptr)
+    {
+        std::fprintf(stderr, "%s\n", message.c_str());
+        return 1;
+    }
     UserInterfaceManager manager;
     if (manager.Init("SkuLayout.xml", AsciiString("~default")) != 0)
     {
         std::fprintf(stderr, "%s: cannot read SkuLayout.xml\n", argv[1]);
+        FileManager::GetInstance()->RemoveSystem(folder);
         return 1;
     }
     std::string bytes;
-    std::string message;
     const bool ok = ScreenCompiler::Compile(source, bytes, message, little);
     manager.Destroy();
     FileManager::GetInstance()->RemoveSystem(folder);

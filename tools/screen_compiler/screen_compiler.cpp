@@ -2,17 +2,25 @@
 
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/file_system_memory.h"
 #include "engine/ui/core/component_definition.h"
+#include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/definitions/screen_file_test_writer.h"
 
 #include <tinyxml.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
-#include <vector>
 #include <memory>
 #include <strings.h>
+#include <vector>
 
 namespace ScreenCompiler
 {
@@ -382,5 +390,97 @@ bool Compile(const std::string& source, std::string& bytes, std::string& message
     }
     bytes = Write(*definition, littleEndian);
     return true;
+}
+} // namespace ScreenCompiler
+
+namespace ScreenCompiler
+{
+namespace
+{
+constexpr unsigned int c_projectMount = 0x73637263u;
+
+// The three source folders of component definitions, all staged into the one folder the manager reads.
+bool IsDefinitionFolder(const std::string& name)
+{
+    return name == "components" || name == "widget_components" || name == "game_components";
+}
+
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream input(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+}
+
+bool Put(Plinth::FileSystem_BasicMemFS& files, const std::string& name, const std::string& bytes)
+{
+    void* data = files.CreateFile(name.c_str(), static_cast<int>(bytes.size()));
+    if (data == nullptr)
+        return false;
+    std::memcpy(data, bytes.data(), bytes.size());
+    return true;
+}
+
+// The root path as the manager reads it from the project, with its default when the file names none.
+std::string RootPathOf(const std::string& projectXml)
+{
+    TiXmlDocument document;
+    document.Parse(projectXml.c_str());
+    const TiXmlElement* root = document.RootElement();
+    const TiXmlElement* info = root ? root->FirstChildElement("projectinfo") : nullptr;
+    const TiXmlElement* path = info ? info->FirstChildElement("rootPath") : nullptr;
+    const char* text = path ? path->GetText() : nullptr;
+    return text && text[0] ? std::string(text) : Plinth::LatticeProjectConfiguration().m_rootPath._GetPtr();
+}
+} // namespace
+
+Plinth::IFileSystem* MountProject(const std::string& folder, std::string& message)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path top(folder);
+    if (!fs::is_regular_file(top / "SkuLayout.xml", error))
+    {
+        message = folder + ": no SkuLayout.xml in this folder";
+        return nullptr;
+    }
+    if (!fs::is_directory(top / "components", error))
+    {
+        // Already laid out as the game reads it.
+        Plinth::FileSystem_Direct* direct = new Plinth::FileSystem_Direct();
+        direct->Initialise(folder.c_str(), true);
+        FileManager::GetInstance()->AddSystem(direct, c_projectMount, 5);
+        return direct;
+    }
+    // The source folder: stage it in memory the way the content build stages it, so a developer can
+    // compile a screen straight from the files being edited.
+    const std::string project = ReadWhole(top / "SkuLayout.xml");
+    const std::string rootPath = RootPathOf(project);
+    Plinth::FileSystem_BasicMemFS* files = new Plinth::FileSystem_BasicMemFS();
+    bool ok = Put(*files, "SkuLayout.xml", project);
+    for (fs::recursive_directory_iterator it(top, error), end; ok && !error && it != end; it.increment(error))
+    {
+        if (!it->is_regular_file(error))
+            continue;
+        fs::path relative = it->path().lexically_relative(top);
+        if (relative == "SkuLayout.xml")
+            continue;
+        auto part = relative.begin();
+        if (IsDefinitionFolder(part->string()))
+        {
+            fs::path staged("components");
+            for (++part; part != relative.end(); ++part)
+                staged /= *part;
+            relative = staged;
+        }
+        ok = Put(*files, rootPath + "/" + relative.generic_string(), ReadWhole(it->path()));
+    }
+    if (!ok || error)
+    {
+        message = folder + ": cannot stage the project's files";
+        delete files;
+        return nullptr;
+    }
+    FileManager::GetInstance()->AddSystem(files, c_projectMount, 5);
+    return files;
 }
 } // namespace ScreenCompiler

@@ -2,9 +2,11 @@
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
+#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
+#include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/definitions/serialized_screen_file.h"
 #include "tools/screen_dump/screen_dump.h"
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -189,5 +192,122 @@ TEST_F(ScreenCompilerTest, ASourceNestedTooDeepForTheParserIsRefusedUnread)
     EXPECT_FALSE(ScreenCompiler::Compile(source, bytes, message));
     EXPECT_EQ(message, "the screen's elements nest deeper than 256");
     EXPECT_TRUE(bytes.empty());
+}
+// Components made one node at a time, each keeping a copy of its node as an editor keeps a loaded
+// screen's data: attaching them builds the data tree again.
+Component* BuildKeepingData(UserInterfaceManager& manager, Component* parent,
+                            const ComponentInstantiationDefinition& node)
+{
+    ComponentInstantiationDefinition* data = node.CloneNode();
+    Component* made = manager.CreateComponent_Internal(nullptr, data);
+    if (made == nullptr)
+    {
+        delete data;
+        return nullptr;
+    }
+    made->SetLoadedData(data);
+    if (parent)
+        parent->AddChild(made, GameCore::HierarchyChangeReason::Detach);
+    for (const ComponentInstantiationDefinition* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+        BuildKeepingData(manager, made, *child);
+    return made;
+}
+
+// "id(children...)" of a definition tree.
+std::string Shape(const ComponentInstantiationDefinition& node)
+{
+    std::string text = node.m_id.c_str();
+    if (node.GetFirstChild() == nullptr)
+        return text;
+    text += "(";
+    for (const ComponentInstantiationDefinition* child = node.GetFirstChild(); child; child = child->GetNextSibling())
+        text += Shape(*child) + (child->GetNextSibling() ? " " : "");
+    return text + ")";
+}
+
+TEST_F(ScreenCompilerTest, AComponentMovedInALoadedScreenIsSavedWhereItNowIs)
+{
+    UILoading::Install();
+    TiXmlDocument document;
+    document.Parse("<screen Id='Menu'><component type='Component' Id='A'/><component type='Component' Id='B'>"
+                   "<component type='Component' Id='C'/><component type='Component' Id='D'/></component></screen>");
+    std::unique_ptr<ComponentInstantiationDefinition> source(ComponentInstantiationDefinition::NewScreen());
+    ASSERT_TRUE(source->LoadFromXml(document.FirstChildElement(), false));
+    Component* screen = BuildKeepingData(m_manager, nullptr, *source);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(Shape(*screen->GetLoadedData()), "Menu(A B(C D))");
+
+    Component* a = screen->FindChildComponent(AsciiString("A"));
+    Component* b = screen->FindChildComponent(AsciiString("B"));
+    ASSERT_TRUE(a && b);
+    Component* c = b->FindChildComponent(AsciiString("C"));
+    ASSERT_NE(c, nullptr);
+    a->AddChild(c, GameCore::HierarchyChangeReason::Detach);
+    screen->MoveChildTo(b, 0);
+
+    const std::string bytes = ScreenCompiler::Write(*screen->GetLoadedData());
+    Lattice::Serialization::SerializedScreenFileReader reader(bytes.data(), static_cast<unsigned int>(bytes.size()));
+    std::unique_ptr<ComponentInstantiationDefinition> reloaded(ComponentInstantiationDefinition::NewScreen());
+    ASSERT_TRUE(reloaded->LoadFromSerializedData(reader));
+    EXPECT_EQ(Shape(*reloaded), "Menu(B(D) A(C))");
+    GameCore::DestroyEntity(screen);
+}
+
+// Every content screen compiled against a project folder, by file name; empty on a mount or
+// manager failure, with the reason in `message`.
+std::map<std::string, std::string> CompileContentScreens(const std::string& folder, std::string& message)
+{
+    std::map<std::string, std::string> compiled;
+    ComponentDefinitionXml::Install();
+    LatticeProjectConfigurationXml::Install();
+    IFileSystem* mounted = ScreenCompiler::MountProject(folder, message);
+    if (mounted == nullptr)
+        return compiled;
+    UserInterfaceManager manager;
+    if (manager.Init("SkuLayout.xml", AsciiString("~default")) == 0)
+    {
+        for (const auto& entry : std::filesystem::directory_iterator(RepositoryFolder() + "content/ui/screens"))
+        {
+            std::string bytes;
+            std::string failure;
+            if (!ScreenCompiler::Compile(ReadAll(entry.path()), bytes, failure))
+                message += entry.path().filename().string() + ": " + failure + "\n";
+            compiled[entry.path().filename().string()] = bytes;
+        }
+        manager.Destroy();
+    }
+    else
+        message = "the manager does not start";
+    FileManager::GetInstance()->RemoveSystem(mounted);
+    return compiled;
+}
+
+TEST(ScreenCompilerProject, TheSourceUiFolderAndAStagedFolderCompileEveryScreenAlike)
+{
+    const std::string source = RepositoryFolder() + "content/ui";
+    std::string message;
+    const std::map<std::string, std::string> fromSource = CompileContentScreens(source, message);
+    ASSERT_FALSE(fromSource.empty()) << message;
+    EXPECT_EQ(message, "");
+
+    // Staged as the content build stages it: the project at the top, the definitions of all three
+    // source folders together under the root path.
+    namespace fs = std::filesystem;
+    const fs::path staged = fs::path(testing::TempDir()) / "screen_compiler_staged";
+    fs::remove_all(staged);
+    fs::create_directories(staged / "ui/components");
+    fs::copy_file(source + "/SkuLayout.xml", staged / "SkuLayout.xml");
+    for (const char* from : {"components", "widget_components", "game_components"})
+        if (fs::is_directory(source + "/" + from))
+            for (const auto& entry : fs::directory_iterator(source + "/" + from))
+                fs::copy_file(entry.path(), staged / "ui/components" / entry.path().filename());
+    message.clear();
+    EXPECT_EQ(CompileContentScreens(staged.string(), message), fromSource);
+    EXPECT_EQ(message, "");
+    fs::remove_all(staged);
+
+    message.clear();
+    EXPECT_EQ(ScreenCompiler::MountProject(RepositoryFolder() + "content/ui/screens", message), nullptr);
+    EXPECT_NE(message.find("no SkuLayout.xml"), std::string::npos) << message;
 }
 } // namespace

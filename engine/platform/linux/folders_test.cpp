@@ -64,7 +64,7 @@ TEST(Folders, XdgVariablesAndTheirDefaults)
         const Folders folders = ResolveFolders(Options(), &FakeEnvironment);
         EXPECT_EQ(folders.m_documents, testCase.m_documents);
         EXPECT_EQ(folders.m_caches, testCase.m_caches);
-        EXPECT_FALSE(folders.m_bundle.empty());
+        ASSERT_FALSE(folders.m_bundle.empty());
         EXPECT_NE(folders.m_bundle.back(), '/');
     }
 

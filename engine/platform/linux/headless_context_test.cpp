@@ -54,7 +54,7 @@ TEST(HeadlessGLContext, TwoContextsCoexistAndEachCanBeMadeCurrent)
     glClear(GL_COLOR_BUFFER_BIT);
     std::vector<uint8_t> pixels;
     ASSERT_TRUE(first.ReadPixels(pixels));
-    EXPECT_EQ(pixels.size(), 8u * 8u * 4u);
+    ASSERT_EQ(pixels.size(), 8u * 8u * 4u);
     EXPECT_EQ(pixels[1], 255);
     ASSERT_TRUE(second.MakeCurrent());
     ASSERT_TRUE(second.ReadPixels(pixels));

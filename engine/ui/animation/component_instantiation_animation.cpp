@@ -37,7 +37,9 @@ const char* NonEmpty(const TiXmlElement& element, const char* name)
 }
 
 // Milliseconds from "timeMillis", else seconds from "time", else 0. Both are held within the
-// unsigned range: a negative count of milliseconds is 0 rather than a wrapped huge time.
+// unsigned range: a negative count of milliseconds is 0 rather than a wrapped huge time. Read as
+// unsigned, "-1" would put the keyframe some 49 days into the animation, so a slip of sign in a
+// screen's source would leave everything after it unreached; at 0 the keyframe still plays.
 uint32_t ReadTime(const TiXmlElement& element)
 {
     if (const char* millis = NonEmpty(element, "timeMillis"))

@@ -131,6 +131,18 @@ Component::~Component()
     m_modifyTicket = nullptr;
     if (m_loadedData)
     {
+        // A child's data node belongs to the child: it leaves this node before this node's subtree
+        // goes, whichever of the two components dies first.
+        for (GameCoreEntity* entity : GetChildren())
+        {
+            if (Component* child = TryCast<Component>(entity); child != nullptr && child->m_loadedData != nullptr)
+            {
+                const UILoadingHooks& hooks = GetUILoadingHooks();
+                if (hooks.GetDefinitionParent && hooks.DetachDefinition &&
+                    hooks.GetDefinitionParent(*child->m_loadedData) == m_loadedData)
+                    hooks.DetachDefinition(*child->m_loadedData);
+            }
+        }
         if (const auto destroy = GetUILoadingHooks().DeleteDefinition)
             destroy(m_loadedData);
         m_loadedData = nullptr;
@@ -322,6 +334,36 @@ bool Component::IsValidParent(const GameCore::GameCoreEntity* parent) const
            parent->GetInheritsFrom(Component::TypeInfo);
 }
 
+namespace
+{
+// Links the child's data node under the parent's before the data child at `index`, or last for -1 or
+// when the parent's data has no more children than that.
+void AttachChildLoadedDataAt(Component& parent, Component& child, int index)
+{
+    const UILoadingHooks& hooks = GetUILoadingHooks();
+    if (hooks.InsertDefinitionChild == nullptr)
+        return;
+    ComponentInstantiationDefinition* before = nullptr;
+    if (index >= 0 && hooks.GetFirstChild && hooks.GetNextSibling)
+    {
+        before = hooks.GetFirstChild(*parent.GetLoadedData());
+        for (int i = 0; i < index && before != nullptr; ++i)
+            before = hooks.GetNextSibling(*before);
+    }
+    hooks.InsertDefinitionChild(*parent.GetLoadedData(), *child.GetLoadedData(), before);
+}
+
+// The manager hears of every change that reaches its scene root.
+void NotifySceneGraphChanged(const Component* ancestor)
+{
+    if (ancestor == Lattice::GetSceneRoot())
+    {
+        if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+            manager->OnSceneGraphChanged();
+    }
+}
+} // namespace
+
 void Component::AddChild(GameCore::GameCoreEntity* child, int reason)
 {
     AddChild(TryCast<Component>(child), reason);
@@ -349,6 +391,8 @@ void Component::AddChild(Component* child, int reason)
     if (child->GameCoreEntity::GetParent() != this)
         return;
     child->m_parent = this;
+    if (GetShouldAttachChildLoadedData(child))
+        AttachChildLoadedDataAt(*this, *child, -1);
     InvokeOnChildAddedEvent(child);
 }
 
@@ -362,6 +406,8 @@ int Component::InsertChildAt(Component* child, int index)
     if (placed == 0xFFFFFFFFu || child->GameCoreEntity::GetParent() != this)
         return -1;
     child->m_parent = this;
+    if (GetShouldAttachChildLoadedData(child))
+        AttachChildLoadedDataAt(*this, *child, index);
     InvokeOnChildAddedEvent(child);
     return static_cast<int>(placed);
 }
@@ -378,8 +424,30 @@ void Component::MoveChildTo(Component* child, int index)
     if (it == children.end() || static_cast<int>(it - children.begin()) == index)
         return;
     GameCoreEntity::MoveChildTo(child, static_cast<unsigned int>(index));
+    child->DetachFromParentLoadedData();
+    if (GetShouldAttachChildLoadedData(child))
+        AttachChildLoadedDataAt(*this, *child, index == -1 || index == static_cast<int>(n) - 1 ? -1 : index);
     SetEditorHeaderDirty();
     InvalidateLayout();
+}
+
+bool Component::GetShouldAttachChildLoadedData(const Component* child) const
+{
+    const auto parentOf = GetUILoadingHooks().GetDefinitionParent;
+    return child != nullptr && m_loadedData != nullptr && child->m_loadedData != nullptr && parentOf != nullptr &&
+           parentOf(*child->m_loadedData) != m_loadedData;
+}
+
+void Component::DetachFromParentLoadedData()
+{
+    const UILoadingHooks& hooks = GetUILoadingHooks();
+    if (m_loadedData == nullptr || hooks.GetDefinitionParent == nullptr || hooks.DetachDefinition == nullptr ||
+        hooks.GetDefinitionParent(*m_loadedData) == nullptr)
+        return;
+    // A screen's data stays in the file that holds it while the screen is shown elsewhere.
+    if (hooks.IsScreenDefinition && hooks.IsScreenDefinition(*m_loadedData))
+        return;
+    hooks.DetachDefinition(*m_loadedData);
 }
 
 void Component::PrepareToAttachChild(GameCore::GameCoreEntity* child, int reason)
@@ -406,7 +474,10 @@ void Component::InvokeOnChildAddedEvent(Component* child)
     InvalidateLayout();
     OnChildAdded(child);
     for (Component* a = this; a; a = a->m_parent)
+    {
         a->OnDescendantAdded(child);
+        NotifySceneGraphChanged(a);
+    }
 }
 
 void Component::InvokeOnChildRemovedEvent(Component* child)
@@ -415,7 +486,10 @@ void Component::InvokeOnChildRemovedEvent(Component* child)
     InvalidateLayout();
     OnChildRemoved(child);
     for (Component* a = this; a; a = a->m_parent)
+    {
         a->OnDescendantRemoved(this, child);
+        NotifySceneGraphChanged(a);
+    }
 }
 
 // The Component forms of the child notifications run from InvokeOnChildAddedEvent and
@@ -441,6 +515,7 @@ void Component::DetachFromParent(int reason)
     // holding a freed child. Deletes inside the manager's passes are deferred before they get here.
     if (reason != GameCore::HierarchyChangeReason::Destroy && !HasPermissionToModifyScene())
         return;
+    DetachFromParentLoadedData();
     DetachFromParentTreeNode();
     GameCoreEntity::DetachFromParent(reason);
 }

@@ -506,6 +506,9 @@ public:
     void InvokeOnChildAddedEvent(Component* child);
     void InvokeOnChildRemovedEvent(Component* child);
     void DetachFromParentTreeNode();
+    // The loaded data mirrors the tree, so a component moved or detached saves back where it is now.
+    bool GetShouldAttachChildLoadedData(const Component* child) const;
+    void DetachFromParentLoadedData();
     bool HasPermissionToModifyScene() const;
     SmartPtr<Lattice::Internal::ComponentModifyTicket> RequestModifyDescendantTree();
     bool HasLiveModifyTicket() const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/ascii_string.h"
+#include "engine/ui/core/game_core_entity.h"
 
 namespace Plinth
 {
@@ -23,6 +24,25 @@ public:
 private:
     AsciiString m_path;
     int m_unsaved = 0;
+};
+
+// The entity an asset's metadata tree is rooted at; tools parent asset entities under it.
+class EntityAssetBase : public GameCoreEntity
+{
+public:
+    static UIComponentTypeInfo TypeInfo;
+    static void GetContracts(UIComponentTypeInfo::EntityContractSets& sets);
+
+    EntityAssetBase();
+};
+
+// The asset entity of a texture file; it takes its contracts from the asset base.
+class EntityAssetTexture : public EntityAssetBase
+{
+public:
+    static UIComponentTypeInfo TypeInfo;
+
+    EntityAssetTexture();
 };
 } // namespace Assets
 } // namespace GameCore

@@ -19,8 +19,8 @@ using namespace Plinth;
 TEST(EntityRegistration, EveryEntitySystemTypeIsFiledByName)
 {
     GameCore::RegisterEntityTypes();
-    for (const char* name : {"GameCoreEntity", "EntityUnknown", "SceneRoot", "DrawLayer", "entityunknown",
-                             "SCENEROOT"})
+    for (const char* name : {"GameCoreEntity", "EntityAssetBase", "EntityAssetTexture", "EntityUnknown",
+                             "SceneRoot", "DrawLayer", "entityunknown", "SCENEROOT", "entityassettexture"})
     {
         const GameCore::Entities::IEntityBuilder* builder =
             Lattice::ComponentBuilderManager::GetInstance().GetBuilder(AsciiString(name));

@@ -4,11 +4,13 @@
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/draw_layer.h"
+#include "engine/ui/core/entity_asset.h"
 #include "engine/ui/core/entity_unknown.h"
 #include "engine/ui/core/scene_root.h"
 #include "engine/ui/core/ui_scene.h"
 
 #include <atomic>
+#include <iterator>
 #include <vector>
 
 namespace Plinth
@@ -200,23 +202,49 @@ void DestroyEntity(const GameCoreEntity* constEntity)
     lock.Leave();
 }
 
+namespace
+{
+EntityTypesRegistration g_bundleEntityTypesRegistration = nullptr;
+
+void RegisterRecords(const UIComponentTypeInfo* const* records, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (!records[i]->IsAbstract())
+            records[i]->GetBuilder()->Register();
+    }
+}
+} // namespace
+
+void SetBundleEntityTypesRegistration(EntityTypesRegistration registration)
+{
+    g_bundleEntityTypesRegistration = registration;
+}
+
+EntityTypesRegistration GetBundleEntityTypesRegistration()
+{
+    return g_bundleEntityTypesRegistration;
+}
+
 void RegisterEntityTypes()
 {
-    const UIComponentTypeInfo* const records[] = {
+    const UIComponentTypeInfo* const assets[] = {
         &GameCoreEntity::TypeInfo,
-        &Entities::EntityUnknown::TypeInfo,
-        &SceneRoot::TypeInfo,
-        &DrawLayer::TypeInfo,
-        &Component::TypeInfo,
+        &Assets::EntityAssetBase::TypeInfo,
+        &Assets::EntityAssetTexture::TypeInfo,
+    };
+    // Not re-registered for their own sake (each files itself), but named so that every program
+    // holding the entity system also holds the roots, layers and components its files may name.
+    const UIComponentTypeInfo* const kept[] = {
+        &Entities::EntityUnknown::TypeInfo, &SceneRoot::TypeInfo, &DrawLayer::TypeInfo, &Component::TypeInfo,
         &ComponentScreen::TypeInfo,
     };
     CriticalSection& lock = Internal::GetCriticalSection();
     lock.Enter();
-    for (const UIComponentTypeInfo* record : records)
-    {
-        if (!record->IsAbstract())
-            record->GetBuilder()->Register();
-    }
+    RegisterRecords(assets, std::size(assets));
+    if (g_bundleEntityTypesRegistration != nullptr)
+        g_bundleEntityTypesRegistration();
+    RegisterRecords(kept, std::size(kept));
     lock.Leave();
 }
 } // namespace GameCore

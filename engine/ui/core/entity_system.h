@@ -15,7 +15,12 @@ void DestroyEntity(const GameCoreEntity* entity);
 
 // Files every builder of the entity system. Builders file themselves from static initialisers, but
 // the linker keeps a static library's object only when something names it: this pass names them.
+// The bundle types sit in the list between the asset types and the placeholder; they live in a
+// library above this one, which files them through the registration the shell installs.
 void RegisterEntityTypes();
+using EntityTypesRegistration = void (*)();
+void SetBundleEntityTypesRegistration(EntityTypesRegistration registration);
+EntityTypesRegistration GetBundleEntityTypesRegistration();
 
 namespace Internal
 {

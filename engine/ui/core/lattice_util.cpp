@@ -1,5 +1,9 @@
 #include "engine/ui/core/lattice_util.h"
 
+#include "engine/ui/core/component.h"
+#include "engine/ui/core/ui_loading_hooks.h"
+#include "engine/ui/core/user_interface_manager.h"
+
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -336,5 +340,39 @@ float LatticeUtil::CalculateTimeToTweenTarget(float current, float target, float
             break;
     }
     return time;
+}
+void LatticeUtil::InitVertBatchVertex(VertBatchVertex& vertex, const _Vector3<float>& position,
+                                      const _Vector2<float>& texture, float n0, float n1, float n2, float r, float g,
+                                      float b, float a)
+{
+    vertex.x = position.x;
+    vertex.y = position.y;
+    vertex.z = position.z;
+    vertex.u = texture.x;
+    vertex.v = texture.y;
+    vertex.r = r;
+    vertex.g = g;
+    vertex.b = b;
+    vertex.a = a;
+    vertex.nx = n0;
+    vertex.ny = n1;
+    vertex.nz = n2;
+}
+
+UIAnimation* LatticeUtil::GetOrCreateAnimation(Component& component, const AsciiString& name)
+{
+    if (!component.ContainsAnimation(name))
+    {
+        component.AddAnimation(Component::AnimationName(name._GetPtr()), 0, AsciiString(""));
+        const auto addToData = GetUILoadingHooks().AddDefinitionAnimation;
+        if (component.GetLoadedData() != nullptr && addToData != nullptr)
+        {
+            const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+            const AsciiString sku =
+                manager != nullptr ? manager->GetConfiguration().m_primarySkuName : AsciiString("~base");
+            addToData(*component.GetLoadedData(), name, sku);
+        }
+    }
+    return component.GetAnimation(name);
 }
 } // namespace Plinth

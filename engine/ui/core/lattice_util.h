@@ -3,11 +3,15 @@
 #include "engine/core/ascii_string.h"
 #include "engine/core/colour.h"
 #include "engine/core/vector.h"
+#include "engine/render/vert_batch_vertex.h"
 #include "engine/ui/core/component_rotation.h"
 #include "engine/ui/core/id_string.h"
 
 namespace Plinth
 {
+class Component;
+class UIAnimation;
+
 // Small shared helpers of the user interface: tolerant float tests, clamping and wrapping, tweening
 // that does not depend on the frame rate, compact float text and component-path helpers.
 class LatticeUtil
@@ -40,6 +44,11 @@ public:
     static int StringCompare(const char* a, const char* b);
     static int StringCompare(const AsciiString& a, const AsciiString& b);
     static unsigned char* CloneData(const void* data, unsigned int length);
+    // The three floats after the texture coordinates are the ones effects read per vertex; the
+    // colour is on the batch's 0 to 255 scale.
+    static void InitVertBatchVertex(VertBatchVertex& vertex, const _Vector3<float>& position,
+                                    const _Vector2<float>& texture, float n0, float n1, float n2, float r, float g,
+                                    float b, float a);
 
     static bool IsComponentPathSeparator(char c) { return c == '.' || c == ':' || c == '@' || c == '^'; }
     static AsciiString GetPathSubString(const AsciiString& path, unsigned int position);
@@ -60,6 +69,10 @@ public:
     static ComponentRotation TweenWithDT(const ComponentRotation& current, const ComponentRotation& target,
                                          float rate, float dt);
     static float CalculateTimeToTweenTarget(float current, float target, float rate, float tolerance);
+
+    // The component's animation of that name, made empty when it has none; a component that keeps
+    // its loaded data gets the name there too, for the project's primary SKU, so that it saves.
+    static UIAnimation* GetOrCreateAnimation(Component& component, const AsciiString& name);
 
     static unsigned int GetMemoryFootprint(const Lattice::Internal::IDStringAbstract&) { return 8; }
     static unsigned int GetMemoryAllocationsSize(const Lattice::Internal::IDStringAbstract&) { return 0; }

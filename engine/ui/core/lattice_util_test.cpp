@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 namespace
@@ -134,5 +135,15 @@ TEST(LatticeUtil, FloatTolerancesAndPaths)
     EXPECT_EQ(LatticeUtil::MultiplyColourLightnessAlpha(Colour(0xFF808080u), 0.5f, 0.5f).PlatformColour(),
               0x80404040u);
     EXPECT_EQ(LatticeUtil::CloneData("x", 0), nullptr);
+}
+TEST(LatticeUtil, AVertBatchVertexTakesEachValueInItsOwnSlot)
+{
+    Plinth::VertBatchVertex vertex{};
+    LatticeUtil::InitVertBatchVertex(vertex, _Vector3<float>(1, 2, 3), _Vector2<float>(4, 5), 6, 7, 8, 9, 10, 11, 12);
+    const float expected[] = {1, 2, 3, 4, 5, 9, 10, 11, 12, 6, 7, 8};
+    const float actual[] = {vertex.x, vertex.y, vertex.z, vertex.u,  vertex.v,  vertex.r,
+                            vertex.g, vertex.b, vertex.a, vertex.nx, vertex.ny, vertex.nz};
+    for (size_t i = 0; i < std::size(expected); ++i)
+        EXPECT_EQ(actual[i], expected[i]) << i;
 }
 } // namespace

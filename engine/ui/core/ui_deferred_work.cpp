@@ -167,6 +167,9 @@ void UIDeferredWork::RunInvokeLater()
             break;
         if (cycle >= c_maxCycles)
         {
+            // Carried over rather than dropped: the cycle limit is there to bound the frame, and a
+            // call that silently never ran (a screen shown, a component released) would leave its
+            // poster waiting for good. The carried calls run first in the next update.
             m_invokeLaterCarried.swap(m_invokeLaterRunning);
             break;
         }

@@ -125,13 +125,14 @@ class Docking : public ::testing::Test
 protected:
     void SetUp() override { manager.Init(LatticeProjectConfiguration(), AsciiString("~base")); }
 
-    ComponentVisual* Visual(Component* parent, const std::string& id, float width, float height)
+    // Fills `visual` through a fatal check, so a failed creation ends the test rather than crashing
+    // the program on the next line.
+    void Visual(ComponentVisual*& visual, Component* parent, const std::string& id, float width, float height)
     {
-        ComponentVisual* visual = manager.CreateComponent<ComponentVisual>(parent, AsciiString(id.c_str()));
-        EXPECT_NE(visual, nullptr);
+        visual = manager.CreateComponent<ComponentVisual>(parent, AsciiString(id.c_str()));
+        ASSERT_NE(visual, nullptr) << id;
         visual->SetWidth(width);
         visual->SetHeight(height);
-        return visual;
     }
 
     UserInterfaceManager manager;
@@ -237,13 +238,16 @@ TEST_F(Docking, PlacesEachKindOfDockInItsParent)
     for (const DockingCase& test : cases)
     {
         SCOPED_TRACE(test.name);
-        ComponentVisual* parent = Visual(nullptr, "parent", test.width, test.height);
+        ComponentVisual* parent = nullptr;
+        ASSERT_NO_FATAL_FAILURE(Visual(parent, nullptr, "parent", test.width, test.height));
         parent->SetLayoutMargins(test.margins);
         std::vector<ComponentVisual*> children;
         for (size_t i = 0; i < test.children.size(); ++i)
         {
             const DockedChild& wanted = test.children[i];
-            ComponentVisual* child = Visual(parent, "c" + std::to_string(i), wanted.width, wanted.height);
+            ComponentVisual* child = nullptr;
+            ASSERT_NO_FATAL_FAILURE(
+                Visual(child, parent, "c" + std::to_string(i), wanted.width, wanted.height));
             child->SetDock(static_cast<Plinth::Lattice::UIDock::UIDock>(wanted.dock));
             child->SetDisplaceAtDock(wanted.displace);
             child->SetEnabled(wanted.enabled);
@@ -261,15 +265,19 @@ TEST_F(Docking, PlacesEachKindOfDockInItsParent)
 
 TEST_F(Docking, OnlyVisualChildrenTakePartAndTheVisualLayoutDocksThem)
 {
-    ComponentVisual* parent = Visual(nullptr, "parent", 100, 60);
+    ComponentVisual* parent = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Visual(parent, nullptr, "parent", 100, 60));
     // A plain component between is no docking child of its own, and its visual children are not
     // the parent's.
     Component* plain = manager.CreateComponent<Component>(parent, AsciiString("plain"));
-    ComponentVisual* inner = Visual(plain, "inner", 10, 10);
+    ComponentVisual* inner = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Visual(inner, plain, "inner", 10, 10));
     inner->SetDock(UIDock::Fill);
-    ComponentVisual* top = Visual(parent, "top", 10, 10);
+    ComponentVisual* top = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Visual(top, parent, "top", 10, 10));
     top->SetDock(UIDock::Top);
-    ComponentVisual* fill = Visual(parent, "fill", 10, 10);
+    ComponentVisual* fill = nullptr;
+    ASSERT_NO_FATAL_FAILURE(Visual(fill, parent, "fill", 10, 10));
     fill->SetDock(UIDock::Fill);
     EXPECT_EQ(UIDocking::GetAsValidDockingComponent(plain), nullptr);
     EXPECT_EQ(UIDocking::GetAsValidDockingComponent(top), top);

@@ -36,6 +36,19 @@ struct UILoadingHooks
     void (*DeleteDefinition)(ComponentInstantiationDefinition* definition) = nullptr;
     void (*Describe)(const ComponentInstantiationDefinition& definition, UIInstantiationSummary& out) = nullptr;
     ComponentInstantiationDefinition* (*GetNextSibling)(const ComponentInstantiationDefinition& definition) = nullptr;
+    // The definition tree a component tree with loaded data mirrors: a node's parent and first child,
+    // whether it describes a screen, and the two changes a move makes.
+    ComponentInstantiationDefinition* (*GetDefinitionParent)(const ComponentInstantiationDefinition& definition) =
+        nullptr;
+    ComponentInstantiationDefinition* (*GetFirstChild)(const ComponentInstantiationDefinition& definition) = nullptr;
+    bool (*IsScreenDefinition)(const ComponentInstantiationDefinition& definition) = nullptr;
+    // Gives the definition an (empty) animation of that name for that SKU, unless it has one.
+    void (*AddDefinitionAnimation)(ComponentInstantiationDefinition& definition, const AsciiString& name,
+                                   const AsciiString& skuName) = nullptr;
+    void (*DetachDefinition)(ComponentInstantiationDefinition& definition) = nullptr;
+    // Links `child` under `parent` just before `before`, or last when `before` is null.
+    void (*InsertDefinitionChild)(ComponentInstantiationDefinition& parent, ComponentInstantiationDefinition& child,
+                                  ComponentInstantiationDefinition* before) = nullptr;
     void (*SetPrefab)(ComponentInstantiationDefinition& definition, bool isPrefab) = nullptr;
     // Copies the source node (not its children) into the target, or into a new definition when the
     // target is null; answers the node written.

@@ -457,6 +457,9 @@ public:
     _Vector2<float> GetWorkspaceToViewportScale() const;
     float GetWorkspaceToViewportBaseScale() const;
     const UIDrawStatistics& GetDrawStatistics() const { return m_drawStatistics; }
+    // Raised for every attach and detach under the scene root; the statistics count them.
+    void OnSceneGraphChanged() { ++m_sceneGraphChanges; }
+    uint64_t GetSceneGraphChangeCount() const { return m_sceneGraphChanges; }
     // The layer entities, one per layer, by ascending number.
     const std::vector<GameCore::DrawLayer*>& GetLayerEntities() const { return m_layerEntities; }
     GameCore::DrawLayer* FindLayerEntity(const AsciiString& name) const;
@@ -769,6 +772,7 @@ private:
     std::unique_ptr<VertBatch_GLES2> m_vertBatch;
     std::unique_ptr<VertBatch_GLES2> m_renderTargetVertBatch;
     UIDrawStatistics m_drawStatistics;
+    uint64_t m_sceneGraphChanges = 0;
     int m_preDrawStateReset = 1;
     int m_cullObscured = 1;
     int m_drawEnabled = 1;

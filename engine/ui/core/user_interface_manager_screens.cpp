@@ -136,6 +136,8 @@ ScreenXmlData* UserInterfaceManager::BeginLoadScreen(const AsciiString& name, bo
                 (state == ScreenXmlData::Loaded && !announced))
             {
                 // Joined: this request's callbacks fire with the announcement of the load in flight.
+                // They are kept rather than ignored because the second caller usually asked for the
+                // screen in order to act on it once loaded, and would otherwise never hear that it is.
                 RegisterScreenCallbacks(*record, onLoaded, onTransitionInComplete);
                 return record;
             }

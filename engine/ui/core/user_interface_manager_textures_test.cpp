@@ -192,7 +192,7 @@ TEST_F(UITextures, AMissingAtlasIsNullEveryTimeAndLoadsOnceItsFileExists)
 TEST_F(UITextures, PlaceholdersComeFromTheConfiguredFiles)
 {
     for (int type = 0; type < 3; ++type)
-        EXPECT_TRUE(m_manager->GetPlaceholderTexture(type)) << type;
+        ASSERT_TRUE(m_manager->GetPlaceholderTexture(type)) << type;
     EXPECT_EQ(m_manager->GetPlaceholderTexture(2)->GetWidth(), 1u);
     EXPECT_EQ(m_manager->GetPlaceholderTexture(0)->GetWidth(), 32u);
     EXPECT_FALSE(m_manager->GetPlaceholderTexture(3));

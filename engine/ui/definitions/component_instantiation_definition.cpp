@@ -247,6 +247,27 @@ void ComponentInstantiationDefinition::AttachChildToBeginning(ComponentInstantia
     m_firstChild = child;
 }
 
+void ComponentInstantiationDefinition::InsertChildBefore(ComponentInstantiationDefinition* child,
+                                                         ComponentInstantiationDefinition* before)
+{
+    if (before == nullptr || before == child || before->m_parent != this)
+    {
+        AttachChildToEnd(child);
+        return;
+    }
+    if (child == nullptr || child == this || (child->m_firstChild != nullptr && child->Contains(this)))
+        return;
+    child->DetachFromParent();
+    child->m_parent = this;
+    child->m_previousSibling = before->m_previousSibling;
+    child->m_nextSibling = before;
+    if (before->m_previousSibling)
+        before->m_previousSibling->m_nextSibling = child;
+    else
+        m_firstChild = child;
+    before->m_previousSibling = child;
+}
+
 void ComponentInstantiationDefinition::DetachFromParent()
 {
     if (m_parent)

@@ -86,6 +86,9 @@ public:
     unsigned int GetChildCount() const;
     void AttachChildToEnd(ComponentInstantiationDefinition* child);
     void AttachChildToBeginning(ComponentInstantiationDefinition* child);
+    // Links `child` just before `before`, one of this definition's children; last when `before` is
+    // null or not a child here.
+    void InsertChildBefore(ComponentInstantiationDefinition* child, ComponentInstantiationDefinition* before);
     void DetachFromParent();
     // Whether `other` is this definition or lies in its subtree.
     bool Contains(const ComponentInstantiationDefinition* other) const;

@@ -59,6 +59,38 @@ ComponentInstantiationDefinition* GetNextSibling(const ComponentInstantiationDef
     return definition.GetNextSibling();
 }
 
+ComponentInstantiationDefinition* GetDefinitionParent(const ComponentInstantiationDefinition& definition)
+{
+    return definition.GetParent();
+}
+
+ComponentInstantiationDefinition* GetFirstChild(const ComponentInstantiationDefinition& definition)
+{
+    return definition.GetFirstChild();
+}
+
+bool IsScreenDefinition(const ComponentInstantiationDefinition& definition)
+{
+    return definition.m_isScreen == 1;
+}
+
+void AddDefinitionAnimation(ComponentInstantiationDefinition& definition, const AsciiString& name,
+                            const AsciiString& skuName)
+{
+    definition.AddAnimation(name, skuName);
+}
+
+void DetachDefinition(ComponentInstantiationDefinition& definition)
+{
+    definition.DetachFromParent();
+}
+
+void InsertDefinitionChild(ComponentInstantiationDefinition& parent, ComponentInstantiationDefinition& child,
+                           ComponentInstantiationDefinition* before)
+{
+    parent.InsertChildBefore(&child, before);
+}
+
 void SetPrefab(ComponentInstantiationDefinition& definition, bool isPrefab)
 {
     definition.m_isTemplateChild = isPrefab ? 1 : 0;
@@ -303,6 +335,12 @@ void Install()
     hooks.DeleteDefinition = &DeleteDefinition;
     hooks.Describe = &Describe;
     hooks.GetNextSibling = &GetNextSibling;
+    hooks.GetDefinitionParent = &GetDefinitionParent;
+    hooks.GetFirstChild = &GetFirstChild;
+    hooks.IsScreenDefinition = &IsScreenDefinition;
+    hooks.AddDefinitionAnimation = &AddDefinitionAnimation;
+    hooks.DetachDefinition = &DetachDefinition;
+    hooks.InsertDefinitionChild = &InsertDefinitionChild;
     hooks.SetPrefab = &SetPrefab;
     hooks.CloneNode = &CloneNode;
     hooks.SetDataBinding = &SetDataBinding;

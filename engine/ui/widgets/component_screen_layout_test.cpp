@@ -45,13 +45,14 @@ UIComponentTypeInfo
 class ScreenLayout : public WidgetFixture
 {
 protected:
-    ComponentVisual* Child(Component& screen, const char* id, float width, float height)
+    // Fills `child` through a fatal check, so a failed creation stops the caller's steps rather than
+    // crashing the program on the next line.
+    void Child(ComponentVisual*& child, Component& screen, const char* id, float width, float height)
     {
-        ComponentVisual* child = manager.CreateComponent<ComponentVisual>(&screen, AsciiString(id));
-        EXPECT_NE(child, nullptr);
+        child = manager.CreateComponent<ComponentVisual>(&screen, AsciiString(id));
+        ASSERT_NE(child, nullptr) << id;
         child->SetWidth(width);
         child->SetHeight(height);
-        return child;
     }
 };
 
@@ -66,21 +67,22 @@ TEST_F(ScreenLayout, PercentagesAnchorsAndDocksFollowTheScreensClientArea)
         LoadScreen("ComponentScreen", "Layout",
                    [&](ComponentScreenWidget& s)
                    {
-                       panel = Child(s, "panel", 10, 10);
+                       ASSERT_NO_FATAL_FAILURE(Child(panel, s, "panel", 10, 10));
                        Set(*panel, "percentageSizeEnabledX", true);
                        Set(*panel, "percentageSizeEnabledY", true);
                        Set(*panel, "percentageSize", _Vector2<float>(50, 25));
                        Set(*panel, "percentagePositionEnabledX", true);
                        Set(*panel, "percentagePositionEnabledY", true);
                        Set(*panel, "percentagePosition", _Vector2<float>(50, 50));
-                       corner = Child(s, "corner", 50, 30);
+                       ASSERT_NO_FATAL_FAILURE(Child(corner, s, "corner", 50, 30));
                        Set(*corner, "anchor", AsciiString("Right, Bottom"));
                        Set(*corner, "anchorValues", _Vector4<float>(340, 160, -10, -10));
-                       top = Child(s, "top", 10, 20);
+                       ASSERT_NO_FATAL_FAILURE(Child(top, s, "top", 10, 20));
                        Set(*top, "dock", AsciiString("Top"));
-                       fill = Child(s, "fill", 10, 10);
+                       ASSERT_NO_FATAL_FAILURE(Child(fill, s, "fill", 10, 10));
                        Set(*fill, "dock", AsciiString("Fill"));
                    });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(screen, nullptr);
     screen->UpdateScreen(0.0f);
     EXPECT_TRUE(screen->IsLayoutDone());
@@ -111,9 +113,10 @@ TEST_F(ScreenLayout, TheUpdateLaysOutAgainWhatThePostUpdateInvalidated)
                        header = manager.CreateComponent<LateGrower>(&s, AsciiString("header"));
                        header->SetHeight(20);
                        Set(*header, "dock", AsciiString("Top"));
-                       body = Child(s, "body", 10, 10);
+                       ASSERT_NO_FATAL_FAILURE(Child(body, s, "body", 10, 10));
                        Set(*body, "dock", AsciiString("Fill"));
                    });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_NE(screen, nullptr);
     screen->SetEnabled(true);
     // The update reads the viewport from the display: the fixture's own.
