@@ -8,10 +8,8 @@
 
 #include "engine/core/file_manager.h"
 #include "engine/render/render_test_context.h"
-#include "game/core/game_interfaces.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
-#include "game/run/actors/actors_interface.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/player.h"
@@ -32,7 +30,6 @@ public:
         ParticleEmitter::HeapCreate();
         Particle::HeapCreate();
         ActorManager::Init();
-        ActorsInstall();
         Coin::runTotals = Coin::RunTotals();
         if (weapons)
         {
@@ -54,7 +51,6 @@ public:
         Particle::HeapDestroy();
         ParticleEmitter::HeapDestroy();
         Actor::HeapDestroy();
-        SetGameActorsInterface(GameActorsInterface());
     }
     RealActors(const RealActors&) = delete;
     RealActors& operator=(const RealActors&) = delete;

@@ -541,3 +541,12 @@ void Puddle::Draw(GameContext& game)
     Queue(game, c_layerProps, pTexture, DrawPosition(game, position), Colour::White, 64.0f, 32.0f, u, u + 0.25f, v,
           v + 0.5f);
 }
+
+void Leaf::SetUpGroupLeaf(Actor* actor, float dx, float dy, bool playsSound)
+{
+    if (actor == nullptr || actor->type != c_actorType)
+        return;
+    Leaf* leaf = static_cast<Leaf*>(actor);
+    leaf->drawOffset = _Vector2<float>(dx, dy);
+    leaf->playsSound = playsSound;
+}

@@ -43,6 +43,9 @@ public:
     void Update(GameContext& game) override;
     void Draw(GameContext& game) override;
     bool CollidingWithPlayer(GameContext& game);
+    // A leaf of a group the level scatters: drawn at its own offset from the group's place, only
+    // the first one crunching. Nothing for another actor.
+    static void SetUpGroupLeaf(Actor* actor, float dx, float dy, bool playsSound);
 
     // "textures/effect_leaf.tex".
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
