@@ -183,7 +183,7 @@ TEST_F(GroundPropsTest, OnlyTheFirstLeafOfAGroupCrunchesButEachKickedLeafPuffs)
         Leaf* leaf = Make<Leaf>(x, HeroAt(run).y);
         ASSERT_NE(leaf, nullptr);
         // As the level sets up a group.
-        GameSetUpLeaf(leaf, 4.0f * static_cast<float>(i), 2.0f, i == 0);
+        Leaf::SetUpGroupLeaf(leaf, 4.0f * static_cast<float>(i), 2.0f, i == 0);
         EXPECT_EQ(leaf->drawOffset.x, 4.0f * static_cast<float>(i));
         EXPECT_EQ(leaf->playsSound, i == 0);
         leaves.push_back(leaf);
