@@ -1,8 +1,7 @@
 #pragma once
 
 // For the level's and the play state's tests: the run's real actors without a started game. The
-// actor, spike and particle pools, the manager and the actors' answers to the level are set up as
-// the game sets them up; with `weapons` the shipped weapons file is read from the built content,
+// actor, spike and particle pools and the manager are set up as the game sets them up; with `weapons` the shipped weapons file is read from the built content,
 // so crates can choose a pickup and the hero can be given a weapon. No texture is loaded: actors
 // update and draw against empty textures.
 
