@@ -83,6 +83,14 @@ Band TakeBand(GameContext& game, Actor& prop, bool& shifted, Edge edge)
 }
 
 // The hero's box against the prop's 16 x 16 box, both in screen pixels with y down; both kept.
+// The prop's 16-point box on the screen.
+void SetPropBox(GameContext& game, const Vec& position, GameRect& propBox)
+{
+    const int propY = TruncateToInt(8.0f - position.y) + HalfHeight();
+    const int propX = HalfWidth() + TruncateToInt(position.x + ScrollOffset(game) - 8.0f);
+    propBox.Set(propY, propX, propY + 16, propX + 16);
+}
+
 bool HeroTouches(GameContext& game, const Vec& position, GameRect& heroBox, GameRect& propBox)
 {
     const Player* hero = HeroOf(game);
@@ -92,9 +100,7 @@ bool HeroTouches(GameContext& game, const Vec& position, GameRect& heroBox, Game
     const int heroY = TruncateToInt(16.0f - at.y) + HalfHeight();
     const int heroX = TruncateToInt(at.x - 16.0f) + HalfWidth();
     heroBox.Set(heroY - 10, heroX + 12, heroY + 22, heroX + 35);
-    const int propY = TruncateToInt(8.0f - position.y) + HalfHeight();
-    const int propX = HalfWidth() + TruncateToInt(position.x + ScrollOffset(game) - 8.0f);
-    propBox.Set(propY, propX, propY + 16, propX + 16);
+    SetPropBox(game, position, propBox);
     return heroBox.Intersect(propBox);
 }
 
@@ -398,6 +404,14 @@ void Newspaper::Init(ActorTemplate*)
 bool Newspaper::CollidingWithPlayer(GameContext& game)
 {
     return HeroTouches(game, position, heroBox, propBox);
+}
+
+bool Newspaper::IsColliding(GameContext& game, GameRect* rect)
+{
+    if (rect == nullptr || activations != 0)
+        return false;
+    SetPropBox(game, position, propBox);
+    return propBox.Intersect(*rect);
 }
 
 void Newspaper::Update(GameContext& game)
