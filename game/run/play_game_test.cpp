@@ -150,8 +150,8 @@ protected:
     void SetHeroDistance(int distance)
     {
         ASSERT_NE(Hero(), nullptr);
-        Hero()->position.x =
-            game.GetLevel()->GetScrollPosition().x + static_cast<float>(distance) * Settings::DISTANCE_DIVISOR;
+        Hero()->position.x = game.GetLevel()->GetScrollPosition().x +
+                             static_cast<float>(distance) * Settings::DISTANCE_DIVISOR;
     }
 
     // The hero has died and asks for the death dialog.
@@ -512,7 +512,8 @@ TEST_F(PlayStateFixture, SpecialAmmunitionAddsTheModifiersOfTheHerosWeapon)
         EXPECT_FLOAT_EQ(hero.recoilMultiplier, 1.0f);
         // Then the run's weapon is given again, the modifiers applied to it.
         EXPECT_EQ(hero.weapon.type, 2);
-        EXPECT_EQ(hero.weapon.roundCount, static_cast<int32_t>(c.rounds * static_cast<float>(runWeapon.roundCount)));
+        EXPECT_EQ(hero.weapon.roundCount,
+                  static_cast<int32_t>(c.rounds * static_cast<float>(runWeapon.roundCount)));
         EXPECT_EQ(hero.weapon.damage, static_cast<int32_t>(c.damage * static_cast<float>(runWeapon.damage)));
         EXPECT_FLOAT_EQ(hero.weapon.rateOfFire, runWeapon.rateOfFire * c.rate);
         EXPECT_FLOAT_EQ(hero.weapon.flinch, runWeapon.flinch * c.flinch);
@@ -603,9 +604,8 @@ TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIs
     EXPECT_FALSE(marker->isBestDistance);
     EXPECT_GT(marker->value, 30);
     EXPECT_LE(marker->value, 32);
-    EXPECT_FLOAT_EQ(marker->position.x,
-                    g_logicalWindowSize.width +
-                        Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(marker->value % 1000) * 0.5f));
+    const float along = Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(marker->value % 1000) * 0.5f);
+    EXPECT_FLOAT_EQ(marker->position.x, g_logicalWindowSize.width + along);
     for (int i = 0; i < 100; ++i)
         Frame(game);
     EXPECT_EQ(RealActors::Count(ActorMarker), 1) << "placed once";
