@@ -13,6 +13,7 @@
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/marker.h"
+#include "game/run/actors/monster.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
 #include "game/run/level.h"
@@ -119,6 +120,7 @@ protected:
         std::system(("rm -rf " + m_folder).c_str());
         Player::defaultWeapon = 0;
         Coin::runTotals = Coin::RunTotals();
+        Monster::bigHeadChance = 0;
     }
 
     static void Frame(GameContext& game)
@@ -185,7 +187,10 @@ protected:
 TEST_F(PlayStateFixture, EnterMakesTheHeroLoadsTheLevelAndFillsTheWeaponGlobals)
 {
     Player::defaultWeapon = 2;
+    // What the last run left of the monsters' big-head chance (the tuning adds none).
+    Monster::bigHeadChance = 1;
     EnterRun();
+    EXPECT_EQ(Monster::bigHeadChance, 0) << "a run starts its big-head chance again";
     const std::vector<Actor*> heroes = RealActors::OfType(ActorPlayer);
     ASSERT_EQ(heroes.size(), 1u);
     EXPECT_EQ(heroes.front(), game.GetPlayer());
