@@ -177,9 +177,7 @@ protected:
         return Plinth::Lattice::DataSourceManager::GetInstance().GetSource(name)->GetData();
     }
 
-    // The real actors and their answers, set up before the game starts as the game's registration
-    // sets them up; the game's start-up then makes the pools again, and its end releases them.
-    RealActors actors;
+    // The game's start-up makes the actors' pools and its end releases them.
     TestGame game;
     std::string m_folder;
 };
