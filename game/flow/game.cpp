@@ -41,6 +41,7 @@
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actors.h"
+#include "game/run/actors/hero.h"
 #include "game/run/actors/magic_particle_manager.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
@@ -774,6 +775,12 @@ void Game::Draw(float)
     }
     Trace("FadeManager::Draw");
     m_fade.Draw(*this);
+    // The hero walks through the environment's fade: he is drawn once more, over it.
+    if (m_environmentTransition && spritesReady && m_batch != nullptr)
+    {
+        Hero::Draw();
+        m_batch->Draw();
+    }
     if (spritesReady)
     {
         Trace("EndFrame");

@@ -1218,8 +1218,13 @@ void Level::Draw(GameContext& game)
             TextureHeightInUnits(m_foregroundTexture), 0.0f, 1.0f);
         batch->Draw(3);
     }
+    // The hero over everything else, in a batch of its own: his quads are flushed here, since the
+    // next frame's Begin would otherwise throw them away.
     if (m_transitioning || Hero::GetDrawOnTop())
+    {
         Hero::Draw();
+        batch->Draw();
+    }
 
     // The buttons' pulses and press timers.
     m_tutorialPulse = static_cast<uint8_t>(m_tutorialPulse >= 100 ? 0 : m_tutorialPulse + 1);
