@@ -324,7 +324,7 @@ TEST_F(LevelTest, OnlineSettingsOfTheWrongShapeLeaveGenerationAtItsDefaults)
     {
         g_onlineSettings = settings;
         LevelRig rig;
-            rig.level->Load(rig.game, 0);
+        rig.level->Load(rig.game, 0);
         ChunkDump dump;
         dump.Capture(*rig.level);
         for (int frame = 0; frame < 200000 && rig.level->GetDistance() < 2000.0f; ++frame)
@@ -402,11 +402,18 @@ TEST_F(LevelTest, NoWeaponCrateWhileTheVehicleHasOverAQuarterOfItsFuel)
         Settings::BIKE_MONSTER_PROBABILITY = 50.0f;
         rig.level->Load(rig.game, 0);
         rig.RunTo(1500.0f);
+        // Vehicle crates standing, and crates offered that are not power-ups, refused ones too (a
+        // crate that may not hold a vehicle now refuses itself, so an offer the level should not
+        // have made shows as one).
         int weaponCrates = 0;
-        for (Actor* crate : RealActors::OfType(WeaponPickup::c_actorType))
+        int offered = 0;
+        for (Actor* actor : RealActors::Listed())
         {
-            const int content = static_cast<WeaponPickup*>(crate)->content;
-            weaponCrates += content == 3 || content == 5 ? 1 : 0;
+            if (actor->type != WeaponPickup::c_actorType)
+                continue;
+            const int content = static_cast<WeaponPickup*>(actor)->content;
+            weaponCrates += !actor->kill && (content == 3 || content == 5) ? 1 : 0;
+            offered += content != WeaponPickup::c_contentMagnet && content != WeaponPickup::c_contentBubble ? 1 : 0;
         }
         if (c.crates)
         {
@@ -414,7 +421,7 @@ TEST_F(LevelTest, NoWeaponCrateWhileTheVehicleHasOverAQuarterOfItsFuel)
         }
         else
         {
-            EXPECT_EQ(weaponCrates, 0);
+            EXPECT_EQ(offered, 0);
         }
     }
 }
