@@ -297,7 +297,7 @@ private:
             else if (actor->position.x == entry.x && actor->position.y == entry.y && !actor->kill &&
                      actor->type != ActorPlayer)
             {
-                // The hero's hearts change where it stands.
+                // Unchanged. The hero is described every time: its hearts change where it stands.
                 continue;
             }
             entry.x = actor->position.x;
