@@ -1,6 +1,7 @@
 // The level as it is drawn on the headless host, over the built content, against golden images in
 // testdata/level/ (a failed comparison writes <name>_actual.png beside the test log): each
-// environment after a fixed stretch of scrolling, and the three fog types.
+// environment after a fixed stretch of scrolling, and the three fog types, with the actors the
+// level placed drawn where it placed them (they are not updated).
 
 #include "engine/core/file_manager.h"
 #include "engine/render/display_manager.h"
@@ -96,7 +97,8 @@ protected:
         return Plinth::Testing::CompareWithGolden(__FILE__, name, c_check);
     }
 
-    GameCoreTest::RecordingActors m_actors;
+    // The run's actors answer the level as in the game, so what it places is drawn with it.
+    RunTest::RealActors m_actors;
     DrawGame m_game;
     std::string m_folder;
 };

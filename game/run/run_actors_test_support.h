@@ -80,6 +80,21 @@ public:
     }
     static int Count(int type) { return static_cast<int>(OfType(type).size()); }
 
+    // Every actor in the manager's list, in its order, those that raised `kill` but wait for the
+    // manager's next update included.
+    static std::vector<Actor*> Listed()
+    {
+        std::vector<Actor*> found;
+        if (ActorManager::actors == nullptr)
+            return found;
+        for (Actor::Node* node = ActorManager::actors->GetHead(); node != nullptr; node = node->next)
+        {
+            if (node->value != nullptr)
+                found.push_back(node->value);
+        }
+        return found;
+    }
+
 private:
     Plinth::FileSystem_Direct* m_content = nullptr;
     bool m_weaponsLoaded = false;
