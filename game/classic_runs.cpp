@@ -9,6 +9,7 @@
 #include "game/core/settings.h"
 #include "game/core/settings_tree.h"
 #include "game/run/actors/actor.h"
+#include "game/run/actors/coin.h"
 #include "game/run/actors/player.h"
 #include "game/run/level.h"
 #include "game/run/run_scores.h"
@@ -423,7 +424,7 @@ void ClassicRuns::TraceFrame(GameContext& game)
         line.rounds = hero->weapon.roundCount;
     }
     line.score = GetCurrentScore(game);
-    line.coins = GameGetRunCurrency(0);
+    line.coins = Coin::RunCurrency(0);
     m_trace.WriteFrame(line);
 }
 

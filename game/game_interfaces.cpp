@@ -7,7 +7,6 @@
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_interface.h"
-#include "game/run/actors/actors_interface.h"
 
 #include <string>
 
@@ -54,12 +53,10 @@ void RegisterGameInterfaces()
     // of the stand-in's defaults.
     EconomyInstall();
 
-    ActorsInstall();
     InstallSpriteFrames();
 
     // The screens do not exist yet, so the game runs without them; they install their object here
     // as they land.
-    const GameActorsInterface& actors = GetGameActorsInterface();
     const GameEconomyInterface& economy = GetGameEconomyInterface();
 
     struct Slot
@@ -69,7 +66,6 @@ void RegisterGameInterfaces()
     };
     const Slot slots[] = {
         {"widgets: sprite frames", Plinth::Lattice::GetSpriteFrameSource().FindFrame != nullptr},
-        {"actors: the level's actor requests", actors.CreateActor != nullptr},
         {"screens", AreGameScreensInstalled()},
         {"economy: highest unlocked level", economy.GetHighestUnlockedLevel != nullptr},
         {"economy: online settings", economy.GetSettings != nullptr},
@@ -77,8 +73,6 @@ void RegisterGameInterfaces()
         {"economy: hero statistics", economy.GetStatForLevel != nullptr},
         {"economy: hero cosmetics", economy.GetCurrentTextureForWeapon != nullptr},
         {"economy: weapon analytics", economy.SetAnalyticsWeapon != nullptr},
-        {"actors: the play state's hero requests", actors.HeroRevive != nullptr},
-        {"actors: the distance sign's texts", actors.DrawMarkerText != nullptr},
         {"economy: balances", economy.GetBalance != nullptr},
         {"economy: the current daily event", economy.GetEventKey != nullptr},
         {"economy: the daily event's icon", economy.GetEventIcon != nullptr},

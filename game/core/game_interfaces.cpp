@@ -6,21 +6,10 @@
 
 namespace
 {
-GameActorsInterface s_actors;
 GameScreens s_noScreens;
 GameScreens* s_screens = &s_noScreens;
 GameEconomyInterface s_economy;
 } // namespace
-
-void SetGameActorsInterface(const GameActorsInterface& actors)
-{
-    s_actors = actors;
-}
-
-const GameActorsInterface& GetGameActorsInterface()
-{
-    return s_actors;
-}
 
 GameScreens& GetGameScreens()
 {
@@ -46,83 +35,6 @@ const GameEconomyInterface& GetGameEconomyInterface()
 {
     return s_economy;
 }
-
-// The level's actor requests.
-
-#define ACTOR_CALL(entry, empty, ...) return s_actors.entry != nullptr ? s_actors.entry(__VA_ARGS__) : empty
-#define ACTOR_DO(entry, ...)         \
-    if (s_actors.entry != nullptr)   \
-    s_actors.entry(__VA_ARGS__)
-
-Actor* GameCreateActor(int type) { ACTOR_CALL(CreateActor, nullptr, type); }
-void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate) { ACTOR_DO(InitActor, actor, actorTemplate); }
-bool GameInitPickup(Actor* crate, bool powerUp) { ACTOR_CALL(InitPickup, false, crate, powerUp); }
-void GameMarkStartCrate(Actor* crate) { ACTOR_DO(MarkStartCrate, crate); }
-void GameResetPickups() { ACTOR_DO(ResetPickups); }
-int GameGetPickupType(const Actor* crate) { ACTOR_CALL(GetPickupType, 0, crate); }
-void GameSetActorPosition(Actor* actor, float x, float y) { ACTOR_DO(SetActorPosition, actor, x, y); }
-void GameGetActorPosition(const Actor* actor, float& x, float& y)
-{
-    x = 0.0f;
-    y = 0.0f;
-    ACTOR_DO(GetActorPosition, actor, &x, &y);
-}
-int GameGetActorType(const Actor* actor) { ACTOR_CALL(GetActorType, 0, actor); }
-float GameGetActorSize(const Actor* actor, int query) { ACTOR_CALL(GetActorSize, 0.0f, actor, query); }
-void GameSetActorChunk(Actor* actor, LevelChunk* chunk) { ACTOR_DO(SetActorChunk, actor, chunk); }
-LevelChunk* GameGetActorChunk(const Actor* actor) { ACTOR_CALL(GetActorChunk, nullptr, actor); }
-void GameDestroyActor(Actor* actor) { ACTOR_DO(DestroyActor, actor); }
-bool GameIsValidActor(const Actor* actor) { ACTOR_CALL(IsValidActor, false, actor); }
-Actor* GameGetFirstActor(int type) { ACTOR_CALL(GetFirstActor, nullptr, type); }
-int GameGetActorsOfType(int type, Actor** out, int capacity) { ACTOR_CALL(GetActorsOfType, 0, type, out, capacity); }
-void GameClearActorsExcludingPlayer() { ACTOR_DO(ClearActorsExcludingPlayer); }
-bool GameHasActionResolved() { ACTOR_CALL(HasActionResolved, true); }
-void GameUpdateActors() { ACTOR_DO(UpdateActors); }
-void GameDrawActors() { ACTOR_DO(DrawActors); }
-int GameGetMonsterTypeToSpawn(int environment) { ACTOR_CALL(GetMonsterTypeToSpawn, 3, environment); }
-int GameGetMonsterType(int environment) { ACTOR_CALL(GetMonsterType, 3, environment); }
-void GameSetBigHead(Actor* monster, bool on) { ACTOR_DO(SetBigHead, monster, on); }
-void GameSetUpCoin(Actor* coin, int column, float time, const char* name) { ACTOR_DO(SetUpCoin, coin, column, time, name); }
-void GameResetCoinStats() { ACTOR_DO(ResetCoinStats); }
-void GameSetUpLeaf(Actor* leaf, float dx, float dy, bool playsSound) { ACTOR_DO(SetUpLeaf, leaf, dx, dy, playsSound); }
-int GameGetHeroWeapon() { ACTOR_CALL(GetHeroWeapon, 0); }
-int GameGetHeroHearts() { ACTOR_CALL(GetHeroHearts, 0); }
-void GameSetHeroHearts(int hearts, int maximum) { ACTOR_DO(SetHeroHearts, hearts, maximum); }
-float GameGetHeroFuel() { ACTOR_CALL(GetHeroFuel, 0.0f); }
-bool GameHasHeroNeverFired() { ACTOR_CALL(HasHeroNeverFired, false); }
-bool GameHasHeroNeverBeenHurt() { ACTOR_CALL(HasHeroNeverBeenHurt, false); }
-bool GameHasIncredibubble() { ACTOR_CALL(HasIncredibubble, false); }
-bool GameGetHeroDrawOnTop() { ACTOR_CALL(GetHeroDrawOnTop, false); }
-void GameSetHeroDrawOnTop(bool on) { ACTOR_DO(SetHeroDrawOnTop, on); }
-void GameSetHeroTint(Colour tint) { ACTOR_DO(SetHeroTint, tint); }
-void GameHeroStartSteam() { ACTOR_DO(HeroStartSteam); }
-void GameHeroSetTransitioning() { ACTOR_DO(HeroSetTransitioning); }
-void GameHeroReInit() { ACTOR_DO(HeroReInit); }
-void GameHeroShowTeleport() { ACTOR_DO(HeroShowTeleport); }
-void GameDrawHero() { ACTOR_DO(DrawHero); }
-int GameGetBikeRoundTime() { ACTOR_CALL(GetBikeRoundTime, 0); }
-int GameGetBikeSwellPeriod()
-{
-    const int period = s_actors.GetBikeSwellPeriod != nullptr ? s_actors.GetBikeSwellPeriod() : 1;
-    return period != 0 ? period : 1;
-}
-void GameAddSpike(float x, float y, int environment) { ACTOR_DO(AddSpike, x, y, environment); }
-void GameUpdateSpikes() { ACTOR_DO(UpdateSpikes); }
-void GameDrawSpikes() { ACTOR_DO(DrawSpikes); }
-void GameClearSpikes() { ACTOR_DO(ClearSpikes); }
-void GameLoadSpikeContent() { ACTOR_DO(LoadSpikeContent); }
-void GameUnloadSpikeContent() { ACTOR_DO(UnloadSpikeContent); }
-bool GameSaveSpikes(Plinth::File* file) { ACTOR_CALL(SaveSpikes, true, file); }
-void GameUpdateParticles() { ACTOR_DO(UpdateParticles); }
-void GameDrawParticles() { ACTOR_DO(DrawParticles); }
-void GameClearParticles() { ACTOR_DO(ClearParticles); }
-void GameDrawMagicParticles(int layer) { ACTOR_DO(DrawMagicParticles, layer); }
-void GameDrawMarkerText(Actor* marker) { ACTOR_DO(DrawMarkerText, marker); }
-void GameDrawShotsAndTrails() { ACTOR_DO(DrawShotsAndTrails); }
-void GameDrawMonsterTrails() { ACTOR_DO(DrawMonsterTrails); }
-
-#undef ACTOR_CALL
-#undef ACTOR_DO
 
 int GameHighestUnlockedLevel()
 {
@@ -302,34 +214,7 @@ void GameIncrementCurrentAttr(const char* name, int amount)
     GameSetAttr(name, GameGetAttr(name) + amount);
 }
 
-// The play state's and the level's requests.
-
-#define ACTOR_CALL(entry, empty, ...) return s_actors.entry != nullptr ? s_actors.entry(__VA_ARGS__) : empty
-#define ACTOR_DO(entry, ...)         \
-    if (s_actors.entry != nullptr)   \
-    s_actors.entry(__VA_ARGS__)
-
-void GameClearActors() { ACTOR_DO(ClearActors); }
-int GameGetDefaultWeapon() { ACTOR_CALL(GetDefaultWeapon, 0); }
-bool GameIsDeathDialogRequested() { ACTOR_CALL(IsDeathDialogRequested, false); }
-int GameGetHeroDeathCause() { ACTOR_CALL(GetHeroDeathCause, -1); }
-bool GameHasHeroFallen() { ACTOR_CALL(HasHeroFallen, false); }
-int GameGetHeroState() { ACTOR_CALL(GetHeroState, 0); }
-float GameGetHeroStateCounter() { ACTOR_CALL(GetHeroStateCounter, 0.0f); }
-int GameGetHeroMountDistance() { ACTOR_CALL(GetHeroMountDistance, 0); }
-int GameGetHeroFirstShotDistance() { ACTOR_CALL(GetHeroFirstShotDistance, -1); }
-void GameHeroRevive() { ACTOR_DO(HeroRevive); }
-void GameAddHeroWeaponModifier(int modifier, float value, bool withValue)
-{
-    ACTOR_DO(AddHeroWeaponModifier, modifier, value, withValue);
-}
-void GameGiveHeroWeaponInitial(int weaponType) { ACTOR_DO(GiveHeroWeaponInitial, weaponType); }
-int GameGetRunCurrency(int kind) { ACTOR_CALL(GetRunCurrency, 0, kind); }
-void GameClearRunCurrency() { ACTOR_DO(ClearRunCurrency); }
-void GameStartMonsterRun() { ACTOR_DO(StartMonsterRun); }
-
-#undef ACTOR_CALL
-#undef ACTOR_DO
+// The play state's and the level's requests of the economy.
 
 int GameGetBalance(int kind)
 {

@@ -9,168 +9,17 @@
 #include <string>
 
 class Actor;
-class LevelChunk;
 namespace Plinth
 {
 class File;
 class Texture2D;
 } // namespace Plinth
 
-// What the level hands to a monster, a poison cloud or a creature it places: the environment, a
-// spare 0, the chunk the actor stands on, a sound handle or null, and two flags, the last set for
-// a monster that drops in when its chunk scrolls into view.
-struct LevelActorTemplate
-{
-    int32_t environment = 0;
-    int32_t spare = 0;
-    LevelChunk* chunk = nullptr;
-    void* sound = nullptr;
-    uint8_t flag = 0;
-    uint8_t dropsIn = 0;
-    // A marker's kind: set for the best-distance sign, clear for the high-score sign.
-    uint8_t thirdFlag = 0;
-};
-
 // The game's foundations sit below the run, the screens and the economy, yet a few of their
 // operations need an answer from those libraries, and the run asks the screens and the economy.
-// The screens answer through the GameScreens class below; the actors and the economy hand their
-// answers over through a table here each, filled by the game's registration at start-up
-// (RegisterGameInterfaces). An entry left null is answered as the game answers when that part of
-// it is not there.
-
-// The actors: weapons, the hero and the monsters. The level and the play state share the run
-// library with the actors, yet still reach them through this table: the level's tests check its
-// requests against a recording stand-in of it. It goes once those tests run on real actors.
-struct GameActorsInterface
-{
-    // The level's requests. Actors are opaque to the level: it creates them by type, initialises
-    // and places them, and asks the few facts it steers by. Null entries answer as a level with
-    // no actors at all: nothing is created, the hero stands still with no weapon and no hearts.
-    // Actor types the level creates: 2 poison cloud, 3 to 8 monsters, 9 bomb, 11 bird,
-    // 12 butterfly, 16 newspaper, 17 sand, 19 leaf, 21 bone, 22 marker, 23 bat, 24 heart pickup,
-    // 28 crate, 32 climbing yeti, 33 coin.
-    Actor* (*CreateActor)(int type) = nullptr;
-    // The actor's Init with the template, or with none.
-    void (*InitActor)(Actor* actor, const LevelActorTemplate* actorTemplate) = nullptr;
-    // A crate's Init: false a weapon crate, true a power-up crate. False when no pickup could be
-    // chosen; the crate then removes itself.
-    bool (*InitPickup)(Actor* crate, bool powerUp) = nullptr;
-    // Marks the crate as the run's start reward, before its Init.
-    void (*MarkStartCrate)(Actor* crate) = nullptr;
-    // The crate's pickup type (10 magnet, 11 bubble, others weapons).
-    int (*GetPickupType)(const Actor* crate) = nullptr;
-    // A run is loaded: the crates forget the last one taken or missed, and the run's pickup
-    // facts start again.
-    void (*ResetPickups)() = nullptr;
-    void (*SetActorPosition)(Actor* actor, float x, float y) = nullptr;
-    void (*GetActorPosition)(const Actor* actor, float* x, float* y) = nullptr;
-    int (*GetActorType)(const Actor* actor) = nullptr;
-    // The actor's two size queries (0 and 1) that the level places monsters and clouds by.
-    float (*GetActorSize)(const Actor* actor, int query) = nullptr;
-    // The actor's current-chunk field.
-    void (*SetActorChunk)(Actor* actor, LevelChunk* chunk) = nullptr;
-    void (*DestroyActor)(Actor* actor) = nullptr;
-    // Whether the manager still holds the actor (it may have deleted itself).
-    bool (*IsValidActor)(const Actor* actor) = nullptr;
-    // The first live actor of the type, or null; the live actors of a type into out (up to
-    // capacity), returning how many there are.
-    Actor* (*GetFirstActor)(int type) = nullptr;
-    int (*GetActorsOfType)(int type, Actor** out, int capacity) = nullptr;
-    void (*ClearActorsExcludingPlayer)() = nullptr;
-    // True once the hero's death sequence has settled.
-    bool (*HasActionResolved)() = nullptr;
-    void (*UpdateActors)() = nullptr;
-    void (*DrawActors)() = nullptr;
-
-    // Monsters.
-    int (*GetMonsterTypeToSpawn)(int environment) = nullptr;
-    int (*GetMonsterType)(int environment) = nullptr;
-    void (*SetBigHead)(Actor* monster, bool on) = nullptr;
-
-    // Coins: made still, with their column value, time value and pattern name.
-    void (*SetUpCoin)(Actor* coin, int column, float time, const char* name) = nullptr;
-    void (*ResetCoinStats)() = nullptr;
-
-    // A leaf of a group: its drawing offset from the group's place and whether it crunches.
-    void (*SetUpLeaf)(Actor* leaf, float dx, float dy, bool playsSound) = nullptr;
-
-    // The hero. Weapons by number: 3 jetpack, 5 bike.
-    int (*GetHeroWeapon)() = nullptr;
-    int (*GetHeroHearts)() = nullptr;
-    void (*SetHeroHearts)(int hearts, int maximum) = nullptr;
-    float (*GetHeroFuel)() = nullptr;
-    bool (*HasHeroNeverFired)() = nullptr;
-    bool (*HasHeroNeverBeenHurt)() = nullptr;
-    bool (*HasIncredibubble)() = nullptr;
-    bool (*GetHeroDrawOnTop)() = nullptr;
-    void (*SetHeroDrawOnTop)(bool on) = nullptr;
-    void (*SetHeroTint)(Colour tint) = nullptr;
-    void (*HeroStartSteam)() = nullptr;
-    void (*HeroSetTransitioning)() = nullptr;
-    void (*HeroReInit)() = nullptr;
-    void (*HeroShowTeleport)() = nullptr;
-    void (*DrawHero)() = nullptr;
-    // The bike's round time and the integer of the bike's weapon record that sets the period of
-    // its speed swell.
-    int (*GetBikeRoundTime)() = nullptr;
-    int (*GetBikeSwellPeriod)() = nullptr;
-
-    // The run's spikes and particles, and what draws with the chunks.
-    void (*AddSpike)(float x, float y, int environment) = nullptr;
-    void (*UpdateSpikes)() = nullptr;
-    void (*DrawSpikes)() = nullptr;
-    void (*ClearSpikes)() = nullptr;
-    void (*LoadSpikeContent)() = nullptr;
-    void (*UnloadSpikeContent)() = nullptr;
-    // The spikes' records of the saved run state; null writes none and succeeds.
-    bool (*SaveSpikes)(Plinth::File* file) = nullptr;
-    void (*UpdateParticles)() = nullptr;
-    void (*DrawParticles)() = nullptr;
-    void (*ClearParticles)() = nullptr;
-    // The named particle effects of a layer (the level draws layer 12).
-    void (*DrawMagicParticles)(int layer) = nullptr;
-    // The record sign's caption and number, printed over the sign once the level's back layer is
-    // drawn. Null: no texts.
-    void (*DrawMarkerText)(Actor* marker) = nullptr;
-    // Projectiles, homing missiles, beams, ghost trails and the hero's shells.
-    void (*DrawShotsAndTrails)() = nullptr;
-    // The floating monsters' slime trails, drawn after the sprite particles.
-    void (*DrawMonsterTrails)() = nullptr;
-
-    // The actor's current-chunk field as the actor last set it. Null: no chunk.
-    LevelChunk* (*GetActorChunk)(const Actor* actor) = nullptr;
-
-    // The play state's requests: the run's start, its end and the revive. Null entries answer as a
-    // run without a hero: nothing is cleared or given, no death is pending and the run holds no
-    // money.
-    // Every actor, the hero with them.
-    void (*ClearActors)() = nullptr;
-    // The weapon type the menus chose for runs. Null: 0.
-    int (*GetDefaultWeapon)() = nullptr;
-    // The hero has died and asks for the death dialog; a revive withdraws the request.
-    bool (*IsDeathDialogRequested)() = nullptr;
-    // The cause the hero recorded at its death (0 fall or wall, 1 monster, 2 contact), -1 before.
-    int (*GetHeroDeathCause)() = nullptr;
-    // Whether the hero has fallen into a gap during the run.
-    bool (*HasHeroFallen)() = nullptr;
-    // The hero's state (4 dead), the time it counts in its dying states, and the run's distance
-    // when it mounted the hog.
-    int (*GetHeroState)() = nullptr;
-    float (*GetHeroStateCounter)() = nullptr;
-    int (*GetHeroMountDistance)() = nullptr;
-    // The distance of the hero's first shot in the run, -1 before it.
-    int (*GetHeroFirstShotDistance)() = nullptr;
-    void (*HeroRevive)() = nullptr;
-    // A weapon modifier of the hero's weapon, with a value or without one.
-    void (*AddHeroWeaponModifier)(int modifier, float value, bool withValue) = nullptr;
-    void (*GiveHeroWeaponInitial)(int weaponType) = nullptr;
-    // What the run's collected coins, gems and shards (kinds 0, 1, 2) have added so far, and
-    // starting them at zero.
-    int (*GetRunCurrency)(int kind) = nullptr;
-    void (*ClearRunCurrency)() = nullptr;
-    // The monsters' part of a run's start: no big-head chance carried over.
-    void (*StartMonsterRun)() = nullptr;
-};
+// The screens answer through the GameScreens class below; the economy hands its answers over
+// through a table here, filled by the game's registration at start-up (RegisterGameInterfaces).
+// An entry left null is answered as the game answers when that part of it is not there.
 
 // The game screens, the HUD and the tutorial sit above the foundations and the run, yet the touch
 // input, the game's sound and the actors need answers from them while they run. The screens hand
@@ -306,73 +155,10 @@ void SetGameScreens(GameScreens* screens);
 bool AreGameScreensInstalled();
 
 // Main thread, at start-up or in tests; a default-constructed table empties the interface again.
-void SetGameActorsInterface(const GameActorsInterface& actors);
-const GameActorsInterface& GetGameActorsInterface();
 void SetGameEconomyInterface(const GameEconomyInterface& economy);
 const GameEconomyInterface& GetGameEconomyInterface();
 
-// The calls the foundations make through the tables, each with the answer for an empty entry.
-// The level's actor requests: GameActorsInterface's entries, each with its empty answer.
-Actor* GameCreateActor(int type);
-void GameInitActor(Actor* actor, const LevelActorTemplate* actorTemplate);
-bool GameInitPickup(Actor* crate, bool powerUp);
-void GameMarkStartCrate(Actor* crate);
-void GameResetPickups();
-int GameGetPickupType(const Actor* crate);
-void GameSetActorPosition(Actor* actor, float x, float y);
-// (0, 0) without an answer.
-void GameGetActorPosition(const Actor* actor, float& x, float& y);
-int GameGetActorType(const Actor* actor);
-float GameGetActorSize(const Actor* actor, int query);
-void GameSetActorChunk(Actor* actor, LevelChunk* chunk);
-LevelChunk* GameGetActorChunk(const Actor* actor);
-void GameDestroyActor(Actor* actor);
-bool GameIsValidActor(const Actor* actor);
-Actor* GameGetFirstActor(int type);
-int GameGetActorsOfType(int type, Actor** out, int capacity);
-void GameClearActorsExcludingPlayer();
-bool GameHasActionResolved();
-void GameUpdateActors();
-void GameDrawActors();
-// 3, a zombie, without an answer.
-int GameGetMonsterTypeToSpawn(int environment);
-int GameGetMonsterType(int environment);
-void GameSetBigHead(Actor* monster, bool on);
-void GameSetUpCoin(Actor* coin, int column, float time, const char* name);
-void GameResetCoinStats();
-void GameSetUpLeaf(Actor* leaf, float dx, float dy, bool playsSound);
-int GameGetHeroWeapon();
-int GameGetHeroHearts();
-void GameSetHeroHearts(int hearts, int maximum);
-float GameGetHeroFuel();
-bool GameHasHeroNeverFired();
-bool GameHasHeroNeverBeenHurt();
-bool GameHasIncredibubble();
-bool GameGetHeroDrawOnTop();
-void GameSetHeroDrawOnTop(bool on);
-void GameSetHeroTint(Colour tint);
-void GameHeroStartSteam();
-void GameHeroSetTransitioning();
-void GameHeroReInit();
-void GameHeroShowTeleport();
-void GameDrawHero();
-int GameGetBikeRoundTime();
-// 1 without an answer, so the swell's period is never 0.
-int GameGetBikeSwellPeriod();
-void GameAddSpike(float x, float y, int environment);
-void GameUpdateSpikes();
-void GameDrawSpikes();
-void GameClearSpikes();
-void GameLoadSpikeContent();
-void GameUnloadSpikeContent();
-bool GameSaveSpikes(Plinth::File* file);
-void GameUpdateParticles();
-void GameDrawParticles();
-void GameClearParticles();
-void GameDrawMagicParticles(int layer);
-void GameDrawMarkerText(Actor* marker);
-void GameDrawShotsAndTrails();
-void GameDrawMonsterTrails();
+// The calls the foundations make through the table, each with the answer for an empty entry.
 int GameHighestUnlockedLevel();
 int GameTutorialEndLevel();
 bool GameHasArmour();
@@ -407,21 +193,6 @@ std::string GameEventStatistic();
 void GameIncrementCurrentAttr(const char* name, int amount);
 
 // The play state's and the level's requests, each with its empty answer.
-void GameClearActors();
-int GameGetDefaultWeapon();
-bool GameIsDeathDialogRequested();
-int GameGetHeroDeathCause();
-bool GameHasHeroFallen();
-int GameGetHeroState();
-float GameGetHeroStateCounter();
-int GameGetHeroMountDistance();
-int GameGetHeroFirstShotDistance();
-void GameHeroRevive();
-void GameAddHeroWeaponModifier(int modifier, float value, bool withValue);
-void GameGiveHeroWeaponInitial(int weaponType);
-int GameGetRunCurrency(int kind);
-void GameClearRunCurrency();
-void GameStartMonsterRun();
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
 void GameAddGems(int amount);

@@ -40,7 +40,8 @@
 #include "game/core/tuning_table.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
-#include "game/run/actors/actors_interface.h"
+#include "game/run/actors/actors.h"
+#include "game/run/actors/hero.h"
 #include "game/run/actors/magic_particle_manager.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
@@ -774,6 +775,12 @@ void Game::Draw(float)
     }
     Trace("FadeManager::Draw");
     m_fade.Draw(*this);
+    // The hero walks through the environment's fade: he is drawn once more, over it.
+    if (m_environmentTransition && spritesReady && m_batch != nullptr)
+    {
+        Hero::Draw();
+        m_batch->Draw();
+    }
     if (spritesReady)
     {
         Trace("EndFrame");
@@ -784,14 +791,14 @@ void Game::Draw(float)
     // depth buffer off: the interface's own depth values only order its layers' batches.
     const bool depth = display->GetDepthBuffer();
     display->SetDepthBuffer(false);
-    GameDrawMagicParticles(13);
+    MagicParticlesDraw(13);
     if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
     {
         Trace("UserInterfaceManager::Draw");
         for (int layer = 0; layer < c_userInterfaceLayers; ++layer)
         {
             ui->Draw(layer);
-            GameDrawMagicParticles(layer);
+            MagicParticlesDraw(layer);
         }
         ui->DrawComponentBounds();
     }
@@ -881,15 +888,15 @@ void Game::PausedUpdate()
         m_paused = false;
         m_pauseRequested = false;
         m_environmentTransition = false;
-        GameClearActors();
+        ActorManager::Clear();
         m_player = nullptr;
         if (m_level != nullptr)
             m_level->Unload();
         Settings::HEART_COUNT = static_cast<float>(static_cast<int>(Settings::NUM_HEARTS));
-        if (Actor* hero = GameCreateActor(1))
+        if (Actor* hero = ActorManager::Create(1))
         {
             m_player = hero;
-            GameInitActor(hero, nullptr);
+            hero->Init(nullptr);
         }
         if (m_level != nullptr)
             m_level->Load(*this, -1);
@@ -897,7 +904,7 @@ void Game::PausedUpdate()
             m_input->Clear();
         for (Touch& touch : m_touches)
             touch.Clear();
-        GameClearParticles();
+        ParticleManager::Clear();
         if (m_level != nullptr)
             Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(m_level->GetEnvironment()), 0.0f);
         m_fade.FadeToNormal(32.0f);

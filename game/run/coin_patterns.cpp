@@ -6,6 +6,9 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/coin.h"
 #include "game/run/level_chunk.h"
 
 #include <json/value.h>
@@ -66,11 +69,11 @@ constexpr int c_coinType = 33;
 std::vector<Actor*> LiveActors(int type)
 {
     std::vector<Actor*> actors(16);
-    int count = GameGetActorsOfType(type, actors.data(), static_cast<int>(actors.size()));
+    int count = ActorManager::GetActorsOfType(type, actors.data(), static_cast<int>(actors.size()));
     if (count > static_cast<int>(actors.size()))
     {
         actors.resize(static_cast<size_t>(count));
-        count = GameGetActorsOfType(type, actors.data(), count);
+        count = ActorManager::GetActorsOfType(type, actors.data(), count);
     }
     actors.resize(static_cast<size_t>(std::clamp(count, 0, static_cast<int>(actors.size()))));
     return actors;
@@ -270,9 +273,8 @@ bool CoinPatterns::AddCoins(LevelChunk* chunk, const CoinLevelState& level)
     {
         for (Actor* cloudActor : LiveActors(c_poisonCloudType))
         {
-            float cloudX = 0.0f;
-            float cloudY = 0.0f;
-            GameGetActorPosition(cloudActor, cloudX, cloudY);
+            const float cloudX = cloudActor->GetPosition().x;
+            const float cloudY = cloudActor->GetPosition().y;
             if (cloudX < startX - 64.0f || cloudX > startX + width)
                 continue;
             const float dy = cloudY + 32.0f - (baseY + 20.0f * static_cast<float>(rowCount));
@@ -292,7 +294,6 @@ bool CoinPatterns::AddCoins(LevelChunk* chunk, const CoinLevelState& level)
     const float time = level.velocity != 0.0f
                            ? (startX + level.scrollX - 2.0f * g_logicalWindowSize.width / 3.0f) / level.velocity
                            : 0.0f;
-    const LevelActorTemplate empty;
     for (int i = 0; i < rowCount; ++i)
     {
         const std::string& row = pattern.rows[pattern.rows.size() - 1 - static_cast<size_t>(i)];
@@ -302,12 +303,13 @@ bool CoinPatterns::AddCoins(LevelChunk* chunk, const CoinLevelState& level)
             // A row shorter than the first is empty beyond its end.
             if (static_cast<size_t>(k) >= row.size() || row[static_cast<size_t>(k)] != '*')
                 continue;
-            Actor* coin = GameCreateActor(c_coinType);
+            Actor* coin = ActorManager::Create(c_coinType);
             if (coin == nullptr)
                 continue;
-            GameInitActor(coin, &empty);
-            GameSetUpCoin(coin, std::max(0, 24 - k), time, pattern.name.c_str());
-            GameSetActorPosition(coin, startX + 20.0f * static_cast<float>(k), y);
+            ActorTemplate empty;
+            coin->Init(&empty);
+            Coin::SetUpPatternCoin(coin, std::max(0, 24 - k), time, pattern.name.c_str());
+            coin->position = _Vector2<float>(startX + 20.0f * static_cast<float>(k), y);
         }
     }
     chunk->coins = 1;

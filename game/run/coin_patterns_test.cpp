@@ -8,8 +8,11 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/coin.h"
 #include "game/run/level_chunk.h"
 #include "game/run/level_parts_test_support.h"
+#include "game/run/run_actors_test_support.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -19,8 +22,6 @@
 #include <string>
 #include <vector>
 
-using LevelPartsTest::FakeActor;
-using LevelPartsTest::FakeActors;
 using LevelPartsTest::Strip;
 
 namespace
@@ -176,7 +177,6 @@ public:
         Settings::TRAINING_WHEELS = 0.0f;
         Settings::SKY_MODE = 0.0f;
         Settings::COIN_PATTERN_THINNER = 3.0f;
-        actors.Install();
         LevelPartsTest::OnlineSettings() = Json::Value(Json::objectValue);
         LevelPartsTest::OnlineSettings()["coinPatterns"]["middle"]["line"] = 100;
         LevelPartsTest::InstallOnlineSettings();
@@ -218,10 +218,22 @@ public:
     }
     // The chunk in the middle of the run: x 640 + 10 × 64.
     LevelChunk& Target() { return strip[10]; }
-    std::vector<FakeActor*> Coins() { return actors.OfType(33); }
+    std::vector<Coin*> Coins()
+    {
+        std::vector<Coin*> coins;
+        for (Actor* coin : RunTest::RealActors::OfType(Coin::c_actorType))
+            coins.push_back(static_cast<Coin*>(coin));
+        return coins;
+    }
     bool Add() { return patterns.AddCoins(&Target(), level); }
+    // A crate on the chunk, as the level's generation leaves one.
+    void Crate(size_t chunk)
+    {
+        strip[chunk].crate = ActorManager::Create(ActorWeaponPickup);
+        ASSERT_NE(strip[chunk].crate, nullptr);
+    }
 
-    FakeActors actors;
+    RunTest::RealActors actors;
     Strip strip{640.0f};
     CoinPatterns patterns;
     CoinLevelState level;
@@ -243,24 +255,32 @@ TEST(CoinPlacement, APictureBecomesCoinsBottomRowFirst)
     s.Use("line", {0, 0.5f, 0, {"*-*", "**"}});
     ASSERT_TRUE(s.patterns.AddCoins(&s.Target(), s.level));
     // Width 60 around x 1280: start 1280 - 16 - 0.5 × (60 - 64) = 1266; base 0 + 102 - 128.
-    struct Coin
+    struct Expected
     {
         float x;
         float y;
         int column;
     };
-    const Coin expected[] = {{1266.0f, -26.0f, 24}, {1286.0f, -26.0f, 23}, {1266.0f, -6.0f, 24}, {1306.0f, -6.0f, 22}};
-    const std::vector<FakeActor*> coins = s.Coins();
+    const Expected expected[] = {
+        {1266.0f, -26.0f, 24}, {1286.0f, -26.0f, 23}, {1266.0f, -6.0f, 24}, {1306.0f, -6.0f, 22}};
+    const std::vector<Coin*> coins = s.Coins();
     ASSERT_EQ(coins.size(), std::size(expected));
+    ASSERT_EQ(RunTest::RealActors::Count(-1), 4) << "nothing but the coins";
     const float time = (1266.0f + 0.0f - 320.0f) / 300.0f;
     for (size_t i = 0; i < coins.size(); ++i)
     {
-        EXPECT_EQ(coins[i]->x, expected[i].x) << i;
-        EXPECT_EQ(coins[i]->y, expected[i].y) << i;
-        EXPECT_EQ(coins[i]->column, expected[i].column) << i;
-        EXPECT_FLOAT_EQ(coins[i]->time, time) << i;
-        EXPECT_EQ(coins[i]->name, "line");
-        EXPECT_TRUE(coins[i]->initialised);
+        SCOPED_TRACE(testing::Message() << "coin " << i);
+        EXPECT_EQ(coins[i]->position.x, expected[i].x);
+        EXPECT_EQ(coins[i]->position.y, expected[i].y);
+        // A still coin whose glint phase is its column and that waits for the picture to arrive.
+        EXPECT_TRUE(coins[i]->still);
+        EXPECT_EQ(coins[i]->spinPhase, static_cast<float>(expected[i].column));
+        EXPECT_FLOAT_EQ(coins[i]->stillDelay, time);
+        EXPECT_EQ(coins[i]->source, "line");
+        // Initialised as a plain coin: it spins, neither flung nor a money bag.
+        EXPECT_NE(coins[i]->spinSpeed, 0.0f);
+        EXPECT_EQ(coins[i]->kind, Coin::KindCoin);
+        EXPECT_FALSE(coins[i]->fling);
     }
     EXPECT_EQ(s.patterns.rightEdge, 1326);
     EXPECT_EQ(s.patterns.density, 0.0f);
@@ -272,10 +292,11 @@ TEST(CoinPlacement, AStoppedLevelPlacesCoinsWithoutDividingByItsSpeed)
     CoinScene s;
     s.level.velocity = 0.0f;
     ASSERT_TRUE(s.patterns.AddCoins(&s.Target(), s.level));
-    for (const FakeActor* coin : s.Coins())
+    ASSERT_FALSE(s.Coins().empty());
+    for (const Coin* coin : s.Coins())
     {
-        EXPECT_TRUE(std::isfinite(coin->time));
-        EXPECT_EQ(coin->time, 0.0f);
+        EXPECT_TRUE(std::isfinite(coin->stillDelay));
+        EXPECT_EQ(coin->stillDelay, 0.0f);
     }
 }
 
@@ -295,18 +316,20 @@ TEST(CoinPlacement, DensityThinsTheChoice)
     const Case cases[] = {{0.0f, 30}, {1000.0f, 1}};
     for (const Case& c : cases)
     {
-        MersenneTwister shadow = MathHelper::mt;
         int placed = 0;
         for (int i = 0; i < 2000; ++i)
         {
+            // The coins of the last picture go, so the manager never fills up.
+            ActorManager::Clear();
             s.patterns.rightEdge = 0;
             s.patterns.density = c.density;
+            // The choice's roll is the call's first draw (the coins draw their own spin after it).
+            MersenneTwister shadow = MathHelper::mt;
             const int roll = PercentRoll(shadow);
             const int pick = roll * c.scale;
             const bool expected = pick >= 1 && pick <= 100;
-            if (expected)
-                shadow.genrand_int31();  // the placement's discarded draw
             ASSERT_EQ(s.patterns.AddCoins(&s.Target(), s.level), expected) << "density " << c.density << " call " << i;
+            ASSERT_EQ(s.Coins().empty(), !expected) << "density " << c.density << " call " << i;
             placed += expected ? 1 : 0;
         }
         if (c.density == 0.0f)
@@ -319,22 +342,27 @@ TEST(CoinPlacement, DensityThinsTheChoice)
 TEST(CoinPlacement, EqualDescriptionsGetAChanceEverySixthChunk)
 {
     CoinScene s;
-    MersenneTwister shadow = MathHelper::mt;
     int chances = 0;
     for (int i = 0; i < 13; ++i)
     {
         s.patterns.rightEdge = 0;
         s.patterns.density = 1000.0f;
-        // The first of a run (a new description) and every sixth repeat roll; the rest do not.
+        // The first of a run (a new description) and every sixth repeat roll; the rest draw
+        // nothing, so the generator is where the last roll left it.
+        MersenneTwister shadow = MathHelper::mt;
         bool expected = false;
         if (i % 6 == 0)
         {
             ++chances;
             expected = PercentRoll(shadow) >= 1;
-            if (expected)
-                shadow.genrand_int31();
         }
+        MersenneTwister untouched = MathHelper::mt;
         EXPECT_EQ(s.Add(), expected) << i;
+        if (i % 6 != 0)
+        {
+            MersenneTwister now = MathHelper::mt;
+            EXPECT_EQ(now.genrand_int31(), untouched.genrand_int31()) << "no roll at " << i;
+        }
     }
     EXPECT_EQ(chances, 3);
     EXPECT_EQ(s.patterns.repeatCount, 0);
@@ -367,13 +395,13 @@ TEST(CoinPlacement, FittingChecks)
         {"continuous ground without hazards: a crate ahead stops it",
          [](CoinScene& t) {
              t.Use("line", {0, 0.0f, 2, {std::string(12, '*')}});
-             t.strip[12].crate = FakeActors::Handle(&t.actors.Add(28, 0.0f, 0.0f));
+             t.Crate(12);
          },
          false},
         {"continuous ground with hazards allowed: a crate ahead does not",
          [](CoinScene& t) {
              t.Use("line", {0, 0.0f, 1, {std::string(12, '*')}});
-             t.strip[12].crate = FakeActors::Handle(&t.actors.Add(28, 0.0f, 0.0f));
+             t.Crate(12);
          },
          true},
         {"any ground: only a cloud ahead stops it",
@@ -423,25 +451,27 @@ TEST(CoinPlacement, SkyModeHeightsComeFromTheGamesGenerator)
         MersenneTwister shadow(99u);
         shadow.genrand_int31();  // the choice's roll
         const float expected = static_cast<float>(shadow.genrand_int31() % 200 - 150);
-        s.actors.actors.clear();
+        ActorManager::Clear();
         s.patterns.rightEdge = 0;
         s.patterns.description.clear();
         s.patterns.density = 1000.0f;
         ASSERT_TRUE(s.patterns.AddCoins(&s.Target(), s.level));
         ASSERT_FALSE(s.Coins().empty());
-        heights.push_back(s.Coins().front()->y);
+        heights.push_back(s.Coins().front()->position.y);
         EXPECT_EQ(heights.back(), expected);
     }
     EXPECT_EQ(heights[0], heights[1]);
 
     // A poison cloud near the picture's height pushes it away.
     MathHelper::mt.init_genrand(99u);
-    s.actors.actors.clear();
+    ActorManager::Clear();
     s.patterns.rightEdge = 0;
     s.patterns.description.clear();
     s.patterns.density = 1000.0f;
-    s.actors.Add(2, 1260.0f, heights[0]);
+    Actor* cloud = ActorManager::Create(ActorPoisonCloud);
+    ASSERT_NE(cloud, nullptr);
+    cloud->position = _Vector2<float>(1260.0f, heights[0]);
     ASSERT_TRUE(s.patterns.AddCoins(&s.Target(), s.level));
-    EXPECT_EQ(s.Coins().front()->y, heights[0] + (heights[0] > 0.0f ? -100.0f : 100.0f));
+    EXPECT_EQ(s.Coins().front()->position.y, heights[0] + (heights[0] > 0.0f ? -100.0f : 100.0f));
 }
 } // namespace

@@ -13,6 +13,15 @@
 #include "game/core/mersenne_twister.h"
 #include "game/core/run_trace.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/actors.h"
+#include "game/run/actors/coin.h"
+#include "game/run/actors/hero.h"
+#include "game/run/actors/magic_particle_manager.h"
+#include "game/run/actors/monster_gloopling.h"
+#include "game/run/actors/particle_system.h"
+#include "game/run/actors/spikes.h"
+#include "game/run/actors/weapon_pickup.h"
 #include "game/run/coin_patterns.h"
 #include "game/run/interpolator.h"
 #include "game/run/level_chunk.h"
@@ -115,7 +124,7 @@ Level::~Level()
     }
     SkyBeam::pSkyBeam.Clear();
     m_levelEffect.reset();
-    GameUnloadSpikeContent();
+    SpikeManager::UnloadContent();
     Unload();
     m_nodePool.Destroy();
     if (GetLevelHost() == this)
@@ -144,7 +153,7 @@ void Level::LoadContent()
     SkyBeam::pSkyBeam = LoadTexture2D(SkyBeam::c_texture);
     for (int i = 0; i < 4; ++i)
         m_skyBeams[i]->SetParameters(SkyBeam::c_beams[i]);
-    GameLoadSpikeContent();
+    SpikeManager::LoadContent();
 }
 
 const Plinth::SmartPtr<Plinth::Texture2D>& Level::GetEnvironmentTexture(int environment, int slot) const
@@ -184,7 +193,8 @@ void Level::Unload()
     m_interpolator->Clear();
     m_nodePool.Reset();
     m_lastChunk = nullptr;
-    GameClearSpikes();
+    if (SpikeManager* spikes = SpikeManager::FindLevelSpikes())
+        spikes->Clear();
 }
 
 // Queries.
@@ -487,7 +497,7 @@ void Level::Load(GameContext& game, int environment)
     Settings::MONSTER_SPEC_PROBAB = Settings::MONSTER_SPEC_PROBAB_START;
     Settings::GAME_DT_ADDITIVE = Settings::GAME_DT_INCREMENTS;
     // Before any crate or pickup of the new run is placed.
-    GameResetPickups();
+    WeaponPickup::ResetRun();
 
     // Generation state.
     m_cursor = 0.0f;
@@ -514,7 +524,7 @@ void Level::Load(GameContext& game, int environment)
     m_bombChance = 0.0f;
     m_bombCount = 0;
     m_heartPending = m_heartPlaced = m_cratePlaced = 0;
-    m_onBike = GameGetHeroWeapon() == 5;
+    m_onBike = Hero::GetWeapon() == 5;
     m_velocity = Settings::LEVEL_VELOCITY_MIN;
     m_flashDuration = 0.0f;
     m_flashAlpha = 0.0f;
@@ -569,7 +579,7 @@ void Level::Load(GameContext& game, int environment)
             GenerateFirstLevelChunks(game);
     }
 
-    GameResetCoinStats();
+    Coin::ResetCoinStats();
     ResetRunRandomDraws();
     StartRunScreens(game);
 }
@@ -686,7 +696,7 @@ void Level::Update(GameContext& game)
         break;
     }
 
-    GameUpdateParticles();
+    ParticleManager::Update(game);
 
     if (m_tutorial)
     {
@@ -717,8 +727,8 @@ void Level::BeamUpdate()
         }
         else
         {
-            GameSetHeroDrawOnTop(true);
-            GameSetHeroTint(Colour::Black);
+            Hero::SetDrawOnTop(true);
+            Hero::SetTint(Colour::Black);
             m_beamState = 2;
         }
     }
@@ -732,8 +742,8 @@ void Level::BeamUpdate()
         }
         else
         {
-            GameSetHeroDrawOnTop(false);
-            GameSetHeroTint(Colour::Black);
+            Hero::SetDrawOnTop(false);
+            Hero::SetTint(Colour::Black);
             m_beamState = 0;
         }
     }
@@ -758,8 +768,8 @@ void Level::UpdateScreenFlash(float dt)
             m_flashAlphaByte = static_cast<uint8_t>(std::clamp(m_flashAlpha, 0.0f, 255.0f));
         }
         const int a = m_flashAlphaByte;
-        GameSetHeroTint(Rgba(255 - a, 255 - a, 255 - a, 255));
-        GameSetHeroDrawOnTop(m_flashDuration > 0.0f);
+        Hero::SetTint(Rgba(255 - a, 255 - a, 255 - a, 255));
+        Hero::SetDrawOnTop(m_flashDuration > 0.0f);
     }
 }
 
@@ -767,7 +777,8 @@ void Level::ModeCommon(GameContext& game)
 {
     m_scrollRequested = true;
     UpdateChunks(game);
-    GameUpdateSpikes();
+    if (SpikeManager* spikes = SpikeManager::FindLevelSpikes())
+        spikes->Update(game);
     GenerateLevelChunks(game);
     UpdateForeground(game);
 }
@@ -781,7 +792,7 @@ void Level::UpdateNormalPlay(GameContext& game)
     const float transition = Settings::TRANSITION_DISTANCE;
     if (d >= transition - Settings::DISTANCE_DIVISOR)
     {
-        GameHeroStartSteam();
+        Hero::StartSteam();
         if (d >= transition - 10.0f && !m_transitionShakeStarted)
         {
             m_transitionShakeStarted = true;
@@ -804,11 +815,11 @@ void Level::UpdateNormalPlay(GameContext& game)
 void Level::UpdateTransitionStart(GameContext& game)
 {
     ModeCommon(game);
-    GameHeroSetTransitioning();
+    Hero::SetTransitioning();
     m_mode = Mode_TransitionUpdate;
     m_transitioning = true;
     game.SetEnvironmentTransition(true);
-    m_onBike = GameGetHeroWeapon() == 5;
+    m_onBike = Hero::GetWeapon() == 5;
     m_heartPending = 0;
     m_heartPlaced = 0;
     const float m = m_cursor + 1.5f * g_logicalWindowSize.width;
@@ -818,11 +829,11 @@ void Level::UpdateTransitionStart(GameContext& game)
     m_nextCollectibleDistance = static_cast<unsigned>(std::max(0.0f, collectible));
     const int total = m_accumulatedDistance + static_cast<int>(GetDistance());
     GameUnlockAchievement("DISTANCE", total);
-    if (GameHasHeroNeverFired())
+    if (Hero::HasNeverFired())
         GameUnlockAchievement("NO_FIRE", total);
-    if (GameHasHeroNeverBeenHurt())
+    if (Hero::HasNeverBeenHurt())
         GameUnlockAchievement("NO_HARM", total);
-    m_savedHearts = GameGetHeroHearts();
+    m_savedHearts = Hero::GetHearts();
     m_beamState = 1;
     m_beamCounter1 = 10;
     m_beamCounter2 = 30;
@@ -856,7 +867,7 @@ void Level::UpdateTransitionUpdate(GameContext& game)
     m_safeBonus += Settings::SAFE_SIZE_INCREMENT;
     m_dangerBonus += Settings::DANGER_SIZE_INCREMENT;
     m_tint = Colour(0xFFFFFFFFu);
-    GameClearParticles();
+    ParticleManager::Clear();
     ChooseNextEnvironment();
     Settings::TRANSITION_DISTANCE = 1000.0f;
     Plinth::SoundManagerPAM::GetInstance().SongSwitchPlay(GameSound::GetMusicForLevel(m_nextEnvironment));
@@ -886,11 +897,11 @@ void Level::UpdateTransitionComplete(GameContext& game)
 {
     m_scrollRequested = true;
     Unload();
-    GameClearActorsExcludingPlayer();
-    GameHeroReInit();
-    const int hearts = std::min(GameGetHeroHearts(), m_savedHearts);
-    GameSetHeroHearts(hearts, m_savedHearts);
-    GameHeroShowTeleport();
+    ActorManager::ClearExcludingPlayer();
+    Hero::ReInit();
+    const int hearts = std::min(Hero::GetHearts(), m_savedHearts);
+    Hero::SetHearts(hearts, m_savedHearts);
+    Hero::ShowTeleport();
     m_coinCounter = 100;
     m_cursor = 0.0f;
     m_groundHeight = Settings::HEIGHT_MIN;
@@ -915,7 +926,7 @@ void Level::UpdateTransitionComplete(GameContext& game)
     m_heartPending = m_heartPlaced = 0;
     RollPickupDistances();
     UpdatePowerUpList("None");
-    m_onBike = GameGetHeroWeapon() == 5;
+    m_onBike = Hero::GetWeapon() == 5;
     RollMonsterSlots();
     m_specialMonster =
         MathHelper::PercentRoll() > static_cast<int>(100.0f - Settings::MONSTER_SPEC_PROBAB) ? 1 : 0;
@@ -932,7 +943,7 @@ void Level::UpdateTransitionComplete(GameContext& game)
     m_mode = Mode_NormalPlay;
     ClearTouches(game);
     m_coinPatterns->rightEdge = 0;
-    GameResetCoinStats();
+    Coin::ResetCoinStats();
 }
 
 void Level::UpdateChunks(GameContext& game)
@@ -965,7 +976,7 @@ float Level::Step(GameContext&) const
     if (m_bikeExtra > 0.0f)
     {
         const float floor = m_bikeExtra + Settings::LEVEL_VELOCITY_START_MIN * dt;
-        if (GameGetHeroWeapon() == 5)
+        if (Hero::GetWeapon() == 5)
             step = std::max(floor, step * std::sin(static_cast<float>(m_rampAngle) * c_pi / 180.0f));
         else
             step = std::max(step, floor);
@@ -1015,10 +1026,10 @@ void Level::UpdateScroll(GameContext&, float)
     const float dt = Settings::GAME_DT_ADDITIVE + 0.016f;
     float step = dt * m_velocity;
     const float startMin = Settings::LEVEL_VELOCITY_START_MIN;
-    if (GameGetHeroWeapon() == 5 && !m_tutorial)
+    if (Hero::GetWeapon() == 5 && !m_tutorial)
     {
-        const float t = static_cast<float>(GameGetBikeRoundTime());
-        const float period = static_cast<float>(GameGetBikeSwellPeriod()) * 10.0f;
+        const float t = static_cast<float>(Hero::GetBikeRoundTime());
+        const float period = static_cast<float>(Hero::GetBikeSwellPeriod()) * 10.0f;
         if (m_bikeExtra == 0.0f)
             m_bikeExtra = step - dt * startMin;
         else
@@ -1119,9 +1130,9 @@ void Level::Draw(GameContext& game)
     // The actors queue after the backgrounds: a layer draws its textures in the order it first
     // meets them, and what the actors put in layer 0 (the fliers, the record sign) belongs in front
     // of the sky, not under it.
-    GameDrawActors();
+    ActorManager::Draw(game);
     batch->Draw(0);
-    DrawMarkerText();
+    DrawMarkerText(game);
 
     const int fog = static_cast<int>(Settings::FOG_TYPE);
     if (fog >= 1 && fog <= 3)
@@ -1136,7 +1147,7 @@ void Level::Draw(GameContext& game)
         batch->Draw(0);
     }
 
-    GameDrawMagicParticles(12);
+    MagicParticlesDraw(12);
 
     for (ChunkNode* node = m_chunks.GetHead(); node != nullptr; node = node->next)
     {
@@ -1144,11 +1155,12 @@ void Level::Draw(GameContext& game)
             node->value->Draw(game, m_scroll);
     }
     batch->Draw();
-    GameDrawSpikes();
-    GameDrawParticles();
+    if (SpikeManager* spikes = SpikeManager::FindLevelSpikes())
+        spikes->Draw(game);
+    ParticleManager::Draw(game);
     // The trails go straight to the 2D renderer, so the spikes and particles queued above go first.
     batch->Draw();
-    GameDrawMonsterTrails();
+    Gloopling::DrawAllTrails(game);
 
     // The teleport beam and the white-out.
     if (m_beamState == 1 || m_beamState == 2)
@@ -1167,7 +1179,7 @@ void Level::Draw(GameContext& game)
             1.0f);
     }
     batch->Draw();
-    GameDrawShotsAndTrails();
+    DrawShotsAndTrails(game);
     if (m_levelEffect)
         m_levelEffect->Draw(game);
     batch->Draw();
@@ -1206,8 +1218,13 @@ void Level::Draw(GameContext& game)
             TextureHeightInUnits(m_foregroundTexture), 0.0f, 1.0f);
         batch->Draw(3);
     }
-    if (m_transitioning || GameGetHeroDrawOnTop())
-        GameDrawHero();
+    // The hero over everything else, in a batch of its own: his quads are flushed here, since the
+    // next frame's Begin would otherwise throw them away.
+    if (m_transitioning || Hero::GetDrawOnTop())
+    {
+        Hero::Draw();
+        batch->Draw();
+    }
 
     // The buttons' pulses and press timers.
     m_tutorialPulse = static_cast<uint8_t>(m_tutorialPulse >= 100 ? 0 : m_tutorialPulse + 1);
@@ -1324,5 +1341,5 @@ bool Level::SaveState(Plinth::File* file) const
         if (!node->value->SaveState(file))
             return false;
     }
-    return GameSaveSpikes(file);
+    return SpikeManager::GetLevelSpikes().SaveState(file);
 }

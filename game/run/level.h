@@ -432,7 +432,7 @@ private:
     // The run's screens, markers and revive.
     void StartRunScreens(GameContext& game);
     void UpdateRunScreens(GameContext& game);
-    void DrawMarkerText();
+    void DrawMarkerText(GameContext& game);
     int m_reviveCount = 0;
     bool m_deathDialogShown = false;
     bool m_hudAnchorEnabled = false;

@@ -1,7 +1,9 @@
 // The level's frame costs, on the game started over the built content: one generation batch of 14
 // chunks with its coin pictures, and a run frame of the level (its update and scroll, then its
 // draw queued and flushed into the 2D system; the 2D system's own end of frame is not measured).
-// Actors are a stand-in that hands out one record for every request, as a pooled manager would.
+// The actors are the run's own, placed by the level and drawn with it but never updated: the
+// manager is emptied (outside the timing) once it holds more than a screen's worth, as the actors
+// that scroll off would leave it in a run.
 
 #include "engine/core/file_manager.h"
 #include "engine/render/render_test_context.h"
@@ -39,35 +41,15 @@ protected:
     void DestroyEngine() override { Plinth::Simple2DSystem::GetInstance()->_Destroy(); }
 };
 
-struct StandInActor
-{
-    float x = 0.0f;
-    float y = 0.0f;
-};
-StandInActor g_actors[64];
-int g_nextActor = 0;
+constexpr int c_screenOfActors = 64;
 
-void InstallStandInActors()
+// Empties the manager once it holds more than a screen's worth of actors. The level forgets the
+// monster and bomb it steers by as they go, because the manager has met the game (the first
+// update in StartedGame).
+void KeepActorsToAScreen()
 {
-    GameActorsInterface actors;
-    actors.CreateActor = [](int)
-    {
-        g_nextActor = (g_nextActor + 1) % 64;
-        return reinterpret_cast<Actor*>(&g_actors[g_nextActor]);
-    };
-    actors.SetActorPosition = [](Actor* actor, float x, float y)
-    {
-        reinterpret_cast<StandInActor*>(actor)->x = x;
-        reinterpret_cast<StandInActor*>(actor)->y = y;
-    };
-    actors.GetActorPosition = [](const Actor* actor, float* x, float* y)
-    {
-        *x = reinterpret_cast<const StandInActor*>(actor)->x;
-        *y = reinterpret_cast<const StandInActor*>(actor)->y;
-    };
-    actors.InitPickup = [](Actor*, bool) { return true; };
-    actors.IsValidActor = [](const Actor*) { return true; };
-    SetGameActorsInterface(actors);
+    if (RunTest::RealActors::Listed().size() > static_cast<size_t>(c_screenOfActors))
+        ActorManager::Clear();
 }
 
 Json::Value g_settings;
@@ -80,12 +62,14 @@ BenchGame* StartedGame()
 {
     static BenchGame* s_game = []
     {
+        // Made before the game, which makes the pools again over them; like the game, never freed.
+        new RunTest::RealActors();
         BenchGame* game = new BenchGame();
         const std::string content = Plinth::Testing::BuiltContentFolder();
         game->CreateFileSystems(content.c_str(), "/tmp", "/tmp");
         game->SystemInit(0, nullptr);
         game->GameInit(0, nullptr);
-        InstallStandInActors();
+        ActorManager::Update(*game);
         GameCoreTest::SetLevelTuning();
         GameCoreTest::InstallCoinFixture(*game->GetLevel(), g_settings);
         GameEconomyInterface economy;
@@ -111,6 +95,7 @@ void GenerationBatch(benchmark::State& state)
     {
         state.PauseTiming();
         LevelTestAccess::TrimTo(level, 13);
+        KeepActorsToAScreen();
         // Coins are always wanted here, so every chunk walks the whole choice and fit.
         level.GetCoinPatterns().density = 1000.0f;
         level.GetCoinPatterns().rightEdge = 0;
@@ -147,6 +132,7 @@ void RunFrame(benchmark::State& state)
         level.Draw(*game);
         state.PauseTiming();
         sprites->_EndFrame(true, Plinth::DepthRange::Full);
+        KeepActorsToAScreen();
         if (level.GetDistance() > 5000.0f)
             level.Load(*game, 5);
         state.ResumeTiming();

@@ -12,6 +12,9 @@
 #include "game/core/memory_pool.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/monster.h"
 #include "game/run/level_host.h"
 
 #include <cstdio>
@@ -24,19 +27,6 @@ int LevelChunk::chunk_value = 0;
 
 namespace
 {
-// The actor types a chunk makes or asks about.
-enum : int
-{
-    ActorHero = 1,
-    ActorZombie = 3,
-    ActorDemon = 4,
-    ActorVampire = 5,
-    ActorMummy = 6,
-    ActorYeti = 7,
-    ActorGhost = 8,
-    ActorBomb = 9,
-};
-
 // Raw room for one chunk: the pool hands out memory, and the chunk's own constructor and
 // destructor run on it, so no slot is ever constructed twice or destroyed twice.
 struct ChunkSlot
@@ -209,8 +199,8 @@ void LevelChunk::KillSpawned()
 {
     for (Actor*& slot : m_spawned)
     {
-        if (slot != nullptr && GameIsValidActor(slot))
-            GameDestroyActor(slot);
+        if (slot != nullptr && ActorManager::IsValidActor(slot))
+            slot->Destroy();
         slot = nullptr;
     }
 }
@@ -456,8 +446,8 @@ bool LevelChunk::Update(GameContext& game, _Vector2<float>& scroll)
 void LevelChunk::DropMonster(GameContext& game, float screenX, int half)
 {
     const int environment = LevelEnvironment();
-    const int type = GameGetMonsterTypeToSpawn(environment);
-    if (type < ActorZombie || type > ActorGhost)
+    const int type = Monster::GetMonsterTypeToSpawn(environment);
+    if (type < ActorZombie || type > ActorGloopling)
         return;
     const float edge = static_cast<float>(half + 64);
     const float ground = m_height + 104.0f;
@@ -486,9 +476,8 @@ void LevelChunk::DropMonster(GameContext& game, float screenX, int half)
         const bool vampire = type == ActorVampire;
         const float low = vampire ? Settings::VAMP_X_OFFSET_MIN : Settings::MUMMY_X_OFFSET_MIN;
         const float high = vampire ? Settings::VAMP_X_OFFSET_MAX : Settings::MUMMY_X_OFFSET_MAX;
-        float heroX = 0.0f;
-        float heroY = 0.0f;
-        GameGetActorPosition(GameGetFirstActor(ActorHero), heroX, heroY);
+        const Actor* hero = ActorManager::GetActor(ActorPlayer, -1, 0);
+        const float heroX = hero != nullptr ? hero->GetPosition().x : 0.0f;
         dropX = heroX + low + static_cast<float>(MathHelper::mt.genrand_real1()) * (high - low);
         dropY = g_logicalWindowSize.height / 2.0f + 20.0f;
         if (GameSound* gameSound = game.GetGameSound())
@@ -501,7 +490,7 @@ void LevelChunk::DropMonster(GameContext& game, float screenX, int half)
     }
     case ActorYeti:
         break;
-    case ActorGhost:
+    case ActorGloopling:
         if (screenX + Settings::GLOOPLING_OFFSET > edge)
         {
             dropper = 1;
@@ -512,25 +501,25 @@ void LevelChunk::DropMonster(GameContext& game, float screenX, int half)
         return;
     }
 
-    Actor* monster = GameCreateActor(type);
+    Actor* monster = ActorManager::Create(type);
     if (monster == nullptr)
         return;
     if (Settings::BIGHEAD_PROBABILITY >= 100.0f || Settings::FORCE_BIGHEAD_TYPE == static_cast<float>(type))
-        GameSetBigHead(monster, true);
-    LevelActorTemplate actorTemplate;
-    actorTemplate.environment = environment;
-    actorTemplate.chunk = this;
-    actorTemplate.sound = sound;
-    actorTemplate.dropsIn = 1;
-    GameInitActor(monster, &actorTemplate);
-    if (type == ActorGhost)
+        static_cast<Monster*>(monster)->SetBigHead(true);
+    ActorTemplate actorTemplate;
+    actorTemplate.index = environment;
+    actorTemplate.context = this;
+    actorTemplate.context2 = sound;
+    actorTemplate.secondFlag = true;
+    monster->Init(&actorTemplate);
+    if (type == ActorGloopling)
     {
         // The ghost is placed by its corner: centre it on the chunk.
-        const float size = GameGetActorSize(monster, 1);
+        const float size = monster->GetPlacementSize(1);
         dropX = x - size / 2.0f;
         dropY = ground - size / 2.0f;
     }
-    GameSetActorPosition(monster, dropX, dropY);
+    monster->position = _Vector2<float>(dropX, dropY);
     if (LevelHost* host = GetLevelHost())
         host->SetLastZombie(monster);
 }
@@ -606,8 +595,8 @@ bool CollidedWithChunk(const LevelChunk::ChunkList& list, _Vector2<float>& scrol
                        Actor* actor)
 {
     if (actor != nullptr)
-        GameSetActorChunk(actor, nullptr);
-    const bool skipSlopes = actor == nullptr || GameGetActorType(actor) != ActorBomb;
+        actor->chunk = nullptr;
+    const bool skipSlopes = actor == nullptr || actor->type != ActorBomb;
     for (LevelChunk::ChunkNode* node = list.GetHead(); node != nullptr; node = node->next)
     {
         LevelChunk* chunk = node->value;
@@ -616,7 +605,7 @@ bool CollidedWithChunk(const LevelChunk::ChunkList& list, _Vector2<float>& scrol
         if (chunk->IsColliding(rect, scroll, out, skipSlopes))
         {
             if (actor != nullptr)
-                GameSetActorChunk(actor, chunk);
+                actor->chunk = chunk;
             return true;
         }
     }
@@ -667,7 +656,7 @@ bool IsValidChunk(const LevelChunk::ChunkList& list, const LevelChunk* chunk)
 
 LevelChunk* ActorChunk(const LevelChunk::ChunkList& list, const Actor* actor)
 {
-    LevelChunk* chunk = GameGetActorChunk(actor);
+    LevelChunk* chunk = actor->chunk;
     return IsValidChunk(list, chunk) ? chunk : nullptr;
 }
 } // namespace LevelChunks

@@ -6,16 +6,19 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/actor_test_support.h"
+#include "game/run/actors/monster.h"
 #include "game/run/level_parts_test_support.h"
+#include "game/run/run_actors_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-using LevelPartsTest::FakeActor;
-using LevelPartsTest::FakeActors;
 using LevelPartsTest::FakeHost;
 using LevelPartsTest::Strip;
 
@@ -23,6 +26,27 @@ namespace
 {
 constexpr int Ground = LevelChunk::KindGround;
 constexpr int GapKind = LevelChunk::KindGap;
+
+// Tuning values a test sets, put back when it ends.
+class KeptSettings
+{
+public:
+    KeptSettings(std::initializer_list<float*> values)
+    {
+        for (float* value : values)
+            m_kept.emplace_back(value, *value);
+    }
+    ~KeptSettings()
+    {
+        for (const auto& [value, was] : m_kept)
+            *value = was;
+    }
+    KeptSettings(const KeptSettings&) = delete;
+    KeptSettings& operator=(const KeptSettings&) = delete;
+
+private:
+    std::vector<std::pair<float*, float>> m_kept;
+};
 
 class LevelChunkTest : public ::testing::Test
 {
@@ -33,7 +57,6 @@ protected:
         MathHelper::mt.init_genrand(5489u);
         LevelChunk::chunk_value = 0;
         LevelChunk::prev_middle = 0;
-        m_actors.Install();
     }
 
     // A chunk that may become a slope (the roll decides at construction).
@@ -48,7 +71,7 @@ protected:
         }
     }
 
-    FakeActors m_actors;
+    RunTest::RealActors m_actors;
 };
 
 TEST_F(LevelChunkTest, ConstructionNumbersEndsAndGapsAndMirrorsEndPieces)
@@ -383,22 +406,40 @@ TEST_F(LevelChunkTest, KillSpawnedDestroysOnlyWhatTheManagerStillHolds)
 {
     LevelChunk chunk(Plinth::SmartPtr<Plinth::Texture2D>(), Plinth::SmartPtr<Plinth::Texture2D>(), Ground,
                      LevelChunk::PieceMiddle);
-    std::vector<FakeActor*> actors;
+    ActorsTest::Events().clear();
+    std::vector<Actor*> actors;
+    std::vector<std::string> names;
     for (int i = 0; i < 9; ++i)
     {
-        actors.push_back(&m_actors.Add(3, 0.0f, 0.0f));
-        chunk.AddSpawned(FakeActors::Handle(actors.back()));
+        ActorsTest::FixtureActor* actor = ActorsTest::FixtureActor::Make(ActorZombie);
+        ASSERT_TRUE(ActorManager::Link(actor));
+        actors.push_back(actor);
+        names.push_back(actor->Name());
+        chunk.AddSpawned(actor);
     }
-    EXPECT_EQ(chunk.GetSpawned(7), FakeActors::Handle(actors[7]));
-    // One deleted itself already (a prop that reacted): its memory is no longer an actor.
-    actors[2]->held = false;
+    EXPECT_EQ(chunk.GetSpawned(7), actors[7]);
+    // One ended itself already (a prop that reacted) and the manager has deleted it: its memory is
+    // no longer an actor.
+    actors[2]->kill = true;
+    GameCoreTest::TestGameContext game;
+    ActorManager::Update(game);
+    ASSERT_FALSE(ActorManager::IsValidActor(actors[2]));
+    ActorsTest::Events().clear();
+
     chunk.KillSpawned();
+    const auto destroys = [](const std::string& name) {
+        int count = 0;
+        for (const std::string& event : ActorsTest::Events())
+            count += event == "destroy " + name ? 1 : 0;
+        return count;
+    };
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(actors[static_cast<size_t>(i)]->destroyed, i == 2 || i == 8 ? 0 : 1) << i;
+        EXPECT_EQ(destroys(names[static_cast<size_t>(i)]), i == 2 || i == 8 ? 0 : 1) << i;
+    EXPECT_EQ(ActorsTest::Events().size(), 7u) << "nothing but the held actors' destroys";
     for (int slot = 0; slot < LevelChunk::c_spawnSlots; ++slot)
         EXPECT_EQ(chunk.GetSpawned(slot), nullptr);
     chunk.KillSpawned();
-    EXPECT_EQ(actors[0]->destroyed, 1) << "slots are emptied";
+    EXPECT_EQ(destroys(names[0]), 1) << "slots are emptied";
 }
 
 TEST_F(LevelChunkTest, ThePoolHandsOutSixtyThenTheHeapTakesOver)
@@ -453,7 +494,8 @@ TEST_F(LevelChunkTest, SafetyWalks)
     EXPECT_EQ(from.NumSafeChunksLeft(false, true), 2);
     EXPECT_EQ(from.NumSafeChunksRight(true, false), 5);
     EXPECT_EQ(from.NumSafeChunksRight(false, true), 2);
-    strip[4].crate = FakeActors::Handle(&m_actors.Add(28, 0.0f, 0.0f));
+    strip[4].crate = ActorManager::Create(ActorWeaponPickup);
+    ASSERT_NE(strip[4].crate, nullptr);
     EXPECT_EQ(from.NumSafeChunksRight(false, false), 1);
     EXPECT_EQ(from.NumSafeChunksRight(true, false), 5);
 }
@@ -490,29 +532,35 @@ TEST_F(LevelChunkTest, AnActorsRememberedChunkCountsOnlyWhileTheLevelHoldsIt)
     GameCoreTest::TestGameContext game;
     for (size_t i = 0; i < strip.Size(); ++i)
         strip[i].Update(game, scroll);
-    FakeActor& walker = m_actors.Add(3, 0.0f, 0.0f);
-    Actor* handle = FakeActors::Handle(&walker);
+    Actor* walker = ActorManager::Create(ActorZombie);
+    ASSERT_NE(walker, nullptr);
     // Standing on the second chunk (screen x 240 + 64 - 32 .. + 64).
     GameRect feet(220, 280, 230, 290);
-    ASSERT_TRUE(LevelChunks::CollidedWithChunk(strip.List(), scroll, feet, nullptr, handle));
-    EXPECT_EQ(walker.chunk, &strip[1]);
-    EXPECT_EQ(LevelChunks::ActorChunk(strip.List(), handle), &strip[1]);
+    ASSERT_TRUE(LevelChunks::CollidedWithChunk(strip.List(), scroll, feet, nullptr, walker));
+    EXPECT_EQ(walker->chunk, &strip[1]);
+    EXPECT_EQ(LevelChunks::ActorChunk(strip.List(), walker), &strip[1]);
     LevelChunk* gone = &strip[1];
     strip.Remove(*gone);
     EXPECT_FALSE(LevelChunks::IsValidChunk(strip.List(), gone));
-    EXPECT_EQ(LevelChunks::ActorChunk(strip.List(), handle), nullptr);
+    EXPECT_EQ(LevelChunks::ActorChunk(strip.List(), walker), nullptr);
     GameRect air(0, 0, 5, 5);
-    EXPECT_FALSE(LevelChunks::CollidedWithChunk(strip.List(), scroll, air, nullptr, handle));
-    EXPECT_EQ(walker.chunk, nullptr) << "cleared before the search";
+    EXPECT_FALSE(LevelChunks::CollidedWithChunk(strip.List(), scroll, air, nullptr, walker));
+    EXPECT_EQ(walker->chunk, nullptr) << "cleared before the search";
 }
 
 TEST_F(LevelChunkTest, UpdateTracksTheScreenAndDropsMonstersIn)
 {
     GameCoreTest::TestGameContext game;
     FakeHost host;
-    host.environment = 2;
-    const float bikeMonsters = Settings::BIKE_MONSTER_PROBABILITY;
+    const KeptSettings kept{&Settings::BIKE_MONSTER_PROBABILITY, &Settings::FREE_RANGE_MONSTERS,
+                            &Settings::GUEST_MONSTER, &Settings::EXTRA_DROPPERS};
     Settings::BIKE_MONSTER_PROBABILITY = 100.0f;
+    // Each environment drops its own monster (3 zombies, 4 yetis, 5 ghosts), and only the level's
+    // drop-in flag makes a monster drop in.
+    Settings::FREE_RANGE_MONSTERS = 0.0f;
+    Settings::GUEST_MONSTER = -1.0f;
+    Settings::EXTRA_DROPPERS = 0.0f;
+    host.environment = 3;
 
     Strip strip(0.0f);
     LevelChunk& chunk = strip.Ground(-128.0f);
@@ -533,62 +581,78 @@ TEST_F(LevelChunkTest, UpdateTracksTheScreenAndDropsMonstersIn)
         EXPECT_EQ(chunk.Update(game, scroll), where.removable) << where.scrollX;
         EXPECT_EQ(chunk.IsVisible(), where.visible) << where.scrollX;
     }
+    EXPECT_EQ(RunTest::RealActors::Count(-1), 0) << "no dropper, no monster";
 
     // A zombie waits until 80 units of room are on screen, then drops in once.
-    m_actors.monsterType = 3;
     chunk.dropper = 1;
     scroll.x = 250.0f;
     chunk.Update(game, scroll);
     EXPECT_EQ(chunk.dropper, 1) << "retried next frame";
-    EXPECT_TRUE(m_actors.OfType(3).empty());
+    EXPECT_EQ(RunTest::RealActors::Count(-1), 0);
     scroll.x = 200.0f;
     chunk.Update(game, scroll);
     EXPECT_EQ(chunk.dropper, -1);
-    ASSERT_EQ(m_actors.OfType(3).size(), 1u);
-    const FakeActor& zombie = *m_actors.OfType(3).front();
-    EXPECT_EQ(zombie.x, 0.0f);
-    EXPECT_EQ(zombie.y, -24.0f);
-    EXPECT_EQ(zombie.actorTemplate.environment, 2);
-    EXPECT_EQ(zombie.actorTemplate.chunk, &chunk);
-    EXPECT_EQ(zombie.actorTemplate.dropsIn, 1);
-    EXPECT_EQ(host.lastZombie, FakeActors::Handle(const_cast<FakeActor*>(&zombie)));
+    ASSERT_EQ(RunTest::RealActors::Count(-1), 1);
+    ASSERT_EQ(RunTest::RealActors::Count(ActorZombie), 1);
+    const Monster& zombie = *static_cast<Monster*>(RunTest::RealActors::OfType(ActorZombie).front());
+    EXPECT_EQ(zombie.position.x, 0.0f);
+    EXPECT_EQ(zombie.position.y, -24.0f);
+    EXPECT_EQ(zombie.spawnChunk, &chunk);
+    // Dropping in: hidden until it rises, facing the hero.
+    EXPECT_EQ(zombie.nextState, Monster::StateClass);
+    EXPECT_FALSE(zombie.visible);
+    EXPECT_EQ(zombie.direction, 1);
+    EXPECT_EQ(host.lastZombie, &zombie);
     chunk.Update(game, scroll);
-    EXPECT_EQ(m_actors.OfType(3).size(), 1u);
+    EXPECT_EQ(RunTest::RealActors::Count(ActorZombie), 1);
 
-    // A ghost is centred by its size; bombs nearby or a zero bike-monster chance drop nothing.
-    m_actors.monsterType = 8;
-    m_actors.sizeOfNew[1] = 40.0f;
+    // A ghost is placed by its corner, centred on the chunk by its size value. No actor answers a
+    // size query, so the value is 0 and the corner is the chunk's centre.
+    host.environment = 5;
     chunk.dropper = 1;
     chunk.Update(game, scroll);
-    ASSERT_EQ(m_actors.OfType(8).size(), 1u);
-    EXPECT_EQ(m_actors.OfType(8).front()->x, -20.0f);
-    EXPECT_EQ(m_actors.OfType(8).front()->y, -44.0f);
+    ASSERT_EQ(RunTest::RealActors::Count(ActorGloopling), 1);
+    const Monster& ghost = *static_cast<Monster*>(RunTest::RealActors::OfType(ActorGloopling).front());
+    EXPECT_EQ(ghost.position.x, 0.0f);
+    EXPECT_EQ(ghost.position.y, -24.0f);
+    EXPECT_EQ(ghost.spawnChunk, &chunk);
+    EXPECT_TRUE(ghost.waiting) << "drops in";
+    EXPECT_EQ(ghost.nextState, Monster::StateClass);
 
-    m_actors.monsterType = 7;
+    // Bombs nearby or a zero bike-monster chance drop nothing.
+    host.environment = 4;
     host.bombsNearby = true;
     chunk.dropper = 1;
     chunk.Update(game, scroll);
+    EXPECT_EQ(chunk.dropper, -1);
     host.bombsNearby = false;
     Settings::BIKE_MONSTER_PROBABILITY = 0.0f;
     chunk.dropper = 1;
     chunk.Update(game, scroll);
-    EXPECT_TRUE(m_actors.OfType(7).empty());
+    EXPECT_EQ(RunTest::RealActors::Count(ActorYeti), 0);
+    EXPECT_EQ(RunTest::RealActors::Count(-1), 2);
     EXPECT_EQ(chunk.dropper, -1);
-    Settings::BIKE_MONSTER_PROBABILITY = bikeMonsters;
 }
 
 TEST_F(LevelChunkTest, FlyingMonstersArriveFromAboveNearTheHero)
 {
     GameCoreTest::TestGameContext game;
     FakeHost host;
-    const float saved[] = {Settings::BIKE_MONSTER_PROBABILITY, Settings::VAMP_X_OFFSET_MIN, Settings::VAMP_X_OFFSET_MAX,
-                           Settings::MUMMY_X_OFFSET_MIN, Settings::MUMMY_X_OFFSET_MAX};
+    const KeptSettings kept{&Settings::BIKE_MONSTER_PROBABILITY, &Settings::VAMP_X_OFFSET_MIN,
+                            &Settings::VAMP_X_OFFSET_MAX,        &Settings::MUMMY_X_OFFSET_MIN,
+                            &Settings::MUMMY_X_OFFSET_MAX,       &Settings::FREE_RANGE_MONSTERS,
+                            &Settings::GUEST_MONSTER};
     Settings::BIKE_MONSTER_PROBABILITY = 100.0f;
     Settings::VAMP_X_OFFSET_MIN = 100.0f;
     Settings::VAMP_X_OFFSET_MAX = 200.0f;
     Settings::MUMMY_X_OFFSET_MIN = -50.0f;
     Settings::MUMMY_X_OFFSET_MAX = 50.0f;
-    m_actors.hero = &m_actors.Add(1, -120.0f, -20.0f);
+    // Each environment drops its own monster: vampires in 2, mummies in 1.
+    Settings::FREE_RANGE_MONSTERS = 0.0f;
+    Settings::GUEST_MONSTER = -1.0f;
+    Player* hero = m_actors.CreateHero();
+    ASSERT_NE(hero, nullptr);
+    hero->position = _Vector2<float>(-120.0f, -20.0f);
 
     Strip strip(300.0f);
     LevelChunk& chunk = strip.Ground(-128.0f);
@@ -596,28 +660,26 @@ TEST_F(LevelChunkTest, FlyingMonstersArriveFromAboveNearTheHero)
     struct Case
     {
         int type;
+        int environment;
         float low;
         float high;
     };
     // Both ignore how far on screen the chunk is (300 of 304) and start at the top, 20 above it.
-    for (const Case& c : {Case{5, 100.0f, 200.0f}, Case{6, -50.0f, 50.0f}})
+    for (const Case& c : {Case{ActorVampire, 2, 100.0f, 200.0f}, Case{ActorMummy, 1, -50.0f, 50.0f}})
     {
-        m_actors.monsterType = c.type;
+        host.environment = c.environment;
         MersenneTwister shadow = MathHelper::mt;
         const float r = static_cast<float>(shadow.genrand_real1());
         chunk.dropper = 1;
         chunk.Update(game, scroll);
-        ASSERT_EQ(m_actors.OfType(c.type).size(), 1u) << c.type;
-        const FakeActor& monster = *m_actors.OfType(c.type).front();
-        EXPECT_FLOAT_EQ(monster.x, -120.0f + c.low + r * (c.high - c.low)) << c.type;
-        EXPECT_EQ(monster.y, 180.0f) << c.type;
-        EXPECT_EQ(monster.actorTemplate.dropsIn, 1);
+        ASSERT_EQ(RunTest::RealActors::Count(c.type), 1) << c.type;
+        const Monster& monster = *static_cast<Monster*>(RunTest::RealActors::OfType(c.type).front());
+        EXPECT_FLOAT_EQ(monster.position.x, -120.0f + c.low + r * (c.high - c.low)) << c.type;
+        EXPECT_EQ(monster.position.y, 180.0f) << c.type;
+        EXPECT_TRUE(monster.waiting) << "drops in";
+        EXPECT_EQ(monster.nextState, Monster::StateClass);
+        EXPECT_EQ(monster.spawnChunk, &chunk);
     }
-    Settings::BIKE_MONSTER_PROBABILITY = saved[0];
-    Settings::VAMP_X_OFFSET_MIN = saved[1];
-    Settings::VAMP_X_OFFSET_MAX = saved[2];
-    Settings::MUMMY_X_OFFSET_MIN = saved[3];
-    Settings::MUMMY_X_OFFSET_MAX = saved[4];
 }
 
 TEST_F(LevelChunkTest, SaveStateWritesTheFiftySixByteRecord)

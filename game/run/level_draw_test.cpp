@@ -1,12 +1,15 @@
 // The level as it is drawn on the headless host, over the built content, against golden images in
 // testdata/level/ (a failed comparison writes <name>_actual.png beside the test log): each
-// environment after a fixed stretch of scrolling, and the three fog types.
+// environment after a fixed stretch of scrolling, and the three fog types, with the actors the
+// level placed drawn where it placed them (they are not updated).
 
 #include "engine/core/file_manager.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
 #include "game/flow/game.h"
+#include "game/run/actors/actor_gallery_test_support.h"
+#include "game/run/actors/actor_manager.h"
 #include "game/run/level_test_support.h"
 
 #include <GLES2/gl2.h>
@@ -96,7 +99,7 @@ protected:
         return Plinth::Testing::CompareWithGolden(__FILE__, name, c_check);
     }
 
-    GameCoreTest::RecordingActors m_actors;
+    // The game's start-up makes the actors' pools, so what the level places is drawn with it.
     DrawGame m_game;
     std::string m_folder;
 };
@@ -121,5 +124,37 @@ TEST_F(LevelDrawing, TheThreeFogTypes)
         EXPECT_EQ("", DrawAfter(2, 120, names[fog - 1]));
     }
     Settings::FOG_TYPE = 0.0f;
+}
+
+// Mid-way through an environment transition the screen fades to black; the hero runs on through
+// it, drawn once more over the fade.
+TEST_F(LevelDrawing, TheHeroRunsOnOverTheEnvironmentFade)
+{
+    ActorsTest::InstallContentLooks();
+    Level& level = *m_game.GetLevel();
+    level.Unload();
+    Actor* hero = ActorManager::Create(ActorPlayer);
+    ASSERT_NE(hero, nullptr);
+    hero->Init(nullptr);
+    m_game.SetPlayer(hero);
+    level.Load(m_game, 0);
+    for (int i = 0; i < 30; ++i)
+    {
+        level.Update(m_game);
+        level.UpdateScroll(m_game, 0.016f);
+        ActorManager::Update(m_game);
+    }
+    m_game.SetEnvironmentTransition(true);
+    m_game.GetFade().FadeToBlack(10.0f);
+    m_game.GetFade().Update(20.0f);
+    ASSERT_EQ(m_game.GetFade().GetAlpha(), 255);
+
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    m_game.Draw(0.016f);
+    EXPECT_EQ("", Plinth::Testing::CompareWithGolden(__FILE__, "transition_fade", c_check));
+    m_game.SetEnvironmentTransition(false);
+    m_game.SetPlayer(nullptr);
+    SetGameEconomyInterface(GameEconomyInterface());
 }
 } // namespace

@@ -3,6 +3,13 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/ground_props.h"
+#include "game/run/actors/hero.h"
+#include "game/run/actors/monster.h"
+#include "game/run/actors/spikes.h"
+#include "game/run/actors/weapon_pickup.h"
 #include "game/run/coin_patterns.h"
 #include "game/run/interpolator.h"
 #include "game/run/level.h"
@@ -176,7 +183,8 @@ void Level::PlaceGround(LevelChunk* chunk)
 
 void Level::Spawn(LevelChunk* chunk, Actor* actor, float x, float y)
 {
-    GameSetActorPosition(actor, x, y);
+    if (actor != nullptr)
+        actor->position = _Vector2<float>(x, y);
     chunk->AddSpawned(actor);
 }
 
@@ -319,20 +327,21 @@ void Level::AddZombies(LevelChunk* chunk)
             if (m_monsterIndex >= 0 && m_monsterIndex < c_monsterSlots &&
                 m_monsterSlots[m_monsterIndex] != 0 && m_monsterIndex < ToInt(Settings::MONSTER_MAX_PER_ZONE))
             {
-                const int type = GameGetMonsterTypeToSpawn(m_environment);
+                const int type = Monster::GetMonsterTypeToSpawn(m_environment);
                 const int count = type == 2 ? 1 : std::max(ToInt(Settings::MONSTER_MULTIPLIER), 1);
                 for (int k = 0; k < count && type > 0; ++k)
                 {
-                    Actor* monster = GameCreateActor(type);
+                    Actor* monster = ActorManager::Create(type);
                     if (monster == nullptr)
                         break;
-                    if (type == GameGetMonsterType(m_environment) || Settings::GUEST_MONSTER != 0.0f ||
-                        Settings::FREE_RANGE_MONSTERS != 0.0f)
-                        GameSetBigHead(monster, chunk->AreChunksSafe(4, 0));
-                    LevelActorTemplate data;
-                    data.environment = m_environment;
-                    data.chunk = chunk;
-                    GameInitActor(monster, &data);
+                    if ((type == Monster::GetMonsterType(m_environment) || Settings::GUEST_MONSTER != 0.0f ||
+                         Settings::FREE_RANGE_MONSTERS != 0.0f) &&
+                        IsMonsterType(monster->type))
+                        static_cast<Monster*>(monster)->SetBigHead(chunk->AreChunksSafe(4, 0));
+                    ActorTemplate data;
+                    data.index = m_environment;
+                    data.context = chunk;
+                    monster->Init(&data);
                     float x = m_cursor + 32.0f * static_cast<float>(half);
                     if (k > 0)
                         x += static_cast<float>(RandomMod(30) - 15);
@@ -379,7 +388,8 @@ bool Level::AddSpikes(LevelChunk* chunk)
         }
         if (m_spikesLeft > 0 && IsPlainMiddle(chunk))
         {
-            GameAddSpike(m_cursor - 16.0f + offset, chunk->GetHeight() + 102.0f, m_environment);
+            SpikeManager::GetLevelSpikes().Add(_Vector2<float>(m_cursor - 16.0f + offset, chunk->GetHeight() + 102.0f),
+                                               m_environment);
             --m_spikesLeft;
             chunk->spikeType = 1;
             chunk->coinAnchor = m_spikeAnchor;
@@ -408,18 +418,18 @@ bool Level::AddPoison(LevelChunk* chunk)
         }
         if (m_poisonPending == 0 || !IsPlainMiddle(chunk))
             continue;
-        Actor* cloud = GameCreateActor(2);
+        Actor* cloud = ActorManager::Create(2);
         if (cloud == nullptr)
             continue;
-        LevelActorTemplate data;
-        data.environment = m_environment;
-        data.chunk = chunk;
-        GameInitActor(cloud, &data);
+        ActorTemplate data;
+        data.index = m_environment;
+        data.context = chunk;
+        cloud->Init(&data);
         const int p = Percent();
         float y = chunk->GetHeight() + 102.0f + (p >= 50 ? 50.0f : 0.0f);
         if (Settings::SKY_MODE != 0.0f)
         {
-            y = GameGetActorSize(cloud, 0) * static_cast<float>(p % 4) + 130.0f;
+            y = cloud->GetPlacementSize(0) * static_cast<float>(p % 4) + 130.0f;
             if (Percent() <= 19)
                 y -= 150.0f;
         }
@@ -437,29 +447,28 @@ bool Level::AddBombs(LevelChunk* chunk)
     if (m_tutorial)
         return false;
     float x = 0.0f;
-    float y = 0.0f;
     if (m_lastMonster != nullptr)
     {
-        GameGetActorPosition(m_lastMonster, x, y);
+        x = m_lastMonster->GetPosition().x;
         if (m_cursor - x < 320.0f)
             return false;
     }
     if (m_lastBomb != nullptr)
     {
-        GameGetActorPosition(m_lastBomb, x, y);
+        x = m_lastBomb->GetPosition().x;
         if (m_cursor - x < (m_bombCount != 0 ? 128.0f : 320.0f))
             return false;
     }
     if (!chunk->AreChunksSafe(5, 0) || chunk->halfDanger[0] != 1 || !IsPlainMiddle(chunk) ||
         chunk->IsSlope() || chunk->IsSlopeFoot())
         return false;
-    Actor* bomb = GameCreateActor(9);
+    Actor* bomb = ActorManager::Create(9);
     if (bomb == nullptr)
         return false;
-    LevelActorTemplate data;
-    data.environment = m_environment;
-    data.chunk = chunk;
-    GameInitActor(bomb, &data);
+    ActorTemplate data;
+    data.index = m_environment;
+    data.context = chunk;
+    bomb->Init(&data);
     Spawn(chunk, bomb, m_cursor, chunk->GetHeight() + 102.0f);
     m_lastBomb = bomb;
     return true;
@@ -470,7 +479,7 @@ void Level::AddHeartPickup(GameContext&, LevelChunk* chunk, bool spikesPlaced, L
     const float m = m_cursor + 1.5f * ScreenWidth();
     if (m < static_cast<float>(m_nextHeartDistance))
         return;
-    const int hearts = GameGetHeroHearts();
+    const int hearts = Hero::GetHearts();
     const int most = GameStatForLevel(0, 0);
     int base = hearts < most ? 32 : 64;
     int spread = hearts < most ? 32 : 56;
@@ -486,10 +495,10 @@ void Level::AddHeartPickup(GameContext&, LevelChunk* chunk, bool spikesPlaced, L
     {
         const float x =
             std::floor((gap->x + static_cast<float>(gap->GetWidthValue() / 2) * 32.0f) / 32.0f) * 32.0f;
-        Actor* heart = GameCreateActor(24);
+        Actor* heart = ActorManager::Create(24);
         if (heart == nullptr)
             return;
-        GameInitActor(heart, nullptr);
+        heart->Init(nullptr);
         Spawn(gap, heart, x, heartY(spread));
         m_nextHeartDistance = RollDistance(Settings::HEART_DISTANCE_MIN, Settings::HEART_DISTANCE_MAX, m);
         m_heartPlaced = 1;
@@ -501,10 +510,10 @@ void Level::AddHeartPickup(GameContext&, LevelChunk* chunk, bool spikesPlaced, L
     m_extraSafeChunks = std::max(m_extraSafeChunks, m_accumulatedDistance / 1000 + 4);
     if (hearts < most && spikesPlaced)
         spread = 72;
-    Actor* heart = GameCreateActor(24);
+    Actor* heart = ActorManager::Create(24);
     if (heart == nullptr)
         return;
-    GameInitActor(heart, nullptr);
+    heart->Init(nullptr);
     Spawn(chunk, heart, m_cursor, heartY(spread));
     m_nextHeartDistance = RollDistance(Settings::HEART_DISTANCE_MIN, Settings::HEART_DISTANCE_MAX, m);
     m_heartPlaced = 1;
@@ -515,7 +524,7 @@ void Level::AddHeartPickup(GameContext&, LevelChunk* chunk, bool spikesPlaced, L
 
 bool Level::CanRechargeVehicle(GameContext&)
 {
-    const int weapon = GameGetHeroWeapon();
+    const int weapon = Hero::GetWeapon();
     if (weapon != 5 && weapon != 3)
         return true;
     if (Settings::NO_VEHICLE_RECHARGE != 0.0f)
@@ -531,7 +540,7 @@ bool Level::CanRechargeVehicle(GameContext&)
         return false;
     }
     const float most = static_cast<float>(GameStatForLevel(weapon == 5 ? 2 : 3, 0));
-    return GameGetHeroFuel() <= most / 4.0f;
+    return Hero::GetFuel() <= most / 4.0f;
 }
 
 bool Level::AddWeaponCrate(GameContext& game, LevelChunk* chunk, float m)
@@ -539,9 +548,9 @@ bool Level::AddWeaponCrate(GameContext& game, LevelChunk* chunk, float m)
     if (!CanRechargeVehicle(game) || m_transitioning || m < static_cast<float>(m_nextWeaponDistance) ||
         !chunk->AreChunksSafe(3, 0) || Settings::POWERUP_DISTANCE_MAX <= 0.0f)
         return false;
-    Actor* crate = GameCreateActor(28);
+    Actor* crate = ActorManager::Create(28);
     // A refused crate removes itself; generation goes on as if none had been tried.
-    if (crate == nullptr || !GameInitPickup(crate, false))
+    if (crate == nullptr || !WeaponPickup::InitCrate(crate, false))
         return false;
     Settings::WEAPON_PICKUP_COUNT += 1.0f;
     Settings::WEAPON_LEVEL_PICKUP_COUNT += 1.0f;
@@ -566,15 +575,15 @@ bool Level::AddPowerUpCrate(GameContext&, LevelChunk* chunk, float m)
     if (chunk->crate != nullptr || m_transitioning || m < static_cast<float>(m_nextPowerUpDistance) ||
         !chunk->AreChunksSafe(3, 0))
         return false;
-    Actor* crate = GameCreateActor(28);
-    if (crate == nullptr || !GameInitPickup(crate, true))
+    Actor* crate = ActorManager::Create(28);
+    if (crate == nullptr || !WeaponPickup::InitCrate(crate, true))
         return false;
     Settings::WEAPON_PICKUP_COUNT += 1.0f;
     Settings::WEAPON_LEVEL_PICKUP_COUNT += 1.0f;
     Spawn(chunk, crate, m_cursor, chunk->GetHeight() + 112.0f);
     chunk->crate = crate;
     m_cratePlaced = 1;
-    const int type = GameGetPickupType(crate);
+    const int type = WeaponPickup::GetCrateContent(crate);
     const std::string name = type == 11 ? "bubble" : type == 10 ? "magnet" : "";
     UpdatePowerUpList(name);
     float next = static_cast<float>(ToUnsigned(m));
@@ -616,12 +625,12 @@ void Level::AddEffect(LevelChunk* chunk, GameContext&)
         return;
     const int p = Percent();
     const float ground = chunk->GetHeight() + static_cast<float>(chunk_height_offsets[m_environment]);
-    const auto place = [&](int type, float x, float y, int mask, const LevelActorTemplate* data) -> Actor*
+    const auto place = [&](int type, float x, float y, int mask, ActorTemplate* data) -> Actor*
     {
-        Actor* actor = GameCreateActor(type);
+        Actor* actor = ActorManager::Create(type);
         if (actor == nullptr)
             return nullptr;
-        GameInitActor(actor, data);
+        actor->Init(data);
         Spawn(chunk, actor, x, y);
         chunk->effectsMask |= mask;
         return actor;
@@ -638,7 +647,7 @@ void Level::AddEffect(LevelChunk* chunk, GameContext&)
                 const float sign = Percent() <= 50 ? 1.0f : -1.0f;
                 const float dx = real() * 16.0f * sign;
                 const float dy = real() * 10.0f;
-                GameSetUpLeaf(place(19, m_cursor, ground - 12.0f, 0x40, nullptr), dx, dy, i == 0);
+                Leaf::SetUpGroupLeaf(place(19, m_cursor, ground - 12.0f, 0x40, nullptr), dx, dy, i == 0);
             }
         }
         else if (p >= 15 && p <= 19)
@@ -674,8 +683,8 @@ void Level::AddEffect(LevelChunk* chunk, GameContext&)
         else if (p >= 20 && p <= 32 && Settings::BIGHEAD_PROBABILITY < 100.0f)
         {
             const float H = g_logicalWindowSize.height;
-            LevelActorTemplate data;
-            data.chunk = chunk;
+            ActorTemplate data;
+            data.context = chunk;
             const float y = std::fabs(-H / 2.0f - chunk->GetHeight()) - 64.0f * real() - H / 2.0f;
             place(32, m_cursor, y, 0x200, &data);
         }
@@ -731,9 +740,7 @@ bool Level::AreBombsNearby(int x)
 {
     if (m_lastBomb == nullptr)
         return false;
-    float bx = 0.0f;
-    float by = 0.0f;
-    GameGetActorPosition(m_lastBomb, bx, by);
+    const float bx = m_lastBomb->GetPosition().x;
     return static_cast<float>(x) - bx < 320.0f;
 }
 
@@ -742,7 +749,7 @@ bool Level::SearchForCrate(int pickupType) const
     for (ChunkNode* node = m_chunks.GetHead(); node != nullptr; node = node->next)
     {
         Actor* crate = node->value->crate;
-        if (crate != nullptr && GameIsValidActor(crate) && GameGetPickupType(crate) == pickupType)
+        if (crate != nullptr && ActorManager::IsValidActor(crate) && WeaponPickup::GetCrateContent(crate) == pickupType)
             return true;
     }
     return false;
@@ -752,7 +759,7 @@ bool Level::IsIncompatiblePowerUpInPlay(GameContext&, int pickupType) const
 {
     if (pickupType != 3 && pickupType != 5)
         return false;
-    return GameHasIncredibubble() || SearchForCrate(11);
+    return Hero::HasIncredibubble() || SearchForCrate(11);
 }
 
 bool Level::AddCoins(LevelChunk* chunk)
@@ -791,13 +798,13 @@ void Level::GenerateLevelChunks(GameContext& game)
     if (Settings::SKY_MODE != 0.0f && !m_tutorial && m_poisonStarted == 0 &&
         (m_accumulatedDistance + ToInt(GetDistance())) % 10 == 0)
     {
-        Actor* cloud = GameCreateActor(2);
+        Actor* cloud = ActorManager::Create(2);
         if (cloud != nullptr)
         {
-            LevelActorTemplate data;
-            data.environment = m_environment;
-            GameInitActor(cloud, &data);
-            GameSetActorPosition(cloud, m_cursor, 3.0f * GameGetActorSize(cloud, 0) + 30.0f);
+            ActorTemplate data;
+            data.index = m_environment;
+            cloud->Init(&data);
+            cloud->position = _Vector2<float>(m_cursor, 3.0f * cloud->GetPlacementSize(0) + 30.0f);
         }
         m_poisonStarted = 1;
         m_poisonPending = 0;
@@ -940,17 +947,15 @@ bool Level::GenerateBatch(GameContext& game)
         {
             if (m_heartPending != 0)
             {
-                if (Actor* heart = GameGetFirstActor(24))
+                if (Actor* heart = ActorManager::GetActor(24, -1, 0))
                 {
-                    float hx = 0.0f;
-                    float hy = 0.0f;
-                    GameGetActorPosition(heart, hx, hy);
-                    const bool short_ = static_cast<float>(GameGetHeroHearts()) < Settings::NUM_HEARTS;
+                    const float hx = heart->GetPosition().x;
+                    const bool short_ = static_cast<float>(Hero::GetHearts()) < Settings::NUM_HEARTS;
                     float y = std::max(m_previousHeight, m_groundHeight) + 104.0f + (short_ ? 32.0f : 80.0f) +
                               static_cast<float>(RandomMod(short_ ? 32 : 56));
                     if (Settings::SKY_MODE != 0.0f)
                         y += 100.0f + static_cast<float>(RandomMod(2)) * 150.0f;
-                    GameSetActorPosition(heart, hx, y);
+                    heart->position = _Vector2<float>(hx, y);
                 }
                 m_heartPending = 0;
             }
@@ -1122,11 +1127,11 @@ void Level::GenerateFirstLevelChunks(GameContext& game)
     const float rewardY = last->GetHeight() + static_cast<float>(chunk_height_offsets[m_environment]);
     if (Settings::START_CRATE != -1.0f || Settings::POWERUP_DISTANCE_START < 200.0f)
     {
-        Actor* crate = GameCreateActor(28);
+        Actor* crate = ActorManager::Create(28);
         if (crate != nullptr)
         {
-            GameMarkStartCrate(crate);
-            GameInitActor(crate, nullptr);
+            WeaponPickup::MarkStartCrate(crate);
+            crate->Init(nullptr);
             Settings::WEAPON_PICKUP_COUNT += 1.0f;
             Settings::WEAPON_LEVEL_PICKUP_COUNT += 1.0f;
             Spawn(last, crate, m_cursor, rewardY);
@@ -1148,15 +1153,16 @@ void Level::GenerateFirstLevelChunks(GameContext& game)
     }
     else
     {
-        const int type = GameGetMonsterTypeToSpawn(m_environment);
-        Actor* monster = type > 0 ? GameCreateActor(type) : nullptr;
+        const int type = Monster::GetMonsterTypeToSpawn(m_environment);
+        Actor* monster = type > 0 ? ActorManager::Create(type) : nullptr;
         if (monster != nullptr)
         {
-            GameSetBigHead(monster, true);
-            LevelActorTemplate data;
-            data.environment = m_environment;
-            data.chunk = last;
-            GameInitActor(monster, &data);
+            if (IsMonsterType(monster->type))
+                static_cast<Monster*>(monster)->SetBigHead(true);
+            ActorTemplate data;
+            data.index = m_environment;
+            data.context = last;
+            monster->Init(&data);
             last->dropper = 0;
             Spawn(last, monster, m_cursor, rewardY);
             m_lastMonster = monster;
@@ -1191,7 +1197,7 @@ void Level::GenerateFirstLevelChunks(GameContext& game)
             {
                 const float x = m_cursor - 16.0f + 32.0f * static_cast<float>(half);
                 const float y = chunk->GetHeight() + 102.0f;
-                GameAddSpike(x, y, m_environment);
+                SpikeManager::GetLevelSpikes().Add(_Vector2<float>(x, y), m_environment);
                 chunk->spikeType = 2;
                 chunk->coinAnchor = _Vector2<float>(x, y);
                 --spikes;

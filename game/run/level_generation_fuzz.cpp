@@ -65,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         arch.height = 40;
         arch.rows = {" *** ", "*   *"};
         table[arch.name] = arch;
-        // Crates offer the bubble or the magnet by the input's length, so both entries are read.
-        rig.actors.answers["pickupType"] = size % 2 == 0 ? 10 : 11;
+        // The crates choose among the power-ups the document's ban list leaves, so the entries
+        // read are those of the power-ups the document lets appear.
         rig.level->Load(rig.game, 0);
         for (int frame = 0; frame < 2000 && rig.level->GetDistance() < 1500.0f; ++frame)
             rig.Frame();

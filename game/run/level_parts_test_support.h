@@ -1,7 +1,8 @@
 #pragma once
 
-// For the tests of the level's chunks, coins and overlays: actors that only remember what they
-// were asked, a level host with settable answers, and a strip of linked chunks.
+// For the tests of the level's chunks, coins and overlays: a level host with settable answers, a
+// strip of linked chunks and the online settings they read. The actors are the real ones
+// (RunTest::RealActors).
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
@@ -10,121 +11,10 @@
 
 #include <json/value.h>
 
-#include <deque>
-#include <memory>
-#include <string>
 #include <vector>
 
 namespace LevelPartsTest
 {
-struct FakeActor
-{
-    int type = 0;
-    float x = 0.0f;
-    float y = 0.0f;
-    LevelChunk* chunk = nullptr;
-    bool initialised = false;
-    LevelActorTemplate actorTemplate;
-    bool bigHead = false;
-    bool coin = false;
-    int column = -1;
-    float time = 0.0f;
-    std::string name;
-    // Whether the manager still holds it, and how often it was destroyed.
-    bool held = true;
-    int destroyed = 0;
-    float sizes[2] = {0.0f, 0.0f};
-};
-
-// The actor manager of the tests: every created actor stays in `actors` (stable addresses).
-struct FakeActors
-{
-    std::deque<FakeActor> actors;
-    int monsterType = 3;
-    float sizeOfNew[2] = {0.0f, 0.0f};
-    FakeActor* hero = nullptr;
-
-    static FakeActors*& Current()
-    {
-        static FakeActors* s_current = nullptr;
-        return s_current;
-    }
-    static FakeActor* Of(const Actor* actor) { return reinterpret_cast<FakeActor*>(const_cast<Actor*>(actor)); }
-    static Actor* Handle(FakeActor* actor) { return reinterpret_cast<Actor*>(actor); }
-
-    FakeActor& Add(int type, float x, float y)
-    {
-        actors.emplace_back();
-        actors.back().type = type;
-        actors.back().x = x;
-        actors.back().y = y;
-        return actors.back();
-    }
-    std::vector<FakeActor*> OfType(int type)
-    {
-        std::vector<FakeActor*> found;
-        for (FakeActor& actor : actors)
-            if (actor.type == type)
-                found.push_back(&actor);
-        return found;
-    }
-
-    void Install()
-    {
-        Current() = this;
-        GameActorsInterface table;
-        table.CreateActor = [](int type) -> Actor* {
-            FakeActor& actor = Current()->Add(type, 0.0f, 0.0f);
-            actor.sizes[0] = Current()->sizeOfNew[0];
-            actor.sizes[1] = Current()->sizeOfNew[1];
-            return Handle(&actor);
-        };
-        table.InitActor = [](Actor* actor, const LevelActorTemplate* actorTemplate) {
-            Of(actor)->initialised = true;
-            if (actorTemplate != nullptr)
-                Of(actor)->actorTemplate = *actorTemplate;
-        };
-        table.SetActorPosition = [](Actor* actor, float x, float y) {
-            Of(actor)->x = x;
-            Of(actor)->y = y;
-        };
-        table.GetActorPosition = [](const Actor* actor, float* x, float* y) {
-            *x = Of(actor)->x;
-            *y = Of(actor)->y;
-        };
-        table.GetActorType = [](const Actor* actor) { return Of(actor)->type; };
-        table.GetActorSize = [](const Actor* actor, int query) { return Of(actor)->sizes[query & 1]; };
-        table.SetActorChunk = [](Actor* actor, LevelChunk* chunk) { Of(actor)->chunk = chunk; };
-        table.GetActorChunk = [](const Actor* actor) { return Of(actor)->chunk; };
-        table.DestroyActor = [](Actor* actor) { ++Of(actor)->destroyed; };
-        table.IsValidActor = [](const Actor* actor) { return Of(actor)->held; };
-        table.GetFirstActor = [](int type) -> Actor* {
-            std::vector<FakeActor*> found = Current()->OfType(type);
-            return found.empty() ? nullptr : Handle(found.front());
-        };
-        table.GetActorsOfType = [](int type, Actor** out, int capacity) {
-            std::vector<FakeActor*> found = Current()->OfType(type);
-            for (int i = 0; i < capacity && i < static_cast<int>(found.size()); ++i)
-                out[i] = Handle(found[static_cast<size_t>(i)]);
-            return static_cast<int>(found.size());
-        };
-        table.GetMonsterTypeToSpawn = [](int) { return Current()->monsterType; };
-        table.SetBigHead = [](Actor* actor, bool on) { Of(actor)->bigHead = on; };
-        table.SetUpCoin = [](Actor* coin, int column, float time, const char* name) {
-            Of(coin)->coin = true;
-            Of(coin)->column = column;
-            Of(coin)->time = time;
-            Of(coin)->name = name;
-        };
-        SetGameActorsInterface(table);
-    }
-    ~FakeActors()
-    {
-        SetGameActorsInterface(GameActorsInterface());
-        Current() = nullptr;
-    }
-};
-
 // A level host whose answers the test sets.
 class FakeHost : public LevelHost
 {

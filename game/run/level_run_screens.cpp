@@ -11,6 +11,9 @@
 #include "game/core/game_sound.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/hero.h"
+#include "game/run/actors/marker.h"
 #include "game/run/play_game.h"
 #include "game/run/run_scores.h"
 
@@ -65,14 +68,14 @@ float MarkerX(int distance)
 
 Actor* MakeMarker(int value, bool bestDistance, float x)
 {
-    Actor* marker = GameCreateActor(c_markerType);
+    Actor* marker = ActorManager::Create(c_markerType);
     if (marker == nullptr)
         return nullptr;
-    LevelActorTemplate markerTemplate;
-    markerTemplate.spare = value;
-    markerTemplate.thirdFlag = bestDistance ? 1 : 0;
-    GameInitActor(marker, &markerTemplate);
-    GameSetActorPosition(marker, x, 0.0f);
+    ActorTemplate markerTemplate;
+    markerTemplate.value = value;
+    markerTemplate.thirdFlag = bestDistance;
+    marker->Init(&markerTemplate);
+    marker->position = _Vector2<float>(x, 0.0f);
     return marker;
 }
 } // namespace
@@ -102,7 +105,7 @@ void Level::StartRunScreens(GameContext& game)
 
 void Level::UpdateRunScreens(GameContext& game)
 {
-    if (!m_deathDialogShown && GameIsDeathDialogRequested() && GameHasActionResolved())
+    if (!m_deathDialogShown && Hero::IsDeathDialogRequested() && ActorManager::HasActionResolved())
     {
         m_deathDialogShown = true;
         DisplayDeathDialog(game);
@@ -115,17 +118,18 @@ void Level::UpdateRunScreens(GameContext& game)
     }
 }
 
-void Level::DrawMarkerText()
+void Level::DrawMarkerText(GameContext& game)
 {
     if (m_marker == nullptr)
         return;
     // The manager deletes a sign once it has scrolled off; the level then lets go of it.
-    if (!GameIsValidActor(m_marker))
+    if (!ActorManager::IsValidActor(m_marker))
     {
         m_marker = nullptr;
         return;
     }
-    GameDrawMarkerText(m_marker);
+    if (m_marker->type == ActorMarker)
+        static_cast<Marker*>(m_marker)->DrawString(game);
 }
 
 bool Level::CanPlaceDistanceMarker(GameContext& game) const
@@ -160,33 +164,33 @@ void Level::PlaceHighScoreMarker(GameContext& game)
 void Level::ApplySpecialAmmo(GameContext& game)
 {
     m_specialAmmoApplied = 1;
-    switch (GameGetHeroWeapon())
+    switch (Hero::GetWeapon())
     {
     case 1:
-        GameAddHeroWeaponModifier(5, 0.0f, false);
+        Hero::AddWeaponModifier(5, 0.0f, false);
         break;
     case 2:
-        GameAddHeroWeaponModifier(0, 2.0f, true);
-        GameAddHeroWeaponModifier(1, 0.5f, true);
-        GameAddHeroWeaponModifier(4, 0.5f, true);
+        Hero::AddWeaponModifier(0, 2.0f, true);
+        Hero::AddWeaponModifier(1, 0.5f, true);
+        Hero::AddWeaponModifier(4, 0.5f, true);
         break;
     case 4:
-        GameAddHeroWeaponModifier(0, 1.5f, true);
-        GameAddHeroWeaponModifier(3, 1.5f, true);
+        Hero::AddWeaponModifier(0, 1.5f, true);
+        Hero::AddWeaponModifier(3, 1.5f, true);
         break;
     case 6:
-        GameAddHeroWeaponModifier(0, 2.0f, true);
-        GameAddHeroWeaponModifier(7, 0.0f, false);
-        GameAddHeroWeaponModifier(4, 0.0f, true);
+        Hero::AddWeaponModifier(0, 2.0f, true);
+        Hero::AddWeaponModifier(7, 0.0f, false);
+        Hero::AddWeaponModifier(4, 0.0f, true);
         break;
     case 7:
     case 8:
-        GameAddHeroWeaponModifier(7, 0.0f, false);
+        Hero::AddWeaponModifier(7, 0.0f, false);
         break;
     default:
         break;
     }
-    GameGiveHeroWeaponInitial(game.GetServices().GetRunWeapon());
+    Hero::GiveWeaponInitial(game.GetServices().GetRunWeapon());
 }
 
 int Level::GetReviveCost(GameContext&) const
@@ -212,7 +216,7 @@ int Level::GetReviveCost(GameContext&) const
 
 void Level::DoRevive(GameContext& game)
 {
-    GameHeroRevive();
+    Hero::Revive();
     m_stopped = false;
     ++m_reviveCount;
     m_deathDialogShown = false;

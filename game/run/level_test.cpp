@@ -35,7 +35,7 @@ namespace
 {
 using GameCoreTest::ChunkDump;
 using GameCoreTest::LevelRig;
-using GameCoreTest::RecordingActors;
+using RunTest::RealActors;
 
 Json::Value g_onlineSettings;
 
@@ -110,7 +110,6 @@ TEST_F(LevelTest, SeededOpeningAndTwoThousandUnitsMatchTheirDump)
 {
     LevelRig rig;
     GameCoreTest::InstallCoinFixture(*rig.level, g_onlineSettings);
-    rig.actors.answers["pickupType"] = 11;
     rig.level->Load(rig.game, 0);
     ChunkDump dump;
     dump.Capture(*rig.level);
@@ -120,14 +119,13 @@ TEST_F(LevelTest, SeededOpeningAndTwoThousandUnitsMatchTheirDump)
         dump.Capture(*rig.level);
     }
     ASSERT_GE(rig.level->GetDistance(), 2000.0f);
-    ExpectGolden("level_opening_2000", dump.Text(rig.actors));
+    ExpectGolden("level_opening_2000", dump.Text());
 }
 
 TEST_F(LevelTest, EnvironmentChangeMatchesItsDump)
 {
     LevelRig rig;
     GameCoreTest::InstallCoinFixture(*rig.level, g_onlineSettings);
-    rig.actors.answers["pickupType"] = 11;
     Settings::TRANSITION_DISTANCE = 300.0f;
     rig.level->Load(rig.game, 1);
     int frames = 0;
@@ -137,13 +135,13 @@ TEST_F(LevelTest, EnvironmentChangeMatchesItsDump)
         ++frames;
     }
     ASSERT_EQ(rig.level->GetMode(), Level::Mode_TransitionComplete);
-    rig.actors.log.clear();
+    // The frame that enters the new environment: what the dump shows was made after its clear.
     rig.Frame();
     ASSERT_EQ(rig.level->GetMode(), Level::Mode_NormalPlay);
     ChunkDump dump;
     dump.Capture(*rig.level);
     std::string text = "environment " + std::to_string(rig.level->GetEnvironment()) + "\n";
-    ExpectGolden("level_environment_change", text + dump.Text(rig.actors));
+    ExpectGolden("level_environment_change", text + dump.Text());
 }
 
 // The opening.
@@ -186,14 +184,37 @@ TEST_F(LevelTest, OpeningLaysItsFixedSequence)
         EXPECT_EQ(spikes.spikeType, 2);
         const bool crate = chunks[18]->crate != nullptr;
         EXPECT_EQ(crate, std::string(c.reward) == "crate");
-        bool monster = false;
-        for (const std::string& line : rig.actors.log)
-            monster = monster || line == "create 3 #1";
-        EXPECT_EQ(monster, std::string(c.reward) == "monster");
+        // The monster reward is the environment's own, standing on the reward chunk.
+        std::vector<Actor*> monsters;
+        for (Actor* actor : RealActors::OfType(-1))
+        {
+            if (IsMonsterType(actor->type))
+                monsters.push_back(actor);
+        }
+        if (std::string(c.reward) == "monster")
+        {
+            ASSERT_EQ(monsters.size(), 1u);
+            EXPECT_EQ(monsters[0]->type, Monster::GetMonsterType(0));
+            EXPECT_EQ(ChunkDump::PlacedOn(*monsters[0]), chunks[18]);
+            // At the cursor, which has moved on past the chunk.
+            EXPECT_FLOAT_EQ(monsters[0]->position.x, chunks[18]->x + 64.0f);
+        }
+        else
+        {
+            EXPECT_TRUE(monsters.empty());
+            EXPECT_EQ(chunks[18]->crate->type, WeaponPickup::c_actorType);
+            EXPECT_EQ(static_cast<WeaponPickup*>(chunks[18]->crate)->content, 1);
+        }
         // The opening spikes stand 48 and 80 units right of their chunk's x.
-        const std::string expected = "spike " + RecordingActors::Number(spikes.x + 48.0f) + " " +
-                                     RecordingActors::Number(spikes.GetHeight() + 102.0f) + " env 0";
-        EXPECT_NE(std::find(rig.actors.log.begin(), rig.actors.log.end(), expected), rig.actors.log.end());
+        SpikeManager* placed = SpikeManager::FindLevelSpikes();
+        ASSERT_NE(placed, nullptr);
+        bool spikeFound = false;
+        for (auto* node = placed->GetSpikes().GetHead(); node != nullptr; node = node->next)
+        {
+            spikeFound = spikeFound || (node->value->position.x == spikes.x + 48.0f &&
+                                        node->value->position.y == spikes.GetHeight() + 102.0f);
+        }
+        EXPECT_TRUE(spikeFound);
         // Every chunk has its interpolator node.
         EXPECT_EQ(rig.level->GetInterpolator().GetNodeCount(), chunks.size());
     }
@@ -303,7 +324,6 @@ TEST_F(LevelTest, OnlineSettingsOfTheWrongShapeLeaveGenerationAtItsDefaults)
     {
         g_onlineSettings = settings;
         LevelRig rig;
-        rig.actors.answers["pickupType"] = 11;
         rig.level->Load(rig.game, 0);
         ChunkDump dump;
         dump.Capture(*rig.level);
@@ -313,7 +333,7 @@ TEST_F(LevelTest, OnlineSettingsOfTheWrongShapeLeaveGenerationAtItsDefaults)
             dump.Capture(*rig.level);
         }
         EXPECT_GE(rig.level->GetDistance(), 2000.0f);
-        return dump.Text(rig.actors);
+        return dump.Text();
     };
     const auto parse = [](const char* text)
     {
@@ -376,21 +396,32 @@ TEST_F(LevelTest, NoWeaponCrateWhileTheVehicleHasOverAQuarterOfItsFuel)
     {
         SCOPED_TRACE(testing::Message() << "weapon " << c.weapon << " fuel " << c.fuel);
         LevelRig rig;
-        rig.actors.answers["weapon"] = c.weapon;
-        rig.actors.answers["fuel"] = c.fuel;
+        ASSERT_NE(rig.hero, nullptr);
+        rig.hero->weapon.type = c.weapon;
+        rig.hero->weapon.roundCount = c.fuel;
         Settings::BIKE_MONSTER_PROBABILITY = 50.0f;
         rig.level->Load(rig.game, 0);
         rig.RunTo(1500.0f);
+        // Vehicle crates standing, and crates offered that are not power-ups, refused ones too (a
+        // crate that may not hold a vehicle now refuses itself, so an offer the level should not
+        // have made shows as one).
         int weaponCrates = 0;
-        for (const std::string& line : rig.actors.log)
-            weaponCrates += line.find(" weapon") != std::string::npos && line.rfind("pickup", 0) == 0 ? 1 : 0;
+        int offered = 0;
+        for (Actor* actor : RealActors::Listed())
+        {
+            if (actor->type != WeaponPickup::c_actorType)
+                continue;
+            const int content = static_cast<WeaponPickup*>(actor)->content;
+            weaponCrates += !actor->kill && (content == 3 || content == 5) ? 1 : 0;
+            offered += content != WeaponPickup::c_contentMagnet && content != WeaponPickup::c_contentBubble ? 1 : 0;
+        }
         if (c.crates)
         {
             EXPECT_GT(weaponCrates, 0);
         }
         else
         {
-            EXPECT_EQ(weaponCrates, 0);
+            EXPECT_EQ(offered, 0);
         }
     }
 }
@@ -400,12 +431,28 @@ TEST_F(LevelTest, NothingDangerousInsideTheSafeChunksAfterACrateOrNearTheTransit
     LevelRig rig;
     Settings::TRANSITION_DISTANCE = 2500.0f;
     rig.level->Load(rig.game, 0);
-    // Every chunk by x (pool chunks are reused, their x is not), as it last was.
+    // Every chunk by x (pool chunks are reused, their x is not), as it last was; monsters, clouds
+    // and bombs by the x of the chunk they were placed on, read when first seen (a chunk freed
+    // since may share its address with a later one).
     std::map<float, std::string> lines;
+    std::set<float> dangerous;
+    std::set<const Actor*> seen;
     const auto capture = [&]
     {
+        std::set<const LevelChunk*> chunks;
         for (auto* node = rig.level->GetChunks().GetHead(); node != nullptr; node = node->next)
+        {
             lines[node->value->x] = ChunkDump::Line(*node->value);
+            chunks.insert(node->value);
+        }
+        for (Actor* actor : RealActors::Listed())
+        {
+            if (!seen.insert(actor).second)
+                continue;
+            const LevelChunk* on = ChunkDump::PlacedOn(*actor);
+            if (actor->type >= ActorPoisonCloud && actor->type <= ActorBomb && chunks.count(on) != 0)
+                dangerous.insert(on->x);
+        }
     };
     capture();
     const float openingEnd = rig.level->GetCursor();
@@ -413,18 +460,6 @@ TEST_F(LevelTest, NothingDangerousInsideTheSafeChunksAfterACrateOrNearTheTransit
     {
         rig.Frame();
         capture();
-    }
-    // Monsters, clouds and bombs by the x of the chunk they were placed on.
-    std::set<float> dangerous;
-    for (const std::string& line : rig.actors.log)
-    {
-        const size_t on = line.find(" on x");
-        if (line.rfind("init #", 0) != 0 || on == std::string::npos)
-            continue;
-        const int id = std::stoi(line.substr(6));
-        const int type = rig.actors.actors[static_cast<size_t>(id - 1)]->type;
-        if (type >= 2 && type <= 9)
-            dangerous.insert(std::stof(line.substr(on + 5)));
     }
     const auto hazardFree = [&](float x, const std::string& line)
     {
@@ -747,7 +782,10 @@ TEST_F(LevelTest, SaveStateWritesTheRecordTheChunksThenTheSpikes)
     ASSERT_TRUE(file.Open(&fs));
     ASSERT_TRUE(rig.level->SaveState(&file));
     const unsigned count = rig.level->GetChunkCount();
-    ASSERT_EQ(fs.written.size(), Level::c_levelRecordSize + 4 + 56 * count);
+    const SpikeManager::SpikeList& spikes = SpikeManager::GetLevelSpikes().GetSpikes();
+    ASSERT_GT(spikes.GetCount(), 0u) << "the opening's spikes are part of the state";
+    const size_t chunksEnd = Level::c_levelRecordSize + 4 + 56 * count;
+    ASSERT_EQ(fs.written.size(), chunksEnd + 4 + 8 * spikes.GetCount());
     const std::string& b = fs.written;
     EXPECT_EQ(At<int32_t>(b, 24), 3);
     EXPECT_FLOAT_EQ(At<float>(b, 32), rig.level->GetVelocityRaw());
@@ -768,10 +806,13 @@ TEST_F(LevelTest, SaveStateWritesTheRecordTheChunksThenTheSpikes)
     const LevelChunk& head = *rig.level->GetChunks().GetHead()->value;
     EXPECT_FLOAT_EQ(At<float>(b, 192), head.x);
     EXPECT_EQ(At<int32_t>(b, 192 + 20), head.GetWidthValue());
+    // Then the spikes: their count and each one's place, in the spikes' order.
+    EXPECT_EQ(At<uint32_t>(b, chunksEnd), spikes.GetCount());
+    EXPECT_FLOAT_EQ(At<float>(b, chunksEnd + 4), spikes.GetHead()->value->position.x);
+    EXPECT_FLOAT_EQ(At<float>(b, chunksEnd + 8), spikes.GetHead()->value->position.y);
 
-    // Refused spikes fail the save.
-    rig.actors.answers["saveSpikes"] = 0;
-    BudgetFileSystem again(1u << 20);
+    // Spikes that cannot be written fail the save: room for the record and the chunks only.
+    BudgetFileSystem again(static_cast<unsigned>(chunksEnd));
     Plinth::File second("state", Plinth::FileOpenMode::Write, 0);
     ASSERT_TRUE(second.Open(&again));
     EXPECT_FALSE(rig.level->SaveState(&second));
@@ -782,7 +823,8 @@ TEST_F(LevelTest, SaveStateStopsAtTheFirstFailedWrite)
 {
     LevelRig rig;
     rig.level->Load(rig.game, 0);
-    const unsigned full = Level::c_levelRecordSize + 4 + 56 * rig.level->GetChunkCount();
+    const unsigned spikes = SpikeManager::GetLevelSpikes().GetSpikes().GetCount();
+    const unsigned full = Level::c_levelRecordSize + 4 + 56 * rig.level->GetChunkCount() + 4 + 8 * spikes;
     for (unsigned budget : {0u, 100u, 187u, 188u, 191u, 192u, 192u + 56u, full - 1})
     {
         SCOPED_TRACE(budget);
@@ -797,13 +839,14 @@ TEST_F(LevelTest, SaveStateStopsAtTheFirstFailedWrite)
     ASSERT_TRUE(file.Open(&fs));
     EXPECT_TRUE(rig.level->SaveState(&file));
 
-    // An empty list writes the count 0 and no chunk records.
+    // An empty list writes the count 0 and no chunk records; the unloaded level has no spikes.
     rig.level->Unload();
     BudgetFileSystem empty(1u << 20);
     Plinth::File none("state", Plinth::FileOpenMode::Write, 0);
     ASSERT_TRUE(none.Open(&empty));
     EXPECT_TRUE(rig.level->SaveState(&none));
-    ASSERT_EQ(empty.written.size(), Level::c_levelRecordSize + 4);
+    ASSERT_EQ(empty.written.size(), Level::c_levelRecordSize + 4 + 4);
     EXPECT_EQ(At<int32_t>(empty.written, 188), 0);
+    EXPECT_EQ(At<int32_t>(empty.written, 192), 0);
 }
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
 // For the level's tests and benchmarks: a tuning fixture the generation is pinned to, a game and a
-// level with the recording actors installed, and a text dump of the chunks a run built.
+// level over the run's real actors with the hero made, and a text dump of the chunks, actors and
+// spikes a run built.
 
 #include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
@@ -10,14 +11,20 @@
 #include "game/run/coin_patterns.h"
 #include "game/run/level.h"
 #include "game/run/level_chunk.h"
-#include "game/run/recording_actors.h"
+#include "game/run/actors/ground_props.h"
+#include "game/run/actors/monster.h"
+#include "game/run/actors/weapon_pickup.h"
+#include "game/run/run_actors_test_support.h"
 
 #include <json/value.h>
 
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace GameCoreTest
@@ -94,27 +101,37 @@ inline void SetLevelTuning()
         weight = 100;
 }
 
-// A game that never starts (no managers, no content), the recording actors and the chunk pool,
-// torn down in the right order.
+// A game that never starts (no managers, no content), the real actors with the hero made as the
+// play state makes it, and the chunk pool, torn down in the right order. The frames run the level
+// alone: the actors are placed but never updated, so they stay where the level put them.
 struct LevelRig
 {
-    RecordingActors actors;
+    RunTest::RealActors actors;
     GameCoreTest::TestGameContext game;
     std::unique_ptr<Level> level;
+    Player* hero = nullptr;
 
     LevelRig()
     {
         SetLevelTuning();
+        // The vehicles' chances are the tuning file's, which is not read here; at their defaults of 0
+        // every weapon crate would refuse itself. Here each one holds a vehicle, either by an even
+        // chance.
+        Settings::POWERUP_BIKE_PROBABILITY = 50.0f;
+        Settings::POWERUP_JETPACK_PROBABILITY = 50.0f;
         LevelChunk::HeapCreate();
         level = std::make_unique<Level>();
-        actors.nameChunk = [](const LevelChunk* chunk)
-        { return chunk != nullptr ? "x" + RecordingActors::Number(chunk->x) : std::string("-"); };
+        hero = actors.CreateHero();
     }
     ~LevelRig()
     {
+        // No actor outlives the chunks it points at.
+        ActorManager::Clear();
         level.reset();
         LevelChunk::HeapDestroy();
     }
+    LevelRig(const LevelRig&) = delete;
+    LevelRig& operator=(const LevelRig&) = delete;
 
     // One frame of a run as the game runs it: the level's update, then its scroll.
     void Frame()
@@ -135,8 +152,9 @@ struct LevelRig
     }
 };
 
-// One line per chunk the level has held, by x (each chunk keeps the line it last had), for
-// golden dumps of generation.
+// For golden dumps of generation: one line per chunk the level has held, by x (each chunk keeps the
+// line it last had); one line per actor the manager has held, in the order they were made, as it
+// last was while alive ("gone" once destroyed); one line per spike placed, by place.
 class ChunkDump
 {
 public:
@@ -144,15 +162,24 @@ public:
     {
         for (auto* node = level.GetChunks().GetHead(); node != nullptr; node = node->next)
             m_lines[node->value->x] = Line(*node->value);
+        CaptureActors(level);
+        if (SpikeManager* spikes = SpikeManager::FindLevelSpikes())
+        {
+            for (auto* node = spikes->GetSpikes().GetHead(); node != nullptr; node = node->next)
+                m_spikes.insert({node->value->position.x, node->value->position.y});
+        }
     }
-    std::string Text(const RecordingActors& actors) const
+    std::string Text() const
     {
         std::string text;
         for (const auto& entry : m_lines)
             text += entry.second + "\n";
-        text += "-- actor requests\n";
-        for (const std::string& line : actors.log)
-            text += line + "\n";
+        text += "-- actors\n";
+        for (const ActorEntry& entry : m_actors)
+            text += entry.line + (entry.gone ? " gone" : "") + "\n";
+        text += "-- spikes\n";
+        for (const auto& spike : m_spikes)
+            text += "spike " + Number(spike.first) + " " + Number(spike.second) + "\n";
         return text;
     }
 
@@ -187,8 +214,114 @@ public:
         return text;
     }
 
+    // An actor's type, place and the fields the level set up, without its chunk.
+    static std::string ActorLine(const Actor& actor)
+    {
+        std::string text = "type " + std::to_string(actor.type) + " at " + Number(actor.position.x) + " " +
+                           Number(actor.position.y);
+        if (actor.type == ActorPlayer)
+        {
+            const Player& hero = static_cast<const Player&>(actor);
+            text += " hearts " + std::to_string(hero.lives) + " of " + std::to_string(hero.livesCap);
+        }
+        else if (IsMonsterType(actor.type) && static_cast<const Monster&>(actor).bigHead)
+        {
+            text += " big head";
+        }
+        else if (actor.type == Coin::c_actorType)
+        {
+            const Coin& coin = static_cast<const Coin&>(actor);
+            text += " column " + Number(coin.spinPhase) + " time " + Number(coin.stillDelay) + " " + coin.source;
+        }
+        else if (actor.type == WeaponPickup::c_actorType)
+        {
+            const WeaponPickup& crate = static_cast<const WeaponPickup&>(actor);
+            text += " holds " + std::to_string(crate.content) + (crate.startCrate ? " start" : "");
+        }
+        return text;
+    }
+
+    // The chunk the level placed an actor on, as the actor keeps it from its Init template (the
+    // monsters' and the puddle's), else the chunk it stands on.
+    static const LevelChunk* PlacedOn(const Actor& actor)
+    {
+        if (IsMonsterType(actor.type))
+            return static_cast<const Monster&>(actor).spawnChunk;
+        if (actor.type == Puddle::c_actorType)
+            return static_cast<const Puddle&>(actor).spawnChunk;
+        return actor.chunk;
+    }
+
+    static std::string Number(float value)
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", static_cast<double>(value));
+        return text;
+    }
+
 private:
+    struct ActorEntry
+    {
+        std::string line;
+        // The chunk as named when the actor was first seen: a chunk the level has since freed may
+        // share its address with one made later.
+        std::string chunk;
+        bool gone = false;
+        // What the line was made from, so an actor that has not changed is not described again.
+        float x = 0.0f;
+        float y = 0.0f;
+    };
+
+    // Actors are known by address while they stay in the manager's list; one that leaves it is
+    // forgotten, so an actor made later at the same address gets a line of its own.
+    void CaptureActors(const Level& level)
+    {
+        std::unordered_map<const Actor*, size_t> seen;
+        seen.reserve(m_known.size() + 16);
+        for (const Actor* actor : RunTest::RealActors::Listed())
+        {
+            auto known = m_known.find(actor);
+            const bool first = known == m_known.end();
+            const size_t index = first ? m_actors.size() : known->second;
+            if (first)
+                m_actors.emplace_back();
+            seen[actor] = index;
+            ActorEntry& entry = m_actors[index];
+            if (entry.gone)
+                continue;
+            if (first)
+            {
+                const LevelChunk* on = PlacedOn(*actor);
+                entry.chunk = on == nullptr ? "-" : Holds(level, on) ? "x" + Number(on->x) : "?";
+            }
+            else if (actor->position.x == entry.x && actor->position.y == entry.y && !actor->kill &&
+                     actor->type != ActorPlayer)
+            {
+                // Unchanged. The hero is described every time: its hearts change where it stands.
+                continue;
+            }
+            entry.x = actor->position.x;
+            entry.y = actor->position.y;
+            entry.line = "#" + std::to_string(index + 1) + " " + ActorLine(*actor) + " on " + entry.chunk;
+            entry.gone = actor->kill;
+        }
+        m_known = std::move(seen);
+    }
+
+    static bool Holds(const Level& level, const LevelChunk* chunk)
+    {
+        for (auto* node = level.GetChunks().GetHead(); node != nullptr; node = node->next)
+        {
+            if (node->value == chunk)
+                return true;
+        }
+        return false;
+    }
+
     std::map<float, std::string> m_lines;
+    std::vector<ActorEntry> m_actors;
+    std::unordered_map<const Actor*, size_t> m_known;
+    std::set<std::pair<float, float>> m_spikes;
 };
 
 // A small pattern table and online weights, so coin pictures take part in the dumps.

@@ -9,6 +9,11 @@
 #include "game/core/game_sound.h"
 #include "game/core/input.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/coin.h"
+#include "game/run/actors/hero.h"
+#include "game/run/actors/monster.h"
+#include "game/run/actors/particle_system.h"
 #include "game/run/level.h"
 #include "game/run/run_scores.h"
 
@@ -102,7 +107,7 @@ void PlayGame::Enter(GameContext& game)
     // The event's character as the override character waits for the player cosmetics' override.
     Settings::HEART_COUNT = static_cast<float>(static_cast<int>(Settings::NUM_HEARTS));
 
-    const int defaultWeapon = GameGetDefaultWeapon();
+    const int defaultWeapon = Hero::GetDefaultWeapon();
     game.GetServices().SetRunWeapon(defaultWeapon, eventRun);
     if (defaultWeapon == 4)
     {
@@ -117,7 +122,7 @@ void PlayGame::Enter(GameContext& game)
     GameSetAttr("gameCount", GameGetAttr("gameCount") + 1);
     // The HUD's weapon element and its update and draw flags wait for the HUD.
 
-    GameClearRunCurrency();
+    Coin::runTotals = Coin::RunTotals();
     game.runRecords.bankedCoins = 0;
     game.runRecords.bankedGems = 0;
 
@@ -125,11 +130,11 @@ void PlayGame::Enter(GameContext& game)
     // tuning's value handles; the level settings the menu chose are applied.
     ConfigurationManager::ApplySettings(ConfigurationManager::m_levelSettings, !eventRun);
 
-    Actor* hero = GameCreateActor(1);
+    Actor* hero = ActorManager::Create(1);
     if (hero != nullptr)
     {
         game.SetPlayer(hero);
-        GameInitActor(hero, nullptr);
+        hero->Init(nullptr);
     }
     else
     {
@@ -139,11 +144,11 @@ void PlayGame::Enter(GameContext& game)
     game.runRecords.bestDistance = GameGetAttr(eventRun ? "maxDistRan" : "maxDistRanClassic");
     // The run's kill and objective counters start at zero, and the monsters' big-head chance.
     game.runCounters.StartRun();
-    GameStartMonsterRun();
+    Monster::StartRun(game);
     if (Level* level = game.GetLevel())
         level->Load(game, static_cast<int>(Settings::LEVEL_BIAS));
 
-    GameClearParticles();
+    ParticleManager::Clear();
     if (game.GetInput() != nullptr)
         game.GetInput()->Clear();
     for (Touch& touch : game.m_touches)
@@ -182,7 +187,7 @@ void PlayGame::Enter(GameContext& game)
 
 void PlayGame::Update(GameContext& game)
 {
-    GameUpdateActors();
+    ActorManager::Update(game);
     if (Level* level = game.GetLevel())
         level->Update(game);
 }
@@ -226,7 +231,7 @@ void PlayGame::RunComplete(GameContext& game)
         weaponKills += kills;
     GameUnlockAchievement("TRIGGERHAPPY", weaponKills);
     GameUnlockAchievement("PIN_NUMBER", IsAscendingRun(m_runDistance) ? 1 : 0);
-    GameUnlockAchievement("SWISH", m_runDistance <= 50 && !GameHasHeroFallen() ? 1 : 0);
+    GameUnlockAchievement("SWISH", m_runDistance <= 50 && !Hero::HasFallen() ? 1 : 0);
 
     records.totalDistanceAtBooking = records.totalDistance;
     records.killsAtRunStart = game.runCounters.lifetime.kills;
@@ -258,15 +263,15 @@ void PlayGame::IncrementDeathCount(GameContext& game)
     RunRecords& records = game.runRecords;
     ++records.deathCount;
     GameUnlockAchievement("DEATH", records.deathCount);
-    const int cause = GameGetHeroDeathCause();
+    const int cause = Hero::GetDeathCause();
     ++records.deathsByCause[cause == 1 ? 0 : cause == 0 ? 1 : 2];
 }
 
 void PlayGame::BankRun(GameContext& game)
 {
     RunRecords& records = game.runRecords;
-    const int coins = GameGetRunCurrency(0);
-    const int gems = GameGetRunCurrency(1);
+    const int coins = Coin::RunCurrency(0);
+    const int gems = Coin::RunCurrency(1);
     if (coins > records.bankedCoins)
         GameAddCoins(coins - records.bankedCoins);
     if (gems > records.bankedGems)
@@ -278,11 +283,11 @@ void PlayGame::BankRun(GameContext& game)
 void PlayGame::Exit(GameContext& game)
 {
     // Clearing the HUD and its flags waits for the HUD.
-    GameClearActors();
+    ActorManager::Clear();
     game.SetPlayer(nullptr);
     if (game.GetGameSound() != nullptr)
         game.GetGameSound()->KillAll();
-    GameClearParticles();
+    ParticleManager::Clear();
     if (Level* level = game.GetLevel())
         level->Unload();
     game.SetEnvironmentTransition(false);
@@ -321,7 +326,7 @@ void PlayGame::Exit(GameContext& game)
 
     // The main menu's two flags and the became-active flag wait for the main menu and the
     // services.
-    GameClearRunCurrency();
+    Coin::runTotals = Coin::RunTotals();
     game.runRecords.bankedCoins = 0;
     game.runRecords.bankedGems = 0;
     if (m_runBooked)

@@ -9,9 +9,16 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/settings.h"
 #include "game/flow/game.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/coin.h"
+#include "game/run/actors/marker.h"
+#include "game/run/actors/monster.h"
+#include "game/run/actors/player.h"
+#include "game/run/actors/weapon.h"
 #include "game/run/level.h"
 #include "game/run/level_test_support.h"
-#include "game/run/recording_actors.h"
+#include "game/run/run_actors_test_support.h"
 #include "game/run/run_scores.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +38,7 @@ public:
 
 namespace
 {
-using GameCoreTest::RecordingActors;
+using RunTest::RealActors;
 
 constexpr auto& Context = Plinth::Testing::SharedContext<64, 64>;
 
@@ -48,34 +55,11 @@ protected:
     void StartupFailed() override {}
 };
 
-// What the hero double answers to the play state and the level, and what it was asked.
-struct HeroDouble
-{
-    int defaultWeapon = 0;
-    bool deathDialog = false;
-    int deathCause = -1;
-    bool fallen = false;
-    int state = 0;
-    int firstShot = -1;
-    int mountDistance = 0;
-    int coins = 0;
-    int gems = 0;
-    int shards = 0;
-    int revives = 0;
-    int clears = 0;
-    std::vector<std::string> weaponCalls;
-    // The last marker template the level handed over.
-    int markerValue = -1;
-    int markerBest = -1;
-};
-
-HeroDouble* g_hero = nullptr;
 std::string g_eventStatistic;
 std::string g_eventKey;
 int g_eventBest = -1;
 int g_eventTargets[4] = {};
 std::vector<int> g_processedScores;
-void (*g_recordingInit)(Actor*, const LevelActorTemplate*) = nullptr;
 
 const char c_profile[] = R"({
   "attributes": {"maxDistRanClassic": 0, "gameCount": 2, "maxStomps": 3, "distOnHog": 100, "questAttr": 42},
@@ -93,14 +77,13 @@ protected:
         const char* folder = mkdtemp(folderTemplate);
         ASSERT_NE(folder, nullptr);
         m_folder = folder;
-        g_hero = &hero;
         g_eventStatistic.clear();
         g_eventKey.clear();
         g_eventBest = -1;
         std::fill(std::begin(g_eventTargets), std::end(g_eventTargets), 0);
         g_processedScores.clear();
         PlayGame::consecutiveZappyRuns = 0;
-        InstallHeroEntries();
+        Player::defaultWeapon = 0;
 
         EconomyStandIn& economy = EconomyStandIn::GetInstance();
         economy.Reset();
@@ -135,57 +118,9 @@ protected:
         EconomyStandIn::GetInstance().Reset();
         FileManager::GetInstance()->ClearSystems();
         std::system(("rm -rf " + m_folder).c_str());
-        g_hero = nullptr;
-    }
-
-    // The recording actors answer the level; the hero double answers the play state.
-    void InstallHeroEntries()
-    {
-        GameActorsInterface t = GetGameActorsInterface();
-        g_recordingInit = t.InitActor;
-        t.InitActor = [](Actor* actor, const LevelActorTemplate* data)
-        {
-            if (data != nullptr && GameGetActorType(actor) == 22)
-            {
-                g_hero->markerValue = data->spare;
-                g_hero->markerBest = data->thirdFlag;
-            }
-            g_recordingInit(actor, data);
-        };
-        t.ClearActors = []
-        {
-            ++g_hero->clears;
-            for (auto& record : s_actors->actors)
-                record->valid = false;
-        };
-        t.GetDefaultWeapon = [] { return g_hero->defaultWeapon; };
-        t.IsDeathDialogRequested = [] { return g_hero->deathDialog; };
-        t.GetHeroDeathCause = [] { return g_hero->deathCause; };
-        t.HasHeroFallen = [] { return g_hero->fallen; };
-        t.GetHeroState = [] { return g_hero->state; };
-        t.GetHeroFirstShotDistance = [] { return g_hero->firstShot; };
-        t.GetHeroMountDistance = [] { return g_hero->mountDistance; };
-        t.HeroRevive = []
-        {
-            ++g_hero->revives;
-            g_hero->deathDialog = false;
-        };
-        t.AddHeroWeaponModifier = [](int modifier, float value, bool withValue)
-        {
-            g_hero->weaponCalls.push_back("modifier " + std::to_string(modifier) +
-                                          (withValue ? " " + RecordingActors::Number(value) : ""));
-        };
-        t.GiveHeroWeaponInitial = [](int weapon) { g_hero->weaponCalls.push_back("give " + std::to_string(weapon)); };
-        t.GetRunCurrency = [](int kind)
-        { return kind == 0 ? g_hero->coins : kind == 1 ? g_hero->gems : kind == 2 ? g_hero->shards : 0; };
-        t.ClearRunCurrency = []
-        {
-            g_hero->coins = 0;
-            g_hero->gems = 0;
-            g_hero->shards = 0;
-        };
-        SetGameActorsInterface(t);
-        s_actors = &actors;
+        Player::defaultWeapon = 0;
+        Coin::runTotals = Coin::RunTotals();
+        Monster::bigHeadChance = 0;
     }
 
     static void Frame(GameContext& game)
@@ -210,13 +145,19 @@ protected:
         ASSERT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
     }
 
+    // The run's hero, which the play state made.
+    Player* Hero() { return static_cast<Player*>(game.GetPlayer()); }
+
     // The hero placed so that the run's distance in this environment is the given one.
     void SetHeroDistance(int distance)
     {
-        std::vector<RecordingActors::Record*> heroes = actors.Live(1);
-        ASSERT_FALSE(heroes.empty());
-        heroes.back()->x = game.GetLevel()->GetScrollPosition().x + static_cast<float>(distance) * Settings::DISTANCE_DIVISOR;
+        ASSERT_NE(Hero(), nullptr);
+        Hero()->position.x = game.GetLevel()->GetScrollPosition().x +
+                             static_cast<float>(distance) * Settings::DISTANCE_DIVISOR;
     }
+
+    // The hero has died and asks for the death dialog.
+    static void RequestDeathDialog() { Player::runRecord.deathDialogRequested = true; }
 
     // The stand-in's records that name the achievement, with their values.
     std::vector<int> Achievements(const std::string& name) const
@@ -236,20 +177,26 @@ protected:
         return Plinth::Lattice::DataSourceManager::GetInstance().GetSource(name)->GetData();
     }
 
-    static inline RecordingActors* s_actors = nullptr;
-    RecordingActors actors;
-    HeroDouble hero;
+    // The game's start-up makes the actors' pools and its end releases them.
     TestGame game;
     std::string m_folder;
 };
 
 TEST_F(PlayStateFixture, EnterMakesTheHeroLoadsTheLevelAndFillsTheWeaponGlobals)
 {
-    hero.defaultWeapon = 2;
+    Player::defaultWeapon = 2;
+    // What the last run left of the monsters' big-head chance (the tuning adds none).
+    Monster::bigHeadChance = 1;
     EnterRun();
-    ASSERT_EQ(actors.Live(1).size(), 1u);
-    EXPECT_EQ(reinterpret_cast<Actor*>(actors.Live(1).front()), game.GetPlayer());
-    EXPECT_EQ(std::count(actors.log.begin(), actors.log.end(), "init " + actors.Name(game.GetPlayer())), 1);
+    EXPECT_EQ(Monster::bigHeadChance, 0) << "a run starts its big-head chance again";
+    const std::vector<Actor*> heroes = RealActors::OfType(ActorPlayer);
+    ASSERT_EQ(heroes.size(), 1u);
+    EXPECT_EQ(heroes.front(), game.GetPlayer());
+    // Initialised: the current hero, armed with the run's weapon and at its full hearts.
+    EXPECT_EQ(Player::GetCurrent(), Hero());
+    EXPECT_EQ(Hero()->weapon.type, 2);
+    EXPECT_GT(Hero()->livesCap, 0);
+    EXPECT_EQ(Hero()->lives, Hero()->livesCap);
     EXPECT_GT(game.GetLevel()->GetChunkCount(), 0u);
     EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("gameCount"), 3);
     const Json::Value weapon = Source("Globals")["CurrentWeapon"];
@@ -283,7 +230,7 @@ TEST_F(PlayStateFixture, RunCompleteReportsTheDistanceAndKillAchievements)
         ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(c_profile));
         EnterRun();
         SetHeroDistance(c.distance);
-        hero.fallen = c.fell;
+        Player::runRecord.deathCause = c.fell ? Player::DeathFall : -1;
         game.runCounters.lifetime.kills += c.kills;
         game.GetLevel()->ExitLevel(game);
         ASSERT_TRUE(Singleton<PlayGame>::instance->IsRunBooked());
@@ -323,7 +270,7 @@ TEST_F(PlayStateFixture, TheFifthRunInARowWithTheZapperReportsZappyHappy)
     const int weapons[] = {4, 4, 4, 1, 4, 4, 4, 4, 4, 4};
     for (int weapon : weapons)
     {
-        hero.defaultWeapon = weapon;
+        Player::defaultWeapon = weapon;
         EnterRun();
         game.GetLevel()->ExitLevel(game);
         LeaveRun();
@@ -338,8 +285,8 @@ TEST_F(PlayStateFixture, TheDeathCountsByTheCauseTheHeroRecorded)
     const int causes[] = {1, 1, 0, 2, -1};
     for (int cause : causes)
     {
-        hero.deathCause = cause;
         EnterRun();
+        Player::runRecord.deathCause = cause;
         game.GetLevel()->ExitLevel(game);
         LeaveRun();
     }
@@ -380,7 +327,7 @@ TEST_F(PlayStateFixture, TheScoreWeighsBigHeadsKillsCappedDistanceAndCoins)
         EnterRun();
         game.runCounters.lifetime.bigHeadKills += c.bigHeads;
         game.runCounters.lifetime.kills += c.kills;
-        hero.coins = c.coins;
+        Coin::runTotals.coins = c.coins;
         LevelTestAccess::SetAccumulated(*game.GetLevel(), c.carried);
         SetHeroDistance(c.distance);
         EXPECT_EQ(GetScoreThisRun(game), c.expected);
@@ -400,7 +347,7 @@ TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
     game.runCounters.pacifierKillsRevived = 5;
     game.runCounters.kills = 9;
     game.runCounters.oneShotKillsMax = 3;
-    hero.coins = 12;
+    Coin::runTotals.coins = 12;
     SetHeroDistance(40);
     struct Case
     {
@@ -420,7 +367,7 @@ TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
     {
         SCOPED_TRACE(c.statistic);
         g_eventStatistic = c.statistic;
-        hero.firstShot = c.firstShot;
+        Player::runRecord.firstShotDistance = c.firstShot;
         if (std::string(c.statistic) == "maxDistRan")
         {
             EXPECT_EQ(GetCurrentScore(game), game.GetLevel()->GetAbsoluteDistance());
@@ -430,6 +377,21 @@ TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
             EXPECT_EQ(GetCurrentScore(game), c.expected);
         }
     }
+
+    // On the hog: what the attribute holds and what has been ridden since the mount, until the hero
+    // lies dead and its dying time still counts.
+    g_eventStatistic = "distOnHog";
+    LevelTestAccess::SetAccumulated(*game.GetLevel(), 500);
+    Hero()->weapon.type = WEAPON_BIKE;
+    Player::runRecord.bikeStartDistance = 420;
+    const int ridden = game.GetLevel()->GetAbsoluteDistance() - 420;
+    ASSERT_GT(ridden, 0);
+    EXPECT_EQ(GetCurrentScore(game), 100 + ridden);
+    Hero()->currentState = Player::StateDead;
+    Hero()->dyingTimer = 1.0f;
+    EXPECT_EQ(GetCurrentScore(game), 100);
+    Hero()->dyingTimer = 0.0f;
+    EXPECT_EQ(GetCurrentScore(game), 100 + ridden) << "dead, its time no longer counting";
 }
 
 TEST_F(PlayStateFixture, RevivePricesComeFromTheSettingsOnlyWhenTheyAreWholeAndNotNegative)
@@ -466,59 +428,98 @@ TEST_F(PlayStateFixture, YesToReviveChargesOnlyWhatTheGemsCover)
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     EnterRun();
     Level& level = *game.GetLevel();
+    Player& hero = *Hero();
+    // The hero lies dead, killed by a monster, asking for the dialog.
+    const auto kill = [&hero]
+    {
+        hero.lives = 0;
+        Player::runRecord.deathCause = Player::DeathMonster;
+        RequestDeathDialog();
+    };
+    kill();
     level.SetStopped(true);
     economy.AddBalance("gems", 4);
     EXPECT_FALSE(level.OnYesRevivePressed(game));
     EXPECT_EQ(economy.GetBalance("gems"), 4);
-    EXPECT_EQ(hero.revives, 0);
+    EXPECT_EQ(hero.lives, 0) << "not revived";
+    EXPECT_TRUE(Player::runRecord.deathDialogRequested);
     EXPECT_EQ(level.GetReviveCount(), 0);
     EXPECT_TRUE(level.IsStopped());
 
     economy.AddBalance("gems", 1);
     EXPECT_TRUE(level.OnYesRevivePressed(game));
     EXPECT_EQ(economy.GetBalance("gems"), 0);
-    EXPECT_EQ(hero.revives, 1);
+    // Revived: its hearts back, its death and its request forgotten.
+    EXPECT_EQ(hero.lives, hero.livesCap);
+    EXPECT_FALSE(Player::runRecord.deathDialogRequested);
+    EXPECT_EQ(Player::runRecord.deathCause, -1);
     EXPECT_EQ(level.GetReviveCount(), 1);
     EXPECT_FALSE(level.IsStopped());
     EXPECT_EQ(level.GetTeleportState(), 1) << "the hero comes back in the beam";
     EXPECT_TRUE(game.runCounters.revived);
 
     // The second costs 10: 9 gems are not enough and stay.
+    kill();
     economy.AddBalance("gems", 9);
     EXPECT_FALSE(level.OnYesRevivePressed(game));
     EXPECT_EQ(economy.GetBalance("gems"), 9);
-    EXPECT_EQ(hero.revives, 1);
+    EXPECT_EQ(hero.lives, 0) << "not revived";
+    EXPECT_EQ(level.GetReviveCount(), 1);
 }
 
 TEST_F(PlayStateFixture, SpecialAmmunitionAddsTheModifiersOfTheHerosWeapon)
 {
+    // The hero's weapon modifiers after it: rounds, rate of fire, damage and flinch multipliers,
+    // special ammunition and the upgrade.
     struct Case
     {
         int weapon;
-        std::vector<std::string> calls;
+        float rounds;
+        float rate;
+        float damage;
+        float flinch;
+        bool special;
+        bool upgraded;
     };
     const Case cases[] = {
-        {1, {"modifier 5"}},
-        {2, {"modifier 0 2", "modifier 1 0.5", "modifier 4 0.5"}},
-        {4, {"modifier 0 1.5", "modifier 3 1.5"}},
-        {6, {"modifier 0 2", "modifier 7", "modifier 4 0"}},
-        {7, {"modifier 7"}},
-        {8, {"modifier 7"}},
-        {0, {}},
-        {3, {}},
+        {1, 1.0f, 1.0f, 1.0f, 1.0f, true, false},
+        {2, 2.0f, 0.5f, 1.0f, 0.5f, false, false},
+        {4, 1.5f, 1.0f, 1.5f, 1.0f, false, false},
+        {6, 2.0f, 1.0f, 1.0f, 0.0f, false, true},
+        {7, 1.0f, 1.0f, 1.0f, 1.0f, false, true},
+        {8, 1.0f, 1.0f, 1.0f, 1.0f, false, true},
+        {0, 1.0f, 1.0f, 1.0f, 1.0f, false, false},
+        {3, 1.0f, 1.0f, 1.0f, 1.0f, false, false},
     };
-    hero.defaultWeapon = 2;
+    Player::defaultWeapon = 2;
     EnterRun();
+    Player& hero = *Hero();
+    const WeaponInfo runWeapon = Weapon::GetWeaponInfo(2);
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.weapon);
-        actors.answers["weapon"] = c.weapon;
-        hero.weaponCalls.clear();
+        // A fresh hero's modifiers, holding the case's weapon.
+        hero.Init(nullptr);
+        hero.weapon.type = c.weapon;
+        hero.weapon.roundCount = -1;
         game.GetLevel()->ApplySpecialAmmo(game);
-        std::vector<std::string> expected = c.calls;
-        // Then the run's weapon is given again.
-        expected.push_back("give 2");
-        EXPECT_EQ(hero.weaponCalls, expected);
+        EXPECT_FLOAT_EQ(hero.roundsMultiplier, c.rounds);
+        EXPECT_FLOAT_EQ(hero.rateMultiplier, c.rate);
+        EXPECT_FLOAT_EQ(hero.damageMultiplier, c.damage);
+        EXPECT_FLOAT_EQ(hero.flinchMultiplier, c.flinch);
+        EXPECT_EQ(hero.specialAmmo, c.special);
+        EXPECT_EQ(hero.upgraded, c.upgraded);
+        // No other modifier moves.
+        EXPECT_FLOAT_EQ(hero.shotSpeedFactor, 1.0f);
+        EXPECT_FLOAT_EQ(hero.modifier6, 1.0f);
+        EXPECT_FLOAT_EQ(hero.recoilMultiplier, 1.0f);
+        // Then the run's weapon is given again, the modifiers applied to it.
+        EXPECT_EQ(hero.weapon.type, 2);
+        EXPECT_EQ(hero.weapon.roundCount,
+                  static_cast<int32_t>(c.rounds * static_cast<float>(runWeapon.roundCount)));
+        EXPECT_EQ(hero.weapon.damage, static_cast<int32_t>(c.damage * static_cast<float>(runWeapon.damage)));
+        EXPECT_FLOAT_EQ(hero.weapon.rateOfFire, runWeapon.rateOfFire * c.rate);
+        EXPECT_FLOAT_EQ(hero.weapon.flinch, runWeapon.flinch * c.flinch);
         EXPECT_TRUE(game.GetLevel()->IsSpecialAmmoApplied());
     }
 }
@@ -543,18 +544,18 @@ TEST_F(PlayStateFixture, TheBestDistanceSignStandsWhereTheBestLiesInThisEnvironm
         SCOPED_TRACE(c.best);
         EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", c.best);
         LevelTestAccess::SetAccumulated(level, c.carried);
-        const size_t before = actors.Live(22).size();
-        hero.markerValue = -1;
+        const int before = RealActors::Count(ActorMarker);
         level.PlaceBestDistanceMarker(game);
-        ASSERT_EQ(actors.Live(22).size(), before + (c.placed ? 1 : 0));
+        ASSERT_EQ(RealActors::Count(ActorMarker), before + (c.placed ? 1 : 0));
         if (!c.placed)
             continue;
-        const RecordingActors::Record* marker = actors.Live(22).back();
-        EXPECT_EQ(reinterpret_cast<Actor*>(const_cast<RecordingActors::Record*>(marker)), level.GetMarker());
-        EXPECT_FLOAT_EQ(marker->x, Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(c.best % 1000) * 0.5f));
-        EXPECT_FLOAT_EQ(marker->y, 0.0f);
-        EXPECT_EQ(hero.markerValue, c.best);
-        EXPECT_EQ(hero.markerBest, 1);
+        const Marker* marker = static_cast<const Marker*>(RealActors::OfType(ActorMarker).back());
+        EXPECT_EQ(marker, level.GetMarker());
+        EXPECT_FLOAT_EQ(marker->position.x,
+                        Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(c.best % 1000) * 0.5f));
+        EXPECT_FLOAT_EQ(marker->position.y, 0.0f);
+        EXPECT_EQ(marker->value, c.best);
+        EXPECT_TRUE(marker->isBestDistance);
     }
 }
 
@@ -600,16 +601,17 @@ TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIs
     while (!level.IsHighScoreMarkerPlaced() && frames++ < 2000)
         Frame(game);
     ASSERT_TRUE(level.IsHighScoreMarkerPlaced());
-    ASSERT_EQ(actors.Live(22).size(), 1u);
-    const RecordingActors::Record* marker = actors.Live(22).front();
-    EXPECT_EQ(hero.markerBest, 0);
-    EXPECT_GT(hero.markerValue, 30);
-    EXPECT_LE(hero.markerValue, 32);
-    EXPECT_FLOAT_EQ(marker->x, g_logicalWindowSize.width +
-                                   Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(hero.markerValue % 1000) * 0.5f));
+    ASSERT_EQ(RealActors::Count(ActorMarker), 1);
+    const Marker* marker = static_cast<const Marker*>(RealActors::OfType(ActorMarker).front());
+    EXPECT_EQ(marker, level.GetMarker());
+    EXPECT_FALSE(marker->isBestDistance);
+    EXPECT_GT(marker->value, 30);
+    EXPECT_LE(marker->value, 32);
+    const float along = Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(marker->value % 1000) * 0.5f);
+    EXPECT_FLOAT_EQ(marker->position.x, g_logicalWindowSize.width + along);
     for (int i = 0; i < 100; ++i)
         Frame(game);
-    EXPECT_EQ(actors.Live(22).size(), 1u) << "placed once";
+    EXPECT_EQ(RealActors::Count(ActorMarker), 1) << "placed once";
 }
 
 TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABetterScoreAtItsExit)
@@ -656,15 +658,22 @@ TEST_F(PlayStateFixture, TheRunIsBankedWhenTheDeathResolvesAndWhatARevivedRunAdd
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     EnterRun();
     Level& level = *game.GetLevel();
-    hero.coins = 30;
-    hero.gems = 2;
-    hero.deathDialog = true;
-    actors.answers["actionResolved"] = 0;
+    Coin::runTotals.coins = 30;
+    Coin::runTotals.gems = 2;
+    RequestDeathDialog();
+    Actor* shot = ActorManager::Create(ActorProjectile);
+    ASSERT_NE(shot, nullptr);
+    shot->position = Hero()->GetPosition();
+    ActorTemplate fired;
+    fired.context = Weapon::GetWeaponInfoPtr(WEAPON_SMG);
+    shot->Init(&fired);
     Frame(game);
+    ASSERT_TRUE(ActorManager::IsValidActor(shot));
     EXPECT_FALSE(level.IsDeathDialogShown()) << "a shot still in flight holds the dialog back";
     EXPECT_EQ(economy.GetBalance("coins"), 1000);
 
-    actors.answers["actionResolved"] = 1;
+    // The shot lands; the manager removes it in the next frame.
+    shot->kill = true;
     Frame(game);
     Frame(game);
     EXPECT_TRUE(level.IsDeathDialogShown());
@@ -674,27 +683,28 @@ TEST_F(PlayStateFixture, TheRunIsBankedWhenTheDeathResolvesAndWhatARevivedRunAdd
     // Revived, the run collects more; it dies again and is left.
     economy.AddBalance("gems", 3);
     ASSERT_TRUE(level.OnYesRevivePressed(game));
-    hero.coins = 45;
-    hero.deathDialog = true;
+    Coin::runTotals.coins = 45;
+    RequestDeathDialog();
     Frame(game);
     EXPECT_EQ(economy.GetBalance("coins"), 1045);
     level.OnNoRevivePressed(game);
     LeaveRun();
     EXPECT_EQ(economy.GetBalance("coins"), 1045) << "nothing banked twice";
     EXPECT_EQ(economy.GetBalance("gems"), 0);
-    EXPECT_EQ(hero.coins, 0) << "the run's coins start again";
+    EXPECT_EQ(Coin::runTotals.coins, 0) << "the run's coins start again";
+    EXPECT_EQ(Coin::runTotals.gems, 0);
 }
 
 TEST_F(PlayStateFixture, ACoinCollectedAfterTheDeathIsBankedAtTheExit)
 {
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     EnterRun();
-    hero.coins = 10;
-    hero.deathDialog = true;
+    Coin::runTotals.coins = 10;
+    RequestDeathDialog();
     Frame(game);
     EXPECT_EQ(economy.GetBalance("coins"), 1010);
     // A coin rising into the counter as the hero dies lands after the dialog.
-    hero.coins = 11;
+    Coin::runTotals.coins = 11;
     game.GetLevel()->OnNoRevivePressed(game);
     LeaveRun();
     EXPECT_EQ(economy.GetBalance("coins"), 1011);
@@ -704,7 +714,8 @@ TEST_F(PlayStateFixture, QuittingFromThePauseMenuBanksAtTheExitWithoutBookingThe
 {
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     EnterRun();
-    hero.coins = 25;
+    ASSERT_GT(RealActors::Count(-1), 0);
+    Coin::runTotals.coins = 25;
     game.OnTogglePauseGame();
     Frame(game);
     ASSERT_TRUE(game.IsPaused());
@@ -715,15 +726,16 @@ TEST_F(PlayStateFixture, QuittingFromThePauseMenuBanksAtTheExitWithoutBookingThe
     EXPECT_EQ(economy.GetBalance("coins"), 1025);
     EXPECT_TRUE(Achievements("PIN_NUMBER").empty()) << "a quit run is not booked";
     EXPECT_EQ(game.GetPlayer(), nullptr);
-    EXPECT_GE(hero.clears, 1);
+    EXPECT_EQ(RealActors::Count(-1), 0) << "the run's actors, the hero with them, are cleared";
 }
 
 TEST_F(PlayStateFixture, ARestartFromThePauseMenuBooksAndBanksNothing)
 {
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     EnterRun();
-    Actor* first = game.GetPlayer();
-    hero.coins = 25;
+    // Marked, so that a hero kept from this run would show; a new one is made and initialised.
+    Hero()->upgraded = true;
+    Coin::runTotals.coins = 25;
     game.OnTogglePauseGame();
     Frame(game);
     ASSERT_TRUE(game.IsPaused());
@@ -732,8 +744,10 @@ TEST_F(PlayStateFixture, ARestartFromThePauseMenuBooksAndBanksNothing)
         Frame(game);
     ASSERT_FALSE(game.IsPaused());
     EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
-    EXPECT_NE(game.GetPlayer(), nullptr);
-    EXPECT_NE(game.GetPlayer(), first) << "a new hero for the new run";
+    ASSERT_NE(Hero(), nullptr);
+    EXPECT_EQ(RealActors::OfType(ActorPlayer), std::vector<Actor*>{game.GetPlayer()});
+    EXPECT_EQ(Player::GetCurrent(), Hero());
+    EXPECT_FALSE(Hero()->upgraded) << "a new hero for the new run";
     EXPECT_EQ(economy.GetBalance("coins"), 1000);
     EXPECT_EQ(game.runRecords.deathCount, 0);
     EXPECT_TRUE(Achievements("PIN_NUMBER").empty());
@@ -758,10 +772,9 @@ TEST_F(PlayStateFixture, TheDeathDialogOffersWhatIsLeftToTheBestAndStoresANewBes
     {
         SCOPED_TRACE(c.distance);
         EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", c.best);
-        hero.deathDialog = false;
         EnterRun();
         SetHeroDistance(c.distance);
-        hero.deathDialog = true;
+        RequestDeathDialog();
         Frame(game);
         ASSERT_TRUE(game.GetLevel()->IsDeathDialogShown());
         const int score = GetCurrentScore(game);

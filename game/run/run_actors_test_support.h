@@ -1,17 +1,14 @@
 #pragma once
 
 // For the level's and the play state's tests: the run's real actors without a started game. The
-// actor, spike and particle pools, the manager and the actors' answers to the level are set up as
-// the game sets them up; with `weapons` the shipped weapons file is read from the built content,
+// actor, spike and particle pools and the manager are set up as the game sets them up; with `weapons` the shipped weapons file is read from the built content,
 // so crates can choose a pickup and the hero can be given a weapon. No texture is loaded: actors
 // update and draw against empty textures.
 
 #include "engine/core/file_manager.h"
 #include "engine/render/render_test_context.h"
-#include "game/core/game_interfaces.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
-#include "game/run/actors/actors_interface.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/player.h"
@@ -32,7 +29,6 @@ public:
         ParticleEmitter::HeapCreate();
         Particle::HeapCreate();
         ActorManager::Init();
-        ActorsInstall();
         Coin::runTotals = Coin::RunTotals();
         if (weapons)
         {
@@ -54,7 +50,6 @@ public:
         Particle::HeapDestroy();
         ParticleEmitter::HeapDestroy();
         Actor::HeapDestroy();
-        SetGameActorsInterface(GameActorsInterface());
     }
     RealActors(const RealActors&) = delete;
     RealActors& operator=(const RealActors&) = delete;
@@ -84,6 +79,21 @@ public:
         return found;
     }
     static int Count(int type) { return static_cast<int>(OfType(type).size()); }
+
+    // Every actor in the manager's list, in its order, those that raised `kill` but wait for the
+    // manager's next update included.
+    static std::vector<Actor*> Listed()
+    {
+        std::vector<Actor*> found;
+        if (ActorManager::actors == nullptr)
+            return found;
+        for (Actor::Node* node = ActorManager::actors->GetHead(); node != nullptr; node = node->next)
+        {
+            if (node->value != nullptr)
+                found.push_back(node->value);
+        }
+        return found;
+    }
 
 private:
     Plinth::FileSystem_Direct* m_content = nullptr;

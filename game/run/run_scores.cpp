@@ -6,6 +6,9 @@
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/settings.h"
+#include "game/run/actors/actor.h"
+#include "game/run/actors/coin.h"
+#include "game/run/actors/hero.h"
 #include "game/run/level.h"
 
 #include <json/value.h>
@@ -43,10 +46,7 @@ int GetHeroRunDistance(const GameContext& game)
     Actor* player = game.GetPlayer();
     if (level == nullptr || Settings::DISTANCE_DIVISOR == 0.0f)
         return 0;
-    float heroX = 0.0f;
-    float heroY = 0.0f;
-    if (player != nullptr)
-        GameGetActorPosition(player, heroX, heroY);
+    const float heroX = player != nullptr ? player->GetPosition().x : 0.0f;
     return Truncate(std::fabs(heroX - level->GetScrollPosition().x) / Settings::DISTANCE_DIVISOR);
 }
 
@@ -66,7 +66,7 @@ int GetScoreThisRun(const GameContext& game)
     const double distance =
         std::min(static_cast<double>(Settings::TRANSITION_DISTANCE), static_cast<double>(GetHeroRunDistance(game))) +
         carried;
-    const double coins = GameGetRunCurrency(0);
+    const double coins = Coin::RunCurrency(0);
     return Truncate(bigHeads * bigHeadWeight + kills * monsterWeight + distance * distanceWeight + coins * coinWeight);
 }
 
@@ -83,10 +83,10 @@ int GetCurrentScore(const GameContext& game)
     if (statistic == "maxStomps")
         return game.runCounters.stomps;
     if (statistic == "maxCoins")
-        return GameGetRunCurrency(0);
+        return Coin::RunCurrency(0);
     if (statistic == "maxDistNoFire")
     {
-        const int firstShot = GameGetHeroFirstShotDistance();
+        const int firstShot = Hero::GetFirstShotDistance();
         if (firstShot >= 0)
             return firstShot;
         return GetHeroRunDistance(game) + (level != nullptr ? level->GetAccumulatedDistance() : 0);
@@ -102,10 +102,10 @@ int GetCurrentScore(const GameContext& game)
     if (statistic == "distOnHog")
     {
         const int stored = GameGetAttr("distOnHog");
-        const bool riding = player != nullptr && GameGetHeroWeapon() == 5;
-        const bool deadAndCounting = GameGetHeroState() == 4 && GameGetHeroStateCounter() > 0.0f;
+        const bool riding = player != nullptr && Hero::GetWeapon() == 5;
+        const bool deadAndCounting = Hero::GetState() == 4 && Hero::GetStateCounter() > 0.0f;
         if (riding && !deadAndCounting)
-            return stored + absolute - GameGetHeroMountDistance();
+            return stored + absolute - Hero::GetMountDistance();
         return stored;
     }
     if (statistic == "shardsCollected")

@@ -17,6 +17,11 @@ _Vector2<float> Actor::GetPosition() const
     return position;
 }
 
+float Actor::GetPlacementSize(int) const
+{
+    return 0.0f;
+}
+
 void Actor::CollisionResponse(GameContext&, Actor*) {}
 
 void Actor::CollisionResponseSpecial(GameContext&, Actor*) {}

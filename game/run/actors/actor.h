@@ -103,6 +103,10 @@ public:
     // Queues the actor's sprites.
     virtual void Draw(GameContext& game) = 0;
     virtual _Vector2<float> GetPosition() const;
+    // The two size values (queries 0 and 1) the level places monsters and poison clouds by: a
+    // sky-mode cloud's height step and a dropping ghost's centring. No class answers one, so each is
+    // 0: sky-mode clouds keep the fixed heights and a ghost drops by its corner.
+    virtual float GetPlacementSize(int query) const;
     // Told of an overlap found by ActorManager::CollidingWith; both parties are told.
     virtual void CollisionResponse(GameContext& game, Actor* other);
     // The hero's answer to touching another actor's special zone.

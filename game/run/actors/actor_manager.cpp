@@ -265,6 +265,22 @@ bool ActorManager::IsValidActor(const Actor* actor)
     return false;
 }
 
+int ActorManager::GetActorsOfType(int type, Actor** out, int capacity)
+{
+    int count = 0;
+    if (actors == nullptr)
+        return 0;
+    for (Actor::Node* node = actors->GetHead(); node != nullptr; node = node->next)
+    {
+        if (node->value == nullptr || node->value->type != type)
+            continue;
+        if (out != nullptr && count < capacity)
+            out[count] = node->value;
+        ++count;
+    }
+    return count;
+}
+
 std::vector<Actor*> ActorManager::GetMonsters(int type)
 {
     std::vector<Actor*> found;

@@ -63,6 +63,9 @@ public:
     // The index-th (from 0) actor whose type lies in typeMin..typeMax; typeMax -1 means typeMin.
     static Actor* GetActor(int typeMin, int typeMax, int index);
     static bool IsValidActor(const Actor* actor);
+    // The live actors of a type into out (up to capacity, out may be null), returning how many
+    // there are.
+    static int GetActorsOfType(int type, Actor** out, int capacity);
     // The targetable monsters of a type, or of types 3 to 10 for -1, in list order.
     static std::vector<Actor*> GetMonsters(int type);
     // The nearest targetable monster ahead of `from` within range and the slope's cone; the current

@@ -5,7 +5,6 @@
 #include "game/core/game_interfaces.h"
 #include "game/run/actors/actor_factory.h"
 #include "game/run/actors/actor_test_support.h"
-#include "game/run/actors/actors_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -337,56 +336,30 @@ TEST_F(ActorManagerTest, SaveStateWritesTheRecordsThatFollowItsCount)
     EXPECT_FALSE(ActorManager::SaveState(nullptr));
     game.SetPlayer(nullptr);
 }
-// Keeps the template its Init was given.
-class Templated : public FixtureActor
+// The level counts and collects the actors of a type by the manager, and lets go of one only once
+// the manager no longer holds it.
+TEST_F(ActorManagerTest, ActorsAreCountedByTypeAndHeldUntilTheUpdateAfterTheirDestruction)
 {
-public:
-    Templated() : FixtureActor(ActorZombie) {}
-    void Init(ActorTemplate* actorTemplate) override
-    {
-        given = actorTemplate != nullptr;
-        if (given)
-            seen = *actorTemplate;
-    }
-    bool given = false;
-    ActorTemplate seen;
-};
+    FixtureActor* first = new FixtureActor(ActorZombie);
+    FixtureActor* other = new FixtureActor(ActorBomb);
+    FixtureActor* second = new FixtureActor(ActorZombie);
+    ASSERT_TRUE(ActorManager::Link(first));
+    ASSERT_TRUE(ActorManager::Link(other));
+    ASSERT_TRUE(ActorManager::Link(second));
 
-TEST_F(ActorManagerTest, TheLevelsTemplateReachesInitFieldByField)
-{
-    ActorsInstall();
-    Templated* actor = new Templated();
-    ASSERT_TRUE(ActorManager::Link(actor));
-    LevelChunk* chunk = reinterpret_cast<LevelChunk*>(&game);
-    int sound = 0;
-    LevelActorTemplate from;
-    from.environment = 4;
-    from.spare = -2;
-    from.chunk = chunk;
-    from.sound = &sound;
-    from.flag = 1;
-    from.dropsIn = 1;
-    GameInitActor(actor, &from);
-    ASSERT_TRUE(actor->given);
-    EXPECT_EQ(actor->seen.index, 4);
-    EXPECT_EQ(actor->seen.value, -2);
-    EXPECT_EQ(actor->seen.context, chunk);
-    EXPECT_EQ(actor->seen.context2, &sound);
-    EXPECT_TRUE(actor->seen.firstFlag);
-    EXPECT_TRUE(actor->seen.secondFlag);
-    EXPECT_FALSE(actor->seen.thirdFlag);
-    GameInitActor(actor, nullptr);
-    EXPECT_FALSE(actor->given);
+    EXPECT_EQ(ActorManager::GetActorsOfType(ActorZombie, nullptr, 0), 2);
+    Actor* found[1] = {nullptr};
+    EXPECT_EQ(ActorManager::GetActorsOfType(ActorZombie, found, 1), 2) << "the count is of all, the copy up to capacity";
+    EXPECT_EQ(found[0], first);
+    EXPECT_EQ(ActorManager::GetActor(ActorZombie, -1, 0), first);
 
-    // The level's other requests of an actor.
-    GameSetActorChunk(actor, chunk);
-    EXPECT_EQ(GameGetActorChunk(actor), chunk);
-    EXPECT_EQ(GameGetActorsOfType(ActorZombie, nullptr, 0), 1);
     Events().clear();
-    GameDestroyActor(actor);
-    EXPECT_EQ(Events(), std::vector<std::string>{"destroy " + actor->Name()});
+    first->Destroy();
+    EXPECT_EQ(Events(), std::vector<std::string>{"destroy " + first->Name()});
+    EXPECT_TRUE(ActorManager::IsValidActor(first)) << "held until the update deletes it";
     ActorManager::Update(game);
-    EXPECT_FALSE(GameIsValidActor(actor));
-    SetGameActorsInterface(GameActorsInterface());
+    EXPECT_FALSE(ActorManager::IsValidActor(first));
+    EXPECT_EQ(ActorManager::GetActorsOfType(ActorZombie, found, 1), 1);
+    EXPECT_EQ(found[0], second);
 }
 } // namespace

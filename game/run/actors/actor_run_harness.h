@@ -20,7 +20,6 @@
 #include "game/flow/game.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
-#include "game/run/actors/actors_interface.h"
 #include "game/run/level.h"
 #include "game/run/level_test_support.h"
 
@@ -103,7 +102,6 @@ public:
         char folderTemplate[] = "/tmp/actor_run_XXXXXX";
         const char* folder = mkdtemp(folderTemplate);
         m_folder = folder != nullptr ? folder : "";
-        ActorsInstall();
         const std::string content = Plinth::Testing::BuiltContentFolder();
         game.CreateFileSystems(content.c_str(), m_folder.c_str(), nullptr);
         game.SystemInit(0, nullptr);
@@ -133,7 +131,6 @@ public:
         if (game.GetBatch() != nullptr)
             game.GetBatch()->SetRecorder(nullptr);
         game.End();
-        SetGameActorsInterface(GameActorsInterface());
         FileManager::GetInstance()->ClearSystems();
         if (!m_folder.empty())
             std::system(("rm -rf " + m_folder).c_str());

@@ -2,6 +2,7 @@
 
 #include "engine/core/linked_heap.h"
 #include "game/core/input.h"
+#include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/projectile.h"
@@ -49,18 +50,12 @@ TEST_F(ActorRunTest, StartUpMakesTheHeapAndManagerAndShutdownTakesThemDown)
         EXPECT_NE(Actor::heap, nullptr);
         ASSERT_NE(ActorManager::actors, nullptr);
         EXPECT_EQ(ActorManager::pool->GetFreeCount(), 400u);
-        // The level's requests reach the manager.
-        EXPECT_EQ(GameGetFirstActor(ActorPlayer), nullptr);
+        // The run's manager holds what is linked into it.
+        EXPECT_EQ(ActorManager::GetActor(ActorPlayer, -1, 0), nullptr);
         Actor* marker = new MarkerActor();
         ASSERT_TRUE(ActorManager::Link(marker));
-        EXPECT_EQ(GameGetFirstActor(ActorMarker), marker);
-        EXPECT_TRUE(GameIsValidActor(marker));
-        GameSetActorPosition(marker, 12.0f, 34.0f);
-        float x = 0.0f, y = 0.0f;
-        GameGetActorPosition(marker, x, y);
-        EXPECT_EQ(x, 12.0f);
-        EXPECT_EQ(y, 34.0f);
-        EXPECT_EQ(GameGetActorType(marker), ActorMarker);
+        EXPECT_EQ(ActorManager::GetActor(ActorMarker, -1, 0), marker);
+        EXPECT_TRUE(ActorManager::IsValidActor(marker));
     }
     // What was left alive went with the run; the heap and the manager are gone.
     EXPECT_EQ(FixtureActor::s_alive, 0);
@@ -190,7 +185,7 @@ TEST_F(ActorRunTest, TheRunsHeroIsFoundKeptLastAndSavedWithItsRecord)
     ASSERT_TRUE(ActorManager::Link(blade));
     run.Step(3);
     EXPECT_EQ(ActorManager::GetActor(1, -1, 0), run.hero);
-    EXPECT_EQ(GameGetFirstActor(ActorPlayer), run.hero);
+    EXPECT_EQ(ActorManager::GetActor(ActorPlayer, -1, 0), run.hero);
 
     // The manager's part: the count, then each type id and, for the hero, his 320-byte record.
     ActorsTest::BudgetFileSystem fs;
@@ -205,7 +200,7 @@ TEST_F(ActorRunTest, TheRunsHeroIsFoundKeptLastAndSavedWithItsRecord)
     EXPECT_EQ(fs.written, ActorsTest::Words({3, ActorPlayer}) + heroRecord +
                               ActorsTest::Words({ActorCoin, ActorComboBlade}));
 
-    GameClearActorsExcludingPlayer();
+    ActorManager::ClearExcludingPlayer();
     ASSERT_EQ(ActorManager::actors->GetCount(), 2u);
     EXPECT_EQ(ActorManager::actors->GetHead()->value, blade);
     EXPECT_EQ(ActorManager::actors->GetTail()->value, run.hero);
@@ -241,7 +236,7 @@ TEST_F(ActorRunTest, TheHeroAndAShotAreSavedAndTheActionWaitsForTheShot)
     fired.context = Weapon::GetWeaponInfoPtr(WEAPON_SMG);
     shot->Init(&fired);
     EXPECT_FALSE(ActorManager::HasActionResolved());
-    EXPECT_FALSE(GameHasActionResolved());
+    EXPECT_FALSE(ActorManager::HasActionResolved());
 
     ActorsTest::BudgetFileSystem fs;
     {

@@ -668,3 +668,29 @@ int SpawnCoinDrop(GameContext& game, const _Vector2<float>& at, const CoinDropIn
     (void)game;
     return made;
 }
+
+void Coin::SetUpPatternCoin(Actor* actor, int column, float time, const char* name)
+{
+    if (actor == nullptr || actor->type != c_actorType)
+        return;
+    Coin* coin = static_cast<Coin*>(actor);
+    coin->MakeStill();
+    coin->spinPhase = static_cast<float>(column);
+    coin->stillDelay = time > 0.0f ? time : 0.0f;
+    coin->source = name != nullptr ? name : "";
+}
+
+int Coin::RunCurrency(int kind)
+{
+    switch (kind)
+    {
+    case 0:
+        return static_cast<int>(runTotals.coins);
+    case 1:
+        return static_cast<int>(runTotals.gems);
+    case 2:
+        return static_cast<int>(runTotals.shards);
+    default:
+        return 0;
+    }
+}

@@ -51,6 +51,9 @@ public:
     GameRect GetCollisionRect() override;
 
     void MakeStill();
+    // A coin of a picture the level lays: still until the picture arrives on screen, its glint
+    // phase set by its column so that the glint sweeps along a row. Nothing for another actor.
+    static void SetUpPatternCoin(Actor* actor, int column, float time, const char* name);
     // Counts the coin now and lets it rise into the hero's count (a stomped monster's coins).
     void RiseAndCollect();
 
@@ -66,6 +69,8 @@ public:
         int32_t gems = 0;
     };
     static RunTotals runTotals;
+    // One of the run's totals by kind (0 coins, 1 gems, 2 shards), which the play state banks.
+    static int RunCurrency(int kind);
     static int32_t monsterCoinsCollected;
     static int32_t bagCoinsCollected;
     static int32_t patternCoinsCollected;

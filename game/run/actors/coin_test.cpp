@@ -8,6 +8,7 @@
 #include "game/core/game_services.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/player_powerups.h"
@@ -493,11 +494,11 @@ TEST(CoinSpin, APatternCoinWaitsOutItsDelayThenGlintsSevenFramesInFortyOne)
 {
     ActorsTest::ActorRunHarness run;
     ASSERT_TRUE(run.IsStarted());
-    auto* coin = static_cast<Coin*>(GameCreateActor(Coin::c_actorType));
+    auto* coin = static_cast<Coin*>(ActorManager::Create(Coin::c_actorType));
     ASSERT_NE(coin, nullptr);
-    GameInitActor(coin, nullptr);
+    coin->Init(nullptr);
     const float step = run.game.m_fixedStep;
-    GameSetUpCoin(coin, 0, 10.5f * step, "line");
+    Coin::SetUpPatternCoin(coin, 0, 10.5f * step, "line");
     EXPECT_TRUE(coin->still);
     EXPECT_EQ(coin->source, "line");
     coin->position = _Vector2<float>(-run.GetLevel().GetScrollPosition().x, 40.0f);

@@ -247,7 +247,7 @@ TEST_F(BladeRun, TheLevelTransitionsClearKeepsTheBladesAndMovesThemBack)
     hero().position.x = -100.0f;
     const float heroX = hero().GetPosition().x;
     const float x = blade->position.x;
-    GameClearActorsExcludingPlayer();
+    ActorManager::ClearExcludingPlayer();
     ASSERT_TRUE(ActorManager::IsValidActor(blade));
     EXPECT_FALSE(ActorManager::IsValidActor(monster));
     EXPECT_FLOAT_EQ(blade->position.x, x - (heroX + 150.0f));

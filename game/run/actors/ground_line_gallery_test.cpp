@@ -112,7 +112,7 @@ TEST_F(GroundLineGallery, WhatStandsOnTheGroundMeetsTheTopOfTheWall)
         for (const float x : {-10.0f, 22.0f})
         {
             const _Vector2<float> at = inLevel(x, c_height_ + 102.0f);
-            GameAddSpike(at.x, at.y, environment);
+            SpikeManager::GetLevelSpikes().Add(at, environment);
         }
 
         auto* coin = static_cast<Coin*>(ActorManager::Create(ActorCoin));

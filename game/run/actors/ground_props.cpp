@@ -83,6 +83,14 @@ Band TakeBand(GameContext& game, Actor& prop, bool& shifted, Edge edge)
 }
 
 // The hero's box against the prop's 16 x 16 box, both in screen pixels with y down; both kept.
+// The prop's 16-point box on the screen.
+void SetPropBox(GameContext& game, const Vec& position, GameRect& propBox)
+{
+    const int propY = TruncateToInt(8.0f - position.y) + HalfHeight();
+    const int propX = HalfWidth() + TruncateToInt(position.x + ScrollOffset(game) - 8.0f);
+    propBox.Set(propY, propX, propY + 16, propX + 16);
+}
+
 bool HeroTouches(GameContext& game, const Vec& position, GameRect& heroBox, GameRect& propBox)
 {
     const Player* hero = HeroOf(game);
@@ -92,9 +100,7 @@ bool HeroTouches(GameContext& game, const Vec& position, GameRect& heroBox, Game
     const int heroY = TruncateToInt(16.0f - at.y) + HalfHeight();
     const int heroX = TruncateToInt(at.x - 16.0f) + HalfWidth();
     heroBox.Set(heroY - 10, heroX + 12, heroY + 22, heroX + 35);
-    const int propY = TruncateToInt(8.0f - position.y) + HalfHeight();
-    const int propX = HalfWidth() + TruncateToInt(position.x + ScrollOffset(game) - 8.0f);
-    propBox.Set(propY, propX, propY + 16, propX + 16);
+    SetPropBox(game, position, propBox);
     return heroBox.Intersect(propBox);
 }
 
@@ -400,6 +406,14 @@ bool Newspaper::CollidingWithPlayer(GameContext& game)
     return HeroTouches(game, position, heroBox, propBox);
 }
 
+bool Newspaper::IsColliding(GameContext& game, GameRect* rect)
+{
+    if (rect == nullptr || activations != 0)
+        return false;
+    SetPropBox(game, position, propBox);
+    return propBox.Intersect(*rect);
+}
+
 void Newspaper::Update(GameContext& game)
 {
     if (TakeBand(game, *this, shifted, Edge::RunEndOrSlope) != Band::Inside)
@@ -540,4 +554,13 @@ void Puddle::Draw(GameContext& game)
     const float v = static_cast<float>(row) * 0.5f;
     Queue(game, c_layerProps, pTexture, DrawPosition(game, position), Colour::White, 64.0f, 32.0f, u, u + 0.25f, v,
           v + 0.5f);
+}
+
+void Leaf::SetUpGroupLeaf(Actor* actor, float dx, float dy, bool playsSound)
+{
+    if (actor == nullptr || actor->type != c_actorType)
+        return;
+    Leaf* leaf = static_cast<Leaf*>(actor);
+    leaf->drawOffset = _Vector2<float>(dx, dy);
+    leaf->playsSound = playsSound;
 }

@@ -43,6 +43,9 @@ public:
     void Update(GameContext& game) override;
     void Draw(GameContext& game) override;
     bool CollidingWithPlayer(GameContext& game);
+    // A leaf of a group the level scatters: drawn at its own offset from the group's place, only
+    // the first one crunching. Nothing for another actor.
+    static void SetUpGroupLeaf(Actor* actor, float dx, float dy, bool playsSound);
 
     // "textures/effect_leaf.tex".
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture;
@@ -162,6 +165,9 @@ public:
     bool CollidingWithPlayer(GameContext& game);
     // Gone at the end of this update, in a burst of its own sheets.
     void Activate(GameContext& game);
+    // Its box meets the rectangle (screen points) while it has not been set off, so that the
+    // hero's slam, which hits what lies in its band through the manager, finds it.
+    bool IsColliding(GameContext& game, GameRect* rect) override;
 
     // "textures/effect_newspaper01.tex" to "..03.tex"; the second is loaded but not used.
     static Plinth::SmartPtr<Plinth::Texture2D> pTexture1;

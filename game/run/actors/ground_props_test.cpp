@@ -140,6 +140,7 @@ TEST_F(GroundPropsTest, EachPropReactsOnceAsTheHeroRunsThroughIt)
         prop->Init(nullptr);
         prop->position = Vec(AheadOfHero(run, 80.0f), HeroAt(run).y);
         const float placed = prop->position.x;
+        const int lives = static_cast<const Player*>(run.hero)->lives;
 
         // Until the prop lies well behind the hero: the reaction and, for the puddle, the steps
         // in which the hero is still inside it.
@@ -150,6 +151,7 @@ TEST_F(GroundPropsTest, EachPropReactsOnceAsTheHeroRunsThroughIt)
         };
         const int emitters = StepCountingEmitters(run, 400, passed);
         EXPECT_EQ(emitters, c.emitters);
+        EXPECT_EQ(static_cast<const Player*>(run.hero)->lives, lives) << "no prop hurts";
         EXPECT_EQ(EffectsIn(c.firstSound, c.lastSound), c.firstSound <= c.lastSound ? 1 : 0) << "sounds";
         if (!c.stays)
         {
@@ -172,6 +174,41 @@ TEST_F(GroundPropsTest, EachPropReactsOnceAsTheHeroRunsThroughIt)
     }
 }
 
+// The hero's hard slam hits what lies in its band, 300 points either side of him on the screen,
+// through the manager: a newspaper there flies apart at once, one beyond it stays.
+TEST_F(GroundPropsTest, AHardSlamSetsOffTheNewspapersInItsBand)
+{
+    ActorRunHarness run(Run(3));
+    ASSERT_TRUE(run.IsStarted());
+    ASSERT_NE(run.hero, nullptr);
+    Newspaper* near = Make<Newspaper>(AheadOfHero(run, 200.0f), HeroAt(run).y);
+    Newspaper* far = Make<Newspaper>(AheadOfHero(run, 340.0f), HeroAt(run).y);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(far, nullptr);
+    run.Step();
+    ASSERT_TRUE(near->onScreen);
+    ASSERT_EQ(near->activations, 0);
+    far->onScreen = true;
+
+    effects.clear();
+    ParticleManager::Clear();
+    const int sx = Player::ScreenX(run.hero->position.x);
+    GameRect band(0, sx - 300, static_cast<int>(g_logicalWindowSize.height), sx + 300);
+    ActorManager::CollidingWithRect(run.game, run.hero, &band, 0);
+    EXPECT_EQ(near->activations, 1);
+    EXPECT_TRUE(near->kill);
+    EXPECT_EQ(EffectsIn(47, 49), 1) << "one rustle";
+    EXPECT_EQ(ParticleManager::count, 1u) << "its sheets";
+    EXPECT_EQ(far->activations, 0) << "beyond the band";
+
+    // Set off once: a second slam in the same update finds it no more.
+    ActorManager::CollidingWithRect(run.game, run.hero, &band, 0);
+    EXPECT_EQ(near->activations, 1);
+    // Only the slam's code sets one off.
+    ActorManager::CollidingWithRect(run.game, run.hero, &band, 1);
+    EXPECT_EQ(far->activations, 0);
+}
+
 TEST_F(GroundPropsTest, OnlyTheFirstLeafOfAGroupCrunchesButEachKickedLeafPuffs)
 {
     ActorRunHarness run(Run(0));
@@ -183,7 +220,7 @@ TEST_F(GroundPropsTest, OnlyTheFirstLeafOfAGroupCrunchesButEachKickedLeafPuffs)
         Leaf* leaf = Make<Leaf>(x, HeroAt(run).y);
         ASSERT_NE(leaf, nullptr);
         // As the level sets up a group.
-        GameSetUpLeaf(leaf, 4.0f * static_cast<float>(i), 2.0f, i == 0);
+        Leaf::SetUpGroupLeaf(leaf, 4.0f * static_cast<float>(i), 2.0f, i == 0);
         EXPECT_EQ(leaf->drawOffset.x, 4.0f * static_cast<float>(i));
         EXPECT_EQ(leaf->playsSound, i == 0);
         leaves.push_back(leaf);

@@ -5,7 +5,6 @@
 #include "engine/render/matrix_stack.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/ui/core/user_interface_manager.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 
 #include <algorithm>
@@ -206,9 +205,7 @@ MagicParticleManager& GetMagicParticleManager()
     return *Singleton<MagicParticleManager>::Create();
 }
 
-namespace
-{
-void DrawLayerEffects(int layer)
+void MagicParticlesDraw(int layer)
 {
     MagicParticleManager* manager = Singleton<MagicParticleManager>::instance;
     if (manager == nullptr || !manager->HasEffectsInLayer(layer))
@@ -237,12 +234,6 @@ void DrawLayerEffects(int layer)
     sprites->_StartFrame();
     sprites->m_currentGroup = group;
     sprites->m_groups[group].m_matrix = transform;
-}
-} // namespace
-
-void MagicParticlesInstall(GameActorsInterface& t)
-{
-    t.DrawMagicParticles = &DrawLayerEffects;
 }
 
 void MagicParticlesUpdate(float dt)

@@ -85,11 +85,10 @@ private:
 // The one manager of the process (made on first use).
 MagicParticleManager& GetMagicParticleManager();
 
-struct GameActorsInterface;
-// The named effects' entries: their start-up, frame and layer draws. Layer 12 is drawn inside the
-// level's 2D frame, so that frame is ended around the effects (with the depth test set aside) and
-// started again with the same transform; a layer without effects costs nothing.
-void MagicParticlesInstall(GameActorsInterface& t);
+// The named effects of a layer. Layer 12 is drawn inside the level's 2D frame, so that frame is
+// ended around the effects (with the depth test set aside) and started again with the same
+// transform; a layer without effects costs nothing.
+void MagicParticlesDraw(int layer);
 // The game's frame step of the effects, in seconds; nothing before the manager exists.
 void MagicParticlesUpdate(float dt);
 // After the actors' content has gone, before the renderer: the effects and the kit system go.

@@ -54,8 +54,8 @@ void BM_NamedEffectsFrame(benchmark::State& state)
         if (!effects.IsEmitterRunning(hit, true))
             effects.Add(hit, heartHit, 13, _Vector3<float>(0.0f, 40.0f, 0.0f), _Vector2<float>(-1.0f, 0.0f), 0.5f);
         effects.Update(c_step);
-        GameDrawMagicParticles(12);
-        GameDrawMagicParticles(13);
+        MagicParticlesDraw(12);
+        MagicParticlesDraw(13);
         ++frame;
     }
     glFinish();

@@ -279,10 +279,10 @@ TEST_F(NamedEffects, LayersTwelveAndThirteenDrawOverTheRun)
         batch->Draw(0);
     };
     band(0.0f, h, Colour(0xFF202848u));
-    GameDrawMagicParticles(12);
+    MagicParticlesDraw(12);
     band(-h / 4.0f - 40.0f, h / 2.0f, Colour(0xFF503828u));
     sprites->_EndFrame(true, Plinth::DepthRange::Full);
-    GameDrawMagicParticles(13);
+    MagicParticlesDraw(13);
     EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "named_effects_12_13", c_check), "");
 }
 } // namespace

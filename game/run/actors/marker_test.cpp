@@ -201,7 +201,7 @@ TEST_F(MarkerTest, TheSignAsDrawn)
     batch->Begin();
     marker->Draw(run->game);
     batch->Draw(0);
-    GameDrawMarkerText(marker);
+    marker->DrawString(run->game);
     Plinth::Simple2DSystem::GetInstance()->_EndFrame(true, Plinth::DepthRange::Full);
     EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "marker_best_distance", c_check), "");
 }

@@ -13,7 +13,10 @@
 #include "game/core/settings.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/beam.h"
+#include "game/run/actors/ground_props.h"
 #include "game/run/actors/monster.h"
+#include "game/run/actors/particle_system.h"
+#include "game/run/actors/particle_templates.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/actors/spikes.h"
 #include "game/run/level.h"
@@ -646,21 +649,43 @@ void Player::UpdateBike(GameContext& game)
 {
     const float step = Step(game);
     bikeDistance += step;
-    if (bikeDistance < step * static_cast<float>(weapon.eachRoundFrames) || GetRunWeapon(game) == 5 ||
-        Settings::UNLIMITED_AMMO != 0.0f)
-        return;
-    bikeDistance = 0.0f;
-    --weapon.roundCount;
-    if (weapon.roundCount <= 0)
+    if (bikeDistance >= step * static_cast<float>(weapon.eachRoundFrames) && GetRunWeapon(game) != 5 &&
+        Settings::UNLIMITED_AMMO == 0.0f)
     {
-        StopWeaponSound(game, 5, false);
-        GiveWeapon(game, GetRunWeapon(game));
-        doubleJumpAllowed = true;
-        doubleJumpPending = true;
-        currentState = StateJump;
-        AddDistanceRidden(game);
+        bikeDistance = 0.0f;
+        --weapon.roundCount;
+        if (weapon.roundCount <= 0)
+        {
+            StopWeaponSound(game, 5, false);
+            GiveWeapon(game, GetRunWeapon(game));
+            doubleJumpAllowed = true;
+            doubleJumpPending = true;
+            currentState = StateJump;
+            AddDistanceRidden(game);
+        }
+        else if (weapon.roundCount <= weapon.hudWarningLvl1 && sparkEmitter == nullptr)
+        {
+            // A bike running low throws sparks. The particle manager owns them; the hero keeps the
+            // pointer so that it makes one emitter only, and a deleted one is not replaced until
+            // the hero lets go of it.
+            sparkEmitter = ParticleTemplates_Create(pSparkTexture, PARTICLE_SPARK, position);
+            if (sparkEmitter != nullptr)
+            {
+                sparkEmitter->screenSpace = true;
+                ParticleManager::Add(sparkEmitter);
+                // A full manager frees the emitter at once: nothing is held, so a later round tries
+                // again.
+                if (!ParticleManager::IsValid(sparkEmitter))
+                    sparkEmitter = nullptr;
+            }
+        }
     }
-    // The spark emitter of a bike running low comes with the particle system.
+    // The sparks run out only while the wheels are on the ground.
+    if (sparkEmitter != nullptr && ParticleManager::IsValid(sparkEmitter))
+    {
+        sparkEmitter->position = _Vector2<float>(position.x, position.y - 16.0f);
+        sparkEmitter->looping = currentState != StateRun && currentState != StateTransition;
+    }
 }
 
 void Player::UpdateContacts(GameContext& game)
@@ -758,7 +783,8 @@ void Player::CollisionResponse(GameContext& game, Actor* other)
     int damage = 10;
     if (other != nullptr)
     {
-        if (other->type == 37)
+        // A newspaper meets the hero's walk too, since it answers the slam's: it never hurts.
+        if (other->type == 37 || other->type == ActorNewspaper)
             return;
         if (IsMonsterType(other->type))
         {
@@ -831,10 +857,17 @@ void Player::CollisionResponseSpecial(GameContext& game, Actor* other)
         PlayEffect(game, PlayerEffect::PlayerGassed);
 }
 
-void Player::CollisionResponseRect(GameContext&, Actor* other, int code)
+void Player::CollisionResponseRect(GameContext& game, Actor* other, int code)
 {
-    // Code 0 kills a monster and starts a newspaper; the newspaper answers it once it exists.
-    if (code != 0 || other == nullptr || !IsMonsterType(other->type))
+    // Code 0, the slam's: a monster dies and a newspaper flies apart.
+    if (code != 0 || other == nullptr)
+        return;
+    if (other->type == ActorNewspaper)
+    {
+        static_cast<Newspaper*>(other)->Activate(game);
+        return;
+    }
+    if (!IsMonsterType(other->type))
         return;
     Monster* monster = static_cast<Monster*>(other);
     if (monster->nextState < Monster::StateDying || monster->nextState > Monster::StateFallingDeath)

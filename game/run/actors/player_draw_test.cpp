@@ -10,6 +10,7 @@
 #include "game/core/settings.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/particle_system.h"
 #include "game/run/actors/player.h"
 
 #include <gtest/gtest.h>
@@ -340,5 +341,71 @@ TEST_F(PlayerDrawing, TheSpriteBlinksWhileImmuneAndTakesTheSpecialSheetDuringThe
         EXPECT_FLOAT_EQ(quad->m_vTo, f.t + 0.5f);
         Finish();
     }
+}
+} // namespace
+
+namespace
+{
+// The spark emitters the particle manager holds with the hero's spark texture.
+int SparkEmitters()
+{
+    int count = 0;
+    for (uint32_t i = 0; i < ParticleManager::count; ++i)
+    {
+        if (ParticleManager::emitters[i] != nullptr &&
+            ParticleManager::emitters[i]->texture.GetPtr() == Player::pSparkTexture.GetPtr())
+            ++count;
+    }
+    return count;
+}
+
+TEST_F(PlayerDrawing, ABikeRunningLowThrowsSparksThatFollowTheHeroAndRunOutOnTheGround)
+{
+    ASSERT_TRUE(Player::pSparkTexture);
+    Settings::UNLIMITED_AMMO = 0.0f;
+    Pose(Player::StateRun, WEAPON_BIKE, 0, 0);
+    // A round every frame, one above the first warning level.
+    hero->weapon.eachRoundFrames = 1;
+    ASSERT_GT(hero->weapon.hudWarningLvl1, 0);
+    hero->weapon.roundCount = hero->weapon.hudWarningLvl1 + 2;
+    ParticleManager::Clear();
+
+    run->Step();
+    EXPECT_EQ(hero->sparkEmitter, nullptr) << "above the warning level";
+    EXPECT_EQ(SparkEmitters(), 0);
+
+    run->Step();
+    ASSERT_NE(hero->sparkEmitter, nullptr) << "at the warning level";
+    ASSERT_TRUE(ParticleManager::IsValid(hero->sparkEmitter));
+    EXPECT_EQ(SparkEmitters(), 1);
+    ParticleEmitter* sparks = hero->sparkEmitter;
+    EXPECT_TRUE(sparks->screenSpace);
+    EXPECT_FLOAT_EQ(sparks->position.x, hero->position.x);
+    EXPECT_FLOAT_EQ(sparks->position.y, hero->position.y - 16.0f);
+    EXPECT_FALSE(sparks->looping) << "on the ground the sparks run out";
+
+    // One emitter only, however low the bike runs; in the air its time stands still.
+    hero->weapon.roundCount = 3;
+    hero->currentState = hero->previousState = Player::StateJump;
+    hero->velocity = _Vector2<float>(0.0f, 8.0f);
+    hero->position.y += 40.0f;
+    run->Step();
+    ASSERT_EQ(hero->currentState, Player::StateJump) << "still rising";
+    EXPECT_EQ(hero->sparkEmitter, sparks);
+    EXPECT_EQ(SparkEmitters(), 1);
+    EXPECT_TRUE(sparks->looping);
+
+    // The level draws them in its particle layer.
+    run->DrawFrame();
+    int drawn = 0;
+    for (const Batch::RecordedQuad& quad : run->QuadsInLayer(1))
+        drawn += quad.quad.m_texture.GetPtr() == Player::pSparkTexture.GetPtr() ? 1 : 0;
+    EXPECT_GT(drawn, 0);
+
+    // Once the manager has let the emitter go, none replaces it while the hero still holds it.
+    ParticleManager::Clear();
+    hero->weapon.roundCount = 3;
+    run->Step();
+    EXPECT_EQ(SparkEmitters(), 0);
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "engine/ui/core/data_source.h"
 #include "game/run/actors/actor_test_support.h"
+#include "game/run/actors/hero.h"
 
 #include "game/core/game_interfaces.h"
 #include "game/core/game_services.h"
@@ -356,31 +357,31 @@ TEST(PlayerInit, TheBladesRunDressesTheCharacterInTheBladesCostume)
     EXPECT_EQ(s_variations[3], 0);
 }
 
-TEST(PlayerInterface, TheLevelReadsAndSetsTheHeroThroughTheActorInterface)
+TEST(HeroFacts, TheLevelReadsAndSetsTheCurrentHero)
 {
     HeroRig rig;
-    EXPECT_EQ(GameGetHeroHearts(), 3);
-    GameSetHeroHearts(2, 5);
+    EXPECT_EQ(Hero::GetHearts(), 3);
+    Hero::SetHearts(2, 5);
     EXPECT_EQ(rig.hero->lives, 2);
     EXPECT_EQ(rig.hero->livesCap, 5);
     rig.hero->weapon.type = 5;
     rig.hero->weapon.roundCount = 7;
-    EXPECT_EQ(GameGetHeroWeapon(), 5);
-    EXPECT_FLOAT_EQ(GameGetHeroFuel(), 7.0f);
-    EXPECT_TRUE(GameHasHeroNeverFired());
-    EXPECT_TRUE(GameHasHeroNeverBeenHurt());
-    GameSetHeroDrawOnTop(true);
-    GameSetHeroTint(Colour::Red);
-    EXPECT_TRUE(GameGetHeroDrawOnTop());
+    EXPECT_EQ(Hero::GetWeapon(), 5);
+    EXPECT_FLOAT_EQ(Hero::GetFuel(), 7.0f);
+    EXPECT_TRUE(Hero::HasNeverFired());
+    EXPECT_TRUE(Hero::HasNeverBeenHurt());
+    Hero::SetDrawOnTop(true);
+    Hero::SetTint(Colour::Red);
+    EXPECT_TRUE(Hero::GetDrawOnTop());
     EXPECT_EQ(rig.hero->silhouetteColour.PlatformColour(), Colour::Red.PlatformColour());
-    GameHeroSetTransitioning();
+    Hero::SetTransitioning();
     EXPECT_EQ(rig.hero->currentState, Player::StateTransition);
-    GameHeroStartSteam();
+    Hero::StartSteam();
     EXPECT_TRUE(rig.hero->steamActive);
-    GameHeroShowTeleport();
+    Hero::ShowTeleport();
     EXPECT_TRUE(rig.hero->teleportShowing);
     EXPECT_TRUE(rig.Played(PlayerEffect::TeleportSizzle));
-    GameHeroReInit();
+    Hero::ReInit();
     EXPECT_EQ(rig.hero->currentState, Player::StateRun);
     EXPECT_FALSE(rig.hero->teleportShowing);
     EXPECT_EQ(rig.hero->lives, 2);

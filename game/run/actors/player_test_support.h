@@ -10,7 +10,6 @@
 #include "game/core/settings.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
-#include "game/run/actors/actors_interface.h"
 #include "game/run/actors/player.h"
 #include "game/run/level.h"
 #include "game/run/level_chunk.h"
@@ -91,7 +90,6 @@ public:
         LevelChunk::HeapCreate();
         Actor::HeapCreate(Actor::c_heapSize);
         ActorManager::Init();
-        ActorsInstall();
         level = std::make_unique<Level>();
         game.m_fixedStep = step;
         Player::SetEffectTrace(&effects);
@@ -107,7 +105,6 @@ public:
         ActorManager::Deinit();
         Actor::HeapDestroy();
         LevelChunk::HeapDestroy();
-        SetGameActorsInterface(GameActorsInterface());
     }
     HeroRig(const HeroRig&) = delete;
     HeroRig& operator=(const HeroRig&) = delete;

@@ -306,29 +306,3 @@ void SpikeManager::DestroyLevelSpikes()
     delete s_levelSpikes;
     s_levelSpikes = nullptr;
 }
-
-void SpikesInstall(GameActorsInterface& t)
-{
-    t.AddSpike = [](float x, float y, int environment)
-    { SpikeManager::GetLevelSpikes().Add(_Vector2<float>(x, y), environment); };
-    t.UpdateSpikes = []
-    {
-        GameContext* game = GameContext::GetInstance();
-        if (SpikeManager* spikes = SpikeManager::FindLevelSpikes(); spikes != nullptr && game != nullptr)
-            spikes->Update(*game);
-    };
-    t.DrawSpikes = []
-    {
-        GameContext* game = GameContext::GetInstance();
-        if (SpikeManager* spikes = SpikeManager::FindLevelSpikes(); spikes != nullptr && game != nullptr)
-            spikes->Draw(*game);
-    };
-    t.ClearSpikes = []
-    {
-        if (SpikeManager* spikes = SpikeManager::FindLevelSpikes())
-            spikes->Clear();
-    };
-    t.LoadSpikeContent = [] { SpikeManager::LoadContent(); };
-    t.UnloadSpikeContent = [] { SpikeManager::UnloadContent(); };
-    t.SaveSpikes = [](Plinth::File* file) { return SpikeManager::GetLevelSpikes().SaveState(file); };
-}

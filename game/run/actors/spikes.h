@@ -112,7 +112,3 @@ private:
     SpikeList m_spikes;
     MemoryPool<SpikeList::Node>* m_nodePool = nullptr;
 };
-
-struct GameActorsInterface;
-// The level's spike entries of the actor interface.
-void SpikesInstall(GameActorsInterface& t);

@@ -415,28 +415,28 @@ bool WeaponPickup::LoadState(Plinth::File* file)
     return true;
 }
 
-void WeaponPickup::Install(GameActorsInterface& table)
+bool WeaponPickup::InitCrate(Actor* crate, bool powerUp)
 {
-    table.InitPickup = [](Actor* crate, bool powerUp)
-    {
-        if (crate == nullptr || crate->type != c_actorType)
-            return false;
-        return static_cast<WeaponPickup*>(crate)->Init(powerUp);
-    };
-    table.MarkStartCrate = [](Actor* crate)
-    {
-        if (crate != nullptr && crate->type == c_actorType)
-            static_cast<WeaponPickup*>(crate)->startCrate = true;
-    };
-    table.GetPickupType = [](const Actor* crate)
-    {
-        if (crate == nullptr || crate->type != c_actorType)
-            return static_cast<int>(c_contentNone);
-        return static_cast<int>(static_cast<const WeaponPickup*>(crate)->content);
-    };
-    table.ResetPickups = []
-    {
-        ResetPickupType();
-        PickupRunRecord::current = PickupRunRecord();
-    };
+    if (crate == nullptr || crate->type != c_actorType)
+        return false;
+    return static_cast<WeaponPickup*>(crate)->Init(powerUp);
+}
+
+void WeaponPickup::MarkStartCrate(Actor* crate)
+{
+    if (crate != nullptr && crate->type == c_actorType)
+        static_cast<WeaponPickup*>(crate)->startCrate = true;
+}
+
+int WeaponPickup::GetCrateContent(const Actor* crate)
+{
+    if (crate == nullptr || crate->type != c_actorType)
+        return static_cast<int>(c_contentNone);
+    return static_cast<int>(static_cast<const WeaponPickup*>(crate)->content);
+}
+
+void WeaponPickup::ResetRun()
+{
+    ResetPickupType();
+    PickupRunRecord::current = PickupRunRecord();
 }

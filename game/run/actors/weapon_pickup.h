@@ -7,7 +7,6 @@
 #include <cstdint>
 
 class GameContext;
-struct GameActorsInterface;
 namespace Plinth
 {
 class File;
@@ -49,8 +48,15 @@ public:
     static void UnloadContent();
     // A new run: no crate taken or missed yet.
     static void ResetPickupType();
-    // Fills the level's crate entries of the actors' interface.
-    static void Install(GameActorsInterface& table);
+    // The level's crates, by the actor it created: the Init below (false when the actor is not a
+    // crate), the start reward's mark (before the Init), and what the crate holds (10 magnet, 11
+    // bubble, others weapons; none for another actor).
+    static bool InitCrate(Actor* crate, bool powerUp);
+    static void MarkStartCrate(Actor* crate);
+    static int GetCrateContent(const Actor* crate);
+    // A run is loaded: the crates forget the last one taken or missed, and the run's pickup facts
+    // start again.
+    static void ResetRun();
 
     // A crate placed during the run: a power-up from the level's list, else a vehicle by the
     // tuned chances. False (and the crate removes itself) when it has nothing to hold or what it

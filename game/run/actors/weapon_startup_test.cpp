@@ -28,11 +28,9 @@ protected:
         ASSERT_NE(folder, nullptr);
         m_folder = folder;
         fs::create_directories(m_folder / "xml");
-        ActorsInstall();
     }
     void TearDown() override
     {
-        SetGameActorsInterface(GameActorsInterface());
         FileManager::GetInstance()->ClearSystems();
         fs::remove_all(m_folder);
     }
