@@ -84,8 +84,12 @@ protected:
         LatticeProjectConfiguration configuration;
         configuration.m_workspaceWidth = 480;
         configuration.m_workspaceHeight = 320;
+        DisplayManager* display = DisplayManager::GetInstance();
+        m_savedViewport = display->GetViewport();
+        m_savedNative[0] = display->GetNativeWidth();
+        m_savedNative[1] = display->GetNativeHeight();
         // The safe zone follows the display's viewport.
-        DisplayManager::GetInstance()->SetNativeResolution(480, 320);
+        display->SetNativeResolution(480, 320);
         manager.Init(configuration, AsciiString("~base"));
         ASSERT_NE(manager.GetRootComponent(), nullptr);
         screen = manager.CreateComponent<FixtureScreen>(manager.GetRootComponent(), AsciiString("S"));
@@ -117,8 +121,18 @@ protected:
         EXPECT_NEAR(r.bottom, b, 1e-3f);
     }
 
+    void TearDown() override
+    {
+        // The display is the process's: the tests after this one see the size it had before.
+        DisplayManager* display = DisplayManager::GetInstance();
+        display->SetNativeResolution(m_savedNative[0], m_savedNative[1]);
+        display->SetWindowSize(m_savedViewport.y0, m_savedViewport.y1, m_savedViewport.x0, m_savedViewport.x1);
+    }
+
     UserInterfaceManager manager;
     FixtureScreen* screen = nullptr;
+    DisplayManager::Viewport m_savedViewport{};
+    int m_savedNative[2] = {};
 };
 
 uint32_t Argb(uint32_t a, uint32_t r, uint32_t g, uint32_t b)

@@ -47,7 +47,11 @@ protected:
     {
         // The update takes its viewport, and so the safe zone that decides what is on screen, from
         // the display.
-        DisplayManager::GetInstance()->SetNativeResolution(640, 480);
+        DisplayManager* display = DisplayManager::GetInstance();
+        m_savedViewport = display->GetViewport();
+        m_savedNative[0] = display->GetNativeWidth();
+        m_savedNative[1] = display->GetNativeHeight();
+        display->SetNativeResolution(640, 480);
         manager.Init(LatticeProjectConfiguration(), AsciiString("~base"));
         screen = Make<TouchScreen>(manager.GetRootComponent(), "screen");
         screen->SetViewport(640.0f, 480.0f);
@@ -108,11 +112,20 @@ protected:
         visual->SendMultiTouchUpEvent(touch);
     }
     Component* Owner(uint32_t id) { return manager.GetTouchInfo(id)->owner; }
+    void TearDown() override
+    {
+        // The display is the process's: the tests after this one see the size it had before.
+        DisplayManager* display = DisplayManager::GetInstance();
+        display->SetNativeResolution(m_savedNative[0], m_savedNative[1]);
+        display->SetWindowSize(m_savedViewport.y0, m_savedViewport.y1, m_savedViewport.x0, m_savedViewport.x1);
+    }
 
     UserInterfaceManager manager;
     TouchScreen* screen = nullptr;
     ComponentVisual* visual = nullptr;
     Recorder events;
+    DisplayManager::Viewport m_savedViewport{};
+    int m_savedNative[2] = {};
 };
 
 TEST_F(MultiTouch, TwoFingersOpenAndCloseTheGestureOnce)

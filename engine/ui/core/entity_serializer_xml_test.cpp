@@ -74,7 +74,12 @@ const char* const c_bundle = R"xml(<SceneRoot id="$ROOT_Entity$" fullPath="$ROOT
 class EntityXml : public ::testing::Test
 {
 protected:
-    void SetUp() override { RegisterEntityTypes(); }
+    void SetUp() override
+    {
+        RegisterEntityTypes();
+        // The count is the class's, so every test starts it afresh, whichever ran before.
+        CountedEntity::s_blobLoads = 0;
+    }
 };
 
 TEST_F(EntityXml, BundleLoadsWithAPlaceholderAndSavesBackUnchanged)
@@ -218,7 +223,6 @@ TEST_F(EntityXml, SameIdSiblingsMergeAndReservedNamesAreNotEntities)
 
 TEST_F(EntityXml, BlobsReachTheEntityOnceAndEmptyOnesNotAtAll)
 {
-    CountedEntity::s_blobLoads = 0;
     GameCoreEntity* root = Load(R"xml(<CountedEntity><dataBlob>AAEC</dataBlob><dataBlob>AAEC</dataBlob>
         <CountedEntity id="empty"><dataBlob></dataBlob></CountedEntity></CountedEntity>)xml");
     ASSERT_NE(root, nullptr);

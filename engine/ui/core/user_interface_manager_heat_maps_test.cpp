@@ -316,7 +316,13 @@ protected:
         m_content->Initialise(Testing::BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC2u, 1);
         MatrixManager::m_instance.Init();
-        DisplayManager::GetInstance()->Init(nullptr, "", false);
+        DisplayManager* display = DisplayManager::GetInstance();
+        display->Init(nullptr, "", false);
+        // The display took its size from whatever view there was when it was made, and other
+        // tests resize it; the frame update reads the manager's viewport from it, so it must be
+        // the context's, or the touches land outside the map.
+        m_savedViewport = display->GetViewport();
+        display->SetWindowSize(0, c_side, 0, c_side);
         LatticeProjectConfiguration configuration;
         configuration.m_heatMapsEnabled = 1;
         configuration.m_heatMaps.push_back(Map("Menus", 2, 2, true));
@@ -329,6 +335,8 @@ protected:
     void TearDown() override
     {
         m_manager.reset();
+        DisplayManager::GetInstance()->SetWindowSize(m_savedViewport.y0, m_savedViewport.y1, m_savedViewport.x0,
+                                                     m_savedViewport.x1);
         FileManager::GetInstance()->RemoveSystem(m_content);
     }
     void Clear()
@@ -341,6 +349,7 @@ protected:
 
     Testing::RenderThreadScope m_renderThread;
     FileSystem_Direct* m_content = nullptr;
+    DisplayManager::Viewport m_savedViewport{};
     std::unique_ptr<UserInterfaceManager> m_manager;
 };
 

@@ -109,10 +109,21 @@ protected:
     void SetUp() override
     {
         g_log.clear();
+        DisplayManager* display = DisplayManager::GetInstance();
+        m_savedViewport = display->GetViewport();
+        m_savedNative[0] = display->GetNativeWidth();
+        m_savedNative[1] = display->GetNativeHeight();
         manager.Init(LatticeProjectConfiguration(), AsciiString("~base"));
         ASSERT_NE(manager.GetRootComponent(), nullptr);
     }
-    void TearDown() override { UserInterfaceManager::SetGameUpdateHook(nullptr); }
+    void TearDown() override
+    {
+        UserInterfaceManager::SetGameUpdateHook(nullptr);
+        // The display is the process's: the tests after this one see the size it had before.
+        DisplayManager* display = DisplayManager::GetInstance();
+        display->SetNativeResolution(m_savedNative[0], m_savedNative[1]);
+        display->SetWindowSize(m_savedViewport.y0, m_savedViewport.y1, m_savedViewport.x0, m_savedViewport.x1);
+    }
 
     void Frame()
     {
@@ -132,6 +143,8 @@ protected:
     }
 
     RecordingManager manager;
+    DisplayManager::Viewport m_savedViewport{};
+    int m_savedNative[2] = {};
 };
 
 TEST_F(ManagerUpdate, RunsOncePerEngineFrameAndTheGameMayTakeItOver)
