@@ -96,8 +96,12 @@ void ComponentText::UpdateClipping()
     ComponentVisual::UpdateClipping();
     if (IsUseRenderTargetEnabled())
         m_quadVertices.UpdateFromHull(GetConvexHull(), Colour::White);
-    if (m_clippingDirty == 1)
-        UpdateTextClipping();
+    // The hull just worked out is new whenever this runs: the text or a holder moved, or a clip
+    // changed. A holder's move reaches the text only in the post-update, after the text's own
+    // update has looked for moves, so the decision made against the old hull (a column sliding in
+    // across the screen's edge leaves its captions cut where the edge was) is made again here.
+    m_clippingDirty = 1;
+    UpdateTextClipping();
 }
 
 void ComponentText::UpdateTextClipping()
