@@ -2,6 +2,7 @@
 // clipping decision, the render-target cache (when it is used, when it redraws, that it shows what
 // a direct draw shows), the colour boost and pixel snapping.
 #include "engine/render/draw_effect_container.h"
+#include "engine/platform/linux/heap_counter.h"
 #include "engine/render/effect_property.h"
 #include "engine/ui/widgets/image_widget_fixture.h"
 #include "engine/ui/widgets/text_widget_test_support.h"
@@ -120,10 +121,19 @@ TEST_F(TextDrawing, ATextsClippingFollowsItsHoldersMovement)
     Frames(2);
     // Up, easing out: a few frames across the screen's bottom edge, then on to rest where the
     // reference is.
-    for (const float y : {330.0f, 300.0f, 292.0f, 284.0f, 250.0f, 200.0f, 160.0f, 130.0f, 120.0f})
+    for (const float y : {330.0f, 300.0f, 292.0f, 284.0f, 250.0f, 200.0f, 160.0f})
     {
         holder->SetPosition(_Vector3<float>(20.0f, y, 0.0f));
         Frames(1);
+    }
+    // Easing to rest in the open, the text decides again each frame without allocating.
+    for (const float y : {130.0f, 124.0f, 121.0f, 120.0f})
+    {
+        holder->SetPosition(_Vector3<float>(20.0f, y, 0.0f));
+        const uint64_t before = Linux::GetHeapAllocationCount();
+        Frame();
+        EXPECT_EQ(Linux::GetHeapAllocationCount() - before, 0u) << y;
+        DrawFrame();
     }
     Frames(3);
     EXPECT_EQ(moved->GetClipResult(), still->GetClipResult());
