@@ -189,6 +189,8 @@ public:
 
     // --- Clipping and drawing (component_text_draw.cpp) ---
     void UpdateTextClipping();
+    void UnclipBox();
+    void ClipBox();
     // A ready box or string, or the one held while its replacement bakes.
     bool HasDrawableText() const;
     bool IsUseRenderTargetEnabled() const;
@@ -309,11 +311,14 @@ private:
     FancyBakedString* m_fancyString = nullptr;
     Lattice::Clipping::UIConvexHull m_textClipHull{4};
     Lattice::Clipping::UIConvexHull m_shadowClipHull{4};
+    Lattice::Clipping::UIConvexHull m_shadowScreenHull{4};
     int32_t m_textVisible = 0;
     int32_t m_needsRebuild = 1;
     int32_t m_textDirty = 0;
     int32_t m_lastTransformChanged = 1;
     int32_t m_clippingDirty = 1;
+    // Whether the box holds this text's clip hulls.
+    int32_t m_boxClipped = 0;
     int m_clipResult = 0;
     PlinthRectangleT<float> m_textBounds;
     UIRenderTargetContainer m_renderTarget;

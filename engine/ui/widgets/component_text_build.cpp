@@ -527,6 +527,7 @@ void ComponentText::SetBakedBox(BakedStringBox* box)
         return;
     UnloadBakedBox();
     m_clippingDirty = 1;
+    m_boxClipped = 0;
     m_renderTarget.SetDirty();
     m_bakedBox = box;
 }

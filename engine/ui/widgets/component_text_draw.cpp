@@ -96,8 +96,29 @@ void ComponentText::UpdateClipping()
     ComponentVisual::UpdateClipping();
     if (IsUseRenderTargetEnabled())
         m_quadVertices.UpdateFromHull(GetConvexHull(), Colour::White);
-    if (m_clippingDirty == 1)
-        UpdateTextClipping();
+    // The hull just worked out is new whenever this runs: the text or a holder moved, or a clip
+    // changed. A holder's move reaches the text only in the post-update, after the text's own
+    // update has looked for moves, so the decision made against the old hull (a column sliding in
+    // across the screen's edge leaves its captions cut where the edge was) is made again here.
+    m_clippingDirty = 1;
+    UpdateTextClipping();
+}
+
+// Either has the box clip its lines again at its next update, so the box is unclipped only when it
+// was clipped: a text moving in the open (a column easing to rest) re-decides every frame and must
+// not re-lay its lines each time.
+void ComponentText::UnclipBox()
+{
+    if (m_boxClipped == 0)
+        return;
+    m_bakedBox->SetClippingConvexHull(nullptr, nullptr);
+    m_boxClipped = 0;
+}
+
+void ComponentText::ClipBox()
+{
+    m_bakedBox->SetClippingConvexHull(&m_textClipHull, &m_shadowClipHull);
+    m_boxClipped = 1;
 }
 
 void ComponentText::UpdateTextClipping()
@@ -107,7 +128,7 @@ void ComponentText::UpdateTextClipping()
     if (IsUseRenderTargetEnabled())
     {
         if (m_bakedBox != nullptr)
-            m_bakedBox->SetClippingConvexHull(nullptr, nullptr);
+            UnclipBox();
         m_textVisible = 1;
         return;
     }
@@ -128,7 +149,7 @@ void ComponentText::UpdateTextClipping()
     {
         m_textVisible = 1;
         if (m_bakedBox != nullptr)
-            m_bakedBox->SetClippingConvexHull(nullptr, nullptr);
+            UnclipBox();
         m_clippingDirty = 0;
         return;
     }
@@ -146,9 +167,10 @@ void ComponentText::UpdateTextClipping()
     toText = UIComponentTransform::Multiply(toText, shift);
     UIComponentTransform::Transform(toText, hull, m_textClipHull);
     const _Vector3<float>& offset = m_softShadowOffset.GetValue();
-    Lattice::Clipping::UIConvexHull moved = hull;
-    moved.Translate(-offset.x, offset.y);
-    UIComponentTransform::Transform(toText, moved, m_shadowClipHull);
+    // Shifted in a kept hull: a text re-decides every frame it moves, and a new hull would allocate.
+    m_shadowScreenHull = hull;
+    m_shadowScreenHull.Translate(-offset.x, offset.y);
+    UIComponentTransform::Transform(toText, m_shadowScreenHull, m_shadowClipHull);
 
     if (m_bakedBox != nullptr)
     {
@@ -159,7 +181,7 @@ void ComponentText::UpdateTextClipping()
         if (result == 1)
         {
             m_textVisible = 1;
-            m_bakedBox->SetClippingConvexHull(nullptr, nullptr);
+            UnclipBox();
         }
         else if (result == 2)
             m_textVisible = 0;
@@ -167,9 +189,9 @@ void ComponentText::UpdateTextClipping()
         {
             m_textVisible = 1;
             if (noClip)
-                m_bakedBox->SetClippingConvexHull(nullptr, nullptr);
+                UnclipBox();
             else
-                m_bakedBox->SetClippingConvexHull(&m_textClipHull, &m_shadowClipHull);
+                ClipBox();
         }
         m_clipResult = result;
         m_textBounds = PlinthRectangleT<float>(local.left + position.x, local.top + position.y,
@@ -275,7 +297,7 @@ void ComponentText::DrawBoxText(VertBatchLayer* layer)
         _Matrix44<float> matrix;
         if (IsUseRenderTargetEnabled())
         {
-            m_bakedBox->SetClippingConvexHull(nullptr, nullptr);
+            UnclipBox();
             m_bakedBox->Update();
             const float s = GlobalFontScale();
             const _Vector3<float> position = GetTextboxPosition();

@@ -2,6 +2,7 @@
 // clipping decision, the render-target cache (when it is used, when it redraws, that it shows what
 // a direct draw shows), the colour boost and pixel snapping.
 #include "engine/render/draw_effect_container.h"
+#include "engine/platform/linux/heap_counter.h"
 #include "engine/render/effect_property.h"
 #include "engine/ui/widgets/image_widget_fixture.h"
 #include "engine/ui/widgets/text_widget_test_support.h"
@@ -100,6 +101,48 @@ TEST_F(TextDrawing, InsideAcrossAndOutsideAClip)
     Frames(3);
     EXPECT_GT(Lit(220, 120, 300, 160), 0);
     EXPECT_EQ(Lit(301, 100, 420, 200), 0);
+}
+
+// A text whose holder slides in from below the screen (a column's way in) is clipped by the screen's
+// edge on the way and whole once the holder has stopped inside it, drawn as much as a text that was
+// placed there from the start.
+TEST_F(TextDrawing, ATextsClippingFollowsItsHoldersMovement)
+{
+    ComponentVisual* reference = Make<ComponentVisual>("ComponentVisual", [](ComponentVisual& v) {
+        v.SetPosition(_Vector3<float>(250.0f, 120.0f, 0.0f));
+        v.SetSize(_Vector2<float>(180.0f, 60.0f));
+    });
+    ComponentVisual* holder = Make<ComponentVisual>("ComponentVisual", [](ComponentVisual& v) {
+        v.SetPosition(_Vector3<float>(20.0f, 340.0f, 0.0f));
+        v.SetSize(_Vector2<float>(180.0f, 60.0f));
+    });
+    ComponentText* still = MakeText("Wxyz", 10.0f, 10.0f, {}, reference);
+    ComponentText* moved = MakeText("Wxyz", 10.0f, 10.0f, {}, holder);
+    Frames(2);
+    // Up, easing out: a few frames across the screen's bottom edge, then on to rest where the
+    // reference is.
+    for (const float y : {330.0f, 300.0f, 292.0f, 284.0f, 250.0f, 200.0f, 160.0f})
+    {
+        holder->SetPosition(_Vector3<float>(20.0f, y, 0.0f));
+        Frames(1);
+    }
+    // Easing to rest in the open, the text decides again each frame without allocating.
+    for (const float y : {130.0f, 124.0f, 121.0f, 120.0f})
+    {
+        holder->SetPosition(_Vector3<float>(20.0f, y, 0.0f));
+        const uint64_t before = Linux::GetHeapAllocationCount();
+        Frame();
+        EXPECT_EQ(Linux::GetHeapAllocationCount() - before, 0u) << y;
+        DrawFrame();
+    }
+    Frames(3);
+    EXPECT_EQ(moved->GetClipResult(), still->GetClipResult());
+    EXPECT_TRUE(moved->GetTextVisible());
+    const int whole = Lit(260, 130, 430, 180);
+    ASSERT_GT(whole, 0);
+    EXPECT_EQ(Lit(30, 130, 200, 180), whole);
+    // The text's lower half, which lay below the screen's edge while the first cut was made.
+    EXPECT_EQ(Lit(30, 150, 200, 180), Lit(260, 150, 430, 180));
 }
 
 // Without a shadow only the text decides; a shadow pushed across the clip's edge clips the text
