@@ -156,7 +156,9 @@ protected:
     void SetUp() override
     {
         TextFixture::SetUp();
-        s_clockNanoseconds = 1000000000ull;
+        // Microseconds count from the process's first clock reading, which an earlier test may
+        // have taken from the machine's clock: the fixed clock starts a second after it.
+        s_clockNanoseconds = Timing::GetMachineClocksAtStart() + 1000000000ull;
         Timing::SetClockSource(&FixedClock, nullptr);
     }
     void TearDown() override
