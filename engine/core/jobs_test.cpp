@@ -315,6 +315,44 @@ TEST(WorkGroup, WaitingRunsAQueuedJobHereAndTheWorkerSkipsItLater)
     EXPECT_EQ("WorkerThread - ", later->m_threadName);
 }
 
+// A job that queues a further job while it runs.
+class ChainJob : public ProbeJob
+{
+public:
+    ChainJob(WorkGroup& group, SmartPtr<Job> next) : m_group(group), m_next(next) {}
+    void Begin() override
+    {
+        ProbeJob::Begin();
+        m_group.QueueJob(m_next, false);
+    }
+    WorkGroup& m_group;
+    SmartPtr<Job> m_next;
+};
+
+TEST(WorkGroup, WaitingUntilIdleCoversJobsQueuedByJobsAndGivesUpWithoutWorkers)
+{
+    WorkGroup group;
+    SmartPtr<ProbeJob> stranded(new ProbeJob());
+    group.QueueJob(SmartPtr<Job>(stranded.GetPtr()), false);
+    EXPECT_FALSE(group.WaitUntilIdle(1000)) << "no worker will ever take it";
+    group.CancelAllJobs();
+    EXPECT_TRUE(group.WaitUntilIdle(0)) << "a cancelled job has left the queue";
+
+    group.AllocateThread(0);
+    SmartPtr<ProbeJob> last(new ProbeJob());
+    SmartPtr<ProbeJob> gated(new ProbeJob());
+    gated->m_blockUntilOpen = true;
+    SmartPtr<ChainJob> first(new ChainJob(group, SmartPtr<Job>(last.GetPtr())));
+    group.QueueJob(SmartPtr<Job>(gated.GetPtr()), false);
+    group.QueueJob(SmartPtr<Job>(first.GetPtr()), false);
+    ASSERT_TRUE(WaitFor([&] { return gated->m_started.load(); }));
+    EXPECT_FALSE(group.WaitUntilIdle(20)) << "a job is still running";
+    gated->m_gate = true;
+    EXPECT_TRUE(group.WaitUntilIdle(5000));
+    EXPECT_EQ(unsigned(Job::Done), first->GetState());
+    EXPECT_EQ(unsigned(Job::Done), last->GetState()) << "queued by a job, waited for too";
+}
+
 // Queues a further job once the group's shutdown has begun.
 class ShutdownProbeJob : public ProbeJob
 {

@@ -2,7 +2,9 @@
 
 #include "engine/core/type_info.h"
 
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 PLINTH_SOURCE_FILE_TYPE_IDS(Plinth::WorkerThread, Plinth::WorkGroup)
 
@@ -37,6 +39,7 @@ void WorkerThread::Run()
         {
             m_currentJob->Run();
             m_currentJob.Clear();
+            m_group.JobLeftQueue();
         }
     }
 }
@@ -77,6 +80,7 @@ void WorkGroup::QueueJob(const SmartPtr<Job>& job, bool)
         job->Cancel();
         return;
     }
+    __atomic_add_fetch(&m_outstanding, 1, __ATOMIC_SEQ_CST);
     m_jobQueue.Push(job);
     for (WorkerThread* worker : m_workers)
         worker->Wake();
@@ -89,7 +93,20 @@ void WorkGroup::CancelAllJobs()
     {
         job->Cancel();
         job.Clear();
+        JobLeftQueue();
     }
+}
+
+bool WorkGroup::WaitUntilIdle(unsigned timeoutMilliseconds)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (__atomic_load_n(&m_outstanding, __ATOMIC_SEQ_CST) > 0)
+    {
+        if (m_workers.empty() || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    return true;
 }
 
 void WorkGroup::CloseAllThreads()

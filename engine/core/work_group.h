@@ -59,10 +59,19 @@ public:
 
     bool IsShuttingDown() const { return __atomic_load_n(&m_shuttingDown, __ATOMIC_SEQ_CST); }
 
+    // Waits until every job queued so far, and every job those queue, has been taken off the
+    // queue and run or cancelled; false when the time runs out first or the group has no worker
+    // to take them. For runs whose frames must not depend on how fast the workers are.
+    bool WaitUntilIdle(unsigned timeoutMilliseconds);
+
 private:
     friend class WorkerThread;
 
+    void JobLeftQueue() { __atomic_sub_fetch(&m_outstanding, 1, __ATOMIC_SEQ_CST); }
+
     bool m_shuttingDown = false;
+    // Jobs queued and not yet taken off the queue and finished.
+    int m_outstanding = 0;
     LFQueue<SmartPtr<Job>> m_jobQueue;
     std::vector<WorkerThread*> m_workers;
 };

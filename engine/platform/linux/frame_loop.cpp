@@ -2,6 +2,7 @@
 // and draw, saved frames, present, pacing), then termination.
 
 #include "engine/core/timing.h"
+#include "engine/core/work_group.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/audio_session_linux.h"
 #include "engine/platform/linux/dialog_presenter.h"
@@ -86,6 +87,8 @@ void SleepUntil(uint64_t deadline)
 // An open-ended headless run writes what it shows this often, so someone without a display can
 // look at it.
 constexpr uint64_t c_latestFramePeriod = 10 * c_nanosecondsPerSecond;
+// How long a frame of a fixed-clock headless run waits for the workers before it goes on anyway.
+constexpr unsigned c_workerWaitMilliseconds = 5000;
 
 // Ctrl-C or a polite kill during a headless run: the loop ends it through the game's termination.
 volatile std::sig_atomic_t s_stopSignalled = 0;
@@ -568,6 +571,11 @@ int FrameLoop::Run()
             m_fixedClock->m_now = m_fixedClock->m_base + frame * m_fixedClock->m_step;
             s_fixedClockHighWater = std::max(s_fixedClockHighWater, m_fixedClock->m_now);
         }
+        // A headless run on the fixed clock is the same run on any machine only if the workers
+        // have finished what was asked of them before each frame: loads and bakes then arrive in
+        // the same frame however busy the machine is.
+        if (m_headless && m_fixedClock)
+            WorkGroup::GetInstance()->WaitUntilIdle(c_workerWaitMilliseconds);
 
         // A key press's text arrives in the same batch as the key.
         m_dialogKeyTyped = false;
