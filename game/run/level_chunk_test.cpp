@@ -71,6 +71,9 @@ protected:
         }
     }
 
+    // The game a manager's update was given; the manager keeps it until it is taken down, so it
+    // outlives the actors.
+    GameCoreTest::TestGameContext m_game;
     RunTest::RealActors m_actors;
 };
 
@@ -421,8 +424,7 @@ TEST_F(LevelChunkTest, KillSpawnedDestroysOnlyWhatTheManagerStillHolds)
     // One ended itself already (a prop that reacted) and the manager has deleted it: its memory is
     // no longer an actor.
     actors[2]->kill = true;
-    GameCoreTest::TestGameContext game;
-    ActorManager::Update(game);
+    ActorManager::Update(m_game);
     ASSERT_FALSE(ActorManager::IsValidActor(actors[2]));
     ActorsTest::Events().clear();
 
