@@ -457,9 +457,10 @@ public:
     _Vector2<float> GetWorkspaceToViewportScale() const;
     float GetWorkspaceToViewportBaseScale() const;
     const UIDrawStatistics& GetDrawStatistics() const { return m_drawStatistics; }
-    // Raised for every attach and detach under the scene root; the statistics count them.
-    void OnSceneGraphChanged() { ++m_sceneGraphChanges; }
-    uint64_t GetSceneGraphChangeCount() const { return m_sceneGraphChanges; }
+    // Raised for every attach and detach under the scene root; the statistics count them. A screen
+    // loaded on a worker is attached there, so the count is kept atomically.
+    void OnSceneGraphChanged() { __atomic_add_fetch(&m_sceneGraphChanges, 1, __ATOMIC_RELAXED); }
+    uint64_t GetSceneGraphChangeCount() const { return __atomic_load_n(&m_sceneGraphChanges, __ATOMIC_RELAXED); }
     // The layer entities, one per layer, by ascending number.
     const std::vector<GameCore::DrawLayer*>& GetLayerEntities() const { return m_layerEntities; }
     GameCore::DrawLayer* FindLayerEntity(const AsciiString& name) const;
