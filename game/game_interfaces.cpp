@@ -2,11 +2,11 @@
 
 #include "engine/platform/platform_log.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
-#include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
-#include "game/economy/economy_interface.h"
+#include "game/economy/economy_stand_in.h"
+#include "game/economy/game_economy.h"
 
 #include <string>
 
@@ -45,20 +45,15 @@ void InstallSpriteFrames()
 void RegisterGameInterfaces()
 {
     // Until the player database, the online settings and the daily events are built, the economy
-    // is the in-memory stand-in over the content's default profile and settings; what of them
-    // cannot be used is logged there.
-    EconomyStandIn::Install();
+    // answers from the in-memory stand-in over the content's default profile and settings; what of
+    // them cannot be used is logged there.
     EconomyStandIn::GetInstance().LoadContent();
-    // The hero statistics, the hurt sound and the hero's looks are the player cosmetics', in place
-    // of the stand-in's defaults.
-    EconomyInstall();
+    InstallGameEconomy();
 
     InstallSpriteFrames();
 
     // The screens do not exist yet, so the game runs without them; they install their object here
     // as they land.
-    const GameEconomyInterface& economy = GetGameEconomyInterface();
-
     struct Slot
     {
         const char* name;
@@ -67,15 +62,7 @@ void RegisterGameInterfaces()
     const Slot slots[] = {
         {"widgets: sprite frames", Plinth::Lattice::GetSpriteFrameSource().FindFrame != nullptr},
         {"screens", AreGameScreensInstalled()},
-        {"economy: highest unlocked level", economy.GetHighestUnlockedLevel != nullptr},
-        {"economy: online settings", economy.GetSettings != nullptr},
-        {"economy: attributes", economy.GetAttr != nullptr},
-        {"economy: hero statistics", economy.GetStatForLevel != nullptr},
-        {"economy: hero cosmetics", economy.GetCurrentTextureForWeapon != nullptr},
-        {"economy: weapon analytics", economy.SetAnalyticsWeapon != nullptr},
-        {"economy: balances", economy.GetBalance != nullptr},
-        {"economy: the current daily event", economy.GetEventKey != nullptr},
-        {"economy: the daily event's icon", economy.GetEventIcon != nullptr},
+        {"progress", IsGameProgressInstalled()},
     };
     for (const Slot& slot : slots)
     {

@@ -74,7 +74,7 @@ const std::vector<Library>& Graph()
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/shell"})},
-        // The economy stands on the game's foundations beside the run; neither sees the other.
+        // The economy stands on the game's foundations, below the run, which calls it directly.
         {"game/economy", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                    "engine/ui/animation", "engine/ui/animation/modifiers",
                                                    "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
@@ -85,7 +85,7 @@ const std::vector<Library>& Graph()
         {"game/run",
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
-                                   "engine/shell", "game/core"}),
+                                   "engine/shell", "game/core", "game/economy"}),
          {"game/flow"}},
         // The game object: start-up, the frame, pause and quit, over the run and the economy.
         {"game/flow", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",

@@ -230,7 +230,7 @@ void ConfigurationManager::RestoreDefaults()
 {
     for (const ConfigurationSetting& row : configurationSettings)
         *row.target = row.stored;
-    if (GameHighestUnlockedLevel() <= 2)
+    if (GetGameProgress().GetHighestUnlockedLevel() <= 2)
         Settings::FORCE_WEAPON = 0.0f;
 }
 

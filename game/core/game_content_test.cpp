@@ -1,9 +1,5 @@
-// The built content holds what the game's sound table, songs, translations and stand-in economy
-// name.
+// The built content holds what the game's sound table, songs and translations name.
 
-#include "engine/core/file_manager.h"
-#include "engine/core/file_system_direct.h"
-#include "game/core/economy_stand_in.h"
 #include "game/core/game_sound.h"
 #include "game/core/settings.h"
 
@@ -49,33 +45,5 @@ TEST(GameContent, EveryEffectAndSongIsBuilt)
         EXPECT_TRUE(std::filesystem::exists(c_content / (song + ".ogg"))) << song;
         EXPECT_EQ(list.find(song.substr(6) + ","), std::string::npos) << song << " is not an effect";
     }
-}
-
-TEST(GameContent, TheStandInEconomyReadsTheShippedProfileAndSettings)
-{
-    // The online settings open with the members gameplay reads first.
-    const std::string text = ReadText(c_content / EconomyStandIn::c_onlineSettingsFile);
-    size_t previous = 0;
-    for (const char* member : {"\"scores\"", "\"revive\"", "\"classic\"", "\"ammoCost180\""})
-    {
-        const size_t at = text.find(member);
-        ASSERT_NE(at, std::string::npos) << member;
-        EXPECT_GE(at, previous) << member;
-        previous = at;
-    }
-
-    Plinth::FileSystem_Direct* content = new Plinth::FileSystem_Direct();
-    content->Initialise(GRAVE_RUNNER_CONTENT_DIR, true);
-    FileManager::GetInstance()->AddSystem(content, 0xEC0u, 1);
-    EconomyStandIn& economy = EconomyStandIn::GetInstance();
-    economy.Reset();
-    EXPECT_TRUE(economy.LoadContent());
-    FileManager::GetInstance()->RemoveSystem(content);
-    EXPECT_TRUE(economy.GetSettings()["ammoCost180"].isObject());
-    EXPECT_EQ(economy.GetSettings()["scores"]["coin"].asInt(), 100);
-    EXPECT_EQ(economy.GetBalance("energy"), 6000);
-    EXPECT_EQ(economy.GetHighestUnlockedLevel(), 0);
-    economy.Reset();
-    EXPECT_FALSE(economy.LoadContent()); // nothing mounted
 }
 } // namespace

@@ -1,6 +1,5 @@
 #include "game/core/game_context.h"
 
-#include "game/core/game_services.h"
 #include "game/core/task_manager.h"
 
 int32_t GameContext::s_pauseExit = GameContext::PauseMenuShown;
@@ -15,7 +14,7 @@ GameContext* GameContext::GetInstance()
     return g_context;
 }
 
-GameContext::GameContext() : m_services(new GameServices())
+GameContext::GameContext()
 {
     if (g_context == nullptr)
         g_context = this;
@@ -23,7 +22,6 @@ GameContext::GameContext() : m_services(new GameServices())
 
 GameContext::~GameContext()
 {
-    delete m_services;
     if (g_context == this)
         g_context = nullptr;
 }

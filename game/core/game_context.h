@@ -137,6 +137,8 @@ public:
     int32_t GetPreviousState() const;
     int32_t GetRequestedState() const;
     GameSound* GetGameSound() const { return m_gameSound; }
+    // The small queries of the economy (game_services.h), which sits above this library: the game
+    // object or the test that made the context gives them, before anything asks.
     GameServices& GetServices() { return *m_services; }
     // The game's translations ("StringTables/translations.str", English), empty until LoadContent.
     const Plinth::StringTable& GetTranslations() const { return m_translations; }

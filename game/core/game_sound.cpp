@@ -122,10 +122,9 @@ Plinth::PlinthSound* GameSound::PlayEffectRnd(int first, int last, int)
     return PlayEffect(effect, 0);
 }
 
-Plinth::PlinthSound* GameSound::PlayHurtEffect()
+Plinth::PlinthSound* GameSound::PlayHurtEffect(int firstEffect)
 {
-    const int hurt = GameHurtSound();
-    return PlayEffectRnd(hurt, hurt + 1, 0);
+    return PlayEffectRnd(firstEffect, firstEffect + 1, 0);
 }
 
 void GameSound::Update()

@@ -28,7 +28,8 @@ public:
     // play, or every channel is busy.
     Plinth::PlinthSound* PlayEffect(int effect, int maximum);
     Plinth::PlinthSound* PlayEffectRnd(int first, int last, int ignored);
-    Plinth::PlinthSound* PlayHurtEffect();
+    // One of the character's two hurt effects, the first of which the economy names.
+    Plinth::PlinthSound* PlayHurtEffect(int firstEffect);
 
     // Frees the channels whose sound ended; a paused channel stays busy.
     void Update();

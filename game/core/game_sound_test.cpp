@@ -157,13 +157,9 @@ TEST_F(GameSoundTest, RandomEffectsStayInTheirRangeAndTheHurtPairFollowsTheChara
     }
     EXPECT_EQ(drawn.size(), 3u);
 
-    GameEconomyInterface economy;
-    economy.GetHurtSound = [] { return 135; };
-    SetGameEconomyInterface(economy);
-    Plinth::PlinthSound* hurt = m_sound->PlayHurtEffect();
+    Plinth::PlinthSound* hurt = m_sound->PlayHurtEffect(135);
     const int effect = m_sound->GetFirstValid(hurt, 0, GameSound::c_effectCount - 1);
     EXPECT_TRUE(effect == 135 || effect == 136) << effect;
-    SetGameEconomyInterface(GameEconomyInterface());
 
     // The channels' sounds go back to the manager with the front end.
     m_sound.reset();

@@ -1,7 +1,6 @@
 #include "game/core/run_trace.h"
 
 #include "engine/core/test_temp_folder.h"
-#include "game/core/economy_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -59,21 +58,17 @@ TEST(RunTrace, FramesAndEventsAsLinesInTheOrderTheyCame)
     TraceRunEvent(RunEvent::Pickup, 33, 0);
     TraceRunEvent(RunEvent::Record, "achievement CHEERS 21\nsecond line");
     TraceRunEvent(RunEvent::Record, nullptr);
-    // The economy stand-in's records reach the trace as they are made.
-    EconomyStandIn::GetInstance().Record("analytics first 64");
     SetRunTraceSink(nullptr);
     // Not traced: no sink.
     TraceRunEvent(RunEvent::Death, 1, 0);
     ASSERT_TRUE(trace.Close());
-    EconomyStandIn::GetInstance().Reset();
 
     EXPECT_EQ(Body(Read(path)), "f 7 0.01625 -240.00 0.00 12 3 1 2 31.50 -80.00 3 4 18 1200 5\n"
                                 "e 7 kill 3 0\n"
                                 "e 8 pickup 33 0\n"
                                 "e 8 record achievement CHEERS 21\n"
-                                "e 8 record \n"
-                                "e 8 record analytics first 64\n");
-    EXPECT_EQ(trace.GetEventCount(RunEvent::Record), 3);
+                                "e 8 record \n");
+    EXPECT_EQ(trace.GetEventCount(RunEvent::Record), 2);
     EXPECT_EQ(trace.GetEventCount(RunEvent::Kill), 1);
     EXPECT_EQ(trace.GetEventCount(RunEvent::Death), 0);
 }

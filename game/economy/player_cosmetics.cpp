@@ -5,13 +5,13 @@
 #include "engine/platform/platform_log.h"
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
-#include "game/core/economy_stand_in.h"
 #include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/economy/economy_stand_in.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/game_services.h"
 
 #include <tinyxml.h>
 

@@ -2,6 +2,7 @@
 // the size its grid needs, the special attack, the hero's own textures, the in-run sheet with the
 // frames the actors look up by name, and the character screen's portraits.
 
+#include "game/economy/game_economy.h"
 #include "game/economy/player_cosmetics.h"
 
 #include "engine/core/file_manager.h"
@@ -10,11 +11,9 @@
 #include "engine/image/texture_loader.h"
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
-#include "game/core/economy_stand_in.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
-#include "game/economy/economy_interface.h"
+#include "game/economy/economy_stand_in.h"
 
 #include <gtest/gtest.h>
 
@@ -42,14 +41,11 @@ protected:
         m_files->Initialise((std::string(GRAVE_RUNNER_CONTENT_DIR) + "/").c_str(), true);
         FileManager::GetInstance()->AddSystem(m_files, 0x7E00u, 5);
         EconomyStandIn::GetInstance().Reset();
-        EconomyStandIn::Install();
-        EconomyInstall();
         GameLoadCosmetics();
     }
     void TearDown() override
     {
         GameUnloadCosmetics();
-        SetGameEconomyInterface(GameEconomyInterface());
         FileManager::GetInstance()->RemoveSystem(m_files);
     }
 

@@ -2,16 +2,16 @@
 // statistics by level, the body-sheet keys and their costume fallback, the selected character and
 // the economy interface's entries.
 
+#include "game/economy/economy_test_support.h"
+#include "game/economy/game_economy.h"
 #include "game/economy/player_cosmetics.h"
 
 #include "engine/core/string_hash.h"
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
-#include "game/core/economy_stand_in.h"
 #include "game/core/game_core_test_support.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
-#include "game/economy/economy_interface.h"
+#include "game/economy/economy_stand_in.h"
+#include "game/economy/game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -55,14 +55,11 @@ protected:
     void SetUp() override
     {
         EconomyStandIn::GetInstance().Reset();
-        EconomyStandIn::Install();
-        EconomyInstall();
         Reset();
     }
     void TearDown() override
     {
         Reset();
-        SetGameEconomyInterface(GameEconomyInterface());
         EconomyStandIn::GetInstance().Reset();
     }
     static void Reset()
@@ -311,7 +308,7 @@ TEST_F(PlayerCosmeticsTest, SelectingACharacterSetsTheGameLevelFromItsExperience
 {
     ASSERT_TRUE(Parse("<characters_file>" + Character("hero", c_animations) +
                       Character("other", c_animations) + "</characters_file>"));
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     GameServices& services = game.GetServices();
     for (int level = 1; level <= GameServices::c_levelCostCount; ++level)
         services.SetLevelCost(level, 100);

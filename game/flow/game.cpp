@@ -26,8 +26,6 @@
 #include "game/core/batch.h"
 #include "game/core/button.h"
 #include "game/core/configuration.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/input.h"
@@ -38,6 +36,7 @@
 #include "game/core/singleton.h"
 #include "game/core/task_manager.h"
 #include "game/core/tuning_table.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actors.h"
@@ -146,6 +145,7 @@ Game* Game::GetInstance()
 
 Game::Game()
 {
+    m_services = &m_ownServices;
     if (g_game == nullptr)
         g_game = this;
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Add(

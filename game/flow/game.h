@@ -4,6 +4,7 @@
 #include "game/core/fps.h"
 #include "game/core/game_camera.h"
 #include "game/core/game_context.h"
+#include "game/economy/game_services.h"
 
 #include <cstdint>
 #include <string>
@@ -122,6 +123,8 @@ private:
     void ResumeCountdown();
     bool IsPauseBlocked();
 
+    // The economy's queries the context hands out.
+    GameServices m_ownServices;
     GameCamera m_camera;
     Fps m_fps;
     Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];

@@ -15,12 +15,12 @@
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
-#include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
 #include "game/core/local_settings.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
+#include "game/economy/game_services.h"
 #include "game/run/level.h"
 
 #include <gtest/gtest.h>

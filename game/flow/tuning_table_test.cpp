@@ -236,14 +236,17 @@ protected:
         for (int i = 0; i < c_configurationSettingCount; ++i)
             *configurationSettings[i].target = static_cast<float>(i + 1);
         ConfigurationManager::StoreDefaults();
-        GameEconomyInterface economy;
-        economy.GetHighestUnlockedLevel = []() { return s_level; };
-        SetGameEconomyInterface(economy);
+        SetGameProgress(&s_progress);
         s_level = 5;
     }
-    void TearDown() override { SetGameEconomyInterface(GameEconomyInterface()); }
+    void TearDown() override { SetGameProgress(nullptr); }
 
+    struct FixedProgress : GameProgress
+    {
+        int GetHighestUnlockedLevel() override { return s_level; }
+    };
     static inline int s_level = 5;
+    static inline FixedProgress s_progress;
 };
 
 TEST_F(Overrides, EveryRowTakesItsMemberAndRestoreFirstStartsFromTheFile)
@@ -311,7 +314,7 @@ TEST_F(Overrides, RestoringForcesWeaponZeroUntilALevelAboveTwoIsUnlocked)
         EXPECT_EQ(Settings::FORCE_WEAPON, c.forced) << "level " << c.level;
     }
     // With no economy nothing is unlocked.
-    SetGameEconomyInterface(GameEconomyInterface());
+    SetGameProgress(nullptr);
     ConfigurationManager::RestoreDefaults();
     EXPECT_EQ(Settings::FORCE_WEAPON, 0.0f);
 }

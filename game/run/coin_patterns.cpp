@@ -1,11 +1,11 @@
 #include "game/run/coin_patterns.h"
 
 #include "engine/core/file.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/game_rect.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/coin.h"

@@ -1,3 +1,4 @@
+#include "game/economy/economy_stand_in.h"
 #include "game/run/coin_patterns.h"
 
 #include "engine/core/file_manager.h"
@@ -179,7 +180,6 @@ public:
         Settings::COIN_PATTERN_THINNER = 3.0f;
         LevelPartsTest::OnlineSettings() = Json::Value(Json::objectValue);
         LevelPartsTest::OnlineSettings()["coinPatterns"]["middle"]["line"] = 100;
-        LevelPartsTest::InstallOnlineSettings();
         for (int i = 0; i < 21; ++i)
             strip.Ground(-128.0f);
         Use("line", {0, 0.5f, 0, {"*****"}});
@@ -195,7 +195,7 @@ public:
         Settings::TRAINING_WHEELS = m_saved[3];
         Settings::SKY_MODE = m_saved[4];
         Settings::COIN_PATTERN_THINNER = m_saved[5];
-        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyStandIn::GetInstance().Reset();
     }
     CoinScene(const CoinScene&) = delete;
     CoinScene& operator=(const CoinScene&) = delete;

@@ -8,6 +8,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "game/economy/economy_stand_in.h"
 #include "game/flow/game.h"
 #include "game/run/level_test_support.h"
 
@@ -52,12 +53,6 @@ void KeepActorsToAScreen()
         ActorManager::Clear();
 }
 
-Json::Value g_settings;
-const Json::Value& Settings_()
-{
-    return g_settings;
-}
-
 BenchGame* StartedGame()
 {
     static BenchGame* s_game = []
@@ -71,10 +66,7 @@ BenchGame* StartedGame()
         game->GameInit(0, nullptr);
         ActorManager::Update(*game);
         GameCoreTest::SetLevelTuning();
-        GameCoreTest::InstallCoinFixture(*game->GetLevel(), g_settings);
-        GameEconomyInterface economy;
-        economy.GetSettings = &Settings_;
-        SetGameEconomyInterface(economy);
+        GameCoreTest::InstallCoinFixture(*game->GetLevel(), EconomyStandIn::GetInstance().GetMutableSettings());
         return game;
     }();
     return s_game;

@@ -1,4 +1,5 @@
 #include "game/core/game_core_test_support.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/level_chunk.h"
 
 #include "engine/core/file.h"
@@ -73,7 +74,7 @@ protected:
 
     // The game a manager's update was given; the manager keeps it until it is taken down, so it
     // outlives the actors.
-    GameCoreTest::TestGameContext m_game;
+    EconomyTest::TestGameContext m_game;
     RunTest::RealActors m_actors;
 };
 
@@ -185,7 +186,7 @@ TEST_F(LevelChunkTest, EachPieceShowsItsQuarterOfTheWallArt)
 
 TEST_F(LevelChunkTest, VisibleGroundIsDrawnWhereTheLevelAndItsShakePutIt)
 {
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     FakeHost host;
     host.drawOffsets = _Vector2<float>(3.0f, -4.0f);
     Strip strip(100.0f);
@@ -531,7 +532,7 @@ TEST_F(LevelChunkTest, AnActorsRememberedChunkCountsOnlyWhileTheLevelHoldsIt)
     for (int i = 0; i < 3; ++i)
         strip.Ground(-128.0f);
     _Vector2<float> scroll(0.0f, 0.0f);
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     for (size_t i = 0; i < strip.Size(); ++i)
         strip[i].Update(game, scroll);
     Actor* walker = ActorManager::Create(ActorZombie);
@@ -552,7 +553,7 @@ TEST_F(LevelChunkTest, AnActorsRememberedChunkCountsOnlyWhileTheLevelHoldsIt)
 
 TEST_F(LevelChunkTest, UpdateTracksTheScreenAndDropsMonstersIn)
 {
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     FakeHost host;
     const KeptSettings kept{&Settings::BIKE_MONSTER_PROBABILITY, &Settings::FREE_RANGE_MONSTERS,
                             &Settings::GUEST_MONSTER, &Settings::EXTRA_DROPPERS};
@@ -638,7 +639,7 @@ TEST_F(LevelChunkTest, UpdateTracksTheScreenAndDropsMonstersIn)
 
 TEST_F(LevelChunkTest, FlyingMonstersArriveFromAboveNearTheHero)
 {
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     FakeHost host;
     const KeptSettings kept{&Settings::BIKE_MONSTER_PROBABILITY, &Settings::VAMP_X_OFFSET_MIN,
                             &Settings::VAMP_X_OFFSET_MAX,        &Settings::MUMMY_X_OFFSET_MIN,

@@ -7,6 +7,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "game/economy/economy_test_support.h"
 #include "game/flow/game.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_manager.h"
@@ -155,6 +156,6 @@ TEST_F(LevelDrawing, TheHeroRunsOnOverTheEnvironmentFade)
     EXPECT_EQ("", Plinth::Testing::CompareWithGolden(__FILE__, "transition_fade", c_check));
     m_game.SetEnvironmentTransition(false);
     m_game.SetPlayer(nullptr);
-    SetGameEconomyInterface(GameEconomyInterface());
+    EconomyTest::ResetEconomy();
 }
 } // namespace

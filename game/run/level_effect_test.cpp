@@ -1,4 +1,5 @@
 #include "game/core/game_core_test_support.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/level_effect.h"
 
 #include "engine/render/texture.h"
@@ -50,7 +51,7 @@ TEST(LevelEffect, SnowflakesStartOnScreenDriftWithTheLevelAndComeBackAtTheTop)
         EXPECT_LE(flake.alpha, 191);
     }
 
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     game.m_fixedStep = 0.02f;
     FakeHost host;
     host.velocity = 500.0f;  // 10 units a step

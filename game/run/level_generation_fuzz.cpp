@@ -2,7 +2,7 @@
 // chunks it reads the settings' power-up distances, the event's ban list and the coin patterns'
 // weights, and no shape of document may make one of those reads throw or misbehave.
 
-#include "game/core/game_interfaces.h"
+#include "game/economy/economy_stand_in.h"
 #include "game/run/level_test_support.h"
 
 #include <json/reader.h>
@@ -15,13 +15,6 @@
 
 namespace
 {
-Json::Value g_settings;
-
-const Json::Value& OnlineSettings()
-{
-    return g_settings;
-}
-
 // The reader itself throws on some damaged documents (nesting past its limit); those are not
 // settings the level could ever be given.
 bool Parse(const std::string& text, Json::Value& value)
@@ -47,10 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Parse(text, settings))
         return 0;
     // Whatever the document is, object or not: the economy hands the level what it holds.
-    g_settings = settings;
-    GameEconomyInterface economy;
-    economy.GetSettings = &OnlineSettings;
-    SetGameEconomyInterface(economy);
+    EconomyStandIn::GetInstance().GetMutableSettings() = settings;
     {
         GameCoreTest::LevelRig rig;
         // Two patterns for the settings' weights to name.
@@ -71,6 +61,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int frame = 0; frame < 2000 && rig.level->GetDistance() < 1500.0f; ++frame)
             rig.Frame();
     }
-    SetGameEconomyInterface(GameEconomyInterface());
+    EconomyStandIn::GetInstance().Reset();
     return 0;
 }

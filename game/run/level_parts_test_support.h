@@ -6,6 +6,7 @@
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
+#include "game/economy/economy_stand_in.h"
 #include "game/run/level_chunk.h"
 #include "game/run/level_host.h"
 
@@ -95,17 +96,9 @@ private:
     std::vector<LevelChunk*> m_chunks;
 };
 
-// The online settings the tests answer with.
+// The online settings the tests answer with: the economy's own, changed in place.
 inline Json::Value& OnlineSettings()
 {
-    static Json::Value s_settings(Json::objectValue);
-    return s_settings;
-}
-
-inline void InstallOnlineSettings()
-{
-    GameEconomyInterface economy;
-    economy.GetSettings = []() -> const Json::Value& { return OnlineSettings(); };
-    SetGameEconomyInterface(economy);
+    return EconomyStandIn::GetInstance().GetMutableSettings();
 }
 } // namespace LevelPartsTest

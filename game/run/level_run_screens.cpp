@@ -3,14 +3,14 @@
 // game screens; until then their calls are left out where they would be made.
 
 #include "game/core/game_context.h"
+#include "game/economy/game_economy.h"
 #include "game/run/level.h"
 
 #include "engine/ui/core/data_source.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/hero.h"
 #include "game/run/actors/marker.h"

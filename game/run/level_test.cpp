@@ -1,3 +1,4 @@
+#include "game/economy/economy_stand_in.h"
 #include "game/run/level.h"
 
 #include "engine/core/file.h"
@@ -37,18 +38,10 @@ using GameCoreTest::ChunkDump;
 using GameCoreTest::LevelRig;
 using RunTest::RealActors;
 
-Json::Value g_onlineSettings;
-
-const Json::Value& OnlineSettings()
+// The online settings the tests answer with: the economy's own, changed in place.
+Json::Value& OnlineSettings()
 {
-    return g_onlineSettings;
-}
-
-void InstallOnlineSettings()
-{
-    GameEconomyInterface economy;
-    economy.GetSettings = &OnlineSettings;
-    SetGameEconomyInterface(economy);
+    return EconomyStandIn::GetInstance().GetMutableSettings();
 }
 
 std::string Folder(const char* file)
@@ -98,10 +91,9 @@ class LevelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        g_onlineSettings = Json::Value(Json::objectValue);
-        InstallOnlineSettings();
+        OnlineSettings() = Json::Value(Json::objectValue);
     }
-    void TearDown() override { SetGameEconomyInterface(GameEconomyInterface()); }
+    void TearDown() override { EconomyStandIn::GetInstance().Reset(); }
 };
 
 // Generation dumps.
@@ -109,7 +101,7 @@ protected:
 TEST_F(LevelTest, SeededOpeningAndTwoThousandUnitsMatchTheirDump)
 {
     LevelRig rig;
-    GameCoreTest::InstallCoinFixture(*rig.level, g_onlineSettings);
+    GameCoreTest::InstallCoinFixture(*rig.level, OnlineSettings());
     rig.level->Load(rig.game, 0);
     ChunkDump dump;
     dump.Capture(*rig.level);
@@ -125,7 +117,7 @@ TEST_F(LevelTest, SeededOpeningAndTwoThousandUnitsMatchTheirDump)
 TEST_F(LevelTest, EnvironmentChangeMatchesItsDump)
 {
     LevelRig rig;
-    GameCoreTest::InstallCoinFixture(*rig.level, g_onlineSettings);
+    GameCoreTest::InstallCoinFixture(*rig.level, OnlineSettings());
     Settings::TRANSITION_DISTANCE = 300.0f;
     rig.level->Load(rig.game, 1);
     int frames = 0;
@@ -322,7 +314,7 @@ TEST_F(LevelTest, OnlineSettingsOfTheWrongShapeLeaveGenerationAtItsDefaults)
     // distance is read from the settings' "powerups" entry.
     const auto run = [](const Json::Value& settings)
     {
-        g_onlineSettings = settings;
+        OnlineSettings() = settings;
         LevelRig rig;
         rig.level->Load(rig.game, 0);
         ChunkDump dump;

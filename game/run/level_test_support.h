@@ -8,12 +8,13 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
-#include "game/run/coin_patterns.h"
-#include "game/run/level.h"
-#include "game/run/level_chunk.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/ground_props.h"
 #include "game/run/actors/monster.h"
 #include "game/run/actors/weapon_pickup.h"
+#include "game/run/coin_patterns.h"
+#include "game/run/level.h"
+#include "game/run/level_chunk.h"
 #include "game/run/run_actors_test_support.h"
 
 #include <json/value.h>
@@ -107,7 +108,7 @@ inline void SetLevelTuning()
 struct LevelRig
 {
     RunTest::RealActors actors;
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     std::unique_ptr<Level> level;
     Player* hero = nullptr;
 

@@ -5,9 +5,8 @@
 #include "engine/render/simple2d_system.h"
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
-#include "game/core/economy_stand_in.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/settings.h"
+#include "game/economy/economy_stand_in.h"
 #include "game/flow/game.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
@@ -55,11 +54,11 @@ protected:
     void StartupFailed() override {}
 };
 
-std::string g_eventStatistic;
-std::string g_eventKey;
-int g_eventBest = -1;
-int g_eventTargets[4] = {};
-std::vector<int> g_processedScores;
+// The stand-in's current event, which the tests change in place.
+EconomyStandIn::DailyEvent& Event()
+{
+    return EconomyStandIn::GetInstance().GetDailyEvent();
+}
 
 const char c_profile[] = R"({
   "attributes": {"maxDistRanClassic": 0, "gameCount": 2, "maxStomps": 3, "distOnHog": 100, "questAttr": 42},
@@ -77,11 +76,6 @@ protected:
         const char* folder = mkdtemp(folderTemplate);
         ASSERT_NE(folder, nullptr);
         m_folder = folder;
-        g_eventStatistic.clear();
-        g_eventKey.clear();
-        g_eventBest = -1;
-        std::fill(std::begin(g_eventTargets), std::end(g_eventTargets), 0);
-        g_processedScores.clear();
         PlayGame::consecutiveZappyRuns = 0;
         Player::defaultWeapon = 0;
 
@@ -89,14 +83,6 @@ protected:
         economy.Reset();
         ASSERT_TRUE(economy.LoadProfile(c_profile));
         ASSERT_TRUE(economy.LoadOnlineSettings("{}"));
-        EconomyStandIn::Install();
-        GameEconomyInterface table = GetGameEconomyInterface();
-        table.GetEventStatistic = [] { return g_eventStatistic; };
-        table.GetEventKey = [] { return g_eventKey; };
-        table.GetEventBest = [] { return g_eventBest; };
-        table.GetEventTarget = [](int medal) { return medal >= 1 && medal <= 3 ? g_eventTargets[medal] : 0; };
-        table.ProcessEventScore = [](int score) { g_processedScores.push_back(score); };
-        SetGameEconomyInterface(table);
 
         const std::string content = Plinth::Testing::BuiltContentFolder();
         game.CreateFileSystems(content.c_str(), m_folder.c_str(), nullptr);
@@ -114,7 +100,6 @@ protected:
     void TearDown() override
     {
         game.End();
-        SetGameEconomyInterface(GameEconomyInterface());
         EconomyStandIn::GetInstance().Reset();
         FileManager::GetInstance()->ClearSystems();
         std::system(("rm -rf " + m_folder).c_str());
@@ -366,7 +351,7 @@ TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.statistic);
-        g_eventStatistic = c.statistic;
+        Event().statistic = c.statistic;
         Player::runRecord.firstShotDistance = c.firstShot;
         if (std::string(c.statistic) == "maxDistRan")
         {
@@ -380,7 +365,7 @@ TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
 
     // On the hog: what the attribute holds and what has been ridden since the mount, until the hero
     // lies dead and its dying time still counts.
-    g_eventStatistic = "distOnHog";
+    Event().statistic = "distOnHog";
     LevelTestAccess::SetAccumulated(*game.GetLevel(), 500);
     Hero()->weapon.type = WEAPON_BIKE;
     Player::runRecord.bikeStartDistance = 420;
@@ -579,8 +564,8 @@ TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
     {
         SCOPED_TRACE(c.key);
         game.SetEventRun(c.eventRun);
-        g_eventKey = c.key;
-        g_eventBest = c.eventBest;
+        Event().key = c.key;
+        Event().best = c.eventBest;
         EnterRun();
         EXPECT_EQ(game.GetLevel()->GetMarker() != nullptr, c.placed);
         game.GetLevel()->ExitLevel(game);
@@ -591,9 +576,9 @@ TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
 TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIsPassed)
 {
     game.SetEventRun(true);
-    g_eventStatistic = "maxDistRan";
-    g_eventKey = "maxDistRan";
-    g_eventBest = 30;
+    Event().statistic = "maxDistRan";
+    Event().key = "maxDistRan";
+    Event().best = 30;
     EnterRun();
     Level& level = *game.GetLevel();
     EXPECT_EQ(level.GetMarker(), nullptr) << "a best of 50 or less has no sign of its own";
@@ -633,10 +618,10 @@ TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABet
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.eventBest);
-        g_eventStatistic = c.statistic;
-        g_eventKey = c.statistic;
-        g_eventBest = c.eventBest;
-        g_processedScores.clear();
+        Event().statistic = c.statistic;
+        Event().key = c.statistic;
+        Event().best = c.eventBest;
+        const size_t scoresBefore = EconomyStandIn::GetInstance().GetProcessedEventScores().size();
         EnterRun();
         EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr(c.statistic), c.startsAt);
         EXPECT_EQ(game.runRecords.eventObjectiveStart, c.startsAt);
@@ -644,11 +629,13 @@ TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABet
         game.GetLevel()->ExitLevel(game);
         LeaveRun();
         EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr(c.statistic), c.endsAt);
-        EXPECT_EQ(g_processedScores, std::vector<int>{c.kills});
+        const std::vector<int>& scores = EconomyStandIn::GetInstance().GetProcessedEventScores();
+        EXPECT_EQ(std::vector<int>(scores.begin() + static_cast<std::ptrdiff_t>(scoresBefore), scores.end()),
+                  std::vector<int>{c.kills});
     }
     // The tutorial's coin count always starts again.
-    g_eventStatistic = "tuteCoins";
-    g_eventBest = 40;
+    Event().statistic = "tuteCoins";
+    Event().best = 40;
     EnterRun();
     EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("tuteCoins"), 0);
 }
@@ -809,9 +796,9 @@ TEST_F(PlayStateFixture, AnEventRunsDeathDialogAimsAtTheNextMedal)
         bool medalEnabled;
         bool epic;
     };
-    g_eventTargets[1] = 100;
-    g_eventTargets[2] = 200;
-    g_eventTargets[3] = 300;
+    Event().targets[0] = 100;
+    Event().targets[1] = 200;
+    Event().targets[2] = 300;
     const Case cases[] = {
         {50, 40, "medal_bronze.png", 60, true, false},
         {150, 40, "medal_silver.png", 160, true, false},
@@ -820,12 +807,12 @@ TEST_F(PlayStateFixture, AnEventRunsDeathDialogAimsAtTheNextMedal)
         {400, 450, "", 0, false, true},
     };
     game.SetEventRun(true);
-    g_eventStatistic = "maxKills";
-    g_eventKey = "maxKills";
+    Event().statistic = "maxKills";
+    Event().key = "maxKills";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.score);
-        g_eventBest = c.eventBest;
+        Event().best = c.eventBest;
         EnterRun();
         game.runCounters.kills = c.score;
         game.GetLevel()->ConfigureReviveDialog(game);
@@ -863,9 +850,9 @@ TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAn
         const char* hdMedal;
         const char* medalTexture;
     };
-    g_eventTargets[1] = 100;
-    g_eventTargets[2] = 200;
-    g_eventTargets[3] = 300;
+    Event().targets[0] = 100;
+    Event().targets[1] = 200;
+    Event().targets[2] = 300;
     const Case cases[] = {
         {"maxKills", 50, 40, 50, 100, false, true, 0, "", "medal_bronze.png", nullptr, nullptr},
         {"maxKills", 50, 150, 150, 200, true, true, 1, "medal_bronze.png", "medal_silver.png", "medal_bronze_HD.png", nullptr},
@@ -875,14 +862,14 @@ TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAn
          "icon_event_free-gems.png"},
     };
     game.SetEventRun(true);
-    g_eventStatistic = "maxKills";
+    Event().statistic = "maxKills";
     EnterRun();
     Level& level = *game.GetLevel();
     for (const Case& c : cases)
     {
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.score));
-        g_eventKey = c.key;
-        g_eventBest = c.eventBest;
+        Event().key = c.key;
+        Event().best = c.eventBest;
         game.runCounters.kills = c.score;
         level.UpdateDataSources(game);
         const Json::Value info = Source("DailyEvent")["MedalsInfo"];

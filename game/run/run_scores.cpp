@@ -4,8 +4,8 @@
 #include "game/run/run_scores.h"
 
 #include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/settings.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/hero.h"

@@ -7,8 +7,8 @@
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
 #include "game/core/batch.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
+#include "game/economy/player_cosmetics.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_run_harness.h"
 
@@ -50,21 +50,11 @@ inline void StartSpriteFrame(ClearColour clear, int width, int height, float zoo
     sprites->m_groups[sprites->m_currentGroup].m_matrix = matrix;
 }
 
-// The hero's looks straight from the content, as the player cosmetics hand them over: the
-// actors cannot reach the economy's own reader.
+// The hero's looks straight from the content: the player cosmetics read the characters file, as
+// the hero's content loading has them do in the game.
 inline void InstallContentLooks()
 {
-    GameEconomyInterface economy = GetGameEconomyInterface();
-    economy.GetCurrentTextureForWeapon = [](int type)
-    {
-        static const char* const names[9] = {"shotgun", "magnum", "smg", "jetpack", "lightning",
-                                             "bike", "rocketlauncher", "quasarpack", "zestrelblade"};
-        return type >= 0 && type < 9 ? LoadTexture2D(("textures/rufus_" + std::string(names[type]) + ".tex").c_str())
-                                     : Plinth::SmartPtr<Plinth::Texture2D>();
-    };
-    economy.GetCurrentBikeMountTexture = [] { return LoadTexture2D("textures/Rufusmbikemount.tex"); };
-    economy.GetSpecialAttackTexture = [](int) { return LoadTexture2D("textures/rufus_special.tex"); };
-    SetGameEconomyInterface(economy);
+    PlayerCosmetics::LoadContent();
 }
 
 template <int Width, int Height>

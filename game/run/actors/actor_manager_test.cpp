@@ -1,8 +1,8 @@
 #include "game/core/game_core_test_support.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor_manager.h"
 
 #include "engine/core/linked_heap.h"
-#include "game/core/game_interfaces.h"
 #include "game/run/actors/actor_factory.h"
 #include "game/run/actors/actor_test_support.h"
 
@@ -49,7 +49,7 @@ protected:
         return types;
     }
 
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
 };
 
 TEST_F(ActorManagerTest, IdsWithoutAClassPrintTheMessageAndMakeNothing)

@@ -2,8 +2,8 @@
 // level (none from the menu's hero), a beam the hero takes again ending itself and leaving the
 // list of beams, and a monster that goes away dropped by every beam, the forgotten ones too.
 
-#include "game/core/game_services.h"
 #include "game/core/settings.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/beam.h"
 #include "game/run/actors/monster_test_support.h"

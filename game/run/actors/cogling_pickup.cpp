@@ -6,6 +6,7 @@
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/pickup_effects.h"
 #include "game/run/actors/pickup_support.h"
 #include "game/run/actors/player.h"

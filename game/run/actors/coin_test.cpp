@@ -1,13 +1,14 @@
 // Coins: how many a monster drops and when one is a money bag, and in a real run the bag that
 // bursts where it lands, the hero's magnet pulling a coin in, and coins lost off the screen.
 
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/coin.h"
 
-#include "game/core/economy_stand_in.h"
 #include "game/core/game_rect.h"
-#include "game/core/game_services.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
+#include "game/economy/economy_stand_in.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/player.h"
@@ -177,8 +178,7 @@ protected:
                             &Settings::HEAD_RND_VELOCITY, &Settings::HEAD_GRAVITY, &Settings::COIN_RADIUS};
         for (size_t i = 0; i < m_saved.size(); ++i)
             *targets[i] = m_saved[i];
-        EconomyStandIn::GetInstance().Reset();
-        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyTest::ResetEconomy();
     }
 
     static ActorRunHarness::Options Options()
@@ -203,7 +203,6 @@ protected:
         EconomyStandIn::GetInstance().Reset();
         EconomyStandIn::GetInstance().LoadProfile(tutorial ? R"({"highestUnlockedLevel": 0})"
                                                            : R"({"highestUnlockedLevel": 10})");
-        EconomyStandIn::Install();
     }
 
     static Coin* Make(float x, float y, bool bag = false)

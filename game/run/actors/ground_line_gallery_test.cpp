@@ -6,10 +6,10 @@
 // and shadows must meet the top of the drawn wall; the frame is drawn two pixels to the point.
 
 #include "game/core/batch.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
@@ -47,7 +47,7 @@ class GroundLineGallery : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(Context().IsValid()) << "no headless GL context"; }
-    void TearDown() override { SetGameEconomyInterface(GameEconomyInterface()); }
+    void TearDown() override { EconomyTest::ResetEconomy(); }
 
     // The screen's whole width, zoomed about the ground line.
     static void BeginFrame()

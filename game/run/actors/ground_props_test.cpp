@@ -4,7 +4,6 @@
 
 #include "game/run/actors/ground_props.h"
 
-#include "game/core/game_interfaces.h"
 #include "game/core/mersenne_twister.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/particle_system.h"

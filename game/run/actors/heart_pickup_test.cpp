@@ -1,12 +1,14 @@
 // The floating pickups in a real run: the lives a heart gives, the effect names they take, where
 // they hover, and the Cogling taken by touch or under the magnet.
 
+#include "game/economy/economy_test_support.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/heart_pickup.h"
 
-#include "game/core/economy_stand_in.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/economy/economy_stand_in.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/cogling_pickup.h"
 #include "game/run/actors/magic_particle_manager.h"
@@ -27,9 +29,6 @@ using ActorsTest::ActorRunHarness;
 
 constexpr auto& Context = Plinth::Testing::SharedContext<240, 160>;
 
-// The level maximum of hearts the economy answers.
-int s_maximumLives = 3;
-
 class PickupRunTest : public ::testing::Test
 {
 protected:
@@ -40,7 +39,11 @@ protected:
         EconomyStandIn::GetInstance().Reset();
         EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
     }
-    void TearDown() override { Settings::HEART_COUNT = m_heartCount; }
+    void TearDown() override
+    {
+        Settings::HEART_COUNT = m_heartCount;
+        EconomyTest::ResetEconomy();
+    }
 
     static ActorRunHarness::Options Options()
     {
@@ -49,14 +52,17 @@ protected:
         return options;
     }
 
-    // The stand-in economy with the level maximum of hearts.
+    // A character whose level maximum of hearts is the given one, in place of the content's.
     static void Economy(int maximumLives)
     {
-        EconomyStandIn::Install();
-        s_maximumLives = maximumLives;
-        GameEconomyInterface economy = GetGameEconomyInterface();
-        economy.GetStatForLevel = [](int stat, int) { return stat == 0 ? s_maximumLives : c_heroStatDefaults[stat]; };
-        SetGameEconomyInterface(economy);
+        PlayerCosmetics::CosmeticInfo character;
+        character.m_id = "rufus";
+        PlayerCosmetics::CosmeticStatInfo hearts;
+        hearts.m_type = PlayerCosmetics::STAT_HP;
+        hearts.m_levels = {0};
+        hearts.m_values = {maximumLives};
+        character.m_stats.push_back(hearts);
+        PlayerCosmetics::characterList = {character};
     }
 
     template <typename T>

@@ -4,12 +4,12 @@
 // monsters and burning the ground.
 
 #include "game/core/game_core_test_support.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/economy/economy_test_support.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/beam.h"
@@ -63,7 +63,7 @@ protected:
     void TearDown() override
     {
         run.reset();
-        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyTest::ResetEconomy();
         Settings::QUASAR_OVERHEAT_START_TIME = 0.0f;
     }
 

@@ -4,10 +4,10 @@
 // beside the test log; PLINTH_UPDATE_GOLDENS=1 rewrites it).
 
 #include "game/core/batch.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/economy/economy_test_support.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
@@ -45,7 +45,7 @@ protected:
     void TearDown() override
     {
         run.reset();
-        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyTest::ResetEconomy();
     }
 
     Marker* Make(int value, bool bestDistance, float x = 0.0f, float y = 0.0f)
@@ -73,9 +73,9 @@ protected:
 
 TEST_F(MarkerTest, TheCaptionAndTheIconFollowTheKindOfRecordAndTheRun)
 {
-    GameEconomyInterface economy;
-    economy.GetEventIcon = [] { return std::string("event_icon_kills.png"); };
-    SetGameEconomyInterface(economy);
+    EconomyStandIn::DailyEvent event;
+    event.icon = "event_icon_kills.png";
+    EconomyStandIn::GetInstance().SetDailyEvent(event);
     struct Case
     {
         bool bestDistance;
@@ -102,8 +102,8 @@ TEST_F(MarkerTest, TheCaptionAndTheIconFollowTheKindOfRecordAndTheRun)
         EXPECT_EQ(caption, c.key) << "the English table holds the key";
     }
     // An event without an icon of its own keeps the metres.
-    economy.GetEventIcon = [] { return std::string(); };
-    SetGameEconomyInterface(economy);
+    event.icon.clear();
+    EconomyStandIn::GetInstance().SetDailyEvent(event);
     Marker* marker = Make(5, true);
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->iconName, Marker::c_metreIcon);

@@ -2,7 +2,7 @@
 
 #include "engine/render/display_manager.h"
 #include "game/core/batch.h"
-#include "game/core/game_services.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/attack_base.h"
 #include "game/run/actors/monster_dropin_support.h"
 #include "game/run/level_chunk.h"

@@ -2,6 +2,7 @@
 // with their cooldown and kill permission, the special ammunition's rocket, the blade; targeting,
 // the beam hold, the shared dying entry, the health bar and the coin drop the monster hands on.
 
+#include "game/economy/game_economy.h"
 #include "game/run/actors/monster.h"
 
 #include "game/core/mersenne_twister.h"
@@ -717,18 +718,17 @@ TEST(MonsterRectTest, CollisionRectangleByKind)
     monster->nextState = Monster::StateDying;
     EXPECT_FALSE(monster->IsColliding(rig.game, &touching)) << "not on its way out";
 }
-std::string& EventStatistic()
+// Runs the current daily event with the statistic (none: no event).
+void SetEventStatistic(const char* statistic)
 {
-    static std::string s_statistic;
-    return s_statistic;
+    EconomyStandIn::DailyEvent event;
+    event.statistic = statistic;
+    EconomyStandIn::GetInstance().SetDailyEvent(event);
 }
 
 TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
 {
     MonsterRig rig;
-    GameEconomyInterface economy = GetGameEconomyInterface();
-    economy.GetEventStatistic = [] { return EventStatistic(); };
-    SetGameEconomyInterface(economy);
     const auto shotKill = [&rig]()
     {
         FixtureMonster* monster = rig.PlaceFixture(0.0f, nullptr);
@@ -737,15 +737,15 @@ TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
     };
 
     // "tuteKills" counts every kill, in its own event only.
-    EventStatistic() = "";
+    SetEventStatistic("");
     shotKill();
     EXPECT_EQ(GameGetAttr("tuteKills"), 0);
-    EventStatistic() = "TuteKills";
+    SetEventStatistic("TuteKills");
     shotKill();
     rig.PlaceFixture(0.0f, nullptr)->Kill();
     EXPECT_EQ(GameGetAttr("tuteKills"), 2);
 
-    EventStatistic() = "maxKillsWithPacifier";
+    SetEventStatistic("maxKillsWithPacifier");
     shotKill();
     rig.game.runCounters.revived = true;
     shotKill();
@@ -753,7 +753,7 @@ TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
     EXPECT_EQ(rig.game.runCounters.pacifierKills, 1);
     EXPECT_EQ(rig.game.runCounters.pacifierKillsRevived, 2);
 
-    EventStatistic() = "maxKillsOneShot";
+    SetEventStatistic("maxKillsOneShot");
     shotKill();
     shotKill();
     rig.game.runCounters.oneShotKills = 0;
@@ -761,7 +761,7 @@ TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
     EXPECT_EQ(rig.game.runCounters.oneShotKills, 1);
     EXPECT_EQ(rig.game.runCounters.oneShotKillsMax, 2);
     EXPECT_EQ(rig.game.runCounters.pacifierKills, 1);
-    EventStatistic() = "";
+    SetEventStatistic("");
 }
 // What the hero takes from touching a monster (its own response, after the monster's).
 TEST(MonsterContactTest, HeroIsHurtByTheMonstersDamageUnlessItIsOnItsWayOut)

@@ -4,10 +4,11 @@
 // rig on the hero's combat rig (the real level with ground laid by hand, the manager with the hero in it)
 // that places monsters as the level does and steps them.
 
-#include "game/core/economy_stand_in.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/economy/economy_stand_in.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/monster.h"
@@ -102,14 +103,13 @@ public:
     {
         SetMonsterTuning();
         EconomyStandIn::GetInstance().Reset();
-        EconomyStandIn::Install();
         Monster::StartRun(game);
     }
     ~MonsterRig()
     {
         ActorManager::Clear();
         Monster::createRocket = &ActorManager::Create;
-        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyTest::ResetEconomy();
     }
 
     // The economy's "achievement NAME value" lines so far.

@@ -4,6 +4,7 @@
 // step is an exact binary fraction (125 ms) with the particle pools made and cleared around it.
 
 #include "game/core/game_core_test_support.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/particle_system.h"
 
 #include <cstdint>
@@ -42,6 +43,6 @@ struct ParticleRig
         return emitter;
     }
 
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
 };
 } // namespace ParticleTest

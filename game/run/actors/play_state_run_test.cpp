@@ -5,7 +5,7 @@
 #include "game/run/actors/actor_run_harness.h"
 
 #include "game/core/configuration.h"
-#include "game/core/economy_stand_in.h"
+#include "game/economy/economy_stand_in.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/player.h"
@@ -44,7 +44,6 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     economy.Reset();
     ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"coins": 10}})"));
-    EconomyStandIn::Install();
 
     ActorRunHarness run(FlatRunOptions());
     ASSERT_TRUE(run.IsStarted());
@@ -87,7 +86,6 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     EXPECT_EQ(economy.GetBalance("coins"), 17) << "nothing banked twice";
     EXPECT_EQ(Coin::runTotals.coins, 0);
 
-    SetGameEconomyInterface(GameEconomyInterface());
     economy.Reset();
 }
 TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
@@ -96,7 +94,6 @@ TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     economy.Reset();
     ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"gems": 5}})"));
-    EconomyStandIn::Install();
 
     ActorRunHarness run(FlatRunOptions());
     ASSERT_TRUE(run.IsStarted());
@@ -125,7 +122,6 @@ TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
     EXPECT_NE(hero->currentState, Player::StateDead);
     EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
 
-    SetGameEconomyInterface(GameEconomyInterface());
     economy.Reset();
 }
 } // namespace

@@ -2,8 +2,6 @@
 
 #include "engine/core/file.h"
 #include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/input.h"
@@ -11,6 +9,9 @@
 #include "game/core/mersenne_twister.h"
 #include "game/core/run_trace.h"
 #include "game/core/settings.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/game_services.h"
+#include "game/economy/player_cosmetics.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/beam.h"
 #include "game/run/actors/ground_props.h"
@@ -366,7 +367,8 @@ void Player::Init(ActorTemplate*)
     s_current = this;
     // The template carries no game: the game object answers the lives and the run's weapon.
     GameContext* current = GameContext::GetInstance();
-    const int total = current != nullptr ? current->GetServices().GetTotalLives() : c_heroStatDefaults[0];
+    const int total = current != nullptr ? current->GetServices().GetTotalLives()
+                                         : PlayerCosmetics::statDefaults[PlayerCosmetics::STAT_HP];
     lives = livesCap = runLives = total;
     demo = false;
     const float startY = Settings::SKY_MODE == 0.0f ? Settings::HEIGHT_MAX : -64.0f;

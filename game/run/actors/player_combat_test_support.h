@@ -1,13 +1,15 @@
 #pragma once
 
 // For the tests of the hero's weapons, power-ups and drawing: the hero's rig on a pinned weapon
-// table, with recorders for the screens' component calls and the analytics events.
+// table, with recorders for the screens' component calls, and the analytics events the economy
+// keeps.
 
 #include "engine/ui/core/data_source.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/settings.h"
+#include "game/economy/economy_test_support.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/player.h"
@@ -139,7 +141,7 @@ public:
     {
         Weapon::UnloadContent();
         SetGameScreens(nullptr);
-        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyTest::ResetEconomy();
         Plinth::Lattice::DataSourceManager::GetInstance().Destroy();
         CurrentRig() = nullptr;
     }
@@ -162,8 +164,7 @@ public:
         hero->Init(nullptr);
         effects.clear();
         screens.log.clear();
-        analytics.clear();
-        weaponNames.clear();
+        ClearAnalytics();
     }
 
     int CountActors(int type) const
@@ -204,18 +205,20 @@ public:
                                                                                         : std::string("<none>");
     }
 
+    // The combo's first-discovery bits the hero sent the economy since the last reset.
+    std::vector<uint32_t> Analytics() const
+    {
+        const std::vector<uint32_t>& all = EconomyStandIn::GetInstance().GetFirstDiscoveries();
+        return std::vector<uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(std::min(m_analyticsStart, all.size())),
+                                     all.end());
+    }
+    void ClearAnalytics() { m_analyticsStart = EconomyStandIn::GetInstance().GetFirstDiscoveries().size(); }
+
     RecordingScreens screens;
-    std::vector<uint32_t> analytics;
-    std::vector<std::string> weaponNames;
 
 private:
-    static void InstallRecorders()
-    {
-        SetGameScreens(&CurrentRig()->screens);
-        GameEconomyInterface economy;
-        economy.PostFirstDiscoveryEvent = [](uint32_t bit) { CurrentRig()->analytics.push_back(bit); };
-        economy.SetAnalyticsWeapon = [](const char* name) { CurrentRig()->weaponNames.push_back(name); };
-        SetGameEconomyInterface(economy);
-    }
+    static void InstallRecorders() { SetGameScreens(&CurrentRig()->screens); }
+
+    size_t m_analyticsStart = 0;
 };
 } // namespace CombatTest

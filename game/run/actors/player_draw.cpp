@@ -1,6 +1,7 @@
 // The hero's drawing: the hero and the bike, the shadow and the small effects around him, the
 // spent shells and, after death, the flying bones.
 
+#include "game/economy/game_economy.h"
 #include "game/run/actors/player.h"
 
 #include "game/run/actors/beam.h"
@@ -9,11 +10,10 @@
 #include "engine/render/texture.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/player_powerups.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/actors/weapon.h"

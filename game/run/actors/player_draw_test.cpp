@@ -4,10 +4,11 @@
 // behind the effects whose numbers matter.
 
 #include "game/core/batch.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/economy/economy_test_support.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/particle_system.h"
@@ -48,7 +49,7 @@ protected:
     void TearDown() override
     {
         run.reset();
-        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyTest::ResetEconomy();
     }
 
     // Starts a frame with the logical window's 256 by 128 points around (x, y) on the frame.

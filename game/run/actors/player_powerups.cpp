@@ -7,6 +7,7 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/level.h"
 

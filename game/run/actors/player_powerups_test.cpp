@@ -70,13 +70,9 @@ TEST_F(PlayerPowerups, TheBubbleRunsOutOverItsDistance)
 
 TEST_F(PlayerPowerups, TheOnlineSettingsSetTheDistances)
 {
-    static Json::Value s_settings;
-    s_settings = Json::Value(Json::objectValue);
-    s_settings["powerups"]["magnet"]["distance"] = 200;
-    s_settings["powerups"]["bubble"]["distance"] = "far"; // not a number: the default
-    GameEconomyInterface economy = GetGameEconomyInterface();
-    economy.GetSettings = []() -> const Json::Value& { return s_settings; };
-    SetGameEconomyInterface(economy);
+    // The bubble's distance is not a number: the default.
+    ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(
+        R"({"powerups": {"magnet": {"distance": 200}, "bubble": {"distance": "far"}}})"));
 
     hero.StartMegaMagnet(rig.game, 15.0f);
     hero.StartIncredibubble(rig.game, 15.0f);

@@ -1,14 +1,15 @@
 // The hero's rules: hurting and dying, the immunity blink, the stomp chain, the bubble's
 // protection and slams, the run-state record and the hero's answers to the level.
 
+#include "game/economy/economy_test_support.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/player_test_support.h"
 
 #include "engine/ui/core/data_source.h"
 #include "game/run/actors/actor_test_support.h"
 #include "game/run/actors/hero.h"
 
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
+#include "game/economy/game_services.h"
 
 #include <gtest/gtest.h>
 
@@ -339,22 +340,20 @@ TEST(PlayerRecord, SaveStateWritesTheRecordInOneWriteAndReportsAFailedOne)
 
 TEST(PlayerInit, TheBladesRunDressesTheCharacterInTheBladesCostume)
 {
-    static std::vector<int> s_variations;
-    s_variations.clear();
-    GameEconomyInterface economy;
-    economy.SetCharacterVariation = [](int variation) { s_variations.push_back(variation); };
-    SetGameEconomyInterface(economy);
-    for (int weapon : {8, 0})
+    // The blades first, so that the normal costume must be put back.
+    struct Case
+    {
+        int weapon;
+        int variation;
+    };
+    for (const Case& c : {Case{8, PlayerCosmetics::VARIATION_ZESTREL}, Case{0, PlayerCosmetics::VARIATION_NORMAL}})
     {
         HeroRig rig;
-        rig.game.GetServices().SetRunWeapon(weapon, false);
+        rig.game.GetServices().SetRunWeapon(c.weapon, false);
         rig.hero->Init(nullptr);
+        EXPECT_EQ(PlayerCosmetics::GetCharacterVariation(), c.variation) << "weapon " << c.weapon;
     }
-    SetGameEconomyInterface(GameEconomyInterface());
-    // Each rig's own hero first (the services' default weapon), then the re-initialised one.
-    ASSERT_EQ(s_variations.size(), 4u);
-    EXPECT_EQ(s_variations[1], 1);
-    EXPECT_EQ(s_variations[3], 0);
+    EconomyTest::ResetEconomy();
 }
 
 TEST(HeroFacts, TheLevelReadsAndSetsTheCurrentHero)

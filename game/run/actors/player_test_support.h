@@ -8,6 +8,7 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/player.h"
@@ -75,7 +76,7 @@ public:
     static constexpr int c_jumpSlot = 0;
     static constexpr int c_fireSlot = 1;
 
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     std::unique_ptr<Level> level;
     Player* hero = nullptr;
     // Effects the hero played, in order.

@@ -1,16 +1,17 @@
 // The hero's weapons: giving one, firing it, running dry and getting the run's weapon back, the
 // beam's heat and the blade's combo meter with its special attack.
 
+#include "game/economy/game_economy.h"
 #include "game/run/actors/player.h"
 
 #include "engine/ui/core/data_source.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/game_sound.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/run_trace.h"
 #include "game/core/settings.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/attack_base.h"
 #include "game/run/actors/beam.h"

@@ -5,9 +5,8 @@
 
 #include "engine/ui/core/data_source.h"
 #include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
-#include "game/core/game_services.h"
 #include "game/core/settings.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/player_combat_test_support.h"
@@ -294,7 +293,7 @@ TEST_F(PlayerWeapons, TheComboMeterFillsWithBladeHits)
     EXPECT_TRUE(rig.screens.Saw(".InGame", "special_fade_in"));
     EXPECT_EQ(rig.Hud("ComboText"), "x8");
     EXPECT_EQ(rig.Hud("ComboSparklePos"), "47,0,0");
-    EXPECT_EQ(rig.analytics, std::vector<uint32_t>{0x4000000u});
+    EXPECT_EQ(rig.Analytics(), std::vector<uint32_t>{0x4000000u});
 
     // At the top the meter stays: no combo sound, no fade, but the hum again.
     rig.effects.clear();
@@ -341,14 +340,14 @@ TEST_F(PlayerWeapons, TheSpecialAttackSpendsAFullMeter)
 
     hero.BuildComboMeter(rig.game);
     rig.effects.clear();
-    rig.analytics.clear();
+    rig.ClearAnalytics();
     hero.FireSpecialAttack(rig.game);
     EXPECT_EQ(hero.comboMeter, 0);
     EXPECT_EQ(hero.specialFlashCounter, 0);
     EXPECT_FLOAT_EQ(hero.immunityTimer, 30.0f * rig.game.m_fixedStep);
     EXPECT_EQ(rig.effects, (std::vector<int>{164, 168, 166, 167}));
     EXPECT_TRUE(rig.screens.Saw(".InGame", "special_fade_out"));
-    EXPECT_EQ(rig.analytics, std::vector<uint32_t>{0x8000000u});
+    EXPECT_EQ(rig.Analytics(), std::vector<uint32_t>{0x8000000u});
 
     // The glow then grows from nothing and fades.
     hero.UpdateComboFX(rig.game);

@@ -2,6 +2,7 @@
 
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/actors/static_sprite.h"

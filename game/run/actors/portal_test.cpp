@@ -2,6 +2,7 @@
 // time, the coin magnet shown once owned and the glow pulses after a purchase.
 
 #include "game/core/game_interfaces.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/portal.h"
@@ -20,7 +21,6 @@ namespace
 constexpr auto& Context = Plinth::Testing::SharedContext<64, 64>;
 
 std::vector<std::pair<std::string, Actor*>> s_bound;
-bool s_ownsMagnet = false;
 
 class PortalTest : public ::testing::Test
 {
@@ -29,18 +29,15 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         s_bound.clear();
-        s_ownsMagnet = false;
+        EconomyTest::ResetEconomy();
         run = std::make_unique<ActorsTest::ActorRunHarness>();
         ASSERT_TRUE(run->IsStarted());
-        GameEconomyInterface economy = GetGameEconomyInterface();
-        economy.HasInventoryItem = [](const std::string& item) { return item == "CoinMagnet" && s_ownsMagnet; };
-        SetGameEconomyInterface(economy);
     }
     void TearDown() override
     {
         run.reset();
         SetGameScreens(nullptr);
-        SetGameEconomyInterface(GameEconomyInterface());
+        EconomyTest::ResetEconomy();
     }
 
     // The main menu's anchors, all but the missing ones.
@@ -180,7 +177,7 @@ TEST_F(PortalTest, TheMagnetShowsOnceOwnedAndEachGlowPulsesForItsOwnThirtyRadian
     ASSERT_NE(portal, nullptr);
     run->Step();
     EXPECT_FALSE(portal->coinMagnet->enabled);
-    s_ownsMagnet = true;
+    EconomyStandIn::GetInstance().AddInventoryItem("CoinMagnet");
     run->Step();
     EXPECT_TRUE(portal->coinMagnet->enabled);
 

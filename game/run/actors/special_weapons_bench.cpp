@@ -3,8 +3,8 @@
 // stepped and drawn as a run's frame is (chunks, every actor's update, then the actors' draw, the
 // rockets' batch and the streams). Target: under 0.2 ms of CPU a frame.
 
-#include "game/core/game_services.h"
 #include "game/core/settings.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/beam.h"
 #include "game/run/actors/combo_blade.h"
 #include "game/run/actors/homing_missile.h"

@@ -5,7 +5,6 @@
 #include "engine/render/texture.h"
 #include "game/core/batch.h"
 #include "game/core/game_context.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"

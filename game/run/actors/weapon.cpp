@@ -4,8 +4,8 @@
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/texture.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
+#include "game/economy/game_economy.h"
 
 #include <tinyxml.h>
 

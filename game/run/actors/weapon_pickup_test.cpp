@@ -4,9 +4,9 @@
 #include "game/run/actors/weapon_pickup.h"
 
 #include "engine/core/stream_test_files.h"
-#include "game/core/economy_stand_in.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/mersenne_twister.h"
+#include "game/economy/economy_stand_in.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/pickup_support.h"
 #include "game/run/actors/player.h"
@@ -41,6 +41,7 @@ protected:
         Settings::POWERUP_JETPACK_PROBABILITY = m_saved[1];
         Settings::START_CRATE = m_saved[2];
         Settings::NO_VEHICLE_RECHARGE = m_saved[3];
+        EconomyStandIn::GetInstance().Reset();
     }
 
     static ActorRunHarness::Options Options()
@@ -50,12 +51,11 @@ protected:
         return options;
     }
 
-    // A fresh stand-in economy, after the harness has filled the interfaces.
+    // A fresh stand-in economy, after the harness has started the run.
     static void Economy()
     {
         EconomyStandIn::GetInstance().Reset();
         EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
-        EconomyStandIn::Install();
     }
 
     static WeaponPickup* Make()
@@ -274,9 +274,7 @@ TEST_F(CrateRunTest, PowerUpCratesRecordTheirUseAndShareTheMagnetsDuration)
     EXPECT_EQ(PickupRunRecord::current.powerUpFailures, 0);
 
     // A use that cannot be recorded is left for the main menu to tell.
-    GameEconomyInterface refusing = GetGameEconomyInterface();
-    refusing.UsePowerUp = [](int) { return false; };
-    SetGameEconomyInterface(refusing);
+    EconomyStandIn::GetInstance().SetRefusesPowerUps(true);
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentBubble), nullptr);
     run.Step();
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentMagnet), nullptr);

@@ -1,13 +1,13 @@
 // The weapon registry over small weapons files written by each test into a folder of its own, with
 // the built content mounted beside it for the textures the definitions name.
 
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/weapon.h"
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/texture.h"
-#include "game/core/game_interfaces.h"
 
 #include <gtest/gtest.h>
 
@@ -340,13 +340,11 @@ TEST(WeaponOwnership, AsksTheEconomyForTheStoreItem)
 {
     WeaponInfo info;
     info.aestoreitem = "Magnum";
-    EXPECT_FALSE(info.HasWeapon()) << "nothing is owned without an economy";
-    GameEconomyInterface economy;
-    economy.HasInventoryItem = [](const std::string& item) { return item == "Magnum"; };
-    SetGameEconomyInterface(economy);
+    EXPECT_FALSE(info.HasWeapon()) << "a new player owns nothing";
+    EconomyStandIn::GetInstance().AddInventoryItem("Magnum");
     EXPECT_TRUE(info.HasWeapon());
     info.aestoreitem = "Shotgun";
     EXPECT_FALSE(info.HasWeapon());
-    SetGameEconomyInterface(GameEconomyInterface());
+    EconomyTest::ResetEconomy();
 }
 } // namespace

@@ -1,8 +1,7 @@
-#include "game/core/economy_stand_in.h"
+#include "game/economy/economy_stand_in.h"
 
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/run_trace.h"
 
 #include <json/reader.h>
@@ -49,68 +48,12 @@ bool ReadInt(const Json::Value& value, int& out)
     out = value.asInt();
     return true;
 }
-
-EconomyStandIn& Instance()
-{
-    return EconomyStandIn::GetInstance();
-}
 } // namespace
 
 EconomyStandIn& EconomyStandIn::GetInstance()
 {
     static EconomyStandIn instance;
     return instance;
-}
-
-void EconomyStandIn::Install()
-{
-    GameEconomyInterface economy = GetGameEconomyInterface();
-    economy.GetHighestUnlockedLevel = [] { return Instance().GetHighestUnlockedLevel(); };
-    // No daily events yet: the tutorial ends at the usual ladder index and there is no armour.
-    economy.GetTutorialEndLevel = [] { return 4; };
-    economy.HasArmour = [] { return false; };
-    // One character with no statistics of its own: the defaults at every level.
-    economy.GetStatForLevel = [](int stat, int) { return stat >= 0 && stat < 5 ? c_heroStatDefaults[stat] : 0; };
-    economy.GetHurtSound = [] { return 2; };
-    economy.GetAttr = [](const char* name) { return Instance().GetAttr(name); };
-    economy.SetAttr = [](const char* name, int value) { Instance().SetAttr(name, value); };
-    economy.GetStringAttr = [](const char* name) { return Instance().GetStringAttr(name); };
-    economy.SetStringAttr = [](const char* name, const std::string& value) { Instance().SetStringAttr(name, value); };
-    // Saving is the save file's; the stand-in lives in memory and only notes the request.
-    economy.SaveAttribute = [](const char* name) { Instance().Record(std::string("save ") + name + " 0"); };
-    economy.SaveGame = [](bool force) { Instance().Record(std::string("save game ") + (force ? "1" : "0")); };
-    economy.GetEnergy = [] { return Instance().GetBalance("energy"); };
-    economy.GetSettings = []() -> const Json::Value& { return Instance().GetSettings(); };
-    economy.UnlockAchievement = [](const char* name, int value)
-    { Instance().Record(std::string("achievement ") + name + " " + std::to_string(value)); };
-    economy.PostAnalyticsEvent = [](const char* name, int value)
-    { Instance().Record(std::string("analytics ") + name + " " + std::to_string(value)); };
-    // The balances by kind: 0 coins, 1 gems, 2 shards.
-    economy.GetBalance = [](int kind)
-    {
-        static const char* const c_kinds[] = {"coins", "gems", "shards"};
-        return kind >= 0 && kind < 3 ? Instance().GetBalance(c_kinds[kind]) : 0;
-    };
-    economy.AddCoins = [](int amount)
-    {
-        Instance().AddBalance("coins", amount);
-        Instance().Record("bank coins " + std::to_string(amount));
-    };
-    economy.AddGems = [](int amount)
-    {
-        Instance().AddBalance("gems", amount);
-        Instance().Record("bank gems " + std::to_string(amount));
-    };
-    // A crate's power-up is free: the stand-in notes its use and always succeeds.
-    economy.UsePowerUp = [](int powerUp)
-    {
-        if (powerUp != 0 && powerUp != 1)
-            return false;
-        Instance().Record(std::string("powerup ") + (powerUp == 0 ? "magnet" : "bubble") + " 1");
-        return true;
-    };
-    economy.IncrementCoglingCount = [] { Instance().Record("cogling found 1"); };
-    SetGameEconomyInterface(economy);
 }
 
 bool EconomyStandIn::LoadProfile(const std::string& json, std::vector<std::string>* ignored)
@@ -215,6 +158,22 @@ void EconomyStandIn::Reset()
     m_highestUnlockedLevel = 0;
     m_settings = Json::Value();
     m_records.clear();
+    m_recordsLogged = true;
+    m_event = DailyEvent();
+    m_eventScores.clear();
+    m_uncollectedRunReward = false;
+    m_inventory.clear();
+    m_refusesPowerUps = false;
+    m_analyticsWeapons.clear();
+    m_firstDiscoveries.clear();
+}
+
+bool EconomyStandIn::UsePowerUp(int powerUp)
+{
+    if (m_refusesPowerUps || (powerUp != 0 && powerUp != 1))
+        return false;
+    Record(std::string("powerup ") + (powerUp == 0 ? "magnet" : "bubble") + " 1");
+    return true;
 }
 
 int EconomyStandIn::GetAttr(const std::string& name) const
@@ -248,6 +207,8 @@ int EconomyStandIn::GetBalance(const std::string& name) const
 void EconomyStandIn::Record(const std::string& line)
 {
     m_records.push_back(line);
+    if (!m_recordsLogged)
+        return;
     TraceRunEvent(RunEvent::Record, line.c_str());
     Plinth::PlatformLog(("Economy stand-in: " + line).c_str());
 }

@@ -1,10 +1,10 @@
-#include "game/core/game_services.h"
+#include "game/economy/game_services.h"
 
 #include "engine/core/string_table.h"
 #include "engine/core/translated_string.h"
 #include "engine/platform/http_client.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/settings.h"
+#include "game/economy/game_economy.h"
 
 namespace
 {

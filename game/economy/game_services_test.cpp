@@ -1,14 +1,15 @@
 // The game's small queries: translations from the built table, the ammunition table and its
 // costs from the stand-in economy's settings, hero statistics, level costs and progress.
 
-#include "game/core/game_services.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/game_services.h"
 
 #include "engine/core/file_system_direct.h"
 #include "engine/core/string_table.h"
 #include "engine/platform/http_client.h"
-#include "game/core/economy_stand_in.h"
-#include "game/core/game_interfaces.h"
 #include "game/core/settings.h"
+#include "game/economy/economy_stand_in.h"
+#include "game/economy/economy_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,11 @@ class GameServicesTest : public testing::Test
 protected:
     void SetUp() override
     {
-        EconomyStandIn::GetInstance().Reset();
-        EconomyStandIn::Install();
+        EconomyTest::ResetEconomy();
     }
     void TearDown() override
     {
-        SetGameEconomyInterface(GameEconomyInterface());
-        EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetEconomy();
         Settings::FORCE_WEAPON = m_forced;
     }
     GameServices m_services;
@@ -114,7 +113,7 @@ TEST_F(GameServicesTest, TheAmmunitionTableAndTheRunWeaponsCost)
         ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(settings));
         EXPECT_EQ(m_services.GetAmmoCost(0), 300) << settings;
     }
-    SetGameEconomyInterface(GameEconomyInterface());
+    EconomyStandIn::GetInstance().Reset();
     EXPECT_EQ(m_services.GetAmmoCost(0), 300);
 }
 
@@ -161,16 +160,30 @@ TEST_F(GameServicesTest, HeroStatisticsProgressAndAttributesComeFromTheEconomy)
     EXPECT_EQ(m_services.GetQuasarPowerByLevel(0), 40);
     EXPECT_EQ(m_services.GetTotalLives(), 3);
 
-    // A character with statistics of its own, asked at the current level when given 0.
-    GameEconomyInterface economy = GetGameEconomyInterface();
-    economy.GetStatForLevel = [](int stat, int level) { return stat * 1000 + level; };
-    economy.HasArmour = [] { return true; };
-    SetGameEconomyInterface(economy);
+    // A character with statistics of its own (each statistic's number in thousands, plus the
+    // level), asked at the current level when given 0; the daily events' armour adds 30 hearts.
+    PlayerCosmetics::CosmeticInfo character;
+    character.m_id = "rufus";
+    for (int stat = 0; stat < PlayerCosmetics::STAT_COUNT; ++stat)
+    {
+        PlayerCosmetics::CosmeticStatInfo info;
+        info.m_type = stat;
+        for (int level = 1; level <= 21; ++level)
+        {
+            info.m_levels.push_back(level);
+            info.m_values.push_back(stat * 1000 + level);
+        }
+        character.m_stats.push_back(info);
+    }
+    PlayerCosmetics::characterList.push_back(character);
+    EconomyStandIn::DailyEvent armoured;
+    armoured.armour = true;
+    EconomyStandIn::GetInstance().SetDailyEvent(armoured);
     m_services.SetCharacterLevel(5);
     EXPECT_EQ(m_services.GetMaxLivesByLevel(0), 5);
     EXPECT_EQ(m_services.GetQuasarPowerByLevel(2), 4002);
     EXPECT_EQ(m_services.GetTotalLives(), 35);
-    EconomyStandIn::Install();
+    EconomyTest::ResetEconomy();
 
     ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(
         R"({"attributes": {"gemBagP": 12, "name": "Rufus", "big": 1e20}, "balances": {"energy": 2500},

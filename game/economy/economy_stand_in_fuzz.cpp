@@ -1,6 +1,6 @@
 // Drives the stand-in economy's profile and settings readers over any text.
 
-#include "game/core/economy_stand_in.h"
+#include "game/economy/economy_stand_in.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "engine/core/smart_ptr.h"
+
+#include <json/value.h>
+
+#include <cstdint>
+#include <string>
+
+namespace Plinth
+{
+class Texture2D;
+} // namespace Plinth
+
+// The economy and the player's progress as the run, the hero and the game object ask them. Until
+// the player database, the online settings and the daily events are built, the answers come from
+// the in-memory stand-in (economy_stand_in.h) and the player cosmetics; the callers stay as they
+// are when those arrive. Main thread.
+
+// The highest daily-event level the player has unlocked.
+int GameHighestUnlockedLevel();
+// The ladder index below which the player is in the tutorial.
+int GameTutorialEndLevel();
+// Whether the daily events give the hero armour (30 extra lives).
+bool GameHasArmour();
+
+// The current character's value of a hero statistic (0 hearts, 1 bonus coins, 2 hog fuel,
+// 3 jetpack fuel, 4 quasar power) at a character level; the statistics' defaults where the
+// character has none.
+int GameStatForLevel(int stat, int level);
+// The first of the current character's two hurt effects.
+int GameHurtSound();
+
+// The player's attributes: an integer absent reads 0, a text "". A null name reads nothing and
+// writes nothing.
+int GameGetAttr(const char* name);
+void GameSetAttr(const char* name, int value);
+std::string GameGetStringAttr(const char* name);
+void GameSetStringAttr(const char* name, const std::string& value);
+void GameSaveAttribute(const char* name);
+void GameSaveGame(bool force);
+// Adds the amount to the attribute only in an event run whose statistic is that name (in any
+// letter case).
+void GameIncrementCurrentAttr(const char* name, int amount);
+// Thousandths of an energy pip.
+int GameEnergy();
+
+// The online settings tree (an empty tree: every reader takes its default).
+const Json::Value& GameOnlineSettings();
+
+// Achievements and analytics, each as a name and its value.
+void GameUnlockAchievement(const char* name, int value);
+void GamePostAnalyticsEvent(const char* name, int value);
+
+// Records the use of a power-up (0 magnet, 1 bubble) that a crate gave; false when it could not be
+// recorded.
+bool GameUsePowerUp(int powerUp);
+// Counts one collected Cogling for the current daily event.
+void GameIncrementCoglingCount();
+
+// Whether the player owns the store item (a weapon's "aestoreitem").
+bool GameHasInventoryItem(const std::string& item);
+
+// The hero's looks: the characters' content (loaded with the hero's, released with it), the
+// current character's body sheet for a weapon type in the current costume (10 the bike mount), a
+// character's special-attack sheet, the selected character and the costume variation (1 the
+// crossover blade's costume, 0 the normal one). Without content every sheet is null.
+void GameLoadCosmetics();
+void GameUnloadCosmetics();
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentTextureForWeapon(int weaponType);
+Plinth::SmartPtr<Plinth::Texture2D> GameCurrentBikeMountTexture();
+Plinth::SmartPtr<Plinth::Texture2D> GameSpecialAttackTexture(int characterIndex);
+int GameCharacterIndex();
+void GameSetCharacterVariation(int variation);
+
+// The analytics of the hero's weapons: the display name of each weapon given, and the
+// first-discovery bits of the combo (0x4000000 the meter full, 0x8000000 the special attack).
+void GameSetAnalyticsWeapon(const char* displayName);
+void GamePostFirstDiscoveryEvent(uint32_t bit);
+
+// The balances (0 coins, 1 gems, 2 shards) and the changes banked into them.
+int GameGetBalance(int kind);
+void GameAddCoins(int amount);
+void GameAddGems(int amount);
+
+// The current daily event: its key ("maxDistRan", "FrGe" ...; empty outside an event run), the
+// statistic it counts ("maxKillsOneShot", "tuteKills" ...) and its icon frame (both empty outside
+// an event run), its stored best (-1 without one), its medal targets (1 bronze, 2 silver, 3 gold;
+// 0 without an event) and its index on the ladder, for the tutorial analytics (-1 without one).
+std::string GameEventKey();
+std::string GameEventStatistic();
+std::string GameEventIcon();
+int GameEventBest();
+int GameEventTarget(int medal);
+int GameCurrentEventIndex();
+// The event run's score handed to the daily events.
+void GameProcessEventScore(int score);
+// Whether the run has a reward the end screen still has to collect.
+bool GameHasUncollectedRunReward();
+
+// Installs what the game's foundations ask of the economy (the progress that decides the tuning's
+// defaults), once at start-up or in tests; null-safe to call again.
+void InstallGameEconomy();
