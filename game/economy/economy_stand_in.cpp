@@ -164,7 +164,7 @@ void EconomyStandIn::Reset()
     m_uncollectedRunReward = false;
     m_inventory.clear();
     m_refusesPowerUps = false;
-    m_analyticsWeapons.clear();
+    m_analyticsWeapon.clear();
     m_firstDiscoveries.clear();
 }
 

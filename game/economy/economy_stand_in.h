@@ -3,7 +3,6 @@
 #include <json/value.h>
 
 #include <cstdint>
-
 #include <map>
 #include <set>
 #include <string>
@@ -11,9 +10,9 @@
 
 // What the game asks of its economy until the player database, the online settings and the daily
 // events are built: a player profile (attributes, balances, the highest unlocked level) and the
-// online settings tree, both read from JSON and kept in memory only; hero statistics at their
-// defaults; achievements and analytics recorded. The game's economy (game_economy.h) answers from the
-// process's stand-in. Main thread only.
+// online settings tree, both read from JSON and kept in memory only; the current daily event and
+// the player's store items, none by default; achievements and analytics recorded. The game's
+// economy (game_economy.h) answers from the process's stand-in. Main thread only.
 class EconomyStandIn
 {
 public:
@@ -97,10 +96,10 @@ public:
     bool UsePowerUp(int powerUp);
     void SetRefusesPowerUps(bool refuses) { m_refusesPowerUps = refuses; }
 
-    // The weapons' analytics, kept until the analytics mapping sends them: each weapon's display
-    // name as it is given, and the combo's first-discovery bits.
-    void SetAnalyticsWeapon(const std::string& displayName) { m_analyticsWeapons.push_back(displayName); }
-    const std::vector<std::string>& GetAnalyticsWeapons() const { return m_analyticsWeapons; }
+    // The weapons' analytics, kept until the analytics mapping sends them: the display name of the
+    // weapon last given, and the combo's first-discovery bits in order.
+    void SetAnalyticsWeapon(const std::string& displayName) { m_analyticsWeapon = displayName; }
+    const std::string& GetAnalyticsWeapon() const { return m_analyticsWeapon; }
     void PostFirstDiscoveryEvent(uint32_t bit) { m_firstDiscoveries.push_back(bit); }
     const std::vector<uint32_t>& GetFirstDiscoveries() const { return m_firstDiscoveries; }
 
@@ -117,6 +116,6 @@ private:
     bool m_uncollectedRunReward = false;
     std::set<std::string> m_inventory;
     bool m_refusesPowerUps = false;
-    std::vector<std::string> m_analyticsWeapons;
+    std::string m_analyticsWeapon;
     std::vector<uint32_t> m_firstDiscoveries;
 };
