@@ -50,8 +50,6 @@ protected:
         Start();
         Manager().InitialiseProviders();
         m_guest = ServiceManager::GetDefaultUser();
-        // The member user joins the store as a restored account would.
-        Write("unused", "");
     }
     void Result(const MergeResultHandler& handler, User* user, MergeResult result)
     {

@@ -35,13 +35,19 @@ const char* ValueOf(const TiXmlElement* element)
     return value != nullptr ? value : "";
 }
 
-int CountElements(const TiXmlElement* element)
+// Roughly the memory a copy of the node takes: its texts and a little for each node and attribute.
+size_t CopyWeight(const TiXmlNode* node)
 {
-    int count = 1;
-    for (const TiXmlElement* child = element->FirstChildElement(); child != nullptr;
-         child = child->NextSiblingElement())
-        count += CountElements(child);
-    return count;
+    size_t weight = 32 + std::strlen(node->Value());
+    if (const TiXmlElement* element = node->ToElement())
+    {
+        for (const TiXmlAttribute* attribute = element->FirstAttribute(); attribute != nullptr;
+             attribute = attribute->Next())
+            weight += 32 + std::strlen(attribute->Name()) + std::strlen(attribute->Value());
+    }
+    for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+        weight += CopyWeight(child);
+    return weight;
 }
 
 // An include names a file inside the configuration folder: no climbing out, no absolute path, no
@@ -230,8 +236,8 @@ bool ServiceConfiguration::CopyChildren(const TiXmlElement* from, TiXmlElement* 
 {
     for (const TiXmlElement* child = from->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
     {
-        work.copiedElements += CountElements(child);
-        if (work.copiedElements > c_maxCopiedElements)
+        work.copiedBytes += CopyWeight(child);
+        if (work.copiedBytes > c_maxCopiedBytes)
             return false;
         to->InsertEndChild(*child);
     }

@@ -29,8 +29,9 @@ public:
     // Loads at most this many files while resolving one provider's includes; past it the provider's
     // file counts as not loaded.
     static constexpr int c_maxIncludeLoads = 256;
-    // Elements copied while resolving one provider's file, and how deep the resolution may nest.
-    static constexpr int c_maxCopiedElements = 65536;
+    // What resolving one provider's file may copy (texts and nodes, roughly in bytes), and how deep
+    // the resolution may nest; past either the file counts as not loaded.
+    static constexpr size_t c_maxCopiedBytes = 8u << 20;
     static constexpr int c_maxIncludeNesting = 512;
 
     ServiceConfiguration(const char* folder, const FilterMap* filters);
@@ -81,7 +82,7 @@ private:
     {
         std::set<std::string> visited;
         int loads = 0;
-        int copiedElements = 0;
+        size_t copiedBytes = 0;
         int nesting = 0;
         bool exhausted = false;
     };
