@@ -14,7 +14,8 @@ namespace Plinth
 {
 PLINTH_FORWARD_SERVICE(IAuthenticationService, AuthenticationServiceAggregate)
 
-using RevokeAuthenticationCallback = Delegate3<void, RevokeAuthenticationResult, AuthenticationState, const char*>;
+using RevokeAuthenticationCallback =
+    Delegate3<void, RevokeAuthenticationResult, AuthenticationState, const char*>;
 using PreMergeCallback = Delegate1<void, const MergeResultHandler&>;
 using MergeCompleteCallback = Delegate3<void, User*, MergeResult, MergeCause>;
 
@@ -38,12 +39,12 @@ public:
 class IAuthenticationService : public IAuthenticationServiceAggregate
 {
 public:
-    using AuthenticateCallback = Delegate6<void, AuthenticationResult, MergeResult, AuthenticationState, const char*,
-                                           SmartConstValue, const char*>;
-    using ConfirmCallback =
-        Delegate5<void, AuthenticationResult, AuthenticationConfirmState, const char*, const char*, const char*>;
-    using ReAuthenticateCallback =
-        Delegate5<void, ReAuthenticationResult, AuthenticationState, const char*, SmartConstValue, const char*>;
+    using AuthenticateCallback = Delegate6<void, AuthenticationResult, MergeResult, AuthenticationState,
+                                           const char*, SmartConstValue, const char*>;
+    using ConfirmCallback = Delegate5<void, AuthenticationResult, AuthenticationConfirmState, const char*,
+                                      const char*, const char*>;
+    using ReAuthenticateCallback = Delegate5<void, ReAuthenticationResult, AuthenticationState, const char*,
+                                             SmartConstValue, const char*>;
 
     virtual void AuthenticateUserHandle(int slot, const AuthenticateCallback&, const ConfirmCallback&) = 0;
     virtual void ReAuthenticateUser(User*, const ReAuthenticateCallback&) = 0;

@@ -57,7 +57,10 @@ public:
         explicit Value(double value) : m_type(Double) { m_payload.d = value; }
         explicit Value(bool value) : m_type(Bool) { m_payload.b = value; }
         // A null text is kept as empty text.
-        explicit Value(const char* text) : m_type(String) { m_payload.s = new std::string(text != nullptr ? text : ""); }
+        explicit Value(const char* text) : m_type(String)
+        {
+            m_payload.s = new std::string(text != nullptr ? text : "");
+        }
         Value(const Value& other) { *this = other; }
         Value& operator=(const Value& other);
         ~Value() { Release(); }

@@ -30,9 +30,9 @@ TEST(DashboardLaunchContext, ValuesReadOnlyAsTheTypeTheyWereStoredAs)
         const char* s;
     };
     const Case cases[] = {
-        {"i", 5, 0, 0, 0, false, nullptr},   {"u", 0, 7, 0, 0, false, nullptr},
-        {"f", 0, 0, 1.5f, 0, false, nullptr}, {"d", 0, 0, 0, 2.25, false, nullptr},
-        {"b", 0, 0, 0, 0, true, nullptr},     {"s", 0, 0, 0, 0, false, "abc"},
+        {"i", 5, 0, 0, 0, false, nullptr},       {"u", 0, 7, 0, 0, false, nullptr},
+        {"f", 0, 0, 1.5f, 0, false, nullptr},    {"d", 0, 0, 0, 2.25, false, nullptr},
+        {"b", 0, 0, 0, 0, true, nullptr},        {"s", 0, 0, 0, 0, false, "abc"},
         {"missing", 0, 0, 0, 0, false, nullptr},
     };
     for (const Case& c : cases)

@@ -20,13 +20,18 @@ using ::testing::ElementsAre;
 class RecordingAuthenticationService : public Recorded<IAuthenticationService>
 {
 public:
-    RecordingAuthenticationService(const char* id, AuthenticationState state) : Recorded(id), m_state(state) {}
+    RecordingAuthenticationService(const char* id, AuthenticationState state) : Recorded(id), m_state(state)
+    {
+    }
     AuthenticationState GetAuthenticationState(User*, const char*) const override
     {
         Record("state " + Key());
         return m_state;
     }
-    void CancelAuthentication(int reason) override { Record("cancel " + Key() + " " + std::to_string(reason)); }
+    void CancelAuthentication(int reason) override
+    {
+        Record("cancel " + Key() + " " + std::to_string(reason));
+    }
     void AuthenticateUserHandle(int, const AuthenticateCallback&, const ConfirmCallback&) override {}
     void ReAuthenticateUser(User*, const ReAuthenticateCallback&) override {}
 
@@ -37,7 +42,10 @@ private:
 // A member user whose merge completes at once with the result the test chooses.
 struct Merger : UserComponent
 {
-    void MergeUser(User*, const Delegate2<void, bool, const char*>& done) override { done(succeed, "message"); }
+    void MergeUser(User*, const Delegate2<void, bool, const char*>& done) override
+    {
+        done(succeed, "message");
+    }
     bool succeed = true;
 };
 
@@ -53,10 +61,13 @@ protected:
     }
     void Result(const MergeResultHandler& handler, User* user, MergeResult result)
     {
-        m_results.push_back(std::string(handler.GetMemberGUID()) + " " + (user ? user->GetLocalGUID() : "null") +
-                            " " + std::to_string(result));
+        m_results.push_back(std::string(handler.GetMemberGUID()) + " " +
+                            (user ? user->GetLocalGUID() : "null") + " " + std::to_string(result));
     }
-    MergeResultHandler::ResultDelegate Recorder() { return MergeResultHandler::ResultDelegate(this, &MergeTest::Result); }
+    MergeResultHandler::ResultDelegate Recorder()
+    {
+        return MergeResultHandler::ResultDelegate(this, &MergeTest::Result);
+    }
 
     User* m_guest = nullptr;
     std::vector<std::string> m_results;
@@ -82,8 +93,9 @@ TEST_F(MergeTest, DoMergeAndDoNotMergeReportTheirResults)
     User gone("gone-guid", "Gone", false);
     MergeResultHandler goneMember(m_guest, &gone, Recorder());
     goneMember.DoMerge();
-    EXPECT_THAT(m_results, ElementsAre(guid + " " + guid + " 1", guid + " " + guid + " 2", guid + " " + guid + " 0",
-                                       guid + " " + guid + " 2", guid + " " + guid + " 2", "gone-guid null 2"));
+    EXPECT_THAT(m_results,
+                ElementsAre(guid + " " + guid + " 1", guid + " " + guid + " 2", guid + " " + guid + " 0",
+                            guid + " " + guid + " 2", guid + " " + guid + " 2", "gone-guid null 2"));
     m_guest->DetachComponent(&merger);
 }
 
@@ -109,10 +121,10 @@ TEST_F(MergeTest, PreMergeCallbacksDecideOrTheMergeStartsAtOnce)
     EXPECT_EQ(m_results.size(), 1u);
 
     std::vector<int> completions;
-    auto complete = [&completions](User*, MergeResult result, MergeCause cause) {
-        completions.push_back(result * 10 + cause);
-    };
-    aggregate->RegisterMergeCompleteCallback(MergeCompleteCallback(complete, &decltype(complete)::operator()));
+    auto complete = [&completions](User*, MergeResult result, MergeCause cause)
+    { completions.push_back(result * 10 + cause); };
+    aggregate->RegisterMergeCompleteCallback(
+        MergeCompleteCallback(complete, &decltype(complete)::operator()));
     // The user store's own merge has its own pre-merge callback (none here), not the aggregate's, and
     // reports through the aggregate with its cause.
     Manager().GetUserStore()->StartMergeUser(m_guest, m_guest);
@@ -129,9 +141,8 @@ TEST_F(MergeTest, TheUserStoresMergeAsksWhetherToMergeAndReportsWithItsCause)
     RecordingAuthenticationService auth("Auth", AuthenticationState_NoAnswer);
     Backend().AddService<IAuthenticationService>(&auth);
     std::vector<int> completions;
-    auto complete = [&completions](User*, MergeResult result, MergeCause cause) {
-        completions.push_back(result * 10 + cause);
-    };
+    auto complete = [&completions](User*, MergeResult result, MergeCause cause)
+    { completions.push_back(result * 10 + cause); };
     Manager().GetServiceAggregate<IAuthenticationService>()->RegisterMergeCompleteCallback(
         MergeCompleteCallback(complete, &decltype(complete)::operator()));
     Merger merger;
@@ -147,7 +158,8 @@ TEST_F(MergeTest, TheUserStoresMergeAsksWhetherToMergeAndReportsWithItsCause)
     for (const Case& c : cases)
     {
         completions.clear();
-        auto query = [&c](User*, User*, const char*& reason) {
+        auto query = [&c](User*, User*, const char*& reason)
+        {
             reason = c.reason;
             return c.merge;
         };
@@ -177,13 +189,14 @@ TEST_F(MergeTest, TheAuthenticationStateIsTheFirstRealAnswerOfAnyMember)
         std::vector<std::unique_ptr<RecordingAuthenticationService>> members;
         for (size_t i = 0; i < c.answers.size(); ++i)
         {
-            members.push_back(
-                std::make_unique<RecordingAuthenticationService>(("A" + std::to_string(i)).c_str(), c.answers[i]));
+            members.push_back(std::make_unique<RecordingAuthenticationService>(
+                ("A" + std::to_string(i)).c_str(), c.answers[i]));
             Backend().AddService<IAuthenticationService>(members.back().get());
         }
         // None is initialised: the query asks them all the same.
-        EXPECT_EQ(Manager().GetServiceAggregate<IAuthenticationService>()->GetAuthenticationState(m_guest, "x"),
-                  c.state);
+        EXPECT_EQ(
+            Manager().GetServiceAggregate<IAuthenticationService>()->GetAuthenticationState(m_guest, "x"),
+            c.state);
         Trace().clear();
         Manager().GetServiceAggregate<IAuthenticationService>()->CancelAuthentication(0);
         EXPECT_TRUE(Trace().empty());

@@ -124,7 +124,10 @@ private:
 class ServiceError
 {
 public:
-    ServiceError(int code, const char* description) : m_code(code), m_description(description ? description : "") {}
+    ServiceError(int code, const char* description)
+        : m_code(code), m_description(description ? description : "")
+    {
+    }
     virtual ~ServiceError() {}
     virtual int GetCode() const { return m_code; }
     virtual const char* GetDescription() const { return m_description.c_str(); }

@@ -91,6 +91,9 @@ protected:
 };
 
 // Defines CreateAggregate for an interface whose aggregate class is complete here.
-#define PLINTH_DEFINE_AGGREGATE_FACTORY(Interface, AggregateClass)                                                    \
-    ::Plinth::IService* Interface##Aggregate::CreateAggregate() { return new AggregateClass(); }
+#define PLINTH_DEFINE_AGGREGATE_FACTORY(Interface, AggregateClass)                                           \
+    ::Plinth::IService* Interface##Aggregate::CreateAggregate()                                              \
+    {                                                                                                        \
+        return new AggregateClass();                                                                         \
+    }
 } // namespace Plinth

@@ -54,10 +54,10 @@ const AsciiString c_leaderboardOptionFriendsOnly("FriendsOnly");
 const AsciiString c_leaderboardOptionIncludeFriendsWithNoScore("IncludeFriendsWithNoScore");
 
 // A broadcast operation: the same call on every initialised member.
-#define PLINTH_BROADCAST(Aggregate, Operation, Parameters, Arguments)                                            \
-    void Aggregate::Operation Parameters                                                                         \
-    {                                                                                                            \
-        Broadcast([&](Service* member) { member->Operation Arguments; });                                       \
+#define PLINTH_BROADCAST(Aggregate, Operation, Parameters, Arguments)                                        \
+    void Aggregate::Operation Parameters                                                                     \
+    {                                                                                                        \
+        Broadcast([&](Service* member) { member->Operation Arguments; });                                    \
     }
 
 // Achievements.
@@ -97,15 +97,17 @@ PLINTH_BROADCAST(AchievementServiceAggregate, IncreaseProgress, (User * user, co
                  (user, id, amount))
 PLINTH_BROADCAST(AchievementServiceAggregate, SetProgress, (User * user, const char* id, int progress),
                  (user, id, progress))
-PLINTH_BROADCAST(AchievementServiceAggregate, Unlock, (User * user, const char* id, bool show), (user, id, show))
-PLINTH_BROADCAST(AchievementServiceAggregate, AddAchievementsChangedCallback, (const Delegate0<void>& callback),
-                 (callback))
-PLINTH_BROADCAST(AchievementServiceAggregate, RemoveAchievementsChangedCallback, (const Delegate0<void>& callback),
-                 (callback))
+PLINTH_BROADCAST(AchievementServiceAggregate, Unlock, (User * user, const char* id, bool show),
+                 (user, id, show))
+PLINTH_BROADCAST(AchievementServiceAggregate, AddAchievementsChangedCallback,
+                 (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(AchievementServiceAggregate, RemoveAchievementsChangedCallback,
+                 (const Delegate0<void>& callback), (callback))
 PLINTH_BROADCAST(AchievementServiceAggregate, RemoveAchievementsUserDataChangeCallback,
                  (const UserDataChangedCallback& callback), (callback))
 
-void AchievementServiceAggregate::AddAchievementsUserDataChangeCallback(const UserDataChangedCallback& callback)
+void AchievementServiceAggregate::AddAchievementsUserDataChangeCallback(
+    const UserDataChangedCallback& callback)
 {
     Broadcast([&](Service* member) { member->AddAchievementUsersDataChangeCallback(callback); });
 }
@@ -113,12 +115,14 @@ void AchievementServiceAggregate::AddAchievementsUserDataChangeCallback(const Us
 // Analytics.
 AnalyticsServiceAggregate::AnalyticsServiceAggregate()
 {
-    AppEvents::GetInstance()->OnBecomeActive.Add(Delegate0<void>(this, &AnalyticsServiceAggregate::BecameActive));
+    AppEvents::GetInstance()->OnBecomeActive.Add(
+        Delegate0<void>(this, &AnalyticsServiceAggregate::BecameActive));
 }
 
 AnalyticsServiceAggregate::~AnalyticsServiceAggregate()
 {
-    AppEvents::GetInstance()->OnBecomeActive.Remove(Delegate0<void>(this, &AnalyticsServiceAggregate::BecameActive));
+    AppEvents::GetInstance()->OnBecomeActive.Remove(
+        Delegate0<void>(this, &AnalyticsServiceAggregate::BecameActive));
 }
 
 void AnalyticsServiceAggregate::BecameActive()
@@ -133,8 +137,8 @@ PLINTH_BROADCAST(AnalyticsServiceAggregate, SendAttributionTrackingClick,
                  (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))
 PLINTH_BROADCAST(AnalyticsServiceAggregate, SendOpenByPush, (const Json::Value& data), (data))
 PLINTH_BROADCAST(AnalyticsServiceAggregate, ApplicationAddedConfirmation, (bool added), (added))
-PLINTH_BROADCAST(AnalyticsServiceAggregate, SetAttributionOptions, (std::map<std::string, std::string> * options),
-                 (options))
+PLINTH_BROADCAST(AnalyticsServiceAggregate, SetAttributionOptions,
+                 (std::map<std::string, std::string> * options), (options))
 
 // The application store.
 bool AppStoreServiceAggregate::IsAppInstalled(const IApplication* application) const
@@ -152,7 +156,8 @@ PLINTH_BROADCAST(AuthenticationServiceAggregate, CancelAuthentication, (int reas
 PLINTH_BROADCAST(AuthenticationServiceAggregate, RevokeAuthentication,
                  (User * user, const RevokeAuthenticationCallback& completion), (user, completion))
 
-AuthenticationState AuthenticationServiceAggregate::GetAuthenticationState(User* user, const char* serviceName) const
+AuthenticationState AuthenticationServiceAggregate::GetAuthenticationState(User* user,
+                                                                           const char* serviceName) const
 {
     return First(AuthenticationState_NoAnswer, false,
                  [&](Service* member) { return member->GetAuthenticationState(user, serviceName); });
@@ -181,7 +186,8 @@ void AuthenticationServiceAggregate::RegisterMergeCompleteCallback(const MergeCo
     m_mergeCompleteCallbacks.push_back(callback);
 }
 
-void AuthenticationServiceAggregate::CallMergeCompleteCallbacks(User* user, MergeResult result, MergeCause cause)
+void AuthenticationServiceAggregate::CallMergeCompleteCallbacks(User* user, MergeResult result,
+                                                                MergeCause cause)
 {
     const std::vector<MergeCompleteCallback> callbacks = m_mergeCompleteCallbacks;
     for (const MergeCompleteCallback& callback : callbacks)
@@ -190,19 +196,20 @@ void AuthenticationServiceAggregate::CallMergeCompleteCallbacks(User* user, Merg
 
 // The bank.
 PLINTH_BROADCAST(BankServiceAggregate, AddBankChangedCallback, (const Delegate0<void>& callback), (callback))
-PLINTH_BROADCAST(BankServiceAggregate, AddBankUserDataChangedCallback, (const UserDataChangedCallback& callback),
+PLINTH_BROADCAST(BankServiceAggregate, AddBankUserDataChangedCallback,
+                 (const UserDataChangedCallback& callback), (callback))
+PLINTH_BROADCAST(BankServiceAggregate, RemoveBankChangedCallback, (const Delegate0<void>& callback),
                  (callback))
-PLINTH_BROADCAST(BankServiceAggregate, RemoveBankChangedCallback, (const Delegate0<void>& callback), (callback))
-PLINTH_BROADCAST(BankServiceAggregate, RemoveBankUserDataChangedCallback, (const UserDataChangedCallback& callback),
-                 (callback))
+PLINTH_BROADCAST(BankServiceAggregate, RemoveBankUserDataChangedCallback,
+                 (const UserDataChangedCallback& callback), (callback))
 
 // Challenges.
 PLINTH_BROADCAST(ChallengeServiceAggregate, AddChallengesChangedCallback, (const Delegate0<void>& callback),
                  (callback))
 PLINTH_BROADCAST(ChallengeServiceAggregate, AddChallengesUserDataChangedCallback,
                  (const UserDataChangedCallback& callback), (callback))
-PLINTH_BROADCAST(ChallengeServiceAggregate, RemoveChallengesChangedCallback, (const Delegate0<void>& callback),
-                 (callback))
+PLINTH_BROADCAST(ChallengeServiceAggregate, RemoveChallengesChangedCallback,
+                 (const Delegate0<void>& callback), (callback))
 PLINTH_BROADCAST(ChallengeServiceAggregate, RemoveChallengesUserDataChangedCallback,
                  (const UserDataChangedCallback& callback), (callback))
 
@@ -251,18 +258,18 @@ void LeaderboardServiceAggregate::SetLeaderboardScore(const User* user, const ch
 }
 
 // Messages.
-PLINTH_BROADCAST(MessageServiceAggregate, RegisterListener, (const char* name, const MessageListener& listener),
-                 (name, listener))
-PLINTH_BROADCAST(MessageServiceAggregate, UnregisterListener, (const char* name, const MessageListener& listener),
-                 (name, listener))
+PLINTH_BROADCAST(MessageServiceAggregate, RegisterListener,
+                 (const char* name, const MessageListener& listener), (name, listener))
+PLINTH_BROADCAST(MessageServiceAggregate, UnregisterListener,
+                 (const char* name, const MessageListener& listener), (name, listener))
 
 // News.
-PLINTH_BROADCAST(NewsServiceAggregate, SetNewsLoadedCallback, (const Delegate2<void, const char*, User*>& callback),
-                 (callback))
+PLINTH_BROADCAST(NewsServiceAggregate, SetNewsLoadedCallback,
+                 (const Delegate2<void, const char*, User*>& callback), (callback))
 PLINTH_BROADCAST(NewsServiceAggregate, SyncNews, (User * user), (user))
 PLINTH_BROADCAST(NewsServiceAggregate, ClearNews, (User * user), (user))
-PLINTH_BROADCAST(NewsServiceAggregate, SetLoadCachedCallback, (const Delegate2<void, const char*, User*>& callback),
-                 (callback))
+PLINTH_BROADCAST(NewsServiceAggregate, SetLoadCachedCallback,
+                 (const Delegate2<void, const char*, User*>& callback), (callback))
 PLINTH_BROADCAST(NewsServiceAggregate, LoadNews, (User * user), (user))
 PLINTH_BROADCAST(NewsServiceAggregate, PurgeNews, (User * user), (user))
 
@@ -273,7 +280,8 @@ PLINTH_BROADCAST(NotificationServiceAggregate, SetNotificationReceivedCallback,
 // Packages.
 IPackage* PackageServiceAggregate::GetPackage(const char* name) const
 {
-    return First(static_cast<IPackage*>(nullptr), true, [&](Service* member) { return member->GetPackage(name); });
+    return First(static_cast<IPackage*>(nullptr), true,
+                 [&](Service* member) { return member->GetPackage(name); });
 }
 
 bool PackageServiceAggregate::MountPackages()
@@ -281,19 +289,22 @@ bool PackageServiceAggregate::MountPackages()
     return ApplyPackageUpdates();
 }
 
-PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesChangedCallback, (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
 PLINTH_BROADCAST(PackageServiceAggregate, RemovePackagesChangedCallback, (const Delegate0<void>& callback),
                  (callback))
-PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesAvailableToMountCallback, (const Delegate0<void>& callback),
-                 (callback))
-PLINTH_BROADCAST(PackageServiceAggregate, RemovePackagesAvailableToMountCallback, (const Delegate0<void>& callback),
-                 (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesAvailableToMountCallback,
+                 (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, RemovePackagesAvailableToMountCallback,
+                 (const Delegate0<void>& callback), (callback))
 PLINTH_BROADCAST(PackageServiceAggregate, SetShouldMountPackageDelegate,
                  (const Delegate1<bool, IPackage*>& callback), (callback))
-PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesMountedCallback, (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesMountedCallback, (const Delegate0<void>& callback),
+                 (callback))
 PLINTH_BROADCAST(PackageServiceAggregate, RemovePackagesMountedCallback, (const Delegate0<void>& callback),
                  (callback))
-PLINTH_BROADCAST(PackageServiceAggregate, AddPackageUnmountedCallback, (const PackageCallback& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackageUnmountedCallback, (const PackageCallback& callback),
+                 (callback))
 PLINTH_BROADCAST(PackageServiceAggregate, RemovePackageUnmountedCallback, (const PackageCallback& callback),
                  (callback))
 
@@ -331,10 +342,10 @@ const char* PackageServiceAggregate::GetPackageName(const char* file) const
                  [&](Service* member) { return member->GetPackageName(file); });
 }
 
-PLINTH_BROADCAST(PackageServiceAggregate, AddFileChangeCallback, (const Delegate1<void, const char*>& callback),
-                 (callback))
-PLINTH_BROADCAST(PackageServiceAggregate, RemoveFileChangeCallback, (const Delegate1<void, const char*>& callback),
-                 (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddFileChangeCallback,
+                 (const Delegate1<void, const char*>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, RemoveFileChangeCallback,
+                 (const Delegate1<void, const char*>& callback), (callback))
 PLINTH_BROADCAST(PackageServiceAggregate, AddPackageStateChangeCallback, (const PackageCallback& callback),
                  (callback))
 PLINTH_BROADCAST(PackageServiceAggregate, RemovePackageStateChangeCallback, (const PackageCallback& callback),
@@ -362,7 +373,8 @@ IPurchaseService* PurchaseServiceAggregate::FindServiceForPaymentMethod(const IP
 }
 
 // Settings.
-PLINTH_BROADCAST(SettingServiceAggregate, AddSettingChangedCallback, (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(SettingServiceAggregate, AddSettingChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
 PLINTH_BROADCAST(SettingServiceAggregate, RemoveSettingChangedCallback, (const Delegate0<void>& callback),
                  (callback))
 
@@ -379,8 +391,10 @@ bool SplitTestServiceAggregate::IsFeatureEnabled(const char* test) const
 }
 
 // The store.
-PLINTH_BROADCAST(StoreServiceAggregate, AddStoreChangedCallback, (const Delegate0<void>& callback), (callback))
-PLINTH_BROADCAST(StoreServiceAggregate, RemoveStoreChangedCallback, (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(StoreServiceAggregate, AddStoreChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(StoreServiceAggregate, RemoveStoreChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
 
 // Versions.
 void VersionServiceAggregate::Sync()
@@ -395,16 +409,19 @@ void VersionServiceAggregate::Sync()
 
 int VersionServiceAggregate::GetVersionUpdate() const
 {
-    const int answer = First(static_cast<int>(Status_NoAnswer), false, [](Service* member) {
-        const int status = member->GetVersionUpdate();
-        return status;
-    });
+    const int answer = First(static_cast<int>(Status_NoAnswer), false,
+                             [](Service* member)
+                             {
+                                 const int status = member->GetVersionUpdate();
+                                 return status;
+                             });
     return answer == Status_NoAnswer ? Status_UpToDate : answer;
 }
 
 const char* VersionServiceAggregate::GetStoreUrl() const
 {
-    return First(static_cast<const char*>(nullptr), false, [](Service* member) { return member->GetStoreUrl(); });
+    return First(static_cast<const char*>(nullptr), false,
+                 [](Service* member) { return member->GetStoreUrl(); });
 }
 
 // Push launches.

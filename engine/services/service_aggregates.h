@@ -9,9 +9,9 @@
 namespace Plinth
 {
 // Interfaces whose aggregates only hold, update and list their members.
-#define PLINTH_PLAIN_AGGREGATE(AggregateClass, Interface)                                                        \
-    class AggregateClass : public ServiceAggregate<Interface##Aggregate>                                              \
-    {                                                                                                            \
+#define PLINTH_PLAIN_AGGREGATE(AggregateClass, Interface)                                                    \
+    class AggregateClass : public ServiceAggregate<Interface##Aggregate>                                     \
+    {                                                                                                        \
     };
 PLINTH_PLAIN_AGGREGATE(ActionServiceAggregate, IActionService)
 PLINTH_PLAIN_AGGREGATE(AdvertisingServiceAggregate, IAdvertisingService)
@@ -99,10 +99,13 @@ public:
     void SetDeepLinkActionCallback(const Delegate<void(DeepLinkOptions)>& callback) override;
     void AddDeepLinkActionCallback(const Delegate<void(DeepLinkOptions)>& callback) override;
     void RemoveDeepLinkActionCallback(const Delegate<void(DeepLinkOptions)>& callback) override;
-    void AddDeepLinkArrayCallbackType(const Delegate<void(DeepLinkOptions**, unsigned int)>& callback) override;
-    void RemoveDeepLinkArrayCallbackType(const Delegate<void(DeepLinkOptions**, unsigned int)>& callback) override;
+    void
+    AddDeepLinkArrayCallbackType(const Delegate<void(DeepLinkOptions**, unsigned int)>& callback) override;
+    void
+    RemoveDeepLinkArrayCallbackType(const Delegate<void(DeepLinkOptions**, unsigned int)>& callback) override;
     void AddDeepLinkAsynchronousProcessingCallbackType(const Delegate<void(const char*)>& callback) override;
-    void RemoveDeepLinkAsynchronousProcessingCallbackType(const Delegate<void(const char*)>& callback) override;
+    void
+    RemoveDeepLinkAsynchronousProcessingCallbackType(const Delegate<void(const char*)>& callback) override;
 };
 
 class DeviceIdServiceAggregate : public ServiceAggregate<IDeviceIdServiceAggregate>

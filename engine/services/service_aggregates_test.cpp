@@ -61,7 +61,9 @@ private:
 class RecordingAppStoreService : public Recorded<IAppStoreService>
 {
 public:
-    RecordingAppStoreService(const char* id, bool installed) : Recorded(id), m_id(id), m_installed(installed) {}
+    RecordingAppStoreService(const char* id, bool installed) : Recorded(id), m_id(id), m_installed(installed)
+    {
+    }
     bool IsAppInstalled(const IApplication*) const override
     {
         Record("installed " + m_id);
@@ -123,21 +125,42 @@ TEST_F(AggregateRulesTest, EachRuleAsksTheMembersItShould)
     };
     auto text = [](const void* p) { return p == nullptr ? std::string("null") : std::string("set"); };
     const Case cases[] = {
-        {"B", [](IPackageServiceAggregate& a) { a.AddPackagesChangedCallback({}); return std::string(); }, "",
+        {"B",
+         [](IPackageServiceAggregate& a)
+         {
+             a.AddPackagesChangedCallback({});
+             return std::string();
+         },
+         "",
          {"changed first", "changed second"}},
-        {"F", [](IPackageServiceAggregate& a) { return std::string(a.GetPackageName("f")); }, "from-off", {"name off"}},
-        {"FI", [&](IPackageServiceAggregate& a) { return text(a.GetPackage("p")); }, "set",
+        {"F",
+         [](IPackageServiceAggregate& a) { return std::string(a.GetPackageName("f")); },
+         "from-off",
+         {"name off"}},
+        {"FI",
+         [&](IPackageServiceAggregate& a) { return text(a.GetPackage("p")); },
+         "set",
          {"package first", "package second"}},
-        {"FI", [](IPackageServiceAggregate& a) { return std::string(a.FileExists("f") ? "true" : "false"); }, "true",
+        {"FI",
+         [](IPackageServiceAggregate& a) { return std::string(a.FileExists("f") ? "true" : "false"); },
+         "true",
          {"exists first", "exists second"}},
-        {"FI null", [&](IPackageServiceAggregate& a) { return text(a.OpenFile("f", 1)); }, "null",
+        {"FI null",
+         [&](IPackageServiceAggregate& a) { return text(a.OpenFile("f", 1)); },
+         "null",
          {"open first", "open second"}},
-        {"O", [](IPackageServiceAggregate& a) { return std::string(a.ApplyPackageUpdates() ? "true" : "false"); },
-         "true", {"apply first", "apply second"}},
-        {"S", [](IPackageServiceAggregate& a) { return std::string(a.MountPackages() ? "true" : "false"); }, "true",
+        {"O",
+         [](IPackageServiceAggregate& a) { return std::string(a.ApplyPackageUpdates() ? "true" : "false"); },
+         "true",
+         {"apply first", "apply second"}},
+        {"S",
+         [](IPackageServiceAggregate& a) { return std::string(a.MountPackages() ? "true" : "false"); },
+         "true",
          {"apply first", "apply second"}},
         // The size comes from the first initialised member that has the file; no other is asked its size.
-        {"size", [](IPackageServiceAggregate& a) { return std::to_string(a.FileSize("f")); }, "30",
+        {"size",
+         [](IPackageServiceAggregate& a) { return std::to_string(a.FileSize("f")); },
+         "30",
          {"exists first", "exists second", "size second"}},
     };
     for (const Case& c : cases)
@@ -185,7 +208,10 @@ TEST_F(ServicesTest, RegistrationsReachOnlyMembersInitialisedAtTheTime)
     struct Settings : Recorded<ISettingService>
     {
         using Recorded::Recorded;
-        void AddSettingChangedCallback(const Delegate0<void>& callback) override { callbacks.push_back(callback); }
+        void AddSettingChangedCallback(const Delegate0<void>& callback) override
+        {
+            callbacks.push_back(callback);
+        }
         SmartConstValue GetValues() const override { return SmartConstValue(); }
         std::vector<Delegate0<void>> callbacks;
     } early("early"), late("late");
@@ -216,7 +242,8 @@ TEST_F(ServicesTest, OneScoreSubmissionHandsTheCompletionToEveryInitialisedLeade
     Trace().clear();
     Manager().GetServiceAggregate<ILeaderboardService>()->SetLeaderboardScore(
         nullptr, "classic", 42, Delegate1<void, LeaderboardErrorType>(done, &decltype(done)::operator()));
-    EXPECT_THAT(Trace(), ElementsAre("score A/ILeaderboardService classic 42", "score B/ILeaderboardService classic 42"));
+    EXPECT_THAT(Trace(), ElementsAre("score A/ILeaderboardService classic 42",
+                                     "score B/ILeaderboardService classic 42"));
     EXPECT_EQ(completions, 2);
     for (auto* member : {&a, &b, &off})
         Backend().RemoveService<ILeaderboardService>(member);
@@ -248,8 +275,9 @@ void ExpectNamed(ServiceManagerBackend& backend, const char* name)
     EXPECT_EQ(manager.FindRegisteredService(AsciiString((std::string("Provider_T/") + name).c_str())),
               static_cast<IService*>(&plain))
         << name;
-    EXPECT_EQ(manager.FindRegisteredService(AsciiString((std::string("Provider_T/") + name + "/second").c_str())),
-              static_cast<IService*>(&custom))
+    EXPECT_EQ(
+        manager.FindRegisteredService(AsciiString((std::string("Provider_T/") + name + "/second").c_str())),
+        static_cast<IService*>(&custom))
         << name;
     backend.RemoveService<Aggregate>(&plain);
     backend.RemoveService<Aggregate>(&custom);

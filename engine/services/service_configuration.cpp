@@ -109,8 +109,8 @@ bool ServiceConfiguration::LoadDocument(const std::string& path, TiXmlDocument& 
     if (!file.Load())
         return false;
     std::string error;
-    const bool parsed =
-        file.Size() > 0 && LoadFileFromMemory(document, static_cast<const char*>(file.Data()), file.Size(), error);
+    const bool parsed = file.Size() > 0 && LoadFileFromMemory(document, static_cast<const char*>(file.Data()),
+                                                              file.Size(), error);
     file.Unload();
     if (!parsed)
     {
@@ -234,7 +234,8 @@ void ServiceConfiguration::ApplyFilters(TiXmlElement* element) const
 
 bool ServiceConfiguration::CopyChildren(const TiXmlElement* from, TiXmlElement* to, IncludeWork& work)
 {
-    for (const TiXmlElement* child = from->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+    for (const TiXmlElement* child = from->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement())
     {
         work.copiedBytes += CopyWeight(child);
         if (work.copiedBytes > c_maxCopiedBytes)
@@ -333,6 +334,10 @@ const TiXmlElement* ServiceConfiguration::GetProviderConfig(const char* provider
     auto found = m_providerDocuments.find(providerName);
     if (found != m_providerDocuments.end())
         return found->second->FirstChildElement("provider");
+    // The name becomes a file name in the configuration folder and nothing else.
+    if (providerName[0] == '\0' || std::strpbrk(providerName, "/\\:") != nullptr ||
+        std::strstr(providerName, "..") != nullptr)
+        return nullptr;
 
     const std::string path = m_folder + providerName + ".xml";
     TiXmlDocument* document = new TiXmlDocument();

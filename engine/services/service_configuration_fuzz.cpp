@@ -17,9 +17,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace Plinth;
-    static const char* const c_names[] = {"xml/Services/Provider_F.xml", "xml/Services/a.xml", "xml/Services/b.xml",
-                                          "xml/Services/sub/c.xml", "xml/Services/sub/d.xml",
-                                          "xml/Services/ServiceManager.xml"};
+    static const char* const c_names[] = {"xml/Services/Provider_F.xml", "xml/Services/a.xml",
+                                          "xml/Services/b.xml",          "xml/Services/sub/c.xml",
+                                          "xml/Services/sub/d.xml",      "xml/Services/ServiceManager.xml"};
     FileManager::GetInstance()->ClearSystems();
     auto* files = new FileSystem_BasicMemFS();
     const std::string input(reinterpret_cast<const char*>(data), size);

@@ -21,10 +21,7 @@ protected:
     {
         return ServiceConfiguration("xml\\Services", &filters);
     }
-    ServiceConfiguration::FilterMap IosPhone() const
-    {
-        return {{"platform", "ios"}, {"tablet", "false"}};
-    }
+    ServiceConfiguration::FilterMap IosPhone() const { return {{"platform", "ios"}, {"tablet", "false"}}; }
 };
 
 // The names of an element's child elements, with their "id" attribute where they have one.
@@ -64,10 +61,11 @@ TEST_F(ServiceConfigurationTest, FilterBlocksCountWhereEveryNamedFilterMatches)
     };
     for (const Case& c : cases)
     {
-        Write("xml/Services/Provider_F.xml",
-              std::string("<provider><filter ") + c.block + R"(><Kept id="x"/></filter><Always/></provider>)");
+        Write("xml/Services/Provider_F.xml", std::string("<provider><filter ") + c.block +
+                                                 R"(><Kept id="x"/></filter><Always/></provider>)");
         ServiceConfiguration configuration = Make(IosPhone());
-        EXPECT_EQ(Children(configuration.GetProviderConfig("Provider_F")), c.kept ? "Always Kept:x" : "Always")
+        EXPECT_EQ(Children(configuration.GetProviderConfig("Provider_F")),
+                  c.kept ? "Always Kept:x" : "Always")
             << c.name;
     }
 }
@@ -93,8 +91,9 @@ TEST_F(ServiceConfigurationTest, TheManagerFileDefinesFiltersAndSettingsOutsideB
         <remoteConfig value="outside.example"/>
         <useLocalKeyStoreOnly value="TRUE"/>
       </serviceManager>)");
-    Write("xml/Services/Provider_F.xml",
-          R"(<provider><filter tablet="true"><Tablet/></filter><filter platform="ios"><Ios/></filter></provider>)");
+    Write(
+        "xml/Services/Provider_F.xml",
+        R"(<provider><filter tablet="true"><Tablet/></filter><filter platform="ios"><Ios/></filter></provider>)");
     ServiceConfiguration configuration = Make(IosPhone());
     EXPECT_EQ(configuration.GetRemoteConfigAddress(), "outside.example.");
     // Only the exact text "true" sets the flag.
@@ -159,6 +158,10 @@ TEST_F(ServiceConfigurationTest, IncludesThatLeaveTheFolderAreRefused)
     EXPECT_EQ(provider->FirstChildElement("Outside"), nullptr);
     ASSERT_NE(provider->FirstChildElement("Inside"), nullptr);
     EXPECT_EQ(provider->FirstChildElement("Inside")->NextSiblingElement("Inside"), nullptr);
+    // A provider's name is a file name in the folder, never a path.
+    Write("xml/Provider_Up.xml", "<provider><Up/></provider>");
+    for (const char* name : {"../Provider_Up", "..\\Provider_Up", "/xml/Provider_Up", ""})
+        EXPECT_EQ(configuration.GetProviderConfig(name), nullptr) << name;
 }
 
 // A file that includes itself below the top file brings its include into the includer, where the
@@ -193,7 +196,8 @@ TEST_F(ServiceConfigurationTest, RepeatedServiceElementsMergeIntoTheFirstUnlessT
     EXPECT_EQ(Children(configuration.GetProviderConfig("Provider_M")), "ILeaderboardService:1 IOther IOther");
     EXPECT_EQ(Children(configuration.GetServiceConfig("Provider_M", "ILeaderboardService")), "A B C");
     EXPECT_EQ(Children(configuration.GetServiceConfig("Provider_M", "IOther")), "X");
-    EXPECT_EQ(Children(configuration.GetProviderConfig("Provider_N")), "ILeaderboardService:1 ILeaderboardService:2");
+    EXPECT_EQ(Children(configuration.GetProviderConfig("Provider_N")),
+              "ILeaderboardService:1 ILeaderboardService:2");
     EXPECT_EQ(Children(configuration.GetServiceConfig("Provider_N", "ILeaderboardService")), "A");
 }
 

@@ -20,7 +20,10 @@ class IAchievementServiceAggregate : public IService
 {
     PLINTH_SERVICE_INTERFACE(IAchievementService, AchievementServiceAggregate, "IAchievementService")
 public:
-    virtual void SetUnlockedCallback(const Delegate1<void, const char*>& callback) { m_unlockedCallback = callback; }
+    virtual void SetUnlockedCallback(const Delegate1<void, const char*>& callback)
+    {
+        m_unlockedCallback = callback;
+    }
     virtual void Sync(User*) {}
     virtual void IncreaseProgress(User*, const char*, int) {}
     virtual void SetProgress(User*, const char*, int) {}
@@ -153,7 +156,8 @@ class IBankService : public IBankServiceAggregate
 public:
     virtual int64_t GetBankValue(User*, const char* name) const = 0;
     virtual int64_t ModifyBankValue(User*, const char* name, long long delta, TransactionReason) = 0;
-    virtual int64_t ModifyBankValueWithClipping(User*, const char* name, long long delta, TransactionReason) = 0;
+    virtual int64_t ModifyBankValueWithClipping(User*, const char* name, long long delta,
+                                                TransactionReason) = 0;
     virtual int GetCurrencyCount() const = 0;
     virtual ICurrency* GetCurrency(int index) const = 0;
 };
@@ -193,11 +197,14 @@ public:
 
     virtual ICloudObject* GetUserObject(User*, const char* name) = 0;
     virtual ICloudObject* GetFriendObject(User*, IPlayer*, const char* name) = 0;
-    virtual void UpdateObject(User*, ICloudObject*, const Delegate3<void, User*, ICloudObject*, const char*>&) = 0;
-    virtual void UpdateObjects(User*, ICloudObject**, unsigned int, const Delegate2<void, User*, const char*>&) = 0;
+    virtual void UpdateObject(User*, ICloudObject*,
+                              const Delegate3<void, User*, ICloudObject*, const char*>&) = 0;
+    virtual void UpdateObjects(User*, ICloudObject**, unsigned int,
+                               const Delegate2<void, User*, const char*>&) = 0;
     virtual void UpdatePlayerObject(User*, IPlayer*, const char*,
                                     const Delegate4<void, User*, IPlayer*, ICloudObject*, const char*>&) = 0;
-    virtual void UpdateProductFriendsObjects(User*, const char*, const Delegate2<void, User*, const char*>&) = 0;
+    virtual void UpdateProductFriendsObjects(User*, const char*,
+                                             const Delegate2<void, User*, const char*>&) = 0;
     virtual void AddChangeCallback(const ChangeCallback&) = 0;
     virtual void RemoveChangeCallback(const ChangeCallback&) = 0;
 };
@@ -326,8 +333,9 @@ public:
     using Completion = Delegate<void(const ServiceError*, const User*, Results...)>;
 
     virtual bool GetTrophyCount(const User*, ILeagueEntry::TrophyType, unsigned int&) const = 0;
-    virtual void JoinLeague(User*, const char*,
-                            const Delegate<void(const ServiceError*, const User*, const char*, unsigned int)>&) = 0;
+    virtual void
+    JoinLeague(User*, const char*,
+               const Delegate<void(const ServiceError*, const User*, const char*, unsigned int)>&) = 0;
     virtual void LeaveLeague(User*, const Completion<>&) = 0;
     virtual void RequestUserLeague(User*, const Completion<const ILeague*>&) = 0;
     virtual void UpdateUserScore(const User*, int, const char*, const Completion<>&) = 0;
@@ -579,8 +587,12 @@ class ISocialNotificationServiceAggregate : public IService
     PLINTH_SERVICE_INTERFACE(ISocialNotificationService, SocialNotificationServiceAggregate,
                              "ISocialNotificationService")
 public:
-    virtual void AddSocialNotificationsChangedCallback(const Delegate<void(ISocialNotificationService*, User*)>&) {}
-    virtual void RemoveSocialNotificationsChangedCallback(const Delegate<void(ISocialNotificationService*, User*)>&)
+    virtual void
+    AddSocialNotificationsChangedCallback(const Delegate<void(ISocialNotificationService*, User*)>&)
+    {
+    }
+    virtual void
+    RemoveSocialNotificationsChangedCallback(const Delegate<void(ISocialNotificationService*, User*)>&)
     {
     }
 };
@@ -606,8 +618,8 @@ public:
 
     virtual void FeedPost(const char*, const char*, const char*, const char*, const char*, const char*,
                           const PostCallback&) = 0;
-    virtual void FeedPostWithImage(const char*, const char*, const char*, const char*, const char*, const char*,
-                                   const PostCallback&) = 0;
+    virtual void FeedPostWithImage(const char*, const char*, const char*, const char*, const char*,
+                                   const char*, const PostCallback&) = 0;
     virtual void FeedPostWithImage(const char*, const char*, Texture2DRenderTarget*, const char*, const char*,
                                    const char*, const PostCallback&) = 0;
     virtual bool CanPostWithImage() const = 0;
@@ -615,16 +627,17 @@ public:
                                       SocialPostExtraOptions, const RequestCallback&) = 0;
     virtual void SuggestRequestToFriends(const IPlayer**, int, const char*, const char*, const Parameters*,
                                          SocialPostExtraOptions, const RequestCallback&) = 0;
-    virtual void SendGiftToFriends(const IStoreItem*, const char**, int, const char*, const char*, const Parameters*,
-                                   SocialPostExtraOptions, const RequestCallback&) = 0;
+    virtual void SendGiftToFriends(const IStoreItem*, const char**, int, const char*, const char*,
+                                   const Parameters*, SocialPostExtraOptions, const RequestCallback&) = 0;
     virtual void SendGiftToFriends(const IStoreItem*, const IPlayer**, int, const char*, const char*,
                                    const Parameters*, SocialPostExtraOptions, const RequestCallback&) = 0;
     virtual void RequestGiftFromFriends(const IStoreItem*, const IPlayer**, int, const char*, const char*,
-                                        const Parameters*, SocialPostExtraOptions, const RequestCallback&) = 0;
-    virtual void SendRequestToFriend(const char*, const char*, const char*, const Parameters*, SocialPostExtraOptions,
-                                     const PostCallback&) = 0;
-    virtual void SendRequestToFriends(const std::vector<std::string>*, const char*, const char*, const Parameters*,
-                                      SocialPostExtraOptions, const PostCallback&) = 0;
+                                        const Parameters*, SocialPostExtraOptions,
+                                        const RequestCallback&) = 0;
+    virtual void SendRequestToFriend(const char*, const char*, const char*, const Parameters*,
+                                     SocialPostExtraOptions, const PostCallback&) = 0;
+    virtual void SendRequestToFriends(const std::vector<std::string>*, const char*, const char*,
+                                      const Parameters*, SocialPostExtraOptions, const PostCallback&) = 0;
     virtual void SuggestRequestToFriends(const std::vector<std::string>*, const char*, const char*,
                                          const Parameters*, SocialPostExtraOptions, const PostCallback&) = 0;
 };

@@ -21,7 +21,8 @@ ServiceManager* ServiceManager::GetInstance()
 
 ServiceManager::ServiceManager() : m_backend(this) {}
 
-void ServiceManager::Initialise(const char* configurationFolder, const char* version, const FilterMap* filters)
+void ServiceManager::Initialise(const char* configurationFolder, const char* version,
+                                const FilterMap* filters)
 {
     m_version = version != nullptr ? version : "";
     std::string folder = configurationFolder != nullptr ? configurationFolder : "";
@@ -44,13 +45,14 @@ void ServiceManager::RequestProvider(IProviderBuilder* builder)
     {
         if (const TiXmlElement* manager = m_configuration->GetManagerConfig())
         {
-            for (const TiXmlElement* disable = manager->FirstChildElement("disableProvider"); disable != nullptr;
-                 disable = disable->NextSiblingElement("disableProvider"))
+            for (const TiXmlElement* disable = manager->FirstChildElement("disableProvider");
+                 disable != nullptr; disable = disable->NextSiblingElement("disableProvider"))
             {
                 const char* disabled = disable->Attribute("provider");
                 if (disabled != nullptr && name != nullptr && std::strcmp(disabled, name) == 0)
                 {
-                    PlatformLog((std::string("Service provider disabled by the configuration: ") + name).c_str());
+                    PlatformLog(
+                        (std::string("Service provider disabled by the configuration: ") + name).c_str());
                     return;
                 }
             }
@@ -236,7 +238,8 @@ IService* ServiceManager::FindRegisteredService(const AsciiString& key) const
     return found != m_services.end() ? found->second : nullptr;
 }
 
-AsciiString ServiceManager::MakeRegistrationKey(const AsciiString& providerName, const AsciiString& interfaceName,
+AsciiString ServiceManager::MakeRegistrationKey(const AsciiString& providerName,
+                                                const AsciiString& interfaceName,
                                                 const AsciiString& customName)
 {
     AsciiString key(providerName);
@@ -252,8 +255,13 @@ AsciiString ServiceManager::MakeRegistrationKey(const AsciiString& providerName,
 
 void ServiceManager::Reset()
 {
-    while (!m_providerOrder.empty())
-        RemoveProvider(m_providerOrder.back()->GetProviderName());
+    // By registry key: a provider's own name is not asked again on its way out.
+    std::vector<AsciiString> names;
+    for (const auto& entry : m_providers)
+        names.push_back(entry.first);
+    for (const AsciiString& name : names)
+        RemoveProvider(name._GetPtr());
+    m_providerOrder.clear();
     for (IService* aggregate : m_aggregateOrder)
         delete aggregate;
     m_aggregateOrder.clear();
@@ -286,8 +294,8 @@ void ServiceManagerBackend::AddService(IService* service, const AsciiString& int
     ServiceList& members = aggregate->GetServices();
     if (std::find(members.begin(), members.end(), service) != members.end())
         return;
-    AsciiString key =
-        ServiceManager::MakeRegistrationKey(service->GetProviderName(), interfaceName, service->GetCustomName());
+    AsciiString key = ServiceManager::MakeRegistrationKey(service->GetProviderName(), interfaceName,
+                                                          service->GetCustomName());
     if (manager.m_services.find(key) != manager.m_services.end())
         return;
     members.push_back(service);
@@ -306,8 +314,8 @@ void ServiceManagerBackend::RemoveService(IService* service, const AsciiString& 
         members.erase(member);
     // Only this service's own entry goes: a second service dropped under the same key must not take
     // the first one's registration with it.
-    auto entry = manager.m_services.find(
-        ServiceManager::MakeRegistrationKey(service->GetProviderName(), interfaceName, service->GetCustomName()));
+    auto entry = manager.m_services.find(ServiceManager::MakeRegistrationKey(
+        service->GetProviderName(), interfaceName, service->GetCustomName()));
     if (entry != manager.m_services.end() && entry->second == service)
         manager.m_services.erase(entry);
 }

@@ -72,7 +72,8 @@ public:
     template <typename T>
     typename T::BaseAggregateType* GetServiceAggregate() const
     {
-        return static_cast<typename T::BaseAggregateType*>(FindAggregate(T::BaseAggregateType::GetServiceName()));
+        return static_cast<typename T::BaseAggregateType*>(
+            FindAggregate(T::BaseAggregateType::GetServiceName()));
     }
     // With a null name the first member; otherwise the first whose provider name is the name, case
     // included.

@@ -34,7 +34,10 @@ private:
 class BenchProvider : public IProvider
 {
 public:
-    BenchProvider(ServiceManagerBackend* backend, std::string name) : m_backend(backend), m_name(std::move(name)) {}
+    BenchProvider(ServiceManagerBackend* backend, std::string name)
+        : m_backend(backend), m_name(std::move(name))
+    {
+    }
     bool Initialise() override { return true; }
     const char* GetProviderName() override { return m_name.c_str(); }
     void Update() override { ++g_work; }
@@ -63,19 +66,45 @@ void OfferOne(BenchProvider& provider)
     provider.Offer<Interface>();
 }
 const Offer c_interfaces[] = {
-    &OfferOne<IAchievementService>,      &OfferOne<IActionService>,          &OfferOne<IAdMediationService>,
-    &OfferOne<IAdvertisingService>,      &OfferOne<IAnalyticsService>,       &OfferOne<IAppStoreService>,
-    &OfferOne<IApplicationService>,      &OfferOne<IAuthenticationService>,  &OfferOne<IBankService>,
-    &OfferOne<IChallengeService>,        &OfferOne<ICloudService>,           &OfferOne<IDashboardService>,
-    &OfferOne<IDeepLinkService>,         &OfferOne<IDeviceIdService>,        &OfferOne<IFriendsService>,
-    &OfferOne<IInventoryService>,        &OfferOne<ILeaderboardService>,     &OfferOne<ILeaguesService>,
-    &OfferOne<ILocationService>,         &OfferOne<ILoginService>,           &OfferOne<IMessageService>,
-    &OfferOne<IMonetizationStatusService>, &OfferOne<INewsService>,          &OfferOne<INotificationService>,
-    &OfferOne<IObjectSetService>,        &OfferOne<IPackageService>,         &OfferOne<IPlayerPoolService>,
-    &OfferOne<IPurchaseService>,         &OfferOne<IRewardedAdvertisingService>, &OfferOne<ISettingService>,
-    &OfferOne<IShareService>,            &OfferOne<ISocialNotificationService>, &OfferOne<ISocialService>,
-    &OfferOne<ISplitTestService>,        &OfferOne<IStoreService>,           &OfferOne<ITimeService>,
-    &OfferOne<IValueService>,            &OfferOne<IVersionService>,         &OfferOne<IWebViewService>,
+    &OfferOne<IAchievementService>,
+    &OfferOne<IActionService>,
+    &OfferOne<IAdMediationService>,
+    &OfferOne<IAdvertisingService>,
+    &OfferOne<IAnalyticsService>,
+    &OfferOne<IAppStoreService>,
+    &OfferOne<IApplicationService>,
+    &OfferOne<IAuthenticationService>,
+    &OfferOne<IBankService>,
+    &OfferOne<IChallengeService>,
+    &OfferOne<ICloudService>,
+    &OfferOne<IDashboardService>,
+    &OfferOne<IDeepLinkService>,
+    &OfferOne<IDeviceIdService>,
+    &OfferOne<IFriendsService>,
+    &OfferOne<IInventoryService>,
+    &OfferOne<ILeaderboardService>,
+    &OfferOne<ILeaguesService>,
+    &OfferOne<ILocationService>,
+    &OfferOne<ILoginService>,
+    &OfferOne<IMessageService>,
+    &OfferOne<IMonetizationStatusService>,
+    &OfferOne<INewsService>,
+    &OfferOne<INotificationService>,
+    &OfferOne<IObjectSetService>,
+    &OfferOne<IPackageService>,
+    &OfferOne<IPlayerPoolService>,
+    &OfferOne<IPurchaseService>,
+    &OfferOne<IRewardedAdvertisingService>,
+    &OfferOne<ISettingService>,
+    &OfferOne<IShareService>,
+    &OfferOne<ISocialNotificationService>,
+    &OfferOne<ISocialService>,
+    &OfferOne<ISplitTestService>,
+    &OfferOne<IStoreService>,
+    &OfferOne<ITimeService>,
+    &OfferOne<IValueService>,
+    &OfferOne<IVersionService>,
+    &OfferOne<IWebViewService>,
 };
 
 // 12 providers (the built-in one and 11 more), one aggregate per interface, 60 initialised services.
@@ -112,8 +141,8 @@ void BM_ServiceManagerUpdate(benchmark::State& state)
     const uint64_t before = Linux::GetHeapAllocationCount();
     for (auto _ : state)
         manager.Update(1.0f / 60.0f);
-    state.counters["allocations_per_frame"] =
-        static_cast<double>(Linux::GetHeapAllocationCount() - before) / static_cast<double>(state.iterations());
+    state.counters["allocations_per_frame"] = static_cast<double>(Linux::GetHeapAllocationCount() - before) /
+                                              static_cast<double>(state.iterations());
     state.counters["providers"] = static_cast<double>(manager.GetProviders().size());
     benchmark::DoNotOptimize(g_work);
 }

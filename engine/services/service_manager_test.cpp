@@ -157,10 +157,14 @@ TEST_F(ServicesTest, ServicesAreFoundByProviderNameAndIndex)
         const char* provider;
         ILeaderboardService* expected;
     };
-    const Case byName[] = {
-        {nullptr, &named}, {"Provider_Named", &named}, {"provider_named", nullptr}, {"", nullptr}, {"Other", nullptr}};
+    const Case byName[] = {{nullptr, &named},
+                           {"Provider_Named", &named},
+                           {"provider_named", nullptr},
+                           {"", nullptr},
+                           {"Other", nullptr}};
     for (const Case& c : byName)
-        EXPECT_EQ(Manager().GetService<ILeaderboardService>(c.provider), c.expected) << (c.provider ? c.provider : "null");
+        EXPECT_EQ(Manager().GetService<ILeaderboardService>(c.provider), c.expected)
+            << (c.provider ? c.provider : "null");
     Backend().AddService<ILeaderboardService>(&unnamed);
     EXPECT_EQ(Manager().GetService<ILeaderboardService>(""), &unnamed);
     EXPECT_EQ(Manager().GetService<ILeaderboardService>(0), &named);
@@ -187,10 +191,11 @@ TEST_F(ServicesTest, StartUpRunsInProviderThenRegistryOrder)
     Manager().AddProvider(a);
     Manager().InitialiseProviders();
 
-    EXPECT_THAT(Trace(), ElementsAre("init Provider_B", "init Provider_Failing", "init Provider_A",
-                                     "user Provider_B Guest", "user Provider_Failing Guest", "user Provider_A Guest",
-                                     "postinit Provider_B", "postinit Provider_A", "postinit Zed/ILeaderboardService",
-                                     "postinit Provider_A/ILeaderboardService"));
+    EXPECT_THAT(Trace(),
+                ElementsAre("init Provider_B", "init Provider_Failing", "init Provider_A",
+                            "user Provider_B Guest", "user Provider_Failing Guest", "user Provider_A Guest",
+                            "postinit Provider_B", "postinit Provider_A", "postinit Zed/ILeaderboardService",
+                            "postinit Provider_A/ILeaderboardService"));
     EXPECT_FALSE(failing->IsInitialised());
     ASSERT_NE(ServiceManager::GetDefaultUser(), nullptr);
     EXPECT_TRUE(ServiceManager::GetDefaultUser()->IsGuest());

@@ -47,7 +47,8 @@ public:
     void Update() override { Record("update " + Key()); }
     std::string Key() const
     {
-        return ServiceManager::MakeRegistrationKey(m_provider, Interface::GetServiceName(), m_custom)._GetPtr();
+        return ServiceManager::MakeRegistrationKey(m_provider, Interface::GetServiceName(), m_custom)
+            ._GetPtr();
     }
 
 private:
@@ -105,10 +106,7 @@ public:
     }
     void PostInit() override { Record("postinit " + m_name); }
     const char* GetProviderName() override { return m_name.c_str(); }
-    void OnUserCreated(User* user) override
-    {
-        Record("user " + m_name + " " + user->GetDisplayName());
-    }
+    void OnUserCreated(User* user) override { Record("user " + m_name + " " + user->GetDisplayName()); }
     void OnRemoteConfigChanged() override { Record("remote " + m_name); }
     void Update() override
     {
@@ -120,10 +118,12 @@ public:
     T* Offer(T* service)
     {
         m_owned.push_back(service);
-        m_registrations.push_back([this, service]() {
-            m_backend->AddService(service);
-            service->SetInitialised(true);
-        });
+        m_registrations.push_back(
+            [this, service]()
+            {
+                m_backend->AddService(service);
+                service->SetInitialised(true);
+            });
         return service;
     }
 
@@ -162,7 +162,10 @@ protected:
     }
 
     // A file of the content folder.
-    void Write(const std::string& relative, const std::string& text) { WriteFile(m_content.Path() / relative, text); }
+    void Write(const std::string& relative, const std::string& text)
+    {
+        WriteFile(m_content.Path() / relative, text);
+    }
 
     ServiceManager& Manager() { return *ServiceManager::GetInstance(); }
     ServiceManagerBackend& Backend() { return m_backendHolder; }

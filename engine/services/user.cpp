@@ -5,8 +5,8 @@
 namespace Plinth
 {
 User::User(const char* localGUID, const char* displayName, bool guest)
-    : m_localGUID(localGUID != nullptr ? localGUID : ""), m_displayName(displayName != nullptr ? displayName : ""),
-      m_guest(guest)
+    : m_localGUID(localGUID != nullptr ? localGUID : ""),
+      m_displayName(displayName != nullptr ? displayName : ""), m_guest(guest)
 {
 }
 
@@ -14,7 +14,8 @@ User::~User() = default;
 
 void User::AttachComponent(UserComponent* component)
 {
-    if (component != nullptr && std::find(m_components.begin(), m_components.end(), component) == m_components.end())
+    if (component != nullptr &&
+        std::find(m_components.begin(), m_components.end(), component) == m_components.end())
         m_components.push_back(component);
 }
 

@@ -59,7 +59,10 @@ public:
     void AddPreSyncCallback(const Delegate<void(User*)>& callback) { OnPreSync.Add(callback); }
     void RemovePreSyncCallback(const Delegate<void(User*)>& callback) { OnPreSync.Remove(callback); }
     void AddSyncCallback(const Delegate<void(User*, bool, const char*)>& callback) { OnSync.Add(callback); }
-    void RemoveSyncCallback(const Delegate<void(User*, bool, const char*)>& callback) { OnSync.Remove(callback); }
+    void RemoveSyncCallback(const Delegate<void(User*, bool, const char*)>& callback)
+    {
+        OnSync.Remove(callback);
+    }
 
 private:
     std::string m_localGUID;

@@ -50,9 +50,9 @@ std::string UserStore::MakeLocalGUID()
     bytes[6] = static_cast<unsigned char>((bytes[6] & 0x0F) | 0x40);
     bytes[8] = static_cast<unsigned char>((bytes[8] & 0x3F) | 0x80);
     char text[37];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8],
+                  bytes[9], bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
     return text;
 }
 
@@ -146,7 +146,8 @@ void UserStore::Initialise()
     {
         // Keep the damaged list where nothing overwrites it, so its accounts can still be recovered.
         PlatformLog((std::string("User store: the user list \"") + key +
-                     "\" cannot be read; kept aside under \"" + c_unreadableListKey + "\", a new guest replaces it")
+                     "\" cannot be read; kept aside under \"" + c_unreadableListKey +
+                     "\", a new guest replaces it")
                         .c_str());
         WriteValue(c_unreadableListKey, text);
     }
@@ -223,9 +224,8 @@ void UserStore::Update()
     for (const MergeResultHandler* finished : m_finishedMerges)
     {
         m_merges.erase(std::remove_if(m_merges.begin(), m_merges.end(),
-                                      [finished](const std::unique_ptr<MergeResultHandler>& merge) {
-                                          return merge.get() == finished;
-                                      }),
+                                      [finished](const std::unique_ptr<MergeResultHandler>& merge)
+                                      { return merge.get() == finished; }),
                        m_merges.end());
     }
     m_finishedMerges.clear();

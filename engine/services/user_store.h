@@ -27,7 +27,10 @@ public:
     DelegateEvent<void(UserHandle*)> OnPreChange;
     DelegateEvent<void(UserHandle*)> OnChange;
     void AddPreChangeCallback(const Delegate<void(UserHandle*)>& callback) { OnPreChange.Add(callback); }
-    void RemovePreChangeCallback(const Delegate<void(UserHandle*)>& callback) { OnPreChange.Remove(callback); }
+    void RemovePreChangeCallback(const Delegate<void(UserHandle*)>& callback)
+    {
+        OnPreChange.Remove(callback);
+    }
     void AddChangeCallback(const Delegate<void(UserHandle*)>& callback) { OnChange.Add(callback); }
     void RemoveChangeCallback(const Delegate<void(UserHandle*)>& callback) { OnChange.Remove(callback); }
 
@@ -73,7 +76,10 @@ public:
     // Asked whether a member should take over a guest: true to merge, or false with a reason.
     using ShouldMergeQuery = Delegate<bool(User* member, User* guest, const char*& reason)>;
     void SetShouldMergeQuery(const ShouldMergeQuery& query) { m_shouldMerge = query; }
-    void SetPreMergeCallback(const Delegate1<void, const MergeResultHandler&>& callback) { m_preMerge = callback; }
+    void SetPreMergeCallback(const Delegate1<void, const MergeResultHandler&>& callback)
+    {
+        m_preMerge = callback;
+    }
     DelegateEvent<void(User*, MergeResult)> OnMergeComplete;
 
     bool UsesLocalKeyStoreOnly() const { return m_useLocalKeyStoreOnly; }

@@ -25,15 +25,17 @@ protected:
     void StartUsers()
     {
         Manager().Reset();
-        Write("xml/Services/ServiceManager.xml", std::string("<serviceManager><useLocalKeyStoreOnly value=\"") +
-                                                     (GetParam() ? "true" : "false") + "\"/></serviceManager>");
+        Write("xml/Services/ServiceManager.xml",
+              std::string("<serviceManager><useLocalKeyStoreOnly value=\"") +
+                  (GetParam() ? "true" : "false") + "\"/></serviceManager>");
         Start();
         Manager().AddProvider(new RecordingProvider(&Backend(), "Provider_Watch"));
         Manager().InitialiseProviders();
     }
     bool Read(const char* key, std::string& out)
     {
-        return GetParam() ? LocalKeyStore::GetValue(key, out) : CloudKeyStore::GetInstance()->GetValue(key, out);
+        return GetParam() ? LocalKeyStore::GetValue(key, out)
+                          : CloudKeyStore::GetInstance()->GetValue(key, out);
     }
     void Store(const char* key, const char* value)
     {
@@ -72,7 +74,9 @@ TEST_P(UserStoreTest, TheGuestIsMadeOnceAndRestoredOnTheNextStart)
 
 TEST_P(UserStoreTest, TheOlderListIsReadWhenTheNewOneIsMissing)
 {
-    Store("Users", R"({"users":[{"localGUID":"old-guid","displayName":"Guest","isGuest":true}],"slots":["old-guid"]})");
+    Store(
+        "Users",
+        R"({"users":[{"localGUID":"old-guid","displayName":"Guest","isGuest":true}],"slots":["old-guid"]})");
     StartUsers();
     ASSERT_NE(ServiceManager::GetDefaultUser(), nullptr);
     EXPECT_STREQ(ServiceManager::GetDefaultUser()->GetLocalGUID(), "old-guid");
@@ -107,8 +111,10 @@ TEST_P(UserStoreTest, TheSlotsCallbacksRunAroundAChangeOfItsUser)
     ASSERT_NE(slot, nullptr);
     EXPECT_EQ(Users().GetUserSlotHandle(1), nullptr);
     std::vector<std::string> seen;
-    auto before = [&seen](UserHandle* handle) { seen.push_back(std::string("pre ") + handle->GetUser()->GetLocalGUID()); };
-    auto after = [&seen](UserHandle* handle) { seen.push_back(handle->GetUser() ? "post user" : "post none"); };
+    auto before = [&seen](UserHandle* handle)
+    { seen.push_back(std::string("pre ") + handle->GetUser()->GetLocalGUID()); };
+    auto after = [&seen](UserHandle* handle)
+    { seen.push_back(handle->GetUser() ? "post user" : "post none"); };
     slot->AddPreChangeCallback(Delegate<void(UserHandle*)>(before, &decltype(before)::operator()));
     slot->AddChangeCallback(Delegate<void(UserHandle*)>(after, &decltype(after)::operator()));
     const std::string guid = slot->GetUser()->GetLocalGUID();
@@ -118,7 +124,8 @@ TEST_P(UserStoreTest, TheSlotsCallbacksRunAroundAChangeOfItsUser)
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyStores, UserStoreTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Local" : "Cloud"; });
+                         [](const ::testing::TestParamInfo<bool>& info)
+                         { return info.param ? "Local" : "Cloud"; });
 
 TEST(User, TransactionsNestAndMergesGoToEachComponentInOrder)
 {

@@ -168,7 +168,8 @@ TEST_F(ServicesTest, AchievementSyncRaisesEveryInitialisedMemberToTheBestMasterP
                                      "set Low zero=0", "set High zero=0", "set Follower zero=0"));
 
     Trace().clear();
-    auto* achievements = static_cast<AchievementServiceAggregate*>(Manager().GetServiceAggregate<IAchievementService>());
+    auto* achievements =
+        static_cast<AchievementServiceAggregate*>(Manager().GetServiceAggregate<IAchievementService>());
     achievements->SetUnlockedCallback(Delegate1<void, const char*>([](const char*) {}));
     achievements->AddAchievementsUserDataChangeCallback({});
     EXPECT_FALSE(achievements->GetUnlockedCallback().IsEmpty());
