@@ -63,9 +63,14 @@ const std::vector<Library>& Graph()
                                                             "engine/ui/animation/modifiers"})},
         {"engine/ui/widgets", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/animation",
                                                         "engine/ui/animation/modifiers", "engine/ui/definitions"})},
+        // The service framework: providers, services, aggregates, their configuration and the users.
+        {"engine/services", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
+                                                      "engine/ui/animation", "engine/ui/animation/modifiers",
+                                                      "engine/ui/definitions", "engine/ui/widgets"})},
         {"engine/shell", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                    "engine/ui/animation", "engine/ui/animation/modifiers",
-                                                   "engine/ui/definitions", "engine/ui/widgets"})},
+                                                   "engine/ui/definitions", "engine/ui/widgets",
+                                                   "engine/services"})},
         // The online service's client knows no engine type.
         {"online/client/core", {}},
         {"online/client/crypto", {}},
@@ -73,11 +78,11 @@ const std::vector<Library>& Graph()
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
-                                                "engine/ui/definitions", "engine/ui/widgets", "engine/shell"})},
+                                                "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell"})},
         // The economy stands on the game's foundations, below the run, which calls it directly.
         {"game/economy", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                    "engine/ui/animation", "engine/ui/animation/modifiers",
-                                                   "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
+                                                   "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
                                                    "game/core"})},
         // The run (the level, the play state and, in game/run/actors, the actors) is one library: its
         // parts call each other directly. Its tests that play a real run start it the way the
@@ -85,16 +90,16 @@ const std::vector<Library>& Graph()
         {"game/run",
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
-                                   "engine/shell", "game/core", "game/economy"}),
+                                   "engine/services", "engine/shell", "game/core", "game/economy"}),
          {"game/flow"}},
         // The game object: start-up, the frame, pause and quit, over the run and the economy.
         {"game/flow", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
-                                                "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
+                                                "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
                                                 "game/core", "game/economy", "game/run"})},
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                            "engine/ui/animation", "engine/ui/animation/modifiers",
-                                           "engine/ui/definitions", "engine/ui/widgets", "engine/shell",
+                                           "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
                                            "game/core", "game/economy", "game/run", "game/flow", "online/adapters",
                                            "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.

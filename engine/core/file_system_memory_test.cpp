@@ -245,7 +245,7 @@ private:
     unsigned int m_position = 0;
 };
 
-class TestPackageService : public Plinth::IPackageService
+class TestPackageService : public Plinth::IPackageFileSource
 {
 public:
     bool FileExists(const char* name) override

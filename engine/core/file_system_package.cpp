@@ -16,9 +16,20 @@ constexpr int PackageOriginStart = 1;
 constexpr int PackageOriginEnd = 2;
 constexpr unsigned int PackageOpenMode = 1;
 constexpr unsigned int RefusedModes = FileOpenMode::Write | FileOpenMode::Truncate | FileOpenMode::Create;
+IPackageFileSource* s_packageFileSource = nullptr;
 } // namespace
 
-FileSystem_PackageService::FileSystem_PackageService(IPackageService* service) : m_service(service) {}
+void SetPackageFileSource(IPackageFileSource* source)
+{
+    s_packageFileSource = source;
+}
+
+IPackageFileSource* GetPackageFileSource()
+{
+    return s_packageFileSource;
+}
+
+FileSystem_PackageService::FileSystem_PackageService(IPackageFileSource* service) : m_service(service) {}
 
 // Package names may map onto the service's own storage, so names that would leave a mount never reach it.
 bool FileSystem_PackageService::FileExists(const char* name)

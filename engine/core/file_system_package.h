@@ -6,7 +6,7 @@
 namespace Plinth
 {
 class IPackageFile;
-class IPackageService;
+class IPackageFileSource;
 
 // The downloaded content packages, read-only. The package service mounts it ahead of every other mount so
 // that downloaded files replace shipped ones.
@@ -14,7 +14,7 @@ class FileSystem_PackageService : public IFileSystem
 {
 public:
     // The service is not owned.
-    explicit FileSystem_PackageService(IPackageService* service);
+    explicit FileSystem_PackageService(IPackageFileSource* service);
 
     bool FileExists(const char* name) override;
     unsigned int FileSize(const char* name) override;
@@ -23,7 +23,7 @@ public:
     bool RemoveDirectory(const char*) override { return false; }
 
 private:
-    IPackageService* m_service;
+    IPackageFileSource* m_service;
 };
 
 class FileSystem_PackageServiceFile : public IFile

@@ -233,7 +233,7 @@ TEST_F(Mounts, GameArrangementServesArchiveFirstAndWritesToSave)
     EXPECT_FALSE(fs::exists(bundle / "progress"));
 
     // Downloaded packages go ahead of everything.
-    struct Packages : Plinth::IPackageService
+    struct Packages : Plinth::IPackageFileSource
     {
         bool FileExists(const char* name) override { return std::strcmp(name, "xml/everywhere.xml") == 0; }
         unsigned int FileSize(const char* name) override { return FileExists(name) ? 7u : 0xFFFFFFFFu; }

@@ -22,16 +22,21 @@ protected:
     virtual ~IPackageFile() {}
 };
 
-// What the mounted content packages provide, as the package file system sees it.
-class IPackageService
+// What the mounted content packages provide, as the package file system sees it. The service
+// framework's package aggregate answers it; the shell's start-up installs that answer below.
+class IPackageFileSource
 {
 public:
-    virtual ~IPackageService() {}
+    virtual ~IPackageFileSource() {}
 
     virtual bool FileExists(const char* name) = 0;
     virtual unsigned int FileSize(const char* name) = 0;
     // The engine passes mode 1.
     virtual IPackageFile* OpenFile(const char* name, int mode) = 0;
 };
+
+// The process's source of package files, or null while none is installed. Main thread only.
+void SetPackageFileSource(IPackageFileSource* source);
+IPackageFileSource* GetPackageFileSource();
 
 } // namespace Plinth

@@ -1,6 +1,7 @@
 #include "engine/shell/engine_interfaces.h"
 
 #include "engine/bundles/bundle_entity.h"
+#include "engine/core/package_service.h"
 #include "engine/core/string_table.h"
 #include "engine/core/type_info.h"
 #include "engine/image/texture_loader.h"
@@ -13,6 +14,8 @@
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/resources/vector_image_texture.h"
+#include "engine/services/service_interfaces.h"
+#include "engine/services/service_manager.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/component_definition.h"
@@ -36,8 +39,41 @@ PLINTH_SOURCE_FILE_TYPE_IDS()
 
 namespace Plinth
 {
+namespace
+{
+// The package file system reads the downloaded packages through the service framework's package
+// aggregate, whichever providers have joined it by the time a file is asked for.
+class PackageAggregateFiles : public IPackageFileSource
+{
+public:
+    bool FileExists(const char* name) override
+    {
+        IPackageServiceAggregate* packages = Packages();
+        return packages != nullptr && packages->FileExists(name);
+    }
+    unsigned int FileSize(const char* name) override
+    {
+        IPackageServiceAggregate* packages = Packages();
+        return packages != nullptr ? packages->FileSize(name) : 0;
+    }
+    IPackageFile* OpenFile(const char* name, int mode) override
+    {
+        IPackageServiceAggregate* packages = Packages();
+        return packages != nullptr ? packages->OpenFile(name, mode) : nullptr;
+    }
+
+private:
+    static IPackageServiceAggregate* Packages()
+    {
+        return ServiceManager::GetInstance()->GetServiceAggregate<IPackageService>();
+    }
+};
+} // namespace
+
 void RegisterEngineInterfaces()
 {
+    static PackageAggregateFiles s_packageFiles;
+    SetPackageFileSource(&s_packageFiles);
     StringTable::SetRightToLeftShaper(ArabicStringShaper::GetInstance());
     InstallDevicePropertiesLanguageSource();
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
@@ -98,6 +134,7 @@ void RegisterEngineInterfaces()
     };
     const UserInterfaceInputHooks& input = GetUserInterfaceInputHooks();
     const Slot slots[] = {
+        {"package file source", GetPackageFileSource() != nullptr},
         {"string-table right-to-left shaper", StringTable::GetRightToLeftShaper() != nullptr},
         {"string-table device language", StringTable::GetDeviceLanguageSource() != nullptr},
         {"vector-image reader", TextureLoader::GetVectorImageReader() != nullptr},

@@ -1,11 +1,14 @@
 #include "engine/shell/engine_interfaces.h"
 
+#include "engine/core/package_service.h"
 #include "engine/core/string_table.h"
 #include "engine/image/texture_loader.h"
 #include "engine/platform/keyboard.h"
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
+#include "engine/services/service_interfaces.h"
+#include "engine/services/service_manager.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_animation.h"
@@ -64,6 +67,40 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
+}
+
+// The file layer's package view answers through the service framework's package aggregate.
+TEST(EngineInterfaces, ThePackageFilesComeFromThePackageAggregate)
+{
+    Plinth::SetPackageFileSource(nullptr);
+    testing::internal::CaptureStderr();
+    Plinth::RegisterEngineInterfaces();
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(log.find("package file source"), std::string::npos) << log;
+    Plinth::IPackageFileSource* files = Plinth::GetPackageFileSource();
+    ASSERT_NE(files, nullptr);
+    Plinth::ServiceManager::GetInstance()->Reset();
+    EXPECT_FALSE(files->FileExists("a.txt"));
+    EXPECT_EQ(files->OpenFile("a.txt", 1), nullptr);
+
+    struct Packages : Plinth::IPackageService
+    {
+        const Plinth::AsciiString& GetProviderName() const override { return m_name; }
+        bool FileExists(const char* name) const override { return std::string(name) == "a.txt"; }
+        unsigned int FileSize(const char*) const override { return 12; }
+        unsigned int GetPackageCount() const override { return 0; }
+        Plinth::IPackage* GetPackage(unsigned int) const override { return nullptr; }
+        Plinth::IPackage* GetPackageAt(int) const override { return nullptr; }
+        Plinth::AsciiString m_name{"Provider_Packages"};
+    } packages;
+    Plinth::ServiceManagerBackend backend(Plinth::ServiceManager::GetInstance());
+    backend.AddService<Plinth::IPackageService>(&packages);
+    packages.SetInitialised(true);
+    EXPECT_TRUE(files->FileExists("a.txt"));
+    EXPECT_FALSE(files->FileExists("b.txt"));
+    EXPECT_EQ(files->FileSize("a.txt"), 12u);
+    backend.RemoveService<Plinth::IPackageService>(&packages);
+    Plinth::ServiceManager::GetInstance()->Reset();
 }
 
 namespace

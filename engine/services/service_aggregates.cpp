@@ -1,0 +1,436 @@
+#include "engine/services/service_aggregates.h"
+
+#include "engine/platform/app_events.h"
+#include "engine/services/service_manager.h"
+
+#include <map>
+#include <string>
+
+namespace Plinth
+{
+PLINTH_DEFINE_AGGREGATE_FACTORY(IAchievementService, AchievementServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IActionService, ActionServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IAdvertisingService, AdvertisingServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IRewardedAdvertisingService, RewardedAdvertisingServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IAdMediationService, AdMediationServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IAnalyticsService, AnalyticsServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IAppStoreService, AppStoreServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IApplicationService, ApplicationServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IAuthenticationService, AuthenticationServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IBankService, BankServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IChallengeService, ChallengeServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ICloudService, CloudServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IDashboardService, DashboardServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IDeepLinkService, DeepLinkServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IDeviceIdService, DeviceIdServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IFriendsService, FriendsServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IInventoryService, InventoryServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ILeaderboardService, LeaderboardServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ILeaguesService, LeaguesServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ILocationService, LocationServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ILoginService, LoginServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IMessageService, MessageServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IMonetizationStatusService, MonetizationStatusServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(INewsService, NewsServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(INotificationService, NotificationServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IObjectSetService, ObjectSetServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IPackageService, PackageServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IPlayerPoolService, PlayerPoolServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IPurchaseService, PurchaseServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ISettingService, SettingServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IShareService, ShareServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ISocialNotificationService, SocialNotificationServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ISocialService, SocialServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ISplitTestService, SplitTestServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IStoreService, StoreServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(ITimeService, TimeServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IValueService, ValueServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IVersionService, VersionServiceAggregate)
+PLINTH_DEFINE_AGGREGATE_FACTORY(IWebViewService, WebViewServiceAggregate)
+
+const AsciiString c_leaderboardOptionAscendingOrder("AscendingOrder");
+const AsciiString c_leaderboardOptionTimeSpan("TimeSpan");
+const AsciiString c_leaderboardOptionFriendsOnly("FriendsOnly");
+const AsciiString c_leaderboardOptionIncludeFriendsWithNoScore("IncludeFriendsWithNoScore");
+
+// A broadcast operation: the same call on every initialised member.
+#define PLINTH_BROADCAST(Aggregate, Operation, Parameters, Arguments)                                        \
+    void Aggregate::Operation Parameters                                                                     \
+    {                                                                                                        \
+        Broadcast([&](Service* member) { member->Operation Arguments; });                                    \
+    }
+
+// Achievements.
+void AchievementServiceAggregate::SetUnlockedCallback(const Delegate1<void, const char*>& callback)
+{
+    m_unlockedCallback = callback;
+    Broadcast([&](Service* member) { member->SetUnlockedCallback(callback); });
+}
+
+void AchievementServiceAggregate::Sync(User* user)
+{
+    std::map<std::string, int> best;
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        Service* member = Member(i);
+        if (!member->IsMaster())
+            continue;
+        const int count = member->GetAchievementCount();
+        for (int index = 0; index < count; ++index)
+        {
+            IAchievement* achievement = member->GetAchievement(index);
+            const char* id = achievement != nullptr ? achievement->GetID() : nullptr;
+            if (id == nullptr)
+                continue;
+            auto found = best.find(id);
+            const int current = found != best.end() ? found->second : 0;
+            int progress = 0;
+            if (member->GetAchievementProgress(user, id, progress) && progress >= current)
+                best[id] = progress;
+        }
+    }
+    for (const auto& entry : best)
+        Broadcast([&](Service* member) { member->SetProgress(user, entry.first.c_str(), entry.second); });
+}
+
+PLINTH_BROADCAST(AchievementServiceAggregate, IncreaseProgress, (User * user, const char* id, int amount),
+                 (user, id, amount))
+PLINTH_BROADCAST(AchievementServiceAggregate, SetProgress, (User * user, const char* id, int progress),
+                 (user, id, progress))
+PLINTH_BROADCAST(AchievementServiceAggregate, Unlock, (User * user, const char* id, bool show),
+                 (user, id, show))
+PLINTH_BROADCAST(AchievementServiceAggregate, AddAchievementsChangedCallback,
+                 (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(AchievementServiceAggregate, RemoveAchievementsChangedCallback,
+                 (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(AchievementServiceAggregate, RemoveAchievementsUserDataChangeCallback,
+                 (const UserDataChangedCallback& callback), (callback))
+
+void AchievementServiceAggregate::AddAchievementsUserDataChangeCallback(
+    const UserDataChangedCallback& callback)
+{
+    Broadcast([&](Service* member) { member->AddAchievementUsersDataChangeCallback(callback); });
+}
+
+// Analytics.
+AnalyticsServiceAggregate::AnalyticsServiceAggregate()
+{
+    AppEvents::GetInstance()->OnBecomeActive.Add(
+        Delegate0<void>(this, &AnalyticsServiceAggregate::BecameActive));
+}
+
+AnalyticsServiceAggregate::~AnalyticsServiceAggregate()
+{
+    AppEvents::GetInstance()->OnBecomeActive.Remove(
+        Delegate0<void>(this, &AnalyticsServiceAggregate::BecameActive));
+}
+
+void AnalyticsServiceAggregate::BecameActive()
+{
+    SendUserInformation();
+}
+
+PLINTH_BROADCAST(AnalyticsServiceAggregate, SendApplicationInstalled, (), ())
+PLINTH_BROADCAST(AnalyticsServiceAggregate, SendApplicationUninstalled, (), ())
+PLINTH_BROADCAST(AnalyticsServiceAggregate, SendUserInformation, (), ())
+PLINTH_BROADCAST(AnalyticsServiceAggregate, SendAttributionTrackingClick,
+                 (const char* a, const char* b, const char* c, const char* d), (a, b, c, d))
+PLINTH_BROADCAST(AnalyticsServiceAggregate, SendOpenByPush, (const Json::Value& data), (data))
+PLINTH_BROADCAST(AnalyticsServiceAggregate, ApplicationAddedConfirmation, (bool added), (added))
+PLINTH_BROADCAST(AnalyticsServiceAggregate, SetAttributionOptions,
+                 (std::map<std::string, std::string> * options), (options))
+
+// The application store.
+bool AppStoreServiceAggregate::IsAppInstalled(const IApplication* application) const
+{
+    return Any([&](Service* member) { return member->IsAppInstalled(application); });
+}
+
+bool AppStoreServiceAggregate::OpenInstalledApp(const IApplication* application) const
+{
+    return Any([&](Service* member) { return member->OpenInstalledApp(application); });
+}
+
+// Authentication.
+PLINTH_BROADCAST(AuthenticationServiceAggregate, CancelAuthentication, (int reason), (reason))
+PLINTH_BROADCAST(AuthenticationServiceAggregate, RevokeAuthentication,
+                 (User * user, const RevokeAuthenticationCallback& completion), (user, completion))
+
+AuthenticationState AuthenticationServiceAggregate::GetAuthenticationState(User* user,
+                                                                           const char* serviceName) const
+{
+    return First(AuthenticationState_NoAnswer, false,
+                 [&](Service* member) { return member->GetAuthenticationState(user, serviceName); });
+}
+
+void AuthenticationServiceAggregate::RegisterPreMergeCallback(const PreMergeCallback& callback)
+{
+    m_preMergeCallbacks.push_back(callback);
+}
+
+void AuthenticationServiceAggregate::CallPreMergeCallbacks(const MergeResultHandler& handler)
+{
+    if (m_preMergeCallbacks.empty())
+    {
+        handler.DoMerge();
+        return;
+    }
+    // A copy: a callback may register another.
+    const std::vector<PreMergeCallback> callbacks = m_preMergeCallbacks;
+    for (const PreMergeCallback& callback : callbacks)
+        callback(handler);
+}
+
+void AuthenticationServiceAggregate::RegisterMergeCompleteCallback(const MergeCompleteCallback& callback)
+{
+    m_mergeCompleteCallbacks.push_back(callback);
+}
+
+void AuthenticationServiceAggregate::CallMergeCompleteCallbacks(User* user, MergeResult result,
+                                                                MergeCause cause)
+{
+    const std::vector<MergeCompleteCallback> callbacks = m_mergeCompleteCallbacks;
+    for (const MergeCompleteCallback& callback : callbacks)
+        callback(user, result, cause);
+}
+
+// The bank.
+PLINTH_BROADCAST(BankServiceAggregate, AddBankChangedCallback, (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(BankServiceAggregate, AddBankUserDataChangedCallback,
+                 (const UserDataChangedCallback& callback), (callback))
+PLINTH_BROADCAST(BankServiceAggregate, RemoveBankChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(BankServiceAggregate, RemoveBankUserDataChangedCallback,
+                 (const UserDataChangedCallback& callback), (callback))
+
+// Challenges.
+PLINTH_BROADCAST(ChallengeServiceAggregate, AddChallengesChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(ChallengeServiceAggregate, AddChallengesUserDataChangedCallback,
+                 (const UserDataChangedCallback& callback), (callback))
+PLINTH_BROADCAST(ChallengeServiceAggregate, RemoveChallengesChangedCallback,
+                 (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(ChallengeServiceAggregate, RemoveChallengesUserDataChangedCallback,
+                 (const UserDataChangedCallback& callback), (callback))
+
+// Deep links.
+PLINTH_BROADCAST(DeepLinkServiceAggregate, SetDeepLinkActionCallback,
+                 (const Delegate<void(DeepLinkOptions)>& callback), (callback))
+PLINTH_BROADCAST(DeepLinkServiceAggregate, AddDeepLinkActionCallback,
+                 (const Delegate<void(DeepLinkOptions)>& callback), (callback))
+PLINTH_BROADCAST(DeepLinkServiceAggregate, RemoveDeepLinkActionCallback,
+                 (const Delegate<void(DeepLinkOptions)>& callback), (callback))
+PLINTH_BROADCAST(DeepLinkServiceAggregate, AddDeepLinkArrayCallbackType,
+                 (const Delegate<void(DeepLinkOptions**, unsigned int)>& callback), (callback))
+PLINTH_BROADCAST(DeepLinkServiceAggregate, RemoveDeepLinkArrayCallbackType,
+                 (const Delegate<void(DeepLinkOptions**, unsigned int)>& callback), (callback))
+PLINTH_BROADCAST(DeepLinkServiceAggregate, AddDeepLinkAsynchronousProcessingCallbackType,
+                 (const Delegate<void(const char*)>& callback), (callback))
+PLINTH_BROADCAST(DeepLinkServiceAggregate, RemoveDeepLinkAsynchronousProcessingCallbackType,
+                 (const Delegate<void(const char*)>& callback), (callback))
+
+// The device id.
+PLINTH_BROADCAST(DeviceIdServiceAggregate, OnDeviceIdChanged, (), ())
+PLINTH_BROADCAST(DeviceIdServiceAggregate, OnUserStoreChangedElsewhere, (), ())
+
+// Inventory.
+PLINTH_BROADCAST(InventoryServiceAggregate, AddInventoryChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(InventoryServiceAggregate, AddInventoryUserDataChangedCallback,
+                 (const UserDataChangedCallback& callback), (callback))
+PLINTH_BROADCAST(InventoryServiceAggregate, RemoveInventoryChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(InventoryServiceAggregate, RemoveInventoryUserDataChangedCallback,
+                 (const UserDataChangedCallback& callback), (callback))
+
+// Leaderboards.
+void LeaderboardServiceAggregate::SetLeaderboardScore(const User* user, const char* board, long long score,
+                                                      const Delegate1<void, LeaderboardErrorType>& completion)
+{
+    Broadcast([&](Service* member) { member->SetLeaderboardScore(user, board, score, completion); });
+}
+
+void LeaderboardServiceAggregate::SetLeaderboardScore(const User* user, const char* board, long long score,
+                                                      const char* tag,
+                                                      const Delegate1<void, LeaderboardErrorType>& completion)
+{
+    Broadcast([&](Service* member) { member->SetLeaderboardScore(user, board, score, tag, completion); });
+}
+
+// Messages.
+PLINTH_BROADCAST(MessageServiceAggregate, RegisterListener,
+                 (const char* name, const MessageListener& listener), (name, listener))
+PLINTH_BROADCAST(MessageServiceAggregate, UnregisterListener,
+                 (const char* name, const MessageListener& listener), (name, listener))
+
+// News.
+PLINTH_BROADCAST(NewsServiceAggregate, SetNewsLoadedCallback,
+                 (const Delegate2<void, const char*, User*>& callback), (callback))
+PLINTH_BROADCAST(NewsServiceAggregate, SyncNews, (User * user), (user))
+PLINTH_BROADCAST(NewsServiceAggregate, ClearNews, (User * user), (user))
+PLINTH_BROADCAST(NewsServiceAggregate, SetLoadCachedCallback,
+                 (const Delegate2<void, const char*, User*>& callback), (callback))
+PLINTH_BROADCAST(NewsServiceAggregate, LoadNews, (User * user), (user))
+PLINTH_BROADCAST(NewsServiceAggregate, PurgeNews, (User * user), (user))
+
+// Local notifications: each member gets its own copy of the delegate.
+PLINTH_BROADCAST(NotificationServiceAggregate, SetNotificationReceivedCallback,
+                 (Delegate1<void, LocalNotificationData> callback), (callback))
+
+// Packages.
+IPackage* PackageServiceAggregate::GetPackage(const char* name) const
+{
+    return First(static_cast<IPackage*>(nullptr), true,
+                 [&](Service* member) { return member->GetPackage(name); });
+}
+
+bool PackageServiceAggregate::MountPackages()
+{
+    return ApplyPackageUpdates();
+}
+
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, RemovePackagesChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesAvailableToMountCallback,
+                 (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, RemovePackagesAvailableToMountCallback,
+                 (const Delegate0<void>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, SetShouldMountPackageDelegate,
+                 (const Delegate1<bool, IPackage*>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackagesMountedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, RemovePackagesMountedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackageUnmountedCallback, (const PackageCallback& callback),
+                 (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, RemovePackageUnmountedCallback, (const PackageCallback& callback),
+                 (callback))
+
+IPackageFile* PackageServiceAggregate::OpenFile(const char* name, int mode) const
+{
+    return First(static_cast<IPackageFile*>(nullptr), true,
+                 [&](Service* member) { return member->OpenFile(name, mode); });
+}
+
+bool PackageServiceAggregate::FileExists(const char* name) const
+{
+    return First(false, true, [&](Service* member) { return member->FileExists(name); });
+}
+
+unsigned int PackageServiceAggregate::FileSize(const char* name) const
+{
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        if (m_members[i]->IsInitialised() && Member(i)->FileExists(name))
+            return Member(i)->FileSize(name);
+    }
+    return 0;
+}
+
+bool PackageServiceAggregate::ApplyPackageUpdates()
+{
+    return Combined([&](Service* member) { return member->ApplyPackageUpdates(); });
+}
+
+PLINTH_BROADCAST(PackageServiceAggregate, Startup, (const char* folder), (folder))
+
+const char* PackageServiceAggregate::GetPackageName(const char* file) const
+{
+    return First(static_cast<const char*>(nullptr), false,
+                 [&](Service* member) { return member->GetPackageName(file); });
+}
+
+PLINTH_BROADCAST(PackageServiceAggregate, AddFileChangeCallback,
+                 (const Delegate1<void, const char*>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, RemoveFileChangeCallback,
+                 (const Delegate1<void, const char*>& callback), (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, AddPackageStateChangeCallback, (const PackageCallback& callback),
+                 (callback))
+PLINTH_BROADCAST(PackageServiceAggregate, RemovePackageStateChangeCallback, (const PackageCallback& callback),
+                 (callback))
+
+// Purchases.
+IPurchaseService* PurchaseServiceAggregate::FindServiceForCurrency(const char* currency) const
+{
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        if (Member(i)->AcceptsCurrency(currency))
+            return Member(i);
+    }
+    return nullptr;
+}
+
+IPurchaseService* PurchaseServiceAggregate::FindServiceForPaymentMethod(const IPaymentMethod* method) const
+{
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        if (Member(i)->AcceptsPaymentMethod(method))
+            return Member(i);
+    }
+    return nullptr;
+}
+
+// Settings.
+PLINTH_BROADCAST(SettingServiceAggregate, AddSettingChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(SettingServiceAggregate, RemoveSettingChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+
+// Social notifications.
+PLINTH_BROADCAST(SocialNotificationServiceAggregate, AddSocialNotificationsChangedCallback,
+                 (const Delegate<void(ISocialNotificationService*, User*)>& callback), (callback))
+PLINTH_BROADCAST(SocialNotificationServiceAggregate, RemoveSocialNotificationsChangedCallback,
+                 (const Delegate<void(ISocialNotificationService*, User*)>& callback), (callback))
+
+// Split tests.
+bool SplitTestServiceAggregate::IsFeatureEnabled(const char* test) const
+{
+    return Any([&](Service* member) { return member->IsFeatureEnabled(test); });
+}
+
+// The store.
+PLINTH_BROADCAST(StoreServiceAggregate, AddStoreChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+PLINTH_BROADCAST(StoreServiceAggregate, RemoveStoreChangedCallback, (const Delegate0<void>& callback),
+                 (callback))
+
+// Versions.
+void VersionServiceAggregate::Sync()
+{
+    if (m_members.empty())
+        return;
+    Service* first = Member(0);
+    if (first->GetVersionUpdate() == Status_NoAnswer && m_cachedStatus != Status_NoAnswer)
+        Broadcast([](Service* member) { member->Sync(); });
+    m_cachedStatus = first->GetVersionUpdate();
+}
+
+int VersionServiceAggregate::GetVersionUpdate() const
+{
+    const int answer = First(static_cast<int>(Status_NoAnswer), false,
+                             [](Service* member)
+                             {
+                                 const int status = member->GetVersionUpdate();
+                                 return status;
+                             });
+    return answer == Status_NoAnswer ? Status_UpToDate : answer;
+}
+
+const char* VersionServiceAggregate::GetStoreUrl() const
+{
+    return First(static_cast<const char*>(nullptr), false,
+                 [](Service* member) { return member->GetStoreUrl(); });
+}
+
+// Push launches.
+bool PushServiceAggregate::s_launchedFromPush = false;
+PushNotificationData PushServiceAggregate::s_pushLaunchData;
+
+void PushServiceAggregate::SetLaunchedFromPushData(const PushNotificationData& data)
+{
+    s_launchedFromPush = true;
+    s_pushLaunchData = data;
+}
+} // namespace Plinth

@@ -1,0 +1,107 @@
+#pragma once
+
+// The store of the player accounts: one slot, holding the device's guest until a sign-in replaces
+// it. The list of users is kept under "Users2" (read from "Users" when that is missing) in the
+// device-local key store or in the cloud key store, as the configuration chooses.
+
+#include "engine/core/delegate.h"
+#include "engine/core/delegate_event.h"
+#include "engine/services/merge_result_handler.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace Plinth
+{
+class User;
+class UserStore;
+
+// A slot of the store. Its user may be null; the callbacks run around a change of its user.
+class UserHandle
+{
+public:
+    User* GetUser() const { return m_user; }
+    int GetSlot() const { return m_slot; }
+
+    DelegateEvent<void(UserHandle*)> OnPreChange;
+    DelegateEvent<void(UserHandle*)> OnChange;
+    void AddPreChangeCallback(const Delegate<void(UserHandle*)>& callback) { OnPreChange.Add(callback); }
+    void RemovePreChangeCallback(const Delegate<void(UserHandle*)>& callback)
+    {
+        OnPreChange.Remove(callback);
+    }
+    void AddChangeCallback(const Delegate<void(UserHandle*)>& callback) { OnChange.Add(callback); }
+    void RemoveChangeCallback(const Delegate<void(UserHandle*)>& callback) { OnChange.Remove(callback); }
+
+private:
+    friend class UserStore;
+    explicit UserHandle(int slot) : m_slot(slot) {}
+
+    User* m_user = nullptr;
+    int m_slot;
+};
+
+class UserStore
+{
+public:
+    static constexpr const char* c_listKey = "Users2";
+    static constexpr const char* c_oldListKey = "Users";
+    // Where a list that could not be read is kept, so a new guest does not erase it.
+    static constexpr const char* c_unreadableListKey = "Users2.unreadable";
+
+    UserStore(const char* folder, bool useLocalKeyStoreOnly, const char* localUserStorePath);
+    ~UserStore();
+
+    UserStore(const UserStore&) = delete;
+    UserStore& operator=(const UserStore&) = delete;
+
+    // Restores the users of the list, or makes the guest on the first start; each user it makes is
+    // announced to the service manager.
+    void Initialise();
+    // Lets go of the merges that have reported their result.
+    void Update();
+
+    int GetUserSlotCount() const { return static_cast<int>(m_slots.size()); }
+    UserHandle* GetUserSlotHandle(int slot) const;
+    User* GetUser(const char* localGUID) const;
+    int GetUserCount() const { return static_cast<int>(m_users.size()); }
+
+    // Puts the user in the slot, with the slot's callbacks before and after.
+    void SetSlotUser(int slot, User* user);
+
+    void StartMergeUser(User* guest, User* member);
+    void MergeComplete(const MergeResultHandler& handler, User* user, MergeResult result);
+
+    // Asked whether a member should take over a guest: true to merge, or false with a reason.
+    using ShouldMergeQuery = Delegate<bool(User* member, User* guest, const char*& reason)>;
+    void SetShouldMergeQuery(const ShouldMergeQuery& query) { m_shouldMerge = query; }
+    void SetPreMergeCallback(const Delegate1<void, const MergeResultHandler&>& callback)
+    {
+        m_preMerge = callback;
+    }
+    DelegateEvent<void(User*, MergeResult)> OnMergeComplete;
+
+    bool UsesLocalKeyStoreOnly() const { return m_useLocalKeyStoreOnly; }
+    const std::string& GetLocalUserStorePath() const { return m_localUserStorePath; }
+
+private:
+    bool ReadValue(const char* key, std::string& out) const;
+    bool WriteValue(const char* key, const std::string& value) const;
+    bool ParseList(const std::string& text);
+    void SaveList() const;
+    static std::string MakeLocalGUID();
+
+    std::string m_folder;
+    bool m_useLocalKeyStoreOnly;
+    std::string m_localUserStorePath;
+    std::vector<std::unique_ptr<User>> m_users;
+    std::vector<std::unique_ptr<UserHandle>> m_slots;
+    bool m_initialised = false;
+    ShouldMergeQuery m_shouldMerge;
+    Delegate1<void, const MergeResultHandler&> m_preMerge;
+    // The merges in flight: each handler's completion is bound to the copy kept here.
+    std::vector<std::unique_ptr<MergeResultHandler>> m_merges;
+    std::vector<const MergeResultHandler*> m_finishedMerges;
+};
+} // namespace Plinth
