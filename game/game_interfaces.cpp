@@ -52,8 +52,8 @@ void RegisterGameInterfaces()
 
     InstallSpriteFrames();
 
-    // The screens do not exist yet, so the game runs without them; they install their object here
-    // as they land.
+    // The screens and the providers do not exist yet, so the game runs without them; they install
+    // their objects here as they land.
     struct Slot
     {
         const char* name;
@@ -63,6 +63,8 @@ void RegisterGameInterfaces()
         {"widgets: sprite frames", Plinth::Lattice::GetSpriteFrameSource().FindFrame != nullptr},
         {"screens", AreGameScreensInstalled()},
         {"progress", IsGameProgressInstalled()},
+        // No provider is built yet: the services start with the engine's built-in one only.
+        {"network: providers", IsGameNetworkInstalled()},
     };
     for (const Slot& slot : slots)
     {

@@ -63,6 +63,11 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
             EXPECT_EQ(line.find(missing), std::string::npos) << line;
         }
     }
+    // The services come up with the built-in provider and the device's guest; the program's own
+    // providers are not built yet, which the registration says.
+    for (const char* line : {"Services: provider Provider_Default started", "User store: created the guest",
+                             "Services: the player is Guest", "Game interface left empty: network: providers"})
+        EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
 }
 
 // What start-up needs before the weapons and the tuning: the display's shaders and the input map.

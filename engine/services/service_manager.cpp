@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace Plinth
 {
@@ -137,6 +138,9 @@ void ServiceManager::InitialiseProviders()
     {
         IProvider* provider = m_providerOrder[i];
         provider->SetInitialised(provider->Initialise());
+        PlatformLog((std::string("Services: provider ") + provider->GetProviderName() +
+                     (provider->IsInitialised() ? " started" : " failed to start"))
+                        .c_str());
     }
     if (m_userStore != nullptr)
         m_userStore->Initialise();

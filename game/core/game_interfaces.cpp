@@ -6,6 +6,8 @@ GameScreens s_noScreens;
 GameScreens* s_screens = &s_noScreens;
 GameProgress s_noProgress;
 GameProgress* s_progress = &s_noProgress;
+GameNetwork s_noNetwork;
+GameNetwork* s_network = &s_noNetwork;
 } // namespace
 
 GameScreens& GetGameScreens()
@@ -36,4 +38,19 @@ GameProgress& GetGameProgress()
 bool IsGameProgressInstalled()
 {
     return s_progress != &s_noProgress;
+}
+
+GameNetwork& GetGameNetwork()
+{
+    return *s_network;
+}
+
+void SetGameNetwork(GameNetwork* network)
+{
+    s_network = network != nullptr ? network : &s_noNetwork;
+}
+
+bool IsGameNetworkInstalled()
+{
+    return s_network != &s_noNetwork;
 }

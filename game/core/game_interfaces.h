@@ -47,6 +47,18 @@ public:
     // ".InGame@Combo4") shows the actor, or shows none for a null actor, and its child "Trail" is
     // enabled for trail 1, disabled for 0 and left as it is for -1.
     virtual void ShowActorInComponent(const char* /*path*/, Actor* /*actor*/, int /*trail*/) {}
+
+    // The game object's user callbacks reach the main menu and the tutorial, which are screens:
+    // a synchronisation of the player's account started, ended well or failed; the signed-in
+    // account changed; the menu's leaderboard shown for the classic runs or the current event;
+    // the news started; the tutorial's flag cleared (Tutorial::Initialise clears it too).
+    virtual void ShowSyncStarted() {}
+    virtual void ShowSyncComplete() {}
+    virtual void ShowSyncFailed() {}
+    virtual void OnAccountChanged() {}
+    virtual void DisplayClassicOrEventLeaderboard() {}
+    virtual void InitNewsService() {}
+    virtual void ClearTutorialFlag() {}
 };
 
 // The player's progress is the economy's, which sits above the foundations, yet restoring the
@@ -62,6 +74,18 @@ public:
     virtual int GetHighestUnlockedLevel() { return 0; }
 };
 
+// The service providers are the program's choice (the online service's, a local stand-in), and the
+// game object sets the services up without naming any: the program registers its providers here,
+// at the start-up step that calls for them. Until it installs its object none is registered.
+class GameNetwork
+{
+public:
+    virtual ~GameNetwork() = default;
+
+    // Registers each provider with the service manager, in the game's order.
+    virtual void RegisterProviders() {}
+};
+
 // The screens the game installed, or a game without screens; never null. Null puts the game
 // without screens back; the object stays the caller's and must outlive its installation.
 GameScreens& GetGameScreens();
@@ -74,3 +98,9 @@ bool AreGameScreensInstalled();
 GameProgress& GetGameProgress();
 void SetGameProgress(GameProgress* progress);
 bool IsGameProgressInstalled();
+
+// The program's providers, or none; never null. Null puts the default back; the object stays the
+// caller's and must outlive its installation.
+GameNetwork& GetGameNetwork();
+void SetGameNetwork(GameNetwork* network);
+bool IsGameNetworkInstalled();

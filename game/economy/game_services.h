@@ -80,6 +80,8 @@ public:
 
     // Made on first use.
     Plinth::HttpClient* GetHttpClient();
+    // Null until the first use made it.
+    Plinth::HttpClient* FindHttpClient() const { return m_httpClient.get(); }
 
 private:
     int Stat(int stat, int level) const;

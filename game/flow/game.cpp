@@ -10,6 +10,7 @@
 #include "engine/core/matrix.h"
 #include "engine/core/string_hash.h"
 #include "engine/platform/app_events.h"
+#include "engine/platform/http_client.h"
 #include "engine/platform/input_manager.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/display_manager.h"
@@ -20,6 +21,7 @@
 #include "engine/resources/font_interface.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/resources/truetype_face.h"
+#include "engine/services/service_manager.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -155,6 +157,7 @@ Game::Game()
 
 Game::~Game()
 {
+    ReleaseUserCallbacks();
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Remove(
         Plinth::Delegate<void(Plinth::Orientation, bool&)>(
             this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
@@ -368,8 +371,11 @@ void Game::GameInit(int, const char**)
     MathHelper::mt.init_genrand(static_cast<uint32_t>(m_frameCounter));
     Trace("MagicParticleManager::Init");
     GetMagicParticleManager().Init();
+    Trace("CheckAndSetConnectedState");
+    CheckAndSetConnectedState();
 
     LoadContent();
+    SetupNetwork();
     ParticleTemplates_Init();
 
     Trace("TouchInit");
@@ -680,6 +686,10 @@ void Game::UpdateReal(float dt)
         if (m_gameSound != nullptr)
             m_gameSound->Update();
     }
+    Trace("ServiceManager::Update");
+    Plinth::ServiceManager::GetInstance()->Update(step);
+    if (Plinth::HttpClient* client = m_ownServices.FindHttpClient())
+        client->Update();
 
     // The interface's frame: its screens, deferred work and the entity delete queue.
     if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())

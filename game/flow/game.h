@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/delegate_event.h"
 #include "engine/platform/orientation.h"
 #include "game/core/fps.h"
 #include "game/core/game_camera.h"
@@ -12,6 +13,11 @@
 
 class TiXmlElement;
 class TiXmlNode;
+namespace Plinth
+{
+class User;
+class UserHandle;
+} // namespace Plinth
 
 // The game's application object: the one class the engine knows. The engine makes the file systems
 // through it, then runs SystemInit and GameInit once, Update and Draw every frame, and End at
@@ -62,6 +68,25 @@ public:
     // The element's first "setting" child and every later sibling element, whatever its name.
     void ParseAttribs_SettingsFile(const TiXmlElement* element);
     void LoadContent();
+    // The services: their configuration, the program's providers, the player's account and its
+    // callbacks, the launch URL handed on.
+    void SetupNetwork();
+    // Asks the network's reachability; when it changed, keeps it and tells the connection's lost or
+    // regained listeners. The connected flag.
+    bool CheckAndSetConnectedState();
+    // Listeners of the network going away and coming back.
+    Plinth::DelegateEvent<void()> OnConnectionLost;
+    Plinth::DelegateEvent<void()> OnConnectionRegained;
+    // The player's account: the slot's callbacks held once however often this runs; around a change
+    // of player (a run is left first) and around a synchronisation of the player's data.
+    void InitialiseUserChangedCallbacks();
+    void PreUserChangedCallback(Plinth::UserHandle* handle);
+    void UserChangedCallback(Plinth::UserHandle* handle);
+    void PreUserSyncCallback(Plinth::User* user);
+    void UserSyncCallback(Plinth::User* user, bool success, const char* message);
+    bool IsSyncInProgress() const { return m_syncInProgress; }
+    // The services outlive the game object: it takes its callbacks back when it goes.
+    void ReleaseUserCallbacks();
     // The text faces: the TrueType faces with their fallbacks for other scripts, and the three
     // bitmap fonts.
     void LoadFonts();
@@ -130,6 +155,7 @@ private:
     Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];
 
     bool m_connected = true;
+    bool m_syncInProgress = false;
     float m_connectionWait = 0.0f;
 
     bool m_unlockPending = false;

@@ -7,14 +7,20 @@
 #include "engine/core/string_hash.h"
 #include "engine/core/timing.h"
 #include "engine/platform/app_events.h"
+#include "engine/platform/linux/network_reachability.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/services/service_manager.h"
+#include "engine/services/user.h"
+#include "engine/services/user_store.h"
 #include "engine/resources/bitmap_font.h"
 #include "engine/shell/engine_interfaces.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/data_source.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/local_settings.h"
 #include "game/core/logical_window.h"
@@ -31,6 +37,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -142,9 +149,9 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     const std::vector<std::string> startup = {
         "CreateFileSystems", "GameInitialise", "ActorManager::Init", "LocalSettings", "AudioSwitches", "CullMode",
         "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
-        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "MagicParticleManager::Init", "LoadFonts", "Translations",
+        "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "MagicParticleManager::Init", "CheckAndSetConnectedState", "LoadFonts", "Translations",
         "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
-        "LegacyTextures", "Input", "GameSound", "TouchInit"};
+        "LegacyTextures", "Input", "GameSound", "SetupNetwork", "RegisterProviders", "InitialiseProviders", "TouchInit"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
     // The content's three bitmap fonts are read whole.
@@ -328,7 +335,7 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     game.SetTrace(&trace);
     Frame(game);
     const std::vector<std::string> order = {
-        "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update",
+        "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update", "ServiceManager::Update",
         "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
         "MagicParticleManager::Update", "Level::UpdateScroll",
         // The draw.
@@ -675,6 +682,136 @@ TEST_F(GameFixture, AFrameRunsTheInterfacesUpdateWhichEmptiesTheEntityDeleteQueu
     Plinth::Timing::Update();
     Frame(game);
     EXPECT_TRUE(Plinth::GameCore::Internal::GetEntityDeleteQueue().IsEmpty());
+    game.End();
+}
+} // namespace
+
+// The services' side of the game object: the player's account and its callbacks, the screens they
+// reach, the connection's listeners.
+namespace
+{
+// Counts each call into the screens the user callbacks make.
+struct AccountScreens : GameScreens
+{
+    std::vector<std::string> calls;
+    void ShowSyncStarted() override { calls.push_back("ShowSyncStarted"); }
+    void ShowSyncComplete() override { calls.push_back("ShowSyncComplete"); }
+    void ShowSyncFailed() override { calls.push_back("ShowSyncFailed"); }
+    void OnAccountChanged() override { calls.push_back("OnAccountChanged"); }
+    void DisplayClassicOrEventLeaderboard() override { calls.push_back("DisplayClassicOrEventLeaderboard"); }
+    void InitNewsService() override { calls.push_back("InitNewsService"); }
+    void ClearTutorialFlag() override { calls.push_back("ClearTutorialFlag"); }
+};
+
+std::string GlobalsText(const char* key)
+{
+    const Json::Value& data = Plinth::Lattice::DataSourceManager::GetInstance().GetSource("Globals")->GetData();
+    return data.isObject() && data.isMember(key) ? data[key].toStyledString() : "<none>";
+}
+
+TEST_F(GameFixture, TheDevicesGuestIsMadeOnceAndRestoredAtTheNextStart)
+{
+    std::string first;
+    {
+        TestGame game;
+        Start(game);
+        Plinth::User* guest = Plinth::ServiceManager::GetDefaultUser();
+        ASSERT_NE(guest, nullptr);
+        EXPECT_TRUE(guest->IsGuest());
+        EXPECT_STREQ(guest->GetDisplayName(), "Guest");
+        first = guest->GetLocalGUID();
+        EXPECT_FALSE(first.empty());
+        game.End();
+    }
+    TestGame again;
+    Start(again);
+    Plinth::User* guest = Plinth::ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(guest->GetLocalGUID(), first);
+    again.End();
+}
+
+TEST_F(GameFixture, TheAccountCallbacksRunOnceHoweverOftenTheyAreRegisteredAndReachTheScreens)
+{
+    AccountScreens screens;
+    SetGameScreens(&screens);
+    auto owned = std::make_unique<TestGame>();
+    TestGame& game = *owned;
+    Start(game);
+    Plinth::UserStore* store = Plinth::ServiceManager::GetInstance()->GetUserStore();
+    ASSERT_NE(store, nullptr);
+    Plinth::User* guest = Plinth::ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    for (int i = 0; i < 3; ++i)
+        game.InitialiseUserChangedCallbacks();
+
+    // The slot emptied (a change to nobody reaches no screen) and the player put back: the menu's
+    // two calls once each.
+    store->SetSlotUser(0, nullptr);
+    EXPECT_TRUE(screens.calls.empty());
+    store->SetSlotUser(0, guest);
+    EXPECT_EQ(screens.calls, (std::vector<std::string>{"OnAccountChanged", "InitNewsService"}));
+    EXPECT_EQ(GlobalsText("SignedIn"), "false\n");
+    EXPECT_EQ(GlobalsText("UserName"), "\"GUEST\"\n");
+
+    // A synchronisation, started and ended well, then one that failed; the change above registered
+    // the sync callbacks again, still once each.
+    screens.calls.clear();
+    guest->OnPreSync.Dispatch(guest);
+    EXPECT_TRUE(game.IsSyncInProgress());
+    guest->OnSync.Dispatch(guest, true, "");
+    EXPECT_FALSE(game.IsSyncInProgress());
+    guest->OnSync.Dispatch(guest, false, "offline");
+    EXPECT_EQ(screens.calls,
+              (std::vector<std::string>{"ShowSyncStarted", "ShowSyncComplete", "ClearTutorialFlag",
+                                        "DisplayClassicOrEventLeaderboard", "ShowSyncFailed", "ClearTutorialFlag",
+                                        "DisplayClassicOrEventLeaderboard"}));
+
+    // A change of player during a run leaves the run first.
+    EnterRun(game);
+    store->SetSlotUser(0, nullptr);
+    EXPECT_TRUE(game.IsQuitRequested());
+    store->SetSlotUser(0, guest);
+    game.End();
+
+    // The store outlives the game object, which takes its callbacks back as it goes.
+    owned.reset();
+    screens.calls.clear();
+    store->SetSlotUser(0, nullptr);
+    store->SetSlotUser(0, guest);
+    guest->OnPreSync.Dispatch(guest);
+    EXPECT_TRUE(screens.calls.empty());
+    SetGameScreens(nullptr);
+}
+
+TEST_F(GameFixture, TheConnectionsListenersHearItGoAndComeBackOnceEach)
+{
+    TestGame game;
+    Start(game);
+    int lost = 0;
+    int regained = 0;
+    struct Counter
+    {
+        int* count;
+        void Count() { ++*count; }
+    } lostCounter{&lost}, regainedCounter{&regained};
+    game.OnConnectionLost.Add(Plinth::Delegate<void()>(&lostCounter, &Counter::Count));
+    game.OnConnectionRegained.Add(Plinth::Delegate<void()>(&regainedCounter, &Counter::Count));
+    Plinth::Linux::SetForcedReachability(1);
+    game.CheckAndSetConnectedState();
+    lost = regained = 0;
+
+    Plinth::Linux::SetForcedReachability(0);
+    EXPECT_FALSE(game.CheckAndSetConnectedState());
+    EXPECT_FALSE(game.CheckAndSetConnectedState());
+    Plinth::Linux::SetForcedReachability(2);
+    EXPECT_TRUE(game.CheckAndSetConnectedState());
+    EXPECT_TRUE(game.CheckAndSetConnectedState());
+    Plinth::Linux::ClearForcedReachability();
+    EXPECT_EQ(lost, 1);
+    EXPECT_EQ(regained, 1);
+    game.OnConnectionLost.Remove(Plinth::Delegate<void()>(&lostCounter, &Counter::Count));
+    game.OnConnectionRegained.Remove(Plinth::Delegate<void()>(&regainedCounter, &Counter::Count));
     game.End();
 }
 } // namespace

@@ -1,0 +1,165 @@
+// The game object's side of the services: their set-up at start-up, the connection state and the
+// callbacks around the player's account and its synchronisation.
+
+#include "game/flow/game.h"
+
+#include "engine/core/string_hash.h"
+#include "engine/platform/app_events.h"
+#include "engine/platform/platform_log.h"
+#include "engine/platform/reachability.h"
+#include "engine/services/service_configuration.h"
+#include "engine/services/service_interfaces.h"
+#include "engine/services/service_manager.h"
+#include "engine/services/user.h"
+#include "engine/services/user_store.h"
+#include "engine/ui/core/data_source.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_utilities.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace
+{
+constexpr const char* c_servicesFolder = "xml/Services/";
+
+Plinth::UserHandle* FirstUserSlot()
+{
+    Plinth::UserStore* store = Plinth::ServiceManager::GetInstance()->GetUserStore();
+    return store != nullptr ? store->GetUserSlotHandle(0) : nullptr;
+}
+} // namespace
+
+void Game::SetupNetwork()
+{
+    Trace("SetupNetwork");
+    // The provider files choose their blocks by these filters; the content's files are written for
+    // the handheld platform the game was made for.
+    Plinth::ServiceConfiguration::FilterMap filters;
+    filters[Plinth::AsciiString("platform")] = Plinth::AsciiString("ios");
+    filters[Plinth::AsciiString("tablet")] = Plinth::AsciiString(IsiPadResolution() ? "true" : "false");
+    Plinth::ServiceManager* services = Plinth::ServiceManager::GetInstance();
+    services->Initialise(c_servicesFolder, GetVersionText(), &filters);
+
+    Trace("RegisterProviders");
+    GetGameNetwork().RegisterProviders();
+
+    InitialiseUserChangedCallbacks();
+    Trace("InitialiseProviders");
+    services->InitialiseProviders();
+    services->SetStorageMount(StringHash("save", static_cast<unsigned int>(std::strlen("save"))));
+
+    if (Plinth::User* user = Plinth::ServiceManager::GetDefaultUser())
+    {
+        user->RemovePreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
+        user->AddPreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
+        user->RemoveSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+        user->AddSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+        Plinth::PlatformLog((std::string("Services: the player is ") + user->GetDisplayName() +
+                             (user->IsGuest() ? " (the device's guest)" : ""))
+                                .c_str());
+    }
+
+    if (Plinth::IAnalyticsServiceAggregate* analytics = services->GetServiceAggregate<Plinth::IAnalyticsService>())
+        analytics->SendUserInformation();
+    Plinth::HandleOpenURL::NotifyOfOpen();
+}
+
+bool Game::CheckAndSetConnectedState()
+{
+    const bool connected = Plinth::Reachability::ReachabilityForInternetConnection() != 0;
+    if (connected != m_connected)
+    {
+        m_connected = connected;
+        if (connected)
+            OnConnectionRegained.Dispatch();
+        else
+            OnConnectionLost.Dispatch();
+    }
+    return m_connected;
+}
+
+void Game::InitialiseUserChangedCallbacks()
+{
+    Plinth::UserHandle* slot = FirstUserSlot();
+    if (slot == nullptr)
+        return;
+    // Removed first, so that however often this runs each is registered once.
+    const Plinth::Delegate<void(Plinth::UserHandle*)> before(this, &Game::PreUserChangedCallback);
+    const Plinth::Delegate<void(Plinth::UserHandle*)> after(this, &Game::UserChangedCallback);
+    slot->RemovePreChangeCallback(before);
+    slot->RemoveChangeCallback(after);
+    slot->AddPreChangeCallback(before);
+    slot->AddChangeCallback(after);
+}
+
+void Game::ReleaseUserCallbacks()
+{
+    if (Plinth::UserHandle* slot = FirstUserSlot())
+    {
+        slot->RemovePreChangeCallback(Plinth::Delegate<void(Plinth::UserHandle*)>(this, &Game::PreUserChangedCallback));
+        slot->RemoveChangeCallback(Plinth::Delegate<void(Plinth::UserHandle*)>(this, &Game::UserChangedCallback));
+    }
+    Plinth::UserStore* store = Plinth::ServiceManager::GetInstance()->GetUserStore();
+    for (int i = 0; store != nullptr && i < store->GetUserSlotCount(); ++i)
+    {
+        Plinth::UserHandle* handle = store->GetUserSlotHandle(i);
+        if (Plinth::User* user = handle != nullptr ? handle->GetUser() : nullptr)
+        {
+            user->RemovePreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
+            user->RemoveSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+        }
+    }
+}
+
+void Game::PreUserChangedCallback(Plinth::UserHandle*)
+{
+    // A run (or its pause) does not go on under another player.
+    const int32_t state = GetCurrentState();
+    if (state == StatePlayGame || state == StateEndScreen)
+        ExitLevel();
+    InitialiseUserChangedCallbacks();
+}
+
+void Game::UserChangedCallback(Plinth::UserHandle* handle)
+{
+    InitialiseUserChangedCallbacks();
+    Plinth::User* user = handle != nullptr ? handle->GetUser() : nullptr;
+    if (user == nullptr)
+        return;
+    user->RemovePreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
+    user->AddPreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
+    user->RemoveSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+    user->AddSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+
+    Plinth::User* current = Plinth::ServiceManager::GetDefaultUser();
+    std::string name = current != nullptr ? current->GetDisplayName() : "";
+    for (char& c : name)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    Plinth::SmartPtr<Plinth::Lattice::DataSource>& globals =
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource("Globals");
+    Plinth::Lattice::DataSourceModifier root = globals->GetModifier();
+    root["SignedIn"] = Json::Value(current != nullptr && !current->IsGuest());
+    root["UserName"] = Json::Value(name);
+
+    GetGameScreens().OnAccountChanged();
+    GetGameScreens().InitNewsService();
+}
+
+void Game::PreUserSyncCallback(Plinth::User*)
+{
+    GetGameScreens().ShowSyncStarted();
+    m_syncInProgress = true;
+}
+
+void Game::UserSyncCallback(Plinth::User*, bool success, const char*)
+{
+    if (success)
+        GetGameScreens().ShowSyncComplete();
+    else
+        GetGameScreens().ShowSyncFailed();
+    m_syncInProgress = false;
+    GetGameScreens().ClearTutorialFlag();
+    GetGameScreens().DisplayClassicOrEventLeaderboard();
+}
