@@ -1,10 +1,11 @@
-// A run launched from a remote notification keeps its payload on the application delegate until the
-// push-notification service takes it, once.
+// A run launched from a remote notification tells the push services at launch and keeps its payload
+// on the application delegate until the push-notification service takes it, once.
 
 #include "engine/platform/app_events.h"
 #include "engine/platform/http_url_cache.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/options.h"
+#include "engine/services/service_aggregates.h"
 #include "engine/shell/plinth_app_delegate.h"
 #include "engine/shell/plinth_host_events.h"
 #include "engine/shell/plinth_view_controller.h"
@@ -67,4 +68,22 @@ TEST(LaunchNotification, AHeadlessRunKeepsItsLaunchPayloadForOneReading)
     EXPECT_STREQ(data.m_t._GetPtr(), "crypt");
     EXPECT_FALSE(data.m_receivedWhileRunning) << "read while launching";
     EXPECT_FALSE(delegate.takeLaunchNotification(data)) << "taken once";
+
+    // The push services were told at launch, with every field.
+    EXPECT_TRUE(Plinth::PushServiceAggregate::s_launchedFromPush);
+    const Plinth::PushNotificationData& pushed = Plinth::PushServiceAggregate::s_pushLaunchData;
+    EXPECT_EQ(pushed.m_source, 2);
+    EXPECT_STREQ(pushed.m_alert._GetPtr(), "Run, the crypt is open");
+    EXPECT_STREQ(pushed.m_p._GetPtr(), "7");
+    EXPECT_STREQ(pushed.m_t._GetPtr(), "crypt");
+}
+
+TEST(LaunchNotification, APlainLaunchTellsThePushServicesNothing)
+{
+    PlinthAppDelegate delegate;
+    Plinth::PushServiceAggregate::s_launchedFromPush = false;
+    EXPECT_TRUE(delegate.didFinishLaunchingWithOptions(nullptr));
+    EXPECT_FALSE(Plinth::PushServiceAggregate::s_launchedFromPush);
+    Plinth::PushNotificationData data;
+    EXPECT_FALSE(delegate.takeLaunchNotification(data));
 }

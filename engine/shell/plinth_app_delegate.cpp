@@ -1,3 +1,4 @@
+#include "engine/services/service_aggregates.h"
 #include "engine/shell/plinth_app_delegate.h"
 
 #include "engine/audio/openal_mixer_out.h"
@@ -121,10 +122,12 @@ bool PlinthAppDelegate::didFinishLaunchingWithOptions(const Plinth::Notification
 {
     if (remoteNotification == nullptr)
         return true;
-    // Kept for the push-notification service, which reads it once it starts.
+    // Recorded for the push services, and kept for the push-notification service, which reads it
+    // once it starts.
     m_launchNotification = Plinth::PushNotificationData();
     Plinth::ExtractRemoteNotificationData(const_cast<Plinth::NotificationPayload*>(remoteNotification),
                                           m_launchNotification);
+    Plinth::PushServiceAggregate::SetLaunchedFromPushData(m_launchNotification);
     m_hasLaunchNotification = true;
     return true;
 }
