@@ -14,6 +14,8 @@
 #include "engine/ui/widgets/component_distortion_mesh.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
+#include "engine/ui/widgets/component_generic_page.h"
+#include "engine/ui/widgets/component_generic_scrolling_pane.h"
 #include "engine/ui/widgets/component_fps.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_marquee.h"
@@ -46,6 +48,8 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentSprite::TypeInfo,
         &ComponentWindow::TypeInfo,
         &ComponentText::TypeInfo,
+        &ComponentGenericScrollingPane::TypeInfo,
+        &ComponentScrollableSpace::TypeInfo,
         &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
@@ -88,6 +92,8 @@ void RegisterBuiltInComponents()
         if (!record->IsAbstract())
             record->GetBuilder()->Register();
     }
+    // Outside the table, but the credits roll makes its pages by this name.
+    ComponentGenericPage::TypeInfo.GetBuilder()->Register();
     lock.Leave();
 }
 
