@@ -584,6 +584,8 @@ void ComponentGenericPageArray::ConvertLegacyDataSourceIds()
 void ComponentGenericPageArray::OnFinishedLoading()
 {
     ComponentGenericScrollingPane::OnFinishedLoading();
+    // Values loaded before the component was wired may not have come through OnPropertyChanged.
+    m_pageDataPath = Deserialize<Lattice::DataSourcePath>(m_pageDataSourcePath.GetValue()._GetPtr());
     ConvertLegacyDataSourceIds();
 }
 } // namespace Plinth
