@@ -22,6 +22,9 @@
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_sprite.h"
+#include "engine/ui/widgets/component_swipie.h"
+#include "engine/ui/widgets/component_swipie_dots.h"
+#include "engine/ui/widgets/component_swipie_page.h"
 #include "engine/ui/widgets/component_table_layout.h"
 #include "engine/ui/widgets/component_text.h"
 #include "engine/ui/widgets/component_text_format.h"
@@ -50,6 +53,9 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentText::TypeInfo,
         &ComponentGenericScrollingPane::TypeInfo,
         &ComponentScrollableSpace::TypeInfo,
+        &ComponentSwipie::TypeInfo,
+        &ComponentSwipiePage::TypeInfo,
+        &ComponentSwipieDotsContainer::TypeInfo,
         &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
