@@ -11,6 +11,7 @@
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_clipper.h"
+#include "engine/ui/widgets/component_credits.h"
 #include "engine/ui/widgets/component_distortion_mesh.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
@@ -19,6 +20,7 @@
 #include "engine/ui/widgets/component_fps.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_marquee.h"
+#include "engine/ui/widgets/component_pan_zoom.h"
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_sprite.h"
@@ -56,6 +58,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentSwipie::TypeInfo,
         &ComponentSwipiePage::TypeInfo,
         &ComponentSwipieDotsContainer::TypeInfo,
+        &ComponentCredits::TypeInfo,
         &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
@@ -69,6 +72,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentClipper::TypeInfo,
         &ComponentClippingBounds::TypeInfo,
         &ComponentRenderTarget::TypeInfo,
+        &ComponentPanZoom::TypeInfo,
         &ComponentFPS::TypeInfo,
         &ComponentLineGraph::TypeInfo,
         &ComponentMarquee::TypeInfo,

@@ -2,6 +2,8 @@
 // named, removed, rebuilt and sorted) and the order of the per-frame work.
 #include "engine/ui/widgets/component_swipie.h"
 
+#include "engine/ui/widgets/component_credits.h"
+
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/lattice_util.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -172,6 +174,10 @@ ComponentSwipie::ComponentSwipie()
     AddEvent(UIEventName("OnTargetPageChangedEvent"), &m_onTargetPageChangedEvent);
     AddEvent(UIEventName("OnDragStartedEvent"), &m_onDragStartedEvent);
     AddEvent(UIEventName("OnDragStoppedEvent"), &m_onDragStoppedEvent);
+    // Moves of a touch another component holds, and touch-downs a page or button took, still
+    // reach the Swipie, so a drag may start anywhere on it.
+    SetReceivesOthersTouchMoves(true);
+    SetReceivesObscuredTouchDown(true);
 }
 
 ComponentSwipie::~ComponentSwipie()
@@ -734,7 +740,6 @@ bool IsCurrentlyFocusedOnScrollable()
     Component* focused = manager ? manager->GetFocusedComponent() : nullptr;
     if (focused == nullptr)
         return false;
-    // The credits roll joins this list when it is built.
-    return focused->GetInheritsFrom(ComponentSwipie::TypeInfo);
+    return focused->GetInheritsFrom(ComponentSwipie::TypeInfo) || focused->GetInheritsFrom(ComponentCredits::TypeInfo);
 }
 } // namespace Plinth
