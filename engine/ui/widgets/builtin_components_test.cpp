@@ -18,7 +18,11 @@
 #include "engine/ui/widgets/component_distortion_mesh.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
+#include "engine/ui/widgets/component_credits.h"
 #include "engine/ui/widgets/component_generic_page.h"
+#include "engine/ui/widgets/component_pan_zoom.h"
+#include "engine/ui/widgets/component_swipie.h"
+#include "engine/ui/widgets/component_swipie_dots.h"
 #include "engine/ui/widgets/component_generic_scrolling_pane.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_table_layout.h"
@@ -72,6 +76,11 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"ComponentLineGraph", &ComponentLineGraph::TypeInfo, &ComponentTriangleList::TypeInfo},
         {"ComponentGenericScrollingPane", &ComponentGenericScrollingPane::TypeInfo, &ComponentVisual::TypeInfo},
         {"componentscrollablespace", &ComponentScrollableSpace::TypeInfo, &ComponentVisual::TypeInfo},
+        {"ComponentSwipie", &ComponentSwipie::TypeInfo, &ComponentGenericPageArray::TypeInfo},
+        {"componentswipiepage", &ComponentSwipiePage::TypeInfo, &ComponentGenericPage::TypeInfo},
+        {"ComponentSwipieDotsContainer", &ComponentSwipieDotsContainer::TypeInfo, &ComponentVisual::TypeInfo},
+        {"ComponentCredits", &ComponentCredits::TypeInfo, &ComponentGenericPageArray::TypeInfo},
+        {"ComponentPanZoom", &ComponentPanZoom::TypeInfo, &ComponentGenericScrollingPane::TypeInfo},
         // Not in the table, yet made by name.
         {"ComponentGenericPage", &ComponentGenericPage::TypeInfo, &ComponentVisual::TypeInfo},
     };
