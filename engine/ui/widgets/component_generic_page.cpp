@@ -344,6 +344,13 @@ void ComponentGenericPageArray::RecalculateFilteredDataSource()
     if (!array.isArray())
         return;
     const Json::ArrayIndex count = array.size();
+    // The library keeps an array's elements in a tree, so indexing costs a search: the elements are
+    // gathered once, in order.
+    std::vector<const Json::Value*>& elements = m_elementScratch;
+    elements.clear();
+    elements.reserve(count);
+    for (Json::Value::const_iterator it = array.begin(); it != array.end(); ++it)
+        elements.push_back(&*it);
 
     const Lattice::DataSourcePath filterKey =
         Deserialize<Lattice::DataSourcePath>(m_pageDataSourceFilterKey.GetValue()._GetPtr());
@@ -368,7 +375,7 @@ void ComponentGenericPageArray::RecalculateFilteredDataSource()
         }
         for (Json::ArrayIndex i = 0; i < count; ++i)
         {
-            if (filter(array[i], filterKey, operand))
+            if (filter(*elements[i], filterKey, operand))
                 m_filteredIndices.push_back(i);
         }
     }
@@ -382,9 +389,13 @@ void ComponentGenericPageArray::RecalculateFilteredDataSource()
         source ? source->GetSorter(m_pageDataSourceSorter.GetValue()) : Lattice::DataSource::Sorter();
     if (sorter.IsEmpty())
         return;
-    std::stable_sort(m_filteredIndices.begin(), m_filteredIndices.end(), [&](uint32_t a, uint32_t b) {
-        return sorter(sortKey.Resolve(array[a]), sortKey.Resolve(array[b]));
-    });
+    // Each element's key is found once, not at every comparison.
+    std::vector<const Json::Value*>& keys = m_keyScratch;
+    keys.assign(count, nullptr);
+    for (uint32_t index : m_filteredIndices)
+        keys[index] = &sortKey.Resolve(*elements[index]);
+    std::stable_sort(m_filteredIndices.begin(), m_filteredIndices.end(),
+                     [&](uint32_t a, uint32_t b) { return sorter(*keys[a], *keys[b]); });
     if (m_pageDataSourceSortDescending.GetValue())
         std::reverse(m_filteredIndices.begin(), m_filteredIndices.end());
 }

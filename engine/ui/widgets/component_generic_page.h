@@ -142,5 +142,8 @@ private:
     // The template (no page) reference, which also carries the array's own change requests.
     SmartPtr<ComponentGenericPageDataReference> m_pageDataReference;
     std::vector<SmartPtr<ComponentGenericPageDataReference>> m_pageReferences;
+    // Kept between recalculations so that a repeated one reuses their storage.
+    std::vector<const Json::Value*> m_elementScratch;
+    std::vector<const Json::Value*> m_keyScratch;
 };
 } // namespace Plinth
