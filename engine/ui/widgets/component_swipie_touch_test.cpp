@@ -229,3 +229,33 @@ TEST_F(SwipieTouches, ASwipeRaisesItsEventsInOrder)
     EXPECT_FLOAT_EQ(swipie->GetAxisScrollPosition(), -50.0f);
 }
 } // namespace
+
+namespace
+{
+// With multi-touch on, the first finger drives the drag and a second one is ignored until the
+// first is lifted.
+TEST_F(SwipieTouches, ASecondFingerIsIgnoredWhileTheFirstDrives)
+{
+    ComponentSwipie* swipie = Make([&](ComponentSwipie& s) { Set<bool>(s, "multiTouchEnabled", true); });
+    ASSERT_NE(swipie, nullptr);
+    auto send = [&](uint64_t id, bool down, float x, float y) {
+        m_touch->TouchEventRecieved(id, down, x / 480.0f, y / 320.0f, 0.0f);
+        m_input->Update(1.0f / 60.0f);
+        Frame();
+    };
+    send(1, true, 150.0f, 110.0f);
+    send(1, true, 130.0f, 110.0f);
+    ASSERT_TRUE(swipie->IsScrolling());
+    const float before = swipie->GetAxisScrollPosition();
+    // The second finger goes down and moves far to the right: nothing changes but the first's pull.
+    send(2, true, 60.0f, 110.0f);
+    send(2, true, 230.0f, 110.0f);
+    send(1, true, 130.0f, 110.0f);
+    EXPECT_LT(swipie->GetAxisScrollPosition(), before + 1.0f);
+    send(2, false, 230.0f, 110.0f);
+    EXPECT_TRUE(swipie->IsScrolling());
+    send(1, false, 130.0f, 110.0f);
+    Frame(60);
+    EXPECT_FALSE(swipie->IsScrolling());
+}
+} // namespace
