@@ -97,6 +97,34 @@ void PublishGraph(int frame)
     source->TriggerModified();
 }
 
+// The scrolling gallery's items: 24 of three kinds with scores in no order, and the credits' lines.
+void PublishGalleryItems()
+{
+    static const char* const s_kinds[] = {"gem", "coin", "key"};
+    Json::Value data(Json::objectValue);
+    Json::Value& items = data["items"];
+    for (int i = 0; i < 24; ++i)
+    {
+        Json::Value item(Json::objectValue);
+        item["name"] = "Item " + std::to_string(i + 1);
+        item["score"] = (i * 37 + 11) % 100;
+        item["kind"] = s_kinds[i % 3];
+        items.append(item);
+    }
+    static const char* const s_lines[] = {"Grave Runner", "Design", "Engineering", "Art", "Sound", "Thanks"};
+    Json::Value& credits = data["credits"];
+    for (const char* line : s_lines)
+    {
+        Json::Value entry(Json::objectValue);
+        entry["line"] = line;
+        credits.append(entry);
+    }
+    SmartPtr<Lattice::DataSource>& source =
+        Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("GalleryItems"));
+    source->SetData(data);
+    source->TriggerModified();
+}
+
 float g_clock = 0.0f;
 // The host's frame number of the running update: the first update is frame 0.
 int g_frame = -1;
@@ -179,6 +207,7 @@ void Start()
     data["distance"] = "1234.5";
     numbers->SetData(data);
     numbers->TriggerModified();
+    PublishGalleryItems();
     g_clock = 0.0f;
     Update(0.0f);
     manager->LoadComponentStyleSet("ui/styles/Demo.lss");
@@ -195,13 +224,14 @@ void Update(float dt)
     // The screens keep their 480 x 320 workspace in proportion on the wider and taller displays,
     // where the anchored marks keep to the corners; the screen type's own properties have no
     // declaration in the content yet, so the program sets it on each screen it meets.
-    static ComponentScreen* s_configured[5] = {};
-    ComponentScreen* const screens[5] = {
+    static ComponentScreen* s_configured[6] = {};
+    ComponentScreen* const screens[6] = {
         menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr,
         manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryImages")) : nullptr,
         manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryText")) : nullptr,
-        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryLayout")) : nullptr};
-    for (int i = 0; i < 5; ++i)
+        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryLayout")) : nullptr,
+        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryScrolling")) : nullptr};
+    for (int i = 0; i < 6; ++i)
     {
         if (screens[i] == nullptr || screens[i] == s_configured[i])
             continue;

@@ -1,8 +1,8 @@
 // Runs the built program headless at each of the three display sizes and holds the frames it saves
 // against golden images: the menu halfway through its "In" animation, the menu at rest, the second
 // screen after a timeline touch on the menu's first button, the image gallery after a touch on
-// the menu's gallery button, the text gallery in English and French, and the layout gallery at rest
-// and mid-expansion. The run's output shows where the touches went: the button's script reached the
+// the menu's gallery button, the text gallery in English and French, the layout gallery at rest
+// and mid-expansion, and the scrolling gallery at rest, mid-swipe and after the snap. The run's output shows where the touches went: the button's script reached the
 // game callback, and the game's action mappers saw the touch on empty space but not the button's
 // touch in the frame after its press.
 // PLINTH_UPDATE_GOLDENS=1 rewrites the golden images from the frames of the run.
@@ -351,6 +351,78 @@ TEST(UiDemo, TheLayoutGalleryAtRestAndMidExpansionAtEachDisplaySize)
             ASSERT_EQ(image.width, size.width);
             ASSERT_EQ(image.height, size.height);
             EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_layout_" + name), "") << name;
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The scrolling gallery, reached by the menu's Scrolling button: at rest, in the middle of a swipe
+// across the cards, and after the cards have snapped to the page the swipe chose and the map has
+// been dragged sideways (its vertical movement locked). The credits roll by themselves at a fixed
+// speed per frame, so every frame is the same in every run.
+TEST(UiDemo, TheScrollingGalleryAtRestMidSwipeAndAfterTheSnapAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        float spanX, spanY; // the workspace's extent in the display's normalised units
+        float menuOffsetY;  // bottom-anchored buttons move down by this on taller displays
+    };
+    const Size sizes[] = {{480, 320, 480.0f, 320.0f, 0.0f}, {568, 320, 568.0f, 320.0f, 0.0f},
+                          {1024, 768, 480.0f, 360.0f, 40.0f}};
+    constexpr int c_touchFrame = 70;
+    constexpr int c_restFrame = 150;
+    constexpr int c_swipeFrame = 152;
+    constexpr int c_midFrame = 156;
+    constexpr int c_mapFrame = 190;
+    constexpr int c_endFrame = 240;
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("grave_runner_ui_scrolling_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        auto at = [&](float x, float y) { return std::to_string(x / size.spanX) + " " + std::to_string(y / size.spanY); };
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            timeline << c_touchFrame << " touch down 0 " << at(361.0f, 286.0f + size.menuOffsetY) << "\n";
+            timeline << c_touchFrame + 2 << " touch up 0\n";
+            // Across the cards, right to left.
+            const float xs[] = {200.0f, 190.0f, 170.0f, 140.0f, 110.0f, 90.0f};
+            timeline << c_swipeFrame << " touch down 0 " << at(xs[0], 70.0f) << "\n";
+            for (int i = 1; i < 6; ++i)
+                timeline << c_swipeFrame + i << " touch move 0 " << at(xs[i], 70.0f) << "\n";
+            timeline << c_swipeFrame + 6 << " touch up 0\n";
+            // The map, diagonally: only the sideways part moves it.
+            timeline << c_mapFrame << " touch down 0 " << at(420.0f, 200.0f) << "\n";
+            for (int i = 1; i <= 4; ++i)
+                timeline << c_mapFrame + i << " touch move 0 " << at(420.0f - 20.0f * float(i), 200.0f + 8.0f * float(i))
+                         << "\n";
+            timeline << c_mapFrame + 5 << " touch up 0\n";
+        }
+        const std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
+            std::to_string(c_endFrame + 1), "--frame-interval", "0.016666", "--timeline",
+            (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+            (folder / "caches").string(), "--save-frame",
+            std::to_string(c_restFrame) + ":" + (folder / "rest.png").string(), "--save-frame",
+            std::to_string(c_midFrame) + ":" + (folder / "mid.png").string(), "--save-frame",
+            std::to_string(c_endFrame) + ":" + (folder / "end.png").string()};
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(Count(text.str(), "DemoLog: scrolling\n"), 1u) << text.str();
+        for (const char* name : {"rest", "mid", "end"})
+        {
+            Frame image;
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(name) + ".png")).string(), image.rgba,
+                                                  image.width, image.height));
+            ASSERT_EQ(image.width, size.width);
+            ASSERT_EQ(image.height, size.height);
+            EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_scrolling_" + name), "") << name;
         }
         std::filesystem::remove_all(folder);
     }

@@ -11,15 +11,22 @@
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_clipper.h"
+#include "engine/ui/widgets/component_credits.h"
 #include "engine/ui/widgets/component_distortion_mesh.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
+#include "engine/ui/widgets/component_generic_page.h"
+#include "engine/ui/widgets/component_generic_scrolling_pane.h"
 #include "engine/ui/widgets/component_fps.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_marquee.h"
+#include "engine/ui/widgets/component_pan_zoom.h"
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_sprite.h"
+#include "engine/ui/widgets/component_swipie.h"
+#include "engine/ui/widgets/component_swipie_dots.h"
+#include "engine/ui/widgets/component_swipie_page.h"
 #include "engine/ui/widgets/component_table_layout.h"
 #include "engine/ui/widgets/component_text.h"
 #include "engine/ui/widgets/component_text_format.h"
@@ -46,6 +53,12 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentSprite::TypeInfo,
         &ComponentWindow::TypeInfo,
         &ComponentText::TypeInfo,
+        &ComponentGenericScrollingPane::TypeInfo,
+        &ComponentScrollableSpace::TypeInfo,
+        &ComponentSwipie::TypeInfo,
+        &ComponentSwipiePage::TypeInfo,
+        &ComponentSwipieDotsContainer::TypeInfo,
+        &ComponentCredits::TypeInfo,
         &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
@@ -59,6 +72,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentClipper::TypeInfo,
         &ComponentClippingBounds::TypeInfo,
         &ComponentRenderTarget::TypeInfo,
+        &ComponentPanZoom::TypeInfo,
         &ComponentFPS::TypeInfo,
         &ComponentLineGraph::TypeInfo,
         &ComponentMarquee::TypeInfo,
@@ -88,6 +102,8 @@ void RegisterBuiltInComponents()
         if (!record->IsAbstract())
             record->GetBuilder()->Register();
     }
+    // Outside the table, but the credits roll makes its pages by this name.
+    ComponentGenericPage::TypeInfo.GetBuilder()->Register();
     lock.Leave();
 }
 

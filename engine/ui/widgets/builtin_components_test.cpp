@@ -18,6 +18,12 @@
 #include "engine/ui/widgets/component_distortion_mesh.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
+#include "engine/ui/widgets/component_credits.h"
+#include "engine/ui/widgets/component_generic_page.h"
+#include "engine/ui/widgets/component_pan_zoom.h"
+#include "engine/ui/widgets/component_swipie.h"
+#include "engine/ui/widgets/component_swipie_dots.h"
+#include "engine/ui/widgets/component_generic_scrolling_pane.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_table_layout.h"
 #include "engine/ui/widgets/component_triangle_list.h"
@@ -68,6 +74,15 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"componentpolygon", &ComponentPolygon::TypeInfo, &ComponentTriangleList::TypeInfo},
         {"ComponentDistortionMesh", &ComponentDistortionMesh::TypeInfo, &ComponentTriangleList::TypeInfo},
         {"ComponentLineGraph", &ComponentLineGraph::TypeInfo, &ComponentTriangleList::TypeInfo},
+        {"ComponentGenericScrollingPane", &ComponentGenericScrollingPane::TypeInfo, &ComponentVisual::TypeInfo},
+        {"componentscrollablespace", &ComponentScrollableSpace::TypeInfo, &ComponentVisual::TypeInfo},
+        {"ComponentSwipie", &ComponentSwipie::TypeInfo, &ComponentGenericPageArray::TypeInfo},
+        {"componentswipiepage", &ComponentSwipiePage::TypeInfo, &ComponentGenericPage::TypeInfo},
+        {"ComponentSwipieDotsContainer", &ComponentSwipieDotsContainer::TypeInfo, &ComponentVisual::TypeInfo},
+        {"ComponentCredits", &ComponentCredits::TypeInfo, &ComponentGenericPageArray::TypeInfo},
+        {"ComponentPanZoom", &ComponentPanZoom::TypeInfo, &ComponentGenericScrollingPane::TypeInfo},
+        // Not in the table, yet made by name.
+        {"ComponentGenericPage", &ComponentGenericPage::TypeInfo, &ComponentVisual::TypeInfo},
     };
     const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
     for (const Case& c : cases)
@@ -87,6 +102,11 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
     EXPECT_TRUE(ComponentSprite::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
     EXPECT_TRUE(ComponentWindow::TypeInfo.GetInheritsFrom(&ComponentTexture::TypeInfo));
     EXPECT_FALSE(ComponentTrigger::TypeInfo.GetInheritsFrom(&ComponentScreen::TypeInfo));
+    // The page array is abstract: no builder, nothing made from its record.
+    EXPECT_EQ(builders.GetBuilder(AsciiString("ComponentGenericPageArray")), nullptr);
+    EXPECT_TRUE(ComponentGenericPageArray::TypeInfo.IsAbstract());
+    EXPECT_EQ(ComponentGenericPageArray::TypeInfo.CreateNew(), nullptr);
+    EXPECT_EQ(ComponentGenericPageArray::TypeInfo.GetParent(), &ComponentGenericScrollingPane::TypeInfo);
 
     // A second pass finds every builder filed and changes nothing.
     const GameCore::Entities::IEntityBuilder* before = builders.GetBuilder(AsciiString("ComponentTrigger"));
