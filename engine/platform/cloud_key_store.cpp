@@ -138,6 +138,33 @@ void CloudKeyStore::ReportChange(AccountChangeType change)
         m_pendingAccountChange = change;
 }
 
+namespace
+{
+CloudUserStoreHooks g_userStoreHooks;
+
+void LoadUsers()
+{
+    if (g_userStoreHooks.Load != nullptr)
+        g_userStoreHooks.Load();
+}
+
+void SaveUsers()
+{
+    if (g_userStoreHooks.Save != nullptr)
+        g_userStoreHooks.Save();
+}
+} // namespace
+
+void SetCloudUserStoreHooks(const CloudUserStoreHooks& hooks)
+{
+    g_userStoreHooks = hooks;
+}
+
+const CloudUserStoreHooks& GetCloudUserStoreHooks()
+{
+    return g_userStoreHooks;
+}
+
 void CloudKeyStore::CheckIdentityState()
 {
     if (!CloudKeyStoreHelper::IsCloudKeyStoreAvailable())
@@ -148,7 +175,7 @@ void CloudKeyStore::CheckIdentityState()
     if (!g_cachedToken)
     {
         LoadDictionary();
-        // The user store reloads here once it exists in this system.
+        LoadUsers();
         ReportChange(AccountAvailable);
     }
     else
@@ -182,17 +209,19 @@ void CloudKeyStore::InitialChange()
             SetValue(name, value.c_str());
             LocalKeyStore::SetValue(name, "");
         }
-        // The user store saves here once it exists in this system.
+        SaveUsers();
     }
     m_loaded = true;
+    LoadUsers();
 }
 
 void CloudKeyStore::AccountChange()
 {
-    LoadDictionary();
-    // Whether the cloud held a dictionary only decides whether the user store saves first; that
-    // and the reload that follows wait for the user store to exist in this system.
+    // A cloud without a dictionary gets this device's users before everyone reloads them.
+    if (!LoadDictionary())
+        SaveUsers();
     m_loaded = true;
+    LoadUsers();
 }
 
 void CloudKeyStore::ServerChange()
@@ -209,8 +238,11 @@ void CloudKeyStore::ClearKeyStore(bool keepEmpty)
     if (hasToken && !keepEmpty)
         InitialChange();
     // Without a user store the stored user lists are emptied directly.
-    for (const char* name : {"LocalUsers", "Users", "Users2"})
-        LocalKeyStore::SetValue(name, "");
+    if (g_userStoreHooks.Clear == nullptr || !g_userStoreHooks.Clear())
+    {
+        for (const char* name : {"LocalUsers", "Users", "Users2"})
+            LocalKeyStore::SetValue(name, "");
+    }
     m_dirty = hasToken && keepEmpty;
 }
 

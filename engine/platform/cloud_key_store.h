@@ -20,6 +20,22 @@
 
 namespace Plinth
 {
+// The user store the cloud store has reload, save or clear around a change of its dictionary. It
+// belongs to the services, above this library, which fill these in at start-up; each answers false
+// when there is no user store. Until then nothing reloads or saves, and clearing empties the stored
+// user lists directly. Main thread; a default-constructed table removes them again.
+struct CloudUserStoreHooks
+{
+    // Reads the user list again from the key store.
+    bool (*Load)() = nullptr;
+    // Writes the user list back (the cloud had none).
+    bool (*Save)() = nullptr;
+    // Forgets every user and empties the stored lists (the cloud account changed).
+    bool (*Clear)() = nullptr;
+};
+void SetCloudUserStoreHooks(const CloudUserStoreHooks& hooks);
+const CloudUserStoreHooks& GetCloudUserStoreHooks();
+
 class CloudKeyStore
 {
 public:

@@ -407,6 +407,66 @@ void Child5(const fs::path& documents)
     std::exit(0);
 }
 
+// The user store's calls as the handlers make them, recorded in order.
+std::string g_userStoreCalls;
+bool g_hasUserStore = true;
+
+void InstallRecordingUserStore()
+{
+    Plinth::CloudUserStoreHooks hooks;
+    hooks.Load = []
+    {
+        g_userStoreCalls += "load ";
+        return g_hasUserStore;
+    };
+    hooks.Save = []
+    {
+        g_userStoreCalls += "save ";
+        return g_hasUserStore;
+    };
+    hooks.Clear = []
+    {
+        g_userStoreCalls += "clear ";
+        return g_hasUserStore;
+    };
+    Plinth::SetCloudUserStoreHooks(hooks);
+}
+
+void Child6(const fs::path& documents)
+{
+    (void)documents;
+    InstallRecordingUserStore();
+    Plinth::KeyStoreHost::SetCloudSwitchPresent(true);
+    // A cloud account becoming available: the users are read again.
+    CloudKeyStore* store = CloudKeyStore::GetInstance();
+    CHILD_CHECK(g_userStoreCalls == "load ");
+    // The cloud holds no dictionary yet: this device's users go up first, then everyone reloads.
+    g_userStoreCalls.clear();
+    store->InitialChange();
+    CHILD_CHECK(g_userStoreCalls == "save load ");
+    g_userStoreCalls.clear();
+    store->AccountChange();
+    CHILD_CHECK(g_userStoreCalls == "save load ");
+    // Once the cloud holds one, a server or account change only reloads.
+    store->Update();
+    g_userStoreCalls.clear();
+    store->ServerChange();
+    store->AccountChange();
+    CHILD_CHECK(g_userStoreCalls == "load load ");
+    // A changed account clears the store, which then stands for the stored lists.
+    CHILD_CHECK(LocalKeyStore::SetValue("Users2", "kept"));
+    g_userStoreCalls.clear();
+    store->ClearKeyStore(true);
+    CHILD_CHECK(g_userStoreCalls == "clear ");
+    std::string value;
+    CHILD_CHECK(LocalKeyStore::GetValue("Users2", value) && value == "kept");
+    // Without a user store the lists are emptied directly.
+    g_hasUserStore = false;
+    store->ClearKeyStore(true);
+    CHILD_CHECK(LocalKeyStore::GetValue("Users2", value) && value.empty());
+    std::exit(0);
+}
+
 TEST_F(CloudKeyStoreTest, SwitchHandsKeychainCallsToTheDictionaryFile)
 {
     GTEST_FLAG_SET(death_test_style, "fast");
@@ -434,6 +494,13 @@ TEST_F(CloudKeyStoreTest, NoticeBeforeTheStoreExistsIsReplayed)
                                "local-documents");
     ASSERT_TRUE(LocalKeyStore::SetValue("User", "rufus"));
     EXPECT_EXIT(Child4(documents), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(CloudKeyStoreTest, TheChangeHandlersReloadSaveAndClearTheUserStore)
+{
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const fs::path documents = m_documents.Path();
+    EXPECT_EXIT(Child6(documents), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(CloudKeyStoreTest, WithoutTheSwitchTheCloudStoreUsesLocalFiles)

@@ -107,6 +107,7 @@ public:
     void PostInit() override { Record("postinit " + m_name); }
     const char* GetProviderName() override { return m_name.c_str(); }
     void OnUserCreated(User* user) override { Record("user " + m_name + " " + user->GetDisplayName()); }
+    void OnUserDestroyed(User* user) override { Record("gone " + m_name + " " + user->GetDisplayName()); }
     void OnRemoteConfigChanged() override { Record("remote " + m_name); }
     void Update() override
     {

@@ -22,6 +22,7 @@ UserStore::UserStore(const char* folder, bool useLocalKeyStoreOnly, const char* 
       m_localUserStorePath(localUserStorePath != nullptr ? localUserStorePath : "LocalUsers")
 {
     m_slots.emplace_back(new UserHandle(0));
+    m_deviceIdentifier = MakeLocalGUID();
 }
 
 UserStore::~UserStore() = default;
@@ -56,7 +57,7 @@ std::string UserStore::MakeLocalGUID()
     return text;
 }
 
-bool UserStore::ParseList(const std::string& text)
+bool UserStore::ParseEntries(const std::string& text, std::vector<ListEntry>& entries, std::string& slotGUID)
 {
     Json::CharReaderBuilder builder;
     builder["collectComments"] = false;
@@ -68,36 +69,56 @@ bool UserStore::ParseList(const std::string& text)
     const Json::Value& users = root["users"];
     if (!users.isArray() || users.empty())
         return false;
-    std::vector<std::unique_ptr<User>> restored;
+    std::vector<ListEntry> read;
     for (const Json::Value& entry : users)
     {
         if (!entry.isObject() || !entry["localGUID"].isString() || entry["localGUID"].asString().empty())
             return false;
-        const std::string guid = entry["localGUID"].asString();
-        for (const auto& earlier : restored)
+        ListEntry item;
+        item.localGUID = entry["localGUID"].asString();
+        for (const ListEntry& earlier : read)
         {
-            if (guid == earlier->GetLocalGUID())
+            if (item.localGUID == earlier.localGUID)
                 return false;
         }
-        auto user = std::make_unique<User>(guid.c_str(), entry.get("displayName", "").asString().c_str(),
-                                           entry.get("isGuest", false).asBool());
+        item.displayName = entry.get("displayName", "").asString();
+        item.guest = entry.get("isGuest", false).asBool();
         if (entry["aerieId"].isString())
-            user->SetId(entry["aerieId"].asString().c_str());
-        restored.push_back(std::move(user));
+            item.id = entry["aerieId"].asString();
+        read.push_back(std::move(item));
     }
-    std::string slotGUID;
+    slotGUID.clear();
     const Json::Value& slots = root["slots"];
     if (slots.isArray() && !slots.empty() && slots[0].isString())
         slotGUID = slots[0].asString();
+    entries = std::move(read);
+    return true;
+}
+
+bool UserStore::ParseList(const std::string& text)
+{
+    std::vector<ListEntry> entries;
+    std::string slotGUID;
+    if (!ParseEntries(text, entries, slotGUID))
+        return false;
+    std::vector<std::unique_ptr<User>> restored;
+    for (const ListEntry& entry : entries)
+    {
+        auto user = std::make_unique<User>(entry.localGUID.c_str(), entry.displayName.c_str(), entry.guest);
+        if (!entry.id.empty())
+            user->SetId(entry.id.c_str());
+        restored.push_back(std::move(user));
+    }
     m_users = std::move(restored);
     User* slotUser = m_users.front().get();
     if (User* named = GetUser(slotGUID.c_str()))
         slotUser = named;
     m_slots[0]->m_user = slotUser;
+    m_storedList = text;
     return true;
 }
 
-void UserStore::SaveList() const
+std::string UserStore::MakeListText() const
 {
     Json::Value root(Json::objectValue);
     Json::Value& users = root["users"];
@@ -117,7 +138,15 @@ void UserStore::SaveList() const
         slots.append(slot->GetUser() != nullptr ? slot->GetUser()->GetLocalGUID() : "");
     Json::StreamWriterBuilder writer;
     writer["indentation"] = "";
-    if (!WriteValue(c_listKey, Json::writeString(writer, root)))
+    return Json::writeString(writer, root);
+}
+
+void UserStore::SaveList() const
+{
+    const std::string text = MakeListText();
+    if (WriteValue(c_listKey, text))
+        m_storedList = text;
+    else
         PlatformLog("User store: the user list could not be written");
 }
 
@@ -157,6 +186,95 @@ void UserStore::Initialise()
     SaveList();
     PlatformLog((std::string("User store: created the guest ") + m_users.back()->GetLocalGUID()).c_str());
     ServiceManager::GetInstance()->OnUserCreated(m_users.back().get());
+}
+
+void UserStore::ChangeSlotUser(UserHandle& handle, User* user)
+{
+    if (handle.m_user == user)
+        return;
+    handle.OnPreChange.Dispatch(&handle);
+    handle.m_user = user;
+    handle.OnChange.Dispatch(&handle);
+}
+
+void UserStore::Load()
+{
+    std::string text;
+    if (!ReadValue(c_listKey, text) && !ReadValue(c_oldListKey, text))
+        return;
+    std::vector<ListEntry> entries;
+    std::string slotGUID;
+    if (!ParseEntries(text, entries, slotGUID))
+    {
+        if (!text.empty())
+            PlatformLog("User store: the reloaded user list cannot be read; the users are kept");
+        return;
+    }
+    m_storedList = text;
+
+    // Users still listed keep their objects; the list's order is kept.
+    std::vector<std::unique_ptr<User>> kept;
+    std::vector<User*> created;
+    for (const ListEntry& entry : entries)
+    {
+        auto existing = std::find_if(m_users.begin(), m_users.end(), [&entry](const std::unique_ptr<User>& user)
+                                     { return user != nullptr && entry.localGUID == user->GetLocalGUID(); });
+        if (existing != m_users.end())
+        {
+            (*existing)->SetId(entry.id.c_str());
+            kept.push_back(std::move(*existing));
+        }
+        else
+        {
+            kept.push_back(std::make_unique<User>(entry.localGUID.c_str(), entry.displayName.c_str(), entry.guest));
+            kept.back()->SetId(entry.id.c_str());
+            created.push_back(kept.back().get());
+        }
+    }
+    std::vector<std::unique_ptr<User>> gone;
+    for (auto& user : m_users)
+    {
+        if (user != nullptr)
+            gone.push_back(std::move(user));
+    }
+    m_users = std::move(kept);
+    for (User* user : created)
+        ServiceManager::GetInstance()->OnUserCreated(user);
+
+    User* slotUser = m_users.front().get();
+    if (User* named = GetUser(slotGUID.c_str()))
+        slotUser = named;
+    ChangeSlotUser(*m_slots[0], slotUser);
+    for (auto& user : gone)
+        ServiceManager::GetInstance()->OnUserDestroyed(user.get());
+}
+
+void UserStore::Save()
+{
+    const std::string text = MakeListText();
+    const bool written = m_useLocalKeyStoreOnly
+                             ? LocalKeyStore::SetValueIf(c_listKey, text.c_str(), m_storedList.c_str())
+                             : CloudKeyStore::GetInstance()->SetValueIf(c_listKey, text.c_str(), m_storedList.c_str());
+    if (written)
+        m_storedList = text;
+    else
+        Load();
+}
+
+void UserStore::ClearStore()
+{
+    for (auto& slot : m_slots)
+        ChangeSlotUser(*slot, nullptr);
+    std::vector<std::unique_ptr<User>> gone;
+    gone.swap(m_users);
+    for (auto& user : gone)
+        ServiceManager::GetInstance()->OnUserDestroyed(user.get());
+    for (const char* key : {c_listKey, c_oldListKey})
+        WriteValue(key, "");
+    LocalKeyStore::SetValue(m_localUserStorePath.c_str(), "");
+    m_storedList.clear();
+    m_deviceIdentifier = MakeLocalGUID();
+    PlatformLog("User store: the account changed; every user is forgotten");
 }
 
 UserHandle* UserStore::GetUserSlotHandle(int slot) const

@@ -70,6 +70,21 @@ public:
     // Puts the user in the slot, with the slot's callbacks before and after.
     void SetSlotUser(int slot, User* user);
 
+    // The cloud key store's calls around a change of its dictionary.
+    // Reads the list again: users still in it keep their objects (and whatever listens to them),
+    // new ones are made and announced, the others are announced gone and deleted, and the slot
+    // follows the list, with its callbacks when its user changes. A missing or unreadable list
+    // keeps what is there.
+    void Load();
+    // Writes the list back under "Users2" when the stored list is still the one last read or
+    // written; when it changed meanwhile (another device's write) that one is read instead.
+    void Save();
+    // Forgets every user (the slot empties, with its callbacks), empties the stored lists and
+    // makes a new device identifier: the account the store belonged to is gone.
+    void ClearStore();
+    // Made with the store and again at each ClearStore.
+    const std::string& GetDeviceIdentifier() const { return m_deviceIdentifier; }
+
     void StartMergeUser(User* guest, User* member);
     void MergeComplete(const MergeResultHandler& handler, User* user, MergeResult result);
 
@@ -88,8 +103,20 @@ public:
 private:
     bool ReadValue(const char* key, std::string& out) const;
     bool WriteValue(const char* key, const std::string& value) const;
+    struct ListEntry
+    {
+        std::string localGUID;
+        std::string displayName;
+        std::string id;
+        bool guest = false;
+    };
+    // The users of a stored list in order and the slot's GUID; false for a list that is not one.
+    static bool ParseEntries(const std::string& text, std::vector<ListEntry>& entries, std::string& slotGUID);
     bool ParseList(const std::string& text);
+    std::string MakeListText() const;
     void SaveList() const;
+    // The slot's user replaced, with the slot's callbacks before and after.
+    void ChangeSlotUser(UserHandle& handle, User* user);
     static std::string MakeLocalGUID();
 
     std::string m_folder;
@@ -98,6 +125,9 @@ private:
     std::vector<std::unique_ptr<User>> m_users;
     std::vector<std::unique_ptr<UserHandle>> m_slots;
     bool m_initialised = false;
+    // The list as last read or written, which a save expects to find.
+    mutable std::string m_storedList;
+    std::string m_deviceIdentifier;
     ShouldMergeQuery m_shouldMerge;
     Delegate1<void, const MergeResultHandler&> m_preMerge;
     // The merges in flight: each handler's completion is bound to the copy kept here.

@@ -123,6 +123,98 @@ TEST_P(UserStoreTest, TheSlotsCallbacksRunAroundAChangeOfItsUser)
     EXPECT_THAT(seen, ElementsAre("pre " + guid, "post none"));
 }
 
+// What the cloud key store asks around a change of its dictionary: reload, save, clear.
+TEST_P(UserStoreTest, AReloadKeepsListedUsersMakesNewOnesAndMovesTheSlot)
+{
+    StartUsers();
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    const std::string guid = guest->GetLocalGUID();
+    UserHandle* slot = Users().GetUserSlotHandle(0);
+    std::vector<std::string> seen;
+    auto after = [&seen](UserHandle* handle)
+    { seen.push_back(handle->GetUser() ? handle->GetUser()->GetDisplayName() : "none"); };
+    slot->AddChangeCallback(Delegate<void(UserHandle*)>(after, &decltype(after)::operator()));
+
+    // Another device added a member and put it in the slot: the guest keeps its object.
+    Trace().clear();
+    Store("Users2", (R"({"users":[{"localGUID":")" + guid +
+                     R"(","displayName":"Guest","isGuest":true},{"localGUID":"m-1","displayName":"Ada","isGuest":false,"aerieId":"42"}],"slots":["m-1"]})")
+                        .c_str());
+    Users().Load();
+    EXPECT_EQ(Users().GetUserCount(), 2);
+    EXPECT_EQ(Users().GetUser(guid.c_str()), guest);
+    User* member = ServiceManager::GetDefaultUser();
+    ASSERT_NE(member, nullptr);
+    EXPECT_STREQ(member->GetDisplayName(), "Ada");
+    EXPECT_STREQ(member->GetId(), "42");
+    EXPECT_THAT(seen, ElementsAre("Ada"));
+    EXPECT_THAT(Trace(), ElementsAre("user Provider_Watch Ada"));
+
+    // The same list again changes nothing; an unreadable one keeps the users; a list without the
+    // guest lets it go.
+    Users().Load();
+    Store("Users2", "{not json");
+    Users().Load();
+    EXPECT_EQ(Users().GetUserCount(), 2);
+    Store("Users2", R"({"users":[{"localGUID":"m-1","displayName":"Ada","isGuest":false}],"slots":["m-1"]})");
+    Users().Load();
+    EXPECT_EQ(Users().GetUserCount(), 1);
+    EXPECT_EQ(Users().GetUser(guid.c_str()), nullptr);
+    EXPECT_EQ(ServiceManager::GetDefaultUser(), member);
+    EXPECT_THAT(seen, ElementsAre("Ada"));
+    EXPECT_THAT(Trace(), ElementsAre("user Provider_Watch Ada", "gone Provider_Watch Guest"));
+}
+
+TEST_P(UserStoreTest, ASaveWritesOnlyOverTheListItLastSawAndReadsAnotherDevicesInstead)
+{
+    StartUsers();
+    const std::string guid = ServiceManager::GetDefaultUser()->GetLocalGUID();
+    std::string list;
+    ASSERT_TRUE(Read("Users2", list));
+    Users().Save();
+    std::string again;
+    ASSERT_TRUE(Read("Users2", again));
+    EXPECT_EQ(again, list);
+
+    const std::string other = R"({"users":[{"localGUID":"m-2","displayName":"Bo","isGuest":false}],"slots":["m-2"]})";
+    Store("Users2", other.c_str());
+    Users().Save();
+    ASSERT_TRUE(Read("Users2", again));
+    EXPECT_EQ(again, other) << "the other device's list stays";
+    ASSERT_NE(ServiceManager::GetDefaultUser(), nullptr);
+    EXPECT_STREQ(ServiceManager::GetDefaultUser()->GetDisplayName(), "Bo");
+    EXPECT_EQ(Users().GetUser(guid.c_str()), nullptr);
+}
+
+TEST_P(UserStoreTest, ClearingForgetsEveryUserEmptiesTheListsAndRenewsTheDevice)
+{
+    StartUsers();
+    UserHandle* slot = Users().GetUserSlotHandle(0);
+    std::vector<std::string> seen;
+    auto after = [&seen](UserHandle* handle) { seen.push_back(handle->GetUser() ? "user" : "none"); };
+    slot->AddChangeCallback(Delegate<void(UserHandle*)>(after, &decltype(after)::operator()));
+    const std::string device = Users().GetDeviceIdentifier();
+    LocalKeyStore::SetValue("LocalUsers", "x");
+    Trace().clear();
+    Users().ClearStore();
+    EXPECT_EQ(ServiceManager::GetDefaultUser(), nullptr);
+    EXPECT_EQ(Users().GetUserCount(), 0);
+    EXPECT_THAT(seen, ElementsAre("none"));
+    EXPECT_THAT(Trace(), ElementsAre("gone Provider_Watch Guest"));
+    for (const char* key : {"Users2", "Users"})
+    {
+        std::string value = "unread";
+        EXPECT_TRUE(Read(key, value)) << key;
+        EXPECT_EQ(value, "") << key;
+    }
+    std::string local;
+    EXPECT_TRUE(LocalKeyStore::GetValue("LocalUsers", local));
+    EXPECT_EQ(local, "");
+    EXPECT_NE(Users().GetDeviceIdentifier(), device);
+    EXPECT_EQ(Users().GetDeviceIdentifier().size(), 36u);
+}
+
 INSTANTIATE_TEST_SUITE_P(KeyStores, UserStoreTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info)
                          { return info.param ? "Local" : "Cloud"; });

@@ -1,3 +1,5 @@
+#include "engine/platform/cloud_key_store.h"
+#include "engine/services/user_store.h"
 #include "engine/shell/engine_interfaces.h"
 
 #include "engine/bundles/bundle_entity.h"
@@ -68,12 +70,41 @@ private:
         return ServiceManager::GetInstance()->GetServiceAggregate<IPackageService>();
     }
 };
+
+// The cloud key store's calls into the service manager's user store, when there is one.
+CloudUserStoreHooks MakeCloudUserStoreHooks()
+{
+    CloudUserStoreHooks hooks;
+    hooks.Load = []
+    {
+        UserStore* store = ServiceManager::GetInstance()->GetUserStore();
+        if (store != nullptr)
+            store->Load();
+        return store != nullptr;
+    };
+    hooks.Save = []
+    {
+        UserStore* store = ServiceManager::GetInstance()->GetUserStore();
+        if (store != nullptr)
+            store->Save();
+        return store != nullptr;
+    };
+    hooks.Clear = []
+    {
+        UserStore* store = ServiceManager::GetInstance()->GetUserStore();
+        if (store != nullptr)
+            store->ClearStore();
+        return store != nullptr;
+    };
+    return hooks;
+}
 } // namespace
 
 void RegisterEngineInterfaces()
 {
     static PackageAggregateFiles s_packageFiles;
     SetPackageFileSource(&s_packageFiles);
+    SetCloudUserStoreHooks(MakeCloudUserStoreHooks());
     StringTable::SetRightToLeftShaper(ArabicStringShaper::GetInstance());
     InstallDevicePropertiesLanguageSource();
     TextureLoader::SetVectorImageReader(&TextureFileFormat::SVGFormat::Read);
@@ -153,6 +184,7 @@ void RegisterEngineInterfaces()
         {"UI built-in script callbacks", UserInterfaceManager::GetBuiltInCallbackRegistration() != nullptr},
         {"UI script sound cues", Lattice::GetSoundCuePlayer() != nullptr},
         {"text-input field rectangle", GetTextInputFieldHooks().GetRect != nullptr},
+        {"cloud key store's user store", GetCloudUserStoreHooks().Load != nullptr},
         {"user-interface input", input.BeginHandleInput != nullptr || input.HandleInput != nullptr ||
                                      input.EndHandleInput != nullptr},
     };
