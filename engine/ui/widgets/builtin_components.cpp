@@ -10,6 +10,8 @@
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_button.h"
+#include "engine/ui/widgets/component_button_toggle.h"
 #include "engine/ui/widgets/component_clipper.h"
 #include "engine/ui/widgets/component_distortion_mesh.h"
 #include "engine/ui/widgets/component_expanding_item.h"
@@ -46,6 +48,9 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentSprite::TypeInfo,
         &ComponentWindow::TypeInfo,
         &ComponentText::TypeInfo,
+        &ComponentButton::TypeInfo,
+        &ComponentButtonToggle::TypeInfo,
+        &ComponentButtonRadio::TypeInfo,
         &ComponentQuad::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
