@@ -21,10 +21,12 @@
 #include "engine/ui/widgets/component_marquee.h"
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_slide_bar.h"
 #include "engine/ui/widgets/component_sprite.h"
 #include "engine/ui/widgets/component_table_layout.h"
 #include "engine/ui/widgets/component_text.h"
 #include "engine/ui/widgets/component_text_format.h"
+#include "engine/ui/widgets/component_text_input.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_timer.h"
 #include "engine/ui/widgets/component_triangle_list.h"
@@ -52,6 +54,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentButtonToggle::TypeInfo,
         &ComponentButtonRadio::TypeInfo,
         &ComponentQuad::TypeInfo,
+        &ComponentTextInput::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
         &ComponentExpandingItem::TypeInfo,
@@ -75,6 +78,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &UIModifierShake::TypeInfo,
         &UIModifierRotate::TypeInfo,
         &ComponentDataSource::TypeInfo,
+        &ComponentSlideBar::TypeInfo,
         &ComponentFlow::TypeInfo,
         &ComponentDistortionMesh::TypeInfo,
         &ComponentTextFormat::TypeInfo,
