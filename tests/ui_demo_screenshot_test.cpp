@@ -391,8 +391,8 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
         };
         {
             std::ofstream timeline(folder / "timeline.txt");
-            // The menu's controls button, 60 units above the bottom of the client area.
-            timeline << c_touchFrame << " touch down 0 " << at(240.0f, size.clientHeight - 76.0f) << "\n";
+            // The menu's controls button, 102 units above the bottom of the client area.
+            timeline << c_touchFrame << " touch down 0 " << at(88.0f, size.clientHeight - 118.0f) << "\n";
             timeline << c_touchFrame + 2 << " touch up 0\n";
             // The recoloured push button, the second check box and the third radio button.
             timeline << "120 touch down 0 " << onPage(174.0f, 27.0f) << "\n122 touch up 0\n";
