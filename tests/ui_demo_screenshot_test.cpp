@@ -369,6 +369,7 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
     const Size sizes[] = {{480, 320, 480.0f, 320.0f}, {568, 320, 568.0f, 320.0f}, {1024, 768, 480.0f, 360.0f}};
     constexpr int c_touchFrame = 70;
     constexpr int c_beforeFrame = 110;
+    constexpr int c_raisedFrame = 196;
     constexpr int c_afterFrame = 220;
     for (const Size& size : sizes)
     {
@@ -405,7 +406,9 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
             // The name field: opened by a tap, typed into, its keyboard shown and hidden.
             timeline << "160 touch down 0 " << onPage(112.0f, 143.0f) << "\n162 touch up 0\n";
             timeline << "170 text Ada\n";
-            timeline << "180 keyboard show 160\n190 keyboard hide\n";
+            // The low field, whose bottom a keyboard 160 high covers: the view rises while it shows.
+            timeline << "174 touch down 0 " << onPage(200.0f, 270.0f) << "\n176 touch up 0\n";
+            timeline << "180 keyboard show 160\n200 keyboard hide\n";
         }
         const std::vector<std::string> arguments = {
             GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
@@ -413,6 +416,7 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
             (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
             (folder / "caches").string(), "--save-frame",
             std::to_string(c_beforeFrame) + ":" + (folder / "before.png").string(), "--save-frame",
+            std::to_string(c_raisedFrame) + ":" + (folder / "raised.png").string(), "--save-frame",
             std::to_string(c_afterFrame) + ":" + (folder / "after.png").string()};
         const std::string output = (folder / "output.txt").string();
         ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
@@ -426,7 +430,7 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
         EXPECT_EQ(Count(text.str(), "DemoLog: recoloured clicked\n"), 1u) << text.str();
         EXPECT_EQ(Count(text.str(), "DemoLog: checkB on\n"), 1u) << text.str();
         EXPECT_EQ(Count(text.str(), "DemoLog: radioC\n"), 1u) << text.str();
-        for (const char* name : {"before", "after"})
+        for (const char* name : {"before", "raised", "after"})
         {
             Frame image;
             ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(name) + ".png")).string(), image.rgba,
