@@ -1,5 +1,6 @@
 #include "game/ui_demo.h"
 
+#include "engine/core/registered_var.h"
 #include "engine/core/string_hash.h"
 #include "engine/core/string_table.h"
 #include "engine/platform/device_properties.h"
@@ -46,6 +47,18 @@ public:
 private:
     const std::string m_description = "@Function: DemoLog(string text)@Description:  Prints the text on the "
                                       "program's output.";
+};
+
+// The variable the controls page's third check box starts from: on.
+class DemoCheckedVar : public IRegisteredVarNode
+{
+public:
+    int GetType() const override { return TypeBool; }
+    int GetS32() const override { return 1; }
+    unsigned GetU32() const override { return 1u; }
+    float GetFloat() const override { return 1.0f; }
+    AsciiString GetString() const override { return AsciiString("true"); }
+    bool GetBool() const override { return true; }
 };
 
 // The layout page's polygon: an amber L over its 72 x 84 rectangle, corners clockwise on screen.
@@ -188,6 +201,8 @@ void Start()
     if (!manager->AddUICallback(log))
         delete log;
     DemoLShape::TypeInfo.GetBuilder()->Register();
+    RegisteredVarManager::GetInstance()->RegisterVar(AsciiString("demo.controlsChecked"),
+                                                     SmartPtr<IRegisteredVarNode>(new DemoCheckedVar()));
     Listen("OneTouchPressed", &TellPressed);
     Listen("OneTouchMove", &TellMoved);
     FontInterface* fonts = FontInterface::GetInstance();

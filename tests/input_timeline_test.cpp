@@ -288,60 +288,69 @@ TEST(InputTimeline, TwoFingersAndATapThroughTheHostReachTheInterfaceFirstAndEach
     const auto idleFrame = [](unsigned int stamp) {
         return Join({{"begin"}, Idle(0, 15), {Stamp("B126 up 1", stamp), "end"}});
     };
-    // The first finger, held in slot 15 at 0.375, 0.5, after its slide.
-    const Lines firstFingerHeld = {"A168 move 0.375 +0 @0", "-> Slide",   "A184 move 0.5 +0 @0",
-                                   "B152 down 1 @0",        P(a, "down"), "-> Hold"};
+    // The first finger, held in slot 15 at 0.375, 0.5, after its slide: its pointer event opens the
+    // frame, its axes and button follow the other slots'.
+    const Lines firstFingerPointer = {P(a, "down"), "-> Hold"};
+    const Lines firstFingerHeld = {"A168 move 0.375 +0 @0", "-> Slide", "A184 move 0.5 +0 @0", "B152 down 1 @0"};
     const auto mouseHeld = [](unsigned int stamp)
     {
         return Lines{Stamp("A134 move 0.375 +0", stamp), Stamp("A135 move 0.5 +0", stamp),
                      Stamp("B126 down 1", stamp)};
     };
 
+    // Each frame the touch device reports every pointer event first, slot by slot, and then the
+    // slots' axes and buttons, so the interface has decided on each touch before an action hears it.
     std::vector<Lines> expected = {
         // Frames 1 and 2: start-up, no fingers (frame 0 showed the launch image and ran no update).
         idleFrame(1),
         idleFrame(2),
         // Frame 3: both fingers land; slot 0 (the second finger) is reported before slot 15. The
         // mouse takes the newest finger.
-        Join({{"begin", "A153 move 0.75 +0.75 @0", "A169 move 0.5 +0.5 @0", "B137 pressed 1 @0", "-> Tap",
-               P(b, "pressed"), "B137 down 1 @0", P(b, "down"), "-> Hold"},
+        Join({{"begin", P(b, "pressed"), P(b, "down"), "-> Hold", P(a, "pressed"), P(a, "down"), "-> Hold",
+               "A153 move 0.75 +0.75 @0", "A169 move 0.5 +0.5 @0", "B137 pressed 1 @0", "-> Tap",
+               "B137 down 1 @0"},
               Idle(1, 14),
               {"A168 move 0.25 +0.25 @0", "-> Slide", "A184 move 0.5 +0.5 @0", "B152 pressed 1 @0", "-> Tap",
-               P(a, "pressed"), "B152 down 1 @0", P(a, "down"), "-> Hold", "A134 move 0.75 +0.75 @3",
-               "A135 move 0.5 +0.5 @3", "B126 pressed 1 @3", "-> Mouse", "B126 down 1 @3", "end"}}),
+               "B152 down 1 @0", "A134 move 0.75 +0.75 @3", "A135 move 0.5 +0.5 @3", "B126 pressed 1 @3",
+               "-> Mouse", "B126 down 1 @3", "end"}}),
         // Frame 4: the first finger slides, the second lifts, and the mouse lets go with it.
-        Join({{"begin", "B137 released 1 @0", P(b, "released"), "B137 up 1 @0"},
+        Join({{"begin", P(b, "released"), P(a, "down"), "-> Hold", "B137 released 1 @0", "B137 up 1 @0"},
               Idle(1, 14),
-              {"A168 move 0.375 +0.125 @0", "-> Slide", "A184 move 0.5 +0 @0", "B152 down 1 @0", P(a, "down"),
-               "-> Hold", "B126 released 1 @4", "-> Mouse", "B126 up 1 @4", "end"}}),
+              {"A168 move 0.375 +0.125 @0", "-> Slide", "A184 move 0.5 +0 @0", "B152 down 1 @0",
+               "B126 released 1 @4", "-> Mouse", "B126 up 1 @4", "end"}}),
         // Frame 5: the lifted slot is listed, up, once more; the mouse picks up the remaining finger
         // with deltas from where it last was.
-        Join({{"begin", "B137 up 1 @0"},
+        Join({{"begin"},
+              firstFingerPointer,
+              {"B137 up 1 @0"},
               Idle(1, 14),
               firstFingerHeld,
               {"A134 move 0.375 -0.375 @5", "A135 move 0.5 +0 @5", "B126 pressed 1 @5", "-> Mouse",
                "B126 down 1 @5", "end"}}),
         // Frame 6: one finger held.
-        Join({{"begin"}, Idle(0, 14), firstFingerHeld, mouseHeld(6), {"end"}}),
+        Join({{"begin"}, firstFingerPointer, Idle(0, 14), firstFingerHeld, mouseHeld(6), {"end"}}),
         // Frame 7: the tap went down and up before this update; it takes slot 1 and is reported
         // down, its deltas measured from the never-used slot's zero position.
-        Join({{"begin", "B137 up 1 @0", "A154 move 0.5 +0.5 @0", "A170 move 0.25 +0.25 @0",
-               "B138 pressed 1 @0", "-> Tap", P(c, "pressed"), "B138 down 1 @0", P(c, "down"), "-> Hold"},
+        Join({{"begin", P(c, "pressed"), P(c, "down"), "-> Hold"},
+              firstFingerPointer,
+              {"B137 up 1 @0", "A154 move 0.5 +0.5 @0", "A170 move 0.25 +0.25 @0", "B138 pressed 1 @0", "-> Tap",
+               "B138 down 1 @0"},
               Idle(2, 14),
               firstFingerHeld,
               mouseHeld(7),
               {"end"}}),
         // Frame 8: the tap is released one update later.
-        Join({{"begin", "B137 up 1 @0", "B138 released 1 @0", P(c, "released"), "B138 up 1 @0"},
+        Join({{"begin", P(c, "released")},
+              firstFingerPointer,
+              {"B137 up 1 @0", "B138 released 1 @0", "B138 up 1 @0"},
               Idle(2, 14),
               firstFingerHeld,
               mouseHeld(8),
               {"end"}}),
         // Frame 9: the first finger lifts, and the mouse with it.
-        Join({{"begin"},
+        Join({{"begin", P(a, "released")},
               Idle(0, 14),
-              {"B152 released 1 @0", P(a, "released"), "B152 up 1 @0", "B126 released 1 @9", "-> Mouse",
-               "B126 up 1 @9", "end"}}),
+              {"B152 released 1 @0", "B152 up 1 @0", "B126 released 1 @9", "-> Mouse", "B126 up 1 @9", "end"}}),
         // Frame 10: no fingers.
         idleFrame(10),
     };

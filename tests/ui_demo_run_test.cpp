@@ -1,6 +1,6 @@
 // The program's game object run in this process through the shell and the headless host, over the
 // built content, with a timeline: a touch on empty space reaches the game's action mappers, a touch
-// on the menu's first button does not reach them in the frames after its press, its script's
+// on the menu's first button reaches them in no frame, its press frame included, its script's
 // "PlaySound click" starts the click through the interface's sounds on the sound manager, and the
 // button leads to the second screen; and the menu's steady update allocates nothing.
 
@@ -128,12 +128,29 @@ TEST(UiDemoRun, TouchesReachTheGameOrTheButtonAndTheButtonsClickPlays)
     ASSERT_EQ(Plinth::RunGame(new WatchedGame(), static_cast<int>(arguments.size()), argv.data()), 0);
     std::filesystem::remove_all(folder);
 
-    // The touch on empty space reached the game's action mapper; the button's touch, held by the
-    // interface from its press on, did not reach it while the finger moved and lifted.
-    EXPECT_EQ(g_seen.pressFrames.count(50), 1u);
-    EXPECT_EQ(g_seen.moveFrames.count(71), 0u);
-    EXPECT_EQ(g_seen.moveFrames.count(72), 0u);
-    EXPECT_EQ(g_seen.pressFrames.count(71) + g_seen.pressFrames.count(72), 0u);
+    // The touch on empty space reached the game's action mappers in its own frame; the button's
+    // touch (the button holds input and blocks it from the game through its style) reached them in
+    // no frame, its press frame included.
+    struct Touch
+    {
+        const char* name;
+        uint64_t down;
+        uint64_t up;
+        bool reachesGame;
+    };
+    const Touch touches[] = {{"empty space", 50, 52, true}, {"styled button", 70, 72, false}};
+    for (const Touch& touch : touches)
+    {
+        SCOPED_TRACE(touch.name);
+        EXPECT_EQ(g_seen.pressFrames.count(touch.down), touch.reachesGame ? 1u : 0u);
+        if (touch.reachesGame)
+            continue;
+        for (uint64_t frame = touch.down; frame <= touch.up; ++frame)
+        {
+            EXPECT_EQ(g_seen.pressFrames.count(frame), 0u) << frame;
+            EXPECT_EQ(g_seen.moveFrames.count(frame), 0u) << frame;
+        }
+    }
     // The press's script started the click at once, and the button's animation then led on.
     ASSERT_FALSE(g_seen.clickFrames.empty());
     EXPECT_EQ(*g_seen.clickFrames.begin(), 70u);

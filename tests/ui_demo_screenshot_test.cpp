@@ -427,4 +427,92 @@ TEST(UiDemo, TheScrollingGalleryAtRestMidSwipeAndAfterTheSnapAtEachDisplaySize)
         std::filesystem::remove_all(folder);
     }
 }
+
+// The menu's controls button opens the input widgets' gallery, held against its golden before and
+// after a timeline of taps: a push button, a check box, a radio button, the free slider's thumb
+// dragged, the name field typed into with the timeline's text and its keyboard raised and lowered.
+TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        float clientWidth, clientHeight;
+    };
+    const Size sizes[] = {{480, 320, 480.0f, 320.0f}, {568, 320, 568.0f, 320.0f}, {1024, 768, 480.0f, 360.0f}};
+    constexpr int c_touchFrame = 70;
+    constexpr int c_beforeFrame = 110;
+    constexpr int c_raisedFrame = 196;
+    constexpr int c_afterFrame = 220;
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("grave_runner_ui_controls_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        // The menu's button keeps its place in the client area; the gallery, anchored nowhere,
+        // stretches with the workspace.
+        const auto at = [&](float x, float y) {
+            std::ostringstream out;
+            out << x / size.clientWidth << " " << y / size.clientHeight;
+            return out.str();
+        };
+        const auto onPage = [&](float x, float y) {
+            std::ostringstream out;
+            out << x / 480.0f << " " << y / 320.0f;
+            return out.str();
+        };
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            // The menu's controls button, 102 units above the bottom of the client area.
+            timeline << c_touchFrame << " touch down 0 " << at(88.0f, size.clientHeight - 118.0f) << "\n";
+            timeline << c_touchFrame + 2 << " touch up 0\n";
+            // The recoloured push button, the second check box and the third radio button.
+            timeline << "120 touch down 0 " << onPage(174.0f, 27.0f) << "\n122 touch up 0\n";
+            timeline << "126 touch down 0 " << onPage(60.0f, 68.0f) << "\n128 touch up 0\n";
+            timeline << "132 touch down 0 " << onPage(224.0f, 68.0f) << "\n134 touch up 0\n";
+            // The free slider's thumb, from 0.3 of its track to about 0.7.
+            timeline << "140 touch down 0 " << onPage(72.0f, 104.0f) << "\n";
+            timeline << "142 touch move 0 " << onPage(112.0f, 104.0f) << "\n";
+            timeline << "144 touch move 0 " << onPage(152.0f, 104.0f) << "\n146 touch up 0\n";
+            // The name field: opened by a tap, typed into, its keyboard shown and hidden.
+            timeline << "160 touch down 0 " << onPage(112.0f, 143.0f) << "\n162 touch up 0\n";
+            timeline << "170 text Ada\n";
+            // The low field, whose bottom a keyboard 160 high covers: the view rises while it shows.
+            timeline << "174 touch down 0 " << onPage(200.0f, 270.0f) << "\n176 touch up 0\n";
+            timeline << "180 keyboard show 160\n200 keyboard hide\n";
+        }
+        const std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
+            std::to_string(c_afterFrame + 1), "--frame-interval", "0.016666", "--timeline",
+            (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+            (folder / "caches").string(), "--save-frame",
+            std::to_string(c_beforeFrame) + ":" + (folder / "before.png").string(), "--save-frame",
+            std::to_string(c_raisedFrame) + ":" + (folder / "raised.png").string(), "--save-frame",
+            std::to_string(c_afterFrame) + ":" + (folder / "after.png").string()};
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(Count(text.str(), "DemoLog: controls\n"), 1u) << text.str();
+        // Loading announces the first box's state and the third's, taken from a registered variable.
+        EXPECT_EQ(Count(text.str(), "DemoLog: checkA on\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: checkVar on\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: recoloured clicked\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: checkB on\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: radioC\n"), 1u) << text.str();
+        for (const char* name : {"before", "raised", "after"})
+        {
+            Frame image;
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(name) + ".png")).string(), image.rgba,
+                                                   image.width, image.height));
+            ASSERT_EQ(image.width, size.width);
+            ASSERT_EQ(image.height, size.height);
+            EXPECT_TRUE(IsLit(image));
+            EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_controls_" + name), "") << name;
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
 } // namespace

@@ -439,39 +439,42 @@ TEST_F(InputTimelineTest, TwoFingers)
     ASSERT_NE(a, 0u);
     EXPECT_EQ(b, a + 1);
     EXPECT_EQ(touch->ActivePointerCount(), 2u);
-    EXPECT_EQ(frame, Join({{"begin", "A153 move 0.75 +0.75 @0", "A169 move 0.5 +0.5 @0", "B137 pressed 1 @0",
-                            P(b, "pressed"), "B137 down 1 @0", P(b, "down")},
+    // Every pointer event of the frame comes before the axes and buttons, so the user interface
+    // decides on a touch before any game action hears of it.
+    EXPECT_EQ(frame, Join({{"begin", P(b, "pressed"), P(b, "down"), P(a, "pressed"), P(a, "down"),
+                            "A153 move 0.75 +0.75 @0", "A169 move 0.5 +0.5 @0", "B137 pressed 1 @0",
+                            "B137 down 1 @0"},
                            Idle(1, 14),
                            {"A168 move 0.25 +0.25 @0", "A184 move 0.5 +0.5 @0", "B152 pressed 1 @0",
-                            P(a, "pressed"), "B152 down 1 @0", P(a, "down"),
+                            "B152 down 1 @0",
                             // The simulated mouse takes the newest finger.
                             "A134 move 0.75 +0.75 @1", "A135 move 0.5 +0.5 @1", "B126 pressed 1 @1",
                             "B126 down 1 @1", "end"}}));
-    EXPECT_EQ(m_recorded.actions, (Lines{"Tap <- B137 pressed 1 @0", "Hold <- " + P(b, "down"),
-                                         "Slide <- A168 move 0.25 +0.25 @0", "Tap <- B152 pressed 1 @0",
-                                         "Hold <- " + P(a, "down"), "Mouse <- B126 pressed 1 @1"}));
+    EXPECT_EQ(m_recorded.actions, (Lines{"Hold <- " + P(b, "down"), "Hold <- " + P(a, "down"),
+                                         "Tap <- B137 pressed 1 @0", "Slide <- A168 move 0.25 +0.25 @0",
+                                         "Tap <- B152 pressed 1 @0", "Mouse <- B126 pressed 1 @1"}));
 
     // Frame 2: the first finger slides, the second lifts; the mouse lets go with it.
     touch->TouchEventRecieved(1001, true, 0.375f, 0.5f, 0.0f);
     touch->TouchEventRecieved(1002, false, 0.9f, 0.9f, 0.0f);
     frame = Frame();
-    EXPECT_EQ(frame, Join({{"begin", "B137 released 1 @0", P(b, "released"), "B137 up 1 @0"},
+    EXPECT_EQ(frame, Join({{"begin", P(b, "released"), P(a, "down"), "B137 released 1 @0", "B137 up 1 @0"},
                            Idle(1, 14),
                            {"A168 move 0.375 +0.125 @0", "A184 move 0.5 +0 @0", "B152 down 1 @0",
-                            P(a, "down"), "B126 released 1 @2", "B126 up 1 @2", "end"}}));
-    EXPECT_EQ(m_recorded.actions, (Lines{"Slide <- A168 move 0.375 +0.125 @0", "Hold <- " + P(a, "down"),
+                            "B126 released 1 @2", "B126 up 1 @2", "end"}}));
+    EXPECT_EQ(m_recorded.actions, (Lines{"Hold <- " + P(a, "down"), "Slide <- A168 move 0.375 +0.125 @0",
                                          "Mouse <- B126 released 1 @2"}));
 
     // Frame 3: the lifted slot is still listed, up, for this one update; the mouse picks up the
     // remaining finger, its deltas measured from where it last was.
     frame = Frame();
     EXPECT_EQ(touch->ActivePointerCount(), 2u);
-    EXPECT_EQ(frame, Join({{"begin", "B137 up 1 @0"},
+    EXPECT_EQ(frame, Join({{"begin", P(a, "down"), "B137 up 1 @0"},
                            Idle(1, 14),
-                           {"A168 move 0.375 +0 @0", "A184 move 0.5 +0 @0", "B152 down 1 @0", P(a, "down"),
+                           {"A168 move 0.375 +0 @0", "A184 move 0.5 +0 @0", "B152 down 1 @0",
                             "A134 move 0.375 -0.375 @3", "A135 move 0.5 +0 @3", "B126 pressed 1 @3",
                             "B126 down 1 @3", "end"}}));
-    EXPECT_EQ(m_recorded.actions, (Lines{"Slide <- A168 move 0.375 +0 @0", "Hold <- " + P(a, "down"),
+    EXPECT_EQ(m_recorded.actions, (Lines{"Hold <- " + P(a, "down"), "Slide <- A168 move 0.375 +0 @0",
                                          "Mouse <- B126 pressed 1 @3"}));
 
     Frame();
@@ -504,12 +507,11 @@ TEST_F(InputTimelineTest, TouchWithinOneFrameStillPressesAndReleases)
     Frame();
     const unsigned int id = touch->GetPublishedSlot(15).m_pointerId;
     EXPECT_EQ(m_recorded.actions,
-              (Lines{"Tap <- B152 pressed 1 @0", "Hold <- " + P(id, "down"), "Mouse <- B126 pressed 1 @1"}));
+              (Lines{"Hold <- " + P(id, "down"), "Tap <- B152 pressed 1 @0", "Mouse <- B126 pressed 1 @1"}));
     const Lines frame = Frame();
-    EXPECT_EQ(frame, Join({{"begin"},
+    EXPECT_EQ(frame, Join({{"begin", P(id, "released")},
                            Idle(0, 14),
-                           {"B152 released 1 @0", P(id, "released"), "B152 up 1 @0", "B126 released 1 @2",
-                            "B126 up 1 @2", "end"}}));
+                           {"B152 released 1 @0", "B152 up 1 @0", "B126 released 1 @2", "B126 up 1 @2", "end"}}));
     EXPECT_EQ(m_recorded.actions, (Lines{"Mouse <- B126 released 1 @2"}));
     Frame();
     Frame();

@@ -162,10 +162,27 @@ void TouchInputDevice::_Publish()
 
 void TouchInputDevice::_SendEvents()
 {
+    // Every pointer event of the frame goes first: the user interface decides from them whether it
+    // keeps a touch, and only then do the game's mappers hear the touch's axes and buttons, so a
+    // press it keeps never reaches them, not even in its own frame.
     for (unsigned int i = 0; i < SlotCount; ++i)
     {
         const PointerState& slot = m_published[i];
         const PointerStatePtr pointer = {&slot, slot.m_pointerId};
+        if (slot.IsDown())
+        {
+            if (!slot.WasDown())
+                PointerEvent(pointer, InputEventBits::Pressed, 0);
+            PointerEvent(pointer, InputEventBits::Down, 0);
+        }
+        else if (slot.WasDown())
+        {
+            PointerEvent(pointer, InputEventBits::Released, 0);
+        }
+    }
+    for (unsigned int i = 0; i < SlotCount; ++i)
+    {
+        const PointerState& slot = m_published[i];
         if (slot.IsDown())
         {
             AxisEvent(InputKey::TouchAxisX1 + i, InputEventBits::Move, slot.m_x, slot.m_x - slot.m_previousX,
@@ -173,20 +190,13 @@ void TouchInputDevice::_SendEvents()
             AxisEvent(InputKey::TouchAxisY1 + i, InputEventBits::Move, slot.m_y, slot.m_y - slot.m_previousY,
                       0, 0);
             if (!slot.WasDown())
-            {
                 ButtonPressed(InputKey::Touch1 + i, InputEventBits::Pressed, 1.0f, 0, 0);
-                PointerEvent(pointer, InputEventBits::Pressed, 0);
-            }
             ButtonPressed(InputKey::Touch1 + i, InputEventBits::Down, 1.0f, 0, 0);
-            PointerEvent(pointer, InputEventBits::Down, 0);
         }
         else
         {
             if (slot.WasDown())
-            {
                 ButtonPressed(InputKey::Touch1 + i, InputEventBits::Released, 1.0f, 0, 0);
-                PointerEvent(pointer, InputEventBits::Released, 0);
-            }
             ButtonPressed(InputKey::Touch1 + i, InputEventBits::Up, 1.0f, 0, 0);
         }
     }

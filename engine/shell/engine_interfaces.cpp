@@ -32,6 +32,7 @@
 #include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
+#include "engine/ui/widgets/text_input_field.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 #include "engine/ui/widgets/ui_screen.h"
 
@@ -129,6 +130,8 @@ void RegisterEngineInterfaces()
     Lattice::InstallWidgets();
     // Script lines find their callbacks among the caller's screen's and the global ones.
     Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
+    // The keyboard edits the text inputs' fields and asks them where they are.
+    TextInputField::InstallKeyboardHooks();
     // Every input event goes to the running user-interface manager before the game's mappers.
     UserInterfaceManager::InstallInputHooks();
     // Until a user-interface manager exists, only the game decides whether entity deletes wait.

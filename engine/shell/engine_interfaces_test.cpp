@@ -56,12 +56,16 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_EQ(log.find("UI built-in script callbacks"), std::string::npos) << log;
     EXPECT_EQ(log.find("UI script sound cues"), std::string::npos) << log;
 
-    // The text widgets tell the keyboard where a field is; until they exist, start-up says so too.
-    EXPECT_NE(log.find("Engine interface left empty: text-input field rectangle"), std::string::npos) << log;
+    // The text inputs' fields answer all four of the keyboard's questions.
+    const Plinth::TextInputFieldHooks& fields = Plinth::GetTextInputFieldHooks();
+    EXPECT_NE(fields.GetType, nullptr);
+    EXPECT_NE(fields.GetText, nullptr);
+    EXPECT_NE(fields.GetRect, nullptr);
+    EXPECT_NE(fields.KeyboardUpdate, nullptr);
+    EXPECT_EQ(log.find("text-input field rectangle"), std::string::npos) << log;
 
-    Plinth::TextInputFieldHooks fields;
-    fields.GetRect = [](Plinth::TextInputField*) { return Plinth::TextInputFieldRect(); };
-    Plinth::SetTextInputFieldHooks(fields);
+    // A second start-up after the fields' interface was taken away fills it again, quietly.
+    Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -193,6 +193,16 @@ bool ComponentVisual::IsPropertyIncludedInStyle(const AsciiString& name) const
     return false;
 }
 
+void ComponentVisual::OnTouchDown(const _Vector2<float>& point, bool& handled)
+{
+    Component::OnTouchDown(point, handled);
+    if (!m_holdsInput.GetValue())
+        return;
+    handled = true;
+    if (!HasFocus())
+        RequestFocus();
+}
+
 // --- Property changes -----------------------------------------------------------------------------
 
 void ComponentVisual::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)

@@ -151,6 +151,9 @@ public:
     // --- Entity and component overrides (component_visual.cpp) ---
     void OnFinishedLoading() override;
     void OnPropertyChanged(const UIPropertyMapEntryGeneric* entry) override;
+    // With "holdsInput" the component takes a touch that goes down on it and the focus with it, so
+    // the rest of that touch stays with it and away from the game.
+    void OnTouchDown(const _Vector2<float>& point, bool& handled) override;
     GameCore::GameCoreEntity* Clone() const override;
     bool GetStrictSortChildren() const override;
     bool GetMultiTouchEnabled() const override { return m_multiTouchEnabled.GetValue(); }

@@ -102,14 +102,21 @@ void UserInterfaceManager::RadioButtonGroup::RemoveButton(RadioButtonGroupMember
         return;
     m_members.erase(it);
     button->m_radioGroup = nullptr;
+    // Only the roles the leaver held are given up: a bystander leaving must not switch the
+    // group's choice off, or the next update would move it back to the default.
     const bool wasDefault = m_defaultMember == button;
     const bool wasCurrent = m_currentMember == button;
-    m_defaultMember = nullptr;
-    m_currentMember = nullptr;
     if (wasDefault)
+    {
+        m_defaultMember = nullptr;
         ReSelectDefaultMember();
-    if (wasCurrent && m_defaultMember != nullptr)
-        SetCurrentlySelectedMember(m_defaultMember);
+    }
+    if (wasCurrent)
+    {
+        m_currentMember = nullptr;
+        if (m_defaultMember != nullptr)
+            SetCurrentlySelectedMember(m_defaultMember);
+    }
 }
 
 void UserInterfaceManager::RadioButtonGroup::Forget(RadioButtonGroupMember* button)

@@ -63,8 +63,9 @@ public:
     bool IsMember(const RadioButtonGroupMember* button) const;
 
     void AddButton(RadioButtonGroupMember* button);
-    // Leaves the group without a current member unless the default took over at once; the next
-    // update makes the default current again.
+    // The group keeps its default and its current member unless the leaver was one of them: a
+    // leaving default is chosen again at once, and a leaving current member hands over to the
+    // default at once.
     void RemoveButton(RadioButtonGroupMember* button);
     // The first member marked default, else the first member.
     void ReSelectDefaultMember();

@@ -128,7 +128,7 @@ TEST_F(RadioGroups, AButtonReportingEveryWriteStillSettles)
     EXPECT_EQ(States({&a, &b}), "01");
 }
 
-TEST_F(RadioGroups, LeavingClearsTheSelectionUntilTheDefaultReturns)
+TEST_F(RadioGroups, LeavingGivesUpOnlyTheRolesTheLeaverHeld)
 {
     struct Case
     {
@@ -139,13 +139,12 @@ TEST_F(RadioGroups, LeavingClearsTheSelectionUntilTheDefaultReturns)
         const char* afterUpdate;
     };
     const Case cases[] = {
-        // Neither default nor current: the group forgets both, the next update turns the default on.
-        {"bystander", 1, "010", false, "100"},
-        // The current member: the default is not known again until the update.
-        {"current", 2, "000", false, "100"},
-        // The default: chosen again at once (the first member marked, else the first), current stays
-        // lost until the update.
-        {"default", 0, "010", false, "100"},
+        // Neither default nor current: the group keeps its choice, and the update leaves it be.
+        {"bystander", 1, "010", true, "010"},
+        // The current member: the default takes over at once.
+        {"current", 2, "100", true, "100"},
+        // The default: chosen again (the first member marked, else the first); the choice stays.
+        {"default", 0, "010", true, "010"},
     };
     for (const Case& test : cases)
     {

@@ -35,6 +35,8 @@ class StringTable;
 class Component;
 class ComponentScreen;
 class ComponentTrigger;
+class ComponentButton;
+class ComponentTextInput;
 struct InputEvent;
 namespace Lattice
 {
@@ -509,6 +511,11 @@ public:
     DelegateEvent<void(ComponentScreen*)> m_onScreenRemoved;
     DelegateEvent<void(ComponentTrigger*)> m_onTriggerFired;
     DelegateEvent<void(ComponentTrigger*, Component*)> m_onTriggerFiredBy;
+    // Input widgets' announcements, raised without the scene lock: a push button's click, a text
+    // input's accepted edit, and a text input left after editing.
+    DelegateEvent<void(ComponentButton*)> m_onButtonClicked;
+    DelegateEvent<void(ComponentTextInput*)> m_onTextInputEdited;
+    DelegateEvent<void(ComponentTextInput*)> m_onTextInputFinishedEdit;
     // Width and height of the viewport in device pixels.
     const float* GetViewportSize() const { return m_viewportSize; }
 

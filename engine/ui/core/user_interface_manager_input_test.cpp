@@ -7,6 +7,7 @@
 #include "engine/platform/input_manager.h"
 #include "engine/platform/touch_input_device.h"
 #include "engine/platform/ui_input_hooks.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/touch_area_fixture.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,93 @@ TEST_F(UserInterfaceInputTest, AHandledTouchDownIsWithheldFromTheGameForThatFram
     Frame();
     EXPECT_EQ(TakeLog(), Lines{});
     EXPECT_EQ(TakeGame(), (Lines{"released"}));
+}
+
+// A positioned component at the origin, whose outline is its own rectangle, so its client space is
+// the screen's without an update pass.
+class HoldingVisual : public ComponentVisual
+{
+public:
+    static inline UIComponentTypeInfo TypeInfo{"InputFixtureHoldingVisual", GenerateCustomTypeId(), 1, nullptr,
+                                               &ComponentVisual::TypeInfo, nullptr};
+    const Lattice::Clipping::UIConvexHull& GetScreenSpaceClippingBounds() const override
+    {
+        Lattice::Clipping::SetConvexHullFromRectangle(PlinthRectangleT<float>(0.0f, 0.0f, GetWidth(), GetHeight()),
+                                                      m_hull);
+        return m_hull;
+    }
+
+private:
+    mutable Lattice::Clipping::UIConvexHull m_hull;
+};
+
+// A touch that goes down on a component that holds input, or on one that blocks input from the
+// game, reaches no game action in any frame of it; one on empty space reaches the game in its own
+// press frame.
+TEST_F(UserInterfaceInputTest, KeptTouchesReachNoGameActionInAnyFrame)
+{
+    struct Case
+    {
+        const char* name;
+        Lines pressFrame;
+    };
+    // Empty space first: the components made for the others stay until the manager's next update.
+    const Case cases[] = {
+        {"empty space", {"pressed", "down"}},
+        {"holds input", {}},
+        {"blocking panel", {}},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(test.name);
+        Component* made = nullptr;
+        if (std::string(test.name) == "holds input")
+        {
+            // A positioned component at the origin, so its client space is the screen's.
+            HoldingVisual* holder = Make<HoldingVisual>(m_screen, "Holder");
+            holder->SetInputEnabled(true);
+            holder->SetSize(_Vector2<float>(200.0f, 200.0f));
+            holder->GetPropertyMap().GetProperty<bool>(AsciiString("holdsInput"))->SetValue(true);
+            holder->FinishLoading(true);
+            made = holder;
+        }
+        else if (std::string(test.name) == "blocking panel")
+        {
+            TouchArea* panel = Area("Panel", 0, 0, 200, 200);
+            panel->blocks = true;
+            panel->takeDown = false;
+            panel->takeUp = false;
+            made = panel;
+        }
+        Touch(1, true, 100, 100);
+        Frame();
+        EXPECT_EQ(TakeGame(), test.pressFrame);
+        for (int held = 0; held < 3; ++held)
+        {
+            Frame();
+            const Lines game = TakeGame();
+            if (test.pressFrame.empty())
+            {
+                EXPECT_EQ(game, Lines{}) << held;
+            }
+        }
+        Touch(1, false, 100, 100);
+        Frame();
+        const Lines release = TakeGame();
+        if (test.pressFrame.empty())
+        {
+            EXPECT_EQ(release, Lines{});
+        }
+        Frame();
+        TakeGame();
+        TakeLog();
+        if (made != nullptr)
+        {
+            EXPECT_EQ(m_ui->GetFocusedComponent(), nullptr);
+            m_ui->DeleteComponent(made);
+            GameCore::Internal::FlushEntityDeleteQueue();
+        }
+    }
 }
 
 TEST_F(UserInterfaceInputTest, AButtonThatTookFocusGetsTheReleaseAfterTheFingerLeftIt)

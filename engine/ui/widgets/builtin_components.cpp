@@ -10,6 +10,8 @@
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_button.h"
+#include "engine/ui/widgets/component_button_toggle.h"
 #include "engine/ui/widgets/component_clipper.h"
 #include "engine/ui/widgets/component_credits.h"
 #include "engine/ui/widgets/component_distortion_mesh.h"
@@ -23,6 +25,7 @@
 #include "engine/ui/widgets/component_pan_zoom.h"
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_slide_bar.h"
 #include "engine/ui/widgets/component_sprite.h"
 #include "engine/ui/widgets/component_swipie.h"
 #include "engine/ui/widgets/component_swipie_dots.h"
@@ -30,6 +33,7 @@
 #include "engine/ui/widgets/component_table_layout.h"
 #include "engine/ui/widgets/component_text.h"
 #include "engine/ui/widgets/component_text_format.h"
+#include "engine/ui/widgets/component_text_input.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_timer.h"
 #include "engine/ui/widgets/component_triangle_list.h"
@@ -53,6 +57,9 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentSprite::TypeInfo,
         &ComponentWindow::TypeInfo,
         &ComponentText::TypeInfo,
+        &ComponentButton::TypeInfo,
+        &ComponentButtonToggle::TypeInfo,
+        &ComponentButtonRadio::TypeInfo,
         &ComponentGenericScrollingPane::TypeInfo,
         &ComponentScrollableSpace::TypeInfo,
         &ComponentSwipie::TypeInfo,
@@ -60,6 +67,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentSwipieDotsContainer::TypeInfo,
         &ComponentCredits::TypeInfo,
         &ComponentQuad::TypeInfo,
+        &ComponentTextInput::TypeInfo,
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
         &ComponentExpandingItem::TypeInfo,
@@ -84,6 +92,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &UIModifierShake::TypeInfo,
         &UIModifierRotate::TypeInfo,
         &ComponentDataSource::TypeInfo,
+        &ComponentSlideBar::TypeInfo,
         &ComponentFlow::TypeInfo,
         &ComponentDistortionMesh::TypeInfo,
         &ComponentTextFormat::TypeInfo,

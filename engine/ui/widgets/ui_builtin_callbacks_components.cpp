@@ -5,6 +5,7 @@
 #include "engine/core/smart_ptr.h"
 #include "engine/ui/core/property_map.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_text_input.h"
 #include "engine/ui/widgets/component_trigger.h"
 
 namespace Plinth
@@ -100,10 +101,14 @@ unsigned int UICallback_InvokeCodeTrigger::Call(Component* caller, AsciiString t
     return screen->InvokeCodeTrigger(triggerId, caller) ? 0 : 2;
 }
 
-// No component type is a text input in this engine yet, so no target can be cleared.
-unsigned int UICallback_ClearTextInput::Call(Component*, Component*)
+// A target that is no text input is refused with 2.
+unsigned int UICallback_ClearTextInput::Call(Component*, Component* target)
 {
-    return 2;
+    ComponentTextInput* input = Component::TryCast<ComponentTextInput>(target);
+    if (input == nullptr)
+        return 2;
+    input->ClearText();
+    return 0;
 }
 
 unsigned int UICallback_InvalidateLayout::Call(Component* caller, const Params& params)
