@@ -27,6 +27,7 @@
 #include "engine/ui/widgets/component_timer.h"
 #include "engine/ui/widgets/component_triangle_list.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/component_trigger_group.h"
 #include "engine/ui/widgets/component_window.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
@@ -52,6 +53,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentExpandingItem::TypeInfo,
         &ComponentTimer::TypeInfo,
         &ComponentTrigger::TypeInfo,
+        &ComponentTriggerGroup::TypeInfo,
         &ComponentTableLayout::TypeInfo,
         &ComponentTableRow::TypeInfo,
         &ComponentTriangleList::TypeInfo,

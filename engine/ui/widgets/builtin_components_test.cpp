@@ -13,6 +13,7 @@
 #include "engine/ui/widgets/component_sprite.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/component_trigger_group.h"
 #include "engine/ui/widgets/component_window.h"
 #include "engine/ui/widgets/component_clipper.h"
 #include "engine/ui/widgets/component_distortion_mesh.h"
@@ -49,6 +50,7 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"componentscreen", &ComponentScreen::TypeInfo, &Component::TypeInfo},
         {"ComponentScreenDialog", &ComponentScreenDialog::TypeInfo, &ComponentScreen::TypeInfo},
         {"COMPONENTTRIGGER", &ComponentTrigger::TypeInfo, &Component::TypeInfo},
+        {"componentTriggerGroup", &ComponentTriggerGroup::TypeInfo, &Component::TypeInfo},
         {"ComponentDataSource", &Lattice::ComponentDataSource::TypeInfo, &Component::TypeInfo},
         {"componentRenderTarget", &ComponentRenderTarget::TypeInfo, &ComponentVisual::TypeInfo},
         {"UIModifier", &Lattice::UIModifier::TypeInfo, &Component::TypeInfo},
