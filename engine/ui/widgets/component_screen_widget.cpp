@@ -74,6 +74,29 @@ T ValueOr(const UIPropertyMapEntry<T>* entry, const T& fallback)
     return entry ? entry->GetValue() : fallback;
 }
 
+// Holds the deletion of the screen (and of anything else) back while the screen is still inside
+// its own frame step, so that a completion that removes or destroys it does not pull it from under
+// the step. The manager deletes it at its next update.
+class DeferDeletesDuringStep
+{
+public:
+    DeferDeletesDuringStep() : m_manager(UserInterfaceManager::GetCurrent())
+    {
+        if (m_manager != nullptr)
+            m_manager->BeginDeferComponentDeletes();
+    }
+    ~DeferDeletesDuringStep()
+    {
+        if (m_manager != nullptr)
+            m_manager->EndDeferComponentDeletes();
+    }
+    DeferDeletesDuringStep(const DeferDeletesDuringStep&) = delete;
+    DeferDeletesDuringStep& operator=(const DeferDeletesDuringStep&) = delete;
+
+private:
+    UserInterfaceManager* m_manager;
+};
+
 _Vector3<float> Lerp(const _Vector3<float>& a, const _Vector3<float>& b, float f)
 {
     return a + (b - a) * f;
@@ -117,8 +140,19 @@ ComponentScreenWidget::ComponentScreenWidget()
 ComponentScreenWidget::~ComponentScreenWidget()
 {
     // The handle takes its callbacks back before the screen's list deletes what it holds.
+    NotifyCallbacksGoing();
+    SetIGameTask(nullptr);
     if (Lattice::UIScreen* handle = GetScreenInterfacePtr())
         handle->OnScreenDeleted(this);
+}
+
+int ComponentScreenWidget::GetDrawLayer() const
+{
+    const int own = ComponentScreen::GetDrawLayer();
+    if (own != -1)
+        return own;
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    return manager != nullptr ? manager->GetDefaultScreenDrawLayer() : own;
 }
 
 ComponentScreen* ComponentScreenWidget::Create()
@@ -392,8 +426,19 @@ void ComponentScreenWidget::Update(float dt)
     UpdateScreen(dt);
 }
 
+void ComponentScreenWidget::UpdateParentGameTask()
+{
+    static const AsciiString s_useDefault("< use default >");
+    const AsciiString& name = m_gameTask.GetValue();
+    if (name.IsEmpty() || name.EqualsI(s_useDefault))
+        return;
+    SetIGameTask(UserInterfaceManager::FindGameTask(name));
+}
+
 void ComponentScreenWidget::UpdateScreen(float dt)
 {
+    const DeferDeletesDuringStep deferDeletes;
+    UpdateParentGameTask();
     UpdateChangeTags();
     float r[4];
     GetScreenSafeZoneBounds(r);
@@ -527,6 +572,7 @@ void ComponentScreenWidget::UpdateTransition(float dt)
 {
     if (!m_transitioningIn && !m_transitioningOut)
         return;
+    const DeferDeletesDuringStep deferDeletes;
     UpdateBaseTransform();
     const float time = m_transitioningIn ? m_transitionInTime.GetValue() : m_transitionOutTime.GetValue();
     if (m_transitionClock >= time)

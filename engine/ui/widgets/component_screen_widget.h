@@ -82,6 +82,8 @@ public:
     void OnFinishedLoading() override;
     void OnPropertyChanged(const UIPropertyMapEntryGeneric* entry) override;
     bool GetBlocksInputFromGame() const override { return m_blocksInputFromGame->GetValue(); }
+    // Its own layer, else the manager's default screen layer.
+    int GetDrawLayer() const override;
     void InvalidateLayout() override { m_layoutDone = false; }
     void FirstUpdate() override;
     void EnabledFirstUpdate() override;
@@ -107,6 +109,9 @@ public:
     // transition, the layout when invalidated, the bound handle, the disabled children's data. It
     // stands in for the component's Update (the screen does not run the base one).
     void UpdateScreen(float dt);
+    // Binds the task "gameTask" names, asked of the game every update; empty or "< use default >"
+    // (any case) leaves the link as it is, and a name the game does not know detaches.
+    void UpdateParentGameTask();
     // The children's percentages, then their anchors, then docking, inside the screen's client
     // bounds; UpdateLayout runs it only while the layout is invalid.
     void PerformLayout() override;
