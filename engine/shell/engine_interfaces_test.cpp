@@ -1,5 +1,6 @@
 #include "engine/shell/engine_interfaces.h"
 
+#include "engine/core/locale_data.h"
 #include "engine/core/string_table.h"
 #include "engine/image/texture_loader.h"
 #include "engine/platform/keyboard.h"
@@ -7,9 +8,12 @@
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
 #include "engine/ui/core/component_definition.h"
+#include "engine/shell/plinth_game.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/game_task.h"
 #include "engine/ui/core/ui_animation.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/locale_data_source.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +56,13 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_NE(Plinth::Lattice::GetSoundCuePlayer(), nullptr);
     EXPECT_EQ(log.find("UI built-in script callbacks"), std::string::npos) << log;
     EXPECT_EQ(log.find("UI script sound cues"), std::string::npos) << log;
+
+    // Screens find the game's tasks through the game object, and the locale code its data files
+    // through the locale data source.
+    EXPECT_NE(Plinth::UserInterfaceManager::GetGameTaskLookup(), nullptr);
+    EXPECT_EQ(Plinth::Locale::GetDataLocationProvider(), &Plinth::Locale::LocaleDataSource::GetDataLocation);
+    EXPECT_EQ(log.find("UI game task lookup"), std::string::npos) << log;
+    EXPECT_EQ(log.find("locale data location"), std::string::npos) << log;
 
     // The text widgets tell the keyboard where a field is; until they exist, start-up says so too.
     EXPECT_NE(log.find("Engine interface left empty: text-input field rectangle"), std::string::npos) << log;
@@ -127,4 +138,43 @@ TEST(EngineInterfaces, StartUpFilesEveryEntitySystemTypeByName)
         EXPECT_TRUE(made->GetIsType(*record));
         Plinth::GameCore::DestroyEntity(made);
     }
+}
+
+namespace
+{
+class NamedTask : public Plinth::GameCore::IGameTask
+{
+public:
+    void OnScreenAttached(Plinth::ComponentScreen*) override {}
+    void OnScreenDetached(Plinth::ComponentScreen*) override {}
+    void UpdateForScreen(Plinth::ComponentScreen*, float) override {}
+};
+
+// A game with one task, "Run"; the engine's own game knows none.
+class TaskGame : public Plinth::PlinthGame
+{
+public:
+    void SystemInit(int, const char**) override {}
+    void GameInit(int, const char**) override {}
+    Plinth::GameCore::IGameTask* GetGameTask(const Plinth::AsciiString& name) override
+    {
+        return name.Equals(Plinth::AsciiString("Run")) ? &run : nullptr;
+    }
+    NamedTask run;
+};
+} // namespace
+
+TEST(EngineInterfaces, ScreensFindTheirGameTasksThroughTheGameObject)
+{
+    testing::internal::CaptureStderr();
+    Plinth::RegisterEngineInterfaces();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Plinth::UserInterfaceManager::FindGameTask(Plinth::AsciiString("Run")), nullptr) << "no game yet";
+    TaskGame* game = new TaskGame();
+    Plinth::PlinthGame::SetInstance(game);
+    EXPECT_EQ(Plinth::UserInterfaceManager::FindGameTask(Plinth::AsciiString("Run")), &game->run);
+    EXPECT_EQ(Plinth::UserInterfaceManager::FindGameTask(Plinth::AsciiString("Walk")), nullptr);
+    Plinth::PlinthGame::SetInstance(nullptr);
+    delete game;
+    Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
 }
