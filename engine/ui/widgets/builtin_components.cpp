@@ -15,6 +15,7 @@
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
 #include "engine/ui/widgets/component_fps.h"
+#include "engine/ui/widgets/component_lazy_loader.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_marquee.h"
 #include "engine/ui/widgets/component_quad.h"
@@ -74,6 +75,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentDataSource::TypeInfo,
         &ComponentFlow::TypeInfo,
         &ComponentDistortionMesh::TypeInfo,
+        &ComponentLazyLoader::TypeInfo,
         &ComponentTextFormat::TypeInfo,
     };
     return s_records;

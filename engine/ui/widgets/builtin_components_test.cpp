@@ -19,6 +19,7 @@
 #include "engine/ui/widgets/component_distortion_mesh.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
+#include "engine/ui/widgets/component_lazy_loader.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_table_layout.h"
 #include "engine/ui/widgets/component_triangle_list.h"
@@ -70,6 +71,7 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"componentpolygon", &ComponentPolygon::TypeInfo, &ComponentTriangleList::TypeInfo},
         {"ComponentDistortionMesh", &ComponentDistortionMesh::TypeInfo, &ComponentTriangleList::TypeInfo},
         {"ComponentLineGraph", &ComponentLineGraph::TypeInfo, &ComponentTriangleList::TypeInfo},
+        {"componentlazyloader", &ComponentLazyLoader::TypeInfo, &ComponentVisual::TypeInfo},
     };
     const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
     for (const Case& c : cases)
