@@ -1,6 +1,7 @@
 // Runs the built program headless at each of the three display sizes and holds the frames it saves
 // against golden images: the menu halfway through its "In" animation, the menu at rest, the second
-// screen after a timeline touch on the menu's first button, the image gallery after a touch on
+// screen after a timeline touch on the menu's first button, with its lazily loaded panel halfway in
+// and at rest, the image gallery after a touch on
 // the menu's gallery button, the text gallery in English and French, and the layout gallery at rest
 // and mid-expansion. The run's output shows where the touches went: the button's script reached the
 // game callback, and the game's action mappers saw the touch on empty space but not the button's
@@ -181,6 +182,73 @@ TEST(UiDemo, TheMenuAndTheSecondScreenAtEachDisplaySize)
         EXPECT_EQ(mid, "") << "mid";
         EXPECT_EQ(check("f" + std::to_string(shown + late + c_atRest) + ".png", "in"), "") << "in";
         EXPECT_EQ(check("second.png", "touched"), "") << "touched";
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The second screen brings its side panel in lazily, from a screen of its own, and its trigger
+// group follows the phase the program publishes a second apart: the panel is held against its
+// golden halfway through its slide and at rest, and the group's lines come once each, in order.
+// Start-up left neither the game-task lookup nor the locale data location empty.
+TEST(UiDemo, TheSecondScreensLazyPanelAndItsPhasesAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        float buttonX, buttonY;
+    };
+    const Size sizes[] = {{480, 320, 0.5f, 0.34f}, {568, 320, 240.0f / 568.0f, 0.34f}, {1024, 768, 0.5f, 0.3f}};
+    // The second screen shows some twenty frames after the touch, and the panel arrives with it:
+    // its slide takes half a second, and the phases step a second apart from then on.
+    constexpr int c_touchFrame = 70;
+    constexpr int c_midEntry = 100;
+    constexpr int c_atRest = 140;
+    constexpr int c_lastFrame = 240;
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("grave_runner_ui_panel_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            timeline << c_touchFrame << " touch down 0 " << size.buttonX << " " << size.buttonY << "\n";
+            timeline << c_touchFrame + 2 << " touch up 0\n";
+        }
+        const std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
+            std::to_string(c_lastFrame + 1), "--frame-interval", "0.016666", "--timeline",
+            (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+            (folder / "caches").string(), "--save-frame",
+            std::to_string(c_midEntry) + ":" + (folder / "mid.png").string(), "--save-frame",
+            std::to_string(c_atRest) + ":" + (folder / "rest.png").string()};
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string log = text.str();
+        size_t previous = 0;
+        for (const char* line : {"DemoLog: phase 0\n", "DemoLog: phase 1\n", "DemoLog: phase 2\n"})
+        {
+            EXPECT_EQ(Count(log, line), 1u) << log;
+            const size_t at = log.find(line);
+            EXPECT_TRUE(at != std::string::npos && at >= previous) << line << log;
+            previous = at == std::string::npos ? previous : at;
+        }
+        EXPECT_EQ(log.find("left empty: UI game task lookup"), std::string::npos) << log;
+        EXPECT_EQ(log.find("left empty: locale data location"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Lazy loader"), std::string::npos) << log;
+        for (const char* name : {"mid", "rest"})
+        {
+            Frame image;
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(name) + ".png")).string(), image.rgba,
+                                                   image.width, image.height));
+            ASSERT_EQ(image.width, size.width);
+            ASSERT_EQ(image.height, size.height);
+            EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_panel_" + name), "") << name;
+        }
         std::filesystem::remove_all(folder);
     }
 }
