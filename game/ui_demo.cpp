@@ -139,6 +139,7 @@ void PublishGalleryItems()
 }
 
 float g_clock = 0.0f;
+float g_secondClock = 0.0f;
 // The host's frame number of the running update: the first update is frame 0.
 int g_frame = -1;
 
@@ -224,6 +225,7 @@ void Start()
     numbers->TriggerModified();
     PublishGalleryItems();
     g_clock = 0.0f;
+    g_secondClock = 0.0f;
     Update(0.0f);
     manager->LoadComponentStyleSet("ui/styles/Demo.lss");
     manager->BeginLoadScreen(AsciiString("DemoMenu"), true, true);
@@ -236,40 +238,31 @@ void Update(float dt)
     // so that every run shows the same frames whenever its load finished.
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     ComponentScreen* menu = manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoMenu")) : nullptr;
-    // The screens keep their 480 x 320 workspace in proportion on the wider and taller displays,
-    // where the anchored marks keep to the corners; the screen type's own properties have no
-    // declaration in the content yet, so the program sets it on each screen it meets.
-    static ComponentScreen* s_configured[6] = {};
-    ComponentScreen* const screens[6] = {
-        menu, manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr,
-        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryImages")) : nullptr,
-        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryText")) : nullptr,
-        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryLayout")) : nullptr,
-        manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryScrolling")) : nullptr};
-    for (int i = 0; i < 6; ++i)
-    {
-        if (screens[i] == nullptr || screens[i] == s_configured[i])
-            continue;
-        screens[i]->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("scaleToViewportMode"),
-                                                              AsciiString("KeepAspect"));
-        s_configured[i] = screens[i];
-    }
-    if (screens[4] != nullptr && screens[4]->IsEnabled())
+    ComponentScreen* layouts = manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryLayout")) : nullptr;
+    if (layouts != nullptr && layouts->IsEnabled())
         PublishGraph(g_frame);
     if (menu != nullptr && menu->IsEnabled())
         g_clock = std::fmod(g_clock + dt, 4.0f);
+    // The second screen's phase steps 0, 1, 2 a second apart, counted while that screen shows.
+    ComponentScreen* second = manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoSecond")) : nullptr;
+    if (second != nullptr && second->IsEnabled())
+        g_secondClock += dt;
+    const int phase = static_cast<int>(g_secondClock) % 3;
     const float wave = 0.5f + 0.5f * std::sin(g_clock * 1.5707964f);
     char text[48];
     std::snprintf(text, sizeof(text), "%d,%d,%d,255", 200 + static_cast<int>(wave * 50.0f),
                   120 + static_cast<int>(wave * 60.0f), 40 + static_cast<int>(wave * 30.0f));
-    // The screen rebinds only when the colour really moved.
+    // The screens rebind only when a value really moved.
     static std::string s_published;
-    if (s_published == text)
+    static int s_publishedPhase = -1;
+    if (s_published == text && s_publishedPhase == phase)
         return;
     s_published = text;
+    s_publishedPhase = phase;
     SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("DemoMenu"));
     Json::Value data(Json::objectValue);
     data["accent"] = text;
+    data["phase"] = phase;
     source->SetData(data);
     source->TriggerModified();
 }

@@ -2,7 +2,8 @@
 // built content, with a timeline: a touch on empty space reaches the game's action mappers, a touch
 // on the menu's first button reaches them in no frame, its press frame included, its script's
 // "PlaySound click" starts the click through the interface's sounds on the sound manager, and the
-// button leads to the second screen; and the menu's steady update allocates nothing.
+// button leads to the second screen; and the steady update of the menu, and of the second screen
+// with its lazily loaded panel in place, allocates nothing.
 
 #include "engine/audio/plinth_sound.h"
 #include "engine/core/string_hash.h"
@@ -12,6 +13,7 @@
 #include "engine/shell/run_game.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_lazy_loader.h"
 #include "game/grave_runner_game.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +41,14 @@ struct Seen
     // The interface's own update in the menu's steady frames: heap allocations and milliseconds.
     std::vector<uint64_t> steadyAllocations;
     std::vector<double> steadyMilliseconds;
+    // The same on the second screen once its panel is in.
+    std::vector<uint64_t> secondSteadyAllocations;
+    bool panelLoaded = false;
 };
+// Frames after the second screen shows: its panel has arrived and finished its entry, and no new
+// phase falls inside.
+constexpr int64_t c_secondSteadyFrom = 40;
+constexpr int64_t c_secondSteadyTo = 48;
 // After the menu's "In" animation and before the touches: only its modifiers and the title's
 // colour, which the game publishes every frame, move.
 constexpr uint64_t c_steadyFrom = 40;
@@ -88,6 +97,18 @@ public:
             g_seen.steadyAllocations.push_back(Plinth::Linux::GetHeapAllocationCount() - before);
             g_seen.steadyMilliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
         }
+        const int64_t sinceSecond = g_seen.secondScreenFrame < 0 ? -1 : static_cast<int64_t>(frame) - g_seen.secondScreenFrame;
+        if (ui != nullptr && sinceSecond >= c_secondSteadyFrom && sinceSecond < c_secondSteadyTo)
+        {
+            Plinth::ComponentScreen* second = ui->GetLoadedScreen(AsciiString("DemoSecond"));
+            auto* loader = second != nullptr ? Plinth::Component::TryCast<Plinth::ComponentLazyLoader>(
+                                                   second->FindChildComponent(AsciiString("panelLoader")))
+                                             : nullptr;
+            g_seen.panelLoaded = loader != nullptr && loader->GetState() == Plinth::ComponentLazyLoader::Loaded;
+            const uint64_t before = Plinth::Linux::GetHeapAllocationCount();
+            ui->Update(m_fixedStep);
+            g_seen.secondSteadyAllocations.push_back(Plinth::Linux::GetHeapAllocationCount() - before);
+        }
         GraveRunnerGame::Update(dt);
         ui = Plinth::UserInterfaceManager::GetCurrent();
         if (ui == nullptr)
@@ -115,7 +136,7 @@ TEST(UiDemoRun, TouchesReachTheGameOrTheButtonAndTheButtonsClickPlays)
         timeline << "50 touch down 0 0.05 0.5\n52 touch up 0\n";
         timeline << "70 touch down 0 0.5 0.34\n71 touch move 0 0.51 0.34\n72 touch up 0\n";
     }
-    std::vector<std::string> arguments = {"grave-runner", "--headless", "--frames", "120", "--frame-interval", "0.016666",
+    std::vector<std::string> arguments = {"grave-runner", "--headless", "--frames", "160", "--frame-interval", "0.016666",
                                           "--timeline", (folder / "timeline.txt").string(), "--bundle",
                                           GRAVE_RUNNER_CONTENT_DIR, "--documents", (folder / "documents").string(),
                                           "--caches", (folder / "caches").string()};
@@ -163,6 +184,11 @@ TEST(UiDemoRun, TouchesReachTheGameOrTheButtonAndTheButtonsClickPlays)
     ASSERT_EQ(g_seen.steadyAllocations.size(), c_steadyTo - c_steadyFrom);
     for (size_t i = 0; i < g_seen.steadyAllocations.size(); ++i)
         EXPECT_EQ(g_seen.steadyAllocations[i], 0u) << "frame " << c_steadyFrom + i;
+    // So does the second screen's, its panel loaded.
+    EXPECT_TRUE(g_seen.panelLoaded);
+    ASSERT_EQ(g_seen.secondSteadyAllocations.size(), static_cast<size_t>(c_secondSteadyTo - c_secondSteadyFrom));
+    for (size_t i = 0; i < g_seen.secondSteadyAllocations.size(); ++i)
+        EXPECT_EQ(g_seen.secondSteadyAllocations[i], 0u) << "frame " << c_secondSteadyFrom + i << " after the second screen";
     std::vector<double> times = g_seen.steadyMilliseconds;
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2];

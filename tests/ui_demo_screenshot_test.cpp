@@ -1,8 +1,9 @@
 // Runs the built program headless at each of the three display sizes and holds the frames it saves
 // against golden images: the menu halfway through its "In" animation, the menu at rest, the second
-// screen after a timeline touch on the menu's first button, the image gallery after a touch on
-// the menu's gallery button, the text gallery in English and French, the layout gallery at rest
-// and mid-expansion, and the scrolling gallery at rest, mid-swipe and after the snap. The run's output shows where the touches went: the button's script reached the
+// screen after a timeline touch on the menu's first button, with its lazily loaded panel halfway in
+// and at rest, the image gallery after a touch on the menu's gallery button, the text gallery in
+// English and French, the layout gallery at rest and mid-expansion, and the scrolling gallery at
+// rest, mid-swipe and after the snap. The run's output shows where the touches went: the button's script reached the
 // game callback, and the game's action mappers saw the touch on empty space but not the button's
 // touch in the frame after its press.
 // PLINTH_UPDATE_GOLDENS=1 rewrites the golden images from the frames of the run.
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -181,6 +183,126 @@ TEST(UiDemo, TheMenuAndTheSecondScreenAtEachDisplaySize)
         EXPECT_EQ(mid, "") << "mid";
         EXPECT_EQ(check("f" + std::to_string(shown + late + c_atRest) + ".png", "in"), "") << "in";
         EXPECT_EQ(check("second.png", "touched"), "") << "touched";
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The loader's box on the second screen, in device pixels: the workspace keeps its proportions and
+// its top-left corner.
+Frame Crop(const Frame& frame, float scale)
+{
+    const int left = static_cast<int>(344.0f * scale);
+    const int top = static_cast<int>(40.0f * scale);
+    Frame out;
+    out.width = static_cast<int>(456.0f * scale) - left;
+    out.height = static_cast<int>(180.0f * scale) - top;
+    for (int y = 0; y < out.height; ++y)
+    {
+        const uint8_t* row = frame.rgba.data() + (static_cast<size_t>(top + y) * frame.width + left) * 4;
+        out.rgba.insert(out.rgba.end(), row, row + static_cast<size_t>(out.width) * 4);
+    }
+    return out;
+}
+
+// Whether anything but the second screen's background shows in the frame.
+bool ShowsMoreThanTheBackground(const Frame& frame)
+{
+    for (size_t i = 0; i < frame.rgba.size(); i += 4)
+    {
+        if (std::abs(int(frame.rgba[i]) - 14) > 8 || std::abs(int(frame.rgba[i + 1]) - 40) > 8 ||
+            std::abs(int(frame.rgba[i + 2]) - 44) > 8)
+            return true;
+    }
+    return false;
+}
+
+// The second screen brings its side panel in lazily, from a screen of its own loaded on a worker,
+// and its trigger group follows the phase the program publishes a second apart. The panel's box is
+// held against its golden a few frames into its slide, counted from the frame it first shows (the
+// load lands in one frame or the next), and the whole screen once it rests; the group's lines come
+// once each, in order. Start-up left neither the game-task lookup nor the locale data location
+// empty, and the loader found its screen.
+TEST(UiDemo, TheSecondScreensLazyPanelAndItsPhasesAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        float buttonX, buttonY;
+    };
+    const Size sizes[] = {{480, 320, 0.5f, 0.34f}, {568, 320, 240.0f / 568.0f, 0.34f}, {1024, 768, 0.5f, 0.3f}};
+    // The second screen shows some twenty frames after the touch and the panel with it or a frame
+    // later; its slide takes a quarter of a second.
+    constexpr int c_touchFrame = 70;
+    constexpr int c_firstSearched = 80;
+    constexpr int c_lastSearched = 110;
+    constexpr int c_intoTheSlide = 6;
+    constexpr int c_atRest = 140;
+    constexpr int c_lastFrame = 240;
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const float scale = std::min(size.width / 480.0f, size.height / 320.0f);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("grave_runner_ui_panel_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            timeline << c_touchFrame << " touch down 0 " << size.buttonX << " " << size.buttonY << "\n";
+            timeline << c_touchFrame + 2 << " touch up 0\n";
+        }
+        std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
+            std::to_string(c_lastFrame + 1), "--frame-interval", "0.016666", "--timeline",
+            (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+            (folder / "caches").string(), "--save-frame", std::to_string(c_atRest) + ":" + (folder / "rest.png").string()};
+        for (int frame = c_firstSearched; frame <= c_lastSearched; ++frame)
+        {
+            arguments.push_back("--save-frame");
+            arguments.push_back(std::to_string(frame) + ":" + (folder / ("f" + std::to_string(frame) + ".png")).string());
+        }
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string log = text.str();
+        size_t previous = 0;
+        for (const char* line : {"DemoLog: phase 0\n", "DemoLog: phase 1\n", "DemoLog: phase 2\n"})
+        {
+            EXPECT_EQ(Count(log, line), 1u) << log;
+            const size_t at = log.find(line);
+            EXPECT_TRUE(at != std::string::npos && at >= previous) << line << log;
+            previous = at == std::string::npos ? previous : at;
+        }
+        EXPECT_EQ(log.find("left empty: UI game task lookup"), std::string::npos) << log;
+        EXPECT_EQ(log.find("left empty: locale data location"), std::string::npos) << log;
+        EXPECT_EQ(log.find("Lazy loader"), std::string::npos) << log;
+
+        const auto load = [&folder](const std::string& file, Frame& frame) {
+            return Plinth::Linux::ReadPngRGBA((folder / file).string(), frame.rgba, frame.width, frame.height);
+        };
+        int arrived = -1;
+        for (int frame = c_firstSearched; frame <= c_lastSearched - c_intoTheSlide && arrived < 0; ++frame)
+        {
+            Frame image;
+            ASSERT_TRUE(load("f" + std::to_string(frame) + ".png", image)) << frame;
+            ASSERT_EQ(image.width, size.width);
+            ASSERT_EQ(image.height, size.height);
+            // Before the second screen the menu fills the box; the panel is what follows the background.
+            if (!ShowsMoreThanTheBackground(Crop(image, scale)))
+                arrived = -2;
+            else if (arrived == -2)
+                arrived = frame;
+        }
+        ASSERT_GE(arrived, 0) << "the panel never arrived";
+        Frame mid;
+        ASSERT_TRUE(load("f" + std::to_string(arrived + c_intoTheSlide) + ".png", mid));
+        EXPECT_EQ(Compare(Crop(mid, scale), "ui_demo_" + layout + "_panel_mid"), "") << "mid, from frame " << arrived;
+        Frame rest;
+        ASSERT_TRUE(load("rest.png", rest));
+        ASSERT_EQ(rest.width, size.width);
+        EXPECT_EQ(Compare(rest, "ui_demo_" + layout + "_panel_rest"), "") << "rest";
         std::filesystem::remove_all(folder);
     }
 }

@@ -83,6 +83,11 @@ void SetDataLocationProvider(DataLocationProvider provider)
     g_locationProvider = provider;
 }
 
+DataLocationProvider GetDataLocationProvider()
+{
+    return g_locationProvider;
+}
+
 DataLocation GetDataLocation()
 {
     if (g_locationProvider)

@@ -22,6 +22,7 @@ using DataLocationProvider = DataLocation (*)();
 
 // Null restores the default location.
 void SetDataLocationProvider(DataLocationProvider provider);
+DataLocationProvider GetDataLocationProvider();
 DataLocation GetDataLocation();
 // The folder, a backslash and the file name, as every blob is addressed.
 AsciiString GetDataPath(const char* fileName);

@@ -4,6 +4,7 @@
 
 #include "engine/bundles/bundle_entity.h"
 #include "engine/core/package_service.h"
+#include "engine/core/locale_data.h"
 #include "engine/core/string_table.h"
 #include "engine/core/type_info.h"
 #include "engine/image/texture_loader.h"
@@ -33,6 +34,7 @@
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
 #include "engine/ui/widgets/text_input_field.h"
+#include "engine/ui/widgets/locale_data_source.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 #include "engine/ui/widgets/ui_screen.h"
 
@@ -159,6 +161,13 @@ void RegisterEngineInterfaces()
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr && game->OnUserInterfaceUpdate(dt);
     });
+    // A screen's "gameTask" names one of the game object's tasks.
+    UserInterfaceManager::SetGameTaskLookup([](const AsciiString& name) -> GameCore::IGameTask* {
+        PlinthGame* game = PlinthGame::GetInstancePtr();
+        return game != nullptr ? game->GetGameTask(name) : nullptr;
+    });
+    // The locale code finds its data files where the locale data source says.
+    Locale::SetDataLocationProvider(&Locale::LocaleDataSource::GetDataLocation);
 
     // Start-up names every interface it leaves empty.
     struct Slot
@@ -183,6 +192,8 @@ void RegisterEngineInterfaces()
         {"UI game language", UserInterfaceManager::GetGameLanguageQuery() != nullptr},
         {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
         {"UI screen-handle loader", Lattice::UIScreen::GetScreenLoader() != nullptr},
+        {"UI game task lookup", UserInterfaceManager::GetGameTaskLookup() != nullptr},
+        {"locale data location", Locale::GetDataLocationProvider() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"UI built-in script callbacks", UserInterfaceManager::GetBuiltInCallbackRegistration() != nullptr},
         {"UI script sound cues", Lattice::GetSoundCuePlayer() != nullptr},

@@ -1,6 +1,7 @@
 #include "engine/shell/engine_interfaces.h"
 
 #include "engine/core/package_service.h"
+#include "engine/core/locale_data.h"
 #include "engine/core/string_table.h"
 #include "engine/image/texture_loader.h"
 #include "engine/platform/keyboard.h"
@@ -10,9 +11,12 @@
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "engine/ui/core/component_definition.h"
+#include "engine/shell/plinth_game.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/game_task.h"
 #include "engine/ui/core/ui_animation.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/locale_data_source.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +67,13 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_NE(fields.GetRect, nullptr);
     EXPECT_NE(fields.KeyboardUpdate, nullptr);
     EXPECT_EQ(log.find("text-input field rectangle"), std::string::npos) << log;
+
+    // Screens find the game's tasks through the game object, and the locale code its data files
+    // through the locale data source.
+    EXPECT_NE(Plinth::UserInterfaceManager::GetGameTaskLookup(), nullptr);
+    EXPECT_EQ(Plinth::Locale::GetDataLocationProvider(), &Plinth::Locale::LocaleDataSource::GetDataLocation);
+    EXPECT_EQ(log.find("UI game task lookup"), std::string::npos) << log;
+    EXPECT_EQ(log.find("locale data location"), std::string::npos) << log;
 
     // A second start-up after the fields' interface was taken away fills it again, quietly.
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
@@ -168,4 +179,43 @@ TEST(EngineInterfaces, StartUpFilesEveryEntitySystemTypeByName)
         EXPECT_TRUE(made->GetIsType(*record));
         Plinth::GameCore::DestroyEntity(made);
     }
+}
+
+namespace
+{
+class NamedTask : public Plinth::GameCore::IGameTask
+{
+public:
+    void OnScreenAttached(Plinth::ComponentScreen*) override {}
+    void OnScreenDetached(Plinth::ComponentScreen*) override {}
+    void UpdateForScreen(Plinth::ComponentScreen*, float) override {}
+};
+
+// A game with one task, "Run"; the engine's own game knows none.
+class TaskGame : public Plinth::PlinthGame
+{
+public:
+    void SystemInit(int, const char**) override {}
+    void GameInit(int, const char**) override {}
+    Plinth::GameCore::IGameTask* GetGameTask(const Plinth::AsciiString& name) override
+    {
+        return name.Equals(Plinth::AsciiString("Run")) ? &run : nullptr;
+    }
+    NamedTask run;
+};
+} // namespace
+
+TEST(EngineInterfaces, ScreensFindTheirGameTasksThroughTheGameObject)
+{
+    testing::internal::CaptureStderr();
+    Plinth::RegisterEngineInterfaces();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Plinth::UserInterfaceManager::FindGameTask(Plinth::AsciiString("Run")), nullptr) << "no game yet";
+    TaskGame* game = new TaskGame();
+    Plinth::PlinthGame::SetInstance(game);
+    EXPECT_EQ(Plinth::UserInterfaceManager::FindGameTask(Plinth::AsciiString("Run")), &game->run);
+    EXPECT_EQ(Plinth::UserInterfaceManager::FindGameTask(Plinth::AsciiString("Walk")), nullptr);
+    Plinth::PlinthGame::SetInstance(nullptr);
+    delete game;
+    Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
 }

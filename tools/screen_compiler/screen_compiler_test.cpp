@@ -39,7 +39,8 @@ std::string ReadAll(const std::string& path)
     return std::string((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
 }
 
-// The content pack's UI project, read the way the engine reads it.
+// The content pack's UI project, staged the way the compiler stages the source folder: the
+// definitions of all three source folders together, as the engine reads them.
 class ScreenCompilerTest : public testing::Test
 {
 protected:
@@ -47,10 +48,10 @@ protected:
     {
         ComponentDefinitionXml::Install();
         LatticeProjectConfigurationXml::Install();
-        m_folder = new FileSystem_Direct();
-        m_folder->Initialise((RepositoryFolder() + "content").c_str(), true);
-        FileManager::GetInstance()->AddSystem(m_folder, 0x73637274u, 5);
-        ASSERT_EQ(m_manager.Init("ui/SkuLayout.xml", AsciiString("~iPhone5")), 0);
+        std::string message;
+        m_folder = ScreenCompiler::MountProject(RepositoryFolder() + "content/ui", message);
+        ASSERT_NE(m_folder, nullptr) << message;
+        ASSERT_EQ(m_manager.Init("SkuLayout.xml", AsciiString("~iPhone5")), 0);
     }
     void TearDown() override
     {
@@ -67,7 +68,7 @@ protected:
         return ScreenDump::DumpDefinitionTree(*root);
     }
 
-    FileSystem_Direct* m_folder = nullptr;
+    IFileSystem* m_folder = nullptr;
     UserInterfaceManager m_manager;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/ui/core/component_data_source.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/game_task.h"
 #include "engine/ui/core/user_interface_manager.h"
 
 namespace Plinth
@@ -30,6 +31,37 @@ UIComponentTypeInfo ComponentScreen::TypeInfo("ComponentScreen", GenerateCustomT
                                               &ComponentScreen::GetContracts, &Component::TypeInfo,
                                               new ComponentScreenBuilder("ComponentScreen"));
 
+ComponentScreen::~ComponentScreen()
+{
+    NotifyCallbacksGoing();
+    SetIGameTask(nullptr);
+}
+
+void ComponentScreen::NotifyCallbacksGoing()
+{
+    if (m_callbacksGoing)
+        return;
+    m_callbacksGoing = true;
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (manager == nullptr)
+        return;
+    m_callbacks.ForEach([manager](UICallback* callback) { manager->NotifyUICallbackRemoved(callback); });
+}
+
+void ComponentScreen::SetIGameTask(GameCore::IGameTask* task)
+{
+    if (task == m_gameTask)
+        return;
+    if (GameCore::IGameTask* old = m_gameTask)
+    {
+        m_gameTask = nullptr;
+        old->OnScreenDetached(this);
+    }
+    m_gameTask = task;
+    if (task != nullptr)
+        task->OnScreenAttached(this);
+}
+
 void ComponentScreen::SetFactory(Factory factory)
 {
     s_screenFactory = factory;
@@ -50,8 +82,8 @@ void ComponentScreen::TransitionOut(bool removeWhenFinished)
 
 void ComponentScreen::GetContracts(UIComponentTypeInfo::EntityContractSets& sets)
 {
-    sets.provided.insert(UIComponentTypeInfo::ContractName("ComponentScreen"));
-    sets.children.insert(UIComponentTypeInfo::ContractName("ComponentScreen"));
+    // A screen is a component like any other to the tree: it is one and takes components.
+    Component::GetContracts(sets);
 }
 } // namespace Plinth
 
@@ -62,6 +94,8 @@ bool ComponentScreen::AddUICallback(UICallback* callback)
     if (callback == nullptr || !m_callbacks.AddUICallback(callback))
         return false;
     callback->SetScreen(this);
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+        manager->NotifyUICallbackAdded(callback);
     return true;
 }
 
@@ -70,6 +104,8 @@ bool ComponentScreen::RemoveUICallback(UICallback* callback)
     if (callback == nullptr || !m_callbacks.RemoveUICallback(callback))
         return false;
     callback->SetScreen(nullptr);
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent(); manager != nullptr && !m_callbacksGoing)
+        manager->NotifyUICallbackRemoved(callback);
     return true;
 }
 } // namespace Plinth

@@ -11,6 +11,10 @@ namespace Lattice
 {
 class UIScreen;
 }
+namespace GameCore
+{
+class IGameTask;
+}
 
 // The screen component. Its record lives beside Component because the tree itself asks whether a
 // component is a screen (the ":" step, "parentscreen"); the screen's own behaviour belongs to the
@@ -22,13 +26,15 @@ public:
     static void GetContracts(UIComponentTypeInfo::EntityContractSets& sets);
 
     ComponentScreen() = default;
-    ~ComponentScreen() override = default;
+    // Detaches the game task (the task is told).
+    ~ComponentScreen() override;
 
     // The screen's own callbacks, which its scripts find before the global ones. A refused callback
     // (its name is taken) stays the caller's.
     bool AddUICallback(UICallback* callback);
     bool RemoveUICallback(UICallback* callback);
     UICallback* FindUICallback(const UIEventCommand::Name& name) const { return m_callbacks.Find(name); }
+    const Lattice::UICallbackList& GetMemberCallbacks() const { return m_callbacks; }
 
     // The data sources of the screen are its direct data-source children, by id; lookups from
     // below stop here.
@@ -61,14 +67,25 @@ public:
     // The game-side handle bound to the screen; not owned.
     virtual void SetScreenInterfacePtr(Lattice::UIScreen* handle) { m_screenInterface = handle; }
     Lattice::UIScreen* GetScreenInterfacePtr() const { return m_screenInterface; }
+    // The game task the screen belongs to; not owned. A new task is told of the attachment, the
+    // one it replaces of the detachment, each with this screen.
+    void SetIGameTask(GameCore::IGameTask* task);
+    GameCore::IGameTask* GetIGameTask() const { return m_gameTask; }
     // The version of the definition the screen was made from.
     void SetVersion(const Version& version) { m_version = version; }
     const Version& GetVersion() const { return m_version; }
 
+protected:
+    // Tells the manager, while there is one, that every callback of the screen goes; the removals
+    // that follow as the screen comes apart are not told again.
+    void NotifyCallbacksGoing();
+
 private:
     Lattice::UICallbackList m_callbacks;
+    bool m_callbacksGoing = false;
     _Vector2<float> m_workspaceSize{-1.0f, -1.0f};
     Lattice::UIScreen* m_screenInterface = nullptr;
     Version m_version;
+    GameCore::IGameTask* m_gameTask = nullptr;
 };
 } // namespace Plinth

@@ -411,7 +411,7 @@ unsigned int UserInterfaceManager::TriggerUICallback(Component* caller, const UI
 
 bool UserInterfaceManager::GetShouldDeferComponentDeletes() const
 {
-    return m_triggeringCallback == 1 || m_updatingScene == 1 || UIEventBase::s_isCalling == 1 ||
+    return m_triggeringCallback == 1 || m_updatingScene == 1 || m_deferComponentDeletes > 0 || UIEventBase::s_isCalling == 1 ||
            Lattice::CRUDScript::s_isCalling == 1;
 }
 

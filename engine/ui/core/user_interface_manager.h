@@ -53,6 +53,7 @@ struct InputEventParameters;
 namespace GameCore
 {
 class GameCoreEntity;
+class IGameTask;
 namespace Entities
 {
 class IEntityBuilder;
@@ -304,6 +305,10 @@ public:
     unsigned int TriggerUICallback(Component* caller, const UIEventCommand::Name& name,
                                    const UIEventCommand::Params& params);
     bool GetShouldDeferComponentDeletes() const;
+    // Deletes wait while a component runs code that may delete it and then goes on with itself
+    // (a screen's transition step calling its completions); they happen at the next update.
+    void BeginDeferComponentDeletes() { ++m_deferComponentDeletes; }
+    void EndDeferComponentDeletes() { --m_deferComponentDeletes; }
 
     // Messages: false when a listener answered 2.
     bool AddMessageListener(UIMessageListener* listener) { return m_messageListeners.Add(listener); }
@@ -384,7 +389,15 @@ public:
     using GameUpdateHook = bool (*)(float dt);
     static void SetGameUpdateHook(GameUpdateHook hook);
     static GameUpdateHook GetGameUpdateHook();
+    // How a screen finds the game task its "gameTask" names: the shell asks the game object. Without
+    // one every name answers null.
+    using GameTaskLookup = GameCore::IGameTask* (*)(const AsciiString& name);
+    static void SetGameTaskLookup(GameTaskLookup lookup);
+    static GameTaskLookup GetGameTaskLookup();
+    static GameCore::IGameTask* FindGameTask(const AsciiString& name);
     void UpdateScene(float dt);
+    // Each top-level screen's task gets its call for the frame, after the scene update.
+    void UpdateGameTasks(float dt);
     void UpdateInternal(float dt, Component* component);
     void UpdateInternalCurrentFrameIndices(Component* component);
     void UpdateComponentInternal(Component* component, float dt);
@@ -651,8 +664,13 @@ public:
     class RadioButtonGroup;
     RadioButtonGroup* GetOrCreateRadioGroup(uint32_t groupNumber);
 
+    // A screen took or gave up one of its own callbacks; an editor follows them, the game does not.
+    void NotifyUICallbackAdded(UICallback* callback) { OnUICallbackAdded(callback); }
+    void NotifyUICallbackRemoved(UICallback* callback) { OnUICallbackRemoved(callback); }
+
 protected:
     virtual void OnUICallbackAdded(UICallback*) {}
+    virtual void OnUICallbackRemoved(UICallback*) {}
     virtual void PreComponentIdAssigned() {}
     virtual void PostComponentIdAssigned() {}
     void DestroyInternal();
@@ -683,6 +701,7 @@ private:
     _Matrix44<float> m_projectionMatrix;
     std::vector<UITouchInfo> m_touchInfos;
     int m_updatingScene = 0;
+    int m_deferComponentDeletes = 0;
     int m_triggeringCallback = 0;
     float m_screenSafeZoneBounds[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     float m_screenSafeZoneMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -10,6 +10,7 @@
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/game_task.h"
 #include "engine/ui/core/ui_scene.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@ namespace
 {
 UserInterfaceManager::GameUpdateHook s_gameUpdateHook = nullptr;
 UserInterfaceManager::TextRebuilder s_textRebuilder = nullptr;
+UserInterfaceManager::GameTaskLookup s_gameTaskLookup = nullptr;
 
 // Removals that keep queueing removals (a screen whose removal must wait, every time) would never
 // end; what is left after this many rounds waits for the next update.
@@ -59,6 +61,39 @@ Component* NextAfterSubtree(Component* node, const Component* root)
 void UserInterfaceManager::SetGameUpdateHook(GameUpdateHook hook)
 {
     s_gameUpdateHook = hook;
+}
+
+void UserInterfaceManager::SetGameTaskLookup(GameTaskLookup lookup)
+{
+    s_gameTaskLookup = lookup;
+}
+
+UserInterfaceManager::GameTaskLookup UserInterfaceManager::GetGameTaskLookup()
+{
+    return s_gameTaskLookup;
+}
+
+GameCore::IGameTask* UserInterfaceManager::FindGameTask(const AsciiString& name)
+{
+    return s_gameTaskLookup != nullptr ? s_gameTaskLookup(name) : nullptr;
+}
+
+void UserInterfaceManager::UpdateGameTasks(float dt)
+{
+    if (m_rootComponent == nullptr)
+        return;
+    for (Component* c = m_rootComponent->GetFirstChild(); c;)
+    {
+        // Taken first: a task may remove its own screen.
+        Component* next = c->GetNextSibling();
+        ComponentScreen* screen = Component::TryCast<ComponentScreen>(c);
+        if (screen != nullptr && !screen->IsMarkedForDeletion())
+        {
+            if (GameCore::IGameTask* task = screen->GetIGameTask())
+                task->UpdateForScreen(screen, dt);
+        }
+        c = next;
+    }
 }
 
 void UserInterfaceManager::SetTextRebuilder(TextRebuilder rebuilder)
@@ -123,6 +158,7 @@ void UserInterfaceManager::Update(float dt)
         ScopedLock entities(GameCore::Internal::GetCriticalSection());
         ScopedLock scene(Lattice::GetCriticalSectionUpdateScene());
         UpdateScene(dt);
+        UpdateGameTasks(dt);
         ApplyBringToFrontRequests();
         if (!GameCore::Internal::ShouldDeferEntityDeletes())
             GameCore::Internal::FlushEntityDeleteQueue();

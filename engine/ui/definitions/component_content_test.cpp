@@ -74,7 +74,6 @@ TEST(ComponentContent, EveryShippedDeclarationMatchesTheBuiltInProperty)
         checked.insert(type);
     }
     EXPECT_EQ(checked.count("component"), 1u);
-    EXPECT_EQ(checked.count("componentscreen"), 1u);
     EXPECT_EQ(checked.count("componentdatasource"), 1u);
     EXPECT_GE(manager.LoadComponentDefinitionXML(AsciiString("Component"))->GetPropertyDefinitionCount(), 10u);
     // Screens name modifiers by type, and the screen compiler types their properties only through

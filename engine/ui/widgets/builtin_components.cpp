@@ -20,6 +20,7 @@
 #include "engine/ui/widgets/component_generic_page.h"
 #include "engine/ui/widgets/component_generic_scrolling_pane.h"
 #include "engine/ui/widgets/component_fps.h"
+#include "engine/ui/widgets/component_lazy_loader.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_marquee.h"
 #include "engine/ui/widgets/component_pan_zoom.h"
@@ -38,6 +39,7 @@
 #include "engine/ui/widgets/component_timer.h"
 #include "engine/ui/widgets/component_triangle_list.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/component_trigger_group.h"
 #include "engine/ui/widgets/component_window.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
@@ -73,6 +75,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentExpandingItem::TypeInfo,
         &ComponentTimer::TypeInfo,
         &ComponentTrigger::TypeInfo,
+        &ComponentTriggerGroup::TypeInfo,
         &ComponentTableLayout::TypeInfo,
         &ComponentTableRow::TypeInfo,
         &ComponentTriangleList::TypeInfo,
@@ -95,6 +98,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentSlideBar::TypeInfo,
         &ComponentFlow::TypeInfo,
         &ComponentDistortionMesh::TypeInfo,
+        &ComponentLazyLoader::TypeInfo,
         &ComponentTextFormat::TypeInfo,
     };
     return s_records;

@@ -13,6 +13,7 @@
 #include "engine/ui/widgets/component_sprite.h"
 #include "engine/ui/widgets/component_texture.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/component_trigger_group.h"
 #include "engine/ui/widgets/component_window.h"
 #include "engine/ui/widgets/component_clipper.h"
 #include "engine/ui/widgets/component_distortion_mesh.h"
@@ -24,6 +25,7 @@
 #include "engine/ui/widgets/component_swipie.h"
 #include "engine/ui/widgets/component_swipie_dots.h"
 #include "engine/ui/widgets/component_generic_scrolling_pane.h"
+#include "engine/ui/widgets/component_lazy_loader.h"
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_table_layout.h"
 #include "engine/ui/widgets/component_triangle_list.h"
@@ -55,6 +57,7 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"componentscreen", &ComponentScreen::TypeInfo, &Component::TypeInfo},
         {"ComponentScreenDialog", &ComponentScreenDialog::TypeInfo, &ComponentScreen::TypeInfo},
         {"COMPONENTTRIGGER", &ComponentTrigger::TypeInfo, &Component::TypeInfo},
+        {"componentTriggerGroup", &ComponentTriggerGroup::TypeInfo, &Component::TypeInfo},
         {"ComponentDataSource", &Lattice::ComponentDataSource::TypeInfo, &Component::TypeInfo},
         {"componentRenderTarget", &ComponentRenderTarget::TypeInfo, &ComponentVisual::TypeInfo},
         {"UIModifier", &Lattice::UIModifier::TypeInfo, &Component::TypeInfo},
@@ -83,6 +86,7 @@ TEST(BuiltInComponents, EveryTypeIsBuiltByNameWithItsOwnRecord)
         {"ComponentPanZoom", &ComponentPanZoom::TypeInfo, &ComponentGenericScrollingPane::TypeInfo},
         // Not in the table, yet made by name.
         {"ComponentGenericPage", &ComponentGenericPage::TypeInfo, &ComponentVisual::TypeInfo},
+        {"componentlazyloader", &ComponentLazyLoader::TypeInfo, &ComponentVisual::TypeInfo},
     };
     const Lattice::ComponentBuilderManager& builders = Lattice::ComponentBuilderManager::GetInstance();
     for (const Case& c : cases)

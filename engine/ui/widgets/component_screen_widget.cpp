@@ -74,6 +74,29 @@ T ValueOr(const UIPropertyMapEntry<T>* entry, const T& fallback)
     return entry ? entry->GetValue() : fallback;
 }
 
+// Holds the deletion of the screen (and of anything else) back while the screen is still inside
+// its own frame step, so that a completion that removes or destroys it does not pull it from under
+// the step. The manager deletes it at its next update.
+class DeferDeletesDuringStep
+{
+public:
+    DeferDeletesDuringStep() : m_manager(UserInterfaceManager::GetCurrent())
+    {
+        if (m_manager != nullptr)
+            m_manager->BeginDeferComponentDeletes();
+    }
+    ~DeferDeletesDuringStep()
+    {
+        if (m_manager != nullptr)
+            m_manager->EndDeferComponentDeletes();
+    }
+    DeferDeletesDuringStep(const DeferDeletesDuringStep&) = delete;
+    DeferDeletesDuringStep& operator=(const DeferDeletesDuringStep&) = delete;
+
+private:
+    UserInterfaceManager* m_manager;
+};
+
 _Vector3<float> Lerp(const _Vector3<float>& a, const _Vector3<float>& b, float f)
 {
     return a + (b - a) * f;
@@ -117,8 +140,19 @@ ComponentScreenWidget::ComponentScreenWidget()
 ComponentScreenWidget::~ComponentScreenWidget()
 {
     // The handle takes its callbacks back before the screen's list deletes what it holds.
+    NotifyCallbacksGoing();
+    SetIGameTask(nullptr);
     if (Lattice::UIScreen* handle = GetScreenInterfacePtr())
         handle->OnScreenDeleted(this);
+}
+
+int ComponentScreenWidget::GetDrawLayer() const
+{
+    const int own = ComponentScreen::GetDrawLayer();
+    if (own != -1)
+        return own;
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    return manager != nullptr ? manager->GetDefaultScreenDrawLayer() : own;
 }
 
 ComponentScreen* ComponentScreenWidget::Create()
@@ -263,12 +297,6 @@ void ComponentScreenWidget::GetScreenClientBounds(float out[4]) const
     out[3] = client.y;
 }
 
-Lattice::ScreenTransform ComponentScreenWidget::CalculateBaseScaleTransform() const
-{
-    const _Vector2<float> s = GetScreenToViewportScale();
-    return Lattice::ScreenTransform::FromPosRotScale(_Vector3<float>(), 0.0f, _Vector3<float>(s.x, s.y, 1.0f));
-}
-
 void ComponentScreenWidget::AdvanceChangeTags()
 {
     AdvanceTransformChangeTag();
@@ -280,59 +308,35 @@ void ComponentScreenWidget::UpdateBaseTransform()
     const _Vector2<float> s = GetScreenToViewportScale();
     float r[4];
     GetScreenSafeZoneBounds(r);
-    m_baseTransform.SetPosRotScale(_Vector3<float>(r[0], r[1], 0.0f), 0.0f, _Vector3<float>(s.x, s.y, 1.0f));
+    m_absoluteTransform.SetPosRotScale(_Vector3<float>(r[0], r[1], 0.0f), 0.0f, _Vector3<float>(s.x, s.y, 1.0f));
     AdvanceChangeTags();
     m_inverseDirty = true;
     Lattice::Clipping::SetConvexHullFromRectangle(PlinthRectangleT<float>(r[0], r[1], r[2], r[3]), m_clippingHull);
     std::copy(r, r + 4, m_cachedSafeZone);
     m_baseTransformDirty = false;
-    SyncTreeTransform();
     InvalidateLayout();
-}
-
-namespace
-{
-UIComponentTransform ToTreeTransform(const Lattice::ScreenTransform& t)
-{
-    _Matrix44<float> m;
-    std::fill(m.m, m.m + 16, 0.0f);
-    m.m[0] = t.m[0];
-    m.m[1] = t.m[1];
-    m.m[4] = t.m[2];
-    m.m[5] = t.m[3];
-    m.m[10] = 1.0f;
-    m.m[12] = t.t[0];
-    m.m[13] = t.t[1];
-    m.m[15] = 1.0f;
-    return UIComponentTransform(m);
-}
-} // namespace
-
-void ComponentScreenWidget::SyncTreeTransform()
-{
-    m_treeTransform = ToTreeTransform(m_baseTransform);
-    m_treeInverseDirty = true;
 }
 
 const UIComponentTransform& ComponentScreenWidget::GetAbsoluteTransformInverse() const
 {
-    if (m_treeInverseDirty)
+    if (m_inverseDirty)
     {
-        m_treeInvertible = UIComponentTransform::TryGetInverse(m_treeTransform, m_treeInverse);
-        m_treeInverseDirty = false;
+        m_invertible = UIComponentTransform::TryGetInverse(m_absoluteTransform, m_inverse);
+        m_inverseDirty = false;
     }
-    return m_treeInverse;
+    return m_inverse;
 }
 
 bool ComponentScreenWidget::IsAbsoluteTransformInvertible() const
 {
     GetAbsoluteTransformInverse();
-    return m_treeInvertible;
+    return m_invertible;
 }
 
 UIComponentTransform ComponentScreenWidget::CalculateAbsoluteTransform() const
 {
-    return ToTreeTransform(CalculateBaseScaleTransform());
+    const _Vector2<float> s = GetScreenToViewportScale();
+    return UIComponentTransform(_Vector3<float>(), 0.0f, _Vector3<float>(s.x, s.y, 1.0f));
 }
 
 bool ComponentScreenWidget::PointInsideBlockingComponent(const _Vector2<float>& point, const Component** out) const
@@ -353,22 +357,6 @@ bool ComponentScreenWidget::PointInsideBlockingComponent(const _Vector2<float>& 
     return false;
 }
 
-
-const Lattice::ScreenTransform& ComponentScreenWidget::GetBaseTransformInverse()
-{
-    if (m_inverseDirty)
-    {
-        m_invertible = m_baseTransform.TryGetInverse(m_baseTransformInverse);
-        m_inverseDirty = false;
-    }
-    return m_baseTransformInverse;
-}
-
-bool ComponentScreenWidget::IsBaseTransformInvertible()
-{
-    GetBaseTransformInverse();
-    return m_invertible;
-}
 
 void ComponentScreenWidget::PerformLayout()
 {
@@ -392,8 +380,19 @@ void ComponentScreenWidget::Update(float dt)
     UpdateScreen(dt);
 }
 
+void ComponentScreenWidget::UpdateParentGameTask()
+{
+    static const AsciiString s_useDefault("< use default >");
+    const AsciiString& name = m_gameTask.GetValue();
+    if (name.IsEmpty() || name.EqualsI(s_useDefault))
+        return;
+    SetIGameTask(UserInterfaceManager::FindGameTask(name));
+}
+
 void ComponentScreenWidget::UpdateScreen(float dt)
 {
+    const DeferDeletesDuringStep deferDeletes;
+    UpdateParentGameTask();
     UpdateChangeTags();
     float r[4];
     GetScreenSafeZoneBounds(r);
@@ -420,43 +419,7 @@ float ComponentScreenWidget::ClockFromOtherDirection(float otherClock, float oth
 void ComponentScreenWidget::TransitionIn(const ComponentScreenTransitionDelegate& onFinished)
 {
     SetEnabled(true);
-    if (m_transitioningIn)
-    {
-        if (!onFinished.IsNull())
-            m_pendingTransitionIn = onFinished;
-        return;
-    }
-    m_pendingTransitionIn = onFinished;
-    const float animation = PlayAnimation(m_transitionInAnimation.GetValue(), true);
-    const bool wasOut = m_transitioningOut;
-    const float outClock = m_transitionClock;
-    StopTransitionOut();
-    m_transitioningIn = true;
-    const float inTime = m_transitionInTime.GetValue();
-    m_transitionClock = wasOut ? ClockFromOtherDirection(outClock, m_transitionOutTime.GetValue(), inTime) : 0.0f;
-    float t = 0.0f;
-    switch (m_transitionInKind)
-    {
-    case UIScreenTransition::Invalid:
-    case UIScreenTransition::None:
-        m_animateTranslation = m_animateScale = m_animateRotation = false;
-        break;
-    case UIScreenTransition::SweepLeft:
-        m_animateTranslation = true;
-        m_animateScale = m_animateRotation = false;
-        m_translationStart = wasOut ? m_translation : _Vector3<float>(-GetScreenSize().x, 0.0f, 0.0f);
-        m_translationEnd = _Vector3<float>();
-        t = inTime;
-        break;
-    case UIScreenTransition::Zoom:
-        m_animateScale = true;
-        m_animateTranslation = m_animateRotation = false;
-        m_scaleStart = wasOut ? m_scale : _Vector3<float>();
-        m_scaleEnd = _Vector3<float>(1.0f, 1.0f, 1.0f);
-        t = inTime;
-        break;
-    }
-    m_transitionInDuration = std::max(t, animation);
+    StartTransition(true, onFinished);
 }
 
 void ComponentScreenWidget::TransitionOut(bool removeWhenFinished)
@@ -467,44 +430,61 @@ void ComponentScreenWidget::TransitionOut(bool removeWhenFinished)
 
 void ComponentScreenWidget::TransitionOut(const ComponentScreenTransitionDelegate& onFinished)
 {
-    if (m_transitioningOut)
+    StartTransition(false, onFinished);
+}
+
+void ComponentScreenWidget::StartTransition(bool in, const ComponentScreenTransitionDelegate& onFinished)
+{
+    bool& running = in ? m_transitioningIn : m_transitioningOut;
+    ComponentScreenTransitionDelegate& pending = in ? m_pendingTransitionIn : m_pendingTransitionOut;
+    if (running)
     {
         if (!onFinished.IsNull())
-            m_pendingTransitionOut = onFinished;
+            pending = onFinished;
         return;
     }
-    m_pendingTransitionOut = onFinished;
-    const float animation = PlayAnimation(m_transitionOutAnimation.GetValue(), true);
-    const bool wasIn = m_transitioningIn;
-    const float inClock = m_transitionClock;
-    StopTransitionIn();
-    m_transitioningOut = true;
-    const float outTime = m_transitionOutTime.GetValue();
-    m_transitionClock = wasIn ? ClockFromOtherDirection(inClock, m_transitionInTime.GetValue(), outTime) : 0.0f;
+    pending = onFinished;
+    const float animation = PlayAnimation(in ? m_transitionInAnimation.GetValue() : m_transitionOutAnimation.GetValue(), true);
+    const bool wasOther = in ? m_transitioningOut : m_transitioningIn;
+    const float otherClock = m_transitionClock;
+    if (in)
+        StopTransitionOut();
+    else
+        StopTransitionIn();
+    running = true;
+    const float ownTime = in ? m_transitionInTime.GetValue() : m_transitionOutTime.GetValue();
+    const float otherTime = in ? m_transitionOutTime.GetValue() : m_transitionInTime.GetValue();
+    m_transitionClock = wasOther ? ClockFromOtherDirection(otherClock, otherTime, ownTime) : 0.0f;
+    // A transition runs between the screen hidden (swept off to the left, or zoomed to nothing) and
+    // shown; it starts from wherever the other direction had got to, else from its own start.
     float t = 0.0f;
-    switch (m_transitionOutKind)
+    switch (in ? m_transitionInKind : m_transitionOutKind)
     {
     case UIScreenTransition::Invalid:
     case UIScreenTransition::None:
         m_animateTranslation = m_animateScale = m_animateRotation = false;
         break;
     case UIScreenTransition::SweepLeft:
+    {
+        const _Vector3<float> hidden(-GetScreenSize().x, 0.0f, 0.0f);
         m_animateTranslation = true;
         m_animateScale = m_animateRotation = false;
-        m_translationStart = m_translation;
-        m_translationEnd = _Vector3<float>(-GetScreenSize().x, 0.0f, 0.0f);
-        t = outTime;
+        m_translationStart = in && !wasOther ? hidden : m_translation;
+        m_translationEnd = in ? _Vector3<float>() : hidden;
+        t = ownTime;
         break;
+    }
     case UIScreenTransition::Zoom:
         m_animateScale = true;
         m_animateTranslation = m_animateRotation = false;
-        m_scaleStart = m_scale;
-        m_scaleEnd = _Vector3<float>();
-        t = outTime;
+        m_scaleStart = in && !wasOther ? _Vector3<float>() : m_scale;
+        m_scaleEnd = in ? _Vector3<float>(1.0f, 1.0f, 1.0f) : _Vector3<float>();
+        t = ownTime;
         break;
     }
-    m_transitionOutDuration = std::max(animation, t);
-    m_onScreenTransitionOutBegin.Raise(this);
+    (in ? m_transitionInDuration : m_transitionOutDuration) = std::max(t, animation);
+    if (!in)
+        m_onScreenTransitionOutBegin.Raise(this);
 }
 
 void ComponentScreenWidget::StopTransitionIn()
@@ -527,6 +507,7 @@ void ComponentScreenWidget::UpdateTransition(float dt)
 {
     if (!m_transitioningIn && !m_transitioningOut)
         return;
+    const DeferDeletesDuringStep deferDeletes;
     UpdateBaseTransform();
     const float time = m_transitioningIn ? m_transitionInTime.GetValue() : m_transitionOutTime.GetValue();
     if (m_transitionClock >= time)
@@ -557,15 +538,19 @@ void ComponentScreenWidget::UpdateTransition(float dt)
         // Zoom and rotation act about the centre of the safe zone; the sweep moves in screen pixels.
         const float cx = (m_cachedSafeZone[0] + m_cachedSafeZone[2]) * 0.5f;
         const float cy = (m_cachedSafeZone[1] + m_cachedSafeZone[3]) * 0.5f;
-        Lattice::ScreenTransform centred = m_baseTransform;
-        centred.SetTranslation(centred.t[0] - cx, centred.t[1] - cy);
-        const Lattice::ScreenTransform step = Lattice::ScreenTransform::FromPosRotScale(translation, rotation.z, scale);
-        m_baseTransform = Lattice::ScreenTransform::Multiply(centred, step);
-        m_baseTransform.SetTranslation(m_baseTransform.t[0] + cx, m_baseTransform.t[1] + cy);
+        UIComponentTransform centred = m_absoluteTransform;
+        const float* t = centred.ToMtx44().m;
+        centred.SetTranslation(_Vector3<float>(t[UIComponentTransform::M30] - cx, t[UIComponentTransform::M31] - cy,
+                                               t[UIComponentTransform::M32]));
+        m_absoluteTransform =
+            UIComponentTransform::Multiply(centred, UIComponentTransform(translation, rotation.z, scale));
+        const float* moved = m_absoluteTransform.ToMtx44().m;
+        m_absoluteTransform.SetTranslation(_Vector3<float>(moved[UIComponentTransform::M30] + cx,
+                                                           moved[UIComponentTransform::M31] + cy,
+                                                           moved[UIComponentTransform::M32]));
         AdvanceChangeTags();
         m_transitionClock = u;
         m_inverseDirty = true;
-        SyncTreeTransform();
     }
     if (m_transitioningIn && m_transitionClock > m_transitionInDuration)
     {

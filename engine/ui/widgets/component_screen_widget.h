@@ -8,7 +8,6 @@
 #include "engine/ui/core/ui_animation_lerp_kind.h"
 #include "engine/ui/core/ui_event.h"
 #include "engine/ui/core/ui_message.h"
-#include "engine/ui/widgets/screen_transform.h"
 
 #include <vector>
 
@@ -82,6 +81,8 @@ public:
     void OnFinishedLoading() override;
     void OnPropertyChanged(const UIPropertyMapEntryGeneric* entry) override;
     bool GetBlocksInputFromGame() const override { return m_blocksInputFromGame->GetValue(); }
+    // Its own layer, else the manager's default screen layer.
+    int GetDrawLayer() const override;
     void InvalidateLayout() override { m_layoutDone = false; }
     void FirstUpdate() override;
     void EnabledFirstUpdate() override;
@@ -94,8 +95,8 @@ public:
     // The screen runs its own step instead of the component's.
     void Update(float dt) override;
     // The tree sees the base transform as the screen's local and absolute transform.
-    const UIComponentTransform& GetLocalTransform() const override { return m_treeTransform; }
-    const UIComponentTransform& GetAbsoluteTransform() const override { return m_treeTransform; }
+    const UIComponentTransform& GetLocalTransform() const override { return m_absoluteTransform; }
+    const UIComponentTransform& GetAbsoluteTransform() const override { return m_absoluteTransform; }
     bool IsAbsoluteTransformInvertible() const override;
     const UIComponentTransform& GetAbsoluteTransformInverse() const override;
     UIComponentTransform CalculateAbsoluteTransform() const override;
@@ -107,6 +108,9 @@ public:
     // transition, the layout when invalidated, the bound handle, the disabled children's data. It
     // stands in for the component's Update (the screen does not run the base one).
     void UpdateScreen(float dt);
+    // Binds the task "gameTask" names, asked of the game every update; empty or "< use default >"
+    // (any case) leaves the link as it is, and a name the game does not know detaches.
+    void UpdateParentGameTask();
     // The children's percentages, then their anchors, then docking, inside the screen's client
     // bounds; UpdateLayout runs it only while the layout is invalid.
     void PerformLayout() override;
@@ -150,10 +154,6 @@ public:
     // (0, 0, client width, client height).
     void GetScreenClientBounds(float out[4]) const;
     void UpdateBaseTransform();
-    const Lattice::ScreenTransform& GetBaseTransform() const { return m_baseTransform; }
-    Lattice::ScreenTransform CalculateBaseScaleTransform() const;
-    const Lattice::ScreenTransform& GetBaseTransformInverse();
-    bool IsBaseTransformInvertible();
     // The safe-zone rectangle as four corners, top-left first, clockwise: what clips every touch
     // on the screen.
     const Lattice::Clipping::UIConvexHull& GetScreenSpaceClippingBounds() const override { return m_clippingHull; }
@@ -179,8 +179,10 @@ public:
 private:
     void ParseTransitionIn();
     void ParseTransitionOut();
+    // The transition in or out: both run between the screen shown and hidden, from where the other
+    // direction had got to.
+    void StartTransition(bool in, const ComponentScreenTransitionDelegate& onFinished);
     void AdvanceChangeTags();
-    void SyncTreeTransform();
     float ClockFromOtherDirection(float otherClock, float otherTime, float ownTime) const;
 
     // Map-only properties: the manager and the text components read them by name.
@@ -210,14 +212,12 @@ private:
     ScreenEvent m_onScreenTransitionOutBegin{this};
     ScreenEvent m_onScreenTransitionInComplete{this};
 
-    Lattice::ScreenTransform m_baseTransform;
-    bool m_inverseDirty = true;
-    bool m_invertible = true;
-    Lattice::ScreenTransform m_baseTransformInverse;
-    UIComponentTransform m_treeTransform;
-    mutable UIComponentTransform m_treeInverse;
-    mutable bool m_treeInverseDirty = true;
-    mutable bool m_treeInvertible = true;
+    // The base transform, with the transition's zoom or sweep on it while one runs: what the tree
+    // reads as the screen's local and absolute transform.
+    UIComponentTransform m_absoluteTransform;
+    mutable bool m_inverseDirty = true;
+    mutable bool m_invertible = true;
+    mutable UIComponentTransform m_inverse;
     Lattice::Clipping::UIConvexHull m_clippingHull;
     float m_cachedSafeZone[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     bool m_baseTransformDirty = true;

@@ -16,6 +16,12 @@ void ExpectPoint(const _Vector2<float>& actual, float x, float y)
     EXPECT_NEAR(actual.y, y, 1e-3f);
 }
 
+// Where a transform of the screen puts a point.
+_Vector2<float> Map(const UIComponentTransform& t, const _Vector2<float>& point)
+{
+    return UIComponentTransform::Transform(t, point);
+}
+
 // --- Scale modes --------------------------------------------------------------------------------------------
 
 TEST(ScreenScaleModes, EachModeScalesTheWorkspaceOntoTheScreen)
@@ -52,9 +58,9 @@ TEST_F(WidgetFixture, TheBaseTransformMapsTheWorkspaceOntoTheSafeZone)
     screen->UpdateScreen(0.0f);
 
     // Safe zone (100, 50, 900, 450) is 800 × 400; the 400 × 200 workspace scales by 2 both ways.
-    const Lattice::ScreenTransform& t = screen->GetBaseTransform();
-    ExpectPoint(t.Transform(_Vector2<float>(0.0f, 0.0f)), 100.0f, 50.0f);
-    ExpectPoint(t.Transform(_Vector2<float>(400.0f, 200.0f)), 900.0f, 450.0f);
+    const UIComponentTransform& t = screen->GetAbsoluteTransform();
+    ExpectPoint(Map(t, _Vector2<float>(0.0f, 0.0f)), 100.0f, 50.0f);
+    ExpectPoint(Map(t, _Vector2<float>(400.0f, 200.0f)), 900.0f, 450.0f);
     ExpectPoint(screen->GetScreenClientSize(), 400.0f, 200.0f);
     const Lattice::Clipping::UIConvexHull& hull = screen->GetScreenSpaceClippingBounds();
     ASSERT_EQ(hull.GetVertexCount(), 4u);
@@ -62,10 +68,10 @@ TEST_F(WidgetFixture, TheBaseTransformMapsTheWorkspaceOntoTheSafeZone)
     ExpectPoint(_Vector2<float>(hull[1].x, hull[1].y), 900.0f, 50.0f);
     ExpectPoint(_Vector2<float>(hull[2].x, hull[2].y), 900.0f, 450.0f);
     ExpectPoint(_Vector2<float>(hull[3].x, hull[3].y), 100.0f, 450.0f);
-    ASSERT_TRUE(screen->IsBaseTransformInvertible());
-    ExpectPoint(screen->GetBaseTransformInverse().Transform(_Vector2<float>(900.0f, 450.0f)), 400.0f, 200.0f);
+    ASSERT_TRUE(screen->IsAbsoluteTransformInvertible());
+    ExpectPoint(Map(screen->GetAbsoluteTransformInverse(), _Vector2<float>(900.0f, 450.0f)), 400.0f, 200.0f);
     // Scale only: the safe-zone offset is the base transform's, not the calculated one's.
-    ExpectPoint(screen->CalculateBaseScaleTransform().Transform(_Vector2<float>(10.0f, 10.0f)), 20.0f, 20.0f);
+    ExpectPoint(Map(screen->CalculateAbsoluteTransform(), _Vector2<float>(10.0f, 10.0f)), 20.0f, 20.0f);
     EXPECT_TRUE(screen->IsLayoutDone());
 }
 
@@ -79,12 +85,12 @@ TEST_F(WidgetFixture, ScaleModeSafeZoningAndWorkspaceChangesRebuildTheTransformA
     Set(*screen, "ignoreSafeZoning", true);
     EXPECT_TRUE(screen->IsBaseTransformDirty());
     screen->UpdateScreen(0.0f);
-    ExpectPoint(screen->GetBaseTransform().Transform(_Vector2<float>(0.0f, 0.0f)), 0.0f, 0.0f);
-    ExpectPoint(screen->GetBaseTransform().Transform(_Vector2<float>(400.0f, 200.0f)), 1000.0f, 500.0f);
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(0.0f, 0.0f)), 0.0f, 0.0f);
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(400.0f, 200.0f)), 1000.0f, 500.0f);
 
     Set(*screen, "scaleToViewportMode", AsciiString("None"));
     screen->UpdateScreen(0.0f);
-    ExpectPoint(screen->GetBaseTransform().Transform(_Vector2<float>(400.0f, 200.0f)), 400.0f, 200.0f);
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(400.0f, 200.0f)), 400.0f, 200.0f);
     ExpectPoint(screen->GetScreenClientSize(), 1000.0f, 500.0f);
 
     Set(*screen, "scaleToViewportMode", AsciiString("KeepAspect"));
@@ -92,7 +98,7 @@ TEST_F(WidgetFixture, ScaleModeSafeZoningAndWorkspaceChangesRebuildTheTransformA
     EXPECT_TRUE(screen->IsBaseTransformDirty());
     screen->UpdateScreen(0.0f);
     // min(1000 / 500, 500 / 100) = 2.
-    ExpectPoint(screen->GetBaseTransform().Transform(_Vector2<float>(500.0f, 100.0f)), 1000.0f, 200.0f);
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(500.0f, 100.0f)), 1000.0f, 200.0f);
 
     // The same size again is no change.
     screen->SetWorkspaceSize(_Vector2<float>(500.0f, 100.0f));
@@ -121,9 +127,9 @@ TEST_F(WidgetFixture, AZoomInScalesAboutTheSafeZoneCentreAndCompletesAfterItsTim
     const float f = UIAnimationLerp::LerpFactor(UIAnimationLerp::EaseOutEaseIn, 0.5f);
     EXPECT_NEAR(screen->GetTransitionScale().x, f, 1e-5f);
     // The centre (500, 250) stays put; a workspace corner is pulled towards it by the factor.
-    const Lattice::ScreenTransform& t = screen->GetBaseTransform();
-    ExpectPoint(t.Transform(_Vector2<float>(200.0f, 100.0f)), 500.0f, 250.0f);
-    ExpectPoint(t.Transform(_Vector2<float>(0.0f, 0.0f)), 500.0f - 400.0f * f, 250.0f - 200.0f * f);
+    const UIComponentTransform& t = screen->GetAbsoluteTransform();
+    ExpectPoint(Map(t, _Vector2<float>(200.0f, 100.0f)), 500.0f, 250.0f);
+    ExpectPoint(Map(t, _Vector2<float>(0.0f, 0.0f)), 500.0f - 400.0f * f, 250.0f - 200.0f * f);
     EXPECT_TRUE(log.empty());
 
     screen->UpdateScreen(0.25f); // the clock reaches 0.5, not past it
@@ -164,7 +170,7 @@ TEST_F(WidgetFixture, ATransitionOutHalfWayThroughASweepInStartsFromWhereTheSwee
     // From -400 back to -800 over 0.5 s, linearly, with the clock already at 0.25 s.
     screen->UpdateScreen(0.125f);
     EXPECT_NEAR(screen->GetTransitionTranslation().x, -400.0f - 400.0f * 0.75f, 1e-2f);
-    ExpectPoint(screen->GetBaseTransform().Transform(_Vector2<float>(0.0f, 0.0f)), 100.0f - 700.0f, 50.0f);
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(0.0f, 0.0f)), 100.0f - 700.0f, 50.0f);
     screen->UpdateScreen(0.2f);
     // Past the out time: the screen has gone and disabled itself.
     EXPECT_FALSE(screen->IsTransitioningOut());

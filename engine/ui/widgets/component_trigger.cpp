@@ -1,6 +1,7 @@
 #include "engine/ui/widgets/component_trigger.h"
 
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_loading_hooks.h"
 #include "engine/ui/core/user_interface_manager.h"
 
 namespace Plinth
@@ -38,6 +39,16 @@ ComponentTrigger::ComponentTrigger()
     AddEvent(UIEventName("OnTrigger"), &m_onTrigger);
     m_triggerPacket.Init(this, TriggerPacketDeclaration());
     m_trigger.Init(this, TriggerDeclaration());
+    GetEditorHeader()->m_value1 = 4;
+}
+
+void ComponentTrigger::PrepareToSave()
+{
+    Component::PrepareToSave();
+    if (GetLoadedData() == nullptr)
+        return;
+    if (const auto erase = GetUILoadingHooks().EraseLoadedProperty)
+        erase(*this, m_trigger.GetEntry()->GetName().GetValue());
 }
 
 void ComponentTrigger::ForceInert()

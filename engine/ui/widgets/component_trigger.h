@@ -27,6 +27,8 @@ public:
     // Quick button 4 of an editor fires the trigger.
     const UIPropertyMapEntry<bool>* GetPropertyForQuickButton(int button,
                                                               UIPropertyMapEntry<bool>& copyOut) override;
+    // The pulse is never written out.
+    void PrepareToSave() override;
 
     // In order: "OnTrigger" (its script, then its listeners when the script ran to its end), this
     // trigger's code-level listeners, then the manager's two trigger-fired events. The code-level

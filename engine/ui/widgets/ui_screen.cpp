@@ -25,7 +25,7 @@ UIScreen::ScreenLoader UIScreen::GetScreenLoader()
     return s_screenLoader;
 }
 
-UIScreen::UIScreen(const AsciiString& name) : m_name(name)
+UIScreen::UIScreen(const AsciiString& name, GameCore::IGameTask* task) : m_name(name), m_gameTask(task)
 {
     m_callbacks.SetAddedEvent(UICallbackList::ListEvent(this, &UIScreen::OnCallbackAdded));
     m_callbacks.SetRemovedEvent(UICallbackList::ListEvent(this, &UIScreen::OnCallbackRemoved));
@@ -65,6 +65,8 @@ void UIScreen::InitScreenPtr()
         m_screen = screen;
         RegisterCallbackScreenRemoved();
         screen->SetScreenInterfacePtr(this);
+        if (m_gameTask != nullptr)
+            screen->SetIGameTask(m_gameTask);
         AddUICallbacksToScreen();
         UIScreen::OnScreenPtrBound();
         return;
@@ -108,6 +110,8 @@ void UIScreen::SetScreenPtr(ComponentScreen* screen)
         UnregisterCallbackScreenLoaded();
         RegisterCallbackScreenRemoved();
         screen->SetScreenInterfacePtr(this);
+        if (m_gameTask != nullptr)
+            screen->SetIGameTask(m_gameTask);
         AddUICallbacksToScreen();
         OnScreenPtrBound();
         return;

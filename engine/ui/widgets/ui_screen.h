@@ -8,6 +8,10 @@ namespace Plinth
 class ComponentScreen;
 class ComponentTrigger;
 class Component;
+namespace GameCore
+{
+class IGameTask;
+}
 
 namespace Lattice
 {
@@ -25,8 +29,9 @@ public:
     static void SetScreenLoader(ScreenLoader loader);
     static ScreenLoader GetScreenLoader();
 
-    // An empty name makes every operation do nothing.
-    explicit UIScreen(const AsciiString& name);
+    // An empty name makes every operation do nothing. The task, when given, is handed to every
+    // screen the handle binds.
+    explicit UIScreen(const AsciiString& name, GameCore::IGameTask* task = nullptr);
     virtual ~UIScreen();
     UIScreen(const UIScreen&) = delete;
     UIScreen& operator=(const UIScreen&) = delete;
@@ -40,6 +45,7 @@ public:
     void SetEnabled(bool enabled);
     const AsciiString& GetId() const { return m_name; }
     ComponentScreen* GetScreenPtr() const { return m_screen; }
+    GameCore::IGameTask* GetGameTask() const { return m_gameTask; }
     void SetScreenPtr(ComponentScreen* screen);
     void Unload();
     void UnloadTransitionOut();
@@ -81,6 +87,7 @@ private:
 
     AsciiString m_name;
     ComponentScreen* m_screen = nullptr;
+    GameCore::IGameTask* m_gameTask = nullptr;
     bool m_listeningForLoads = false;
     bool m_listeningForRemovals = false;
     UICallbackList m_callbacks;
