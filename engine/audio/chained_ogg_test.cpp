@@ -91,16 +91,18 @@ Bytes Chain(const Bytes& first, Bytes second, uint64_t granuleShift = 0)
     return chain;
 }
 
-std::string Recipe(unsigned rate, unsigned channels, unsigned frames, const char* wave, unsigned freq)
+std::string Recipe(unsigned rate, unsigned channels, unsigned frames, const char* wave, unsigned freq,
+                   const char* quality)
 {
     return "rate " + std::to_string(rate) + "\nchannels " + std::to_string(channels) + "\nframes " +
-           std::to_string(frames) + "\nlayer\nwave " + wave + "\nfreq " + std::to_string(freq) + "\ngain 0.6\n";
+           std::to_string(frames) + "\nquality " + quality + "\nlayer\nwave " + wave + "\nfreq " +
+           std::to_string(freq) + "\ngain 0.6\n";
 }
 
 Bytes Fixture(const std::string& name, unsigned rate, unsigned channels, unsigned frames, const char* wave = "saw",
-              unsigned freq = 220)
+              unsigned freq = 220, const char* quality = "0.4")
 {
-    const std::string path = MakeFixture(name, Recipe(rate, channels, frames, wave, freq));
+    const std::string path = MakeFixture(name, Recipe(rate, channels, frames, wave, freq, quality));
     return path.empty() ? Bytes() : ReadBytes(path);
 }
 
@@ -187,8 +189,9 @@ TEST(ChainedOgg, ALinkOfAnotherFormatEndsTheSound)
 // wherever it starts.
 TEST(ChainedOgg, ARangeInTheSecondLinkReadsTheFramesAsked)
 {
-    const Bytes first = Fixture("chain_same_a", 44100, 2, 50000);
-    const Bytes second = Fixture("chain_same_b", 44100, 2, 60000, "saw", 97);
+    // Encoded at other qualities, the links may differ in their block sizes.
+    const Bytes first = Fixture("chain_same_a", 44100, 2, 50000, "saw", 220, "1");
+    const Bytes second = Fixture("chain_same_b", 44100, 2, 60000, "saw", 97, "-0.1");
     ASSERT_FALSE(first.empty());
     ASSERT_FALSE(second.empty());
     for (const uint64_t shift : {0ull, 423ull, 88200ull})
@@ -205,6 +208,8 @@ TEST(ChainedOgg, ARangeInTheSecondLinkReadsTheFramesAsked)
         {
             SCOPED_TRACE(start);
             const unsigned end = std::min(start + 1500u, 110000u);
+            // From the other link, so the seek crosses into the link it lands in.
+            Decode(source, start < 50000 ? 80000 : 1000, start < 50000 ? 80100 : 1100);
             const std::vector<short> part = Decode(source, start, end);
             EXPECT_TRUE(std::equal(part.begin(), part.end(), whole.begin() + static_cast<long>(start) * 2));
         }
