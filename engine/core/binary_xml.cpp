@@ -1,5 +1,6 @@
 #include "engine/core/binary_xml.h"
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -264,84 +265,276 @@ const char* ParseBinary(TiXmlDocument& document, const char* data, std::size_t l
     return cursor.Position();
 }
 
-bool XmlNestingWithin(const char* data, std::size_t length, unsigned int limit)
+namespace
+{
+// The text walk of XmlNestingWithin, following the parser's reading of each kind of node. Where the
+// parser would stop with an error the walk may simply refuse: such a text never loads anyway.
+class NestingWalk
+{
+public:
+    NestingWalk(const char* data, std::size_t length, TiXmlEncoding encoding)
+        : m_data(data), m_length(length), m_encoding(encoding)
+    {
+        // The parser's own choice: a byte order mark makes an undecided text UTF-8.
+        if (m_encoding == TIXML_ENCODING_UNKNOWN && length >= 3 && Byte(0) == 0xEF && Byte(1) == 0xBB &&
+            Byte(2) == 0xBF)
+            m_encoding = TIXML_ENCODING_UTF8;
+    }
+
+    bool Within(unsigned int limit)
+    {
+        unsigned int depth = 0;
+        while (More(m_at))
+        {
+            if (m_data[m_at] != '<')
+            {
+                if (!SkipText())
+                    return false;
+                continue;
+            }
+            if (StartsWith("<?xml", true))
+            {
+                if (!SkipDeclaration(depth == 0))
+                    return false;
+            }
+            else if (StartsWith("<!--", false))
+                SkipPast(4, "-->");
+            else if (StartsWith("<![CDATA[", false))
+                SkipPast(9, "]]>");
+            else if (StartsWith("</", false))
+            {
+                if (depth > 0)
+                    --depth;
+                SkipPast(2, ">");
+            }
+            else if (More(m_at + 1) && StartsName(Byte(m_at + 1)))
+            {
+                if (++depth > limit)
+                    return false;
+                bool empty = false;
+                if (!SkipTag(empty))
+                    return false;
+                if (empty)
+                    --depth;
+            }
+            else
+            {
+                // "<!DOCTYPE …", "<?other …" or "<" before anything a name starts with: the parser
+                // keeps it as an unknown node up to the first '>', quotes or not.
+                SkipPast(1, ">");
+            }
+        }
+        return true;
+    }
+
+private:
+    bool More(std::size_t i) const { return i < m_length && m_data[i] != '\0'; }
+    unsigned char Byte(std::size_t i) const { return static_cast<unsigned char>(m_data[i]); }
+
+    static bool IsSpace(unsigned char c) { return std::isspace(c) != 0 || c == '\n' || c == '\r'; }
+    // Bytes from 127 up count as letters, so any UTF-8 sequence may start a name.
+    static bool StartsName(unsigned char c) { return c >= 127 || std::isalpha(c) != 0 || c == '_'; }
+    static bool InName(unsigned char c)
+    {
+        return c >= 127 || std::isalnum(c) != 0 || c == '_' || c == '-' || c == '.' || c == ':';
+    }
+    // What the parser steps over at once in UTF-8 text and quoted values, without looking inside.
+    static std::size_t LeadLength(unsigned char c)
+    {
+        return c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 1;
+    }
+    // True when, reading UTF-8, the sequence a lead byte at i announces swallows the byte that would
+    // end the run. The parser then reads on past it; the walk refuses rather than follow.
+    bool Swallows(std::size_t i, char end) const
+    {
+        if (m_encoding != TIXML_ENCODING_UTF8)
+            return false;
+        const std::size_t n = LeadLength(Byte(i));
+        for (std::size_t k = 1; k < n && More(i + k); ++k)
+        {
+            if (m_data[i + k] == end)
+                return true;
+        }
+        return false;
+    }
+
+    bool StartsWith(const char* token, bool ignoreCase) const
+    {
+        for (std::size_t k = 0; token[k] != '\0'; ++k)
+        {
+            if (!More(m_at + k))
+                return false;
+            const int c = ignoreCase ? std::tolower(Byte(m_at + k)) : Byte(m_at + k);
+            if (c != token[k])
+                return false;
+        }
+        return true;
+    }
+
+    void SkipPast(std::size_t skip, const char* token)
+    {
+        const std::size_t n = std::strlen(token);
+        for (std::size_t i = m_at + skip; i + n <= m_length; ++i)
+        {
+            if (std::memcmp(m_data + i, token, n) == 0)
+            {
+                m_at = i + n;
+                return;
+            }
+        }
+        m_at = m_length;
+    }
+
+    bool SkipText()
+    {
+        for (; More(m_at) && m_data[m_at] != '<'; ++m_at)
+        {
+            if (Swallows(m_at, '<'))
+                return false;
+        }
+        return true;
+    }
+
+    // From an opening quote to past its match.
+    bool SkipQuoted()
+    {
+        const char quote = m_data[m_at++];
+        for (; More(m_at); ++m_at)
+        {
+            if (m_data[m_at] == quote)
+            {
+                ++m_at;
+                return true;
+            }
+            if (Swallows(m_at, quote))
+                return false;
+        }
+        return true;
+    }
+
+    void SkipSpace()
+    {
+        while (More(m_at) && IsSpace(Byte(m_at)))
+            ++m_at;
+    }
+
+    // An element's opening tag, to past its '>'; `empty` when it closes itself.
+    bool SkipTag(bool& empty)
+    {
+        for (++m_at; More(m_at);)
+        {
+            const char c = m_data[m_at];
+            if (c == '"' || c == '\'')
+            {
+                if (!SkipQuoted())
+                    return false;
+                continue;
+            }
+            if (c == '>')
+            {
+                empty = m_data[m_at - 1] == '/';
+                ++m_at;
+                return true;
+            }
+            ++m_at;
+        }
+        return true;
+    }
+
+    // "<?xml …>": the parser reads its version, encoding and standalone as attributes, whose quoted
+    // values may hold '>', and steps over any other word up to a blank or '>'. The first one at the
+    // top of an undecided text decides its encoding, as it does for the parser: UTF-8 unless it names
+    // another.
+    bool SkipDeclaration(bool topLevel)
+    {
+        m_at += 5;
+        bool utf8 = true;
+        while (More(m_at))
+        {
+            if (m_data[m_at] == '>')
+            {
+                ++m_at;
+                break;
+            }
+            SkipSpace();
+            const bool encoding = StartsWith("encoding", true);
+            if (StartsWith("version", true) || encoding || StartsWith("standalone", true))
+            {
+                std::size_t valueAt = 0;
+                if (!SkipAttribute(valueAt))
+                    return false;
+                if (encoding)
+                    utf8 = NamesUtf8(valueAt, m_at);
+                continue;
+            }
+            while (More(m_at) && m_data[m_at] != '>' && !IsSpace(Byte(m_at)))
+                ++m_at;
+        }
+        Decide(topLevel, utf8);
+        return true;
+    }
+
+    void Decide(bool topLevel, bool utf8)
+    {
+        if (topLevel && m_encoding == TIXML_ENCODING_UNKNOWN)
+            m_encoding = utf8 ? TIXML_ENCODING_UTF8 : TIXML_ENCODING_LEGACY;
+    }
+
+    // The encoding value between `from` and `to` (its quotes included, if any): empty, "UTF-8…" or
+    // "UTF8…" in any case is UTF-8. A value with an entity is taken as UTF-8 too, the stricter reading.
+    bool NamesUtf8(std::size_t from, std::size_t to) const
+    {
+        if (from < to && (m_data[from] == '"' || m_data[from] == '\''))
+        {
+            ++from;
+            if (to > from && m_data[to - 1] == m_data[from - 1])
+                --to;
+        }
+        const std::string value(m_data + from, to - from);
+        if (value.empty() || value.find('&') != std::string::npos)
+            return true;
+        std::string lower;
+        for (const char c : value)
+            lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower.rfind("utf-8", 0) == 0 || lower.rfind("utf8", 0) == 0;
+    }
+
+    bool SkipAttribute(std::size_t& valueAt)
+    {
+        while (More(m_at) && InName(Byte(m_at)))
+            ++m_at;
+        SkipSpace();
+        if (!More(m_at) || m_data[m_at] != '=')
+            return false;
+        ++m_at;
+        SkipSpace();
+        if (!More(m_at))
+            return false;
+        valueAt = m_at;
+        if (m_data[m_at] == '"' || m_data[m_at] == '\'')
+            return SkipQuoted();
+        for (; More(m_at) && !IsSpace(Byte(m_at)) && m_data[m_at] != '/' && m_data[m_at] != '>'; ++m_at)
+        {
+            if (m_data[m_at] == '"' || m_data[m_at] == '\'')
+                return false;
+        }
+        return true;
+    }
+
+    const char* m_data;
+    std::size_t m_length;
+    TiXmlEncoding m_encoding;
+    std::size_t m_at = 0;
+};
+} // namespace
+
+bool XmlNestingWithin(const char* data, std::size_t length, unsigned int limit, TiXmlEncoding encoding)
 {
     if (data == nullptr)
         return true;
     if (IsBinaryFile(data, length))
         return length < 8 || ReadLittle16(data + 6) <= limit;
-
-    auto startsWith = [&](std::size_t i, const char* token)
-    {
-        const std::size_t n = std::strlen(token);
-        return i + n <= length && std::memcmp(data + i, token, n) == 0;
-    };
-    auto skipPast = [&](std::size_t i, const char* token)
-    {
-        const std::size_t n = std::strlen(token);
-        for (; i + n <= length; ++i)
-        {
-            if (std::memcmp(data + i, token, n) == 0)
-                return i + n;
-        }
-        return length;
-    };
-    unsigned int depth = 0;
-    std::size_t i = 0;
-    while (i < length && data[i])
-    {
-        if (data[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (startsWith(i, "<!--"))
-        {
-            i = skipPast(i + 4, "-->");
-            continue;
-        }
-        if (startsWith(i, "<![CDATA["))
-        {
-            i = skipPast(i + 9, "]]>");
-            continue;
-        }
-        if (startsWith(i, "<?") || startsWith(i, "<!"))
-        {
-            i = skipPast(i + 2, ">");
-            continue;
-        }
-        if (startsWith(i, "</"))
-        {
-            if (depth > 0)
-                --depth;
-            i = skipPast(i + 2, ">");
-            continue;
-        }
-        if (++depth > limit)
-            return false;
-        char quote = 0;
-        for (++i; i < length && data[i]; ++i)
-        {
-            const char c = data[i];
-            if (quote)
-            {
-                if (c == quote)
-                    quote = 0;
-            }
-            else if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '>')
-            {
-                if (data[i - 1] == '/' && depth > 0)
-                    --depth;
-                ++i;
-                break;
-            }
-        }
-    }
-    return true;
+    return NestingWalk(data, length, encoding).Within(limit);
 }
 
 bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t length, TiXmlEncoding encoding)
@@ -362,7 +555,7 @@ bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t l
         error = "it is empty";
         return false;
     }
-    if (!XmlNestingWithin(data, length, c_maxXmlNesting))
+    if (!XmlNestingWithin(data, length, c_maxXmlNesting, encoding))
     {
         document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         error = "its elements nest deeper than " + std::to_string(c_maxXmlNesting);

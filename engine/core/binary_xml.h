@@ -43,11 +43,16 @@ const char* ParseBinary(TiXmlDocument& document, const char* data, std::size_t l
 constexpr unsigned int c_maxXmlNesting = 256;
 
 // True when text or bxml data nests its elements no deeper than `limit` (a lone root element is 1).
-// The text count follows tags, quoted attribute values, comments, CDATA sections and declarations,
-// and stops at the first zero byte as the parser does; anything it misreads counts deeper, so it may
-// refuse a document but never admits a deeper one. bxml states its depth in its header, and
+// The text count reads each node the way the parser does: tags and their quoted values, comments,
+// CDATA sections, "<?xml" declarations (whose quoted values may hold '>'), unknown nodes (up to their
+// first '>', quotes or not), and stops at the first zero byte. Where its reading and the parser's
+// could part (in UTF-8, a lead byte whose sequence would swallow the byte ending a text or a value;
+// a declaration the parser stops at) it refuses, so it may refuse a document but never admits a
+// deeper one. bxml states its depth in its header, and
 // ParseBinary holds the file to it, so the stated depth is what is checked.
-bool XmlNestingWithin(const char* data, std::size_t length, unsigned int limit = c_maxXmlNesting);
+// `encoding` is the one the text will be parsed with.
+bool XmlNestingWithin(const char* data, std::size_t length, unsigned int limit = c_maxXmlNesting,
+                      TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
 // Replaces the document's contents with the XML in memory, text or bxml. Text gets TinyXML's line-ending
 // normalisation; bxml goes straight to ParseBinary. True when the bytes parsed as a document. A document

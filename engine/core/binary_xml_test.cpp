@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -547,4 +549,87 @@ TEST(BinaryXml, DocumentsNestedPastTheLimitAreRefusedBeforeParsing)
     EXPECT_NE(error.find("(line "), std::string::npos) << error;
     EXPECT_FALSE(LoadFileFromMemory(document, "", 0, error));
     EXPECT_EQ(error, "it is empty");
+}
+
+namespace
+{
+// The element nesting TinyXML built, counted on the tree it returns.
+unsigned int TreeDepth(const TiXmlNode* node)
+{
+    unsigned int deepest = 0;
+    for (const TiXmlNode* child = node->FirstChild(); child != nullptr; child = child->NextSibling())
+        deepest = std::max(deepest, TreeDepth(child));
+    return deepest + (node->ToElement() != nullptr ? 1 : 0);
+}
+} // namespace
+
+// Texts that make a reading which skips a node to its first '>' (or that knows nothing of UTF-8)
+// lose count: each is put before a body nested ten deep. The check must never admit what the parser
+// nests deeper, and a document nested 100 000 deep behind the same front is refused unparsed.
+TEST(BinaryXml, NestingFollowsHowTheParserReadsEachNode)
+{
+    const auto nested = [](const std::string& open, const std::string& close, unsigned depth)
+    {
+        std::string text;
+        for (unsigned i = 0; i < depth; ++i)
+            text += open;
+        for (unsigned i = 0; i < depth; ++i)
+            text += close;
+        return text;
+    };
+    struct Case
+    {
+        const char* what;
+        std::string front;
+        std::string open;
+        std::string close;
+    };
+    const Case cases[] = {
+        {"a declaration whose quoted version holds '>'", "<?xml version=\"> <b '\" ?>", "<e>", "</e>"},
+        {"an upper-case declaration", "<?XML version='>' ?>", "<e>", "</e>"},
+        {"a declaration's encoding and standalone", "<?xml encoding=\"a>'\" standalone='>\"'?>", "<e>", "</e>"},
+        {"an unknown node with a quote", "<1 '>", "<e>", "</e>"},
+        {"a processing instruction with a quote", "<?pi '>", "<e>", "</e>"},
+        {"a document type with a quote", "<!DOCTYPE a \">", "<e>", "</e>"},
+        {"a lead byte that swallows the end tag's '<'", "<?xml version=\"1.0\"?><r>", "\xF0</r><r>", "</r>"},
+        {"a lead byte that swallows a value's quote", "<?xml version=\"1.0\"?>", "<e a=\"\xC3\">", "</e>"},
+        {"a byte order mark and a lead byte", "\xEF\xBB\xBF<r>", "\xF0</r><r>", "</r>"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::string shallow = c.front + nested(c.open, c.close, 10);
+        TiXmlDocument parsed;
+        parsed.Parse(shallow.c_str());
+        if (XmlNestingWithin(shallow.data(), shallow.size(), 5))
+        {
+            EXPECT_LE(TreeDepth(&parsed), 5u);
+        }
+
+        const std::string deep = c.front + nested(c.open, c.close, 100000);
+        EXPECT_FALSE(XmlNestingWithin(deep.data(), deep.size(), c_maxXmlNesting));
+        TiXmlDocument document;
+        EXPECT_FALSE(LoadFileFromMemory(document, deep.data(), deep.size()));
+    }
+
+    // Honest documents with the same kinds of node still pass at their depth.
+    const std::pair<std::string, unsigned int> honest[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><a><b/></a>", 2},
+        {"<?xml version=\"a>b\"?><a x='>'/>", 1},
+        {"<!DOCTYPE a><?pi x?><1 '><a/>", 1},
+        {"<a>caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80<b t=\"\xC3\xA9\"/></a>", 2},
+        // Read byte by byte, a lead byte swallows nothing: without a declaration, or with another
+        // encoding declared.
+        {"<a t=\"\xC3\">\xE2<b/></a>", 2},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><a t=\"caf\xE9\">\xE9<b/></a>", 2},
+    };
+    for (const auto& [text, depth] : honest)
+    {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(XmlNestingWithin(text.data(), text.size(), depth));
+        TiXmlDocument document;
+        std::string error;
+        EXPECT_TRUE(LoadFileFromMemory(document, text.data(), text.size(), error)) << error;
+        EXPECT_EQ(TreeDepth(&document), depth);
+    }
 }

@@ -1,11 +1,14 @@
 #include "game/core/configuration.h"
 
 #include "game/core/game_interfaces.h"
+#include "engine/platform/platform_log.h"
 #include "game/core/settings.h"
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +18,10 @@
 namespace
 {
 // The tuning file's numbers: blanks, an optional sign, digits with an optional decimal point and an
-// optional exponent, up to the first character that cannot belong to the number; no number reads
-// as 0. Only that decimal form is taken (no "inf", "nan" or hexadecimal as strtod would allow).
-float ReadNumber(const char* text)
+// optional exponent, up to the first character that cannot belong to the number. Only that decimal
+// form is taken (no "inf", "nan" or hexadecimal as strtod would allow); text with no digits where
+// the number would start is no number, and false leaves the value alone.
+bool ReadNumber(const char* text, float& value)
 {
     const char* p = text;
     while (*p != '\0' && std::isspace(static_cast<unsigned char>(*p)))
@@ -41,7 +45,7 @@ float ReadNumber(const char* text)
         }
     }
     if (digits == 0)
-        return 0.0f;
+        return false;
     if (*p == 'e' || *p == 'E')
     {
         const char* exponent = p + 1;
@@ -54,7 +58,41 @@ float ReadNumber(const char* text)
                 number += *p;
         }
     }
-    return static_cast<float>(std::strtod(number.c_str(), nullptr));
+    // A number past the float's range would become an infinity: it is taken as the largest float
+    // of its sign, which the entry's range then brings in.
+    const double wide = std::strtod(number.c_str(), nullptr);
+    value = static_cast<float>(std::clamp(wide, -static_cast<double>(FLT_MAX), static_cast<double>(FLT_MAX)));
+    return true;
+}
+
+// The file a tuning element came from, for the log: the document's name when it has one.
+const char* SourceName(const TiXmlElement* element)
+{
+    const TiXmlDocument* document = element->GetDocument();
+    if (document != nullptr && document->Value() != nullptr && document->Value()[0] != '\0')
+        return document->Value();
+    return "the tuning file";
+}
+
+void LogEntry(const char* file, const char* name, const char* what)
+{
+    std::string line = std::string(file) + ": tuning entry " + name + " " + what;
+    Plinth::PlatformLog(line.c_str());
+}
+
+std::string Quoted(const char* text)
+{
+    std::string out = "\"";
+    for (const char* p = text; *p != '\0' && out.size() < 40; ++p)
+        out += std::isprint(static_cast<unsigned char>(*p)) ? *p : '?';
+    return out + "\"";
+}
+
+std::string Number(float value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+    return text;
 }
 
 void SetNumberAttribute(TiXmlElement* element, const char* name, float value)
@@ -102,16 +140,50 @@ bool FloatConfiguration::Load(const TiXmlElement* element)
     const char* name = element->Attribute("name");
     if (name == nullptr || std::strcmp(name, m_name) != 0)
         return false;
-    const char* min = element->Attribute("min");
-    const char* max = element->Attribute("max");
-    const char* step = element->Attribute("step");
+    m_loaded = true;
+    const char* file = SourceName(element);
+    // A limit that is absent or no number keeps its usual one; only a damaged one is worth a line.
+    const auto limit = [&](const char* attribute, float usual)
+    {
+        const char* text = element->Attribute(attribute);
+        float read = usual;
+        if (text != nullptr && !ReadNumber(text, read))
+        {
+            LogEntry(file, m_name, (std::string("has ") + attribute + " " + Quoted(text) +
+                                    ", not a number; " + Number(usual) + " is used")
+                                       .c_str());
+            read = usual;
+        }
+        return read;
+    };
+    m_min = limit("min", 0.0f);
+    m_max = limit("max", 1000.0f);
+    m_step = limit("step", 1.0f);
+
+    // A value that is missing or no number leaves the variable's built-in value; one outside the
+    // range is held at the bound it crosses, so a damaged file cannot drive the game past what its
+    // own ranges allow.
     const char* value = element->Attribute("value");
-    m_min = min != nullptr ? ReadNumber(min) : 0.0f;
-    m_max = max != nullptr ? ReadNumber(max) : 1000.0f;
-    m_step = step != nullptr ? ReadNumber(step) : 1.0f;
-    // The range only bounds Step: a value outside it is the designer's choice and taken as it is.
-    if (value != nullptr && m_target != nullptr)
-        *m_target = ReadNumber(value);
+    if (m_target != nullptr)
+    {
+        float read = *m_target;
+        if (value == nullptr)
+            LogEntry(file, m_name, ("has no value; the built-in " + Number(*m_target) + " is kept").c_str());
+        else if (!ReadNumber(value, read))
+            LogEntry(file, m_name, ("has value " + Quoted(value) + ", not a number; the built-in " +
+                                    Number(*m_target) + " is kept")
+                                       .c_str());
+        else if (m_min <= m_max && (read < m_min || read > m_max))
+        {
+            const float held = std::clamp(read, m_min, m_max);
+            LogEntry(file, m_name, ("has value " + Number(read) + " outside " + Number(m_min) + " to " +
+                                    Number(m_max) + "; " + Number(held) + " is used")
+                                       .c_str());
+            *m_target = held;
+        }
+        else
+            *m_target = read;
+    }
     m_default = m_target != nullptr ? *m_target : 0.0f;
     return true;
 }
@@ -187,6 +259,22 @@ bool ConfigurationManager::Init(const TiXmlElement* element)
         }
     }
     return false;
+}
+
+void ConfigurationManager::LogUnloaded(const char* fileName) const
+{
+    for (auto& set : m_sets)
+    {
+        for (Group& group : set)
+        {
+            for (int i = 0; i < group.entries.GetCount(); ++i)
+            {
+                const Configuration* entry = group.entries[i];
+                if (!entry->WasLoaded())
+                    LogEntry(fileName, entry->GetName(), "is missing; its built-in value is kept");
+            }
+        }
+    }
 }
 
 void ConfigurationManager::Clear()

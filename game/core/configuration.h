@@ -20,6 +20,10 @@ public:
     virtual void Save(TiXmlElement* element) = 0;
     // Puts back the value the last Load left.
     virtual void RestoreDefault() = 0;
+    // The name the tuning file gives the entry.
+    virtual const char* GetName() const = 0;
+    // True once an element naming the entry has been loaded.
+    virtual bool WasLoaded() const = 0;
 };
 
 // The one kind of entry: a float variable.
@@ -35,7 +39,8 @@ public:
     void Save(TiXmlElement* element) override;
     void RestoreDefault() override;
 
-    const char* GetName() const { return m_name; }
+    const char* GetName() const override { return m_name; }
+    bool WasLoaded() const override { return m_loaded; }
     float* GetTarget() const { return m_target; }
     float GetMin() const { return m_min; }
     float GetMax() const { return m_max; }
@@ -46,10 +51,12 @@ private:
     char m_name[32];
     char m_text[256];
     float* m_target;
+    // Until a Load the range is the one a Load without limits gives.
     float m_min = 0.0f;
-    float m_max = 0.0f;
-    float m_step = 0.0f;
+    float m_max = 1000.0f;
+    float m_step = 1.0f;
     float m_default = 0.0f;
+    bool m_loaded = false;
 };
 
 // A row of the override table: a variable the online settings may set for a run, under its key.
@@ -87,6 +94,8 @@ public:
     // number order, up to the first that takes it. True when one did.
     bool Init(const TiXmlElement* element);
     void Clear();
+    // Logs each entry no element has named since it was added, with the file the elements came from.
+    void LogUnloaded(const char* fileName) const;
 
     int GetCount(bool flagged, int group) const;
     // The entry at a position of a group in number order, null past the end.

@@ -577,10 +577,13 @@ bool Game::LoadSettings()
         Plinth::File file("xml/settings.xml", Plinth::FileOpenMode::Read, 0);
         if (!file.Load())
             continue;
-        TiXmlDocument document;
+        // The document's name is the one the entries' log lines give.
+        TiXmlDocument document("xml/settings.xml");
         if (!LoadFileFromMemory(document, static_cast<const char*>(file.Data()), file.Size()))
             continue;
         ParseSettingsData(&document);
+        if (m_configuration != nullptr)
+            m_configuration->LogUnloaded("xml/settings.xml");
         ConfigurationManager::StoreDefaults();
         return true;
     }

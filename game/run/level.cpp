@@ -44,16 +44,28 @@ Colour Rgba(int r, int g, int b, int a)
     return Colour((clamp(a) << 24) | (clamp(r) << 16) | (clamp(g) << 8) | clamp(b));
 }
 
-// Wraps v into [low, low + period).
+// Wraps v into [low, low + period). A value a period or so outside takes the one step it needs; one
+// further out (a scroll step driven by an absurd speed) takes the remainder at once, since adding
+// a period to a float that large changes nothing and would never end.
 float Wrap(float v, float low, float period)
 {
-    if (period <= 0.0f)
+    if (!(period > 0.0f) || !std::isfinite(period))
         return v;
-    while (v < low)
-        v += period;
-    while (v >= low + period)
-        v -= period;
-    return v;
+    if (!std::isfinite(v))
+        return low;
+    if (v >= low - period && v < low + 2.0f * period)
+    {
+        if (v < low)
+            v += period;
+        else if (v >= low + period)
+            v -= period;
+        return v;
+    }
+    float r = std::fmod(v - low, period);
+    if (r < 0.0f)
+        r += period;
+    // The remainder rounds up to the period itself when it is a hair below it.
+    return r >= period || !std::isfinite(r) ? low : low + r;
 }
 
 // A zero divisor makes its term 0, so no infinity reaches the speed or the distance.

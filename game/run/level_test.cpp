@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <set>
@@ -287,6 +288,43 @@ TEST_F(LevelTest, ZeroTuningDivisorsGiveFiniteSpeedAndDistance)
         EXPECT_TRUE(std::isfinite(rig.level->GetDistance()));
         EXPECT_TRUE(std::isfinite(rig.level->GetScrollPosition().x));
         EXPECT_GT(rig.level->GetChunkCount(), 13u);
+    }
+}
+
+// Values a damaged tuning file or the online settings can hand over: the frames still end, and the
+// level keeps generating.
+TEST_F(LevelTest, AbsurdTuningValuesNeverHangAFrame)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        float* setting;
+        float value;
+    };
+    const Case cases[] = {
+        {"LEVEL_VELOCITY_MIN 1e30", &Settings::LEVEL_VELOCITY_START_MIN, 1e30f},
+        {"LEVEL_VELOCITY_MIN -1e30", &Settings::LEVEL_VELOCITY_START_MIN, -1e30f},
+        {"LEVEL_VELOCITY_MIN inf", &Settings::LEVEL_VELOCITY_START_MIN, inf},
+        {"LEVEL_VELOCITY_MIN nan", &Settings::LEVEL_VELOCITY_START_MIN, nan},
+        {"LEVEL_VELOCITY_MAX 1e30", &Settings::LEVEL_VELOCITY_START_MAX, 1e30f},
+        {"SPEED_MULTIPLIER 1e30", &Settings::SPEED_MULTIPLIER, 1e30f},
+        {"SAFE_SIZE 1e30", &Settings::SAFE_SIZE, 1e30f},
+        {"DANGER_SIZE 1e30", &Settings::DANGER_SIZE, 1e30f},
+        {"SPIKE_RUN_MIN 1e30", &Settings::SPIKE_RUN_MIN, 1e30f},
+        {"GAP_SIZE_MAX 1e30", &Settings::GAP_SIZE_MAX, 1e30f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        LevelRig rig;
+        *c.setting = c.value;
+        Settings::GAME_DT_ADDITIVE = Settings::GAME_DT_INCREMENTS;
+        rig.level->Load(rig.game, 0);
+        for (int frame = 0; frame < 120; ++frame)
+            rig.Frame();
+        EXPECT_GT(rig.level->GetChunkCount(), 0u);
     }
 }
 

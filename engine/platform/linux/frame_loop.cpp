@@ -17,13 +17,13 @@
 #include "engine/platform/linux/overlay_panels.h"
 #include "engine/platform/linux/process_heap.h"
 #include "engine/platform/linux/screen_keyboard.h"
+#include "engine/platform/linux/stop_signals.h"
 #include "engine/platform/linux/timeline.h"
 #include "engine/platform/linux/view.h"
 #include "engine/platform/linux/view_frame.h"
 
 #include <GLES2/gl2.h>
 #include <algorithm>
-#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -89,41 +89,6 @@ void SleepUntil(uint64_t deadline)
 constexpr uint64_t c_latestFramePeriod = 10 * c_nanosecondsPerSecond;
 // How long a frame of a fixed-clock headless run waits for the workers before it goes on anyway.
 constexpr unsigned c_workerWaitMilliseconds = 5000;
-
-// Ctrl-C or a polite kill during a headless run: the loop ends it through the game's termination.
-volatile std::sig_atomic_t s_stopSignalled = 0;
-
-void StopSignalled(int)
-{
-    s_stopSignalled = 1;
-}
-
-// Stop signals go to the loop for as long as a headless run lasts; the handlers before are put
-// back afterwards (a process may hold several runs).
-class StopSignals
-{
-public:
-    StopSignals()
-    {
-        s_stopSignalled = 0;
-        struct sigaction action = {};
-        action.sa_handler = &StopSignalled;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previousInterrupt);
-        sigaction(SIGTERM, &action, &m_previousTerminate);
-    }
-    ~StopSignals()
-    {
-        sigaction(SIGINT, &m_previousInterrupt, nullptr);
-        sigaction(SIGTERM, &m_previousTerminate, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction m_previousInterrupt = {};
-    struct sigaction m_previousTerminate = {};
-};
 
 PadEvent TimelinePadEvent(const TimelineEvent& event)
 {
@@ -530,9 +495,9 @@ int FrameLoop::Run()
     if (!m_options.m_launchNotificationJson.empty())
         launch.m_remoteNotificationJson = m_options.m_launchNotificationJson.c_str();
     // A headless run that was given no end and no frames to save would otherwise look like a hang.
-    std::unique_ptr<StopSignals> stopSignals;
-    if (m_headless)
-        stopSignals = std::make_unique<StopSignals>();
+    // Either host: SDL's own handlers only queue a quit event, which a hung frame never reads.
+    auto stopSignals = std::make_unique<StopSignals>();
+    // A headless run that was given no end and no frames to save would otherwise look like a hang.
     if (m_headless && m_options.m_frameLimit == 0 && m_options.m_saveFrames.empty())
     {
         const std::string folder = m_application->GetCachesPath() + "/screenshots";
@@ -581,11 +546,8 @@ int FrameLoop::Run()
         m_dialogKeyTyped = false;
         m_host->PollEvents(*this);
         DeliverTimeline(frame);
-        if (s_stopSignalled)
-        {
-            s_stopSignalled = 0;
+        if (StopSignals::TakeRequest())
             HostTerminate();
-        }
         FlushTouches();
         m_application->RunTimers(static_cast<double>(Now() - start) /
                                  static_cast<double>(c_nanosecondsPerSecond));

@@ -10,6 +10,7 @@
 #include "engine/ui/core/lattice_util.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <tinyxml.h>
 #include <utility>
@@ -216,9 +217,29 @@ GameCoreEntity* EntitySerializerXML::LoadEntityFromXML(const TiXmlElement* eleme
     return entity;
 }
 
-GameCoreEntity* EntitySerializerXML::LoadEntityCoreFromXML(const TiXmlElement* element, GameCoreEntity* parent)
+namespace
 {
-    if (element == nullptr || element->Value() == nullptr || element->Value()[0] == 0)
+// Whether a type name reads back whole from text: an entity is saved as an element of its type's
+// name, and a pre-parsed (bxml) file may hold names no text can (a control character, a brace, a
+// blank, a leading digit). Such a name is refused on reading, so whatever loads saves as text that
+// loads again. Bytes from 128 up are name bytes for the parser; the first must be a plain letter.
+bool IsTextElementName(const char* name)
+{
+    const auto first = static_cast<unsigned char>(name[0]);
+    if (first >= 128 || (std::isalpha(first) == 0 && first != '_'))
+        return false;
+    for (const char* p = name + 1; *p != '\0'; ++p)
+    {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c < 128 && std::isalnum(c) == 0 && c != '_' && c != '-' && c != '.' && c != ':')
+            return false;
+    }
+    return true;
+}
+
+GameCoreEntity* LoadEntityCore(const TiXmlElement* element, GameCoreEntity* parent)
+{
+    if (element == nullptr || element->Value() == nullptr || !IsTextElementName(element->Value()))
         return nullptr;
     const char* name = element->Value();
     const char* idAttribute = element->Attribute("id");
@@ -251,20 +272,30 @@ GameCoreEntity* EntitySerializerXML::LoadEntityCoreFromXML(const TiXmlElement* e
         parent->AddChild(entity, HierarchyChangeReason::Insert);
     return entity;
 }
+} // namespace
+
+GameCoreEntity* EntitySerializerXML::LoadEntityCoreFromXML(const TiXmlElement* element, GameCoreEntity* parent)
+{
+    return LoadEntityCore(element, parent);
+}
 
 bool EntitySerializerXML::LoadEntityContentFromXML(GameCoreEntity* entity, const TiXmlElement* element)
 {
     LoadEntityPropertiesFromXML(entity, element);
     LoadEntityEventsFromXML(entity, element);
     LoadEntityCustomBlobFromXML(entity, element);
-    for (const TiXmlElement* child = element->FirstChildElement(); child; child = child->NextSiblingElement())
+    // Each child the file names is looked up among those loaded before it, and adding it looks
+    // again: indexed, a document of many siblings loads in linear time rather than quadratic.
+    const bool wasIndexed = entity->SetChildLookupIndexed(true);
+    bool loaded = true;
+    for (const TiXmlElement* child = element->FirstChildElement(); child && loaded; child = child->NextSiblingElement())
     {
         if (IsReservedName(child->Value()))
             continue;
-        if (!LoadChildEntityFromXML(child, entity))
-            return false;
+        loaded = LoadChildEntityFromXML(child, entity);
     }
-    return true;
+    entity->SetChildLookupIndexed(wasIndexed);
+    return loaded;
 }
 
 bool EntitySerializerXML::LoadChildEntityFromXML(const TiXmlElement* element, GameCoreEntity* parent)

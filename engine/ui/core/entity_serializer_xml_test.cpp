@@ -11,8 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <tinyxml.h>
+#include <vector>
 
 namespace
 {
@@ -219,6 +223,102 @@ TEST_F(EntityXml, SameIdSiblingsMergeAndReservedNamesAreNotEntities)
     EXPECT_STREQ(root->GetEventMap()[GameCoreEntity::EventName("onTap")].GetEvent()->GetText()._GetPtr(), "Second");
     EXPECT_EQ(CountedEntity::s_blobLoads, 0);
     DestroyEntity(root);
+}
+
+// Far down a long row of siblings a repeated id still finds the sibling it names, also after a
+// child's own children were loaded in between; another type under a used id refuses the document.
+TEST_F(EntityXml, ARepeatedIdAmongManySiblingsMergesIntoTheOneItNames)
+{
+    std::string text = "<GameCoreEntity id=\"root\">";
+    for (int i = 0; i < 3000; ++i)
+        text += "<DrawLayer id=\"c" + std::to_string(i) + "\"><GameCoreEntity id=\"inner\"/></DrawLayer>";
+    text += "<DrawLayer id=\"c7\"><property name=\"layerIndex\" data=\"7\" type=\"int\" /></DrawLayer>";
+    text += "<DrawLayer id=\"c2999\"><GameCoreEntity id=\"late\"/></DrawLayer>";
+    GameCoreEntity* root = Load(text + "</GameCoreEntity>");
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->GetValidChildCount(), 3000u);
+    GameCoreEntity* seventh = root->GetChild(AsciiString("c7"));
+    ASSERT_NE(seventh, nullptr);
+    EXPECT_EQ(static_cast<DrawLayer*>(seventh)->GetLayerIndex(), 7);
+    EXPECT_EQ(seventh->GetValidChildCount(), 1u);
+    GameCoreEntity* last = root->GetChild(AsciiString("c2999"));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last, root->GetLastChild());
+    EXPECT_EQ(last->GetValidChildCount(), 2u);
+    DestroyEntity(root);
+
+    const int before = CountedEntity::s_live;
+    EXPECT_EQ(Load(text + "<CountedEntity id=\"c5\"/></GameCoreEntity>"), nullptr);
+    EXPECT_EQ(CountedEntity::s_live, before);
+}
+
+// Saved, loaded again and saved again, a tree writes the same text.
+void ExpectSavesAsTextThatLoadsBack(const GameCoreEntity* root)
+{
+    std::string first;
+    ASSERT_TRUE(EntitySerializerXML::SaveToString(root, first));
+    GameCoreEntity* again = Load(first);
+    ASSERT_NE(again, nullptr) << first;
+    std::string second;
+    EXPECT_TRUE(EntitySerializerXML::SaveToString(again, second));
+    EXPECT_EQ(second, first);
+    DestroyEntity(again);
+}
+
+// A pre-parsed file hands the loader a tree whose element names text cannot hold; an entity of
+// such a type is refused as it is read, so everything the loader accepts saves as text it accepts.
+TEST_F(EntityXml, WhatTheReaderAcceptsSavesAsTextItAcceptsAgain)
+{
+    struct Case
+    {
+        std::string type;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"Mystery_Widget-2.x:y", true}, {"_under", true},       {"W\xC3\xA9", true},   {"a\x01b", false},
+        {"a{b", false},                 {"a b", false},         {"1abc", false},       {"\xC3\xA9W", false},
+        {"a>b", false},                 {"a\"b", false},        {"a\x7F", false},      {"-a", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        TiXmlElement root("GameCoreEntity");
+        root.SetAttribute("id", "root");
+        TiXmlElement child(c.type.c_str());
+        child.SetAttribute("id", "odd\x01{id}");
+        root.InsertEndChild(child);
+        GameCoreEntity* loaded = EntitySerializerXML::LoadEntityFromXML(&root);
+        EXPECT_EQ(loaded != nullptr, c.loads);
+        if (loaded != nullptr)
+            ExpectSavesAsTextThatLoadsBack(loaded);
+        DestroyEntity(loaded);
+        // As the root too.
+        TiXmlElement alone(c.type.c_str());
+        loaded = EntitySerializerXML::LoadEntityFromXML(&alone);
+        EXPECT_EQ(loaded != nullptr, c.loads);
+        DestroyEntity(loaded);
+    }
+
+    // The loader's fuzz seeds.
+    const std::string source = __FILE__;
+    const std::filesystem::path seeds =
+        std::filesystem::path(source.substr(0, source.find_last_of('/'))) / "fuzz" / "entity_serializer_xml_fuzz";
+    int seen = 0;
+    for (const auto& file : std::filesystem::directory_iterator(seeds))
+    {
+        SCOPED_TRACE(file.path().string());
+        std::ifstream in(file.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        GameCoreEntity* loaded = Load(text.str());
+        if (loaded != nullptr)
+        {
+            ExpectSavesAsTextThatLoadsBack(loaded);
+            ++seen;
+        }
+        DestroyEntity(loaded);
+    }
+    EXPECT_GT(seen, 0);
 }
 
 TEST_F(EntityXml, BlobsReachTheEntityOnceAndEmptyOnesNotAtAll)

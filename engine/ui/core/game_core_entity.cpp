@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace Plinth
 {
@@ -48,6 +49,15 @@ GameCoreEntity* FirstUnmarkedFrom(GameCoreEntity* e)
     return e;
 }
 } // namespace
+
+// The valid children by the hash of their ids, each bucket in sibling order. EqualsI holds only
+// between ids of one hash, so a bucket holds every child a lookup could match. Anything but an
+// addition at the end marks it stale, and the next lookup builds it again.
+struct GameCoreEntity::ChildLookupIndex
+{
+    std::unordered_map<unsigned int, std::vector<GameCoreEntity*>> byHash;
+    bool stale = true;
+};
 
 UIComponentTypeInfo GameCoreEntity::TypeInfo("GameCoreEntity", GenerateCustomTypeId(), 1, &GameCoreEntity::GetContracts,
                                              nullptr, new Entities::EntityBuilder<GameCoreEntity>("GameCoreEntity"));
@@ -96,6 +106,8 @@ void GameCoreEntity::SetId(const AsciiString& id)
         return;
     const AsciiString old = m_id.GetValue();
     m_id = id;
+    if (m_parent != nullptr && m_parent->m_childIndex)
+        m_parent->m_childIndex->stale = true;
     if (!IsMarkedForDeletion())
     {
         CachedPathFromRootDirty();
@@ -325,8 +337,43 @@ AsciiString GameCoreEntity::GenerateUnusedChildId(const AsciiString& name) const
     return candidate;
 }
 
+bool GameCoreEntity::SetChildLookupIndexed(bool on)
+{
+    const bool was = m_childIndex != nullptr;
+    if (on && !was)
+        m_childIndex = std::make_unique<ChildLookupIndex>();
+    else if (!on)
+        m_childIndex.reset();
+    return was;
+}
+
+GameCoreEntity::ChildLookupIndex* GameCoreEntity::ChildIndex() const
+{
+    ChildLookupIndex* index = m_childIndex.get();
+    if (index != nullptr && index->stale)
+    {
+        index->byHash.clear();
+        for (GameCoreEntity* c = GetFirstChild(); c; c = c->GetNextSibling())
+            index->byHash[c->m_id.GetValue().Hash()].push_back(c);
+        index->stale = false;
+    }
+    return index;
+}
+
 GameCoreEntity* GameCoreEntity::GetChild(const AsciiString& id) const
 {
+    if (ChildLookupIndex* index = ChildIndex())
+    {
+        const auto bucket = index->byHash.find(id.Hash());
+        if (bucket == index->byHash.end())
+            return nullptr;
+        for (GameCoreEntity* c : bucket->second)
+        {
+            if (c->m_id.EqualsI(id))
+                return c;
+        }
+        return nullptr;
+    }
     for (GameCoreEntity* c = GetFirstChild(); c; c = c->GetNextSibling())
     {
         if (c->m_id.EqualsI(id))
@@ -379,10 +426,19 @@ void GameCoreEntity::ChildAdded(GameCoreEntity* child)
     while (previous && previous->IsMarkedForDeletion())
         previous = previous->m_rawPrevious;
     child->SetPreviousValidSibling(previous);
+    if (m_childIndex && !m_childIndex->stale)
+    {
+        if (m_iteration.lastValid == child)
+            m_childIndex->byHash[child->m_id.GetValue().Hash()].push_back(child);
+        else
+            m_childIndex->stale = true;
+    }
 }
 
 void GameCoreEntity::ChildRemoved(GameCoreEntity* child)
 {
+    if (m_childIndex)
+        m_childIndex->stale = true;
     if (!child->IsMarkedForDeletion() && m_iteration.validCount > 0)
         --m_iteration.validCount;
     if (m_iteration.lastValid == child)
@@ -445,6 +501,8 @@ void GameCoreEntity::SetMarkedForDeletionInternal()
 
 void GameCoreEntity::OnChildMarkedForDelete(GameCoreEntity* child)
 {
+    if (m_childIndex)
+        m_childIndex->stale = true;
     if (m_iteration.validCount == 0)
         return;
     --m_iteration.validCount;

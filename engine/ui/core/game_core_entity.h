@@ -12,6 +12,7 @@
 #include "engine/ui/core/id_string.h"
 #include "engine/ui/core/property_map.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,10 @@ public:
     static GameCoreEntity* FindFirstValidChild(const GameCoreEntity* entity);
     static GameCoreEntity* FindLastValidChild(const GameCoreEntity* entity);
     GameCoreEntity* GetChild(const AsciiString& id) const;
+    // While on, GetChild answers from an index of the children by id instead of walking them all,
+    // for a loader adding many children one after another (each addition asks GetChild too). The
+    // answer is the same. Returns whether it was on before, for the caller to put back.
+    bool SetChildLookupIndexed(bool on);
     ChildIterator GetChildIterator() const { return ChildIterator{GetFirstChild(), 0}; }
     ChildIterator GetChildIteratorEnd() const { return ChildIterator{nullptr, 0}; }
     GameCoreEntity* GetIterateNext(const GameCoreEntity* root) const;
@@ -288,6 +293,11 @@ private:
     void LinkRawBefore(GameCoreEntity* child, GameCoreEntity* before);
     void UnlinkRaw(GameCoreEntity* child);
 
+    struct ChildLookupIndex;
+    ChildLookupIndex* ChildIndex() const;
+
+    // Present only while the child lookup is indexed.
+    std::unique_ptr<ChildLookupIndex> m_childIndex;
     GameCoreEntity* m_listOwner = nullptr;
     GameCoreEntity* m_rawPrevious = nullptr;
     GameCoreEntity* m_rawNext = nullptr;

@@ -1,5 +1,6 @@
 #include "engine/ui/widgets/component_texture_handler.h"
 
+#include "engine/core/binary_xml.h"
 #include "engine/core/critical_section.h"
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
@@ -24,68 +25,8 @@ namespace ImageFileLimits
 {
 bool NestingWithin(const char* text, uint32_t length, uint32_t limit)
 {
-    uint32_t depth = 0;
-    uint32_t i = 0;
-    const auto startsWith = [&](const char* token) {
-        const uint32_t n = static_cast<uint32_t>(std::strlen(token));
-        return length - i >= n && std::memcmp(text + i, token, n) == 0;
-    };
-    const auto skipPast = [&](const char* token) {
-        const uint32_t n = static_cast<uint32_t>(std::strlen(token));
-        while (i < length && !(length - i >= n && std::memcmp(text + i, token, n) == 0))
-            ++i;
-        i = i < length ? i + n : length;
-    };
-    while (i < length)
-    {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-        if (startsWith("<!--"))
-            skipPast("-->");
-        else if (startsWith("<![CDATA["))
-            skipPast("]]>");
-        else if (startsWith("<?"))
-            skipPast("?>");
-        else if (startsWith("<!"))
-            skipPast(">");
-        else if (startsWith("</"))
-        {
-            if (depth > 0)
-                --depth;
-            skipPast(">");
-        }
-        else
-        {
-            // An opening tag: quoted attribute values may hold '>' and '/'.
-            ++i;
-            char quote = 0;
-            bool selfClosing = false;
-            while (i < length)
-            {
-                const char c = text[i];
-                if (quote != 0)
-                {
-                    if (c == quote)
-                        quote = 0;
-                }
-                else if (c == '"' || c == '\'')
-                    quote = c;
-                else if (c == '>')
-                {
-                    selfClosing = i > 0 && text[i - 1] == '/';
-                    break;
-                }
-                ++i;
-            }
-            ++i;
-            if (!selfClosing && ++depth > limit)
-                return false;
-        }
-    }
-    return true;
+    // The one check every reader shares: it reads each kind of node the way the parser does.
+    return XmlNestingWithin(text, length, limit);
 }
 
 VectorImageDOM::Document* ParseSvgText(const char* text, uint32_t length)
