@@ -15,7 +15,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 
@@ -290,8 +289,12 @@ protected:
     // The shipped file with the named entry's element replaced (an empty replacement drops it).
     std::string WithEntry(const char* name, const std::string& element) const
     {
-        const std::regex entry(std::string("<setting name=\"") + name + "\"[^>]*/>");
-        return std::regex_replace(m_shipped, entry, element, std::regex_constants::format_first_only);
+        const std::string opening = std::string("<setting name=\"") + name + "\"";
+        const size_t start = m_shipped.find(opening);
+        const size_t end = start != std::string::npos ? m_shipped.find('>', start) : std::string::npos;
+        if (end == std::string::npos || m_shipped[end - 1] != '/')
+            return m_shipped;
+        return m_shipped.substr(0, start) + element + m_shipped.substr(end + 1);
     }
 
     // Loads the text as xml/settings.xml with every tuning variable at -7, the log it wrote in `log`.
