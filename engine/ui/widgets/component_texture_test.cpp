@@ -514,11 +514,29 @@ TEST_F(TextureComponent, VectorImagesClipAndTintAsTexturesDo)
             },
             parent);
     }
+    // Half see-through red over the black frame, once from each source: the colour's alpha counts
+    // once, the same for both.
+    const char* const halves[] = {"ui/white.tex", "ui/white.svg"};
+    for (int i = 0; i < 2; ++i)
+    {
+        Make<ComponentTexture>("ComponentTexture", [&](ComponentTexture& t) {
+            Set(t, "texture", AsciiString(halves[i]));
+            t.SetPosition(_Vector3<float>(float(30 + 110 * i), 240.0f, 0.0f));
+            t.SetSize(_Vector2<float>(40.0f, 40.0f));
+            t.SetColour(Colour(0x80FF0000u));
+        });
+    }
     for (int frame = 0; frame < 3; ++frame)
     {
         Frame();
         DrawFrame();
     }
+    const uint32_t fileHalf = Pixel(50, 260);
+    const uint32_t vectorHalf = Pixel(160, 260);
+    EXPECT_NEAR(double(fileHalf >> 24), 128.0, 2.0);
+    EXPECT_EQ(fileHalf & 0x00FFFF00u, 0u);
+    EXPECT_NEAR(double(vectorHalf >> 24), double(fileHalf >> 24), 2.0);
+    EXPECT_EQ(vectorHalf & 0x00FFFF00u, 0u);
     for (const auto& c : cases)
     {
         const int middle = c_top + c_side / 2;
