@@ -268,10 +268,8 @@ void VectorImageQuad::RecreateTexture()
         m_vertices[i] = corner[order[i]];
 }
 
-void VectorImageQuad::Draw(VertBatchLayer& layer, int blendMode)
+_Matrix44<float> VectorImageQuad::GetPlacement() const
 {
-    if (!m_view)
-        return;
     // A size recorded as 0 has no ratio to stretch by; the quad is then drawn as recorded.
     const float scaleX = m_recordedSize.x != 0.0f ? m_size.x / m_recordedSize.x : 1.0f;
     const float scaleY = m_recordedSize.y != 0.0f ? m_size.y / m_recordedSize.y : 1.0f;
@@ -282,6 +280,44 @@ void VectorImageQuad::Draw(VertBatchLayer& layer, int blendMode)
                             _Matrix44<float>::Translation(m_position.x - m_recordedFractionX,
                                                           m_position.y - m_recordedFractionY, m_position.z),
                             matrix);
+    return matrix;
+}
+
+void VectorImageQuad::Draw(VertBatchLayer& layer, int blendMode)
+{
+    if (!m_view)
+        return;
+    const _Matrix44<float> matrix = GetPlacement();
     layer.AddTriangles(m_vertices, 6, &m_texture, nullptr, &matrix, blendMode, 0);
+}
+
+void VectorImageQuad::DrawShape(VertBatchLayer& layer, const VertBatchVertex* shape, int count,
+                                DrawEffectContainer* effect, int blendMode)
+{
+    if (!m_view || shape == nullptr || count < 3)
+        return;
+    const _Matrix44<float> matrix = GetPlacement();
+    // The quad is a parallelogram (corners 0, 1, 2 and 3 at vertices 0, 1, 2 and 4), so a point's
+    // texture coordinate is an affine function of its position, fixed by three corners.
+    const VertBatchVertex& first = m_vertices[0];
+    const VertBatchVertex& across = m_vertices[1];
+    const VertBatchVertex& down = m_vertices[4];
+    const _Vector3<float> origin = matrix.TransformPoint(_Vector3<float>(first.x, first.y, first.z));
+    const _Vector3<float> toAcross = matrix.TransformPoint(_Vector3<float>(across.x, across.y, across.z)) - origin;
+    const _Vector3<float> toDown = matrix.TransformPoint(_Vector3<float>(down.x, down.y, down.z)) - origin;
+    const float determinant = toAcross.x * toDown.y - toAcross.y * toDown.x;
+    if (!(std::fabs(determinant) > 1e-6f))
+        return;
+    m_shape.assign(shape, shape + count);
+    for (VertBatchVertex& vertex : m_shape)
+    {
+        const float dx = vertex.x - origin.x;
+        const float dy = vertex.y - origin.y;
+        const float s = (dx * toDown.y - dy * toDown.x) / determinant;
+        const float t = (toAcross.x * dy - toAcross.y * dx) / determinant;
+        vertex.u = first.u + s * (across.u - first.u) + t * (down.u - first.u);
+        vertex.v = first.v + s * (across.v - first.v) + t * (down.v - first.v);
+    }
+    layer.AddTriFan(m_shape.data(), count, &m_texture, effect, nullptr, blendMode, 0);
 }
 } // namespace Plinth

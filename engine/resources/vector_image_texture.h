@@ -14,9 +14,11 @@
 #include "engine/resources/vector_rasteriser.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace Plinth
 {
+class DrawEffectContainer;
 class PlinthCamera;
 class VertBatchLayer;
 
@@ -77,6 +79,12 @@ public:
               const _Vector2<float>& size, float rotation, PlinthCamera& camera);
     void RecreateTexture();
     void Draw(VertBatchLayer& layer, int blendMode);
+    // Draws only the given convex fan with the image laid where Draw would lay it: each point
+    // takes its texture coordinate from where it falls on the quad, while its position and colour
+    // stay the caller's. This is how an owner clips the image and tints it. Nothing is drawn for
+    // fewer than three points or a quad with no area.
+    void DrawShape(VertBatchLayer& layer, const VertBatchVertex* shape, int count, DrawEffectContainer* effect,
+                   int blendMode);
 
     // Into -pi..pi (approximately, by steps of 2 pi).
     static float Wrap2PI(float angle);
@@ -92,6 +100,9 @@ public:
     const VertBatchVertex* GetVertices() const { return m_vertices; }
 
 private:
+    // Carries the recorded texture's corners to where the quad now is.
+    _Matrix44<float> GetPlacement() const;
+
     _Vector3<float> m_position{0.0f, 0.0f, 0.0f};
     _Vector2<float> m_size{1.0f, 1.0f};
     float m_rotation = 0.0f;
@@ -104,5 +115,6 @@ private:
     GameTextureContainer m_texture;
     PlinthCamera* m_camera = nullptr;
     VertBatchVertex m_vertices[6] = {};
+    std::vector<VertBatchVertex> m_shape;
 };
 } // namespace Plinth

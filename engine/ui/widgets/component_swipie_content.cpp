@@ -4,6 +4,7 @@
 #include "engine/ui/widgets/component_swipie.h"
 
 #include "engine/ui/widgets/component_swipie_dots.h"
+#include "engine/ui/widgets/loaded_value.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,12 +181,30 @@ void ComponentSwipie::UpdateSwipieDots()
         Component* found = DirectChildNamed(this, "dots");
         if (found == nullptr && manager != nullptr)
             dots = manager->CreateComponent<ComponentSwipieDotsContainer>(this, AsciiString("dots"));
-        else
+        else if (found != nullptr)
+        {
+            // A conversion leaves the loaded data with the replaced child, which goes; the row
+            // keeps it instead, so that the screen still saves the child the file described.
+            ComponentInstantiationDefinition* loaded = found->GetLoadedData();
+            found->SetLoadedData(nullptr);
             dots = ConvertComponentToType<ComponentSwipieDotsContainer>(found);
+            if (dots != nullptr && dots != found && dots->GetLoadedData() == nullptr)
+                dots->SetLoadedData(loaded);
+            else
+                found->SetLoadedData(loaded);
+        }
         if (dots == nullptr)
             return;
         dots->SetSize(_Vector2<float>(25.0f, 25.0f));
         dots->SetDock(Lattice::UIDock::Bottom);
+        // A screen saved after this keeps the row as it was made.
+        if (ComponentInstantiationDefinition* loaded = dots->GetLoadedData())
+        {
+            const SkuDefinition* sku = Lattice::GetCurrentSku();
+            Lattice::RecordLoadedValue<float>(*loaded, "width", 25.0f, sku);
+            Lattice::RecordLoadedValue<float>(*loaded, "height", 25.0f, sku);
+            Lattice::RecordLoadedValue<AsciiString>(*loaded, "dock", AsciiString("Bottom"), sku);
+        }
     }
     if (!m_swipieDotsEnabled.GetValue())
     {

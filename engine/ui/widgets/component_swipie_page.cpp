@@ -4,6 +4,7 @@
 #include "engine/ui/core/lattice_util.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_swipie.h"
+#include "engine/ui/widgets/loaded_value.h"
 
 namespace Plinth
 {
@@ -319,5 +320,11 @@ bool ComponentSwipiePage::GetDropDownSourceEntries(Component*, const AsciiString
 void ComponentSwipiePage::PrepareToSave()
 {
     ComponentGenericPage::PrepareToSave();
+    // Whatever the file said, a saved screen names the content the page holds now, and only once.
+    ComponentInstantiationDefinition* loaded = GetLoadedData();
+    if (loaded == nullptr)
+        return;
+    loaded->m_properties.EraseProperty(AsciiString("contentId"));
+    Lattice::RecordLoadedValue<AsciiString>(*loaded, "contentId", m_contentId.GetValue(), Lattice::GetDefaultSku());
 }
 } // namespace Plinth

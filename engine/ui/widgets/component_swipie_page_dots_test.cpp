@@ -3,6 +3,10 @@
 #include "engine/ui/widgets/component_swipie_dots.h"
 #include "engine/ui/widgets/component_swipie_page.h"
 #include "engine/ui/widgets/swipie_test_fixture.h"
+#include "engine/ui/core/loaded_property.h"
+#include "engine/ui/core/sku_definition.h"
+#include "engine/ui/definitions/component_instantiation_definition.h"
+#include "engine/ui/definitions/component_loading.h"
 
 #include <gtest/gtest.h>
 
@@ -54,6 +58,50 @@ TEST_F(SwipiePages, TheContentIdMirrorsTheContent)
     page->SetContent(second);
     EXPECT_TRUE(content->IsMarkedForDeletion());
     EXPECT_EQ(page->GetContent(), second);
+}
+
+// Saving writes the present content's id over whatever the file said, as the default SKU's only
+// value; a page with no content saves an empty id, and one with no loaded data saves nothing.
+TEST_F(SwipiePages, SavingNamesThePresentContent)
+{
+    UILoading::Install();
+    ComponentSwipie* swipie = MakeSwipie("savedid", 2);
+    ASSERT_NE(swipie, nullptr);
+    const auto loadedWith = [](ComponentSwipiePage& page, const char* id) {
+        ComponentInstantiationDefinition* data = ComponentInstantiationDefinition::New();
+        auto* property = new Lattice::LoadedProperty<AsciiString>(Lattice::LoadedPropertyGeneric::Name("contentId"));
+        property->SetValueAtSku(Lattice::GetDefaultSku(), AsciiString(id));
+        data->m_properties.SetProperty(property);
+        page.SetLoadedData(data);
+        return data;
+    };
+    ComponentSwipiePage* holding = swipie->GetPage(0);
+    ComponentSwipiePage* empty = swipie->GetPage(1);
+    ComponentInstantiationDefinition* held = loadedWith(*holding, "stale");
+    ComponentInstantiationDefinition* none = loadedWith(*empty, "gone");
+    holding->SetContent(manager.CreateComponent<ComponentVisual>(nullptr, AsciiString("card")));
+    holding->PrepareToSave();
+    empty->PrepareToSave();
+    const struct
+    {
+        const char* what;
+        ComponentInstantiationDefinition* data;
+        const char* id;
+    } cases[] = {{"holding", held, "card"}, {"empty", none, ""}};
+    for (const auto& c : cases)
+    {
+        const auto* property = c.data->TryGetProperty(AsciiString("contentId"));
+        ASSERT_NE(property, nullptr) << c.what;
+        ASSERT_EQ(property->GetType(), UIPropertyType::GetPropertyTypeId<AsciiString>()) << c.what;
+        const auto& values = static_cast<const Lattice::LoadedProperty<AsciiString>*>(property)->GetValues();
+        ASSERT_EQ(values.size(), 1u) << c.what;
+        EXPECT_EQ(values[0].first, Lattice::GetDefaultSku()) << c.what;
+        EXPECT_EQ(values[0].second, AsciiString(c.id)) << c.what;
+    }
+    ComponentSwipie* plain = MakeSwipie("plain", 1);
+    ASSERT_NE(plain, nullptr);
+    plain->GetPage(0)->PrepareToSave();
+    EXPECT_EQ(plain->GetPage(0)->GetLoadedData(), nullptr);
 }
 
 // With "pagesFillLaterally", a content 300 wide and 80 high makes its page 300 wide and leaves the

@@ -3,6 +3,11 @@
 #include "engine/ui/widgets/component_swipie.h"
 
 #include "engine/ui/widgets/swipie_test_fixture.h"
+#include "engine/ui/core/loaded_property.h"
+#include "engine/ui/core/sku_definition.h"
+#include "engine/ui/definitions/component_instantiation_definition.h"
+#include "engine/ui/definitions/component_loading.h"
+#include "engine/ui/widgets/component_swipie_dots.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +163,81 @@ TEST_F(Swipie, PagesAreSortedAroundTheCurrentOneAndSaveFlagsFollowTheProperties)
         EXPECT_EQ(swipie->GetPagesIncludedInSave(), c.included) << c.exclude << c.generated << c.multi;
         (void)c.content;
     }
+}
+
+// What a saved screen keeps of pages loaded from a file: the flags reach each page's loaded data,
+// and change with the properties while the pages stay.
+TEST_F(Swipie, EachPagesLoadedDataCarriesTheSaveFlags)
+{
+    UILoading::Install();
+    ComponentSwipie* swipie = MakeSwipie("saved", 3);
+    ASSERT_NE(swipie, nullptr);
+    std::vector<ComponentInstantiationDefinition*> data;
+    for (int i = 0; i < 3; ++i)
+    {
+        data.push_back(ComponentInstantiationDefinition::New());
+        swipie->GetPage(i)->SetLoadedData(data.back());
+    }
+    struct Case
+    {
+        bool exclude, generated, multi;
+        bool included, content;
+    };
+    const Case cases[] = {
+        {true, false, false, false, false}, {false, false, false, true, true}, {false, true, false, false, false},
+        {false, true, true, true, false},   {true, false, true, false, false}, {false, false, true, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        Set<bool>(*swipie, "multiTemplate", c.multi);
+        Set<bool>(*swipie, "excludePagesFromSave", c.exclude);
+        Set<bool>(*swipie, "childrenCodeGenerated", c.generated);
+        for (int i = 0; i < 3; ++i)
+        {
+            ASSERT_EQ(swipie->GetPage(i)->GetLoadedData(), data[size_t(i)]);
+            EXPECT_EQ(data[size_t(i)]->m_isIncludedInSave, c.included ? 1 : 0)
+                << "page " << i << ": " << c.exclude << c.generated << c.multi;
+            EXPECT_EQ(data[size_t(i)]->m_contentIncludedInSave, c.content ? 1 : 0)
+                << "page " << i << ": " << c.exclude << c.generated << c.multi;
+        }
+    }
+}
+
+// A "dots" child of another kind from a screen file becomes the 25 x 25 row docked at the bottom,
+// and its loaded data says so, so that saving the screen keeps the row as made.
+TEST_F(Swipie, ADotsRowMadeFromALoadedChildRecordsItsShapeForSaving)
+{
+    UILoading::Install();
+    ComponentSwipie* swipie = MakeSwipie("dotsaved", 3);
+    ASSERT_NE(swipie, nullptr);
+    Component* loaded = manager.CreateComponent(swipie, AsciiString("ComponentVisual"), AsciiString("dots"));
+    ASSERT_NE(loaded, nullptr);
+    ComponentInstantiationDefinition* data = ComponentInstantiationDefinition::New();
+    // A width the file gave in another type: recorded anew as a float.
+    auto* stale = new Lattice::LoadedProperty<AsciiString>(Lattice::LoadedPropertyGeneric::Name("width"));
+    stale->SetValueAtSku(Lattice::GetDefaultSku(), AsciiString("wide"));
+    data->m_properties.SetProperty(stale);
+    loaded->SetLoadedData(data);
+    Set<bool>(*swipie, "swipieDotsEnabled", true);
+    Frame();
+    auto* dots = Component::TryCast<ComponentSwipieDotsContainer>(swipie->GetComponent(AsciiString("dots")));
+    ASSERT_NE(dots, nullptr);
+    EXPECT_NE(Component::TryCast<Component>(dots), loaded);
+    EXPECT_EQ(dots->GetDock(), Lattice::UIDock::Bottom);
+    const SkuDefinition* sku = Lattice::GetCurrentSku() != nullptr ? Lattice::GetCurrentSku() : Lattice::GetDefaultSku();
+    ComponentInstantiationDefinition* saved = dots->GetLoadedData();
+    ASSERT_EQ(saved, data);
+    for (const char* name : {"width", "height"})
+    {
+        const auto* property = saved->TryGetProperty(AsciiString(name));
+        ASSERT_NE(property, nullptr) << name;
+        ASSERT_EQ(property->GetType(), UIPropertyType::GetPropertyTypeId<float>()) << name;
+        EXPECT_FLOAT_EQ(static_cast<const Lattice::LoadedProperty<float>*>(property)->GetValueAtSku(sku), 25.0f)
+            << name;
+    }
+    const auto* dock = saved->TryGetProperty(AsciiString("dock"));
+    ASSERT_NE(dock, nullptr);
+    EXPECT_EQ(dock->GetValueAtSkuAsString(sku), AsciiString("Bottom"));
 }
 
 TEST_F(Swipie, RebuildingKeepsEachPagesContentTemplate)

@@ -334,7 +334,10 @@ void ComponentTexture::Draw(VertBatchLayer* layer)
     m_textureHandler.SetSvgRotation(GetWorldRotation() * 3.14159265f / 180.0f);
     m_textureHandler.SetSvgSize(_Vector2<float>(GetWidth() * scale.x, -GetHeight() * scale.y));
     quad->RecreateTexture();
-    quad->Draw(*layer, GetBlendMode());
+    // The clipped hull, not the whole quad: it carries the clipping parents' cut and the colour.
+    const VertBatchBuffer& vertices = m_vertexBuffer.GetVertices();
+    if (vertices.size() >= 3)
+        quad->DrawShape(*layer, vertices.data(), static_cast<int>(vertices.size()), m_drawEffect.get(), GetBlendMode());
 }
 
 SmartPtr<Texture2D> ComponentTexture::GetTexturePtr() const

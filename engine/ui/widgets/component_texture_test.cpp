@@ -474,3 +474,77 @@ TEST_F(TextureComponent, ALayerIsShownUprightThroughItsName)
         EXPECT_EQ(Pixel(p.x, p.y), p.rgba) << p.what;
 }
 } // namespace
+
+// A vector image is cut by a clipping parent and tinted by its colour exactly as a texture file is:
+// a white picture tinted green, reaching 20 units past each side of its parent.
+TEST_F(TextureComponent, VectorImagesClipAndTintAsTexturesDo)
+{
+    AddFile("ui/white.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\">"
+                            "<rect x=\"0\" y=\"0\" width=\"32\" height=\"32\" fill=\"#ffffff\"/></svg>");
+    AddTexture("ui/white.tex", 32, 32);
+    const struct
+    {
+        const char* what;
+        const char* parentType;
+        const char* texture;
+        int left;
+    } cases[] = {
+        {"texture file in a clipping panel", "ComponentVisual", "ui/white.tex", 30},
+        {"vector image in a clipping panel", "ComponentVisual", "ui/white.svg", 140},
+        {"texture file in a clipper", "ComponentClipper", "ui/white.tex", 250},
+        {"vector image in a clipper", "ComponentClipper", "ui/white.svg", 360},
+    };
+    constexpr int c_top = 120;
+    constexpr int c_side = 60;
+    for (const auto& c : cases)
+    {
+        Component* parent = Make<ComponentVisual>(c.parentType, [&](ComponentVisual& v) {
+            v.SetPosition(_Vector3<float>(float(c.left), float(c_top), 0.0f));
+            v.SetSize(_Vector2<float>(float(c_side), float(c_side)));
+            v.SetClipsChildren(true);
+        });
+        ASSERT_NE(parent, nullptr) << c.what;
+        Make<ComponentTexture>(
+            "ComponentTexture",
+            [&](ComponentTexture& t) {
+                Set(t, "texture", AsciiString(c.texture));
+                t.SetPosition(_Vector3<float>(-20.0f, -20.0f, 0.0f));
+                t.SetSize(_Vector2<float>(float(c_side + 40), float(c_side + 40)));
+                t.SetColour(Colour(0xFF00FF00u));
+            },
+            parent);
+    }
+    // Half see-through red over the black frame, once from each source: the colour's alpha counts
+    // once, the same for both.
+    const char* const halves[] = {"ui/white.tex", "ui/white.svg"};
+    for (int i = 0; i < 2; ++i)
+    {
+        Make<ComponentTexture>("ComponentTexture", [&](ComponentTexture& t) {
+            Set(t, "texture", AsciiString(halves[i]));
+            t.SetPosition(_Vector3<float>(float(30 + 110 * i), 240.0f, 0.0f));
+            t.SetSize(_Vector2<float>(40.0f, 40.0f));
+            t.SetColour(Colour(0x80FF0000u));
+        });
+    }
+    for (int frame = 0; frame < 3; ++frame)
+    {
+        Frame();
+        DrawFrame();
+    }
+    const uint32_t fileHalf = Pixel(50, 260);
+    const uint32_t vectorHalf = Pixel(160, 260);
+    EXPECT_NEAR(double(fileHalf >> 24), 128.0, 2.0);
+    EXPECT_EQ(fileHalf & 0x00FFFF00u, 0u);
+    EXPECT_NEAR(double(vectorHalf >> 24), double(fileHalf >> 24), 2.0);
+    EXPECT_EQ(vectorHalf & 0x00FFFF00u, 0u);
+    for (const auto& c : cases)
+    {
+        const int middle = c_top + c_side / 2;
+        EXPECT_EQ(Pixel(c.left + c_side / 2, middle), 0x00FF00FFu) << c.what << ": inside, tinted";
+        EXPECT_EQ(Pixel(c.left + 5, c_top + 5), 0x00FF00FFu) << c.what << ": inside near a corner";
+        EXPECT_EQ(Pixel(c.left - 10, middle), 0x000000FFu) << c.what << ": left of the parent";
+        EXPECT_EQ(Pixel(c.left + c_side + 10, middle), 0x000000FFu) << c.what << ": right of the parent";
+        EXPECT_EQ(Pixel(c.left + c_side / 2, c_top - 10), 0x000000FFu) << c.what << ": above the parent";
+        EXPECT_EQ(Pixel(c.left + c_side / 2, c_top + c_side + 10), 0x000000FFu) << c.what << ": below the parent";
+    }
+}
