@@ -305,6 +305,73 @@ TEST_F(TextInputFixture, TheFieldGivesTheKeyboardItsScreenRectangle)
     EXPECT_EQ(rect.m_width, 200.0f);
     EXPECT_EQ(rect.m_height, 40.0f);
 }
+// Stands in for the platform's keyboard and notes what the fields ask of it.
+class RecordingKeyboard : public Keyboard
+{
+public:
+    RecordingKeyboard() { Keyboard::SetInstance(this); }
+    ~RecordingKeyboard() override { Keyboard::SetInstance(nullptr); }
+
+    void SetActiveField(TextInputField* field) override
+    {
+        calls.push_back(field != nullptr ? "show" : "hide");
+        m_activeField = field;
+        m_shown = field != nullptr;
+    }
+    void SetText(const std::string& text) override { calls.push_back("text " + text); }
+    void SetSelectedRegion(int start, int end) override
+    {
+        calls.push_back("select " + std::to_string(start) + "," + std::to_string(end));
+    }
+
+    Lines calls;
+};
+
+TEST_F(TextInputFixture, TheKeyboardIsShownForAFieldGivenItsCorrectedTextAndHiddenAgain)
+{
+    RecordingKeyboard keyboard;
+    ComponentTextInput* input = MakeInput("Code", [](ComponentTextInput& t) {
+        Set(t, "charsLimitEnabled", true);
+        Set(t, "charsLimit", 5);
+    });
+    ASSERT_NE(input, nullptr);
+    Tap(*input, "d");
+    EXPECT_EQ(keyboard.calls, Lines{}) << "a press opens nothing";
+    Tap(*input, "u");
+    EXPECT_EQ(keyboard.calls, Lines{"show"});
+    ASSERT_EQ(keyboard.GetActiveField(), &input->GetTextField());
+
+    // What the keyboard reports within the limit stays its own; past it, the keyboard is given
+    // the cut text back.
+    keyboard.calls.clear();
+    keyboard.KeyboardUpdate("abc", 3, 3, -1, -1);
+    EXPECT_EQ(keyboard.calls, Lines{});
+    keyboard.KeyboardUpdate("abcdefg", 7, 7, -1, -1);
+    EXPECT_EQ(keyboard.calls, Lines{"text abcde"});
+    EXPECT_EQ(input->GetFieldText(), "abcde");
+    // A caret set on the active field reaches the keyboard.
+    keyboard.calls.clear();
+    input->GetTextField().SetCaretPosition(2);
+    EXPECT_EQ(keyboard.calls, Lines{"select 2,2"});
+
+    // Losing the focus hides the keyboard once; a field that is not active asks nothing.
+    keyboard.calls.clear();
+    manager.RequestComponentDropFocus(input);
+    EXPECT_EQ(keyboard.calls, Lines{"hide"});
+    input->GetTextField().SetCaretPosition(1);
+    input->ClearText();
+    EXPECT_EQ(keyboard.calls, Lines{"hide"});
+
+    // Destroyed while active, the input hands the keyboard back.
+    Tap(*input);
+    keyboard.calls.clear();
+    Component* gone = input;
+    manager.DeleteComponent(gone);
+    GameCore::Internal::FlushEntityDeleteQueue();
+    EXPECT_EQ(keyboard.calls, Lines{"hide"});
+    EXPECT_EQ(keyboard.GetActiveField(), nullptr);
+}
+
 // Text inputs laid out in a real face (the system DejaVu Sans), so the caret meets real glyphs.
 class LaidOutTextInput : public TextTest::TextFixture
 {
