@@ -1,10 +1,9 @@
 #include "engine/ui/widgets/component_text_input.h"
 
+#include "engine/resources/baked_string_box.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_quad.h"
-
-#include "engine/resources/baked_string_box.h"
 
 #include <algorithm>
 #include <cmath>
