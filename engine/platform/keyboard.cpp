@@ -13,6 +13,7 @@ namespace Plinth
 namespace
 {
 TextInputFieldHooks s_fieldHooks;
+Keyboard* s_standIn = nullptr;
 
 KeyboardLinux& LinuxKeyboard()
 {
@@ -33,7 +34,12 @@ const TextInputFieldHooks& GetTextInputFieldHooks()
 
 Keyboard* Keyboard::GetInstance()
 {
-    return &LinuxKeyboard();
+    return s_standIn != nullptr ? s_standIn : &LinuxKeyboard();
+}
+
+void Keyboard::SetInstance(Keyboard* keyboard)
+{
+    s_standIn = keyboard;
 }
 
 void HandleHostKey(const Linux::KeyEvent& event)

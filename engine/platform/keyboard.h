@@ -55,8 +55,11 @@ class Keyboard
 public:
     using KeyCode = int32_t;
 
-    // The platform's keyboard (a KeyboardLinux), made on first use.
+    // The platform's keyboard (a KeyboardLinux), made on first use, unless another stands in.
     static Keyboard* GetInstance();
+    // Puts another keyboard in the platform's place (a test's recording one); null puts the
+    // platform's back.
+    static void SetInstance(Keyboard* keyboard);
 
     virtual ~Keyboard() = default;
     // With a field text entry is shown for it; null hides it.

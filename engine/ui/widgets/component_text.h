@@ -171,6 +171,13 @@ public:
     float GetTextBoxHeight() const;
     void GetMargins(int& left, int& top, int& right, int& bottom) const;
     _Vector3<float> GetTextboxPosition() const;
+    // For placing a caret among the letters: brings the ready straight box's layout up to date and
+    // gives the glyphs of its last line (their x in the line, from the font's layout), where the
+    // line starts in the box (alignment and scrolling) and the box's bounds. False without such a
+    // box or when it has no lines; glyphs is null when the line holds no glyphs (a font refresh
+    // released them until the next draw).
+    bool GetLastLineGlyphs(const std::vector<GlyphTTF*>*& glyphs, float& lineX,
+                           PlinthRectangleT<int>& boxBounds);
     static void UpdateTextInternal(BakedStringBox& box, const AsciiString& text, bool confineToWidth,
                                    bool confineToHeight, bool autoSizeHeight, float fontSize);
     void UpdateGradientsInternal(BakedStringBox& box) const;

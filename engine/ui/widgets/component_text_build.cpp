@@ -249,6 +249,26 @@ _Vector3<float> ComponentText::GetTextboxPosition() const
 
 // --- Building ------------------------------------------------------------------------------------
 
+bool ComponentText::GetLastLineGlyphs(const std::vector<GlyphTTF*>*& glyphs, float& lineX,
+                                      PlinthRectangleT<int>& boxBounds)
+{
+    glyphs = nullptr;
+    lineX = 0.0f;
+    BakedStringBox* box = GetBakedStringBox();
+    if (box == nullptr)
+        return false;
+    box->Update();
+    if (box->GetLines().empty())
+        return false;
+    const FancyBakedString* line = box->GetLines().back();
+    lineX = line->GetLineOffset().x;
+    const BakedStringTTF* body = line->GetBody();
+    if (body != nullptr && !body->GetGlyphs().empty())
+        glyphs = &body->GetGlyphs();
+    boxBounds = box->GetBounds();
+    return true;
+}
+
 void ComponentText::RecreateTextBox()
 {
     if (m_textBoxState == Building)

@@ -1,10 +1,13 @@
 #include "engine/ui/widgets/component_text_input.h"
 
+#include "engine/resources/baked_string_box.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_quad.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Plinth
 {
@@ -12,6 +15,12 @@ namespace
 {
 // The caret shows at once and for half a second whenever it moves or the text changes.
 constexpr float c_blinkRestart = 0.42f;
+// The caret is kept within the inner part of the field: the text scrolls once the caret comes
+// within this fraction of the span of either end.
+constexpr float c_scrollEdge = 0.2f;
+// Pixels a second at full speed.
+constexpr float c_scrollSpeed = 240.0f;
+constexpr float c_scrollLimit = 1000000.0f;
 
 KeyboardType KeyboardTypeFor(const AsciiString& preference)
 {
@@ -107,6 +116,9 @@ void ComponentTextInput::TextboxSelected()
     m_textField.ActivateField();
     m_caretVisible = true;
     m_caretBlinkPhase = c_blinkRestart;
+    // A text being edited keeps its size and runs on in one line rather than shrinking to fit.
+    if (BakedStringBox* box = GetBakedStringBox())
+        box->DisableFitToSize();
 }
 
 void ComponentTextInput::KeyboardTextCallback(const TextInputField& field)
@@ -191,11 +203,47 @@ void ComponentTextInput::UpdateKeyboardType()
     m_textField.SetType(KeyboardTypeFor(m_keyboardTypePreference.GetValue()));
 }
 
-void ComponentTextInput::PickCaretPos(const _Vector2<float>&)
+void ComponentTextInput::PickCaretPos(const _Vector2<float>& point)
 {
-    // Without glyph positions from the laid-out line the caret goes to the end of the text, where
-    // typing continues.
-    m_textField.SetCaretPosition(Utf8Text::CountCharacters(m_textField.GetText()));
+    const std::vector<GlyphTTF*>* glyphs = nullptr;
+    float lineX = 0.0f;
+    PlinthRectangleT<int> boxBounds;
+    if (!GetLastLineGlyphs(glyphs, lineX, boxBounds))
+        return;
+    const PlinthRectangleT<float> client = GetClientBounds();
+    const float x =
+        std::clamp(point.x, std::min(client.left, client.right), std::max(client.left, client.right)) -
+        GetTextboxPosition().x - lineX;
+    const uint32_t index =
+        glyphs != nullptr ? CaretIndexAt(*glyphs, x) : std::numeric_limits<uint32_t>::max();
+    // The laid-out line may still be the placeholder's (the first tap selects before the box is
+    // re-texted), so the caret never lands past the field's own text.
+    m_textField.SetCaretPosition(std::min(index, Utf8Text::CountCharacters(m_textField.GetText())));
+}
+
+uint32_t ComponentTextInput::CaretIndexAt(const std::vector<GlyphTTF*>& glyphs, float x)
+{
+    auto midpoint = [&glyphs](size_t i) { return glyphs[i]->m_x + glyphs[i]->m_boxWidth * 0.5f; };
+    if (glyphs.empty() || x < midpoint(0))
+        return 0;
+    if (glyphs.size() == 1)
+        return 1;
+    for (size_t i = 1; i < glyphs.size(); ++i)
+    {
+        if (midpoint(i - 1) <= x && x <= midpoint(i))
+            return static_cast<uint32_t>(i);
+    }
+    return static_cast<uint32_t>(glyphs.size());
+}
+
+float ComponentTextInput::CaretXInLine(const std::vector<GlyphTTF*>* glyphs, uint32_t index)
+{
+    if (glyphs == nullptr || glyphs->empty())
+        return 0.0f;
+    if (index < glyphs->size())
+        return (*glyphs)[index]->m_x;
+    const GlyphTTF* last = glyphs->back();
+    return last->m_x + last->m_boxWidth;
 }
 
 // --- Touches and focus ---------------------------------------------------------------------------
@@ -358,6 +406,84 @@ void ComponentTextInput::Update(float dt)
         m_caretVisible = false;
     }
     SetCaretEnabled(m_caretVisible);
+    if (m_caretVisible || m_autoScrolling)
+        ScrollToCaret(dt);
     ComponentText::Update(dt);
+}
+
+void ComponentTextInput::ScrollToCaret(float dt)
+{
+    BakedStringBox* box = GetBakedStringBox();
+    if (box == nullptr)
+        return;
+    _Vector3<float> pos = GetTextboxPosition();
+    int marginLeft = 0;
+    int marginTop = 0;
+    int marginRight = 0;
+    int marginBottom = 0;
+    GetMargins(marginLeft, marginTop, marginRight, marginBottom);
+    const PlinthRectangleT<float> client = GetClientBounds();
+    const float caretWidth = m_caret != nullptr ? m_caret->GetWidth() : 0.0f;
+    const float spanLeft = client.left + float(marginLeft);
+    const float spanRight = std::max(spanLeft, client.right - (float(marginRight) + caretWidth));
+    const float spanWidth = spanRight - spanLeft;
+
+    const std::vector<GlyphTTF*>* glyphs = nullptr;
+    float lineX = 0.0f;
+    PlinthRectangleT<int> boxBounds;
+    // A field too narrow for any span has nowhere to scroll to.
+    if (GetLastLineGlyphs(glyphs, lineX, boxBounds) && spanWidth > 0.0f)
+    {
+        pos.x = std::clamp(pos.x + CaretXInLine(glyphs, m_textField.GetCaretPosition()) + lineX, spanLeft,
+                           spanRight);
+        const float t = (pos.x - spanLeft) / spanWidth;
+        float f = 0.0f;
+        if (t < c_scrollEdge)
+            f = (c_scrollEdge - t) / c_scrollEdge;
+        else if (t > 1.0f - c_scrollEdge)
+            f = (1.0f - c_scrollEdge - t) / c_scrollEdge;
+        m_autoScrolling = f != 0.0f;
+        if (m_autoScrolling)
+        {
+            // Faster the nearer the caret is to the edge; positive moves the text right.
+            float delta = f * std::fabs(f) * c_scrollSpeed * dt;
+            // Scrolling stops once the text's end reaches the span's end, or its start the span's start.
+            if (float(boxBounds.right) + delta < spanWidth)
+            {
+                delta = spanWidth - float(boxBounds.right);
+                m_autoScrolling = false;
+            }
+            if (float(boxBounds.left) + delta > 0.0f)
+            {
+                delta = -float(boxBounds.left);
+                m_autoScrolling = false;
+            }
+            if (delta != 0.0f)
+            {
+                _Vector2<float> scroll = box->GetScrollPos();
+                scroll.x = std::clamp(scroll.x + delta, -c_scrollLimit, c_scrollLimit);
+                scroll.y = std::clamp(scroll.y, -c_scrollLimit, c_scrollLimit);
+                box->SetScrollPos(scroll);
+                MarkClippingChanged();
+                SetRTTDirty();
+                // The caret follows a held finger while the text moves under it.
+                if (m_dragging)
+                    PickCaretPos(m_lastTouch);
+            }
+        }
+    }
+
+    if (!m_caretVisible || m_caret == nullptr)
+        return;
+    const float spacing = float(box->GetCurrentVerticalSpacing());
+    if (std::fabs(m_caret->GetHeight() - 1.2f * spacing) > 0.001f)
+    {
+        m_caret->SetHeight(1.2f * spacing);
+        m_caret->SetOrigin(_Vector3<float>(0.0f, 0.1f * spacing, 0.0f));
+    }
+    const _Vector3<float>& at = m_caret->GetPosition();
+    if (std::fabs(at.x - pos.x) > 0.001f || std::fabs(at.y - pos.y) > 0.001f ||
+        std::fabs(at.z - pos.z) > 0.001f)
+        m_caret->SetPosition(pos);
 }
 } // namespace Plinth

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Plinth
 {
@@ -49,6 +50,7 @@ public:
     TextInputField& GetTextField() { return m_textField; }
     const std::string& GetFieldText() const { return m_textField.GetText(); }
     bool IsCaretVisible() const { return m_caretVisible; }
+    bool IsAutoScrolling() const { return m_autoScrolling; }
     float GetCaretBlinkPhase() const { return m_caretBlinkPhase; }
     ComponentQuad* GetCaret() const { return m_caret; }
     InputFilterEvent& GetKeyboardInputEvent() { return m_keyboardInputEvent; }
@@ -62,6 +64,13 @@ private:
     void ApplyUnfocusColour();
     bool IsMasked() const { return m_maskText.GetValue(); }
     void SetCaretEnabled(bool enabled);
+    // Scrolls the text so the caret stays in view and puts the caret beside its letter.
+    void ScrollToCaret(float dt);
+    // The caret index a point at x on the line falls to: before the first glyph whose middle is
+    // right of it.
+    static uint32_t CaretIndexAt(const std::vector<GlyphTTF*>& glyphs, float x);
+    // Where the caret before the glyph at index stands on the line; past the end, after the last.
+    static float CaretXInLine(const std::vector<GlyphTTF*>* glyphs, uint32_t index);
 
     InputFilterEvent m_keyboardInputEvent;
     TextInputEvent m_onTextInputEdited{this};
