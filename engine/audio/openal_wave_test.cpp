@@ -518,7 +518,11 @@ TEST_F(WaveOutput, OtherAudioFadesTheMusicAroundTheEffects)
     };
     EXPECT_LE(level(0, down - 4, both), 1);
     EXPECT_LE(level(quiet + 4, up - 8, effect), 1);
-    EXPECT_LE(level(back + 8, s.size(), both), 1);
-    EXPECT_GE(s.size() - back, 2u * 1764u);
+    // The recording stops mid-block, so its last samples can be the silence after the output's end.
+    size_t end = s.size();
+    while (end > back && s[end - 1] == 0)
+        --end;
+    EXPECT_LE(level(back + 8, end, both), 1);
+    EXPECT_GE(end - back, 2u * 1764u);
 }
 } // namespace
