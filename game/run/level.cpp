@@ -32,7 +32,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+
+int LevelDistance::Add(int a, int b)
+{
+    return static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(a) + b, INT32_MIN, INT32_MAX));
+}
 
 namespace
 {
@@ -228,11 +234,11 @@ float Level::Velocity() const
 int Level::GetAbsoluteDistance() const
 {
     if (m_transitioning)
-        return m_transitionDistance + m_accumulatedDistance;
+        return LevelDistance::Add(m_transitionDistance, m_accumulatedDistance);
     int d = static_cast<int>(GetDistance());
     if (d > static_cast<int>(Settings::TRANSITION_DISTANCE))
         d -= static_cast<int>(Settings::TRANSITION_DISTANCE);
-    return d + m_accumulatedDistance;
+    return LevelDistance::Add(d, m_accumulatedDistance);
 }
 
 _Vector2<float> Level::GetAllOffsets() const
@@ -384,7 +390,7 @@ int Level::ChooseFirstEnvironment(int requested)
                 start += w;
             }
         }
-        if (static_cast<float>(m_accumulatedDistance + m_transitionDistance) <
+        if (static_cast<float>(LevelDistance::Add(m_accumulatedDistance, m_transitionDistance)) <
                 Settings::LEVEL_BIAS_DISTANCE &&
             Settings::LEVEL_BIAS != -1.0f)
             environment = std::clamp(static_cast<int>(Settings::LEVEL_BIAS), 0, c_environmentCount - 1);
@@ -403,7 +409,7 @@ void Level::ChooseNextEnvironment()
 {
     int next = -1;
     if (Settings::LEVEL_BIAS != -1.0f &&
-        (static_cast<float>(m_accumulatedDistance + m_transitionDistance) < Settings::LEVEL_BIAS_DISTANCE ||
+        (static_cast<float>(LevelDistance::Add(m_accumulatedDistance, m_transitionDistance)) < Settings::LEVEL_BIAS_DISTANCE ||
          static_cast<float>(MathHelper::PercentRoll()) < Settings::LEVEL_BIAS_PROBABILITY))
     {
         next = std::clamp(static_cast<int>(Settings::LEVEL_BIAS), 0, c_environmentCount - 1);
@@ -839,7 +845,7 @@ void Level::UpdateTransitionStart(GameContext& game)
     const float collectible = static_cast<float>(m_nextCollectibleDistance) -
                               Settings::TRANSITION_DISTANCE * Settings::DISTANCE_DIVISOR;
     m_nextCollectibleDistance = static_cast<unsigned>(std::max(0.0f, collectible));
-    const int total = m_accumulatedDistance + static_cast<int>(GetDistance());
+    const int total = LevelDistance::Add(m_accumulatedDistance, static_cast<int>(GetDistance()));
     GameUnlockAchievement("DISTANCE", total);
     if (Hero::HasNeverFired())
         GameUnlockAchievement("NO_FIRE", total);
@@ -897,7 +903,7 @@ void Level::UpdateTransitionUpdate2(GameContext& game)
         m_mode = Mode_TransitionComplete;
         m_transitioning = false;
         game.SetEnvironmentTransition(false);
-        m_accumulatedDistance += m_transitionDistance;
+        m_accumulatedDistance = LevelDistance::Add(m_accumulatedDistance, m_transitionDistance);
         m_musicFadeState = 1;
         m_musicFadeFrames = 90;
         m_beamState = 0;

@@ -26,6 +26,13 @@ class File;
 class Texture2D;
 } // namespace Plinth
 
+// Sums of whole distances in units. Absurd tuning can drive the level's distance to the int range's
+// edge; a sum is held there instead of overflowing.
+namespace LevelDistance
+{
+int Add(int a, int b);
+} // namespace LevelDistance
+
 // The run's world: the endless strip of ground chunks that scrolls right to left under the hero,
 // its six environments (0 China, 1 Egypt, 2 Transylvania, 3 city, 4 snow, 5 New York city) with
 // their painted layers, the scroll speed that grows with distance, the change of environment every

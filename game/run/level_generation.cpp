@@ -529,7 +529,7 @@ bool Level::CanRechargeVehicle(GameContext&)
         return true;
     if (Settings::NO_VEHICLE_RECHARGE != 0.0f)
     {
-        const int here = m_accumulatedDistance + ToInt(GetDistance());
+        const int here = LevelDistance::Add(m_accumulatedDistance, ToInt(GetDistance()));
         const float roll = static_cast<float>(Percent());
         const float span =
             (Settings::POWERUP_DISTANCE_MIN +
@@ -796,7 +796,7 @@ void Level::GenerateLevelChunks(GameContext& game)
     }
 
     if (Settings::SKY_MODE != 0.0f && !m_tutorial && m_poisonStarted == 0 &&
-        (m_accumulatedDistance + ToInt(GetDistance())) % 10 == 0)
+        (LevelDistance::Add(m_accumulatedDistance, ToInt(GetDistance()))) % 10 == 0)
     {
         Actor* cloud = ActorManager::Create(2);
         if (cloud != nullptr)
