@@ -13,7 +13,9 @@ void Interpolator::AddChunkNode(const LevelChunk* chunk, int startHeight, int wi
     node->chunk = chunk;
     node->start = node->middle = node->end = node->base = startHeight;
     node->gap = chunk != nullptr && chunk->IsGap();
-    node->width = node->gap ? widthValue * 32 : widthValue;
+    // A gap's width is counted in 32nds; absurd tuning can make it wider than an int holds.
+    node->width = node->gap ? static_cast<int>(std::clamp<int64_t>(int64_t{widthValue} * 32, INT32_MIN, INT32_MAX))
+                            : widthValue;
 
     if (FindNode(chunk) != nullptr)
         std::printf("found\n");
