@@ -116,7 +116,7 @@ int Level::GapWidth(float f, bool trainingFactor)
     if (trainingFactor && Settings::TRAINING_WHEELS != 0.0f)
         base = static_cast<float>(ToInt(base * 0.6f));
     const int spread = ToInt(f * (Settings::GAP_SIZE_MAX - Settings::GAP_SIZE_MIN));
-    return ToInt(base) + static_cast<int>(RandomMod(spread));
+    return LevelDistance::Add(ToInt(base), static_cast<int>(RandomMod(spread)));
 }
 
 unsigned Level::RollDistance(float minimum, float maximum, float base) const
