@@ -85,6 +85,8 @@ public:
     void PreUserSyncCallback(Plinth::User* user);
     void UserSyncCallback(Plinth::User* user, bool success, const char* message);
     bool IsSyncInProgress() const { return m_syncInProgress; }
+    // The user's pre-sync and sync callbacks, held once.
+    void HoldSyncCallbacks(Plinth::User& user);
     // The services outlive the game object: it takes its callbacks back when it goes.
     void ReleaseUserCallbacks();
     // The text faces: the TrueType faces with their fallbacks for other scripts, and the three

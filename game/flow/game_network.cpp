@@ -31,6 +31,15 @@ Plinth::UserHandle* FirstUserSlot()
 }
 } // namespace
 
+void Game::HoldSyncCallbacks(Plinth::User& user)
+{
+    // Removed first, so that each is held once however often a user is met.
+    user.RemovePreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
+    user.AddPreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
+    user.RemoveSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+    user.AddSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+}
+
 void Game::SetupNetwork()
 {
     Trace("SetupNetwork");
@@ -52,10 +61,7 @@ void Game::SetupNetwork()
 
     if (Plinth::User* user = Plinth::ServiceManager::GetDefaultUser())
     {
-        user->RemovePreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
-        user->AddPreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
-        user->RemoveSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
-        user->AddSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+        HoldSyncCallbacks(*user);
         Plinth::PlatformLog((std::string("Services: the player is ") + user->GetDisplayName() +
                              (user->IsGuest() ? " (the device's guest)" : ""))
                                 .c_str());
@@ -128,10 +134,7 @@ void Game::UserChangedCallback(Plinth::UserHandle* handle)
     Plinth::User* user = handle != nullptr ? handle->GetUser() : nullptr;
     if (user == nullptr)
         return;
-    user->RemovePreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
-    user->AddPreSyncCallback(Plinth::Delegate<void(Plinth::User*)>(this, &Game::PreUserSyncCallback));
-    user->RemoveSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
-    user->AddSyncCallback(Plinth::Delegate<void(Plinth::User*, bool, const char*)>(this, &Game::UserSyncCallback));
+    HoldSyncCallbacks(*user);
 
     Plinth::User* current = Plinth::ServiceManager::GetDefaultUser();
     std::string name = current != nullptr ? current->GetDisplayName() : "";
