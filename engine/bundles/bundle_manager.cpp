@@ -200,14 +200,9 @@ std::vector<AsciiString> BundleManager::ReadBundleList(const char* data, size_t 
     std::vector<AsciiString> names;
     if (data == nullptr || length == 0)
         return names;
-    // The parser wants a terminated text; a zero inside ends it there.
-    const std::string text(data, length);
     // Like a list that does not parse, one nested too deep for the parser names no bundles.
-    if (!XmlNestingWithin(text.data(), text.size()))
-        return names;
     TiXmlDocument document;
-    document.Parse(text.c_str());
-    if (document.Error())
+    if (!ParseXmlText(document, data, length))
         return names;
     for (const TiXmlElement* list = document.FirstChildElement(); list; list = list->NextSiblingElement())
     {

@@ -526,6 +526,15 @@ private:
     TiXmlEncoding m_encoding;
     std::size_t m_at = 0;
 };
+
+void ParseTerminated(TiXmlDocument& document, std::string& text, TiXmlEncoding encoding)
+{
+    // TinyXML steps over a multi-byte UTF-8 lead byte by its announced length without looking for the
+    // end, so a text cut inside such a sequence is read past its zero. Zeros after the end keep that
+    // read inside the buffer; the parse itself still stops at the first one.
+    text.append(8, '\0');
+    document.Parse(text.c_str(), nullptr, encoding);
+}
 } // namespace
 
 bool XmlNestingWithin(const char* data, std::size_t length, unsigned int limit, TiXmlEncoding encoding)
@@ -590,14 +599,28 @@ bool LoadFileFromMemory(TiXmlDocument& document, const char* data, std::size_t l
             text.push_back(data[i]);
         }
     }
-    // TinyXML steps over a multi-byte UTF-8 lead byte by its announced length without looking for the
-    // end, so a text cut inside such a sequence is read past its zero. Zeros after the end keep that
-    // read inside the buffer; the parse itself still stops at the first one.
-    text.append(8, '\0');
-    document.Parse(text.c_str(), nullptr, encoding);
+    ParseTerminated(document, text, encoding);
     if (!document.Error())
         return true;
     error = std::string(document.ErrorDesc()) + " (line " + std::to_string(document.ErrorRow()) +
             ", column " + std::to_string(document.ErrorCol()) + ")";
     return false;
+}
+
+bool ParseXmlText(TiXmlDocument& document, const char* data, std::size_t length, unsigned int limit,
+                  TiXmlEncoding encoding)
+{
+    document.Clear();
+    document.ClearError();
+    std::size_t end = 0;
+    while (data != nullptr && end < length && data[end] != 0)
+        ++end;
+    if (!XmlNestingWithin(data, end, limit, encoding))
+    {
+        document.SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return false;
+    }
+    std::string text(data != nullptr ? data : "", end);
+    ParseTerminated(document, text, encoding);
+    return !document.Error();
 }

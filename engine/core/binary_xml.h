@@ -54,6 +54,14 @@ constexpr unsigned int c_maxXmlNesting = 256;
 bool XmlNestingWithin(const char* data, std::size_t length, unsigned int limit = c_maxXmlNesting,
                       TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
 
+// Parses XML text from memory as TinyXML's Parse would, and safely: the text ends at its first zero
+// byte or at `length`, whichever comes first, and is refused unparsed (document error TIXML_ERROR) when
+// it nests deeper than `limit`. Every reader of outside XML text goes through here rather than calling
+// Parse on its bytes, because the parser reads past the end of a text cut inside a UTF-8 sequence.
+// No line-ending normalisation. True when the text parsed as a document.
+bool ParseXmlText(TiXmlDocument& document, const char* data, std::size_t length,
+                  unsigned int limit = c_maxXmlNesting, TiXmlEncoding encoding = TIXML_DEFAULT_ENCODING);
+
 // Replaces the document's contents with the XML in memory, text or bxml. Text gets TinyXML's line-ending
 // normalisation; bxml goes straight to ParseBinary. True when the bytes parsed as a document. A document
 // nested deeper than c_maxXmlNesting is refused unparsed, with the document error TIXML_ERROR.

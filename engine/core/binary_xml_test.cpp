@@ -633,3 +633,37 @@ TEST(BinaryXml, NestingFollowsHowTheParserReadsEachNode)
         EXPECT_EQ(TreeDepth(&document), depth);
     }
 }
+
+// The parser steps over a UTF-8 lead byte by its announced length even when the zero ending the text
+// is among the bytes it swallows, and then reads on past it. A zero inside the bytes stands in for the
+// end of a buffer here: what lies after it must never be read as part of the document.
+TEST(BinaryXml, TextParsingEndsAtTheFirstZeroEvenInsideACutCharacter)
+{
+    using namespace std::string_literals;
+    const std::string cut[] = {
+        "\xEF\xBB\xBF<a b=\"\xD7\0\"/>"s,
+        "\xEF\xBB\xBF<a>\xD7\0</a>"s,
+        "\xEF\xBB\xBF<a b=\"\xF2\0\0\"/>"s,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><a b\xF2\0='1'/>"s,
+    };
+    for (const std::string& text : cut)
+    {
+        SCOPED_TRACE(::testing::PrintToString(text));
+        // An exact-sized copy, so a sanitizer build also sees any read past the caller's bytes.
+        const std::vector<char> bytes(text.begin(), text.end());
+        TiXmlDocument document;
+        EXPECT_FALSE(ParseXmlText(document, bytes.data(), bytes.size()));
+        EXPECT_FALSE(LoadFileFromMemory(document, bytes.data(), bytes.size()));
+    }
+
+    // The same texts whole parse, and a text is read no further than the length it is given.
+    TiXmlDocument document;
+    EXPECT_TRUE(ParseXmlText(document, "\xEF\xBB\xBF<a b=\"\xC3\xA9\"/>", 14));
+    EXPECT_STREQ(document.RootElement()->Attribute("b"), "\xC3\xA9");
+    EXPECT_TRUE(ParseXmlText(document, "<a/><b/>garbage", 8));
+    EXPECT_EQ(document.RootElement()->NextSiblingElement()->ValueStr(), "b");
+    EXPECT_FALSE(ParseXmlText(document, nullptr, 0));
+    EXPECT_FALSE(ParseXmlText(document, "<a><b><c/></b></a>", 18, 2));
+    EXPECT_EQ(document.ErrorId(), TiXmlBase::TIXML_ERROR);
+    EXPECT_TRUE(ParseXmlText(document, "<a><b><c/></b></a>", 18, 3));
+}

@@ -16,15 +16,10 @@ void LocalSettings::load()
     Plinth::File file(c_fileName, Plinth::FileOpenMode::Read);
     if (file.Load() && file.Data() != nullptr)
     {
-        const std::string text(static_cast<const char*>(file.Data()), file.Size());
         // A document nested too deep for the parser is no settings file either.
         TiXmlDocument document;
-        if (XmlNestingWithin(text.data(), text.size()))
-        {
-            document.Parse(text.c_str());
-            if (!document.Error())
-                read(document);
-        }
+        if (ParseXmlText(document, static_cast<const char*>(file.Data()), file.Size()))
+            read(document);
     }
     m_loading = false;
 }

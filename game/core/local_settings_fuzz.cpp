@@ -2,6 +2,8 @@
 
 #include "game/core/local_settings.h"
 
+#include "engine/core/binary_xml.h"
+
 #include <tinyxml.h>
 
 #include <cstddef>
@@ -10,10 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
     TiXmlDocument document;
-    document.Parse(text.c_str());
-    if (document.Error())
+    if (!ParseXmlText(document, reinterpret_cast<const char*>(data), size))
         return 0;
     Kelm::LocalSettings settings;
     // Reading alone writes nothing, so no file system is needed.

@@ -353,8 +353,7 @@ bool Compile(const std::string& source, std::string& bytes, std::string& message
         return false;
     }
     TiXmlDocument document;
-    document.Parse(source.c_str());
-    if (document.Error())
+    if (!ParseXmlText(document, source.data(), source.size()))
     {
         message = "line " + std::to_string(document.ErrorRow()) + ": " + document.ErrorDesc();
         return false;
@@ -424,7 +423,7 @@ bool Put(Plinth::FileSystem_BasicMemFS& files, const std::string& name, const st
 std::string RootPathOf(const std::string& projectXml)
 {
     TiXmlDocument document;
-    document.Parse(projectXml.c_str());
+    ParseXmlText(document, projectXml.data(), projectXml.size());
     const TiXmlElement* root = document.RootElement();
     const TiXmlElement* info = root ? root->FirstChildElement("projectinfo") : nullptr;
     const TiXmlElement* path = info ? info->FirstChildElement("rootPath") : nullptr;

@@ -2,6 +2,7 @@
 // readers hand their "animation" and "skuAnims" elements over, then copies each animation, gives
 // it to a component and plays it for a few frames.
 
+#include "engine/core/binary_xml.h"
 #include "engine/ui/animation/component_instantiation_animation.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/component.h"
@@ -84,11 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool s_installed = (UIComponentAnimation::InstallFactory(), true);
     (void)s_installed;
-    // Zero bytes to spare after the text: the XML reader can step past the end of a cut character.
-    std::string text(reinterpret_cast<const char*>(data), size);
-    text.append(8, '\0');
     TiXmlDocument document;
-    document.Parse(text.c_str());
+    ParseXmlText(document, reinterpret_cast<const char*>(data), size);
     const TiXmlElement* root = document.RootElement();
     if (root == nullptr)
         return 0;

@@ -1,6 +1,7 @@
 // Reads arbitrary bytes as the XML form of an instantiation definition, against a project with
 // SKUs and a typed component definition, then looks up and copies what was read.
 
+#include "engine/core/binary_xml.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
@@ -64,9 +65,8 @@ void Walk(ComponentInstantiationDefinition& definition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     Manager();
-    const std::string text(reinterpret_cast<const char*>(data), size);
     TiXmlDocument document;
-    document.Parse(text.c_str());
+    ParseXmlText(document, reinterpret_cast<const char*>(data), size);
     const TiXmlElement* root = document.FirstChildElement();
     if (root == nullptr)
         return 0;

@@ -31,15 +31,10 @@ bool NestingWithin(const char* text, uint32_t length, uint32_t limit)
 
 VectorImageDOM::Document* ParseSvgText(const char* text, uint32_t length)
 {
-    // Refused before TinyXML sees the bytes: its reader recurses once per level of nesting.
-    if (text == nullptr || length > c_maxSvgBytes || !NestingWithin(text, length, c_maxNesting))
+    if (text == nullptr || length > c_maxSvgBytes)
         return nullptr;
-    std::unique_ptr<char[]> copy(new char[length + 1u]);
-    std::memcpy(copy.get(), text, length);
-    copy[length] = '\0';
     TiXmlDocument xml;
-    xml.Parse(copy.get(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (xml.Error())
+    if (!ParseXmlText(xml, text, length, c_maxNesting))
         return nullptr;
     return ParseSVG(xml.RootElement());
 }

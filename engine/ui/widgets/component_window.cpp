@@ -1,5 +1,6 @@
 #include "engine/ui/widgets/component_window.h"
 
+#include "engine/core/binary_xml.h"
 #include "engine/core/critical_section.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_component_transform.h"
@@ -137,16 +138,10 @@ bool ParseSegmentationText(const char* text, uint32_t length, Segmentation& posi
 {
     position = Segmentation::Default;
     uv = Segmentation::Default;
-    if (text == nullptr || length > Lattice::ImageFileLimits::c_maxSegmentationBytes ||
-        !Lattice::ImageFileLimits::NestingWithin(text, length, Lattice::ImageFileLimits::c_maxNesting))
+    if (text == nullptr || length > Lattice::ImageFileLimits::c_maxSegmentationBytes)
         return false;
-    // TinyXML reads up to a terminator: the text is copied so it always has one.
-    std::unique_ptr<char[]> copy(new char[length + 1u]);
-    std::copy(text, text + length, copy.get());
-    copy[length] = '\0';
     TiXmlDocument document;
-    document.Parse(copy.get(), nullptr, TIXML_DEFAULT_ENCODING);
-    if (document.Error())
+    if (!ParseXmlText(document, text, length, Lattice::ImageFileLimits::c_maxNesting))
         return false;
     const TiXmlElement* meta = document.FirstChildElement("segmentationmeta");
     const TiXmlElement* segmentation = meta != nullptr ? meta->FirstChildElement("segmentation") : nullptr;
