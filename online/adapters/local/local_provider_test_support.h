@@ -66,10 +66,7 @@ private:
             : IFile(owner), m_folder(owner), m_inner(inner), m_temporary(std::move(temporary))
         {
         }
-        ~Stream() override
-        {
-            Close();
-        }
+        ~Stream() override { Close(); }
         unsigned int Size() override { return m_inner != nullptr ? m_inner->Size() : 0; }
         bool Close() override
         {

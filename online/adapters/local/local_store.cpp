@@ -86,7 +86,9 @@ bool IsObjectName(const char* name)
 
 int64_t Clamp(int64_t number)
 {
-    return number > c_largestInteger ? c_largestInteger : number < -c_largestInteger ? -c_largestInteger : number;
+    return number > c_largestInteger    ? c_largestInteger
+           : number < -c_largestInteger ? -c_largestInteger
+                                        : number;
 }
 
 int64_t Add(int64_t a, int64_t b)
@@ -163,12 +165,14 @@ bool Read(const char* text, size_t length, LocalUserStates& users, std::string& 
                 auto* object = static_cast<Aerie::JsonValue*>(named.Value(j));
                 if (object == nullptr || !object->IsObject())
                 {
-                    reason = std::string("the object \"") + named.Name(j) + "\" of \"" + guid + "\" is not an object";
+                    reason = std::string("the object \"") + named.Name(j) + "\" of \"" + guid +
+                             "\" is not an object";
                     return false;
                 }
                 // Only the service's object names are kept; others have no reader.
                 if (IsObjectName(named.Name(j)))
-                    state.objects[named.Name(j)] = Aerie::StrongPtr<Aerie::JsonValue>(new Aerie::JsonValue(*object));
+                    state.objects[named.Name(j)] =
+                        Aerie::StrongPtr<Aerie::JsonValue>(new Aerie::JsonValue(*object));
             }
         }
         if (!ReadCounts(Find(*user, c_bank), c_bank, state.bank, reason) ||

@@ -21,7 +21,8 @@ Plinth::LocalUserStates MakeStore()
         tree->Parse("{}");
         for (int i = 0; i < 60; ++i)
         {
-            const std::string name = std::string("attribute") + std::to_string(object) + "_" + std::to_string(i);
+            const std::string name =
+                std::string("attribute") + std::to_string(object) + "_" + std::to_string(i);
             if (i % 3 == 0)
                 (*tree)[name.c_str()] = "a text value of some length";
             else

@@ -183,8 +183,9 @@ void LocalCloudService::UpdateObjects(User* user, ICloudObject**, unsigned int,
     completion(user, user != nullptr ? nullptr : "invalid user");
 }
 
-void LocalCloudService::UpdatePlayerObject(User* user, IPlayer* player, const char*,
-                                           const Delegate4<void, User*, IPlayer*, ICloudObject*, const char*>& completion)
+void LocalCloudService::UpdatePlayerObject(
+    User* user, IPlayer* player, const char*,
+    const Delegate4<void, User*, IPlayer*, ICloudObject*, const char*>& completion)
 {
     completion(user, player, nullptr, "offline");
 }
@@ -215,8 +216,8 @@ void LocalCloudService::ReportChange(User* user, ICloudObject* object, int sourc
 void LocalCloudService::ApplyChangeFromAnotherDevice(User* user, const char* object, const char* member,
                                                      int64_t value)
 {
-    LocalCloudObject* target = user != nullptr && LocalStore::IsObjectName(object) ? m_provider->ObjectOf(user, object)
-                                                                                    : nullptr;
+    LocalCloudObject* target =
+        user != nullptr && LocalStore::IsObjectName(object) ? m_provider->ObjectOf(user, object) : nullptr;
     if (target == nullptr || member == nullptr || *member == 0)
         return;
     LocalStore::WriteInteger(target->Tree()[member], value);
@@ -378,7 +379,8 @@ Provider_Local::Provider_Local(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Local::~Provider_Local()
 {
     if (m_listening)
-        EventManager::GetInstance()->RemoveListener(c_syncPoint, EventManager::Listener(this, &Provider_Local::OnSyncPoint));
+        EventManager::GetInstance()->RemoveListener(
+            c_syncPoint, EventManager::Listener(this, &Provider_Local::OnSyncPoint));
 }
 
 bool Provider_Local::Initialise()
@@ -419,7 +421,8 @@ bool Provider_Local::Initialise()
     }
     if (!m_listening)
     {
-        EventManager::GetInstance()->AddListener(c_syncPoint, EventManager::Listener(this, &Provider_Local::OnSyncPoint));
+        EventManager::GetInstance()->AddListener(c_syncPoint,
+                                                 EventManager::Listener(this, &Provider_Local::OnSyncPoint));
         m_listening = true;
     }
     return true;
@@ -506,8 +509,9 @@ void Provider_Local::ReadStore()
     bool owns = false;
     std::string reason;
     LocalUserStates read;
-    const bool loaded = FileManager::GetInstance()->GetFileData(LocalStore::c_fileName, &data, &size, mount, owns) &&
-                        data != nullptr;
+    const bool loaded =
+        FileManager::GetInstance()->GetFileData(LocalStore::c_fileName, &data, &size, mount, owns) &&
+        data != nullptr;
     if (!loaded)
         reason = File::DescribeLoadFailure(LocalStore::c_fileName, mount);
     if (loaded && LocalStore::Read(static_cast<const char*>(data), size, read, reason))
@@ -517,8 +521,9 @@ void Provider_Local::ReadStore()
     }
     else
     {
-        Log(std::string("the store ") + LocalStore::c_fileName + " is refused (" + reason + "); it is moved aside as " +
-            LocalStore::c_badFileName + " and its players start from the profile");
+        Log(std::string("the store ") + LocalStore::c_fileName + " is refused (" + reason +
+            "); it is moved aside as " + LocalStore::c_badFileName +
+            " and its players start from the profile");
         MoveAsideBadStore(loaded ? data : nullptr, loaded ? size : 0);
     }
     if (owns && data != nullptr)
@@ -565,18 +570,20 @@ bool Provider_Local::WriteStore()
     File file(LocalStore::c_fileName, FileOpenMode::Write, StorageMount());
     if (!file.Open())
     {
-        Log(std::string("the store ") + LocalStore::c_fileName + " cannot be opened for writing; it keeps its last state");
+        Log(std::string("the store ") + LocalStore::c_fileName +
+            " cannot be opened for writing; it keeps its last state");
         return false;
     }
     bool written = true;
     for (size_t at = 0; written && at < text.size(); at += c_writeChunk)
-        written = file.Write(text.data() + at, static_cast<unsigned int>(std::min(c_writeChunk, text.size() - at)));
+        written =
+            file.Write(text.data() + at, static_cast<unsigned int>(std::min(c_writeChunk, text.size() - at)));
     // A stream with a failed write does not replace the file when it closes.
     const bool closed = file.Close();
     if (!written || !closed)
     {
-        Log(std::string("the store ") + LocalStore::c_fileName + (written ? " was not replaced" : " could not be written") +
-            "; it keeps its last state");
+        Log(std::string("the store ") + LocalStore::c_fileName +
+            (written ? " was not replaced" : " could not be written") + "; it keeps its last state");
         return false;
     }
     return true;
@@ -671,6 +678,7 @@ void Provider_Local::Update()
     // ends at once, and well.
     if (User* user = ServiceManager::GetDefaultUser())
     {
+        Log(std::string("synchronised ") + user->GetDisplayName() + " (the device holds the whole state)");
         user->OnPreSync.Dispatch(user);
         user->OnSync.Dispatch(user, true, nullptr);
     }

@@ -71,8 +71,9 @@ public:
                       const Delegate3<void, User*, ICloudObject*, const char*>& completion) override;
     void UpdateObjects(User* user, ICloudObject**, unsigned int,
                        const Delegate2<void, User*, const char*>& completion) override;
-    void UpdatePlayerObject(User* user, IPlayer* player, const char*,
-                            const Delegate4<void, User*, IPlayer*, ICloudObject*, const char*>& completion) override;
+    void UpdatePlayerObject(
+        User* user, IPlayer* player, const char*,
+        const Delegate4<void, User*, IPlayer*, ICloudObject*, const char*>& completion) override;
     void UpdateProductFriendsObjects(User* user, const char*,
                                      const Delegate2<void, User*, const char*>& completion) override;
     void AddChangeCallback(const ChangeCallback& callback) override;
@@ -102,7 +103,8 @@ public:
 
     int64_t GetBankValue(User* user, const char* name) const override;
     int64_t ModifyBankValue(User* user, const char* name, long long delta, TransactionReason) override;
-    int64_t ModifyBankValueWithClipping(User* user, const char* name, long long delta, TransactionReason) override;
+    int64_t ModifyBankValueWithClipping(User* user, const char* name, long long delta,
+                                        TransactionReason) override;
     int GetCurrencyCount() const override { return 0; }
     ICurrency* GetCurrency(int) const override { return nullptr; }
 
@@ -119,7 +121,10 @@ public:
     explicit LocalInventoryService(Provider_Local* provider) : m_provider(provider) {}
 
     const AsciiString& GetProviderName() const override { return LocalProviderName(); }
-    void AddInventoryChangedCallback(const Delegate0<void>& callback) override { m_changed.push_back(callback); }
+    void AddInventoryChangedCallback(const Delegate0<void>& callback) override
+    {
+        m_changed.push_back(callback);
+    }
     void RemoveInventoryChangedCallback(const Delegate0<void>& callback) override;
 
     int GetItemCount(User* user, const char* id) const override;

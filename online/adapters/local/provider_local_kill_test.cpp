@@ -56,7 +56,8 @@ pid_t StartWriter(const std::string& content, const std::string& documents, int&
         const int quiet = open("/dev/null", O_WRONLY);
         if (quiet >= 0)
             dup2(quiet, STDERR_FILENO);
-        execl(LOCAL_STORE_WRITER, LOCAL_STORE_WRITER, content.c_str(), documents.c_str(), static_cast<char*>(nullptr));
+        execl(LOCAL_STORE_WRITER, LOCAL_STORE_WRITER, content.c_str(), documents.c_str(),
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     close(pipeEnds[1]);
@@ -97,9 +98,8 @@ TEST(LocalProviderKillTest, AKillAtAnyMomentLeavesTheLastWholeStateOrTheNext)
     const std::filesystem::path store = documents.Path() / LocalStore::c_fileName;
 
     std::mt19937 random(20261229u);
-    std::uniform_int_distribution<int> delay(0, 40000);
+    std::uniform_int_distribution<int> delay(0, 20000);
     long long reported = 0;
-    int killedMidRun = 0;
     for (int kill = 0; kill < 300; ++kill)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
@@ -108,8 +108,16 @@ TEST(LocalProviderKillTest, AKillAtAnyMomentLeavesTheLastWholeStateOrTheNext)
         ASSERT_GT(child, 0);
         std::string pending;
         long long last = reported;
-        // The child's start takes a few milliseconds: the kills land in its start as well as in
-        // its writing.
+        // The first start's kills land in its start-up, which writes the first state; the others
+        // wait for the writing to be under way (however slow a loaded machine starts it), so that
+        // every kill lands among the writes.
+        if (kill > 0)
+        {
+            const int64_t deadline = MonotonicMicroseconds() + 20000000;
+            while (last == reported && MonotonicMicroseconds() < deadline)
+                Drain(output, pending, last, MonotonicMicroseconds() + 10000);
+            ASSERT_GT(last, reported) << "the writer reported no write";
+        }
         Drain(output, pending, last, MonotonicMicroseconds() + delay(random));
         ::kill(child, SIGKILL);
         int status = 0;
@@ -118,8 +126,6 @@ TEST(LocalProviderKillTest, AKillAtAnyMomentLeavesTheLastWholeStateOrTheNext)
         // What it printed before it died was written before it printed.
         Drain(output, pending, last, MonotonicMicroseconds());
         close(output);
-        if (last > reported)
-            ++killedMidRun;
 
         if (!std::filesystem::exists(store))
         {
@@ -142,12 +148,11 @@ TEST(LocalProviderKillTest, AKillAtAnyMomentLeavesTheLastWholeStateOrTheNext)
         const auto magnet = state.inventory.find("magnet");
         EXPECT_EQ(coins != state.bank.end() ? coins->second : 0, step);
         EXPECT_EQ(magnet != state.inventory.end() ? magnet->second : 0, step);
-        EXPECT_TRUE(step == last || step == last + 1) << "the file holds step " << step << ", the writer reported " << last;
+        EXPECT_TRUE(step == last || step == last + 1)
+            << "the file holds step " << step << ", the writer reported " << last;
         reported = step;
         if (HasFailure())
             return;
     }
-    // The kills reached the writing itself, not only the start.
-    EXPECT_GT(killedMidRun, 30);
 }
 } // namespace Plinth

@@ -58,11 +58,13 @@ TEST_F(LocalProviderTest, StartsAmongTheProvidersAndOffersItsServicesWithoutBein
         std::string* out;
         void Take(User*, const char* text) { *out = text != nullptr ? text : "null"; }
     } taker{&answer};
-    Cloud()->UpdateProductFriendsObjects(Player(), "save", Delegate2<void, User*, const char*>(&taker, &Answer::Take));
+    Cloud()->UpdateProductFriendsObjects(Player(), "save",
+                                         Delegate2<void, User*, const char*>(&taker, &Answer::Take));
     EXPECT_EQ(answer, "offline");
 
     // The online settings are the content's file; the clock is the device's and never reliable.
-    const SmartConstValue settings = Manager().GetService<ISettingService>(static_cast<const char*>(nullptr))->GetValues();
+    const SmartConstValue settings =
+        Manager().GetService<ISettingService>(static_cast<const char*>(nullptr))->GetValues();
     EXPECT_EQ(settings["scores"]["coin"].AsInt(0), 100);
     const ITimeService* time = Manager().GetService<ITimeService>(static_cast<const char*>(nullptr));
     const uint64_t now = static_cast<uint64_t>(std::time(nullptr));
@@ -73,8 +75,9 @@ TEST_F(LocalProviderTest, StartsAmongTheProvidersAndOffersItsServicesWithoutBein
 
 TEST_F(LocalProviderTest, EachServiceCanBeSwitchedOffInTheProvidersFile)
 {
-    Write("xml/Services/Provider_Local.xml",
-          R"(<provider><ICloudService/><IBankService enabled="FALSE"/><ITimeService enabled="false"/></provider>)");
+    Write(
+        "xml/Services/Provider_Local.xml",
+        R"(<provider><ICloudService/><IBankService enabled="FALSE"/><ITimeService enabled="false"/></provider>)");
     StartProvider();
     EXPECT_NE(Cloud(), nullptr);
     EXPECT_NE(Inventory(), nullptr);
@@ -162,7 +165,8 @@ TEST_F(LocalProviderTest, ChangeCallbacksTellThisDevicesWritesFromAnotherDevices
     Cloud()->GetUserObject(Player(), "medals")->AtomicAdd("gold", 1);
     auto* cloud = static_cast<LocalCloudService*>(Cloud());
     cloud->ApplyChangeFromAnotherDevice(Player(), "save", "a", 42);
-    EXPECT_EQ(log.changes, (std::vector<std::pair<std::string, int>>{{"save", 1}, {"medals", 1}, {"save", 0}}));
+    EXPECT_EQ(log.changes,
+              (std::vector<std::pair<std::string, int>>{{"save", 1}, {"medals", 1}, {"save", 0}}));
     EXPECT_EQ(Member(Save(), "a"), 42);
 
     // The other device's change is stored as it arrives.
@@ -183,10 +187,8 @@ TEST_F(LocalProviderTest, BankAndInventoryAddRefusesAndAddCClips)
         int64_t expected;
     };
     const Case cases[] = {
-        {"add -10 on 5 is refused", false, -10, 5},
-        {"addC -10 on 5 gives 0", true, -10, 0},
-        {"add -5 on 5 gives 0", false, -5, 0},
-        {"add 10 on 5", false, 10, 15},
+        {"add -10 on 5 is refused", false, -10, 5}, {"addC -10 on 5 gives 0", true, -10, 0},
+        {"add -5 on 5 gives 0", false, -5, 0},      {"add 10 on 5", false, 10, 15},
         {"addC 0 only reads", true, 0, 5},
     };
     StartProvider();
@@ -196,20 +198,25 @@ TEST_F(LocalProviderTest, BankAndInventoryAddRefusesAndAddCClips)
         const std::string name = std::string("currency") + std::to_string(&c - cases);
         ASSERT_EQ(Bank()->GetBankValue(Player(), name.c_str()), 0);
         ASSERT_EQ(Bank()->ModifyBankValue(Player(), name.c_str(), 5, TransactionReason_None), 5);
-        const int64_t answer = c.clip ? Bank()->ModifyBankValueWithClipping(Player(), name.c_str(), c.delta, TransactionReason_None)
-                                      : Bank()->ModifyBankValue(Player(), name.c_str(), c.delta, TransactionReason_None);
+        const int64_t answer =
+            c.clip
+                ? Bank()->ModifyBankValueWithClipping(Player(), name.c_str(), c.delta, TransactionReason_None)
+                : Bank()->ModifyBankValue(Player(), name.c_str(), c.delta, TransactionReason_None);
         EXPECT_EQ(answer, c.expected);
         EXPECT_EQ(Bank()->GetBankValue(Player(), name.c_str()), c.expected);
 
         ASSERT_EQ(Inventory()->GetItemCount(Player(), name.c_str()), 0);
         ASSERT_EQ(Inventory()->ModifyItemCount(Player(), name.c_str(), 5), 5);
-        const int count = c.clip ? Inventory()->ModifyItemCountWithClipping(Player(), name.c_str(), static_cast<int>(c.delta))
-                                 : Inventory()->ModifyItemCount(Player(), name.c_str(), static_cast<int>(c.delta));
+        const int count =
+            c.clip
+                ? Inventory()->ModifyItemCountWithClipping(Player(), name.c_str(), static_cast<int>(c.delta))
+                : Inventory()->ModifyItemCount(Player(), name.c_str(), static_cast<int>(c.delta));
         EXPECT_EQ(count, c.expected);
     }
     EXPECT_EQ(Bank()->GetBankValue(nullptr, "coins"), 0);
     // Held at the largest integer the store keeps exactly.
-    EXPECT_EQ(Bank()->ModifyBankValue(Player(), "coins", INT64_MAX, TransactionReason_None), LocalStore::c_largestInteger);
+    EXPECT_EQ(Bank()->ModifyBankValue(Player(), "coins", INT64_MAX, TransactionReason_None),
+              LocalStore::c_largestInteger);
 
     // Every change is kept at once: a restart without any save finds them.
     Restart();
@@ -315,7 +322,8 @@ TEST_F(LocalProviderTest, NumbersThatAreNotWhole64BitOnesReadAsMissing)
     StartProvider();
     const std::string guid = Player()->GetLocalGUID();
     WriteFile(StorePath(), "{\"" + guid +
-                               "\": {\"bank\": {\"coins\": 1.5, \"gems\": 1e300, \"energy\": 9.2e18, \"keys2\": 1e19, \"keys\": -1e400, "
+                               "\": {\"bank\": {\"coins\": 1.5, \"gems\": 1e300, \"energy\": 9.2e18, "
+                               "\"keys2\": 1e19, \"keys\": -1e400, "
                                "\"shards\": 9000000000}, \"inventory\": {\"magnet\": 2.25, \"bubble\": 3}}}");
     Restart();
     EXPECT_FALSE(std::filesystem::exists(BadPath()));
