@@ -2,12 +2,16 @@
 
 #include "engine/platform/platform_log.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
+#include "game/classic_runs.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
+#include "online/adapters/local/provider_local.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace
@@ -40,6 +44,28 @@ void InstallSpriteFrames()
     };
     Plinth::Lattice::SetSpriteFrameSource(frames);
 }
+
+// The program's providers, in the game's order. Until the online service's client exists, the
+// local provider stands in for its provider; the online one takes its place in this list and
+// nothing else in the game changes, since the game reaches services by interface only.
+class ProgramNetwork : public GameNetwork
+{
+public:
+    void RegisterProviders() override
+    {
+        // The developer's profile replaces the local player's state before it is first read; the
+        // runs have already read (and vouched for) the file.
+        const std::string& path = ClassicRuns::Get().GetOptions().profilePath;
+        if (!path.empty())
+        {
+            std::ifstream in(path, std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            Plinth::Provider_Local::SetRunProfile(text.str());
+        }
+        Plinth::ServiceProviders::RegisterProvider_Local();
+    }
+};
 } // namespace
 
 void RegisterGameInterfaces()
@@ -52,8 +78,11 @@ void RegisterGameInterfaces()
 
     InstallSpriteFrames();
 
-    // The screens and the providers do not exist yet, so the game runs without them; they install
-    // their objects here as they land.
+    static ProgramNetwork s_network;
+    SetGameNetwork(&s_network);
+
+    // The screens do not exist yet, so the game runs without them; they install their objects
+    // here as they land.
     struct Slot
     {
         const char* name;
@@ -63,7 +92,6 @@ void RegisterGameInterfaces()
         {"widgets: sprite frames", Plinth::Lattice::GetSpriteFrameSource().FindFrame != nullptr},
         {"screens", AreGameScreensInstalled()},
         {"progress", IsGameProgressInstalled()},
-        // No provider is built yet: the services start with the engine's built-in one only.
         {"network: providers", IsGameNetworkInstalled()},
     };
     for (const Slot& slot : slots)

@@ -63,11 +63,60 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
             EXPECT_EQ(line.find(missing), std::string::npos) << line;
         }
     }
-    // The services come up with the built-in provider and the device's guest; the program's own
-    // providers are not built yet, which the registration says.
-    for (const char* line : {"Services: provider Provider_Default started", "User store: created the guest",
-                             "Services: the player is Guest", "Game interface left empty: network: providers"})
+    // The services come up with the built-in provider, the program's local provider and the
+    // device's guest.
+    for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Local started",
+                             "User store: created the guest", "Services: the player is Guest"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+    EXPECT_EQ(run.log.find("Game interface left empty: network: providers"), std::string::npos) << run.log;
+}
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// The player's state lives in the local provider's store: made from the content's profile at the
+// first start, read back at the next, replaced by the developer's profile; leaving the window and
+// coming back synchronises the player once.
+TEST_F(GameStartup, TheLocalProviderKeepsThePlayerAndSynchronisesOnReturn)
+{
+    const std::string store = m_folder + "/documents/local_service.json";
+    const std::string timeline = m_folder + "/timeline.txt";
+    {
+        std::ofstream(timeline) << "30 resign-active\n60 become-active\n";
+    }
+    const ProgramRun first = RunGame(m_folder, {"--timeline", timeline});
+    ASSERT_EQ(first.status, 0) << first.log;
+    EXPECT_NE(first.log.find("Provider_Local: no store yet"), std::string::npos) << first.log;
+    EXPECT_EQ(Count(first.log, "Provider_Local: synchronised Guest"), 1u) << first.log;
+    EXPECT_NE(ReadText(store).find("\"energy\":6000"), std::string::npos) << ReadText(store);
+
+    const ProgramRun second = RunGame(m_folder, {});
+    ASSERT_EQ(second.status, 0) << second.log;
+    EXPECT_NE(second.log.find("Provider_Local: store read, 1 player(s)"), std::string::npos) << second.log;
+    EXPECT_EQ(Count(second.log, "Provider_Local: synchronised"), 0u) << second.log;
+
+    const std::string profile = m_folder + "/profile.json";
+    {
+        std::ofstream(profile) << R"({"attributes": {"characterIndex": 0}, "balances": {"coins": 4321}})";
+    }
+    const ProgramRun third = RunGame(m_folder, {"--run-profile", profile});
+    ASSERT_EQ(third.status, 0) << third.log;
+    EXPECT_NE(third.log.find("Provider_Local: the run profile replaces the state of Guest"), std::string::npos)
+        << third.log;
+    EXPECT_NE(ReadText(store).find("\"coins\":4321"), std::string::npos) << ReadText(store);
 }
 
 // What start-up needs before the weapons and the tuning: the display's shaders and the input map.

@@ -76,6 +76,12 @@ const std::vector<Library>& Graph()
         {"online/client/crypto", {}},
         {"online/client/json", {"online/client/core", "online/client/crypto"}},
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
+        // The local provider: the service framework's interfaces kept on the device in the client's JSON.
+        {"online/adapters/local", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
+                                                            "engine/ui/animation", "engine/ui/animation/modifiers",
+                                                            "engine/ui/definitions", "engine/ui/widgets",
+                                                            "engine/services", "online/adapters", "online/client/json",
+                                                            "online/client/core", "online/client/crypto"})},
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell"})},
@@ -101,7 +107,7 @@ const std::vector<Library>& Graph()
                                            "engine/ui/animation", "engine/ui/animation/modifiers",
                                            "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
                                            "game/core", "game/economy", "game/run", "game/flow", "online/adapters",
-                                           "online/client/json", "online/client/core", "online/client/crypto"})},
+                                           "online/adapters/local", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
         {"tools/screen_dump", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions", "tools"})},

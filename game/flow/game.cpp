@@ -3,6 +3,7 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/core/binary_xml.h"
 #include "engine/core/colour.h"
+#include "engine/core/event.h"
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
@@ -21,6 +22,7 @@
 #include "engine/resources/font_interface.h"
 #include "engine/resources/texture_manager.h"
 #include "engine/resources/truetype_face.h"
+#include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/ui_callback.h"
@@ -28,6 +30,7 @@
 #include "game/core/batch.h"
 #include "game/core/button.h"
 #include "game/core/configuration.h"
+#include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/input.h"
@@ -840,9 +843,41 @@ void Game::CheckServerConnection(float dt)
         m_connectionPromptState = wanted;
 }
 
-int64_t Game::GetServerTime(bool)
+int64_t Game::GetServerTime(bool requireSynchronised)
 {
-    return 0;
+    // The first time service, whichever provider offers it.
+    const Plinth::ITimeService* time =
+        Plinth::ServiceManager::GetInstance()->GetService<Plinth::ITimeService>(static_cast<const char*>(nullptr));
+    if (time == nullptr)
+        return 0;
+    if (requireSynchronised && !time->IsReliable())
+        return 0;
+    return static_cast<int64_t>(time->GetTime());
+}
+
+// The application's life cycle.
+
+void Game::Paused()
+{
+    Trace("Paused");
+    if (m_gameSound != nullptr)
+        m_gameSound->Pause();
+    Plinth::SoundManagerPAM::GetInstance().BeginInterruption();
+    // Back from the background, the player finds the run in its pause menu.
+    if (GetCurrentState() == StatePlayGame && !m_paused)
+        m_pauseRequested = true;
+}
+
+void Game::UnPaused()
+{
+    Trace("UnPaused");
+    Plinth::SoundManagerPAM::GetInstance().EndInterruption();
+    if (m_gameSound != nullptr)
+        m_gameSound->Unpause();
+    CheckAndSetConnectedState();
+    GetGameScreens().DisplayClassicOrEventLeaderboard();
+    // The providers answer with a synchronisation of the player's account.
+    Plinth::Event("syncpoint").Trigger();
 }
 
 // Pause.

@@ -50,6 +50,9 @@ public:
     void GameInit(int argc, const char** argv) override;
     void End() override;
     const char* SelfVersion() override;
+    // The application resigns active (Paused) and becomes active again (UnPaused).
+    void Paused() override;
+    void UnPaused() override;
     bool AllowOrientationChange(int orientation) override;
     // The application events' orientation query: never turns a refusal into a yes, and allows only
     // the two landscape orientations.

@@ -55,9 +55,10 @@ void Game::SetupNetwork()
     GetGameNetwork().RegisterProviders();
 
     InitialiseUserChangedCallbacks();
+    // Before the providers start: they read their stored state from this mount as they do.
+    services->SetStorageMount(StringHash("save", static_cast<unsigned int>(std::strlen("save"))));
     Trace("InitialiseProviders");
     services->InitialiseProviders();
-    services->SetStorageMount(StringHash("save", static_cast<unsigned int>(std::strlen("save"))));
 
     if (Plinth::User* user = Plinth::ServiceManager::GetDefaultUser())
     {

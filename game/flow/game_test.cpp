@@ -1,6 +1,7 @@
 #include "game/flow/game.h"
 
 #include "engine/audio/sound_manager.h"
+#include "engine/core/event.h"
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
@@ -10,6 +11,7 @@
 #include "engine/platform/linux/network_reachability.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
@@ -815,3 +817,125 @@ TEST_F(GameFixture, TheConnectionsListenersHearItGoAndComeBackOnceEach)
     game.End();
 }
 } // namespace
+
+// The server time, and the application's resign and return, with the services the game reaches
+// by interface only.
+namespace
+{
+// A time service whose clock and reliability the test sets, offered by a provider of its own.
+struct TestClock : Plinth::ITimeService
+{
+    uint64_t time = 0;
+    bool reliable = false;
+    const Plinth::AsciiString& GetProviderName() const override
+    {
+        static const Plinth::AsciiString s_name("Provider_TestClock");
+        return s_name;
+    }
+    uint64_t GetTime() const override { return time; }
+    bool IsReliable() const override { return reliable; }
+};
+TestClock s_clock;
+
+class ClockProvider : public Plinth::IProvider
+{
+public:
+    explicit ClockProvider(Plinth::ServiceManagerBackend* backend) : m_backend(backend) {}
+    bool Initialise() override
+    {
+        m_backend->AddService<Plinth::ITimeService>(&s_clock);
+        s_clock.SetInitialised(true);
+        return true;
+    }
+    const char* GetProviderName() override { return "Provider_TestClock"; }
+    void Update() override {}
+
+private:
+    Plinth::ServiceManagerBackend* m_backend;
+};
+
+struct ClockNetwork : GameNetwork
+{
+    struct Builder : Plinth::IProviderBuilder
+    {
+        Plinth::IProvider* Create(Plinth::ServiceManagerBackend* backend) override { return new ClockProvider(backend); }
+        const char* GetProviderName() override { return "Provider_TestClock"; }
+    } builder;
+    void RegisterProviders() override { Plinth::ServiceManager::GetInstance()->RequestProvider(&builder); }
+};
+
+struct SyncPoints
+{
+    int heard = 0;
+    void Hear(const Plinth::Event&) { ++heard; }
+};
+} // namespace
+
+TEST_F(GameFixture, TheServerTimeIsTheFirstTimeServicesAndTheConnectionPromptWaitsForIt)
+{
+    {
+        TestGame game;
+        Start(game);
+        EXPECT_EQ(game.GetServerTime(false), 0) << "no time service";
+        game.End();
+    }
+    ClockNetwork network;
+    SetGameNetwork(&network);
+    TestGame game;
+    Start(game);
+    s_clock.time = 0;
+    s_clock.reliable = false;
+    game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
+
+    s_clock.time = 1767000000;
+    EXPECT_EQ(game.GetServerTime(false), 1767000000);
+    EXPECT_EQ(game.GetServerTime(true), 0) << "an unreliable clock is no synchronised time";
+    s_clock.reliable = true;
+    EXPECT_EQ(game.GetServerTime(true), 1767000000);
+    game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnected);
+    game.End();
+    Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_TestClock");
+    SetGameNetwork(nullptr);
+}
+
+TEST_F(GameFixture, ResigningDuringARunPausesItAndReturningAsksForASynchronisation)
+{
+    AccountScreens screens;
+    SetGameScreens(&screens);
+    SyncPoints syncPoints;
+    const Plinth::EventManager::Listener listener(&syncPoints, &SyncPoints::Hear);
+    Plinth::EventManager::GetInstance()->AddListener("syncpoint", listener);
+    TestGame game;
+    Start(game);
+
+    // Outside a run a resign asks for no pause.
+    game.Paused();
+    EXPECT_FALSE(game.IsPauseRequested());
+    game.UnPaused();
+    EXPECT_EQ(syncPoints.heard, 1);
+    EXPECT_EQ(screens.calls, (std::vector<std::string>{"DisplayClassicOrEventLeaderboard"}));
+
+    EnterRun(game);
+    std::vector<const char*> trace;
+    game.SetTrace(&trace);
+    screens.calls.clear();
+    game.Paused();
+    EXPECT_TRUE(game.IsPauseRequested());
+    EXPECT_EQ(syncPoints.heard, 1);
+    Frame(game);
+    EXPECT_TRUE(game.IsPaused()) << "the player comes back to the pause menu";
+    game.UnPaused();
+    EXPECT_EQ(syncPoints.heard, 2);
+    EXPECT_EQ(screens.calls, (std::vector<std::string>{"DisplayClassicOrEventLeaderboard"}));
+    EXPECT_TRUE(game.IsPaused()) << "returning does not resume the run by itself";
+    const std::vector<std::string> names = Names(trace);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Paused"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "UnPaused"), 1);
+    EXPECT_LT(std::find(names.begin(), names.end(), "Paused"), std::find(names.begin(), names.end(), "UnPaused"));
+    game.SetTrace(nullptr);
+    game.End();
+    Plinth::EventManager::GetInstance()->RemoveListener("syncpoint", listener);
+    SetGameScreens(nullptr);
+}
