@@ -313,6 +313,7 @@ TEST_F(LevelTest, AbsurdTuningValuesNeverHangAFrame)
         {"SAFE_SIZE 1e30", &Settings::SAFE_SIZE, 1e30f},
         {"DANGER_SIZE 1e30", &Settings::DANGER_SIZE, 1e30f},
         {"SPIKE_RUN_MIN 1e30", &Settings::SPIKE_RUN_MIN, 1e30f},
+        {"GAP_SIZE_MAX 1e30", &Settings::GAP_SIZE_MAX, 1e30f},
     };
     for (const Case& c : cases)
     {
