@@ -28,6 +28,7 @@
 #include "game/core/batch.h"
 #include "game/core/button.h"
 #include "game/core/configuration.h"
+#include "game/core/game_interfaces.h"
 #include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/input.h"
@@ -150,6 +151,9 @@ Game::Game()
     m_services = &m_ownServices;
     if (g_game == nullptr)
         g_game = this;
+    // The UI's actor anchors convert through the run's camera.
+    if (GameCamera::GetActive() == nullptr)
+        GameCamera::SetActive(&m_camera);
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Add(
         Plinth::Delegate<void(Plinth::Orientation, bool&)>(
             this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
@@ -158,6 +162,8 @@ Game::Game()
 Game::~Game()
 {
     ReleaseUserCallbacks();
+    if (GameCamera::GetActive() == &m_camera)
+        GameCamera::SetActive(nullptr);
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Remove(
         Plinth::Delegate<void(Plinth::Orientation, bool&)>(
             this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
@@ -429,6 +435,7 @@ void Game::LoadContent()
     TogglePauseGameCallback* toggle = new TogglePauseGameCallback(*this);
     if (!Plinth::UserInterfaceManager::GetInstance().AddUICallback(toggle))
         delete toggle;
+    GetGameScreens().RegisterScriptCallbacks();
 
     Trace("ActorContent");
     LoadActorContent();
@@ -694,6 +701,8 @@ void Game::UpdateReal(float dt)
     if (Plinth::HttpClient* client = m_ownServices.FindHttpClient())
         client->Update();
 
+    // The screens' flying elements move before the interface lays them out, paused or not.
+    GetGameScreens().UpdateActions();
     // The interface's frame: its screens, deferred work and the entity delete queue.
     if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
     {
