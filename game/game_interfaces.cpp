@@ -7,6 +7,7 @@
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
+#include "game/screens/game_screens.h"
 
 #include <string>
 
@@ -51,9 +52,10 @@ void RegisterGameInterfaces()
     InstallGameEconomy();
 
     InstallSpriteFrames();
+    ScreensInstall();
 
-    // The screens and the providers do not exist yet, so the game runs without them; they install
-    // their objects here as they land.
+    // The providers do not exist yet, so the game runs without them; they install their objects
+    // here as they land.
     struct Slot
     {
         const char* name;

@@ -68,6 +68,7 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
     for (const char* line : {"Services: provider Provider_Default started", "User store: created the guest",
                              "Services: the player is Guest", "Game interface left empty: network: providers"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
+    EXPECT_EQ(run.log.find("Game interface left empty: screens"), std::string::npos) << run.log;
 }
 
 // What start-up needs before the weapons and the tuning: the display's shaders and the input map.
