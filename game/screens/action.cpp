@@ -92,8 +92,8 @@ void Action::Update(float dt)
     {
         if (ComponentVisual* parent = m_to.Get())
         {
-            const UIComponentTransform a = object->CalculateAbsoluteTransform();
-            const UIComponentTransform b = parent->CalculateAbsoluteTransform();
+            const UIComponentTransform a = object->GetAbsoluteTransform();
+            const UIComponentTransform b = parent->GetAbsoluteTransform();
             const _Vector2<float> at = UIComponentTransform::Transform(a, _Vector2<float>(0.0f, 0.0f));
             parent->AddChild(object, GameCore::HierarchyChangeReason::Detach);
             // The translation of the old absolute transform, in the new parent's space.

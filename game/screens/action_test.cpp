@@ -152,18 +152,21 @@ TEST_F(ActionFixture, AReParentingKeepsPlaceAndApparentSize)
     // Measured from the screen's corner: the screen itself may be laid out anew once its tree
     // changes.
     const auto place = [&] {
-        return _Vector2<float>(OnScreen(flier).x - OnScreen(screen).x, OnScreen(flier).y - OnScreen(screen).y);
+        const _Vector2<float> corner = screen->ClientToScreen(_Vector2<float>(0.0f, 0.0f));
+        return _Vector2<float>(OnScreen(flier).x - corner.x, OnScreen(flier).y - corner.y);
     };
     const _Vector2<float> before = place();
-    const _Vector3<float> scaleBefore = flier->CalculateAbsoluteTransform().GetScale();
+    const _Vector3<float> scaleBefore = flier->GetAbsoluteTransform().GetScale();
     Action::AddMakeChildAction(flier, panel);
     Action::UpdateAll(0.016f);
+
+
     EXPECT_EQ(Action::GetCount(), 0u);
     Settle();
     EXPECT_EQ(flier->GetParent(), panel);
     EXPECT_NEAR(place().x, before.x, 0.01f);
     EXPECT_NEAR(place().y, before.y, 0.01f);
-    const _Vector3<float> scaleAfter = flier->CalculateAbsoluteTransform().GetScale();
+    const _Vector3<float> scaleAfter = flier->GetAbsoluteTransform().GetScale();
     EXPECT_NEAR(scaleAfter.x, scaleBefore.x, 0.001f);
     EXPECT_NEAR(scaleAfter.y, scaleBefore.y, 0.001f);
     EXPECT_NEAR(flier->GetScale().x, 0.75f, 0.001f);

@@ -143,8 +143,8 @@ void ComponentParticleEmitter::StartEmitter()
     }
     if (!IsLoaded() || m_emitterName.IsEmpty())
         return;
-    // Fresh from the tree: the first update comes before the frame has placed the component.
-    const UIComponentTransform absolute = CalculateAbsoluteTransform();
+    // The rotation is summed up the tree: the first update comes before the frame has placed the
+    // component, and the frame refreshes position and scale from then on.
     float rotation = 0.0f;
     for (const Component* c = this; c != nullptr; c = c->GetParent())
     {
@@ -154,7 +154,7 @@ void ComponentParticleEmitter::StartEmitter()
     const float angle = (rotation + 180.0f) * 3.14159265f / 180.0f;
     const _Vector2<float> direction(std::cos(angle), std::sin(angle));
     sink.Add(m_emitterName, m_particleEmitterName.GetValue(), GetParticleDrawLayer(),
-             absolute.TransformPoint(_Vector3<float>(0.0f, 0.0f, 0.0f)), direction, absolute.GetScale().x);
+             GetAbsolutePosition(), direction, GetWorldScale().x);
     if (m_particleForceLooping.GetValue())
         sink.ForceLooping(m_emitterName, true);
 }
