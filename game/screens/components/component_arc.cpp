@@ -1,5 +1,6 @@
 #include "game/screens/components/component_arc.h"
 
+#include "engine/render/ui_convex_hull.h"
 #include "engine/ui/core/entity_system.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
@@ -153,9 +154,17 @@ VertBatchVertex ComponentArc::Vertex(float x, float y, float u, float v) const
     return vertex;
 }
 
+void ComponentArc::GetLocalSpaceClippingBounds(Lattice::Clipping::UIConvexHull& hull) const
+{
+    const float r = static_cast<float>(m_radius < 0 ? -m_radius : m_radius);
+    Lattice::Clipping::SetConvexHullFromRectangle(PlinthRectangleT<float>(-r, -r, r, r), hull);
+}
+
 void ComponentArc::Update(float dt)
 {
-    if (GetTextureHandler().IsLoaded() != m_builtTextured)
+    // The colour is in the vertices: one that reached the component after the last build (a
+    // parent's fade, a colour set before loading) rebuilds them, as a texture that arrived does.
+    if (GetTextureHandler().IsLoaded() != m_builtTextured || GetAbsoluteColour().PlatformColour() != m_builtColour)
         SetTrianglesDirty();
     ComponentTriangleList::Update(dt);
 }
@@ -163,6 +172,7 @@ void ComponentArc::Update(float dt)
 void ComponentArc::AddTriangles(std::vector<Triangle>& triangles, float)
 {
     m_builtTextured = GetTextureHandler().IsLoaded();
+    m_builtColour = GetAbsoluteColour().PlatformColour();
     if (m_builtTextured)
         AddTexturedTriangles(triangles);
     else

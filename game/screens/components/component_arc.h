@@ -27,6 +27,9 @@ public:
     void OnAbsoluteColourChanged() override;
     // A texture that finishes loading after the last build changes the kind of arc: it is rebuilt.
     void Update(float dt) override;
+    // The disc or square lies round the component's origin, from -radius to radius: that square,
+    // not the client rectangle below and right of the origin, is what clips it.
+    void GetLocalSpaceClippingBounds(Plinth::Lattice::Clipping::UIConvexHull& hull) const override;
     void AddTriangles(std::vector<Triangle>& triangles, float dt) override;
     _Vector2<float> GetUVCoordPos() const override;
     _Vector2<float> GetUVCoordSize() const override;
@@ -52,4 +55,5 @@ private:
     int m_drawn = 0;
     int m_radius = 30;
     bool m_builtTextured = false;
+    uint32_t m_builtColour = 0;
 };
