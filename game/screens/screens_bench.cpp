@@ -6,7 +6,9 @@
 #include "engine/ui/widgets/builtin_components.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "game/screens/action.h"
+#include "engine/render/texture.h"
 #include "game/screens/components/component_arc.h"
+#include "game/screens/components/component_capped_sprite.h"
 #include "game/screens/ui_component_path.h"
 
 #include <benchmark/benchmark.h>
@@ -111,4 +113,51 @@ void BM_FullArc(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FullArc);
+
+// A 64 x 64 texture that is never drawn: the sprites only need its size.
+class SizedTexture : public Texture2D
+{
+public:
+    SizedTexture() : Internal::ProfiledResourceInternal(TextureResourceName), Texture2D(1)
+    {
+        m_dataInfo.m_width = 64;
+        m_dataInfo.m_height = 64;
+        m_dataInfo.m_imageWidth = 64;
+        m_dataInfo.m_imageHeight = 64;
+        AutoInstanceDecrementDelayedAdd();
+    }
+    void Set() override {}
+    void UnSet(bool) override {}
+    uint32_t GetHash() const override { return 0x5EB00001u; }
+    uint32_t GetHandle() override { return 0; }
+};
+
+// 50 capped sprites, each rebuilt and clipped once: the frame's work for a screen of buttons.
+void BM_FiftyCappedSprites(benchmark::State& state)
+{
+    Tree& tree = SharedTree();
+    SmartPtr<Texture2D> texture(new SizedTexture());
+    std::vector<Kelm::ComponentCappedSprite*> sprites;
+    for (int i = 0; i < 50; ++i)
+    {
+        const std::string id = "Capped" + std::to_string(i);
+        auto* sprite = static_cast<Kelm::ComponentCappedSprite*>(
+            tree.manager.CreateComponent(tree.screen, AsciiString("ComponentCappedSprite"), AsciiString(id.c_str())));
+        sprite->SetSize(_Vector2<float>(100.0f + float(i), 40.0f));
+        sprite->SetPosition(_Vector3<float>(float(i % 10) * 90.0f, float(i / 10) * 50.0f, 0.0f));
+        sprite->GetPropertyMap().GetProperty<_Vector2<float>>(AsciiString("topLeft"))->SetValue(_Vector2<float>(10, 10));
+        sprite->GetPropertyMap().GetProperty<_Vector2<float>>(AsciiString("bottomRight"))->SetValue(_Vector2<float>(54, 54));
+        sprite->SetTexturePtr(texture);
+        sprite->FinishLoading(true);
+        sprites.push_back(sprite);
+    }
+    for (auto _ : state)
+    {
+        for (Kelm::ComponentCappedSprite* sprite : sprites)
+            sprite->UpdateSegmentationClipping();
+        benchmark::DoNotOptimize(sprites.back()->GetVertexList().data());
+    }
+    state.counters["vertices"] = double(sprites.back()->GetVertexList().size());
+}
+BENCHMARK(BM_FiftyCappedSprites);
 } // namespace
