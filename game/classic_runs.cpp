@@ -119,6 +119,8 @@ public:
     {
         m_screens->ShowActorInComponent(path, actor, trail);
     }
+    void RegisterScriptCallbacks() override { m_screens->RegisterScriptCallbacks(); }
+    void UpdateActions() override { m_screens->UpdateActions(); }
 
 private:
     GameScreens* m_screens = nullptr;

@@ -8,6 +8,7 @@
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
+#include "game/screens/game_screens.h"
 #include "online/adapters/local/provider_local.h"
 
 #include <fstream>
@@ -77,11 +78,12 @@ void RegisterGameInterfaces()
     InstallGameEconomy();
 
     InstallSpriteFrames();
+    ScreensInstall();
 
     static ProgramNetwork s_network;
     SetGameNetwork(&s_network);
 
-    // The screens do not exist yet, so the game runs without them; they install their objects
+    // What is not built yet runs without its object; each installs its objects
     // here as they land.
     struct Slot
     {

@@ -9,6 +9,7 @@
 #include "game/classic_runs.h"
 #include "game/demo_scene.h"
 #include "game/game_interfaces.h"
+#include "game/screens/game_screens.h"
 #include "game/ui_demo.h"
 
 #include <cstdio>
@@ -124,6 +125,11 @@ void GraveRunnerGame::Draw(float dt)
     Game::Draw(dt);
     if (g_showDemoScene)
         Scene().Draw();
+}
+
+void GraveRunnerGame::RegisterLatticeComponentBuilders()
+{
+    ScreensRegisterComponentBuilders();
 }
 
 void GraveRunnerGame::End()

@@ -19,6 +19,8 @@ public:
     void Update(float dt) override;
     void Draw(float dt) override;
     void End() override;
+    // The screens' own component types, made by name in the program's screen files.
+    void RegisterLatticeComponentBuilders() override;
 };
 
 // What the program shows in place of the (still empty) screens. Set before the shell starts the game.

@@ -69,6 +69,7 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
                              "User store: created the guest", "Services: the player is Guest"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
     EXPECT_EQ(run.log.find("Game interface left empty: network: providers"), std::string::npos) << run.log;
+    EXPECT_EQ(run.log.find("Game interface left empty: screens"), std::string::npos) << run.log;
 }
 
 std::string ReadText(const std::string& path)

@@ -103,10 +103,17 @@ const std::vector<Library>& Graph()
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
                                                 "game/core", "game/economy", "game/run"})},
+        // The screens stand on the run, whose actors their anchors place, and the economy; the game
+        // object reaches them only through the foundations' screens interface.
+        {"game/screens",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services", "engine/shell", "game/core", "game/economy", "game/run"}),
+         {"game/flow"}},
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                            "engine/ui/animation", "engine/ui/animation/modifiers",
                                            "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
-                                           "game/core", "game/economy", "game/run", "game/flow", "online/adapters",
+                                           "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},

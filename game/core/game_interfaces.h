@@ -48,6 +48,13 @@ public:
     // enabled for trail 1, disabled for 0 and left as it is for -1.
     virtual void ShowActorInComponent(const char* /*path*/, Actor* /*actor*/, int /*trail*/) {}
 
+    // The screens' own script callbacks ("AddAction", "SendToComponent", "MakeComponentChildOf",
+    // "MarkComponentForDelete", "KQVAnimationScrubToZero"), registered with the running interface
+    // as the game loads its content; and the flying elements of the screens, moved once per frame
+    // before the interface's update, paused or not.
+    virtual void RegisterScriptCallbacks() {}
+    virtual void UpdateActions() {}
+
     // The game object's user callbacks reach the main menu and the tutorial, which are screens:
     // a synchronisation of the player's account started, ended well or failed; the signed-in
     // account changed; the menu's leaderboard shown for the classic runs or the current event;

@@ -153,6 +153,9 @@ Game::Game()
     m_services = &m_ownServices;
     if (g_game == nullptr)
         g_game = this;
+    // The UI's actor anchors convert through the run's camera.
+    if (GameCamera::GetActive() == nullptr)
+        GameCamera::SetActive(&m_camera);
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Add(
         Plinth::Delegate<void(Plinth::Orientation, bool&)>(
             this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
@@ -161,6 +164,8 @@ Game::Game()
 Game::~Game()
 {
     ReleaseUserCallbacks();
+    if (GameCamera::GetActive() == &m_camera)
+        GameCamera::SetActive(nullptr);
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Remove(
         Plinth::Delegate<void(Plinth::Orientation, bool&)>(
             this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
@@ -432,6 +437,7 @@ void Game::LoadContent()
     TogglePauseGameCallback* toggle = new TogglePauseGameCallback(*this);
     if (!Plinth::UserInterfaceManager::GetInstance().AddUICallback(toggle))
         delete toggle;
+    GetGameScreens().RegisterScriptCallbacks();
 
     Trace("ActorContent");
     LoadActorContent();
@@ -697,6 +703,8 @@ void Game::UpdateReal(float dt)
     if (Plinth::HttpClient* client = m_ownServices.FindHttpClient())
         client->Update();
 
+    // The screens' flying elements move before the interface lays them out, paused or not.
+    GetGameScreens().UpdateActions();
     // The interface's frame: its screens, deferred work and the entity delete queue.
     if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
     {

@@ -1,0 +1,277 @@
+#include "game/screens/game_screens.h"
+
+#include "engine/core/critical_section.h"
+#include "engine/platform/platform_log.h"
+#include "engine/ui/core/component_visual.h"
+#include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/definitions/ui_callback_custom.h"
+#include "game/screens/action.h"
+#include "game/screens/components/component_actor.h"
+#include "game/screens/components/component_arc.h"
+#include "game/screens/components/component_button_push.h"
+#include "game/screens/components/component_capped_sprite.h"
+#include "game/screens/components/component_mesh_outline.h"
+#include "game/screens/components/component_particle_emitter.h"
+#include "game/screens/components/component_rolling_text.h"
+
+#include <cstring>
+
+using namespace Plinth;
+
+namespace
+{
+// Paths the run names are few and fixed; a miss beyond this many is still answered, unkept.
+constexpr size_t c_keptPathLimit = 256;
+
+const AsciiString& MenuScreenPath()
+{
+    static const AsciiString s_path(".MainMenu");
+    return s_path;
+}
+
+// --- The screens' script callbacks ------------------------------------------------------------
+// Each answers 2, which ends the script, for a missing or non-visual component.
+
+unsigned int AddActionCallback(Component*, Component* object, Component* from, Component* to, float time)
+{
+    ComponentVisual* o = Component::TryCast<ComponentVisual>(object);
+    ComponentVisual* f = Component::TryCast<ComponentVisual>(from);
+    ComponentVisual* t = Component::TryCast<ComponentVisual>(to);
+    if (o == nullptr || f == nullptr || t == nullptr)
+        return 2;
+    Action::AddAction(o, f, t, time, Action::Callable(), true);
+    return 0;
+}
+
+unsigned int SendToComponentCallback(Component*, Component* object, Component* target, float time)
+{
+    ComponentVisual* o = Component::TryCast<ComponentVisual>(object);
+    ComponentVisual* t = Component::TryCast<ComponentVisual>(target);
+    if (o == nullptr || t == nullptr)
+        return 2;
+    Action::AddFollowAction(o, t, time, Action::Callable());
+    return 0;
+}
+
+unsigned int MakeComponentChildOfCallback(Component*, Component* object, Component* parent)
+{
+    ComponentVisual* o = Component::TryCast<ComponentVisual>(object);
+    ComponentVisual* p = Component::TryCast<ComponentVisual>(parent);
+    if (o == nullptr || p == nullptr)
+        return 2;
+    Action::AddMakeChildAction(o, p);
+    return 0;
+}
+
+unsigned int MarkComponentForDeleteCallback(Component*, Component* target)
+{
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (target == nullptr || manager == nullptr)
+        return 2;
+    manager->MarkComponentForDelete(target);
+    return 0;
+}
+
+unsigned int ScrubToZeroCallback(Component*, Component* target, bool recursive)
+{
+    if (target != nullptr)
+        target->AnimationScrubToZero(recursive);
+    return 0;
+}
+
+template <typename Callback>
+void AddCallback(UserInterfaceManager& manager, Callback* callback)
+{
+    // A name taken already (a second start-up) keeps the first.
+    if (!manager.AddUICallback(callback))
+        delete callback;
+}
+} // namespace
+
+bool RegisterScreensCallbacks()
+{
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (manager == nullptr)
+        return false;
+    AddCallback(*manager, new UICallbackCustom<Component*, Component*, Component*, float>(
+                              AsciiString("AddAction"), &AddActionCallback,
+                              "Flies a component from one component to another along a curve"));
+    AddCallback(*manager, new UICallbackCustom<Component*, Component*, float>(
+                              AsciiString("SendToComponent"), &SendToComponentCallback,
+                              "Flies a component to a target, following it as it moves"));
+    AddCallback(*manager, new UICallbackCustom<Component*, Component*>(
+                              AsciiString("MakeComponentChildOf"), &MakeComponentChildOfCallback,
+                              "Moves a component under a new parent without moving it on screen"));
+    AddCallback(*manager, new UICallbackCustom<Component*>(AsciiString("MarkComponentForDelete"),
+                                                           &MarkComponentForDeleteCallback,
+                                                           "Deletes a component once the frame is over"));
+    AddCallback(*manager, new UICallbackCustom<Component*, bool>(AsciiString("KQVAnimationScrubToZero"),
+                                                                 &ScrubToZeroCallback,
+                                                                 "Scrubs a component's animations to their start"));
+    return true;
+}
+
+// --- Paths ------------------------------------------------------------------------------------
+
+ScreensInterface::Kept& ScreensInterface::Keep(const char* path)
+{
+    for (Kept& kept : m_paths)
+    {
+        if (std::strcmp(kept.text.c_str(), path) == 0)
+            return kept;
+    }
+    if (m_paths.size() >= c_keptPathLimit)
+    {
+        static Kept s_spare;
+        s_spare.text = path;
+        s_spare.path = UIComponentPath(path);
+        s_spare.reported = true;
+        return s_spare;
+    }
+    // Kept entries move when the list grows; their paths re-register as they are copied.
+    m_paths.push_back(Kept{path, UIComponentPath(path), false});
+    return m_paths.back();
+}
+
+void ScreensInterface::ReportMiss(Kept& kept, const char* why)
+{
+    if (kept.reported)
+        return;
+    kept.reported = true;
+    PlatformLog((std::string("Screens: ") + why + " at \"" + kept.text + "\"").c_str());
+}
+
+Component* ScreensInterface::Resolve(const char* path, bool quiet)
+{
+    if (path == nullptr)
+        return nullptr;
+    Kept& kept = Keep(path);
+    Component* component = kept.path.get();
+    if (component == nullptr && !quiet)
+        ReportMiss(kept, "no component");
+    return component;
+}
+
+// --- The run's questions ----------------------------------------------------------------------
+
+void ScreensInterface::PlayComponentAnimation(const char* path, const char* animation, bool)
+{
+    // How often an animation repeats is the screen's to say: the flag names the looping ones.
+    if (Component* component = Resolve(path))
+        component->PlayAnimation(AsciiString(animation), true);
+}
+
+void ScreensInterface::StopComponentAnimation(const char* path, const char* animation)
+{
+    if (Component* component = Resolve(path))
+        component->StopAnimation(AsciiString(animation), true);
+}
+
+bool ScreensInterface::IsComponentAnimationPlaying(const char* path, const char* animation)
+{
+    Component* component = Resolve(path);
+    return component != nullptr && component->IsAnimationPlaying(AsciiString(animation), true);
+}
+
+bool ScreensInterface::HasComponent(const char* path)
+{
+    return Resolve(path, true) != nullptr;
+}
+
+bool ScreensInterface::IsComponentEnabled(const char* path)
+{
+    Component* component = Resolve(path);
+    return component != nullptr && component->IsEnabled();
+}
+
+void ScreensInterface::EnableComponent(const char* path)
+{
+    if (Component* component = Resolve(path))
+        component->SetEnabled(true);
+}
+
+void ScreensInterface::MoveComponentToAnchor(const char* path, const char* anchorPath)
+{
+    ComponentVisual* component = Component::TryCast<ComponentVisual>(Resolve(path));
+    ComponentVisual* anchor = Component::TryCast<ComponentVisual>(Resolve(anchorPath));
+    if (component == nullptr || anchor == nullptr)
+        return;
+    component->SetAbsolutePosition(anchor->GetAbsolutePosition());
+    component->Update(0.0f);
+    component->SetColour(Colour(0xFFFFFFFFu));
+}
+
+void ScreensInterface::FireComponentTrigger(const char* path, const char* trigger)
+{
+    if (Component* component = Resolve(path))
+        component->InvokeCodeTrigger(AsciiString(trigger));
+}
+
+bool ScreensInterface::BindMenuActor(const char* anchorPath, Actor* actor)
+{
+    if (anchorPath == nullptr)
+        return false;
+    const std::string full = std::string(MenuScreenPath()._GetPtr()) + anchorPath;
+    Kept& kept = Keep(full.c_str());
+    ComponentActor* anchor = kept.path.getAs<ComponentActor>();
+    if (anchor == nullptr)
+    {
+        ReportMiss(kept, "no actor component");
+        return false;
+    }
+    anchor->SetActor(actor);
+    return true;
+}
+
+void ScreensInterface::ShowActorInComponent(const char* path, Actor* actor, int trail)
+{
+    if (path == nullptr)
+        return;
+    Kept& kept = Keep(path);
+    ComponentActor* anchor = kept.path.getAs<ComponentActor>();
+    if (anchor == nullptr)
+    {
+        ReportMiss(kept, "no actor component");
+        return;
+    }
+    anchor->SetActor(actor);
+    static const AsciiString s_trail("Trail");
+    if (trail >= 0)
+    {
+        if (Component* child = anchor->FindChildComponent(s_trail))
+            child->SetEnabled(trail == 1);
+    }
+}
+
+void ScreensInterface::RegisterScriptCallbacks()
+{
+    if (!RegisterScreensCallbacks())
+        PlatformLog("Screens: no interface runs for the screens' script callbacks");
+}
+
+void ScreensInterface::UpdateActions()
+{
+    Action::UpdateAll();
+}
+
+// --- Start-up -----------------------------------------------------------------------------------
+
+void ScreensInstall()
+{
+    static ScreensInterface s_screens;
+    SetGameScreens(&s_screens);
+}
+
+void ScreensRegisterComponentBuilders()
+{
+    const UIComponentTypeInfo* types[] = {&Kelm::ComponentCappedSprite::TypeInfo, &ComponentButtonPush::TypeInfo,
+                                          &ComponentActor::TypeInfo, &ComponentRollingText::TypeInfo,
+                                          &ComponentParticleEmitter::TypeInfo, &ComponentArc::TypeInfo,
+                                          &ComponentMeshOutline::TypeInfo};
+    CriticalSection& lock = GameCore::Internal::GetCriticalSection();
+    lock.Enter();
+    for (const UIComponentTypeInfo* type : types)
+        type->GetBuilder()->Register();
+    lock.Leave();
+}

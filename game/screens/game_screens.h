@@ -1,0 +1,52 @@
+#pragma once
+
+#include "game/core/game_interfaces.h"
+#include "game/screens/ui_component_path.h"
+
+#include <string>
+#include <vector>
+
+// The screens' answers to the game's foundations and the run: components named by path, the
+// actor anchors, the screens' script callbacks and the flying elements. Paths the run names are
+// kept bound between frames; a path that names nothing, or a component of the wrong kind, is
+// logged once and answered as absent. Main thread.
+class ScreensInterface : public GameScreens
+{
+public:
+    void PlayComponentAnimation(const char* path, const char* animation, bool loop) override;
+    void StopComponentAnimation(const char* path, const char* animation) override;
+    bool IsComponentAnimationPlaying(const char* path, const char* animation) override;
+    bool HasComponent(const char* path) override;
+    bool IsComponentEnabled(const char* path) override;
+    void EnableComponent(const char* path) override;
+    void MoveComponentToAnchor(const char* path, const char* anchorPath) override;
+    void FireComponentTrigger(const char* path, const char* trigger) override;
+    bool BindMenuActor(const char* anchorPath, Actor* actor) override;
+    void ShowActorInComponent(const char* path, Actor* actor, int trail) override;
+    void RegisterScriptCallbacks() override;
+    void UpdateActions() override;
+
+    // The component at a path through the kept paths; null (logged once per path) when there is
+    // none. quiet leaves the miss unlogged, for the questions that only ask.
+    Plinth::Component* Resolve(const char* path, bool quiet = false);
+
+private:
+    struct Kept
+    {
+        std::string text;
+        UIComponentPath path;
+        bool reported = false;
+    };
+    Kept& Keep(const char* path);
+    void ReportMiss(Kept& kept, const char* why);
+
+    std::vector<Kept> m_paths;
+};
+
+// Installs the screens' object as the game's screens (RegisterGameInterfaces calls it).
+void ScreensInstall();
+// The game's own component types, registered by name for the screens' files; they register as
+// their types are made, so this finds them registered and changes nothing.
+void ScreensRegisterComponentBuilders();
+// The screens' script callbacks with the running interface; false when none runs.
+bool RegisterScreensCallbacks();

@@ -1,0 +1,219 @@
+// The contract between the screens' code and the content: the component definitions of the game's
+// own types, the styles every screen builds on, the UI sheet, and what each shipped screen must
+// hold for the code that drives it. Later screens add their rows to the tables below.
+
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/smart_ptr.h"
+#include "engine/render/texture.h"
+#include "game/core/sprite_frame_cache.h"
+
+#include <gtest/gtest.h>
+#include <tinyxml.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string SourceContent()
+{
+    std::string path = __FILE__;
+    return path.substr(0, path.rfind("game/screens/")) + "content/";
+}
+
+bool Truthy(const char* value)
+{
+    const std::string v = value != nullptr ? value : "";
+    return v == "true" || v == "True" || v == "1";
+}
+
+// The properties a component sets on itself, by name.
+std::map<std::string, std::string> OwnProperties(const TiXmlElement& component)
+{
+    std::map<std::string, std::string> properties;
+    for (const TiXmlElement* p = component.FirstChildElement("property"); p != nullptr;
+         p = p->NextSiblingElement("property"))
+    {
+        if (p->Attribute("name") != nullptr)
+            properties[p->Attribute("name")] = p->Attribute("value") != nullptr ? p->Attribute("value") : "";
+    }
+    return properties;
+}
+
+// Every style of the content by id: the style files and the entries of the style sets.
+std::map<std::string, std::map<std::string, std::string>> Styles(std::map<std::string, std::string>& parents)
+{
+    std::map<std::string, std::map<std::string, std::string>> styles;
+    for (const auto& file : fs::directory_iterator(SourceContent() + "ui/styles"))
+    {
+        TiXmlDocument document(file.path().string().c_str());
+        if (!document.LoadFile())
+            continue;
+        const TiXmlElement* root = document.RootElement();
+        const bool set = std::string(root->Value()) == "styles";
+        for (const TiXmlElement* c = set ? root->FirstChildElement("component") : root; c != nullptr;
+             c = set ? c->NextSiblingElement("component") : nullptr)
+        {
+            if (c->Attribute("Id") == nullptr)
+                continue;
+            styles[c->Attribute("Id")] = OwnProperties(*c);
+            if (c->Attribute("style") != nullptr)
+                parents[c->Attribute("Id")] = c->Attribute("style");
+        }
+    }
+    return styles;
+}
+
+// A property of a component as its own value, else its style's, else its style's style.
+std::string Resolved(const TiXmlElement& component, const std::string& name)
+{
+    std::map<std::string, std::string> parents;
+    const auto styles = Styles(parents);
+    const auto own = OwnProperties(component);
+    if (own.count(name) > 0)
+        return own.at(name);
+    std::string style = component.Attribute("style") != nullptr ? component.Attribute("style") : "";
+    for (int depth = 0; depth < 8 && !style.empty(); ++depth)
+    {
+        const auto found = styles.find(style);
+        if (found == styles.end())
+            break;
+        if (found->second.count(name) > 0)
+            return found->second.at(name);
+        style = parents.count(style) > 0 ? parents.at(style) : "";
+    }
+    return "";
+}
+
+void Collect(const TiXmlElement& parent, const char* type, std::vector<const TiXmlElement*>& out)
+{
+    for (const TiXmlElement* c = parent.FirstChildElement("component"); c != nullptr;
+         c = c->NextSiblingElement("component"))
+    {
+        if (c->Attribute("type") != nullptr && std::string(c->Attribute("type")) == type)
+            out.push_back(c);
+        Collect(*c, type, out);
+    }
+}
+
+TEST(ScreensContent, TheGamesComponentTypesAreDefinedWithTheirProperties)
+{
+    struct Definition
+    {
+        const char* file;
+        const char* base;
+        std::vector<std::pair<const char*, const char*>> properties;
+    };
+    const Definition definitions[] = {
+        {"componentcappedsprite.xml", "ComponentTexture", {{"topLeft", "vector2"}, {"bottomRight", "vector2"}, {"drawOnlyEdges", "bool"}}},
+        {"componentbuttonpush.xml", "ComponentCappedSprite",
+         {{"scaleChangeWhenPush", "bool"}, {"scalePush", "float"}, {"colourChangeWhenPush", "bool"}, {"colourPush", "colour"},
+          {"colourChangeWhenDisabled", "bool"}, {"colourDisabled", "colour"}, {"centerXWhenPush", "bool"},
+          {"centerYWhenPush", "bool"}, {"defaultSoundWhenPush", "bool"}, {"isRadioButton", "bool"},
+          {"animationPressed", "string"}, {"animationSelected", "string"}, {"animationUnselected", "string"}}},
+        {"componentactor.xml", "ComponentVisual", {{"trackActorPosition", "bool"}}},
+        {"componentrollingtext.xml", "ComponentText",
+         {{"prefix", "string"}, {"postfix", "string"}, {"targetValue", "int"}, {"useDigitGrouping", "bool"}}},
+        {"componentparticleemitter.xml", "ComponentVisual", {{"particleEmitterName", "string"}, {"particleForceLooping", "bool"}}},
+        {"componentarc.xml", "ComponentTriangleList", {{"drawnSegments", "int"}, {"spriteFrameName", "string"}}},
+        {"componentmeshoutline.xml", "ComponentTriangleList",
+         {{"thickness", "float"}, {"scrollSpeed", "float"}, {"uvscale", "float"}, {"fadeAtStart", "bool"}, {"blendMode", "string"}}},
+    };
+    for (const Definition& d : definitions)
+    {
+        TiXmlDocument document((SourceContent() + "ui/game_components/" + d.file).c_str());
+        ASSERT_TRUE(document.LoadFile()) << d.file;
+        const TiXmlElement* root = document.RootElement();
+        ASSERT_STREQ(root->Attribute("baseDefinition"), d.base) << d.file;
+        std::map<std::string, std::string> declared;
+        for (const TiXmlElement* p = root->FirstChildElement("propertyDefinition"); p != nullptr;
+             p = p->NextSiblingElement("propertyDefinition"))
+            declared[p->Attribute("name")] = p->Attribute("type");
+        EXPECT_EQ(declared.size(), d.properties.size()) << d.file;
+        for (const auto& [name, type] : d.properties)
+            EXPECT_EQ(declared[name], type) << d.file << " " << name;
+    }
+}
+
+TEST(ScreensContent, EveryShippedPushButtonHoldsItsInput)
+{
+    // Without "holdsInput" a push button never takes the focus, so its press is never released.
+    std::map<std::string, std::string> parents;
+    const auto styles = Styles(parents);
+    ASSERT_EQ(styles.count("GameButtonStone"), 1u);
+    EXPECT_TRUE(Truthy(styles.at("GameButtonStone").at("holdsInput").c_str()));
+    EXPECT_TRUE(Truthy(styles.at("GameButtonStone").at("blocksinputfromgame").c_str()));
+    for (const auto& file : fs::directory_iterator(SourceContent() + "ui/screens"))
+    {
+        TiXmlDocument document(file.path().string().c_str());
+        ASSERT_TRUE(document.LoadFile()) << file.path();
+        std::vector<const TiXmlElement*> buttons;
+        Collect(*document.RootElement(), "ComponentButtonPush", buttons);
+        for (const TiXmlElement* button : buttons)
+            EXPECT_TRUE(Truthy(Resolved(*button, "holdsInput").c_str()))
+                << file.path().filename() << ": " << (button->Attribute("Id") ? button->Attribute("Id") : "?");
+    }
+}
+
+// What the code of each shipped game screen finds in it by id, with the kind it asks for. Filled by
+// the screens issues as their screens land.
+struct ScreenContract
+{
+    const char* screen;
+    std::vector<std::pair<const char*, const char*>> ids;
+};
+const std::vector<ScreenContract> c_contracts = {};
+
+TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
+{
+    for (const ScreenContract& contract : c_contracts)
+    {
+        TiXmlDocument document((SourceContent() + "ui/screens/" + contract.screen + ".screen.xml").c_str());
+        ASSERT_TRUE(document.LoadFile()) << contract.screen;
+        for (const auto& [id, type] : contract.ids)
+        {
+            std::vector<const TiXmlElement*> found;
+            Collect(*document.RootElement(), type, found);
+            bool present = false;
+            for (const TiXmlElement* c : found)
+                present = present || (c->Attribute("Id") != nullptr && std::string(c->Attribute("Id")) == id);
+            EXPECT_TRUE(present) << contract.screen << ": " << id << " (" << type << ")";
+        }
+    }
+}
+
+TEST(ScreensContent, TheUISheetHoldsTheButtonsAndIcons)
+{
+    ASSERT_TRUE(fs::exists(fs::path(GRAVE_RUNNER_CONTENT_DIR) / "binaries/ui.bin")) << GRAVE_RUNNER_CONTENT_DIR;
+    auto* files = new Plinth::FileSystem_Direct();
+    files->Initialise((std::string(GRAVE_RUNNER_CONTENT_DIR) + "/").c_str(), true);
+    FileManager::GetInstance()->AddSystem(files, 0x7E10u, 5);
+    {
+        Kelm::SpriteFrameCache sheet;
+        ASSERT_NE(0u, sheet.addSpriteFramesWithFile("spritesheets/ui.plist"));
+        struct Frame
+        {
+            const char* name;
+            float size;
+        };
+        for (const Frame& f : {Frame{"btn_stone_rounded_01.png", 64}, Frame{"btn_stone_rounded_01_recess.png", 64},
+                               Frame{"btn_stone_rounded_01_shadow.png", 64}, Frame{"icon_cross.png", 32},
+                               Frame{"icon_tick.png", 32}, Frame{"icon_refresh.png", 32}, Frame{"icon_coin.png", 32},
+                               Frame{"icon_gem.png", 32}})
+        {
+            const Plinth::SmartPtr<Kelm::SpriteFrame> frame = sheet.spriteFrameByName(f.name);
+            ASSERT_TRUE(frame) << f.name;
+            // The caps of the stone slab are set in texels of this size: 12 units of 64.
+            EXPECT_NEAR(frame->m_sourceSize.x, f.size, 0.5f) << f.name;
+            EXPECT_NEAR(frame->m_sourceSize.y, f.size, 0.5f) << f.name;
+        }
+    }
+    FileManager::GetInstance()->RemoveSystem(files);
+}
+} // namespace
