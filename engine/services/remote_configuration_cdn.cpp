@@ -104,6 +104,7 @@ void RemoteConfigurationCDN::Resolve(const char* address, const RemoteConfigChec
     m_address = address != nullptr ? address : "";
     m_expiry = 0;
     m_state = State_Resolving;
+    m_reported = false;
     m_verification.reset();
     const std::string base = BaseUrl(settings.m_index);
     if (base.empty() || m_client == nullptr)
@@ -119,6 +120,9 @@ void RemoteConfigurationCDN::Resolve(const char* address, const RemoteConfigChec
 
 void RemoteConfigurationCDN::Fail()
 {
+    if (m_reported)
+        return;
+    m_reported = true;
     m_state = State_Failed;
     m_verification.reset();
     m_resolved(REMOTECONFIG_FAILED, m_address.c_str(), nullptr, nullptr, nullptr, 0, 0);
@@ -126,7 +130,7 @@ void RemoteConfigurationCDN::Fail()
 
 void RemoteConfigurationCDN::OnHttpResponse(HttpRequest*, HttpResponse* response)
 {
-    if (m_state != State_Resolving || m_verification != nullptr)
+    if (m_state != State_Resolving || m_verification != nullptr || m_reported)
         return;
     if (response == nullptr || response->GetResponseCode() != 200)
     {
@@ -165,6 +169,7 @@ void RemoteConfigurationCDN::OnHttpResponse(HttpRequest*, HttpResponse* response
         return;
     }
     m_state = State_Unchanged;
+    m_reported = true;
     m_resolved(REMOTECONFIG_UNCHANGED, m_address.c_str(), nullptr, nullptr, nullptr, 0, m_expiry);
 }
 
@@ -185,6 +190,7 @@ void RemoteConfigurationCDN::Update()
         Fail();
         return;
     }
+    m_reported = true;
     m_resolved(REMOTECONFIG_SUCCESS, m_address.c_str(), text.c_str(),
                reinterpret_cast<const unsigned char*>(m_signature.data()),
                reinterpret_cast<const unsigned char*>(m_data.data()), m_dataLength, m_expiry);

@@ -58,5 +58,6 @@ private:
     int m_dataLength = 0;
     int m_signatureLength = 0;
     std::unique_ptr<RemoteConfigEnvelope::SteppedVerification> m_verification;
+    bool m_reported = false;
 };
 } // namespace Plinth

@@ -92,6 +92,8 @@ void RemoteConfigurationDNS::Resolve(const char* address, const RemoteConfigChec
     m_address = address != nullptr ? address : "";
     m_expiry = 0;
     m_state = State_Resolving;
+    m_mainAnswered = false;
+    m_reported = false;
     m_verification.reset();
     Query(m_address, true);
 }
@@ -111,6 +113,9 @@ void RemoteConfigurationDNS::Query(const std::string& name, bool main)
 
 void RemoteConfigurationDNS::Fail()
 {
+    if (m_reported)
+        return;
+    m_reported = true;
     m_state = State_Failed;
     m_verification.reset();
     m_resolved(REMOTECONFIG_FAILED, m_address.c_str(), nullptr, nullptr, nullptr, 0, 0);
@@ -118,8 +123,10 @@ void RemoteConfigurationDNS::Fail()
 
 void RemoteConfigurationDNS::OnMainDnsResponse(const DnsPacket& packet)
 {
-    if (m_state != State_Resolving)
+    // One main answer per resolution; nothing reaches a resolver that has reported.
+    if (m_state != State_Resolving || m_mainAnswered || m_reported)
         return;
+    m_mainAnswered = true;
     if (packet.m_answers.empty())
     {
         Fail();
@@ -148,6 +155,9 @@ void RemoteConfigurationDNS::OnMainDnsResponse(const DnsPacket& packet)
 
 void RemoteConfigurationDNS::OnChunkDnsResponse(const DnsPacket& packet)
 {
+    // Part count + 1 answers belong to this resolution; no more are taken.
+    if (!m_mainAnswered || m_reported || m_partsReceived > m_partCount)
+        return;
     const int before = m_partsReceived++;
     if (m_state == State_PartMissing && before == m_partCount)
     {
@@ -207,6 +217,7 @@ void RemoteConfigurationDNS::Assemble()
         return;
     }
     m_state = State_Unchanged;
+    m_reported = true;
     m_resolved(REMOTECONFIG_UNCHANGED, m_address.c_str(), nullptr, nullptr, nullptr, 0, m_expiry);
 }
 
@@ -227,6 +238,7 @@ void RemoteConfigurationDNS::Update()
         Fail();
         return;
     }
+    m_reported = true;
     m_resolved(REMOTECONFIG_SUCCESS, m_address.c_str(), text.c_str(),
                reinterpret_cast<const unsigned char*>(m_signature.data()),
                reinterpret_cast<const unsigned char*>(m_data.data()), m_dataLength, m_expiry);

@@ -65,5 +65,7 @@ private:
     int m_signatureLength = 0;
     std::unique_ptr<RemoteConfigEnvelope::SteppedVerification> m_verification;
     Link* m_link = nullptr;
+    bool m_mainAnswered = false;
+    bool m_reported = false;
 };
 } // namespace Plinth

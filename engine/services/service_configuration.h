@@ -82,6 +82,12 @@ public:
     void OnRemoteConfig();
     void BuildConfig();
     static void DeepMerge(Json::Value& target, const Json::Value& source);
+    // The key-store override's envelope: its Base64 members decoded (a 128-byte signature and
+    // some data), then verified, decrypted and read.
+    static bool DecodeOverride(const std::string& stored, std::vector<unsigned char>& signature,
+                               std::vector<unsigned char>& data);
+    static bool OpenOverride(const std::vector<unsigned char>& signature, const std::vector<unsigned char>& data,
+                             Json::Value& value);
 
     // What tests and developer tools look at.
     long long GetExpiryTime() const { return m_expiryTime; }

@@ -278,25 +278,13 @@ void ServiceConfiguration::LoadLocalConfig()
         m_localOverride = nullptr;
         return;
     }
-    Json::Value envelope;
-    if (!RemoteConfigEnvelope::ReadConfiguration(stored, envelope))
-        return;
-    const Json::Value* signatureText = Member(envelope, "signature");
-    const Json::Value* dataText = Member(envelope, "data");
-    if (signatureText == nullptr || dataText == nullptr || !signatureText->isString() || !dataText->isString())
-        return;
     std::vector<unsigned char> signature, data;
-    if (!DecodeInto(signatureText->asString(), signature) || !DecodeInto(dataText->asString(), data) ||
-        signature.size() != c_remoteConfigSignatureLength || data.empty())
+    if (!DecodeOverride(stored, signature, data))
         return;
     if (std::memcmp(signature.data(), m_overrideSignature, sizeof m_overrideSignature) == 0)
         return;
-    const unsigned int dataLength = static_cast<unsigned int>(data.size());
-    std::string text;
     Json::Value value;
-    if (!RemoteConfigEnvelope::Verify(signature.data(), c_remoteConfigSignatureLength, data.data(), dataLength) ||
-        !RemoteConfigEnvelope::Decrypt(data.data(), dataLength, text) ||
-        !RemoteConfigEnvelope::ReadConfiguration(text, value))
+    if (!OpenOverride(signature, data, value))
         return;
     if (m_localOverride == nullptr)
         m_localOverride = new Json::Value();
@@ -304,6 +292,31 @@ void ServiceConfiguration::LoadLocalConfig()
     std::memcpy(m_overrideSignature, signature.data(), sizeof m_overrideSignature);
     PlatformLog("Remote configuration: the local override was verified");
     OnRemoteConfig();
+}
+
+bool ServiceConfiguration::DecodeOverride(const std::string& stored, std::vector<unsigned char>& signature,
+                                          std::vector<unsigned char>& data)
+{
+    Json::Value envelope;
+    if (!RemoteConfigEnvelope::ReadConfiguration(stored, envelope))
+        return false;
+    const Json::Value* signatureText = Member(envelope, "signature");
+    const Json::Value* dataText = Member(envelope, "data");
+    if (signatureText == nullptr || dataText == nullptr || !signatureText->isString() || !dataText->isString())
+        return false;
+    return DecodeInto(signatureText->asString(), signature) && DecodeInto(dataText->asString(), data) &&
+           signature.size() == c_remoteConfigSignatureLength && !data.empty();
+}
+
+bool ServiceConfiguration::OpenOverride(const std::vector<unsigned char>& signature,
+                                        const std::vector<unsigned char>& data, Json::Value& value)
+{
+    const unsigned int dataLength = static_cast<unsigned int>(data.size());
+    std::string text;
+    return signature.size() == c_remoteConfigSignatureLength && !data.empty() &&
+           RemoteConfigEnvelope::Verify(signature.data(), c_remoteConfigSignatureLength, data.data(), dataLength) &&
+           RemoteConfigEnvelope::Decrypt(data.data(), dataLength, text) &&
+           RemoteConfigEnvelope::ReadConfiguration(text, value);
 }
 
 void ServiceConfiguration::OnRemoteConfig()
