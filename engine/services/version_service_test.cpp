@@ -200,3 +200,18 @@ TEST_F(VersionService, TheStoreAddressComesFromTheRemoteConfigurationOnly)
     EXPECT_EQ(real.GetVersionUpdate(), 0);
     EXPECT_TRUE(real.Initialise());
 }
+
+TEST_F(VersionService, AnElementThatDisablesItDoesNotSwitchTheBuiltInServiceOff)
+{
+    Write("xml/Services/Provider_Default.xml", R"(<provider><IVersionService enabled="false"/></provider>)");
+    Manager().Reset();
+    Start();
+    Manager().InitialiseProviders();
+    auto* provider = Manager().GetProvider<Provider_Default>();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_NE(provider->GetVersionService(), nullptr);
+    EXPECT_TRUE(provider->GetVersionService()->IsEnabled());
+    // A plain service under the same element would have been refused.
+    RecordingVersionService plain("Provider_Default");
+    EXPECT_FALSE(plain.IService::Initialise());
+}
