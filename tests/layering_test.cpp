@@ -127,6 +127,8 @@ const std::vector<Library>& Graph()
         {"tools/asset_packer", {}},
         {"tools/locale_builder", {}},
         {"tools/string_table_compiler", {}},
+        // The tests' peers stand apart from the code they test: tests anywhere use them (see IsTest).
+        {"tests/peers", {}},
     };
     return s_graph;
 }
@@ -152,6 +154,11 @@ bool IsSelfContainedTool(const Library* library)
 {
     return library != nullptr && library->below.empty() &&
            std::string(library->folder).compare(0, 6, "tools/") == 0;
+}
+
+bool IsTestPeers(const Library* library)
+{
+    return library != nullptr && std::string(library->folder) == "tests/peers";
 }
 
 bool IsTest(const std::string& file)
@@ -199,7 +206,7 @@ bool QuotedInclude(const std::string& line, std::string& name)
 std::vector<std::string> FindUpwardIncludes(const fs::path& root)
 {
     std::vector<std::string> problems;
-    for (const char* top : {"engine", "online", "game", "tools"})
+    for (const char* top : {"engine", "online", "game", "tools", "tests/peers"})
     {
         if (!fs::is_directory(root / top))
             continue;
@@ -230,7 +237,7 @@ std::vector<std::string> FindUpwardIncludes(const fs::path& root)
                     problems.push_back(where + " (outside the library graph)");
                     continue;
                 }
-                if (target == library || (IsTest(file) && IsSelfContainedTool(target)))
+                if (target == library || (IsTest(file) && (IsSelfContainedTool(target) || IsTestPeers(target))))
                     continue;
                 // A self-contained writer's tests read back what it wrote through the engine.
                 const std::vector<const char*>& allowed =

@@ -2,6 +2,7 @@
 
 #include "engine/platform/linux/dns_socket.h"
 #include "engine/platform/linux/resolv_conf.h"
+#include "tests/peers/dns_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -24,215 +25,69 @@ using namespace std::chrono_literals;
 namespace
 {
 
-std::string Bytes(std::initializer_list<int> values)
-{
-    std::string out;
-    for (int value : values)
-        out.push_back(static_cast<char>(value));
-    return out;
-}
-
-std::string Be16(unsigned int value)
-{
-    return Bytes({static_cast<int>(value >> 8), static_cast<int>(value & 0xFF)});
-}
-
-std::string Header(unsigned int id, unsigned int flags, unsigned int questions, unsigned int answers,
-                   unsigned int authority = 0, unsigned int additional = 0)
-{
-    return Be16(id) + Be16(flags) + Be16(questions) + Be16(answers) + Be16(authority) + Be16(additional);
-}
-
-// A record with an already-encoded name.
-std::string Record(const std::string& wireName, unsigned int type, unsigned int ttl, const std::string& data)
-{
-    return wireName + Be16(type) + Be16(1) + Be16(ttl >> 16) + Be16(ttl & 0xFFFF) + Be16(data.size()) + data;
-}
+using Peers::DnsWire::Be16;
+using Peers::DnsWire::Bytes;
+using Peers::DnsWire::Header;
+using Peers::DnsWire::Record;
 
 // Question section of "txt.example.test" type 16 class 1, starting at offset 12.
 const std::string c_question = std::string("\3txt\7example\4test\0", 18) + Be16(16) + Be16(1);
 
 // ---------------------------------------------------------------------------------------------
-// The test's own resolver: reads one framed query per connection and answers according to the
-// first label of the asked name. Written against the message layout, not the client's code.
-class LoopbackDnsServer
+// The loopback resolver answers according to the first label of the asked name.
+bool Respond(Peers::DnsPeer::Exchange& exchange)
 {
-public:
-    bool Start()
+    const std::string label = exchange.FirstLabel();
+    const unsigned int id = exchange.Id();
+    // Answers point back at the question's name (offset 12); the second one adds a label in front
+    // of that pointer.
+    const std::string question = exchange.Question();
+    auto reply = [&](unsigned int replyId, const std::string& text)
     {
-        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (m_listener < 0)
-            return false;
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(m_listener, 16) != 0 ||
-            ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return false;
-        m_port = ntohs(address.sin_port);
-        m_acceptThread = std::thread([this] { AcceptLoop(); });
-        return true;
-    }
+        std::string message = Header(replyId, 0x8180, 1, 2) + question +
+                              Record(Bytes({0xC0, 0x0C}), 16, 300, "\5" + text + "\3bye") +
+                              Record("\5chunk" + Bytes({0xC0, 0x0C}), 16, 60, "\2ok");
+        return Be16(message.size()) + message;
+    };
 
-    void Stop()
+    if (label == "txt")
+        exchange.Send(reply(id, "hello"));
+    else if (label == "split")
     {
-        m_stop = true;
-        if (m_acceptThread.joinable())
-            m_acceptThread.join();
-        std::lock_guard<std::mutex> hold(m_lock);
-        for (std::thread& connection : m_connections)
-            connection.join();
-        m_connections.clear();
-        if (m_listener >= 0)
-            ::close(m_listener);
-        m_listener = -1;
-    }
-
-    ~LoopbackDnsServer() { Stop(); }
-
-    uint16_t Port() const { return m_port; }
-
-    // The raw query (without its length prefix) last received for a first label.
-    std::string QueryFor(const std::string& label)
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        return m_queries[label];
-    }
-
-private:
-    void AcceptLoop()
-    {
-        // Bounded: the longest test runs well under this.
-        const auto end = std::chrono::steady_clock::now() + 20s;
-        while (!m_stop && std::chrono::steady_clock::now() < end)
+        const std::string whole = reply(id, "hello");
+        const std::size_t cuts[] = {0, 1, 5, 20, 41, whole.size()};
+        for (std::size_t i = 0; i + 1 < std::size(cuts); ++i)
         {
-            pollfd entry{m_listener, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0)
-                continue;
-            int client = ::accept(m_listener, nullptr, nullptr);
-            if (client < 0)
-                continue;
-            int one = 1;
-            ::setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_connections.emplace_back(
-                [this, client]
-                {
-                    Serve(client);
-                    ::close(client);
-                });
+            exchange.Send(whole.substr(cuts[i], cuts[i + 1] - cuts[i]));
+            std::this_thread::sleep_for(30ms);
         }
     }
-
-    bool ReadExactly(int client, std::string& out, std::size_t size)
+    else if (label == "wrongid")
     {
-        const auto end = std::chrono::steady_clock::now() + 3s;
-        while (out.size() < size && !m_stop && std::chrono::steady_clock::now() < end)
-        {
-            pollfd entry{client, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0)
-                continue;
-            char chunk[512];
-            ssize_t got = ::recv(client, chunk, std::min(sizeof chunk, size - out.size()), 0);
-            if (got <= 0)
-                return false;
-            out.append(chunk, static_cast<std::size_t>(got));
-        }
-        return out.size() == size;
+        exchange.Send(reply(id ^ 0x5A5A, "wrong"));
+        std::this_thread::sleep_for(100ms);
+        exchange.Send(reply(id, "right"));
     }
-
-    void Send(int client, const std::string& bytes)
+    else if (label == "wrongonly")
     {
-        ::send(client, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        exchange.Send(reply(id ^ 0x0001, "wrong"));
+        exchange.Hold();
     }
-
-    // Keeps the connection open and quiet until the test ends.
-    void Hold()
+    else if (label == "short")
+        exchange.Send(Be16(60) + Header(id, 0x8180, 1, 1) + question); // then closes
+    else if (label == "loop")
     {
-        const auto end = std::chrono::steady_clock::now() + 10s;
-        while (!m_stop && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(10ms);
+        // The answer's name is a pointer to itself.
+        const std::string header = Header(id, 0x8180, 1, 1) + question;
+        const std::size_t at = header.size();
+        exchange.SendMessage(header + Record(Bytes({0xC0 | static_cast<int>(at >> 8), static_cast<int>(at & 0xFF)}),
+                                             16, 1, "\1x"));
+        exchange.Hold();
     }
-
-    void Serve(int client)
-    {
-        std::string prefix, query;
-        if (!ReadExactly(client, prefix, 2))
-            return;
-        const std::size_t length =
-            (static_cast<unsigned char>(prefix[0]) << 8) | static_cast<unsigned char>(prefix[1]);
-        if (length < 13 || !ReadExactly(client, query, length))
-            return;
-        const unsigned int id =
-            (static_cast<unsigned char>(query[0]) << 8) | static_cast<unsigned char>(query[1]);
-        const std::size_t labelLength = static_cast<unsigned char>(query[12]);
-        const std::string label = query.substr(13, labelLength);
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            m_queries[label] = query;
-        }
-
-        // Answers point back at the question's name (offset 12); the second one adds a label
-        // in front of that pointer.
-        const std::string question = query.substr(12);
-        auto reply = [&](unsigned int replyId, const std::string& text)
-        {
-            std::string message = Header(replyId, 0x8180, 1, 2) + question +
-                                  Record(Bytes({0xC0, 0x0C}), 16, 300, "\5" + text + "\3bye") +
-                                  Record("\5chunk" + Bytes({0xC0, 0x0C}), 16, 60, "\2ok");
-            return Be16(message.size()) + message;
-        };
-
-        if (label == "txt")
-            Send(client, reply(id, "hello"));
-        else if (label == "split")
-        {
-            const std::string whole = reply(id, "hello");
-            const std::size_t cuts[] = {0, 1, 5, 20, 41, whole.size()};
-            for (std::size_t i = 0; i + 1 < std::size(cuts); ++i)
-            {
-                Send(client, whole.substr(cuts[i], cuts[i + 1] - cuts[i]));
-                std::this_thread::sleep_for(30ms);
-            }
-        }
-        else if (label == "wrongid")
-        {
-            Send(client, reply(id ^ 0x5A5A, "wrong"));
-            std::this_thread::sleep_for(100ms);
-            Send(client, reply(id, "right"));
-        }
-        else if (label == "wrongonly")
-        {
-            Send(client, reply(id ^ 0x0001, "wrong"));
-            Hold();
-        }
-        else if (label == "short")
-            Send(client, Be16(60) + Header(id, 0x8180, 1, 1) + question); // then closes
-        else if (label == "loop")
-        {
-            // The answer's name is a pointer to itself.
-            const std::string header = Header(id, 0x8180, 1, 1) + question;
-            const std::size_t at = header.size();
-            std::string message =
-                header +
-                Record(Bytes({0xC0 | static_cast<int>(at >> 8), static_cast<int>(at & 0xFF)}), 16, 1, "\1x");
-            Send(client, Be16(message.size()) + message);
-            Hold();
-        }
-        else if (label == "silent")
-            Hold();
-    }
-
-    int m_listener = -1;
-    uint16_t m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::thread m_acceptThread;
-    std::mutex m_lock;
-    std::vector<std::thread> m_connections;
-    std::map<std::string, std::string> m_queries;
-};
+    else if (label == "silent")
+        exchange.Hold();
+    return true;
+}
 
 struct Recorder
 {
@@ -287,6 +142,7 @@ class DnsLoopback : public ::testing::Test
 protected:
     void SetUp() override
     {
+        m_server.SetResponder(&Respond);
         ASSERT_TRUE(m_server.Start());
         Linux::SetDnsResolverEndpoint("127.0.0.1", m_server.Port());
     }
@@ -313,7 +169,7 @@ protected:
         EXPECT_EQ(TxtOf(reply.m_answers[1]), "ok");
     }
 
-    LoopbackDnsServer m_server;
+    Peers::DnsPeer m_server;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "engine/platform/http_client_linux.h"
 #include "engine/platform/http_url.h"
 #include "engine/platform/http_url_cache.h"
+#include "tests/peers/http_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,174 +31,23 @@ using namespace Plinth;
 using Clock = std::chrono::steady_clock;
 
 // ---------------------------------------------------------------------------------------------
-// A small HTTP/1.1 server on 127.0.0.1, one thread per connection, one request per connection.
-// It knows nothing of the client: it reads bytes, answers by path, and records what it was sent.
-struct SeenRequest
-{
-    std::string m_method;
-    std::string m_path;
-    std::vector<std::pair<std::string, std::string>> m_headers; // names lower-cased
-    std::string m_body;
+// The loopback server answers by path.
+using SeenRequest = Peers::HttpSeenRequest;
 
-    int Count(const std::string& name) const
-    {
-        int n = 0;
-        for (const auto& h : m_headers)
-            n += h.first == name;
-        return n;
-    }
-    std::string Get(const std::string& name) const
-    {
-        for (const auto& h : m_headers)
-            if (h.first == name)
-                return h.second;
-        return "<none>";
-    }
-};
-
-class TestServer
+class TestServer : public Peers::HttpPeer
 {
 public:
     TestServer()
     {
-        m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = 0;
-        int yes = 1;
-        setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-        if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            listen(m_listen, 16) != 0)
-            return;
-        socklen_t length = sizeof(address);
-        getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_acceptor = std::thread([this] { AcceptLoop(); });
+        SetHandler([this](Exchange& exchange) { return Answer(exchange); });
     }
-
-    ~TestServer()
-    {
-        m_stop = true;
-        if (m_acceptor.joinable())
-            m_acceptor.join();
-        for (std::thread& t : m_connections)
-            t.join();
-        close(m_listen);
-    }
-
-    std::string Url(const std::string& path) const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_port) + path;
-    }
-    int Port() const { return m_port; }
-
-    std::vector<SeenRequest> Seen()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_seen;
-    }
-    int ClosedSlowConnections() const { return m_closedSlow.load(); }
 
 private:
-    void AcceptLoop()
+    bool Answer(Exchange& exchange)
     {
-        const auto deadline = Clock::now() + std::chrono::seconds(20);
-        while (!m_stop && Clock::now() < deadline)
-        {
-            pollfd p{m_listen, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0)
-                continue;
-            const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0)
-                m_connections.emplace_back([this, fd] { Serve(fd); });
-        }
-    }
-
-    // Bounded reads: false when the peer went away, time ran out or the server is stopping.
-    bool ReadSome(int fd, std::string& into, Clock::time_point deadline)
-    {
-        while (!m_stop && Clock::now() < deadline)
-        {
-            pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 10) <= 0)
-                continue;
-            char buffer[65536];
-            const ssize_t got = recv(fd, buffer, sizeof(buffer), 0);
-            if (got <= 0)
-                return false;
-            into.append(buffer, static_cast<size_t>(got));
-            return true;
-        }
-        return false;
-    }
-
-    void SendAll(int fd, const std::string& bytes)
-    {
-        size_t sent = 0;
-        while (sent < bytes.size())
-        {
-            const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                return;
-            sent += static_cast<size_t>(n);
-        }
-    }
-
-    void Serve(int fd)
-    {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        std::string data;
-        size_t headerEnd;
-        while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos)
-            if (!ReadSome(fd, data, deadline))
-            {
-                close(fd);
-                return;
-            }
-        SeenRequest seen;
-        size_t lineStart = 0;
-        size_t lineEnd = data.find("\r\n");
-        const std::string requestLine = data.substr(0, lineEnd);
-        seen.m_method = requestLine.substr(0, requestLine.find(' '));
-        seen.m_path =
-            requestLine.substr(seen.m_method.size() + 1, requestLine.rfind(' ') - seen.m_method.size() - 1);
-        size_t contentLength = 0;
-        for (lineStart = lineEnd + 2; lineStart < headerEnd; lineStart = lineEnd + 2)
-        {
-            lineEnd = data.find("\r\n", lineStart);
-            const std::string line = data.substr(lineStart, lineEnd - lineStart);
-            const size_t colon = line.find(':');
-            std::string name = line.substr(0, colon);
-            for (char& c : name)
-                c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-            std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
-            value.erase(0, value.find_first_not_of(' '));
-            if (name == "content-length")
-                contentLength = std::stoul(value);
-            seen.m_headers.emplace_back(name, value);
-        }
-        while (data.size() < headerEnd + 4 + contentLength)
-            if (!ReadSome(fd, data, deadline))
-                break;
-        seen.m_body = data.substr(headerEnd + 4);
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_seen.push_back(seen);
-        }
-        Answer(fd, seen, deadline);
-        close(fd);
-    }
-
-    void Answer(int fd, const SeenRequest& seen, Clock::time_point deadline)
-    {
-        const std::string path = seen.m_path.substr(0, seen.m_path.find('?'));
+        const std::string path = exchange.Path();
         auto reply = [&](int status, const std::string& extraHeaders, const std::string& body)
-        {
-            SendAll(fd, "HTTP/1.1 " + std::to_string(status) + " Whatever\r\nConnection: close\r\n" +
-                            extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
-                            (seen.m_method == "HEAD" ? "" : body));
-        };
+        { exchange.Reply(status, extraHeaders, body); };
         if (path.rfind("/status/", 0) == 0)
         {
             const int status = std::stoi(path.substr(8));
@@ -207,25 +57,25 @@ private:
         {
             // Content-Length is sent by the reply in the usual case; this one repeats it oddly cased
             // through a raw reply instead.
-            SendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\nCoNtEnT-LeNgTh: 5\r\n"
-                        "content-TYPE:   Text/HTML; Charset=UTF-8  \r\nX-Clock: 12:30:45\r\n"
-                        "x-LOWER-upper:\tmixed value \r\n\r\nhello");
+            exchange.SendRaw("HTTP/1.1 200 OK\r\nConnection: close\r\nCoNtEnT-LeNgTh: 5\r\n"
+                             "content-TYPE:   Text/HTML; Charset=UTF-8  \r\nX-Clock: 12:30:45\r\n"
+                             "x-LOWER-upper:\tmixed value \r\n\r\nhello");
         }
         else if (path == "/chunked")
-            SendAll(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
-                        "3\r\nabc\r\n0\r\n\r\n");
+            exchange.SendRaw("HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n"
+                             "3\r\nabc\r\n0\r\n\r\n");
         else if (path.rfind("/cache/", 0) == 0)
         {
             // The rest of the path is the Cache-Control value; the body counts the visits.
             int visit = 0;
             {
-                std::lock_guard<std::mutex> lock(m_mutex);
+                std::lock_guard<std::mutex> lock(m_visitsLock);
                 visit = ++m_cacheVisits[path];
             }
             reply(200, "Cache-Control: " + path.substr(7) + "\r\n", "served " + std::to_string(visit));
         }
         else if (path == "/echo")
-            reply(200, "X-Method: " + seen.m_method + "\r\n", seen.m_body);
+            reply(200, "X-Method: " + exchange.Request().m_method + "\r\n", exchange.Request().m_body);
         else if (path == "/set-cookie")
             reply(200, "Set-Cookie: session=secret; Path=/\r\n", "ok");
         else if (path == "/redirect")
@@ -240,25 +90,14 @@ private:
         else if (path == "/slow")
         {
             // Never answers; waits until the client gives up (the peer closes) or the server stops.
-            std::string ignored;
-            while (ReadSome(fd, ignored, deadline))
-            {
-            }
-            if (!m_stop)
-                ++m_closedSlow;
+            exchange.WaitForClose();
         }
         else
             reply(404, "", "not here");
+        return true;
     }
 
-    int m_listen = -1;
-    int m_port = 0;
-    std::atomic<bool> m_stop{false};
-    std::atomic<int> m_closedSlow{0};
-    std::thread m_acceptor;
-    std::vector<std::thread> m_connections; // touched by the acceptor only, joined after it
-    std::mutex m_mutex;
-    std::vector<SeenRequest> m_seen;
+    std::mutex m_visitsLock;
     std::map<std::string, int> m_cacheVisits;
 };
 

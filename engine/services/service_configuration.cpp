@@ -94,10 +94,12 @@ ServiceConfiguration::ServiceConfiguration(const char* folder, const FilterMap* 
     {
         m_managerDocument->Clear();
     }
+    StartRemoteConfig();
 }
 
 ServiceConfiguration::~ServiceConfiguration()
 {
+    StopRemoteConfig();
     for (auto& entry : m_providerDocuments)
         delete entry.second;
     delete m_managerDocument;

@@ -29,7 +29,9 @@ void ServiceManager::Initialise(const char* configurationFolder, const char* ver
     std::string folder = configurationFolder != nullptr ? configurationFolder : "";
     if (folder.empty() || folder.back() != '/')
         folder += '/';
+    // Cleared first: a cached remote configuration notifies the manager while the new one is built.
     delete m_configuration;
+    m_configuration = nullptr;
     m_configuration = new ServiceConfiguration(folder.c_str(), filters);
     delete m_userStore;
     m_userStore = new UserStore("UserStore/", m_configuration->GetUseLocalKeyStoreOnly(),

@@ -102,6 +102,8 @@ public:
     UserStore* GetUserStore() const { return m_userStore; }
     const std::string& GetVersion() const { return m_version; }
     const std::vector<IProvider*>& GetProviders() const { return m_providerOrder; }
+    // The aggregates in registry order.
+    const std::vector<IService*>& GetAggregates() const { return m_aggregateOrder; }
 
     unsigned int GetStorageMount() const { return m_storageMount; }
     void SetStorageMount(unsigned int mount) { m_storageMount = mount; }

@@ -10,6 +10,7 @@
 #include "engine/core/test_temp_folder.h"
 #include "engine/platform/key_store.h"
 #include "engine/services/service_aggregates.h"
+#include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
@@ -144,6 +145,8 @@ protected:
     void SetUp() override
     {
         ServiceManager::GetInstance()->Reset();
+        // No test reaches a resolver by accident; the route tests point theirs at their own peers.
+        ServiceConfiguration::SetResolverFactory([](bool) -> IRemoteConfigurationResolver* { return nullptr; });
         Trace().clear();
         KeyStoreHost::SetDocumentsFolder(m_documents.Path().c_str());
         KeyStoreHost::SetCloudSwitchPresent(false);
@@ -158,6 +161,7 @@ protected:
     void TearDown() override
     {
         ServiceManager::GetInstance()->Reset();
+        ServiceConfiguration::SetResolverFactory(nullptr);
         FileManager::GetInstance()->ClearSystems();
         KeyStoreHost::SetDocumentsFolder(nullptr);
     }

@@ -6,11 +6,13 @@
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/audio_session_linux.h"
 #include "engine/platform/linux/dialog_presenter.h"
+#include "engine/platform/linux/dns_socket.h"
 #include "engine/platform/linux/folders.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/linux/game_pads.h"
 #include "engine/platform/linux/heap_counter.h"
 #include "engine/platform/linux/holding_image.h"
+#include "engine/platform/linux/network_reachability.h"
 #include "engine/platform/linux/host_backend.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
@@ -456,6 +458,11 @@ int FrameLoop::Run()
                      m_options.m_audioWavPath.c_str(), error.c_str());
         return 1;
     }
+    // Developer options that point the remote configuration at a peer for this run.
+    if (!m_options.m_dnsResolverAddress.empty())
+        SetDnsResolverEndpoint(m_options.m_dnsResolverAddress, m_options.m_dnsResolverPort);
+    if (m_options.m_reachable)
+        SetForcedReachability(kReachabilityViaWiFi);
     if (!OpenHost(error))
     {
         // The application still runs: its view reports that no context can be made, the way a

@@ -1,6 +1,9 @@
 #include "engine/platform/linux/options.h"
 
+#include <arpa/inet.h>
+
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -35,7 +38,9 @@ const char c_usage[] =
     "  --layout WxH           the view in points: 480x320 (default), 568x320 or 1024x768\n"
     "  --audio-wav FILE       write the sound output to a WAV file instead of a sound device\n"
     "  --launch-notification JSON\n"
-    "                         launch as if from a remote notification with this payload\n";
+    "                         launch as if from a remote notification with this payload\n"
+    "  --dns-resolver IP:PORT send DNS queries to this resolver (an IPv4 address and port)\n"
+    "  --reachable            count the network as reachable\n";
 
 const char c_version[] = "grave-runner " PLINTH_APPLICATION_VERSION;
 
@@ -232,6 +237,30 @@ bool ParseOptions(int argc, const char* const* argv, Options& options, std::stri
                             "\"";
             }
         }
+        else if (name == "--dns-resolver")
+        {
+            ok = takeValue();
+            if (ok)
+            {
+                const std::string text(value);
+                const size_t colon = text.rfind(':');
+                in_addr address{};
+                char* end = nullptr;
+                const unsigned long port =
+                    colon == std::string::npos ? 0 : std::strtoul(text.c_str() + colon + 1, &end, 10);
+                ok = colon != std::string::npos && colon + 1 < text.size() && end != nullptr && *end == '\0' &&
+                     port >= 1 && port <= 65535 && inet_pton(AF_INET, text.substr(0, colon).c_str(), &address) == 1;
+                if (ok)
+                {
+                    parsed.m_dnsResolverAddress = text.substr(0, colon);
+                    parsed.m_dnsResolverPort = static_cast<uint16_t>(port);
+                }
+                else
+                    error = "--dns-resolver needs IPV4:PORT, not \"" + text + "\"";
+            }
+        }
+        else if (name == "--reachable")
+            ok = flag(parsed.m_reachable);
         else
         {
             error = "unknown option \"" + std::string(argument) + "\"";

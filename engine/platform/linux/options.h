@@ -37,6 +37,11 @@ struct Options
     std::string m_launchNotificationJson;
     // --audio-wav FILE: the sound output is written to this WAV file instead of a sound device.
     std::string m_audioWavPath;
+    // --dns-resolver IPV4:PORT: every DNS query of the run goes to this resolver.
+    std::string m_dnsResolverAddress;
+    uint16_t m_dnsResolverPort = 0;
+    // --reachable: the network counts as reachable whatever the machine says.
+    bool m_reachable = false;
 };
 
 // False with a one-line message in error for an unknown option, a missing or malformed value, or

@@ -36,11 +36,15 @@ TEST(Options, EveryOptionInBothSpellings)
     ASSERT_TRUE(Parse({"--headless", "--frames", "180", "--frame-interval=0.016666", "--timeline", "t.txt",
                        "--save-frame", "179:out.png", "--save-frame=0:/tmp/a:b.png", "--bundle=/b/",
                        "--documents", "/d", "--caches", "/c", "--layout", "1024x768", "--stats",
-                       "--launch-notification={\"p\": \"7\"}", "--audio-wav", "out.wav"},
+                       "--launch-notification={\"p\": \"7\"}", "--audio-wav", "out.wav", "--dns-resolver",
+                       "127.0.0.1:5353", "--reachable"},
                       options, error))
         << error;
     EXPECT_EQ(options.m_launchNotificationJson, "{\"p\": \"7\"}");
     EXPECT_EQ(options.m_audioWavPath, "out.wav");
+    EXPECT_EQ(options.m_dnsResolverAddress, "127.0.0.1");
+    EXPECT_EQ(options.m_dnsResolverPort, 5353);
+    EXPECT_TRUE(options.m_reachable);
     EXPECT_TRUE(options.m_headless);
     EXPECT_TRUE(options.m_stats);
     EXPECT_EQ(options.m_frameLimit, 180u);
@@ -96,6 +100,12 @@ TEST(Options, RefusesBadInputWithAMessageAndLeavesOptionsAlone)
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--timeline"}, "--timeline needs a value"},
         {{"--launch-notification", "alert"}, "--launch-notification needs a JSON object"},
+        {{"--dns-resolver", "127.0.0.1"}, "--dns-resolver needs IPV4:PORT"},
+        {{"--dns-resolver", "127.0.0.1:0"}, "--dns-resolver needs IPV4:PORT"},
+        {{"--dns-resolver", "127.0.0.1:70000"}, "--dns-resolver needs IPV4:PORT"},
+        {{"--dns-resolver", "localhost:53"}, "--dns-resolver needs IPV4:PORT"},
+        {{"--dns-resolver", "127.0.0.1:53x"}, "--dns-resolver needs IPV4:PORT"},
+        {{"--reachable=yes"}, "--reachable takes no value"},
     };
     for (const Case& testCase : cases)
     {
@@ -113,7 +123,8 @@ TEST(Options, HelpNamesEveryOption)
     const std::string usage = GetUsageText();
     for (const char* name :
          {"--help", "--version", "--headless", "--frames", "--frame-interval", "--timeline", "--save-frame",
-          "--bundle", "--documents", "--caches", "--layout", "--stats", "--launch-notification", "--audio-wav"})
+          "--bundle", "--documents", "--caches", "--layout", "--stats", "--launch-notification", "--audio-wav",
+          "--dns-resolver", "--reachable"})
         EXPECT_NE(usage.find(name), std::string::npos) << name;
     EXPECT_EQ(std::string(GetVersionText()), std::string("grave-runner ") + GetBundleVersion());
 }

@@ -1,0 +1,117 @@
+#pragma once
+
+// A small HTTP/1.1 server on 127.0.0.1 for tests, one thread per connection, one request per
+// connection. It knows nothing of the client: it reads bytes, serves the files the test set (GET,
+// HEAD and single byte ranges) or lets the test's handler answer, and records what it was sent.
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace Peers
+{
+struct HttpSeenRequest
+{
+    std::string m_method;
+    std::string m_path;
+    std::vector<std::pair<std::string, std::string>> m_headers; // names lower-cased
+    std::string m_body;
+
+    int Count(const std::string& name) const;
+    // "<none>" when absent.
+    std::string Get(const std::string& name) const;
+};
+
+class HttpPeer
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    enum class Fault
+    {
+        None,
+        Status,  // the fault's status code with a short text body
+        Cut,     // the headers promise the whole file, half of it is sent, then the connection closes
+        Corrupt, // the whole length, with bytes in the middle changed
+        Reset,   // the connection is reset instead of answered
+        Stall,   // nothing is sent until the client gives up
+    };
+
+    class Exchange
+    {
+    public:
+        const HttpSeenRequest& Request() const { return m_request; }
+        // The path without its query.
+        std::string Path() const { return m_request.m_path.substr(0, m_request.m_path.find('?')); }
+        // A whole response with Connection: close and Content-Length (no body for HEAD).
+        void Reply(int status, const std::string& extraHeaders, const std::string& body);
+        void SendRaw(const std::string& bytes);
+        // Reads and drops until the client closes (true) or the peer stops or time runs out.
+        bool WaitForClose();
+        // Closes with a reset rather than an orderly end.
+        void Reset();
+
+    private:
+        friend class HttpPeer;
+        HttpPeer* m_peer = nullptr;
+        int m_socket = -1;
+        HttpSeenRequest m_request;
+        Clock::time_point m_deadline;
+        bool m_reset = false;
+    };
+    // Answers and returns true, or returns false to leave the request to the files.
+    using Handler = std::function<bool(Exchange&)>;
+
+    // Starts listening on a free port.
+    HttpPeer();
+    ~HttpPeer();
+    HttpPeer(const HttpPeer&) = delete;
+    HttpPeer& operator=(const HttpPeer&) = delete;
+
+    std::string Url(const std::string& path) const;
+    // "http://127.0.0.1:<port>/"
+    std::string BaseUrl() const { return Url("/"); }
+    int Port() const { return m_port; }
+
+    void SetHandler(Handler handler);
+    void SetFile(const std::string& path, const std::string& body, const std::string& contentType = "application/json");
+    void RemoveFile(const std::string& path);
+    // Applies to the path until changed; status is used by Fault::Status.
+    void SetFault(const std::string& path, Fault fault, int status = 500);
+
+    std::vector<HttpSeenRequest> Seen();
+    // Connections whose client hung up while the peer stalled or waited.
+    int ClosedSlowConnections() const { return m_closedSlow.load(); }
+
+private:
+    struct Planned
+    {
+        Fault m_fault = Fault::None;
+        int m_status = 500;
+    };
+
+    void AcceptLoop();
+    bool ReadSome(int fd, std::string& into, Clock::time_point deadline);
+    void SendAll(int fd, const std::string& bytes);
+    void Serve(int fd);
+    void ServeFile(Exchange& exchange);
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_closedSlow{0};
+    std::thread m_acceptor;
+    std::mutex m_mutex;
+    std::vector<std::thread> m_connections;
+    std::vector<HttpSeenRequest> m_seen;
+    Handler m_handler;
+    std::map<std::string, std::pair<std::string, std::string>> m_files; // path → body, type
+    std::map<std::string, Planned> m_faults;
+};
+} // namespace Peers
