@@ -80,7 +80,10 @@ TEST_F(SwipieLoads, PagesClonedOnTheWorkerWhileTheMainThreadUpdatesAnotherSwipie
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     ASSERT_EQ(record->GetState(), Lattice::ScreenXmlData::Loaded);
-    Frame();
+    // The worker may mark the record loaded just after a frame's update looked at it, so the
+    // screen is built at the next update or the one after.
+    for (int settle = 0; settle < 3 && !handle.IsLoaded(); ++settle)
+        Frame();
     ASSERT_TRUE(handle.IsLoaded());
     auto* loaded = Component::TryCast<ComponentSwipie>(handle.GetScreenPtr()->GetComponent(AsciiString("swipie")));
     ASSERT_NE(loaded, nullptr);
