@@ -4,6 +4,8 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/static_sound_source.h"
 
+#include <cstring>
+
 namespace Plinth
 {
 namespace
@@ -22,17 +24,32 @@ PlinthSoundPAM::~PlinthSoundPAM()
 void PlinthSoundPAM::Load(const char* name)
 {
     if (m_voice)
-    {
         if (Audio::AudioMixer* sfx = SfxMixer())
             sfx->RemoveVoice(m_voice);
-        m_voice.Clear();
-        m_directionalVoice = nullptr;
+    // The same sound again, the usual case for an effect channel: the source and the voice stand
+    // ready, and a voice put back to a new one's state plays exactly as a new one would, so the
+    // frame that plays an effect makes nothing.
+    if (m_staticSource != nullptr && m_voice && name != nullptr &&
+        std::strcmp(m_staticSource->GetNameText()._GetPtr(), name) == 0 &&
+        (m_directionalVoice != nullptr) == static_cast<bool>(m_listener))
+    {
+        SmartPtr<ISoundDataSourceCache> data = SoundManagerPAM::GetInstance().GetSound(name, false);
+        if (data && data.GetPtr() == m_staticSource->GetData().GetPtr())
+        {
+            m_voice->ResetRequests();
+            m_voice->Restart();
+            return;
+        }
     }
+    m_voice.Clear();
+    m_directionalVoice = nullptr;
     m_source.Clear();
+    m_staticSource = nullptr;
     SmartPtr<ISoundDataSourceCache> data = SoundManagerPAM::GetInstance().GetSound(name, false);
     if (!data)
         return;
-    m_source = SmartPtr<Audio::SoundSource>(new Audio::StaticSoundSource(data, AsciiString(name)));
+    m_staticSource = new Audio::StaticSoundSource(data, AsciiString(name));
+    m_source = SmartPtr<Audio::SoundSource>(m_staticSource);
     RecreateVoice();
 }
 
@@ -105,11 +122,13 @@ void PlinthSoundPAM::Destroy()
     m_voice.Clear();
     m_directionalVoice = nullptr;
     m_source.Clear();
+    m_staticSource = nullptr;
 }
 
 void PlinthSoundPAM::AbandonHandles()
 {
     m_source.Clear();
+    m_staticSource = nullptr;
     m_voice.Clear();
     m_directionalVoice = nullptr;
 }

@@ -9,6 +9,11 @@
 
 namespace Plinth
 {
+namespace Audio
+{
+class StaticSoundSource;
+}
+
 // Where a positioned sound is heard from: raises its event whenever it moves.
 class IPlinthSoundListener : public virtual ReferenceCounter
 {
@@ -69,6 +74,9 @@ private:
 
     SmartPtr<Audio::Voice> m_voice;
     SmartPtr<Audio::SoundSource> m_source;
+    // m_source itself while it is the static source Load made, so a reload of the same sound can
+    // tell it keeps its source and voice.
+    Audio::StaticSoundSource* m_staticSource = nullptr;
     Audio::VoiceDirectional* m_directionalVoice = nullptr;
     SmartPtr<IPlinthSoundListener> m_listener;
     _Vector3<float> m_position;
