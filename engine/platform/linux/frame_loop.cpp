@@ -530,6 +530,7 @@ int FrameLoop::Run()
     for (uint64_t frame = 0; !m_application->IsTerminationRequested(); ++frame)
     {
         const uint64_t allocationsBefore = GetHeapAllocationCount();
+        const uint64_t threadAllocationsBefore = GetThreadHeapAllocationCount();
         m_application->SetFrameNumber(frame);
         if (m_fixedClock)
         {
@@ -609,11 +610,15 @@ int FrameLoop::Run()
         if (m_options.m_stats)
         {
             const uint64_t allocations = GetHeapAllocationCount() - allocationsBefore;
-            char text[160];
-            std::snprintf(text, sizeof(text), "frame %llu update %.3f ms draw %.3f ms allocations %llu%s",
+            // The frame's own thread apart: the others (audio, the driver's) allocate on their
+            // own clocks.
+            const uint64_t threadAllocations = GetThreadHeapAllocationCount() - threadAllocationsBefore;
+            char text[192];
+            std::snprintf(text, sizeof(text),
+                          "frame %llu update %.3f ms draw %.3f ms allocations %llu main thread %llu%s",
                           static_cast<unsigned long long>(frame), static_cast<double>(updateTime) / 1e6,
                           static_cast<double>(drawTime) / 1e6, static_cast<unsigned long long>(allocations),
-                          drawn ? "" : " (not drawn)");
+                          static_cast<unsigned long long>(threadAllocations), drawn ? "" : " (not drawn)");
             statsLine.assign(text);
             m_application->ReportStats(statsLine);
             std::printf("%s\n", statsLine.c_str());

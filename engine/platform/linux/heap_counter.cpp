@@ -7,10 +7,13 @@
 namespace
 {
 std::atomic<uint64_t> g_allocations{0};
+// Plain and zero-initialised, so reading it in operator new never needs the heap itself.
+thread_local uint64_t t_allocations = 0;
 
 void* Allocate(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     void* block = std::malloc(size != 0 ? size : 1);
     if (block == nullptr)
         std::abort();
@@ -20,6 +23,7 @@ void* Allocate(std::size_t size)
 void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    ++t_allocations;
     const std::size_t align = static_cast<std::size_t>(alignment);
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t rounded = ((size != 0 ? size : 1) + align - 1) / align * align;
@@ -37,6 +41,11 @@ namespace Linux
 uint64_t GetHeapAllocationCount()
 {
     return g_allocations.load(std::memory_order_relaxed);
+}
+
+uint64_t GetThreadHeapAllocationCount()
+{
+    return t_allocations;
 }
 } // namespace Linux
 } // namespace Plinth
