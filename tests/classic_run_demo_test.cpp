@@ -312,4 +312,85 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     if (!HasFailure())
         fs::remove_all(folder);
 }
+
+// From the first frame after the run's start to its death the game's own thread allocates nothing:
+// what a frame of the run needs was made at load or at the start, and is reused. The other
+// threads (the mixer's, the GL driver's) are counted apart and not held to it.
+TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
+{
+    const fs::path data = DataFolder();
+    const fs::path folder =
+        fs::temp_directory_path() / ("grave_runner_steady_run_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless",
+                                                "--classic-run",      "--stats",
+                                                "--frames",           "12000",
+                                                "--run-profile",      (data / "profile.json").string(),
+                                                "--run-touches",      (data / "touches.txt").string(),
+                                                "--run-trace",        (folder / "trace.txt").string(),
+                                                "--documents",        (folder / "documents").string(),
+                                                "--caches",           (folder / "caches").string()};
+    const fs::path outputPath = folder / "output.txt";
+    const int status = RunProgram(arguments, nullptr, outputPath.c_str());
+    const std::string output = Read(outputPath);
+    ASSERT_EQ(status, 0) << output.substr(0, 4000);
+
+    int64_t gameFrame = -1;
+    int64_t hostFrame = -1;
+    // Host frame to the allocations of the game's thread in it.
+    std::map<int64_t, unsigned long long> own;
+    for (const std::string& line : Lines(output))
+    {
+        long long g = 0;
+        unsigned long long h = 0;
+        if (gameFrame < 0 &&
+            std::sscanf(line.c_str(), "grave-runner: classic run 1 entered at game frame %lld, host frame %llu", &g,
+                        &h) == 2)
+        {
+            gameFrame = g;
+            hostFrame = static_cast<int64_t>(h);
+        }
+        unsigned long long frame = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        unsigned long long all = 0;
+        unsigned long long mine = 0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu",
+                        &frame, &update, &draw, &all, &mine) == 5)
+            own[static_cast<int64_t>(frame)] = mine;
+    }
+    ASSERT_GE(gameFrame, 0) << "the run was never entered";
+    int64_t deathFrame = -1;
+    for (const std::string& line : Lines(Read(folder / "trace.txt")))
+    {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() >= 3 && words[0] == "e" && words[2] == "death")
+        {
+            deathFrame = std::stoll(words[1]);
+            break;
+        }
+    }
+    ASSERT_GT(deathFrame, gameFrame) << "the run did not die";
+    const int64_t firstHost = hostFrame + 1;
+    const int64_t deathHost = deathFrame - gameFrame + hostFrame;
+    // About a minute of play, every frame of it counted.
+    ASSERT_GE(deathHost - firstHost, 45 * 60);
+    std::string allocating;
+    int allocatingFrames = 0;
+    for (int64_t frame = firstHost; frame <= deathHost; ++frame)
+    {
+        const auto found = own.find(frame);
+        ASSERT_NE(found, own.end()) << "no statistics for host frame " << frame;
+        if (found->second == 0)
+            continue;
+        ++allocatingFrames;
+        if (allocatingFrames <= 40)
+            allocating += " " + std::to_string(frame) + ":" + std::to_string(found->second);
+    }
+    EXPECT_EQ(allocatingFrames, 0) << "frames of the run that allocated on the game's thread (host frame:allocations):"
+                                   << allocating;
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
 } // namespace
