@@ -231,7 +231,8 @@ TEST_F(SoundManagerTest, AnEffectPlayedAgainKeepsItsVoiceAndSoundsAsANewOne)
         Block();
         EXPECT_TRUE(sound->IsPlaying());
         EXPECT_EQ(1u, SfxVoices());
-        EXPECT_EQ(1764u, sound->GetVoice()->GetAdvancer()->GetPosition());
+        // Back at the start, as a voice that joined at this block's update is.
+        EXPECT_EQ(0u, sound->GetVoice()->GetAdvancer()->GetPosition());
         Seconds(0.5f);
     }
     // Another sound is another source and voice.

@@ -622,6 +622,9 @@ int FrameLoop::Run()
             statsLine.assign(text);
             m_application->ReportStats(statsLine);
             std::printf("%s\n", statsLine.c_str());
+            // Whole lines: what the game writes to stderr in the next frame must not land in the
+            // middle of one when stdout goes to the same file.
+            std::fflush(stdout);
             if (drawn)
             {
                 if (frameTimes.empty() || updateTime + drawTime > worstTime)
