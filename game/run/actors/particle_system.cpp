@@ -167,7 +167,7 @@ namespace
 // Emitters come and go all through a run (a newspaper's flutter, a spike's puff): the blocks and
 // the particle storage of those gone wait here for the next, and a few of each are made with the
 // pools, so a frame that starts an emitter takes nothing from the heap.
-constexpr size_t c_spareEmitters = 16;
+constexpr size_t c_spareEmitters = 32;
 
 struct EmitterStorage
 {

@@ -94,6 +94,8 @@ void WeaponPickup::LoadContent()
     pFrag[1] = LoadTexture2D("textures/effect_cratefrag2.tex");
     pFrag[2] = LoadTexture2D("textures/effect_cratefrag3.tex");
     pFrag[3] = LoadTexture2D("textures/effect_cratefrag4.tex");
+    // Made with the content, not in the frame the first crate is taken.
+    Singleton<PowerUpManager>::Create();
 }
 
 void WeaponPickup::UnloadContent()
