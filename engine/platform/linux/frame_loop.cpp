@@ -531,6 +531,7 @@ int FrameLoop::Run()
     {
         const uint64_t allocationsBefore = GetHeapAllocationCount();
         const uint64_t threadAllocationsBefore = GetThreadHeapAllocationCount();
+        const uint64_t driverAllocationsBefore = GetThreadDriverAllocationCount();
         m_application->SetFrameNumber(frame);
         if (m_fixedClock)
         {
@@ -613,12 +614,14 @@ int FrameLoop::Run()
             // The frame's own thread apart: the others (audio, the driver's) allocate on their
             // own clocks.
             const uint64_t threadAllocations = GetThreadHeapAllocationCount() - threadAllocationsBefore;
-            char text[192];
+            const uint64_t driverAllocations = GetThreadDriverAllocationCount() - driverAllocationsBefore;
+            char text[224];
             std::snprintf(text, sizeof(text),
-                          "frame %llu update %.3f ms draw %.3f ms allocations %llu main thread %llu%s",
+                          "frame %llu update %.3f ms draw %.3f ms allocations %llu main thread %llu driver %llu%s",
                           static_cast<unsigned long long>(frame), static_cast<double>(updateTime) / 1e6,
                           static_cast<double>(drawTime) / 1e6, static_cast<unsigned long long>(allocations),
-                          static_cast<unsigned long long>(threadAllocations), drawn ? "" : " (not drawn)");
+                          static_cast<unsigned long long>(threadAllocations),
+                          static_cast<unsigned long long>(driverAllocations), drawn ? "" : " (not drawn)");
             statsLine.assign(text);
             m_application->ReportStats(statsLine);
             std::printf("%s\n", statsLine.c_str());

@@ -1,5 +1,7 @@
 #include "engine/platform/linux/heap_counter.h"
 
+#include "engine/core/driver_call_scope.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -9,11 +11,20 @@ namespace
 std::atomic<uint64_t> g_allocations{0};
 // Plain and zero-initialised, so reading it in operator new never needs the heap itself.
 thread_local uint64_t t_allocations = 0;
+thread_local uint64_t t_driverAllocations = 0;
+
+void CountOnThread()
+{
+    if (Plinth::DriverCallScope::IsActive())
+        ++t_driverAllocations;
+    else
+        ++t_allocations;
+}
 
 void* Allocate(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    ++t_allocations;
+    CountOnThread();
     void* block = std::malloc(size != 0 ? size : 1);
     if (block == nullptr)
         std::abort();
@@ -23,7 +34,7 @@ void* Allocate(std::size_t size)
 void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
-    ++t_allocations;
+    CountOnThread();
     const std::size_t align = static_cast<std::size_t>(alignment);
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t rounded = ((size != 0 ? size : 1) + align - 1) / align * align;
@@ -46,6 +57,11 @@ uint64_t GetHeapAllocationCount()
 uint64_t GetThreadHeapAllocationCount()
 {
     return t_allocations;
+}
+
+uint64_t GetThreadDriverAllocationCount()
+{
+    return t_driverAllocations;
 }
 } // namespace Linux
 } // namespace Plinth
