@@ -43,6 +43,12 @@ public:
     // At most this many effect voices stand in the SFX mixer, playing or queued.
     static constexpr unsigned c_maxEffectVoices = 32;
 
+    // Makes the effect's shared source and that many idle voices for its plays, so that the first
+    // plays of a run make none.
+    static void PrepareEffect(const char* name, unsigned voices);
+    // Lets go of every effect's source and idle voices (when the sounds are unloaded).
+    static void ReleaseEffects();
+
     PlinthSoundPAM() = default;
     ~PlinthSoundPAM() override;
     PlinthSoundPAM(const PlinthSoundPAM&) = delete;
