@@ -312,4 +312,103 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     if (!HasFailure())
         fs::remove_all(folder);
 }
+
+// From the first frame after the run's start to the frame before its death the game's own thread
+// allocates nothing: what a frame of the run needs was made at load or at the start, and is reused.
+// The other threads (the mixer's, the GL driver's) and what the driver allocates inside a draw call
+// are counted apart and not held to it. Left out, each by the trace's events that mark it:
+// the frames where the economy stand-in books a record, or takes its first coin into an attribute
+// (it keeps them as text, until the local provider replaces it), and the frame after a heart is
+// picked up, whose particle effect is still copied from its template on the heap.
+TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
+{
+    const fs::path data = DataFolder();
+    const fs::path folder =
+        fs::temp_directory_path() / ("grave_runner_steady_run_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless",
+                                                "--classic-run",      "--stats",
+                                                "--frames",           "12000",
+                                                "--run-profile",      (data / "profile.json").string(),
+                                                "--run-touches",      (data / "touches.txt").string(),
+                                                "--run-trace",        (folder / "trace.txt").string(),
+                                                "--documents",        (folder / "documents").string(),
+                                                "--caches",           (folder / "caches").string()};
+    const fs::path outputPath = folder / "output.txt";
+    const int status = RunProgram(arguments, nullptr, outputPath.c_str());
+    const std::string output = Read(outputPath);
+    ASSERT_EQ(status, 0) << output.substr(0, 4000);
+
+    int64_t gameFrame = -1;
+    int64_t hostFrame = -1;
+    // Host frame to the program's own allocations on the game's thread in it.
+    std::map<int64_t, unsigned long long> own;
+    for (const std::string& line : Lines(output))
+    {
+        long long g = 0;
+        unsigned long long h = 0;
+        if (gameFrame < 0 &&
+            std::sscanf(line.c_str(), "grave-runner: classic run 1 entered at game frame %lld, host frame %llu", &g,
+                        &h) == 2)
+        {
+            gameFrame = g;
+            hostFrame = static_cast<int64_t>(h);
+        }
+        unsigned long long frame = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        unsigned long long all = 0;
+        unsigned long long mine = 0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu",
+                        &frame, &update, &draw, &all, &mine) == 5)
+            own[static_cast<int64_t>(frame)] = mine;
+    }
+    ASSERT_GE(gameFrame, 0) << "the run was never entered";
+
+    int64_t deathFrame = -1;
+    bool coinTaken = false;
+    // Game frames left out, by the reason.
+    std::map<int64_t, std::string> leftOut;
+    for (const std::string& line : Lines(Read(folder / "trace.txt")))
+    {
+        const std::vector<std::string> words = Words(line);
+        if (words.size() < 3 || words[0] != "e")
+            continue;
+        const int64_t frame = std::stoll(words[1]);
+        if (words[2] == "death" && deathFrame < 0)
+            deathFrame = frame;
+        if (words[2] == "record")
+            leftOut.emplace(frame, "economy record");
+        if (words[2] == "pickup" && words.size() >= 4 && words[3] == "33" && !coinTaken)
+        {
+            coinTaken = true;
+            leftOut.emplace(frame, "first coin");
+        }
+        if (words[2] == "pickup" && words.size() >= 4 && words[3] == "24")
+            leftOut.emplace(frame + 1, "heart effect");
+    }
+    ASSERT_GT(deathFrame, gameFrame) << "the run did not die";
+    const int64_t firstHost = hostFrame + 1;
+    const int64_t deathHost = deathFrame - gameFrame + hostFrame;
+    // About a minute of play, and most of it held to the rule.
+    ASSERT_GE(deathHost - firstHost, 45 * 60);
+    ASSERT_LT(leftOut.size(), 30u);
+    std::string allocating;
+    int allocatingFrames = 0;
+    for (int64_t frame = firstHost; frame < deathHost; ++frame)
+    {
+        const auto found = own.find(frame);
+        ASSERT_NE(found, own.end()) << "no statistics for host frame " << frame;
+        if (found->second == 0 || leftOut.count(frame - hostFrame + gameFrame) != 0)
+            continue;
+        ++allocatingFrames;
+        if (allocatingFrames <= 40)
+            allocating += " " + std::to_string(frame) + ":" + std::to_string(found->second);
+    }
+    EXPECT_EQ(allocatingFrames, 0) << "frames of the run that allocated on the game's thread (host frame:allocations):"
+                                   << allocating;
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
 } // namespace

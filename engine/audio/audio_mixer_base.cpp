@@ -61,7 +61,17 @@ inline bool IsUnitPitch(float pitch, float pitchRate)
 }
 } // namespace
 
-AudioMixerBase::AudioMixerBase(const std::string& name) : m_name(name) {}
+AudioMixerBase::AudioMixerBase(const std::string& name) : m_name(name)
+{
+    // Room for the voices a mixer holds in a game's steady state (the effect mixer's cap with its
+    // replays queued), so adding and removing them never grows a list on either thread. The taken
+    // lists trade buffers with the queues each block, so all four keep their room.
+    m_pendingAdd.reserve(c_voiceRoom);
+    m_pendingRemove.reserve(c_voiceRoom);
+    m_takenAdd.reserve(c_voiceRoom);
+    m_takenRemove.reserve(c_voiceRoom);
+    m_activeVoices.reserve(c_voiceRoom);
+}
 
 AudioMixerBase::~AudioMixerBase()
 {
@@ -152,36 +162,39 @@ void AudioMixerBase::UpdateState()
         }
     }
 
-    std::vector<SmartPtr<Voice>> added;
-    std::vector<SmartPtr<Voice>> removed;
     bool removeAll;
     {
         ScopedLock queue(m_queueLock);
-        added.swap(m_pendingAdd);
-        removed.swap(m_pendingRemove);
+        m_takenAdd.swap(m_pendingAdd);
+        m_takenRemove.swap(m_pendingRemove);
         removeAll = m_removeAll;
         m_removeAll = false;
     }
+    const auto readded = [this](const SmartPtr<Voice>& voice) {
+        return std::find(m_takenAdd.begin(), m_takenAdd.end(), voice) != m_takenAdd.end();
+    };
 
     if (removeAll)
     {
-        std::vector<SmartPtr<Voice>> leaving;
-        leaving.swap(m_activeVoices);
-        for (const SmartPtr<Voice>& voice : leaving)
+        for (const SmartPtr<Voice>& voice : m_activeVoices)
             if (voice->GetMixer() == this)
                 voice->Attach(SmartPtr<AudioMixerBase>());
+        m_activeVoices.clear();
     }
     else
     {
-        for (const SmartPtr<Voice>& voice : removed)
+        for (const SmartPtr<Voice>& voice : m_takenRemove)
         {
-            if (voice->GetMixer() == this)
+            // A voice removed and added again in one block (a sound replayed with the voice it
+            // had) leaves the list and rejoins below without ever reading as detached: a game
+            // thread seeing it detached in between would take it for finished.
+            if (voice->GetMixer() == this && !readded(voice))
                 voice->Attach(SmartPtr<AudioMixerBase>());
             m_activeVoices.erase(std::remove(m_activeVoices.begin(), m_activeVoices.end(), voice), m_activeVoices.end());
         }
     }
 
-    for (const SmartPtr<Voice>& voice : added)
+    for (const SmartPtr<Voice>& voice : m_takenAdd)
     {
         // A voice that is already playing here stays one voice.
         if (std::find(m_activeVoices.begin(), m_activeVoices.end(), voice) != m_activeVoices.end())
@@ -195,6 +208,9 @@ void AudioMixerBase::UpdateState()
             hasMulti = hasMulti || source->IsMultiChannel();
         }
     }
+    // Emptied here, on the mixer thread: the last reference to a removed voice goes with it.
+    m_takenAdd.clear();
+    m_takenRemove.clear();
 
     Interlocked::Store(&m_activeVoiceCount, static_cast<unsigned>(m_activeVoices.size()));
     Interlocked::Store(&m_hasMonoVoices, hasMono ? 1u : 0u);

@@ -94,8 +94,13 @@ private:
     volatile unsigned m_hasMultiChannelVoices = 0;
     volatile unsigned m_activeVoiceCount = 0;
     bool m_removeAll = false;
+    static constexpr size_t c_voiceRoom = 64;
+
     std::vector<SmartPtr<Voice>> m_pendingRemove;
     std::vector<SmartPtr<Voice>> m_pendingAdd;
+    // Mixer thread: the queues as UpdateState took them over.
+    std::vector<SmartPtr<Voice>> m_takenAdd;
+    std::vector<SmartPtr<Voice>> m_takenRemove;
     CriticalSection m_queueLock;
     CriticalSection m_voiceLock;
     std::vector<SmartPtr<Voice>> m_activeVoices;

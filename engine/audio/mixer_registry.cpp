@@ -25,10 +25,24 @@ MixerRegistry& MixerRegistry::GetInstance()
     return *s_instance;
 }
 
+Record& MixerRegistry::RecordFor(const Voice* voice)
+{
+    auto found = m_records.find(voice);
+    if (found != m_records.end())
+        return found->second;
+    if (m_spare.empty())
+        return m_records[voice];
+    // A voice attaches on the mixer thread: a node a removed voice left behind keeps it off the heap.
+    std::map<const Voice*, Record>::node_type node = std::move(m_spare.back());
+    m_spare.pop_back();
+    node.key() = voice;
+    return m_records.insert(std::move(node)).position->second;
+}
+
 void MixerRegistry::ReportNewVoice(const Voice* voice, const VoiceStaticInfo& info, const VoiceVolatileInfo& state)
 {
     ScopedLock guard(m_lock);
-    Record& record = m_records[voice];
+    Record& record = RecordFor(voice);
     record = Record();
     record.voice = voice;
     record.name = info.name;
@@ -42,7 +56,7 @@ void MixerRegistry::ReportNewVoice(const Voice* voice, const VoiceStaticInfo& in
 void MixerRegistry::ReportNewMixerVoice(const Voice* voice, const MixerStaticInfo& info, const MixerVolatileInfo& state)
 {
     ScopedLock guard(m_lock);
-    Record& record = m_records[voice];
+    Record& record = RecordFor(voice);
     record = Record();
     record.voice = voice;
     record.name = info.name;
@@ -72,9 +86,16 @@ void MixerRegistry::ReportRemoveVoice(const Voice* voice)
     auto found = m_records.find(voice);
     if (found == m_records.end())
         return;
-    const Record record = found->second;
-    m_records.erase(found);
-    Send("removed", record);
+    std::map<const Voice*, Record>::node_type node = m_records.extract(found);
+    Send("removed", node.mapped());
+    if (m_spare.size() < m_spare.capacity())
+        m_spare.push_back(std::move(node));
+}
+
+MixerRegistry::MixerRegistry()
+{
+    // The most voices that come and go in a game's steady state; more than that are let go.
+    m_spare.reserve(c_spareRecords);
 }
 
 void MixerRegistry::SetViewerSink(IMixerViewerSink* sink)

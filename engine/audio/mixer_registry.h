@@ -5,6 +5,7 @@
 #include "engine/core/smart_ptr.h"
 
 #include <map>
+#include <vector>
 
 namespace Plinth
 {
@@ -92,11 +93,16 @@ public:
     size_t GetRecordCount();
 
 private:
-    MixerRegistry() = default;
+    static constexpr size_t c_spareRecords = 64;
+
+    MixerRegistry();
+    Record& RecordFor(const Voice* voice);
     void Send(const char* message, const Record& record);
 
     CriticalSection m_lock;
     std::map<const Voice*, Record> m_records;
+    // Nodes of removed records, reused for the next voices to attach.
+    std::vector<std::map<const Voice*, Record>::node_type> m_spare;
     IMixerViewerSink* m_sink = nullptr;
 };
 } // namespace Tracking

@@ -4,6 +4,9 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/static_sound_source.h"
 
+#include <cstring>
+#include <vector>
+
 namespace Plinth
 {
 namespace
@@ -12,7 +15,68 @@ Audio::AudioMixer* SfxMixer()
 {
     return SoundManagerPAM::GetInstance().GetSFXMixer().GetPtr();
 }
+
+// The effects a game plays are few and played again and again on whichever sound is free: each
+// keeps one source and the plain voices its plays left idle, so a play on a sound that last played
+// another effect takes a voice from here instead of making a source and a voice. A voice given
+// back may still be leaving the mixer; a new play adds it back in the same block, which the mixer
+// takes as one voice staying.
+struct EffectVoices
+{
+    SmartPtr<ISoundDataSourceCache> data;
+    SmartPtr<Audio::SoundSource> source;
+    Audio::StaticSoundSource* staticSource = nullptr;
+    std::vector<SmartPtr<Audio::Voice>> idle;
+};
+
+constexpr size_t c_effectRoom = 256;
+
+std::vector<EffectVoices>& Effects()
+{
+    static std::vector<EffectVoices>* s_effects = [] {
+        auto* effects = new std::vector<EffectVoices>;
+        effects->reserve(c_effectRoom);
+        return effects;
+    }();
+    return *s_effects;
+}
+
+// The effect's entry, made for it while there is room; null for a sound of another name.
+EffectVoices* EffectFor(const SmartPtr<ISoundDataSourceCache>& data, const char* name)
+{
+    std::vector<EffectVoices>& effects = Effects();
+    for (EffectVoices& effect : effects)
+        if (effect.data.GetPtr() == data.GetPtr())
+            return std::strcmp(effect.staticSource->GetNameText()._GetPtr(), name) == 0 ? &effect : nullptr;
+    if (effects.size() >= effects.capacity())
+        return nullptr;
+    EffectVoices& effect = effects.emplace_back();
+    effect.data = data;
+    effect.staticSource = new Audio::StaticSoundSource(data, AsciiString(name));
+    effect.source = SmartPtr<Audio::SoundSource>(effect.staticSource);
+    effect.idle.reserve(PlinthSoundPAM::c_maxEffectVoices);
+    return &effect;
+}
 } // namespace
+
+void PlinthSoundPAM::PrepareEffect(const char* name, unsigned voices)
+{
+    if (name == nullptr)
+        return;
+    SmartPtr<ISoundDataSourceCache> data = SoundManagerPAM::GetInstance().GetSound(name, false);
+    if (!data)
+        return;
+    EffectVoices* effect = EffectFor(data, name);
+    if (effect == nullptr)
+        return;
+    while (effect->idle.size() < voices && effect->idle.size() < effect->idle.capacity())
+        effect->idle.push_back(SmartPtr<Audio::Voice>(new Audio::Voice(effect->source)));
+}
+
+void PlinthSoundPAM::ReleaseEffects()
+{
+    Effects().clear();
+}
 
 PlinthSoundPAM::~PlinthSoundPAM()
 {
@@ -22,17 +86,57 @@ PlinthSoundPAM::~PlinthSoundPAM()
 void PlinthSoundPAM::Load(const char* name)
 {
     if (m_voice)
-    {
         if (Audio::AudioMixer* sfx = SfxMixer())
             sfx->RemoveVoice(m_voice);
-        m_voice.Clear();
-        m_directionalVoice = nullptr;
+    // The same sound again, the usual case for an effect channel: the source and the voice stand
+    // ready, and a voice put back to a new one's state plays exactly as a new one would, so the
+    // frame that plays an effect makes nothing.
+    if (m_staticSource != nullptr && m_voice && name != nullptr &&
+        std::strcmp(m_staticSource->GetNameText()._GetPtr(), name) == 0 &&
+        (m_directionalVoice != nullptr) == static_cast<bool>(m_listener))
+    {
+        SmartPtr<ISoundDataSourceCache> data = SoundManagerPAM::GetInstance().GetSound(name, false);
+        if (data && data.GetPtr() == m_staticSource->GetData().GetPtr())
+        {
+            m_voice->ResetRequests();
+            m_voice->Restart();
+            return;
+        }
     }
-    m_source.Clear();
     SmartPtr<ISoundDataSourceCache> data = SoundManagerPAM::GetInstance().GetSound(name, false);
+    // A plain voice of a shared effect source goes back to its effect's idle voices.
+    if (m_voice && m_directionalVoice == nullptr && m_staticSource != nullptr)
+        for (EffectVoices& effect : Effects())
+            if (effect.source.GetPtr() == m_source.GetPtr())
+            {
+                if (effect.idle.size() < effect.idle.capacity())
+                    effect.idle.push_back(m_voice);
+                break;
+            }
+    m_voice.Clear();
+    m_directionalVoice = nullptr;
+    m_source.Clear();
+    m_staticSource = nullptr;
     if (!data)
         return;
-    m_source = SmartPtr<Audio::SoundSource>(new Audio::StaticSoundSource(data, AsciiString(name)));
+    if (!m_listener && name != nullptr)
+        if (EffectVoices* effect = EffectFor(data, name))
+        {
+            m_source = effect->source;
+            m_staticSource = effect->staticSource;
+            if (effect->idle.empty())
+                m_voice = SmartPtr<Audio::Voice>(new Audio::Voice(m_source));
+            else
+            {
+                m_voice = effect->idle.back();
+                effect->idle.pop_back();
+                m_voice->ResetRequests();
+                m_voice->Restart();
+            }
+            return;
+        }
+    m_staticSource = new Audio::StaticSoundSource(data, AsciiString(name));
+    m_source = SmartPtr<Audio::SoundSource>(m_staticSource);
     RecreateVoice();
 }
 
@@ -105,11 +209,13 @@ void PlinthSoundPAM::Destroy()
     m_voice.Clear();
     m_directionalVoice = nullptr;
     m_source.Clear();
+    m_staticSource = nullptr;
 }
 
 void PlinthSoundPAM::AbandonHandles()
 {
     m_source.Clear();
+    m_staticSource = nullptr;
     m_voice.Clear();
     m_directionalVoice = nullptr;
 }

@@ -9,6 +9,11 @@
 
 namespace Plinth
 {
+namespace Audio
+{
+class StaticSoundSource;
+}
+
 // Where a positioned sound is heard from: raises its event whenever it moves.
 class IPlinthSoundListener : public virtual ReferenceCounter
 {
@@ -37,6 +42,12 @@ class PlinthSoundPAM : public PlinthSound
 public:
     // At most this many effect voices stand in the SFX mixer, playing or queued.
     static constexpr unsigned c_maxEffectVoices = 32;
+
+    // Makes the effect's shared source and that many idle voices for its plays, so that the first
+    // plays of a run make none.
+    static void PrepareEffect(const char* name, unsigned voices);
+    // Lets go of every effect's source and idle voices (when the sounds are unloaded).
+    static void ReleaseEffects();
 
     PlinthSoundPAM() = default;
     ~PlinthSoundPAM() override;
@@ -69,6 +80,9 @@ private:
 
     SmartPtr<Audio::Voice> m_voice;
     SmartPtr<Audio::SoundSource> m_source;
+    // m_source itself while it is the static source Load made, so a reload of the same sound can
+    // tell it keeps its source and voice.
+    Audio::StaticSoundSource* m_staticSource = nullptr;
     Audio::VoiceDirectional* m_directionalVoice = nullptr;
     SmartPtr<IPlinthSoundListener> m_listener;
     _Vector3<float> m_position;

@@ -115,6 +115,7 @@ bool SoundManagerPAM::InitialiseWithOutput(const SmartPtr<Audio::AudioMixerOut>&
                 continue;
             const std::string name(text + start, i - start);
             SoundCache::GetInstance().GetSound(name.c_str(), false);
+            PlinthSoundPAM::PrepareEffect(name.c_str(), c_preparedVoices);
             start = i + 1;
         }
     }
@@ -130,6 +131,7 @@ void SoundManagerPAM::Destroy()
     m_musicSubMixerVoice.Clear();
     m_songVoice.Clear();
     ReleaseAll();
+    PlinthSoundPAM::ReleaseEffects();
 }
 
 void SoundManagerPAM::PreLoadSound(const char* name, bool streamed)
@@ -142,11 +144,13 @@ void SoundManagerPAM::PreLoadSound(const char* name, bool streamed)
 
 void SoundManagerPAM::UnloadSound(const char* name)
 {
+    PlinthSoundPAM::ReleaseEffects();
     SoundCache::GetInstance().UnloadSound(name);
 }
 
 void SoundManagerPAM::UnloadAllSounds()
 {
+    PlinthSoundPAM::ReleaseEffects();
     SoundCache::GetInstance().UnloadAllSounds();
 }
 

@@ -79,6 +79,9 @@ class SoundManagerPAM : public SoundManager
 public:
     // Volumes reach the voices scaled by this.
     static constexpr float c_volumeScale = 0.8f;
+    // Idle voices made at start for each listed effect: enough for the copies of one effect a game
+    // plays at once, so the first plays of a run make none.
+    static constexpr unsigned c_preparedVoices = 4;
 
     static SoundManagerPAM& GetInstance();
 

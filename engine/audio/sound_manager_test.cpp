@@ -14,6 +14,7 @@
 #include <cmath>
 #include <memory>
 #include <thread>
+#include <vector>
 
 using namespace Plinth;
 using namespace Plinth::Audio;
@@ -186,6 +187,59 @@ TEST_F(SoundManagerTest, SoundsRestartInPlaceAndTheVoiceCapDropsFurtherPlays)
     EXPECT_EQ(0u, Manager().GetSoundCount());
     Block();
     EXPECT_EQ(0u, SfxVoices());
+}
+
+// An effect channel plays its sound again and again: the replay keeps the source and voice it
+// had, yet sounds as a new sound would, whatever the last play left (a fade, a volume, a pitch),
+// and the voice never reads as finished while it goes round the mixer.
+TEST_F(SoundManagerTest, AnEffectPlayedAgainKeepsItsVoiceAndSoundsAsANewOne)
+{
+    PlinthSoundPAM* fresh = static_cast<PlinthSoundPAM*>(Manager().CreateNewSound());
+    Manager().SFXPlay("jump", 0, fresh, 64, 0.0f);
+    Block();
+    std::vector<short> expected;
+    for (unsigned i = 0; i < 1764; i += 7)
+        expected.push_back(m_output->Left(i));
+    ASSERT_NE(0, *std::max_element(expected.begin(), expected.end()));
+    Manager().Release(fresh);
+    Seconds(0.5f);
+    ASSERT_EQ(0u, SfxVoices());
+
+    PlinthSoundPAM* sound = static_cast<PlinthSoundPAM*>(Manager().CreateNewSound());
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        Manager().SFXPlay("jump", 0, sound, 64, 0.0f);
+        Block();
+        std::vector<short> heard;
+        for (unsigned i = 0; i < 1764; i += 7)
+            heard.push_back(m_output->Left(i));
+        EXPECT_EQ(expected, heard);
+        EXPECT_EQ(1u, SfxVoices());
+        // What a play may leave behind: a quieter, higher sound fading out, still in the mixer.
+        sound->SetVolume(0.3f);
+        sound->SetPitch(1.0f);
+        sound->Stop(0.5f);
+        Block(441);
+        ASSERT_TRUE(sound->IsPlaying());
+        const Voice* before = sound->GetVoice().GetPtr();
+        // Reloading removes the voice from the mixer and the play adds it back, in one block.
+        sound->Load("jump");
+        EXPECT_EQ(before, sound->GetVoice().GetPtr());
+        sound->Play();
+        EXPECT_TRUE(sound->IsPlaying());
+        Block();
+        EXPECT_TRUE(sound->IsPlaying());
+        EXPECT_EQ(1u, SfxVoices());
+        // Back at the start, as a voice that joined at this block's update is.
+        EXPECT_EQ(0u, sound->GetVoice()->GetAdvancer()->GetPosition());
+        Seconds(0.5f);
+    }
+    // Another sound is another source and voice.
+    const Voice* jump = sound->GetVoice().GetPtr();
+    Manager().SFXPlay("coin", 0, sound, 64, 0.0f);
+    EXPECT_NE(jump, sound->GetVoice().GetPtr());
+    Manager().Release(sound);
 }
 
 TEST_F(SoundManagerTest, FireAndForgetEffectsPlayOutOnTheirOwn)

@@ -46,6 +46,9 @@ public:
     // 0xFFFFFFFF when the advancer has no position.
     virtual unsigned GetPosition() = 0;
     virtual void Attach(const SmartPtr<AudioMixerBase>& mixer) = 0;
+    // Goes back to the source's first frame in place, as a new advancer would start; false where
+    // only a new advancer can (a stream's decoder, say). Mixer thread, which must not allocate.
+    virtual bool Rewind() { return false; }
 
     // Source frames a block of output frames reads, and output frames a span of source frames
     // fills, at a pitch (source frames per output frame). The pitch rate is always 0 here.

@@ -29,6 +29,11 @@ public:
                             float pitch, float pitchRate, float angle) override;
         unsigned GetPosition() override { return m_position; }
         void Attach(const SmartPtr<AudioMixerBase>&) override {}
+        bool Rewind() override
+        {
+            m_position = 0;
+            return true;
+        }
 
     private:
         StaticSoundSource& m_source;
@@ -48,6 +53,7 @@ public:
     AudioMixerBase* GetMixer() override { return nullptr; }
 
     const SmartPtr<ISoundDataSourceCache>& GetData() const { return m_data; }
+    const AsciiString& GetNameText() const { return m_name; }
 
     // Where a position past the end continues: by remainder, however far past it lies.
     static unsigned WrapPosition(uint64_t position, unsigned length, unsigned loopFrame);

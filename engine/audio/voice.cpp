@@ -124,6 +124,16 @@ void Voice::SetPaused(bool paused)
     m_requested.paused = paused;
 }
 
+void Voice::ResetRequests()
+{
+    m_releaseWhenSilent.store(false);
+    ScopedLock guard(m_requestLock);
+    // Everything a new voice starts with, taken over at the mixer's next block like any request.
+    m_requested = VoiceState();
+    m_volumeChanged = true;
+    m_pitchChanged = true;
+}
+
 void Voice::SetReleaseWhenSilent(bool release)
 {
     m_releaseWhenSilent.store(release);
@@ -194,6 +204,10 @@ float Voice::GetApproximateTimeSeconds() const
 void Voice::ReplaceAdvancer()
 {
     if (!m_source)
+        return;
+    // A restart is the common case (every replay of an effect): rewinding keeps the mixer thread
+    // off the heap.
+    if (m_advancer != nullptr && m_advancer->Rewind())
         return;
     if (m_advancer != nullptr)
         m_source->DestroyAdvancer(m_advancer);

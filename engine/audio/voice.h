@@ -48,6 +48,9 @@ public:
     void SetPaused(bool paused);
     void SetReleaseWhenSilent(bool release);
     void Restart();
+    // Back to a new voice's volume, pitch, pause and release: a voice reused for another play of
+    // its source then sounds as a new one would. The position goes back with Restart.
+    void ResetRequests();
     void SetTime(int frame, const SmartPtr<Voice>& sync);
     void SetTimeSeconds(float seconds, const SmartPtr<Voice>& sync);
 

@@ -1,5 +1,7 @@
 #include "engine/render/gl_calls.h"
 
+#include "engine/core/driver_call_scope.h"
+
 namespace Plinth
 {
 namespace GL
@@ -43,12 +45,15 @@ void ResetCallCounts()
 void DrawArrays(GLenum mode, GLint first, GLsizei count)
 {
     ++g_drawCalls;
+    // The first draw in a state compiles the driver's variant for it.
+    DriverCallScope driver;
     glDrawArrays(mode, first, count);
 }
 
 void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
 {
     ++g_drawCalls;
+    DriverCallScope driver;
     glDrawElements(mode, count, type, indices);
 }
 

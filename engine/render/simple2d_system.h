@@ -207,7 +207,14 @@ public:
 
     static Simple2DSystem* GetInstance();
 
-    Simple2DSystem() = default;
+    // The drawing lists start with room for a busy game frame, so a frame that draws a little more
+    // than the ones before it does not grow them.
+    Simple2DSystem()
+    {
+        m_windowQuads.reserve(c_windowQuadRoom);
+        m_runVertices.reserve(c_windowQuadRoom * 4);
+        m_quadBatches.reserve(c_windowQuadRoom);
+    }
     ~Simple2DSystem() { _Destroy(); }
     Simple2DSystem(const Simple2DSystem&) = delete;
     Simple2DSystem& operator=(const Simple2DSystem&) = delete;
@@ -358,6 +365,7 @@ private:
     void _RestoreViewport(const WidenedView& saved);
 
     WindowView m_windowView;
+    static constexpr size_t c_windowQuadRoom = 1024;
     std::vector<WindowQuad> m_windowQuads;
     std::vector<QuadBatch> m_quadBatches;
     // The smallest and largest order in the open window: an entry beyond both ties with none of it.

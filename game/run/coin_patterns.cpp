@@ -155,25 +155,31 @@ std::string CoinPatterns::ChoosePattern(const std::string& chunkDescription)
     const Json::Value& settings = GameOnlineSettings();
     const Json::Value& all = settings.isObject() ? settings["coinPatterns"] : Json::Value::nullSingleton();
     const Json::Value& weights = all.isObject() ? all[chunkDescription] : Json::Value::nullSingleton();
-    const std::vector<std::string> names =
-        weights.isObject() ? weights.getMemberNames() : std::vector<std::string>();
-
+    // Walked in place rather than through a list of the names, so choosing makes no copies; the
+    // walk is in the names' order, as a list of them would be.
+    const bool weighted = weights.isObject();
     int64_t sum = 0;
-    for (const std::string& name : names)
-        sum += Weight(weights[name]);
+    if (weighted)
+        for (auto it = weights.begin(); it != weights.end(); ++it)
+            sum += Weight(*it);
 
     // The thinner damps the chance while the density is low, so pictures come at intervals.
     const double divisor = static_cast<double>(density) + 0.1;
     const double thinned = divisor != 0.0 ? Settings::COIN_PATTERN_THINNER * 100.0 / divisor : 0.0;
     const int roll = MathHelper::PercentRoll();
     int64_t pick = ToInt(std::max(thinned, static_cast<double>(sum)) * roll / 100.0);
-    for (const std::string& name : names)
-    {
-        const int64_t weight = Weight(weights[name]);
-        if (pick >= 1 && pick <= weight)
-            return name;
-        pick -= weight;
-    }
+    if (weighted)
+        for (auto it = weights.begin(); it != weights.end(); ++it)
+        {
+            const int64_t weight = Weight(*it);
+            if (pick >= 1 && pick <= weight)
+            {
+                const char* end = nullptr;
+                const char* name = it.memberName(&end);
+                return std::string(name, end);
+            }
+            pick -= weight;
+        }
     return std::string();
 }
 

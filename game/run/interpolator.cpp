@@ -9,7 +9,16 @@
 
 void Interpolator::AddChunkNode(const LevelChunk* chunk, int startHeight, int widthValue)
 {
-    Plinth::SmartPtr<ChunkNode> node(new ChunkNode());
+    // Nodes the level let go of come back for the chunks it links next: the level links a chunk or
+    // two in many frames of a run.
+    Plinth::SmartPtr<ChunkNode> node;
+    if (!m_spare.empty())
+    {
+        node = m_spare.back();
+        m_spare.pop_back();
+    }
+    else
+        node = Plinth::SmartPtr<ChunkNode>(new ChunkNode());
     node->chunk = chunk;
     node->start = node->middle = node->end = node->base = startHeight;
     node->gap = chunk != nullptr && chunk->IsGap();
@@ -66,18 +75,34 @@ void Interpolator::RemoveChunkNode(const LevelChunk* chunk)
     size_t kept = 0;
     for (size_t i = 0; i < m_nodes.size(); ++i)
     {
-        if (m_nodes[i]->chunk != chunk)
+        if (m_nodes[i]->chunk == chunk)
         {
-            if (kept != i)
-                m_nodes[kept] = m_nodes[i];
-            ++kept;
+            KeepSpare(m_nodes[i]);
+            continue;
         }
+        if (kept != i)
+            m_nodes[kept] = m_nodes[i];
+        ++kept;
     }
     m_nodes.resize(kept);
 }
 
+Interpolator::Interpolator()
+{
+    m_nodes.reserve(c_nodeRoom);
+    m_spare.reserve(c_nodeRoom);
+}
+
+void Interpolator::KeepSpare(const Plinth::SmartPtr<ChunkNode>& node)
+{
+    if (m_spare.size() < m_spare.capacity())
+        m_spare.push_back(node);
+}
+
 void Interpolator::Clear()
 {
+    for (const Plinth::SmartPtr<ChunkNode>& node : m_nodes)
+        KeepSpare(node);
     m_nodes.clear();
 }
 

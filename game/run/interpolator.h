@@ -28,6 +28,8 @@ public:
         bool gap = false;
     };
 
+    Interpolator();
+
     // The chunk must already be linked into the level's list: its neighbours are eased with it.
     // widthValue is the chunk's (64 for ground, halves for a gap).
     void AddChunkNode(const LevelChunk* chunk, int startHeight, int widthValue);
@@ -42,5 +44,12 @@ public:
     size_t GetNodeCount() const { return m_nodes.size(); }
 
 private:
+    // More nodes than a level holds at once: the level keeps a screen or two of chunks.
+    static constexpr size_t c_nodeRoom = 256;
+
+    void KeepSpare(const Plinth::SmartPtr<ChunkNode>& node);
+
     std::vector<Plinth::SmartPtr<ChunkNode>> m_nodes;
+    // Nodes removed from the level, for the next chunks it links.
+    std::vector<Plinth::SmartPtr<ChunkNode>> m_spare;
 };

@@ -537,6 +537,8 @@ int FrameLoop::Run()
     for (uint64_t frame = 0; !m_application->IsTerminationRequested(); ++frame)
     {
         const uint64_t allocationsBefore = GetHeapAllocationCount();
+        const uint64_t threadAllocationsBefore = GetThreadHeapAllocationCount();
+        const uint64_t driverAllocationsBefore = GetThreadDriverAllocationCount();
         m_application->SetFrameNumber(frame);
         if (m_fixedClock)
         {
@@ -616,14 +618,23 @@ int FrameLoop::Run()
         if (m_options.m_stats)
         {
             const uint64_t allocations = GetHeapAllocationCount() - allocationsBefore;
-            char text[160];
-            std::snprintf(text, sizeof(text), "frame %llu update %.3f ms draw %.3f ms allocations %llu%s",
+            // The frame's own thread apart: the others (audio, the driver's) allocate on their
+            // own clocks.
+            const uint64_t threadAllocations = GetThreadHeapAllocationCount() - threadAllocationsBefore;
+            const uint64_t driverAllocations = GetThreadDriverAllocationCount() - driverAllocationsBefore;
+            char text[224];
+            std::snprintf(text, sizeof(text),
+                          "frame %llu update %.3f ms draw %.3f ms allocations %llu main thread %llu driver %llu%s",
                           static_cast<unsigned long long>(frame), static_cast<double>(updateTime) / 1e6,
                           static_cast<double>(drawTime) / 1e6, static_cast<unsigned long long>(allocations),
-                          drawn ? "" : " (not drawn)");
+                          static_cast<unsigned long long>(threadAllocations),
+                          static_cast<unsigned long long>(driverAllocations), drawn ? "" : " (not drawn)");
             statsLine.assign(text);
             m_application->ReportStats(statsLine);
             std::printf("%s\n", statsLine.c_str());
+            // Whole lines: what the game writes to stderr in the next frame must not land in the
+            // middle of one when stdout goes to the same file.
+            std::fflush(stdout);
             if (drawn)
             {
                 if (frameTimes.empty() || updateTime + drawTime > worstTime)

@@ -1,5 +1,7 @@
 #include "engine/platform/linux/heap_counter.h"
 
+#include "engine/core/driver_call_scope.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -7,10 +9,22 @@
 namespace
 {
 std::atomic<uint64_t> g_allocations{0};
+// Plain and zero-initialised, so reading it in operator new never needs the heap itself.
+thread_local uint64_t t_allocations = 0;
+thread_local uint64_t t_driverAllocations = 0;
+
+void CountOnThread()
+{
+    if (Plinth::DriverCallScope::IsActive())
+        ++t_driverAllocations;
+    else
+        ++t_allocations;
+}
 
 void* Allocate(std::size_t size)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    CountOnThread();
     void* block = std::malloc(size != 0 ? size : 1);
     if (block == nullptr)
         std::abort();
@@ -20,6 +34,7 @@ void* Allocate(std::size_t size)
 void* AllocateAligned(std::size_t size, std::align_val_t alignment)
 {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
+    CountOnThread();
     const std::size_t align = static_cast<std::size_t>(alignment);
     // aligned_alloc wants a size that is a multiple of the alignment.
     const std::size_t rounded = ((size != 0 ? size : 1) + align - 1) / align * align;
@@ -37,6 +52,16 @@ namespace Linux
 uint64_t GetHeapAllocationCount()
 {
     return g_allocations.load(std::memory_order_relaxed);
+}
+
+uint64_t GetThreadHeapAllocationCount()
+{
+    return t_allocations;
+}
+
+uint64_t GetThreadDriverAllocationCount()
+{
+    return t_driverAllocations;
 }
 } // namespace Linux
 } // namespace Plinth

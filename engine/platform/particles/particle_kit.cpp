@@ -56,6 +56,16 @@ struct RenderCursor
 class Kit
 {
 public:
+    // Emitters are loaded and unloaded all through a game; with room for the handles of a busy
+    // scene, letting one go never grows the list in the frame that does it.
+    static constexpr size_t c_handleRoom = 256;
+
+    Kit()
+    {
+        emitters.reserve(c_handleRoom);
+        freeHandles.reserve(c_handleRoom);
+    }
+
     std::map<int, OpenFile> files;
     int nextFile = 1;
     std::vector<std::unique_ptr<Emitter>> emitters; // handle - 1

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 Plinth::SmartPtr<Plinth::Texture2D> Coin::pTexture;
 Plinth::SmartPtr<Plinth::Texture2D> Coin::pShardTexture;
@@ -536,6 +537,18 @@ int32_t Coin::SpinFrame() const
     return ((phase % 8) + 8) % 8;
 }
 
+namespace
+{
+// Made with the program: the name is longer than a string holds in place, and a bag is drawn every
+// frame it is on screen.
+const std::string s_bagFrameName = "jackpot_moneybag.png";
+
+const std::string& BagFrameName()
+{
+    return s_bagFrameName;
+}
+} // namespace
+
 void Coin::Draw(GameContext& game)
 {
     if (!onScreen || !pTexture || !pShardTexture || !pGemTexture || !pSparkleTexture || !pSparkleTexture2)
@@ -564,7 +577,7 @@ void Coin::Draw(GameContext& game)
     switch (kind)
     {
     case KindBag:
-        Kelm::SpriteFrame::AddToBatch("jackpot_moneybag.png", at, game.GetBatch(), c_layerCoin);
+        Kelm::SpriteFrame::AddToBatch(BagFrameName(), at, game.GetBatch(), c_layerCoin);
         break;
     case KindShard:
         AddFrame(game, c_layerCoin, pShardTexture, at, 32.0f, frame, 8);

@@ -570,6 +570,14 @@ void Monster::DrawHighFive(GameContext& game, _Vector2<float>& at, int layer)
                    Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
 }
 
+namespace
+{
+// Made with the program: each name is longer than a short string, so made where it is drawn it
+// would allocate in every frame a bar shows, or in the first.
+const std::string c_backName = "health_bar_01_back.png";
+const std::string c_fillName = "health_bar_01_fill.png";
+} // namespace
+
 void Monster::DrawHealthBar(GameContext& game, _Vector2<float>& at, int layer)
 {
     Batch* batch = game.GetBatch();
@@ -579,9 +587,6 @@ void Monster::DrawHealthBar(GameContext& game, _Vector2<float>& at, int layer)
         return;
     if (health >= 1 && health < maxHealth && !demo)
     {
-        // The names are made once: each longer than a short string, they would allocate per frame.
-        static const std::string c_backName = "health_bar_01_back.png";
-        static const std::string c_fillName = "health_bar_01_fill.png";
         Kelm::SpriteFrameCache* cache = Singleton<Kelm::SpriteFrameCache>::Create();
         const Plinth::SmartPtr<Kelm::SpriteFrame> back = cache->spriteFrameByName(c_backName);
         const Plinth::SmartPtr<Kelm::SpriteFrame> fill = cache->spriteFrameByName(c_fillName);

@@ -162,20 +162,70 @@ ParticleEmitter::~ParticleEmitter()
     texture.Clear();
 }
 
+namespace
+{
+// Emitters come and go all through a run (a newspaper's flutter, a spike's puff): the blocks and
+// the particle storage of those gone wait here for the next, and a few of each are made with the
+// pools, so a frame that starts an emitter takes nothing from the heap.
+constexpr size_t c_spareEmitters = 32;
+
+struct EmitterStorage
+{
+    ParticleEmitter::ParticleList* particles = nullptr;
+    MemoryPool<ParticleEmitter::Node>* nodes = nullptr;
+};
+
+EmitterStorage s_spareStorage[c_spareEmitters];
+size_t s_spareStorageCount = 0;
+void* s_spareBlocks[c_spareEmitters];
+size_t s_spareBlockCount = 0;
+
+void FreeStorage(EmitterStorage storage)
+{
+    delete storage.particles;
+    delete storage.nodes;
+}
+} // namespace
+
 bool ParticleEmitter::HeapCreate()
 {
+    while (s_spareBlockCount < c_spareEmitters)
+    {
+        void* block = ::operator new(sizeof(ParticleEmitter), std::nothrow);
+        if (block == nullptr)
+            break;
+        s_spareBlocks[s_spareBlockCount++] = block;
+    }
+    while (s_spareStorageCount < c_spareEmitters)
+    {
+        EmitterStorage storage;
+        storage.particles = new (std::nothrow) ParticleList();
+        storage.nodes = new (std::nothrow) MemoryPool<Node>();
+        if (storage.particles == nullptr || storage.nodes == nullptr || !storage.nodes->Create("-", c_nodeCount))
+        {
+            FreeStorage(storage);
+            break;
+        }
+        s_spareStorage[s_spareStorageCount++] = storage;
+    }
     return pool.Create("Emitter pool", 1);
 }
 
 void ParticleEmitter::HeapDestroy()
 {
     pool.Destroy();
+    while (s_spareBlockCount > 0)
+        ::operator delete(s_spareBlocks[--s_spareBlockCount]);
+    while (s_spareStorageCount > 0)
+        FreeStorage(s_spareStorage[--s_spareStorageCount]);
 }
 
 void* ParticleEmitter::operator new(std::size_t size) noexcept
 {
     if (ParticleEmitter* pooled = pool.Take())
         return pooled;
+    if (size == sizeof(ParticleEmitter) && s_spareBlockCount > 0)
+        return s_spareBlocks[--s_spareBlockCount];
     return ::operator new(size, std::nothrow);
 }
 
@@ -184,6 +234,8 @@ void ParticleEmitter::operator delete(void* object) noexcept
     auto* emitter = static_cast<ParticleEmitter*>(object);
     if (pool.Contains(emitter))
         pool.Give(emitter);
+    else if (object != nullptr && s_spareBlockCount < c_spareEmitters)
+        s_spareBlocks[s_spareBlockCount++] = object;
     else
         ::operator delete(object);
 }
@@ -234,6 +286,15 @@ void ParticleEmitter::CopyFrom(const ParticleEmitter& from)
 void ParticleEmitter::CreateStorage()
 {
     Clear();
+    if (s_spareStorageCount > 0)
+    {
+        const EmitterStorage storage = s_spareStorage[--s_spareStorageCount];
+        particles = storage.particles;
+        nodePool = storage.nodes;
+        // As Create leaves it: every node free, in array order.
+        nodePool->Reset();
+        return;
+    }
     particles = new (std::nothrow) ParticleList();
     nodePool = new (std::nothrow) MemoryPool<Node>();
     if (particles == nullptr || nodePool == nullptr || !nodePool->Create("-", c_nodeCount))
@@ -248,9 +309,15 @@ void ParticleEmitter::Clear()
             delete node->value;
         particles->Clear();
     }
-    delete particles;
+    if (particles != nullptr && nodePool != nullptr && nodePool->GetCapacity() == c_nodeCount &&
+        s_spareStorageCount < c_spareEmitters)
+        s_spareStorage[s_spareStorageCount++] = {particles, nodePool};
+    else
+    {
+        delete particles;
+        delete nodePool;
+    }
     particles = nullptr;
-    delete nodePool;
     nodePool = nullptr;
     deadCount = 0;
 }

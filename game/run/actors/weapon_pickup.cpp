@@ -94,6 +94,8 @@ void WeaponPickup::LoadContent()
     pFrag[1] = LoadTexture2D("textures/effect_cratefrag2.tex");
     pFrag[2] = LoadTexture2D("textures/effect_cratefrag3.tex");
     pFrag[3] = LoadTexture2D("textures/effect_cratefrag4.tex");
+    // Made with the content, not in the frame the first crate is taken.
+    Singleton<PowerUpManager>::Create();
 }
 
 void WeaponPickup::UnloadContent()
@@ -130,8 +132,10 @@ bool WeaponPickup::Init(bool powerUp)
     content = c_contentNone;
     if (powerUp)
     {
-        const std::vector<std::string> names =
-            level != nullptr ? level->GetPowerUpList() : std::vector<std::string>();
+        // Read where the level keeps it: a copy of the names would allocate in the frame that
+        // places the crate.
+        static const std::vector<std::string> s_none;
+        const std::vector<std::string>& names = level != nullptr ? level->GetPowerUpList() : s_none;
         if (!names.empty())
         {
             int64_t threshold = 100 / static_cast<int64_t>(names.size());

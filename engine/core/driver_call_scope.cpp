@@ -1,0 +1,25 @@
+#include "engine/core/driver_call_scope.h"
+
+namespace Plinth
+{
+namespace
+{
+// Plain and zero-initialised: read from operator new, which must not need the heap to read it.
+thread_local int t_depth = 0;
+} // namespace
+
+DriverCallScope::DriverCallScope()
+{
+    ++t_depth;
+}
+
+DriverCallScope::~DriverCallScope()
+{
+    --t_depth;
+}
+
+bool DriverCallScope::IsActive()
+{
+    return t_depth > 0;
+}
+} // namespace Plinth
