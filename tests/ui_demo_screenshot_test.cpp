@@ -479,9 +479,10 @@ TEST(UiDemo, TheLayoutGalleryAtRestAndMidExpansionAtEachDisplaySize)
 }
 
 // The scrolling gallery, reached by the menu's Scrolling button: at rest, in the middle of a swipe
-// across the cards, and after the cards have snapped to the page the swipe chose and the map has
-// been dragged sideways (its vertical movement locked). The credits roll by themselves at a fixed
-// speed per frame, so every frame is the same in every run.
+// across the cards, and at the end, after the cards have snapped to the page the swipe chose, the
+// map has been dragged sideways (its vertical movement locked), a card has been tapped and
+// scrolled to, the rows flicked and the credits dragged on ahead of their own scrolling. The credits
+// roll by themselves at a fixed speed per frame, so every frame is the same in every run.
 TEST(UiDemo, TheScrollingGalleryAtRestMidSwipeAndAfterTheSnapAtEachDisplaySize)
 {
     struct Size
@@ -497,7 +498,10 @@ TEST(UiDemo, TheScrollingGalleryAtRestMidSwipeAndAfterTheSnapAtEachDisplaySize)
     constexpr int c_swipeFrame = 152;
     constexpr int c_midFrame = 156;
     constexpr int c_mapFrame = 190;
-    constexpr int c_endFrame = 240;
+    constexpr int c_tapFrame = 200;
+    constexpr int c_flickFrame = 206;
+    constexpr int c_creditsFrame = 214;
+    constexpr int c_endFrame = 270;
     for (const Size& size : sizes)
     {
         const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -522,6 +526,20 @@ TEST(UiDemo, TheScrollingGalleryAtRestMidSwipeAndAfterTheSnapAtEachDisplaySize)
                 timeline << c_mapFrame + i << " touch move 0 " << at(420.0f - 20.0f * float(i), 200.0f + 8.0f * float(i))
                          << "\n";
             timeline << c_mapFrame + 5 << " touch up 0\n";
+            // A tap on the card right of the current one, which the cards then scroll to.
+            timeline << c_tapFrame << " touch down 0 " << at(212.0f, 60.0f) << "\n";
+            timeline << c_tapFrame + 1 << " touch up 0\n";
+            // A quick flick up the rows, let go while still moving.
+            const float ys[] = {110.0f, 96.0f, 70.0f, 40.0f};
+            timeline << c_flickFrame << " touch down 0 " << at(366.0f, ys[0]) << "\n";
+            for (int i = 1; i < 4; ++i)
+                timeline << c_flickFrame + i << " touch move 0 " << at(366.0f, ys[i]) << "\n";
+            timeline << c_flickFrame + 4 << " touch up 0\n";
+            // The credits, dragged up ahead of their own scrolling.
+            timeline << c_creditsFrame << " touch down 0 " << at(122.0f, 236.0f) << "\n";
+            for (int i = 1; i <= 4; ++i)
+                timeline << c_creditsFrame + i << " touch move 0 " << at(122.0f, 236.0f - 4.0f * float(i)) << "\n";
+            timeline << c_creditsFrame + 5 << " touch up 0\n";
         }
         const std::vector<std::string> arguments = {
             GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
@@ -537,6 +555,8 @@ TEST(UiDemo, TheScrollingGalleryAtRestMidSwipeAndAfterTheSnapAtEachDisplaySize)
         std::stringstream text;
         text << in.rdbuf();
         EXPECT_EQ(Count(text.str(), "DemoLog: scrolling\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: card tapped\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: rows let go\n"), 1u) << text.str();
         for (const char* name : {"rest", "mid", "end"})
         {
             Frame image;
@@ -552,7 +572,8 @@ TEST(UiDemo, TheScrollingGalleryAtRestMidSwipeAndAfterTheSnapAtEachDisplaySize)
 
 // The menu's controls button opens the input widgets' gallery, held against its golden before and
 // after a timeline of taps: a push button, a check box, a radio button, the free slider's thumb
-// dragged, the name field typed into with the timeline's text and its keyboard raised and lowered.
+// dragged, the name field typed into with the timeline's text and its keyboard raised and lowered,
+// and the dialog opened (held against its own golden) and closed.
 TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
 {
     struct Size
@@ -564,7 +585,8 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
     constexpr int c_touchFrame = 70;
     constexpr int c_beforeFrame = 110;
     constexpr int c_raisedFrame = 196;
-    constexpr int c_afterFrame = 220;
+    constexpr int c_dialogFrame = 220;
+    constexpr int c_afterFrame = 236;
     for (const Size& size : sizes)
     {
         const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -603,6 +625,9 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
             // The low field, whose bottom a keyboard 160 high covers: the view rises while it shows.
             timeline << "174 touch down 0 " << onPage(200.0f, 270.0f) << "\n176 touch up 0\n";
             timeline << "180 keyboard show 160\n200 keyboard hide\n";
+            // The dialog, opened by its button and closed by its own.
+            timeline << "206 touch down 0 " << onPage(402.0f, 185.0f) << "\n208 touch up 0\n";
+            timeline << "224 touch down 0 " << onPage(240.0f, 197.0f) << "\n226 touch up 0\n";
         }
         const std::vector<std::string> arguments = {
             GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
@@ -611,6 +636,7 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
             (folder / "caches").string(), "--save-frame",
             std::to_string(c_beforeFrame) + ":" + (folder / "before.png").string(), "--save-frame",
             std::to_string(c_raisedFrame) + ":" + (folder / "raised.png").string(), "--save-frame",
+            std::to_string(c_dialogFrame) + ":" + (folder / "dialog.png").string(), "--save-frame",
             std::to_string(c_afterFrame) + ":" + (folder / "after.png").string()};
         const std::string output = (folder / "output.txt").string();
         ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
@@ -624,7 +650,9 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
         EXPECT_EQ(Count(text.str(), "DemoLog: recoloured clicked\n"), 1u) << text.str();
         EXPECT_EQ(Count(text.str(), "DemoLog: checkB on\n"), 1u) << text.str();
         EXPECT_EQ(Count(text.str(), "DemoLog: radioC\n"), 1u) << text.str();
-        for (const char* name : {"before", "raised", "after"})
+        EXPECT_EQ(Count(text.str(), "DemoLog: dialog opened\n"), 1u) << text.str();
+        EXPECT_EQ(Count(text.str(), "DemoLog: dialog closed\n"), 1u) << text.str();
+        for (const char* name : {"before", "raised", "dialog", "after"})
         {
             Frame image;
             ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(name) + ".png")).string(), image.rgba,

@@ -57,8 +57,13 @@ void Component::SetDefinitionInternal(ComponentDefinition* definition)
     if (definition->GetParent())
         SetDefinitionInternal(definition->GetParent());
     m_definition = definition;
+    // The walk covers the whole chain, most derived first: a base's declaration of a name that a
+    // derived definition declares again is passed over, so that the derived default stands.
     for (auto it = definition->BeginProperties(); it != definition->EndProperties(); ++it)
-        GetPropertyMap().SetOrCreateProperty(**it);
+    {
+        if (definition->FindPropertyDefinition((*it)->GetName()) == *it)
+            GetPropertyMap().SetOrCreateProperty(**it);
+    }
     // The children this definition itself lists; its bases' came with their own step above.
     if (const auto createChildren = GetUILoadingHooks().CreateDefinitionChildren)
         createChildren(*this, *definition);
@@ -72,8 +77,11 @@ void Component::WireUpAliases(bool applyDefinitionDefaults)
     for (auto it = definition->BeginProperties(); it != definition->EndProperties(); ++it)
     {
         const PropertyDefinitionGeneric& property = **it;
+        // A base's aliases still link, but the value they start from is the most derived
+        // declaration's, whichever definition of the chain names the alias.
+        const PropertyDefinitionGeneric* effective = definition->FindPropertyDefinition(property.GetName());
         for (const PropertyAliasDefinition& alias : property.m_aliases)
-            WireUpPropertyAlias(property, alias, applyDefinitionDefaults);
+            WireUpPropertyAlias(effective != nullptr ? *effective : property, alias, applyDefinitionDefaults);
     }
     std::vector<const PropertyAliasLink*> links;
     definition->GetAllPropertyAliasLinks(links);

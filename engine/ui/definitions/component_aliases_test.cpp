@@ -169,4 +169,30 @@ TEST_F(Aliases, AClonesAliasesJoinItsOwnChildrenAndKeepTheClonedValues)
     EXPECT_EQ(Text(owner, "caption"), "cloned");
     DestroyEntity(clone);
 }
+
+// A derived definition that declares a base's property again gives it its own default, whether or
+// not it repeats the alias: the base's alias still links the child, starting from that default.
+TEST_F(Aliases, ADerivedDeclarationsDefaultWinsOverItsBases)
+{
+    struct Case
+    {
+        const char* type;
+        const char* caption;
+    };
+    for (const Case& c : {Case{"CaptionedDerived", "Bye"}, Case{"CaptionedPlain", "Hi"}})
+    {
+        SCOPED_TRACE(c.type);
+        ReportingComponent* made = CreateEntity<ReportingComponent>();
+        ReportingComponent* child = CreateEntity<ReportingComponent>();
+        child->SetId(AsciiString("Label"));
+        child->GetPropertyMap().SetProperty<AsciiString>(UIPropertyMap::Name("text"), AsciiString("abc"));
+        made->AddChild(child, HierarchyChangeReason::Insert);
+        made->SetDefinition(Definition(c.type));
+        EXPECT_EQ(Text(made, "caption"), c.caption);
+        EXPECT_EQ(Text(child, "text"), c.caption);
+        Entry(made, "caption")->SetValue(AsciiString("set"));
+        EXPECT_EQ(Text(child, "text"), "set");
+        DestroyEntity(made);
+    }
+}
 } // namespace

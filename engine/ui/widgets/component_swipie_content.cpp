@@ -195,8 +195,10 @@ void ComponentSwipie::UpdateSwipieDots()
         }
         if (dots == nullptr)
             return;
-        dots->SetSize(_Vector2<float>(25.0f, 25.0f));
+        // The dock first: a loaded component changing its dock goes back to its loaded size,
+        // which would undo the row's own size if that were set before.
         dots->SetDock(Lattice::UIDock::Bottom);
+        dots->SetSize(_Vector2<float>(25.0f, 25.0f));
         // A screen saved after this keeps the row as it was made.
         if (ComponentInstantiationDefinition* loaded = dots->GetLoadedData())
         {

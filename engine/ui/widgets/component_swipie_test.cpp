@@ -3,6 +3,7 @@
 #include "engine/ui/widgets/component_swipie.h"
 
 #include "engine/ui/widgets/swipie_test_fixture.h"
+#include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/loaded_property.h"
 #include "engine/ui/core/sku_definition.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
@@ -224,6 +225,8 @@ TEST_F(Swipie, ADotsRowMadeFromALoadedChildRecordsItsShapeForSaving)
     ASSERT_NE(dots, nullptr);
     EXPECT_NE(Component::TryCast<Component>(dots), loaded);
     EXPECT_EQ(dots->GetDock(), Lattice::UIDock::Bottom);
+    Frame();
+    EXPECT_FLOAT_EQ(dots->GetHeight(), 25.0f);
     const SkuDefinition* sku = Lattice::GetCurrentSku() != nullptr ? Lattice::GetCurrentSku() : Lattice::GetDefaultSku();
     ComponentInstantiationDefinition* saved = dots->GetLoadedData();
     ASSERT_EQ(saved, data);
@@ -348,6 +351,60 @@ TEST_F(Swipie, SetCurrentPageReportsThePagesInTheOrderTheContentPassesThem)
     EXPECT_EQ(log, (std::vector<std::string>{"scroll started", "current 0>1", "current 1>2", "scroll stopped"}));
     EXPECT_EQ(moving->GetCurrentPage(), 2);
     EXPECT_FLOAT_EQ(moving->GetAxisScrollPosition(), -150.0f);
+}
+
+// The template always carries the two highlight animations, so every page has them; the page
+// that becomes current plays "pageHighlight_In" and the one it replaces "pageHighlight_Out".
+TEST_F(Swipie, TheHighlightAnimationsPlayOnThePagesThatGainAndLoseTheHighlight)
+{
+    const Lattice::UIAnimationFactory saved = Lattice::GetUIAnimationFactory();
+    UIComponentAnimation::InstallFactory();
+    // Each animation moves "x" to its end value over 100 ms: 1 for in, 0 for out.
+    const auto fill = [](Component& page, const char* name, float end) {
+        UIComponentAnimation* animation = UIComponentAnimation::FromAnimation(page.GetAnimation(AsciiString(name)));
+        ASSERT_NE(animation, nullptr) << name;
+        UIAnimationTrack<float>& track = animation->GetOrCreateAnimationTrack<float>(AsciiString("x"));
+        for (const uint32_t time : {0u, 100u})
+        {
+            track.GetData().AddKeyFrame(UIValueKeyFrame<float>(time, time ? end : 1.0f - end, UIAnimationLerp::Linear));
+            animation->GetData().KeyframeAdded(time);
+        }
+    };
+    ComponentSwipie* swipie = MakeSwipie("highlit", 3, 100.0f, 200.0f, 100.0f, [&](ComponentSwipie& s) {
+        ComponentSwipiePage* pageTemplate = s.GetPageTemplate();
+        pageTemplate->GetPropertyMap().SetProperty<float>(UIPropertyMap::Name("x"), 0.0f);
+        fill(*pageTemplate, "pageHighlight_In", 1.0f);
+        fill(*pageTemplate, "pageHighlight_Out", 0.0f);
+    });
+    ASSERT_NE(swipie, nullptr);
+    Frame(30);
+    const auto x = [&](int i) {
+        return swipie->GetPage(i)->GetPropertyMap().GetProperty<float>(AsciiString("x"))->GetValue();
+    };
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(swipie->GetPage(i)->HasAnimation(AsciiString("pageHighlight_In"))) << i;
+        EXPECT_TRUE(swipie->GetPage(i)->HasAnimation(AsciiString("pageHighlight_Out"))) << i;
+    }
+    // The highlight follows the scroll position at the next update.
+    swipie->SetCurrentPage(1, true);
+    Frame();
+    EXPECT_TRUE(swipie->GetPage(1)->IsAnimationPlaying(AsciiString("pageHighlight_In"), false));
+    EXPECT_TRUE(swipie->GetPage(0)->IsAnimationPlaying(AsciiString("pageHighlight_Out"), false));
+    EXPECT_FALSE(swipie->GetPage(2)->IsAnimationPlaying(AsciiString(), false));
+    Frame(30);
+    EXPECT_FLOAT_EQ(x(1), 1.0f);
+    EXPECT_FLOAT_EQ(x(0), 0.0f);
+    // Back again: the in animation is stopped where it stands and the out one plays.
+    swipie->SetCurrentPage(0, true);
+    Frame();
+    EXPECT_FALSE(swipie->GetPage(1)->IsAnimationPlaying(AsciiString("pageHighlight_In"), false));
+    EXPECT_TRUE(swipie->GetPage(1)->IsAnimationPlaying(AsciiString("pageHighlight_Out"), false));
+    EXPECT_TRUE(swipie->GetPage(0)->IsAnimationPlaying(AsciiString("pageHighlight_In"), false));
+    Frame(30);
+    EXPECT_FLOAT_EQ(x(1), 0.0f);
+    EXPECT_FLOAT_EQ(x(0), 1.0f);
+    Lattice::SetUIAnimationFactory(saved);
 }
 
 // Each accepted target request is reported with the one before it, and the request reads -1 once
@@ -615,6 +672,11 @@ TEST_F(Swipie, DotsAreMadeOnFirstUseAndOnlyDisabledLater)
     EXPECT_EQ(dots->GetDock(), Lattice::UIDock::Bottom);
     Frame();
     EXPECT_EQ(dots->GetDotCount(), 3u);
+    // Docked along the bottom at its own height, across the Swipie's width.
+    EXPECT_FLOAT_EQ(dots->GetHeight(), 25.0f);
+    EXPECT_FLOAT_EQ(dots->GetWidth(), swipie->GetWidth());
+    const PlinthRectangleT<float> row = dots->GetLocalBounds();
+    EXPECT_FLOAT_EQ(row.bottom, swipie->GetClientSpaceLayoutBounds().bottom);
     Set<bool>(*swipie, "swipieDotsEnabled", false);
     Frame();
     EXPECT_EQ(swipie->GetComponent(AsciiString("dots")), dots);

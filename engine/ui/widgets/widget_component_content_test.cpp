@@ -10,6 +10,7 @@
 #include "engine/ui/core/property_definition.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
+#include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/widgets/builtin_components.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,54 @@ TEST(WidgetComponentContent, EveryShippedDeclarationMatchesTheBuiltInProperty)
                              "componentlazyloader"})
         EXPECT_EQ(checked.count(type), 1u) << type;
 
+    manager.Destroy();
+    FileManager::GetInstance()->RemoveSystem(files);
+}
+
+// A radio builds on the check box but shows its own pictures: its definition gives the two picture
+// properties other defaults, which reach the state children, and a screen's value still wins.
+TEST(WidgetComponentContent, ARadioShowsItsOwnPicturesUnlessTheScreenNamesOthers)
+{
+    ComponentDefinitionXml::Install();
+    // The state children come from the definitions' child lists, which the loading side makes.
+    UILoading::Install();
+    Lattice::InstallWidgets();
+    auto* files = new FileSystem_Direct();
+    files->Initialise(PLINTH_CONTENT_DIR, true);
+    FileManager::GetInstance()->AddSystem(files, 0x77636F6Eu, 5);
+    LatticeProjectConfiguration configuration;
+    configuration.m_rootPath = "ui";
+    UserInterfaceManager manager;
+    manager.Init(configuration, AsciiString("~default"));
+    const auto picture = [](Component* owner, const char* child) -> std::string {
+        Component* state = owner != nullptr ? owner->GetComponent(AsciiString(child)) : nullptr;
+        if (state == nullptr)
+            return "(no " + std::string(child) + ")";
+        const auto* texture = state->GetPropertyMap().GetProperty<AsciiString>(AsciiString("texture"));
+        return texture != nullptr ? texture->GetValue()._GetPtr() : "(no texture)";
+    };
+    struct Case
+    {
+        const char* type;
+        const char* checked;
+        const char* unchecked;
+    };
+    const Case cases[] = {{"ComponentButtonToggle", "textures/ui/check_on.tex", "textures/ui/check_off.tex"},
+                          {"ComponentButtonRadio", "textures/ui/radio_on.tex", "textures/ui/radio_off.tex"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        Component* made = manager.CreateComponent(manager.GetRootComponent(), AsciiString(c.type), AsciiString("pictured"));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(picture(made, "enabledTexture"), c.checked);
+        EXPECT_EQ(picture(made, "disabledTexture"), c.unchecked);
+        auto* checked = made->GetPropertyMap().GetProperty<AsciiString>(AsciiString("checkedTexture"));
+        ASSERT_NE(checked, nullptr);
+        checked->SetValue(AsciiString("textures/ui/star.tex"));
+        EXPECT_EQ(picture(made, "enabledTexture"), "textures/ui/star.tex");
+        EXPECT_EQ(picture(made, "disabledTexture"), c.unchecked);
+        GameCore::DestroyEntity(made);
+    }
     manager.Destroy();
     FileManager::GetInstance()->RemoveSystem(files);
 }
