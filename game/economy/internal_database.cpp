@@ -609,7 +609,8 @@ void InternalDatabase::LoadGame()
         }
     }
 
-    if (m_firstLoadPending)
+    // Without a cloud the mark could not be kept, so the first load waits for a launch that can.
+    if (m_firstLoadPending && Available(true, false))
     {
         m_firstLoadPending = false;
         if (getAttr("firstLoad") == 0)
