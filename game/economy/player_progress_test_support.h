@@ -79,7 +79,7 @@ protected:
     {
         Start();
         Manager().SetStorageMount(Plinth::Testing::SaveMount());
-        // The registry orders by the key's length first: the shorter provider name answers first.
+        // Added before the local provider is requested, it is initialised, and answers, first.
         auto* provider = new Plinth::Testing::RecordingProvider(&Backend(), "Clock");
         clock = provider->Offer(new TestClock());
         Manager().AddProvider(provider);
