@@ -38,10 +38,12 @@ void Log(const std::string& line)
 
 void RecordWrite(Plinth::ICloudObject* object, const char* name, const char* kind, long long value)
 {
+    // Only while a test listens: a save writes every changed attribute, and the log stays sparse.
+    if (s_writeRecorder == nullptr)
+        return;
     const std::string line = std::string(object->GetObjectId()) + " " + name + " " + kind + " " + std::to_string(value);
     if (s_writeRecorder != nullptr)
         s_writeRecorder->push_back(line);
-    Log("write " + line);
 }
 
 // Clamps a float into the int range; NaN reads 0. No infinity or NaN may reach an integer.

@@ -113,7 +113,7 @@ public:
     static float EnergyPerSecond();
 
     // Each cloud write as "object member kind value" ("save gameCount add 3"), for tests; null
-    // stops it. Every write is logged either way.
+    // stops it.
     static void SetWriteRecorder(std::vector<std::string>* recorder);
 
 private:
