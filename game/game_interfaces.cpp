@@ -8,6 +8,7 @@
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
+#include "game/run/actors/weapon.h"
 #include "game/screens/game_screens.h"
 #include "online/adapters/local/provider_local.h"
 
@@ -46,6 +47,13 @@ void InstallSpriteFrames()
     Plinth::Lattice::SetSpriteFrameSource(frames);
 }
 
+// The economy names a weapon's free-ammunition attribute after the weapon.
+class ProgramActors : public GameActors
+{
+public:
+    std::string GetWeaponName(int weapon) override { return Weapon::GetWeaponName(weapon); }
+};
+
 // The program's providers, in the game's order. Until the online service's client exists, the
 // local provider stands in for its provider; the online one takes its place in this list and
 // nothing else in the game changes, since the game reaches services by interface only.
@@ -82,6 +90,8 @@ void RegisterGameInterfaces()
 
     static ProgramNetwork s_network;
     SetGameNetwork(&s_network);
+    static ProgramActors s_actors;
+    SetGameActors(&s_actors);
 
     // What is not built yet runs without its object; each installs its objects
     // here as they land.
@@ -95,6 +105,7 @@ void RegisterGameInterfaces()
         {"screens", AreGameScreensInstalled()},
         {"progress", IsGameProgressInstalled()},
         {"network: providers", IsGameNetworkInstalled()},
+        {"actors", AreGameActorsInstalled()},
     };
     for (const Slot& slot : slots)
     {

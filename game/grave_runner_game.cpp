@@ -7,7 +7,11 @@
 #include "engine/platform/linux/application.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/classic_runs.h"
+#include "game/core/singleton.h"
 #include "game/demo_scene.h"
+#include "game/economy/aerie_settings_manager.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/game_interfaces.h"
 #include "game/screens/game_screens.h"
 #include "game/ui_demo.h"
@@ -56,11 +60,17 @@ Game* ReturnsAnInstanceOfThisPlinthGame()
     return game;
 }
 
-GraveRunnerGame::~GraveRunnerGame() = default;
+GraveRunnerGame::~GraveRunnerGame()
+{
+    EconomyInstall(nullptr, nullptr, nullptr);
+}
 
 void GraveRunnerGame::SystemInit(int argc, const char** argv)
 {
     RegisterGameInterfaces();
+    // The program's economy is the player's progress kept through the services: the player
+    // database of this game object, the online settings and the inventory copy.
+    EconomyInstall(&GetDatabase(), Singleton<AerieSettingsManager>::Create(), Singleton<InventoryItemsManager>::Create());
     g_showDemoScene = g_demonstration == Demonstration::EngineScene;
     if (g_demonstration == Demonstration::ClassicRuns && !ClassicRuns::Get().Prepare())
     {

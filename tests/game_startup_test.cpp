@@ -90,7 +90,7 @@ size_t Count(const std::string& text, const std::string& what)
 
 // The player's state lives in the local provider's store: made from the content's profile at the
 // first start, read back at the next, replaced by the developer's profile; leaving the window and
-// coming back synchronises the player once.
+// coming back synchronises the player once (besides the new player's first load).
 TEST_F(GameStartup, TheLocalProviderKeepsThePlayerAndSynchronisesOnReturn)
 {
     const std::string store = m_folder + "/documents/local_service.json";
@@ -101,7 +101,8 @@ TEST_F(GameStartup, TheLocalProviderKeepsThePlayerAndSynchronisesOnReturn)
     const ProgramRun first = RunGame(m_folder, {"--timeline", timeline});
     ASSERT_EQ(first.status, 0) << first.log;
     EXPECT_NE(first.log.find("Provider_Local: no store yet"), std::string::npos) << first.log;
-    EXPECT_EQ(Count(first.log, "Provider_Local: synchronised Guest"), 1u) << first.log;
+    // The first load of a new player saves and synchronises; the return synchronises once more.
+    EXPECT_EQ(Count(first.log, "Provider_Local: synchronised Guest"), 2u) << first.log;
     EXPECT_NE(ReadText(store).find("\"energy\":6000"), std::string::npos) << ReadText(store);
 
     const ProgramRun second = RunGame(m_folder, {});
@@ -118,6 +119,41 @@ TEST_F(GameStartup, TheLocalProviderKeepsThePlayerAndSynchronisesOnReturn)
     EXPECT_NE(third.log.find("Provider_Local: the run profile replaces the state of Guest"), std::string::npos)
         << third.log;
     EXPECT_NE(ReadText(store).find("\"coins\":4321"), std::string::npos) << ReadText(store);
+}
+
+// A whole number stored under the name in the store's text; -1 when there is none.
+long long StoredNumber(const std::string& store, const std::string& name)
+{
+    const std::string key = "\"" + name + "\":";
+    const size_t at = store.find(key);
+    return at == std::string::npos ? -1 : std::atoll(store.c_str() + at + key.size());
+}
+
+// The player's progress survives a restart: the scripted classic run, played twice on one documents
+// folder, starts the second time with the first's coins and runs played.
+TEST_F(GameStartup, TheClassicRunPlayedTwiceKeepsTheCoinsAndTheRunsPlayed)
+{
+    const std::string source = __FILE__;
+    const std::string touches = source.substr(0, source.rfind('/')) + "/testdata/classic_run/touches.txt";
+    const std::string store = m_folder + "/documents/local_service.json";
+    const auto play = [&](const char* log)
+    {
+        const std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames", "12000", "--run-touches", touches,
+            "--documents", m_folder + "/documents", "--caches", m_folder + "/caches"};
+        return RunProgram(arguments, nullptr, (m_folder + "/" + log).c_str());
+    };
+    ASSERT_EQ(play("first.txt"), 0) << ReadText(m_folder + "/first.txt").substr(0, 4000);
+    const std::string first = ReadText(store);
+    const long long coins = StoredNumber(first, "coins");
+    EXPECT_EQ(StoredNumber(first, "gameCount"), 1) << first;
+    EXPECT_GT(coins, 0) << first;
+
+    ASSERT_EQ(play("second.txt"), 0) << ReadText(m_folder + "/second.txt").substr(0, 4000);
+    const std::string second = ReadText(store);
+    EXPECT_EQ(StoredNumber(second, "gameCount"), 2) << second;
+    // The second run banks its coins on top of the first's.
+    EXPECT_GT(StoredNumber(second, "coins"), coins) << second;
 }
 
 // What start-up needs before the weapons and the tuning: the display's shaders and the input map.

@@ -89,7 +89,10 @@ const std::vector<Library>& Graph()
         {"game/economy", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                    "engine/ui/animation", "engine/ui/animation/modifiers",
                                                    "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
-                                                   "game/core"})},
+                                                   "game/core"}),
+         // Its tests run the player's progress over the local provider.
+         {"online/adapters/local", "online/adapters", "online/client/json", "online/client/core",
+          "online/client/crypto"}},
         // The run (the level, the play state and, in game/run/actors, the actors) is one library: its
         // parts call each other directly. Its tests that play a real run start it the way the
         // program does, through the game object.

@@ -61,6 +61,12 @@ struct MonsterRunCounters
         int32_t vampireKills = 0;
         int32_t zombieKills = 0;
         int32_t yetiKills = 0;
+        // The player's progress keeps these too, though no run grows them yet.
+        int32_t rideByKills = 0;
+        uint16_t airStomps = 0;
+        int32_t stomps = 0;
+        int32_t deaths = 0;
+        int32_t shots[c_weaponTypes] = {};
     } lifetime;
 
     // The run's part back to zero; the lifetime counts stay.

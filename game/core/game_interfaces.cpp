@@ -1,14 +1,58 @@
 #include "game/core/game_interfaces.h"
 
+#include "engine/platform/platform_log.h"
+
 namespace
 {
 GameScreens s_noScreens;
 GameScreens* s_screens = &s_noScreens;
 GameProgress s_noProgress;
 GameProgress* s_progress = &s_noProgress;
+GameActors s_noActors;
+GameActors* s_actors = &s_noActors;
 GameNetwork s_noNetwork;
 GameNetwork* s_network = &s_noNetwork;
+
+void Unfilled(const char* entry)
+{
+    Plinth::PlatformLog((std::string("Game screens: ") + entry + " is not there yet").c_str());
+}
 } // namespace
+
+void GameScreens::RefreshEventPages()
+{
+    Unfilled("RefreshEventPages");
+}
+
+void GameScreens::ScrollToLatestEvent()
+{
+    Unfilled("ScrollToLatestEvent");
+}
+
+void GameScreens::UpdateRufusScreen()
+{
+    Unfilled("UpdateRufusScreen");
+}
+
+void GameScreens::OnShowMainMenu()
+{
+    Unfilled("OnShowMainMenu");
+}
+
+GameActors& GetGameActors()
+{
+    return *s_actors;
+}
+
+void SetGameActors(GameActors* actors)
+{
+    s_actors = actors != nullptr ? actors : &s_noActors;
+}
+
+bool AreGameActorsInstalled()
+{
+    return s_actors != &s_noActors;
+}
 
 GameScreens& GetGameScreens()
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class Actor;
 
 // The game's foundations sit below the run, the screens and the economy, and the run below the
@@ -66,6 +68,25 @@ public:
     virtual void DisplayClassicOrEventLeaderboard() {}
     virtual void InitNewsService() {}
     virtual void ClearTutorialFlag() {}
+
+    // The player database's calls into the main menu: the event pages rebuilt and scrolled to the
+    // latest after a cloud change, the hero's level panel after a load, and the menu's show logic
+    // re-run after a load while the menu is enabled. Logged until the menu fills them.
+    virtual void RefreshEventPages();
+    virtual void ScrollToLatestEvent();
+    virtual void UpdateRufusScreen();
+    virtual void OnShowMainMenu();
+};
+
+// The actors sit above the economy, which names a weapon's free-ammunition attribute after it. The
+// run hands its object over at start-up; until then every weapon's name is empty.
+class GameActors
+{
+public:
+    virtual ~GameActors() = default;
+
+    // The weapon's name by its index; empty for no weapon.
+    virtual std::string GetWeaponName(int /*weapon*/) { return std::string(); }
 };
 
 // The player's progress is the economy's, which sits above the foundations, yet restoring the
@@ -99,6 +120,12 @@ GameScreens& GetGameScreens();
 void SetGameScreens(GameScreens* screens);
 // Whether screens other than the game without screens are installed.
 bool AreGameScreensInstalled();
+
+// The actors the run installed, or none; never null. Null puts the default back; the object stays
+// the caller's and must outlive its installation.
+GameActors& GetGameActors();
+void SetGameActors(GameActors* actors);
+bool AreGameActorsInstalled();
 
 // The progress the economy installed, or a player who has unlocked nothing; never null. Null puts
 // the default back; the object stays the caller's and must outlive its installation.

@@ -2,7 +2,10 @@
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
+#include "game/economy/aerie_settings_manager.h"
 #include "game/economy/economy_stand_in.h"
+#include "game/economy/internal_database.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/economy/player_cosmetics.h"
 
 #include <cctype>
@@ -22,7 +25,23 @@ public:
 };
 
 EconomyProgress s_progress;
+
+InternalDatabase* s_database = nullptr;
+AerieSettingsManager* s_settings = nullptr;
+InventoryItemsManager* s_inventory = nullptr;
 } // namespace
+
+void EconomyInstall(InternalDatabase* database, AerieSettingsManager* settings, InventoryItemsManager* inventory)
+{
+    s_database = database;
+    s_settings = settings;
+    s_inventory = inventory;
+}
+
+bool IsPlayerProgressInstalled()
+{
+    return s_database != nullptr;
+}
 
 void InstallGameEconomy()
 {
@@ -56,36 +75,59 @@ int GameHurtSound()
 
 int GameGetAttr(const char* name)
 {
-    return name != nullptr ? StandIn().GetAttr(name) : 0;
+    if (name == nullptr)
+        return 0;
+    return s_database != nullptr ? s_database->getAttr(name) : StandIn().GetAttr(name);
 }
 
 void GameSetAttr(const char* name, int value)
 {
-    if (name != nullptr)
+    if (name == nullptr)
+        return;
+    if (s_database != nullptr)
+        s_database->setAttr(name, value);
+    else
         StandIn().SetAttr(name, value);
 }
 
 std::string GameGetStringAttr(const char* name)
 {
-    return name != nullptr ? StandIn().GetStringAttr(name) : std::string();
+    if (name == nullptr)
+        return std::string();
+    if (s_database != nullptr)
+    {
+        const auto& texts = s_database->GetStringAttributes();
+        const auto found = texts.find(name);
+        return found != texts.end() ? found->second : std::string();
+    }
+    return StandIn().GetStringAttr(name);
 }
 
 void GameSetStringAttr(const char* name, const std::string& value)
 {
-    if (name != nullptr)
+    if (name == nullptr)
+        return;
+    if (s_database != nullptr)
+        s_database->setStringAttr(name, value);
+    else
         StandIn().SetStringAttr(name, value);
 }
 
 // Saving is the save file's; the stand-in lives in memory and only notes the request.
 void GameSaveAttribute(const char* name)
 {
-    if (name != nullptr)
-        StandIn().Record(std::string("save ") + name + " 0");
+    if (name == nullptr)
+        return;
+    StandIn().Record(std::string("save ") + name + " 0");
+    if (s_database != nullptr)
+        s_database->SaveAttribute(name);
 }
 
 void GameSaveGame(bool force)
 {
     StandIn().Record(std::string("save game ") + (force ? "1" : "0"));
+    if (s_database != nullptr)
+        s_database->SaveGame(force);
 }
 
 void GameIncrementCurrentAttr(const char* name, int amount)
@@ -106,12 +148,12 @@ void GameIncrementCurrentAttr(const char* name, int amount)
 
 int GameEnergy()
 {
-    return StandIn().GetBalance("energy");
+    return s_database != nullptr ? s_database->GetEnergy() : StandIn().GetBalance("energy");
 }
 
 const Json::Value& GameOnlineSettings()
 {
-    return StandIn().GetSettings();
+    return s_settings != nullptr ? s_settings->GetSettingsJson() : StandIn().GetSettings();
 }
 
 void GameUnlockAchievement(const char* name, int value)
@@ -138,7 +180,7 @@ void GameIncrementCoglingCount()
 
 bool GameHasInventoryItem(const std::string& item)
 {
-    return StandIn().HasInventoryItem(item);
+    return s_inventory != nullptr ? s_inventory->HasItem(item) : StandIn().HasInventoryItem(item);
 }
 
 void GameLoadCosmetics()
@@ -190,18 +232,28 @@ void GamePostFirstDiscoveryEvent(uint32_t bit)
 int GameGetBalance(int kind)
 {
     static const char* const c_kinds[] = {"coins", "gems", "shards"};
-    return kind >= 0 && kind < 3 ? StandIn().GetBalance(c_kinds[kind]) : 0;
+    if (kind < 0 || kind >= 3)
+        return 0;
+    if (s_database != nullptr)
+        return kind == 0 ? s_database->GetCoins() : kind == 1 ? s_database->GetGems() : s_database->GetShards();
+    return StandIn().GetBalance(c_kinds[kind]);
 }
 
 void GameAddCoins(int amount)
 {
-    StandIn().AddBalance("coins", amount);
+    if (s_database != nullptr)
+        s_database->AddCoins(amount);
+    else
+        StandIn().AddBalance("coins", amount);
     StandIn().Record("bank coins " + std::to_string(amount));
 }
 
 void GameAddGems(int amount)
 {
-    StandIn().AddBalance("gems", amount);
+    if (s_database != nullptr)
+        s_database->AddGems(amount);
+    else
+        StandIn().AddBalance("gems", amount);
     StandIn().Record("bank gems " + std::to_string(amount));
 }
 

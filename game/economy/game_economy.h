@@ -101,3 +101,13 @@ bool GameHasUncollectedRunReward();
 // Installs what the game's foundations ask of the economy (the progress that decides the tuning's
 // defaults), once at start-up or in tests; null-safe to call again.
 void InstallGameEconomy();
+
+class AerieSettingsManager;
+class InternalDatabase;
+class InventoryItemsManager;
+// The player's progress that answers the entries above for attributes, texts, saves, energy, the
+// online settings, the balances, coins, gems and the inventory: the player database, the online
+// settings and the inventory copy, owned by the caller and outliving their installation. Until the
+// program installs them (and in the run's own tests) the stand-in answers. Nulls put it back.
+void EconomyInstall(InternalDatabase* database, AerieSettingsManager* settings, InventoryItemsManager* inventory);
+bool IsPlayerProgressInstalled();

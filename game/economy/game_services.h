@@ -53,6 +53,12 @@ public:
 
     int GetCharacterLevel() const { return m_characterLevel; }
     void SetCharacterLevel(int level) { m_characterLevel = level; }
+    // The tutorial's coin goal (also the first level's cost) and monster goal; the online settings
+    // overwrite them.
+    int GetTutorialCoinGoal() const { return m_tutorialCoinGoal; }
+    void SetTutorialCoinGoal(int goal) { m_tutorialCoinGoal = goal; }
+    int GetTutorialMonsterGoal() const { return m_tutorialMonsterGoal; }
+    void SetTutorialMonsterGoal(int goal) { m_tutorialMonsterGoal = goal; }
     // The costs of levels 1 to 20; the online settings fill them.
     void SetLevelCost(int level, int32_t cost);
     // The cost at a level's place in the table (level 1 is the first; 0 the current level); 0 past
@@ -89,6 +95,8 @@ private:
     Plinth::StringTable* m_strings = nullptr;
     int m_characterLevel = 1;
     int32_t m_levelCosts[c_levelCostCount] = {};
+    int m_tutorialCoinGoal = 100;
+    int m_tutorialMonsterGoal = 50;
     int m_defaultWeapon = c_defaultWeapon;
     bool m_eventRun = false;
     std::unique_ptr<Plinth::HttpClient> m_httpClient;

@@ -4,12 +4,13 @@
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/texture.h"
+#include "engine/services/service_interfaces.h"
+#include "engine/services/service_manager.h"
 #include "engine/resources/texture_manager.h"
 #include "game/core/game_context.h"
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
 
@@ -299,8 +300,12 @@ void PlayerCosmetics::UpdateGameLevel()
     GameContext* game = GameContext::GetInstance();
     if (game == nullptr)
         return;
-    // The experience is a bank value, which the stand-in holds until the player database exists.
-    const int64_t experience = EconomyStandIn::GetInstance().GetBalance(GetXPCurrency(-1));
+    // The experience is a bank value; without a bank there is none.
+    const Plinth::IBankService* bank =
+        Plinth::ServiceManager::GetInstance()->GetService<Plinth::IBankService>(static_cast<const char*>(nullptr));
+    const std::string currency = GetXPCurrency(-1);
+    const int64_t experience =
+        bank != nullptr && !currency.empty() ? bank->GetBankValue(Plinth::ServiceManager::GetDefaultUser(), currency.c_str()) : 0;
     int64_t rest = 0;
     GameServices& services = game->GetServices();
     services.SetCharacterLevel(services.GetPlayerLevelFromXP(experience, rest));

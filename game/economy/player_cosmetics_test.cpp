@@ -304,22 +304,6 @@ TEST_F(PlayerCosmeticsTest, TheCurrentCharacterFollowsTheAttributeAndTheOverride
     EXPECT_EQ("", PlayerCosmetics::GetCharacterName(7));
 }
 
-TEST_F(PlayerCosmeticsTest, SelectingACharacterSetsTheGameLevelFromItsExperience)
-{
-    ASSERT_TRUE(Parse("<characters_file>" + Character("hero", c_animations) +
-                      Character("other", c_animations) + "</characters_file>"));
-    EconomyTest::TestGameContext game;
-    GameServices& services = game.GetServices();
-    for (int level = 1; level <= GameServices::c_levelCostCount; ++level)
-        services.SetLevelCost(level, 100);
-    ASSERT_TRUE(
-        EconomyStandIn::GetInstance().LoadProfile(R"({"balances": {"heroXP": 250, "otherXP": 1000}})"));
-
-    EXPECT_EQ(3, PlayerCosmetics::SetCharacterIndex(0));
-    EXPECT_EQ(3, services.GetCharacterLevel());
-    EXPECT_EQ(11, PlayerCosmetics::SetOverrideCharacterIndex(1));
-    EXPECT_EQ(11, services.GetCharacterLevel());
-    PlayerCosmetics::SetOverrideCharacterIndex(-1);
-    EXPECT_EQ(3, services.GetCharacterLevel()) << "removing the override goes back to the saved character";
-}
+// Selecting a character sets the game's level from its experience, a bank value: that test runs over
+// the local provider's bank, with the player database's (internal_database_test.cpp).
 } // namespace

@@ -41,7 +41,9 @@
 #include "game/core/singleton.h"
 #include "game/core/task_manager.h"
 #include "game/core/tuning_table.h"
+#include "game/economy/aerie_settings_manager.h"
 #include "game/economy/game_services.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actors.h"
@@ -166,6 +168,15 @@ Game::~Game()
     ReleaseUserCallbacks();
     if (GameCamera::GetActive() == &m_camera)
         GameCamera::SetActive(nullptr);
+    m_database.ReleaseCloudCallback();
+    // The managers outlive the game object; they must not keep its services.
+    if (Singleton<AerieSettingsManager>::Exists())
+    {
+        Singleton<AerieSettingsManager>::instance->Release();
+        Singleton<AerieSettingsManager>::instance->SetGameServices(nullptr);
+    }
+    if (Singleton<InventoryItemsManager>::Exists())
+        Singleton<InventoryItemsManager>::instance->Release();
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Remove(
         Plinth::Delegate<void(Plinth::Orientation, bool&)>(
             this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
@@ -389,6 +400,12 @@ void Game::GameInit(int, const char**)
     Trace("TouchInit");
     for (int i = 0; i < TouchSlotCount; ++i)
         m_touches[i].Init(i);
+
+    Trace("InternalDatabase::LoadGame");
+    m_database.SetGameServices(&m_ownServices);
+    m_database.Init();
+    m_database.LoadGame();
+    m_becameActive = false;
 }
 
 void Game::StopStartup(const std::string& reason)
@@ -761,6 +778,7 @@ void Game::UpdateReal(float dt)
     {
         StateUpdate();
     }
+    m_database.UpdateEnergy();
     Trace("MagicParticleManager::Update");
     MagicParticlesUpdate(step);
 }
@@ -874,6 +892,7 @@ void Game::Paused()
     // Back from the background, the player finds the run in its pause menu.
     if (GetCurrentState() == StatePlayGame && !m_paused)
         m_pauseRequested = true;
+    m_database.SaveGame(false);
 }
 
 void Game::UnPaused()
@@ -886,6 +905,7 @@ void Game::UnPaused()
     GetGameScreens().DisplayClassicOrEventLeaderboard();
     // The providers answer with a synchronisation of the player's account.
     Plinth::Event("syncpoint").Trigger();
+    m_becameActive = true;
 }
 
 // Pause.

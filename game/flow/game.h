@@ -6,6 +6,7 @@
 #include "game/core/game_camera.h"
 #include "game/core/game_context.h"
 #include "game/economy/game_services.h"
+#include "game/economy/internal_database.h"
 
 #include <cstdint>
 #include <string>
@@ -115,6 +116,12 @@ public:
     void LockUserInput(uint32_t bits);
     void UnlockUserInput(uint32_t bits);
 
+    // The player's progress: attributes and currencies, loaded at the end of GameInit.
+    InternalDatabase& GetDatabase() { return m_database; }
+    // Set when the application becomes active again, cleared by GameInit; the main menu reads it.
+    bool HasBecomeActive() const { return m_becameActive; }
+    void ClearBecameActive() { m_becameActive = false; }
+
     // The listener of the local switches: "MUSIC_ENABLED" and "AUDIO_ENABLED" set their flag and
     // the sound manager's volume; other names are ignored.
     void LocalSettingsChanged(const std::string& name);
@@ -159,6 +166,8 @@ private:
     Fps m_fps;
     Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];
 
+    InternalDatabase m_database;
+    bool m_becameActive = false;
     bool m_connected = true;
     bool m_syncInProgress = false;
     float m_connectionWait = 0.0f;

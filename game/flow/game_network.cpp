@@ -15,6 +15,9 @@
 #include "engine/ui/core/data_source.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
+#include "game/core/singleton.h"
+#include "game/economy/aerie_settings_manager.h"
+#include "game/economy/inventory_items_manager.h"
 
 #include <cctype>
 #include <cstring>
@@ -68,9 +71,18 @@ void Game::SetupNetwork()
                                 .c_str());
     }
 
+    // The player database reloads when another device changes the player's cloud objects.
+    m_database.RegisterCloudCallback();
+
     if (Plinth::IAnalyticsServiceAggregate* analytics = services->GetServiceAggregate<Plinth::IAnalyticsService>())
         analytics->SendUserInformation();
     Plinth::HandleOpenURL::NotifyOfOpen();
+
+    Trace("InventoryItemsManager::Init");
+    Singleton<InventoryItemsManager>::Create()->Init();
+    AerieSettingsManager* settings = Singleton<AerieSettingsManager>::Create();
+    settings->SetGameServices(&m_ownServices);
+    settings->Init();
 }
 
 bool Game::CheckAndSetConnectedState()
@@ -148,6 +160,9 @@ void Game::UserChangedCallback(Plinth::UserHandle* handle)
     root["UserName"] = Json::Value(name);
 
     GetGameScreens().OnAccountChanged();
+    // Another player's progress: everything is read again at the next load.
+    m_database.SetReloadAttributes();
+    m_database.ClearAttributes();
     GetGameScreens().InitNewsService();
 }
 
@@ -164,6 +179,9 @@ void Game::UserSyncCallback(Plinth::User*, bool success, const char*)
     else
         GetGameScreens().ShowSyncFailed();
     m_syncInProgress = false;
+    m_database.LoadGame();
+    if (Singleton<InventoryItemsManager>::Exists())
+        Singleton<InventoryItemsManager>::instance->RefreshInventory(true);
     GetGameScreens().ClearTutorialFlag();
     GetGameScreens().DisplayClassicOrEventLeaderboard();
 }

@@ -153,7 +153,8 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
         "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
         "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "MagicParticleManager::Init", "CheckAndSetConnectedState", "LoadFonts", "Translations",
         "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
-        "LegacyTextures", "Input", "GameSound", "SetupNetwork", "RegisterProviders", "InitialiseProviders", "TouchInit"};
+        "LegacyTextures", "Input", "GameSound", "SetupNetwork", "RegisterProviders", "InitialiseProviders", "InventoryItemsManager::Init", "TouchInit",
+        "InternalDatabase::LoadGame"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);
     // The content's three bitmap fonts are read whole.

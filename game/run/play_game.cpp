@@ -7,6 +7,7 @@
 #include "game/core/game_sound.h"
 #include "game/core/input.h"
 #include "game/core/settings.h"
+#include "game/core/settings_tree.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
 #include "game/run/actors/actor_manager.h"
@@ -126,8 +127,12 @@ void PlayGame::Enter(GameContext& game)
     game.runRecords.bankedCoins = 0;
     game.runRecords.bankedGems = 0;
 
-    // The online settings' "event" object waits for an adapter from the settings tree to the
-    // tuning's value handles; the level settings the menu chose are applied.
+    // An event run starts from the online settings' "event" tuning when they have one; then the
+    // level settings the menu chose are applied over it.
+    const Json::Value& online = GameOnlineSettings();
+    const Json::Value& eventTuning = online.isObject() ? online["event"] : Json::Value::nullSingleton();
+    if (eventRun && eventTuning.isObject())
+        ConfigurationManager::ApplySettings(MakeSettingsTree(eventTuning), true);
     ConfigurationManager::ApplySettings(ConfigurationManager::m_levelSettings, !eventRun);
 
     Actor* hero = ActorManager::Create(1);
@@ -222,6 +227,15 @@ void PlayGame::RunComplete(GameContext& game)
     records.bestScore = std::max(records.bestScore, GetScoreThisRun(game));
     // Writing "save.dat" waits for the save system.
     IncrementDeathCount(game);
+    // What the player's progress keeps of the run beyond its kills.
+    MonsterRunCounters::Lifetime& lifetime = game.runCounters.lifetime;
+    const auto grow = [](int32_t& total, int64_t more)
+    { total = static_cast<int32_t>(std::clamp<int64_t>(total + more, 0, INT32_MAX)); };
+    grow(lifetime.stomps, game.runCounters.stomps);
+    grow(lifetime.rideByKills, game.runCounters.rideByKills);
+    grow(lifetime.deaths, 1);
+    // A 16-bit counter, as the achievement that watches it wraps.
+    lifetime.airStomps = static_cast<uint16_t>(lifetime.airStomps + game.runCounters.midAirStomps);
     game.ClearRunPauseFlags();
 
     GameUnlockAchievement("TOTAL_DISTANCE", records.totalDistance);
