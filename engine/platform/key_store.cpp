@@ -26,7 +26,8 @@ bool s_cloudSwitchPresent = false;
 bool OpenKeychain(Linux::KeyFileStore*& store)
 {
     static Linux::KeyFileStore* s_store = nullptr;
-    const std::string folder = KeyStoreHost::GetKeychainFolder();
+    static std::string folder;
+    KeyStoreHost::GetKeychainFolder(folder);
     if (folder.empty())
         return false;
     if (s_store == nullptr || s_store->GetFolder() != folder)
@@ -150,12 +151,30 @@ bool IsCloudSwitchPresent()
 
 std::string GetKeychainFolder()
 {
-    const std::string documents = GetDocumentsFolder();
-    const std::string group = GetBundleSeedID() + ".com.corvane.UserStore";
-    if (documents.empty() || !Linux::IsValidKeyName(s_KeyStoreOverride.c_str()) ||
-        !Linux::IsValidKeyName(group.c_str()))
-        return std::string();
-    return documents + "/keychain/" + group + "/" + s_KeyStoreOverride;
+    std::string folder;
+    GetKeychainFolder(folder);
+    return folder;
+}
+
+void GetKeychainFolder(std::string& folder)
+{
+    static std::string group;
+    group.assign(GetBundleSeedID()).append(".com.corvane.UserStore");
+    folder.clear();
+    if (!s_documentsFolder.empty())
+    {
+        folder.append(s_documentsFolder);
+    }
+    else if (Linux::Application* application = Linux::Application::GetShared())
+    {
+        folder.append(application->GetDocumentsPath());
+    }
+    if (folder.empty() || !Linux::IsValidKeyName(s_KeyStoreOverride.c_str()) || !Linux::IsValidKeyName(group.c_str()))
+    {
+        folder.clear();
+        return;
+    }
+    folder.append("/keychain/").append(group).append("/").append(s_KeyStoreOverride);
 }
 } // namespace KeyStoreHost
 } // namespace Plinth

@@ -50,5 +50,8 @@ bool IsCloudSwitchPresent();
 // The folder of the keychain stand-in: <documents>/keychain/<access group>/<service>, or empty
 // when there is no documents folder or the service text cannot be a folder name.
 std::string GetKeychainFolder();
+// The same, written into `folder` so that a caller reusing one string makes no allocation once it
+// has grown: the override check reads the key store every few seconds during play.
+void GetKeychainFolder(std::string& folder);
 } // namespace KeyStoreHost
 } // namespace Plinth

@@ -1,6 +1,8 @@
 #include "engine/platform/linux/key_file_store.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -86,7 +88,13 @@ KeyFileStore::ReadResult KeyFileStore::Read(const char* name, std::string& value
 {
     if (!IsValidKeyName(name))
         return ReadResult::Failed;
-    const int fd = ::open(PathOf(name).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    // Built on the stack: the override check reads a key every few seconds during play, which must
+    // not touch the heap when the key is missing.
+    char path[PATH_MAX];
+    const int length = std::snprintf(path, sizeof path, "%s/%s", m_folder.c_str(), name);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path)
+        return ReadResult::Failed;
+    const int fd = ::open(path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
 
