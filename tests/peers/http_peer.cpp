@@ -274,12 +274,12 @@ void HttpPeer::ServeFile(Exchange& exchange)
     const std::string range = exchange.Request().Get("range");
     if (range.rfind("bytes=", 0) == 0 && !body.empty())
     {
-        const std::string spec = range.substr(6);
-        const size_t dash = spec.find('-');
-        if (dash != std::string::npos && dash > 0 && spec.find(',') == std::string::npos)
+        const std::string bounds = range.substr(6);
+        const size_t dash = bounds.find('-');
+        if (dash != std::string::npos && dash > 0 && bounds.find(',') == std::string::npos)
         {
-            const size_t first = std::strtoul(spec.substr(0, dash).c_str(), nullptr, 10);
-            size_t last = dash + 1 < spec.size() ? std::strtoul(spec.substr(dash + 1).c_str(), nullptr, 10) : body.size() - 1;
+            const size_t first = std::strtoul(bounds.substr(0, dash).c_str(), nullptr, 10);
+            size_t last = dash + 1 < bounds.size() ? std::strtoul(bounds.substr(dash + 1).c_str(), nullptr, 10) : body.size() - 1;
             if (last >= body.size())
                 last = body.size() - 1;
             if (first <= last)
