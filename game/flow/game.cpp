@@ -39,6 +39,7 @@
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
 #include "game/core/task_manager.h"
 #include "game/core/tuning_table.h"
 #include "game/economy/aerie_settings_manager.h"
@@ -434,11 +435,17 @@ void Game::LoadContent()
     Trace("LoadFonts");
     LoadFonts();
 
-    // The interface takes the table as its default once it keeps one; the game's own texts read it
-    // through its services.
+    // The interface's default table until its project file names another; the game's own texts read
+    // it through its services.
     Trace("Translations");
     if (m_translations.Load("StringTables/translations.str", Plinth::IFileSystemReference{nullptr, 0}, "en", "en"))
+    {
         m_services->SetStringTable(&m_translations);
+        Plinth::UserInterfaceManager::GetInstance().SetDefaultStringTable(&m_translations);
+        if (Plinth::IDashboardService* dashboard =
+                Plinth::ServiceManager::GetInstance()->GetService<Plinth::IDashboardService>("Provider_AerieWebview"))
+            dashboard->SetMasterLanguageList(m_translations.GetSupportedLanguages());
+    }
     else
         Plinth::PlatformLog("The translations StringTables/translations.str cannot be loaded");
 
@@ -455,6 +462,11 @@ void Game::LoadContent()
     if (!Plinth::UserInterfaceManager::GetInstance().AddUICallback(toggle))
         delete toggle;
     GetGameScreens().RegisterScriptCallbacks();
+
+    // The editor's sprite pickers list the sheets and frames the cache holds when asked.
+    Plinth::UserInterfaceManager::GetInstance().SetCustomDropDownDelegateCallback(
+        Plinth::UserInterfaceManager::CustomDropDownDelegate(Singleton<Kelm::SpriteFrameCache>::Create(),
+                                                             &Kelm::SpriteFrameCache::GetDropDownSource));
 
     Trace("ActorContent");
     LoadActorContent();
@@ -505,6 +517,9 @@ void Game::End()
     Trace("ShutdownActors");
     ShutdownActors();
     m_services->SetStringTable(nullptr);
+    if (Plinth::UserInterfaceManager::GetInstance().GetDefaultStringTable() == &m_translations)
+        Plinth::UserInterfaceManager::GetInstance().SetDefaultStringTable(nullptr);
+    Plinth::UserInterfaceManager::GetInstance().SetCustomDropDownDelegateCallback({});
     m_translations.Clear();
     Trace("UserInterfaceManager::Destroy");
     if (Plinth::Lattice::IsManagerValid())

@@ -381,6 +381,39 @@ TEST_F(GameFixture, AGameStartedAgainAfterItsEndHasARunningInterface)
     game.End();
 }
 
+// The editor's sprite pickers ask the interface for lists by name; the game answers them from the
+// sprite-frame cache while it runs and lets go of the cache at its end.
+TEST_F(GameFixture, TheInterfacesDropDownListsComeFromTheSpriteCacheUntilTheGameEnds)
+{
+    Plinth::RegisterEngineInterfaces();
+    TestGame game;
+    Start(game);
+    Plinth::UserInterfaceManager& ui = Plinth::UserInterfaceManager::GetInstance();
+    ASSERT_FALSE(ui.GetCustomDropDownDelegate().IsEmpty());
+
+    std::vector<Plinth::AsciiString> frames;
+    ui.GetCustomDropDownDelegate()(Plinth::AsciiString("spriteframenames"), frames);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_TRUE(std::is_sorted(frames.begin(), frames.end(),
+                               [](const Plinth::AsciiString& a, const Plinth::AsciiString& b)
+                               { return std::strcmp(a._GetPtr(), b._GetPtr()) < 0; }));
+    EXPECT_NE(std::find_if(frames.begin(), frames.end(),
+                           [](const Plinth::AsciiString& name) { return std::strcmp(name._GetPtr(), "heart_sml.png") == 0; }),
+              frames.end());
+
+    std::vector<Plinth::AsciiString> sheets;
+    ui.GetCustomDropDownDelegate()(Plinth::AsciiString("SpriteSheetNames"), sheets);
+    EXPECT_FALSE(sheets.empty());
+
+    // A list the cache does not know leaves the caller's entries as they were.
+    std::vector<Plinth::AsciiString> other = {Plinth::AsciiString("kept")};
+    ui.GetCustomDropDownDelegate()(Plinth::AsciiString("FontNames"), other);
+    ASSERT_EQ(other.size(), 1u);
+
+    game.End();
+    EXPECT_TRUE(ui.GetCustomDropDownDelegate().IsEmpty());
+}
+
 TEST_F(GameFixture, AStateRequestIsDrawnAfterTheNextDrawAndEnteredAtTheUpdateAfter)
 {
     TestGame game;
