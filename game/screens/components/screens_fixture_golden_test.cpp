@@ -8,6 +8,7 @@
 #include "engine/core/timing.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
+#include "engine/platform/linux/heap_counter.h"
 #include "engine/render/render_test_context.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/lattice_project_configuration.h"
@@ -266,5 +267,28 @@ TEST_F(FixtureScreen, TheGamesComponentsAtEachDisplaySize)
         EXPECT_EQ(Testing::CompareWithGolden(__FILE__, name, check), "") << name;
         ResetManager();
     }
+}
+// Once the screen has settled, a frame in which nothing changes updates and draws every one of the
+// game's components without touching the heap on the game's thread (what the driver allocates
+// inside its calls is counted apart).
+TEST_F(FixtureScreen, ASettledFrameAllocatesNothing)
+{
+    BuildScreen(1024, 768);
+    if (HasFatalFailure())
+        return;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        Timing::Update();
+        m_manager->Update(0.016f);
+        DrawFrame(1024, 768);
+    }
+    const uint64_t before = Linux::GetThreadHeapAllocationCount();
+    for (int frame = 0; frame < 60; ++frame)
+    {
+        Timing::Update();
+        m_manager->Update(0.016f);
+        DrawFrame(1024, 768);
+    }
+    EXPECT_EQ(Linux::GetThreadHeapAllocationCount() - before, 0u);
 }
 } // namespace
