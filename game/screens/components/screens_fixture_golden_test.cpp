@@ -1,8 +1,8 @@
 // The fixture screen of the game's own components drawn whole at the three display sizes the game
 // runs at, against golden images: stone slabs of the UI sheet nine-sliced at several sizes (one
 // with only its edges), push buttons at rest, held and disabled, arcs solid and wiped over a sheet
-// icon, an outline, and the anchor and emitter, which draw nothing themselves. The rolling number's
-// text is the text component's drawing; its tests check the text it writes.
+// icon, an outline, a score in the game's number face, and the anchor and emitter, which draw
+// nothing themselves. How the score rolls is its own tests'; here it stands at its target.
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/timing.h"
@@ -24,6 +24,8 @@
 #include "game/screens/components/component_capped_sprite.h"
 #include "game/screens/components/component_mesh_outline.h"
 #include "game/screens/components/component_particle_emitter.h"
+#include "game/screens/components/component_rolling_text.h"
+#include "engine/resources/font_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,8 @@ namespace
 using namespace Plinth;
 
 constexpr auto& Context = Testing::SharedContext<1024, 768>;
+// The game's own face for numbers, as its style sheet gives the score.
+constexpr const char* c_numerals = "fontstruetype/absenderNumerals.ttf";
 
 template <typename T>
 void Set(Component& component, const char* name, const T& value)
@@ -101,6 +105,11 @@ protected:
         Lattice::InstallWidgets();
         InstallSpriteFrames();
         ParticleEmitterSink::Set(&m_particles);
+        // The font interface keeps its faces for the process.
+        FontInterface* fonts = FontInterface::GetInstance();
+        if (!fonts->IsInitialized())
+            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
+        ASSERT_TRUE(fonts->GetFontExists(AsciiString(c_numerals)));
     }
     void TearDown() override
     {
@@ -212,6 +221,14 @@ protected:
         Set(*outline, "fadeAtStart", true);
         outline->SetColour(Colour(0xFFE89630u));
 
+        // A score rolling up from nothing, caught part of the way there.
+        auto* score = Make<ComponentRollingText>(screen, "ComponentRollingText", "Score", 240, 220, 120, 40);
+        Set(*score, "fontName", AsciiString(c_numerals));
+        Set(*score, "fontSize", 28.0f);
+        Set(*score, "prefix", AsciiString("x"));
+        Set(*score, "targetValue", 4000);
+        m_score = score;
+
         // The two components that draw nothing.
         Make<ComponentActor>(screen, "ComponentActor", "Combo1", 380, 260, 10, 10);
         Make<ComponentParticleEmitter>(screen, "ComponentParticleEmitter", "Sparks", 380, 290, 10, 10);
@@ -239,6 +256,7 @@ protected:
     SilentParticles m_particles;
     std::unique_ptr<UserInterfaceManager> m_manager;
     ComponentButtonPush* m_held = nullptr;
+    ComponentRollingText* m_score = nullptr;
 };
 
 TEST_F(FixtureScreen, TheGamesComponentsAtEachDisplaySize)
