@@ -227,7 +227,6 @@ protected:
         Set(*score, "fontSize", 28.0f);
         Set(*score, "prefix", AsciiString("x"));
         Set(*score, "targetValue", 4000);
-        m_score = score;
 
         // The two components that draw nothing.
         Make<ComponentActor>(screen, "ComponentActor", "Combo1", 380, 260, 10, 10);
@@ -256,7 +255,6 @@ protected:
     SilentParticles m_particles;
     std::unique_ptr<UserInterfaceManager> m_manager;
     ComponentButtonPush* m_held = nullptr;
-    ComponentRollingText* m_score = nullptr;
 };
 
 TEST_F(FixtureScreen, TheGamesComponentsAtEachDisplaySize)
