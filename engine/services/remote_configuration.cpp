@@ -1,6 +1,7 @@
 #include "engine/services/remote_configuration.h"
 
 #include "engine/core/aes.h"
+#include "engine/core/base64.h"
 #include "engine/core/rsa.h"
 #include "engine/core/security_sha.h"
 #include "engine/platform/platform_log.h"
@@ -299,6 +300,47 @@ bool SteppedVerification::Step(unsigned int budgetMicroseconds)
     m_finished = true;
     m_verified = IsSignatureBlockOf(block, written, m_data, m_dataLength);
     return true;
+}
+
+namespace
+{
+bool DecodeBase64(const std::string& text, std::string& out)
+{
+    out.assign(text.size() + 1, '\0');
+    const long written =
+        Base64::Decode(text.c_str(), reinterpret_cast<unsigned char*>(out.data()), static_cast<unsigned long>(out.size()));
+    if (written < 0)
+        return false;
+    out.resize(static_cast<size_t>(written));
+    return true;
+}
+} // namespace
+
+bool SignedPayload::Take(const std::string& dataText, const std::string& signatureText)
+{
+    m_verification.reset();
+    return DecodeBase64(dataText, m_data) && DecodeBase64(signatureText, m_signature) && !m_data.empty() &&
+           m_signature.size() == c_remoteConfigSignatureLength;
+}
+
+bool SignedPayload::BeginIfChanged(const RemoteConfigCheckChangeDelegate& checkChange)
+{
+    if (!checkChange(Signature()))
+        return false;
+    m_verification = std::make_unique<SteppedVerification>(Signature(), Data(), static_cast<unsigned int>(m_data.size()));
+    return true;
+}
+
+SignedPayload::Progress SignedPayload::Step(std::string& text)
+{
+    if (m_verification == nullptr)
+        return Progress::Idle;
+    if (!m_verification->Step(500))
+        return Progress::Pending;
+    const bool verified = m_verification->Verified();
+    m_verification.reset();
+    return verified && Decrypt(Data(), static_cast<unsigned int>(m_data.size()), text) ? Progress::Accepted
+                                                                                      : Progress::Rejected;
 }
 
 bool Decrypt(const unsigned char* data, unsigned int dataLength, std::string& text)

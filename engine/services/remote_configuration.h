@@ -7,6 +7,7 @@
 #include "engine/core/delegate.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace Json
@@ -110,6 +111,41 @@ private:
     unsigned int m_dataLength;
     bool m_finished = false;
     bool m_verified = false;
+};
+
+// What both resolvers fetch and check: the data and signature decoded from their Base64 texts, then
+// verified a slice per frame and decrypted. The bytes stay until the next Take or Clear, since the
+// resolved callback hands them on.
+class SignedPayload
+{
+public:
+    enum class Progress
+    {
+        Idle,      // nothing is being verified
+        Pending,   // verification goes on at the next Step
+        Accepted,  // verified and decrypted: the text holds the configuration
+        Rejected,  // the signature did not verify or the data did not decrypt
+    };
+
+    // False when either text is not Base64, the data is empty or the signature is not one
+    // signature long.
+    bool Take(const std::string& dataText, const std::string& signatureText);
+    // Starts the verification when the caller does not already hold this signature; false when it
+    // does, and nothing more is to be done.
+    bool BeginIfChanged(const RemoteConfigCheckChangeDelegate& checkChange);
+    Progress Step(std::string& text);
+    bool IsVerifying() const { return m_verification != nullptr; }
+    // Stops a verification in flight.
+    void Clear() { m_verification.reset(); }
+
+    const unsigned char* Signature() const { return reinterpret_cast<const unsigned char*>(m_signature.data()); }
+    const unsigned char* Data() const { return reinterpret_cast<const unsigned char*>(m_data.data()); }
+    int DataLength() const { return static_cast<int>(m_data.size()); }
+
+private:
+    std::string m_signature;
+    std::string m_data;
+    std::unique_ptr<SteppedVerification> m_verification;
 };
 
 // Decrypts whole blocks with the configuration key. The text is the plaintext up to its first zero

@@ -1,6 +1,5 @@
 #include "engine/services/remote_configuration_cdn.h"
 
-#include "engine/core/base64.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/http_request.h"
 
@@ -36,18 +35,6 @@ std::string BaseUrl(int index)
 {
     const CdnSettings& settings = Settings();
     return settings.m_overridden ? settings.m_bases[index] : RemoteConfigBuildSettings::CdnBase(index);
-}
-
-bool Decode(const std::string& text, std::string& out, int& length)
-{
-    out.assign(text.size() + 1, '\0');
-    const long written = Base64::Decode(text.c_str(), reinterpret_cast<unsigned char*>(out.data()),
-                                        static_cast<unsigned long>(out.size()));
-    if (written < 0)
-        return false;
-    out.resize(static_cast<size_t>(written));
-    length = static_cast<int>(written);
-    return true;
 }
 
 const Json::Value* Member(const Json::Value& object, const char* name)
@@ -90,7 +77,7 @@ RemoteConfigurationCDN::RemoteConfigurationCDN() : m_client(HttpClient::CreateIn
 
 RemoteConfigurationCDN::~RemoteConfigurationCDN()
 {
-    m_verification.reset();
+    m_payload.Clear();
     delete m_client;
 }
 
@@ -105,7 +92,7 @@ void RemoteConfigurationCDN::Resolve(const char* address, const RemoteConfigChec
     m_expiry = 0;
     m_state = State_Resolving;
     m_reported = false;
-    m_verification.reset();
+    m_payload.Clear();
     const std::string base = BaseUrl(settings.m_index);
     if (base.empty() || m_client == nullptr)
     {
@@ -124,13 +111,13 @@ void RemoteConfigurationCDN::Fail()
         return;
     m_reported = true;
     m_state = State_Failed;
-    m_verification.reset();
+    m_payload.Clear();
     m_resolved(REMOTECONFIG_FAILED, m_address.c_str(), nullptr, nullptr, nullptr, 0, 0);
 }
 
 void RemoteConfigurationCDN::OnHttpResponse(HttpRequest*, HttpResponse* response)
 {
-    if (m_state != State_Resolving || m_verification != nullptr || m_reported)
+    if (m_state != State_Resolving || m_payload.IsVerifying() || m_reported)
         return;
     if (response == nullptr || response->GetResponseCode() != 200)
     {
@@ -153,21 +140,13 @@ void RemoteConfigurationCDN::OnHttpResponse(HttpRequest*, HttpResponse* response
         return;
     }
     m_expiry = static_cast<unsigned long long>(RemoteConfigNow()) + ClampExpire(expire->asDouble());
-    if (!Decode(data->asString(), m_data, m_dataLength) ||
-        !Decode(signature->asString(), m_signature, m_signatureLength) || m_dataLength == 0 ||
-        m_signatureLength != static_cast<int>(c_remoteConfigSignatureLength))
+    if (!m_payload.Take(data->asString(), signature->asString()))
     {
         Fail();
         return;
     }
-    const unsigned char* signatureBytes = reinterpret_cast<const unsigned char*>(m_signature.data());
-    if (m_checkChange(signatureBytes))
-    {
-        m_verification = std::make_unique<RemoteConfigEnvelope::SteppedVerification>(
-            signatureBytes, reinterpret_cast<const unsigned char*>(m_data.data()),
-            static_cast<unsigned int>(m_dataLength));
+    if (m_payload.BeginIfChanged(m_checkChange))
         return;
-    }
     m_state = State_Unchanged;
     m_reported = true;
     m_resolved(REMOTECONFIG_UNCHANGED, m_address.c_str(), nullptr, nullptr, nullptr, 0, m_expiry);
@@ -177,22 +156,17 @@ void RemoteConfigurationCDN::Update()
 {
     if (m_client != nullptr)
         m_client->Update();
-    if (m_state != State_Resolving || m_verification == nullptr)
+    if (m_state != State_Resolving)
         return;
-    if (!m_verification->Step(500))
-        return;
-    const bool verified = m_verification->Verified();
-    m_verification.reset();
+    using Progress = RemoteConfigEnvelope::SignedPayload::Progress;
     std::string text;
-    if (!verified || !RemoteConfigEnvelope::Decrypt(reinterpret_cast<const unsigned char*>(m_data.data()),
-                                                    static_cast<unsigned int>(m_dataLength), text))
-    {
+    const Progress progress = m_payload.Step(text);
+    if (progress == Progress::Rejected)
         Fail();
+    if (progress != Progress::Accepted)
         return;
-    }
     m_reported = true;
-    m_resolved(REMOTECONFIG_SUCCESS, m_address.c_str(), text.c_str(),
-               reinterpret_cast<const unsigned char*>(m_signature.data()),
-               reinterpret_cast<const unsigned char*>(m_data.data()), m_dataLength, m_expiry);
+    m_resolved(REMOTECONFIG_SUCCESS, m_address.c_str(), text.c_str(), m_payload.Signature(), m_payload.Data(),
+               m_payload.DataLength(), m_expiry);
 }
 } // namespace Plinth

@@ -53,11 +53,7 @@ private:
     HttpClient* m_client;
     unsigned long long m_expiry = 0;
     std::string m_address;
-    std::string m_signature;
-    std::string m_data;
-    int m_dataLength = 0;
-    int m_signatureLength = 0;
-    std::unique_ptr<RemoteConfigEnvelope::SteppedVerification> m_verification;
+    RemoteConfigEnvelope::SignedPayload m_payload;
     bool m_reported = false;
 };
 } // namespace Plinth

@@ -1,6 +1,5 @@
 #include "engine/services/remote_configuration_dns.h"
 
-#include "engine/core/base64.h"
 #include "engine/platform/dns_client.h"
 #include "engine/services/service_configuration.h"
 
@@ -58,17 +57,6 @@ bool ReadPartCount(const std::string& field, int& count)
     return true;
 }
 
-bool Decode(const std::string& text, std::string& out, int& length)
-{
-    out.assign(text.size() + 1, '\0');
-    const long written =
-        Base64::Decode(text.c_str(), reinterpret_cast<unsigned char*>(out.data()), static_cast<unsigned long>(out.size()));
-    if (written < 0)
-        return false;
-    out.resize(static_cast<size_t>(written));
-    length = static_cast<int>(written);
-    return true;
-}
 } // namespace
 
 RemoteConfigurationDNS::RemoteConfigurationDNS() : m_link(new Link())
@@ -94,7 +82,7 @@ void RemoteConfigurationDNS::Resolve(const char* address, const RemoteConfigChec
     m_state = State_Resolving;
     m_mainAnswered = false;
     m_reported = false;
-    m_verification.reset();
+    m_payload.Clear();
     Query(m_address, true);
 }
 
@@ -117,7 +105,7 @@ void RemoteConfigurationDNS::Fail()
         return;
     m_reported = true;
     m_state = State_Failed;
-    m_verification.reset();
+    m_payload.Clear();
     m_resolved(REMOTECONFIG_FAILED, m_address.c_str(), nullptr, nullptr, nullptr, 0, 0);
 }
 
@@ -202,20 +190,13 @@ void RemoteConfigurationDNS::Assemble()
         Fail();
         return;
     }
-    if (!Decode(dataText, m_data, m_dataLength) || !Decode(signature->second, m_signature, m_signatureLength) ||
-        m_dataLength == 0 || m_signatureLength != static_cast<int>(c_remoteConfigSignatureLength))
+    if (!m_payload.Take(dataText, signature->second))
     {
         Fail();
         return;
     }
-    const unsigned char* signatureBytes = reinterpret_cast<const unsigned char*>(m_signature.data());
-    if (m_checkChange(signatureBytes))
-    {
-        m_verification = std::make_unique<RemoteConfigEnvelope::SteppedVerification>(
-            signatureBytes, reinterpret_cast<const unsigned char*>(m_data.data()),
-            static_cast<unsigned int>(m_dataLength));
+    if (m_payload.BeginIfChanged(m_checkChange))
         return;
-    }
     m_state = State_Unchanged;
     m_reported = true;
     m_resolved(REMOTECONFIG_UNCHANGED, m_address.c_str(), nullptr, nullptr, nullptr, 0, m_expiry);
@@ -224,23 +205,17 @@ void RemoteConfigurationDNS::Assemble()
 void RemoteConfigurationDNS::Update()
 {
     DnsResolver::GetInstance().Update();
-    if (m_state != State_Resolving || m_verification == nullptr)
+    if (m_state != State_Resolving)
         return;
-    if (!m_verification->Step(500))
-        return;
-    const bool verified = m_verification->Verified();
-    m_verification.reset();
+    using Progress = RemoteConfigEnvelope::SignedPayload::Progress;
     std::string text;
-    if (!verified ||
-        !RemoteConfigEnvelope::Decrypt(reinterpret_cast<const unsigned char*>(m_data.data()),
-                                       static_cast<unsigned int>(m_dataLength), text))
-    {
+    const Progress progress = m_payload.Step(text);
+    if (progress == Progress::Rejected)
         Fail();
+    if (progress != Progress::Accepted)
         return;
-    }
     m_reported = true;
-    m_resolved(REMOTECONFIG_SUCCESS, m_address.c_str(), text.c_str(),
-               reinterpret_cast<const unsigned char*>(m_signature.data()),
-               reinterpret_cast<const unsigned char*>(m_data.data()), m_dataLength, m_expiry);
+    m_resolved(REMOTECONFIG_SUCCESS, m_address.c_str(), text.c_str(), m_payload.Signature(), m_payload.Data(),
+               m_payload.DataLength(), m_expiry);
 }
 } // namespace Plinth

@@ -59,11 +59,7 @@ private:
     std::map<std::string, std::string> m_parts;
     unsigned long long m_expiry = 0;
     std::string m_address;
-    std::string m_signature;
-    std::string m_data;
-    int m_dataLength = 0;
-    int m_signatureLength = 0;
-    std::unique_ptr<RemoteConfigEnvelope::SteppedVerification> m_verification;
+    RemoteConfigEnvelope::SignedPayload m_payload;
     Link* m_link = nullptr;
     bool m_mainAnswered = false;
     bool m_reported = false;
