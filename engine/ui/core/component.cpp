@@ -1002,7 +1002,16 @@ Component* Component::ReplaceWithType(Component* component, const UIComponentTyp
         return nullptr;
     converted->SetCanDelete(canDelete);
     converted->SetCanRename(canRename);
+    // The loaded data goes along under the new type's name, so that what is saved from it is the
+    // component as it now is; so do the animations, which a screen file gave the old one.
+    component->CloneLoadedData(*converted);
+    if (ComponentInstantiationDefinition* data = converted->GetLoadedData())
+    {
+        if (const auto rename = GetUILoadingHooks().SetDefinitionTypeName)
+            rename(*data, type.GetName().GetValue());
+    }
     converted->GetPropertyMap().CloneProperties(component->GetPropertyMap());
+    component->CloneAnimations(*converted);
     component->CloneEvents(*converted);
 
     // Collected first: each move changes the child list being walked.

@@ -56,6 +56,9 @@ struct UILoadingHooks
                                                    ComponentInstantiationDefinition* target) = nullptr;
     void (*SetDataBinding)(ComponentInstantiationDefinition& definition,
                            const SmartPtr<Lattice::DataSourceComponentBinding>& binding) = nullptr;
+    // Renames the type a definition describes (a component converted to another type keeps its
+    // data under the new name).
+    void (*SetDefinitionTypeName)(ComponentInstantiationDefinition& definition, const AsciiString& typeName) = nullptr;
 
     // --- What a component takes from its definitions -----------------------------------------
     // The children a component definition lists, made under the component.

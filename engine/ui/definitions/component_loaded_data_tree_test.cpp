@@ -2,6 +2,7 @@
 // from the data is the tree as it now is; and the manager hears of every change under its root.
 
 #include "engine/ui/animation/ui_component_animation.h"
+#include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/lattice_util.h"
 #include "engine/ui/core/ui_scene.h"
 #include "engine/ui/definitions/component_instantiation_definition.h"
@@ -174,5 +175,36 @@ TEST_F(LoadedDataTree, GetOrCreateAnimationMakesOneOnceAndRecordsItInTheLoadedDa
     EXPECT_NE(skus->Find(ComponentInstantiationDefinition::DefaultName("~base")), skus->end());
     GameCore::DestroyEntity(kept);
     GameCore::DestroyEntity(plain);
+}
+
+// A component converted to another type takes over its place in the data tree, with its data
+// renamed to the new type and the animations the file gave it.
+TEST_F(LoadedDataTree, AConvertedComponentKeepsItsDataUnderTheNewTypeAndItsAnimations)
+{
+    UIComponentAnimation::InstallFactory();
+    Component* panel = Loaded(nullptr, "Panel");
+    ASSERT_NE(panel, nullptr);
+    m_manager->GetRootComponent()->AddChild(panel, GameCore::HierarchyChangeReason::Detach);
+    Component* a = Loaded(panel, "A");
+    Component* x = Loaded(panel, "X");
+    Component* b = Loaded(panel, "B");
+    ASSERT_TRUE(a && x && b);
+    ASSERT_NE(LatticeUtil::GetOrCreateAnimation(*x, AsciiString("Pulse")), nullptr);
+    panel->FinishLoading(true);
+
+    ComponentScreen* screen = Component::ConvertComponentToType<ComponentScreen>(x);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(static_cast<Component*>(screen), x);
+    EXPECT_TRUE(screen->ContainsAnimation(AsciiString("Pulse")));
+    ASSERT_NE(screen->GetLoadedData(), nullptr);
+    EXPECT_NE(screen->GetLoadedData(), x->GetLoadedData());
+    EXPECT_STREQ(screen->GetLoadedData()->m_typeName.c_str(), "ComponentScreen");
+    EXPECT_STREQ(screen->GetLoadedData()->m_id.c_str(), "X");
+
+    // Once the old one is gone the panel's data lists the new one where the old one was.
+    GameCore::Internal::FlushEntityDeleteQueue();
+    EXPECT_EQ(DataChildren(panel), "A X B");
+    EXPECT_EQ(screen->GetLoadedData()->GetParent(), panel->GetLoadedData());
+    GameCore::DestroyEntity(panel);
 }
 } // namespace

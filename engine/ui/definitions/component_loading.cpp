@@ -303,6 +303,11 @@ void SetDataBinding(ComponentInstantiationDefinition& definition,
     definition.m_dataSourceBinding = binding;
 }
 
+void SetDefinitionTypeName(ComponentInstantiationDefinition& definition, const AsciiString& typeName)
+{
+    definition.SetTypeName(typeName);
+}
+
 const ComponentInstantiationDefinition* GetLoadedStyle(const AsciiString& name)
 {
     return ComponentStyles::GetLibrary().GetLoadedStyle(name);
@@ -344,6 +349,7 @@ void Install()
     hooks.SetPrefab = &SetPrefab;
     hooks.CloneNode = &CloneNode;
     hooks.SetDataBinding = &SetDataBinding;
+    hooks.SetDefinitionTypeName = &SetDefinitionTypeName;
     hooks.SetSaveFlag = &SetSaveFlag;
     hooks.PrepareToSave = &PrepareToSave;
     hooks.EraseLoadedProperty = &EraseLoadedProperty;
