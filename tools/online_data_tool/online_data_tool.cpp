@@ -250,7 +250,7 @@ bool DecodeEnvelope(const std::string& body, const CipherKeys& keys, std::string
     }
     if (limits.m_exactRawLength && produced != r)
     {
-        reason = "raw length does not match";
+        reason = produced > r ? "raw length too small" : "raw length does not match";
         return false;
     }
     out.resize(static_cast<size_t>(produced));
