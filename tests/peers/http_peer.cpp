@@ -205,8 +205,9 @@ void HttpPeer::Serve(int fd)
     exchange.m_deadline = Clock::now() + std::chrono::seconds(10);
     std::string data;
     size_t headerEnd;
+    // Headers longer than 64 KiB are no request of a test's client.
     while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos)
-        if (!ReadSome(fd, data, exchange.m_deadline))
+        if (data.size() > 65536 || !ReadSome(fd, data, exchange.m_deadline))
         {
             close(fd);
             return;

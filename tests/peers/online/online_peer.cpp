@@ -409,9 +409,11 @@ bool OnlinePeer::TakeFault(const std::string& service, const std::string& method
     for (auto it = m_faults.begin(); it != m_faults.end(); ++it)
     {
         const bool byPath = !it->m_path.empty();
+        // A plan naming nothing hits whatever comes next; one naming a call hits only calls.
+        const bool any = !byPath && it->m_service.empty() && it->m_method.empty();
         const bool matches = byPath ? it->m_path == path
-                                    : !service.empty() && (it->m_service.empty() || it->m_service == service) &&
-                                          (it->m_method.empty() || it->m_method == method);
+                                    : any || (!service.empty() && (it->m_service.empty() || it->m_service == service) &&
+                                              (it->m_method.empty() || it->m_method == method));
         if (!matches)
             continue;
         plan = *it;

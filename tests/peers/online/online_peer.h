@@ -77,7 +77,8 @@ enum class OnlineFault
 struct OnlineFaultPlan
 {
     OnlineFault m_fault = OnlineFault::Status;
-    // Which requests: a call by service and method (empty: any), or a path (content, "utc").
+    // Which requests: a call by service and method (either empty: any), a path (a content file's
+    // name or "utc"), or, naming none, whatever request comes next.
     std::string m_service;
     std::string m_method;
     std::string m_path;

@@ -1,5 +1,6 @@
 // online-peer: the loopback online service for manual runs and other programs' tests.
 // online-peer --state DIR --port 0 [--static-data DIR] [--key PRIVATE.pem] [--universe PATH]
+//             [--wire-key K --wire-iv IV]
 // Prints "listening 127.0.0.1:<port>" once it accepts and serves until SIGTERM or SIGINT.
 #include "tests/peers/online/online_peer.h"
 
@@ -36,6 +37,10 @@ int main(int argc, char** argv)
         }
         else if (word == "--static-data")
             options.m_staticSource = value;
+        else if (word == "--wire-key")
+            options.m_wireKeys.m_key = value;
+        else if (word == "--wire-iv")
+            options.m_wireKeys.m_iv = value;
         else if (word == "--universe")
             options.m_universePath = value;
         else if (word == "--key")

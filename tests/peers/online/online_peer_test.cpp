@@ -475,6 +475,16 @@ TEST_F(OnlinePeerTest, ScriptsHandlersReplyFormsAndTheClock)
     ASSERT_TRUE(clock.isIntegral()) << reply.body;
     EXPECT_NEAR(static_cast<double>(clock.asLargestInt()), static_cast<double>(std::time(nullptr) + 1000), 2.0);
     EXPECT_EQ(m_peer->Log().back()["kind"].asString(), "utc");
+
+    // A plan that names nothing hits the next requests, whatever they are.
+    OnlineFaultPlan next;
+    next.m_fault = OnlineFault::Status;
+    next.m_status = 504;
+    next.m_count = 2;
+    m_peer->AddFault(next);
+    EXPECT_EQ(Send(Get("/aerie/utc")).status, 504);
+    EXPECT_EQ(PostBody("store", body).status, 504);
+    EXPECT_EQ(Send(Get("/aerie/utc")).status, 200);
 }
 
 TEST_F(OnlinePeerTest, CallFaultsAppearOnTheWireAsPlanned)
