@@ -1,5 +1,6 @@
 #include "tests/peers/online/online_peer.h"
 
+#include <openssl/evp.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
@@ -115,6 +116,32 @@ Json::Value Headers(const HttpSeenRequest& request)
     for (const auto& [name, value] : request.m_headers)
         headers[name] = value;
     return headers;
+}
+
+// Passwords are kept as a salted PBKDF2 digest, never as given.
+std::string PasswordDigest(const std::string& password, const std::string& salt)
+{
+    unsigned char digest[32];
+    PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                      reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()), 1000,
+                      EVP_sha256(), sizeof digest, digest);
+    return OnlineData::Hex(std::string(reinterpret_cast<char*>(digest), sizeof digest));
+}
+
+// The log keeps what a call carried, but no password: "password" members anywhere are masked.
+Json::Value Masked(Json::Value value)
+{
+    if (value.isObject())
+    {
+        for (const std::string& name : value.getMemberNames())
+            value[name] = name == "password" ? Json::Value("<masked>") : Masked(value[name]);
+    }
+    else if (value.isArray())
+    {
+        for (Json::ArrayIndex i = 0; i < value.size(); ++i)
+            value[i] = Masked(value[i]);
+    }
+    return value;
 }
 
 const char* const c_sectionTimes[] = {"inventory_ts", "bank_ts", "achievements_ts", "challenges_ts",
@@ -320,7 +347,8 @@ void OnlinePeer::RegisterEmail(const std::string& email, const std::string& pass
     std::lock_guard<std::mutex> lock(m_mutex);
     Json::Value credential(Json::objectValue);
     credential["account"] = accountId;
-    credential["password"] = password;
+    credential["salt"] = NewId(8);
+    credential["password"] = PasswordDigest(password, credential["salt"].asString());
     m_state["credentials"]["email:" + email] = credential;
     SaveStateLocked();
 }
@@ -485,8 +513,9 @@ void OnlinePeer::ServeCall(HttpPeer::Exchange& exchange, const std::string& serv
         Json::Value entry(Json::objectValue);
         entry["kind"] = "call";
         entry["service"] = service;
-        for (const char* member : {"method", "id", "time", "session", "params"})
+        for (const char* member : {"method", "id", "time", "session"})
             entry[member] = call.m_envelope[member];
+        entry["params"] = Masked(call.m_envelope["params"]);
         entry["headers"] = Headers(request);
         Append(entry);
         faulted = TakeFault(service, method, {}, plan);
@@ -689,7 +718,7 @@ Json::Value OnlinePeer::Auth(const Call& call)
             return ErrorReply(c_codeBadParams, "invalid params");
         const Json::Value& credentials = m_state["credentials"];
         const Json::Value found = credentials.isMember(credential) ? credentials[credential] : Json::Value();
-        if (!found.isObject() || (kind == "email" && found["password"].asString() != text("password")) ||
+        if (!found.isObject() || (kind == "email" && found["password"].asString() != PasswordDigest(text("password"), found["salt"].asString())) ||
             !accounts.isMember(found["account"].asString()))
             return ErrorReply(c_codeNotFound, "user not found");
         accountId = found["account"].asString();

@@ -158,8 +158,8 @@ public:
     // A file of the content server, at ContentUrl(name).
     void SetContent(const std::string& name, const std::string& bytes);
 
-    // Every request in order: decoded calls, refused ones with their "reason", clock and content
-    // requests with their "range". Kept across restarts in "requests.jsonl".
+    // Every request in order: decoded calls (passwords masked), refused ones with their "reason",
+    // clock and content requests with their "range". Kept across restarts in "requests.jsonl".
     std::vector<Json::Value> Log() const;
 
 private:

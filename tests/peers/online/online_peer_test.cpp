@@ -423,6 +423,10 @@ TEST_F(OnlinePeerTest, LoginsFindTheirAccountsAndLogoutEndsTheToken)
         EXPECT_EQ(reply["result"]["sync"]["user"]["aerieId"].asString(), account);
         EXPECT_FALSE(reply.isMember("doMerge"));
     }
+    // Neither the log nor the state folder holds the password as given.
+    EXPECT_EQ(m_peer->Log()[1]["params"][0]["password"].asString(), "<masked>");
+    EXPECT_EQ(ReadFile(m_dir / "state" / "state.json").find("secret"), std::string::npos);
+    EXPECT_EQ(ReadFile(m_dir / "state" / "requests.jsonl").find("secret"), std::string::npos);
     m_peer->SetDoMerge(true);
     const Json::Value merged = Call("auth", Envelope("login", AuthParams(Parsed(rows[0].fields))));
     EXPECT_TRUE(merged["doMerge"].asBool());
