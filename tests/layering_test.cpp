@@ -130,8 +130,11 @@ const std::vector<Library>& Graph()
         {"tools/asset_packer", {}},
         {"tools/locale_builder", {}},
         {"tools/string_table_compiler", {}},
+        {"tools/online_data_tool", {}},
         // The tests' peers stand apart from the code they test: tests anywhere use them (see IsTest).
         {"tests/peers", {}},
+        // The loopback online service: the HTTP server and the data tool, nothing of the client.
+        {"tests/peers/online", {"tests/peers", "tools/online_data_tool"}},
     };
     return s_graph;
 }
@@ -161,7 +164,7 @@ bool IsSelfContainedTool(const Library* library)
 
 bool IsTestPeers(const Library* library)
 {
-    return library != nullptr && std::string(library->folder) == "tests/peers";
+    return library != nullptr && std::string(library->folder).rfind("tests/peers", 0) == 0;
 }
 
 bool IsTest(const std::string& file)
@@ -297,12 +300,21 @@ TEST(Layering, PlantedIncludesThatGoUpOrOutAreReported)
     Write(root / "engine/core/zip.cpp", "#include \"tools/asset_packer/asset_packer.h\"\n");
     Write(root / "tools/asset_packer/asset_packer.cpp", "#include \"engine/core/file.h\"\n");
     Write(root / "tools/asset_packer/asset_packer_test.cpp", "#include \"engine/core/file.h\"\n");
+    // The online peer and its tests may not reach into the client they serve.
+    Write(root / "tests/peers/online/online_peer.cpp",
+          "#include \"tests/peers/http_peer.h\"\n#include \"online/client/json/json_value.h\"\n");
+    Write(root / "tests/peers/online/online_peer_test.cpp", "#include \"online/client/core/clock.h\"\n");
+    Write(root / "online/client/json/value_test.cpp", "#include \"tests/peers/online/online_peer.h\"\n");
     const std::vector<std::string> expected = {
         "engine/core/zip.cpp:1: tools/asset_packer/asset_packer.h (engine/core may not include tools/asset_packer)",
         "engine/image/pixels.cpp:3: engine/render/texture.h (engine/image may not include engine/render)",
         "engine/render/draw.cpp:2: engine/shell/plinth_game.h (engine/render may not include engine/shell)",
         "engine/shell/start.cpp:2: game/game.h (engine/shell may not include game)",
         "online/client/json/reader.cpp:2: engine/core/string_hash.h (online/client/json may not include engine/core)",
+        "tests/peers/online/online_peer.cpp:2: online/client/json/json_value.h (tests/peers/online may not include "
+        "online/client/json)",
+        "tests/peers/online/online_peer_test.cpp:1: online/client/core/clock.h (tests/peers/online may not include "
+        "online/client/core)",
         "tools/asset_packer/asset_packer.cpp:1: engine/core/file.h (tools/asset_packer may not include engine/core)",
         "tools/packer/packer.cpp:2: pixels.h (not a path from the source root)",
     };

@@ -56,13 +56,13 @@ void HttpPeer::Exchange::Reset()
     m_reset = true;
 }
 
-HttpPeer::HttpPeer()
+HttpPeer::HttpPeer(std::chrono::seconds lifetime, int port) : m_lifetime(lifetime)
 {
     m_listen = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(static_cast<uint16_t>(port));
     int yes = 1;
     setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
     if (bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 || listen(m_listen, 512) != 0)
@@ -78,13 +78,13 @@ HttpPeer::~HttpPeer()
     m_stop = true;
     if (m_acceptor.joinable())
         m_acceptor.join();
-    std::vector<std::thread> connections;
+    std::vector<Connection> connections;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         connections.swap(m_connections);
     }
-    for (std::thread& t : connections)
-        t.join();
+    for (Connection& c : connections)
+        c.m_thread.join();
     close(m_listen);
 }
 
@@ -123,19 +123,47 @@ std::vector<HttpSeenRequest> HttpPeer::Seen()
     return m_seen;
 }
 
+void HttpPeer::JoinFinished()
+{
+    std::vector<Connection> finished;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (size_t i = 0; i < m_connections.size();)
+        {
+            if (m_connections[i].m_done->load())
+            {
+                finished.push_back(std::move(m_connections[i]));
+                m_connections[i] = std::move(m_connections.back());
+                m_connections.pop_back();
+            }
+            else
+                ++i;
+        }
+    }
+    for (Connection& c : finished)
+        c.m_thread.join();
+}
+
 void HttpPeer::AcceptLoop()
 {
-    const auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (!m_stop && Clock::now() < deadline)
+    const bool forever = m_lifetime.count() == 0;
+    const auto deadline = Clock::now() + m_lifetime;
+    while (!m_stop && (forever || Clock::now() < deadline))
     {
+        JoinFinished();
         pollfd p{m_listen, POLLIN, 0};
         if (poll(&p, 1, 10) <= 0)
             continue;
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0)
         {
+            auto done = std::make_shared<std::atomic<bool>>(false);
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_connections.emplace_back([this, fd] { Serve(fd); });
+            m_connections.push_back(Connection{std::thread([this, fd, done] {
+                                                   Serve(fd);
+                                                   *done = true;
+                                               }),
+                                               done});
         }
     }
 }
@@ -177,8 +205,9 @@ void HttpPeer::Serve(int fd)
     exchange.m_deadline = Clock::now() + std::chrono::seconds(10);
     std::string data;
     size_t headerEnd;
+    // Headers longer than 64 KiB are no request of a test's client.
     while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos)
-        if (!ReadSome(fd, data, exchange.m_deadline))
+        if (data.size() > 65536 || !ReadSome(fd, data, exchange.m_deadline))
         {
             close(fd);
             return;
@@ -203,14 +232,16 @@ void HttpPeer::Serve(int fd)
             contentLength = std::strtoul(value.c_str(), nullptr, 10);
         seen.m_headers.emplace_back(name, value);
     }
-    while (data.size() < headerEnd + 4 + contentLength)
+    seen.m_bodyTooLarge = contentLength > m_bodyLimit;
+    while (!seen.m_bodyTooLarge && data.size() < headerEnd + 4 + contentLength)
         if (!ReadSome(fd, data, exchange.m_deadline))
             break;
-    seen.m_body = data.substr(headerEnd + 4);
+    seen.m_body = seen.m_bodyTooLarge ? std::string() : data.substr(headerEnd + 4);
     Handler handler;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_seen.push_back(seen);
+        if (m_keepSeen)
+            m_seen.push_back(seen);
         handler = m_handler;
     }
     if (!handler || !handler(exchange))

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@ struct HttpSeenRequest
     std::string m_path;
     std::vector<std::pair<std::string, std::string>> m_headers; // names lower-cased
     std::string m_body;
+    // The body was longer than the peer's limit and was not read.
+    bool m_bodyTooLarge = false;
 
     int Count(const std::string& name) const;
     // "<none>" when absent.
@@ -68,8 +71,9 @@ public:
     // Answers and returns true, or returns false to leave the request to the files.
     using Handler = std::function<bool(Exchange&)>;
 
-    // Starts listening on a free port.
-    HttpPeer();
+    // Starts listening on the port (0: a free one); the peer stops accepting after its lifetime
+    // (0: not before it is destroyed), so a test that forgets it does not leave it running.
+    explicit HttpPeer(std::chrono::seconds lifetime = std::chrono::seconds(120), int port = 0);
     ~HttpPeer();
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
@@ -84,6 +88,10 @@ public:
     void RemoveFile(const std::string& path);
     // Applies to the path until changed; status is used by Fault::Status.
     void SetFault(const std::string& path, Fault fault, int status = 500);
+    // Bodies longer than this are not read (HttpSeenRequest::m_bodyTooLarge); none by default.
+    void SetBodyLimit(size_t bytes) { m_bodyLimit = bytes; }
+    // Whether Seen keeps every request; a long-running server turns it off.
+    void SetKeepSeen(bool keep) { m_keepSeen = keep; }
 
     std::vector<HttpSeenRequest> Seen();
     // Connections whose client hung up while the peer stalled or waited.
@@ -102,13 +110,23 @@ private:
     void Serve(int fd);
     void ServeFile(Exchange& exchange);
 
+    struct Connection
+    {
+        std::thread m_thread;
+        std::shared_ptr<std::atomic<bool>> m_done;
+    };
+    void JoinFinished();
+
     int m_listen = -1;
     int m_port = 0;
+    std::chrono::seconds m_lifetime;
+    std::atomic<size_t> m_bodyLimit{static_cast<size_t>(-1)};
+    std::atomic<bool> m_keepSeen{true};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_closedSlow{0};
     std::thread m_acceptor;
     std::mutex m_mutex;
-    std::vector<std::thread> m_connections;
+    std::vector<Connection> m_connections;
     std::vector<HttpSeenRequest> m_seen;
     Handler m_handler;
     std::map<std::string, std::pair<std::string, std::string>> m_files; // path → body, type

@@ -1,0 +1,205 @@
+#pragma once
+
+// The online service on 127.0.0.1 for tests: the request envelope, "auth", "game" / "sync", the
+// server clock, a signed static-data set and a content server, each with faults a test plans. It is
+// written from the wire formats alone, over the tests' HTTP server and the online data tool, and
+// shares nothing with the client it serves.
+//
+// Its state lives in one folder: accounts, tokens, device ids, profiles and sections in
+// "state.json", the static-data set under "static/", and every request in "requests.jsonl". A
+// peer started again on the same folder is the same service; a fresh folder is a new one.
+
+#include "tests/peers/http_peer.h"
+#include "tools/online_data_tool/online_data_tool.h"
+
+#include <json/json.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace Peers
+{
+struct OnlinePeerOptions
+{
+    std::string m_stateDir;
+    // Calls are POSTs to <universe path><service>; the clock is GET <universe path>utc.
+    std::string m_universePath = "/aerie/";
+    // The content server's files lie under this path, the static-data set under "<it>static/".
+    std::string m_contentPath = "/content/";
+    OnlineData::CipherKeys m_wireKeys = OnlineData::DefaultWireKeys();
+    // The private key that signs the static data, in PEM; empty: the build's test key.
+    std::string m_signingKeyPem;
+    // When set, the sources of this folder are packed into the state folder's set at start.
+    std::string m_staticSource;
+    std::string m_staticVersion = "1";
+    // 0: until destroyed (the program); tests keep the HTTP server's guard.
+    std::chrono::seconds m_lifetime{120};
+    int m_port = 0;
+};
+
+enum class OnlineFault
+{
+    // transport
+    Close,   // the connection closes without a reply
+    Stall,   // nothing is sent until the client gives up
+    CutBody, // the headers promise the whole body, m_cutAfter bytes of it come
+    // status
+    Status, // m_status (503 by default) with a short text body
+    // envelope (replies)
+    FlippedBytes,
+    NoContentType,
+    WrongContentType,
+    CompressedTooLarge, // C larger than the body
+    RawZero,            // R of 0
+    RawTooSmall,        // R half of what it is
+    NotBlocks,          // the body one byte short of whole blocks
+    // service
+    ServiceError, // [code, m_word] as "error", with m_extra's members at the top (e.g. "delay")
+    PlainStringError,
+    // content
+    FullInsteadOfPartial, // 200 and the whole file for a range
+    WrongRangeStart,
+    WrongRangeEnd,
+    WrongRangeTotal,
+    SizeChanged,        // a GET finds the file one byte longer than HEAD said
+    NoContentLength,
+    ZeroContentLength,
+    FlippedFileByte,    // one byte of the file (or of its ".sig") changed
+};
+
+struct OnlineFaultPlan
+{
+    OnlineFault m_fault = OnlineFault::Status;
+    // Which requests: a call by service and method (either empty: any), a path (a content file's
+    // name or "utc"), or, naming none, whatever request comes next.
+    std::string m_service;
+    std::string m_method;
+    std::string m_path;
+    // How many matching requests it hits; -1 every one.
+    int m_count = -1;
+    int m_status = 503;
+    size_t m_cutAfter = 0;
+    std::string m_word = "retry";
+    Json::Value m_extra = Json::Value(Json::objectValue);
+};
+
+enum class ReplyForm
+{
+    Envelope,       // "application/x-aerie", encrypted
+    PlainJson,      // "application/json", the JSON text as it is
+    UpperCaseType,  // "APPLICATION/X-AERIE", encrypted
+};
+
+class OnlinePeer
+{
+public:
+    // The request as decoded: its envelope, service and HTTP headers. A handler returns the whole
+    // reply envelope ({"result", "error", ...}).
+    struct Call
+    {
+        std::string m_service;
+        Json::Value m_envelope;
+        std::vector<std::pair<std::string, std::string>> m_headers;
+    };
+    using CallHandler = std::function<Json::Value(const Call&)>;
+
+    explicit OnlinePeer(OnlinePeerOptions options);
+    ~OnlinePeer();
+    OnlinePeer(const OnlinePeer&) = delete;
+    OnlinePeer& operator=(const OnlinePeer&) = delete;
+
+    // False when the state folder, the key or the static sources could not be used (Error says why).
+    bool IsReady() const { return m_ready; }
+    const std::string& Error() const { return m_error; }
+    int Port() const { return m_http->Port(); }
+    // "http://127.0.0.1:<port><universe path>"
+    std::string UniverseUrl() const;
+    std::string ContentUrl(const std::string& name) const;
+
+    // Scripting: a reply envelope for the next `times` calls (-1: every call) or a handler.
+    void ScriptReply(const std::string& service, const std::string& method, const Json::Value& envelope, int times = -1);
+    void SetHandler(const std::string& service, const std::string& method, CallHandler handler);
+    void SetReplyForm(ReplyForm form);
+    void AddFault(const OnlineFaultPlan& plan);
+    void ClearFaults();
+
+    // Accounts.
+    std::string CreateAccount();
+    void RegisterEmail(const std::string& email, const std::string& password, const std::string& accountId);
+    // provider: "facebook" (the "fbauth" token), "kakao" (the "userId"), or an OAuth service name
+    // (the "access_token" or the "authCode").
+    void RegisterProvider(const std::string& provider, const std::string& key, const std::string& accountId);
+    void SetProfile(const std::string& accountId, const Json::Value& profile);
+    // The sections the next syncs send, and the reset counter (null: none).
+    void SetUserData(const std::string& accountId, const Json::Value& sections,
+                     const Json::Value& resetCounter = Json::Value());
+    // What a sync recorded for the account: "clocks", "analytics", "sectionTimes",
+    // "cloudObjectData", "staticData", "deviceIds".
+    Json::Value Account(const std::string& accountId) const;
+    void FailClocks(const std::set<uint32_t>& clocks);
+    void SetDoMerge(bool doMerge);
+    void SetSyncSettings(const Json::Value& settings);
+
+    // The clock "utc" answers: the peer's own plus this offset.
+    void SetClockOffset(int64_t seconds);
+
+    // The static-data set served and announced.
+    std::string StaticDataHash() const;
+    Json::Value StaticDataHashTable() const;
+    std::string StaticDataUrl() const;
+
+    // A file of the content server, at ContentUrl(name).
+    void SetContent(const std::string& name, const std::string& bytes);
+
+    // Every request in order: decoded calls (passwords masked), refused ones with their "reason",
+    // clock and content requests with their "range". Kept across restarts in "requests.jsonl".
+    std::vector<Json::Value> Log() const;
+
+private:
+    bool Start();
+    bool LoadState();
+    bool LoadStaticData();
+    void SaveStateLocked();
+    void Append(Json::Value entry);
+    bool Serve(HttpPeer::Exchange& exchange);
+    void ServeCall(HttpPeer::Exchange& exchange, const std::string& service);
+    void ServeContent(HttpPeer::Exchange& exchange, const std::string& name);
+    void ServeClock(HttpPeer::Exchange& exchange);
+    void Refuse(HttpPeer::Exchange& exchange, const std::string& service, const std::string& reason);
+    bool TakeFault(const std::string& service, const std::string& method, const std::string& path,
+                   OnlineFaultPlan& plan);
+    bool TransportFault(HttpPeer::Exchange& exchange, const OnlineFaultPlan& plan, const std::string& body);
+    void SendReply(HttpPeer::Exchange& exchange, const Json::Value& envelope, const OnlineFaultPlan* fault);
+    Json::Value Answer(const Call& call);
+    Json::Value Auth(const Call& call);
+    Json::Value Sync(const Call& call);
+    Json::Value SyncResult(const std::string& accountId, const Json::Value& request);
+    std::string NewId(size_t bytes);
+
+    OnlinePeerOptions m_options;
+    bool m_ready = false;
+    std::string m_error;
+    mutable std::mutex m_mutex;
+    Json::Value m_state; // "accounts", "tokens", "credentials", "deviceIds"
+    std::vector<Json::Value> m_log;
+    std::map<std::string, std::vector<std::pair<Json::Value, int>>> m_scripts; // "service/method"
+    std::map<std::string, CallHandler> m_handlers;
+    std::vector<OnlineFaultPlan> m_faults;
+    ReplyForm m_form = ReplyForm::Envelope;
+    std::set<uint32_t> m_failedClocks;
+    bool m_doMerge = false;
+    Json::Value m_syncSettings;
+    int64_t m_clockOffset = 0;
+    std::string m_staticHash;
+    Json::Value m_staticTable = Json::Value(Json::objectValue);
+    std::map<std::string, std::string> m_content;
+    std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
+};
+} // namespace Peers
