@@ -38,6 +38,8 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/economy/achievement_manager.h"
+#include "game/economy/save_file.h"
 #include "game/core/singleton.h"
 #include "game/core/task_manager.h"
 #include "game/core/tuning_table.h"
@@ -311,6 +313,7 @@ void Game::DestroyEngine()
 
 void Game::SystemInit(int, const char**)
 {
+    GameSave_Init(*this);
     Trace("GameInitialise");
     InitialiseEngine();
     Trace("ActorManager::Init");
@@ -347,6 +350,8 @@ void Game::GameInit(int, const char**)
     m_taskManager = new TaskManager();
     SetVersion(SelfVersion());
     SetTask(StateIdle);
+    // Until now a close of the save machine had nothing to wait for.
+    Save::instance.SetDone(true);
 
     Trace("Camera");
     m_camera.InitOrtho(-1.0f, 1000.0f,
@@ -459,6 +464,8 @@ void Game::LoadContent()
     Trace("ActorContent");
     LoadActorContent();
 
+    AchievementManager::GetInstance()->LoadAchievementInfo(this);
+
     Trace("RequestMainMenu");
     SetTask(StateMainMenu);
     m_taskManager->StateLoad(*this);
@@ -494,6 +501,7 @@ void Game::LoadContent()
 
 void Game::End()
 {
+    GameSave_CloseSave(*this);
     PauseDeinit();
     Trace("ReleaseTextures");
     for (Plinth::SmartPtr<Plinth::Texture>& texture : m_legacyTextures)
@@ -692,6 +700,7 @@ void Game::UpdateReal(float dt)
         m_unlockPending = false;
         m_inputLocked = false;
     }
+    AchievementManager::GetInstance()->Update(*this);
 
     m_fixedStep = Settings::GAME_DT_ADDITIVE + 0.016f;
     const float step = m_fixedStep;
@@ -715,6 +724,8 @@ void Game::UpdateReal(float dt)
         if (m_gameSound != nullptr)
             m_gameSound->Update();
     }
+    Save::instance.Update();
+    SendAchievementsOnce();
     Trace("ServiceManager::Update");
     Plinth::ServiceManager::GetInstance()->Update(step);
     if (Plinth::HttpClient* client = m_ownServices.FindHttpClient())
@@ -845,12 +856,37 @@ void Game::Draw(float)
         ui->DrawComponentBounds();
     }
     display->SetDepthBuffer(false);
+    // The unlock banners in a 2D pass of their own over everything, only while one is showing.
+    AchievementManager* achievements = AchievementManager::GetInstance();
+    if (spritesReady && achievements->GetQueuedBannerCount() != 0)
+    {
+        sprites->_StartFrame();
+        _Matrix44<float>::Mul44(MatrixManager::m_instance.m_viewStack.GetCurrent(),
+                                MatrixManager::m_instance.m_projectionStack.GetCurrent(),
+                                sprites->m_groups[sprites->m_currentGroup].m_matrix);
+        display->SetCullMode(Plinth::DisplayManager::CULL_NONE);
+        achievements->Draw(*this);
+        sprites->_EndFrame(true, Plinth::DepthRange::Full);
+    }
     display->SetDepthBuffer(depth);
 
     Trace("SwitchUpdate");
     if (m_taskManager != nullptr)
         m_taskManager->SwitchUpdate();
     m_fps.End();
+}
+
+void Game::SendAchievementsOnce()
+{
+    // The platform's achievements hear of the unlocks made before its player signed in, once, on the
+    // first frame it has one.
+    if (m_achievementsSent)
+        return;
+    auto* login = Plinth::ServiceManager::GetInstance()->GetService<Plinth::ILoginService>("Provider_GameCenter");
+    if (login == nullptr || !login->IsLoggedIn(Plinth::ServiceManager::GetDefaultUser()))
+        return;
+    AchievementManager::GetInstance()->NetworkSendUnlockedAchievements();
+    m_achievementsSent = true;
 }
 
 void Game::CheckServerConnection(float dt)
@@ -889,6 +925,8 @@ void Game::Paused()
     if (m_gameSound != nullptr)
         m_gameSound->Pause();
     Plinth::SoundManagerPAM::GetInstance().BeginInterruption();
+    // The application may not come back: a save under way is finished now.
+    GameSave_CloseSave(*this);
     // Back from the background, the player finds the run in its pause menu.
     if (GetCurrentState() == StatePlayGame && !m_paused)
         m_pauseRequested = true;

@@ -100,6 +100,9 @@ public:
 
     // The frame.
     void UpdateReal(float dt);
+    // The remembered unlocks to the "Provider_GameCenter" achievements, the first frame its player is
+    // signed in.
+    void SendAchievementsOnce();
     void CheckServerConnection(float dt);
     // 0 while no time service answers.
     int64_t GetServerTime(bool requireSynchronised);
@@ -173,6 +176,8 @@ private:
     float m_connectionWait = 0.0f;
 
     bool m_unlockPending = false;
+    // Set once the unlocks have been sent to the platform's achievements.
+    bool m_achievementsSent = false;
     int32_t m_characterLevel = 1;
     bool m_achievementsSent = false;
 
