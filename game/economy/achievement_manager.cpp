@@ -332,6 +332,9 @@ void AchievementManager::NetworkSendUnlockedAchievements()
 
 void AchievementManager::SaveUnlocks()
 {
+    // Unlocks are never undone, so with none there is nothing the object could lack.
+    if (m_unlocked.empty())
+        return;
     Plinth::ICloudObject* object = UnlocksObject();
     if (object == nullptr)
         return;

@@ -4,6 +4,7 @@
 #include "engine/core/string_hash.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/run_trace.h"
 #include "game/core/settings.h"
 #include "game/economy/achievement_manager.h"
 #include "game/economy/award_manager.h"
@@ -210,6 +211,8 @@ void Save::Save_Finish()
     m_state = StateIdle;
     m_result = replaced ? ResultSucceeded : ResultFailed;
     m_done = true;
+    if (replaced)
+        TraceRunEvent(RunEvent::Record, "savefile save.dat written");
 }
 
 void Save::FinishOnError()

@@ -512,6 +512,9 @@ void Game::End()
     m_player = nullptr;
     Trace("ShutdownActors");
     ShutdownActors();
+    // The achievements' textures go while the texture manager is still there; the unlocks stay.
+    AchievementManager::GetInstance()->UnLoadAchievementTypeLists();
+    AchievementManager::GetInstance()->UnLoadAchievementInfo();
     m_services->SetStringTable(nullptr);
     m_translations.Clear();
     Trace("UserInterfaceManager::Destroy");

@@ -176,9 +176,8 @@ private:
     float m_connectionWait = 0.0f;
 
     bool m_unlockPending = false;
-    // Set once the unlocks have been sent to the platform's achievements.
-    bool m_achievementsSent = false;
     int32_t m_characterLevel = 1;
+    // Set once the unlocks have been sent to the platform's achievements.
     bool m_achievementsSent = false;
 
     std::vector<const char*>* m_trace = nullptr;
