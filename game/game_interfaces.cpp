@@ -8,7 +8,11 @@
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
+#include "game/core/game_context.h"
+#include "game/run/actors/actor_manager.h"
 #include "game/run/actors/weapon.h"
+#include "game/run/level.h"
+#include "game/run/level_host.h"
 #include "game/screens/game_screens.h"
 #include "online/adapters/local/provider_local.h"
 
@@ -52,6 +56,14 @@ class ProgramActors : public GameActors
 {
 public:
     std::string GetWeaponName(int weapon) override { return Weapon::GetWeaponName(weapon); }
+    // The save file's run state: the level's record, then the actors'.
+    bool SaveLevelState(Plinth::File* file) override
+    {
+        GameContext* game = GameContext::GetInstance();
+        return game != nullptr && game->GetLevel() != nullptr && game->GetLevel()->SaveState(file);
+    }
+    bool SaveActorState(Plinth::File* file) override { return ActorManager::SaveState(file); }
+    bool IsTutorialRun() override { return LevelIsTutorial(); }
 };
 
 // The program's providers, in the game's order. Until the online service's client exists, the

@@ -186,6 +186,7 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     int64_t lastFrame = 0;
     int64_t deathFrame = -1;
     bool savedAfterDeath = false;
+    bool fileSavedAfterDeath = false;
     bool completedAfterDeath = false;
     for (const std::string& line : Lines(trace))
     {
@@ -212,6 +213,8 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
             completedAfterDeath = true;
         if (deathFrame >= 0 && line.find(" record save game 1") != std::string::npos)
             savedAfterDeath = true;
+        if (deathFrame >= 0 && line.find(" record savefile save.dat written") != std::string::npos)
+            fileSavedAfterDeath = true;
     }
     struct Required
     {
@@ -232,6 +235,9 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     // The death was answered, the run booked (its achievements) and left (the game saved).
     EXPECT_TRUE(completedAfterDeath);
     EXPECT_TRUE(savedAfterDeath);
+    // The booked run wrote the save file into the documents folder.
+    EXPECT_TRUE(fileSavedAfterDeath);
+    EXPECT_GE(fs::file_size(folder / "documents" / "save.dat"), 596u);
     // About a minute of game time, and the program ended by itself, long before its frame limit.
     EXPECT_GE(frames, 45 * 60);
     EXPECT_LT(lastFrame, 10000);

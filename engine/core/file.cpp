@@ -109,6 +109,18 @@ bool File::Close()
     return finished;
 }
 
+void File::Abandon()
+{
+    if (m_isOpen)
+    {
+        m_stream->Abandon();
+        delete m_stream;
+    }
+    m_stream = nullptr;
+    m_isOpen = false;
+    m_size = 0;
+}
+
 bool File::Read(void* buffer, unsigned int length)
 {
     return m_stream && m_stream->Read(buffer, length);

@@ -48,6 +48,9 @@ public:
     // False when the stream could not be finished: for a written folder file, the new content did not
     // replace the target (the target keeps its previous content).
     virtual bool Close() = 0;
+    // Ends a stream whose writer gave up: a written folder file leaves its target as it was. File systems
+    // that write in place have no earlier content to keep, so for them this is Close.
+    virtual void Abandon() { Close(); }
     virtual bool Read(void* buffer, unsigned int length) = 0;
     virtual bool EncryptWrite(const void* data, unsigned int length);
     virtual bool Write(const void* data, unsigned int length) = 0;
@@ -78,6 +81,8 @@ public:
     bool Open(IFileSystem* fileSystem = nullptr);
     // False when the stream could not be finished (see IFile::Close); the file is closed either way.
     bool Close();
+    // Closes without replacing the target (see IFile::Abandon).
+    void Abandon();
     bool Read(void* buffer, unsigned int length);
     bool Write(const void* data, unsigned int length);
     bool Seek(FileSeekMode origin, int offset);

@@ -349,6 +349,17 @@ bool IFile_Direct::Close()
     return Commit();
 }
 
+void IFile_Direct::Abandon()
+{
+    if (!m_stream)
+        return;
+    std::fclose(m_stream);
+    m_stream = nullptr;
+    m_position = 0;
+    if (m_replacesTarget)
+        std::remove(m_path);
+}
+
 bool IFile_Direct::Commit()
 {
     // The temporary file reaches the disk before it takes the target's name, and rename replaces the

@@ -48,6 +48,7 @@ public:
 
     unsigned int Size() override { return m_size; }
     bool Close() override;
+    void Abandon() override;
     bool Read(void* buffer, unsigned int length) override;
     bool EncryptWrite(const void* data, unsigned int length) override;
     bool Write(const void* data, unsigned int length) override;

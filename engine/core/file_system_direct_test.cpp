@@ -190,6 +190,26 @@ TEST_F(DirectFixture, DeletingTheHandleCommitsLikeClose)
     EXPECT_FALSE(fs::exists(At("a.txttmp")));
 }
 
+TEST_F(DirectFixture, AbandoningAWriteLeavesTheTargetAndNoTemporary)
+{
+    // A writer that gives up part-way, on an existing target and on a missing one; the named file
+    // closes without committing too, and a later close finds nothing left to commit.
+    WriteFile(At("kept.txt"), "old");
+    for (const char* name : {"kept.txt", "missing.txt"})
+    {
+        SCOPED_TRACE(name);
+        Plinth::File named(name, Write | Truncate);
+        ASSERT_TRUE(named.Open(&m_fs));
+        EXPECT_TRUE(named.Write("half", 4));
+        named.Abandon();
+        EXPECT_FALSE(named.IsOpen());
+        EXPECT_TRUE(named.Close());
+        EXPECT_FALSE(fs::exists(At((std::string(name) + "tmp").c_str())));
+    }
+    EXPECT_EQ(ReadFile(At("kept.txt")), "old");
+    EXPECT_FALSE(fs::exists(At("missing.txt")));
+}
+
 TEST_F(DirectFixture, WholeFileLoadHonoursTheBufferContract)
 {
     WriteFile(At("hundred.bin"), std::string(100, 'h'));

@@ -67,6 +67,25 @@ struct MonsterRunCounters
         int32_t stomps = 0;
         int32_t deaths = 0;
         int32_t shots[c_weaponTypes] = {};
+        // The save file's other statistics. Those the game has no event for yet stay at their start
+        // values.
+        int32_t weaponKills[c_weaponTypes] = {};
+        // The per-weapon count by which the statistics pick the favourite weapon.
+        int32_t weaponFavour[c_weaponTypes] = {};
+        int32_t runsPlayed = 0;
+        int32_t jumps = 0;
+        int32_t hearts = 0;
+        int32_t menuStats = 0;
+        int32_t bestConsecutiveStomps = 0;
+        int32_t missileSerial = 0;
+        int32_t monstersRunDown = 0;
+        int32_t shrapnelDeaths = 0;
+        // Runs counted towards the rate-the-game prompt, and whether the game has been rated.
+        int32_t rateRuns = 0;
+        bool rated = false;
+        // Two flag bytes of the game's that the save file keeps.
+        uint8_t flagA = 2;
+        uint8_t flagB = 0;
     } lifetime;
 
     // The run's part back to zero; the lifetime counts stay.

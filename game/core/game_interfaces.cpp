@@ -39,6 +39,28 @@ void GameScreens::OnShowMainMenu()
     Unfilled("OnShowMainMenu");
 }
 
+bool GameActors::SaveLevelState(Plinth::File*)
+{
+    Plinth::PlatformLog("Game actors: SaveLevelState is not there yet");
+    return false;
+}
+
+bool GameActors::SaveActorState(Plinth::File*)
+{
+    Plinth::PlatformLog("Game actors: SaveActorState is not there yet");
+    return false;
+}
+
+AchievementBanner* GameScreens::CreateAchievementBanner(const std::string&, int,
+                                                       const Plinth::SmartPtr<Plinth::Texture2D>&)
+{
+    static bool s_logged = false;
+    if (!s_logged)
+        Unfilled("CreateAchievementBanner");
+    s_logged = true;
+    return nullptr;
+}
+
 GameActors& GetGameActors()
 {
     return *s_actors;

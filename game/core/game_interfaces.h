@@ -1,8 +1,17 @@
 #pragma once
 
+#include "engine/core/smart_ptr.h"
+
 #include <string>
 
+class AchievementBanner;
 class Actor;
+
+namespace Plinth
+{
+class File;
+class Texture2D;
+} // namespace Plinth
 
 // The game's foundations sit below the run, the screens and the economy, and the run below the
 // screens, yet a few of their operations need an answer from above. Each direction is a small class
@@ -76,10 +85,17 @@ public:
     virtual void ScrollToLatestEvent();
     virtual void UpdateRufusScreen();
     virtual void OnShowMainMenu();
+
+    // The banner of a new unlock: the translated name, the score (shown when 0 or more) and the icon;
+    // the caller owns what it answers. Null, logged once, until the run screens fill it: the unlock
+    // is still remembered and reported.
+    virtual AchievementBanner* CreateAchievementBanner(const std::string& name, int score,
+                                                       const Plinth::SmartPtr<Plinth::Texture2D>& icon);
 };
 
-// The actors sit above the economy, which names a weapon's free-ammunition attribute after it. The
-// run hands its object over at start-up; until then every weapon's name is empty.
+// The actors and the level sit above the economy, which names a weapon's free-ammunition attribute
+// after it and writes the run's state into the save file. The run hands its object over at start-up;
+// until then every weapon's name is empty and no run state can be written.
 class GameActors
 {
 public:
@@ -87,6 +103,14 @@ public:
 
     // The weapon's name by its index; empty for no weapon.
     virtual std::string GetWeaponName(int /*weapon*/) { return std::string(); }
+
+    // The run's records in the save file's run-state section, written into the open file: the
+    // level's, then the actors' (ActorManager::SaveState). False when a write failed; logged and
+    // false until the run fills them.
+    virtual bool SaveLevelState(Plinth::File* file);
+    virtual bool SaveActorState(Plinth::File* file);
+    // Whether the run going on is the tutorial's, whose state the save file leaves out.
+    virtual bool IsTutorialRun() { return false; }
 };
 
 // The player's progress is the economy's, which sits above the foundations, yet restoring the

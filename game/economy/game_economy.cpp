@@ -1,4 +1,5 @@
 #include "game/economy/game_economy.h"
+#include "game/economy/achievement_manager.h"
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
@@ -158,8 +159,10 @@ const Json::Value& GameOnlineSettings()
 
 void GameUnlockAchievement(const char* name, int value)
 {
-    if (name != nullptr)
-        StandIn().Record(std::string("achievement ") + name + " " + std::to_string(value));
+    if (name == nullptr)
+        return;
+    StandIn().Record(std::string("achievement ") + name + " " + std::to_string(value));
+    UnlockAchievementByName(name, value);
 }
 
 void GamePostAnalyticsEvent(const char* name, int value)

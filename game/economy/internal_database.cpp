@@ -1,4 +1,5 @@
 #include "game/economy/internal_database.h"
+#include "game/economy/achievement_manager.h"
 
 #include "engine/core/event.h"
 #include "engine/platform/platform_log.h"
@@ -580,6 +581,7 @@ void InternalDatabase::LoadGame()
     }
 
     CopyAttributesToCounters();
+    AchievementManager::GetInstance()->LoadUnlocks();
     RefundExperience();
 
     if (bank)
@@ -627,6 +629,7 @@ void InternalDatabase::LoadGame()
 void InternalDatabase::SaveGame(bool sync)
 {
     CopyCountersToAttributes();
+    AchievementManager::GetInstance()->SaveUnlocks();
     SynchEnergyAndTime();
     if (Available(true, false))
     {

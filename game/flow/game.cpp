@@ -38,6 +38,8 @@
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
+#include "game/economy/achievement_manager.h"
+#include "game/economy/save_file.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/core/task_manager.h"
@@ -312,6 +314,7 @@ void Game::DestroyEngine()
 
 void Game::SystemInit(int, const char**)
 {
+    GameSave_Init(*this);
     Trace("GameInitialise");
     InitialiseEngine();
     Trace("ActorManager::Init");
@@ -348,6 +351,8 @@ void Game::GameInit(int, const char**)
     m_taskManager = new TaskManager();
     SetVersion(SelfVersion());
     SetTask(StateIdle);
+    // Until now a close of the save machine had nothing to wait for.
+    Save::instance.SetDone(true);
 
     Trace("Camera");
     m_camera.InitOrtho(-1.0f, 1000.0f,
@@ -471,6 +476,8 @@ void Game::LoadContent()
     Trace("ActorContent");
     LoadActorContent();
 
+    AchievementManager::GetInstance()->LoadAchievementInfo(this);
+
     Trace("RequestMainMenu");
     SetTask(StateMainMenu);
     m_taskManager->StateLoad(*this);
@@ -506,6 +513,7 @@ void Game::LoadContent()
 
 void Game::End()
 {
+    GameSave_CloseSave(*this);
     PauseDeinit();
     Trace("ReleaseTextures");
     for (Plinth::SmartPtr<Plinth::Texture>& texture : m_legacyTextures)
@@ -516,6 +524,9 @@ void Game::End()
     m_player = nullptr;
     Trace("ShutdownActors");
     ShutdownActors();
+    // The achievements' textures go while the texture manager is still there; the unlocks stay.
+    AchievementManager::GetInstance()->UnLoadAchievementTypeLists();
+    AchievementManager::GetInstance()->UnLoadAchievementInfo();
     m_services->SetStringTable(nullptr);
     if (Plinth::UserInterfaceManager::GetInstance().GetDefaultStringTable() == &m_translations)
         Plinth::UserInterfaceManager::GetInstance().SetDefaultStringTable(nullptr);
@@ -707,6 +718,7 @@ void Game::UpdateReal(float dt)
         m_unlockPending = false;
         m_inputLocked = false;
     }
+    AchievementManager::GetInstance()->Update(*this);
 
     m_fixedStep = Settings::GAME_DT_ADDITIVE + 0.016f;
     const float step = m_fixedStep;
@@ -730,6 +742,8 @@ void Game::UpdateReal(float dt)
         if (m_gameSound != nullptr)
             m_gameSound->Update();
     }
+    Save::instance.Update();
+    SendAchievementsOnce();
     Trace("ServiceManager::Update");
     Plinth::ServiceManager::GetInstance()->Update(step);
     if (Plinth::HttpClient* client = m_ownServices.FindHttpClient())
@@ -860,12 +874,37 @@ void Game::Draw(float)
         ui->DrawComponentBounds();
     }
     display->SetDepthBuffer(false);
+    // The unlock banners in a 2D pass of their own over everything, only while one is showing.
+    AchievementManager* achievements = AchievementManager::GetInstance();
+    if (spritesReady && achievements->GetQueuedBannerCount() != 0)
+    {
+        sprites->_StartFrame();
+        _Matrix44<float>::Mul44(MatrixManager::m_instance.m_viewStack.GetCurrent(),
+                                MatrixManager::m_instance.m_projectionStack.GetCurrent(),
+                                sprites->m_groups[sprites->m_currentGroup].m_matrix);
+        display->SetCullMode(Plinth::DisplayManager::CULL_NONE);
+        achievements->Draw(*this);
+        sprites->_EndFrame(true, Plinth::DepthRange::Full);
+    }
     display->SetDepthBuffer(depth);
 
     Trace("SwitchUpdate");
     if (m_taskManager != nullptr)
         m_taskManager->SwitchUpdate();
     m_fps.End();
+}
+
+void Game::SendAchievementsOnce()
+{
+    // The platform's achievements hear of the unlocks made before its player signed in, once, on the
+    // first frame it has one.
+    if (m_achievementsSent)
+        return;
+    auto* login = Plinth::ServiceManager::GetInstance()->GetService<Plinth::ILoginService>("Provider_GameCenter");
+    if (login == nullptr || !login->IsLoggedIn(Plinth::ServiceManager::GetDefaultUser()))
+        return;
+    AchievementManager::GetInstance()->NetworkSendUnlockedAchievements();
+    m_achievementsSent = true;
 }
 
 void Game::CheckServerConnection(float dt)
@@ -904,6 +943,8 @@ void Game::Paused()
     if (m_gameSound != nullptr)
         m_gameSound->Pause();
     Plinth::SoundManagerPAM::GetInstance().BeginInterruption();
+    // The application may not come back: a save under way is finished now.
+    GameSave_CloseSave(*this);
     // Back from the background, the player finds the run in its pause menu.
     if (GetCurrentState() == StatePlayGame && !m_paused)
         m_pauseRequested = true;

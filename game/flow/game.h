@@ -100,6 +100,9 @@ public:
 
     // The frame.
     void UpdateReal(float dt);
+    // The remembered unlocks to the "Provider_GameCenter" achievements, the first frame its player is
+    // signed in.
+    void SendAchievementsOnce();
     void CheckServerConnection(float dt);
     // 0 while no time service answers.
     int64_t GetServerTime(bool requireSynchronised);
@@ -174,6 +177,7 @@ private:
 
     bool m_unlockPending = false;
     int32_t m_characterLevel = 1;
+    // Set once the unlocks have been sent to the platform's achievements.
     bool m_achievementsSent = false;
 
     std::vector<const char*>* m_trace = nullptr;

@@ -2,6 +2,7 @@
 // callbacks around the player's account and its synchronisation.
 
 #include "game/flow/game.h"
+#include "game/economy/save_file.h"
 
 #include "engine/core/string_hash.h"
 #include "engine/platform/app_events.h"
@@ -46,6 +47,8 @@ void Game::HoldSyncCallbacks(Plinth::User& user)
 void Game::SetupNetwork()
 {
     Trace("SetupNetwork");
+    // A save still under way finishes before the services take the storage mount.
+    GameSave_CloseSave(*this);
     // The provider files choose their blocks by these filters; the content's files are written for
     // the handheld platform the game was made for.
     Plinth::ServiceConfiguration::FilterMap filters;

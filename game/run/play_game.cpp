@@ -1,6 +1,8 @@
 #include "game/core/game_context.h"
 #include "game/run/play_game.h"
 
+#include "game/economy/save_file.h"
+
 #include "engine/audio/sound_manager.h"
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
@@ -225,7 +227,8 @@ void PlayGame::RunComplete(GameContext& game)
     records.totalDistance += static_cast<int32_t>(m_runDistance);
     records.bestDistance = std::max(records.bestDistance, static_cast<int32_t>(m_runDistance));
     records.bestScore = std::max(records.bestScore, GetScoreThisRun(game));
-    // Writing "save.dat" waits for the save system.
+    // The state is still PlayGame here, so the file carries the run's state.
+    GameSave_Save(game);
     IncrementDeathCount(game);
     // What the player's progress keeps of the run beyond its kills.
     MonsterRunCounters::Lifetime& lifetime = game.runCounters.lifetime;
@@ -234,12 +237,15 @@ void PlayGame::RunComplete(GameContext& game)
     grow(lifetime.stomps, game.runCounters.stomps);
     grow(lifetime.rideByKills, game.runCounters.rideByKills);
     grow(lifetime.deaths, 1);
+    grow(lifetime.runsPlayed, 1);
+    for (int weapon = 0; weapon < MonsterRunCounters::c_weaponTypes; ++weapon)
+        grow(lifetime.weaponKills[weapon], game.runCounters.killsByWeapon[weapon]);
     // A 16-bit counter, as the achievement that watches it wraps.
     lifetime.airStomps = static_cast<uint16_t>(lifetime.airStomps + game.runCounters.midAirStomps);
     game.ClearRunPauseFlags();
 
     GameUnlockAchievement("TOTAL_DISTANCE", records.totalDistance);
-    GameUnlockAchievement("MONSTERS", game.runCounters.lifetime.kills);
+    GameUnlockAchievement("MONSTER", game.runCounters.lifetime.kills);
     int weaponKills = 0;
     for (int32_t kills : game.runCounters.killsByWeapon)
         weaponKills += kills;
@@ -346,7 +352,7 @@ void PlayGame::Exit(GameContext& game)
     if (m_runBooked)
     {
         GameUnlockAchievement("TOTAL_DISTANCE", game.runRecords.totalDistanceAtBooking);
-        GameUnlockAchievement("MONSTERS", game.runRecords.killsAtRunStart);
+        GameUnlockAchievement("MONSTER", game.runRecords.killsAtRunStart);
     }
     // Clearing the override character waits for the player cosmetics' override.
     PostTutorialStep(false);

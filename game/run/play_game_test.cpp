@@ -224,6 +224,9 @@ TEST_F(PlayStateFixture, RunCompleteReportsTheDistanceAndKillAchievements)
         EXPECT_EQ(Achievements("PIN_NUMBER"), std::vector<int>{c.pin});
         EXPECT_EQ(Achievements("SWISH"), std::vector<int>{c.swish});
         EXPECT_EQ(Achievements("CHEERS"), c.cheers ? std::vector<int>{21} : std::vector<int>{});
+        // The monster total goes by the monsters' own name, which the achievements know.
+        EXPECT_EQ(Achievements("MONSTER").size(), 1u);
+        EXPECT_TRUE(Achievements("MONSTERS").empty());
         EXPECT_TRUE(game.runRecords.newClassicBest) << "every run beats the profile's best of 0";
         EXPECT_EQ(game.runRecords.bestDistance, c.distance);
         LeaveRun();
