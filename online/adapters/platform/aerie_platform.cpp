@@ -46,7 +46,7 @@ int EnginePropertyFor(int32_t property)
     case Aerie::DEVICEPROPERTY_LANGUAGE:
         return DeviceProperties::LANGUAGE;
     case Aerie::DEVICEPROPERTY_MODEL:
-        return DeviceProperties::DEVICE_MODEL;
+        return DeviceProperties::DEVICE_NAME; // the machine identifier, the model on a phone
     case Aerie::DEVICEPROPERTY_MANUFACTURER:
         return DeviceProperties::DEVICE_MANUFACTURER;
     case Aerie::DEVICEPROPERTY_LOCALE_COUNTRY:
