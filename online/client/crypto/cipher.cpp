@@ -105,15 +105,15 @@ constexpr Tables c_tables;
 
 uint32_t Load(const uint8_t* bytes)
 {
-    return Word(bytes[0], bytes[1], bytes[2], bytes[3]);
+    uint32_t w;
+    std::memcpy(&w, bytes, 4);
+    return __builtin_bswap32(w);
 }
 
 void Store(uint32_t w, uint8_t* bytes)
 {
-    bytes[0] = static_cast<uint8_t>(w >> 24);
-    bytes[1] = static_cast<uint8_t>(w >> 16);
-    bytes[2] = static_cast<uint8_t>(w >> 8);
-    bytes[3] = static_cast<uint8_t>(w);
+    w = __builtin_bswap32(w);
+    std::memcpy(bytes, &w, 4);
 }
 
 uint32_t SubWord(uint32_t w)
