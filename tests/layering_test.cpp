@@ -73,9 +73,16 @@ const std::vector<Library>& Graph()
                                                    "engine/services"})},
         // The online service's client knows no engine type.
         {"online/client/core", {}},
-        {"online/client/crypto", {}},
+        {"online/client/crypto", {"online/client/core"}},
         {"online/client/json", {"online/client/core", "online/client/crypto"}},
+        // The machine as the client sees it: files, requests, device facts; key-store values are texts.
+        {"online/client/platform", {"online/client/core", "online/client/json"}},
+        // The client proper: its sub-systems call each other and the client, so they are one library.
+        {"online/client", {"online/client/core", "online/client/crypto", "online/client/json", "online/client/platform"}},
         {"online/adapters", {"online/client/json", "online/client/core", "online/client/crypto", "engine/core"}},
+        // The client's platform on this machine, over the engine's HTTP transport, key store and device table.
+        {"online/adapters/platform", {"engine/core", "engine/platform", "engine/platform/linux", "online/client/core",
+                                      "online/client/platform", "online/client/json"}},
         // The local provider: the service framework's interfaces kept on the device in the client's JSON.
         {"online/adapters/local", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                             "engine/ui/animation", "engine/ui/animation/modifiers",

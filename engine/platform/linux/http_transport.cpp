@@ -18,6 +18,7 @@ struct HttpTransport::Transfer
     curl_slist* m_headers = nullptr;
     // libcurl reads the body from here while the transfer runs.
     std::vector<uint8_t> m_body;
+    size_t m_maxBodyBytes = 0;
     HttpTransportResult m_result;
 
     ~Transfer()
@@ -34,6 +35,9 @@ size_t OnBodyBytes(char* data, size_t size, size_t count, void* user)
 {
     auto* transfer = static_cast<HttpTransport::Transfer*>(user);
     const size_t bytes = size * count;
+    const size_t held = transfer->m_result.m_body.size();
+    if (transfer->m_maxBodyBytes != 0 && (held > transfer->m_maxBodyBytes || bytes > transfer->m_maxBodyBytes - held))
+        return 0; // libcurl ends the transfer with a write error
     transfer->m_result.m_body.insert(transfer->m_result.m_body.end(), data, data + bytes);
     return bytes;
 }
@@ -118,6 +122,7 @@ uint64_t HttpTransport::Start(HttpTransportRequest&& request)
     set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer));
 
     transfer->m_body = std::move(request.m_body);
+    transfer->m_maxBodyBytes = request.m_maxBodyBytes;
     static const char kNoBody[] = "";
     const char* body =
         transfer->m_body.empty() ? kNoBody : reinterpret_cast<const char*>(transfer->m_body.data());

@@ -20,6 +20,8 @@ namespace Linux
 constexpr int kHttpTransportCouldNotResolve = -6;
 constexpr int kHttpTransportCouldNotConnect = -7;
 constexpr int kHttpTransportTimedOut = -28;
+// The body passed the request's limit (libcurl's write error).
+constexpr int kHttpTransportBodyTooLarge = -23;
 
 struct HttpTransportRequest
 {
@@ -40,6 +42,9 @@ struct HttpTransportRequest
     std::vector<uint8_t> m_body;
     // The whole transfer's limit; 0 is no limit.
     int m_timeoutSeconds = 60;
+    // A response body longer than this ends the transfer with kHttpTransportBodyTooLarge, so a
+    // peer cannot make the client hold any amount it likes; 0 is no limit.
+    size_t m_maxBodyBytes = 0;
 };
 
 struct HttpTransportResult
