@@ -4,17 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#ifndef AERIE_WIRE_KEY
-#define AERIE_WIRE_KEY "E4F29A0C7B3D6E15"
-#endif
-#ifndef AERIE_WIRE_IV
-#define AERIE_WIRE_IV "3F0E6C2B9D4A7E60"
-#endif
-#ifndef AERIE_FILE_KEY
-#define AERIE_FILE_KEY "Rt8kWm3yPv6nQe2H"
-#endif
-#ifndef AERIE_FILE_IV
-#define AERIE_FILE_IV "Dj5sLx7cTb1gVo4K"
+// The keys come from the build settings alone (the root CMakeLists.txt carries the shipped values).
+#if !defined(AERIE_WIRE_KEY) || !defined(AERIE_WIRE_IV) || !defined(AERIE_FILE_KEY) || !defined(AERIE_FILE_IV)
+#error "the online client's cipher settings are missing"
 #endif
 
 static_assert(sizeof(AERIE_WIRE_KEY) == 17 && sizeof(AERIE_WIRE_IV) == 17, "the wire key and IV are 16 characters");
