@@ -356,10 +356,10 @@ public:
     {
         if (&entity != drawn)
             return false;
-        first.SetTranslation(Plinth::_Vector3<float>(1.0f, 0.0f, 0.0f));
-        second.SetTranslation(Plinth::_Vector3<float>(2.0f, 0.0f, 0.0f));
-        third.SetTranslation(Plinth::_Vector3<float>(3.0f, 0.0f, 0.0f));
-        fourth.SetTranslation(Plinth::_Vector3<float>(4.0f, 0.0f, 0.0f));
+        first.SetTranslation(_Vector3<float>(1.0f, 0.0f, 0.0f));
+        second.SetTranslation(_Vector3<float>(2.0f, 0.0f, 0.0f));
+        third.SetTranslation(_Vector3<float>(3.0f, 0.0f, 0.0f));
+        fourth.SetTranslation(_Vector3<float>(4.0f, 0.0f, 0.0f));
         return true;
     }
     Plinth::GameCore::GameCoreEntity* drawn = nullptr;
@@ -384,7 +384,7 @@ TEST(EngineInterfaces, TheUserInterfaceAsksTheGameWhereAWorldEntityIsDrawn)
     game->drawn = entity;
     ASSERT_TRUE(Plinth::UserInterfaceManager::TryGetEntityTransforms(*entity, t[0], t[1], t[2], t[3]));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(Plinth::UIComponentTransform::Transform(t[i], Plinth::_Vector3<float>(0.0f, 0.0f, 0.0f)).x,
+        EXPECT_EQ(Plinth::UIComponentTransform::Transform(t[i], _Vector3<float>(0.0f, 0.0f, 0.0f)).x,
                   float(i + 1));
     Plinth::PlinthGame::SetInstance(nullptr);
     delete game;
