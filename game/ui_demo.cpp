@@ -263,9 +263,19 @@ void Update(float dt)
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     ComponentScreen* menu = manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoMenu")) : nullptr;
     ComponentScreen* layouts = manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryLayout")) : nullptr;
-    // The layout page shows in the widget gallery too, through its lazy loader.
+    // The layout page shows in the widget gallery too, through its lazy loader, as its last page.
     ComponentScreen* gallery = manager != nullptr ? manager->GetLoadedScreen(AsciiString("WidgetGallery")) : nullptr;
-    if ((layouts != nullptr && layouts->IsEnabled()) || (gallery != nullptr && gallery->IsEnabled()))
+    bool galleryLayouts = false;
+    if (gallery != nullptr && gallery->IsEnabled())
+    {
+        static const AsciiString s_pages("gallery");
+        static const AsciiString s_currentPage("currentPage");
+        Component* pages = gallery->GetComponent(s_pages);
+        const UIPropertyMapEntry<int>* current =
+            pages != nullptr ? pages->GetPropertyMap().GetProperty<int>(s_currentPage) : nullptr;
+        galleryLayouts = current != nullptr && current->GetValue() >= 3;
+    }
+    if ((layouts != nullptr && layouts->IsEnabled()) || galleryLayouts)
         PublishGraph(g_frame);
     if (menu != nullptr && menu->IsEnabled())
         g_clock = std::fmod(g_clock + dt, 4.0f);
