@@ -1,9 +1,12 @@
 // The 3D visual: untied a plain visual that recomputes its transform every frame; tied to an entity
 // the game draws, placed by the game's transforms; its world properties written into the entity.
 #include "engine/core/timing.h"
+#include "engine/render/display_manager.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/widgets/component_visual3d.h"
 #include "engine/ui/widgets/widget_test_fixture.h"
+
+#include <cmath>
 
 namespace
 {
@@ -47,6 +50,12 @@ class Visual3d : public WidgetTest::WidgetFixture
 protected:
     void SetUp() override
     {
+        // The display's size gives the UI its view-projection, whose inverse a tied visual uses.
+        DisplayManager* display = DisplayManager::GetInstance();
+        m_savedViewport = display->GetViewport();
+        m_savedNative[0] = display->GetNativeWidth();
+        m_savedNative[1] = display->GetNativeHeight();
+        display->SetNativeResolution(1000, 500);
         WidgetFixture::SetUp();
         m_savedQuery = UserInterfaceManager::GetEntityTransformsQuery();
         UserInterfaceManager::SetEntityTransformsQuery(&FixtureGameTransforms);
@@ -59,6 +68,10 @@ protected:
         UserInterfaceManager::SetEntityTransformsQuery(m_savedQuery);
         g_drawn = nullptr;
         WidgetFixture::TearDown();
+        // The display is the process's: the tests after this one see the size it had before.
+        DisplayManager* display = DisplayManager::GetInstance();
+        display->SetNativeResolution(m_savedNative[0], m_savedNative[1]);
+        display->SetWindowSize(m_savedViewport.y0, m_savedViewport.y1, m_savedViewport.x0, m_savedViewport.x1);
     }
     template <typename T>
     T* Make(const char* type)
@@ -85,6 +98,8 @@ protected:
 
     ComponentScreenWidget* screen = nullptr;
     UserInterfaceManager::EntityTransformsQuery m_savedQuery = nullptr;
+    DisplayManager::Viewport m_savedViewport{};
+    int m_savedNative[2] = {};
 };
 
 TEST_F(Visual3d, UntiedItIsAPlainVisualThatRecomputesEveryFrame)
@@ -126,6 +141,8 @@ TEST_F(Visual3d, TiedItStandsWhereTheGameDrawsTheEntity)
     expected = UIComponentTransform::Multiply(expected, t2);
     expected = UIComponentTransform::Multiply(expected, t3);
     expected = UIComponentTransform::Multiply(expected, t4);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_TRUE(std::isfinite(manager.GetViewProjectionInverse().ToMtx44().m[i])) << "no view-projection";
     expected = UIComponentTransform::Multiply(expected, manager.GetViewProjectionInverse());
     ExpectSame(visual->GetAbsoluteTransform(), expected);
 
