@@ -138,6 +138,29 @@ void PublishGalleryItems()
     source->TriggerModified();
 }
 
+// The widget gallery's pages: the screen each page's lazy loader brings in, and its title's key.
+void PublishGalleryPages()
+{
+    static const char* const s_pages[][2] = {{"GalleryImages", "GALLERY_IMAGES"},
+                                             {"GalleryText", "GALLERY_TEXT"},
+                                             {"GalleryControls", "GALLERY_CONTROLS"},
+                                             {"GalleryScrolling", "GALLERY_SCROLLING"},
+                                             {"GalleryLayout", "GALLERY_LAYOUT"}};
+    Json::Value data(Json::objectValue);
+    Json::Value& pages = data["pages"];
+    for (const auto& page : s_pages)
+    {
+        Json::Value entry(Json::objectValue);
+        entry["screen"] = page[0];
+        entry["title"] = page[1];
+        pages.append(entry);
+    }
+    SmartPtr<Lattice::DataSource>& source =
+        Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("GalleryPages"));
+    source->SetData(data);
+    source->TriggerModified();
+}
+
 float g_clock = 0.0f;
 float g_secondClock = 0.0f;
 // The host's frame number of the running update: the first update is frame 0.
@@ -224,6 +247,7 @@ void Start()
     numbers->SetData(data);
     numbers->TriggerModified();
     PublishGalleryItems();
+    PublishGalleryPages();
     g_clock = 0.0f;
     g_secondClock = 0.0f;
     Update(0.0f);
@@ -239,7 +263,19 @@ void Update(float dt)
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     ComponentScreen* menu = manager != nullptr ? manager->GetLoadedScreen(AsciiString("DemoMenu")) : nullptr;
     ComponentScreen* layouts = manager != nullptr ? manager->GetLoadedScreen(AsciiString("GalleryLayout")) : nullptr;
-    if (layouts != nullptr && layouts->IsEnabled())
+    // The layout page shows in the widget gallery too, through its lazy loader, as its last page.
+    ComponentScreen* gallery = manager != nullptr ? manager->GetLoadedScreen(AsciiString("WidgetGallery")) : nullptr;
+    bool galleryLayouts = false;
+    if (gallery != nullptr && gallery->IsEnabled())
+    {
+        static const AsciiString s_pages("gallery");
+        static const AsciiString s_currentPage("currentPage");
+        Component* pages = gallery->GetComponent(s_pages);
+        const UIPropertyMapEntry<int>* current =
+            pages != nullptr ? pages->GetPropertyMap().GetProperty<int>(s_currentPage) : nullptr;
+        galleryLayouts = current != nullptr && current->GetValue() >= 3;
+    }
+    if ((layouts != nullptr && layouts->IsEnabled()) || galleryLayouts)
         PublishGraph(g_frame);
     if (menu != nullptr && menu->IsEnabled())
         g_clock = std::fmod(g_clock + dt, 4.0f);

@@ -3,7 +3,7 @@
 // screen after a timeline touch on the menu's first button, with its lazily loaded panel halfway in
 // and at rest, the image gallery after a touch on the menu's gallery button, the text gallery in
 // English and French, the layout gallery at rest and mid-expansion, and the scrolling gallery at
-// rest, mid-swipe and after the snap. The run's output shows where the touches went: the button's script reached the
+// rest, mid-swipe and after the snap, and the widget gallery's five pages along one timeline. The run's output shows where the touches went: the button's script reached the
 // game callback, and the game's action mappers saw the touch on empty space but not the button's
 // touch in the frame after its press.
 // PLINTH_UPDATE_GOLDENS=1 rewrites the golden images from the frames of the run.
@@ -661,6 +661,121 @@ TEST(UiDemo, TheControlsGalleryBeforeAndAfterUseAtEachDisplaySize)
             ASSERT_EQ(image.height, size.height);
             EXPECT_TRUE(IsLit(image));
             EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_controls_" + name), "") << name;
+        }
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// The menu's Gallery button opens the widget gallery, whose five pages are driven through by one
+// timeline: the pages swiped in turn, and on the way a push button, a check box and a radio
+// pressed, the slider dragged, the name field typed into, a card Swipie and the credits scrolled,
+// an expanding item opened and the language switched to French; then back to the menu. Each page
+// is held against its golden once its actions are done, the scripts' lines come in the order of
+// the actions, and each gallery page is loaded as it comes into view.
+TEST(UiDemo, TheWidgetGallerysFivePagesDrivenByOneTimelineAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+        float clientWidth, clientHeight;
+    };
+    const Size sizes[] = {{480, 320, 480.0f, 320.0f}, {568, 320, 568.0f, 320.0f}, {1024, 768, 480.0f, 360.0f}};
+    struct Shot
+    {
+        int frame;
+        const char* name;
+    };
+    const Shot shots[] = {{110, "images"}, {190, "text"}, {290, "controls"}, {380, "scrolling"}, {440, "layout"}};
+    constexpr int c_lastFrame = 470;
+    for (const Size& size : sizes)
+    {
+        const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
+        SCOPED_TRACE(layout);
+        const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                             ("grave_runner_ui_widgets_" + std::to_string(getpid()) + "_" + layout);
+        std::filesystem::create_directories(folder);
+        // The gallery keeps its workspace's proportions from the client area's top-left corner.
+        const auto at = [&](float x, float y) {
+            std::ostringstream out;
+            out << x / size.clientWidth << " " << y / size.clientHeight;
+            return out.str();
+        };
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            const auto tap = [&](int frame, float x, float y) {
+                timeline << frame << " touch down 0 " << at(x, y) << "\n" << frame + 2 << " touch up 0\n";
+            };
+            const auto drag = [&](int frame, float x0, float y0, float x1, float y1, int steps) {
+                timeline << frame << " touch down 0 " << at(x0, y0) << "\n";
+                for (int i = 1; i <= steps; ++i)
+                    timeline << frame + i << " touch move 0 "
+                             << at(x0 + (x1 - x0) * float(i) / float(steps), y0 + (y1 - y0) * float(i) / float(steps))
+                             << "\n";
+                timeline << frame + steps + 1 << " touch up 0\n";
+            };
+            // The menu's Gallery button, right-anchored 102 units above the client area's bottom.
+            tap(70, size.clientWidth - 78.0f, size.clientHeight - 118.0f);
+            // Images to texts; the text page's language label switches to French.
+            drag(120, 420.0f, 160.0f, 120.0f, 160.0f, 6);
+            tap(150, 108.0f, 234.0f);
+            // Texts to controls: the push button, the second check box, the third radio, the
+            // slider's thumb dragged, the name field opened and typed into.
+            drag(200, 420.0f, 230.0f, 120.0f, 230.0f, 6);
+            tap(225, 140.0f, 27.0f);
+            tap(231, 60.0f, 68.0f);
+            tap(237, 224.0f, 68.0f);
+            drag(243, 72.0f, 104.0f, 152.0f, 104.0f, 2);
+            tap(255, 112.0f, 143.0f);
+            timeline << "262 text Ada\n";
+            // Controls to scrolling: the gem cards swiped on, the credits pulled up.
+            drag(300, 420.0f, 230.0f, 120.0f, 230.0f, 6);
+            drag(330, 200.0f, 70.0f, 90.0f, 70.0f, 5);
+            drag(350, 122.0f, 236.0f, 122.0f, 216.0f, 5);
+            // Scrolling to layouts, along the strip between the scrollers; there an expanding item
+            // opens.
+            drag(385, 460.0f, 141.0f, 160.0f, 141.0f, 6);
+            tap(415, 262.0f, 94.0f);
+            // Back to the menu.
+            tap(450, 40.0f, 16.0f);
+        }
+        std::vector<std::string> arguments = {
+            GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
+            std::to_string(c_lastFrame + 1), "--frame-interval", "0.016666", "--timeline",
+            (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+            (folder / "caches").string()};
+        for (const Shot& shot : shots)
+        {
+            arguments.push_back("--save-frame");
+            arguments.push_back(std::to_string(shot.frame) + ":" + (folder / (std::string(shot.name) + ".png")).string());
+        }
+        const std::string output = (folder / "output.txt").string();
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string log = text.str();
+        // The scripts' lines, in the order of the actions.
+        const char* const lines[] = {"widget gallery", "gallery page", "language", "gallery page", "checkB on",
+                                     "radioC", "name edited", "gallery page", "gallery page", "item0 opens",
+                                     "gallery back"};
+        size_t from = 0;
+        for (const char* line : lines)
+        {
+            const size_t found = log.find("DemoLog: " + std::string(line) + "\n", from);
+            ASSERT_NE(found, std::string::npos) << line << " after offset " << from << "\n" << log;
+            from = found + 1;
+        }
+        // The controls page loads once, when the page before it is reached, not with the gallery.
+        EXPECT_EQ(Count(log, "DemoLog: checkA on\n"), 1u) << log;
+        EXPECT_LT(log.find("DemoLog: gallery page\n"), log.find("DemoLog: checkA on\n")) << log;
+        for (const Shot& shot : shots)
+        {
+            Frame image;
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(), image.rgba,
+                                                   image.width, image.height));
+            ASSERT_EQ(image.width, size.width);
+            ASSERT_EQ(image.height, size.height);
+            EXPECT_EQ(Compare(image, "ui_demo_" + layout + "_widgets_" + shot.name), "") << shot.name;
         }
         std::filesystem::remove_all(folder);
     }

@@ -33,6 +33,7 @@
 #include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
+#include "engine/ui/widgets/component_advertising_space.h"
 #include "engine/ui/widgets/text_input_field.h"
 #include "engine/ui/widgets/locale_data_source.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
@@ -166,6 +167,17 @@ void RegisterEngineInterfaces()
         PlinthGame* game = PlinthGame::GetInstancePtr();
         return game != nullptr ? game->GetGameTask(name) : nullptr;
     });
+    // A 3D visual tied to a world entity asks the game where that entity is drawn.
+    UserInterfaceManager::SetEntityTransformsQuery(
+        [](GameCore::GameCoreEntity& entity, UIComponentTransform& first, UIComponentTransform& second,
+           UIComponentTransform& third, UIComponentTransform& fourth) {
+            PlinthGame* game = PlinthGame::GetInstancePtr();
+            return game != nullptr && game->TryGetEntityTransforms(entity, first, second, third, fourth);
+        });
+    // Ad spaces would reach the banners through the advertising aggregate, but no advertising
+    // service offers banners yet: the lookup stays empty and every ad space shows its own texture.
+    // Whoever fills it: the service's native banner must show only where the ad space is visible
+    // and uncovered, or it takes taps meant for the user interface above it.
     // The locale code finds its data files where the locale data source says.
     Locale::SetDataLocationProvider(&Locale::LocaleDataSource::GetDataLocation);
 
@@ -193,6 +205,8 @@ void RegisterEngineInterfaces()
         {"UI update game hook", UserInterfaceManager::GetGameUpdateHook() != nullptr},
         {"UI screen-handle loader", Lattice::UIScreen::GetScreenLoader() != nullptr},
         {"UI game task lookup", UserInterfaceManager::GetGameTaskLookup() != nullptr},
+        {"UI entity transforms", UserInterfaceManager::GetEntityTransformsQuery() != nullptr},
+        {"UI advertising banners", ComponentAdvertisingSpace::GetBannerServiceLookup() != nullptr},
         {"locale data location", Locale::GetDataLocationProvider() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"UI built-in script callbacks", UserInterfaceManager::GetBuiltInCallbackRegistration() != nullptr},

@@ -16,6 +16,7 @@
 #include "engine/ui/core/game_task.h"
 #include "engine/ui/core/ui_animation.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/builtin_components.h"
 #include "engine/ui/widgets/locale_data_source.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
@@ -75,11 +76,21 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_EQ(log.find("UI game task lookup"), std::string::npos) << log;
     EXPECT_EQ(log.find("locale data location"), std::string::npos) << log;
 
+    // A 3D visual asks the game where its entity is drawn; no advertising service offers banners
+    // yet, so that one interface stays empty and start-up says so once.
+    EXPECT_NE(Plinth::UserInterfaceManager::GetEntityTransformsQuery(), nullptr);
+    EXPECT_EQ(log.find("UI entity transforms"), std::string::npos) << log;
+    const std::string banners = "Engine interface left empty: UI advertising banners";
+    ASSERT_NE(log.find(banners), std::string::npos) << log;
+    EXPECT_EQ(log.find(banners, log.find(banners) + 1), std::string::npos) << log;
+
     // A second start-up after the fields' interface was taken away fills it again, quietly.
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    const std::string again = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(again.find("text-input field"), std::string::npos) << again;
+    EXPECT_EQ(again.find("left empty", again.find(banners) + banners.size()), std::string::npos) << again;
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
 }
@@ -217,5 +228,166 @@ TEST(EngineInterfaces, ScreensFindTheirGameTasksThroughTheGameObject)
     EXPECT_EQ(Plinth::UserInterfaceManager::FindGameTask(Plinth::AsciiString("Walk")), nullptr);
     Plinth::PlinthGame::SetInstance(nullptr);
     delete game;
+    Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
+}
+
+// The user interface's built-in types, made by name alone: this program names none of them, so
+// start-up's registration is all that brings them in.
+TEST(EngineInterfaces, StartUpFilesEveryBuiltInComponentByNameInTheTablesOrder)
+{
+    testing::internal::CaptureStderr();
+    Plinth::RegisterEngineInterfaces();
+    testing::internal::GetCapturedStderr();
+    struct Case
+    {
+        const char* name;
+        const char* parent;
+    } table[] = {
+        {"Component", "GameCoreEntity"},
+        {"ComponentVisual", "Component"},
+        {"ComponentTexture", "ComponentVisual"},
+        {"ComponentSprite", "ComponentTexture"},
+        {"ComponentWindow", "ComponentTexture"},
+        {"ComponentText", "ComponentVisual"},
+        {"ComponentButton", "ComponentWindow"},
+        {"ComponentButtonToggle", "ComponentVisual"},
+        {"ComponentButtonRadio", "ComponentButtonToggle"},
+        {"ComponentGenericScrollingPane", "ComponentVisual"},
+        {"ComponentScrollableSpace", "ComponentVisual"},
+        {"ComponentSwipie", "ComponentGenericPageArray"},
+        {"ComponentSwipiePage", "ComponentGenericPage"},
+        {"ComponentSwipieDotsContainer", "ComponentVisual"},
+        {"ComponentCredits", "ComponentGenericPageArray"},
+        {"ComponentQuad", "ComponentVisual"},
+        {"ComponentTextInput", "ComponentText"},
+        {"ComponentScreen", "Component"},
+        {"ComponentScreenDialog", "ComponentScreen"},
+        {"ComponentExpandingItem", "ComponentWindow"},
+        {"ComponentDebugger", "ComponentVisual"},
+        {"ComponentTimer", "ComponentText"},
+        {"ComponentTrigger", "Component"},
+        {"ComponentTriggerGroup", "Component"},
+        {"ComponentProfileBar", "ComponentVisual"},
+        {"ComponentTableLayout", "ComponentVisual"},
+        {"ComponentTableRow", "ComponentVisual"},
+        {"ComponentTriangleList", "ComponentVisual"},
+        {"ComponentPolygon", "ComponentTriangleList"},
+        {"ComponentAdvertisingSpace", "ComponentTexture"},
+        {"ComponentClipper", "ComponentVisual"},
+        {"ComponentClippingBounds", "ComponentVisual"},
+        {"ComponentRenderTarget", "ComponentVisual"},
+        {"ComponentPanZoom", "ComponentGenericScrollingPane"},
+        {"ComponentFPS", "ComponentVisual"},
+        {"ComponentLineGraph", "ComponentTriangleList"},
+        {"ComponentMarquee", "ComponentVisual"},
+        {"UIModifier", "Component"},
+        {"UIModifierGroup", "UIModifier"},
+        {"UIModifierSineWave", "UIModifier"},
+        {"UIModifierInterpolator", "UIModifier"},
+        {"UIModifierVelocitySquish", "UIModifier"},
+        {"UIModifierShake", "UIModifier"},
+        {"UIModifierRotate", "UIModifier"},
+        {"ComponentDataSource", "Component"},
+        {"ComponentSlideBar", "ComponentTexture"},
+        {"ComponentFlow", "ComponentVisual"},
+        {"ComponentDistortionMesh", "ComponentTriangleList"},
+        {"ComponentLazyLoader", "ComponentVisual"},
+        {"ComponentVisual3d", "ComponentVisual"},
+        {"ComponentTextFormat", "ComponentText"},
+        // Outside the table, yet made by name: the credits roll makes its pages so.
+        {"ComponentGenericPage", "ComponentVisual"},
+    };
+    const Plinth::Lattice::ComponentBuilderManager& builders = Plinth::Lattice::ComponentBuilderManager::GetInstance();
+    std::vector<const Plinth::UIComponentTypeInfo*> records;
+    for (const Case& c : table)
+    {
+        SCOPED_TRACE(c.name);
+        // Names are matched in any letter case.
+        std::string shouted = c.name;
+        std::transform(shouted.begin(), shouted.end(), shouted.begin(), ::toupper);
+        const Plinth::GameCore::Entities::IEntityBuilder* builder = builders.GetBuilder(Plinth::AsciiString(shouted.c_str()));
+        ASSERT_NE(builder, nullptr);
+        const Plinth::UIComponentTypeInfo* record = builder->GetTypeInfo();
+        ASSERT_NE(record, nullptr);
+        EXPECT_STREQ(record->GetName().c_str(), c.name);
+        ASSERT_NE(record->GetParent(), nullptr);
+        EXPECT_STREQ(record->GetParent()->GetName().c_str(), c.parent);
+        EXPECT_EQ(record->GetInheritanceBitfield(), 1u);
+        Plinth::GameCore::GameCoreEntity* made = builder->CreateEntity();
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->GetTypeInfo(), record) << "its own record, never its base's";
+        Plinth::GameCore::DestroyEntity(made);
+        records.push_back(record);
+    }
+    // The registry files them in the table's order.
+    const std::vector<const Plinth::UIComponentTypeInfo*>& filed = Plinth::Lattice::BuiltInComponentTypes();
+    ASSERT_EQ(filed.size(), 51u);
+    for (size_t i = 0; i < filed.size(); ++i)
+        EXPECT_EQ(filed[i], records[i]) << table[i].name;
+
+    const Plinth::UIComponentTypeInfo* visual = records[1];
+    const Plinth::UIComponentTypeInfo* array = records[11]->GetParent();
+    EXPECT_STREQ(array->GetName().c_str(), "ComponentGenericPageArray");
+    EXPECT_TRUE(array->IsAbstract());
+    EXPECT_EQ(array->CreateNew(), nullptr);
+    EXPECT_EQ(builders.GetBuilder(Plinth::AsciiString("ComponentGenericPageArray")), nullptr);
+    EXPECT_TRUE(records[21]->GetInheritsFrom(visual)) << "ComponentTimer";
+    EXPECT_FALSE(records[17]->GetInheritsFrom(visual)) << "ComponentScreen";
+    // The developer components are plain visuals with the common contracts.
+    for (size_t developer : {size_t(20), size_t(24)})
+    {
+        EXPECT_EQ(records[developer]->GetParent(), visual);
+        EXPECT_EQ(Joined(records[developer]->GetContracts().provided), "Component");
+        EXPECT_EQ(Joined(records[developer]->GetContracts().children), "Component");
+    }
+}
+
+namespace
+{
+// A game that draws one world entity: it answers four transforms for it, each telling which it is.
+class WorldGame : public Plinth::PlinthGame
+{
+public:
+    void SystemInit(int, const char**) override {}
+    void GameInit(int, const char**) override {}
+    bool TryGetEntityTransforms(Plinth::GameCore::GameCoreEntity& entity, Plinth::UIComponentTransform& first,
+                                Plinth::UIComponentTransform& second, Plinth::UIComponentTransform& third,
+                                Plinth::UIComponentTransform& fourth) override
+    {
+        if (&entity != drawn)
+            return false;
+        first.SetTranslation(_Vector3<float>(1.0f, 0.0f, 0.0f));
+        second.SetTranslation(_Vector3<float>(2.0f, 0.0f, 0.0f));
+        third.SetTranslation(_Vector3<float>(3.0f, 0.0f, 0.0f));
+        fourth.SetTranslation(_Vector3<float>(4.0f, 0.0f, 0.0f));
+        return true;
+    }
+    Plinth::GameCore::GameCoreEntity* drawn = nullptr;
+};
+} // namespace
+
+TEST(EngineInterfaces, TheUserInterfaceAsksTheGameWhereAWorldEntityIsDrawn)
+{
+    testing::internal::CaptureStderr();
+    Plinth::RegisterEngineInterfaces();
+    testing::internal::GetCapturedStderr();
+    Plinth::GameCore::GameCoreEntity* entity = Plinth::Lattice::ComponentBuilderManager::GetInstance()
+                                                   .GetBuilder(Plinth::AsciiString("Component"))
+                                                   ->CreateEntity();
+    Plinth::UIComponentTransform t[4];
+    EXPECT_FALSE(Plinth::UserInterfaceManager::TryGetEntityTransforms(*entity, t[0], t[1], t[2], t[3]))
+        << "no game";
+    WorldGame* game = new WorldGame();
+    Plinth::PlinthGame::SetInstance(game);
+    EXPECT_FALSE(Plinth::UserInterfaceManager::TryGetEntityTransforms(*entity, t[0], t[1], t[2], t[3]))
+        << "the game does not draw it";
+    game->drawn = entity;
+    ASSERT_TRUE(Plinth::UserInterfaceManager::TryGetEntityTransforms(*entity, t[0], t[1], t[2], t[3]));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(Plinth::UIComponentTransform::Transform(t[i], _Vector3<float>(0.0f, 0.0f, 0.0f)).x,
+                  float(i + 1));
+    Plinth::PlinthGame::SetInstance(nullptr);
+    delete game;
+    Plinth::GameCore::DestroyEntity(entity);
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
 }

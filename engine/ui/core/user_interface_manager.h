@@ -395,6 +395,17 @@ public:
     static void SetGameTaskLookup(GameTaskLookup lookup);
     static GameTaskLookup GetGameTaskLookup();
     static GameCore::IGameTask* FindGameTask(const AsciiString& name);
+    // How a 3D visual learns where the game draws the world entity it is tied to: the shell asks the
+    // game object, which fills four transforms and answers true. Without one every entity answers
+    // false.
+    using EntityTransformsQuery = bool (*)(GameCore::GameCoreEntity& entity, UIComponentTransform& first,
+                                           UIComponentTransform& second, UIComponentTransform& third,
+                                           UIComponentTransform& fourth);
+    static void SetEntityTransformsQuery(EntityTransformsQuery query);
+    static EntityTransformsQuery GetEntityTransformsQuery();
+    static bool TryGetEntityTransforms(GameCore::GameCoreEntity& entity, UIComponentTransform& first,
+                                       UIComponentTransform& second, UIComponentTransform& third,
+                                       UIComponentTransform& fourth);
     void UpdateScene(float dt);
     // Each top-level screen's task gets its call for the frame, after the scene update.
     void UpdateGameTasks(float dt);

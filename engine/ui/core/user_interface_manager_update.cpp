@@ -23,6 +23,7 @@ namespace
 UserInterfaceManager::GameUpdateHook s_gameUpdateHook = nullptr;
 UserInterfaceManager::TextRebuilder s_textRebuilder = nullptr;
 UserInterfaceManager::GameTaskLookup s_gameTaskLookup = nullptr;
+UserInterfaceManager::EntityTransformsQuery s_entityTransformsQuery = nullptr;
 
 // Removals that keep queueing removals (a screen whose removal must wait, every time) would never
 // end; what is left after this many rounds waits for the next update.
@@ -76,6 +77,23 @@ UserInterfaceManager::GameTaskLookup UserInterfaceManager::GetGameTaskLookup()
 GameCore::IGameTask* UserInterfaceManager::FindGameTask(const AsciiString& name)
 {
     return s_gameTaskLookup != nullptr ? s_gameTaskLookup(name) : nullptr;
+}
+
+void UserInterfaceManager::SetEntityTransformsQuery(EntityTransformsQuery query)
+{
+    s_entityTransformsQuery = query;
+}
+
+UserInterfaceManager::EntityTransformsQuery UserInterfaceManager::GetEntityTransformsQuery()
+{
+    return s_entityTransformsQuery;
+}
+
+bool UserInterfaceManager::TryGetEntityTransforms(GameCore::GameCoreEntity& entity, UIComponentTransform& first,
+                                                  UIComponentTransform& second, UIComponentTransform& third,
+                                                  UIComponentTransform& fourth)
+{
+    return s_entityTransformsQuery != nullptr && s_entityTransformsQuery(entity, first, second, third, fourth);
 }
 
 void UserInterfaceManager::UpdateGameTasks(float dt)

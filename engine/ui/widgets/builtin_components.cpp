@@ -10,10 +10,12 @@
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_advertising_space.h"
 #include "engine/ui/widgets/component_button.h"
 #include "engine/ui/widgets/component_button_toggle.h"
 #include "engine/ui/widgets/component_clipper.h"
 #include "engine/ui/widgets/component_credits.h"
+#include "engine/ui/widgets/component_debugger.h"
 #include "engine/ui/widgets/component_distortion_mesh.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
@@ -24,6 +26,7 @@
 #include "engine/ui/widgets/component_line_graph.h"
 #include "engine/ui/widgets/component_marquee.h"
 #include "engine/ui/widgets/component_pan_zoom.h"
+#include "engine/ui/widgets/component_profile_bar.h"
 #include "engine/ui/widgets/component_quad.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_slide_bar.h"
@@ -40,6 +43,7 @@
 #include "engine/ui/widgets/component_triangle_list.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/component_trigger_group.h"
+#include "engine/ui/widgets/component_visual3d.h"
 #include "engine/ui/widgets/component_window.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
@@ -51,7 +55,7 @@ namespace Lattice
 {
 const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
 {
-    // The built-in table's order, limited to the types that exist so far.
+    // The built-in table's order.
     static const std::vector<const UIComponentTypeInfo*> s_records = {
         &Component::TypeInfo,
         &ComponentVisual::TypeInfo,
@@ -73,13 +77,16 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentScreen::TypeInfo,
         &ComponentScreenDialog::TypeInfo,
         &ComponentExpandingItem::TypeInfo,
+        &ComponentDebugger::TypeInfo,
         &ComponentTimer::TypeInfo,
         &ComponentTrigger::TypeInfo,
         &ComponentTriggerGroup::TypeInfo,
+        &ComponentProfileBar::TypeInfo,
         &ComponentTableLayout::TypeInfo,
         &ComponentTableRow::TypeInfo,
         &ComponentTriangleList::TypeInfo,
         &ComponentPolygon::TypeInfo,
+        &ComponentAdvertisingSpace::TypeInfo,
         &ComponentClipper::TypeInfo,
         &ComponentClippingBounds::TypeInfo,
         &ComponentRenderTarget::TypeInfo,
@@ -99,6 +106,7 @@ const std::vector<const UIComponentTypeInfo*>& BuiltInComponentTypes()
         &ComponentFlow::TypeInfo,
         &ComponentDistortionMesh::TypeInfo,
         &ComponentLazyLoader::TypeInfo,
+        &ComponentVisual3d::TypeInfo,
         &ComponentTextFormat::TypeInfo,
     };
     return s_records;
