@@ -815,7 +815,6 @@ void Game::Draw(float)
     if (!m_drawingWarmedUp)
     {
         m_drawingWarmedUp = true;
-        Trace("WarmUpDrawing");
         WarmUpDrawing();
     }
     Trace("SetupCamera");
