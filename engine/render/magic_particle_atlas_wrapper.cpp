@@ -338,6 +338,25 @@ void MagicParticleAtlasWrapper::EndDrawParticles(bool intense)
     m_texture->UnSet(true);
 }
 
+void MagicParticleAtlasWrapper::WarmUpDraw(bool intense)
+{
+    // Zero alpha: both blend modes of a list then leave every pixel as it was.
+    // A quad on the screen's axes in clip space: the caller draws through identity matrices.
+    MagicParticleVertexRecord quad{};
+    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    for (int corner = 0; corner < 4; ++corner)
+    {
+        quad.corners[corner].x = corners[corner][0];
+        quad.corners[corner].y = corners[corner][1];
+        quad.corners[corner].u = corner == 1 || corner == 2 ? 1.0f : 0.0f;
+        quad.corners[corner].v = corner >= 2 ? 1.0f : 0.0f;
+    }
+    quad.colour = 0x00FFFFFFu;
+    BeginDrawParticles();
+    Draw(&quad);
+    EndDrawParticles(intense);
+}
+
 void MagicParticleAtlasWrapper::EndDrawParticlesVertBatchLayer(VertBatchLayer* layer, bool intense)
 {
     MagicParticlesBuffer& buffer = m_particleBuffer;

@@ -112,6 +112,10 @@ public:
     void EndDrawParticlesVertBatchLayer(VertBatchLayer* layer, bool intense) override;
     void Draw(const MagicParticleVertexRecord* vertexes) override;
     void FlushAtlas() override;
+    // Draws one quad of zero alpha with the atlas, as a list of its particles draws: the driver
+    // builds what that draw needs while the game loads, not in the frame of the first effect, and
+    // the picture is left as it was.
+    void WarmUpDraw(bool intense);
 
     const SmartPtr<Texture>& GetTexture() const { return m_texture; }
     const SmartPtr<MemoryBlockTextureSource>& GetTextureSource() const { return m_textureSource; }

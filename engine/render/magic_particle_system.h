@@ -220,6 +220,11 @@ public:
     size_t GetLayerSize(uint32_t layer) const { return layer < m_layers.size() ? m_layers[layer].size() : 0; }
     size_t GetCreatedCount() const { return m_createdEmitters.size(); }
 
+    // Draws with every atlas in both of a list's blend modes, unseen, as the game's effects draw
+    // (straight to GL, depth test off): the driver builds its variants for those draws while the
+    // game loads, not in a frame of the run. The blend and depth state are left as they were.
+    void WarmUpDrawing();
+
     // Registers a released emitter again (a stopped emitter set running).
     void AddEmitterToSystem(MagicParticleEmitter* emitter, uint32_t layer);
 

@@ -249,6 +249,13 @@ public:
     void _QueueTrianglesAtlasPage(const QUADCUSTOMVERTEX* vertices, int count, int primType,
                                   TextureAtlasPage* page);
 
+    // Draws one quad of zero colour and alpha with the texture through the batcher's program and
+    // vertex layout, depth test off, blended src/dest (display blend modes): the driver builds that
+    // draw's variant while the game loads rather than in the first frame of a run that needs it.
+    // The blends meant here (a source factor of one or source alpha, a destination factor of one or
+    // one minus source alpha) leave every pixel as it was; the display's state is restored.
+    void WarmUpDraw(Texture* texture, int src, int dest);
+
     // Entries that did not fit since the last _StartFrame: a full list or pool drops what comes after
     // it rather than draw out of the depth order it promises.
     int32_t GetDroppedCount() const { return m_droppedCount; }

@@ -1045,3 +1045,45 @@ TEST_F(Simple2DDrawing, UnderTheDepthTestOverlappingOpaqueSpritesMergeAcrossText
     EXPECT_PIXEL(52, 52, c_red);
 }
 } // namespace
+
+// A load-time warm-up draw must reach the driver in each blend the sprites use, yet change neither
+// the picture nor what the display and the matrices hold for the draws that follow.
+TEST_F(Simple2DDrawing, AWarmUpDrawLeavesThePictureAndTheDisplayStateAsTheyWere)
+{
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    const SmartPtr<Texture2D> white = Solid(Pixel{255, 255, 255, 255}, 1);
+    Display()->SetDepthBuffer(false);
+    StartFrame();
+    Sprite(red, 16, 16, 24, 24);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    std::vector<uint8_t> before(c_side * c_side * 4);
+    glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+
+    Display()->SetDepthBuffer(true);
+    Display()->SetAlphaBlend(false);
+    Display()->SetSrcDestBlend(DisplayManager::BLEND_ONE, DisplayManager::BLEND_ZERO);
+    Display()->SetDrawColour(Colour(0xFF336699u));
+    const _Matrix44<float> projection = MatrixManager::m_instance.m_projectionStack.GetCurrent();
+    const int blends[][2] = {{DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_INV_SRC_ALPHA},
+                             {DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_ONE},
+                             {DisplayManager::BLEND_ONE, DisplayManager::BLEND_INV_SRC_ALPHA},
+                             {DisplayManager::BLEND_ONE, DisplayManager::BLEND_ONE}};
+    ResetCounts();
+    for (const auto& blend : blends)
+    {
+        System()->WarmUpDraw(red.GetPtr(), blend[0], blend[1]);
+        System()->WarmUpDraw(white.GetPtr(), blend[0], blend[1]);
+    }
+    EXPECT_EQ(g_drawCalls, 8u);
+
+    std::vector<uint8_t> after(c_side * c_side * 4);
+    glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, after.data());
+    EXPECT_EQ(before, after);
+    EXPECT_TRUE(Display()->GetDepthBuffer());
+    EXPECT_FALSE(Display()->GetAlphaBlend());
+    EXPECT_EQ(Display()->GetSrcBlend(), DisplayManager::BLEND_ONE);
+    EXPECT_EQ(Display()->GetDestBlend(), DisplayManager::BLEND_ZERO);
+    EXPECT_EQ(Display()->GetDrawColour().PlatformColour(), 0xFF336699u);
+    EXPECT_TRUE(MatrixManager::m_instance.m_projectionStack.GetCurrent().Equals(projection));
+    EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) != GL_FALSE, true);
+}

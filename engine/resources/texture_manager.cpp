@@ -192,6 +192,22 @@ SmartPtr<Texture> TextureManager::Find(const char* name)
     return FindEntry(FileStringHash(name), name);
 }
 
+std::vector<SmartPtr<Texture>> TextureManager::GetLiveTextures()
+{
+    std::vector<SmartPtr<Texture>> live;
+    m_lock.Enter();
+    live.reserve(m_textures.size() + 1);
+    for (const auto& [key, entry] : m_textures)
+    {
+        if (SmartPtr<Texture> texture = entry.texture.Lock())
+            live.push_back(texture);
+    }
+    if (m_placeholder)
+        live.push_back(m_placeholder);
+    m_lock.Leave();
+    return live;
+}
+
 SmartPtr<Texture> TextureManager::Find(uint32_t key)
 {
     return FindEntry(key, nullptr);

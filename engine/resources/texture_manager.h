@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace Plinth
 {
@@ -50,6 +51,8 @@ public:
 
     // The live texture registered under the name exactly as given, or empty.
     SmartPtr<Texture> Find(const char* name);
+    // Every texture alive now that was loaded or registered here, the placeholder included.
+    std::vector<SmartPtr<Texture>> GetLiveTextures();
     // The raw map operations: the key is a FileStringHash, and an entry added by key matches
     // every name of that hash.
     SmartPtr<Texture> Find(uint32_t key);

@@ -818,8 +818,34 @@ bool Game::IsPauseBlocked()
     return m_environmentTransition || m_fade.IsRunning() || (m_level != nullptr && m_level->IsShaking());
 }
 
+void Game::WarmUpDrawing()
+{
+    // The source factors and destination factors the sprites and the effects blend with; each pair
+    // leaves the picture as it was under a quad of zero colour and alpha.
+    const Plinth::DisplayManager::PlinthBlendMode sources[] = {Plinth::DisplayManager::BLEND_SRC_ALPHA,
+                                                               Plinth::DisplayManager::BLEND_ONE};
+    const Plinth::DisplayManager::PlinthBlendMode destinations[] = {Plinth::DisplayManager::BLEND_INV_SRC_ALPHA,
+                                                                    Plinth::DisplayManager::BLEND_ONE};
+    Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
+    for (const Plinth::SmartPtr<Plinth::Texture>& texture : Plinth::TextureManager::GetInstance()->GetLiveTextures())
+    {
+        for (const auto source : sources)
+        {
+            for (const auto destination : destinations)
+                sprites->WarmUpDraw(texture.GetPtr(), source, destination);
+        }
+    }
+    GetMagicParticleManager().WarmUpDrawing();
+}
+
 void Game::Draw(float)
 {
+    // The first frame drawn is the loading frame's, after the content was loaded.
+    if (!m_drawingWarmedUp)
+    {
+        m_drawingWarmedUp = true;
+        WarmUpDrawing();
+    }
     Trace("SetupCamera");
     m_camera.SetupCamera();
 

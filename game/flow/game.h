@@ -146,6 +146,9 @@ protected:
     void StopStartup(const std::string& reason);
     // Stops start-up when a shader program has failed to build since the engine started.
     void StopIfAShaderFailed();
+    // Draws, unseen, with every loaded texture in each blend the game's sprites and effects use, so
+    // the driver builds its variants for those draws while loading, not in a frame of a run.
+    void WarmUpDrawing();
     // What stopped start-up and why, as the log line says it.
     std::string m_startupStopReason;
     // What the UI's countdown animations are told; the screens bring them.
@@ -184,6 +187,7 @@ private:
     // Set by the engine's own start-up (tests without a display replace it), so that only then
     // are the shaders asked whether they built.
     bool m_engineInitialised = false;
+    bool m_drawingWarmedUp = false;
 
 };
 

@@ -47,6 +47,12 @@ void MagicParticleManager::Init()
     system->SetSystemOrientation(Plinth::IPlinthParticleSystem::ORIENTATION_PLANE_XY);
 }
 
+void MagicParticleManager::WarmUpDrawing()
+{
+    if (system != nullptr)
+        system->WarmUpDrawing();
+}
+
 void MagicParticleManager::Shutdown()
 {
     emitters.clear();

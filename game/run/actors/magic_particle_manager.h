@@ -34,6 +34,9 @@ public:
     // Loads the effect file into a new kit system (a system made before goes, with its effects). A
     // file that cannot be read leaves a system without templates, so every Add makes nothing.
     void Init();
+    // Draws once, unseen, as every effect draws, so no frame of a run pays for the driver's first
+    // build of that draw. Needs the GL context; a loading step.
+    void WarmUpDrawing();
     // Drops every effect and the system itself, before the renderer goes.
     void Shutdown();
 
