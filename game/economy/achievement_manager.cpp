@@ -76,6 +76,8 @@ AchievementManager* AchievementManager::GetInstance()
     return &s_instance;
 }
 
+AchievementManager::AchievementManager() = default;
+
 AchievementManager::~AchievementManager()
 {
     UnLoadAchievementTypeLists();

@@ -64,7 +64,8 @@ public:
 
     static AchievementManager* GetInstance();
 
-    AchievementManager() = default;
+    // Both out of line: the textures they hold are only declared here.
+    AchievementManager();
     ~AchievementManager();
     AchievementManager(const AchievementManager&) = delete;
     AchievementManager& operator=(const AchievementManager&) = delete;
