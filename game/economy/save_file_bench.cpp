@@ -1,6 +1,6 @@
 // The save machine's three steps with a full run's state on a memory file system, each measured on
 // its own (each must stay far under a frame), and a kill report that unlocks nothing, whose heap
-// allocations a replaced operator new counts (there must be none).
+// allocations the heap counter counts on this thread (there must be none).
 
 #include "game/economy/achievement_manager.h"
 #include "game/economy/save_file.h"
@@ -9,64 +9,16 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_memory.h"
 #include "engine/core/string_hash.h"
+#include "engine/platform/linux/heap_counter.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-bool g_counting = false;
-unsigned long g_allocations = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (g_counting)
-        ++g_allocations;
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr)
-        std::abort();
-    return block;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -177,13 +129,11 @@ void BM_KillReportThatUnlocksNothing(benchmark::State& state)
                        std::to_string(total) + "\" texture=\"t\" type=\"MONSTER\"/>";
     const std::string document = "<achievementManagerFile>" + definitions + "</achievementManagerFile>";
     achievements->ParseDefinitions(document.data(), document.size());
-    g_allocations = 0;
-    g_counting = true;
+    const uint64_t before = Plinth::Linux::GetThreadHeapAllocationCount();
     int kills = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(UnlockAchievementByName("MONSTER", ++kills % 100));
-    g_counting = false;
-    state.counters["allocations"] = static_cast<double>(g_allocations);
+    state.counters["allocations"] = static_cast<double>(Plinth::Linux::GetThreadHeapAllocationCount() - before);
     achievements->Reset();
 }
 BENCHMARK(BM_KillReportThatUnlocksNothing);
