@@ -3,6 +3,7 @@
 // holds the last save the child reported or the next one, whole.
 
 #include "engine/core/string_hash.h"
+#include "engine/core/test_child_process.h"
 #include "engine/core/test_temp_folder.h"
 #include "game/economy/save_file.h"
 
@@ -17,74 +18,21 @@
 #include <sstream>
 #include <string>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace
 {
+using Plinth::Testing::DrainSteps;
+using Plinth::Testing::MonotonicMicroseconds;
+using Plinth::Testing::StartChild;
+
 std::string ReadWhole(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-int64_t MonotonicMicroseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-// Starts the writer; its standard output comes back through `output`.
-pid_t StartWriter(const std::string& documents, int& output)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        // The writer's log lines stay out of the test's output.
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0)
-            dup2(quiet, STDERR_FILENO);
-        execl(SAVE_FILE_WRITER, SAVE_FILE_WRITER, documents.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    output = pipeEnds[0];
-    return child;
-}
-
-// Reads what the pipe holds until the deadline (or its end) and keeps the last whole line.
-void Drain(int output, std::string& pending, long long& lastStep, int64_t until)
-{
-    char buffer[4096];
-    for (;;)
-    {
-        const int64_t left = until - MonotonicMicroseconds();
-        pollfd ready{output, POLLIN, 0};
-        if (poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0) <= 0)
-            return;
-        const ssize_t count = read(output, buffer, sizeof(buffer));
-        if (count <= 0)
-            return;
-        pending.append(buffer, static_cast<size_t>(count));
-        size_t end = 0;
-        while ((end = pending.find('\n')) != std::string::npos)
-        {
-            lastStep = std::atoll(pending.substr(0, end).c_str());
-            pending.erase(0, end + 1);
-        }
-    }
 }
 
 uint32_t At32(const std::string& bytes, size_t offset)
@@ -109,7 +57,7 @@ TEST(SaveFileKillTest, AKillAtAnyMomentLeavesTheLastWholeSaveOrTheNext)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int output = -1;
-        const pid_t child = StartWriter(documents.Path().string(), output);
+        const pid_t child = StartChild({SAVE_FILE_WRITER, documents.Path().string()}, output);
         ASSERT_GT(child, 0);
         std::string pending;
         long long last = reported;
@@ -119,15 +67,15 @@ TEST(SaveFileKillTest, AKillAtAnyMomentLeavesTheLastWholeSaveOrTheNext)
         {
             const int64_t deadline = MonotonicMicroseconds() + 20000000;
             while (last == reported && MonotonicMicroseconds() < deadline)
-                Drain(output, pending, last, MonotonicMicroseconds() + 10000);
+                DrainSteps(output, pending, last, MonotonicMicroseconds() + 10000);
             ASSERT_GT(last, reported) << "the writer reported no save";
         }
-        Drain(output, pending, last, MonotonicMicroseconds() + delay(random));
+        DrainSteps(output, pending, last, MonotonicMicroseconds() + delay(random));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with status " << status;
-        Drain(output, pending, last, MonotonicMicroseconds());
+        DrainSteps(output, pending, last, MonotonicMicroseconds());
         close(output);
 
         if (!std::filesystem::exists(file))

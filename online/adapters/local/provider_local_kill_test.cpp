@@ -2,6 +2,7 @@
 // real provider and file layer, and is killed at random moments; after each kill the file holds
 // the last state the child reported or the next one, whole.
 
+#include "engine/core/test_child_process.h"
 #include "engine/core/test_temp_folder.h"
 #include "online/adapters/local/local_store.h"
 
@@ -15,16 +16,17 @@
 #include <sstream>
 #include <string>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 namespace Plinth
 {
 namespace
 {
+using Plinth::Testing::DrainSteps;
+using Plinth::Testing::MonotonicMicroseconds;
+using Plinth::Testing::StartChild;
+
 std::string ReadWhole(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -33,60 +35,6 @@ std::string ReadWhole(const std::filesystem::path& path)
     return text.str();
 }
 
-int64_t MonotonicMicroseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-// Starts the writer; its standard output comes back through `output`.
-pid_t StartWriter(const std::string& content, const std::string& documents, int& output)
-{
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(pipeEnds[1], STDOUT_FILENO);
-        close(pipeEnds[0]);
-        close(pipeEnds[1]);
-        // The provider's log lines stay out of the test's output.
-        const int quiet = open("/dev/null", O_WRONLY);
-        if (quiet >= 0)
-            dup2(quiet, STDERR_FILENO);
-        execl(LOCAL_STORE_WRITER, LOCAL_STORE_WRITER, content.c_str(), documents.c_str(),
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(pipeEnds[1]);
-    output = pipeEnds[0];
-    return child;
-}
-
-// Reads what the pipe holds until the deadline (or its end) and keeps the last whole line.
-void Drain(int output, std::string& pending, long long& lastStep, int64_t until)
-{
-    char buffer[4096];
-    for (;;)
-    {
-        const int64_t left = until - MonotonicMicroseconds();
-        pollfd ready{output, POLLIN, 0};
-        if (poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0) <= 0)
-            return;
-        const ssize_t count = read(output, buffer, sizeof(buffer));
-        if (count <= 0)
-            return;
-        pending.append(buffer, static_cast<size_t>(count));
-        size_t end = 0;
-        while ((end = pending.find('\n')) != std::string::npos)
-        {
-            lastStep = std::atoll(pending.substr(0, end).c_str());
-            pending.erase(0, end + 1);
-        }
-    }
-}
 } // namespace
 
 TEST(LocalProviderKillTest, AKillAtAnyMomentLeavesTheLastWholeStateOrTheNext)
@@ -104,7 +52,7 @@ TEST(LocalProviderKillTest, AKillAtAnyMomentLeavesTheLastWholeStateOrTheNext)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int output = -1;
-        const pid_t child = StartWriter(content.Path().string(), documents.Path().string(), output);
+        const pid_t child = StartChild({LOCAL_STORE_WRITER, content.Path().string(), documents.Path().string()}, output);
         ASSERT_GT(child, 0);
         std::string pending;
         long long last = reported;
@@ -115,16 +63,16 @@ TEST(LocalProviderKillTest, AKillAtAnyMomentLeavesTheLastWholeStateOrTheNext)
         {
             const int64_t deadline = MonotonicMicroseconds() + 20000000;
             while (last == reported && MonotonicMicroseconds() < deadline)
-                Drain(output, pending, last, MonotonicMicroseconds() + 10000);
+                DrainSteps(output, pending, last, MonotonicMicroseconds() + 10000);
             ASSERT_GT(last, reported) << "the writer reported no write";
         }
-        Drain(output, pending, last, MonotonicMicroseconds() + delay(random));
+        DrainSteps(output, pending, last, MonotonicMicroseconds() + delay(random));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with status " << status;
         // What it printed before it died was written before it printed.
-        Drain(output, pending, last, MonotonicMicroseconds());
+        DrainSteps(output, pending, last, MonotonicMicroseconds());
         close(output);
 
         if (!std::filesystem::exists(store))

@@ -11,11 +11,13 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/test_child_process.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
-
+using Plinth::Testing::StartChild;
 namespace fs = std::filesystem;
 
 // The writer's content for a round (kill_child/aerie_file_writer.cpp makes the same).
@@ -34,26 +36,6 @@ std::string OnDisk(const fs::path& path)
     return bytes.str();
 }
 
-// Starts the writer with its output on a pipe, whose read end comes back.
-pid_t StartWriter(const std::string& root, int& output)
-{
-    int ends[2];
-    if (pipe(ends) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0)
-    {
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[0]);
-        close(ends[1]);
-        execl(AERIE_FILE_WRITER, AERIE_FILE_WRITER, root.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    close(ends[1]);
-    output = ends[0];
-    return child;
-}
-
 TEST(AeriePlatformKill, AKilledWriteLeavesTheLastCommittedContentOrTheNext)
 {
     const fs::path root = fs::temp_directory_path() / ("aerie_kill_" + std::to_string(getpid()));
@@ -66,7 +48,7 @@ TEST(AeriePlatformKill, AKilledWriteLeavesTheLastCommittedContentOrTheNext)
     for (int run = 0; run < 300; ++run)
     {
         int output = -1;
-        const pid_t child = StartWriter(root.string(), output);
+        const pid_t child = StartChild({AERIE_FILE_WRITER, root.string()}, output, false);
         ASSERT_GT(child, 0);
         // Most runs wait for the first committed round, so the kill lands among the writes rather
         // than during start-up; every tenth run kills whenever it happens to be.

@@ -1,0 +1,90 @@
+#pragma once
+
+// For the tests that kill a child program at random moments to show that what it writes survives:
+// the child starts with its standard output on a pipe and prints one step number per line as each
+// write is committed; the test reads those lines as they come.
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace Plinth
+{
+namespace Testing
+{
+inline int64_t MonotonicMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
+}
+
+// Starts the program (arguments[0]) with the other arguments; the read end of its standard output
+// comes back through `output`. With quietErrors its standard error goes to /dev/null, so that its
+// log lines stay out of the test's output. -1 when it cannot be started.
+inline pid_t StartChild(const std::vector<std::string>& arguments, int& output, bool quietErrors = true)
+{
+    // Made before the fork: the child may only make async-signal-safe calls before exec.
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int ends[2];
+    if (arguments.empty() || pipe(ends) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[0]);
+        close(ends[1]);
+        if (quietErrors)
+        {
+            const int quiet = open("/dev/null", O_WRONLY);
+            if (quiet >= 0)
+                dup2(quiet, STDERR_FILENO);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(ends[1]);
+    if (child < 0)
+    {
+        close(ends[0]);
+        return -1;
+    }
+    output = ends[0];
+    return child;
+}
+
+// Reads what the pipe holds until the deadline (or its end); each whole line is a step number, and
+// the last one read lands in lastStep. A part line waits in `pending` for its end.
+inline void DrainSteps(int output, std::string& pending, long long& lastStep, int64_t until)
+{
+    char buffer[4096];
+    for (;;)
+    {
+        const int64_t left = until - MonotonicMicroseconds();
+        pollfd ready{output, POLLIN, 0};
+        if (poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0) <= 0)
+            return;
+        const ssize_t count = read(output, buffer, sizeof(buffer));
+        if (count <= 0)
+            return;
+        pending.append(buffer, static_cast<size_t>(count));
+        size_t end = 0;
+        while ((end = pending.find('\n')) != std::string::npos)
+        {
+            lastStep = std::atoll(pending.substr(0, end).c_str());
+            pending.erase(0, end + 1);
+        }
+    }
+}
+} // namespace Testing
+} // namespace Plinth
