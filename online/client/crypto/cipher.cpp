@@ -146,29 +146,80 @@ void EncryptBlock(const uint32_t* k, const uint8_t in[16], uint8_t out[16])
     Store(Word(S[s3 >> 24], S[(s0 >> 16) & 0xff], S[(s1 >> 8) & 0xff], S[s2 & 0xff]) ^ k[3], out + 12);
 }
 
-void DecryptBlock(const uint32_t* k, const uint8_t in[16], uint8_t out[16])
+// Decrypts Count blocks side by side. CBC decryption has no chain between the block decryptions
+// themselves, so interleaving independent blocks lets the table loads of one hide the latency of
+// another's; one block at a time, every round waits on the previous round's loads.
+template <int Count>
+void DecryptBlocks(const uint32_t* k, const uint8_t* in, uint8_t* out)
 {
     const auto& T = c_tables.m_decrypt;
-    uint32_t s0 = Load(in) ^ k[0], s1 = Load(in + 4) ^ k[1], s2 = Load(in + 8) ^ k[2], s3 = Load(in + 12) ^ k[3];
+    uint32_t s[Count][4];
+#pragma GCC unroll 2
+    for (int b = 0; b < Count; ++b)
+    {
+        s[b][0] = Load(in + 16 * b) ^ k[0];
+        s[b][1] = Load(in + 16 * b + 4) ^ k[1];
+        s[b][2] = Load(in + 16 * b + 8) ^ k[2];
+        s[b][3] = Load(in + 16 * b + 12) ^ k[3];
+    }
+#pragma GCC unroll 9
     for (int round = 1; round < 10; ++round)
     {
         k += 4;
-        const uint32_t t0 = T[0][s0 >> 24] ^ T[1][(s3 >> 16) & 0xff] ^ T[2][(s2 >> 8) & 0xff] ^ T[3][s1 & 0xff] ^ k[0];
-        const uint32_t t1 = T[0][s1 >> 24] ^ T[1][(s0 >> 16) & 0xff] ^ T[2][(s3 >> 8) & 0xff] ^ T[3][s2 & 0xff] ^ k[1];
-        const uint32_t t2 = T[0][s2 >> 24] ^ T[1][(s1 >> 16) & 0xff] ^ T[2][(s0 >> 8) & 0xff] ^ T[3][s3 & 0xff] ^ k[2];
-        const uint32_t t3 = T[0][s3 >> 24] ^ T[1][(s2 >> 16) & 0xff] ^ T[2][(s1 >> 8) & 0xff] ^ T[3][s0 & 0xff] ^ k[3];
-        s0 = t0;
-        s1 = t1;
-        s2 = t2;
-        s3 = t3;
+#pragma GCC unroll 2
+        for (int b = 0; b < Count; ++b)
+        {
+            // Each state word gives one byte to each word of the next state; taking its bytes from
+            // the low end and shifting it down once costs fewer operations than four separate
+            // shift-and-mask extractions.
+            uint32_t t0 = k[0], t1 = k[1], t2 = k[2], t3 = k[3];
+            uint32_t w = s[b][0];
+            t3 ^= T[3][w & 0xff];
+            t2 ^= T[2][(w >> 8) & 0xff];
+            w >>= 16;
+            t1 ^= T[1][w & 0xff];
+            t0 ^= T[0][w >> 8];
+            w = s[b][1];
+            t0 ^= T[3][w & 0xff];
+            t3 ^= T[2][(w >> 8) & 0xff];
+            w >>= 16;
+            t2 ^= T[1][w & 0xff];
+            t1 ^= T[0][w >> 8];
+            w = s[b][2];
+            t1 ^= T[3][w & 0xff];
+            t0 ^= T[2][(w >> 8) & 0xff];
+            w >>= 16;
+            t3 ^= T[1][w & 0xff];
+            t2 ^= T[0][w >> 8];
+            w = s[b][3];
+            t2 ^= T[3][w & 0xff];
+            t1 ^= T[2][(w >> 8) & 0xff];
+            w >>= 16;
+            t0 ^= T[1][w & 0xff];
+            t3 ^= T[0][w >> 8];
+            s[b][0] = t0;
+            s[b][1] = t1;
+            s[b][2] = t2;
+            s[b][3] = t3;
+        }
     }
     k += 4;
     const uint8_t* S = c_tables.m_inverse;
-    Store(Word(S[s0 >> 24], S[(s3 >> 16) & 0xff], S[(s2 >> 8) & 0xff], S[s1 & 0xff]) ^ k[0], out);
-    Store(Word(S[s1 >> 24], S[(s0 >> 16) & 0xff], S[(s3 >> 8) & 0xff], S[s2 & 0xff]) ^ k[1], out + 4);
-    Store(Word(S[s2 >> 24], S[(s1 >> 16) & 0xff], S[(s0 >> 8) & 0xff], S[s3 & 0xff]) ^ k[2], out + 8);
-    Store(Word(S[s3 >> 24], S[(s2 >> 16) & 0xff], S[(s1 >> 8) & 0xff], S[s0 & 0xff]) ^ k[3], out + 12);
+#pragma GCC unroll 2
+    for (int b = 0; b < Count; ++b)
+    {
+        const uint32_t s0 = s[b][0], s1 = s[b][1], s2 = s[b][2], s3 = s[b][3];
+        uint8_t* o = out + 16 * b;
+        Store(Word(S[s0 >> 24], S[(s3 >> 16) & 0xff], S[(s2 >> 8) & 0xff], S[s1 & 0xff]) ^ k[0], o);
+        Store(Word(S[s1 >> 24], S[(s0 >> 16) & 0xff], S[(s3 >> 8) & 0xff], S[s2 & 0xff]) ^ k[1], o + 4);
+        Store(Word(S[s2 >> 24], S[(s1 >> 16) & 0xff], S[(s0 >> 8) & 0xff], S[s3 & 0xff]) ^ k[2], o + 8);
+        Store(Word(S[s3 >> 24], S[(s2 >> 16) & 0xff], S[(s1 >> 8) & 0xff], S[s0 & 0xff]) ^ k[3], o + 12);
+    }
 }
+
+// How many blocks CBC decryption interleaves: two gave the best throughput; at four and more the
+// states no longer fit in registers and the spills cost more than the overlap gains.
+constexpr uint32_t c_decryptGroup = 2;
 
 struct Settings
 {
@@ -250,16 +301,28 @@ void AesCbcEncrypt(AesContext& context, const uint8_t* source, uint8_t* destinat
 
 void AesCbcDecrypt(AesContext& context, const uint8_t* source, uint8_t* destination, uint32_t blocks)
 {
-    // Each ciphertext block is kept before it is overwritten, so decrypting in place works.
-    uint8_t cipherBlock[16];
-    uint8_t plain[16];
-    for (uint32_t b = 0; b < blocks; ++b)
+    // The ciphertext of a group is kept before it is overwritten, so decrypting in place works.
+    uint8_t cipherBlocks[16 * c_decryptGroup];
+    uint8_t plain[16 * c_decryptGroup];
+    uint32_t b = 0;
+    for (; b + c_decryptGroup <= blocks; b += c_decryptGroup)
     {
-        std::memcpy(cipherBlock, source + 16 * b, 16);
-        DecryptBlock(context.m_decryptKeys, cipherBlock, plain);
+        std::memcpy(cipherBlocks, source + 16 * b, sizeof(cipherBlocks));
+        DecryptBlocks<c_decryptGroup>(context.m_decryptKeys, cipherBlocks, plain);
+        uint8_t* out = destination + 16 * b;
+        for (int i = 0; i < 16; ++i)
+            out[i] = static_cast<uint8_t>(plain[i] ^ context.m_chain[i]);
+        for (uint32_t i = 16; i < sizeof(plain); ++i)
+            out[i] = static_cast<uint8_t>(plain[i] ^ cipherBlocks[i - 16]);
+        std::memcpy(context.m_chain, cipherBlocks + sizeof(cipherBlocks) - 16, 16);
+    }
+    for (; b < blocks; ++b)
+    {
+        std::memcpy(cipherBlocks, source + 16 * b, 16);
+        DecryptBlocks<1>(context.m_decryptKeys, cipherBlocks, plain);
         for (int i = 0; i < 16; ++i)
             destination[16 * b + i] = static_cast<uint8_t>(plain[i] ^ context.m_chain[i]);
-        std::memcpy(context.m_chain, cipherBlock, 16);
+        std::memcpy(context.m_chain, cipherBlocks, 16);
     }
 }
 
