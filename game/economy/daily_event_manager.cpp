@@ -83,6 +83,9 @@ std::string FieldPath(const std::string& key, const char* field)
     return key + "." + field;
 }
 
+// The longest away time seen while the retention table was still empty.
+int32_t s_pendingTimeDelta = 0;
+
 bool IsCapital(char c)
 {
     return c >= 'A' && c <= 'Z';
@@ -155,6 +158,7 @@ void DailyEventManager::UpdateEventData(bool force)
 {
     if (!force && ServerTime() == 0)
         return;
+    ReadNotificationParams();
     Plinth::ICloudObject* progress = UserObject("events");
 
     m_events.clear();
@@ -519,4 +523,57 @@ void DailyEventManager::UpdateEventList()
         m_refreshMenuPages = false;
         GetGameScreens().RefreshEventPages();
     }
+}
+
+void DailyEventManager::ReadNotificationParams()
+{
+    m_notificationParams.clear();
+    const Plinth::SmartConstValue* settings = AllSettings();
+    if (settings == nullptr || !settings->IsObject())
+        return;
+    const Plinth::SmartConstValue table = (*settings)["notifications"];
+    if (!table.IsObject())
+        return;
+    // The table is numbered from 1; the members cannot outnumber the object's.
+    const int count = table.GetMemberCount();
+    for (int n = 1; n <= count; ++n)
+    {
+        const Plinth::SmartConstValue entry = table[std::to_string(n).c_str()];
+        if (!entry.IsObject())
+            break;
+        NotificationParams params;
+        params.hours = IntMember(entry, "t", 0);
+        if (params.hours == 0)
+            break;
+        params.gems = IntMember(entry, "gems", 0);
+        m_notificationParams.push_back(params);
+    }
+}
+
+void DailyEventManager::ProcessTimeDelta(int seconds)
+{
+    if (m_notificationParams.empty())
+    {
+        s_pendingTimeDelta = std::max(s_pendingTimeDelta, seconds);
+        return;
+    }
+    const int64_t away = std::max(seconds, s_pendingTimeDelta);
+    s_pendingTimeDelta = 0;
+    int32_t gems = 0;
+    for (const NotificationParams& params : m_notificationParams)
+    {
+        // In 64 bits: a remote delay of a million hours does not wrap into the past.
+        if (params.gems != 0 && static_cast<int64_t>(params.hours) * 3600 - 1800 < away)
+            gems = params.gems;
+    }
+    if (gems == 0)
+        return;
+    GameAddGems(gems);
+    if (m_pendingRetentionGems < gems)
+        m_pendingRetentionGems = gems;
+}
+
+void DailyEventManager::ResetPendingTimeDelta()
+{
+    s_pendingTimeDelta = 0;
 }

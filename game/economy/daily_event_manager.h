@@ -97,6 +97,17 @@ public:
     void DebugUnlockEvent(int index);
     void DebugLockEvent(int index);
 
+    // The retention table from the settings' "notifications" ("1", "2" ... until a delay of 0).
+    void ReadNotificationParams();
+    // Grants the gems of the longest retention delay the player stayed away for. An away time
+    // reported before the table is read is held (the longest) until it is.
+    void ProcessTimeDelta(int seconds);
+    const std::vector<NotificationParams>& GetNotificationParams() const { return m_notificationParams; }
+    int32_t GetPendingRetentionGems() const { return m_pendingRetentionGems; }
+    void ClearPendingRetentionGems() { m_pendingRetentionGems = 0; }
+    // Forgets an away time held for the table, for tests.
+    static void ResetPendingTimeDelta();
+
     // Every frame on the main menu.
     void Update() { UpdateEventList(); }
     void UpdateEventList();
@@ -142,5 +153,7 @@ private:
     bool m_refreshMenuPages = false;
     std::map<std::string, MedalRecord> m_medals;
     std::vector<DailyEvent> m_events;
+    int32_t m_pendingRetentionGems = 0;
+    std::vector<NotificationParams> m_notificationParams;
     bool m_loggedNoLadder = false;
 };

@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         PlayerProgressTest::SetUp();
+        DailyEventManager::ResetPendingTimeDelta();
         ConfigurationManager::StoreDefaults();
         m_velocity = Settings::PROBABILITY_GAP;
         m_forceWeapon = Settings::FORCE_WEAPON;
@@ -532,5 +533,80 @@ TEST_F(DailyEventTest, TheCoglingsAreResetAndCollectedWithTheirWrites)
     EXPECT_FALSE(ladder.Events()[0].collectibleFound);
     EXPECT_TRUE(ladder.Events()[3].collectibleFound);
     EXPECT_EQ(database.getAttr("coglingState"), 1);
+}
+TEST_F(DailyEventTest, TheRetentionTableIsReadUpToTheFirstDelayOfZero)
+{
+    struct Case
+    {
+        const char* notifications;
+        std::vector<std::pair<int, int>> table; // hours, gems
+    };
+    const Case cases[] = {
+        {R"({"1": {"t": 4}, "2": {"t": 24, "gems": 5}})", {{4, 0}, {24, 5}}},
+        {R"({"1": {"t": 4}, "2": {"gems": 5}, "3": {"t": 48, "gems": 9}})", {{4, 0}}},
+        {R"({"2": {"t": 4}})", {}},
+        {R"({"1": {"t": "four"}, "2": {"t": 24}})", {}},
+        {R"({"1": {"t": 1000000, "gems": 3}})", {{1000000, 3}}},
+        {R"([{"t": 4}])", {}},
+        {R"(7)", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.notifications);
+        StartWith(std::string(R"({"notifications": )") + c.notifications + "}");
+        ladder.UpdateEventData(false);
+        std::vector<std::pair<int, int>> table;
+        for (const NotificationParams& params : ladder.GetNotificationParams())
+            table.emplace_back(params.hours, params.gems);
+        EXPECT_EQ(table, c.table);
+        Stop();
+    }
+}
+
+TEST_F(DailyEventTest, ReturningAfterARetentionDelayGrantsItsGems)
+{
+    const char* const table = R"({"notifications": {"1": {"t": 4}, "2": {"t": 24, "gems": 5}, "3": {"t": 48, "gems": 9},
+                                                     "4": {"t": 1000000, "gems": 50}}})";
+    struct Case
+    {
+        const char* what;
+        int away;
+        int gems;
+    };
+    const Case cases[] = {
+        {"just past 23.5 hours", 24 * 3600 - 1800 + 1, 5},
+        {"exactly 23.5 hours", 24 * 3600 - 1800, 0},
+        // Two entries qualify: the later one's gems, once.
+        {"past both", 48 * 3600, 9},
+        // A delay of a million hours is far in the future, not wrapped into the past.
+        {"the longest int", 2147483647, 9},
+        {"not away", 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        StartWith(table);
+        ladder.UpdateEventData(false);
+        const int32_t before = database.GetGems();
+        ladder.ProcessTimeDelta(c.away);
+        EXPECT_EQ(database.GetGems() - before, c.gems);
+        EXPECT_EQ(ladder.GetPendingRetentionGems(), c.gems);
+        Stop();
+    }
+
+    // Away times before the table is read are held, the longest, for the first call after it.
+    StartWith(table);
+    ladder.ProcessTimeDelta(48 * 3600);
+    ladder.ProcessTimeDelta(3600);
+    EXPECT_EQ(ladder.GetPendingRetentionGems(), 0);
+    ladder.UpdateEventData(false);
+    const int32_t before = database.GetGems();
+    ladder.ProcessTimeDelta(60);
+    EXPECT_EQ(database.GetGems() - before, 9);
+    // Used once: the next call sees only its own time.
+    ladder.ClearPendingRetentionGems();
+    ladder.ProcessTimeDelta(60);
+    EXPECT_EQ(database.GetGems() - before, 9);
+    EXPECT_EQ(ladder.GetPendingRetentionGems(), 0);
 }
 } // namespace
