@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -779,5 +780,82 @@ TEST(UiDemo, TheWidgetGallerysFivePagesDrivenByOneTimelineAtEachDisplaySize)
         }
         std::filesystem::remove_all(folder);
     }
+}
+
+// Each of the widget gallery's five pages, once it has come to rest at 1024 x 768, draws its
+// frames without making anything again: a vector image at rest is not rasterised and uploaded
+// anew each frame (some two dozen allocations each), and clipped text reuses its working storage.
+// What still allocates is small and bounded: the demo's live graph feed on the last two pages and
+// the frame counter's history. The program's per-frame statistics carry the game thread's count.
+TEST(UiDemo, ASettledWidgetGalleryPageMakesNothingAgainOnTheGameThread)
+{
+    constexpr float c_clientWidth = 480.0f;
+    constexpr float c_clientHeight = 360.0f;
+    // The gallery is opened at frame 70; a swipe to the next page starts every c_pageFrames from
+    // c_firstSwipe, and the last c_settledFrames frames before each swipe (and before the end) are
+    // held to no allocation.
+    constexpr int c_firstSwipe = 160;
+    constexpr int c_pageFrames = 100;
+    constexpr int c_settledFrames = 30;
+    constexpr int c_pages = 5;
+    constexpr long c_allowance = 16;
+    constexpr int c_lastFrame = c_firstSwipe + (c_pages - 1) * c_pageFrames;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("grave_runner_ui_settled_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    {
+        std::ofstream timeline(folder / "timeline.txt");
+        const auto at = [&](float x, float y) {
+            std::ostringstream out;
+            out << x / c_clientWidth << " " << y / c_clientHeight;
+            return out.str();
+        };
+        timeline << "70 touch down 0 " << at(c_clientWidth - 78.0f, c_clientHeight - 118.0f) << "\n72 touch up 0\n";
+        // Right to left along a strip each page leaves free of its own scrollers.
+        const float strips[] = {160.0f, 230.0f, 230.0f, 141.0f};
+        for (int page = 0; page + 1 < c_pages; ++page)
+        {
+            const int frame = c_firstSwipe + page * c_pageFrames;
+            const float y = strips[page];
+            timeline << frame << " touch down 0 " << at(420.0f, y) << "\n";
+            for (int i = 1; i <= 6; ++i)
+                timeline << frame + i << " touch move 0 " << at(420.0f - 50.0f * float(i), y) << "\n";
+            timeline << frame + 7 << " touch up 0\n";
+        }
+    }
+    const std::string output = (folder / "output.txt").string();
+    ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", "1024x768", "--stats",
+                          "--frames", std::to_string(c_lastFrame + 1), "--frame-interval", "0.016666", "--timeline",
+                          (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(),
+                          "--caches", (folder / "caches").string()},
+                         nullptr, output.c_str()),
+              0);
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    EXPECT_EQ(Count(log, "DemoLog: gallery page\n"), size_t(c_pages - 1)) << log;
+    std::vector<long> mainThread(c_lastFrame + 1, -1);
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        int frame = -1;
+        long count = -1;
+        const size_t main = line.find(" main thread ");
+        if (line.rfind("frame ", 0) == 0 && main != std::string::npos &&
+            std::sscanf(line.c_str(), "frame %d", &frame) == 1 &&
+            std::sscanf(line.c_str() + main, " main thread %ld", &count) == 1 && frame >= 0 && frame <= c_lastFrame)
+            mainThread[size_t(frame)] = count;
+    }
+    for (int page = 0; page < c_pages; ++page)
+    {
+        const int end = c_firstSwipe + page * c_pageFrames;
+        for (int frame = end - c_settledFrames; frame < end; ++frame)
+        {
+            EXPECT_GE(mainThread[size_t(frame)], 0) << "no statistics for frame " << frame;
+            EXPECT_LE(mainThread[size_t(frame)], c_allowance) << "page " << page << " frame " << frame;
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 } // namespace

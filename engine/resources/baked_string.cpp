@@ -704,7 +704,8 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
     hullMax.x += offset.x;
     hullMax.y += offset.y;
     // The hull's planes moved by the offset, as n . p + w with the hull's y growing downward.
-    std::vector<_Vector4<float>> planes;
+    std::vector<_Vector4<float>>& planes = m_clipPlanes;
+    planes.clear();
     for (auto it = hull.GetPlanesIterator(); it != hull.GetPlanesIteratorEnd(); ++it)
         planes.emplace_back(it->x, it->y, 0.0f, -(it->distance + it->x * offset.x + it->y * offset.y));
 
@@ -722,7 +723,8 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
                 allInside = allInside && plane.x * corner[0] + plane.y * corner[1] + plane.w >= 0.0f;
         if (allInside)
             continue;
-        std::vector<QUADCUSTOMVERTEX> current;
+        std::vector<QUADCUSTOMVERTEX>& current = m_clipCurrent;
+        current.clear();
         if (right < hullMin.x || left > hullMax.x || bottom < hullMin.y || top > hullMax.y)
         {
             surface->m_clipBuffers[0].clear();
@@ -748,7 +750,7 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
                 continue;
             current.insert(current.end(), tri, tri + 3);
         }
-        std::vector<QUADCUSTOMVERTEX> next;
+        std::vector<QUADCUSTOMVERTEX>& next = m_clipNext;
         for (const _Vector4<float>& plane : planes)
         {
             next.clear();
@@ -758,7 +760,8 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
         }
         for (QUADCUSTOMVERTEX& v : current)
             v.y = -v.y;
-        surface->m_clipBuffers[0].swap(current);
+        // Copied rather than swapped, so each buffer keeps its own capacity from frame to frame.
+        surface->m_clipBuffers[0].assign(current.begin(), current.end());
         surface->m_clipIndex = 0;
         surface->MarkDirty();
     }

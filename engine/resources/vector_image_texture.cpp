@@ -185,10 +185,14 @@ void VectorImageQuad::RecreateTexture()
     m_recordedFractionY = m_position.y - std::trunc(m_position.y);
     m_recordedSize = m_size;
     m_recordedRotation = m_rotation;
+    m_recordedPosition = m_position;
 
     const _Matrix44<float> view = m_camera->GetViewMatrix();
+    const _Matrix44<float> projection = m_camera->GetProjectionMatrix();
+    m_recordedView = view;
+    m_recordedProjection = projection;
     _Matrix44<float> camera;
-    _Matrix44<float>::Mul44(view, m_camera->GetProjectionMatrix(), camera);
+    _Matrix44<float>::Mul44(view, projection, camera);
     _Matrix44<float> model = _Matrix44<float>::Scaling(m_size.x, m_size.y, 1.0f);
     _Matrix44<float>::Mul44(model, _Matrix44<float>::RotationZ(m_rotation), model);
     _Matrix44<float>::Mul44(
@@ -206,8 +210,11 @@ void VectorImageQuad::RecreateTexture()
         clip[i] = placed.TransformDirection(_Vector3<float>(modelCorners[i][0], modelCorners[i][1], 0.0f));
 
     DisplayManager* display = DisplayManager::GetInstance();
-    const float halfWidth = float(display->GetViewportWidth()) * 0.5f;
-    const float halfHeight = float(display->GetViewportHeight()) * 0.5f;
+    m_recordedViewportWidth = display->GetViewportWidth();
+    m_recordedViewportHeight = display->GetViewportHeight();
+    m_recorded = true;
+    const float halfWidth = float(m_recordedViewportWidth) * 0.5f;
+    const float halfHeight = float(m_recordedViewportHeight) * 0.5f;
     _Vector2<float> pixel[4];
     float minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (int i = 0; i < 4; ++i)
@@ -266,6 +273,27 @@ void VectorImageQuad::RecreateTexture()
     const int order[6] = {0, 1, 2, 2, 3, 0};
     for (int i = 0; i < 6; ++i)
         m_vertices[i] = corner[order[i]];
+}
+
+void VectorImageQuad::RefreshTexture()
+{
+    if (!m_view || m_camera == nullptr)
+        return;
+    if (m_recorded)
+    {
+        // Exact comparisons: the same inputs give the same texture, so skipping changes no pixel.
+        DisplayManager* display = DisplayManager::GetInstance();
+        const bool same = m_position.x == m_recordedPosition.x && m_position.y == m_recordedPosition.y &&
+                          m_position.z == m_recordedPosition.z && m_size.x == m_recordedSize.x &&
+                          m_size.y == m_recordedSize.y && m_rotation == m_recordedRotation &&
+                          display->GetViewportWidth() == m_recordedViewportWidth &&
+                          display->GetViewportHeight() == m_recordedViewportHeight &&
+                          m_camera->GetViewMatrix().Equals(m_recordedView) &&
+                          m_camera->GetProjectionMatrix().Equals(m_recordedProjection);
+        if (same)
+            return;
+    }
+    RecreateTexture();
 }
 
 _Matrix44<float> VectorImageQuad::GetPlacement() const

@@ -78,6 +78,10 @@ public:
     void Init(const SmartPtr<VectorImageSource>& source, const _Vector3<float>& position,
               const _Vector2<float>& size, float rotation, PlinthCamera& camera);
     void RecreateTexture();
+    // Recreates the texture only when what it was made for has changed: the position, size or
+    // rotation, the camera's matrices or the viewport. An owner that draws every frame calls this,
+    // so a quad at rest rasterises nothing and allocates nothing.
+    void RefreshTexture();
     void Draw(VertBatchLayer& layer, int blendMode);
     // Draws only the given convex fan with the image laid where Draw would lay it: each point
     // takes its texture coordinate from where it falls on the quad, while its position and colour
@@ -111,6 +115,13 @@ private:
     float m_recordedFractionY = 0.0f;
     _Vector2<float> m_recordedSize{1.0f, 1.0f};
     float m_recordedRotation = 0.0f;
+    // Everything the last recreation read, for RefreshTexture to compare against.
+    bool m_recorded = false;
+    _Vector3<float> m_recordedPosition{0.0f, 0.0f, 0.0f};
+    _Matrix44<float> m_recordedView = _Matrix44<float>::Identity;
+    _Matrix44<float> m_recordedProjection = _Matrix44<float>::Identity;
+    int m_recordedViewportWidth = 0;
+    int m_recordedViewportHeight = 0;
     SmartPtr<VectorImageView> m_view;
     GameTextureContainer m_texture;
     PlinthCamera* m_camera = nullptr;

@@ -1,6 +1,7 @@
 // Vector images on the headless host: an SVG file loaded through the texture loader and drawn as a
 // texture matches the rasteriser's golden image, and a vector image quad gets a texture exactly as
-// large as its pixel footprint and draws screen-exact through a 2D vertex batch.
+// large as its pixel footprint, draws screen-exact through a 2D vertex batch and is made again
+// only when its placement or the camera changes.
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
@@ -249,6 +250,49 @@ TEST_F(VectorImageDrawing, QuadTextureMatchesItsPixelFootprintAndDrawsScreenExac
     EXPECT_NEAR(float(turned.m_width), side, 1.5f);
     EXPECT_NEAR(float(turned.m_height), side, 1.5f);
     EXPECT_NEAR(turned.m_a, 40.0f * std::sqrt(0.5f) / float(turned.m_width), 0.02f);
+}
+
+// Counts the view's format changes: each one is a new rasterisation and upload of the texture.
+struct FormatChanges
+{
+    int count = 0;
+    void Hit() { ++count; }
+};
+
+// An owner refreshes its quad every frame: the texture is made again only when the quad's
+// placement or the camera changed since it was last made, never for a quad at rest.
+TEST_F(VectorImageDrawing, RefreshRecreatesOnlyWhenThePlacementOrTheCameraChanged)
+{
+    Plinth::PlinthCamera camera;
+    camera.InitOrtho(-1.0f, 1.0f, Plinth::PlinthRectangleT<float>(-32.0f, -32.0f, 32.0f, 32.0f));
+    camera.SetupCamera();
+    VectorImageQuad quad;
+    quad.Init(SourceFor(c_halves), _Vector3<float>(0.0f, 0.0f, 0.0f), _Vector2<float>(40.0f, 20.0f), 0.0f,
+              camera);
+    ASSERT_TRUE(quad.GetView());
+    FormatChanges changes;
+    quad.GetView()->m_formatChanged.Add(Plinth::Delegate<void()>(&changes, &FormatChanges::Hit));
+
+    quad.RefreshTexture();
+    quad.RefreshTexture();
+    EXPECT_EQ(changes.count, 0);
+
+    quad.SetSize(_Vector2<float>(30.0f, 20.0f));
+    quad.RefreshTexture();
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(quad.GetView()->GetView().m_width, 30u);
+    quad.SetPosition(_Vector3<float>(2.5f, 0.0f, 0.0f));
+    quad.RefreshTexture();
+    quad.SetRotation(0.5f);
+    quad.RefreshTexture();
+    EXPECT_EQ(changes.count, 3);
+
+    camera.InitOrtho(-1.0f, 1.0f, Plinth::PlinthRectangleT<float>(-16.0f, -16.0f, 16.0f, 16.0f));
+    camera.SetupCamera();
+    quad.RefreshTexture();
+    quad.RefreshTexture();
+    EXPECT_EQ(changes.count, 4);
+    quad.GetView()->m_formatChanged.Remove(Plinth::Delegate<void()>(&changes, &FormatChanges::Hit));
 }
 
 TEST(VectorImageQuadPlacement, RotationsWrapAndNothingHappensBeforeInit)

@@ -333,7 +333,8 @@ void ComponentTexture::Draw(VertBatchLayer* layer)
     m_textureHandler.SetSvgTranslation(centre);
     m_textureHandler.SetSvgRotation(GetWorldRotation() * 3.14159265f / 180.0f);
     m_textureHandler.SetSvgSize(_Vector2<float>(GetWidth() * scale.x, -GetHeight() * scale.y));
-    quad->RecreateTexture();
+    // Drawn every frame: the texture is rasterised again only when the placement has changed.
+    quad->RefreshTexture();
     // The clipped hull, not the whole quad: it carries the clipping parents' cut and the colour.
     const VertBatchBuffer& vertices = m_vertexBuffer.GetVertices();
     if (vertices.size() >= 3)
