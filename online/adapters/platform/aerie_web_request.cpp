@@ -113,6 +113,9 @@ uint32_t Aerie_WebRequest::Read(void* buffer, uint32_t size)
     if (buffer == nullptr)
         return 0;
     const size_t count = std::min<size_t>(size, m_body.size() - m_read);
+    // An empty body has no storage to copy from, not even nothing.
+    if (count == 0)
+        return 0;
     std::memcpy(buffer, m_body.data() + m_read, count);
     m_read += count;
     return static_cast<uint32_t>(count);

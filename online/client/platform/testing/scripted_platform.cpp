@@ -52,6 +52,8 @@ const char* ScriptedRequest::GetResponseHeader(const char* name) const
 uint32_t ScriptedRequest::Read(void* buffer, uint32_t size)
 {
     const size_t count = std::min<size_t>(size, m_body.size() - m_read);
+    if (count == 0)
+        return 0;
     std::memcpy(buffer, m_body.data() + m_read, count);
     m_read += count;
     return static_cast<uint32_t>(count);
@@ -114,6 +116,8 @@ public:
         if (!m_open || m_writing)
             return 0;
         const size_t count = std::min<size_t>(std::min(size, capacity), m_bytes.size() - std::min(m_position, m_bytes.size()));
+        if (count == 0)
+            return 0;
         std::memcpy(buffer, m_bytes.data() + m_position, count);
         m_position += count;
         return static_cast<uint32_t>(count);
@@ -128,6 +132,8 @@ public:
             m_failed = true;
             return 0;
         }
+        if (size == 0)
+            return 0;
         if (m_bytes.size() < m_position + size)
             m_bytes.resize(m_position + size);
         std::memcpy(m_bytes.data() + m_position, data, size);
