@@ -6,6 +6,7 @@
 #include "engine/render/display_manager.h"
 #include "engine/render/magic_particle_atlas_wrapper.h"
 #include "engine/render/matrix_stack.h"
+#include "engine/render/warm_up_draw_state.h"
 
 #include <algorithm>
 #include <string>
@@ -350,34 +351,12 @@ void MagicParticleSystem::RefreshAtlas()
 
 void MagicParticleSystem::WarmUpDrawing()
 {
-    DisplayManager* display = DisplayManager::GetInstance();
-    const bool depth = display->GetDepthBuffer();
-    const bool blending = display->GetAlphaBlend();
-    const DisplayManager::PlinthBlendMode blend[4] = {display->GetSrcBlend(), display->GetDestBlend(),
-                                                      display->GetSrcBlendAlpha(), display->GetDestBlendAlpha()};
-    const Colour colour = display->GetDrawColour();
-    display->SetDepthBuffer(false);
-    MatrixManager& matrices = MatrixManager::m_instance;
-    const _Matrix44<float> world = matrices.m_worldStack.GetCurrent();
-    const _Matrix44<float> view = matrices.m_viewStack.GetCurrent();
-    const _Matrix44<float> projection = matrices.m_projectionStack.GetCurrent();
-    matrices.m_worldStack.Set(_Matrix44<float>::Identity);
-    matrices.m_viewStack.Set(_Matrix44<float>::Identity);
-    matrices.m_projectionStack.Set(_Matrix44<float>::Identity);
-    matrices._UploadCurrentMatrices(false);
+    const WarmUpDrawState state;
     for (const auto& [index, atlas] : m_atlases)
     {
         atlas->WarmUpDraw(false);
         atlas->WarmUpDraw(true);
     }
-    matrices.m_worldStack.Set(world);
-    matrices.m_viewStack.Set(view);
-    matrices.m_projectionStack.Set(projection);
-    matrices._UploadCurrentMatrices(false);
-    display->SetSrcDestBlend(blend[0], blend[1], blend[2], blend[3]);
-    display->SetAlphaBlend(blending);
-    display->SetDepthBuffer(depth);
-    display->SetDrawColour(colour);
 }
 
 void MagicParticleSystem::FlushAtlas()

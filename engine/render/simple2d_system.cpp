@@ -5,6 +5,7 @@
 #include "engine/render/gl_calls.h"
 #include "engine/render/gpu_debugging.h"
 #include "engine/render/matrix_stack.h"
+#include "engine/render/warm_up_draw_state.h"
 #include "engine/render/mesh.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/texture.h"
@@ -573,12 +574,7 @@ void Simple2DSystem::WarmUpDraw(Texture* texture, int src, int dest)
 {
     DisplayManager* display = DisplayManager::GetInstance();
     GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
-    const bool depth = display->GetDepthBuffer();
-    const bool blending = display->GetAlphaBlend();
-    const DisplayManager::PlinthBlendMode blend[4] = {display->GetSrcBlend(), display->GetDestBlend(),
-                                                      display->GetSrcBlendAlpha(), display->GetDestBlendAlpha()};
-    const Colour colour = display->GetDrawColour();
-    display->SetDepthBuffer(false);
+    const WarmUpDrawState state;
     display->SetAlphaBlend(true);
     display->SetSrcDestBlend(static_cast<DisplayManager::PlinthBlendMode>(src),
                              static_cast<DisplayManager::PlinthBlendMode>(dest));
@@ -588,16 +584,7 @@ void Simple2DSystem::WarmUpDraw(Texture* texture, int src, int dest)
     const GLES2Program* program = shaders->GetBoundProgram();
     if (program != nullptr)
     {
-        // A quad on the screen's axes and well inside it, as the batcher's quads mostly are, drawn
-        // through identity matrices whatever the frame's transform is.
-        MatrixManager& matrices = MatrixManager::m_instance;
-        const _Matrix44<float> world = matrices.m_worldStack.GetCurrent();
-        const _Matrix44<float> view = matrices.m_viewStack.GetCurrent();
-        const _Matrix44<float> projection = matrices.m_projectionStack.GetCurrent();
-        matrices.m_worldStack.Set(_Matrix44<float>::Identity);
-        matrices.m_viewStack.Set(_Matrix44<float>::Identity);
-        matrices.m_projectionStack.Set(_Matrix44<float>::Identity);
-        matrices._UploadCurrentMatrices(false);
+        // A quad on the screen's axes and well inside it, as the batcher's quads mostly are.
         Quad3DrawingVert corners[4] = {{-0.5f, -0.5f, 0.0f, 0.0f, 0.0f},
                                        {0.5f, -0.5f, 0.0f, 1.0f, 0.0f},
                                        {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},
@@ -612,16 +599,8 @@ void Simple2DSystem::WarmUpDraw(Texture* texture, int src, int dest)
             glVertexAttribPointer(static_cast<GLuint>(uv), 2, GL_FLOAT, GL_FALSE, c_quadVertexStride,
                                   &corners[0].u);
         GL::DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, c_indices);
-        matrices.m_worldStack.Set(world);
-        matrices.m_viewStack.Set(view);
-        matrices.m_projectionStack.Set(projection);
-        matrices._UploadCurrentMatrices(false);
     }
     _BindTexture(nullptr, false);
-    display->SetSrcDestBlend(blend[0], blend[1], blend[2], blend[3]);
-    display->SetAlphaBlend(blending);
-    display->SetDepthBuffer(depth);
-    display->SetDrawColour(colour);
 }
 
 void Simple2DSystem::_BindTexture(Texture* texture, bool restoreOnUnset)
