@@ -15,6 +15,56 @@ DisplayManager* DisplayManager::GetInstance()
     return &s_instance;
 }
 
+namespace
+{
+thread_local TextureDefaultsScope::Settings t_textureDefaults;
+} // namespace
+
+TextureSamplerSettings::TEXTURE_FILTER_TYPES DisplayManager::GetTextureMagFilter() const
+{
+    return t_textureDefaults.m_magSet ? t_textureDefaults.m_mag : m_textureMagFilter;
+}
+
+TextureSamplerSettings::TEXTURE_FILTER_TYPES DisplayManager::GetTextureMinFilter() const
+{
+    return t_textureDefaults.m_minSet ? t_textureDefaults.m_min : m_textureMinFilter;
+}
+
+bool DisplayManager::AreMipmapsAllowed() const
+{
+    return t_textureDefaults.m_mipmapsSet ? t_textureDefaults.m_mipmaps : m_mipmapsAllowed;
+}
+
+TextureDefaultsScope::TextureDefaultsScope() : m_previous(t_textureDefaults) {}
+
+TextureDefaultsScope::~TextureDefaultsScope()
+{
+    t_textureDefaults = m_previous;
+}
+
+void TextureDefaultsScope::SetMagFilter(TextureSamplerSettings::TEXTURE_FILTER_TYPES filter)
+{
+    t_textureDefaults.m_magSet = true;
+    t_textureDefaults.m_mag = filter;
+}
+
+void TextureDefaultsScope::SetMinFilter(TextureSamplerSettings::TEXTURE_FILTER_TYPES filter)
+{
+    t_textureDefaults.m_minSet = true;
+    t_textureDefaults.m_min = filter;
+}
+
+void TextureDefaultsScope::SetMipmapsAllowed(bool allowed)
+{
+    t_textureDefaults.m_mipmapsSet = true;
+    t_textureDefaults.m_mipmaps = allowed;
+}
+
+const TextureDefaultsScope::Settings& TextureDefaultsScope::Current()
+{
+    return t_textureDefaults;
+}
+
 bool DisplayManager::IsRenderThread()
 {
     return pthread_equal(AbstractGenericThread::GetCurrentThreadID(), s_renderThreadID) != 0;

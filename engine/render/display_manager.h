@@ -152,14 +152,11 @@ public:
     {
         m_textureMinFilter = filter;
     }
-    virtual TextureSamplerSettings::TEXTURE_FILTER_TYPES GetTextureMagFilter() const
-    {
-        return m_textureMagFilter;
-    }
-    virtual TextureSamplerSettings::TEXTURE_FILTER_TYPES GetTextureMinFilter() const
-    {
-        return m_textureMinFilter;
-    }
+    // The defaults a texture made now on the calling thread takes: a TextureDefaultsScope's while
+    // one is held on this thread, the display's otherwise.
+    virtual TextureSamplerSettings::TEXTURE_FILTER_TYPES GetTextureMagFilter() const;
+    virtual TextureSamplerSettings::TEXTURE_FILTER_TYPES GetTextureMinFilter() const;
+    bool AreMipmapsAllowed() const;
     // This display's default filters in GL terms.
     virtual unsigned GetPlatformMagFilter() const;
     virtual unsigned GetPlatformMinFilter() const;
@@ -176,9 +173,9 @@ public:
 
     bool IsInFrame() const { return m_inFrame; }
 
-    // Draw code reaches these three directly: the game switches the default magnification filter
-    // around loading pixel-exact textures, textures read whether mip levels may be built, and a
-    // render target replaces the top matrix while it is drawn into.
+    // Draw code reaches these three directly: the display-wide default magnification filter,
+    // whether textures may build mip levels, and the top matrix, which a render target replaces
+    // while it is drawn into.
     TextureSamplerSettings::TEXTURE_FILTER_TYPES m_textureMagFilter =
         TextureSamplerSettings::TEXTURE_FILTER_LINEAR;
     bool m_mipmapsAllowed = true;
@@ -197,5 +194,38 @@ protected:
     TextureSamplerSettings::TEXTURE_WRAP_TYPES m_textureWrapT = TextureSamplerSettings::TEXTURE_WRAP_REPEAT;
     int m_nativeWidth = 0;
     int m_nativeHeight = 0;
+};
+
+// Other texture defaults (filters, mip levels) for the textures the calling thread makes while this
+// lives. A loader that wants its own defaults holds one instead of changing the display's: textures
+// made on other threads at the same moment (a worker loading a screen, the render thread caching a
+// picture) read the display's defaults, and a change there would reach them by the timing of the
+// threads. Scopes nest; each restores what its thread had before.
+class TextureDefaultsScope
+{
+public:
+    TextureDefaultsScope();
+    ~TextureDefaultsScope();
+    TextureDefaultsScope(const TextureDefaultsScope&) = delete;
+    TextureDefaultsScope& operator=(const TextureDefaultsScope&) = delete;
+
+    void SetMagFilter(TextureSamplerSettings::TEXTURE_FILTER_TYPES filter);
+    void SetMinFilter(TextureSamplerSettings::TEXTURE_FILTER_TYPES filter);
+    void SetMipmapsAllowed(bool allowed);
+
+    struct Settings
+    {
+        bool m_magSet = false;
+        bool m_minSet = false;
+        bool m_mipmapsSet = false;
+        TextureSamplerSettings::TEXTURE_FILTER_TYPES m_mag = TextureSamplerSettings::TEXTURE_FILTER_LINEAR;
+        TextureSamplerSettings::TEXTURE_FILTER_TYPES m_min = TextureSamplerSettings::TEXTURE_FILTER_LINEAR;
+        bool m_mipmaps = true;
+    };
+    // This thread's settings: what the innermost scope set, and unset for the rest.
+    static const Settings& Current();
+
+private:
+    Settings m_previous;
 };
 } // namespace Plinth

@@ -21,8 +21,10 @@
 
 #include <GLES2/gl2.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -637,6 +639,69 @@ TEST_F(GLTexture, UploadsQueuedByWorkersHappenInsideBeginFrame)
     EXPECT_EQ(AsGL(textures[0])->GetGLName(), 0u);
     EXPECT_EQ(glIsTexture(name), GL_FALSE);
 }
+// A loader's own texture defaults are its thread's: a worker loading art without mip levels and
+// with plain filters must not change what a texture cached on the render thread at that moment
+// gets, and the worker's texture keeps its settings when the render thread uploads it later.
+TEST_F(GLTexture, ATextureDefaultsScopeReachesOnlyTheTexturesOfItsThread)
+{
+    using F = TextureSamplerSettings;
+    SmartPtr<Texture2D> workers;
+    SmartPtr<Texture2D> renders;
+    std::mutex lock;
+    std::condition_variable changed;
+    int step = 0;
+    std::thread worker(
+        [&]
+        {
+            Plinth::TextureDefaultsScope outer;
+            outer.SetMagFilter(F::TEXTURE_FILTER_NEAREST);
+            {
+                Plinth::TextureDefaultsScope inner;
+                inner.SetMinFilter(F::TEXTURE_FILTER_LINEAR);
+                inner.SetMipmapsAllowed(false);
+                workers = Texture2D::Load(SmartPtr<Plinth::TextureSource>(MakeSource(c_glRGBA, 8)), 0,
+                                          Texture::Pad, true);
+                // Held while the render thread caches its own.
+                std::unique_lock<std::mutex> held(lock);
+                step = 1;
+                changed.notify_all();
+                changed.wait(held, [&] { return step == 2; });
+            }
+            // The inner scope restored what the outer one set, and only that.
+            EXPECT_EQ(m_display->GetTextureMagFilter(), F::TEXTURE_FILTER_NEAREST);
+            EXPECT_EQ(m_display->GetTextureMinFilter(), F::TEXTURE_FILTER_LINEAR_MIP_NEAREST);
+            EXPECT_TRUE(m_display->AreMipmapsAllowed());
+        });
+    {
+        std::unique_lock<std::mutex> held(lock);
+        changed.wait(held, [&] { return step == 1; });
+        EXPECT_EQ(m_display->GetTextureMagFilter(), F::TEXTURE_FILTER_LINEAR);
+        EXPECT_EQ(m_display->GetTextureMinFilter(), F::TEXTURE_FILTER_LINEAR_MIP_NEAREST);
+        EXPECT_TRUE(m_display->AreMipmapsAllowed());
+        renders = Texture2D::Load(SmartPtr<Plinth::TextureSource>(MakeSource(c_glRGBA, 8)), 0, Texture::Pad, true);
+        step = 2;
+        changed.notify_all();
+    }
+    worker.join();
+
+    Frame();
+    const GLuint renderName = AsGL(renders)->GetGLName();
+    const GLuint workerName = AsGL(workers)->GetGLName();
+    ASSERT_NE(renderName, 0u);
+    ASSERT_NE(workerName, 0u);
+    EXPECT_EQ(TextureParameter(renderName, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_NEAREST);
+    EXPECT_EQ(TextureParameter(renderName, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    EXPECT_EQ(renders->GetGPUMemoryEstimate(), 256u * 4 / 3);
+    EXPECT_EQ(TextureParameter(workerName, GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+    EXPECT_EQ(TextureParameter(workerName, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(workers->GetGPUMemoryEstimate(), 256u);
+    // Cached again outside any scope, the worker's texture still builds no mip levels.
+    workers->ReleaseCache();
+    workers->Cache();
+    EXPECT_FALSE(AsGL(workers)->AreMipLevelsAllowed());
+    EXPECT_EQ(workers->GetGPUMemoryEstimate(), 256u);
+}
+
 // Each texture loaded from its own file is its own UV mesh: the cache keeps one record per texture,
 // built from that texture's mesh.
 TEST_F(GLTexture, TexturesOfDifferentFilesAreDifferentUVMeshes)

@@ -145,6 +145,8 @@ void Texture2D_iPhone::Cache()
     if (magFilter == TextureSamplerSettings::TEXTURE_FILTER_DISPLAY_DEFAULT)
         magFilter = display->GetTextureMagFilter();
     Texture::SetFilter(magFilter, minFilter);
+    if (!display->AreMipmapsAllowed())
+        m_madeWithoutMipLevels = true;
 
     PreCache();
     display->RunWithRenderContextAsync(WeakCall(this, &Texture2D_iPhone::GLUpload));
@@ -212,7 +214,8 @@ void Texture2D_iPhone::_DestroyPrecachedData(PrecachedData* record)
 
 bool Texture2D_iPhone::AreMipLevelsAllowed() const
 {
-    return DisplayManager::GetInstance()->m_mipmapsAllowed && !m_noMipLevels && m_flags == 0;
+    return DisplayManager::GetInstance()->m_mipmapsAllowed && !m_noMipLevels && !m_madeWithoutMipLevels &&
+           m_flags == 0;
 }
 
 void Texture2D_iPhone::_ApplyWrap()

@@ -94,6 +94,9 @@ private:
     SmartPtr<TextureSource> m_wrappedSource;
     PrecachedData* m_pendingUpload = nullptr;
     bool m_compressed = false;
+    // Made where mip levels were refused (a TextureDefaultsScope on the caching thread): the
+    // texture keeps that, as it keeps the filters it was made with, whichever thread uploads it.
+    bool m_madeWithoutMipLevels = false;
     PendingConstruction* m_pendingConstruction = nullptr;
 };
 } // namespace iPhone

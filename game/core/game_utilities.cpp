@@ -103,14 +103,11 @@ Plinth::SmartPtr<Plinth::Texture> LoadArtTexture(const char* path)
     // but the hero's sheets hold twice the art's pixels a unit: at 1024x768 they are drawn at 0.6
     // of their size, where the nearest mip level would be their halved copy, the very pixels the
     // small layouts get, magnified again. A texture keeps the filter it was made with.
-    const Plinth::TextureSamplerSettings::TEXTURE_FILTER_TYPES minFilter = display->GetTextureMinFilter();
-    const bool mipmaps = display->m_mipmapsAllowed;
-    display->SetTextureMinFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
-    display->m_mipmapsAllowed = false;
-    Plinth::SmartPtr<Plinth::Texture> texture = DownScaleTextureLoader::LoadImage(path, false, 1);
-    display->m_mipmapsAllowed = mipmaps;
-    display->SetTextureMinFilter(minFilter);
-    return texture;
+    // Art is loaded on workers too (a screen's lazy pages): the defaults change for this thread only.
+    Plinth::TextureDefaultsScope defaults;
+    defaults.SetMinFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
+    defaults.SetMipmapsAllowed(false);
+    return DownScaleTextureLoader::LoadImage(path, false, 1);
 }
 
 Plinth::SmartPtr<Plinth::Texture2D> LoadTexture2D(const char* path)

@@ -151,11 +151,12 @@ bool ResolveTextureName(const std::string& stored, AsciiString& resolved)
 
 SmartPtr<Texture2D> LoadSheetTexture(const AsciiString& path)
 {
-    Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
-    const Plinth::TextureSamplerSettings::TEXTURE_FILTER_TYPES previous = display->GetTextureMagFilter();
-    display->SetTextureMagFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
-    const SmartPtr<Plinth::Texture> texture = LoadArtTexture(path._GetPtr());
-    display->SetTextureMagFilter(previous);
+    SmartPtr<Plinth::Texture> texture;
+    {
+        Plinth::TextureDefaultsScope defaults;
+        defaults.SetMagFilter(Plinth::TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
+        texture = LoadArtTexture(path._GetPtr());
+    }
     // The texture manager hands out 2D textures only.
     if (!texture || texture->m_dataInfo.m_textureType != Plinth::TextureInfo::TEXTURE_TYPE_2D)
         return SmartPtr<Texture2D>();
