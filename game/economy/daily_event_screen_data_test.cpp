@@ -254,6 +254,42 @@ TEST_F(DailyEventScreenTest, EnergyAndTheWeaponChoiceOpenAfterTheTutorialRungs)
     }
 }
 
+TEST_F(DailyEventScreenTest, SettingsTextsThatWouldLeaveTheirMountShowNoImage)
+{
+    struct Case
+    {
+        const char* name;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"medal_gold.png", true}, {"art/logo.png", true},     {"../logo.png", false},
+        {"/etc/logo.png", false}, {"C:logo.png", false},      {"http://host/logo.png", false},
+        {"a/../../logo", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Json::Value settings;
+        Json::Value& entry = settings["events230"]["a"];
+        entry["name"] = "Big Run";
+        entry["promoLogo"] = c.name;
+        entry["eventIcon"] = c.name;
+        entry["medalSprite"] = c.name;
+        settings["events230"]["b"]["reward"] = c.name;
+        StartWith(settings.toStyledString(), {});
+        ladder.SetCurrentEvent("a");
+        ladder.UpdateEventData(false);
+        ladder.UpdateEventList();
+        const Json::Value& list = SourceData("EventData")["List"];
+        const std::string expected = c.shown ? c.name : "";
+        EXPECT_EQ(list[0u]["promoLogo"], expected);
+        EXPECT_EQ(list[1u]["rewardIcon"], c.shown ? expected + ".png" : "");
+        EXPECT_EQ(ladder.GetEventIcon(), expected);
+        EXPECT_EQ(ladder.GetMedalSprite(), expected);
+        Stop();
+    }
+}
+
 TEST(DailyEventImages, BadgesByNameAndKey)
 {
     struct Case
