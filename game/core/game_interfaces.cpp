@@ -39,6 +39,24 @@ void GameScreens::OnShowMainMenu()
     Unfilled("OnShowMainMenu");
 }
 
+void GameScreens::SetTutorialToken(const char*, const std::string&)
+{
+    // Every ladder rebuild sets the tokens again: once in the log is enough.
+    static bool s_logged = false;
+    if (!s_logged)
+        Unfilled("SetTutorialToken");
+    s_logged = true;
+}
+
+int GameScreens::GetWeaponPrice(const char*)
+{
+    static bool s_logged = false;
+    if (!s_logged)
+        Unfilled("GetWeaponPrice");
+    s_logged = true;
+    return 0;
+}
+
 bool GameActors::SaveLevelState(Plinth::File*)
 {
     Plinth::PlatformLog("Game actors: SaveLevelState is not there yet");

@@ -86,6 +86,13 @@ public:
     virtual void UpdateRufusScreen();
     virtual void OnShowMainMenu();
 
+    // The daily events' calls into the tutorial and the main menu: a text replacement of the
+    // tutorial's ("[TUT_DIST_GOAL]" and "[TUT_COIN_GOAL]", the first rungs' goals), and the menu's
+    // coin price of a weapon by its store item id, 0 when it has none. Logged once each, and no price,
+    // until the tutorial and the menu fill them.
+    virtual void SetTutorialToken(const char* placeholder, const std::string& text);
+    virtual int GetWeaponPrice(const char* itemId);
+
     // The banner of a new unlock: the translated name, the score (shown when 0 or more) and the icon;
     // the caller owns what it answers. Null, logged once, until the run screens fill it: the unlock
     // is still remembered and reported.

@@ -1,5 +1,6 @@
 #include "game/economy/daily_event_manager.h"
 
+#include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/cloud_object.h"
 #include "engine/services/service_interfaces.h"
@@ -10,6 +11,8 @@
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/game_services.h"
+#include "game/economy/local_notifications.h"
 
 #include <algorithm>
 #include <climits>
@@ -222,7 +225,10 @@ void DailyEventManager::UpdateEventData(bool force)
         }
     }
     if (!m_events.empty())
+    {
         m_events.front().locked = false;
+        SetTutorialTokens();
+    }
 
     if (definitions != nullptr && definitions->IsObject())
     {
@@ -244,6 +250,11 @@ void DailyEventManager::ReadCurrentEvent(const Plinth::SmartConstValue& definiti
     m_forceCharacter = StringMember(definition, "ForceCharacter", "");
     m_eventIcon = StringMember(definition, "eventIcon", "");
     m_medalSprite = StringMember(definition, "medalSprite", "medal_silver.png");
+    // Both become image names: one that would leave its mount shows no image.
+    if (!Plinth::IsMountRelativePath(m_eventIcon.c_str()))
+        m_eventIcon.clear();
+    if (!Plinth::IsMountRelativePath(m_medalSprite.c_str()))
+        m_medalSprite.clear();
 
     // The medal rewards: the event's own, else the settings' common "event" ones, else the defaults.
     Plinth::SmartConstValue common;
@@ -265,6 +276,8 @@ void DailyEventManager::ReadCurrentEvent(const Plinth::SmartConstValue& definiti
         m_medalSpecials[medal] = StringMember(definition, c_specials[medal], "");
     }
 
+    RefreshDataSource();
+
     // The event's numbers tune its runs; every variable first goes back to its default so that the
     // previous event leaves nothing behind.
     ConfigurationManager::ApplySettings(definition, true);
@@ -274,6 +287,16 @@ void DailyEventManager::OnGameLoad()
 {
     UpdateEventData(false);
     m_listDirty = true;
+    RefreshDataSource();
+}
+
+void DailyEventManager::SetTutorialTokens() const
+{
+    // The tutorial's goals are the first two rungs'; a one-rung ladder has only the first to offer.
+    const DailyEvent& first = m_events.front();
+    const DailyEvent& second = m_events.size() > 1 ? m_events[1] : first;
+    GetGameScreens().SetTutorialToken("[TUT_DIST_GOAL]", std::to_string(first.bronzeGoal));
+    GetGameScreens().SetTutorialToken("[TUT_COIN_GOAL]", std::to_string(second.bronzeGoal));
 }
 
 void DailyEventManager::SetCurrentEvent(const char* key)
@@ -289,9 +312,12 @@ void DailyEventManager::SetCurrentEvent(const char* key)
     m_currentAttr = StringMember(definition, "attr", "");
     m_forceCharacter = StringMember(definition, "ForceCharacter", "");
     m_eventIcon = StringMember(definition, "eventIcon", "");
+    if (!Plinth::IsMountRelativePath(m_eventIcon.c_str()))
+        m_eventIcon.clear();
     m_goals[0] = IntMember(definition, "bronze", 100);
     m_goals[1] = IntMember(definition, "silver", 200);
     m_goals[2] = IntMember(definition, "gold", 1000);
+    RefreshDataSource();
 }
 
 DailyEvent* DailyEventManager::FindEvent(const char* key, int* index)
@@ -510,21 +536,6 @@ void DailyEventManager::DebugLockEvent(int index)
     UpdateEventList();
 }
 
-void DailyEventManager::UpdateEventList()
-{
-    // The settings or the clock may not have been there yet: the ladder is retried until it is.
-    if (m_events.empty())
-        UpdateEventData(false);
-    if (!m_listDirty)
-        return;
-    m_listDirty = false;
-    if (m_refreshMenuPages)
-    {
-        m_refreshMenuPages = false;
-        GetGameScreens().RefreshEventPages();
-    }
-}
-
 void DailyEventManager::ReadNotificationParams()
 {
     m_notificationParams.clear();
@@ -571,6 +582,78 @@ void DailyEventManager::ProcessTimeDelta(int seconds)
     GameAddGems(gems);
     if (m_pendingRetentionGems < gems)
         m_pendingRetentionGems = gems;
+}
+
+namespace
+{
+// Fills a placeholder of a notification text: its first occurrence only, as the texts use each once.
+std::string Fill(std::string text, const char* placeholder, const std::string& value)
+{
+    const size_t at = text.find(placeholder);
+    if (at != std::string::npos)
+        text.replace(at, std::strlen(placeholder), value);
+    return text;
+}
+
+// Whether a score is just short of a goal: within its last tenth, not on it. A goal of 0 or below
+// has no such band.
+bool NearGoal(int32_t score, int32_t goal)
+{
+    if (goal <= 0)
+        return false;
+    const float ratio = static_cast<float>(score) / static_cast<float>(goal);
+    return ratio > 0.9f && ratio < 1.0f;
+}
+} // namespace
+
+std::string DailyEventManager::Translate(const char* key) const
+{
+    return m_services != nullptr ? m_services->Translate(key) : "*" + std::string(key != nullptr ? key : "");
+}
+
+void DailyEventManager::ScheduleLocalNotification()
+{
+    struct Candidate
+    {
+        const char* medal;
+        std::string event;
+        int64_t missing;
+    };
+    std::vector<Candidate> candidates;
+    std::string lastEvent;
+    for (const DailyEvent& entry : m_events)
+    {
+        if (entry.locked)
+            continue;
+        const std::string& shown = entry.displayName.empty() ? entry.name : entry.displayName;
+        if (!shown.empty())
+            lastEvent = shown;
+        if (NearGoal(entry.bestScore, entry.silverGoal))
+            candidates.push_back({"Silver", shown, int64_t{entry.silverGoal} - entry.bestScore});
+        if (NearGoal(entry.bestScore, entry.goldGoal))
+            candidates.push_back({"Gold", shown, int64_t{entry.goldGoal} - entry.bestScore});
+    }
+
+    for (size_t j = 0; j < m_notificationParams.size(); ++j)
+    {
+        const NotificationParams& params = m_notificationParams[j];
+        std::string text;
+        if (params.gems != 0)
+            text = Fill(Translate("NotifyRetainReward"), "[X]", std::to_string(params.gems));
+        // The first call-back is always the plain one or a reward: the nudge waits for a later one.
+        else if (j > 0 && !candidates.empty())
+        {
+            const Candidate& nearest = candidates.back();
+            text = Fill(Translate("NotifyRetainMedal"), "[EVENT]", Translate(nearest.event.c_str()));
+            text = Fill(text, "[X]", std::to_string(nearest.missing));
+            text = Fill(text, "[MEDAL]", Translate(nearest.medal));
+        }
+        else
+            text = Fill(Translate("NotifyRetainBasic"), "[EVENT]",
+                        lastEvent.empty() ? std::string() : Translate(lastEvent.c_str()));
+        // In 64 bits: a remote delay of a million hours stays in the future.
+        ScheduleProviderNotification("dailyevent", text, int64_t{params.hours} * 3600, "Hooray!");
+    }
 }
 
 void DailyEventManager::ResetPendingTimeDelta()

@@ -11,6 +11,8 @@ class ICloudObject;
 class SmartConstValue;
 } // namespace Plinth
 
+class GameServices;
+
 // One entry of the daily-event ladder: an event run with its goal attribute and three score goals,
 // or a reward entry (a weapon, the armour or another prize) standing between two events.
 struct DailyEvent
@@ -52,6 +54,8 @@ class DailyEventManager
 public:
     // While the highest unlocked ladder index is below this the player is in the tutorial.
     static constexpr int32_t TutorialEndLevel = 4;
+    // The film tie-in's event as our settings name it: its badge and the hero's torso key on it.
+    static constexpr const char* TIE_IN_EVENT_NAME = "Wraith Warden";
 
     struct MedalRecord
     {
@@ -108,9 +112,31 @@ public:
     // Forgets an away time held for the table, for tests.
     static void ResetPendingTimeDelta();
 
+    // Schedules the call-back notifications, one per retention entry, when the game goes to the
+    // background (after the game has cancelled the pending ones).
+    void ScheduleLocalNotification();
+    // Where the notification texts are translated; without it they show as missing keys.
+    void SetGameServices(GameServices* services) { m_services = services; }
+
     // Every frame on the main menu.
     void Update() { UpdateEventList(); }
+    // The event screens' data sources: the ladder list "EventData" (rebuilt when dirty), the
+    // current event's panel "DailyEvent" for an event run or the classic run, the panel's layout for
+    // the player's leaderboard position, and the remaining time.
     void UpdateEventList();
+    void RefreshDataSource();
+    void RefreshDataSourceClassic();
+    static void UpdatePlayerPosition(int position);
+    void UpdateTimeRemainingDisplayString();
+    // The badge of an event by its name, and the image of an entry's score unit (a found entry).
+    static std::string GetBadgeIconForEvent(const std::string& name);
+    static std::string GetEventIcon(const DailyEvent* entry);
+
+    // The medal a score earns against the current event's goals: 0 none, 1 bronze, 2 silver,
+    // 3 gold; none at all while the gold goal is 0. Its image ("" for none) and colour text.
+    int MedalForScore(int64_t score) const;
+    static const char* MedalSprite(int medal);
+    static const char* MedalColour(int medal);
 
     const std::vector<DailyEvent>& GetEvents() const { return m_events; }
     std::vector<DailyEvent>& Events() { return m_events; }
@@ -134,6 +160,8 @@ public:
 private:
     void ReadCurrentEvent(const Plinth::SmartConstValue& definition);
     int64_t ServerTime() const;
+    std::string Translate(const char* key) const;
+    void SetTutorialTokens() const;
 
     int32_t m_timeShift = 0;
     int32_t m_eventEndTime = 0;
@@ -156,4 +184,5 @@ private:
     int32_t m_pendingRetentionGems = 0;
     std::vector<NotificationParams> m_notificationParams;
     bool m_loggedNoLadder = false;
+    GameServices* m_services = nullptr;
 };
