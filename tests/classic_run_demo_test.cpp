@@ -324,8 +324,8 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
 // The other threads (the mixer's, the GL driver's) and what the driver allocates inside a draw call
 // are counted apart and not held to it. Left out, each by the trace's events that mark it:
 // the frames where the economy stand-in books a record, or takes its first coin into an attribute
-// (it keeps them as text, until the local provider replaces it), and the frame after a heart is
-// picked up, whose particle effect is still copied from its template on the heap.
+// (it keeps them as text, until the local provider replaces it). The run takes a heart, so the
+// frame that starts its effect, and the frame that lets the effect go, are held to it as well.
 TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
 {
     const fs::path data = DataFolder();
@@ -374,6 +374,7 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
 
     int64_t deathFrame = -1;
     bool coinTaken = false;
+    int64_t heartFrame = -1;
     // Game frames left out, by the reason.
     std::map<int64_t, std::string> leftOut;
     for (const std::string& line : Lines(Read(folder / "trace.txt")))
@@ -392,9 +393,11 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
             leftOut.emplace(frame, "first coin");
         }
         if (words[2] == "pickup" && words.size() >= 4 && words[3] == "24")
-            leftOut.emplace(frame + 1, "heart effect");
+            heartFrame = frame;
     }
     ASSERT_GT(deathFrame, gameFrame) << "the run did not die";
+    ASSERT_GT(heartFrame, gameFrame) << "the run took no heart";
+    ASSERT_EQ(leftOut.count(heartFrame + 1), 0u) << "the frame after the heart is left out, so it would not be held to the rule";
     const int64_t firstHost = hostFrame + 1;
     const int64_t deathHost = deathFrame - gameFrame + hostFrame;
     // About a minute of play, and most of it held to the rule.

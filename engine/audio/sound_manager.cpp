@@ -6,6 +6,7 @@
 #include "engine/core/file.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace Plinth
@@ -130,6 +131,13 @@ void SoundManagerPAM::Destroy()
     m_sfxVoice.Clear();
     m_musicSubMixerVoice.Clear();
     m_songVoice.Clear();
+    for (PreparedSong& prepared : m_preparedSongs)
+        prepared = PreparedSong();
+    for (unsigned i = 0; i < c_preparedSongs; ++i)
+    {
+        m_spareSubMixers[i].Clear();
+        m_spareSubMixerVoices[i].Clear();
+    }
     ReleaseAll();
     PlinthSoundPAM::ReleaseEffects();
 }
@@ -266,19 +274,110 @@ SmartPtr<ISoundDataSourceCache> SoundManagerPAM::GetSound(const char* name, bool
     return SoundCache::GetInstance().GetSound(name, streamed);
 }
 
+void SoundManagerPAM::SongPrepare(const char* name)
+{
+    if (!m_output || name == nullptr || name[0] == '\0')
+        return;
+    const unsigned rate = MusicRate();
+    PreparedSong* slot = nullptr;
+    for (PreparedSong& prepared : m_preparedSongs)
+    {
+        if (prepared.voice && prepared.rate == rate && std::strcmp(prepared.name._GetPtr(), name) == 0)
+        {
+            slot = nullptr;
+            break;
+        }
+        // The first free slot, else the one prepared longest ago.
+        if (slot == nullptr || (slot->voice && (!prepared.voice || prepared.order < slot->order)))
+            slot = &prepared;
+    }
+    const std::string path = slot != nullptr ? TrackPath(name) : std::string();
+    SmartPtr<ISoundDataSourceCache> data;
+    if (!path.empty())
+        data = PAMAudioController::LoadSound(path.c_str(), true, false, rate);
+    if (data)
+    {
+        slot->name = AsciiString(name);
+        slot->rate = rate;
+        slot->order = ++m_preparedCount;
+        slot->voice = SmartPtr<Audio::Voice>(
+            new Audio::Voice(SmartPtr<Audio::SoundSource>(new Audio::StaticSoundSource(data, slot->name))));
+    }
+
+    unsigned songs = 0;
+    for (const PreparedSong& prepared : m_preparedSongs)
+        songs += prepared.voice ? 1u : 0u;
+    for (unsigned i = 0; i < c_preparedSongs; ++i)
+        songs -= m_spareSubMixers[i] && songs > 0 ? 1u : 0u;
+    for (unsigned i = 0; i < c_preparedSongs && songs > 0; ++i)
+    {
+        if (m_spareSubMixers[i])
+            continue;
+        m_spareSubMixers[i] = Audio::AudioMixer::Create("Music Sub Mixer");
+        m_spareSubMixerVoices[i] =
+            SmartPtr<Audio::Voice>(new Audio::Voice(SmartPtr<Audio::SoundSource>(m_spareSubMixers[i])));
+        --songs;
+    }
+}
+
+SmartPtr<Audio::Voice> SoundManagerPAM::TakePreparedSong(const char* name)
+{
+    SmartPtr<Audio::Voice> voice;
+    if (name == nullptr || name[0] == '\0')
+        return voice;
+    const unsigned rate = MusicRate();
+    for (PreparedSong& prepared : m_preparedSongs)
+    {
+        if (prepared.voice && prepared.rate == rate && std::strcmp(prepared.name._GetPtr(), name) == 0)
+        {
+            voice = prepared.voice;
+            prepared.voice.Clear();
+            break;
+        }
+    }
+    return voice;
+}
+
+void SoundManagerPAM::TakeSubMixer(SmartPtr<Audio::AudioMixer>& mixer, SmartPtr<Audio::Voice>& voice)
+{
+    for (unsigned i = 0; i < c_preparedSongs; ++i)
+    {
+        if (!m_spareSubMixers[i])
+            continue;
+        mixer = m_spareSubMixers[i];
+        voice = m_spareSubMixerVoices[i];
+        m_spareSubMixers[i].Clear();
+        m_spareSubMixerVoices[i].Clear();
+        m_output->GetMusicMixer()->AddVoice(voice);
+        return;
+    }
+    mixer = Audio::AudioMixer::Create("Music Sub Mixer");
+    voice = m_output->GetMusicMixer()->AddSound(SmartPtr<Audio::SoundSource>(mixer));
+}
+
 void SoundManagerPAM::SongPlay_Internal(const char* name, float fadeSeconds, bool switchTrack, float startSeconds,
                                         float trackVolume)
 {
     if (!m_output || !m_musicSubMixer)
         return;
+    SmartPtr<Audio::Voice> prepared = TakePreparedSong(name);
     SmartPtr<Audio::SoundSource> source;
-    const std::string path = name != nullptr && name[0] != '\0' ? TrackPath(name) : std::string();
+    const std::string path =
+        !prepared && name != nullptr && name[0] != '\0' ? TrackPath(name) : std::string();
     if (!path.empty())
     {
         SmartPtr<ISoundDataSourceCache> data = PAMAudioController::LoadSound(path.c_str(), true, false, MusicRate());
         if (data)
             source = SmartPtr<Audio::SoundSource>(new Audio::StaticSoundSource(data, AsciiString(name)));
     }
+    // The song's voice: the prepared one, else one made now for the new source.
+    const auto addSong = [&]()
+    {
+        if (!prepared)
+            return m_musicSubMixer->AddSound(source);
+        m_musicSubMixer->AddVoice(prepared);
+        return prepared;
+    };
 
     // The mixer thread never sees a half-rebuilt music chain.
     ScopedLock guard(m_output->GetOutputLock());
@@ -287,9 +386,9 @@ void SoundManagerPAM::SongPlay_Internal(const char* name, float fadeSeconds, boo
         m_musicSubMixer->RemoveAllVoices();
         m_musicSubMixerVoice->SetPaused(false);
         m_trackVolume = trackVolume;
-        if (!source)
+        if (!source && !prepared)
             return;
-        SmartPtr<Audio::Voice> song = m_musicSubMixer->AddSound(source);
+        SmartPtr<Audio::Voice> song = addSong();
         m_musicSubMixerVoice->SetVolume(m_musicVolume * m_trackVolume * c_volumeScale);
         if (switchTrack && m_songVoice)
             song->SetTime(0, m_songVoice);
@@ -304,16 +403,17 @@ void SoundManagerPAM::SongPlay_Internal(const char* name, float fadeSeconds, boo
     m_musicSubMixerVoice->SetVolume(oldTrackVolume, 0.0f, fadeSeconds);
     m_musicSubMixerVoice->SetReleaseWhenSilent(true);
     m_trackVolume = trackVolume;
-    SmartPtr<Audio::AudioMixer> next = Audio::AudioMixer::Create("Music Sub Mixer");
-    SmartPtr<Audio::Voice> nextVoice = m_output->GetMusicMixer()->AddSound(SmartPtr<Audio::SoundSource>(next));
+    SmartPtr<Audio::AudioMixer> next;
+    SmartPtr<Audio::Voice> nextVoice;
+    TakeSubMixer(next, nextVoice);
     m_output->GetMusicMixer()->RemoveVoice(m_musicSubMixerVoice);
     next->AddVoice(m_musicSubMixerVoice);
     m_musicSubMixer = next;
     m_musicSubMixerVoice = nextVoice;
     m_musicSubMixerVoice->SetVolume(m_musicVolume * m_trackVolume * c_volumeScale);
-    if (!source)
+    if (!source && !prepared)
         return;
-    SmartPtr<Audio::Voice> song = m_musicSubMixer->AddSound(source);
+    SmartPtr<Audio::Voice> song = addSong();
     song->SetVolume(0.0f, 1.0f, fadeSeconds);
     if (switchTrack)
     {

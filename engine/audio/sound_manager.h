@@ -132,6 +132,13 @@ public:
     void EndInterruption() override;
     void SongStop();
     void SongResume();
+    // Makes ahead what starting the song needs (its decoder, source and voice, and a sub-mixer for
+    // a cross-fade), so the frame that starts it, with or without a fade, allocates nothing. A
+    // play of the song uses its preparation up; until then it is kept, and a song already
+    // prepared is left as it is. At most c_preparedSongs songs wait at once: another replaces
+    // the one prepared longest ago.
+    void SongPrepare(const char* name);
+    static constexpr unsigned c_preparedSongs = 4;
 
     // Fire-and-forget when sound is null: the effect plays out on its own.
     void SFXPlay(const char* name, unsigned, PlinthSound* sound, unsigned char, float pitchOctaves);
@@ -151,8 +158,21 @@ public:
     const SmartPtr<Audio::Voice>& GetSongVoice() const { return m_songVoice; }
 
 private:
+    struct PreparedSong
+    {
+        AsciiString name;
+        // The music mixer's rate it was decoded for: a song prepared for another is not used.
+        unsigned rate = 0;
+        uint64_t order = 0;
+        SmartPtr<Audio::Voice> voice;
+    };
+
     void SongPlay_Internal(const char* name, float fadeSeconds, bool switchTrack, float startSeconds, float trackVolume);
     unsigned MusicRate() const;
+    // The prepared voice of the song, taken out of its slot; null when it was not prepared.
+    SmartPtr<Audio::Voice> TakePreparedSong(const char* name);
+    // A sub-mixer for a cross-fade and the voice that plays it in the music mixer, prepared or new.
+    void TakeSubMixer(SmartPtr<Audio::AudioMixer>& mixer, SmartPtr<Audio::Voice>& voice);
 
     SmartPtr<Audio::AudioMixerOut> m_output;
     SmartPtr<Audio::AudioMixer> m_sfxMixer;
@@ -163,5 +183,11 @@ private:
     float m_sfxVolume = 1.0f;
     float m_musicVolume = 1.0f;
     float m_trackVolume = 1.0f;
+    PreparedSong m_preparedSongs[c_preparedSongs];
+    uint64_t m_preparedCount = 0;
+    // One spare sub-mixer for each prepared song: each may start with a fade, or a fade to
+    // nothing may come before it.
+    SmartPtr<Audio::AudioMixer> m_spareSubMixers[c_preparedSongs];
+    SmartPtr<Audio::Voice> m_spareSubMixerVoices[c_preparedSongs];
 };
 } // namespace Plinth

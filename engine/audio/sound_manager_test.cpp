@@ -7,6 +7,7 @@
 #include "engine/audio/sound_cache.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/sound_manager_test_support.h"
+#include "engine/platform/linux/heap_counter.h"
 
 #include <gtest/gtest.h>
 
@@ -416,5 +417,77 @@ TEST_F(SoundManagerTest, ACrossFadeTakesTheMusicDownInAStraightLine)
     }
     Seconds(1.0f);
     EXPECT_EQ(0, m_output->Left(100));
+}
+
+// A song made ready ahead starts, with or without a fade, without allocating on the calling thread,
+// and sounds sample for sample as the same song started unprepared. A play uses the preparation up.
+TEST_F(SoundManagerTest, APreparedSongStartsWithoutAllocatingAndSoundsTheSame)
+{
+    struct Case
+    {
+        const char* what;
+        float fadeSeconds;
+        float startSeconds;
+    };
+    const Case cases[] = {
+        {"a play", 0.0f, 0.0f},
+        {"a play from two seconds in", 0.0f, 2.0f},
+        {"a cross-fade", 0.5f, 0.0f},
+    };
+    const auto record = [this]
+    {
+        std::vector<short> heard;
+        for (int block = 0; block < 20; ++block)
+        {
+            Block();
+            for (unsigned frame = 0; frame < 1764; ++frame)
+            {
+                heard.push_back(m_output->Left(frame));
+                heard.push_back(m_output->Right(frame));
+            }
+        }
+        return heard;
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<short> heard[2];
+        for (int prepared = 0; prepared < 2; ++prepared)
+        {
+            // The same start each time: another song plays into the fade.
+            Manager().SongPlay("music/b");
+            Seconds(0.2f);
+            if (prepared == 1)
+                Manager().SongPrepare("music/a");
+            const uint64_t before = Plinth::Linux::GetThreadHeapAllocationCount();
+            Manager().SongCrossFade("music/a", c.fadeSeconds, c.startSeconds);
+            const uint64_t made = Plinth::Linux::GetThreadHeapAllocationCount() - before;
+            if (prepared == 1)
+                EXPECT_EQ(made, 0u) << c.what;
+            else
+                EXPECT_GT(made, 0u) << c.what << ": the counter sees no allocation";
+            heard[prepared] = record();
+        }
+        EXPECT_TRUE(std::any_of(heard[1].begin(), heard[1].end(), [](short s) { return s != 0; })) << c.what;
+        EXPECT_TRUE(heard[0] == heard[1]) << c.what << " sounds otherwise when prepared";
+    }
+
+    // Preparing twice keeps one; the second play makes its own, and so does a fade to nothing
+    // once the spare sub-mixer has gone with the first.
+    Manager().SongPrepare("music/a");
+    Manager().SongPrepare("music/a");
+    const struct
+    {
+        const char* name;
+        float fadeSeconds;
+        bool allocates;
+    } plays[] = {{"music/a", 0.5f, false}, {"music/a", 0.0f, true}, {"", 0.5f, true}};
+    for (const auto& play : plays)
+    {
+        const uint64_t before = Plinth::Linux::GetThreadHeapAllocationCount();
+        Manager().SongCrossFade(play.name, play.fadeSeconds, 0.0f);
+        EXPECT_EQ(Plinth::Linux::GetThreadHeapAllocationCount() != before, play.allocates)
+            << "\"" << play.name << "\" fading " << play.fadeSeconds;
+        Block();
+    }
 }
 } // namespace

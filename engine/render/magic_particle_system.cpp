@@ -50,7 +50,35 @@ MagicParticleEmitter::MagicParticleEmitter(int kitEmitter, uint32_t drawLayer, M
 
 MagicParticleEmitter::~MagicParticleEmitter()
 {
-    Magic_UnloadEmitter(m_kitEmitter);
+    // A spare has given its kit emitter back already.
+    if (m_kitEmitter != 0)
+        Magic_UnloadEmitter(m_kitEmitter);
+}
+
+void MagicParticleEmitter::DeleteSelf()
+{
+    if (m_pooled && m_system != nullptr && m_system->TakeBackEmitter(this))
+        return;
+    delete this;
+}
+
+void MagicParticleEmitter::Reset(int kitEmitter, uint32_t drawLayer)
+{
+    m_kitEmitter = kitEmitter;
+    m_state = PARTICLE_STATE_RUNNING;
+    m_drawLayer = drawLayer;
+    m_timeScale = 1.0f;
+    m_paused = false;
+    m_position = _Vector3<float>(0.0f, 0.0f, 0.0f);
+    m_direction = _Vector4<float>(0.0f, 0.0f, 0.0f, 1.0f);
+    m_positionStale = true;
+    m_directionStale = true;
+    m_emptyRenderCount = 0;
+    m_userData = nullptr;
+    m_renderFilterTag = nullptr;
+    m_registered = false;
+    m_spare = false;
+    Magic_SetRandomMode(m_kitEmitter, true);
 }
 
 void MagicParticleEmitter::SetState(ParticleState state)
@@ -385,20 +413,78 @@ void MagicParticleSystem::SetSystemOrientation(PlinthParticleSystemOrientations 
 
 void MagicParticleSystem::Destroy()
 {
-    for (const WeakPtr<IPlinthParticleEmitter>& created : m_createdEmitters)
+    // Spares are this system's alone; an emitter an owner still holds lives on, detached, and is
+    // deleted on its last release.
+    for (MagicParticleEmitter* made : m_madeEmitters)
     {
-        SmartPtr<IPlinthParticleEmitter> emitter = created.Lock();
-        if (emitter)
-            emitter->DetachFromSystem();
+        if (made->m_spare)
+            delete made;
+        else
+            made->DetachFromSystem();
     }
-    m_createdEmitters.clear();
+    m_madeEmitters.clear();
+    m_spareEmitters.clear();
     m_layers.clear();
+    m_spareLayerNodes.clear();
     // Templates were made here and never handed out as created emitters, so they are detached too:
     // a caller may still hold one it looked up.
     for (auto& [name, emitter] : m_templates)
         emitter->DetachFromSystem();
     m_templates.clear();
     m_liveEmitters.clear();
+    m_spareLiveNodes.clear();
+}
+
+void MagicParticleSystem::ReserveEffects(uint32_t perTemplate)
+{
+    const size_t total = static_cast<size_t>(perTemplate) * m_templates.size();
+    for (const auto& [name, emitter] : m_templates)
+        Magic_ReserveDuplicates(emitter->m_kitEmitter, static_cast<int>(perTemplate));
+
+    m_madeEmitters.reserve(m_madeEmitters.size() + total);
+    m_spareEmitters.reserve(m_madeEmitters.capacity());
+    for (size_t i = 0; i < total; ++i)
+    {
+        MagicParticleEmitter* spare = new MagicParticleEmitter(0, 0, this);
+        spare->m_pooled = true;
+        spare->m_spare = true;
+        m_madeEmitters.push_back(spare);
+        m_spareEmitters.push_back(spare);
+    }
+
+    // Every emitter registered at once takes one live node and one layer node.
+    const size_t live = m_madeEmitters.size();
+    if (m_spareLiveNodes.size() < live)
+        m_spareLiveNodes.resize(live);
+    m_spareLayerNodes.reserve(live);
+    LayerSet nodes;
+    for (MagicParticleEmitter* made : m_madeEmitters)
+        nodes.insert(made);
+    while (!nodes.empty() && m_spareLayerNodes.size() < m_spareLayerNodes.capacity())
+        m_spareLayerNodes.push_back(nodes.extract(nodes.begin()));
+    for (LayerSet& set : m_layers)
+        set.reserve(live);
+}
+
+bool MagicParticleSystem::TakeBackEmitter(MagicParticleEmitter* emitter)
+{
+    if (m_spareEmitters.size() >= m_spareEmitters.capacity())
+    {
+        const auto found = std::find(m_madeEmitters.begin(), m_madeEmitters.end(), emitter);
+        if (found != m_madeEmitters.end())
+        {
+            *found = m_madeEmitters.back();
+            m_madeEmitters.pop_back();
+        }
+        return false;
+    }
+    if (emitter->m_kitEmitter != 0)
+        Magic_UnloadEmitter(emitter->m_kitEmitter);
+    emitter->m_kitEmitter = 0;
+    emitter->m_spare = true;
+    emitter->m_registered = false;
+    m_spareEmitters.push_back(emitter);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -414,49 +500,85 @@ SmartPtr<IPlinthParticleEmitter> MagicParticleSystem::CreateEmitter(const AsciiS
     const int kitEmitter = Magic_DuplicateEmitter(found->second->m_kitEmitter);
     if (kitEmitter == 0)
         return SmartPtr<IPlinthParticleEmitter>();
-    MagicParticleEmitter* created = new MagicParticleEmitter(kitEmitter, layer, this);
-    SmartPtr<IPlinthParticleEmitter> emitter(created);
-    _DropExpiredCreated();
-    m_liveEmitters.push_back(emitter);
-    m_createdEmitters.push_back(WeakPtr<IPlinthParticleEmitter>(emitter));
-    m_layers[layer].insert(created);
-    return emitter;
-}
-
-void MagicParticleSystem::_DropExpiredCreated()
-{
-    // Without this the list would grow by one record per effect ever played.
-    for (auto it = m_createdEmitters.begin(); it != m_createdEmitters.end();)
+    MagicParticleEmitter* created = nullptr;
+    if (!m_spareEmitters.empty())
     {
-        if (it->Lock())
-            ++it;
-        else
-            it = m_createdEmitters.erase(it);
+        created = m_spareEmitters.back();
+        m_spareEmitters.pop_back();
+        created->Reset(kitEmitter, layer);
     }
+    else
+    {
+        created = new MagicParticleEmitter(kitEmitter, layer, this);
+        created->m_pooled = true;
+        m_madeEmitters.push_back(created);
+        // Room for every made emitter to come back as a spare.
+        if (m_spareEmitters.capacity() < m_madeEmitters.size())
+            m_spareEmitters.reserve(m_madeEmitters.capacity());
+    }
+    SmartPtr<IPlinthParticleEmitter> emitter(created);
+    Register(created, layer);
+    return emitter;
 }
 
 void MagicParticleSystem::AddEmitterToSystem(MagicParticleEmitter* emitter, uint32_t layer)
 {
-    for (const SmartPtr<IPlinthParticleEmitter>& live : m_liveEmitters)
-    {
-        if (live.GetPtr() == emitter)
-            return;
-    }
-    m_liveEmitters.push_back(SmartPtr<IPlinthParticleEmitter>(emitter));
+    if (!emitter->m_registered)
+        Register(emitter, layer);
+}
+
+void MagicParticleSystem::Register(MagicParticleEmitter* emitter, uint32_t layer)
+{
+    if (m_spareLiveNodes.empty())
+        m_liveEmitters.emplace_back();
+    else
+        m_liveEmitters.splice(m_liveEmitters.end(), m_spareLiveNodes, m_spareLiveNodes.begin());
+    m_liveEmitters.back() = SmartPtr<IPlinthParticleEmitter>(emitter);
     if (layer < m_layers.size())
-        m_layers[layer].insert(emitter);
+        InsertIntoLayer(emitter, layer);
+    emitter->m_registered = true;
+}
+
+void MagicParticleSystem::InsertIntoLayer(MagicParticleEmitter* emitter, uint32_t layer)
+{
+    LayerSet& set = m_layers[layer];
+    if (m_spareLayerNodes.empty())
+    {
+        set.insert(emitter);
+        return;
+    }
+    LayerSet::node_type node = std::move(m_spareLayerNodes.back());
+    m_spareLayerNodes.pop_back();
+    node.value() = emitter;
+    set.insert(std::move(node));
+}
+
+MagicParticleSystem::LayerSet::iterator MagicParticleSystem::EraseFromLayer(LayerSet& set,
+                                                                            LayerSet::iterator at)
+{
+    if (at == set.end())
+        return at;
+    LayerSet::iterator next = std::next(at);
+    if (m_spareLayerNodes.size() < m_spareLayerNodes.capacity())
+        m_spareLayerNodes.push_back(set.extract(at));
+    else
+        set.erase(at);
+    return next;
 }
 
 MagicParticleSystem::LayerSet::iterator MagicParticleSystem::ReleaseEmitter(MagicParticleEmitter* emitter)
 {
     LayerSet& set = m_layers[emitter->m_drawLayer];
-    LayerSet::iterator next = set.erase(set.find(emitter));
-    // Last: the live list may hold the only reference.
+    LayerSet::iterator next = EraseFromLayer(set, set.find(emitter));
+    emitter->m_registered = false;
     for (auto it = m_liveEmitters.begin(); it != m_liveEmitters.end(); ++it)
     {
         if (it->GetPtr() == emitter)
         {
-            m_liveEmitters.erase(it);
+            // Last: the live list may hold the only reference, and the emitter may go back to the
+            // spares as it is dropped.
+            m_spareLiveNodes.splice(m_spareLiveNodes.end(), m_liveEmitters, it);
+            m_spareLiveNodes.back().Clear();
             break;
         }
     }
@@ -474,8 +596,8 @@ void MagicParticleSystem::ModifyEmitterDrawLayer(const SmartPtr<IPlinthParticleE
     const auto found = current.find(magic);
     if (found == current.end())
         return;
-    current.erase(found);
-    m_layers[layer].insert(magic);
+    EraseFromLayer(current, found);
+    InsertIntoLayer(magic, layer);
     magic->m_drawLayer = layer;
 }
 

@@ -133,6 +133,10 @@ public:
     MagicParticleEmitter(int kitEmitter, uint32_t drawLayer, MagicParticleSystem* system);
     ~MagicParticleEmitter() override;
 
+    // An emitter the system made for CreateEmitter goes back to the system's spares on its last
+    // release, as long as it is attached; any other is deleted.
+    void DeleteSelf() override;
+
     ParticleState GetState() const override { return m_state; }
     void SetState(ParticleState state) override;
     _Vector3<float> GetPosition() override;
@@ -161,11 +165,16 @@ public:
     float GetParticleCountScale() const override;
 
     int GetKitEmitter() const { return m_kitEmitter; }
+    // Whether the system holds it in its live list and layers (made and not yet released).
+    bool IsRegistered() const { return m_registered; }
     int32_t GetEmptyRenderCount() const { return m_emptyRenderCount; }
     MagicParticleSystem* GetSystem() const { return m_system; }
 
 private:
     friend class MagicParticleSystem;
+
+    // A spare made ready for another CreateEmitter: the state of a new emitter on the kit emitter.
+    void Reset(int kitEmitter, uint32_t drawLayer);
 
     int32_t m_kitEmitter;
     ParticleState m_state = PARTICLE_STATE_RUNNING;
@@ -181,6 +190,10 @@ private:
     void* m_userData = nullptr;
     void* m_renderFilterTag = nullptr;
     MagicParticleSystem* m_system;
+    bool m_registered = false;
+    // Made by CreateEmitter, so its storage belongs to the system's pool.
+    bool m_pooled = false;
+    bool m_spare = false;
 };
 
 class MagicParticleSystem : public IPlinthParticleSystem
@@ -218,7 +231,18 @@ public:
     uint32_t GetLayerCount() const { return static_cast<uint32_t>(m_layers.size()); }
     // How many emitters the layer's set holds (0 for a layer that does not exist).
     size_t GetLayerSize(uint32_t layer) const { return layer < m_layers.size() ? m_layers[layer].size() : 0; }
-    size_t GetCreatedCount() const { return m_createdEmitters.size(); }
+    // Emitters made by CreateEmitter that some owner still holds.
+    size_t GetCreatedCount() const { return m_madeEmitters.size() - m_spareEmitters.size(); }
+
+    // Makes, ahead of the game's frames, what `perTemplate` effects of every template playing at
+    // once need: the kit's storage, the emitters, their places in the live list and the layers.
+    // Effects beyond that still play, allocating what they need.
+    void ReserveEffects(uint32_t perTemplate);
+    // Whether the emitter is in the live list: false once an update has released it.
+    static bool IsHeld(const IPlinthParticleEmitter& emitter)
+    {
+        return static_cast<const MagicParticleEmitter&>(emitter).IsRegistered();
+    }
 
     // Draws with every atlas in both of a list's blend modes, unseen, as the game's effects draw
     // (straight to GL, depth test off): the driver builds its variants for those draws while the
@@ -227,6 +251,8 @@ public:
 
     // Registers a released emitter again (a stopped emitter set running).
     void AddEmitterToSystem(MagicParticleEmitter* emitter, uint32_t layer);
+    // Takes back a pooled emitter on its last release; false when the pool has no room for it.
+    bool TakeBackEmitter(MagicParticleEmitter* emitter);
 
 private:
     struct NameHash
@@ -241,7 +267,11 @@ private:
     // Removes the emitter from the live list and its layer's set; answers the set position after it.
     LayerSet::iterator ReleaseEmitter(MagicParticleEmitter* emitter);
     void RenderEmitter(MagicParticleEmitter* emitter, VertBatchLayer* batchLayer);
-    void _DropExpiredCreated();
+    // The live list and layer sets take their nodes from these spares and give them back, so
+    // registering and releasing an emitter allocates nothing while spares last.
+    void Register(MagicParticleEmitter* emitter, uint32_t layer);
+    void InsertIntoLayer(MagicParticleEmitter* emitter, uint32_t layer);
+    LayerSet::iterator EraseFromLayer(LayerSet& set, LayerSet::iterator at);
 
     uint32_t m_bufferCapacity = 0;
     float m_atlasScaleStep = 0.5f;
@@ -249,7 +279,12 @@ private:
     uint16_t m_atlasHeight = 0;
     uint16_t m_atlasStep = 0;
     EmitterList m_liveEmitters;
-    std::list<WeakPtr<IPlinthParticleEmitter>> m_createdEmitters;
+    // Empty nodes for m_liveEmitters.
+    EmitterList m_spareLiveNodes;
+    std::vector<LayerSet::node_type> m_spareLayerNodes;
+    // Every emitter made by CreateEmitter and not deleted, held or spare; the spares among them.
+    std::vector<MagicParticleEmitter*> m_madeEmitters;
+    std::vector<MagicParticleEmitter*> m_spareEmitters;
     std::unordered_map<AsciiString, SmartPtr<MagicParticleEmitter>, NameHash> m_templates;
     std::vector<LayerSet> m_layers;
     std::map<int32_t, MagicParticleAtlasWrapper*> m_atlases;

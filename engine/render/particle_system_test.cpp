@@ -7,6 +7,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/thread.h"
 #include "engine/platform/linux/frame_capture.h"
+#include "engine/platform/linux/heap_counter.h"
 #include "engine/platform/main_view.h"
 #include "engine/platform/particles/ptc_format.h"
 #include "engine/render/display_manager.h"
@@ -335,6 +336,74 @@ TEST_F(ParticleSystem, StoppedEmittersLeaveAtTheNextUpdate)
         system.Update(c_frame);
     }
     EXPECT_LE(system.GetCreatedCount(), 4u);
+}
+
+// What the reserve holds is what effects take, and they give it back when they end: started,
+// moved between layers, stopped, restarted and ended over and over, effects of as many at once as
+// were reserved make no allocation. An emitter an owner still holds is never handed out again.
+TEST_F(ParticleSystem, ReservedEffectsPlayAgainAndAgainWithoutAllocating)
+{
+    MagicParticleSystem& system = InitGameSystem();
+    system.ReserveEffects(2);
+    struct Start
+    {
+        const char* name;
+        uint32_t layer;
+        uint32_t movedTo;
+    };
+    const Start starts[] = {
+        {"heart_hit", 13, 13},
+        {"heart_hit", 13, 2},
+        {"cogling_hit", 12, 13},
+        {"cogling_sparkles", 12, 12},
+    };
+    const uint64_t before = Plinth::Linux::GetThreadHeapAllocationCount();
+    for (int round = 0; round < 5; ++round)
+    {
+        for (const Start& start : starts)
+        {
+            SmartPtr<IPlinthParticleEmitter> emitter = system.CreateEmitter(start.name, start.layer);
+            ASSERT_TRUE(emitter) << start.name;
+            emitter->SetPosition(_Vector3<float>(10.0f * static_cast<float>(round), 0.0f, 0.0f));
+            system.ModifyEmitterDrawLayer(emitter, start.movedTo);
+        }
+        for (int frame = 0; frame < 20; ++frame)
+            system.Update(c_frame);
+        // The looping glitter ends only when stopped; the stopped one is set going once more first.
+        system.StopAllEmitters();
+        SmartPtr<IPlinthParticleEmitter> again = system.GetEmitters().front();
+        again->SetState(IPlinthParticleEmitter::PARTICLE_STATE_RUNNING);
+        again.Clear();
+        for (int frame = 0; frame < 60 && !system.GetEmitters().empty(); ++frame)
+            system.Update(c_frame);
+        system.StopAllEmitters();
+        system.Update(c_frame);
+        ASSERT_TRUE(system.GetEmitters().empty()) << "round " << round;
+    }
+    EXPECT_EQ(Plinth::Linux::GetThreadHeapAllocationCount() - before, 0u);
+    EXPECT_EQ(system.GetCreatedCount(), 0u);
+
+    // Held past its end, an emitter stays its owner's: the next effect is another one, and the
+    // held one still starts again when set running.
+    SmartPtr<IPlinthParticleEmitter> held = system.CreateEmitter("heart_hit", 3);
+    for (int frame = 0; frame < 60 && IsLive(held); ++frame)
+        system.Update(c_frame);
+    ASSERT_FALSE(IsLive(held));
+    SmartPtr<IPlinthParticleEmitter> next = system.CreateEmitter("heart_hit", 3);
+    EXPECT_NE(next.GetPtr(), held.GetPtr());
+    EXPECT_EQ(held->GetState(), IPlinthParticleEmitter::PARTICLE_STATE_STOPPED);
+    held->SetState(IPlinthParticleEmitter::PARTICLE_STATE_RUNNING);
+    EXPECT_TRUE(IsLive(held) && IsLive(next));
+    EXPECT_EQ(system.GetLayerSize(3), 2u);
+    // Effects beyond the reserve still play, on storage of their own (which the counter sees).
+    std::vector<SmartPtr<IPlinthParticleEmitter>> many;
+    many.reserve(12);
+    const uint64_t beyond = Plinth::Linux::GetThreadHeapAllocationCount();
+    for (int i = 0; i < 12; ++i)
+        many.push_back(system.CreateEmitter("torch", 5));
+    EXPECT_GT(Plinth::Linux::GetThreadHeapAllocationCount(), beyond);
+    EXPECT_EQ(system.GetLayerSize(5), 12u);
+    EXPECT_GT(Frame(system), 0);
 }
 
 TEST_F(ParticleSystem, SoftStopEndsAfterElevenEmptyDraws)

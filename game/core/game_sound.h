@@ -43,6 +43,8 @@ public:
     int GetFirstValid(const Plinth::PlinthSound* sound, int first, int last) const;
 
     static const char* GetMusicForLevel(int environment);
+    // The song of the hero's bubble.
+    static constexpr const char* c_invincibilityMusic = "sound/music_invincibility";
 
     // For tests and the run trace.
     int GetBusyCount() const;

@@ -166,7 +166,15 @@ void PlayGame::Enter(GameContext& game)
     if (game.GetFade().GetAlpha() != 0)
         game.GetFade().FadeToNormal(32.0f);
     if (game.GetLevel() != nullptr)
-        Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(game.GetLevel()->GetEnvironment()), 0.0f);
+    {
+        Plinth::SoundManagerPAM& sound = Plinth::SoundManagerPAM::GetInstance();
+        const char* levelMusic = GameSound::GetMusicForLevel(game.GetLevel()->GetEnvironment());
+        sound.SongPlay(levelMusic, 0.0f);
+        // A bubble's song starts in a frame of the run, and fades back into the level's: both are
+        // made ready here, where the run's start may allocate and its frames may not.
+        sound.SongPrepare(GameSound::c_invincibilityMusic);
+        sound.SongPrepare(levelMusic);
+    }
 
     FillWeaponGlobals(game);
 

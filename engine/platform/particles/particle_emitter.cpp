@@ -73,17 +73,40 @@ Emitter::Emitter(std::shared_ptr<const Ptc::Emitter> definition, std::vector<int
 std::unique_ptr<Emitter> Emitter::Duplicate()
 {
     auto copy = std::make_unique<Emitter>(*this);
-    copy->m_duplicates = 0;
+    FinishDuplicate(*copy);
+    return copy;
+}
+
+void Emitter::DuplicateInto(Emitter& spare)
+{
+    spare = *this;
+    FinishDuplicate(spare);
+}
+
+std::unique_ptr<Emitter> Emitter::MakeSpare() const
+{
+    auto spare = std::make_unique<Emitter>(*this);
+    spare->ReserveParticles();
+    return spare;
+}
+
+void Emitter::FinishDuplicate(Emitter& copy)
+{
+    copy.m_duplicates = 0;
     if (m_randomMode)
     {
-        copy->m_seed = Mix(m_seed ^ Mix(++m_duplicates));
-        copy->m_random.m_state = copy->m_seed;
+        copy.m_seed = Mix(m_seed ^ Mix(++m_duplicates));
+        copy.m_random.m_state = copy.m_seed;
     }
-    for (size_t i = 0; i < copy->m_types.size(); ++i)
+    copy.ReserveParticles();
+}
+
+void Emitter::ReserveParticles()
+{
+    for (size_t i = 0; i < m_types.size(); ++i)
     {
-        copy->m_types[i].particles.reserve(m_definition->types[i].maxParticles);
+        m_types[i].particles.reserve(m_definition->types[i].maxParticles);
     }
-    return copy;
 }
 
 float Emitter::Random()

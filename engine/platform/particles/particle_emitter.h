@@ -22,6 +22,12 @@ public:
 
     // A copy with its own random sequence when random mode is on; the caller counts the image uses.
     std::unique_ptr<Emitter> Duplicate();
+    // The same copy made in `spare`, whose storage is reused: a spare of this emitter's definition
+    // takes it without allocating.
+    void DuplicateInto(Emitter& spare);
+    // Storage for a later DuplicateInto, shaped like this emitter; its sequence and the sequences of
+    // its duplicates are left as they are.
+    std::unique_ptr<Emitter> MakeSpare() const;
 
     const Ptc::Emitter& Definition() const { return *m_definition; }
     const std::vector<int>& Images() const { return m_images; }
@@ -72,6 +78,9 @@ private:
         float orientationAngle = 0.0f;
     };
 
+    // Turns a plain copy of this emitter into its next duplicate.
+    void FinishDuplicate(Emitter& copy);
+    void ReserveParticles();
     void Step(double milliseconds);
     void Spawn(size_t type, double count);
     float Random();

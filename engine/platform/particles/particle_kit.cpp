@@ -64,12 +64,16 @@ public:
     {
         emitters.reserve(c_handleRoom);
         freeHandles.reserve(c_handleRoom);
+        spares.reserve(c_handleRoom);
     }
 
     std::map<int, OpenFile> files;
     int nextFile = 1;
     std::vector<std::unique_ptr<Emitter>> emitters; // handle - 1
     std::vector<int> freeHandles;
+    // Unloaded emitters kept for their storage: a duplicate is made in one of its own definition
+    // when there is one, so effects played again and again allocate nothing.
+    std::vector<std::unique_ptr<Emitter>> spares;
     AtlasLayout atlases;
     std::vector<uint8_t> changePixels;
     float view[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -82,6 +86,36 @@ public:
             return nullptr;
         }
         return emitters[static_cast<size_t>(handle) - 1].get();
+    }
+
+    // A spare of the definition, else any spare, else null.
+    std::unique_ptr<Emitter> TakeSpare(const Plinth::Ptc::Emitter& definition)
+    {
+        if (spares.empty())
+        {
+            return nullptr;
+        }
+        size_t chosen = spares.size() - 1;
+        for (size_t i = spares.size(); i-- > 0;)
+        {
+            if (&spares[i]->Definition() == &definition)
+            {
+                chosen = i;
+                break;
+            }
+        }
+        std::unique_ptr<Emitter> spare = std::move(spares[chosen]);
+        spares[chosen] = std::move(spares.back());
+        spares.pop_back();
+        return spare;
+    }
+
+    void KeepSpare(std::unique_ptr<Emitter> emitter)
+    {
+        if (spares.size() < spares.capacity())
+        {
+            spares.push_back(std::move(emitter));
+        }
     }
 
     OpenFile* FindFile(int handle)
@@ -270,7 +304,10 @@ void Magic_ClearTextures()
 
 void Magic_CloseAllFiles()
 {
-    TheKit().files.clear();
+    Kit& kit = TheKit();
+    kit.files.clear();
+    // Shaped for the closed files' emitters, they would only be reshaped.
+    kit.spares.clear();
 }
 
 void Magic_SetCleverModeForAtlas(bool) {}
@@ -390,7 +427,7 @@ int Magic_UnloadEmitter(int handle)
     {
         kit.atlases.Release(image);
     }
-    kit.emitters[static_cast<size_t>(handle) - 1].reset();
+    kit.KeepSpare(std::move(kit.emitters[static_cast<size_t>(handle) - 1]));
     kit.freeHandles.push_back(handle);
     return Magic_Success;
 }
@@ -403,12 +440,40 @@ int Magic_DuplicateEmitter(int handle)
     {
         return 0;
     }
-    std::unique_ptr<Emitter> copy = emitter->Duplicate();
+    std::unique_ptr<Emitter> copy = kit.TakeSpare(emitter->Definition());
+    if (copy)
+    {
+        emitter->DuplicateInto(*copy);
+    }
+    else
+    {
+        copy = emitter->Duplicate();
+    }
     for (int image : copy->Images())
     {
         kit.atlases.AddUse(image);
     }
     return kit.Add(std::move(copy));
+}
+
+int Magic_ReserveDuplicates(int handle, int count)
+{
+    Kit& kit = TheKit();
+    Emitter* emitter = kit.Find(handle);
+    if (!emitter || count < 0)
+    {
+        return Magic_Error;
+    }
+    int kept = 0;
+    for (const std::unique_ptr<Emitter>& spare : kit.spares)
+    {
+        kept += &spare->Definition() == &emitter->Definition() ? 1 : 0;
+    }
+    for (; kept < count && kit.spares.size() < kit.spares.capacity(); ++kept)
+    {
+        kit.spares.push_back(emitter->MakeSpare());
+    }
+    return Status(kept >= count);
 }
 
 const char* Magic_GetEmitterName(int handle)

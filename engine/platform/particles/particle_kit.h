@@ -134,6 +134,10 @@ int Magic_UnloadEmitter(int emitter);
 // A new emitter with the template's settings and state that from then on lives on its own; with
 // random mode on, each duplicate draws a sequence of its own derived from the template's seed.
 int Magic_DuplicateEmitter(int emitter);
+// Keeps storage for `count` duplicates of the emitter, so that many can later be made (and unloaded
+// and made again) without allocating. The emitter and the sequences its duplicates draw are not
+// changed. Magic_Error when the kit has no room for them all (it keeps as many as it can).
+int Magic_ReserveDuplicates(int emitter, int count);
 const char* Magic_GetEmitterName(int emitter);
 
 int Magic_SetLoopMode(int emitter, int mode);

@@ -332,6 +332,79 @@ TEST_F(ParticleKit, DuplicatesAreIndependentAndDeterministic)
     EXPECT_EQ(bytes(copy), snapshot);
 }
 
+// Unloaded emitters keep their storage for later duplicates. However a duplicate gets its storage,
+// it must be the duplicate a new one would have been: the same random sequence, nothing left of
+// what the storage held before.
+TEST_F(ParticleKit, DuplicatesInReusedStorageMatchNewOnes)
+{
+    ASSERT_EQ(Magic_CreateAtlases(1024, 1024, 1, 0.5f), Magic_Success);
+    auto bytes = [](int e)
+    {
+        std::vector<uint8_t> out;
+        for (const auto& l : Lists(e))
+            for (const auto& v : l.particles)
+                out.insert(out.end(), reinterpret_cast<const uint8_t*>(&v),
+                           reinterpret_cast<const uint8_t*>(&v) + sizeof v);
+        return out;
+    };
+    constexpr int c_duplicates = 4;
+    // The reference: duplicates in new storage, all held, so none can reuse another's.
+    const int reference = Load("fx/deep", "layered");
+    Magic_SetRandomMode(reference, true);
+    std::vector<std::vector<uint8_t>> expected;
+    for (int i = 0; i < c_duplicates; ++i)
+    {
+        const int copy = Duplicate(reference);
+        Magic_Update(copy, 35.0);
+        expected.push_back(bytes(copy));
+        ASSERT_FALSE(expected.back().empty());
+    }
+    ASSERT_NE(expected[0], expected[1]);
+
+    // A second template of the same emitter, whose duplicates take their storage in turn from each
+    // source the kit has.
+    const int other = Load("", "burst");
+    const int t = Load("fx/deep", "layered");
+    Magic_SetRandomMode(t, true);
+    const int otherCopy = Duplicate(other);
+    Magic_Update(otherCopy, 20.0);
+    ASSERT_EQ(Magic_ReserveDuplicates(t, 1), Magic_Success);
+    EXPECT_EQ(Magic_ReserveDuplicates(t, -1), Magic_Error);
+    EXPECT_EQ(Magic_ReserveDuplicates(0, 1), Magic_Error);
+    struct Case
+    {
+        const char* storage;
+        bool unloadAfter;
+        int unloadBefore; // an emitter to unload before duplicating, or 0
+    };
+    const Case cases[c_duplicates] = {
+        {"reserved ahead", true, 0},
+        {"of its own unloaded duplicate, which had run", false, 0},
+        {"of another emitter's duplicate, of other types", false, otherCopy},
+        {"new, with no spare left", false, 0},
+    };
+    for (int i = 0; i < c_duplicates; ++i)
+    {
+        if (cases[i].unloadBefore != 0)
+        {
+            ASSERT_EQ(Magic_UnloadEmitter(cases[i].unloadBefore), Magic_Success);
+            m_emitters.erase(std::find(m_emitters.begin(), m_emitters.end(), cases[i].unloadBefore));
+        }
+        const int copy = Duplicate(t);
+        EXPECT_EQ(Magic_GetParticlesTypeCount(copy), 4) << cases[i].storage;
+        EXPECT_EQ(Count(copy), 0u) << cases[i].storage;
+        Magic_Update(copy, 35.0);
+        EXPECT_EQ(bytes(copy), expected[static_cast<size_t>(i)]) << "a duplicate in storage " << cases[i].storage;
+        if (cases[i].unloadAfter)
+        {
+            ASSERT_EQ(Magic_UnloadEmitter(copy), Magic_Success);
+            m_emitters.pop_back();
+        }
+    }
+    // The template itself never ran, reserving included.
+    EXPECT_EQ(Count(t), 0u);
+}
+
 TEST_F(ParticleKit, RenderedListsGroupTypesByAtlasAndBlending)
 {
     const int e = Load("fx/deep", "layered");

@@ -45,6 +45,18 @@ void MagicParticleManager::Init()
     system->Init(c_effectFile, static_cast<uint32_t>(c_layerCount), c_bufferCapacity, c_atlasSide, c_atlasSide,
                  c_atlasStep, c_startingAtlasScale, c_atlasScaleStep);
     system->SetSystemOrientation(Plinth::IPlinthParticleSystem::ORIENTATION_PLANE_XY);
+    system->ReserveEffects(c_effectsAtOnce);
+
+    const size_t entries = static_cast<size_t>(c_effectsAtOnce) * system->GetNumEmitterTemplates();
+    spareEntries.reserve(entries);
+    for (size_t i = 0; i < entries; ++i)
+    {
+        Plinth::AsciiString key;
+        key.Append(static_cast<unsigned int>(i));
+        emitters.emplace(key, Plinth::SmartPtr<Plinth::IPlinthParticleEmitter>());
+    }
+    while (!emitters.empty())
+        spareEntries.push_back(emitters.extract(emitters.begin()));
 }
 
 void MagicParticleManager::WarmUpDrawing()
@@ -56,6 +68,7 @@ void MagicParticleManager::WarmUpDrawing()
 void MagicParticleManager::Shutdown()
 {
     emitters.clear();
+    spareEntries.clear();
     delete system;
     system = nullptr;
 }
@@ -67,10 +80,22 @@ void MagicParticleManager::Update(float dt)
     system->Update(dt);
     for (auto entry = emitters.begin(); entry != emitters.end();)
     {
-        if (entry->second.IsValid())
+        if (Plinth::MagicParticleSystem::IsHeld(*entry->second))
+        {
             ++entry;
+            continue;
+        }
+        auto forgotten = entry++;
+        if (spareEntries.size() < spareEntries.capacity())
+        {
+            spareEntries.push_back(emitters.extract(forgotten));
+            // Dropping the last reference gives the emitter back to the system's spares.
+            spareEntries.back().mapped().Clear();
+        }
         else
-            entry = emitters.erase(entry);
+        {
+            emitters.erase(forgotten);
+        }
     }
 }
 
@@ -125,7 +150,23 @@ void MagicParticleManager::Add(const Plinth::AsciiString& name, const Plinth::As
         system->CreateEmitter(templateName, static_cast<uint32_t>(layer));
     if (!emitter)
         return;
-    emitters[name] = emitter;
+    const auto held = emitters.find(name);
+    if (held != emitters.end())
+    {
+        held->second = emitter;
+    }
+    else if (spareEntries.empty())
+    {
+        emitters.emplace(name, emitter);
+    }
+    else
+    {
+        EmitterMap::node_type entry = std::move(spareEntries.back());
+        spareEntries.pop_back();
+        entry.key() = name;
+        entry.mapped() = emitter;
+        emitters.insert(std::move(entry));
+    }
     emitter->SetPosition(position);
     emitter->SetDirection(DirectionToRotation(direction));
     emitter->SetScale(scale * WorkspaceScale());
@@ -135,9 +176,9 @@ Plinth::SmartPtr<Plinth::IPlinthParticleEmitter> MagicParticleManager::FindEmitt
     const Plinth::AsciiString& name) const
 {
     const auto entry = emitters.find(name);
-    if (entry == emitters.end())
+    if (entry == emitters.end() || !Plinth::MagicParticleSystem::IsHeld(*entry->second))
         return Plinth::SmartPtr<Plinth::IPlinthParticleEmitter>();
-    return entry->second.Lock();
+    return entry->second;
 }
 
 void MagicParticleManager::StartEmitter(const Plinth::AsciiString& name)

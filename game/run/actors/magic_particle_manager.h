@@ -2,11 +2,12 @@
 
 #include "engine/core/ascii_string.h"
 #include "engine/core/vector.h"
-#include "engine/core/weak_ptr.h"
+#include "engine/core/smart_ptr.h"
 #include "engine/render/magic_particle_system.h"
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // The game's front to the particle kit's named effects: one effect file loaded at start-up, effects
 // started from its templates under names the caller chooses and steered by those names, the kit
@@ -14,8 +15,10 @@
 //
 // Layers 0 to 11 draw between the interface's layers of the same number, with the interface's view;
 // layer 12 draws inside the level and layer 13 before every interface layer, both with the game
-// camera. The map only watches the emitters: the kit owns them and lets one go once it has stopped,
-// and its name is free again from the next Update. Main thread only.
+// camera. The kit lets an emitter go once it has stopped, and the map forgets its name in the same
+// Update. What the effects of a run need (the kit's storage, the emitters, the map's entries) is
+// made at Init, for c_effectsAtOnce effects of each template playing together, so starting and
+// ending them in a run allocates nothing. Main thread only.
 class MagicParticleManager
 {
 public:
@@ -24,6 +27,9 @@ public:
     // The first layer drawn with the game camera rather than the interface's.
     static constexpr DrawLayer c_firstGameLayer = 12;
     static constexpr const char* c_effectFile = "particles/particles.ptc";
+    // The most effects of one template a run plays at once: a hit effect lasts under a second and
+    // pickups are taken further apart than that.
+    static constexpr uint32_t c_effectsAtOnce = 4;
 
     MagicParticleManager() = default;
     ~MagicParticleManager();
@@ -80,9 +86,14 @@ public:
     static _Vector4<float> DirectionToRotation(const _Vector2<float>& direction);
 
 private:
+    using EmitterMap = std::map<Plinth::AsciiString, Plinth::SmartPtr<Plinth::IPlinthParticleEmitter>>;
+
     // Owned; null until Init.
     Plinth::MagicParticleSystem* system = nullptr;
-    std::map<Plinth::AsciiString, Plinth::WeakPtr<Plinth::IPlinthParticleEmitter>> emitters;
+    // Each entry holds its emitter until the kit has let it go.
+    EmitterMap emitters;
+    // Entries of forgotten names, kept for the next names.
+    std::vector<EmitterMap::node_type> spareEntries;
 };
 
 // The one manager of the process (made on first use).

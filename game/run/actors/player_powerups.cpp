@@ -206,7 +206,7 @@ void Incredibubble::RevealBubble(GameContext&)
         GetGameScreens().PlayComponentAnimation(c_bubblePath, "revealBubble", false);
         GetGameScreens().PlayComponentAnimation(c_bubblePath, "invincibility", false);
     }
-    Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_invincibility");
+    Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::c_invincibilityMusic);
 }
 
 void Incredibubble::Update(GameContext& game)
