@@ -279,11 +279,10 @@ TEST_F(ServiceCallWire, TheServiceReadsTheEnvelopeOfEveryCall)
         EXPECT_EQ(entry["session"].asString(), Aerie::GetSessionId());
         EXPECT_EQ(entry["headers"]["content-type"].asString(), "application/x-aerie");
     }
-    EXPECT_EQ(Json::writeString(Json::StreamWriterBuilder(), calls[0]["params"]), R"([
-	"tok",
-	"",
-	"b"
-])");
+    Json::Value params(Json::arrayValue);
+    for (const char* text : {"tok", "", "b"})
+        params.append(text);
+    EXPECT_EQ(calls[0]["params"], params);
     EXPECT_EQ(number, 2);
     const std::string session = Aerie::GetSessionId();
     EXPECT_EQ(session.size(), 16u);
