@@ -3,10 +3,13 @@
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
+#include "game/economy/analytics_bridge.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
+#include "game/economy/leaderboard_manager.h"
 #include "game/economy/player_cosmetics.h"
 
 #include <cctype>
@@ -167,8 +170,10 @@ void GameUnlockAchievement(const char* name, int value)
 
 void GamePostAnalyticsEvent(const char* name, int value)
 {
-    if (name != nullptr)
-        StandIn().Record(std::string("analytics ") + name + " " + std::to_string(value));
+    if (name == nullptr)
+        return;
+    StandIn().Record(std::string("analytics ") + name + " " + std::to_string(value));
+    Singleton<AnalyticsBridge>::Create()->PostByName(name, value);
 }
 
 bool GameUsePowerUp(int powerUp)
@@ -230,6 +235,7 @@ void GameSetAnalyticsWeapon(const char* displayName)
 void GamePostFirstDiscoveryEvent(uint32_t bit)
 {
     StandIn().PostFirstDiscoveryEvent(bit);
+    Singleton<AnalyticsBridge>::Create()->PostFirstDiscoveryEvent(bit);
 }
 
 int GameGetBalance(int kind)
@@ -288,6 +294,21 @@ int GameEventTarget(int medal)
 int GameCurrentEventIndex()
 {
     return StandIn().GetDailyEvent().index;
+}
+
+int GameMedalForScore(long long score)
+{
+    return LeaderboardManager::MedalForGoals(score, GameEventTarget(1), GameEventTarget(2), GameEventTarget(3));
+}
+
+const char* GameMedalSpriteForScore(long long score)
+{
+    return LeaderboardManager::MedalSprite(GameMedalForScore(score));
+}
+
+const char* GameMedalColourForScore(long long score)
+{
+    return LeaderboardManager::MedalColour(GameMedalForScore(score));
 }
 
 void GameProcessEventScore(int score)
