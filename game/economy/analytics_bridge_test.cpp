@@ -80,14 +80,14 @@ protected:
         SetGameActors(nullptr);
         EconomyTest::ResetEconomy();
     }
-    // The first-time test the game installs: a bit is new until the attribute holds it.
+    // The first-time test the game installs: bits are new while the attribute holds none of them.
     static void InstallFirstTimeTest(AnalyticsBridge& bridge)
     {
         bridge.SetFirstTimeTest(
             [](const char* attribute, uint32_t bit)
             {
                 const uint32_t held = static_cast<uint32_t>(GameGetAttr(attribute));
-                if ((held & bit) == bit)
+                if ((held & bit) != 0)
                     return false;
                 GameSetAttr(attribute, static_cast<int>(held | bit));
                 return true;
@@ -154,14 +154,14 @@ TEST_F(AnalyticsBridgeTest, EachDiscoveryIsSentOncePerPlayer)
     bridge.PostFirstDiscoveryEvent(0x80);
     bridge.PostFirstDiscoveryEvent(0x80);
     bridge.PostFirstDiscoveryEvent(0x2);
-    // An unlisted value is sent, nameless, while its bits are new.
+    // An unlisted value is sent, nameless, while its bits are new; one of them already held is not.
     bridge.PostFirstDiscoveryEvent(0x3);
     bridge.PostFirstDiscoveryEvent(0x40000000);
     EXPECT_THAT(recorder.Lines({"n", "st2"}),
                 testing::ElementsAre("game_discovery n=first_death st2=first_death",
                                      "game_discovery n=first_sprint_start st2=first_sprint_start",
-                                     "game_discovery n= st2=", "game_discovery n= st2="));
-    EXPECT_EQ(GameGetAttr("discoveryEvent"), 0x80 | 0x2 | 0x1 | 0x40000000);
+                                     "game_discovery n= st2="));
+    EXPECT_EQ(GameGetAttr("discoveryEvent"), 0x80 | 0x2 | 0x40000000);
     EXPECT_THAT(recorder.Lines({"sprint", "weapons"}), testing::Each(testing::EndsWith("sprint=classic weapons=4")));
 }
 
