@@ -6,6 +6,7 @@
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/analytics_bridge.h"
+#include "game/economy/daily_event_manager.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
@@ -29,6 +30,21 @@ public:
 };
 
 EconomyProgress s_progress;
+
+// The ladder answers for the daily events once it holds events; until the online settings define
+// some, the stand-in's profile does.
+DailyEventManager* Ladder()
+{
+    DailyEventManager* ladder = Singleton<DailyEventManager>::instance;
+    return ladder != nullptr && !ladder->GetEvents().empty() ? ladder : nullptr;
+}
+
+// The ladder's current event, null outside an event.
+DailyEvent* LadderEvent()
+{
+    DailyEventManager* ladder = Ladder();
+    return ladder != nullptr ? ladder->GetCurrentEvent() : nullptr;
+}
 
 InternalDatabase* s_database = nullptr;
 AerieSettingsManager* s_settings = nullptr;
@@ -54,17 +70,19 @@ void InstallGameEconomy()
 
 int GameHighestUnlockedLevel()
 {
-    return StandIn().GetHighestUnlockedLevel();
+    const DailyEventManager* ladder = Ladder();
+    return ladder != nullptr ? ladder->GetHighestUnlockedLevel() : StandIn().GetHighestUnlockedLevel();
 }
 
 int GameTutorialEndLevel()
 {
-    return EconomyStandIn::c_tutorialEndLevel;
+    return DailyEventManager::TutorialEndLevel;
 }
 
 bool GameHasArmour()
 {
-    return StandIn().GetDailyEvent().armour;
+    DailyEventManager* ladder = Ladder();
+    return ladder != nullptr ? ladder->HasArmour() : StandIn().GetDailyEvent().armour;
 }
 
 int GameStatForLevel(int stat, int level)
@@ -184,6 +202,12 @@ bool GameUsePowerUp(int powerUp)
 void GameIncrementCoglingCount()
 {
     StandIn().Record("cogling found 1");
+    if (DailyEvent* event = LadderEvent())
+    {
+        event->collectibleFound = true;
+        Ladder()->SaveEventProgress(*event, false);
+        Ladder()->SetListDirty();
+    }
 }
 
 bool GameHasInventoryItem(const std::string& item)
@@ -228,8 +252,10 @@ void GameSetCharacterVariation(int variation)
 
 void GameSetAnalyticsWeapon(const char* displayName)
 {
-    if (displayName != nullptr)
-        StandIn().SetAnalyticsWeapon(displayName);
+    if (displayName == nullptr)
+        return;
+    StandIn().SetAnalyticsWeapon(displayName);
+    Singleton<AnalyticsBridge>::Create()->SetWeapon(displayName);
 }
 
 void GamePostFirstDiscoveryEvent(uint32_t bit)
@@ -268,31 +294,45 @@ void GameAddGems(int amount)
 
 std::string GameEventKey()
 {
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetCurrentEventNameKey();
     return StandIn().GetDailyEvent().key;
 }
 
 std::string GameEventStatistic()
 {
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetCurrentAttr();
     return StandIn().GetDailyEvent().statistic;
 }
 
 std::string GameEventIcon()
 {
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetEventIcon();
     return StandIn().GetDailyEvent().icon;
 }
 
 int GameEventBest()
 {
+    if (const DailyEvent* event = LadderEvent())
+        return event->bestScore;
     return StandIn().GetDailyEvent().best;
 }
 
 int GameEventTarget(int medal)
 {
-    return medal >= 1 && medal <= 3 ? StandIn().GetDailyEvent().targets[medal - 1] : 0;
+    if (medal < 1 || medal > 3)
+        return 0;
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetGoal(medal - 1);
+    return StandIn().GetDailyEvent().targets[medal - 1];
 }
 
 int GameCurrentEventIndex()
 {
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetCurrentEventIndex();
     return StandIn().GetDailyEvent().index;
 }
 
@@ -313,7 +353,33 @@ const char* GameMedalColourForScore(long long score)
 
 void GameProcessEventScore(int score)
 {
-    StandIn().ProcessEventScore(score);
+    if (LadderEvent() != nullptr)
+        Ladder()->ProcessScore(score);
+    else
+        StandIn().ProcessEventScore(score);
+}
+
+void GameUpdateEventRewards()
+{
+    if (DailyEventManager* ladder = Ladder())
+        ladder->UpdateRewards();
+}
+
+void GameSubmitEventScore(int score)
+{
+    if (Singleton<LeaderboardManager>::Exists() && Singleton<LeaderboardManager>::instance->IsConnected())
+        Singleton<LeaderboardManager>::instance->SubmitEventScore(score);
+}
+
+void GameSubmitClassicScore(int score)
+{
+    if (Singleton<LeaderboardManager>::Exists())
+        Singleton<LeaderboardManager>::instance->SubmitClassicSprintScore(score);
+}
+
+std::string GameEventForceCharacter()
+{
+    return LadderEvent() != nullptr ? Ladder()->GetForceCharacter() : std::string();
 }
 
 bool GameHasUncollectedRunReward()

@@ -101,6 +101,14 @@ const char* GameMedalSpriteForScore(long long score);
 const char* GameMedalColourForScore(long long score);
 // The event run's score handed to the daily events.
 void GameProcessEventScore(int score);
+// The current event's medal rewards booked after a run.
+void GameUpdateEventRewards();
+// A run's score to the boards: the event's only while the game is online, the classic one always
+// (each board's providers decide what reaches them).
+void GameSubmitEventScore(int score);
+void GameSubmitClassicScore(int score);
+// The character the current event plays with ("" for the player's own).
+std::string GameEventForceCharacter();
 // Whether the run has a reward the end screen still has to collect.
 bool GameHasUncollectedRunReward();
 

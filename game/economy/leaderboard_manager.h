@@ -29,6 +29,7 @@ public:
     // What the game knows and the boards depend on: whether it is online, and whether the last
     // classic run set a new best distance.
     void SetConnected(bool connected) { m_connected = connected; }
+    bool IsConnected() const { return m_connected; }
     void SetNewClassicBest(bool newBest) { m_newClassicBest = newBest; }
 
     void SubmitEventScore(int score) const;
