@@ -202,10 +202,10 @@ bool GameUsePowerUp(int powerUp)
 void GameIncrementCoglingCount()
 {
     StandIn().Record("cogling found 1");
-    if (DailyEvent* event = LadderEvent())
+    if (DailyEvent* event = LadderEvent(); event != nullptr && !event->collectibleFound)
     {
+        // Stored with the event's progress when the run's score is.
         event->collectibleFound = true;
-        Ladder()->SaveEventProgress(*event, false);
         Ladder()->SetListDirty();
     }
 }
