@@ -82,7 +82,8 @@ public:
 class ILeaderboardView
 {
 public:
-    using PageDelegate = Delegate3<void, LeaderboardErrorType, const ILeaderboardPage*, LeaderboardDownloadStatus>;
+    using PageDelegate =
+        Delegate3<void, LeaderboardErrorType, const ILeaderboardPage*, LeaderboardDownloadStatus>;
     using RankDelegate = Delegate2<void, LeaderboardErrorType, long long>;
 
     virtual ~ILeaderboardView() {}
@@ -102,7 +103,8 @@ public:
     virtual ILeaderboardView* GetView(LeaderboardGlobality globality, LeaderboardTimeSpan timeSpan) = 0;
     virtual void SubmitScore(const User* user, long long score, const char* metadata,
                              const Delegate1<void, LeaderboardErrorType>& completion) = 0;
-    void SubmitScore(const User* user, long long score, const Delegate1<void, LeaderboardErrorType>& completion)
+    void SubmitScore(const User* user, long long score,
+                     const Delegate1<void, LeaderboardErrorType>& completion)
     {
         SubmitScore(user, score, nullptr, completion);
     }

@@ -40,16 +40,19 @@ const NamedPost c_namedPosts[] = {
     {"revive",
      [](AnalyticsBridge& bridge, int value)
      {
-         bridge.PostEconomyTransaction(AnalyticsBridge::Currency_Gems, AnalyticsBridge::Transaction_Revive, value, "");
+         bridge.PostEconomyTransaction(AnalyticsBridge::Currency_Gems, AnalyticsBridge::Transaction_Revive,
+                                       value, "");
      }},
 };
 
 const int c_milestones[] = {1, 2, 3, 4, 5, 10, 20, 50, 75, 100, 150, 200, 300, 400, 500};
 
-const char* const c_funnelSteps[] = {"change_character", "home_promo_sticker", "sprint_promo_sticker", "initial_popup"};
+const char* const c_funnelSteps[] = {"change_character", "home_promo_sticker", "sprint_promo_sticker",
+                                     "initial_popup"};
 
-const char* const c_funnelParameters[] = {"energy_balance", "event",        "sprint",      "total_distance", "sprints",
-                                          "player_level",   "gem_balance", "coin_balance", nullptr};
+const char* const c_funnelParameters[] = {"energy_balance", "event",        "sprint",
+                                          "total_distance", "sprints",      "player_level",
+                                          "gem_balance",    "coin_balance", nullptr};
 } // namespace
 
 DailyEventManager* AnalyticsBridge::Events() const
@@ -88,7 +91,8 @@ bool AnalyticsBridge::PostByName(const char* name, int value)
         }
     }
     if (m_loggedUnknown.insert(name).second)
-        Plinth::PlatformLog((std::string("Analytics: no event is known by the name \"") + name + "\"").c_str());
+        Plinth::PlatformLog(
+            (std::string("Analytics: no event is known by the name \"") + name + "\"").c_str());
     return false;
 }
 
@@ -256,16 +260,36 @@ void AnalyticsBridge::PostEnergyEmpty()
 const char* AnalyticsBridge::DiscoveryName(uint32_t bit)
 {
     static const char* const c_names[] = {
-        "first_settings_screen",        "first_sprint_start",          "first_banner_dismissed",
-        "first_controls_tutorial",      "first_coin_goal_presented",   "first_coin_goal_dismissed",
-        "first_classic_sprint_button",  "first_death",                 "first_sprint_end",
-        "first_level_up_forced",        "first_credit_screen",         "first_signin",
-        "first_privacy_policy",         "first_news_screen",           "first_achievement_screen",
-        "first_gem_screen",             "first_event_sprint_button",   "first_energy_empty",
-        "first_support",                "first_game_open",             "first_energy_screen",
-        "first_coin_screen",            "first_weapon_change_button",  "first_key_binding_change",
-        "first_movie_screen",           "first_sword_equiped",         "first_sword_special_charged",
-        "first_sword_special_used",     "first_sword_purchased",       "first_special_ammo_used",
+        "first_settings_screen",
+        "first_sprint_start",
+        "first_banner_dismissed",
+        "first_controls_tutorial",
+        "first_coin_goal_presented",
+        "first_coin_goal_dismissed",
+        "first_classic_sprint_button",
+        "first_death",
+        "first_sprint_end",
+        "first_level_up_forced",
+        "first_credit_screen",
+        "first_signin",
+        "first_privacy_policy",
+        "first_news_screen",
+        "first_achievement_screen",
+        "first_gem_screen",
+        "first_event_sprint_button",
+        "first_energy_empty",
+        "first_support",
+        "first_game_open",
+        "first_energy_screen",
+        "first_coin_screen",
+        "first_weapon_change_button",
+        "first_key_binding_change",
+        "first_movie_screen",
+        "first_sword_equiped",
+        "first_sword_special_charged",
+        "first_sword_special_used",
+        "first_sword_purchased",
+        "first_special_ammo_used",
     };
     for (uint32_t i = 0; i < sizeof(c_names) / sizeof(c_names[0]); ++i)
     {

@@ -18,9 +18,17 @@
 
 namespace
 {
-const char* const c_names[] = {"tutorial",    "games_played_milestone", "cogling_pickup", "economy_transaction",
-                               "game_discovery", "energy_empty",          "Wraithwarden_funnel",
-                               "Wraithwarden_purchase", "sprint",          "medal",          "level_unlocked"};
+const char* const c_names[] = {"tutorial",
+                               "games_played_milestone",
+                               "cogling_pickup",
+                               "economy_transaction",
+                               "game_discovery",
+                               "energy_empty",
+                               "Wraithwarden_funnel",
+                               "Wraithwarden_purchase",
+                               "sprint",
+                               "medal",
+                               "level_unlocked"};
 
 // Every event of the names above, as "name key=value ..." over the keys the test asks for.
 class EventRecorder
@@ -56,7 +64,10 @@ public:
     std::vector<Plinth::Event> events;
 
 private:
-    Plinth::EventManager::Listener Listener() { return Plinth::EventManager::Listener(this, &EventRecorder::Heard); }
+    Plinth::EventManager::Listener Listener()
+    {
+        return Plinth::EventManager::Listener(this, &EventRecorder::Heard);
+    }
 };
 
 class WeaponCount : public GameActors
@@ -123,8 +134,9 @@ TEST_F(AnalyticsBridgeTest, TheGamesEntryReachesTheBridgeByName)
     {
         recorder.events.clear();
         GamePostAnalyticsEvent(c.name, c.value);
-        const std::vector<std::string> lines = recorder.Lines(
-            {"tutorial", "total_sprints", "sprints_milestone", "weapons", "cogling", "st1", "st2", "n", "amount"});
+        const std::vector<std::string> lines =
+            recorder.Lines({"tutorial", "total_sprints", "sprints_milestone", "weapons", "cogling", "st1",
+                            "st2", "n", "amount"});
         if (c.heard == nullptr)
             EXPECT_TRUE(lines.empty()) << c.name << " " << c.value;
         else
@@ -162,7 +174,8 @@ TEST_F(AnalyticsBridgeTest, EachDiscoveryIsSentOncePerPlayer)
                                      "game_discovery n=first_sprint_start st2=first_sprint_start",
                                      "game_discovery n= st2="));
     EXPECT_EQ(GameGetAttr("discoveryEvent"), 0x80 | 0x2 | 0x40000000);
-    EXPECT_THAT(recorder.Lines({"sprint", "weapons"}), testing::Each(testing::EndsWith("sprint=classic weapons=4")));
+    EXPECT_THAT(recorder.Lines({"sprint", "weapons"}),
+                testing::Each(testing::EndsWith("sprint=classic weapons=4")));
 }
 
 TEST_F(AnalyticsBridgeTest, TheFirstEnergyLossIsToldApartAndKept)
@@ -211,7 +224,8 @@ TEST_F(AnalyticsBridgeTest, ThePurchaseFunnelRemembersWhereItStarted)
     bridge.WraithwardenPurchaseFunnel(9);
     bridge.WraithwardenPurchase();
     EXPECT_THAT(recorder.Lines({"origin", "n"}),
-                testing::ElementsAre("Wraithwarden_purchase origin=unknown", "Wraithwarden_funnel n=sprint_promo_sticker",
+                testing::ElementsAre("Wraithwarden_purchase origin=unknown",
+                                     "Wraithwarden_funnel n=sprint_promo_sticker",
                                      "Wraithwarden_funnel n=sprint_promo_sticker",
                                      "Wraithwarden_purchase origin=sprint_promo_sticker"));
     EXPECT_THAT(recorder.Lines({"sprint", "player_level"}),

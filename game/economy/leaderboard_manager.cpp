@@ -94,7 +94,8 @@ const char* LeaderboardManager::MedalSprite(int medal)
 
 const char* LeaderboardManager::MedalColour(int medal)
 {
-    static const char* const c_colours[] = {"0,0,0,255", "205,133,63,255", "192,192,192,255", "225,215,0,255"};
+    static const char* const c_colours[] = {"0,0,0,255", "205,133,63,255", "192,192,192,255",
+                                            "225,215,0,255"};
     return medal >= 0 && medal <= 3 ? c_colours[medal] : c_colours[0];
 }
 
@@ -218,7 +219,8 @@ Plinth::ILeaderboardView* LeaderboardManager::FindView(Board board) const
     if (leaderboard == nullptr)
         return nullptr;
     return leaderboard->GetView(Plinth::LeaderboardGlobality_Friends,
-                                board == Board::Event ? m_eventTimeSpan : Plinth::LeaderboardTimeSpan_AllTime);
+                                board == Board::Event ? m_eventTimeSpan
+                                                      : Plinth::LeaderboardTimeSpan_AllTime);
 }
 
 void LeaderboardManager::LoadCurrentEventLeaderboard()
@@ -267,13 +269,15 @@ Plinth::ILeaderboardView::PageDelegate LeaderboardManager::PageDelegateFor(Board
     return Plinth::ILeaderboardView::PageDelegate(loaded, &decltype(loaded)::operator());
 }
 
-void LeaderboardManager::PageLoaded(Board board, uint32_t generation, bool first, Plinth::LeaderboardErrorType error,
-                                    const Plinth::ILeaderboardPage* page, Plinth::LeaderboardDownloadStatus status)
+void LeaderboardManager::PageLoaded(Board board, uint32_t generation, bool first,
+                                    Plinth::LeaderboardErrorType error, const Plinth::ILeaderboardPage* page,
+                                    Plinth::LeaderboardDownloadStatus status)
 {
     BoardState& state = State(board);
     if (generation != state.generation)
         return;
-    if (error != Plinth::LeaderboardError_None || status != Plinth::LeaderboardDownload_Finished || page == nullptr)
+    if (error != Plinth::LeaderboardError_None || status != Plinth::LeaderboardDownload_Finished ||
+        page == nullptr)
         return;
     const char* listKey = board == Board::Event ? "List" : "ClassicList";
     state.page = page;
@@ -412,7 +416,8 @@ void LeaderboardManager::ProfileImageDownloaded(Plinth::IPlayer* player, const c
     UpdatePlayerImageInDataSource("ClassicList", id, path);
 }
 
-void LeaderboardManager::UpdatePlayerImageInDataSource(const char* listKey, const std::string& id, const char* path)
+void LeaderboardManager::UpdatePlayerImageInDataSource(const char* listKey, const std::string& id,
+                                                       const char* path)
 {
     const Json::Value& list = List(listKey);
     if (!list.isArray() || id.empty())

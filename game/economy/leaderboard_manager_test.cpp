@@ -31,7 +31,8 @@ public:
     const char* GetId(const char*) const override { return m_id.c_str(); }
     const char* GetDisplayName() const override { return m_id.c_str(); }
     const char* GetProfileImage() const override { return image.c_str(); }
-    void LoadProfileImage(const Plinth::Delegate2<void, Plinth::IPlayer*, const char*>& completion, bool) override
+    void LoadProfileImage(const Plinth::Delegate2<void, Plinth::IPlayer*, const char*>& completion,
+                          bool) override
     {
         ++requests;
         pending = completion;
@@ -265,7 +266,8 @@ protected:
         for (int i = 0; i < count; ++i)
         {
             const std::string id = i == mine ? "me" : prefix + std::to_string(firstRank + i);
-            page->entries.push_back(std::make_unique<ScriptedEntry>(PlayerNamed(id), firstRank + i, 1000 - i));
+            page->entries.push_back(
+                std::make_unique<ScriptedEntry>(PlayerNamed(id), firstRank + i, 1000 - i));
         }
         m_pages.push_back(std::move(page));
         return m_pages.back().get();
@@ -297,8 +299,8 @@ TEST_F(LeaderboardTest, AGuestOrAnOfflineGameSeesOneRowOfItsOwnOnEachBoard)
         bool signedIn;
         bool connected;
     };
-    const Case cases[] = {{"guest online", false, true}, {"guest offline", false, false},
-                          {"signed in offline", true, false}};
+    const Case cases[] = {
+        {"guest online", false, true}, {"guest offline", false, false}, {"signed in offline", true, false}};
     for (const Case& c : cases)
     {
         StartWith(c.signedIn, true, false);
@@ -344,7 +346,10 @@ TEST_F(LeaderboardTest, TheFreeGemsEventShowsItsOwnGemsRowEvenOnline)
     const Json::Value& event = Leaderboards()["List"];
     ASSERT_EQ(event.size(), 1u);
     EXPECT_EQ(event[0]["Score"].asInt(), 7);
-    EXPECT_EQ(Plinth::Lattice::DataSourceManager::GetInstance().GetSource("InGame")->GetData()["CurrentScore"].asString(),
+    EXPECT_EQ(Plinth::Lattice::DataSourceManager::GetInstance()
+                  .GetSource("InGame")
+                  ->GetData()["CurrentScore"]
+                  .asString(),
               "3/5");
     EXPECT_TRUE(Globals()["ShowSpecialEventLeaderboard"].asBool());
     EXPECT_FALSE(Globals()["ShowStandardEventLeaderboard"].asBool());
