@@ -13,7 +13,7 @@
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/player_cosmetics.h"
 
-#include <cctype>
+#include <strings.h>
 
 namespace
 {
@@ -156,15 +156,11 @@ void GameIncrementCurrentAttr(const char* name, int amount)
 {
     if (name == nullptr)
         return;
-    const std::string& statistic = StandIn().GetDailyEvent().statistic;
-    const std::string wanted(name);
-    if (statistic.empty() || statistic.size() != wanted.size())
+    // Called as a run goes on: compared in place, without a copy of either name.
+    const std::string& statistic =
+        LadderEvent() != nullptr ? Ladder()->GetCurrentAttr() : StandIn().GetDailyEvent().statistic;
+    if (statistic.empty() || strcasecmp(statistic.c_str(), name) != 0)
         return;
-    for (size_t i = 0; i < wanted.size(); ++i)
-    {
-        if (std::tolower(static_cast<unsigned char>(statistic[i])) != std::tolower(static_cast<unsigned char>(wanted[i])))
-            return;
-    }
     GameSetAttr(name, GameGetAttr(name) + amount);
 }
 
@@ -338,7 +334,8 @@ int GameCurrentEventIndex()
 
 int GameMedalForScore(long long score)
 {
-    return LeaderboardManager::MedalForGoals(score, GameEventTarget(1), GameEventTarget(2), GameEventTarget(3));
+    return LeaderboardManager::MedalForGoals(score, GameEventTarget(1), GameEventTarget(2),
+                                             GameEventTarget(3));
 }
 
 const char* GameMedalSpriteForScore(long long score)

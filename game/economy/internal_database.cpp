@@ -558,7 +558,8 @@ void InternalDatabase::LoadGame()
         const int64_t days = BankValue("timeShift");
         if (days != Ladder()->GetTimeShift() / 86400)
         {
-            Ladder()->SetTimeShift(static_cast<int>(std::clamp<int64_t>(days, INT_MIN / 86400, INT_MAX / 86400)) * 86400);
+            const int64_t held = std::clamp<int64_t>(days, INT_MIN / 86400, INT_MAX / 86400);
+            Ladder()->SetTimeShift(static_cast<int>(held) * 86400);
             Ladder()->OnGameLoad();
         }
     }

@@ -992,10 +992,19 @@ void Game::Paused()
     m_database.SaveGame(false);
 }
 
+namespace
+{
+// The device's notices; a platform of its own, so none in most tests and on a desktop.
+Plinth::INotificationService* LocalNotifications()
+{
+    return Plinth::ServiceManager::GetInstance()->GetService<Plinth::INotificationService>(
+        "Provider_LocalNotify");
+}
+} // namespace
+
 void Game::ScheduleReturnNotifications()
 {
-    Plinth::INotificationService* notices =
-        Plinth::ServiceManager::GetInstance()->GetService<Plinth::INotificationService>("Provider_LocalNotify");
+    Plinth::INotificationService* notices = LocalNotifications();
     if (notices == nullptr)
         return;
     notices->CancelAllNotifications();
@@ -1019,10 +1028,10 @@ void ScheduleDailyEventNotifications(Game&)
     s_told = true;
 }
 
-void Game::ScheduleLocalNotification(const char* key, const char* text, int delaySeconds, const char* actionTitle)
+void Game::ScheduleLocalNotification(const char* key, const char* text, int delaySeconds,
+                                     const char* actionTitle)
 {
-    Plinth::INotificationService* notices =
-        Plinth::ServiceManager::GetInstance()->GetService<Plinth::INotificationService>("Provider_LocalNotify");
+    Plinth::INotificationService* notices = LocalNotifications();
     if (notices == nullptr)
         return;
     Plinth::LocalNotificationData notice;

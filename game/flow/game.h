@@ -56,7 +56,8 @@ public:
     void UnPaused() override;
     // A notice the device shows after the delay unless the player comes back first; nothing
     // without the device's notification provider ("Provider_LocalNotify").
-    void ScheduleLocalNotification(const char* key, const char* text, int delaySeconds, const char* actionTitle);
+    void ScheduleLocalNotification(const char* key, const char* text, int delaySeconds,
+                                   const char* actionTitle);
     bool AllowOrientationChange(int orientation) override;
     // The application events' orientation query: never turns a refusal into a yes, and allows only
     // the two landscape orientations.

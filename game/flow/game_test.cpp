@@ -1017,7 +1017,10 @@ struct NoticeNetwork : GameNetwork
 {
     struct Builder : Plinth::IProviderBuilder
     {
-        Plinth::IProvider* Create(Plinth::ServiceManagerBackend* backend) override { return new NoticeProvider(backend); }
+        Plinth::IProvider* Create(Plinth::ServiceManagerBackend* backend) override
+        {
+            return new NoticeProvider(backend);
+        }
         const char* GetProviderName() override { return "Provider_LocalNotify"; }
     } builder;
     void RegisterProviders() override { Plinth::ServiceManager::GetInstance()->RequestProvider(&builder); }
