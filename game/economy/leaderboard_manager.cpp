@@ -248,6 +248,8 @@ void LeaderboardManager::StartLoad(Board board)
     Plinth::ILeaderboardView* view = FindView(board);
     if (view == nullptr)
         return;
+    // Set before asking: a provider with the page at hand answers inside the call.
+    state.searching = true;
     view->LoadPage(1, PageSize, c_viewOptions, PageDelegateFor(board, true), true);
     auto rank = [this, generation, board](Plinth::LeaderboardErrorType error, long long value)
     {
@@ -256,7 +258,6 @@ void LeaderboardManager::StartLoad(Board board)
     };
     view->GetRank(Plinth::ServiceManager::GetDefaultUser(),
                   Plinth::ILeaderboardView::RankDelegate(rank, &decltype(rank)::operator()));
-    state.searching = true;
 }
 
 Plinth::ILeaderboardView::PageDelegate LeaderboardManager::PageDelegateFor(Board board, bool first)

@@ -100,6 +100,9 @@ public:
         EXPECT_EQ(options, 1u);
         EXPECT_TRUE(reload);
         requests.push_back({page, delegate});
+        // A provider that has the page at hand answers inside the call.
+        if (atOnce != nullptr)
+            delegate.Call(Plinth::LeaderboardError_None, atOnce, Plinth::LeaderboardDownload_Finished);
     }
     void LoadNextPage(const Plinth::ILeaderboardPage* page, const PageDelegate& delegate) override
     {
@@ -120,6 +123,7 @@ public:
     }
     std::vector<Request> requests;
     std::vector<RankDelegate> ranks;
+    const Plinth::ILeaderboardPage* atOnce = nullptr;
 };
 
 class ScriptedBoard : public Plinth::ILeaderboard
@@ -389,6 +393,19 @@ TEST_F(LeaderboardTest, TheSearchForThePlayerGoesOnWhileAPageIsFull)
     EXPECT_TRUE(Leaderboards()["List"][24]["IsCurrentUser"].asBool());
     EXPECT_EQ(found, 1);
     EXPECT_EQ(EventView().requests.size(), 4u);
+}
+
+TEST_F(LeaderboardTest, APageAnsweredInsideTheRequestEndsTheSearchAsALaterOneWould)
+{
+    StartWith(true, true, false);
+    int found = 0;
+    boards->SetPlayerFoundCallback([&found]() { ++found; });
+    EventView().atOnce = MakePage(1, 6, 1, 5);
+    boards->RefreshLeaderboards(false);
+    EXPECT_FALSE(boards->IsSearchingEvent());
+    EXPECT_EQ(found, 1);
+    EXPECT_EQ(Leaderboards()["CurrentPosition"].asInt(), 6);
+    EXPECT_EQ(Leaderboards()["List"].size(), 6u);
 }
 
 TEST_F(LeaderboardTest, EachBoardKeepsItsOwnSearch)
