@@ -56,6 +56,13 @@ class ProgramActors : public GameActors
 {
 public:
     std::string GetWeaponName(int weapon) override { return Weapon::GetWeaponName(weapon); }
+    int GetWeaponCount() override
+    {
+        int count = 0;
+        for (const WeaponInfo* weapon : Weapon::GetWeapons())
+            count += weapon->HasWeapon() ? 1 : 0;
+        return count;
+    }
     // The save file's run state: the level's record, then the actors'.
     bool SaveLevelState(Plinth::File* file) override
     {

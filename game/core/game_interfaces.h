@@ -110,6 +110,8 @@ public:
 
     // The weapon's name by its index; empty for no weapon.
     virtual std::string GetWeaponName(int /*weapon*/) { return std::string(); }
+    // How many weapons the player owns, for the analytics' common facts.
+    virtual int GetWeaponCount() { return 0; }
 
     // The run's records in the save file's run-state section, written into the open file: the
     // level's, then the actors' (ActorManager::SaveState). False when a write failed; logged and

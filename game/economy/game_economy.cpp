@@ -3,13 +3,17 @@
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
+#include "game/economy/analytics_bridge.h"
+#include "game/economy/daily_event_manager.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
+#include "game/economy/leaderboard_manager.h"
 #include "game/economy/player_cosmetics.h"
 
-#include <cctype>
+#include <strings.h>
 
 namespace
 {
@@ -26,6 +30,21 @@ public:
 };
 
 EconomyProgress s_progress;
+
+// The ladder answers for the daily events once it holds events; until the online settings define
+// some, the stand-in's profile does.
+DailyEventManager* Ladder()
+{
+    DailyEventManager* ladder = Singleton<DailyEventManager>::instance;
+    return ladder != nullptr && !ladder->GetEvents().empty() ? ladder : nullptr;
+}
+
+// The ladder's current event, null outside an event.
+DailyEvent* LadderEvent()
+{
+    DailyEventManager* ladder = Ladder();
+    return ladder != nullptr ? ladder->GetCurrentEvent() : nullptr;
+}
 
 InternalDatabase* s_database = nullptr;
 AerieSettingsManager* s_settings = nullptr;
@@ -51,17 +70,19 @@ void InstallGameEconomy()
 
 int GameHighestUnlockedLevel()
 {
-    return StandIn().GetHighestUnlockedLevel();
+    const DailyEventManager* ladder = Ladder();
+    return ladder != nullptr ? ladder->GetHighestUnlockedLevel() : StandIn().GetHighestUnlockedLevel();
 }
 
 int GameTutorialEndLevel()
 {
-    return EconomyStandIn::c_tutorialEndLevel;
+    return DailyEventManager::TutorialEndLevel;
 }
 
 bool GameHasArmour()
 {
-    return StandIn().GetDailyEvent().armour;
+    DailyEventManager* ladder = Ladder();
+    return ladder != nullptr ? ladder->HasArmour() : StandIn().GetDailyEvent().armour;
 }
 
 int GameStatForLevel(int stat, int level)
@@ -135,15 +156,11 @@ void GameIncrementCurrentAttr(const char* name, int amount)
 {
     if (name == nullptr)
         return;
-    const std::string& statistic = StandIn().GetDailyEvent().statistic;
-    const std::string wanted(name);
-    if (statistic.empty() || statistic.size() != wanted.size())
+    // Called as a run goes on: compared in place, without a copy of either name.
+    const std::string& statistic =
+        LadderEvent() != nullptr ? Ladder()->GetCurrentAttr() : StandIn().GetDailyEvent().statistic;
+    if (statistic.empty() || strcasecmp(statistic.c_str(), name) != 0)
         return;
-    for (size_t i = 0; i < wanted.size(); ++i)
-    {
-        if (std::tolower(static_cast<unsigned char>(statistic[i])) != std::tolower(static_cast<unsigned char>(wanted[i])))
-            return;
-    }
     GameSetAttr(name, GameGetAttr(name) + amount);
 }
 
@@ -167,8 +184,10 @@ void GameUnlockAchievement(const char* name, int value)
 
 void GamePostAnalyticsEvent(const char* name, int value)
 {
-    if (name != nullptr)
-        StandIn().Record(std::string("analytics ") + name + " " + std::to_string(value));
+    if (name == nullptr)
+        return;
+    StandIn().Record(std::string("analytics ") + name + " " + std::to_string(value));
+    Singleton<AnalyticsBridge>::Create()->PostByName(name, value);
 }
 
 bool GameUsePowerUp(int powerUp)
@@ -179,6 +198,12 @@ bool GameUsePowerUp(int powerUp)
 void GameIncrementCoglingCount()
 {
     StandIn().Record("cogling found 1");
+    if (DailyEvent* event = LadderEvent(); event != nullptr && !event->collectibleFound)
+    {
+        // Stored with the event's progress when the run's score is.
+        event->collectibleFound = true;
+        Ladder()->SetListDirty();
+    }
 }
 
 bool GameHasInventoryItem(const std::string& item)
@@ -223,13 +248,16 @@ void GameSetCharacterVariation(int variation)
 
 void GameSetAnalyticsWeapon(const char* displayName)
 {
-    if (displayName != nullptr)
-        StandIn().SetAnalyticsWeapon(displayName);
+    if (displayName == nullptr)
+        return;
+    StandIn().SetAnalyticsWeapon(displayName);
+    Singleton<AnalyticsBridge>::Create()->SetWeapon(displayName);
 }
 
 void GamePostFirstDiscoveryEvent(uint32_t bit)
 {
     StandIn().PostFirstDiscoveryEvent(bit);
+    Singleton<AnalyticsBridge>::Create()->PostFirstDiscoveryEvent(bit);
 }
 
 int GameGetBalance(int kind)
@@ -262,37 +290,93 @@ void GameAddGems(int amount)
 
 std::string GameEventKey()
 {
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetCurrentEventNameKey();
     return StandIn().GetDailyEvent().key;
 }
 
 std::string GameEventStatistic()
 {
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetCurrentAttr();
     return StandIn().GetDailyEvent().statistic;
 }
 
 std::string GameEventIcon()
 {
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetEventIcon();
     return StandIn().GetDailyEvent().icon;
 }
 
 int GameEventBest()
 {
+    if (const DailyEvent* event = LadderEvent())
+        return event->bestScore;
     return StandIn().GetDailyEvent().best;
 }
 
 int GameEventTarget(int medal)
 {
-    return medal >= 1 && medal <= 3 ? StandIn().GetDailyEvent().targets[medal - 1] : 0;
+    if (medal < 1 || medal > 3)
+        return 0;
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetGoal(medal - 1);
+    return StandIn().GetDailyEvent().targets[medal - 1];
 }
 
 int GameCurrentEventIndex()
 {
+    if (LadderEvent() != nullptr)
+        return Ladder()->GetCurrentEventIndex();
     return StandIn().GetDailyEvent().index;
+}
+
+int GameMedalForScore(long long score)
+{
+    return LeaderboardManager::MedalForGoals(score, GameEventTarget(1), GameEventTarget(2),
+                                             GameEventTarget(3));
+}
+
+const char* GameMedalSpriteForScore(long long score)
+{
+    return LeaderboardManager::MedalSprite(GameMedalForScore(score));
+}
+
+const char* GameMedalColourForScore(long long score)
+{
+    return LeaderboardManager::MedalColour(GameMedalForScore(score));
 }
 
 void GameProcessEventScore(int score)
 {
-    StandIn().ProcessEventScore(score);
+    if (LadderEvent() != nullptr)
+        Ladder()->ProcessScore(score);
+    else
+        StandIn().ProcessEventScore(score);
+}
+
+void GameUpdateEventRewards()
+{
+    if (DailyEventManager* ladder = Ladder())
+        ladder->UpdateRewards();
+}
+
+void GameSubmitEventScore(int score)
+{
+    if (Singleton<LeaderboardManager>::Exists() && Singleton<LeaderboardManager>::instance->IsConnected())
+        Singleton<LeaderboardManager>::instance->SubmitEventScore(score);
+}
+
+void GameSubmitClassicScore(int score)
+{
+    if (Singleton<LeaderboardManager>::Exists())
+        Singleton<LeaderboardManager>::instance->SubmitClassicSprintScore(score);
+}
+
+std::string GameEventForceCharacter()
+{
+    return LadderEvent() != nullptr ? Ladder()->GetForceCharacter() : std::string();
 }
 
 bool GameHasUncollectedRunReward()

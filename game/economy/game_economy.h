@@ -93,8 +93,22 @@ std::string GameEventIcon();
 int GameEventBest();
 int GameEventTarget(int medal);
 int GameCurrentEventIndex();
+// The medal a score earns against the current event's targets by the boards' rule (0 none, 1 bronze,
+// 2 silver, 3 gold; none at all while the gold target is 0), and its sprite ("" for none) and
+// colour ("R,G,B,A").
+int GameMedalForScore(long long score);
+const char* GameMedalSpriteForScore(long long score);
+const char* GameMedalColourForScore(long long score);
 // The event run's score handed to the daily events.
 void GameProcessEventScore(int score);
+// The current event's medal rewards booked after a run.
+void GameUpdateEventRewards();
+// A run's score to the boards: the event's only while the game is online, the classic one always
+// (each board's providers decide what reaches them).
+void GameSubmitEventScore(int score);
+void GameSubmitClassicScore(int score);
+// The character the current event plays with ("" for the player's own).
+std::string GameEventForceCharacter();
 // Whether the run has a reward the end screen still has to collect.
 bool GameHasUncollectedRunReward();
 

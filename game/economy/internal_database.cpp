@@ -13,7 +13,8 @@
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
-#include "game/economy/economy_stand_in.h"
+#include "game/economy/daily_event_manager.h"
+#include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
 #include "game/economy/player_cosmetics.h"
 
@@ -87,11 +88,16 @@ bool StartsWith(const std::string& name, const char* prefix)
     return name.compare(0, std::strlen(prefix), prefix) == 0;
 }
 
-// The current daily event's attribute, which a run in progress keeps to itself. The daily events'
-// own answer comes with them; today it is the stand-in's, empty outside an event.
+// The current daily event's attribute, which a run in progress keeps to itself; empty outside an
+// event.
 std::string EventAttribute()
 {
-    return EconomyStandIn::GetInstance().GetDailyEvent().statistic;
+    return GameEventStatistic();
+}
+
+DailyEventManager* Ladder()
+{
+    return Singleton<DailyEventManager>::instance;
 }
 
 bool InRun()
@@ -366,6 +372,8 @@ void InternalDatabase::SynchEnergyAndTime()
             AddEnergy(static_cast<int32_t>(std::min<int64_t>(gain, room)));
         else if (m_energy != bankEnergy)
             m_energy = bankEnergy;
+        if (DailyEventManager* ladder = Ladder())
+            ladder->ProcessTimeDelta(ClampToInt(elapsed));
     }
     m_energyTime = ClampToInt(now);
     m_energyAtTime = m_energy;
@@ -446,8 +454,15 @@ void InternalDatabase::RefreshCurrencyDataSource()
     currency["CurrentGems"] = Json::Value(pretty(ClampToInt(static_cast<int64_t>(m_gems) + m_runGems)));
     currency["Gems"] = Json::Value(pretty(m_gems));
     currency["Energy"] = Json::Value(m_energy / c_energyPerPip);
-    // The Coglings are counted by the daily events, which are not there yet.
-    currency["coglings"] = Json::Value("0/0");
+    int32_t found = 0;
+    int32_t hidden = 0;
+    if (const DailyEventManager* ladder = Ladder())
+    {
+        found = ladder->GetNumCoglings();
+        for (const DailyEvent& entry : ladder->GetEvents())
+            hidden += entry.collectibleCount > 0 ? 1 : 0;
+    }
+    currency["coglings"] = Json::Value(std::to_string(found) + "/" + std::to_string(hidden));
 }
 
 // Loading and saving.
@@ -537,7 +552,17 @@ void InternalDatabase::LoadGame()
         if (m_energy == -1 || bankEnergy > MaxEnergy())
             m_energy = bankEnergy;
     }
-    // The daily events' time shift joins here with them.
+    // The days the ladder is shifted by travel with the player's bank.
+    if (bank && Ladder() != nullptr)
+    {
+        const int64_t days = BankValue("timeShift");
+        if (days != Ladder()->GetTimeShift() / 86400)
+        {
+            const int64_t held = std::clamp<int64_t>(days, INT_MIN / 86400, INT_MAX / 86400);
+            Ladder()->SetTimeShift(static_cast<int>(held) * 86400);
+            Ladder()->OnGameLoad();
+        }
+    }
 
     Plinth::ICloudObject* save = SaveObject();
     m_energyTime = GetIntValue(save, "time", 0);
@@ -577,6 +602,8 @@ void InternalDatabase::LoadGame()
         m_reloadAttributes = false;
         if (const int64_t now = ServerTime())
             m_energyTime = ClampToInt(now);
+        if (DailyEventManager* ladder = Ladder())
+            ladder->OnGameLoad();
         m_shards = std::max(0, getAttr("shardsCollected"));
     }
 
@@ -647,6 +674,16 @@ void InternalDatabase::SaveGame(bool sync)
         {
             for (const auto& [name, value] : m_stringAttributes)
                 SetStrValue(strings, name.c_str(), value.c_str());
+        }
+        if (DailyEventManager* ladder = Ladder())
+        {
+            if (Bank() != nullptr)
+            {
+                const int64_t days = ladder->GetTimeShift() / 86400;
+                if (days != BankValue("timeShift"))
+                    ModifyBank("timeShift", days - BankValue("timeShift"), false);
+            }
+            ladder->SaveMedalData();
         }
         if (save != nullptr)
             save->SaveLocalChanges();

@@ -45,6 +45,7 @@
 #include "game/core/task_manager.h"
 #include "game/core/tuning_table.h"
 #include "game/economy/aerie_settings_manager.h"
+#include "game/economy/analytics_bridge.h"
 #include "game/economy/game_services.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/run/actors/actor.h"
@@ -345,6 +346,18 @@ void Game::SystemInit(int, const char**)
 
 void Game::GameInit(int, const char**)
 {
+    // Before anything can post a discovery: the bits already in the player's attribute are not new,
+    // the others are marked there at once and reach the cloud with the next save.
+    Singleton<AnalyticsBridge>::Create()->SetFirstTimeTest(
+        [this](const char* attribute, uint32_t bits)
+        {
+            const int32_t held = m_database.getAttr(attribute);
+            if ((static_cast<uint32_t>(held) & bits) != 0)
+                return false;
+            m_database.setAttr(attribute, static_cast<int32_t>(static_cast<uint32_t>(held) | bits));
+            return true;
+        });
+
     Trace("TaskManager");
     delete m_taskManager;
     TaskManager::DeclareState<PlayGame>(StatePlayGame);
@@ -966,6 +979,7 @@ int64_t Game::GetServerTime(bool requireSynchronised)
 void Game::Paused()
 {
     Trace("Paused");
+    Singleton<AnalyticsBridge>::Create()->PostSessionEnd();
     if (m_gameSound != nullptr)
         m_gameSound->Pause();
     Plinth::SoundManagerPAM::GetInstance().BeginInterruption();
@@ -974,12 +988,64 @@ void Game::Paused()
     // Back from the background, the player finds the run in its pause menu.
     if (GetCurrentState() == StatePlayGame && !m_paused)
         m_pauseRequested = true;
+    ScheduleReturnNotifications();
     m_database.SaveGame(false);
+}
+
+namespace
+{
+// The device's notices; a platform of its own, so none in most tests and on a desktop.
+Plinth::INotificationService* LocalNotifications()
+{
+    return Plinth::ServiceManager::GetInstance()->GetService<Plinth::INotificationService>(
+        "Provider_LocalNotify");
+}
+} // namespace
+
+void Game::ScheduleReturnNotifications()
+{
+    Plinth::INotificationService* notices = LocalNotifications();
+    if (notices == nullptr)
+        return;
+    notices->CancelAllNotifications();
+    // In 64 bits and clamped: a tuning of any size gives a delay, never a wrapped one.
+    const int64_t full = static_cast<int64_t>(Settings::ENERGY_MAX_PIPS * 1000.0f);
+    const int64_t energy = m_database.GetEnergy();
+    const double untilFull = static_cast<double>(full - energy) * Settings::ENERGY_RECOVERY_TIME / 1000.0;
+    if (untilFull > 60.0 && energy <= 2000 && untilFull < 1.0e9)
+        ScheduleLocalNotification("energy", m_ownServices.Translate("NotifyEnergyFull").c_str(),
+                                  static_cast<int>(untilFull), "Hooray!");
+    ScheduleDailyEventNotifications(*this);
+}
+
+void ScheduleDailyEventNotifications(Game&)
+{
+    // The ladder's retention notices join here once the ladder words them; until then the energy's
+    // is the only one, and that is said once.
+    static bool s_told = false;
+    if (!s_told)
+        Plinth::PlatformLog("Notifications: the daily events schedule no retention notice yet");
+    s_told = true;
+}
+
+void Game::ScheduleLocalNotification(const char* key, const char* text, int delaySeconds,
+                                     const char* actionTitle)
+{
+    Plinth::INotificationService* notices = LocalNotifications();
+    if (notices == nullptr)
+        return;
+    Plinth::LocalNotificationData notice;
+    notice.m_fireDelay = delaySeconds;
+    notice.m_alertText = text != nullptr ? text : "";
+    notice.m_userInfo[0] = actionTitle != nullptr ? actionTitle : "";
+    notice.m_userInfo[1] = key != nullptr ? key : "";
+    notices->ScheduleNotification(notice);
 }
 
 void Game::UnPaused()
 {
     Trace("UnPaused");
+    Singleton<AnalyticsBridge>::Create()->SessionStart();
     Plinth::SoundManagerPAM::GetInstance().EndInterruption();
     if (m_gameSound != nullptr)
         m_gameSound->Unpause();

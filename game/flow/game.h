@@ -54,6 +54,10 @@ public:
     // The application resigns active (Paused) and becomes active again (UnPaused).
     void Paused() override;
     void UnPaused() override;
+    // A notice the device shows after the delay unless the player comes back first; nothing
+    // without the device's notification provider ("Provider_LocalNotify").
+    void ScheduleLocalNotification(const char* key, const char* text, int delaySeconds,
+                                   const char* actionTitle);
     bool AllowOrientationChange(int orientation) override;
     // The application events' orientation query: never turns a refusal into a yes, and allows only
     // the two landscape orientations.
@@ -161,6 +165,9 @@ protected:
     }
 
 private:
+    // On resigning: the notices scheduled before are cancelled and the energy's and the daily
+    // events' are scheduled afresh.
+    void ScheduleReturnNotifications();
     void StateUpdate();
     void StartResumeCountdown();
     void ResumeCountdown();
@@ -194,6 +201,10 @@ private:
 // The factory named by the engine contract: the program's game object, made on the first call and
 // the same object on every later one. The program supplies it.
 Game* ReturnsAnInstanceOfThisPlinthGame();
+
+// The daily events' retention notices, scheduled through the game when it resigns; the ladder
+// schedules them once it keeps its retention table's texts.
+void ScheduleDailyEventNotifications(Game& game);
 
 // Whether the music plays: the music switch as start-up found it.
 extern bool music_active;

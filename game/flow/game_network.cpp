@@ -18,7 +18,9 @@
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
+#include "game/economy/daily_event_manager.h"
 #include "game/economy/inventory_items_manager.h"
+#include "game/economy/leaderboard_manager.h"
 
 #include <cctype>
 #include <cstring>
@@ -86,6 +88,8 @@ void Game::SetupNetwork()
     AerieSettingsManager* settings = Singleton<AerieSettingsManager>::Create();
     settings->SetGameServices(&m_ownServices);
     settings->Init();
+    Singleton<DailyEventManager>::Create();
+    Singleton<LeaderboardManager>::Create()->SetConnected(m_connected);
 }
 
 bool Game::CheckAndSetConnectedState()
@@ -94,6 +98,8 @@ bool Game::CheckAndSetConnectedState()
     if (connected != m_connected)
     {
         m_connected = connected;
+        if (Singleton<LeaderboardManager>::Exists())
+            Singleton<LeaderboardManager>::instance->SetConnected(connected);
         if (connected)
             OnConnectionRegained.Dispatch();
         else
@@ -151,6 +157,7 @@ void Game::UserChangedCallback(Plinth::UserHandle* handle)
     if (user == nullptr)
         return;
     HoldSyncCallbacks(*user);
+    Singleton<LeaderboardManager>::Create()->RefreshLeaderboards(false);
 
     Plinth::User* current = Plinth::ServiceManager::GetDefaultUser();
     std::string name = current != nullptr ? current->GetDisplayName() : "";

@@ -973,3 +973,98 @@ TEST_F(GameFixture, ResigningDuringARunPausesItAndReturningAsksForASynchronisati
     Plinth::EventManager::GetInstance()->RemoveListener("syncpoint", listener);
     SetGameScreens(nullptr);
 }
+
+// Resigning with the device's notification provider: what was scheduled before is cancelled, and
+// the energy's notice is scheduled while the energy is far enough from full.
+namespace
+{
+struct RecordingNotices : Plinth::INotificationService
+{
+    std::vector<std::string> calls;
+    const Plinth::AsciiString& GetProviderName() const override
+    {
+        static const Plinth::AsciiString s_name("Provider_LocalNotify");
+        return s_name;
+    }
+    void ScheduleNotification(Plinth::LocalNotificationData& notice) override
+    {
+        calls.push_back("schedule " + std::string(notice.m_userInfo[1]._GetPtr()) + " " +
+                        std::to_string(static_cast<long long>(notice.m_fireDelay)) + " " +
+                        notice.m_userInfo[0]._GetPtr() + " " + notice.m_alertText);
+    }
+    void CancelAllNotifications() override { calls.push_back("cancel"); }
+};
+RecordingNotices s_notices;
+
+class NoticeProvider : public Plinth::IProvider
+{
+public:
+    explicit NoticeProvider(Plinth::ServiceManagerBackend* backend) : m_backend(backend) {}
+    bool Initialise() override
+    {
+        m_backend->AddService<Plinth::INotificationService>(&s_notices);
+        s_notices.SetInitialised(true);
+        return true;
+    }
+    const char* GetProviderName() override { return "Provider_LocalNotify"; }
+    void Update() override {}
+
+private:
+    Plinth::ServiceManagerBackend* m_backend;
+};
+
+struct NoticeNetwork : GameNetwork
+{
+    struct Builder : Plinth::IProviderBuilder
+    {
+        Plinth::IProvider* Create(Plinth::ServiceManagerBackend* backend) override
+        {
+            return new NoticeProvider(backend);
+        }
+        const char* GetProviderName() override { return "Provider_LocalNotify"; }
+    } builder;
+    void RegisterProviders() override { Plinth::ServiceManager::GetInstance()->RequestProvider(&builder); }
+};
+} // namespace
+
+TEST_F(GameFixture, ResigningSchedulesTheEnergyNoticeAfterCancellingTheOldOnes)
+{
+    NoticeNetwork network;
+    SetGameNetwork(&network);
+    TestGame game;
+    Start(game);
+    const float pips = Settings::ENERGY_MAX_PIPS;
+    const float recovery = Settings::ENERGY_RECOVERY_TIME;
+    const int energy = game.GetDatabase().GetEnergy();
+    ASSERT_LE(energy, 2000);
+    const std::string text = game.GetServices().Translate("NotifyEnergyFull");
+    struct Case
+    {
+        float pips;
+        float recovery;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {5.0f, 600.0f,
+         {"cancel", "schedule energy " + std::to_string((5000 - energy) * 600 / 1000) + " Hooray! " + text}},
+        // A minute or less from full, and an energy that never comes back, need no notice.
+        {(60000.0f / 600.0f + energy) / 1000.0f, 600.0f, {"cancel"}},
+        {5.0f, 0.0f, {"cancel"}},
+        // A recovery time past the int range gives no wrapped delay.
+        {5.0f, 3.0e38f, {"cancel"}},
+    };
+    for (const Case& c : cases)
+    {
+        Settings::ENERGY_MAX_PIPS = c.pips;
+        Settings::ENERGY_RECOVERY_TIME = c.recovery;
+        s_notices.calls.clear();
+        game.Paused();
+        EXPECT_EQ(s_notices.calls, c.calls) << c.pips << " " << c.recovery;
+        game.UnPaused();
+    }
+    Settings::ENERGY_MAX_PIPS = pips;
+    Settings::ENERGY_RECOVERY_TIME = recovery;
+    game.End();
+    Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_LocalNotify");
+    SetGameNetwork(nullptr);
+}

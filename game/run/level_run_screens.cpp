@@ -29,25 +29,6 @@ namespace
 constexpr int c_markerType = 22;
 constexpr int c_defaultReviveCost = 5;
 
-// The medal a score earns against the event's targets: 0 none, 1 bronze, 2 silver, 3 gold.
-int MedalForScore(int score)
-{
-    int medal = 0;
-    for (int m = 1; m <= 3; ++m)
-    {
-        const int target = GameEventTarget(m);
-        if (target > 0 && score >= target)
-            medal = m;
-    }
-    return medal;
-}
-
-const char* MedalTexture(int medal)
-{
-    static const char* const c_textures[] = {"", "medal_bronze.png", "medal_silver.png", "medal_gold.png"};
-    return medal >= 0 && medal <= 3 ? c_textures[medal] : "";
-}
-
 Plinth::SmartPtr<Plinth::Lattice::DataSource>& Source(const char* name)
 {
     return Plinth::Lattice::DataSourceManager::GetInstance().GetSource(name);
@@ -319,16 +300,18 @@ void Level::UpdateDataSources(GameContext& game)
     const int gold = GameEventTarget(3);
     Json::Value info(Json::objectValue);
     info["CurrentScore"] = score;
+    info["CurrentMedalColour"] = GameMedalColourForScore(score);
     info["ShowCurrentMedal"] = score >= bronze && medals;
     int best = std::max(0, GameEventBest());
-    const int previousMedal = MedalForScore(best);
+    const int previousMedal = GameMedalForScore(best);
     if (score > best)
     {
         m_newBest = true;
         best = score;
     }
     info["BestScore"] = best;
-    info["BestMedalTexture"] = MedalTexture(MedalForScore(best));
+    info["BestMedalColour"] = GameMedalColourForScore(best);
+    info["BestMedalTexture"] = GameMedalSpriteForScore(best);
     info["ShowBestMedal"] = best >= bronze && medals;
     int next = 0;
     if (best < bronze)
@@ -338,15 +321,15 @@ void Level::UpdateDataSources(GameContext& game)
     else if (best < gold)
         next = gold;
     info["NextScore"] = next;
+    info["NextMedalColour"] = GameMedalColourForScore(next);
     info["ShowNextMedal"] = next != 0 && medals;
-    // The medals' colours come with the leaderboards.
-    const int runMedal = MedalForScore(score);
+    const int runMedal = GameMedalForScore(score);
     m_medalHeld = previousMedal > 0;
     m_nextMedal = next != 0 && medals;
     m_medalAwarded = previousMedal < runMedal;
     info["MedalAwarded"] = m_medalAwarded ? 1 : 0;
     info["MedalNotAwarded"] = !m_medalAwarded;
-    const int bestMedal = MedalForScore(best);
+    const int bestMedal = GameMedalForScore(best);
     info["NextMedalTexture"] = bestMedal == 3   ? ""
                                : bestMedal == 2 ? "medal_gold.png"
                                : bestMedal == 1 ? "medal_silver.png"
@@ -358,7 +341,7 @@ void Level::UpdateDataSources(GameContext& game)
         info["HDMedal"] = c_hd[runMedal];
         info["HDMedalText"] = c_award[runMedal];
         if (m_reviveCount > 0 && !m_medalAwarded)
-            info["MedalTexture"] = MedalTexture(runMedal);
+            info["MedalTexture"] = GameMedalSpriteForScore(score);
     }
     if (!medals)
         info["MedalTexture"] = "icon_event_free-gems.png";

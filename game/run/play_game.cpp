@@ -12,6 +12,7 @@
 #include "game/core/settings_tree.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
+#include "game/economy/player_cosmetics.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/hero.h"
@@ -107,7 +108,12 @@ bool IsAscendingRun(uint32_t distance)
 void PlayGame::Enter(GameContext& game)
 {
     const bool eventRun = game.IsEventRun();
-    // The event's character as the override character waits for the player cosmetics' override.
+    if (eventRun)
+    {
+        const std::string character = GameEventForceCharacter();
+        if (!character.empty())
+            PlayerCosmetics::SetOverrideCharacterIndex(PlayerCosmetics::GetCharacterIndexForId(character));
+    }
     Settings::HEART_COUNT = static_cast<float>(static_cast<int>(Settings::NUM_HEARTS));
 
     const int defaultWeapon = Hero::GetDefaultWeapon();
@@ -333,17 +339,18 @@ void PlayGame::Exit(GameContext& game)
             GameSetAttr(statistic.c_str(), score);
             newBest = true;
         }
-        // Submitting the event's leaderboard score waits for the leaderboards.
+        GameSubmitEventScore(GameGetAttr(GameEventKey() == "FrGe" ? "gemsCreated" : statistic.c_str()));
         GameProcessEventScore(score);
         DisplayRateNowIfAvailable(game);
     }
     else
     {
         newBest = score >= GameGetAttr("maxDistRanClassic");
-        // Submitting the classic score waits for the leaderboards.
+        GameSubmitClassicScore(std::max(score, GameGetAttr("maxDistRanClassic")));
     }
-    // Telling the main menu about the new best, and the daily events' rewards, wait for them.
+    // Telling the main menu about the new best waits for the main menu.
     static_cast<void>(newBest);
+    GameUpdateEventRewards();
 
     BankRun(game);
     GameSetAttr("shardsCollected", GameGetBalance(2));
@@ -362,6 +369,7 @@ void PlayGame::Exit(GameContext& game)
         GameUnlockAchievement("TOTAL_DISTANCE", game.runRecords.totalDistanceAtBooking);
         GameUnlockAchievement("MONSTER", game.runRecords.killsAtRunStart);
     }
-    // Clearing the override character waits for the player cosmetics' override.
+    if (game.IsEventRun())
+        PlayerCosmetics::SetOverrideCharacterIndex(-1);
     PostTutorialStep(false);
 }

@@ -852,17 +852,26 @@ TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAn
         const char* nextTexture;
         const char* hdMedal;
         const char* medalTexture;
+        const char* currentColour;
+        const char* bestColour;
+        int gold;
     };
     Event().targets[0] = 100;
     Event().targets[1] = 200;
     Event().targets[2] = 300;
     const Case cases[] = {
-        {"maxKills", 50, 40, 50, 100, false, true, 0, "", "medal_bronze.png", nullptr, nullptr},
-        {"maxKills", 50, 150, 150, 200, true, true, 1, "medal_bronze.png", "medal_silver.png", "medal_bronze_HD.png", nullptr},
-        {"maxKills", 350, 250, 350, 0, true, false, 0, "medal_gold.png", "", "medal_silver_HD.png", nullptr},
+        {"maxKills", 50, 40, 50, 100, false, true, 0, "", "medal_bronze.png", nullptr, nullptr, "0,0,0,255",
+         "0,0,0,255", 300},
+        {"maxKills", 50, 150, 150, 200, true, true, 1, "medal_bronze.png", "medal_silver.png", "medal_bronze_HD.png",
+         nullptr, "205,133,63,255", "205,133,63,255", 300},
+        {"maxKills", 350, 250, 350, 0, true, false, 0, "medal_gold.png", "", "medal_silver_HD.png", nullptr,
+         "192,192,192,255", "225,215,0,255", 300},
         // An event without medals shows the free gems instead.
         {"FrGe", 50, 150, 150, 200, false, false, 1, "medal_bronze.png", "medal_silver.png", nullptr,
-         "icon_event_free-gems.png"},
+         "icon_event_free-gems.png", "205,133,63,255", "205,133,63,255", 300},
+        // Under a gold goal of 0 no score earns a medal, though it passes bronze and silver.
+        {"maxKills", 50, 250, 250, 0, true, false, 0, "", "medal_bronze.png", nullptr, nullptr, "0,0,0,255",
+         "0,0,0,255", 0},
     };
     game.SetEventRun(true);
     Event().statistic = "maxKills";
@@ -873,6 +882,7 @@ TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAn
         SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.score));
         Event().key = c.key;
         Event().best = c.eventBest;
+        Event().targets[2] = c.gold;
         game.runCounters.kills = c.score;
         level.UpdateDataSources(game);
         const Json::Value info = Source("DailyEvent")["MedalsInfo"];
@@ -886,6 +896,8 @@ TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAn
         EXPECT_EQ(level.IsMedalAwarded(), c.awarded != 0);
         EXPECT_EQ(info["BestMedalTexture"].asString(), c.bestTexture);
         EXPECT_EQ(info["NextMedalTexture"].asString(), c.nextTexture);
+        EXPECT_EQ(info["CurrentMedalColour"].asString(), c.currentColour);
+        EXPECT_EQ(info["BestMedalColour"].asString(), c.bestColour);
         EXPECT_EQ(info.isMember("HDMedal"), c.hdMedal != nullptr);
         if (c.hdMedal != nullptr)
         {

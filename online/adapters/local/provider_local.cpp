@@ -48,6 +48,32 @@ bool LoadFile(const char* name, unsigned int mount, std::string& out)
     return true;
 }
 
+// The keys of the online settings' ladder definitions, in member order; none when the settings or
+// their "events230" object cannot be read.
+std::vector<std::string> LadderKeys()
+{
+    std::vector<std::string> keys;
+    std::string text;
+    if (!LoadFile(LocalSettingService::c_settingsFile, 0, text))
+        return keys;
+    Aerie::StrongPtr<Aerie::JsonValue> settings(new Aerie::JsonValue());
+    if (!settings->Parse(text.c_str()) || !settings->IsObject() || !settings->HasMember("events230"))
+        return keys;
+    Aerie::IValue* ladder = settings->GetMember("events230");
+    if (ladder == nullptr || !ladder->IsObject())
+        return keys;
+    for (uint32_t i = 0; i < ladder->Size(); ++i)
+    {
+        Aerie::IValue* key = ladder->GetMemberName(i);
+        Aerie::IValue* definition = ladder->GetMemberAt(i);
+        // Only what the ladder keeps: an object with a name or a reward.
+        if (key != nullptr && definition != nullptr && definition->IsObject() &&
+            (definition->HasMember("name") || definition->HasMember("reward")))
+            keys.emplace_back(key->AsString(""));
+    }
+    return keys;
+}
+
 // The arithmetic of the bank's and the inventory's "add" and "addC": a change that would make the
 // value negative is refused (the value stays) or clipped to 0.
 int64_t Apply(int64_t current, int64_t delta, bool clip)
@@ -490,6 +516,24 @@ bool Provider_Local::StateFromProfile(const char* json, LocalUserState& out)
                  state.inventory[name] = std::min<int64_t>(number, INT_MAX);
          });
     state.objects["save"] = save;
+
+    // A highest unlocked level n unlocks the ladder's entries 0 to n: the online settings' ladder
+    // definitions ("events230") in the order of their keys, each unlock stored as the ladder stores
+    // it, "<key>.l" in the player's "events" object. The first entry is open to every player, so
+    // it needs no record.
+    int64_t highest = -1;
+    if (root->HasMember("highestUnlockedLevel") &&
+        LocalStore::ReadInteger(*root->GetMember("highestUnlockedLevel"), highest) && highest >= 0)
+    {
+        std::vector<std::string> keys = LadderKeys();
+        std::sort(keys.begin(), keys.end());
+        Aerie::StrongPtr<Aerie::JsonValue> events(new Aerie::JsonValue());
+        events->Parse("{}");
+        for (size_t i = 1; i < keys.size() && static_cast<int64_t>(i) <= highest; ++i)
+            LocalStore::WriteInteger((*events)[(keys[i] + ".l").c_str()], 1);
+        if (events->Size() > 0)
+            state.objects["events"] = events;
+    }
     out = std::move(state);
     return true;
 }

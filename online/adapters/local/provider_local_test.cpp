@@ -388,5 +388,41 @@ TEST_F(LocalProviderTest, AFaultyFileSystemLeavesTheFileAsItWasAndTheStateAsItIs
         EXPECT_EQ(Member(Save(), "level"), 3);
     }
 }
+TEST_F(LocalProviderTest, AProfilesHighestUnlockedLevelUnlocksTheLadderUpToIt)
+{
+    // Keys sort a < b < c < d; "x" is no ladder entry.
+    const std::string ladder = R"({"events230": {"c": {"name": "C"}, "a": {"name": "A"}, "d": {"reward": "perkArmour"},
+                                   "b": {"name": "B"}, "x": {"displayName": "none"}}})";
+    struct Case
+    {
+        const char* name;
+        std::string settings;
+        const char* highest;
+        std::vector<std::string> unlocked;
+    };
+    const Case cases[] = {
+        // The first entry is everyone's and needs no record.
+        {"up to the third", ladder, "2", {"b", "c"}},
+        {"past the ladder's end", ladder, "10", {"b", "c", "d"}},
+        {"the first only", ladder, "0", {}},
+        {"below the first", ladder, "-1", {}},
+        {"not a number", ladder, "\"3\"", {}},
+        {"no ladder", R"({"events230": [1, 2]})", "3", {}},
+    };
+    for (const Case& c : cases)
+    {
+        Write("xml/online_settings.json", c.settings);
+        Write("xml/player_profile.json", std::string(R"({"highestUnlockedLevel": )") + c.highest + "}");
+        std::filesystem::remove(StorePath());
+        Restart();
+        std::vector<std::string> unlocked;
+        for (const char* key : {"a", "b", "c", "d", "x"})
+        {
+            if (Member(Cloud()->GetUserObject(Player(), "events"), (std::string(key) + ".l").c_str()) == 1)
+                unlocked.push_back(key);
+        }
+        EXPECT_EQ(unlocked, c.unlocked) << c.name;
+    }
+}
 } // namespace Testing
 } // namespace Plinth
