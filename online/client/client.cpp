@@ -1,0 +1,305 @@
+#include "online/client/client.h"
+
+#include <algorithm>
+
+#include "online/client/core/device_clock.h"
+#include "online/client/core/log.h"
+#include "online/client/error_log.h"
+#include "online/client/net/request_queue.h"
+
+namespace Aerie
+{
+
+namespace
+{
+
+// The device-info members, each set only when the platform answers with a non-empty text.
+struct DeviceInfoMember
+{
+    const char* m_name;
+    int32_t m_property;
+};
+constexpr DeviceInfoMember c_deviceInfo[] = {
+    {"devicetype", DEVICEPROPERTY_DEVICE_TYPE},       {"platformVersion", DEVICEPROPERTY_PLATFORM_VERSION},
+    {"language", DEVICEPROPERTY_LANGUAGE},            {"macAddress", DEVICEPROPERTY_MAC_ADDRESS},
+    {"model", DEVICEPROPERTY_MODEL},                  {"idfa", DEVICEPROPERTY_ADVERTISING_ID},
+    {"manufacturer", DEVICEPROPERTY_MANUFACTURER},    {"androidId", DEVICEPROPERTY_ANDROID_ID},
+    {"localecountry", DEVICEPROPERTY_LOCALE_COUNTRY},
+};
+// The service's device records know the library by this platform name, whatever the host runs on.
+constexpr const char* c_devicePlatform = "iOS";
+
+constexpr uint32_t c_unavailableSeconds = 60;
+
+const char* TextOrEmpty(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+void AppendSlash(std::string& universe)
+{
+    if (!universe.empty() && universe.back() != '/')
+        universe += '/';
+}
+
+} // namespace
+
+void IAerieProviderListener::OnGameUpdate(Client*, int32_t, const char*) {}
+void IAerieProviderListener::OnRegenerateDeviceIdRequested(Client*) {}
+void IAerieProviderListener::OnRegenerateDeviceId(Client*, int32_t, int32_t, const char*, IValue*, int32_t) {}
+void IAerieProviderListener::OnLinkDeviceId(Client*, int32_t, int32_t, const char*, IValue*, int32_t) {}
+
+const char* GetDownloadFolderName()
+{
+    return "save/ota/";
+}
+
+Client* CreateClient(const ClientSettings& settings, IPlatform* platform)
+{
+    Client* client = new Client(settings, platform);
+    client->AddRef();
+    return client;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Life
+
+Client::Client(const ClientSettings& settings, IPlatform* platform)
+    : m_platform(platform)
+{
+    m_errorLog = std::make_unique<ErrorLog>(this);
+    // Loaded at once, so that what other sub-systems keep in this file survives the client's saves.
+    m_stateFile = CreateJsonFile(GetStoragePath("BackgroundTask.json").c_str());
+    m_stateFile->Load();
+    m_gameFamily = TextOrEmpty(settings.m_gameFamily);
+    ApplySettings(settings);
+    if (!HasSubsystems())
+    {
+        Log("online client made without a game family: it has no sub-systems");
+        return;
+    }
+    AppendSlash(m_universe);
+    // Sub-systems in their creation order.
+    m_requestQueue = new RequestQueue(this);
+}
+
+Client::~Client()
+{
+    // The order the sub-systems and files rely on: listeners first, the error log while the
+    // platform can still write its closing line, the sub-systems last.
+    for (IAerieProviderListener* listener : m_listeners)
+        listener->Release();
+    m_listeners.clear();
+    m_errorLog.reset();
+    m_openFiles.clear();
+    m_platform = nullptr;
+    m_stateFile = nullptr;
+    m_requestQueue = nullptr;
+}
+
+void Client::Initialise()
+{
+    if (!HasSubsystems())
+        return;
+    FillDeviceInfo();
+}
+
+bool Client::ApplySettings(const ClientSettings& settings)
+{
+    if (settings.m_staticDataVersion != nullptr && m_staticDataVersion != settings.m_staticDataVersion)
+        m_staticDataVersion = settings.m_staticDataVersion;
+    const char* universe = TextOrEmpty(settings.m_universe);
+    const char* buildId = TextOrEmpty(settings.m_buildId);
+    // The stored universe carries its "/", so the same universe given without one is a change.
+    if (m_universe == universe && m_buildId == buildId)
+        return false;
+    m_universe = universe;
+    m_buildId = buildId;
+    if (settings.m_skuId != nullptr)
+        m_skuId = settings.m_skuId;
+    AppendSlash(m_universe);
+
+    IValue& stored = *m_stateFile->GetDataObject().GetObjectMember("settings");
+    stored["universe"] = m_universe.c_str();
+    stored["buildId"] = m_buildId.c_str();
+    stored["skuId"] = m_skuId.c_str();
+    stored["gameFamily"] = m_gameFamily.c_str();
+    return m_stateFile->Save();
+}
+
+void Client::Update()
+{
+    if (!HasSubsystems())
+        return;
+    m_platform->Update();
+    // Sub-systems in their update order.
+    m_requestQueue->Update();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Links
+
+IPlatform* Client::GetPlatform()
+{
+    m_platform->AddRef();
+    return m_platform.Get();
+}
+
+void Client::AddListener(IAerieProviderListener* listener)
+{
+    if (listener != nullptr && m_listeners.insert(listener).second)
+        listener->AddRef();
+}
+
+void Client::RemoveListener(IAerieProviderListener* listener)
+{
+    if (m_listeners.erase(listener) != 0)
+        listener->Release();
+}
+
+void Client::NotifyRegenerateDeviceIdRequested()
+{
+    std::vector<StrongPtr<IAerieProviderListener>> listeners(m_listeners.begin(), m_listeners.end());
+    for (const StrongPtr<IAerieProviderListener>& listener : listeners)
+        listener->OnRegenerateDeviceIdRequested(this);
+}
+
+RequestQueue* Client::GetRequestQueue()
+{
+    if (m_requestQueue)
+        m_requestQueue->AddRef();
+    return m_requestQueue.Get();
+}
+
+IValue* Client::CreateValue()
+{
+    JsonValue* value = new JsonValue();
+    value->AddRef();
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Device and service
+
+const char* Client::GetDeviceId()
+{
+    return m_platform->GetDeviceProperty(DEVICEPROPERTY_DEVICE_ID);
+}
+
+const char* Client::GetLocale()
+{
+    const char* locale = m_platform->GetDeviceProperty(DEVICEPROPERTY_LOCALE);
+    return locale != nullptr && locale[0] != '\0' ? locale : "en-US";
+}
+
+bool Client::GetCoordinates(double& latitude, double& longitude, double& error)
+{
+    return m_platform->GetCoordinates(latitude, longitude, error);
+}
+
+void Client::FillDeviceInfo()
+{
+    for (const DeviceInfoMember& member : c_deviceInfo)
+    {
+        const char* value = m_platform->GetDeviceProperty(member.m_property);
+        if (value != nullptr && value[0] != '\0')
+            m_deviceInfo[member.m_name] = value;
+    }
+    m_deviceInfo["platform"] = c_devicePlatform;
+}
+
+uint32_t Client::GetServerTime() const
+{
+    // The device's own clock is the best the client knows while it keeps no server clock.
+    return static_cast<uint32_t>(GetDeviceTime());
+}
+
+void Client::MarkServiceUnavailable()
+{
+    m_serviceUnavailableUntil = GetServerTime() + c_unavailableSeconds;
+}
+
+bool Client::IsServiceAvailable() const
+{
+    return GetServerTime() >= m_serviceUnavailableUntil;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Storage
+
+std::string Client::StorageFolderWithSlash(bool withRoot) const
+{
+    std::string folder = withRoot ? std::string(TextOrEmpty(m_platform->GetStorageFolderRoot())) : std::string();
+    folder += TextOrEmpty(m_platform->GetStorageFolder());
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string Client::GetStoragePath(const char* name) const
+{
+    return StorageFolderWithSlash(false) + TextOrEmpty(name);
+}
+
+std::string Client::GetGamePath(const char* name) const
+{
+    return StorageFolderWithSlash(false) + "Game/" + m_gameFamily + "/" + TextOrEmpty(name);
+}
+
+std::string Client::GetUserFilePath(const char* fileName, const char* guid) const
+{
+    return GetGamePath((std::string("Users/") + TextOrEmpty(guid) + "/" + TextOrEmpty(fileName)).c_str());
+}
+
+std::string Client::GetOtaDefinitionPath(const char* package, const char* definition) const
+{
+    return StorageFolderWithSlash(false) + "Game/" + m_gameFamily + "/OTA/" + TextOrEmpty(package) + "_def_" +
+           TextOrEmpty(definition) + ".json";
+}
+
+std::string Client::GetOtaRevisionPath(const char* package, const char* revision, bool withRoot) const
+{
+    return StorageFolderWithSlash(withRoot) + "Game/" + m_gameFamily + "/OTA/" + TextOrEmpty(package) + "_rev_" +
+           TextOrEmpty(revision);
+}
+
+std::string Client::GetOtaPatchPath(const char* package, const char* file, bool withRoot) const
+{
+    return StorageFolderWithSlash(withRoot) + "Game/" + m_gameFamily + "/OTA/patches/" + TextOrEmpty(package) + "/" +
+           TextOrEmpty(file);
+}
+
+StrongPtr<EncryptedJsonFile> Client::CreateJsonFile(const char* path)
+{
+    StrongPtr<EncryptedJsonFile> file(new EncryptedJsonFile(this, path));
+    RegisterFile(file.Get());
+    return file;
+}
+
+StrongPtr<SignedJsonFile> Client::CreateSignedJsonFile(const char* path)
+{
+    StrongPtr<SignedJsonFile> file(new SignedJsonFile(this, path));
+    RegisterFile(file.Get());
+    return file;
+}
+
+void Client::RegisterFile(JsonFile* file)
+{
+    // Links of files that are gone are dropped here, so a long run that makes many short-lived
+    // files keeps a short list.
+    std::erase_if(m_openFiles, [](const std::unique_ptr<WeakPtr<JsonFile>>& link) { return !*link; });
+    m_openFiles.push_back(std::make_unique<WeakPtr<JsonFile>>(file));
+}
+
+std::vector<JsonFile*> Client::GetOpenFiles() const
+{
+    std::vector<JsonFile*> files;
+    for (const std::unique_ptr<WeakPtr<JsonFile>>& link : m_openFiles)
+    {
+        if (*link)
+            files.push_back(link->Get());
+    }
+    return files;
+}
+
+} // namespace Aerie
