@@ -290,7 +290,10 @@ TEST_F(JsonFileTest, SignedFilesLoadOnlyWithAWholeValidSignatureAndABoundedStrea
         Files()[path + ".sig"] = signature;
         Aerie::SignedJsonFile file(m_client.Get(), path.c_str(), verifier);
         const std::string before = ToText(file.GetRoot());
-        ASSERT_EQ(file.Load(), c.loads);
+        const bool loaded = file.Load();
+        EXPECT_EQ(loaded, c.loads);
+        if (loaded != c.loads)
+            continue;
         if (c.loads)
         {
             EXPECT_EQ(file.GetHash(), Sha1Hex(src));
