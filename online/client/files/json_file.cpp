@@ -105,15 +105,17 @@ bool InflateBounded(const uint8_t* stream, uint32_t compressed, uint32_t raw, st
     }
 }
 
-// The text replaces the root whole (parsing into a value that already holds members would keep
-// some of them); a text that does not parse changes nothing.
+// The text replaces the root whole: parsing into a value that already holds members would keep
+// some of them, and parsing into a copy would cost a second tree. The root is emptied, the text
+// built straight into it, and the old root (usually only "+") put back when the text is refused.
 bool ParseInto(JsonValue& root, const char* text)
 {
-    JsonValue fresh;
-    if (!fresh.Parse(text))
-        return false;
-    root.Assign(fresh);
-    return true;
+    const JsonValue previous(root);
+    root.Assign(JsonValue());
+    if (root.Parse(text))
+        return true;
+    root.Assign(previous);
+    return false;
 }
 
 void ReplaceIn(IValue& container, const char* searched, uint32_t searchedLength, const char* replacement)
