@@ -513,7 +513,7 @@ void OnlinePeer::ServeCall(HttpPeer::Exchange& exchange, const std::string& serv
         Json::Value entry(Json::objectValue);
         entry["kind"] = "call";
         entry["service"] = service;
-        for (const char* member : {"method", "id", "time", "session"})
+        for (const char* member : {"method", "id", "ver", "buildId", "locale", "time", "session"})
             entry[member] = call.m_envelope[member];
         entry["params"] = Masked(call.m_envelope["params"]);
         entry["headers"] = Headers(request);
