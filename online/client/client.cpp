@@ -6,6 +6,7 @@
 #include "online/client/core/log.h"
 #include "online/client/error_log.h"
 #include "online/client/net/request_queue.h"
+#include "online/client/net/server_time.h"
 
 namespace Aerie
 {
@@ -29,7 +30,32 @@ constexpr DeviceInfoMember c_deviceInfo[] = {
 // The service's device records know the library by this platform name, whatever the host runs on.
 constexpr const char* c_devicePlatform = "iOS";
 
-constexpr uint32_t c_unavailableSeconds = 60;
+// The server clock's last fetch, kept in the client's encrypted "Time.json".
+class TimeFile : public ITimeFile
+{
+public:
+    explicit TimeFile(Client* client)
+        : m_file(client->CreateJsonFile(client->GetStoragePath("Time.json").c_str()))
+    {
+    }
+
+    bool Load(uint32_t& serverTime, uint32_t& timeDifference) override
+    {
+        if (!m_file->Load())
+            return false;
+        ReadTimeData(m_file->GetData(), serverTime, timeDifference);
+        return true;
+    }
+
+    void Save(uint32_t serverTime, int32_t timeDifference) override
+    {
+        WriteTimeData(m_file->GetDataObject(), serverTime, timeDifference);
+        m_file->Save();
+    }
+
+private:
+    StrongPtr<EncryptedJsonFile> m_file;
+};
 
 const char* TextOrEmpty(const char* text)
 {
@@ -80,21 +106,24 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     }
     AppendSlash(m_universe);
     // Sub-systems in their creation order.
+    m_serverTime = new ServerTime(this, StrongPtr<ITimeFile>(new TimeFile(this)).Get());
     m_requestQueue = new RequestQueue(this);
 }
 
 Client::~Client()
 {
-    // The order the sub-systems and files rely on: listeners first, the error log while the
-    // platform can still write its closing line, the sub-systems last.
+    // Listeners first, the error log while it can still write its closing line, the sub-systems
+    // in the reverse of their declaration.
     for (IAerieProviderListener* listener : m_listeners)
         listener->Release();
     m_listeners.clear();
     m_errorLog.reset();
     m_openFiles.clear();
-    m_platform = nullptr;
     m_stateFile = nullptr;
     m_requestQueue = nullptr;
+    m_serverTime = nullptr;
+    // Last: what the sub-systems release may still reach the machine through it.
+    m_platform = nullptr;
 }
 
 void Client::Initialise()
@@ -102,6 +131,8 @@ void Client::Initialise()
     if (!HasSubsystems())
         return;
     FillDeviceInfo();
+    // Sub-systems in their initialisation order.
+    m_serverTime->Initialise();
 }
 
 bool Client::ApplySettings(const ClientSettings& settings)
@@ -134,16 +165,11 @@ void Client::Update()
     m_platform->Update();
     // Sub-systems in their update order.
     m_requestQueue->Update();
+    m_serverTime->Update();
 }
 
 // ---------------------------------------------------------------------------------------------------
 // Links
-
-IPlatform* Client::GetPlatform()
-{
-    m_platform->AddRef();
-    return m_platform.Get();
-}
 
 void Client::AddListener(IAerieProviderListener* listener)
 {
@@ -164,13 +190,6 @@ void Client::NotifyRegenerateDeviceIdRequested()
         listener->OnRegenerateDeviceIdRequested(this);
 }
 
-RequestQueue* Client::GetRequestQueue()
-{
-    if (m_requestQueue)
-        m_requestQueue->AddRef();
-    return m_requestQueue.Get();
-}
-
 IValue* Client::CreateValue()
 {
     JsonValue* value = new JsonValue();
@@ -184,12 +203,6 @@ IValue* Client::CreateValue()
 const char* Client::GetDeviceId()
 {
     return m_platform->GetDeviceProperty(DEVICEPROPERTY_DEVICE_ID);
-}
-
-const char* Client::GetLocale()
-{
-    const char* locale = m_platform->GetDeviceProperty(DEVICEPROPERTY_LOCALE);
-    return locale != nullptr && locale[0] != '\0' ? locale : "en-US";
 }
 
 bool Client::GetCoordinates(double& latitude, double& longitude, double& error)
@@ -208,20 +221,9 @@ void Client::FillDeviceInfo()
     m_deviceInfo["platform"] = c_devicePlatform;
 }
 
-uint32_t Client::GetServerTime() const
+uint32_t Client::GetServerTime()
 {
-    // The device's own clock is the best the client knows while it keeps no server clock.
-    return static_cast<uint32_t>(GetDeviceTime());
-}
-
-void Client::MarkServiceUnavailable()
-{
-    m_serviceUnavailableUntil = GetServerTime() + c_unavailableSeconds;
-}
-
-bool Client::IsServiceAvailable() const
-{
-    return GetServerTime() >= m_serviceUnavailableUntil;
+    return m_serverTime ? m_serverTime->GetServerTime() : static_cast<uint32_t>(GetDeviceTime());
 }
 
 // ---------------------------------------------------------------------------------------------------

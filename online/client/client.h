@@ -14,6 +14,7 @@
 #include "online/client/core/ref_counted.h"
 #include "online/client/files/json_file.h"
 #include "online/client/json/json_value.h"
+#include "online/client/net/service_host.h"
 #include "online/client/platform/platform.h"
 
 namespace Aerie
@@ -22,6 +23,7 @@ namespace Aerie
 class Client;
 class ErrorLog;
 class RequestQueue;
+class ServerTime;
 
 // Five texts; a null pointer leaves its field unset.
 struct ClientSettings
@@ -50,7 +52,7 @@ public:
 // The download folder as callers name it.
 const char* GetDownloadFolderName();
 
-class Client : public RefCounted
+class Client : public RefCounted, public ServiceHost
 {
 public:
     // With an empty gameFamily the client has no sub-systems: Initialise and Update do nothing and
@@ -66,12 +68,13 @@ public:
     bool ApplySettings(const ClientSettings& settings);
     void Update();
 
-    // The platform with a reference added.
-    IPlatform* GetPlatform();
-    const char* GetBuildId() const { return m_buildId.c_str(); }
+    // The links below are borrowed: the client keeps them for its whole life, and the library's own
+    // code never outlives the client.
+    IPlatform* GetPlatform() override { return m_platform.Get(); }
+    const char* GetBuildId() override { return m_buildId.c_str(); }
     const char* GetSkuId() const { return m_skuId.c_str(); }
     // Ends in "/" once set.
-    const char* GetUniverse() const { return m_universe.c_str(); }
+    const char* GetUniverse() override { return m_universe.c_str(); }
     const char* GetGameFamily() const { return m_gameFamily.c_str(); }
     const char* GetStaticDataVersion() const { return m_staticDataVersion.c_str(); }
     int32_t GetVersionUpdateStatus() const { return m_versionUpdateStatus; }
@@ -79,29 +82,23 @@ public:
 
     void AddListener(IAerieProviderListener* listener);
     void RemoveListener(IAerieProviderListener* listener);
-    void NotifyRegenerateDeviceIdRequested();
+    void NotifyRegenerateDeviceIdRequested() override;
     void SetHostData(void* value) { m_hostData = value; }
     void* GetHostData() const { return m_hostData; }
 
-    // Sub-system getters: a reference added for the caller, or null.
-    RequestQueue* GetRequestQueue();
+    // Sub-systems, or null for a client without them.
+    RequestQueue* GetRequestQueue() override { return m_requestQueue.Get(); }
+    ServerTime* GetServerTimeSystem() { return m_serverTime.Get(); }
     // Owned by the client; null never (it is made before anything can log).
     ErrorLog* GetErrorLog() { return m_errorLog.get(); }
     // A new empty value with one reference.
     IValue* CreateValue();
 
-    // The next call number, taken by a call as it is dispatched.
-    int32_t TakeCallNumber() { return m_callCounter++; }
-    const char* GetDeviceId();
-    // "en-US" when the platform has no locale.
-    const char* GetLocale();
+    const char* GetDeviceId() override;
     bool GetCoordinates(double& latitude, double& longitude, double& error);
     const JsonValue& GetDeviceInfo() const { return m_deviceInfo; }
-    // Whole seconds of the service's clock as the client knows it.
-    uint32_t GetServerTime() const;
-    // After a 503 the service is left alone for a minute of server time.
-    void MarkServiceUnavailable();
-    bool IsServiceAvailable() const;
+    // Whole seconds of the service's clock as the client knows it; the device's without a clock.
+    uint32_t GetServerTime() override;
 
     // Paths below the storage folder; none touches the file system.
     std::string GetStoragePath(const char* name) const;
@@ -128,7 +125,6 @@ private:
 
     std::set<IAerieProviderListener*> m_listeners;
     void* m_hostData = nullptr;
-    int32_t m_callCounter = 0;
     StrongPtr<IPlatform> m_platform;
     std::string m_gameFamily;
     std::string m_universe;
@@ -136,12 +132,13 @@ private:
     std::string m_skuId;
     std::string m_staticDataVersion;
     int32_t m_versionUpdateStatus = 0;
+    // Sub-systems in declaration order (the reverse of their release).
+    StrongPtr<ServerTime> m_serverTime;
     StrongPtr<RequestQueue> m_requestQueue;
     std::unique_ptr<ErrorLog> m_errorLog;
     StrongPtr<EncryptedJsonFile> m_stateFile;
     JsonValue m_deviceInfo;
     std::vector<std::unique_ptr<WeakPtr<JsonFile>>> m_openFiles;
-    uint32_t m_serviceUnavailableUntil = 0;
 };
 
 // Makes a client with one reference for the host.

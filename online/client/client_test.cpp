@@ -187,6 +187,7 @@ TEST_F(ClientTest, WithoutAGameFamilyThereAreNoSubsystemsAndOneLogLine)
     StrongPtr<Aerie::Client> client = Make(Settings(""));
     EXPECT_EQ(LogLines().size(), 1u);
     EXPECT_EQ(client->GetRequestQueue(), nullptr);
+    EXPECT_EQ(client->GetServerTimeSystem(), nullptr);
     client->Initialise();
     client->Update();
     EXPECT_EQ(m_platform->GetUpdateCount(), 0);
@@ -194,8 +195,8 @@ TEST_F(ClientTest, WithoutAGameFamilyThereAreNoSubsystemsAndOneLogLine)
     EXPECT_EQ(LogLines().size(), 1u);
 
     StrongPtr<Aerie::Client> full = Make(Settings("runner"));
-    StrongPtr<Aerie::RequestQueue> queue = StrongPtr<Aerie::RequestQueue>::Adopt(full->GetRequestQueue());
-    ASSERT_TRUE(queue);
+    ASSERT_NE(full->GetRequestQueue(), nullptr);
+    ASSERT_NE(full->GetServerTimeSystem(), nullptr);
     full->Update();
     EXPECT_EQ(m_platform->GetUpdateCount(), 1);
     EXPECT_EQ(LogLines().size(), 1u);
@@ -273,6 +274,28 @@ TEST_F(ClientTest, ServiceIsLeftAloneForAMinuteAfterBeingMarkedUnavailable)
         EXPECT_EQ(client->IsServiceAvailable(), available);
         m_now = start;
     }
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(ClientTest, ServerClockReadsTimeFileAtInitialiseAndFetchesFromTheUniverse)
+{
+    std::string sealed;
+    std::string error;
+    ASSERT_TRUE(OnlineData::Seal("{\"servertime\":1699999000,\"timedif\":100}", OnlineData::DefaultFileKeys(), false,
+                                 sealed, error))
+        << error;
+    m_platform->Files()["save/Time.json"] = sealed;
+    StrongPtr<Aerie::Client> client = Make(Settings("runner", "http://127.0.0.1:9/api", "b1"));
+    EXPECT_EQ(client->GetServerTime(), static_cast<uint32_t>(m_now));
+    client->Initialise();
+    EXPECT_EQ(client->GetServerTime(), static_cast<uint32_t>(m_now - 100));
+    ASSERT_NE(m_platform->LastRequest(), nullptr);
+    EXPECT_EQ(m_platform->LastRequest()->GetUrl(), "http://127.0.0.1:9/api/utc");
+    EXPECT_TRUE(m_platform->LastRequest()->WasSent());
 }
 
 } // namespace

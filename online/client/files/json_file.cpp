@@ -166,7 +166,7 @@ bool JsonFile::Save()
     std::string encrypted;
     GetFileCipher().EncryptPadded(bytes, length, encrypted);
 
-    StrongPtr<IPlatform> platform = StrongPtr<IPlatform>::Adopt(m_owner->GetPlatform());
+    IPlatform* platform = m_owner->GetPlatform();
     StrongPtr<IPlatformFile> file =
         StrongPtr<IPlatformFile>::Adopt(platform->OpenFile(m_path.c_str(), FILEMODE_REPLACE));
     if (!file)
@@ -214,7 +214,7 @@ EncryptedJsonFile::EncryptedJsonFile(Client* owner, const char* path)
 
 bool EncryptedJsonFile::Load()
 {
-    StrongPtr<IPlatform> platform = StrongPtr<IPlatform>::Adopt(m_owner->GetPlatform());
+    IPlatform* platform = m_owner->GetPlatform();
     std::string bytes;
     if (!ReadWholeFile(*platform, m_path.c_str(), bytes))
         return false;
@@ -235,14 +235,13 @@ SignedJsonFile::SignedJsonFile(Client* owner, const char* path, const RsaPublicK
 
 bool SignedJsonFile::Load()
 {
-    StrongPtr<IPlatform> platform = StrongPtr<IPlatform>::Adopt(m_owner->GetPlatform());
+    IPlatform* platform = m_owner->GetPlatform();
     std::string data;
     if (!ReadWholeFile(*platform, m_path.c_str(), data))
         return false;
     std::string signature;
     if (!ReadWholeFile(*platform, (m_path + ".sig").c_str(), signature) || signature.size() != c_signatureSize)
         return false;
-    platform = nullptr;
 
     const RsaPublicKey* key = m_key != nullptr ? m_key : GetStaticDataPublicKey();
     if (key == nullptr)
