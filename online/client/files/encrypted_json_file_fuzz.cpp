@@ -1,6 +1,6 @@
 // Feeds stored bytes to the encrypted-file loader, both as they come and encrypted with the file
 // key (so the parser sees the fuzzer's text): a refused file leaves the root as made, and a loaded
-// one saves and loads back to the same value.
+// one saves and loads back to the same text (numbers JSON cannot hold are written as null).
 
 #include <cstddef>
 #include <cstdint>
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!file.Save())
         std::abort();
     Aerie::EncryptedJsonFile again(s_fixture.m_client.Get(), "save/fuzz.json");
-    if (!again.Load() || !(again.GetRoot() == file.GetRoot()))
+    if (!again.Load() || RootText(again) != RootText(file))
         std::abort();
     return 0;
 }
