@@ -38,11 +38,14 @@ ErrorLog::~ErrorLog()
 
 void ErrorLog::Log(const char* format, ...)
 {
-    char message[c_messageSize];
-    va_list arguments;
-    va_start(arguments, format);
-    std::vsnprintf(message, sizeof message, format != nullptr ? format : "", arguments);
-    va_end(arguments);
+    char message[c_messageSize] = {};
+    if (format != nullptr)
+    {
+        va_list arguments;
+        va_start(arguments, format);
+        std::vsnprintf(message, sizeof message, format, arguments);
+        va_end(arguments);
+    }
     Append(message);
 }
 
