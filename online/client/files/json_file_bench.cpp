@@ -97,8 +97,8 @@ void FirstLoad(benchmark::State& state)
     }
     state.counters["text_bytes"] = static_cast<double>(fixture.m_textSize);
 }
-// Each file's bytes are new to the verified list exactly once.
-BENCHMARK(FirstLoad)->Iterations(c_distinctFiles)->Unit(benchmark::kMillisecond);
+// Each file's bytes are new to the verified list exactly once, so the run is never repeated.
+BENCHMARK(FirstLoad)->Iterations(c_distinctFiles)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 void SecondLoad(benchmark::State& state)
 {
