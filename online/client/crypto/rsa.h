@@ -45,6 +45,9 @@ public:
     // Input and output may be the same buffer.
     uint32_t Crypt(const uint8_t* input, uint32_t inputLength, uint8_t* output, uint32_t capacity) const;
 
+    const BigUnsigned& GetModulus() const { return m_modulus; }
+    const BigUnsigned& GetExponent() const { return m_exponent; }
+
 private:
     BigUnsigned m_modulus;
     BigUnsigned m_exponent;

@@ -1,0 +1,307 @@
+#include "online/client/client.h"
+
+#include <algorithm>
+
+#include "online/client/core/device_clock.h"
+#include "online/client/core/log.h"
+#include "online/client/error_log.h"
+#include "online/client/net/request_queue.h"
+#include "online/client/net/server_time.h"
+
+namespace Aerie
+{
+
+namespace
+{
+
+// The device-info members, each set only when the platform answers with a non-empty text.
+struct DeviceInfoMember
+{
+    const char* m_name;
+    int32_t m_property;
+};
+constexpr DeviceInfoMember c_deviceInfo[] = {
+    {"devicetype", DEVICEPROPERTY_DEVICE_TYPE},       {"platformVersion", DEVICEPROPERTY_PLATFORM_VERSION},
+    {"language", DEVICEPROPERTY_LANGUAGE},            {"macAddress", DEVICEPROPERTY_MAC_ADDRESS},
+    {"model", DEVICEPROPERTY_MODEL},                  {"idfa", DEVICEPROPERTY_ADVERTISING_ID},
+    {"manufacturer", DEVICEPROPERTY_MANUFACTURER},    {"androidId", DEVICEPROPERTY_ANDROID_ID},
+    {"localecountry", DEVICEPROPERTY_LOCALE_COUNTRY},
+};
+// The service's device records know the library by this platform name, whatever the host runs on.
+constexpr const char* c_devicePlatform = "iOS";
+
+// The server clock's last fetch, kept in the client's encrypted "Time.json".
+class TimeFile : public ITimeFile
+{
+public:
+    explicit TimeFile(Client* client)
+        : m_file(client->CreateJsonFile(client->GetStoragePath("Time.json").c_str()))
+    {
+    }
+
+    bool Load(uint32_t& serverTime, uint32_t& timeDifference) override
+    {
+        if (!m_file->Load())
+            return false;
+        ReadTimeData(m_file->GetData(), serverTime, timeDifference);
+        return true;
+    }
+
+    void Save(uint32_t serverTime, int32_t timeDifference) override
+    {
+        WriteTimeData(m_file->GetDataObject(), serverTime, timeDifference);
+        m_file->Save();
+    }
+
+private:
+    StrongPtr<EncryptedJsonFile> m_file;
+};
+
+const char* TextOrEmpty(const char* text)
+{
+    return text != nullptr ? text : "";
+}
+
+void AppendSlash(std::string& universe)
+{
+    if (!universe.empty() && universe.back() != '/')
+        universe += '/';
+}
+
+} // namespace
+
+void IAerieProviderListener::OnGameUpdate(Client*, int32_t, const char*) {}
+void IAerieProviderListener::OnRegenerateDeviceIdRequested(Client*) {}
+void IAerieProviderListener::OnRegenerateDeviceId(Client*, int32_t, int32_t, const char*, IValue*, int32_t) {}
+void IAerieProviderListener::OnLinkDeviceId(Client*, int32_t, int32_t, const char*, IValue*, int32_t) {}
+
+const char* GetDownloadFolderName()
+{
+    return "save/ota/";
+}
+
+Client* CreateClient(const ClientSettings& settings, IPlatform* platform)
+{
+    Client* client = new Client(settings, platform);
+    client->AddRef();
+    return client;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Life
+
+Client::Client(const ClientSettings& settings, IPlatform* platform)
+    : m_platform(platform)
+{
+    m_errorLog = std::make_unique<ErrorLog>(this);
+    // Loaded at once, so that what other sub-systems keep in this file survives the client's saves.
+    m_stateFile = CreateJsonFile(GetStoragePath("BackgroundTask.json").c_str());
+    m_stateFile->Load();
+    m_gameFamily = TextOrEmpty(settings.m_gameFamily);
+    ApplySettings(settings);
+    if (!HasSubsystems())
+    {
+        Log("online client made without a game family: it has no sub-systems");
+        return;
+    }
+    AppendSlash(m_universe);
+    // Sub-systems in their creation order.
+    m_serverTime = new ServerTime(this, StrongPtr<ITimeFile>(new TimeFile(this)).Get());
+    m_requestQueue = new RequestQueue(this);
+}
+
+Client::~Client()
+{
+    // Listeners first, the error log while it can still write its closing line, the sub-systems
+    // in the reverse of their declaration.
+    for (IAerieProviderListener* listener : m_listeners)
+        listener->Release();
+    m_listeners.clear();
+    m_errorLog.reset();
+    m_openFiles.clear();
+    m_stateFile = nullptr;
+    m_requestQueue = nullptr;
+    m_serverTime = nullptr;
+    // Last: what the sub-systems release may still reach the machine through it.
+    m_platform = nullptr;
+}
+
+void Client::Initialise()
+{
+    if (!HasSubsystems())
+        return;
+    FillDeviceInfo();
+    // Sub-systems in their initialisation order.
+    m_serverTime->Initialise();
+}
+
+bool Client::ApplySettings(const ClientSettings& settings)
+{
+    if (settings.m_staticDataVersion != nullptr && m_staticDataVersion != settings.m_staticDataVersion)
+        m_staticDataVersion = settings.m_staticDataVersion;
+    const char* universe = TextOrEmpty(settings.m_universe);
+    const char* buildId = TextOrEmpty(settings.m_buildId);
+    // The stored universe carries its "/", so the same universe given without one is a change.
+    if (m_universe == universe && m_buildId == buildId)
+        return false;
+    m_universe = universe;
+    m_buildId = buildId;
+    if (settings.m_skuId != nullptr)
+        m_skuId = settings.m_skuId;
+    AppendSlash(m_universe);
+
+    IValue& stored = *m_stateFile->GetDataObject().GetObjectMember("settings");
+    stored["universe"] = m_universe.c_str();
+    stored["buildId"] = m_buildId.c_str();
+    stored["skuId"] = m_skuId.c_str();
+    stored["gameFamily"] = m_gameFamily.c_str();
+    return m_stateFile->Save();
+}
+
+void Client::Update()
+{
+    if (!HasSubsystems())
+        return;
+    m_platform->Update();
+    // Sub-systems in their update order.
+    m_requestQueue->Update();
+    m_serverTime->Update();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Links
+
+void Client::AddListener(IAerieProviderListener* listener)
+{
+    if (listener != nullptr && m_listeners.insert(listener).second)
+        listener->AddRef();
+}
+
+void Client::RemoveListener(IAerieProviderListener* listener)
+{
+    if (m_listeners.erase(listener) != 0)
+        listener->Release();
+}
+
+void Client::NotifyRegenerateDeviceIdRequested()
+{
+    std::vector<StrongPtr<IAerieProviderListener>> listeners(m_listeners.begin(), m_listeners.end());
+    for (const StrongPtr<IAerieProviderListener>& listener : listeners)
+        listener->OnRegenerateDeviceIdRequested(this);
+}
+
+IValue* Client::CreateValue()
+{
+    JsonValue* value = new JsonValue();
+    value->AddRef();
+    return value;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Device and service
+
+const char* Client::GetDeviceId()
+{
+    return m_platform->GetDeviceProperty(DEVICEPROPERTY_DEVICE_ID);
+}
+
+bool Client::GetCoordinates(double& latitude, double& longitude, double& error)
+{
+    return m_platform->GetCoordinates(latitude, longitude, error);
+}
+
+void Client::FillDeviceInfo()
+{
+    for (const DeviceInfoMember& member : c_deviceInfo)
+    {
+        const char* value = m_platform->GetDeviceProperty(member.m_property);
+        if (value != nullptr && value[0] != '\0')
+            m_deviceInfo[member.m_name] = value;
+    }
+    m_deviceInfo["platform"] = c_devicePlatform;
+}
+
+uint32_t Client::GetServerTime()
+{
+    return m_serverTime ? m_serverTime->GetServerTime() : static_cast<uint32_t>(GetDeviceTime());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Storage
+
+std::string Client::StorageFolderWithSlash(bool withRoot) const
+{
+    std::string folder = withRoot ? std::string(TextOrEmpty(m_platform->GetStorageFolderRoot())) : std::string();
+    folder += TextOrEmpty(m_platform->GetStorageFolder());
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return folder;
+}
+
+std::string Client::GetStoragePath(const char* name) const
+{
+    return StorageFolderWithSlash(false) + TextOrEmpty(name);
+}
+
+std::string Client::GetGamePath(const char* name) const
+{
+    return StorageFolderWithSlash(false) + "Game/" + m_gameFamily + "/" + TextOrEmpty(name);
+}
+
+std::string Client::GetUserFilePath(const char* fileName, const char* guid) const
+{
+    return GetGamePath((std::string("Users/") + TextOrEmpty(guid) + "/" + TextOrEmpty(fileName)).c_str());
+}
+
+std::string Client::GetOtaDefinitionPath(const char* package, const char* definition) const
+{
+    return StorageFolderWithSlash(false) + "Game/" + m_gameFamily + "/OTA/" + TextOrEmpty(package) + "_def_" +
+           TextOrEmpty(definition) + ".json";
+}
+
+std::string Client::GetOtaRevisionPath(const char* package, const char* revision, bool withRoot) const
+{
+    return StorageFolderWithSlash(withRoot) + "Game/" + m_gameFamily + "/OTA/" + TextOrEmpty(package) + "_rev_" +
+           TextOrEmpty(revision);
+}
+
+std::string Client::GetOtaPatchPath(const char* package, const char* file, bool withRoot) const
+{
+    return StorageFolderWithSlash(withRoot) + "Game/" + m_gameFamily + "/OTA/patches/" + TextOrEmpty(package) + "/" +
+           TextOrEmpty(file);
+}
+
+StrongPtr<EncryptedJsonFile> Client::CreateJsonFile(const char* path)
+{
+    StrongPtr<EncryptedJsonFile> file(new EncryptedJsonFile(this, path));
+    RegisterFile(file.Get());
+    return file;
+}
+
+StrongPtr<SignedJsonFile> Client::CreateSignedJsonFile(const char* path)
+{
+    StrongPtr<SignedJsonFile> file(new SignedJsonFile(this, path));
+    RegisterFile(file.Get());
+    return file;
+}
+
+void Client::RegisterFile(JsonFile* file)
+{
+    // Links of files that are gone are dropped here, so a long run that makes many short-lived
+    // files keeps a short list.
+    std::erase_if(m_openFiles, [](const std::unique_ptr<WeakPtr<JsonFile>>& link) { return !*link; });
+    m_openFiles.push_back(std::make_unique<WeakPtr<JsonFile>>(file));
+}
+
+std::vector<JsonFile*> Client::GetOpenFiles() const
+{
+    std::vector<JsonFile*> files;
+    for (const std::unique_ptr<WeakPtr<JsonFile>>& link : m_openFiles)
+    {
+        if (*link)
+            files.push_back(link->Get());
+    }
+    return files;
+}
+
+} // namespace Aerie

@@ -1,0 +1,147 @@
+#pragma once
+
+// The root object of the online client: the host makes one from its settings and its platform,
+// initialises it once, hands it new settings when its remote configuration changes and pumps it
+// once per frame. Every sub-system, the error log and the client's own state file hang off it;
+// everything runs on the thread that pumps it.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "online/client/core/ref_counted.h"
+#include "online/client/files/json_file.h"
+#include "online/client/json/json_value.h"
+#include "online/client/net/service_host.h"
+#include "online/client/platform/platform.h"
+
+namespace Aerie
+{
+
+class Client;
+class ErrorLog;
+class RequestQueue;
+class ServerTime;
+
+// Five texts; a null pointer leaves its field unset.
+struct ClientSettings
+{
+    const char* m_gameFamily = nullptr;
+    const char* m_universe = nullptr;
+    const char* m_buildId = nullptr;
+    const char* m_skuId = nullptr;
+    const char* m_staticDataVersion = nullptr;
+};
+
+// The host's listener. The client holds a reference while it is registered and for the length of
+// each notification; every notification walks a copy of the set, so a listener may add or remove
+// listeners while it is being told.
+class IAerieProviderListener : public RefCounted
+{
+public:
+    virtual void OnGameUpdate(Client* client, int32_t status, const char* message);
+    virtual void OnRegenerateDeviceIdRequested(Client* client);
+    virtual void OnRegenerateDeviceId(Client* client, int32_t callNumber, int32_t status, const char* message,
+                                      IValue* results, int32_t resultCount);
+    virtual void OnLinkDeviceId(Client* client, int32_t callNumber, int32_t status, const char* message,
+                                IValue* results, int32_t resultCount);
+};
+
+// The download folder as callers name it.
+const char* GetDownloadFolderName();
+
+class Client : public RefCounted, public ServiceHost
+{
+public:
+    // With an empty gameFamily the client has no sub-systems: Initialise and Update do nothing and
+    // the getters answer null.
+    Client(const ClientSettings& settings, IPlatform* platform);
+    ~Client() override;
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    void Initialise();
+    // True when the settings were written to the state file: only a change of universe or buildId
+    // writes them.
+    bool ApplySettings(const ClientSettings& settings);
+    void Update();
+
+    // The links below are borrowed: the client keeps them for its whole life, and the library's own
+    // code never outlives the client.
+    IPlatform* GetPlatform() override { return m_platform.Get(); }
+    const char* GetBuildId() override { return m_buildId.c_str(); }
+    const char* GetSkuId() const { return m_skuId.c_str(); }
+    // Ends in "/" once set.
+    const char* GetUniverse() override { return m_universe.c_str(); }
+    const char* GetGameFamily() const { return m_gameFamily.c_str(); }
+    const char* GetStaticDataVersion() const { return m_staticDataVersion.c_str(); }
+    int32_t GetVersionUpdateStatus() const { return m_versionUpdateStatus; }
+    bool IsReady() const { return true; }
+
+    void AddListener(IAerieProviderListener* listener);
+    void RemoveListener(IAerieProviderListener* listener);
+    void NotifyRegenerateDeviceIdRequested() override;
+    void SetHostData(void* value) { m_hostData = value; }
+    void* GetHostData() const { return m_hostData; }
+
+    // Sub-systems, or null for a client without them.
+    RequestQueue* GetRequestQueue() override { return m_requestQueue.Get(); }
+    ServerTime* GetServerTimeSystem() { return m_serverTime.Get(); }
+    // Owned by the client; null never (it is made before anything can log).
+    ErrorLog* GetErrorLog() { return m_errorLog.get(); }
+    // A new empty value with one reference.
+    IValue* CreateValue();
+
+    const char* GetDeviceId() override;
+    bool GetCoordinates(double& latitude, double& longitude, double& error);
+    const JsonValue& GetDeviceInfo() const { return m_deviceInfo; }
+    // Whole seconds of the service's clock as the client knows it; the device's without a clock.
+    uint32_t GetServerTime() override;
+
+    // Paths below the storage folder; none touches the file system.
+    std::string GetStoragePath(const char* name) const;
+    std::string GetGamePath(const char* name) const;
+    std::string GetUserFilePath(const char* fileName, const char* guid) const;
+    std::string GetOtaDefinitionPath(const char* package, const char* definition) const;
+    std::string GetOtaRevisionPath(const char* package, const char* revision, bool withRoot) const;
+    std::string GetOtaPatchPath(const char* package, const char* file, bool withRoot) const;
+
+    // New file objects, not loaded; the client keeps a weak link to each for the support upload.
+    StrongPtr<EncryptedJsonFile> CreateJsonFile(const char* path);
+    StrongPtr<SignedJsonFile> CreateSignedJsonFile(const char* path);
+    // The files made through the factories that still exist, in creation order.
+    std::vector<JsonFile*> GetOpenFiles() const;
+    // "BackgroundTask.json": the settings and the active user's keys, beside what other
+    // sub-systems keep there.
+    JsonFile* GetStateFile() const { return m_stateFile.Get(); }
+
+private:
+    bool HasSubsystems() const { return !m_gameFamily.empty(); }
+    std::string StorageFolderWithSlash(bool withRoot) const;
+    void RegisterFile(JsonFile* file);
+    void FillDeviceInfo();
+
+    std::set<IAerieProviderListener*> m_listeners;
+    void* m_hostData = nullptr;
+    StrongPtr<IPlatform> m_platform;
+    std::string m_gameFamily;
+    std::string m_universe;
+    std::string m_buildId;
+    std::string m_skuId;
+    std::string m_staticDataVersion;
+    int32_t m_versionUpdateStatus = 0;
+    // Sub-systems in declaration order (the reverse of their release).
+    StrongPtr<ServerTime> m_serverTime;
+    StrongPtr<RequestQueue> m_requestQueue;
+    std::unique_ptr<ErrorLog> m_errorLog;
+    StrongPtr<EncryptedJsonFile> m_stateFile;
+    JsonValue m_deviceInfo;
+    std::vector<std::unique_ptr<WeakPtr<JsonFile>>> m_openFiles;
+};
+
+// Makes a client with one reference for the host.
+Client* CreateClient(const ClientSettings& settings, IPlatform* platform);
+
+} // namespace Aerie

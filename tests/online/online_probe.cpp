@@ -1,0 +1,235 @@
+// online-probe: the online client over the Linux platform, driven from the command line, for the
+// wire and kill tests and for looking at a service by hand.
+//
+//   online-probe [options] call SERVICE METHOD PARAMS   the result as JSON (PARAMS: a JSON array)
+//   online-probe [options] time                         the server time once fetched
+//   online-probe [options] kill-loop                    settings, error log and time file saved
+//                                                       again and again, "confirmed <n>" after each
+// Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
+//          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile).
+// Exit status: 0 done, 1 the call or fetch failed (why on the error stream), 2 bad usage.
+
+#include "online/adapters/platform/aerie_platform.h"
+#include "online/client/client.h"
+#include "online/client/core/log.h"
+#include "online/client/crypto/rsa.h"
+#include "online/client/error_log.h"
+#include "online/client/json/istring.h"
+#include "online/client/net/server_time.h"
+#include "online/client/transport/service_call.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Aerie::StrongPtr;
+
+constexpr int c_usage = 2;
+constexpr int c_failed = 1;
+constexpr auto c_callDeadline = std::chrono::seconds(90);
+
+// The Linux platform, with the connectivity the command line asks for.
+class ProbePlatform : public Plinth::Aerie_Platform
+{
+public:
+    ProbePlatform(const Options& options, int connectivity)
+        : Plinth::Aerie_Platform(options)
+        , m_connectivity(connectivity)
+    {
+    }
+    bool IsInternetAvailable() override
+    {
+        return m_connectivity < 0 ? Plinth::Aerie_Platform::IsInternetAvailable() : m_connectivity > 0;
+    }
+    int32_t GetConnectivityStatus() override
+    {
+        return m_connectivity < 0 ? Plinth::Aerie_Platform::GetConnectivityStatus() : m_connectivity;
+    }
+
+private:
+    int m_connectivity;
+};
+
+std::string Text(const Aerie::IValue* value)
+{
+    StrongPtr<Aerie::IString> text = StrongPtr<Aerie::IString>::Adopt(value->ToString());
+    return text->GetString();
+}
+
+class CallWaiter : public Aerie::RefCounted
+{
+public:
+    void OnDone(Aerie::ServiceCall&, Aerie::IValue* error, Aerie::IValue* result)
+    {
+        m_done = true;
+        m_failed = !error->IsNull();
+        m_text = Text(m_failed ? error : result);
+    }
+    bool m_done = false;
+    bool m_failed = false;
+    std::string m_text;
+};
+
+int Usage(const char* why)
+{
+    std::fprintf(stderr, "online-probe: %s\n"
+                         "usage: online-probe [--universe URL] [--storage DIR] [--game-family NAME] [--build-id ID]\n"
+                         "                    [--static-data-key M:E] [--connectivity N]\n"
+                         "                    call SERVICE METHOD PARAMS | time | kill-loop\n",
+                 why);
+    return c_usage;
+}
+
+void Pump(Aerie::Client& client)
+{
+    client.Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+int Call(Aerie::Client& client, const std::vector<std::string>& words)
+{
+    Aerie::ServiceCall call(words[1].c_str(), words[2].c_str());
+    Aerie::JsonValue params;
+    if (!params.Parse(words[3].c_str()) || !params.IsArray())
+        return Usage("PARAMS must be a JSON array");
+    call.GetParams().Assign(params);
+    StrongPtr<CallWaiter> waiter(new CallWaiter());
+    call.Dispatch(&client, waiter.Get(), &CallWaiter::OnDone, nullptr, 0, 2);
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while (!waiter->m_done && std::chrono::steady_clock::now() < deadline)
+        Pump(client);
+    if (!waiter->m_done)
+    {
+        std::fprintf(stderr, "no answer\n");
+        return c_failed;
+    }
+    if (waiter->m_failed)
+    {
+        std::fprintf(stderr, "%s\n", waiter->m_text.c_str());
+        return c_failed;
+    }
+    std::printf("%s\n", waiter->m_text.c_str());
+    return 0;
+}
+
+int Time(Aerie::Client& client)
+{
+    client.Initialise();
+    Aerie::ServerTime* clock = client.GetServerTimeSystem();
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while (clock != nullptr && !clock->IsValid() && std::chrono::steady_clock::now() < deadline)
+        Pump(client);
+    if (clock == nullptr || !clock->IsValid())
+    {
+        std::fprintf(stderr, "the server time could not be fetched\n");
+        return c_failed;
+    }
+    std::printf("%u\n", client.GetServerTime());
+    return 0;
+}
+
+// Never returns by itself: the kill test ends it.
+int KillLoop(Aerie::Client& client, const std::string& universe)
+{
+    StrongPtr<Aerie::EncryptedJsonFile> timeFile =
+        client.CreateJsonFile(client.GetStoragePath("Time.json").c_str());
+    for (unsigned long n = 1;; ++n)
+    {
+        const std::string buildId = "kill-" + std::to_string(n);
+        Aerie::ClientSettings settings;
+        settings.m_universe = universe.c_str();
+        settings.m_buildId = buildId.c_str();
+        if (!client.ApplySettings(settings))
+        {
+            std::fprintf(stderr, "the settings were not saved\n");
+            return c_failed;
+        }
+        client.GetErrorLog()->Log("kill-loop step %lu", n);
+        Aerie::WriteTimeData(timeFile->GetDataObject(), static_cast<uint32_t>(n), -static_cast<int32_t>(n % 1000));
+        if (!timeFile->Save())
+        {
+            std::fprintf(stderr, "the time file was not saved\n");
+            return c_failed;
+        }
+        std::printf("confirmed %lu\n", n);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::map<std::string, std::string> options = {
+        {"--universe", ""}, {"--storage", ""}, {"--game-family", "probe"}, {"--build-id", "probe"},
+        {"--static-data-key", ""}, {"--connectivity", ""},
+    };
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string argument = argv[i];
+        if (argument.rfind("--", 0) == 0)
+        {
+            if (options.count(argument) == 0)
+                return Usage(("unknown option " + argument).c_str());
+            if (i + 1 >= argc)
+                return Usage(("no value for " + argument).c_str());
+            options[argument] = argv[++i];
+            continue;
+        }
+        words.push_back(argument);
+    }
+    if (words.empty())
+        return Usage("no command");
+    const std::string& command = words[0];
+    const size_t expected = command == "call" ? 4 : (command == "time" || command == "kill-loop") ? 1 : 0;
+    if (expected == 0)
+        return Usage(("unknown command " + command).c_str());
+    if (words.size() != expected)
+        return Usage(("wrong arguments for " + command).c_str());
+    if (options["--storage"].empty())
+        return Usage("--storage is required");
+    if (command != "kill-loop" && options["--universe"].empty())
+        return Usage((command + " needs --universe").c_str());
+
+    int connectivity = -1;
+    if (!options["--connectivity"].empty())
+    {
+        char* end = nullptr;
+        connectivity = static_cast<int>(std::strtol(options["--connectivity"].c_str(), &end, 10));
+        if (*end != '\0' || connectivity < 0 || connectivity > 2)
+            return Usage("--connectivity takes 0, 1 or 2");
+    }
+    const std::string& key = options["--static-data-key"];
+    if (!key.empty())
+    {
+        const size_t colon = key.find(':');
+        if (colon == std::string::npos ||
+            !Aerie::ConfigureStaticDataPublicKey(key.substr(0, colon).c_str(), key.substr(colon + 1).c_str()))
+            return Usage("--static-data-key takes MODULUS:EXPONENT in hex");
+    }
+
+    Plinth::Aerie_Platform::Options platformOptions;
+    platformOptions.m_storageRoot = options["--storage"];
+    platformOptions.m_deviceId = "online-probe";
+    StrongPtr<ProbePlatform> platform(new ProbePlatform(platformOptions, connectivity));
+    Aerie::ClientSettings settings;
+    settings.m_gameFamily = options["--game-family"].c_str();
+    settings.m_universe = options["--universe"].c_str();
+    settings.m_buildId = options["--build-id"].c_str();
+    StrongPtr<Aerie::Client> client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, platform.Get()));
+
+    if (command == "call")
+        return Call(*client, words);
+    if (command == "time")
+        return Time(*client);
+    return KillLoop(*client, client->GetUniverse());
+}

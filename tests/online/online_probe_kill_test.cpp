@@ -1,0 +1,140 @@
+// The client's files survive a kill at any moment: the probe saves its settings, an error-log line
+// and its time file again and again over the Linux platform and is killed at random moments; after
+// each kill every file decrypts and parses, and the state file holds the buildId of the last step
+// the probe confirmed or of the next one.
+
+#include "engine/core/test_child_process.h"
+#include "online/client/json/json_value.h"
+#include "tools/online_data_tool/online_data_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Plinth::Testing::MonotonicMicroseconds;
+using Plinth::Testing::StartChild;
+
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Reads "confirmed <n>" lines until the deadline; the last n lands in `last`.
+void DrainConfirmed(int output, std::string& pending, long long& last, int64_t until)
+{
+    char buffer[4096];
+    for (;;)
+    {
+        const int64_t left = until - MonotonicMicroseconds();
+        pollfd ready{output, POLLIN, 0};
+        if (poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0) <= 0)
+            return;
+        const ssize_t count = read(output, buffer, sizeof(buffer));
+        if (count <= 0)
+            return;
+        pending.append(buffer, static_cast<size_t>(count));
+        size_t end = 0;
+        while ((end = pending.find('\n')) != std::string::npos)
+        {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind("confirmed ", 0) == 0)
+                last = std::atoll(line.c_str() + 10);
+        }
+    }
+}
+
+// The root of one of the client's files, or false when it does not decrypt and parse.
+bool ReadData(const fs::path& path, Aerie::JsonValue& data, std::string& why)
+{
+    std::string text;
+    if (!OnlineData::Decrypt(ReadWhole(path), OnlineData::DefaultFileKeys(), text))
+    {
+        why = "not whole blocks";
+        return false;
+    }
+    // The zero padding ends the text.
+    if (!data.Parse(text.c_str()))
+    {
+        why = "not JSON";
+        return false;
+    }
+    return true;
+}
+
+TEST(OnlineProbeKillTest, AKillAtAnyMomentLeavesWholeFilesAndTheLastConfirmedSettingsOrTheNext)
+{
+    char pattern[] = "/tmp/online-probe-kill-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path storage = pattern;
+    const fs::path save = storage / "save";
+
+    std::mt19937 random(20261229u);
+    std::uniform_int_distribution<int> delay(0, 15000);
+    long long confirmed = 0;
+    for (int kill = 0; kill < 300; ++kill)
+    {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        int output = -1;
+        const pid_t child = StartChild({ONLINE_PROBE, "--storage", storage.string(), "kill-loop"}, output);
+        ASSERT_GT(child, 0);
+        std::string pending;
+        long long last = 0;
+        // Each kill waits for the loop to be under way, so that it lands among the saves rather
+        // than in the start-up.
+        const int64_t started = MonotonicMicroseconds() + 20000000;
+        while (last == 0 && MonotonicMicroseconds() < started)
+            DrainConfirmed(output, pending, last, MonotonicMicroseconds() + 10000);
+        ASSERT_GT(last, 0) << "the probe confirmed nothing";
+        DrainConfirmed(output, pending, last, MonotonicMicroseconds() + delay(random));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the probe ended by itself with status " << status;
+        DrainConfirmed(output, pending, last, MonotonicMicroseconds());
+        close(output);
+        confirmed = last;
+
+        for (const char* name : {"BackgroundTask.json", "ErrorLog.json", "Time.json"})
+        {
+            SCOPED_TRACE(name);
+            Aerie::JsonValue root;
+            std::string why;
+            ASSERT_TRUE(fs::exists(save / name));
+            ASSERT_TRUE(ReadData(save / name, root, why)) << why;
+            ASSERT_TRUE(root.HasMember("+"));
+        }
+        Aerie::JsonValue state;
+        std::string why;
+        ASSERT_TRUE(ReadData(save / "BackgroundTask.json", state, why));
+        const std::string buildId = state["data"]["settings"]["buildId"].AsString("");
+        EXPECT_TRUE(buildId == "kill-" + std::to_string(confirmed) || buildId == "kill-" + std::to_string(confirmed + 1))
+            << "the state file holds " << buildId << ", the probe confirmed " << confirmed;
+        Aerie::JsonValue log;
+        ASSERT_TRUE(ReadData(save / "ErrorLog.json", log, why));
+        EXPECT_LE(log["data"]["errors"].Size(), 30u);
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(confirmed, 0);
+    fs::remove_all(storage);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// The probe as a program against the loopback service: what it prints and how it exits.
+
+#include "engine/core/test_child_process.h"
+#include "tests/peers/online/online_peer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+struct ProbeRun
+{
+    int m_status = -1;
+    std::string m_output;
+};
+
+ProbeRun RunProbe(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{ONLINE_PROBE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    ProbeRun run;
+    int output = -1;
+    const pid_t child = Plinth::Testing::StartChild(command, output);
+    if (child <= 0)
+        return run;
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = read(output, buffer, sizeof buffer)) > 0)
+        run.m_output.append(buffer, static_cast<size_t>(count));
+    close(output);
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+class OnlineProbeWire : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/online-probe-wire-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+        Peers::OnlinePeerOptions options;
+        options.m_stateDir = (m_dir / "peer").string();
+        m_peer = std::make_unique<Peers::OnlinePeer>(options);
+        ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
+    }
+    void TearDown() override
+    {
+        m_peer.reset();
+        fs::remove_all(m_dir);
+    }
+
+    std::vector<std::string> With(std::vector<std::string> command)
+    {
+        std::vector<std::string> arguments{"--universe", m_peer->UniverseUrl(), "--storage", (m_dir / "client").string()};
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        return arguments;
+    }
+
+    fs::path m_dir;
+    std::unique_ptr<Peers::OnlinePeer> m_peer;
+};
+
+TEST_F(OnlineProbeWire, CallPrintsTheResultOrFailsWithStatusOne)
+{
+    Json::Value answer(Json::objectValue);
+    answer["result"]["answer"] = 42;
+    answer["error"] = Json::Value();
+    m_peer->ScriptReply("system", "echo", answer);
+    const ProbeRun good = RunProbe(With({"call", "system", "echo", "[\"a\",1]"}));
+    EXPECT_EQ(good.m_status, 0);
+    EXPECT_EQ(good.m_output, "{\"answer\":42}\n");
+    // The service saw the parameters as given.
+    bool seen = false;
+    for (const Json::Value& entry : m_peer->Log())
+    {
+        if (entry["kind"].asString() == "call" && entry["method"].asString() == "echo")
+            seen = true;
+    }
+    EXPECT_TRUE(seen);
+
+    Json::Value refusal(Json::objectValue);
+    refusal["result"] = Json::Value();
+    refusal["error"].append(17);
+    refusal["error"].append("denied");
+    m_peer->ScriptReply("system", "refuse", refusal);
+    const ProbeRun failed = RunProbe(With({"call", "system", "refuse", "[]"}));
+    EXPECT_EQ(failed.m_status, 1);
+    EXPECT_EQ(failed.m_output, "");
+}
+
+TEST_F(OnlineProbeWire, TimePrintsTheServiceClock)
+{
+    m_peer->SetClockOffset(5000);
+    const ProbeRun run = RunProbe(With({"time"}));
+    ASSERT_EQ(run.m_status, 0);
+    const long long printed = std::atoll(run.m_output.c_str());
+    const long long expected = static_cast<long long>(std::time(nullptr)) + 5000;
+    EXPECT_LE(std::llabs(printed - expected), 3) << run.m_output;
+}
+
+TEST(OnlineProbeUsage, BadUsageExitsWithTwo)
+{
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--storage", "/tmp/x", "frobnicate"},
+        {"--storage", "/tmp/x", "--universe", "http://127.0.0.1:9/", "call", "system"},
+        {"--storage", "/tmp/x", "--universe", "http://127.0.0.1:9/", "call", "system", "echo", "{}"},
+        {"--storage", "/tmp/x", "--bogus", "1", "time"},
+        {"--storage", "/tmp/x", "--connectivity", "7", "kill-loop"},
+        {"--storage", "/tmp/x", "--static-data-key", "zz", "kill-loop"},
+        {"--universe", "http://127.0.0.1:9/", "time"},
+    };
+    for (const std::vector<std::string>& arguments : cases)
+    {
+        std::string joined;
+        for (const std::string& argument : arguments)
+            joined += argument + " ";
+        SCOPED_TRACE(joined);
+        EXPECT_EQ(RunProbe(arguments).m_status, 2);
+    }
+}
+
+} // namespace
