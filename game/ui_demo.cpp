@@ -90,24 +90,32 @@ UIComponentTypeInfo DemoLShape::TypeInfo("DemoLShape", GenerateCustomTypeId(), 1
                                          new GameCore::Entities::EntityBuilder<DemoLShape>("DemoLShape"));
 
 // The layout page's graph: the last 64 values of a wave of the host's frame number, so that every
-// run shows the same line in the same frame, whenever the page's load finished.
+// run shows the same line in the same frame, whenever the page's load finished. Published every
+// frame, so it is written in place: the text goes into one of two buffers the document points to
+// rather than copies (a reader holding last frame's value still has last frame's text), and the
+// document's member is made once.
 void PublishGraph(int frame)
 {
     constexpr int c_points = 64;
-    std::string text;
-    char value[16];
+    // Each value is at most a sign, a digit, a point, three decimals and a comma.
+    static char s_texts[2][c_points * 8];
+    static int s_next = 0;
+    char* const text = s_texts[s_next];
+    s_next = 1 - s_next;
+    size_t length = 0;
     for (int i = 0; i < c_points; ++i)
     {
         const float t = float(frame - c_points + 1 + i);
-        std::snprintf(value, sizeof(value), "%s%.3f", i == 0 ? "" : ",",
-                      0.5f + 0.3f * std::sin(t * 0.11f) + 0.12f * std::sin(t * 0.37f));
-        text += value;
+        const int written = std::snprintf(text + length, sizeof(s_texts[0]) - length, "%s%.3f", i == 0 ? "" : ",",
+                                          0.5f + 0.3f * std::sin(t * 0.11f) + 0.12f * std::sin(t * 0.37f));
+        if (written < 0 || size_t(written) >= sizeof(s_texts[0]) - length)
+            break;
+        length += size_t(written);
     }
-    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("GalleryLayout"));
-    Json::Value data(Json::objectValue);
-    data["graph"] = text;
-    source->SetData(data);
-    source->TriggerModified();
+    static const AsciiString s_source("GalleryLayout");
+    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(s_source);
+    // The handle announces the change as it closes.
+    source->GetModifier()["graph"] = Json::Value(Json::StaticString(text));
 }
 
 // The scrolling gallery's items: 24 of three kinds with scores in no order, and the credits' lines.

@@ -784,9 +784,10 @@ TEST(UiDemo, TheWidgetGallerysFivePagesDrivenByOneTimelineAtEachDisplaySize)
 
 // Each of the widget gallery's five pages, once it has come to rest at 1024 x 768, draws its
 // frames without making anything again: a vector image at rest is not rasterised and uploaded
-// anew each frame (some two dozen allocations each), and clipped text reuses its working storage.
-// What still allocates is small and bounded: the demo's live graph feed on the last two pages and
-// the frame counter's history. The program's per-frame statistics carry the game thread's count.
+// anew each frame (some two dozen allocations each), clipped text reuses its working storage, the
+// frame counter's history and the demo's live graph feed reuse theirs, and the draw calls are put
+// in order without a scratch buffer. The program's per-frame statistics carry the game thread's
+// count.
 TEST(UiDemo, ASettledWidgetGalleryPageMakesNothingAgainOnTheGameThread)
 {
     constexpr float c_clientWidth = 480.0f;
@@ -798,7 +799,6 @@ TEST(UiDemo, ASettledWidgetGalleryPageMakesNothingAgainOnTheGameThread)
     constexpr int c_pageFrames = 100;
     constexpr int c_settledFrames = 30;
     constexpr int c_pages = 5;
-    constexpr long c_allowance = 16;
     constexpr int c_lastFrame = c_firstSwipe + (c_pages - 1) * c_pageFrames;
     const std::filesystem::path folder =
         std::filesystem::temp_directory_path() / ("grave_runner_ui_settled_" + std::to_string(getpid()));
@@ -853,7 +853,7 @@ TEST(UiDemo, ASettledWidgetGalleryPageMakesNothingAgainOnTheGameThread)
         for (int frame = end - c_settledFrames; frame < end; ++frame)
         {
             EXPECT_GE(mainThread[size_t(frame)], 0) << "no statistics for frame " << frame;
-            EXPECT_LE(mainThread[size_t(frame)], c_allowance) << "page " << page << " frame " << frame;
+            EXPECT_EQ(mainThread[size_t(frame)], 0) << "page " << page << " frame " << frame;
         }
     }
     std::filesystem::remove_all(folder);

@@ -391,10 +391,16 @@ void VertBatchLayer::Draw(bool clear)
     DisplayManager* display = DisplayManager::GetInstance();
     display->SetDrawColour(Colour::White);
 
-    // Nearly always in order already; the stable sort would take a heap buffer every frame even so.
+    // Nearly always in order already, and a few dozen calls at most: an insertion sort keeps equal
+    // sub-layers in the order they were drawn, as a stable sort would, without the heap buffer
+    // std::stable_sort takes each time it runs.
     const auto bySubLayer = [](const DrawCall& a, const DrawCall& b) { return a.m_subLayer < b.m_subLayer; };
-    if (!std::is_sorted(m_drawCalls.begin(), m_drawCalls.end(), bySubLayer))
-        std::stable_sort(m_drawCalls.begin(), m_drawCalls.end(), bySubLayer);
+    for (auto next = m_drawCalls.begin(); next != m_drawCalls.end(); ++next)
+    {
+        const auto place = std::upper_bound(m_drawCalls.begin(), next, *next, bySubLayer);
+        if (place != next)
+            std::rotate(place, next, next + 1);
+    }
 
     if (m_owner->m_debugLayerColours)
     {

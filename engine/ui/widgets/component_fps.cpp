@@ -95,34 +95,64 @@ void ComponentFPS::Update(float dt)
         m_intervalStart = record.microseconds;
     else if (record.microseconds - m_intervalStart > c_second)
     {
-        m_intervalFrameCount = uint32_t(m_frameHistory.size());
+        m_intervalFrameCount = uint32_t(m_historyCount);
         if (ComponentText* interval = m_fpsIntervalText.Get())
             interval->SetText(Unsigned(m_intervalFrameCount));
         m_intervalStart = record.microseconds;
     }
     PushNewFrameRecord(record);
-    if (ComponentText* text = m_fpsText.Get())
-        text->SetText(Unsigned(m_windowFrameCount));
+    // Set only when it reads otherwise: each setting lays the text out again.
+    ComponentText* text = m_fpsText.Get();
+    if (text != nullptr)
+    {
+        const AsciiString count = Unsigned(m_windowFrameCount);
+        if (!text->GetText().Equals(count))
+            text->SetText(count);
+    }
+}
+
+void ComponentFPS::DropOldest()
+{
+    m_historyStart = (m_historyStart + 1) % m_history.size();
+    --m_historyCount;
+}
+
+void ComponentFPS::Append(const FrameRecord& record)
+{
+    if (m_historyCount == m_history.size())
+    {
+        // Full: unroll the ring into storage twice the size, oldest first.
+        std::vector<FrameRecord> grown;
+        grown.reserve(m_history.empty() ? 64 : m_history.size() * 2);
+        for (size_t i = 0; i < m_historyCount; ++i)
+            grown.push_back(m_history[(m_historyStart + i) % m_history.size()]);
+        grown.resize(grown.capacity());
+        m_history.swap(grown);
+        m_historyStart = 0;
+    }
+    m_history[(m_historyStart + m_historyCount) % m_history.size()] = record;
+    ++m_historyCount;
 }
 
 void ComponentFPS::PushNewFrameRecord(const FrameRecord& record)
 {
-    if (m_frameHistory.empty())
+    if (m_historyCount == 0)
     {
-        m_frameHistory.push_back(record);
+        Append(record);
         return;
     }
     // The same frame again, or a counter that went back: the history starts over.
-    if (m_frameHistory.back().frame >= record.frame)
+    if (Newest().frame >= record.frame)
     {
-        m_frameHistory.clear();
-        m_frameHistory.push_back(record);
+        m_historyStart = 0;
+        m_historyCount = 0;
+        Append(record);
         return;
     }
-    const uint64_t newest = m_frameHistory.back().microseconds;
-    while (!m_frameHistory.empty() && newest - m_frameHistory.front().microseconds > c_second)
-        m_frameHistory.pop_front();
-    m_frameHistory.push_back(record);
-    m_windowFrameCount = uint32_t(m_frameHistory.size());
+    const uint64_t newest = Newest().microseconds;
+    while (m_historyCount > 0 && newest - Oldest().microseconds > c_second)
+        DropOldest();
+    Append(record);
+    m_windowFrameCount = uint32_t(m_historyCount);
 }
 } // namespace Plinth

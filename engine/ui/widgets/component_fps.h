@@ -4,7 +4,7 @@
 #include "engine/ui/core/entity_weak_ptr.h"
 
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 namespace Plinth
 {
@@ -34,11 +34,20 @@ public:
 
     uint32_t GetWindowFrameCount() const { return m_windowFrameCount; }
     uint32_t GetIntervalFrameCount() const { return m_intervalFrameCount; }
-    size_t GetHistorySize() const { return m_frameHistory.size(); }
+    size_t GetHistorySize() const { return m_historyCount; }
     ComponentText* GetFpsText() const { return m_fpsText.Get(); }
 
 private:
-    std::deque<FrameRecord> m_frameHistory;
+    const FrameRecord& Oldest() const { return m_history[m_historyStart]; }
+    const FrameRecord& Newest() const { return m_history[(m_historyStart + m_historyCount - 1) % m_history.size()]; }
+    void DropOldest();
+    void Append(const FrameRecord& record);
+
+    // A ring over storage that only grows: once it holds a second's frames, counting them makes
+    // nothing on the heap.
+    std::vector<FrameRecord> m_history;
+    size_t m_historyStart = 0;
+    size_t m_historyCount = 0;
     uint32_t m_windowFrameCount = 0;
     uint64_t m_intervalStart = 0;
     uint32_t m_intervalFrameCount = 0;

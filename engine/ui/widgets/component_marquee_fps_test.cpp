@@ -20,19 +20,22 @@ protected:
     // A marquee at (100, 100) of 100 x 20 with a content of items of 30 x 10.
     ComponentMarquee* MakeMarquee(_Vector2<float> speed, int spacing, int items, bool autoLayout = true)
     {
-        ComponentMarquee* marquee = Make<ComponentMarquee>("ComponentMarquee", [&](ComponentMarquee& m) {
-            m.SetPosition(_Vector3<float>(100.0f, 100.0f, 0.0f));
-            m.SetSize(_Vector2<float>(100.0f, 20.0f));
-            Set(m, "marqueeScrollSpeed", speed);
-            Set(m, "marqueeSpacing", spacing);
-            Set(m, "autoLayoutOnLoad", autoLayout);
-        });
+        ComponentMarquee* marquee =
+            Make<ComponentMarquee>("ComponentMarquee",
+                                   [&](ComponentMarquee& m)
+                                   {
+                                       m.SetPosition(_Vector3<float>(100.0f, 100.0f, 0.0f));
+                                       m.SetSize(_Vector2<float>(100.0f, 20.0f));
+                                       Set(m, "marqueeScrollSpeed", speed);
+                                       Set(m, "marqueeSpacing", spacing);
+                                       Set(m, "autoLayoutOnLoad", autoLayout);
+                                   });
         ComponentVisual* content = marquee->GetContent();
         EXPECT_NE(content, nullptr);
         for (int i = 0; i < items; ++i)
         {
-            ComponentVisual* item =
-                manager->CreateComponent<ComponentVisual>(content, AsciiString(("item" + std::to_string(i)).c_str()));
+            ComponentVisual* item = manager->CreateComponent<ComponentVisual>(
+                content, AsciiString(("item" + std::to_string(i)).c_str()));
             item->SetSize(_Vector2<float>(30.0f, 10.0f));
             item->FinishLoading(true);
         }
@@ -67,8 +70,10 @@ TEST_F(Marquee, ItemsAreLaidOutAgainstTheDirectionOfTravel)
         ASSERT_EQ(at.size(), 3u);
         for (int i = 0; i < 3; ++i)
         {
-            EXPECT_FLOAT_EQ(at[size_t(i)].x, c.dx * float(i)) << c.speed.x << "," << c.speed.y << " item " << i;
-            EXPECT_FLOAT_EQ(at[size_t(i)].y, c.dy * float(i)) << c.speed.x << "," << c.speed.y << " item " << i;
+            EXPECT_FLOAT_EQ(at[size_t(i)].x, c.dx * float(i))
+                << c.speed.x << "," << c.speed.y << " item " << i;
+            EXPECT_FLOAT_EQ(at[size_t(i)].y, c.dy * float(i))
+                << c.speed.x << "," << c.speed.y << " item " << i;
         }
         EXPECT_FALSE(Get<bool>(*marquee, "performAutoLayout"));
         GameCore::DestroyEntity(marquee);
@@ -215,3 +220,66 @@ TEST_F(FrameCounter, ARepeatedFrameNumberEmptiesTheHistory)
     EXPECT_EQ(fps->GetHistorySize(), 1u);
 }
 } // namespace
+
+namespace
+{
+// Frames a second apart or less, counted the plain way: those within a second of the frame
+// before the newest, and the newest.
+uint32_t CountedWindow(const std::vector<uint64_t>& times, size_t newest)
+{
+    if (newest == 0)
+        return 0;
+    uint32_t count = 1;
+    for (size_t i = 0; i < newest; ++i)
+        if (times[newest - 1] - times[i] <= 1000000u)
+            ++count;
+    return count;
+}
+} // namespace
+
+// The history is a ring that grows when full: a window that fills it, wraps it and grows it
+// while the rate changes must count what a plain scan of the same frames counts.
+TEST_F(FrameCounter, TheWindowCountsTheSameWhileItsStorageWrapsAndGrows)
+{
+    struct Phase
+    {
+        uint64_t step; // microseconds between frames
+        int frames;
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Phase> phases;
+    };
+    const Case cases[] = {
+        {"sixty a second", {{16667, 300}}},
+        {"a thousand a second, past the ring's first sizes", {{1000, 3500}}},
+        {"slow enough to wrap, then fast enough to grow", {{20000, 150}, {500, 3000}}},
+        {"bursts and stalls", {{500, 300}, {250000, 6}, {500, 300}, {250000, 6}}},
+        {"a frame over a second late", {{16667, 100}, {1200000, 1}, {16667, 100}}},
+    };
+    for (const Case& c : cases)
+    {
+        ComponentFPS* fps = Make<ComponentFPS>("ComponentFPS");
+        std::vector<uint64_t> times;
+        uint64_t now = 1000000u;
+        int frame = 0;
+        for (const Phase& phase : c.phases)
+            for (int i = 0; i < phase.frames; ++i, ++frame)
+            {
+                now += phase.step;
+                times.push_back(now);
+                ComponentFPS::FrameRecord record;
+                record.frame = uint64_t(frame) + 1u;
+                record.microseconds = now;
+                fps->PushNewFrameRecord(record);
+                if (frame > 0)
+                {
+                    ASSERT_EQ(fps->GetWindowFrameCount(), CountedWindow(times, times.size() - 1))
+                        << c.name << " frame " << frame;
+                }
+                ASSERT_EQ(fps->GetHistorySize(), frame == 0 ? 1u : size_t(fps->GetWindowFrameCount()))
+                    << c.name;
+            }
+    }
+}

@@ -188,10 +188,16 @@ void ComponentText::OnFinishedLoading()
 {
     ComponentVisual::OnFinishedLoading();
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
-    if (m_createdDuringInit == 0 && manager != nullptr && manager->GetInitialiseTextOnLoad())
-        RecreateTextBox();
-    // The first post-update builds once more, with whatever the loaded values settled to.
-    m_needsRebuild = 1;
+    // A text whose box was made as its tree was built (on a worker, for a screen loaded in the
+    // background) already has the loaded values in it: what changes after that marks it again
+    // (size, font, margins...), so the main thread does not build it a second time. Any other
+    // text builds on its first post-update, with whatever the loaded values settled to.
+    if (m_createdDuringInit == 0)
+    {
+        if (manager != nullptr && manager->GetInitialiseTextOnLoad())
+            RecreateTextBox();
+        m_needsRebuild = 1;
+    }
     SetColourBoostToEffect();
 }
 

@@ -142,6 +142,9 @@ public:
     // --- What derived texts override, in this order ---
     virtual void ForceUpdateAutoSizing();
     virtual AsciiString GetDisplayedString();
+    // Whether GetDisplayedString() would be empty, without making the string: drawing asks every
+    // frame. A text that shows something else than its translated value answers from the string.
+    virtual bool IsDisplayedStringEmpty();
     virtual AsciiString GetString();
     virtual const Delegate1<void, GlyphQuad&>& GetGlyphTransformDelegate() const { return m_glyphTransformDelegate; }
     virtual void SetGlyphTransformDelegate(const Delegate1<void, GlyphQuad&>& transform);

@@ -98,6 +98,24 @@ AsciiString ComponentText::GetString()
     return translated;
 }
 
+bool ComponentText::IsDisplayedStringEmpty()
+{
+    // A number's kind always prints at least a digit.
+    const AsciiString& kind = m_valueType.GetValue();
+    if (kind.Equals(AsciiString("Integer")) || kind.Equals(AsciiString("Decimal")))
+        return false;
+    // TranslateString's cases: only the text itself or a table's entry can come out empty.
+    const AsciiString& text = m_text.GetValue();
+    if (!m_localiseText.GetValue() || text.IsEmpty())
+        return text.IsEmpty();
+    StringTable* table = GetStringTable();
+    if (table == nullptr)
+        return false;
+    if (const StringTableData::StringEntry* entry = table->GetString(text._GetPtr()).GetValue())
+        return entry->bytes == 0;
+    return false;
+}
+
 AsciiString ComponentText::TranslateString(const AsciiString& text, bool localise) const
 {
     if (!localise || text.IsEmpty())

@@ -220,7 +220,7 @@ void ComponentText::PrepareToDraw()
     const float height = GetHeight() * s;
     if (width < c_epsilon || height < c_epsilon)
         return;
-    if (GetDisplayedString().IsEmpty())
+    if (IsDisplayedStringEmpty())
     {
         if (m_bakedBox != nullptr)
             m_bakedBox->Update();

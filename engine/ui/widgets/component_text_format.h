@@ -17,6 +17,7 @@ public:
 
     void OnPropertyChanged(const UIPropertyMapEntryGeneric* entry) override;
     AsciiString TranslateString(const AsciiString& text, bool localise) const override;
+    bool IsDisplayedStringEmpty() override { return GetDisplayedString().IsEmpty(); }
 
 private:
     UIPropertyMapEntry<AsciiString>* m_paramText[3] = {};

@@ -37,6 +37,7 @@ public:
     void OnTouchMoved(const _Vector2<float>& point, bool& handled) override;
     void OnTouchMovedOutside(const _Vector2<float>& point, bool& handled) override;
     AsciiString GetDisplayedString() override;
+    bool IsDisplayedStringEmpty() override { return GetDisplayedString().IsEmpty(); }
     AsciiString GetString() override;
 
     void ClearText();

@@ -97,6 +97,35 @@ TEST_F(Text, ChangesRebuildRetextOrOnlyDirtyTheTarget)
     EXPECT_STREQ(early->GetBakedStringBox()->GetText(), "Early");
 }
 
+// A text whose box was made as its tree was built (on a worker, for a screen loaded in the
+// background) is not built a second time when it finishes loading on the main thread; what
+// changes afterwards still builds it again.
+TEST_F(Text, ABoxMadeWhileTheTreeWasBuiltIsNotBuiltAgainWhenLoadingFinishes)
+{
+    uint32_t built = 0;
+    ComponentText* text = MakeText([&](ComponentText& t) {
+        t.SetText(AsciiString("Made on the worker"));
+        t.InitAsync();
+        built = t.GetBuildCount();
+    });
+    ASSERT_GT(built, 0u);
+    ASSERT_NE(text->GetBakedStringBox(), nullptr);
+    EXPECT_FALSE(text->GetNeedsRebuild());
+    Frame();
+    Frame();
+    EXPECT_EQ(text->GetBuildCount(), built);
+    EXPECT_STREQ(text->GetBakedStringBox()->GetText(), "Made on the worker");
+    Set(*text, "width", 260.0f);
+    Frame();
+    EXPECT_EQ(text->GetBuildCount(), built + 1u);
+    // A text that was not made early still builds on its first update.
+    ComponentText* late = MakeText([](ComponentText& t) { t.SetText(AsciiString("Made on loading")); });
+    Frame();
+    EXPECT_GT(late->GetBuildCount(), 0u);
+    ASSERT_NE(late->GetBakedStringBox(), nullptr);
+    EXPECT_STREQ(late->GetBakedStringBox()->GetText(), "Made on loading");
+}
+
 TEST_F(Text, NumbersAreWrittenWithThousandsSeparators)
 {
     struct Case
