@@ -20,7 +20,13 @@ IValue* Member(IValue* object, const char* name)
 
 bool IsIntegerNumber(const IValue* value)
 {
-    return value && (value->IsInt() || value->IsUInt());
+    return value && !value->IsBool() && (value->IsInt() || value->IsUInt());
+}
+
+// The value's reading counts a boolean as a number; the service's entries never do.
+bool IsPlainNumber(const IValue* value)
+{
+    return value && value->IsNumber() && !value->IsBool();
 }
 
 const char* TextOf(const std::string& text)
@@ -191,7 +197,7 @@ void BankTransaction::Read(IValue* entry)
         m_currencyId = obj->AsString("");
     if (IValue* op = Member(entry, "op"); op && op->IsString())
         m_op = op->AsString("");
-    if (IValue* value = Member(entry, "value"); value && value->IsNumber())
+    if (IValue* value = Member(entry, "value"); IsPlainNumber(value))
         m_amount = value->AsDouble();
 }
 
@@ -392,14 +398,13 @@ void ChallengeTransaction::Read(IValue* entry)
         return;
     if (IValue* op = Member(entry, "op"); op && op->IsString())
         m_op = op->AsString("");
-    if (IValue* obj = Member(entry, "obj"); obj && obj->IsNumber())
+    if (IValue* obj = Member(entry, "obj"); IsPlainNumber(obj))
         m_hash = obj->AsUInt();
     IValue* value = Member(entry, "value");
     IValue* referenceId = Member(value, "referenceId");
     IValue* description = Member(value, "description");
     IValue* hash = Member(value, "hash");
-    if (!referenceId || !referenceId->IsString() || !description || !description->IsObject() || !hash ||
-        !hash->IsNumber())
+    if (!referenceId || !referenceId->IsString() || !description || !description->IsObject() || !IsPlainNumber(hash))
         return;
     m_referenceId = referenceId->AsString("");
     m_description.Assign(*description);

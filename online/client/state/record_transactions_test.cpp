@@ -289,6 +289,12 @@ TEST(RecordTransactions, ReadSkipsMembersOfTheWrongType)
     JsonValue entry;
     transaction->Write(&entry);
     EXPECT_EQ(ToText(entry), Normal(R"({"type":"achievement","obj":"","op":"","value":0})"));
+    // A boolean is no amount, though the value's reading would count it as 1.
+    StrongPtr<Transaction> bank = FromEntry(R"({"type":"bank","obj":"gold","op":"add","value":true})");
+    JsonValue bankEntry;
+    bank->Write(&bankEntry);
+    EXPECT_EQ(bankEntry["value"].AsDouble(), 0.0);
+
     JsonValue notAnObject = Parse("[1,2]");
     transaction->Read(&notAnObject);
     JsonValue again;

@@ -18,6 +18,11 @@ IValue* Member(IValue* object, const char* name)
     return object->GetMember(name);
 }
 
+bool IsPlainNumber(const IValue* value)
+{
+    return value && value->IsNumber() && !value->IsBool();
+}
+
 } // namespace
 
 TransactionBatch::TransactionBatch(Client* owner, bool oneShot) : m_owner(owner), m_oneShot(oneShot) {}
@@ -127,11 +132,11 @@ void TransactionBatch::Read(IValue* entry)
             m_transactions.push_back(std::move(transaction));
         }
     }
-    if (IValue* id = Member(entry, "id"); id && id->IsNumber())
+    if (IValue* id = Member(entry, "id"); IsPlainNumber(id))
         m_id = id->AsUInt();
-    if (IValue* clock = Member(entry, "clock"); clock && clock->IsNumber())
+    if (IValue* clock = Member(entry, "clock"); IsPlainNumber(clock))
         m_clock = clock->AsUInt();
-    if (IValue* resetCount = Member(entry, "resetCount"); resetCount && resetCount->IsNumber())
+    if (IValue* resetCount = Member(entry, "resetCount"); IsPlainNumber(resetCount))
         m_resetCount = resetCount->AsUInt();
 }
 
