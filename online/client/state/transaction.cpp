@@ -1,6 +1,7 @@
 #include "online/client/state/transaction.h"
 
 #include "online/client/json/json_value.h"
+#include "online/client/state/carrier_transactions.h"
 #include "online/client/state/record_transactions.h"
 #include "online/client/state/transaction_batch.h"
 
@@ -62,9 +63,17 @@ void RegisterCloudOperationTypes()
     RegisterCloudOperationType(factories, "achievement", &Make<AchievementTransaction>);
     RegisterCloudOperationType(factories, "bank", &Make<BankTransaction>);
     RegisterCloudOperationType(factories, "challenge", &Make<ChallengeTransaction>);
+    RegisterCloudOperationType(factories, "challengeSystemMeta", &Make<ChallengeSystemMetaTransaction>);
+    RegisterCloudOperationType(factories, "challengeProgress", &Make<ChallengeProgressTransaction>);
     RegisterCloudOperationType(factories, "inventory", &Make<InventoryTransaction>);
+    RegisterCloudOperationType(factories, "skytrailMigration", &Make<SkytrailMigrationTransaction>);
     RegisterCloudOperationType(factories, "metaData", &Make<MetaDataTransaction>);
+    RegisterCloudOperationType(factories, "migration", &Make<MigrationTransaction>);
+    RegisterCloudOperationType(factories, "reason", &Make<ReasonTransaction>);
     RegisterCloudOperationType(factories, "clearData", &Make<ClearDataTransaction>);
+    RegisterCloudOperationType(factories, "iap", &Make<IapTransaction>);
+    RegisterCloudOperationType(factories, "cloudObject", &Make<CloudObjectTransaction>);
+    RegisterCloudOperationType(factories, "marker", &Make<MarkerTransaction>);
     RegisterCloudOperationType(factories, "deleteNotification", &Make<DeleteNotificationTransaction>);
 }
 

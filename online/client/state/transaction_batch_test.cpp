@@ -265,8 +265,9 @@ TEST(Registry, TheClientRegistersEveryType)
     Aerie::ClientSettings settings;
     settings.m_gameFamily = "runner";
     StrongPtr<Aerie::Client> client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, platform.Get()));
-    for (const char* name : {"achievement", "bank", "challenge", "inventory", "metaData", "clearData",
-                             "deleteNotification"})
+    for (const char* name : {"achievement", "bank", "challenge", "challengeSystemMeta", "challengeProgress",
+                             "inventory", "skytrailMigration", "metaData", "migration", "reason", "clearData", "iap",
+                             "cloudObject", "marker", "deleteNotification"})
     {
         StrongPtr<Transaction> made = Transaction::Create(Transaction::GetFactories(), name, client.Get());
         ASSERT_TRUE(made) << name;
