@@ -6,6 +6,7 @@
 #include "online/client/client.h"
 #include "online/client/core/log.h"
 #include "online/client/json/istring.h"
+#include "online/client/state/transaction_batch.h"
 #include "online/client/state/update_program.h"
 
 namespace Aerie
@@ -378,6 +379,44 @@ void IapTransaction::Write(IValue* entry)
 void MarkerTransaction::Write(IValue* entry)
 {
     (*entry)["type"] = "marker";
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Game messages
+
+MessageTransaction::~MessageTransaction() = default;
+
+void MessageTransaction::SetMessage(Message* message)
+{
+    if (message)
+        message->SetTransaction(this);
+    m_message = message;
+}
+
+void MessageTransaction::Read(IValue* entry)
+{
+    if (!entry || !entry->IsObject())
+        return;
+    if (!m_message)
+        SetMessage(StrongPtr<Message>(new Message(GetOwner())).Get());
+    m_message->ReadJson(Member(entry, "value"));
+}
+
+void MessageTransaction::Write(IValue* entry)
+{
+    (*entry)["type"] = "msg";
+    if (m_message)
+        m_message->WriteJson(&(*entry)["value"]);
+}
+
+void MessageTransaction::OnResult(bool success, IValue* result)
+{
+    TransactionBatch* batch = GetBatch();
+    RefCounted* user = batch ? batch->GetUser() : nullptr;
+    if (!user || !m_message)
+        return;
+    StrongPtr<MessageResponse> response = new MessageResponse(GetOwner(), user, m_message.Get(), success, result);
+    response->Send();
 }
 
 } // namespace Aerie

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "online/client/json/json_value.h"
+#include "online/client/social/message.h"
 #include "online/client/state/transaction.h"
 
 namespace Aerie
@@ -120,6 +121,27 @@ public:
     bool Apply(IValue*, int32_t*) override { return true; }
     void Read(IValue*) override {}
     void Write(IValue* entry) override;
+};
+
+class Message;
+
+// Carries a game message; it lives in a one-shot batch and is never stored in the log file.
+class MessageTransaction : public Transaction
+{
+public:
+    using Transaction::Transaction;
+    ~MessageTransaction() override;
+    void SetMessage(Message* message);
+    Message* GetMessage() const { return m_message.Get(); }
+    bool Apply(IValue*, int32_t*) override { return true; }
+    void Read(IValue* entry) override;
+    void Write(IValue* entry) override;
+    // Answers the message when its batch still has its user. Batches know no user until the user
+    // object holds them, so until then no response is made.
+    void OnResult(bool success, IValue* result) override;
+
+private:
+    StrongPtr<Message> m_message;
 };
 
 } // namespace Aerie

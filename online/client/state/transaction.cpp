@@ -74,6 +74,7 @@ void RegisterCloudOperationTypes()
     RegisterCloudOperationType(factories, "iap", &Make<IapTransaction>);
     RegisterCloudOperationType(factories, "cloudObject", &Make<CloudObjectTransaction>);
     RegisterCloudOperationType(factories, "marker", &Make<MarkerTransaction>);
+    RegisterCloudOperationType(factories, "msg", &Make<MessageTransaction>);
     RegisterCloudOperationType(factories, "deleteNotification", &Make<DeleteNotificationTransaction>);
 }
 

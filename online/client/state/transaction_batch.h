@@ -18,7 +18,6 @@ class Client;
 class TransactionBatch : public RefCounted
 {
 public:
-    // The user link belongs to the user object; until it exists the batch keeps none.
     TransactionBatch(Client* owner, bool oneShot);
     ~TransactionBatch() override;
 
@@ -46,12 +45,16 @@ public:
     void SetOneShot(bool oneShot) { m_oneShot = oneShot; }
     size_t GetAppliedCount() const { return m_appliedCount; }
     const std::vector<StrongPtr<Transaction>>& GetTransactions() const { return m_transactions; }
+    // The user that owns the batch, once the user object links it; null when it has gone.
+    RefCounted* GetUser() const { return m_user.GetTarget(); }
+    void SetUser(RefCounted* user) { m_user.Attach(user); }
 
 private:
     bool ApplyFrom(IValue* userData, size_t first);
     void WriteInto(IValue* entry, bool forSync, bool* wroteAny);
 
     Client* m_owner = nullptr;
+    WeakLink m_user;
     std::vector<StrongPtr<Transaction>> m_transactions;
     uint32_t m_id = 0;
     uint32_t m_clock = 0;

@@ -267,7 +267,7 @@ TEST(Registry, TheClientRegistersEveryType)
     StrongPtr<Aerie::Client> client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, platform.Get()));
     for (const char* name : {"achievement", "bank", "challenge", "challengeSystemMeta", "challengeProgress",
                              "inventory", "skytrailMigration", "metaData", "migration", "reason", "clearData", "iap",
-                             "cloudObject", "marker", "deleteNotification"})
+                             "cloudObject", "marker", "msg", "deleteNotification"})
     {
         StrongPtr<Transaction> made = Transaction::Create(Transaction::GetFactories(), name, client.Get());
         ASSERT_TRUE(made) << name;

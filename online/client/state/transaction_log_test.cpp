@@ -9,6 +9,8 @@
 #include "online/client/json/istring.h"
 #include "online/client/json/json_value.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/social/message.h"
+#include "online/client/state/carrier_transactions.h"
 #include "online/client/state/record_transactions.h"
 
 namespace
@@ -214,6 +216,63 @@ TEST_F(Log, RemoveDropsOnlyTheBatchGiven)
     EXPECT_TRUE(log->Remove(a.Get()));
     EXPECT_FALSE(log->Remove(a.Get()));
     EXPECT_EQ(Clocks(*log), (std::vector<uint32_t>{2}));
+}
+
+TEST_F(Log, AMessageKeepsItsGuidThroughTheLog)
+{
+    JsonValue payload;
+    ASSERT_TRUE(payload.Parse(R"({"score":12,"tags":["a"]})"));
+    StrongPtr<Aerie::Message> message = new Aerie::Message(m_client.Get(), "runFinished", &payload);
+    const std::string guid = message->GetGUID();
+    EXPECT_EQ(guid.size(), 32u);
+    EXPECT_EQ(guid.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(guid, Aerie::Message(m_client.Get(), "runFinished", &payload).GetGUID());
+
+    StrongPtr<Aerie::MessageTransaction> carrier = new Aerie::MessageTransaction(m_client.Get());
+    carrier->SetMessage(message.Get());
+    EXPECT_EQ(message->GetTransaction(), carrier.Get());
+    StrongPtr<TransactionBatch> batch = new TransactionBatch(m_client.Get(), false);
+    batch->AddTransaction(carrier.Get());
+    StrongPtr<TransactionLog> log = MakeLog();
+    log->Add(batch.Get());
+    ASSERT_TRUE(log->Save());
+
+    StrongPtr<TransactionLog> reloaded = MakeLog();
+    ASSERT_TRUE(reloaded->Load());
+    ASSERT_EQ(reloaded->GetBatches().size(), 1u);
+    ASSERT_EQ(reloaded->GetBatches()[0]->GetTransactions().size(), 1u);
+    JsonValue entry;
+    reloaded->GetBatches()[0]->GetTransactions()[0]->Write(&entry);
+    JsonValue expected;
+    ASSERT_TRUE(expected.Parse(
+        (R"({"type":"msg","value":{"type":"runFinished","data":{"score":12,"tags":["a"]},"guid":")" + guid + R"("}})")
+            .c_str()));
+    EXPECT_EQ(ToText(entry), ToText(expected));
+    auto* restored = static_cast<Aerie::MessageTransaction*>(reloaded->GetBatches()[0]->GetTransactions()[0].Get());
+    ASSERT_NE(restored->GetMessage(), nullptr);
+    EXPECT_EQ(restored->GetMessage()->GetGUID(), guid);
+    EXPECT_EQ(restored->GetMessage()->GetTransaction(), restored);
+
+    // The carrier's link empties when the carrier goes.
+    batch = nullptr;
+    log = nullptr;
+    carrier = nullptr;
+    EXPECT_EQ(message->GetTransaction(), nullptr);
+}
+
+TEST_F(Log, AResponseIsSentOnce)
+{
+    StrongPtr<Aerie::Message> message = new Aerie::Message(m_client.Get(), "m", nullptr);
+    JsonValue result;
+    result["ok"] = true;
+    StrongPtr<Aerie::MessageResponse> response =
+        new Aerie::MessageResponse(m_client.Get(), nullptr, message.Get(), true, &result);
+    EXPECT_FALSE(response->IsSent());
+    response->Send();
+    response->Send();
+    EXPECT_TRUE(response->IsSent());
+    EXPECT_EQ(ToText(*response->GetResult()), R"({"ok":true})");
+    EXPECT_EQ(response->GetMessage(), message.Get());
 }
 
 } // namespace
