@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "online/client/crypto/digest.h"
+#include "online/client/json/istring.h"
 #include "online/client/json/json_value.h"
 
 namespace Aerie
@@ -123,9 +125,19 @@ uint32_t HashValue(const IValue& value)
             const uint32_t memberHash = HashValue(*member);
             if (memberHash == 0)
                 continue;
+            // A member added through a numeric key may keep a numeric key: its text is the name.
+            IValue* key = it.GetKey();
             uint32_t length = 0;
-            const char* key = it.GetKey()->AsSizedString(&length);
-            hash ^= Crc(memberHash, key ? key : "", key ? length : 0);
+            const char* name = key && key->IsString() ? key->AsSizedString(&length) : nullptr;
+            std::string written;
+            if (!name && key)
+            {
+                StrongPtr<IString> text = StrongPtr<IString>::Adopt(key->ToString());
+                written = text->GetString();
+                name = written.c_str();
+                length = static_cast<uint32_t>(written.size());
+            }
+            hash ^= Crc(memberHash, name ? name : "", name ? length : 0);
         }
         return hash;
     }

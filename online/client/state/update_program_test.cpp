@@ -166,6 +166,10 @@ TEST(UpdatePrograms, ValueHash)
     EXPECT_NE(Aerie::HashValue(Parse("[null]")), 0u);
     EXPECT_EQ(Aerie::HashValue(Parse(R"(["abc"])")), 0x818458FCu);
     EXPECT_EQ(Aerie::HashValue(Parse(R"({"a":1})")), 0xBD314483u);
+    // A member made through a numeric key hashes like the member named by its text.
+    JsonValue numeric = Parse("{}");
+    *numeric.GetMember(int32_t{7}) = int32_t{1};
+    EXPECT_EQ(Aerie::HashValue(numeric), Aerie::HashValue(Parse(R"({"7":1})")));
 }
 
 } // namespace
