@@ -7,6 +7,7 @@
 #include "online/client/error_log.h"
 #include "online/client/net/request_queue.h"
 #include "online/client/net/server_time.h"
+#include "online/client/state/transaction.h"
 
 namespace Aerie
 {
@@ -93,6 +94,8 @@ Client* CreateClient(const ClientSettings& settings, IPlatform* platform)
 Client::Client(const ClientSettings& settings, IPlatform* platform)
     : m_platform(platform)
 {
+    // Before anything can read a transaction log; registering again replaces like with like.
+    RegisterCloudOperationTypes();
     m_errorLog = std::make_unique<ErrorLog>(this);
     // Loaded at once, so that what other sub-systems keep in this file survives the client's saves.
     m_stateFile = CreateJsonFile(GetStoragePath("BackgroundTask.json").c_str());

@@ -1,0 +1,122 @@
+#include "online/client/social/message.h"
+
+#include <cstdio>
+
+#include "online/client/crypto/random.h"
+#include "online/client/state/transaction.h"
+
+namespace Aerie
+{
+
+namespace
+{
+
+IValue* Member(IValue* object, const char* name)
+{
+    if (!object || !object->IsObject() || !object->HasMember(name))
+        return nullptr;
+    return object->GetMember(name);
+}
+
+std::string TextMember(IValue* object, const char* name)
+{
+    IValue* member = Member(object, name);
+    return member && member->IsString() ? member->AsString("") : "";
+}
+
+} // namespace
+
+Message::Message(Client* owner) : m_owner(owner), m_payload(new JsonValue()) {}
+
+Message::Message(Client* owner, const char* type, const IValue* payload)
+    : m_owner(owner)
+    , m_type(type ? type : "")
+    , m_payload(new JsonValue())
+{
+    if (payload)
+        m_payload->Assign(*payload);
+    uint8_t bytes[16];
+    FillRandomBytes(bytes, sizeof(bytes));
+    for (uint8_t byte : bytes)
+    {
+        char text[3];
+        std::snprintf(text, sizeof(text), "%02x", byte);
+        m_guid += text;
+    }
+}
+
+Message::~Message() = default;
+
+void Message::ReadJson(IValue* value)
+{
+    m_type = TextMember(value, "type");
+    m_guid = TextMember(value, "guid");
+    IValue* data = Member(value, "data");
+    if (data)
+        m_payload->Assign(*data);
+    else
+        m_payload->Assign(JsonValue());
+}
+
+void Message::WriteJson(IValue* value) const
+{
+    (*value)["type"] = m_type.c_str();
+    (*value)["data"].Assign(*m_payload);
+    (*value)["guid"] = m_guid.c_str();
+}
+
+void Message::SetTransaction(Transaction* transaction)
+{
+    m_transaction.Attach(transaction);
+}
+
+Transaction* Message::GetTransaction() const
+{
+    return static_cast<Transaction*>(m_transaction.GetTarget());
+}
+
+MessageBatch::MessageBatch(Client* owner, Message* const* messages, uint32_t count) : m_owner(owner)
+{
+    for (uint32_t i = 0; messages && i < count; ++i)
+        m_messages.emplace_back(messages[i]);
+}
+
+MessageBatch::~MessageBatch() = default;
+
+Message* MessageBatch::GetMessage(uint32_t index) const
+{
+    return index < m_messages.size() ? m_messages[index].Get() : nullptr;
+}
+
+MessageResponse::MessageResponse(Client* owner, RefCounted* user, Message* message)
+    : m_owner(owner)
+    , m_result(new JsonValue())
+{
+    m_user.Attach(user);
+    m_message.Attach(message);
+}
+
+MessageResponse::MessageResponse(Client* owner, RefCounted* user, Message* message, bool success,
+                                 const IValue* result)
+    : MessageResponse(owner, user, message)
+{
+    m_success = success;
+    if (result)
+        m_result->Assign(*result);
+}
+
+MessageResponse::~MessageResponse() = default;
+
+Message* MessageResponse::GetMessage() const
+{
+    return static_cast<Message*>(m_message.GetTarget());
+}
+
+void MessageResponse::Send()
+{
+    if (m_sent)
+        return;
+    m_sent = true;
+}
+
+} // namespace Aerie
