@@ -16,6 +16,7 @@ const char c_developerUsage[] =
     "  --ui-demo              show the interface's demonstration menu instead of classic runs\n"
     "  --demo-scene           show the engine's demo scene instead of classic runs\n"
     "  --no-demo-scene        show neither runs nor a demonstration\n"
+    "  --splash               show the start-up splash cards, then neither runs nor a demonstration\n"
     "  --classic-run          one scripted classic run, then exit (at a fixed frame interval of\n"
     "                         1/60 s unless --frame-interval says otherwise)\n"
     "  --run-profile FILE     the player profile the runs start from (JSON)\n"
@@ -70,6 +71,11 @@ int main(int argc, char** argv)
             SetDemonstration(Demonstration::None);
         else if (std::strcmp(argv[i], "--ui-demo") == 0)
             SetDemonstration(Demonstration::UserInterface);
+        else if (std::strcmp(argv[i], "--splash") == 0)
+        {
+            SetDemonstration(Demonstration::None);
+            Game::SetSplashShown(true);
+        }
         else if (std::strcmp(argv[i], "--classic-run") == 0)
             runs.once = true;
         else if (TakeValue(argc, argv, i, "--run-profile", runs.profilePath, missing) ||

@@ -6,6 +6,7 @@
 
 class AchievementBanner;
 class Actor;
+class GameContext;
 
 namespace Plinth
 {
@@ -34,6 +35,16 @@ public:
     // The main menu's effects-ready flag, which the game's sound reads: no game effect plays while
     // it is false.
     virtual bool AreEffectsReady() { return true; }
+
+    // The start-up splash, made as the game loads its content and run in its first frames. While it
+    // shows, the game reads no input, its update ends after the splash's step (false until the
+    // splash has ended, when the title screen animates in) and its draw is the splash's alone (true
+    // when it drew). Without screens, or once it has ended, there is none.
+    virtual void CreateSplashScreens() {}
+    virtual bool IsSplashShowing() { return false; }
+    virtual bool UpdateSplashScreens(GameContext& /*game*/) { return true; }
+    virtual bool DrawSplashScreens(GameContext& /*game*/) { return false; }
+    virtual void DestroySplashScreens() {}
 
     // The hero's and the power-ups' calls into the in-game screen, whose components they follow:
     // an animation of the component at a path (".InGame", ".InGame@invincibility" ...) started,

@@ -519,13 +519,21 @@ void Game::LoadContent()
     Trace("GameSound");
     delete m_gameSound;
     m_gameSound = new GameSound(Plinth::SoundManagerPAM::GetInstance());
+    if (s_splashShown)
+    {
+        Trace("SplashScreens");
+        GetGameScreens().CreateSplashScreens();
+    }
 
     // The interface's effects have been built by now too.
     StopIfAShaderFailed();
 }
 
+bool Game::s_splashShown = false;
+
 void Game::End()
 {
+    GetGameScreens().DestroySplashScreens();
     GameSave_CloseSave(*this);
     PauseDeinit();
     Trace("ReleaseTextures");
@@ -735,7 +743,9 @@ void Game::UpdateReal(float dt)
 
     m_fixedStep = Settings::GAME_DT_ADDITIVE + 0.016f;
     const float step = m_fixedStep;
-    if (!m_inputLocked)
+    // No touch reaches the game beneath the splash.
+    const bool splash = GetGameScreens().IsSplashShowing();
+    if (!splash && !m_inputLocked)
     {
         Trace("InputManager::Update");
         Plinth::InputManager::GetInstance()->Update(step);
@@ -743,7 +753,7 @@ void Game::UpdateReal(float dt)
     Trace("Fps::Begin");
     m_fps.Begin();
     ++m_frameCounter;
-    if (m_input != nullptr)
+    if (!splash && m_input != nullptr)
     {
         Trace("Input::Update");
         m_input->Update(*this);
@@ -820,6 +830,12 @@ void Game::UpdateReal(float dt)
     {
         StateUpdate();
     }
+    if (splash)
+    {
+        Trace("SplashScreens::Update");
+        if (!GetGameScreens().UpdateSplashScreens(*this))
+            return;
+    }
     m_database.UpdateEnergy();
     Trace("MagicParticleManager::Update");
     MagicParticlesUpdate(step);
@@ -873,6 +889,17 @@ void Game::Draw(float)
                                 MatrixManager::m_instance.m_projectionStack.GetCurrent(),
                                 sprites->m_groups[sprites->m_currentGroup].m_matrix);
         display->SetCullMode(Plinth::DisplayManager::CULL_NONE);
+    }
+
+    // The splash is all there is to see while it shows.
+    if (spritesReady && GetGameScreens().DrawSplashScreens(*this))
+    {
+        Trace("SplashScreens::Draw");
+        sprites->_EndFrame(true, Plinth::DepthRange::Full);
+        if (m_taskManager != nullptr)
+            m_taskManager->SwitchUpdate();
+        m_fps.End();
+        return;
     }
 
     Trace("TaskManager::Draw");

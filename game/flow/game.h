@@ -31,6 +31,9 @@ public:
 
     // The game object made first in the process (null before, and after it is deleted).
     static Game* GetInstance();
+    // Whether loading the content makes the start-up splash; off until the main menu it leads to
+    // exists, so the program's runs start at once (a developer option turns it on).
+    static void SetSplashShown(bool shown) { s_splashShown = shown; }
 
     Game();
     ~Game() override;
@@ -165,6 +168,7 @@ protected:
     }
 
 private:
+    static bool s_splashShown;
     // On resigning: the notices scheduled before are cancelled and the energy's and the daily
     // events' are scheduled afresh.
     void ScheduleReturnNotifications();

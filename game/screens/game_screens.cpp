@@ -1,6 +1,7 @@
 #include "game/screens/game_screens.h"
 
 #include "engine/core/critical_section.h"
+#include "engine/core/event.h"
 #include "engine/platform/platform_log.h"
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
@@ -14,6 +15,7 @@
 #include "game/screens/components/component_mesh_outline.h"
 #include "game/screens/components/component_particle_emitter.h"
 #include "game/screens/components/component_rolling_text.h"
+#include "game/screens/legacy/splash_screens.h"
 
 #include <cstring>
 
@@ -154,6 +156,40 @@ Component* ScreensInterface::Resolve(const char* path, bool quiet)
 }
 
 // --- The run's questions ----------------------------------------------------------------------
+
+ScreensInterface::ScreensInterface() = default;
+ScreensInterface::~ScreensInterface() = default;
+
+void ScreensInterface::CreateSplashScreens()
+{
+    m_splash = std::make_unique<SplashScreens>();
+}
+
+bool ScreensInterface::UpdateSplashScreens(GameContext& game)
+{
+    if (!m_splash)
+        return true;
+    if (!m_splash->Update(game))
+        return false;
+    // The title screen was loaded beneath the splash; the services hear the menu has been reached.
+    PlayComponentAnimation(".TitleScreen", "transitionIn", false);
+    Event("OnMainMenu").Trigger();
+    m_splash.reset();
+    return true;
+}
+
+bool ScreensInterface::DrawSplashScreens(GameContext& game)
+{
+    if (!m_splash)
+        return false;
+    m_splash->Draw(game);
+    return true;
+}
+
+void ScreensInterface::DestroySplashScreens()
+{
+    m_splash.reset();
+}
 
 void ScreensInterface::PlayComponentAnimation(const char* path, const char* animation, bool)
 {

@@ -3,6 +3,9 @@
 #include "game/core/game_interfaces.h"
 #include "game/screens/ui_component_path.h"
 
+class SplashScreens;
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,14 @@
 class ScreensInterface : public GameScreens
 {
 public:
+    ScreensInterface();
+    ~ScreensInterface() override;
+
+    void CreateSplashScreens() override;
+    bool IsSplashShowing() override { return m_splash != nullptr; }
+    bool UpdateSplashScreens(GameContext& game) override;
+    bool DrawSplashScreens(GameContext& game) override;
+    void DestroySplashScreens() override;
     void PlayComponentAnimation(const char* path, const char* animation, bool loop) override;
     void StopComponentAnimation(const char* path, const char* animation) override;
     bool IsComponentAnimationPlaying(const char* path, const char* animation) override;
@@ -41,6 +52,7 @@ private:
     void ReportMiss(Kept& kept, const char* why);
 
     std::vector<Kept> m_paths;
+    std::unique_ptr<SplashScreens> m_splash;
 };
 
 // Installs the screens' object as the game's screens (RegisterGameInterfaces calls it).
