@@ -5,6 +5,7 @@
 #include "game/economy/analytics_bridge.h"
 
 #include "engine/core/event.h"
+#include "engine/platform/local_key_file.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/economy/daily_event_test_support.h"
@@ -248,13 +249,14 @@ protected:
         Singleton<AnalyticsBridge>::Destroy();
         bridge = Singleton<AnalyticsBridge>::Create();
         bridge->SetDailyEvents(&ladder);
+        // The game's test keeps the bits in the player database, as here.
         bridge->SetFirstTimeTest(
-            [](const char* attribute, uint32_t bit)
+            [this](const char* attribute, uint32_t bit)
             {
-                const uint32_t held = static_cast<uint32_t>(GameGetAttr(attribute));
+                const uint32_t held = static_cast<uint32_t>(database.getAttr(attribute));
                 if ((held & bit) != 0)
                     return false;
-                GameSetAttr(attribute, static_cast<int>(held | bit));
+                database.setAttr(attribute, static_cast<int>(held | bit));
                 return true;
             });
         ladder.SetCurrentEvent("a");
@@ -279,6 +281,20 @@ TEST_F(FirstLoadTest, TheFirstLoadOfAFreshInstallPostsTheOpeningAndTheFirstTutor
     EXPECT_THAT(recorder.Lines({"n", "tutorial"}),
                 testing::ElementsAre("game_discovery n=first_game_open", "tutorial tutorial=T000"));
     EXPECT_EQ(database.getAttr("firstLoad"), 1);
+    recorder.events.clear();
+    database.LoadGame();
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(FirstLoadTest, ASignedInPlayersFirstSignInIsPostedOnceAcrossLoads)
+{
+    Write("xml/Services/ServiceManager.xml", "<serviceManager><useLocalKeyStoreOnly value=\"true\"/></serviceManager>");
+    Plinth::LocalKeyStore::SetValue(
+        "Users2",
+        R"({"users":[{"localGUID":"m-1","displayName":"Me","isGuest":false,"aerieId":"me"}],"slots":["m-1"]})");
+    StartWith(c_settings, {});
+    EXPECT_THAT(recorder.Lines({"n"}), testing::ElementsAre("game_discovery n=first_signin",
+                                                            "game_discovery n=first_game_open", "tutorial"));
     recorder.events.clear();
     database.LoadGame();
     EXPECT_TRUE(recorder.events.empty());
