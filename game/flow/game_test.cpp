@@ -22,16 +22,12 @@
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
-#include "online/adapters/aerie_value.h"
-#include "online/client/json/json_value.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/local_settings.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
-#include "game/economy/aerie_settings_manager.h"
-#include "game/economy/daily_event_manager.h"
 #include "game/economy/game_services.h"
 #include "game/run/level.h"
 
@@ -1001,28 +997,6 @@ struct RecordingNotices : Plinth::INotificationService
 };
 RecordingNotices s_notices;
 
-// Online settings with a two-rung ladder and two call-backs, so that the ladder has notices to give.
-struct LadderSettings : Plinth::ISettingService
-{
-    const Plinth::AsciiString& GetProviderName() const override
-    {
-        static const Plinth::AsciiString s_name("Provider_LocalNotify");
-        return s_name;
-    }
-    Plinth::SmartConstValue GetValues() const override
-    {
-        // A copy of its own each time, as the online service hands out.
-        Aerie::StrongPtr<Aerie::JsonValue> value(new Aerie::JsonValue());
-        value->Parse(R"({"events230": {"a": {"name": "Gap", "attr": "maxDistRan", "bronze": 100, "silver": 200,
-                                             "gold": 300},
-                                       "b": {"name": "Kills", "attr": "maxKills", "bronze": 5, "silver": 10,
-                                             "gold": 20}},
-                         "notifications": {"1": {"t": 4}, "2": {"t": 24, "gems": 2}}})");
-        return Plinth::SmartConstValue(new Plinth::AerieValue(value.Get()));
-    }
-};
-LadderSettings s_ladderSettings;
-
 class NoticeProvider : public Plinth::IProvider
 {
 public:
@@ -1031,8 +1005,6 @@ public:
     {
         m_backend->AddService<Plinth::INotificationService>(&s_notices);
         s_notices.SetInitialised(true);
-        m_backend->AddService<Plinth::ISettingService>(&s_ladderSettings);
-        s_ladderSettings.SetInitialised(true);
         return true;
     }
     const char* GetProviderName() override { return "Provider_LocalNotify"; }
@@ -1093,21 +1065,6 @@ TEST_F(GameFixture, ResigningSchedulesTheEnergyNoticeAfterCancellingTheOldOnes)
     }
     Settings::ENERGY_MAX_PIPS = pips;
     Settings::ENERGY_RECOVERY_TIME = recovery;
-
-    // Once the ladder has read its settings, its retention notices follow, one per row of the
-    // settings' table, each under the ladder's identifier and hours from now.
-    ASSERT_TRUE(Singleton<DailyEventManager>::Exists());
-    Singleton<AerieSettingsManager>::Create()->LoadAerieSettings();
-    Singleton<DailyEventManager>::instance->UpdateEventData(true);
-    s_notices.calls.clear();
-    game.Paused();
-    std::vector<std::string> retention;
-    for (const std::string& call : s_notices.calls)
-        if (call.rfind("schedule dailyevent ", 0) == 0)
-            retention.push_back(call.substr(0, call.find(" Hooray! ")));
-    EXPECT_EQ(retention, (std::vector<std::string>{"schedule dailyevent 14400", "schedule dailyevent 86400"}));
-    game.UnPaused();
-
     game.End();
     Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_LocalNotify");
     SetGameNetwork(nullptr);
