@@ -2,11 +2,16 @@
 
 #include "engine/core/event.h"
 #include "engine/platform/platform_log.h"
+#include "engine/services/service_interfaces.h"
+#include "engine/services/service_manager.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +144,22 @@ void AnalyticsBridge::PostPlayerLevelUp()
     event.SetValue("levelname", Numbered("level", m_facts.heroLevel).c_str());
     event.SetValue("max_game_level", GetMaxGameLevel());
     event.Trigger();
+}
+
+void AnalyticsBridge::FirstRun()
+{
+    const std::string eventName = EventName();
+    if (!GameGetStringAttr("install_event_name").empty() || eventName.empty())
+        return;
+    // Only a synchronised clock dates the install; before that it is left undated.
+    const Plinth::ITimeService* time =
+        Plinth::ServiceManager::GetInstance()->GetService<Plinth::ITimeService>(static_cast<const char*>(nullptr));
+    const int64_t now = time != nullptr && time->IsReliable() ? static_cast<int64_t>(time->GetTime()) : 0;
+    GameSetAttr("install_time", static_cast<int>(std::clamp<int64_t>(now, 0, INT_MAX)));
+    GameSetStringAttr("install_event_name", eventName);
+    GameSetAttr("firstLoad", 1);
+    GameSaveGame(true);
+    PostPlayerLevelUp();
 }
 
 void AnalyticsBridge::PostTutorialEvent(int step)

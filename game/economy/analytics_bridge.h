@@ -79,6 +79,12 @@ public:
     void PostEconomyTransaction(int currency, int type, int amount, const char* text);
     void PostEnergyEmpty();
     void PostFirstDiscoveryEvent(uint32_t bit);
+    // The discovery bits the player database posts itself.
+    static constexpr uint32_t Discovery_FirstSignIn = 0x800u;
+    static constexpr uint32_t Discovery_FirstGameOpen = 0x80000u;
+    // A fresh install's first load: notes when and under which daily event the player arrived,
+    // once per player, then posts the player's level. Nothing while no event is current.
+    void FirstRun();
     void PostGamesPlayedMilestone(int count);
     void WraithwardenPurchaseFunnel(int step);
     void WraithwardenPurchase();

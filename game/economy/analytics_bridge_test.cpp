@@ -5,8 +5,10 @@
 #include "game/economy/analytics_bridge.h"
 
 #include "engine/core/event.h"
+#include "engine/platform/local_key_file.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
+#include "game/economy/daily_event_test_support.h"
 #include "game/economy/economy_test_support.h"
 #include "game/economy/game_economy.h"
 
@@ -28,7 +30,8 @@ const char* const c_names[] = {"tutorial",
                                "Wraithwarden_purchase",
                                "sprint",
                                "medal",
-                               "level_unlocked"};
+                               "level_unlocked",
+                               "player_levelup"};
 
 // Every event of the names above, as "name key=value ..." over the keys the test asks for.
 class EventRecorder
@@ -232,3 +235,106 @@ TEST_F(AnalyticsBridgeTest, ThePurchaseFunnelRemembersWhereItStarted)
                 testing::Each(testing::EndsWith("sprint=classic player_level=1")));
 }
 } // namespace
+
+namespace
+{
+// The bridge over the player database, the settings and a ladder whose current event is "Mind the
+// Gap": what a fresh install's first load posts, and what `FirstRun` keeps of the arrival.
+class FirstLoadTest : public EconomyTest::DailyEventScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        DailyEventScreenTest::SetUp();
+        Singleton<AnalyticsBridge>::Destroy();
+        bridge = Singleton<AnalyticsBridge>::Create();
+        bridge->SetDailyEvents(&ladder);
+        // The game's test keeps the bits in the player database, as here.
+        bridge->SetFirstTimeTest(
+            [this](const char* attribute, uint32_t bit)
+            {
+                const uint32_t held = static_cast<uint32_t>(database.getAttr(attribute));
+                if ((held & bit) != 0)
+                    return false;
+                database.setAttr(attribute, static_cast<int>(held | bit));
+                return true;
+            });
+        ladder.SetCurrentEvent("a");
+    }
+    void TearDown() override
+    {
+        Singleton<AnalyticsBridge>::Destroy();
+        DailyEventScreenTest::TearDown();
+    }
+    static constexpr const char* c_settings =
+        R"({"events230": {"a": {"name": "Mind the Gap", "attr": "maxDistRan", "bronze": 1, "silver": 2, "gold": 3}}})";
+
+    AnalyticsBridge* bridge = nullptr;
+    EventRecorder recorder;
+};
+} // namespace
+
+TEST_F(FirstLoadTest, TheFirstLoadOfAFreshInstallPostsTheOpeningAndTheFirstTutorialStepOnce)
+{
+    StartWith(c_settings, {});
+    // The local player is the device's guest: no sign-in discovery.
+    EXPECT_THAT(recorder.Lines({"n", "tutorial"}),
+                testing::ElementsAre("game_discovery n=first_game_open", "tutorial tutorial=T000"));
+    EXPECT_EQ(database.getAttr("firstLoad"), 1);
+    recorder.events.clear();
+    database.LoadGame();
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(FirstLoadTest, ASignedInPlayersFirstSignInIsPostedOnceAcrossLoads)
+{
+    Write("xml/Services/ServiceManager.xml", "<serviceManager><useLocalKeyStoreOnly value=\"true\"/></serviceManager>");
+    Plinth::LocalKeyStore::SetValue(
+        "Users2",
+        R"({"users":[{"localGUID":"m-1","displayName":"Me","isGuest":false,"aerieId":"me"}],"slots":["m-1"]})");
+    StartWith(c_settings, {});
+    EXPECT_THAT(recorder.Lines({"n"}), testing::ElementsAre("game_discovery n=first_signin",
+                                                            "game_discovery n=first_game_open", "tutorial"));
+    recorder.events.clear();
+    database.LoadGame();
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(FirstLoadTest, FirstRunKeepsTheArrivalOncePerPlayerAndOnlyUnderACurrentEvent)
+{
+    StartWith(c_settings, {});
+    ASSERT_EQ(ladder.GetCurrentName(), "Mind the Gap");
+    struct Case
+    {
+        const char* name;
+        bool synchronised;
+        const char* eventKey;
+        const char* heldName;
+        std::string installName;
+        int installTime;
+        bool levelUp;
+    };
+    const Case cases[] = {
+        {"arrival under a synchronised clock", true, "a", "", "Mind the Gap", 1700000000, true},
+        // An unsynchronised clock leaves the install undated rather than wrongly dated.
+        {"arrival before the clock is known", false, "a", "", "Mind the Gap", 0, true},
+        {"already arrived", true, "a", "spring", "spring", -1, false},
+        {"no current event", true, "", "", "", -1, false},
+    };
+    for (const Case& c : cases)
+    {
+        database.setStringAttr("install_event_name", c.heldName);
+        database.setAttr("install_time", -1);
+        clock->reliable = c.synchronised;
+        ladder = DailyEventManager();
+        ladder.SetCurrentEvent(c.eventKey);
+        ladder.UpdateEventData(true);
+        recorder.events.clear();
+        bridge->FirstRun();
+        EXPECT_EQ(database.getStringAttr("install_event_name"), c.installName) << c.name;
+        EXPECT_EQ(database.getAttr("install_time"), c.installTime) << c.name;
+        EXPECT_EQ(!recorder.events.empty() && recorder.events.back().GetName() == std::string("player_levelup"),
+                  c.levelUp)
+            << c.name;
+    }
+}

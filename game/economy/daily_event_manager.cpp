@@ -12,6 +12,7 @@
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
+#include "game/economy/leaderboard_manager.h"
 #include "game/economy/local_notifications.h"
 
 #include <algorithm>
@@ -277,6 +278,9 @@ void DailyEventManager::ReadCurrentEvent(const Plinth::SmartConstValue& definiti
     }
 
     RefreshDataSource();
+    // The event board follows the event; the boards exist once the services are set up.
+    if (Singleton<LeaderboardManager>::Exists())
+        Singleton<LeaderboardManager>::instance->RefreshLeaderboards(false);
 
     // The event's numbers tune its runs; every variable first goes back to its default so that the
     // previous event leaves nothing behind.

@@ -132,11 +132,9 @@ public:
     static std::string GetBadgeIconForEvent(const std::string& name);
     static std::string GetEventIcon(const DailyEvent* entry);
 
-    // The medal a score earns against the current event's goals: 0 none, 1 bronze, 2 silver,
-    // 3 gold; none at all while the gold goal is 0. Its image ("" for none) and colour text.
+    // The medal a score earns against the current event's goals (the boards' rule): 0 none,
+    // 1 bronze, 2 silver, 3 gold; none at all while the gold goal is 0.
     int MedalForScore(int64_t score) const;
-    static const char* MedalSprite(int medal);
-    static const char* MedalColour(int medal);
 
     const std::vector<DailyEvent>& GetEvents() const { return m_events; }
     std::vector<DailyEvent>& Events() { return m_events; }

@@ -8,6 +8,7 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/leaderboard_manager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -105,25 +106,8 @@ std::string DailyEventManager::GetEventIcon(const DailyEvent* entry)
 
 int DailyEventManager::MedalForScore(int64_t score) const
 {
-    if (m_goals[2] == 0)
-        return 0;
-    if (score >= m_goals[2])
-        return 3;
-    if (score >= m_goals[1])
-        return 2;
-    return score >= m_goals[0] ? 1 : 0;
-}
-
-const char* DailyEventManager::MedalSprite(int medal)
-{
-    static const char* const c_sprites[4] = {"", "medal_bronze.png", "medal_silver.png", "medal_gold.png"};
-    return medal >= 0 && medal < 4 ? c_sprites[medal] : "";
-}
-
-const char* DailyEventManager::MedalColour(int medal)
-{
-    static const char* const c_colours[4] = {"0,0,0,255", "205,133,63,255", "192,192,192,255", "225,215,0,255"};
-    return medal >= 0 && medal < 4 ? c_colours[medal] : c_colours[0];
+    // The boards own the medal rule; the ladder only brings its current goals.
+    return LeaderboardManager::MedalForGoals(score, m_goals[0], m_goals[1], m_goals[2]);
 }
 
 void DailyEventManager::UpdateEventList()
@@ -198,7 +182,7 @@ void DailyEventManager::RefreshDataSource()
     if (freeGems)
         next = GameGetAttr("gemsCreated");
 
-    const std::string medal = MedalSprite(MedalForScore(best));
+    const std::string medal = LeaderboardManager::MedalSprite(MedalForScore(best));
     const int highest = GetHighestUnlockedLevel();
 
     DataSourceModifier root = Source("DailyEvent");
@@ -215,9 +199,9 @@ void DailyEventManager::RefreshDataSource()
     root["isSilver"] = Json::Value(medal == "medal_silver.png");
     root["isBronze"] = Json::Value(medal == "medal_bronze.png");
     root["MedalTexture"] = Json::Value(freeGems ? std::string("icon_event_free-gems.png") : medal);
-    root["NextMedalTexture"] = Json::Value(MedalSprite(MedalForScore(next)));
-    root["MedalColour"] = Json::Value(MedalColour(MedalForScore(best)));
-    root["NextMedalColour"] = Json::Value(MedalColour(MedalForScore(next)));
+    root["NextMedalTexture"] = Json::Value(LeaderboardManager::MedalSprite(MedalForScore(next)));
+    root["MedalColour"] = Json::Value(LeaderboardManager::MedalColour(MedalForScore(best)));
+    root["NextMedalColour"] = Json::Value(LeaderboardManager::MedalColour(MedalForScore(next)));
     root["EventIcon"] = Json::Value(GetEventIcon(entry));
     root["EventBadge"] = Json::Value(GetBadgeIconForEvent(m_currentName));
     root["EventButtonMedalScale"] = Json::Value(freeGems ? "0.67,0.67,1" : "0.75,0.75,1");

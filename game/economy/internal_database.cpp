@@ -13,6 +13,7 @@
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
+#include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
@@ -611,9 +612,11 @@ void InternalDatabase::LoadGame()
     AchievementManager::GetInstance()->LoadUnlocks();
     RefundExperience();
 
+    Plinth::User* user = Plinth::ServiceManager::GetDefaultUser();
+    if (user != nullptr && !user->IsGuest() && Singleton<AnalyticsBridge>::Exists())
+        Singleton<AnalyticsBridge>::instance->PostFirstDiscoveryEvent(AnalyticsBridge::Discovery_FirstSignIn);
     if (bank)
     {
-        Plinth::User* user = Plinth::ServiceManager::GetDefaultUser();
         if (user != nullptr && !user->IsGuest() && getAttr("signInReward") == 0)
         {
             m_gems = ModifyBank("gems", c_signInGems, false);
@@ -644,8 +647,16 @@ void InternalDatabase::LoadGame()
     if (m_firstLoadPending && Available(true, false))
     {
         m_firstLoadPending = false;
+        AnalyticsBridge* bridge = Singleton<AnalyticsBridge>::instance;
+        if (bridge != nullptr)
+            bridge->PostFirstDiscoveryEvent(AnalyticsBridge::Discovery_FirstGameOpen);
         if (getAttr("firstLoad") == 0)
         {
+            if (bridge != nullptr)
+            {
+                bridge->FirstRun();
+                bridge->PostTutorialEvent(0);
+            }
             setAttr("firstLoad", 1);
             SaveGame(true);
         }

@@ -10,6 +10,7 @@
 #include "engine/services/user.h"
 #include "engine/ui/core/data_source.h"
 #include "game/core/settings.h"
+#include "game/core/singleton.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
 
@@ -191,6 +192,7 @@ protected:
     }
     void TearDown() override
     {
+        Singleton<LeaderboardManager>::Destroy();
         Settings::SPAWN_GEM_SHARDS = m_shards;
         Plinth::Lattice::DataSourceManager::GetInstance().Destroy();
         PlayerProgressTest::TearDown();
@@ -538,6 +540,29 @@ TEST_F(LeaderboardTest, TheRankReachesTheScreensAndItsMedalColour)
     EXPECT_EQ(Leaderboards()["CurrentPosition"].asInt(), 7);
     EXPECT_EQ(Leaderboards()["CurrentMedalColour"].asString(), "225,215,0,255");
     EXPECT_TRUE(Leaderboards()["HasCurrentPosition"].asBool());
+}
+
+// The game's boards follow the ladder: reading a new current event rebuilds them for it, the
+// free-gems event's single row or the online board of a scored event.
+TEST_F(LeaderboardTest, ReadingTheCurrentEventRefreshesTheGamesBoards)
+{
+    StartWith(true, true, false);
+    LeaderboardManager* shared = Singleton<LeaderboardManager>::Create();
+    shared->SetDailyEvents(&ladder);
+    shared->SetConnected(true);
+    GameSetAttr("gemsCreated", 7);
+
+    ladder.SetCurrentEvent("b");
+    ladder.UpdateEventData(true);
+    ASSERT_EQ(Leaderboards()["List"].size(), 1u);
+    EXPECT_EQ(Leaderboards()["List"][0]["Score"].asInt(), 7);
+    EXPECT_TRUE(Globals()["ShowSpecialEventLeaderboard"].asBool());
+
+    const size_t before = EventView().requests.size();
+    ladder.SetCurrentEvent("a");
+    ladder.UpdateEventData(true);
+    EXPECT_EQ(EventView().requests.size(), before + 1);
+    EXPECT_FALSE(Globals()["ShowSpecialEventLeaderboard"].asBool());
 }
 
 TEST_F(LeaderboardTest, ScoresGoToBothProvidersBoards)

@@ -24,8 +24,9 @@ class TestClock : public Plinth::ITimeService
 public:
     const Plinth::AsciiString& GetProviderName() const override { return m_name; }
     uint64_t GetTime() const override { return now; }
-    bool IsReliable() const override { return false; }
+    bool IsReliable() const override { return reliable; }
     uint64_t now = 1700000000;
+    bool reliable = false;
 
 private:
     Plinth::AsciiString m_name{"Clock"};

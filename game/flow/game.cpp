@@ -46,8 +46,10 @@
 #include "game/core/tuning_table.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/analytics_bridge.h"
+#include "game/economy/daily_event_manager.h"
 #include "game/economy/game_services.h"
 #include "game/economy/inventory_items_manager.h"
+#include "game/economy/local_notifications.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actors.h"
@@ -1047,26 +1049,15 @@ void Game::ScheduleReturnNotifications()
 
 void ScheduleDailyEventNotifications(Game&)
 {
-    // The ladder's retention notices join here once the ladder words them; until then the energy's
-    // is the only one, and that is said once.
-    static bool s_told = false;
-    if (!s_told)
-        Plinth::PlatformLog("Notifications: the daily events schedule no retention notice yet");
-    s_told = true;
+    // The ladder words its own retention notices from the settings' table; no ladder, no notice.
+    if (Singleton<DailyEventManager>::Exists())
+        Singleton<DailyEventManager>::instance->ScheduleLocalNotification();
 }
 
 void Game::ScheduleLocalNotification(const char* key, const char* text, int delaySeconds,
                                      const char* actionTitle)
 {
-    Plinth::INotificationService* notices = LocalNotifications();
-    if (notices == nullptr)
-        return;
-    Plinth::LocalNotificationData notice;
-    notice.m_fireDelay = delaySeconds;
-    notice.m_alertText = text != nullptr ? text : "";
-    notice.m_userInfo[0] = actionTitle != nullptr ? actionTitle : "";
-    notice.m_userInfo[1] = key != nullptr ? key : "";
-    notices->ScheduleNotification(notice);
+    ScheduleProviderNotification(key, text != nullptr ? text : "", delaySeconds, actionTitle);
 }
 
 void Game::UnPaused()

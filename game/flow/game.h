@@ -206,8 +206,7 @@ private:
 // the same object on every later one. The program supplies it.
 Game* ReturnsAnInstanceOfThisPlinthGame();
 
-// The daily events' retention notices, scheduled through the game when it resigns; the ladder
-// schedules them once it keeps its retention table's texts.
+// The daily events' retention notices, scheduled through the game when it resigns.
 void ScheduleDailyEventNotifications(Game& game);
 
 // Whether the music plays: the music switch as start-up found it.

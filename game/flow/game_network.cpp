@@ -22,8 +22,10 @@
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <limits>
 #include <string>
 
 namespace
@@ -88,8 +90,14 @@ void Game::SetupNetwork()
     AerieSettingsManager* settings = Singleton<AerieSettingsManager>::Create();
     settings->SetGameServices(&m_ownServices);
     settings->Init();
-    Singleton<DailyEventManager>::Create();
-    Singleton<LeaderboardManager>::Create()->SetConnected(m_connected);
+    Singleton<DailyEventManager>::Create()->SetGameServices(&m_ownServices);
+    LeaderboardManager* boards = Singleton<LeaderboardManager>::Create();
+    boards->SetConnected(m_connected);
+    // The boards' rank places the ladder's panes; a rank past the int range is off the podium all the same.
+    boards->SetRankCallback([](long long rank) {
+        DailyEventManager::UpdatePlayerPosition(
+            static_cast<int>(std::clamp<long long>(rank, 0, std::numeric_limits<int>::max())));
+    });
 }
 
 bool Game::CheckAndSetConnectedState()

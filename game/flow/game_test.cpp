@@ -988,9 +988,10 @@ struct RecordingNotices : Plinth::INotificationService
     }
     void ScheduleNotification(Plinth::LocalNotificationData& notice) override
     {
-        calls.push_back("schedule " + std::string(notice.m_userInfo[1]._GetPtr()) + " " +
+        // Read back as the provider does: the identifier first, the action after it.
+        calls.push_back("schedule " + std::string(notice.m_userInfo[0]._GetPtr()) + " " +
                         std::to_string(static_cast<long long>(notice.m_fireDelay)) + " " +
-                        notice.m_userInfo[0]._GetPtr() + " " + notice.m_alertText);
+                        notice.m_userInfo[1]._GetPtr() + " " + notice.m_alertText);
     }
     void CancelAllNotifications() override { calls.push_back("cancel"); }
 };
