@@ -348,17 +348,20 @@ TEST_F(JsonFileTest, VerifiedBytesAreNotCheckedAgainButChangedBytesAndOtherKeysA
     EXPECT_EQ(Aerie::SignedJsonFile::GetSignatureCheckCount(), start + 1);
     EXPECT_STREQ(second.GetHash(), first.GetHash());
 
-    // The same bytes under a key that never signed them.
+    // The same bytes under a key that never signed them are not taken from the cache. Whether that
+    // refusal needs an RSA operation depends on the keys, which are made afresh each run: a
+    // signature at or above the other key's modulus is refused before any.
     Aerie::SignedJsonFile otherKey(m_client.Get(), "save/cached.json", OtherKey().m_public.get());
     EXPECT_FALSE(otherKey.Load());
-    EXPECT_EQ(Aerie::SignedJsonFile::GetSignatureCheckCount(), start + 2);
+    const uint32_t afterOtherKey = Aerie::SignedJsonFile::GetSignatureCheckCount();
+    EXPECT_LE(afterOtherKey, start + 2);
 
     const std::string changed = DataFile("{\"cache\":\"second\"}");
     Files()["save/cached.json"] = changed;
     Files()["save/cached.json.sig"] = key.Sign(changed);
     Aerie::SignedJsonFile third(m_client.Get(), "save/cached.json", key.m_public.get());
     ASSERT_TRUE(third.Load());
-    EXPECT_EQ(Aerie::SignedJsonFile::GetSignatureCheckCount(), start + 3);
+    EXPECT_EQ(Aerie::SignedJsonFile::GetSignatureCheckCount(), afterOtherKey + 1);
     EXPECT_EQ(third.GetHash(), Sha1Hex("{\"cache\":\"second\"}"));
 }
 
