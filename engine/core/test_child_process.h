@@ -63,9 +63,11 @@ inline pid_t StartChild(const std::vector<std::string>& arguments, int& output, 
     return child;
 }
 
-// Reads what the pipe holds until the deadline (or its end); each whole line is a step number, and
-// the last one read lands in lastStep. A part line waits in `pending` for its end.
-inline void DrainSteps(int output, std::string& pending, long long& lastStep, int64_t until)
+// Reads what the pipe holds until the deadline (or its end); each whole line that starts with
+// `prefix` is a step number after it, and the last one read lands in lastStep. Other lines are
+// passed over. A part line waits in `pending` for its end.
+inline void DrainSteps(int output, std::string& pending, long long& lastStep, int64_t until,
+                       const std::string& prefix = std::string())
 {
     char buffer[4096];
     for (;;)
@@ -81,8 +83,10 @@ inline void DrainSteps(int output, std::string& pending, long long& lastStep, in
         size_t end = 0;
         while ((end = pending.find('\n')) != std::string::npos)
         {
-            lastStep = std::atoll(pending.substr(0, end).c_str());
+            const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
+            if (line.compare(0, prefix.size(), prefix) == 0)
+                lastStep = std::atoll(line.c_str() + prefix.size());
         }
     }
 }

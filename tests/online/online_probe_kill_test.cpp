@@ -17,7 +17,6 @@
 #include <sstream>
 #include <string>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using Plinth::Testing::DrainSteps;
 using Plinth::Testing::MonotonicMicroseconds;
 using Plinth::Testing::StartChild;
 
@@ -34,31 +34,6 @@ std::string ReadWhole(const fs::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// Reads "confirmed <n>" lines until the deadline; the last n lands in `last`.
-void DrainConfirmed(int output, std::string& pending, long long& last, int64_t until)
-{
-    char buffer[4096];
-    for (;;)
-    {
-        const int64_t left = until - MonotonicMicroseconds();
-        pollfd ready{output, POLLIN, 0};
-        if (poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0) <= 0)
-            return;
-        const ssize_t count = read(output, buffer, sizeof(buffer));
-        if (count <= 0)
-            return;
-        pending.append(buffer, static_cast<size_t>(count));
-        size_t end = 0;
-        while ((end = pending.find('\n')) != std::string::npos)
-        {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("confirmed ", 0) == 0)
-                last = std::atoll(line.c_str() + 10);
-        }
-    }
 }
 
 // The root of one of the client's files, or false when it does not decrypt and parse.
@@ -101,14 +76,14 @@ TEST(OnlineProbeKillTest, AKillAtAnyMomentLeavesWholeFilesAndTheLastConfirmedSet
         // than in the start-up.
         const int64_t started = MonotonicMicroseconds() + 20000000;
         while (last == 0 && MonotonicMicroseconds() < started)
-            DrainConfirmed(output, pending, last, MonotonicMicroseconds() + 10000);
+            DrainSteps(output, pending, last, MonotonicMicroseconds() + 10000, "confirmed ");
         ASSERT_GT(last, 0) << "the probe confirmed nothing";
-        DrainConfirmed(output, pending, last, MonotonicMicroseconds() + delay(random));
+        DrainSteps(output, pending, last, MonotonicMicroseconds() + delay(random), "confirmed ");
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the probe ended by itself with status " << status;
-        DrainConfirmed(output, pending, last, MonotonicMicroseconds());
+        DrainSteps(output, pending, last, MonotonicMicroseconds(), "confirmed ");
         close(output);
         confirmed = last;
 
