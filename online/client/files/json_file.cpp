@@ -63,22 +63,6 @@ uint32_t GetUint32(const uint8_t* bytes)
            static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
 }
 
-// The whole file at path, read in one call. False when it is missing, will not open or reads short.
-bool ReadWholeFile(IPlatform& platform, const char* path, std::string& bytes)
-{
-    FILESTAT status;
-    if (platform.FileStatus(path, &status) == -1)
-        return false;
-    StrongPtr<IPlatformFile> file = StrongPtr<IPlatformFile>::Adopt(platform.OpenFile(path, FILEMODE_READ));
-    if (!file)
-        return false;
-    const uint32_t length = file->Length();
-    bytes.assign(length, '\0');
-    const uint32_t read = length != 0 ? file->Read(length, bytes.data(), length) : 0;
-    file->Close();
-    return read == length;
-}
-
 // zlib inflation into a buffer that starts at the header's raw length and doubles while zlib asks
 // for more, never past what the stream could hold: a forged length or a compressed bomb is refused
 // instead of taking the memory.

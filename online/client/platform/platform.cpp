@@ -26,4 +26,19 @@ bool IsContainedPath(const char* path)
     }
 }
 
+bool ReadWholeFile(IPlatform& platform, const char* path, std::string& bytes)
+{
+    FILESTAT status;
+    if (platform.FileStatus(path, &status) == -1)
+        return false;
+    StrongPtr<IPlatformFile> file = StrongPtr<IPlatformFile>::Adopt(platform.OpenFile(path, FILEMODE_READ));
+    if (!file)
+        return false;
+    const uint32_t length = file->Length();
+    bytes.assign(length, '\0');
+    const uint32_t read = length != 0 ? file->Read(length, bytes.data(), length) : 0;
+    file->Close();
+    return read == length;
+}
+
 } // namespace Aerie

@@ -6,6 +6,7 @@
 // that pumps the client.
 
 #include <cstdint>
+#include <string>
 
 #include "online/client/core/ref_counted.h"
 #include "online/client/json/istring.h"
@@ -140,5 +141,8 @@ public:
 // True for a path that stays inside the storage root: relative, no ".." component, no backslash.
 // Names from replies (guids, file names) become paths, so every platform refuses the others.
 bool IsContainedPath(const char* path);
+
+// The whole file at path, read in one call. False when it is missing, will not open or reads short.
+bool ReadWholeFile(IPlatform& platform, const char* path, std::string& bytes);
 
 } // namespace Aerie

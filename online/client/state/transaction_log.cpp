@@ -22,21 +22,6 @@ IValue* Member(IValue* object, const char* name)
     return object->GetMember(name);
 }
 
-bool ReadBytes(IPlatform& platform, const char* path, std::string& bytes)
-{
-    FILESTAT status;
-    if (platform.FileStatus(path, &status) == -1)
-        return false;
-    StrongPtr<IPlatformFile> file = StrongPtr<IPlatformFile>::Adopt(platform.OpenFile(path, FILEMODE_READ));
-    if (!file)
-        return false;
-    const uint32_t length = file->Length();
-    bytes.assign(length, '\0');
-    const uint32_t read = length != 0 ? file->Read(length, bytes.data(), length) : 0;
-    file->Close();
-    return read == length;
-}
-
 bool WriteBytes(IPlatform& platform, const char* path, const std::string& bytes)
 {
     StrongPtr<IPlatformFile> file = StrongPtr<IPlatformFile>::Adopt(platform.OpenFile(path, FILEMODE_REPLACE));
@@ -130,7 +115,7 @@ void TransactionLog::KeepUnreadableFile()
         return;
     std::string bytes;
     const char* path = m_file->GetPath();
-    if (!ReadBytes(*platform, path, bytes))
+    if (!ReadWholeFile(*platform, path, bytes))
         return;
     const std::string badPath = std::string(path) + ".bad";
     if (WriteBytes(*platform, badPath.c_str(), bytes))
