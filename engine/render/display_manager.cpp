@@ -60,11 +60,6 @@ void TextureDefaultsScope::SetMipmapsAllowed(bool allowed)
     t_textureDefaults.m_mipmaps = allowed;
 }
 
-const TextureDefaultsScope::Settings& TextureDefaultsScope::Current()
-{
-    return t_textureDefaults;
-}
-
 bool DisplayManager::IsRenderThread()
 {
     return pthread_equal(AbstractGenericThread::GetCurrentThreadID(), s_renderThreadID) != 0;

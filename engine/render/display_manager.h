@@ -222,8 +222,6 @@ public:
         TextureSamplerSettings::TEXTURE_FILTER_TYPES m_min = TextureSamplerSettings::TEXTURE_FILTER_LINEAR;
         bool m_mipmaps = true;
     };
-    // This thread's settings: what the innermost scope set, and unset for the rest.
-    static const Settings& Current();
 
 private:
     Settings m_previous;
