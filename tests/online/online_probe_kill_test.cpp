@@ -99,27 +99,30 @@ TEST(OnlineProbeKillTest, AKillAtAnyMomentLeavesWholeFilesAndTheLastConfirmedSet
     const fs::path save = storage / "save";
 
     long long confirmed = 0;
-    KillRepeatedly(storage, "kill-loop", 300, 20261229u, [&](long long last) {
-        confirmed = last;
-        for (const char* name : {"BackgroundTask.json", "ErrorLog.json", "Time.json"})
-        {
-            SCOPED_TRACE(name);
-            Aerie::JsonValue root;
-            std::string why;
-            ASSERT_TRUE(fs::exists(save / name));
-            ASSERT_TRUE(ReadData(save / name, root, why)) << why;
-            ASSERT_TRUE(root.HasMember("+"));
-        }
-        Aerie::JsonValue state;
-        std::string why;
-        ASSERT_TRUE(ReadData(save / "BackgroundTask.json", state, why));
-        const std::string buildId = state["data"]["settings"]["buildId"].AsString("");
-        EXPECT_TRUE(buildId == "kill-" + std::to_string(confirmed) || buildId == "kill-" + std::to_string(confirmed + 1))
-            << "the state file holds " << buildId << ", the probe confirmed " << confirmed;
-        Aerie::JsonValue log;
-        ASSERT_TRUE(ReadData(save / "ErrorLog.json", log, why));
-        EXPECT_LE(log["data"]["errors"].Size(), 30u);
-    });
+    KillRepeatedly(storage, "kill-loop", 300, 20261229u,
+                   [&](long long last)
+                   {
+                       confirmed = last;
+                       for (const char* name : {"BackgroundTask.json", "ErrorLog.json", "Time.json"})
+                       {
+                           SCOPED_TRACE(name);
+                           Aerie::JsonValue root;
+                           std::string why;
+                           ASSERT_TRUE(fs::exists(save / name));
+                           ASSERT_TRUE(ReadData(save / name, root, why)) << why;
+                           ASSERT_TRUE(root.HasMember("+"));
+                       }
+                       Aerie::JsonValue state;
+                       std::string why;
+                       ASSERT_TRUE(ReadData(save / "BackgroundTask.json", state, why));
+                       const std::string buildId = state["data"]["settings"]["buildId"].AsString("");
+                       EXPECT_TRUE(buildId == "kill-" + std::to_string(confirmed) ||
+                                   buildId == "kill-" + std::to_string(confirmed + 1))
+                           << "the state file holds " << buildId << ", the probe confirmed " << confirmed;
+                       Aerie::JsonValue log;
+                       ASSERT_TRUE(ReadData(save / "ErrorLog.json", log, why));
+                       EXPECT_LE(log["data"]["errors"].Size(), 30u);
+                   });
     EXPECT_GT(confirmed, 0);
     fs::remove_all(storage);
 }
@@ -129,33 +132,37 @@ TEST(OnlineProbeKillTest, AKilledLogSaveLeavesTheLogOfTheLastConfirmedSaveOrTheN
     char pattern[] = "/tmp/online-probe-log-kill-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path storage = pattern;
-    const fs::path log = storage / "save" / "Game" / "probe" / "Users" / "kill-user" / "UserTransactions.json";
+    const fs::path log =
+        storage / "save" / "Game" / "probe" / "Users" / "kill-user" / "UserTransactions.json";
 
     long long confirmed = 0;
-    KillRepeatedly(storage, "log-kill-loop", 200, 20261230u, [&](long long last) {
-        confirmed = last;
-        ASSERT_FALSE(fs::exists(log.string() + ".bad")) << "a load found the log damaged";
-        Aerie::JsonValue root;
-        std::string why;
-        ASSERT_TRUE(ReadData(log, root, why)) << why;
-        IValue& data = root["data"];
-        IValue& batches = data["transactions"];
-        ASSERT_TRUE(batches.IsArray());
-        ASSERT_GT(batches.Size(), 0u);
-        // The batches are a run of clocks ending just below the log's next clock, each holding the
-        // amount it was made with.
-        const uint32_t next = data["clock"].AsUInt();
-        const uint32_t newest = next - 1;
-        EXPECT_TRUE(newest == static_cast<uint32_t>(last) || newest == static_cast<uint32_t>(last + 1))
-            << "the log ends at clock " << newest << ", the probe confirmed " << last;
-        const uint32_t first = next - batches.Size();
-        for (uint32_t i = 0; i < batches.Size(); ++i)
+    KillRepeatedly(
+        storage, "log-kill-loop", 200, 20261230u,
+        [&](long long last)
         {
-            IValue& batch = *batches.GetAt(i);
-            EXPECT_EQ(batch["clock"].AsUInt(), first + i);
-            EXPECT_EQ(batch["transactionals"][0]["value"].AsDouble(), static_cast<double>(first + i));
-        }
-    });
+            confirmed = last;
+            ASSERT_FALSE(fs::exists(log.string() + ".bad")) << "a load found the log damaged";
+            Aerie::JsonValue root;
+            std::string why;
+            ASSERT_TRUE(ReadData(log, root, why)) << why;
+            IValue& data = root["data"];
+            IValue& batches = data["transactions"];
+            ASSERT_TRUE(batches.IsArray());
+            ASSERT_GT(batches.Size(), 0u);
+            // The batches are a run of clocks ending just below the log's next clock, each holding the
+            // amount it was made with.
+            const uint32_t next = data["clock"].AsUInt();
+            const uint32_t newest = next - 1;
+            EXPECT_TRUE(newest == static_cast<uint32_t>(last) || newest == static_cast<uint32_t>(last + 1))
+                << "the log ends at clock " << newest << ", the probe confirmed " << last;
+            const uint32_t first = next - batches.Size();
+            for (uint32_t i = 0; i < batches.Size(); ++i)
+            {
+                IValue& batch = *batches.GetAt(i);
+                EXPECT_EQ(batch["clock"].AsUInt(), first + i);
+                EXPECT_EQ(batch["transactionals"][0]["value"].AsDouble(), static_cast<double>(first + i));
+            }
+        });
     EXPECT_GT(confirmed, 0);
     fs::remove_all(storage);
 }

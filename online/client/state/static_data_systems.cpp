@@ -124,11 +124,7 @@ void IAchievementListener::OnUserDataChanged(AchievementSystem*, IUser*, int32_t
 void IAchievementListener::OnAchievementsChanged(AchievementSystem*) {}
 void IAchievementListener::OnUserAchievementsChanged(UserAchievements*) {}
 
-Achievement::Achievement(Client* owner)
-    : m_owner(owner)
-    , m_metaData(new JsonValue())
-{
-}
+Achievement::Achievement(Client* owner) : m_owner(owner), m_metaData(new JsonValue()) {}
 
 Achievement::~Achievement() = default;
 
@@ -143,10 +139,7 @@ void Achievement::ReadStaticData(IValue& element)
         m_metaData = metaData;
 }
 
-AchievementSystem::AchievementSystem(Client* owner)
-    : m_owner(owner)
-{
-}
+AchievementSystem::AchievementSystem(Client* owner) : m_owner(owner) {}
 
 AchievementSystem::~AchievementSystem()
 {
@@ -186,10 +179,7 @@ void Action::ReadStaticData(IValue& element)
     ReadText(element, "endActionName", m_endActionName);
 }
 
-ActionSystem::ActionSystem(Client* owner)
-    : m_owner(owner)
-{
-}
+ActionSystem::ActionSystem(Client* owner) : m_owner(owner) {}
 
 IAction* ActionSystem::GetAction(uint32_t index) const
 {
@@ -241,10 +231,7 @@ void Currency::ReadStaticData(IValue& element)
     ReadInt(element, "currencyInitialGiftAmount", m_initialGiftAmount);
 }
 
-CurrencySystem::CurrencySystem(Client* owner)
-    : m_owner(owner)
-{
-}
+CurrencySystem::CurrencySystem(Client* owner) : m_owner(owner) {}
 
 CurrencySystem::~CurrencySystem()
 {

@@ -19,6 +19,7 @@ namespace Aerie
 {
 
 class AchievementSystem;
+class ActionSystem;
 class Client;
 class CurrencySystem;
 class IUser;
@@ -130,7 +131,7 @@ private:
 class IActionListener : public RefCounted
 {
 public:
-    virtual void OnActionsChanged(class ActionSystem* system);
+    virtual void OnActionsChanged(ActionSystem* system);
 };
 
 class ActionSystem final : public RefCounted

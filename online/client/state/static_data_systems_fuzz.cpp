@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         actions->ApplyStaticData(Section(set, "Actions"));
         achievements->ApplyStaticData(Section(set, "Achievements"));
         currencies->ApplyStaticData(Section(set, "Currencies"));
-        const int32_t now[3] = {achievements->GetAchievementCount(), static_cast<int32_t>(actions->GetActionCount()),
+        const int32_t now[3] = {achievements->GetAchievementCount(),
+                                static_cast<int32_t>(actions->GetActionCount()),
                                 currencies->GetCurrencyCount()};
         if (pass == 1)
             Require(now[0] == counts[0] && now[1] == counts[1] && now[2] == counts[2]);

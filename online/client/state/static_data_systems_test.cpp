@@ -65,9 +65,11 @@ protected:
         Aerie::ClientSettings settings;
         settings.m_gameFamily = "runner";
         m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
-        m_client->GetAchievementSystem()->AddListener(StrongPtr<AchievementListener>(new AchievementListener(m_heard)).Get());
+        m_client->GetAchievementSystem()->AddListener(
+            StrongPtr<AchievementListener>(new AchievementListener(m_heard)).Get());
         m_client->GetCurrencySystem()->AddListener(StrongPtr<BankListener>(new BankListener(m_heard)).Get());
-        m_client->GetActionSystem()->AddListener(StrongPtr<ActionListener>(new ActionListener(m_heard)).Get());
+        m_client->GetActionSystem()->AddListener(
+            StrongPtr<ActionListener>(new ActionListener(m_heard)).Get());
     }
 
     Aerie::AchievementSystem& Achievements() { return *m_client->GetAchievementSystem(); }
@@ -167,7 +169,8 @@ TEST_F(StaticData, FieldsReadOnlyFromMembersOfTheExpectedType)
     };
     // Starting from true each time, so that a member that is not read shows as true.
     const Case cases[] = {
-        {"2", true}, {"0", false}, {"false", false}, {"0.5", true}, {"\"false\"", true}, {"null", true}, {"{}", true},
+        {"2", true},         {"0", false},   {"false", false}, {"0.5", true},
+        {"\"false\"", true}, {"null", true}, {"{}", true},
     };
     for (const Case& c : cases)
     {
@@ -224,18 +227,27 @@ TEST_F(StaticData, WrongShapedElementsAreSkippedOneByOne)
 {
     // Each bad element sits between good ones, which must all still be read.
     const char* badElements[] = {
-        "null", "7", "\"x\"", "[\"referenceId\", \"x\"]", "{}", R"({"referenceId": 3})", R"({"referenceId": null})",
-        R"({"referenceId": ["x"]})", R"({"achievementName": "no id"})",
+        "null",
+        "7",
+        "\"x\"",
+        "[\"referenceId\", \"x\"]",
+        "{}",
+        R"({"referenceId": 3})",
+        R"({"referenceId": null})",
+        R"({"referenceId": ["x"]})",
+        R"({"achievementName": "no id"})",
     };
     for (const char* bad : badElements)
     {
         StrongPtr<Aerie::AchievementSystem> system = new Aerie::AchievementSystem(m_client.Get());
-        const std::string text = std::string(R"([{"referenceId": "a"}, )") + bad + R"(, {"referenceId": "b"}])";
+        const std::string text =
+            std::string(R"([{"referenceId": "a"}, )") + bad + R"(, {"referenceId": "b"}])";
         JsonValue section = Parse(text.c_str());
         const std::string before = StrongPtr<Aerie::IString>::Adopt(section.ToString())->GetString();
         system->ApplyStaticData(section);
         EXPECT_EQ(system->GetAchievementCount(), 2) << bad;
-        StrongPtr<Aerie::IAchievement> second = StrongPtr<Aerie::IAchievement>::Adopt(system->GetAchievement(1));
+        StrongPtr<Aerie::IAchievement> second =
+            StrongPtr<Aerie::IAchievement>::Adopt(system->GetAchievement(1));
         ASSERT_TRUE(second) << bad;
         EXPECT_STREQ(second->GetId(), "b") << bad;
         // The set is read, never grown: the same bytes after as before.
@@ -245,7 +257,8 @@ TEST_F(StaticData, WrongShapedElementsAreSkippedOneByOne)
 
 TEST_F(StaticData, AnObjectSectionIsWalkedByMemberPosition)
 {
-    JsonValue section = Parse(R"({"first": {"referenceId": "a"}, "second": {"referenceId": "b"}, "third": 4})");
+    JsonValue section =
+        Parse(R"({"first": {"referenceId": "a"}, "second": {"referenceId": "b"}, "third": 4})");
     Achievements().ApplyStaticData(section);
     std::vector<std::string> expected;
     for (uint32_t i = 0; i < section.Size(); ++i)
@@ -296,8 +309,11 @@ TEST_F(StaticData, ActionsAreFiledByKeyInKeyOrderAndLaterKeysAppended)
             firstOrder.push_back(first.GetMemberName(i)->AsString());
     }
     ASSERT_EQ(firstOrder.size(), 3u);
-    const auto textOf = [](const std::string& key) {
-        return key == "k1" ? std::string("run/road/stop") : key == "k2" ? std::string("jump//") : std::string("/wall/");
+    const auto textOf = [](const std::string& key)
+    {
+        return key == "k1"   ? std::string("run/road/stop")
+               : key == "k2" ? std::string("jump//")
+                             : std::string("/wall/");
     };
     std::vector<std::string> expected;
     for (const std::string& key : firstOrder)
@@ -305,7 +321,8 @@ TEST_F(StaticData, ActionsAreFiledByKeyInKeyOrderAndLaterKeysAppended)
     EXPECT_EQ(ActionTexts(), expected);
 
     // "k2" turns into a string (skipped: it keeps its values), "k1" changes one member, "k0" is new.
-    JsonValue second = Parse(R"({"k0": {"actionName": "slide"}, "k1": {"endActionName": "halt"}, "k2": "gone"})");
+    JsonValue second =
+        Parse(R"({"k0": {"actionName": "slide"}, "k1": {"endActionName": "halt"}, "k2": "gone"})");
     Actions().ApplyStaticData(second);
     for (std::string& text : expected)
     {

@@ -340,7 +340,7 @@ private:
     {
         const uint64_t at = static_cast<uint64_t>(m_position) + offset;
         return m_program.isArray() && at < m_program.size() ? m_program[static_cast<Json::ArrayIndex>(at)]
-                                                           : NullValue();
+                                                            : NullValue();
     }
 
     bool Touch(const Json::Value& key)
@@ -523,7 +523,9 @@ private:
         {
             const uint32_t a = AsUInt(*target);
             const uint32_t b = AsUInt(first);
-            *target = Json::Value(static_cast<unsigned>(opcode == And ? (a & b) : opcode == Or ? (a | b) : (a ^ b)));
+            *target = Json::Value(static_cast<unsigned>(opcode == And  ? (a & b)
+                                                        : opcode == Or ? (a | b)
+                                                                       : (a ^ b)));
             return Touch(key) ? 3 : 0;
         }
         case Not:
