@@ -7,6 +7,7 @@
 #include "online/client/error_log.h"
 #include "online/client/net/request_queue.h"
 #include "online/client/net/server_time.h"
+#include "online/client/state/static_data_systems.h"
 #include "online/client/state/transaction.h"
 
 namespace Aerie
@@ -111,6 +112,9 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     // Sub-systems in their creation order.
     m_serverTime = new ServerTime(this, StrongPtr<ITimeFile>(new TimeFile(this)).Get());
     m_requestQueue = new RequestQueue(this);
+    m_achievementSystem = new AchievementSystem(this);
+    m_currencySystem = new CurrencySystem(this);
+    m_actionSystem = new ActionSystem(this);
 }
 
 Client::~Client()
@@ -123,6 +127,9 @@ Client::~Client()
     m_errorLog.reset();
     m_openFiles.clear();
     m_stateFile = nullptr;
+    m_actionSystem = nullptr;
+    m_currencySystem = nullptr;
+    m_achievementSystem = nullptr;
     m_requestQueue = nullptr;
     m_serverTime = nullptr;
     // Last: what the sub-systems release may still reach the machine through it.
@@ -136,6 +143,7 @@ void Client::Initialise()
     FillDeviceInfo();
     // Sub-systems in their initialisation order.
     m_serverTime->Initialise();
+    m_achievementSystem->Initialise();
 }
 
 bool Client::ApplySettings(const ClientSettings& settings)
@@ -169,6 +177,21 @@ void Client::Update()
     // Sub-systems in their update order.
     m_requestQueue->Update();
     m_serverTime->Update();
+    m_achievementSystem->Update();
+    m_actionSystem->Update();
+}
+
+void Client::ApplyStaticData(IValue& sections)
+{
+    if (!HasSubsystems())
+        return;
+    // Read, never grown: a missing section is the shared null, not a member added to the set.
+    const auto section = [&sections](const char* name) -> IValue& {
+        return sections.IsObject() && sections.HasMember(name) ? *sections.GetMember(name) : *sections.Null();
+    };
+    m_actionSystem->ApplyStaticData(section("Actions"));
+    m_achievementSystem->ApplyStaticData(section("Achievements"));
+    m_currencySystem->ApplyStaticData(section("Currencies"));
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -20,7 +20,10 @@
 namespace Aerie
 {
 
+class AchievementSystem;
+class ActionSystem;
 class Client;
+class CurrencySystem;
 class ErrorLog;
 class RequestQueue;
 class ServerTime;
@@ -89,6 +92,13 @@ public:
     // Sub-systems, or null for a client without them.
     RequestQueue* GetRequestQueue() override { return m_requestQueue.Get(); }
     ServerTime* GetServerTimeSystem() { return m_serverTime.Get(); }
+    AchievementSystem* GetAchievementSystem() { return m_achievementSystem.Get(); }
+    ActionSystem* GetActionSystem() { return m_actionSystem.Get(); }
+    CurrencySystem* GetCurrencySystem() { return m_currencySystem.Get(); }
+    // A newly loaded static-data set, an object of sections by name: each system is handed its
+    // section, in the order in which later sections may rely on earlier ones. A missing section is
+    // handed over as null, so its listeners still hear that a set was applied.
+    void ApplyStaticData(IValue& sections);
     // Owned by the client; null never (it is made before anything can log).
     ErrorLog* GetErrorLog() { return m_errorLog.get(); }
     // A new empty value with one reference.
@@ -135,6 +145,9 @@ private:
     // Sub-systems in declaration order (the reverse of their release).
     StrongPtr<ServerTime> m_serverTime;
     StrongPtr<RequestQueue> m_requestQueue;
+    StrongPtr<AchievementSystem> m_achievementSystem;
+    StrongPtr<CurrencySystem> m_currencySystem;
+    StrongPtr<ActionSystem> m_actionSystem;
     std::unique_ptr<ErrorLog> m_errorLog;
     StrongPtr<EncryptedJsonFile> m_stateFile;
     JsonValue m_deviceInfo;

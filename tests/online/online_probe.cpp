@@ -5,6 +5,9 @@
 //   online-probe [options] time                         the server time once fetched
 //   online-probe [options] kill-loop                    settings, error log and time file saved
 //                                                       again and again, "confirmed <n>" after each
+//   online-probe [options] log-kill-loop                a transaction log loaded, then a batch added
+//                                                       and the log saved again and again,
+//                                                       "confirmed <clock>" after each save
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile).
 // Exit status: 0 done, 1 the call or fetch failed (why on the error stream), 2 bad usage.
@@ -16,6 +19,9 @@
 #include "online/client/error_log.h"
 #include "online/client/json/istring.h"
 #include "online/client/net/server_time.h"
+#include "online/client/state/record_transactions.h"
+#include "online/client/state/transaction_batch.h"
+#include "online/client/state/transaction_log.h"
 #include "online/client/transport/service_call.h"
 
 #include <chrono>
@@ -83,7 +89,7 @@ int Usage(const char* why)
     std::fprintf(stderr, "online-probe: %s\n"
                          "usage: online-probe [--universe URL] [--storage DIR] [--game-family NAME] [--build-id ID]\n"
                          "                    [--static-data-key M:E] [--connectivity N]\n"
-                         "                    call SERVICE METHOD PARAMS | time | kill-loop\n",
+                         "                    call SERVICE METHOD PARAMS | time | kill-loop | log-kill-loop\n",
                  why);
     return c_usage;
 }
@@ -164,6 +170,39 @@ int KillLoop(Aerie::Client& client, const std::string& universe)
     }
 }
 
+// Never returns by itself either. Each batch holds one "bank" operation whose amount is its clock,
+// so the kill test can tell every batch it finds apart; the log keeps the last 20 batches, as if
+// the service had confirmed the older ones, so that each save stays small.
+int LogKillLoop(Aerie::Client& client)
+{
+    const std::string path = client.GetUserFilePath("UserTransactions.json", "kill-user");
+    StrongPtr<Aerie::TransactionLog> log = new Aerie::TransactionLog(&client, path.c_str());
+    if (!log->Load())
+    {
+        std::fprintf(stderr, "the transaction log was not loaded\n");
+        return c_failed;
+    }
+    constexpr uint32_t c_kept = 20;
+    for (;;)
+    {
+        const uint32_t clock = log->GetClock();
+        StrongPtr<Aerie::TransactionBatch> batch = new Aerie::TransactionBatch(&client, false);
+        StrongPtr<Aerie::BankTransaction> bank = new Aerie::BankTransaction(&client);
+        bank->Set("add", "gold", static_cast<double>(clock));
+        batch->AddTransaction(bank.Get());
+        log->Add(batch.Get());
+        if (clock > c_kept)
+            log->AcknowledgeClock(clock - c_kept + 1);
+        if (!log->Save())
+        {
+            std::fprintf(stderr, "the transaction log was not saved\n");
+            return c_failed;
+        }
+        std::printf("confirmed %u\n", clock);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,14 +229,15 @@ int main(int argc, char** argv)
     if (words.empty())
         return Usage("no command");
     const std::string& command = words[0];
-    const size_t expected = command == "call" ? 4 : (command == "time" || command == "kill-loop") ? 1 : 0;
+    const bool loop = command == "kill-loop" || command == "log-kill-loop";
+    const size_t expected = command == "call" ? 4 : (command == "time" || loop) ? 1 : 0;
     if (expected == 0)
         return Usage(("unknown command " + command).c_str());
     if (words.size() != expected)
         return Usage(("wrong arguments for " + command).c_str());
     if (options["--storage"].empty())
         return Usage("--storage is required");
-    if (command != "kill-loop" && options["--universe"].empty())
+    if (!loop && options["--universe"].empty())
         return Usage((command + " needs --universe").c_str());
 
     int connectivity = -1;
@@ -231,5 +271,7 @@ int main(int argc, char** argv)
         return Call(*client, words);
     if (command == "time")
         return Time(*client);
+    if (command == "log-kill-loop")
+        return LogKillLoop(*client);
     return KillLoop(*client, client->GetUniverse());
 }

@@ -1,7 +1,8 @@
 // The client's files survive a kill at any moment: the probe saves its settings, an error-log line
 // and its time file again and again over the Linux platform and is killed at random moments; after
 // each kill every file decrypts and parses, and the state file holds the buildId of the last step
-// the probe confirmed or of the next one.
+// the probe confirmed or of the next one. The same holds for a user's transaction log: after each
+// kill it loads as the log of the last confirmed save or of the next, and never as a damaged file.
 
 #include "engine/core/test_child_process.h"
 #include "online/client/json/json_value.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +26,7 @@ namespace
 {
 
 namespace fs = std::filesystem;
+using Aerie::IValue;
 using Plinth::Testing::DrainSteps;
 using Plinth::Testing::MonotonicMicroseconds;
 using Plinth::Testing::StartChild;
@@ -54,21 +57,18 @@ bool ReadData(const fs::path& path, Aerie::JsonValue& data, std::string& why)
     return true;
 }
 
-TEST(OnlineProbeKillTest, AKillAtAnyMomentLeavesWholeFilesAndTheLastConfirmedSettingsOrTheNext)
+// Kills the probe's loop `kills` times at random moments after it has confirmed a first step, and
+// calls `check` with the last confirmed step after each kill.
+template <typename Check>
+void KillRepeatedly(const fs::path& storage, const char* loop, int kills, uint32_t seed, Check check)
 {
-    char pattern[] = "/tmp/online-probe-kill-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path storage = pattern;
-    const fs::path save = storage / "save";
-
-    std::mt19937 random(20261229u);
+    std::mt19937 random(seed);
     std::uniform_int_distribution<int> delay(0, 15000);
-    long long confirmed = 0;
-    for (int kill = 0; kill < 300; ++kill)
+    for (int kill = 0; kill < kills; ++kill)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int output = -1;
-        const pid_t child = StartChild({ONLINE_PROBE, "--storage", storage.string(), "kill-loop"}, output);
+        const pid_t child = StartChild({ONLINE_PROBE, "--storage", storage.string(), loop}, output);
         ASSERT_GT(child, 0);
         std::string pending;
         long long last = 0;
@@ -85,29 +85,84 @@ TEST(OnlineProbeKillTest, AKillAtAnyMomentLeavesWholeFilesAndTheLastConfirmedSet
         ASSERT_TRUE(WIFSIGNALED(status)) << "the probe ended by itself with status " << status;
         DrainSteps(output, pending, last, MonotonicMicroseconds(), "confirmed ");
         close(output);
-        confirmed = last;
-
-        for (const char* name : {"BackgroundTask.json", "ErrorLog.json", "Time.json"})
-        {
-            SCOPED_TRACE(name);
-            Aerie::JsonValue root;
-            std::string why;
-            ASSERT_TRUE(fs::exists(save / name));
-            ASSERT_TRUE(ReadData(save / name, root, why)) << why;
-            ASSERT_TRUE(root.HasMember("+"));
-        }
-        Aerie::JsonValue state;
-        std::string why;
-        ASSERT_TRUE(ReadData(save / "BackgroundTask.json", state, why));
-        const std::string buildId = state["data"]["settings"]["buildId"].AsString("");
-        EXPECT_TRUE(buildId == "kill-" + std::to_string(confirmed) || buildId == "kill-" + std::to_string(confirmed + 1))
-            << "the state file holds " << buildId << ", the probe confirmed " << confirmed;
-        Aerie::JsonValue log;
-        ASSERT_TRUE(ReadData(save / "ErrorLog.json", log, why));
-        EXPECT_LE(log["data"]["errors"].Size(), 30u);
-        if (HasFailure())
+        check(last);
+        if (::testing::Test::HasFailure())
             break;
     }
+}
+
+TEST(OnlineProbeKillTest, AKillAtAnyMomentLeavesWholeFilesAndTheLastConfirmedSettingsOrTheNext)
+{
+    char pattern[] = "/tmp/online-probe-kill-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path storage = pattern;
+    const fs::path save = storage / "save";
+
+    long long confirmed = 0;
+    KillRepeatedly(storage, "kill-loop", 300, 20261229u,
+                   [&](long long last)
+                   {
+                       confirmed = last;
+                       for (const char* name : {"BackgroundTask.json", "ErrorLog.json", "Time.json"})
+                       {
+                           SCOPED_TRACE(name);
+                           Aerie::JsonValue root;
+                           std::string why;
+                           ASSERT_TRUE(fs::exists(save / name));
+                           ASSERT_TRUE(ReadData(save / name, root, why)) << why;
+                           ASSERT_TRUE(root.HasMember("+"));
+                       }
+                       Aerie::JsonValue state;
+                       std::string why;
+                       ASSERT_TRUE(ReadData(save / "BackgroundTask.json", state, why));
+                       const std::string buildId = state["data"]["settings"]["buildId"].AsString("");
+                       EXPECT_TRUE(buildId == "kill-" + std::to_string(confirmed) ||
+                                   buildId == "kill-" + std::to_string(confirmed + 1))
+                           << "the state file holds " << buildId << ", the probe confirmed " << confirmed;
+                       Aerie::JsonValue log;
+                       ASSERT_TRUE(ReadData(save / "ErrorLog.json", log, why));
+                       EXPECT_LE(log["data"]["errors"].Size(), 30u);
+                   });
+    EXPECT_GT(confirmed, 0);
+    fs::remove_all(storage);
+}
+
+TEST(OnlineProbeKillTest, AKilledLogSaveLeavesTheLogOfTheLastConfirmedSaveOrTheNext)
+{
+    char pattern[] = "/tmp/online-probe-log-kill-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path storage = pattern;
+    const fs::path log =
+        storage / "save" / "Game" / "probe" / "Users" / "kill-user" / "UserTransactions.json";
+
+    long long confirmed = 0;
+    KillRepeatedly(
+        storage, "log-kill-loop", 200, 20261230u,
+        [&](long long last)
+        {
+            confirmed = last;
+            ASSERT_FALSE(fs::exists(log.string() + ".bad")) << "a load found the log damaged";
+            Aerie::JsonValue root;
+            std::string why;
+            ASSERT_TRUE(ReadData(log, root, why)) << why;
+            IValue& data = root["data"];
+            IValue& batches = data["transactions"];
+            ASSERT_TRUE(batches.IsArray());
+            ASSERT_GT(batches.Size(), 0u);
+            // The batches are a run of clocks ending just below the log's next clock, each holding the
+            // amount it was made with.
+            const uint32_t next = data["clock"].AsUInt();
+            const uint32_t newest = next - 1;
+            EXPECT_TRUE(newest == static_cast<uint32_t>(last) || newest == static_cast<uint32_t>(last + 1))
+                << "the log ends at clock " << newest << ", the probe confirmed " << last;
+            const uint32_t first = next - batches.Size();
+            for (uint32_t i = 0; i < batches.Size(); ++i)
+            {
+                IValue& batch = *batches.GetAt(i);
+                EXPECT_EQ(batch["clock"].AsUInt(), first + i);
+                EXPECT_EQ(batch["transactionals"][0]["value"].AsDouble(), static_cast<double>(first + i));
+            }
+        });
     EXPECT_GT(confirmed, 0);
     fs::remove_all(storage);
 }
