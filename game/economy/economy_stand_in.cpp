@@ -2,7 +2,6 @@
 
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
-#include "game/core/run_trace.h"
 
 #include <json/reader.h>
 
@@ -157,23 +156,8 @@ void EconomyStandIn::Reset()
     m_balances.clear();
     m_highestUnlockedLevel = 0;
     m_settings = Json::Value();
-    m_records.clear();
-    m_recordsLogged = true;
     m_event = DailyEvent();
     m_eventScores.clear();
-    m_uncollectedRunReward = false;
-    m_inventory.clear();
-    m_refusesPowerUps = false;
-    m_analyticsWeapon.clear();
-    m_firstDiscoveries.clear();
-}
-
-bool EconomyStandIn::UsePowerUp(int powerUp)
-{
-    if (m_refusesPowerUps || (powerUp != 0 && powerUp != 1))
-        return false;
-    Record(std::string("powerup ") + (powerUp == 0 ? "magnet" : "bubble") + " 1");
-    return true;
 }
 
 int EconomyStandIn::GetAttr(const std::string& name) const
@@ -202,15 +186,6 @@ int EconomyStandIn::GetBalance(const std::string& name) const
 {
     const auto found = m_balances.find(name);
     return found != m_balances.end() ? found->second : 0;
-}
-
-void EconomyStandIn::Record(const std::string& line)
-{
-    m_records.push_back(line);
-    if (!m_recordsLogged)
-        return;
-    TraceRunEvent(RunEvent::Record, line.c_str());
-    Plinth::PlatformLog(("Economy stand-in: " + line).c_str());
 }
 
 void EconomyStandIn::AddBalance(const std::string& name, int amount)

@@ -4,14 +4,13 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
 // What the game asks of its economy until the player database, the online settings and the daily
 // events are built: a player profile (attributes, balances, the highest unlocked level) and the
 // online settings tree, both read from JSON and kept in memory only; the current daily event and
-// the player's store items, none by default; achievements and analytics recorded. The game's
+// the player's store items, none by default. The game's
 // economy (game_economy.h) answers from the process's stand-in. Main thread only.
 class EconomyStandIn
 {
@@ -49,14 +48,6 @@ public:
     // what it holds at its next read.
     Json::Value& GetMutableSettings() { return m_settings; }
 
-    // Achievements, analytics and saves as "kind name value" lines, in call order, also logged for
-    // the run trace.
-    void Record(const std::string& line);
-    const std::vector<std::string>& GetRecords() const { return m_records; }
-    // Off, records are kept but neither logged nor traced (a benchmark of many kills). Reset turns
-    // it back on.
-    void SetRecordsLogged(bool logged) { m_recordsLogged = logged; }
-
     // The current daily event as the daily events will report it. There are none yet, so by
     // default no event runs: no key, statistic or icon, no stored best and no medal targets.
     struct DailyEvent
@@ -82,26 +73,9 @@ public:
     // The event runs' scores handed over, in order; the daily events will judge them.
     void ProcessEventScore(int score) { m_eventScores.push_back(score); }
     const std::vector<int>& GetProcessedEventScores() const { return m_eventScores; }
-    // Whether a run's reward waits for the end screen to collect it.
-    void SetUncollectedRunReward(bool waiting) { m_uncollectedRunReward = waiting; }
-    bool HasUncollectedRunReward() const { return m_uncollectedRunReward; }
     // The ladder index below which the player is in the tutorial.
     static constexpr int c_tutorialEndLevel = 4;
 
-    // The store items the player owns (a weapon's "aestoreitem"); none by default.
-    void AddInventoryItem(const std::string& item) { m_inventory.insert(item); }
-    bool HasInventoryItem(const std::string& item) const { return m_inventory.count(item) != 0; }
-    // A crate's power-up (0 magnet, 1 bubble) costs nothing here, so its use is noted and succeeds;
-    // refused, every use fails, as the inventory's will when the player has none left.
-    bool UsePowerUp(int powerUp);
-    void SetRefusesPowerUps(bool refuses) { m_refusesPowerUps = refuses; }
-
-    // The weapons' analytics, kept until the analytics mapping sends them: the display name of the
-    // weapon last given, and the combo's first-discovery bits in order.
-    void SetAnalyticsWeapon(const std::string& displayName) { m_analyticsWeapon = displayName; }
-    const std::string& GetAnalyticsWeapon() const { return m_analyticsWeapon; }
-    void PostFirstDiscoveryEvent(uint32_t bit) { m_firstDiscoveries.push_back(bit); }
-    const std::vector<uint32_t>& GetFirstDiscoveries() const { return m_firstDiscoveries; }
 
 private:
     std::map<std::string, int> m_attributes;
@@ -109,13 +83,6 @@ private:
     std::map<std::string, int> m_balances;
     int m_highestUnlockedLevel = 0;
     Json::Value m_settings;
-    std::vector<std::string> m_records;
-    bool m_recordsLogged = true;
     DailyEvent m_event;
     std::vector<int> m_eventScores;
-    bool m_uncollectedRunReward = false;
-    std::set<std::string> m_inventory;
-    bool m_refusesPowerUps = false;
-    std::string m_analyticsWeapon;
-    std::vector<uint32_t> m_firstDiscoveries;
 };

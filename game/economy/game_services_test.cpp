@@ -200,7 +200,7 @@ TEST_F(GameServicesTest, HeroStatisticsProgressAndAttributesComeFromTheEconomy)
     m_services.SaveGame(true);
     GameUnlockAchievement("distance", 1000);
     GamePostAnalyticsEvent("tutorial", 2);
-    EXPECT_EQ(EconomyStandIn::GetInstance().GetRecords(),
+    EXPECT_EQ(EconomyTest::Records(),
               (std::vector<std::string>{"save gemBagP 0", "save game 1", "achievement distance 1000", "analytics tutorial 2"}));
 
     // Progress: the tutorial ends at ladder index 4, power-ups unlock past 6.

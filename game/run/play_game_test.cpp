@@ -7,6 +7,7 @@
 #include "game/core/configuration.h"
 #include "game/core/settings.h"
 #include "game/economy/economy_stand_in.h"
+#include "game/economy/economy_test_support.h"
 #include "game/flow/game.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
@@ -81,6 +82,7 @@ protected:
 
         EconomyStandIn& economy = EconomyStandIn::GetInstance();
         economy.Reset();
+        EconomyTest::Records().clear();
         ASSERT_TRUE(economy.LoadProfile(c_profile));
         ASSERT_TRUE(economy.LoadOnlineSettings("{}"));
 
@@ -101,6 +103,7 @@ protected:
     {
         game.End();
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::Records().clear();
         FileManager::GetInstance()->ClearSystems();
         std::system(("rm -rf " + m_folder).c_str());
         Player::defaultWeapon = 0;
@@ -149,7 +152,7 @@ protected:
     {
         std::vector<int> values;
         const std::string prefix = "achievement " + name + " ";
-        for (const std::string& line : EconomyStandIn::GetInstance().GetRecords())
+        for (const std::string& line : EconomyTest::Records())
         {
             if (line.compare(0, prefix.size(), prefix) == 0)
                 values.push_back(std::atoi(line.c_str() + prefix.size()));
@@ -212,6 +215,7 @@ TEST_F(PlayStateFixture, RunCompleteReportsTheDistanceAndKillAchievements)
     {
         SCOPED_TRACE(c.distance);
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::Records().clear();
         ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(c_profile));
         EnterRun();
         SetHeroDistance(c.distance);
@@ -741,8 +745,8 @@ TEST_F(PlayStateFixture, ARestartFromThePauseMenuBooksAndBanksNothing)
     EXPECT_EQ(economy.GetBalance("coins"), 1000);
     EXPECT_EQ(game.runRecords.deathCount, 0);
     EXPECT_TRUE(Achievements("PIN_NUMBER").empty());
-    EXPECT_TRUE(economy.GetRecords().end() ==
-                std::find(economy.GetRecords().begin(), economy.GetRecords().end(), "save game 1"));
+    EXPECT_TRUE(EconomyTest::Records().end() ==
+                std::find(EconomyTest::Records().begin(), EconomyTest::Records().end(), "save game 1"));
 }
 
 TEST_F(PlayStateFixture, TheDeathDialogOffersWhatIsLeftToTheBestAndStoresANewBestAtOnce)
