@@ -1,7 +1,5 @@
 #include "game/economy/economy_stand_in.h"
 
-#include "engine/core/file.h"
-#include "engine/platform/platform_log.h"
 
 #include <json/reader.h>
 
@@ -28,15 +26,6 @@ bool ParseDocument(const std::string& text, Json::Value& document)
     {
         return false;
     }
-}
-
-bool ReadContentFile(const char* name, std::string& text)
-{
-    Plinth::File file(name, Plinth::FileOpenMode::Read);
-    if (!file.Load() || file.Data() == nullptr)
-        return false;
-    text.assign(static_cast<const char*>(file.Data()), file.Size());
-    return true;
 }
 
 // Integers only; anything else (texts, fractions, numbers past 32 bits) reads as absent.
@@ -114,48 +103,12 @@ bool EconomyStandIn::LoadProfile(const std::string& json, std::vector<std::strin
     return true;
 }
 
-bool EconomyStandIn::LoadOnlineSettings(const std::string& json)
-{
-    Json::Value document;
-    if (!ParseDocument(json, document) || !document.isObject())
-        return false;
-    m_settings.swap(document);
-    return true;
-}
-
-bool EconomyStandIn::LoadContent()
-{
-    const auto log = [](const std::string& line)
-    { Plinth::PlatformLog(("Economy stand-in: " + line).c_str()); };
-    std::string profile, settings;
-    bool profileRead = ReadContentFile(c_profileFile, profile);
-    std::vector<std::string> ignored;
-    if (!profileRead)
-        log(std::string(c_profileFile) + " cannot be read (" +
-            Plinth::File::DescribeLoadFailure(c_profileFile) + "); the default profile is used");
-    else if (!(profileRead = LoadProfile(profile, &ignored)))
-        log(std::string(c_profileFile) +
-            " is not well-formed JSON, or not an object; the default profile is used");
-    for (const std::string& entry : ignored)
-        log(std::string(c_profileFile) + ": " + entry + "; its default is used");
-
-    bool settingsRead = ReadContentFile(c_onlineSettingsFile, settings);
-    if (!settingsRead)
-        log(std::string(c_onlineSettingsFile) + " cannot be read (" +
-            Plinth::File::DescribeLoadFailure(c_onlineSettingsFile) + "); the default settings are used");
-    else if (!(settingsRead = LoadOnlineSettings(settings)))
-        log(std::string(c_onlineSettingsFile) +
-            " is not well-formed JSON, or not an object; the default settings are used");
-    return profileRead && settingsRead;
-}
-
 void EconomyStandIn::Reset()
 {
     m_attributes.clear();
     m_stringAttributes.clear();
     m_balances.clear();
     m_highestUnlockedLevel = 0;
-    m_settings = Json::Value();
     m_event = DailyEvent();
     m_eventScores.clear();
 }

@@ -1,24 +1,17 @@
 #pragma once
 
-#include <json/value.h>
-
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-// What the game asks of its economy until the player database, the online settings and the daily
-// events are built: a player profile (attributes, balances, the highest unlocked level) and the
-// online settings tree, both read from JSON and kept in memory only; the current daily event and
-// the player's store items, none by default. The game's
-// economy (game_economy.h) answers from the process's stand-in. Main thread only.
+// What the run's tests still ask of the economy in memory: a player profile (attributes, balances,
+// the highest unlocked level) read from JSON, and the current daily event, none by default. The
+// game's economy (game_economy.h) answers from it while no player database or ladder is installed.
+// Main thread only.
 class EconomyStandIn
 {
 public:
-    // The content's defaults.
-    static constexpr const char* c_profileFile = "xml/player_profile.json";
-    static constexpr const char* c_onlineSettingsFile = "xml/online_settings.json";
-
     static EconomyStandIn& GetInstance();
 
     // A profile is an object with "attributes" (names to integers or texts), "balances" (names to
@@ -26,12 +19,6 @@ public:
     // not such an object, which keeps what was there. An entry of the wrong type is left at its
     // default; with `ignored`, each such entry is described there ("\"balances\" is not an object").
     bool LoadProfile(const std::string& json, std::vector<std::string>* ignored = nullptr);
-    // The online settings: any JSON object. False for anything else, which keeps what was there.
-    bool LoadOnlineSettings(const std::string& json);
-    // Both content files through the file layer; false when either is missing or refused. Each
-    // file that cannot be read or is refused, and each profile entry left at its default, is
-    // logged with the reason.
-    bool LoadContent();
     // Forgets everything loaded and recorded.
     void Reset();
 
@@ -43,10 +30,6 @@ public:
     // Adds to a balance (a negative amount takes away), held within the int range.
     void AddBalance(const std::string& name, int amount);
     int GetHighestUnlockedLevel() const { return m_highestUnlockedLevel; }
-    const Json::Value& GetSettings() const { return m_settings; }
-    // The settings tree itself, for tests to change in place, object or not; every reader takes
-    // what it holds at its next read.
-    Json::Value& GetMutableSettings() { return m_settings; }
 
     // The current daily event as the daily events will report it. There are none yet, so by
     // default no event runs: no key, statistic or icon, no stored best and no medal targets.
@@ -82,7 +65,6 @@ private:
     std::map<std::string, std::string> m_stringAttributes;
     std::map<std::string, int> m_balances;
     int m_highestUnlockedLevel = 0;
-    Json::Value m_settings;
     DailyEvent m_event;
     std::vector<int> m_eventScores;
 };

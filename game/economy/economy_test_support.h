@@ -6,13 +6,18 @@
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "game/core/game_core_test_support.h"
+#include "game/economy/aerie_settings_manager.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/player_cosmetics.h"
 
+#include <json/reader.h>
+#include <json/value.h>
+
 #include <iterator>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,6 +34,54 @@ private:
     GameServices m_ownServices;
 };
 
+// What the helpers below put in the economy: the tests' own settings manager and inventory copy.
+struct Installed
+{
+    AerieSettingsManager* settings = nullptr;
+    InventoryItemsManager* inventory = nullptr;
+};
+inline Installed& Installation()
+{
+    static Installed installed;
+    return installed;
+}
+inline void Reinstall()
+{
+    EconomyInstall(nullptr, Installation().settings, Installation().inventory);
+}
+
+// The settings manager the tests answer with: no setting service behind it, its tree the test's.
+inline AerieSettingsManager& TestSettings()
+{
+    static AerieSettingsManager settings;
+    return settings;
+}
+// The online settings tree, installed, for the test to change in place.
+inline Json::Value& OnlineSettings()
+{
+    Installation().settings = &TestSettings();
+    Reinstall();
+    return TestSettings().GetMutableSettingsJson();
+}
+// Settings as JSON text: false for text that is not an object, which keeps the tree as it was.
+inline bool LoadOnlineSettings(const std::string& json)
+{
+    Json::Value document;
+    Json::CharReaderBuilder builder;
+    builder["collectComments"] = false;
+    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string errors;
+    if (!reader->parse(json.data(), json.data() + json.size(), &document, &errors) || !document.isObject())
+        return false;
+    OnlineSettings() = document;
+    return true;
+}
+// No settings: every reader takes its default.
+inline void ResetSettings()
+{
+    OnlineSettings() = Json::Value();
+}
+
 // An inventory service of the store items a test gives the player, registered while it lives, and
 // the game's inventory copy over it installed in the economy.
 class OwnedItems : public Plinth::IInventoryService
@@ -39,11 +92,13 @@ public:
         m_backend.AddService(this);
         SetInitialised(true);
         m_copy.Init();
-        EconomyInstall(nullptr, nullptr, &m_copy);
+        Installation().inventory = &m_copy;
+        Reinstall();
     }
     ~OwnedItems() override
     {
-        EconomyInstall(nullptr, nullptr, nullptr);
+        Installation().inventory = nullptr;
+        Reinstall();
         m_copy.Release();
         m_backend.RemoveService(this);
     }
@@ -99,6 +154,7 @@ inline const bool c_recorderInstalled = (SetEconomyRecorder(&Records()), true);
 inline void ResetEconomy()
 {
     EconomyStandIn::GetInstance().Reset();
+    ResetSettings();
     Records().clear();
     SetEconomyRefusesPowerUps(false);
     PlayerCosmetics::characterList.clear();

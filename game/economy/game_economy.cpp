@@ -198,7 +198,8 @@ int GameEnergy()
 
 const Json::Value& GameOnlineSettings()
 {
-    return s_settings != nullptr ? s_settings->GetSettingsJson() : StandIn().GetSettings();
+    // Without the settings manager there are no settings: every reader takes its default.
+    return s_settings != nullptr ? s_settings->GetSettingsJson() : Json::Value::nullSingleton();
 }
 
 void GameUnlockAchievement(const char* name, int value)

@@ -82,9 +82,10 @@ protected:
 
         EconomyStandIn& economy = EconomyStandIn::GetInstance();
         economy.Reset();
+        EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         ASSERT_TRUE(economy.LoadProfile(c_profile));
-        ASSERT_TRUE(economy.LoadOnlineSettings("{}"));
+        ASSERT_TRUE(EconomyTest::LoadOnlineSettings("{}"));
 
         const std::string content = Plinth::Testing::BuiltContentFolder();
         game.CreateFileSystems(content.c_str(), m_folder.c_str(), nullptr);
@@ -103,6 +104,7 @@ protected:
     {
         game.End();
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         FileManager::GetInstance()->ClearSystems();
         std::system(("rm -rf " + m_folder).c_str());
@@ -215,6 +217,7 @@ TEST_F(PlayStateFixture, RunCompleteReportsTheDistanceAndKillAchievements)
     {
         SCOPED_TRACE(c.distance);
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(c_profile));
         EnterRun();
@@ -315,7 +318,7 @@ TEST_F(PlayStateFixture, TheScoreWeighsBigHeadsKillsCappedDistanceAndCoins)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.settings);
-        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(c.settings));
+        ASSERT_TRUE(EconomyTest::LoadOnlineSettings(c.settings));
         EnterRun();
         game.runCounters.lifetime.bigHeadKills += c.bigHeads;
         game.runCounters.lifetime.kills += c.kills;
@@ -402,7 +405,7 @@ TEST_F(PlayStateFixture, RevivePricesComeFromTheSettingsOnlyWhenTheyAreWholeAndN
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.settings);
-        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(c.settings));
+        ASSERT_TRUE(EconomyTest::LoadOnlineSettings(c.settings));
         EnterRun();
         Level& level = *game.GetLevel();
         for (int revive = 0; revive < 3; ++revive)

@@ -37,6 +37,7 @@ protected:
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_heartCount = Settings::HEART_COUNT;
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
     }

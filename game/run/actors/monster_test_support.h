@@ -103,6 +103,7 @@ public:
     {
         SetMonsterTuning();
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         Monster::StartRun(game);
     }

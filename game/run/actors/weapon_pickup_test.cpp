@@ -43,6 +43,7 @@ protected:
         Settings::START_CRATE = m_saved[2];
         Settings::NO_VEHICLE_RECHARGE = m_saved[3];
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         SetEconomyRefusesPowerUps(false);
     }
@@ -58,6 +59,7 @@ protected:
     static void Economy()
     {
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         SetEconomyRefusesPowerUps(false);
         EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
@@ -263,7 +265,7 @@ TEST_F(CrateRunTest, PowerUpCratesRecordTheirUseAndShareTheMagnetsDuration)
     ActorRunHarness run(Options());
     ASSERT_TRUE(run.IsStarted());
     Economy();
-    EconomyStandIn::GetInstance().LoadOnlineSettings(R"({"magnet": {"duration": 9}})");
+    EconomyTest::LoadOnlineSettings(R"({"magnet": {"duration": 9}})");
     auto* hero = static_cast<Player*>(run.hero);
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentMagnet), nullptr);
