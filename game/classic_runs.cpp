@@ -7,13 +7,13 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/settings.h"
 #include "game/core/settings_tree.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/player.h"
 #include "game/run/level.h"
 #include "game/run/run_scores.h"
+#include "online/adapters/local/provider_local.h"
 
 #include <cerrno>
 #include <charconv>
@@ -229,23 +229,20 @@ bool ClassicRuns::Prepare()
     {
         std::string text;
         std::string error;
-        std::vector<std::string> ignored;
         if (!ReadFile(m_options.profilePath, text, error))
         {
             std::fprintf(stderr, "grave-runner: the player profile %s cannot be read (%s)\n",
                          m_options.profilePath.c_str(), error.c_str());
             return false;
         }
-        if (!EconomyStandIn::GetInstance().LoadProfile(text, &ignored))
+        // The local provider takes the profile as the player's state when it starts.
+        if (!Plinth::Provider_Local::IsProfile(text))
         {
             std::fprintf(stderr,
                          "grave-runner: the player profile %s is not well-formed JSON, or not an object\n",
                          m_options.profilePath.c_str());
             return false;
         }
-        for (const std::string& entry : ignored)
-            std::fprintf(stderr, "grave-runner: the player profile %s: %s; its default is used\n",
-                         m_options.profilePath.c_str(), entry.c_str());
     }
     m_timeline = Timeline();
     m_nextTouch = 0;

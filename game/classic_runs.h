@@ -26,7 +26,7 @@ public:
     {
         // One run, then the process ends.
         bool once = false;
-        // A player profile (the economy stand-in's JSON) in place of the content's; empty keeps it.
+        // A player profile (the content profile's JSON) in place of the content's; empty keeps it.
         std::string profilePath;
         // The timeline of touches; empty: none.
         std::string touchesPath;

@@ -6,7 +6,6 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/game_economy.h"
 #include "game/core/game_context.h"
 #include "game/run/actors/actor_manager.h"
@@ -98,10 +97,6 @@ public:
 
 void RegisterGameInterfaces()
 {
-    // Until the player database, the online settings and the daily events are built, the economy
-    // answers from the in-memory stand-in over the content's default profile and settings; what of
-    // them cannot be used is logged there.
-    EconomyStandIn::GetInstance().LoadContent();
     InstallGameEconomy();
 
     InstallSpriteFrames();

@@ -323,8 +323,8 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
 // allocates nothing: what a frame of the run needs was made at load or at the start, and is reused.
 // The other threads (the mixer's, the GL driver's) and what the driver allocates inside a draw call
 // are counted apart and not held to it. Left out, each by the trace's events that mark it:
-// the frames where the economy stand-in books a record, or takes its first coin into an attribute
-// (it keeps them as text, until the local provider replaces it). The run takes a heart, so the
+// the frames where the economy books a record (the trace writes its line), or takes its first coin
+// into an attribute. The run takes a heart, so the
 // frame that starts its effect, and the frame that lets the effect go, are held to it as well.
 TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
 {

@@ -243,14 +243,15 @@ const Row c_rows[] = {
      },
      .eachOnce = "Sound sound/"},
 
-    // The content's default profile: logged, and the defaults stand in.
+    // The content's default profile: a damaged one is logged and new players start empty; one of the
+    // wrong types is still a profile, whose unusable entries are left out.
     {.name = "the content's player profile garbage",
      .damage =
          [](const fs::path& bundle, const fs::path&)
      {
          Replace(bundle / "xml/player_profile.json", "{\"attributes\": {\"characterIndex\": ");
-         return Lines{"Economy stand-in: xml/player_profile.json is not well-formed JSON, or not an object; "
-                      "the default profile is used\n"};
+         return Lines{"Provider_Local: the profile xml/player_profile.json is not a profile; new players start "
+                      "empty\n"};
      }},
     {.name = "the content's player profile of the wrong types",
      .damage =
@@ -259,11 +260,9 @@ const Row c_rows[] = {
          Replace(bundle / "xml/player_profile.json",
                  R"({"attributes": [0], "balances": {"coins": "many", "energy": 6000},)"
                  R"( "highestUnlockedLevel": 1.5})");
-         const std::string file = "Economy stand-in: xml/player_profile.json: ";
-         return Lines{file + "\"attributes\" is not an object; its default is used\n",
-                      file + "\"balances\".\"coins\" is not a whole number; its default is used\n",
-                      file + "\"highestUnlockedLevel\" is not a whole number; its default is used\n"};
-     }},
+         return Lines{};
+     },
+     .absent = {"is not a profile"}},
 
     // Options naming files the program cannot use fail the run.
     {.name = "a run profile that cannot be read",

@@ -368,3 +368,8 @@ const Json::Value& AerieSettingsManager::GetSettingsJson() const
 {
     return m_impl->m_json;
 }
+
+Json::Value& AerieSettingsManager::GetMutableSettingsJson()
+{
+    return m_impl->m_json;
+}

@@ -43,6 +43,8 @@ public:
     const Plinth::SmartConstValue* GetEventSettings() const;
     // The merged tree as the game's JSON, rebuilt at each load; null before the first.
     const Json::Value& GetSettingsJson() const;
+    // The same tree, for tests to change in place; the next load rebuilds it.
+    Json::Value& GetMutableSettingsJson();
 
     struct impl;
 

@@ -146,7 +146,7 @@ TEST_F(AnalyticsBridgeTest, TheGamesEntryReachesTheBridgeByName)
             EXPECT_THAT(lines, testing::ElementsAre(c.heard)) << c.name;
     }
     // The run's trace still sees each call.
-    EXPECT_THAT(EconomyStandIn::GetInstance().GetRecords(), testing::Contains("analytics revive -250"));
+    EXPECT_THAT(EconomyTest::Records(), testing::Contains("analytics revive -250"));
 }
 
 TEST_F(AnalyticsBridgeTest, AnUnknownNameIsRefusedEveryTime)
@@ -187,7 +187,7 @@ TEST_F(AnalyticsBridgeTest, TheFirstEnergyLossIsToldApartAndKept)
     bridge.PostEnergyEmpty();
     EXPECT_THAT(recorder.Lines({"n"}), testing::ElementsAre("energy_empty n=first", "energy_empty n=other"));
     EXPECT_EQ(GameGetAttr("firstEnergyLost"), 1);
-    EXPECT_THAT(EconomyStandIn::GetInstance().GetRecords(), testing::Contains("save firstEnergyLost 0"));
+    EXPECT_THAT(EconomyTest::Records(), testing::Contains("save firstEnergyLost 0"));
 }
 
 TEST_F(AnalyticsBridgeTest, TransactionsNameTheirCurrencyAndKind)

@@ -1,8 +1,5 @@
 #include "game/economy/economy_stand_in.h"
 
-#include "engine/core/file.h"
-#include "engine/platform/platform_log.h"
-#include "game/core/run_trace.h"
 
 #include <json/reader.h>
 
@@ -29,15 +26,6 @@ bool ParseDocument(const std::string& text, Json::Value& document)
     {
         return false;
     }
-}
-
-bool ReadContentFile(const char* name, std::string& text)
-{
-    Plinth::File file(name, Plinth::FileOpenMode::Read);
-    if (!file.Load() || file.Data() == nullptr)
-        return false;
-    text.assign(static_cast<const char*>(file.Data()), file.Size());
-    return true;
 }
 
 // Integers only; anything else (texts, fractions, numbers past 32 bits) reads as absent.
@@ -115,65 +103,14 @@ bool EconomyStandIn::LoadProfile(const std::string& json, std::vector<std::strin
     return true;
 }
 
-bool EconomyStandIn::LoadOnlineSettings(const std::string& json)
-{
-    Json::Value document;
-    if (!ParseDocument(json, document) || !document.isObject())
-        return false;
-    m_settings.swap(document);
-    return true;
-}
-
-bool EconomyStandIn::LoadContent()
-{
-    const auto log = [](const std::string& line)
-    { Plinth::PlatformLog(("Economy stand-in: " + line).c_str()); };
-    std::string profile, settings;
-    bool profileRead = ReadContentFile(c_profileFile, profile);
-    std::vector<std::string> ignored;
-    if (!profileRead)
-        log(std::string(c_profileFile) + " cannot be read (" +
-            Plinth::File::DescribeLoadFailure(c_profileFile) + "); the default profile is used");
-    else if (!(profileRead = LoadProfile(profile, &ignored)))
-        log(std::string(c_profileFile) +
-            " is not well-formed JSON, or not an object; the default profile is used");
-    for (const std::string& entry : ignored)
-        log(std::string(c_profileFile) + ": " + entry + "; its default is used");
-
-    bool settingsRead = ReadContentFile(c_onlineSettingsFile, settings);
-    if (!settingsRead)
-        log(std::string(c_onlineSettingsFile) + " cannot be read (" +
-            Plinth::File::DescribeLoadFailure(c_onlineSettingsFile) + "); the default settings are used");
-    else if (!(settingsRead = LoadOnlineSettings(settings)))
-        log(std::string(c_onlineSettingsFile) +
-            " is not well-formed JSON, or not an object; the default settings are used");
-    return profileRead && settingsRead;
-}
-
 void EconomyStandIn::Reset()
 {
     m_attributes.clear();
     m_stringAttributes.clear();
     m_balances.clear();
     m_highestUnlockedLevel = 0;
-    m_settings = Json::Value();
-    m_records.clear();
-    m_recordsLogged = true;
     m_event = DailyEvent();
     m_eventScores.clear();
-    m_uncollectedRunReward = false;
-    m_inventory.clear();
-    m_refusesPowerUps = false;
-    m_analyticsWeapon.clear();
-    m_firstDiscoveries.clear();
-}
-
-bool EconomyStandIn::UsePowerUp(int powerUp)
-{
-    if (m_refusesPowerUps || (powerUp != 0 && powerUp != 1))
-        return false;
-    Record(std::string("powerup ") + (powerUp == 0 ? "magnet" : "bubble") + " 1");
-    return true;
 }
 
 int EconomyStandIn::GetAttr(const std::string& name) const
@@ -202,15 +139,6 @@ int EconomyStandIn::GetBalance(const std::string& name) const
 {
     const auto found = m_balances.find(name);
     return found != m_balances.end() ? found->second : 0;
-}
-
-void EconomyStandIn::Record(const std::string& line)
-{
-    m_records.push_back(line);
-    if (!m_recordsLogged)
-        return;
-    TraceRunEvent(RunEvent::Record, line.c_str());
-    Plinth::PlatformLog(("Economy stand-in: " + line).c_str());
 }
 
 void EconomyStandIn::AddBalance(const std::string& name, int amount)

@@ -1,4 +1,4 @@
-// Drives the stand-in economy's profile and settings readers over any text.
+// Drives the stand-in economy's profile reader over any text.
 
 #include "game/economy/economy_stand_in.h"
 
@@ -13,6 +13,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     economy.Reset();
     if (economy.LoadProfile(text))
         economy.GetAttr("coins");
-    economy.LoadOnlineSettings(text);
     return 0;
 }

@@ -13,6 +13,9 @@
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/player_cosmetics.h"
 
+#include "game/core/run_trace.h"
+
+#include <cstdio>
 #include <strings.h>
 
 namespace
@@ -20,6 +23,20 @@ namespace
 EconomyStandIn& StandIn()
 {
     return EconomyStandIn::GetInstance();
+}
+
+std::vector<std::string>* s_recorder = nullptr;
+bool s_refusesPowerUps = false;
+
+// One line "kind name value" to the run trace (and a test's recorder), built in place: a kill or a
+// power-up books one as the run goes on, and a frame of the run makes nothing it keeps.
+void Record(const char* kind, const char* name, long long value)
+{
+    char line[192];
+    std::snprintf(line, sizeof line, "%s %s %lld", kind, name, value);
+    TraceRunEvent(RunEvent::Record, line);
+    if (s_recorder != nullptr)
+        s_recorder->emplace_back(line);
 }
 
 // The foundations' view of the player's progress.
@@ -50,6 +67,16 @@ InternalDatabase* s_database = nullptr;
 AerieSettingsManager* s_settings = nullptr;
 InventoryItemsManager* s_inventory = nullptr;
 } // namespace
+
+void SetEconomyRecorder(std::vector<std::string>* recorder)
+{
+    s_recorder = recorder;
+}
+
+void SetEconomyRefusesPowerUps(bool refuses)
+{
+    s_refusesPowerUps = refuses;
+}
 
 void EconomyInstall(InternalDatabase* database, AerieSettingsManager* settings, InventoryItemsManager* inventory)
 {
@@ -140,14 +167,14 @@ void GameSaveAttribute(const char* name)
 {
     if (name == nullptr)
         return;
-    StandIn().Record(std::string("save ") + name + " 0");
+    Record("save", name, 0);
     if (s_database != nullptr)
         s_database->SaveAttribute(name);
 }
 
 void GameSaveGame(bool force)
 {
-    StandIn().Record(std::string("save game ") + (force ? "1" : "0"));
+    Record("save", "game", force ? 1 : 0);
     if (s_database != nullptr)
         s_database->SaveGame(force);
 }
@@ -171,14 +198,15 @@ int GameEnergy()
 
 const Json::Value& GameOnlineSettings()
 {
-    return s_settings != nullptr ? s_settings->GetSettingsJson() : StandIn().GetSettings();
+    // Without the settings manager there are no settings: every reader takes its default.
+    return s_settings != nullptr ? s_settings->GetSettingsJson() : Json::Value::nullSingleton();
 }
 
 void GameUnlockAchievement(const char* name, int value)
 {
     if (name == nullptr)
         return;
-    StandIn().Record(std::string("achievement ") + name + " " + std::to_string(value));
+    Record("achievement", name, value);
     UnlockAchievementByName(name, value);
 }
 
@@ -186,18 +214,21 @@ void GamePostAnalyticsEvent(const char* name, int value)
 {
     if (name == nullptr)
         return;
-    StandIn().Record(std::string("analytics ") + name + " " + std::to_string(value));
+    Record("analytics", name, value);
     Singleton<AnalyticsBridge>::Create()->PostByName(name, value);
 }
 
 bool GameUsePowerUp(int powerUp)
 {
-    return StandIn().UsePowerUp(powerUp);
+    if (s_refusesPowerUps || (powerUp != 0 && powerUp != 1))
+        return false;
+    Record("powerup", powerUp == 0 ? "magnet" : "bubble", 1);
+    return true;
 }
 
 void GameIncrementCoglingCount()
 {
-    StandIn().Record("cogling found 1");
+    Record("cogling", "found", 1);
     if (DailyEvent* event = LadderEvent(); event != nullptr && !event->collectibleFound)
     {
         // Stored with the event's progress when the run's score is.
@@ -208,7 +239,8 @@ void GameIncrementCoglingCount()
 
 bool GameHasInventoryItem(const std::string& item)
 {
-    return s_inventory != nullptr ? s_inventory->HasItem(item) : StandIn().HasInventoryItem(item);
+    // Without the inventory copy the player owns nothing.
+    return s_inventory != nullptr && s_inventory->HasItem(item);
 }
 
 void GameLoadCosmetics()
@@ -250,13 +282,11 @@ void GameSetAnalyticsWeapon(const char* displayName)
 {
     if (displayName == nullptr)
         return;
-    StandIn().SetAnalyticsWeapon(displayName);
     Singleton<AnalyticsBridge>::Create()->SetWeapon(displayName);
 }
 
 void GamePostFirstDiscoveryEvent(uint32_t bit)
 {
-    StandIn().PostFirstDiscoveryEvent(bit);
     Singleton<AnalyticsBridge>::Create()->PostFirstDiscoveryEvent(bit);
 }
 
@@ -276,7 +306,7 @@ void GameAddCoins(int amount)
         s_database->AddCoins(amount);
     else
         StandIn().AddBalance("coins", amount);
-    StandIn().Record("bank coins " + std::to_string(amount));
+    Record("bank", "coins", amount);
 }
 
 void GameAddGems(int amount)
@@ -285,7 +315,7 @@ void GameAddGems(int amount)
         s_database->AddGems(amount);
     else
         StandIn().AddBalance("gems", amount);
-    StandIn().Record("bank gems " + std::to_string(amount));
+    Record("bank", "gems", amount);
 }
 
 std::string GameEventKey()
@@ -379,7 +409,9 @@ std::string GameEventForceCharacter()
     return LadderEvent() != nullptr ? Ladder()->GetForceCharacter() : std::string();
 }
 
+// No reward the economy books waits for the end screen yet: the run's coins and gems are banked
+// when it ends.
 bool GameHasUncollectedRunReward()
 {
-    return StandIn().HasUncollectedRunReward();
+    return false;
 }

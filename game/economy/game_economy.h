@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace Plinth
 {
@@ -53,7 +54,7 @@ void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
 
 // Records the use of a power-up (0 magnet, 1 bubble) that a crate gave; false when it could not be
-// recorded.
+// recorded. A crate's power-up costs nothing yet, so every use succeeds unless refused below.
 bool GameUsePowerUp(int powerUp);
 // Counts one collected Cogling for the current daily event.
 void GameIncrementCoglingCount();
@@ -111,6 +112,13 @@ void GameSubmitClassicScore(int score);
 std::string GameEventForceCharacter();
 // Whether the run has a reward the end screen still has to collect.
 bool GameHasUncollectedRunReward();
+
+// Saves, achievements, analytics, power-ups, Coglings and banked changes each go to the run trace
+// as a record line "kind name value" where their entry is called; with a recorder each line is
+// also kept there, for tests (null stops it). Refused, every power-up use fails, as the inventory's
+// will when the player has none left.
+void SetEconomyRecorder(std::vector<std::string>* recorder);
+void SetEconomyRefusesPowerUps(bool refuses);
 
 // Installs what the game's foundations ask of the economy (the progress that decides the tuning's
 // defaults), once at start-up or in tests; null-safe to call again.

@@ -76,7 +76,7 @@ TEST_F(GameServicesTest, TheAmmunitionTableAndTheRunWeaponsCost)
         {0, "", "", "", 300},
         {-1, "", "", "", 300},
     };
-    ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(
+    ASSERT_TRUE(EconomyTest::LoadOnlineSettings(
         R"({"ammoCost180": {"pacifier": 310, "smg": 320, "mrzappy": 340, "quasarpack": "x", "zestrelblade": 380}})"));
     Settings::FORCE_WEAPON = -1;
     for (const Row& row : rows)
@@ -100,20 +100,20 @@ TEST_F(GameServicesTest, TheAmmunitionTableAndTheRunWeaponsCost)
     m_services.SetRunWeapon(1, false);
     for (const char* price : {"-5", "2.5", "-0.5", "true", "4294967296"})
     {
-        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(std::string(R"({"ammoCost180": {"pacifier": )") +
+        ASSERT_TRUE(EconomyTest::LoadOnlineSettings(std::string(R"({"ammoCost180": {"pacifier": )") +
                                                                       price + "}}"));
         EXPECT_EQ(m_services.GetAmmoCost(0), 300) << price;
     }
-    ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(R"({"ammoCost180": {"pacifier": 0}})"));
+    ASSERT_TRUE(EconomyTest::LoadOnlineSettings(R"({"ammoCost180": {"pacifier": 0}})"));
     EXPECT_EQ(m_services.GetAmmoCost(0), 0);
 
     // Without "ammoCost180", or with something else under it, every weapon costs 300.
     for (const char* settings : {R"({"scores": {}})", R"({"ammoCost180": [1, 2]})", R"({"ammoCost180": 5})"})
     {
-        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(settings));
+        ASSERT_TRUE(EconomyTest::LoadOnlineSettings(settings));
         EXPECT_EQ(m_services.GetAmmoCost(0), 300) << settings;
     }
-    EconomyStandIn::GetInstance().Reset();
+    EconomyTest::ResetSettings();
     EXPECT_EQ(m_services.GetAmmoCost(0), 300);
 }
 
@@ -200,7 +200,7 @@ TEST_F(GameServicesTest, HeroStatisticsProgressAndAttributesComeFromTheEconomy)
     m_services.SaveGame(true);
     GameUnlockAchievement("distance", 1000);
     GamePostAnalyticsEvent("tutorial", 2);
-    EXPECT_EQ(EconomyStandIn::GetInstance().GetRecords(),
+    EXPECT_EQ(EconomyTest::Records(),
               (std::vector<std::string>{"save gemBagP 0", "save game 1", "achievement distance 1000", "analytics tutorial 2"}));
 
     // Progress: the tutorial ends at ladder index 4, power-ups unlock past 6.

@@ -14,6 +14,7 @@
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_stand_in.h"
+#include "game/economy/economy_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@ protected:
         m_files->Initialise((std::string(GRAVE_RUNNER_CONTENT_DIR) + "/").c_str(), true);
         FileManager::GetInstance()->AddSystem(m_files, 0x7E00u, 5);
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         GameLoadCosmetics();
     }
     void TearDown() override

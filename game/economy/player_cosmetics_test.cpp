@@ -55,12 +55,14 @@ protected:
     void SetUp() override
     {
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         Reset();
     }
     void TearDown() override
     {
         Reset();
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
     }
     static void Reset()
     {

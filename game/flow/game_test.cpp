@@ -28,8 +28,12 @@
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
+#include "game/economy/aerie_settings_manager.h"
+#include "game/economy/daily_event_manager.h"
 #include "game/economy/game_services.h"
 #include "game/run/level.h"
+#include "online/adapters/aerie_value.h"
+#include "online/client/json/json_value.h"
 
 #include <gtest/gtest.h>
 
@@ -1068,4 +1072,96 @@ TEST_F(GameFixture, ResigningSchedulesTheEnergyNoticeAfterCancellingTheOldOnes)
     game.End();
     Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_LocalNotify");
     SetGameNetwork(nullptr);
+}
+
+// Resigning also hands the ladder's retention notices to the device's provider, one per row of the
+// online settings' table, after the old ones are cancelled.
+namespace
+{
+struct NoticeSettings : Plinth::ISettingService
+{
+    Plinth::SmartConstValue values;
+    const Plinth::AsciiString& GetProviderName() const override
+    {
+        static const Plinth::AsciiString s_name("Provider_LocalNotify");
+        return s_name;
+    }
+    Plinth::SmartConstValue GetValues() const override { return values; }
+};
+NoticeSettings s_noticeSettings;
+
+class NoticeAndSettingsProvider : public Plinth::IProvider
+{
+public:
+    explicit NoticeAndSettingsProvider(Plinth::ServiceManagerBackend* backend) : m_backend(backend) {}
+    bool Initialise() override
+    {
+        m_backend->AddService<Plinth::INotificationService>(&s_notices);
+        s_notices.SetInitialised(true);
+        m_backend->AddService<Plinth::ISettingService>(&s_noticeSettings);
+        s_noticeSettings.SetInitialised(true);
+        return true;
+    }
+    const char* GetProviderName() override { return "Provider_LocalNotify"; }
+    void Update() override {}
+
+private:
+    Plinth::ServiceManagerBackend* m_backend;
+};
+
+struct NoticeAndSettingsNetwork : GameNetwork
+{
+    struct Builder : Plinth::IProviderBuilder
+    {
+        Plinth::IProvider* Create(Plinth::ServiceManagerBackend* backend) override
+        {
+            return new NoticeAndSettingsProvider(backend);
+        }
+        const char* GetProviderName() override { return "Provider_LocalNotify"; }
+    } builder;
+    void RegisterProviders() override { Plinth::ServiceManager::GetInstance()->RequestProvider(&builder); }
+};
+
+std::string Filled(std::string text, const std::string& placeholder, const std::string& value)
+{
+    for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size()))
+        text.replace(at, placeholder.size(), value);
+    return text;
+}
+} // namespace
+
+TEST_F(GameFixture, ResigningHandsTheLaddersRetentionNoticesToTheDevice)
+{
+    Aerie::StrongPtr<Aerie::JsonValue> settings(new Aerie::JsonValue());
+    ASSERT_TRUE(settings->Parse(R"({"notifications": {"1": {"t": 4}, "2": {"t": 24, "gems": 2}, "3": {"t": 0}}})"));
+    s_noticeSettings.values = Plinth::SmartConstValue(new Plinth::AerieValue(settings.Get()));
+    NoticeAndSettingsNetwork network;
+    SetGameNetwork(&network);
+    TestGame game;
+    Start(game);
+    ASSERT_TRUE(Singleton<DailyEventManager>::Exists());
+    // The ladder's refresh reads the table (a row of no hours ends it).
+    Singleton<DailyEventManager>::instance->UpdateEventData(true);
+    s_notices.calls.clear();
+    game.Paused();
+    ASSERT_FALSE(s_notices.calls.empty());
+    EXPECT_EQ(s_notices.calls.front(), "cancel");
+    std::vector<std::string> ladder;
+    for (const std::string& call : s_notices.calls)
+    {
+        if (call.rfind("schedule dailyevent ", 0) == 0)
+            ladder.push_back(call);
+    }
+    const std::string basic = Filled(game.GetServices().Translate("NotifyRetainBasic"), "[EVENT]", "");
+    const std::string reward = Filled(game.GetServices().Translate("NotifyRetainReward"), "[X]", "2");
+    EXPECT_EQ(ladder, (std::vector<std::string>{"schedule dailyevent 14400 Hooray! " + basic,
+                                                "schedule dailyevent 86400 Hooray! " + reward}));
+    game.UnPaused();
+    game.End();
+    Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_LocalNotify");
+    SetGameNetwork(nullptr);
+    // Neither the table nor the tree outlives the test.
+    Singleton<DailyEventManager>::Destroy();
+    Singleton<AerieSettingsManager>::Destroy();
+    s_noticeSettings.values = Plinth::SmartConstValue();
 }

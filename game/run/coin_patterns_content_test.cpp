@@ -63,7 +63,7 @@ TEST(CoinPatternContent, EveryHeaderFormAndEveryWeightedPatternIsThere)
     Json::Value settings;
     Json::CharReaderBuilder builder;
     std::string errors;
-    std::ifstream file(c_content / EconomyStandIn::c_onlineSettingsFile, std::ios::binary);
+    std::ifstream file(c_content / "xml/online_settings.json", std::ios::binary);
     ASSERT_TRUE(Json::parseFromStream(builder, file, &settings, &errors)) << errors;
     const Json::Value& weights = settings["coinPatterns"];
     ASSERT_TRUE(weights.isObject());

@@ -196,6 +196,7 @@ public:
         Settings::SKY_MODE = m_saved[4];
         Settings::COIN_PATTERN_THINNER = m_saved[5];
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
     }
     CoinScene(const CoinScene&) = delete;
     CoinScene& operator=(const CoinScene&) = delete;

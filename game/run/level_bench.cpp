@@ -66,7 +66,7 @@ BenchGame* StartedGame()
         game->GameInit(0, nullptr);
         ActorManager::Update(*game);
         GameCoreTest::SetLevelTuning();
-        GameCoreTest::InstallCoinFixture(*game->GetLevel(), EconomyStandIn::GetInstance().GetMutableSettings());
+        GameCoreTest::InstallCoinFixture(*game->GetLevel(), EconomyTest::OnlineSettings());
         return game;
     }();
     return s_game;

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!Parse(text, settings))
         return 0;
     // Whatever the document is, object or not: the economy hands the level what it holds.
-    EconomyStandIn::GetInstance().GetMutableSettings() = settings;
+    EconomyTest::OnlineSettings() = settings;
     {
         GameCoreTest::LevelRig rig;
         // Two patterns for the settings' weights to name.
@@ -62,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             rig.Frame();
     }
     EconomyStandIn::GetInstance().Reset();
+    EconomyTest::ResetSettings();
+    EconomyTest::Records().clear();
     return 0;
 }

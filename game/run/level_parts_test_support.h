@@ -6,7 +6,7 @@
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
-#include "game/economy/economy_stand_in.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/level_chunk.h"
 #include "game/run/level_host.h"
 
@@ -99,6 +99,6 @@ private:
 // The online settings the tests answer with: the economy's own, changed in place.
 inline Json::Value& OnlineSettings()
 {
-    return EconomyStandIn::GetInstance().GetMutableSettings();
+    return EconomyTest::OnlineSettings();
 }
 } // namespace LevelPartsTest

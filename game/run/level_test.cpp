@@ -42,7 +42,7 @@ using RunTest::RealActors;
 // The online settings the tests answer with: the economy's own, changed in place.
 Json::Value& OnlineSettings()
 {
-    return EconomyStandIn::GetInstance().GetMutableSettings();
+    return EconomyTest::OnlineSettings();
 }
 
 std::string Folder(const char* file)
@@ -94,7 +94,11 @@ protected:
     {
         OnlineSettings() = Json::Value(Json::objectValue);
     }
-    void TearDown() override { EconomyStandIn::GetInstance().Reset(); }
+    void TearDown() override
+    {
+        EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
+    }
 };
 
 // Generation dumps.

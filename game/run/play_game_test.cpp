@@ -7,6 +7,7 @@
 #include "game/core/configuration.h"
 #include "game/core/settings.h"
 #include "game/economy/economy_stand_in.h"
+#include "game/economy/economy_test_support.h"
 #include "game/flow/game.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
@@ -81,8 +82,10 @@ protected:
 
         EconomyStandIn& economy = EconomyStandIn::GetInstance();
         economy.Reset();
+        EconomyTest::ResetSettings();
+        EconomyTest::Records().clear();
         ASSERT_TRUE(economy.LoadProfile(c_profile));
-        ASSERT_TRUE(economy.LoadOnlineSettings("{}"));
+        ASSERT_TRUE(EconomyTest::LoadOnlineSettings("{}"));
 
         const std::string content = Plinth::Testing::BuiltContentFolder();
         game.CreateFileSystems(content.c_str(), m_folder.c_str(), nullptr);
@@ -101,6 +104,8 @@ protected:
     {
         game.End();
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
+        EconomyTest::Records().clear();
         FileManager::GetInstance()->ClearSystems();
         std::system(("rm -rf " + m_folder).c_str());
         Player::defaultWeapon = 0;
@@ -149,7 +154,7 @@ protected:
     {
         std::vector<int> values;
         const std::string prefix = "achievement " + name + " ";
-        for (const std::string& line : EconomyStandIn::GetInstance().GetRecords())
+        for (const std::string& line : EconomyTest::Records())
         {
             if (line.compare(0, prefix.size(), prefix) == 0)
                 values.push_back(std::atoi(line.c_str() + prefix.size()));
@@ -212,6 +217,8 @@ TEST_F(PlayStateFixture, RunCompleteReportsTheDistanceAndKillAchievements)
     {
         SCOPED_TRACE(c.distance);
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
+        EconomyTest::Records().clear();
         ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(c_profile));
         EnterRun();
         SetHeroDistance(c.distance);
@@ -311,7 +318,7 @@ TEST_F(PlayStateFixture, TheScoreWeighsBigHeadsKillsCappedDistanceAndCoins)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.settings);
-        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(c.settings));
+        ASSERT_TRUE(EconomyTest::LoadOnlineSettings(c.settings));
         EnterRun();
         game.runCounters.lifetime.bigHeadKills += c.bigHeads;
         game.runCounters.lifetime.kills += c.kills;
@@ -398,7 +405,7 @@ TEST_F(PlayStateFixture, RevivePricesComeFromTheSettingsOnlyWhenTheyAreWholeAndN
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.settings);
-        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(c.settings));
+        ASSERT_TRUE(EconomyTest::LoadOnlineSettings(c.settings));
         EnterRun();
         Level& level = *game.GetLevel();
         for (int revive = 0; revive < 3; ++revive)
@@ -741,8 +748,8 @@ TEST_F(PlayStateFixture, ARestartFromThePauseMenuBooksAndBanksNothing)
     EXPECT_EQ(economy.GetBalance("coins"), 1000);
     EXPECT_EQ(game.runRecords.deathCount, 0);
     EXPECT_TRUE(Achievements("PIN_NUMBER").empty());
-    EXPECT_TRUE(economy.GetRecords().end() ==
-                std::find(economy.GetRecords().begin(), economy.GetRecords().end(), "save game 1"));
+    EXPECT_TRUE(EconomyTest::Records().end() ==
+                std::find(EconomyTest::Records().begin(), EconomyTest::Records().end(), "save game 1"));
 }
 
 TEST_F(PlayStateFixture, TheDeathDialogOffersWhatIsLeftToTheBestAndStoresANewBestAtOnce)

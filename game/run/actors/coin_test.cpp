@@ -201,6 +201,7 @@ protected:
     static void Economy(bool tutorial = false)
     {
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
         EconomyStandIn::GetInstance().LoadProfile(tutorial ? R"({"highestUnlockedLevel": 0})"
                                                            : R"({"highestUnlockedLevel": 10})");
     }

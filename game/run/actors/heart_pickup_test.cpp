@@ -37,6 +37,8 @@ protected:
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_heartCount = Settings::HEART_COUNT;
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
+        EconomyTest::Records().clear();
         EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
     }
     void TearDown() override
@@ -85,7 +87,7 @@ protected:
 
     static bool Recorded(const std::string& line)
     {
-        const std::vector<std::string>& records = EconomyStandIn::GetInstance().GetRecords();
+        const std::vector<std::string>& records = EconomyTest::Records();
         return std::find(records.begin(), records.end(), line) != records.end();
     }
 

@@ -103,6 +103,8 @@ public:
     {
         SetMonsterTuning();
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
+        EconomyTest::Records().clear();
         Monster::StartRun(game);
     }
     ~MonsterRig()
@@ -116,7 +118,7 @@ public:
     static std::vector<std::string> Achievements()
     {
         std::vector<std::string> found;
-        for (const std::string& line : EconomyStandIn::GetInstance().GetRecords())
+        for (const std::string& line : EconomyTest::Records())
         {
             if (line.rfind("achievement ", 0) == 0)
                 found.push_back(line.substr(12));

@@ -6,6 +6,7 @@
 
 #include "game/core/configuration.h"
 #include "game/economy/economy_stand_in.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/player.h"
@@ -43,6 +44,7 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     economy.Reset();
+    EconomyTest::ResetSettings();
     ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"coins": 10}})"));
 
     ActorRunHarness run(FlatRunOptions());
@@ -87,12 +89,14 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     EXPECT_EQ(Coin::runTotals.coins, 0);
 
     economy.Reset();
+    EconomyTest::ResetSettings();
 }
 TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
 {
     ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
     EconomyStandIn& economy = EconomyStandIn::GetInstance();
     economy.Reset();
+    EconomyTest::ResetSettings();
     ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"gems": 5}})"));
 
     ActorRunHarness run(FlatRunOptions());
@@ -123,5 +127,6 @@ TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
     EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
 
     economy.Reset();
+    EconomyTest::ResetSettings();
 }
 } // namespace

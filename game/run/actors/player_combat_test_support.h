@@ -8,6 +8,8 @@
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/settings.h"
+#include "game/core/singleton.h"
+#include "game/economy/analytics_bridge.h"
 #include "game/economy/economy_test_support.h"
 #include "game/economy/game_services.h"
 #include "game/run/actors/actor.h"
@@ -141,6 +143,7 @@ public:
     {
         Weapon::UnloadContent();
         SetGameScreens(nullptr);
+        Singleton<AnalyticsBridge>::Create()->SetFirstTimeTest(nullptr);
         EconomyTest::ResetEconomy();
         Plinth::Lattice::DataSourceManager::GetInstance().Destroy();
         CurrentRig() = nullptr;
@@ -208,17 +211,25 @@ public:
     // The combo's first-discovery bits the hero sent the economy since the last reset.
     std::vector<uint32_t> Analytics() const
     {
-        const std::vector<uint32_t>& all = EconomyStandIn::GetInstance().GetFirstDiscoveries();
-        return std::vector<uint32_t>(all.begin() + static_cast<std::ptrdiff_t>(std::min(m_analyticsStart, all.size())),
-                                     all.end());
+        return m_discoveries;
     }
-    void ClearAnalytics() { m_analyticsStart = EconomyStandIn::GetInstance().GetFirstDiscoveries().size(); }
+    // The bridge asks whether each bit is new before it posts: the question is the record.
+    void ClearAnalytics()
+    {
+        m_discoveries.clear();
+        Singleton<AnalyticsBridge>::Create()->SetFirstTimeTest(
+            [this](const char*, uint32_t bit)
+            {
+                m_discoveries.push_back(bit);
+                return false;
+            });
+    }
 
     RecordingScreens screens;
 
 private:
     static void InstallRecorders() { SetGameScreens(&CurrentRig()->screens); }
 
-    size_t m_analyticsStart = 0;
+    std::vector<uint32_t> m_discoveries;
 };
 } // namespace CombatTest

@@ -71,7 +71,7 @@ TEST_F(PlayerPowerups, TheBubbleRunsOutOverItsDistance)
 TEST_F(PlayerPowerups, TheOnlineSettingsSetTheDistances)
 {
     // The bubble's distance is not a number: the default.
-    ASSERT_TRUE(EconomyStandIn::GetInstance().LoadOnlineSettings(
+    ASSERT_TRUE(EconomyTest::LoadOnlineSettings(
         R"({"powerups": {"magnet": {"distance": 200}, "bubble": {"distance": "far"}}})"));
 
     hero.StartMegaMagnet(rig.game, 15.0f);

@@ -177,7 +177,8 @@ TEST_F(PortalTest, TheMagnetShowsOnceOwnedAndEachGlowPulsesForItsOwnThirtyRadian
     ASSERT_NE(portal, nullptr);
     run->Step();
     EXPECT_FALSE(portal->coinMagnet->enabled);
-    EconomyStandIn::GetInstance().AddInventoryItem("CoinMagnet");
+    EconomyTest::OwnedItems owned;
+    owned.Add("CoinMagnet");
     run->Step();
     EXPECT_TRUE(portal->coinMagnet->enabled);
 

@@ -5,7 +5,7 @@
 // screen, monsters past the left edge, coins collected) are topped up outside the timing, so each
 // update sees the same crowd.
 
-#include "game/economy/economy_stand_in.h"
+#include "game/economy/game_economy.h"
 #include "game/run/actors/coin.h"
 #include "game/run/actors/monster_demon.h"
 #include "game/run/actors/monster_ground_test_support.h"
@@ -136,8 +136,8 @@ void BM_RunUpdate(benchmark::State& state)
     // The monsters walk on the spot, ahead of the hero: every update runs their states, probes,
     // animation and collisions, and none reaches the hero to die and throw its debris.
     Settings::MONSTER_MIN_SPEED = Settings::MONSTER_MAX_SPEED = 0.0f;
-    // Kills report achievements through the economy; the stand-in's log lines are not the update.
-    EconomyStandIn::GetInstance().SetRecordsLogged(false);
+    // Kills report achievements through the economy; a test's record keeping is not the update.
+    SetEconomyRecorder(nullptr);
     ParticleTemplates_Init();
     Crowd crowd(static_cast<int>(state.range(0)));
     if (!crowd.TopUp(rig))

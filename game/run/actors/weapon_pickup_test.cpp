@@ -7,6 +7,7 @@
 #include "game/core/game_core_test_support.h"
 #include "game/core/mersenne_twister.h"
 #include "game/economy/economy_stand_in.h"
+#include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/pickup_support.h"
 #include "game/run/actors/player.h"
@@ -42,6 +43,9 @@ protected:
         Settings::START_CRATE = m_saved[2];
         Settings::NO_VEHICLE_RECHARGE = m_saved[3];
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
+        EconomyTest::Records().clear();
+        SetEconomyRefusesPowerUps(false);
     }
 
     static ActorRunHarness::Options Options()
@@ -55,6 +59,9 @@ protected:
     static void Economy()
     {
         EconomyStandIn::GetInstance().Reset();
+        EconomyTest::ResetSettings();
+        EconomyTest::Records().clear();
+        SetEconomyRefusesPowerUps(false);
         EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
     }
 
@@ -84,7 +91,7 @@ protected:
 
     static bool Achieved(const char* name)
     {
-        const std::vector<std::string>& records = EconomyStandIn::GetInstance().GetRecords();
+        const std::vector<std::string>& records = EconomyTest::Records();
         return std::find(records.begin(), records.end(), std::string("achievement ") + name + " 1") != records.end();
     }
 
@@ -258,7 +265,7 @@ TEST_F(CrateRunTest, PowerUpCratesRecordTheirUseAndShareTheMagnetsDuration)
     ActorRunHarness run(Options());
     ASSERT_TRUE(run.IsStarted());
     Economy();
-    EconomyStandIn::GetInstance().LoadOnlineSettings(R"({"magnet": {"duration": 9}})");
+    EconomyTest::LoadOnlineSettings(R"({"magnet": {"duration": 9}})");
     auto* hero = static_cast<Player*>(run.hero);
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentMagnet), nullptr);
@@ -268,13 +275,13 @@ TEST_F(CrateRunTest, PowerUpCratesRecordTheirUseAndShareTheMagnetsDuration)
     run.Step();
     ASSERT_TRUE(hero->HasIncredibubble());
     EXPECT_FLOAT_EQ(hero->hoverPhase, 0.75f);
-    const std::vector<std::string>& records = EconomyStandIn::GetInstance().GetRecords();
+    const std::vector<std::string>& records = EconomyTest::Records();
     EXPECT_NE(std::find(records.begin(), records.end(), "powerup magnet 1"), records.end());
     EXPECT_NE(std::find(records.begin(), records.end(), "powerup bubble 1"), records.end());
     EXPECT_EQ(PickupRunRecord::current.powerUpFailures, 0);
 
     // A use that cannot be recorded is left for the main menu to tell.
-    EconomyStandIn::GetInstance().SetRefusesPowerUps(true);
+    SetEconomyRefusesPowerUps(true);
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentBubble), nullptr);
     run.Step();
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentMagnet), nullptr);

@@ -340,8 +340,9 @@ TEST(WeaponOwnership, AsksTheEconomyForTheStoreItem)
 {
     WeaponInfo info;
     info.aestoreitem = "Magnum";
+    EconomyTest::OwnedItems owned;
     EXPECT_FALSE(info.HasWeapon()) << "a new player owns nothing";
-    EconomyStandIn::GetInstance().AddInventoryItem("Magnum");
+    owned.Add("Magnum");
     EXPECT_TRUE(info.HasWeapon());
     info.aestoreitem = "Shotgun";
     EXPECT_FALSE(info.HasWeapon());

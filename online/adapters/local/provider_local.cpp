@@ -467,6 +467,12 @@ void Provider_Local::ReadSeed()
         Log(std::string("the profile ") + c_profileFile + " is not a profile; new players start empty");
 }
 
+bool Provider_Local::IsProfile(const std::string& json)
+{
+    Aerie::StrongPtr<Aerie::JsonValue> root(new Aerie::JsonValue());
+    return root->Parse(json.c_str()) && root->IsObject();
+}
+
 bool Provider_Local::StateFromProfile(const char* json, LocalUserState& out)
 {
     Aerie::StrongPtr<Aerie::JsonValue> root(new Aerie::JsonValue());

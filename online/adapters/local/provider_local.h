@@ -178,6 +178,9 @@ public:
     // provider next starts, before anything reads it; the developer option's file. Empty text
     // forgets it.
     static void SetRunProfile(const std::string& json);
+    // Whether the text is a profile the provider takes: a JSON object. Its entries of the wrong type
+    // are left out when it is used, as the game leaves them at their defaults.
+    static bool IsProfile(const std::string& json);
 
     bool Initialise() override;
     const char* GetProviderName() override { return GetStaticProviderName(); }
