@@ -6,42 +6,46 @@
 namespace Aerie
 {
 
-void ItemScriptRunner::UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time, uint32_t seed)
+bool ItemScriptRunner::UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time, uint32_t seed)
 {
     CatalogueSystem* catalogue = m_services ? m_services->GetCatalogue() : nullptr;
     const CatalogueItem* item = catalogue ? catalogue->FindItem(id) : nullptr;
     UserInventory* inventory = m_services ? m_services->GetUserInventory(m_user) : nullptr;
     if (item && inventory)
-        inventory->AddWithParams(item, count, data.IsObject() ? &data : nullptr, time, seed);
+        inventory->AddWithParams(item, count, data.IsObject() || data.IsArray() ? &data : nullptr, time, seed);
+    return true;
 }
 
-void ItemScriptRunner::ModifyInventory(const char* id, int32_t count, bool clipped)
+bool ItemScriptRunner::ModifyInventory(const char* id, int32_t count, bool clipped)
 {
     UserInventory* inventory = m_services ? m_services->GetUserInventory(m_user) : nullptr;
     if (!inventory)
-        return;
+        return true;
     if (clipped)
         inventory->AddClipped(id, count);
     else
         inventory->Add(id, count);
+    return true;
 }
 
-void ItemScriptRunner::ModifyCurrency(const char* id, double amount, bool clipped)
+bool ItemScriptRunner::ModifyCurrency(const char* id, double amount, bool clipped)
 {
     UserBank* bank = m_services ? m_services->GetUserBank(m_user) : nullptr;
     if (!bank)
-        return;
+        return true;
     if (clipped)
         bank->AddClipped(id, amount);
     else
         bank->Add(id, amount);
+    return true;
 }
 
-void ItemScriptRunner::ModifyAchievement(const char* id, int32_t amount)
+bool ItemScriptRunner::ModifyAchievement(const char* id, int32_t amount)
 {
     UserAchievements* achievements = m_services ? m_services->GetUserAchievements(m_user) : nullptr;
     if (achievements)
         achievements->AddProgress(id, amount);
+    return true;
 }
 
 } // namespace Aerie

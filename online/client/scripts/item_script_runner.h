@@ -14,10 +14,10 @@ public:
     using ScriptRunner::ScriptRunner;
 
 protected:
-    void UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time, uint32_t seed) override;
-    void ModifyInventory(const char* id, int32_t count, bool clipped) override;
-    void ModifyCurrency(const char* id, double amount, bool clipped) override;
-    void ModifyAchievement(const char* id, int32_t amount) override;
+    bool UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time, uint32_t seed) override;
+    bool ModifyInventory(const char* id, int32_t count, bool clipped) override;
+    bool ModifyCurrency(const char* id, double amount, bool clipped) override;
+    bool ModifyAchievement(const char* id, int32_t amount) override;
 };
 
 } // namespace Aerie

@@ -462,7 +462,8 @@ int ScriptRunner::CallNative(duk_hthread* ctx, int index)
                 (void)duk_throw(ctx);
             duk_pop(ctx);
         }
-        UnpackItem(id, count, m_scratch, TruncateToUInt32(time), TruncateToUInt32(seed));
+        if (!UnpackItem(id, count, m_scratch, TruncateToUInt32(time), TruncateToUInt32(seed)))
+            (void)duk_range_error(ctx, "refused");
         return 0;
     }
     case 7: // modifyInventory
@@ -470,7 +471,8 @@ int ScriptRunner::CallNative(duk_hthread* ctx, int index)
     {
         const char* id = RequireString(ctx, 0);
         const int32_t count = TruncateToInt32(RequireNumber(ctx, 1));
-        ModifyInventory(id, count, index == 8);
+        if (!ModifyInventory(id, count, index == 8))
+            (void)duk_range_error(ctx, "refused");
         return 0;
     }
     case 9: // getInventory
@@ -484,7 +486,8 @@ int ScriptRunner::CallNative(duk_hthread* ctx, int index)
     {
         const char* id = RequireString(ctx, 0);
         const double amount = RequireNumber(ctx, 1);
-        ModifyCurrency(id, amount, index == 11);
+        if (!ModifyCurrency(id, amount, index == 11))
+            (void)duk_range_error(ctx, "refused");
         return 0;
     }
     case 12: // getCurrency
@@ -503,15 +506,16 @@ int ScriptRunner::CallNative(duk_hthread* ctx, int index)
     {
         const char* id = RequireString(ctx, 0);
         const int32_t amount = TruncateToInt32(RequireNumber(ctx, 1));
-        ModifyAchievement(id, amount);
+        if (!ModifyAchievement(id, amount))
+            (void)duk_range_error(ctx, "refused");
         return 0;
     }
     case 15: // unlockAchievement
     {
         const char* id = RequireString(ctx, 0);
         int32_t maximum = 0;
-        if (m_services && m_services->GetAchievementMaximum(id, maximum))
-            ModifyAchievement(id, maximum);
+        if (m_services && m_services->GetAchievementMaximum(id, maximum) && !ModifyAchievement(id, maximum))
+            (void)duk_range_error(ctx, "refused");
         return 0;
     }
     default:
