@@ -5,6 +5,9 @@
 //   online-probe [options] time                         the server time once fetched
 //   online-probe [options] kill-loop                    settings, error log and time file saved
 //                                                       again and again, "confirmed <n>" after each
+//   online-probe [options] txn-loop                     one user's coins and magnets raised by one
+//                                                       in a batch again and again, "balance <n>" at
+//                                                       the start and after each batch
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile).
 // Exit status: 0 done, 1 the call or fetch failed (why on the error stream), 2 bad usage.
@@ -16,7 +19,9 @@
 #include "online/client/error_log.h"
 #include "online/client/json/istring.h"
 #include "online/client/net/server_time.h"
+#include "online/client/state/record_transactions.h"
 #include "online/client/transport/service_call.h"
+#include "online/client/user/user.h"
 
 #include <chrono>
 #include <cstdio>
@@ -164,6 +169,35 @@ int KillLoop(Aerie::Client& client, const std::string& universe)
     }
 }
 
+int PrintBalance(Aerie::User& user)
+{
+    std::vector<std::string> path{"bank", "coins", "qty"};
+    Aerie::IValue* coins = Aerie::FindValuePath(&user.GetWorkingData(), path, path.size());
+    std::printf("balance %d\n", coins ? coins->AsInt() : 0);
+    return std::fflush(stdout);
+}
+
+// Never returns by itself: the kill test ends it. The short pause keeps the log, which no
+// synchronisation ever empties here, from growing past what a few hundred restarts need.
+int TransactionLoop(Aerie::Client& client)
+{
+    StrongPtr<Aerie::User> user(new Aerie::User(&client, "probe-user"));
+    PrintBalance(*user);
+    for (;;)
+    {
+        user->BeginTransaction();
+        StrongPtr<Aerie::BankTransaction> coins(new Aerie::BankTransaction(&client));
+        coins->Set("add", "coins", 1);
+        user->AddTransaction(coins.Get(), false);
+        StrongPtr<Aerie::InventoryTransaction> magnet(new Aerie::InventoryTransaction(&client));
+        magnet->Set("add", "magnet", 1);
+        user->AddTransaction(magnet.Get(), false);
+        user->EndTransaction();
+        PrintBalance(*user);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -190,14 +224,14 @@ int main(int argc, char** argv)
     if (words.empty())
         return Usage("no command");
     const std::string& command = words[0];
-    const size_t expected = command == "call" ? 4 : (command == "time" || command == "kill-loop") ? 1 : 0;
+    const size_t expected = command == "call" ? 4 : (command == "time" || command == "kill-loop" || command == "txn-loop") ? 1 : 0;
     if (expected == 0)
         return Usage(("unknown command " + command).c_str());
     if (words.size() != expected)
         return Usage(("wrong arguments for " + command).c_str());
     if (options["--storage"].empty())
         return Usage("--storage is required");
-    if (command != "kill-loop" && options["--universe"].empty())
+    if (command != "kill-loop" && command != "txn-loop" && options["--universe"].empty())
         return Usage((command + " needs --universe").c_str());
 
     int connectivity = -1;
@@ -231,5 +265,7 @@ int main(int argc, char** argv)
         return Call(*client, words);
     if (command == "time")
         return Time(*client);
+    if (command == "txn-loop")
+        return TransactionLoop(*client);
     return KillLoop(*client, client->GetUniverse());
 }
