@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "online/client/client.h"
+#include "online/client/core/log.h"
 #include "online/client/crypto/cipher.h"
 #include "online/client/json/istring.h"
 #include "online/client/platform/testing/scripted_platform.h"
