@@ -6,13 +6,15 @@
 namespace Aerie
 {
 
-bool ItemScriptRunner::UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time, uint32_t seed)
+bool ItemScriptRunner::UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time,
+                                  uint32_t seed)
 {
     CatalogueSystem* catalogue = m_services ? m_services->GetCatalogue() : nullptr;
     const CatalogueItem* item = catalogue ? catalogue->FindItem(id) : nullptr;
     UserInventory* inventory = m_services ? m_services->GetUserInventory(m_user) : nullptr;
     if (item && inventory)
-        inventory->AddWithParams(item, count, data.IsObject() || data.IsArray() ? &data : nullptr, time, seed);
+        inventory->AddWithParams(item, count, data.IsObject() || data.IsArray() ? &data : nullptr, time,
+                                 seed);
     return true;
 }
 

@@ -105,7 +105,8 @@ bool PurchaseScriptRunner::GiveOut(const char* id, int32_t bundleCount, const IV
     return true;
 }
 
-bool PurchaseScriptRunner::UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time, uint32_t seed)
+bool PurchaseScriptRunner::UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time,
+                                      uint32_t seed)
 {
     return GiveOut(id, count, data.IsObject() || data.IsArray() ? &data : nullptr, time, seed);
 }

@@ -13,7 +13,8 @@ class PurchaseScriptRunner : public ScriptRunner
 {
 public:
     // depth counts the runners giving items out around this one; the outermost is 1.
-    PurchaseScriptRunner(Client* client, User* user, const IStoreItem* item, IStateServices* services, int32_t depth = 1);
+    PurchaseScriptRunner(Client* client, User* user, const IStoreItem* item, IStateServices* services,
+                         int32_t depth = 1);
     ~PurchaseScriptRunner() override;
 
     // The first deliverable with a reference added, or null.

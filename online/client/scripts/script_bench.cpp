@@ -42,7 +42,8 @@ std::string BundleScript()
     for (int i = 0; i < 10; ++i)
     {
         script += "var roll" + std::to_string(i) + " = getRandom();\n";
-        script += "if (roll" + std::to_string(i) + " > 0.5) modifyInventoryClip('revive', 1); else modifyCurrency('coins', " +
+        script += "if (roll" + std::to_string(i) +
+                  " > 0.5) modifyInventoryClip('revive', 1); else modifyCurrency('coins', " +
                   std::to_string(10 + i) + ");\n";
         script += "var have" + std::to_string(i) + " = getInventory('revive') + getCurrency('coins');\n";
     }
@@ -54,7 +55,8 @@ void BundleScriptRun(benchmark::State& state)
     Fixture fixture;
     const std::string script = BundleScript();
     fixture.m_services->SetItems(("[{\"referenceId\":\"bundle\",\"itemName\":\"Bundle\",\"itemUnpackJS\":" +
-                                  std::string("\"") + "x" + "\"}]").c_str());
+                                  std::string("\"") + "x" + "\"}]")
+                                     .c_str());
     Aerie::StrongPtr<Aerie::CatalogueItem> item =
         Aerie::StrongPtr<Aerie::CatalogueItem>::Adopt(fixture.m_services->GetCatalogue()->GetItem("bundle"));
     for (auto _ : state)
@@ -75,7 +77,8 @@ void NineNestedLevels(benchmark::State& state)
     std::string items = "[";
     for (int level = 1; level <= 9; ++level)
     {
-        const std::string next = level < 9 ? "unpackItem('level" + std::to_string(level + 1) + "', 1, {}, 1, 1); " : "";
+        const std::string next =
+            level < 9 ? "unpackItem('level" + std::to_string(level + 1) + "', 1, {}, 1, 1); " : "";
         items += (level > 1 ? "," : "") + std::string("{\"referenceId\":\"level") + std::to_string(level) +
                  "\",\"itemUnpackJS\":\"" + next + "modifyCurrency('coins', 1); setFinalBundleCount(1);\"}";
     }

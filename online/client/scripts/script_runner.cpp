@@ -31,7 +31,8 @@ namespace
 size_t g_heapLimit = 8u * 1024u * 1024u;
 
 // Each block carries its size in front, so that the heap's total is exact.
-constexpr size_t c_header = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t) : sizeof(size_t);
+constexpr size_t c_header = alignof(std::max_align_t) > sizeof(size_t) ? alignof(std::max_align_t)
+                                                                       : sizeof(size_t);
 
 void* Allocate(void* udata, duk_size_t size)
 {
@@ -99,10 +100,12 @@ ScriptRunner::Heap* HeapOf(duk_context* ctx)
 }
 
 const char* const c_natives[] = {
-    "getBundleName",   "getBundleCount",      "setFinalBundleCount", "getRandom",
-    "getTime",         "getParam",            "unpackItem",          "modifyInventory",
-    "modifyInventoryClip", "getInventory",    "modifyCurrency",      "modifyCurrencyClip",
-    "getCurrency",     "getAchievement",      "modifyAchievement",   "unlockAchievement",
+    "getBundleName",     "getBundleCount",  "setFinalBundleCount",
+    "getRandom",         "getTime",         "getParam",
+    "unpackItem",        "modifyInventory", "modifyInventoryClip",
+    "getInventory",      "modifyCurrency",  "modifyCurrencyClip",
+    "getCurrency",       "getAchievement",  "modifyAchievement",
+    "unlockAchievement",
 };
 constexpr int c_nativeCount = sizeof(c_natives) / sizeof(c_natives[0]);
 
@@ -320,7 +323,8 @@ size_t ScriptRunner::GetHeapLimit()
 }
 
 ScriptRunner::ScriptRunner(Client* client, User* user, const IStoreItem* item, IStateServices* services)
-    : m_client(client), m_user(user), m_item(item), m_services(services), m_state{0x67CBB016u, 0xDC732C1Au, 0x4F0E38B7u, 0x83A2DB76u}
+    : m_client(client), m_user(user), m_item(item),
+      m_services(services), m_state{0x67CBB016u, 0xDC732C1Au, 0x4F0E38B7u, 0x83A2DB76u}
 {
     m_heap = new Heap();
     m_heap->runner = this;

@@ -56,7 +56,8 @@ public:
 protected:
     // The effects that differ between the runners. Text pointers stay valid for the call only; false
     // ends the script's run with a RangeError.
-    virtual bool UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time, uint32_t seed) = 0;
+    virtual bool UnpackItem(const char* id, int32_t count, const IValue& data, uint32_t time,
+                            uint32_t seed) = 0;
     virtual bool ModifyInventory(const char* id, int32_t count, bool clipped) = 0;
     virtual bool ModifyCurrency(const char* id, double amount, bool clipped) = 0;
     virtual bool ModifyAchievement(const char* id, int32_t amount) = 0;

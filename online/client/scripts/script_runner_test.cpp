@@ -76,10 +76,11 @@ protected:
             new Aerie::ItemScriptRunner(m_client.Get(), m_user.Get(), Item(itemId).Get(), m_services.get()));
     }
     // A preview's deliverables as "kind id count".
-    std::vector<std::string> Preview(const char* itemId, StrongPtr<Aerie::PurchaseDeliverables>* keep = nullptr)
+    std::vector<std::string> Preview(const char* itemId,
+                                     StrongPtr<Aerie::PurchaseDeliverables>* keep = nullptr)
     {
-        StrongPtr<Aerie::PurchaseDeliverables> preview =
-            new Aerie::PurchaseDeliverables(m_client.Get(), m_user.Get(), Item(itemId).Get(), m_services.get());
+        StrongPtr<Aerie::PurchaseDeliverables> preview = new Aerie::PurchaseDeliverables(
+            m_client.Get(), m_user.Get(), Item(itemId).Get(), m_services.get());
         preview->SetTime(1000);
         preview->SetRandomSeed(77);
         preview->Generate();
@@ -170,7 +171,8 @@ TEST_F(ScriptTest, BadArgumentsEndTheRunWithATypeError)
         SCOPED_TRACE(test.call);
         LogLines().clear();
         StrongPtr<Aerie::ItemScriptRunner> runner = Runner();
-        runner->Run((std::string("setFinalBundleCount(3); ") + test.call + "; setFinalBundleCount(9);").c_str());
+        runner->Run(
+            (std::string("setFinalBundleCount(3); ") + test.call + "; setFinalBundleCount(9);").c_str());
         EXPECT_EQ(runner->GetFinalBundleCount(), 3);
         EXPECT_TRUE(Logged("TypeError")) << (LogLines().empty() ? "" : LogLines()[0]);
         EXPECT_TRUE(Logged(test.message));
@@ -203,9 +205,10 @@ TEST_F(ScriptTest, ParamsReachTheScriptAsScriptValues)
     JsonValue params;
     params.Parse(R"({"o":{"list":[1,5,"x",null,true]},"n":2.5})");
     runner->SetParams(params);
-    runner->Run("var p = getParam('o'); var ok = Array.isArray(p.list) && p.list[1] === 5 && p.list[3] === null"
-                " && p.list[4] === true && getParam('n') === 2.5 && getParam('missing') === null;"
-                "setFinalBundleCount(ok ? 1 : 2);");
+    runner->Run(
+        "var p = getParam('o'); var ok = Array.isArray(p.list) && p.list[1] === 5 && p.list[3] === null"
+        " && p.list[4] === true && getParam('n') === 2.5 && getParam('missing') === null;"
+        "setFinalBundleCount(ok ? 1 : 2);");
     EXPECT_EQ(runner->GetFinalBundleCount(), 1) << (LogLines().empty() ? "" : LogLines()[0]);
 }
 
@@ -231,16 +234,19 @@ TEST_F(ScriptTest, DataThatCannotBecomeJsonEndsTheRun)
         LogLines().clear();
         StrongPtr<Aerie::ItemScriptRunner> runner = Runner();
         m_user->BeginTransaction();
-        runner->Run((std::string(test.build) + " unpackItem('revive', 1, d, 1, 1); setFinalBundleCount(1);").c_str());
+        runner->Run(
+            (std::string(test.build) + " unpackItem('revive', 1, d, 1, 1); setFinalBundleCount(1);").c_str());
         m_user->EndTransaction();
-        EXPECT_EQ(runner->GetFinalBundleCount(), test.refused ? 0 : 1) << (LogLines().empty() ? "" : LogLines()[0]);
+        EXPECT_EQ(runner->GetFinalBundleCount(), test.refused ? 0 : 1)
+            << (LogLines().empty() ? "" : LogLines()[0]);
     }
 }
 
 TEST_F(ScriptTest, AScriptAllocatingPastTheCapEndsItsRun)
 {
     Aerie::ScriptRunner::SetHeapLimit(1u * 1024u * 1024u);
-    for (const char* script : {"var s = 'x'; for (;;) { s = s + s; }", "var a = []; for (;;) { a.push({x: a.length}); }"})
+    for (const char* script :
+         {"var s = 'x'; for (;;) { s = s + s; }", "var a = []; for (;;) { a.push({x: a.length}); }"})
     {
         SCOPED_TRACE(script);
         LogLines().clear();
@@ -265,12 +271,12 @@ TEST_F(ScriptTest, PreviewsListDeliverablesInTheOrderTheyWereMade)
       {"referenceId":"outer","itemUnpackJS":"unpackItem('clip', 1, {}, 1, 1); modifyInventory('revive', 4);"},
       {"referenceId":"self"}
     ])");
-    EXPECT_EQ(Preview("clip"), (std::vector<std::string>{"32 revive 1", "32 magnet 2", "32 revive 3", "34 coins 40",
-                                                          "32 clip 2"}));
+    EXPECT_EQ(Preview("clip"), (std::vector<std::string>{"32 revive 1", "32 magnet 2", "32 revive 3",
+                                                         "34 coins 40", "32 clip 2"}));
     EXPECT_EQ(Preview("clipped"), (std::vector<std::string>{"34 coins 40", "34 coins 40"}));
     EXPECT_EQ(Preview("plain"), (std::vector<std::string>{"32 revive 5", "33 runner 2", "33 collector 50"}));
-    EXPECT_EQ(Preview("outer"), (std::vector<std::string>{"32 revive 1", "32 magnet 2", "32 revive 3", "34 coins 40",
-                                                           "32 clip 2", "32 revive 4"}));
+    EXPECT_EQ(Preview("outer"), (std::vector<std::string>{"32 revive 1", "32 magnet 2", "32 revive 3",
+                                                          "34 coins 40", "32 clip 2", "32 revive 4"}));
     EXPECT_EQ(Preview("self"), std::vector<std::string>{"32 self 1"});
 
     StrongPtr<Aerie::PurchaseDeliverables> kept;
@@ -286,7 +292,8 @@ TEST_F(ScriptTest, PreviewsListDeliverablesInTheOrderTheyWereMade)
 
 TEST_F(ScriptTest, ATenthNestedPurchaseLevelEndsThatRun)
 {
-    m_services->SetItems(R"([{"referenceId":"loop","itemUnpackJS":"unpackItem('loop', 1, {}, 1, 1); modifyCurrency('coins', 1);"}])");
+    m_services->SetItems(
+        R"([{"referenceId":"loop","itemUnpackJS":"unpackItem('loop', 1, {}, 1, 1); modifyCurrency('coins', 1);"}])");
     const std::vector<std::string> list = Preview("loop");
     // Levels one to eight finish; the ninth ends at the call that would open a tenth.
     EXPECT_EQ(list, std::vector<std::string>(8, "34 coins 1"));
@@ -312,19 +319,22 @@ TEST_F(ScriptTest, APreviewMatchesWhatTheGrantRecords)
         std::vector<std::string> expected;
         Aerie::PurchaseDeliverable* cursor = nullptr;
         while (preview->Query(cursor))
-            expected.push_back(std::string(cursor->GetKind() == Aerie::DeliverableKind_Currency ? "bank " : "inventory ") +
-                               cursor->GetString("id", "") + " " + std::to_string(cursor->GetInt("count", 0)));
+            expected.push_back(
+                std::string(cursor->GetKind() == Aerie::DeliverableKind_Currency ? "bank " : "inventory ") +
+                cursor->GetString("id", "") + " " + std::to_string(cursor->GetInt("count", 0)));
 
         m_user->BeginTransaction();
-        m_services->GetUserInventory(m_user.Get())->AddWithParams(gacha.Get(), 1, &preview->GetParams(), 1003, seed);
+        m_services->GetUserInventory(m_user.Get())
+            ->AddWithParams(gacha.Get(), 1, &preview->GetParams(), 1003, seed);
         std::vector<std::string> recorded;
-        StrongPtr<Aerie::TransactionBatch> batch = StrongPtr<Aerie::TransactionBatch>::Adopt(m_user->GetOpenBatch());
+        StrongPtr<Aerie::TransactionBatch> batch =
+            StrongPtr<Aerie::TransactionBatch>::Adopt(m_user->GetOpenBatch());
         for (const StrongPtr<Aerie::Transaction>& transaction : batch->GetTransactions())
         {
             JsonValue entry;
             transaction->Write(&entry);
-            recorded.push_back(std::string(entry["type"].AsString("")) + " " + entry["obj"].AsString("") + " " +
-                               std::to_string(entry["value"].AsInt()));
+            recorded.push_back(std::string(entry["type"].AsString("")) + " " + entry["obj"].AsString("") +
+                               " " + std::to_string(entry["value"].AsInt()));
         }
         batch = nullptr;
         m_user->EndTransaction();

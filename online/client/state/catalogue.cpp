@@ -38,7 +38,8 @@ const char* StringMember(IValue& object, const char* name)
     return value && value->IsString() ? value->AsString("") : nullptr;
 }
 
-template <typename T> T* WithReference(T* record)
+template <typename T>
+T* WithReference(T* record)
 {
     if (record)
         record->AddRef();

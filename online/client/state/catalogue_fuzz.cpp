@@ -40,8 +40,8 @@ void Walk(Aerie::CatalogueSystem& system)
         item->GetPaymentProvidersId("appstore");
         for (uint32_t m = 0; m < item->GetPaymentMethodCount(); ++m)
         {
-            Aerie::StrongPtr<Aerie::IPaymentMethod> method =
-                Aerie::StrongPtr<Aerie::IPaymentMethod>::Adopt(item->GetPaymentMethod(static_cast<int32_t>(m)));
+            Aerie::StrongPtr<Aerie::IPaymentMethod> method = Aerie::StrongPtr<Aerie::IPaymentMethod>::Adopt(
+                item->GetPaymentMethod(static_cast<int32_t>(m)));
             double amount = 0;
             method->GetAmountNeeded(method->GetCurrency(0), amount);
         }
@@ -50,8 +50,8 @@ void Walk(Aerie::CatalogueSystem& system)
     }
     for (uint32_t g = 0; g < system.GetItemGroupCount(); ++g)
     {
-        Aerie::StrongPtr<Aerie::ItemGroup> group =
-            Aerie::StrongPtr<Aerie::ItemGroup>::Adopt(system.GetItemGroup(system.GetItemGroupId(static_cast<int32_t>(g))));
+        Aerie::StrongPtr<Aerie::ItemGroup> group = Aerie::StrongPtr<Aerie::ItemGroup>::Adopt(
+            system.GetItemGroup(system.GetItemGroupId(static_cast<int32_t>(g))));
         if (!group)
             std::abort();
         for (uint32_t i = 0; i < group->GetItemCount(); ++i)

@@ -78,10 +78,12 @@ protected:
         std::vector<std::string> out;
         for (uint32_t i = 0; i < item.GetPaymentMethodCount(); ++i)
         {
-            StrongPtr<IPaymentMethod> method = StrongPtr<IPaymentMethod>::Adopt(item.GetPaymentMethod(static_cast<int32_t>(i)));
+            StrongPtr<IPaymentMethod> method =
+                StrongPtr<IPaymentMethod>::Adopt(item.GetPaymentMethod(static_cast<int32_t>(i)));
             double amount = -1;
             method->GetAmountNeeded(method->GetCurrency(0), amount);
-            out.push_back(std::string(method->GetCurrency(0)) + ":" + std::to_string(static_cast<int>(amount)));
+            out.push_back(std::string(method->GetCurrency(0)) + ":" +
+                          std::to_string(static_cast<int>(amount)));
         }
         return out;
     }
@@ -178,7 +180,8 @@ TEST_F(CatalogueTest, StoresAnswerProductIdsAndDisplayPrices)
     EXPECT_STREQ(buffer, "1.99");
     EXPECT_FALSE(magnet->GetStaticDisplayCost("", buffer, sizeof(buffer)));
     EXPECT_FALSE(magnet->GetStaticDisplayCost("playstore", buffer, sizeof(buffer)));
-    StrongPtr<Aerie::PaymentProvider> store = StrongPtr<Aerie::PaymentProvider>::Adopt(m_system->GetPaymentProvider("appstore"));
+    StrongPtr<Aerie::PaymentProvider> store =
+        StrongPtr<Aerie::PaymentProvider>::Adopt(m_system->GetPaymentProvider("appstore"));
     ASSERT_TRUE(store);
     EXPECT_EQ(store->GetPriceCents("magnet"), 199);
     EXPECT_STREQ(store->GetDisplayPrice("gem_pack_small"), "0.99");

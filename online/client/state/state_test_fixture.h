@@ -50,7 +50,8 @@ public:
         m_catalogue = new CatalogueSystem(m_client);
         JsonValue items, providers, groups;
         items.Parse(json);
-        providers.Parse(R"([{"paymentProviderId":"appstore","skusLookup":{"magnet":"sku.magnet"},"prices":{"magnet":199}}])");
+        providers.Parse(
+            R"([{"paymentProviderId":"appstore","skusLookup":{"magnet":"sku.magnet"},"prices":{"magnet":199}}])");
         groups.Parse("[]");
         m_catalogue->ApplyStaticData(items, providers, groups);
     }
@@ -58,7 +59,8 @@ public:
     CatalogueSystem* GetCatalogue() override { return m_catalogue.Get(); }
     UserInventory* GetUserInventory(User* user) override
     {
-        StrongPtr<UserInventory> inventory = StrongPtr<UserInventory>::Adopt(m_inventories->GetUserInventory(user));
+        StrongPtr<UserInventory> inventory =
+            StrongPtr<UserInventory>::Adopt(m_inventories->GetUserInventory(user));
         return inventory.Get();
     }
     UserBank* GetUserBank(User* user) override

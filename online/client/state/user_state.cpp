@@ -17,20 +17,23 @@ UserStateObject<Listener>::UserStateObject(Client* owner, User* user) : m_owner(
 {
 }
 
-template <typename Listener> UserStateObject<Listener>::~UserStateObject()
+template <typename Listener>
+UserStateObject<Listener>::~UserStateObject()
 {
     for (Listener* listener : m_listeners)
         listener->Release();
 }
 
-template <typename Listener> User* UserStateObject<Listener>::GetUser() const
+template <typename Listener>
+User* UserStateObject<Listener>::GetUser() const
 {
     if (m_user)
         m_user->AddRef();
     return m_user.Get();
 }
 
-template <typename Listener> void UserStateObject<Listener>::Record(Transaction* transaction)
+template <typename Listener>
+void UserStateObject<Listener>::Record(Transaction* transaction)
 {
     StrongPtr<Transaction> held(transaction);
     if (!m_user)
@@ -145,7 +148,8 @@ double UserBank::AddClipped(const char* currencyId, double amount)
 
 // ---- Inventory ------------------------------------------------------------------------------
 
-UserInventory::UserInventory(Client* owner, User* user, IStateServices* services, IInventoryListener* forwarder)
+UserInventory::UserInventory(Client* owner, User* user, IStateServices* services,
+                             IInventoryListener* forwarder)
     : UserStateObject(owner, user), m_services(services), m_forwarder(forwarder)
 {
 }
@@ -174,8 +178,8 @@ void UserInventory::Changed()
         m_forwarder->OnUserInventoryChanged(this);
 }
 
-int32_t UserInventory::RunScript(const CatalogueItem* item, int32_t amount, const IValue* params, uint32_t time,
-                                 uint32_t seed)
+int32_t UserInventory::RunScript(const CatalogueItem* item, int32_t amount, const IValue* params,
+                                 uint32_t time, uint32_t seed)
 {
     StrongPtr<ItemScriptRunner> runner = new ItemScriptRunner(m_owner, m_user.Get(), item, m_services);
     runner->SetTime(time);
@@ -241,8 +245,8 @@ int32_t UserInventory::AddClipped(const IStoreItem* item, int32_t amount)
     return item ? AddClipped(item->GetReferenceId(), amount) : 0;
 }
 
-int32_t UserInventory::AddWithParams(const IStoreItem* item, int32_t amount, const IValue* params, uint32_t time,
-                                     uint32_t seed)
+int32_t UserInventory::AddWithParams(const IStoreItem* item, int32_t amount, const IValue* params,
+                                     uint32_t time, uint32_t seed)
 {
     if (!item)
         return 0;
@@ -288,7 +292,8 @@ int32_t UserInventory::GetItemCount() const
     if (!m_user)
         return 0;
     IValue& data = m_user->GetWorkingData();
-    IValue* inventory = data.IsObject() && data.HasMember("inventory") ? data.GetMember("inventory") : nullptr;
+    IValue* inventory =
+        data.IsObject() && data.HasMember("inventory") ? data.GetMember("inventory") : nullptr;
     return inventory && inventory->IsObject() ? static_cast<int32_t>(inventory->Size()) : 0;
 }
 
@@ -296,7 +301,8 @@ const char* UserInventory::GetItemId(int32_t index) const
 {
     if (index < 0 || index >= GetItemCount())
         return nullptr;
-    IValue* record = m_user->GetWorkingData().GetMember("inventory")->GetMemberAt(static_cast<uint32_t>(index));
+    IValue* record =
+        m_user->GetWorkingData().GetMember("inventory")->GetMemberAt(static_cast<uint32_t>(index));
     if (!record || !record->IsObject() || !record->HasMember("catalogueId"))
         return nullptr;
     IValue* id = record->GetMember("catalogueId");
@@ -322,7 +328,10 @@ private:
     InventorySystem* m_system;
 };
 
-InventorySystem::InventorySystem(Client* owner, IStateServices* services) : m_owner(owner), m_services(services) {}
+InventorySystem::InventorySystem(Client* owner, IStateServices* services)
+    : m_owner(owner), m_services(services)
+{
+}
 
 InventorySystem::~InventorySystem()
 {
@@ -352,7 +361,10 @@ UserInventory* InventorySystem::GetUserInventory(User* user)
     {
         if (!m_forwarder)
             m_forwarder = new Forwarder(this);
-        found = m_inventories.emplace(user, StrongPtr<UserInventory>(new UserInventory(m_owner, user, m_services, m_forwarder.Get()))).first;
+        found = m_inventories
+                    .emplace(user, StrongPtr<UserInventory>(
+                                       new UserInventory(m_owner, user, m_services, m_forwarder.Get())))
+                    .first;
     }
     found->second->AddRef();
     return found->second.Get();

@@ -57,7 +57,8 @@ public:
 };
 
 // The shared part: the user link, the listener set and how one operation is recorded.
-template <typename Listener> class UserStateObject : public RefCounted
+template <typename Listener>
+class UserStateObject : public RefCounted
 {
 public:
     void AddListener(Listener* listener)
@@ -78,7 +79,8 @@ public:
 protected:
     UserStateObject(Client* owner, User* user);
     ~UserStateObject() override;
-    template <typename Call> void Notify(Call call)
+    template <typename Call>
+    void Notify(Call call)
     {
         const std::vector<StrongPtr<Listener>> listeners(m_listeners.begin(), m_listeners.end());
         for (const StrongPtr<Listener>& listener : listeners)
@@ -130,7 +132,8 @@ private:
 class UserInventory : public UserStateObject<IInventoryListener>
 {
 public:
-    UserInventory(Client* owner, User* user, IStateServices* services, IInventoryListener* forwarder = nullptr);
+    UserInventory(Client* owner, User* user, IStateServices* services,
+                  IInventoryListener* forwarder = nullptr);
 
     int32_t GetCount(const char* catalogueId) const;
     int32_t GetCount(const IStoreItem* item) const;
@@ -140,7 +143,8 @@ public:
     int32_t AddClipped(const IStoreItem* item, int32_t amount);
     // Runs the item's script for any non-zero amount with these parameters; a time or seed of 0 is
     // replaced by the clock or the random generator.
-    int32_t AddWithParams(const IStoreItem* item, int32_t amount, const IValue* params, uint32_t time, uint32_t seed);
+    int32_t AddWithParams(const IStoreItem* item, int32_t amount, const IValue* params, uint32_t time,
+                          uint32_t seed);
     int32_t GetItemCount() const;
     const char* GetItemId(int32_t index) const;
 
@@ -149,7 +153,8 @@ public:
 
 private:
     int32_t AddWithOp(const char* op, const char* catalogueId, int32_t amount);
-    int32_t RunScript(const CatalogueItem* item, int32_t amount, const IValue* params, uint32_t time, uint32_t seed);
+    int32_t RunScript(const CatalogueItem* item, int32_t amount, const IValue* params, uint32_t time,
+                      uint32_t seed);
     void Changed();
 
     IStateServices* m_services = nullptr;

@@ -77,7 +77,8 @@ protected:
     std::vector<std::string> OpenOperations()
     {
         std::vector<std::string> out;
-        StrongPtr<Aerie::TransactionBatch> batch = StrongPtr<Aerie::TransactionBatch>::Adopt(m_user->GetOpenBatch());
+        StrongPtr<Aerie::TransactionBatch> batch =
+            StrongPtr<Aerie::TransactionBatch>::Adopt(m_user->GetOpenBatch());
         if (!batch)
             return out;
         for (const StrongPtr<Aerie::Transaction>& transaction : batch->GetTransactions())
@@ -126,8 +127,8 @@ TEST_F(UserStateTest, AchievementChangesRecordAddAndSetButNotNothing)
 TEST_F(UserStateTest, BankIgnoresAmountsThatAreNoChange)
 {
     m_user->BeginTransaction();
-    for (double amount : {0.0, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
-                          std::numeric_limits<double>::quiet_NaN()})
+    for (double amount : {0.0, std::numeric_limits<double>::infinity(),
+                          -std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()})
     {
         EXPECT_EQ(m_bank->Add("coins", amount), 100.0);
         EXPECT_EQ(m_bank->AddClipped("coins", amount), 100.0);
@@ -177,9 +178,9 @@ TEST_F(UserStateTest, AScriptedBundleRecordsOnlyWhatItsScriptGives)
     m_user->BeginTransaction();
     m_events.clear();
     EXPECT_EQ(m_inventory->Add("starter_bundle", 3), 0);
-    EXPECT_EQ(OpenOperations(), (std::vector<std::string>{
-                                    R"({"obj":"coins","op":"add","value":500,"type":"bank"})",
-                                    R"({"obj":"revive","op":"add","value":2,"type":"inventory"})"}))
+    EXPECT_EQ(OpenOperations(),
+              (std::vector<std::string>{R"({"obj":"coins","op":"add","value":500,"type":"bank"})",
+                                        R"({"obj":"revive","op":"add","value":2,"type":"inventory"})"}))
         << ToText(m_user->GetWorkingData());
     EXPECT_EQ(std::count(m_events.begin(), m_events.end(), "inventory"), 1);
     EXPECT_EQ(m_bank->GetBalance("coins"), 600.0);
@@ -189,7 +190,8 @@ TEST_F(UserStateTest, AScriptedBundleRecordsOnlyWhatItsScriptGives)
 
 TEST_F(UserStateTest, NestedAdditionsStopAtNineLevels)
 {
-    m_services->SetItems(R"([{"referenceId":"echo","itemUnpackJS":"modifyInventory('echo', 1); setFinalBundleCount(1);"}])");
+    m_services->SetItems(
+        R"([{"referenceId":"echo","itemUnpackJS":"modifyInventory('echo', 1); setFinalBundleCount(1);"}])");
     m_user->BeginTransaction();
     m_events.clear();
     EXPECT_EQ(m_inventory->Add("echo", 1), 9);
@@ -200,12 +202,14 @@ TEST_F(UserStateTest, NestedAdditionsStopAtNineLevels)
 
 TEST_F(UserStateTest, NegativeAmountsRunTheScriptOnlyWithParams)
 {
-    m_services->SetItems(R"([{"referenceId":"box","itemUnpackJS":"modifyCurrency('coins', 1); setFinalBundleCount(getBundleCount());"}])");
+    m_services->SetItems(
+        R"([{"referenceId":"box","itemUnpackJS":"modifyCurrency('coins', 1); setFinalBundleCount(getBundleCount());"}])");
     StoreCount("box", 5);
     m_user->BeginTransaction();
     EXPECT_EQ(m_inventory->Add("box", -1), 4);
     EXPECT_EQ(m_bank->GetBalance("coins"), 100.0);
-    StrongPtr<Aerie::CatalogueItem> box = StrongPtr<Aerie::CatalogueItem>::Adopt(m_services->GetCatalogue()->GetItem("box"));
+    StrongPtr<Aerie::CatalogueItem> box =
+        StrongPtr<Aerie::CatalogueItem>::Adopt(m_services->GetCatalogue()->GetItem("box"));
     EXPECT_EQ(m_inventory->AddWithParams(box.Get(), -1, nullptr, 0, 0), 3);
     EXPECT_EQ(m_bank->GetBalance("coins"), 101.0);
     EXPECT_EQ(m_inventory->AddWithParams(nullptr, 1, nullptr, 0, 0), 0);

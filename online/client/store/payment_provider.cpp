@@ -102,7 +102,8 @@ void PaymentProvider::ReadStaticData(IValue& element, CatalogueSystem* catalogue
             Entry& entry = m_entries[key];
             entry.m_cents = value->IsBool() ? (value->AsBool() ? 1 : 0) : value->AsInt();
             char text[32];
-            std::snprintf(text, sizeof(text), "%.02f", static_cast<double>(static_cast<float>(entry.m_cents) / 100.0f));
+            std::snprintf(text, sizeof(text), "%.02f",
+                          static_cast<double>(static_cast<float>(entry.m_cents) / 100.0f));
             entry.m_displayPrice = text;
         }
         CatalogueItem* item = catalogue ? catalogue->FindItem(key.c_str()) : nullptr;

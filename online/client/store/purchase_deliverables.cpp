@@ -93,7 +93,8 @@ void PurchaseDeliverable::ReleaseList(StrongPtr<PurchaseDeliverable>& head)
     }
 }
 
-PurchaseDeliverables::PurchaseDeliverables(Client* client, User* user, IStoreItem* item, IStateServices* services)
+PurchaseDeliverables::PurchaseDeliverables(Client* client, User* user, IStoreItem* item,
+                                           IStateServices* services)
     : m_client(client), m_user(user), m_item(item), m_services(services)
 {
     m_params.Parse("{}");
@@ -140,7 +141,8 @@ void PurchaseDeliverables::Generate()
         m_head->SetInt("count", 1);
         return;
     }
-    StrongPtr<PurchaseScriptRunner> runner = new PurchaseScriptRunner(m_client, m_user, m_item.Get(), m_services);
+    StrongPtr<PurchaseScriptRunner> runner =
+        new PurchaseScriptRunner(m_client, m_user, m_item.Get(), m_services);
     runner->SetParams(m_params);
     runner->SetSeed(m_seed);
     runner->SetBundleCount(1);

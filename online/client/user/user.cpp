@@ -73,7 +73,8 @@ bool IsTrueOrOne(IValue* value)
 
 bool WriteBytes(IPlatform& platform, const char* path, const std::string& bytes)
 {
-    StrongPtr<IPlatformFile> file = StrongPtr<IPlatformFile>::Adopt(platform.OpenFile(path, FILEMODE_REPLACE));
+    StrongPtr<IPlatformFile> file =
+        StrongPtr<IPlatformFile>::Adopt(platform.OpenFile(path, FILEMODE_REPLACE));
     if (!file)
         return false;
     const uint32_t size = static_cast<uint32_t>(bytes.size());
@@ -112,7 +113,8 @@ User::User(Client* client, const char* localId, const StartingAmounts* seeds) : 
     m_analytics = OpenUserFile(c_analyticsFile, nullptr);
     bool userDataLoaded = false;
     m_userData = OpenUserFile(c_userDataFile, &userDataLoaded);
-    const std::string logPath = m_client ? m_client->GetUserFilePath(c_logFile, m_localId.c_str()) : c_logFile;
+    const std::string logPath =
+        m_client ? m_client->GetUserFilePath(c_logFile, m_localId.c_str()) : c_logFile;
     m_log = new TransactionLog(m_client, logPath.c_str());
     m_log->Load();
     for (const StrongPtr<TransactionBatch>& batch : m_log->GetBatches())
@@ -137,7 +139,8 @@ StrongPtr<EncryptedJsonFile> User::OpenUserFile(const char* name, bool* loaded)
 {
     const std::string path = m_client ? m_client->GetUserFilePath(name, m_localId.c_str()) : name;
     StrongPtr<EncryptedJsonFile> file =
-        m_client ? m_client->CreateJsonFile(path.c_str()) : StrongPtr<EncryptedJsonFile>(new EncryptedJsonFile(nullptr, path.c_str()));
+        m_client ? m_client->CreateJsonFile(path.c_str())
+                 : StrongPtr<EncryptedJsonFile>(new EncryptedJsonFile(nullptr, path.c_str()));
     const bool ok = file->Load();
     if (loaded)
         *loaded = ok;
@@ -198,7 +201,8 @@ void User::LoadSecrets()
         }
         if (!platform)
             continue;
-        StrongPtr<IString> stored = StrongPtr<IString>::Adopt(platform->GetKeyStoreValue(KeyStoreName(secret.member).c_str()));
+        StrongPtr<IString> stored =
+            StrongPtr<IString>::Adopt(platform->GetKeyStoreValue(KeyStoreName(secret.member).c_str()));
         *secret.memory = stored ? stored->GetString() : "";
         if (secret.present)
             *secret.present = stored.Get() != nullptr;

@@ -61,7 +61,8 @@ Aerie::StrongPtr<Aerie::User> MakeUser(Fixture& fixture, int batches, const char
         Aerie::StrongPtr<Aerie::BankTransaction> bank(new Aerie::BankTransaction(fixture.m_client.Get()));
         bank->Set("add", ("c" + std::to_string(i % 300)).c_str(), 1);
         user->AddTransaction(bank.Get(), false);
-        Aerie::StrongPtr<Aerie::InventoryTransaction> item(new Aerie::InventoryTransaction(fixture.m_client.Get()));
+        Aerie::StrongPtr<Aerie::InventoryTransaction> item(
+            new Aerie::InventoryTransaction(fixture.m_client.Get()));
         item->Set("add", ("i" + std::to_string(i % 600)).c_str(), 1);
         user->AddTransaction(item.Get(), false);
         user->EndTransaction();

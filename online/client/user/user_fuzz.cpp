@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (start > input.size())
             break;
         const size_t end = input.find('\0', start);
-        const std::string text = input.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string text =
+            input.substr(start, end == std::string::npos ? std::string::npos : end - start);
         std::string sealed;
         Aerie::GetFileCipher().EncryptPadded(text.data(), static_cast<uint32_t>(text.size()), sealed);
         files[fixture.m_client->GetUserFilePath(name, "fuzz")] = sealed;

@@ -101,7 +101,8 @@ protected:
     // The "data" of a stored user file, decrypted by a fresh reader.
     JsonValue Stored(const char* file, const char* id = "u1")
     {
-        StrongPtr<Aerie::EncryptedJsonFile> reader = new Aerie::EncryptedJsonFile(m_client.Get(), PathOf(file, id).c_str());
+        StrongPtr<Aerie::EncryptedJsonFile> reader =
+            new Aerie::EncryptedJsonFile(m_client.Get(), PathOf(file, id).c_str());
         JsonValue data;
         if (reader->Load())
             data.Assign(reader->GetData());
@@ -109,17 +110,20 @@ protected:
     }
     std::string StoredText(const char* file, const char* id = "u1")
     {
-        StrongPtr<Aerie::EncryptedJsonFile> reader = new Aerie::EncryptedJsonFile(m_client.Get(), PathOf(file, id).c_str());
+        StrongPtr<Aerie::EncryptedJsonFile> reader =
+            new Aerie::EncryptedJsonFile(m_client.Get(), PathOf(file, id).c_str());
         return reader->Load() ? ToText(reader->GetRoot()) : std::string();
     }
     std::string KeyStore(const std::string& name)
     {
-        StrongPtr<Aerie::IString> value = StrongPtr<Aerie::IString>::Adopt(m_platform->GetKeyStoreValue(name.c_str()));
+        StrongPtr<Aerie::IString> value =
+            StrongPtr<Aerie::IString>::Adopt(m_platform->GetKeyStoreValue(name.c_str()));
         return value ? value->GetString() : "<none>";
     }
     void WriteProfile(const char* id, const char* json)
     {
-        StrongPtr<Aerie::EncryptedJsonFile> writer = new Aerie::EncryptedJsonFile(m_client.Get(), PathOf("UserProfileData.json", id).c_str());
+        StrongPtr<Aerie::EncryptedJsonFile> writer =
+            new Aerie::EncryptedJsonFile(m_client.Get(), PathOf("UserProfileData.json", id).c_str());
         writer->GetData().Assign(Parse(json));
         ASSERT_TRUE(writer->Save());
     }
@@ -216,7 +220,8 @@ TEST_F(UserTest, ProfileAccessorsReadTheProfileAsStored)
         const char* what;
         std::string expected;
     };
-    auto ask = [](User& user, const std::string& what) -> std::string {
+    auto ask = [](User& user, const std::string& what) -> std::string
+    {
         auto text = [](const char* value) { return value ? std::string(value) : std::string("<null>"); };
         if (what == "iap")
             return user.GetIapStatus();
@@ -235,7 +240,8 @@ TEST_F(UserTest, ProfileAccessorsReadTheProfileAsStored)
         if (what == "country")
             return std::string(user.GetCountryCode()) + " " + text(user.GetCountryId());
         if (what == "subscribed")
-            return std::string(user.IsEmailSubscribed("news") ? "news" : "-") + (user.IsEmailSubscribed("promo") ? "promo" : "-");
+            return std::string(user.IsEmailSubscribed("news") ? "news" : "-") +
+                   (user.IsEmailSubscribed("promo") ? "promo" : "-");
         return "?";
     };
     const Case cases[] = {
@@ -327,7 +333,8 @@ TEST_F(UserTest, SetAuthTokenWithANewIdReplacesTheOldOneEverywhere)
     user->SetMetaData("owner", "p1");
     user->SetMetaData("friend.of", "p1");
     ASSERT_TRUE(user->SetAuthToken("t2", "p7", false));
-    for (const char* file : {"UserLocalData.json", "UserProfileData.json", "UserData.json", "UserTransactions.json"})
+    for (const char* file :
+         {"UserLocalData.json", "UserProfileData.json", "UserData.json", "UserTransactions.json"})
     {
         SCOPED_TRACE(file);
         const std::string text = StoredText(file);
@@ -357,8 +364,8 @@ TEST_F(UserTest, SecretsLiveOnlyInTheKeyStore)
     StrongPtr<User> again = Make("u1");
     EXPECT_STREQ(again->GetAuthToken(), "secret-token");
     EXPECT_STREQ(again->GetPrivateKey(), "secret-key");
-    for (const char* file : {"UserLocalData.json", "UserProfileData.json", "UserAnalyticData.json", "UserData.json",
-                             "UserTransactions.json"})
+    for (const char* file : {"UserLocalData.json", "UserProfileData.json", "UserAnalyticData.json",
+                             "UserData.json", "UserTransactions.json"})
     {
         const std::string text = StoredText(file);
         EXPECT_EQ(text.find("secret"), std::string::npos) << file << ": " << text;
@@ -369,7 +376,8 @@ TEST_F(UserTest, SecretsLiveOnlyInTheKeyStore)
 
 TEST_F(UserTest, SecretsFoundInAnOlderFileMoveToTheKeyStore)
 {
-    StrongPtr<Aerie::EncryptedJsonFile> writer = new Aerie::EncryptedJsonFile(m_client.Get(), PathOf("UserLocalData.json").c_str());
+    StrongPtr<Aerie::EncryptedJsonFile> writer =
+        new Aerie::EncryptedJsonFile(m_client.Get(), PathOf("UserLocalData.json").c_str());
     writer->GetData().Assign(Parse(R"({"authToken":"old-token","aerieId":"p1"})"));
     ASSERT_TRUE(writer->Save());
     WriteProfile("u1", R"({"aerieId":"p1","userPrivateKey":"old-key"})");
@@ -416,7 +424,8 @@ TEST_F(UserTest, ExpiredTokenChangesAreReportedValidFirst)
     EXPECT_EQ(Stored("UserData.json")["expiredTokens"], Parse(R"({"kakao":true})"));
     user->ReportExpiredTokenChanges(Parse(R"({"facebook":true})"));
     user->MarkTokenValid("never-expired");
-    EXPECT_EQ(listener->m_events, (std::vector<std::string>{"facebook valid", "kakao expired", "never-expired valid"}));
+    EXPECT_EQ(listener->m_events,
+              (std::vector<std::string>{"facebook valid", "kakao expired", "never-expired valid"}));
     EXPECT_EQ(user->GetExpiredTokenCount(), 1u);
     EXPECT_STREQ(user->GetExpiredToken(0), "kakao");
     EXPECT_STREQ(user->GetExpiredToken(1), "");
@@ -449,13 +458,18 @@ class LocalChangesTest : public UserTest
 public:
     void Listen(User& user)
     {
-        const std::pair<int32_t, const char*> parts[] = {
-            {Aerie::ChangeBits_Achievements, "achievements"}, {Aerie::ChangeBits_Bank, "bank"},
-            {Aerie::ChangeBits_Inventory, "inventory"}, {Aerie::ChangeBits_Challenges, "challenges"}};
+        const std::pair<int32_t, const char*> parts[] = {{Aerie::ChangeBits_Achievements, "achievements"},
+                                                         {Aerie::ChangeBits_Bank, "bank"},
+                                                         {Aerie::ChangeBits_Inventory, "inventory"},
+                                                         {Aerie::ChangeBits_Challenges, "challenges"}};
         for (const auto& [bit, name] : parts)
             user.SetChangeReceiver(bit, StrongPtr<Receiver>(new Receiver(&m_journal, name)).Get());
     }
-    template <typename T> static StrongPtr<T> Make_(Aerie::Client* client) { return StrongPtr<T>(new T(client)); }
+    template <typename T>
+    static StrongPtr<T> Make_(Aerie::Client* client)
+    {
+        return StrongPtr<T>(new T(client));
+    }
     void AddCoinsAndMagnet(User& user)
     {
         StrongPtr<Aerie::BankTransaction> bank = Make_<Aerie::BankTransaction>(m_client.Get());
@@ -476,7 +490,8 @@ TEST_F(LocalChangesTest, OneTransactionTellsEachPartOnceInOrder)
     StrongPtr<Aerie::InventoryTransaction> item = Make_<Aerie::InventoryTransaction>(m_client.Get());
     item->Set("add", "magnet", 1);
     user->AddTransaction(item.Get(), false);
-    StrongPtr<Aerie::AchievementTransaction> achievement = Make_<Aerie::AchievementTransaction>(m_client.Get());
+    StrongPtr<Aerie::AchievementTransaction> achievement =
+        Make_<Aerie::AchievementTransaction>(m_client.Get());
     achievement->Set("runner", 3, "add");
     user->AddTransaction(achievement.Get(), false);
     StrongPtr<Aerie::BankTransaction> bank = Make_<Aerie::BankTransaction>(m_client.Get());
@@ -535,7 +550,8 @@ TEST_F(LocalChangesTest, ChangesOutsideABatchAreLoggedAndSavedAtOnceWithoutNotic
     };
     const Case cases[] = {
         {"metadata", [](User& user, LocalChangesTest&) { user.SetMetaData("a.b", "x"); }, "\"metaData\""},
-        {"a transaction", [](User& user, LocalChangesTest& test) { test.AddCoinsAndMagnet(user); }, "\"coins\""},
+        {"a transaction", [](User& user, LocalChangesTest& test) { test.AddCoinsAndMagnet(user); },
+         "\"coins\""},
         {"a notification deletion", [](User& user, LocalChangesTest&) { user.DeleteNotification("n1"); },
          "\"deleteNotification\""},
     };
