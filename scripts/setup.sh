@@ -18,6 +18,7 @@ PACKAGES=(
     libtinyxml-dev
     libjsoncpp-dev
     libmd-dev
+    duktape-dev
     libssl-dev
     libsdl2-dev
     libegl-dev

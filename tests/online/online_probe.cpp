@@ -8,6 +8,9 @@
 //   online-probe [options] log-kill-loop                a transaction log loaded, then a batch added
 //                                                       and the log saved again and again,
 //                                                       "confirmed <clock>" after each save
+//   online-probe [options] txn-loop                     one user's coins and magnets raised by one
+//                                                       in a batch again and again, "balance <n>" at
+//                                                       the start and after each batch
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile).
 // Exit status: 0 done, 1 the call or fetch failed (why on the error stream), 2 bad usage.
@@ -23,6 +26,7 @@
 #include "online/client/state/transaction_batch.h"
 #include "online/client/state/transaction_log.h"
 #include "online/client/transport/service_call.h"
+#include "online/client/user/user.h"
 
 #include <chrono>
 #include <cstdio>
@@ -203,6 +207,35 @@ int LogKillLoop(Aerie::Client& client)
     }
 }
 
+int PrintBalance(Aerie::User& user)
+{
+    std::vector<std::string> path{"bank", "coins", "qty"};
+    Aerie::IValue* coins = Aerie::FindValuePath(&user.GetWorkingData(), path, path.size());
+    std::printf("balance %d\n", coins ? coins->AsInt() : 0);
+    return std::fflush(stdout);
+}
+
+// Never returns by itself: the kill test ends it. The short pause keeps the log, which no
+// synchronisation ever empties here, from growing past what a few hundred restarts need.
+int TransactionLoop(Aerie::Client& client)
+{
+    StrongPtr<Aerie::User> user(new Aerie::User(&client, "probe-user"));
+    PrintBalance(*user);
+    for (;;)
+    {
+        user->BeginTransaction();
+        StrongPtr<Aerie::BankTransaction> coins(new Aerie::BankTransaction(&client));
+        coins->Set("add", "coins", 1);
+        user->AddTransaction(coins.Get(), false);
+        StrongPtr<Aerie::InventoryTransaction> magnet(new Aerie::InventoryTransaction(&client));
+        magnet->Set("add", "magnet", 1);
+        user->AddTransaction(magnet.Get(), false);
+        user->EndTransaction();
+        PrintBalance(*user);
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -229,7 +262,7 @@ int main(int argc, char** argv)
     if (words.empty())
         return Usage("no command");
     const std::string& command = words[0];
-    const bool loop = command == "kill-loop" || command == "log-kill-loop";
+    const bool loop = command == "kill-loop" || command == "log-kill-loop" || command == "txn-loop";
     const size_t expected = command == "call" ? 4 : (command == "time" || loop) ? 1 : 0;
     if (expected == 0)
         return Usage(("unknown command " + command).c_str());
@@ -273,5 +306,7 @@ int main(int argc, char** argv)
         return Time(*client);
     if (command == "log-kill-loop")
         return LogKillLoop(*client);
+    if (command == "txn-loop")
+        return TransactionLoop(*client);
     return KillLoop(*client, client->GetUniverse());
 }

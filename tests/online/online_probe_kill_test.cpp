@@ -19,6 +19,7 @@
 #include <sstream>
 #include <string>
 
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +165,74 @@ TEST(OnlineProbeKillTest, AKilledLogSaveLeavesTheLogOfTheLastConfirmedSaveOrTheN
             }
         });
     EXPECT_GT(confirmed, 0);
+    fs::remove_all(storage);
+}
+
+// The user's files survive a kill at any moment: the probe raises one user's coins in a batch again
+// and again; each start shows the last balance the probe printed or one more, every user file
+// decrypts and parses, and no file is ever found unreadable (kept aside as ".bad").
+TEST(OnlineProbeKillTest, AKillAtAnyMomentKeepsTheLastBatchOrTheNextAndWholeUserFiles)
+{
+    char pattern[] = "/tmp/online-probe-txn-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path storage = pattern;
+    const fs::path folder = storage / "save" / "Game" / "probe" / "Users" / "probe-user";
+
+    std::mt19937 random(20261230u);
+    std::uniform_int_distribution<int> delay(0, 15000);
+    long long printed = -1;
+    for (int kill = 0; kill < 300; ++kill)
+    {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        int output = -1;
+        const pid_t child = StartChild({ONLINE_PROBE, "--storage", storage.string(), "txn-loop"}, output);
+        ASSERT_GT(child, 0);
+        // The first line is the balance the start found; it is read alone, before the lines after it.
+        std::string pending;
+        long long start = -1;
+        const int64_t started = MonotonicMicroseconds() + 20000000;
+        while (pending.find('\n') == std::string::npos && MonotonicMicroseconds() < started)
+        {
+            pollfd ready{output, POLLIN, 0};
+            char byte = 0;
+            if (poll(&ready, 1, 10) > 0 && read(output, &byte, 1) == 1)
+                pending.push_back(byte);
+        }
+        if (pending.rfind("balance ", 0) == 0 && pending.back() == '\n')
+            start = std::atoll(pending.c_str() + 8);
+        pending.clear();
+        ASSERT_GE(start, 0) << "the probe printed no balance";
+        if (printed >= 0)
+        {
+            EXPECT_TRUE(start == printed || start == printed + 1)
+                << "the start found " << start << ", the probe had printed " << printed;
+        }
+        long long last = start;
+        DrainSteps(output, pending, last, MonotonicMicroseconds() + delay(random), "balance ");
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the probe ended by itself with status " << status;
+        DrainSteps(output, pending, last, MonotonicMicroseconds(), "balance ");
+        close(output);
+        printed = last;
+
+        for (const char* name : {"UserLocalData.json", "UserProfileData.json", "UserAnalyticData.json",
+                                 "UserData.json", "UserTransactions.json"})
+        {
+            SCOPED_TRACE(name);
+            if (!fs::exists(folder / name))
+                continue;
+            Aerie::JsonValue root;
+            std::string why;
+            ASSERT_TRUE(ReadData(folder / name, root, why)) << why;
+        }
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+            ASSERT_NE(entry.path().extension(), ".bad") << entry.path();
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(printed, 0);
     fs::remove_all(storage);
 }
 

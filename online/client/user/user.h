@@ -1,0 +1,250 @@
+#pragma once
+
+// One player account on the device: its profile, its synchronised state and the local changes made
+// over it. The state lives in four encrypted files under the user's own folder plus the transaction
+// log; the secrets of the account (the auth token and the two private keys) live only in the
+// platform's key store, because the file key ships with every copy of the game.
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "online/client/core/ref_counted.h"
+#include "online/client/files/json_file.h"
+#include "online/client/json/json_value.h"
+#include "online/client/state/transaction_batch.h"
+#include "online/client/state/transaction_log.h"
+
+namespace Aerie
+{
+
+class Client;
+class Message;
+class User;
+
+// Codes handed to listeners.
+enum AERIEERROR : int32_t
+{
+    AERIEERROR_SUCCESS = 0,
+    AERIEERROR_NO_CONNECTION = 2,
+    AERIEERROR_REFUSED = 3,
+    AERIEERROR_CALL_FAILED = 4,
+    AERIEERROR_FAILED_WITH_RESULT = 5,
+};
+
+// What started a data-change notification.
+enum ChangeSource : int32_t
+{
+    ChangeSource_Loaded = 0,
+    ChangeSource_Local = 1,
+    ChangeSource_Sync = 2,
+};
+
+// Every operation has an empty body, so a listener overrides only what it needs.
+class IUserListener : public RefCounted
+{
+public:
+    virtual void OnPreSynchronize(User*) {}
+    virtual void OnSynchronize(User*, int32_t, const char*) {}
+    virtual void OnProcessNotifications(User*, int32_t, const char*) {}
+    virtual void OnChangeEmail(User*, int32_t, const char*) {}
+    virtual void OnChangePassword(User*, int32_t, const char*) {}
+    virtual void OnChangeDisplayName(User*, int32_t, const char*) {}
+    virtual void OnChangeEmailSubscriptions(User*, int32_t, const char*) {}
+    virtual void OnRegister(User*, int32_t, const char*) {}
+    virtual void OnLinkFacebook(User*, int32_t, const char*, IValue*) {}
+    virtual void OnLinkKakao(User*, int32_t, const char*, IValue*) {}
+    virtual void OnLinkOAuth(User*, int32_t, const char*, IValue*) {}
+    virtual void OnRenewToken(User*, int32_t, const char*) {}
+    virtual void OnOptOutOfService(User*, int32_t, const char*) {}
+    virtual void OnCheckForBeintooISM(User*, bool, const char*, double, double) {}
+    virtual void OnInvalidAuthentication(User*) {}
+    virtual void OnAuthTokenStateChanged(User*, const char*, bool) {}
+    virtual void OnShouldMergeUser(User*, bool, int32_t, const char*) {}
+    virtual void OnMergeUser(User*, int32_t, const char*) {}
+    virtual void OnProfileImage(User*, int32_t, uint32_t, const char*) {}
+    virtual void OnUpdateBeintooUserDetails(User*, int32_t, const char*) {}
+    virtual void OnUserDataCleared(User*, int32_t, const char*) {}
+};
+
+// A sub-system that hears when one part of a user's data changed (achievements, bank, inventory
+// or challenges). The client registers one per part as it makes its sub-systems; a part with none
+// registered is skipped.
+class IUserDataChangeReceiver : public RefCounted
+{
+public:
+    virtual void NotifyUserDataChanged(User* user, int32_t source) = 0;
+};
+
+// What the client knows of its other users, so that an account is never filed under two of them.
+class IUserDirectory
+{
+public:
+    virtual ~IUserDirectory() = default;
+    // True when a user other than `except` already has the service id.
+    virtual bool HasOtherUserWithAerieId(const char* aerieId, const User* except) = 0;
+};
+
+// The starting amounts of a new user: the positive initial gifts of the currencies and the
+// positive default counts of the catalogue items, as the static-data systems define them.
+struct StartingAmount
+{
+    std::string m_id;
+    double m_amount = 0.0;
+};
+
+struct StartingAmounts
+{
+    std::vector<StartingAmount> m_currencies;
+    std::vector<StartingAmount> m_items;
+};
+
+class User : public RefCounted
+{
+public:
+    // A null or empty localId makes a new user with a fresh id. The starting amounts are read only
+    // when the user's data file is new; null seeds nothing.
+    User(Client* client, const char* localId, const StartingAmounts* seeds = nullptr);
+    ~User() override;
+    User(const User&) = delete;
+    User& operator=(const User&) = delete;
+
+    void AddListener(IUserListener* listener);
+    void RemoveListener(IUserListener* listener);
+    void SetUserData(void* data) { m_hostData = data; }
+    void* GetUserData() const { return m_hostData; }
+    void SetDirectory(IUserDirectory* directory) { m_directory = directory; }
+    // bit is one of the change bits (1, 2, 4, 8); null removes the receiver.
+    void SetChangeReceiver(int32_t bit, IUserDataChangeReceiver* receiver);
+
+    const char* GetId() const { return m_localId.c_str(); }
+    const char* GetPrivateKeyEncrypted() const { return m_privateKeyEncrypted.c_str(); }
+    const char* GetPrivateKey() const { return m_privateKey.c_str(); }
+    const char* GetPublicAerieId();
+    const char* GetAerieId();
+    const char* GetDisplayName();
+    const char* GetFirstName(const char* provider);
+    const char* GetLastName(const char* provider);
+    const char* GetPreferredProvider();
+    const char* GetBeintooId();
+    const char* GetBeintooToken();
+    bool IsBeintooSupported();
+    bool IsBeintooIsm();
+    bool GetBeintooGeoPush();
+    const char* GetBeintooRole();
+    bool GetBeintooBeDollars(int32_t& out);
+    bool HasBeintooIsmView();
+    IValue* GetBeintooIsm();
+    bool IsMember();
+    const char* GetCountryId();
+    const char* GetEmail();
+    const char* GetUsername();
+    const char* GetCountryCode();
+    const char* GetAuthToken() const { return m_hasAuthToken ? m_authToken.c_str() : nullptr; }
+    std::string GetAuthTokenString() const { return m_hasAuthToken ? m_authToken : std::string(); }
+    bool ConstantTrue() const { return true; }
+    bool IsAuthenticated() const { return m_hasAuthToken && !m_authToken.empty(); }
+    void InvalidateAuthentication();
+    bool SetAuthToken(const char* token, const char* aerieId, bool isMember);
+    bool IsServiceOptedOut(const char* service);
+    uint32_t GetServiceOptedOutCount();
+    const char* GetServiceOptedOut(uint32_t index);
+    bool IsLinked(const char* provider);
+    uint32_t GetLinkedAccountCount();
+    const char* GetLinkedAccount(uint32_t index);
+    const char* GetLinkedAccountId(const char* provider);
+    bool IsEmailSubscribed(const char* kind);
+    const char* GetAdStatus();
+    const char* GetIapStatus();
+    bool GetTrophyCount(int32_t kind, uint32_t& out);
+
+    // The account profile as the service sent it: the two private keys go to the key store, the
+    // rest becomes the profile file's data (not saved).
+    void StoreProfile(const IValue& profile);
+
+    // Locking keeps a user whose authorisation was made on another device out of the merge flows.
+    bool Lock();
+    bool Unlock();
+    bool IsLocked() const { return m_locked; }
+
+    uint32_t GetExpiredTokenCount();
+    const char* GetExpiredToken(uint32_t index);
+    bool IsTokenExpired(const char* service);
+    IValue* GetExpiredTokens();
+    void ClearExpiredTokens();
+    void MarkTokenExpired(const char* service);
+    void MarkTokenValid(const char* service);
+    void ReportExpiredTokenChanges(const IValue& earlier);
+
+    void QueueAnalyticsEvent(const IValue& event);
+    void QueueAnalyticsEvents(const IValue& events);
+
+    // Local changes.
+    IValue& GetWorkingData() { return m_workingData; }
+    // With a reference added for the caller, or null.
+    TransactionBatch* GetOpenBatch() const;
+    void BeginTransaction();
+    void EndTransaction();
+    void SetTransactionReason(const char* reason);
+    void AddTransaction(Transaction* transaction, bool urgent);
+    void ApplyOpenBatch();
+    void RebuildWorkingData(int32_t source);
+    bool CancelPendingBatch(TransactionBatch* batch);
+    void QueueMessage(Message* message);
+    void QueueMessageNow(Message* message);
+    void DeleteNotification(const char* notificationId);
+    bool IsLogClockAtMost(uint32_t clock) const;
+    void SetMetaData(const char* key, const char* value);
+    const char* GetMetaData(const char* key);
+    bool HasMetaData(const char* key);
+    void ClearUserData();
+
+    JsonFile* GetLocalDataFile() const { return m_localData.Get(); }
+    JsonFile* GetProfileFile() const { return m_profile.Get(); }
+    JsonFile* GetAnalyticsFile() const { return m_analytics.Get(); }
+    JsonFile* GetUserDataFile() const { return m_userData.Get(); }
+    TransactionLog* GetTransactionLog() const { return m_log.Get(); }
+    int32_t GetChangeFlags() const { return m_changeFlags; }
+
+    // The key-store names of this user's secrets.
+    std::string KeyStoreName(const char* member) const;
+
+private:
+    StrongPtr<EncryptedJsonFile> OpenUserFile(const char* name, bool* loaded);
+    void Seed(const StartingAmounts* seeds);
+    void LoadSecrets();
+    void StoreSecret(const char* member, const char* value, std::string& memory, bool* present);
+    void AddBatchToLog(TransactionBatch* batch, bool save);
+    void NotifyChanges(int32_t source);
+    std::vector<StrongPtr<IUserListener>> ListenerCopy() const;
+    IValue* Profile(const char* name);
+    IValue* LocalData(const char* name);
+    IValue* UserData(const char* name);
+    IValue* LinkedAccounts();
+
+    std::set<IUserListener*> m_listeners;
+    void* m_hostData = nullptr;
+    Client* m_client = nullptr;
+    IUserDirectory* m_directory = nullptr;
+    bool m_locked = false;
+    std::string m_localId;
+    StrongPtr<EncryptedJsonFile> m_localData;
+    StrongPtr<EncryptedJsonFile> m_profile;
+    StrongPtr<EncryptedJsonFile> m_analytics;
+    StrongPtr<EncryptedJsonFile> m_userData;
+    StrongPtr<TransactionLog> m_log;
+    JsonValue m_workingData;
+    StrongPtr<TransactionBatch> m_openBatch;
+    bool m_reasonSet = false;
+    bool m_notificationsChanged = false;
+    int32_t m_changeFlags = 0;
+    // Memory copies of the key store's values: accessors hand out pointers into them.
+    std::string m_authToken;
+    bool m_hasAuthToken = false;
+    std::string m_privateKey;
+    std::string m_privateKeyEncrypted;
+    StrongPtr<IUserDataChangeReceiver> m_receivers[4];
+};
+
+} // namespace Aerie
