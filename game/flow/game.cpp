@@ -877,6 +877,15 @@ void Game::Draw(float)
         m_drawingWarmedUp = true;
         WarmUpDrawing();
     }
+    else
+    {
+        // The driver keeps a bounded set of compiled variants and drops the least recently used
+        // one when it builds another. The effects' variants go unused until the first effect of a
+        // run, often long after loading, and by then the sprites' draws had pushed them out and
+        // the first effect's frame paid the build again. Drawn unseen every frame, they are never
+        // the ones dropped.
+        GetMagicParticleManager().WarmUpDrawing();
+    }
     Trace("SetupCamera");
     m_camera.SetupCamera();
 

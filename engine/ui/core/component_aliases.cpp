@@ -77,6 +77,10 @@ void Component::WireUpAliases(bool applyDefinitionDefaults)
     for (auto it = definition->BeginProperties(); it != definition->EndProperties(); ++it)
     {
         const PropertyDefinitionGeneric& property = **it;
+        // Most properties carry no alias; the lookup below walks the whole chain by name, and a
+        // clone of a page template runs this for every component it copies.
+        if (property.m_aliases.empty())
+            continue;
         // A base's aliases still link, but the value they start from is the most derived
         // declaration's, whichever definition of the chain names the alias.
         const PropertyDefinitionGeneric* effective = definition->FindPropertyDefinition(property.GetName());

@@ -213,6 +213,8 @@ void ComponentTextureHandler::CopyFrom(const ComponentTextureHandler& other)
     m_blendMode = other.m_blendMode;
     m_wrappingEnabled = other.m_wrappingEnabled;
     m_dirty = other.m_dirty;
+    m_svgSource = other.m_svgSource;
+    m_svgSourceName = other.m_svgSourceName;
     if (other.m_svgQuad)
     {
         // The quad belongs to the source: the clone loads its own at its next update.
@@ -407,17 +409,26 @@ bool ComponentTextureHandler::TryLoadSvg()
     m_atlasRecord = nullptr;
     m_texture = SmartPtr<Texture2D>();
     m_textureContainer.m_texture = SmartPtr<Texture>();
-    VectorImageDOM::Document* document = ReadSvgDocument(m_textureName);
-    if (document == nullptr)
+    // Cloned item templates (a page array filling itself) load in the same frame by the dozen;
+    // they take the picture their source already parsed.
+    if (!m_svgSource || std::strcmp(m_svgSourceName._GetPtr(), m_textureName._GetPtr()) != 0)
     {
-        const AsciiString name = m_textureName;
-        UnloadTexture();
-        m_loadedTextureName = name;
-        PlatformLog((std::string("ComponentTexture: could not load svg file: ") + name._GetPtr()).c_str());
-        return false;
+        m_svgSource = SmartPtr<VectorImageSource>();
+        m_svgSourceName = AsciiString();
+        VectorImageDOM::Document* document = ReadSvgDocument(m_textureName);
+        if (document == nullptr)
+        {
+            const AsciiString name = m_textureName;
+            UnloadTexture();
+            m_loadedTextureName = name;
+            PlatformLog((std::string("ComponentTexture: could not load svg file: ") + name._GetPtr()).c_str());
+            return false;
+        }
+        SmartPtr<AGGImageSource> parsed(new AGGImageSource());
+        parsed->Init(document, true);
+        m_svgSource = SmartPtr<VectorImageSource>(parsed.GetPtr());
+        m_svgSourceName = m_textureName;
     }
-    SmartPtr<AGGImageSource> source(new AGGImageSource());
-    source->Init(document, true);
     if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
     {
         _Matrix44<float> view;
@@ -426,7 +437,7 @@ bool ComponentTextureHandler::TryLoadSvg()
         m_camera.SetMatrices(view, projection);
     }
     std::unique_ptr<VectorImageQuad> quad(new VectorImageQuad());
-    quad->Init(SmartPtr<VectorImageSource>(source.GetPtr()), _Vector3<float>(m_svgTranslation.x, m_svgTranslation.y, 0.0f),
+    quad->Init(m_svgSource, _Vector3<float>(m_svgTranslation.x, m_svgTranslation.y, 0.0f),
                m_svgSize, m_svgRotation, m_camera);
     m_svgQuad = std::move(quad);
     return true;
@@ -505,6 +516,8 @@ void ComponentTextureHandler::UnloadTexture()
     m_texture = SmartPtr<Texture2D>();
     m_textureContainer.m_texture = SmartPtr<Texture>();
     m_svgQuad.reset();
+    m_svgSource = SmartPtr<VectorImageSource>();
+    m_svgSourceName = AsciiString();
     m_atlas = SmartPtr<TextureAtlas>();
     m_atlasRecord = nullptr;
     m_loadedTextureName = AsciiString();

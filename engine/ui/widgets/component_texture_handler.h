@@ -11,6 +11,7 @@
 #include "engine/render/texture_atlas.h"
 #include "engine/render/vertex_batch_layer.h"
 #include "engine/resources/vector_image.h"
+#include "engine/resources/vector_rasteriser.h"
 
 #include <cstdint>
 #include <memory>
@@ -84,8 +85,9 @@ public:
     void SetSvgRotation(float radians);
     void SetBlendMode(VertBatchBlendMode mode) { m_blendMode = mode; }
 
-    // Copies the names, settings and loaded references of another handler. A vector image is
-    // never shared: the copy is left dirty so it rasterises a quad of its own.
+    // Copies the names, settings and loaded references of another handler. A vector image's quad
+    // is never shared: the copy is left dirty so it rasterises a quad of its own, from the
+    // source's parsed picture rather than from the file again.
     void CopyFrom(const ComponentTextureHandler& other);
 
     bool IsTextureDirty() const { return m_dirty == 1; }
@@ -139,6 +141,10 @@ private:
     int32_t m_forceNoMipMaps = 0;
     int32_t m_isSvg = 0;
     std::unique_ptr<VectorImageQuad> m_svgQuad;
+    // The picture parsed from m_svgSourceName, shared with clones. Nobody sets a view override on
+    // it or changes its document once parsed, so any number of quads rasterise from it at once.
+    SmartPtr<VectorImageSource> m_svgSource;
+    AsciiString m_svgSourceName;
     Lattice::UIViewCamera m_camera;
     _Vector2<float> m_svgTranslation{0.0f, 0.0f};
     _Vector2<float> m_svgSize{0.0f, 0.0f};

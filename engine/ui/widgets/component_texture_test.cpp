@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -420,6 +421,63 @@ TEST_F(TextureComponent, DisablingAssetChangesAndClones)
     Frame();
     DrawFrame();
     EXPECT_NE(clone->GetTextureHandler().GetSvgQuadPtr(), nullptr);
+}
+
+// Clones of a loaded vector image (a page array filling itself from a template) take the picture
+// their source parsed instead of reading the file again, unless they are given another name first.
+TEST_F(TextureComponent, ClonesOfAVectorImageDrawTheParsedPicture)
+{
+    AddFile("ui/emblem.svg", c_svg);
+    AddFile("ui/green.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\">"
+                            "<rect x=\"0\" y=\"0\" width=\"32\" height=\"32\" fill=\"#00ff00\"/></svg>");
+    const auto place = [](float left) {
+        return [left](ComponentTexture& t) {
+            Set(t, "texture", AsciiString("ui/emblem.svg"));
+            t.SetPosition(_Vector3<float>(left, 100.0f, 0.0f));
+            t.SetSize(_Vector2<float>(40.0f, 40.0f));
+        };
+    };
+    ComponentTexture* source = MakeTexture(place(20.0f));
+    Frame();
+    ASSERT_NE(source->GetTextureHandler().GetSvgQuadPtr(), nullptr);
+    // Gone from the mount: only the parsed picture can draw it from now on.
+    ASSERT_TRUE(m_files->DeleteFile("ui/emblem.svg"));
+
+    const struct
+    {
+        const char* what;
+        const char* renamed;
+        float left;
+        bool loads;
+        uint32_t colour;
+    } cases[] = {
+        {"a plain clone", nullptr, 120.0f, true, 0xFF0000FFu},
+        {"renamed before loading", "ui/green.svg", 220.0f, true, 0x00FF00FFu},
+        {"renamed to a file that is not there", "ui/absent.svg", 320.0f, false, 0x000000FFu},
+    };
+    std::vector<ComponentTexture*> clones;
+    for (const auto& c : cases)
+    {
+        ComponentTexture* clone = static_cast<ComponentTexture*>(source->Clone());
+        ASSERT_NE(clone, nullptr) << c.what;
+        clone->SetPosition(_Vector3<float>(c.left, 100.0f, 0.0f));
+        if (c.renamed != nullptr)
+            Set(*clone, "texture", AsciiString(c.renamed));
+        m_screen->AddChild(clone, GameCore::HierarchyChangeReason::Detach);
+        clone->FinishLoading(true);
+        clones.push_back(clone);
+    }
+    // The source's own picture outlives the source.
+    GameCore::DestroyEntity(source);
+    Frame();
+    DrawFrame();
+    for (size_t i = 0; i < clones.size(); ++i)
+    {
+        const auto& c = cases[i];
+        EXPECT_EQ(clones[i]->GetTextureHandler().GetSvgQuadPtr() != nullptr, c.loads) << c.what;
+        EXPECT_EQ(Pixel(int(c.left) + 20, 120), c.colour) << c.what;
+    }
+    EXPECT_EQ(Pixel(40, 120), 0x000000FFu) << "the destroyed source";
 }
 
 // A layer's picture through "@layer" is upright: red above, blue below, whole or in part.
