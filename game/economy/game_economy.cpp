@@ -3,6 +3,7 @@
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/run_trace.h"
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/analytics_bridge.h"
@@ -12,7 +13,9 @@
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/player_cosmetics.h"
+#include "game/economy/power_up_manager.h"
 
+#include <cstdio>
 #include <strings.h>
 
 namespace
@@ -190,9 +193,54 @@ void GamePostAnalyticsEvent(const char* name, int value)
     Singleton<AnalyticsBridge>::Create()->PostByName(name, value);
 }
 
+namespace
+{
+// Made on first use, and always over the player's progress installed now.
+PowerUpManager& PowerUps()
+{
+    PowerUpManager* powerUps = Singleton<PowerUpManager>::Create();
+    powerUps->SetPlayerProgress(s_database, s_settings, s_inventory);
+    return *powerUps;
+}
+} // namespace
+
 bool GameUsePowerUp(int powerUp)
 {
-    return StandIn().UsePowerUp(powerUp);
+    PowerUpManager& powerUps = PowerUps();
+    const bool usesLeft = powerUps.UsePowerUp(powerUp);
+    // The run's trace shows each use with the free uses it left, in a line of its own buffer: the
+    // pick-up's frame allocates nothing for it.
+    if (const PowerUp* used = powerUps.GetPowerUpByType(powerUp))
+    {
+        char line[48];
+        std::snprintf(line, sizeof(line), "powerup %s %d", used->shortName.c_str(), used->UsesLeft());
+        TraceRunEvent(RunEvent::Record, line);
+    }
+    return usesLeft;
+}
+
+bool GameIsPowerUpAvailable(int powerUp)
+{
+    return PowerUps().IsPowerUpAvailable(powerUp);
+}
+
+void GameUpdatePowerUps(float seconds)
+{
+    PowerUps().Update(seconds);
+}
+
+void GameSchedulePowerUpNotifications()
+{
+    PowerUps().ScheduleNotifications();
+}
+
+const Json::Value& GameCurrentEventSettings()
+{
+    if (LadderEvent() == nullptr || s_settings == nullptr)
+        return Json::Value::nullSingleton();
+    const Json::Value& settings = s_settings->GetSettingsJson();
+    const Json::Value& events = settings.isObject() ? settings["events230"] : Json::Value::nullSingleton();
+    return events.isObject() ? events[Ladder()->GetCurrentKey()] : Json::Value::nullSingleton();
 }
 
 void GameIncrementCoglingCount()

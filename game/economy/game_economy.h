@@ -52,9 +52,16 @@ const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
 
-// Records the use of a power-up (0 magnet, 1 bubble) that a crate gave; false when it could not be
-// recorded.
+// The run's power-ups (0 magnet, 1 bubble): a crate's pick-up counts a use and answers whether
+// free uses remain (false for any other number); whether the run being built offers one (a bought
+// one's offer is counted); the recharge, every frame with the measured time; the recharge notices
+// when the game goes to the background.
 bool GameUsePowerUp(int powerUp);
+bool GameIsPowerUpAvailable(int powerUp);
+void GameUpdatePowerUps(float seconds);
+void GameSchedulePowerUpNotifications();
+// The current daily event's member of the online event settings; null outside an event.
+const Json::Value& GameCurrentEventSettings();
 // Counts one collected Cogling for the current daily event.
 void GameIncrementCoglingCount();
 
