@@ -97,8 +97,9 @@ int PowerUp::SecondsUntilRecharge() const
 
 void PowerUp::Update(float)
 {
-    // A bought one always has uses left. The clock is asked last: most frames end at the first test.
-    if (UsesLeft() > 0 || SecondsUntilRecharge() > 0)
+    // Nothing spent is nothing to reset: most frames end at this first, cheapest test. A bought one
+    // always has uses left, and the clock is asked last.
+    if (GetUses() == 0 || UsesLeft() > 0 || SecondsUntilRecharge() > 0)
         return;
     Reset();
 }
