@@ -156,7 +156,6 @@ inline void ResetEconomy()
     EconomyStandIn::GetInstance().Reset();
     ResetSettings();
     Records().clear();
-    SetEconomyRefusesPowerUps(false);
     PlayerCosmetics::characterList.clear();
     PlayerCosmetics::SetCharacterVariation(PlayerCosmetics::VARIATION_NORMAL);
 }

@@ -3,6 +3,7 @@
 
 #include "engine/render/texture.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/run_trace.h"
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/analytics_bridge.h"
@@ -12,6 +13,7 @@
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/player_cosmetics.h"
+#include "game/economy/power_up_manager.h"
 
 #include "game/core/run_trace.h"
 
@@ -26,7 +28,6 @@ EconomyStandIn& StandIn()
 }
 
 std::vector<std::string>* s_recorder = nullptr;
-bool s_refusesPowerUps = false;
 
 // One line "kind name value" to the run trace (and a test's recorder), built in place: a kill or a
 // power-up books one as the run goes on, and a frame of the run makes nothing it keeps.
@@ -71,11 +72,6 @@ InventoryItemsManager* s_inventory = nullptr;
 void SetEconomyRecorder(std::vector<std::string>* recorder)
 {
     s_recorder = recorder;
-}
-
-void SetEconomyRefusesPowerUps(bool refuses)
-{
-    s_refusesPowerUps = refuses;
 }
 
 void EconomyInstall(InternalDatabase* database, AerieSettingsManager* settings, InventoryItemsManager* inventory)
@@ -218,12 +214,49 @@ void GamePostAnalyticsEvent(const char* name, int value)
     Singleton<AnalyticsBridge>::Create()->PostByName(name, value);
 }
 
+namespace
+{
+// Made on first use, and always over the player's progress installed now.
+PowerUpManager& PowerUps()
+{
+    PowerUpManager* powerUps = Singleton<PowerUpManager>::Create();
+    powerUps->SetPlayerProgress(s_database, s_settings, s_inventory);
+    return *powerUps;
+}
+} // namespace
+
 bool GameUsePowerUp(int powerUp)
 {
-    if (s_refusesPowerUps || (powerUp != 0 && powerUp != 1))
-        return false;
-    Record("powerup", powerUp == 0 ? "magnet" : "bubble", 1);
-    return true;
+    PowerUpManager& powerUps = PowerUps();
+    const bool usesLeft = powerUps.UsePowerUp(powerUp);
+    // The run's trace shows each use with the free uses it left.
+    if (const PowerUp* used = powerUps.GetPowerUpByType(powerUp))
+        Record("powerup", used->shortName.c_str(), used->UsesLeft());
+    return usesLeft;
+}
+
+bool GameIsPowerUpAvailable(int powerUp)
+{
+    return PowerUps().IsPowerUpAvailable(powerUp);
+}
+
+void GameUpdatePowerUps(float seconds)
+{
+    PowerUps().Update(seconds);
+}
+
+void GameSchedulePowerUpNotifications()
+{
+    PowerUps().ScheduleNotifications();
+}
+
+const Json::Value& GameCurrentEventSettings()
+{
+    if (LadderEvent() == nullptr || s_settings == nullptr)
+        return Json::Value::nullSingleton();
+    const Json::Value& settings = s_settings->GetSettingsJson();
+    const Json::Value& events = settings.isObject() ? settings["events230"] : Json::Value::nullSingleton();
+    return events.isObject() ? events[Ladder()->GetCurrentKey()] : Json::Value::nullSingleton();
 }
 
 void GameIncrementCoglingCount()

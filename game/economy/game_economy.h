@@ -53,9 +53,16 @@ const Json::Value& GameOnlineSettings();
 void GameUnlockAchievement(const char* name, int value);
 void GamePostAnalyticsEvent(const char* name, int value);
 
-// Records the use of a power-up (0 magnet, 1 bubble) that a crate gave; false when it could not be
-// recorded. A crate's power-up costs nothing yet, so every use succeeds unless refused below.
+// The run's power-ups (0 magnet, 1 bubble): a crate's pick-up counts a use and answers whether
+// free uses remain (false for any other number); whether the run being built offers one (a bought
+// one's offer is counted); the recharge, every frame with the measured time; the recharge notices
+// when the game goes to the background.
 bool GameUsePowerUp(int powerUp);
+bool GameIsPowerUpAvailable(int powerUp);
+void GameUpdatePowerUps(float seconds);
+void GameSchedulePowerUpNotifications();
+// The current daily event's member of the online event settings; null outside an event.
+const Json::Value& GameCurrentEventSettings();
 // Counts one collected Cogling for the current daily event.
 void GameIncrementCoglingCount();
 
@@ -115,10 +122,8 @@ bool GameHasUncollectedRunReward();
 
 // Saves, achievements, analytics, power-ups, Coglings and banked changes each go to the run trace
 // as a record line "kind name value" where their entry is called; with a recorder each line is
-// also kept there, for tests (null stops it). Refused, every power-up use fails, as the inventory's
-// will when the player has none left.
+// also kept there, for tests (null stops it).
 void SetEconomyRecorder(std::vector<std::string>* recorder);
-void SetEconomyRefusesPowerUps(bool refuses);
 
 // Installs what the game's foundations ask of the economy (the progress that decides the tuning's
 // defaults), once at start-up or in tests; null-safe to call again.

@@ -7,6 +7,7 @@
 #include "engine/core/test_temp_folder.h"
 #include "game/core/run_trace.h"
 #include "game/economy/economy_test_support.h"
+#include "game/economy/internal_database.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,7 @@ TEST(GameEconomyRecords, EachEntryWritesItsLineToTheTraceAndTheRecorder)
     GameSaveGame(false);
     GameUnlockAchievement("PIN_NUMBER", 2);
     GamePostAnalyticsEvent("revive", -250);
+    // No player database is installed, so a use keeps nothing and all free uses stay.
     EXPECT_TRUE(GameUsePowerUp(0));
     EXPECT_TRUE(GameUsePowerUp(1));
     GameIncrementCoglingCount();
@@ -57,7 +59,7 @@ TEST(GameEconomyRecords, EachEntryWritesItsLineToTheTraceAndTheRecorder)
 
     const std::vector<std::string> expected = {
         "save maxDistRan 0", "save game 1",    "save game 0",   "achievement PIN_NUMBER 2", "analytics revive -250",
-        "powerup magnet 1",  "powerup bubble 1", "cogling found 1", "bank coins -7",           "bank gems 3"};
+        "powerup magnet 3",  "powerup bubble 3", "cogling found 1", "bank coins -7",           "bank gems 3"};
     EXPECT_EQ(EconomyTest::Records(), expected);
     const std::string text = ReadText(path);
     for (const std::string& line : expected)
@@ -66,18 +68,20 @@ TEST(GameEconomyRecords, EachEntryWritesItsLineToTheTraceAndTheRecorder)
     EconomyTest::ResetEconomy();
 }
 
-TEST(GameEconomyPowerUps, OnlyTheMagnetAndTheBubbleAndNothingWhileRefused)
+TEST(GameEconomyPowerUps, OnlyTheMagnetAndTheBubbleAreUsedAndEachUseRecordsTheFreeUsesLeft)
 {
     EconomyTest::ResetEconomy();
+    InternalDatabase database;
+    EconomyInstall(&database, nullptr, nullptr);
     EXPECT_FALSE(GameUsePowerUp(2));
     EXPECT_FALSE(GameUsePowerUp(-1));
-    SetEconomyRefusesPowerUps(true);
-    EXPECT_FALSE(GameUsePowerUp(0));
-    EXPECT_FALSE(GameUsePowerUp(1));
     EXPECT_TRUE(EconomyTest::Records().empty());
-    SetEconomyRefusesPowerUps(false);
     EXPECT_TRUE(GameUsePowerUp(0));
-    EXPECT_EQ(EconomyTest::Records(), std::vector<std::string>{"powerup magnet 1"});
+    EXPECT_TRUE(GameUsePowerUp(0));
+    EXPECT_FALSE(GameUsePowerUp(0)) << "the last free use is spent";
+    EXPECT_EQ(EconomyTest::Records(),
+              (std::vector<std::string>{"powerup magnet 2", "powerup magnet 1", "powerup magnet 0"}));
+    EconomyInstall(nullptr, nullptr, nullptr);
     EconomyTest::ResetEconomy();
 }
 

@@ -184,7 +184,7 @@ bool GameServices::IsInTutorial() const
     return GameHighestUnlockedLevel() < GameTutorialEndLevel();
 }
 
-bool GameServices::IsPowerUpsUnlocked() const
+bool GameServices::IsPowerUpsUnlocked()
 {
     return GameHighestUnlockedLevel() > 6;
 }

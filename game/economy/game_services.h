@@ -82,7 +82,7 @@ public:
     static const char* GetAmmoIconSpecial(int weaponType);
 
     bool IsInTutorial() const;
-    bool IsPowerUpsUnlocked() const;
+    static bool IsPowerUpsUnlocked();
 
     // Made on first use.
     Plinth::HttpClient* GetHttpClient();

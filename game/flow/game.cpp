@@ -48,8 +48,10 @@
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_services.h"
+#include "game/economy/game_economy.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/local_notifications.h"
+#include "game/economy/power_up_manager.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actors.h"
@@ -183,6 +185,8 @@ Game::~Game()
     }
     if (Singleton<InventoryItemsManager>::Exists())
         Singleton<InventoryItemsManager>::instance->Release();
+    if (Singleton<PowerUpManager>::Exists())
+        Singleton<PowerUpManager>::instance->SetGameServices(nullptr);
     Plinth::AppEvents::GetInstance()->OnIsOrientationSupported.Remove(
         Plinth::Delegate<void(Plinth::Orientation, bool&)>(
             this, static_cast<void (Game::*)(Plinth::Orientation, bool&)>(&Game::AllowOrientationChange)));
@@ -774,6 +778,8 @@ void Game::UpdateReal(float dt)
     if (Plinth::HttpClient* client = m_ownServices.FindHttpClient())
         client->Update();
 
+    // The recharge runs on the measured time: a slow frame must not slow the clock of the uses.
+    GameUpdatePowerUps(dt);
     // The screens' flying elements move before the interface lays them out, paused or not.
     GetGameScreens().UpdateActions();
     // The interface's frame: its screens, deferred work and the entity delete queue.
@@ -1054,6 +1060,7 @@ void Game::ScheduleReturnNotifications()
         ScheduleLocalNotification("energy", m_ownServices.Translate("NotifyEnergyFull").c_str(),
                                   static_cast<int>(untilFull), "Hooray!");
     ScheduleDailyEventNotifications(*this);
+    GameSchedulePowerUpNotifications();
 }
 
 void ScheduleDailyEventNotifications(Game&)

@@ -21,6 +21,7 @@
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
+#include "game/economy/power_up_manager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -91,6 +92,7 @@ void Game::SetupNetwork()
     settings->SetGameServices(&m_ownServices);
     settings->Init();
     Singleton<DailyEventManager>::Create()->SetGameServices(&m_ownServices);
+    Singleton<PowerUpManager>::Create()->SetGameServices(&m_ownServices);
     LeaderboardManager* boards = Singleton<LeaderboardManager>::Create();
     boards->SetConnected(m_connected);
     // The boards' rank places the ladder's panes; a rank past the int range is off the podium all the same.

@@ -3,6 +3,7 @@
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/game_services.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/ground_props.h"
@@ -702,15 +703,28 @@ void Level::UpdatePowerUpList(const std::string& name)
         return;
     }
     m_powerUps.clear();
-    const Json::Value& settings = GameOnlineSettings();
-    const Json::Value& event = settings.isObject() ? settings["event"] : Json::Value::nullSingleton();
-    const Json::Value& bans = event.isObject() ? event["BanList"] : Json::Value::nullSingleton();
-    for (const char* candidate : {"magnet", "bubble"})
+    // The event's own ban list once power-ups are unlocked; before that its tutorial list, or the
+    // settings' common one when the event has none. Members of anything but an object are not asked
+    // for: the JSON library throws on those reads, and the settings come from outside.
+    const bool unlocked = GameServices::IsPowerUpsUnlocked();
+    const char* listName = unlocked ? "BanList" : "TutorialBanList";
+    const Json::Value& event = GameCurrentEventSettings();
+    const Json::Value* bans = event.isObject() ? &event[listName] : &Json::Value::nullSingleton();
+    if (!bans->isArray() && !unlocked)
     {
+        const Json::Value& settings = GameOnlineSettings();
+        const Json::Value& common = settings.isObject() ? settings["event"] : Json::Value::nullSingleton();
+        bans = common.isObject() ? &common["TutorialBanList"] : &Json::Value::nullSingleton();
+    }
+    static const std::pair<const char*, int> c_candidates[] = {{"magnet", 0}, {"bubble", 1}};
+    for (const auto& [candidate, type] : c_candidates)
+    {
+        if (!GameIsPowerUpAvailable(type))
+            continue;
         bool banned = false;
-        if (bans.isArray())
+        if (bans->isArray())
         {
-            for (const Json::Value& ban : bans)
+            for (const Json::Value& ban : *bans)
                 banned = banned || (ban.isString() && EqualsNoCase(ban.asString(), candidate));
         }
         if (!banned)

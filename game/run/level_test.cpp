@@ -4,6 +4,8 @@
 #include "engine/core/file.h"
 #include "engine/core/file_system.h"
 #include "game/core/mersenne_twister.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/internal_database.h"
 #include "game/run/budget_file_system_test_support.h"
 #include "game/run/interpolator.h"
 #include "game/run/level_test_support.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -378,7 +381,7 @@ TEST_F(LevelTest, OnlineSettingsOfTheWrongShapeLeaveGenerationAtItsDefaults)
         EXPECT_TRUE(reader->parse(text, text + std::strlen(text), &value, &errors)) << text;
         return value;
     };
-    const std::string defaults = run(parse(R"({"event": {"BanList": ["magnet"]}})"));
+    const std::string defaults = run(parse(R"({"event": {"TutorialBanList": ["magnet"]}})"));
     ASSERT_NE(defaults.find("crate"), std::string::npos) << "the run must place crates to read the settings";
 
     struct Case
@@ -387,18 +390,18 @@ TEST_F(LevelTest, OnlineSettingsOfTheWrongShapeLeaveGenerationAtItsDefaults)
         bool sameAsDefaults;
     };
     const Case cases[] = {
-        {R"({"event": {"BanList": ["magnet"]}, "powerups": []})", true},
-        {R"({"event": {"BanList": ["magnet"]}, "powerups": "far"})", true},
-        {R"({"event": {"BanList": ["magnet"]}, "powerups": 7})", true},
-        {R"({"event": {"BanList": ["magnet"]}, "powerups": {"bubble": [900, 1100]}})", true},
-        {R"({"event": {"BanList": ["magnet"]}, "powerups": {"bubble": {"minDist": "near", "maxDist": null}}})",
+        {R"({"event": {"TutorialBanList": ["magnet"]}, "powerups": []})", true},
+        {R"({"event": {"TutorialBanList": ["magnet"]}, "powerups": "far"})", true},
+        {R"({"event": {"TutorialBanList": ["magnet"]}, "powerups": 7})", true},
+        {R"({"event": {"TutorialBanList": ["magnet"]}, "powerups": {"bubble": [900, 1100]}})", true},
+        {R"({"event": {"TutorialBanList": ["magnet"]}, "powerups": {"bubble": {"minDist": "near", "maxDist": null}}})",
          true},
         // The widest span two whole numbers can make.
-        {R"({"event": {"BanList": ["magnet"]}, "powerups": {"bubble": {"minDist": -2147483648, "maxDist": 2147483647}}})",
+        {R"({"event": {"TutorialBanList": ["magnet"]}, "powerups": {"bubble": {"minDist": -2147483648, "maxDist": 2147483647}}})",
          false},
         // Without a usable ban list both power-ups stay on offer.
         {R"({"event": ["magnet"]})", false},
-        {R"({"event": {"BanList": {"0": "magnet"}}})", false},
+        {R"({"event": {"TutorialBanList": {"0": "magnet"}}})", false},
         // Not even an object: another economy may hand the level whatever it holds.
         {R"(["powerups", "event"])", false},
         {R"("settings")", false},
@@ -413,6 +416,57 @@ TEST_F(LevelTest, OnlineSettingsOfTheWrongShapeLeaveGenerationAtItsDefaults)
             EXPECT_EQ(text, defaults);
         }
     }
+}
+
+TEST_F(LevelTest, ThePowerUpListFollowsTheEconomyAtLoadASpeedUpAndAnEnvironmentChange)
+{
+    // The bubble's offer flips between rebuilds: the list follows only when it is rebuilt. No power-up
+    // crate is placed, so none takes a name off the list.
+    InternalDatabase database;
+    EconomyInstall(&database, nullptr, nullptr);
+    const auto spendBubble = [&](bool spent)
+    {
+        database.setAttr("bubbleUsed", spent ? 3 : 0);
+        database.setAttr("bubbleClearTime", INT_MAX);
+    };
+    const std::vector<std::string> both = {"magnet", "bubble"};
+    const std::vector<std::string> magnet = {"magnet"};
+    const float saved[] = {Settings::POWERUP_DISTANCE_MIN, Settings::POWERUP_DISTANCE_MAX,
+                           Settings::TRANSITION_DISTANCE};
+    // The speed-up at 1000 units, far from the environment's end.
+    {
+        LevelRig rig;
+        Settings::POWERUP_DISTANCE_MIN = Settings::POWERUP_DISTANCE_MAX = 1.0e6f;
+        Settings::TRANSITION_DISTANCE = 5000.0f;
+        spendBubble(true);
+        rig.level->Load(rig.game, 0);
+        EXPECT_EQ(rig.level->GetPowerUpList(), magnet) << "at the load";
+        spendBubble(false);
+        rig.RunTo(990.0f);
+        EXPECT_EQ(rig.level->GetPowerUpList(), magnet) << "no rebuild before the speed-up";
+        rig.RunTo(1010.0f);
+        EXPECT_EQ(rig.level->GetPowerUpList(), both) << "at the speed-up";
+    }
+    // The environment change, well before the first speed-up.
+    {
+        LevelRig rig;
+        Settings::POWERUP_DISTANCE_MIN = Settings::POWERUP_DISTANCE_MAX = 1.0e6f;
+        Settings::TRANSITION_DISTANCE = 300.0f;
+        spendBubble(false);
+        rig.level->Load(rig.game, 0);
+        EXPECT_EQ(rig.level->GetPowerUpList(), both) << "at the load";
+        spendBubble(true);
+        int frames = 0;
+        while (rig.level->GetMode() != Level::Mode_TransitionComplete && frames++ < 100000)
+            rig.Frame();
+        rig.Frame();
+        ASSERT_EQ(rig.level->GetMode(), Level::Mode_NormalPlay);
+        EXPECT_EQ(rig.level->GetPowerUpList(), magnet) << "at the environment change";
+    }
+    Settings::POWERUP_DISTANCE_MIN = saved[0];
+    Settings::POWERUP_DISTANCE_MAX = saved[1];
+    Settings::TRANSITION_DISTANCE = saved[2];
+    EconomyInstall(nullptr, nullptr, nullptr);
 }
 
 TEST_F(LevelTest, NoWeaponCrateWhileTheVehicleHasOverAQuarterOfItsFuel)

@@ -344,7 +344,7 @@ inline void InstallCoinFixture(Level& level, Json::Value& settings)
     settings = Json::Value(Json::objectValue);
     // Crates offer the bubble and magnet is banned, so one crate empties the power-up list and the
     // next one waits for the far distance.
-    settings["event"]["BanList"].append("magnet");
+    settings["event"]["TutorialBanList"].append("magnet");
     for (const char* description : {"middle", "firstgap", "gap", "spike", "firstspikes", "start", "end"})
     {
         settings["coinPatterns"][description]["line"] = 60;

@@ -251,8 +251,3 @@ void Incredibubble::Kill(GameContext& game)
     Plinth::SoundManagerPAM::GetInstance().SongCrossFade(
         GameSound::GetMusicForLevel(current != nullptr ? current->GetEnvironment() : 0), 1.0f);
 }
-
-bool PowerUpManager::UsePowerUp(int powerUp)
-{
-    return GameUsePowerUp(powerUp);
-}

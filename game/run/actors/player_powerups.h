@@ -83,17 +83,3 @@ public:
 protected:
     const char* GetSettingsKey() const override { return "bubble"; }
 };
-
-// The economy's record of the power-ups the crates hand out (0 magnet, 1 bubble), reached through
-// Singleton<PowerUpManager>.
-class PowerUpManager
-{
-public:
-    enum PowerUp : int
-    {
-        PowerUpMagnet = 0,
-        PowerUpBubble = 1,
-    };
-    // False when the use could not be recorded (the main menu tells the player later).
-    bool UsePowerUp(int powerUp);
-};

@@ -7,7 +7,6 @@
 #include "game/core/logical_window.h"
 #include "game/core/run_trace.h"
 #include "game/core/settings.h"
-#include "game/core/singleton.h"
 #include "game/economy/game_economy.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
@@ -44,6 +43,9 @@ constexpr int c_layerCrate = 7;
 constexpr int c_layerFragment = 4;
 constexpr int c_soundExtraLife = 53;
 constexpr int c_soundCrateBreak = 77;
+// The economy's numbers of the two power-ups.
+constexpr int c_powerUpMagnet = 0;
+constexpr int c_powerUpBubble = 1;
 const Colour c_white(0xFFFFFFFFu);
 
 // The power-ups' time: one shared value for the magnet and the bubble, as the game has always read
@@ -94,8 +96,6 @@ void WeaponPickup::LoadContent()
     pFrag[1] = LoadTexture2D("textures/effect_cratefrag2.tex");
     pFrag[2] = LoadTexture2D("textures/effect_cratefrag3.tex");
     pFrag[3] = LoadTexture2D("textures/effect_cratefrag4.tex");
-    // Made with the content, not in the frame the first crate is taken.
-    Singleton<PowerUpManager>::Create();
 }
 
 void WeaponPickup::UnloadContent()
@@ -241,19 +241,18 @@ void WeaponPickup::Take(GameContext& game)
     if (content == c_weaponLightning && content == lastContent && lastTaken)
         GameUnlockAchievement("ZAPPY_HAPPY", 1);
 
-    PowerUpManager* powerUps = Singleton<PowerUpManager>::Create();
     if (content == c_contentBubble)
     {
         hero->StartIncredibubble(game, static_cast<float>(PowerUpDuration()));
         hero->hoverPhase = 0.75f;
         hero->GiveWeapon(game, hero->GetRunWeapon(game));
-        if (!powerUps->UsePowerUp(PowerUpManager::PowerUpBubble))
+        if (!GameUsePowerUp(c_powerUpBubble))
             record.powerUpFailures |= 2;
     }
     else if (content == c_contentMagnet)
     {
         hero->StartMegaMagnet(game, static_cast<float>(PowerUpDuration()));
-        if (!powerUps->UsePowerUp(PowerUpManager::PowerUpMagnet))
+        if (!GameUsePowerUp(c_powerUpMagnet))
             record.powerUpFailures |= 1;
     }
     else if (hero->HasIncredibubble() && (content == c_weaponJetpack || content == c_weaponBike))

@@ -8,6 +8,8 @@
 #include "game/core/mersenne_twister.h"
 #include "game/economy/economy_stand_in.h"
 #include "game/economy/economy_test_support.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/internal_database.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/pickup_support.h"
 #include "game/run/actors/player.h"
@@ -42,10 +44,11 @@ protected:
         Settings::POWERUP_JETPACK_PROBABILITY = m_saved[1];
         Settings::START_CRATE = m_saved[2];
         Settings::NO_VEHICLE_RECHARGE = m_saved[3];
+        // A test's player database dies with it.
+        EconomyInstall(nullptr, nullptr, nullptr);
         EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
-        SetEconomyRefusesPowerUps(false);
     }
 
     static ActorRunHarness::Options Options()
@@ -61,7 +64,6 @@ protected:
         EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
-        SetEconomyRefusesPowerUps(false);
         EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
     }
 
@@ -260,12 +262,14 @@ TEST_F(CrateRunTest, TheHeroGetsTheContentAndAVehicleOnlyPopsTheBubble)
     }
 }
 
-TEST_F(CrateRunTest, PowerUpCratesRecordTheirUseAndShareTheMagnetsDuration)
+TEST_F(CrateRunTest, PowerUpCratesSpendAFreeUseAndShareTheMagnetsDuration)
 {
     ActorRunHarness run(Options());
     ASSERT_TRUE(run.IsStarted());
     Economy();
     EconomyTest::LoadOnlineSettings(R"({"magnet": {"duration": 9}})");
+    InternalDatabase database;
+    EconomyInstall(&database, nullptr, nullptr);
     auto* hero = static_cast<Player*>(run.hero);
     ASSERT_NE(hero, nullptr);
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentMagnet), nullptr);
@@ -275,15 +279,17 @@ TEST_F(CrateRunTest, PowerUpCratesRecordTheirUseAndShareTheMagnetsDuration)
     run.Step();
     ASSERT_TRUE(hero->HasIncredibubble());
     EXPECT_FLOAT_EQ(hero->hoverPhase, 0.75f);
-    const std::vector<std::string>& records = EconomyTest::Records();
-    EXPECT_NE(std::find(records.begin(), records.end(), "powerup magnet 1"), records.end());
-    EXPECT_NE(std::find(records.begin(), records.end(), "powerup bubble 1"), records.end());
+    EXPECT_EQ(database.getAttr("magnetUsed"), 1);
+    EXPECT_EQ(database.getAttr("bubbleUsed"), 1);
     EXPECT_EQ(PickupRunRecord::current.powerUpFailures, 0);
 
-    // A use that cannot be recorded is left for the main menu to tell.
-    SetEconomyRefusesPowerUps(true);
+    // The last free use answers false, which is left for the main menu to tell.
+    database.setAttr("bubbleUsed", 2);
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentBubble), nullptr);
     run.Step();
+    EXPECT_EQ(database.getAttr("bubbleUsed"), 3);
+    EXPECT_EQ(PickupRunRecord::current.powerUpFailures, 2);
+    database.setAttr("magnetUsed", 2);
     ASSERT_NE(AtHero(run, WeaponPickup::c_contentMagnet), nullptr);
     run.Step();
     EXPECT_EQ(PickupRunRecord::current.powerUpFailures, 3);
