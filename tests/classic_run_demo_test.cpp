@@ -322,10 +322,10 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
 // From the first frame after the run's start to the frame before its death the game's own thread
 // allocates nothing: what a frame of the run needs was made at load or at the start, and is reused.
 // The other threads (the mixer's, the GL driver's) and what the driver allocates inside a draw call
-// are counted apart and not held to it. Left out, each by the trace's events that mark it:
-// the frames where the economy books a record (the trace writes its line), or takes its first coin
-// into an attribute. The run takes a heart, so the
-// frame that starts its effect, and the frame that lets the effect go, are held to it as well.
+// are counted apart and not held to it. Left out, by the trace's event that marks it: the frame of
+// the first coin, which logs once that the run has no coin counter on screen. The frames where the
+// economy books a record (a kill's achievements, a power-up's use) are held to it, and so are the
+// frame that starts the heart's effect and the frame that lets the effect go.
 TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
 {
     const fs::path data = DataFolder();
@@ -385,8 +385,6 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
         const int64_t frame = std::stoll(words[1]);
         if (words[2] == "death" && deathFrame < 0)
             deathFrame = frame;
-        if (words[2] == "record")
-            leftOut.emplace(frame, "economy record");
         if (words[2] == "pickup" && words.size() >= 4 && words[3] == "33" && !coinTaken)
         {
             coinTaken = true;

@@ -159,6 +159,16 @@ void GameSetStringAttr(const char* name, const std::string& value)
 }
 
 // Saving is the save file's; the stand-in lives in memory and only notes the request.
+void GameReserveRunAttributes()
+{
+    if (s_database == nullptr)
+        return;
+    static const char* const c_runAttributes[] = {"specialKills", "maxSpecialKills", "highFives", "maxHighFives",
+                                                  "distOnHog",    "shardsCollected", "gemBagP",   "tuteCoins"};
+    for (const char* name : c_runAttributes)
+        s_database->ReserveAttr(name);
+}
+
 void GameSaveAttribute(const char* name)
 {
     if (name == nullptr)

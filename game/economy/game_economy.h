@@ -38,6 +38,9 @@ int GameGetAttr(const char* name);
 void GameSetAttr(const char* name, int value);
 std::string GameGetStringAttr(const char* name);
 void GameSetStringAttr(const char* name, const std::string& value);
+// Makes, as a run loads, the player's attributes that its frames may set for the first time, so
+// that setting them later makes nothing.
+void GameReserveRunAttributes();
 void GameSaveAttribute(const char* name);
 void GameSaveGame(bool force);
 // Adds the amount to the attribute only in an event run whose statistic is that name (in any

@@ -152,8 +152,18 @@ int32_t InternalDatabase::getAttr(const char* name) const
 
 void InternalDatabase::setAttr(const char* name, int32_t value)
 {
-    if (name != nullptr)
-        m_attributes[name].m_value = value;
+    if (name == nullptr)
+        return;
+    BufferedInt& entry = m_attributes[name];
+    entry.m_value = value;
+    entry.m_reserved = false;
+}
+
+void InternalDatabase::ReserveAttr(const std::string& name)
+{
+    const auto [entry, made] = m_attributes.try_emplace(name);
+    if (made)
+        entry->second.m_reserved = true;
 }
 
 void InternalDatabase::setStringAttr(const std::string& name, const std::string& value)
@@ -180,7 +190,9 @@ void InternalDatabase::SaveAttribute(const char* name)
     else
     {
         object = SaveObject();
-        SetIntValue(object, name, &m_attributes[name]);
+        BufferedInt& entry = m_attributes[name];
+        if (!entry.m_reserved)
+            SetIntValue(object, name, &entry);
     }
     if (object != nullptr)
         object->SaveLocalChanges();
@@ -586,6 +598,7 @@ void InternalDatabase::LoadGame()
             BufferedInt& entry = m_attributes[name];
             entry.m_value = MemberInt(tree.GetMemberAt(static_cast<unsigned>(i)));
             entry.m_syncedValue = entry.m_value;
+            entry.m_reserved = false;
         }
         if (Plinth::ICloudObject* strings = StringsObject())
         {
@@ -676,7 +689,7 @@ void InternalDatabase::SaveGame(bool sync)
         const bool inRun = InRun();
         for (auto& [name, entry] : m_attributes)
         {
-            if (inRun && !eventAttribute.empty() && name == eventAttribute)
+            if (entry.m_reserved || (inRun && !eventAttribute.empty() && name == eventAttribute))
                 continue;
             SetIntValue(save, name.c_str(), &entry);
         }

@@ -20,6 +20,9 @@ struct BufferedInt
 {
     int32_t m_value = 0;
     int32_t m_syncedValue = 0;
+    // Made ahead by ReserveAttr and neither loaded nor set since: a save leaves the cloud's member
+    // as it is, whatever it holds.
+    bool m_reserved = false;
 };
 
 // The store of the player's progress: named integer and text attributes, kept in memory and
@@ -48,6 +51,9 @@ public:
     int32_t getAttr(const std::string& name) const { return getAttr(name.c_str()); }
     void setAttr(const char* name, int32_t value);
     void setAttr(const std::string& name, int32_t value) { setAttr(name.c_str(), value); }
+    // Makes the entry of an attribute that is not there yet, at 0, so that a later setAttr in a
+    // run's frame only changes a value. It saves nothing until it is set.
+    void ReserveAttr(const std::string& name);
     void setStringAttr(const std::string& name, const std::string& value);
     // Made empty when missing: the name counts as a text attribute from then on.
     std::string& getStringAttr(const std::string& name);

@@ -75,6 +75,33 @@ TEST_F(PlayerProgressTest, ASaveWritesEachChangedAttributeByItsMergeKind)
     EXPECT_EQ(next.getAttr("acKills2"), 0);
 }
 
+// A run makes the entries its frames may set ahead of time; until one is set, a save leaves the
+// cloud's member alone, even one this device never loaded.
+TEST_F(PlayerProgressTest, AReservedAttributeSavesNothingUntilItIsSet)
+{
+    SetProfile(R"({"attributes": {"gemBagP": 5}, "balances": {}})");
+    StartWithClock();
+    database.ReserveAttr("gemBagP");
+    database.ReserveAttr("magnetUsed");
+    EXPECT_EQ(database.getAttr("gemBagP"), 0) << "nothing was loaded";
+    writes.clear();
+    database.SaveGame(false);
+    database.SaveAttribute("gemBagP");
+    EXPECT_THAT(WritesOf("gemBagP"), IsEmpty());
+    EXPECT_THAT(WritesOf("magnetUsed"), IsEmpty());
+    EXPECT_EQ(Member(Save(), "gemBagP"), 5);
+
+    // A load fills a reserved entry, and reserving again keeps what is there.
+    database.LoadGame();
+    database.ReserveAttr("gemBagP");
+    EXPECT_EQ(database.getAttr("gemBagP"), 5);
+
+    database.setAttr("magnetUsed", 1);
+    database.SaveGame(false);
+    EXPECT_THAT(WritesOf("magnetUsed"), ElementsAre("save magnetUsed newer 1"));
+    EXPECT_THAT(WritesOf("gemBagP"), IsEmpty());
+}
+
 TEST_F(PlayerProgressTest, MembersOfTheWrongTypeLoadAsDefaultsAndNothingOfThemIsSaved)
 {
     SetProfile(R"({"attributes": {"gameCount": "seven", "economy": 2, "firstLoad": 1, "acDeaths": 3}})");

@@ -197,6 +197,13 @@ bool PowerUpManager::IsPowerUpAvailable(int type)
     PowerUp* p = GetPowerUpByType(type);
     if (p == nullptr)
         return false;
+    // Asked as a run is built, where making things is allowed: the use a crate books later in the
+    // run then finds its attributes already there.
+    if (InternalDatabase* database = GetDatabase())
+    {
+        database->ReserveAttr(p->m_usedName);
+        database->ReserveAttr(p->m_clearTimeName);
+    }
     const bool purchased = p->IsPurchased();
     if (!purchased && p->UsesLeft() <= 0)
         return false;

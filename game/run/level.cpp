@@ -502,6 +502,7 @@ void Level::Load(GameContext& game, int environment)
     m_speedUpCount = 0;
     if (!loadingGameState)
         ResetRunBaselines(game);
+    GameReserveRunAttributes();
     MathHelper::mt.init_genrand(static_cast<uint32_t>(game.GetFrameCounter()));
 
     m_environment = ChooseFirstEnvironment(environment);

@@ -17,6 +17,7 @@
 #include "game/screens/components/component_rolling_text.h"
 #include "game/screens/legacy/splash_screens.h"
 
+#include <cstdio>
 #include <cstring>
 
 using namespace Plinth;
@@ -120,20 +121,24 @@ ScreensInterface::Kept& ScreensInterface::Keep(const char* path)
 {
     for (Kept& kept : m_paths)
     {
-        if (std::strcmp(kept.text.c_str(), path) == 0)
+        if (std::strcmp(kept.text, path) == 0)
             return kept;
     }
-    if (m_paths.size() >= c_keptPathLimit)
+    const size_t length = std::strlen(path);
+    if (m_paths.size() >= c_keptPathLimit || length >= Kept::c_textSize)
     {
         static Kept s_spare;
-        s_spare.text = path;
+        std::snprintf(s_spare.text, sizeof s_spare.text, "%s", path);
         s_spare.path = UIComponentPath(path);
         s_spare.reported = true;
         return s_spare;
     }
-    // Kept entries move when the list grows; their paths re-register as they are copied.
-    m_paths.push_back(Kept{path, UIComponentPath(path), false});
-    return m_paths.back();
+    if (m_paths.capacity() < c_keptPathLimit)
+        m_paths.reserve(c_keptPathLimit);
+    Kept& kept = m_paths.emplace_back();
+    std::memcpy(kept.text, path, length + 1);
+    kept.path = UIComponentPath(path);
+    return kept;
 }
 
 void ScreensInterface::ReportMiss(Kept& kept, const char* why)
@@ -141,7 +146,7 @@ void ScreensInterface::ReportMiss(Kept& kept, const char* why)
     if (kept.reported)
         return;
     kept.reported = true;
-    PlatformLog((std::string("Screens: ") + why + " at \"" + kept.text + "\"").c_str());
+    PlatformLog((std::string("Screens: ") + why + " at \"" + std::string(kept.text) + "\"").c_str());
 }
 
 Component* ScreensInterface::Resolve(const char* path, bool quiet)

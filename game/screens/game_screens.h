@@ -44,7 +44,10 @@ public:
 private:
     struct Kept
     {
-        std::string text;
+        // Inline, with the list reserved at its limit: a path first met in a run's frame (a
+        // power-up's icon) is kept without making anything.
+        static constexpr size_t c_textSize = 128;
+        char text[c_textSize] = {};
         UIComponentPath path;
         bool reported = false;
     };
