@@ -559,10 +559,11 @@ TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
     struct Case
     {
         bool eventRun;
-        const char* key;
+        const char* statistic;
         int eventBest;
         bool placed;
     };
+    // A distance event is told by its statistic, whatever its key.
     const Case cases[] = {
         {false, "", -1, true},
         {true, "maxDistRan", 300, true},
@@ -572,9 +573,10 @@ TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
     EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", 300);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.statistic);
         game.SetEventRun(c.eventRun);
-        Event().key = c.key;
+        Event().statistic = c.statistic;
+        Event().key = "MiGa";
         Event().best = c.eventBest;
         EnterRun();
         EXPECT_EQ(game.GetLevel()->GetMarker() != nullptr, c.placed);
@@ -587,7 +589,7 @@ TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIs
 {
     game.SetEventRun(true);
     Event().statistic = "maxDistRan";
-    Event().key = "maxDistRan";
+    Event().key = "MiGa";
     Event().best = 30;
     EnterRun();
     Level& level = *game.GetLevel();
@@ -607,6 +609,16 @@ TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIs
     for (int i = 0; i < 100; ++i)
         Frame(game);
     EXPECT_EQ(RealActors::Count(ActorMarker), 1) << "placed once";
+    game.GetLevel()->ExitLevel(game);
+    LeaveRun();
+
+    // An event counting something else never shows a distance sign, however far the hero runs.
+    Event().statistic = "maxKills";
+    EnterRun();
+    for (int i = 0; i < 2000 && !game.GetLevel()->IsHighScoreMarkerPlaced(); ++i)
+        Frame(game);
+    EXPECT_FALSE(game.GetLevel()->IsHighScoreMarkerPlaced());
+    EXPECT_EQ(RealActors::Count(ActorMarker), 0);
 }
 
 TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABetterScoreAtItsExit)
