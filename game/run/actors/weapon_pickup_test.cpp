@@ -6,7 +6,6 @@
 #include "engine/core/stream_test_files.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/mersenne_twister.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/pickup_support.h"
@@ -42,7 +41,6 @@ protected:
         Settings::POWERUP_JETPACK_PROBABILITY = m_saved[1];
         Settings::START_CRATE = m_saved[2];
         Settings::NO_VEHICLE_RECHARGE = m_saved[3];
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         SetEconomyRefusesPowerUps(false);
@@ -55,15 +53,15 @@ protected:
         return options;
     }
 
-    // A fresh stand-in economy, after the harness has started the run.
-    static void Economy()
+    // A fresh economy past the tutorial, after the harness has started the run.
+    void Economy()
     {
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         SetEconomyRefusesPowerUps(false);
-        EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
+        m_ladder.Unlock(10);
     }
+    EconomyTest::TestLadder m_ladder;
 
     static WeaponPickup* Make()
     {
