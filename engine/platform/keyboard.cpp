@@ -13,7 +13,7 @@ namespace Plinth
 namespace
 {
 TextInputFieldHooks s_fieldHooks;
-Keyboard* s_standIn = nullptr;
+Keyboard* s_installed = nullptr;
 
 KeyboardLinux& LinuxKeyboard()
 {
@@ -34,12 +34,12 @@ const TextInputFieldHooks& GetTextInputFieldHooks()
 
 Keyboard* Keyboard::GetInstance()
 {
-    return s_standIn != nullptr ? s_standIn : &LinuxKeyboard();
+    return s_installed != nullptr ? s_installed : &LinuxKeyboard();
 }
 
 void Keyboard::SetInstance(Keyboard* keyboard)
 {
-    s_standIn = keyboard;
+    s_installed = keyboard;
 }
 
 void HandleHostKey(const Linux::KeyEvent& event)

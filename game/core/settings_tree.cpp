@@ -25,7 +25,9 @@ public:
     const void* _GetLibraryTag() const override { return &s_tag; }
     SmartConstValue GetNullValue() const override { return Make(Json::Value()); }
     SmartValue CreateValue() const override { return SmartValue(); }
-    SmartValue CreateCopy() const override { return SmartValue(); }
+    // The tree never changes, so a copy is a node of the same value; the settings manager keeps its
+    // own copy of what a setting service hands it.
+    SmartValue CreateCopy() const override { return SmartValue(new SettingsNode(m_value)); }
 
     bool IsNull() const override { return m_value.isNull(); }
     bool IsBool() const override { return m_value.isBool(); }

@@ -61,6 +61,14 @@ TEST(SettingsTree, MembersAnswerAsTheValueHandlesAsk)
     // Members of a number or a text are absent, not a fault.
     EXPECT_TRUE(tree["GapP"]["x"].IsNull());
     EXPECT_TRUE(tree["name"][0].IsNull());
+    // A copy (what the settings manager keeps of a service's tree) reads the same, and writes to it
+    // change nothing.
+    Plinth::SmartValue copy = tree.CreateCopy();
+    ASSERT_TRUE(copy.IsObject());
+    EXPECT_EQ(copy.GetMemberCount(), 7);
+    EXPECT_EQ(Plinth::SmartConstValue(copy)["inner"]["x"].AsInt(0), -3);
+    copy["StartCrate"] = 9;
+    EXPECT_EQ(tree["StartCrate"].AsInt(0), 2);
 }
 
 TEST(SettingsTree, LevelSettingsFromTheTreeReachTheTuning)

@@ -236,7 +236,7 @@ TEST_F(TouchSlots, ASlashIsASwipeOfMoreThanTwentyUnitsOutsideTheJumpZone)
 
 // A single-finger slot follows the first touch through the simulated mouse; the slot initialised
 // last takes the single-finger inputs over.
-TEST_F(TouchSlots, ASingleFingerSlotFollowsTheMouseStandIn)
+TEST_F(TouchSlots, ASingleFingerSlotFollowsTheMouseInPlaceOfAFinger)
 {
     Touch first;
     first.Init(-1);

@@ -113,6 +113,8 @@ protected:
 
 private:
     WeaponCount m_actors;
+    // The discoveries and the games played are the player's attributes.
+    EconomyTest::TestPlayer m_player;
 };
 
 TEST_F(AnalyticsBridgeTest, TheGamesEntryReachesTheBridgeByName)

@@ -140,7 +140,8 @@ void DailyEventManager::UpdateEventList()
         row["promoLogo"] = Json::Value(ImageName(entry.promoLogo));
         // An event has no prize to picture.
         row["rewardIcon"] = Json::Value(entry.IsRewardEntry() ? ImageName(entry.reward + ".png") : std::string());
-        row["weaponNotBought"] = Json::Value(!GameHasInventoryItem(weapon));
+        // A row without a weapon has nothing to buy, so it reads as not bought whoever owns what.
+        row["weaponNotBought"] = Json::Value(weapon.empty() || !GameHasInventoryItem(weapon));
         row["weaponItem"] = Json::Value(weapon);
         const int price = weapon.empty() ? 0 : GetGameScreens().GetWeaponPrice(weapon.c_str());
         row["weaponCost"] = Json::Value(Grouped(price));

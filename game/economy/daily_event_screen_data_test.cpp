@@ -13,6 +13,7 @@
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/inventory_items_manager.h"
 
 #include <gmock/gmock.h>
 #include <json/reader.h>
@@ -81,6 +82,34 @@ TEST_F(DailyEventScreenTest, TheLadderListIsWrittenRowByRow)
     EXPECT_EQ(SourceData("EventData")["List"], expected) << SourceData("EventData")["List"].toStyledString();
     EXPECT_FALSE(ladder.IsListDirty());
     ExpectNoOpenHandles();
+}
+
+TEST_F(DailyEventScreenTest, ARowWithoutAWeaponHasNothingToBuyWhateverThePlayerOwns)
+{
+    StartWith(c_ladder, c_upToTieIn);
+    // The inventory copy over the provider's inventory; it answers "owned" for an empty item, which
+    // the list must not take for a purchase.
+    InventoryItemsManager copy;
+    copy.Init();
+    EconomyInstall(&database, Singleton<AerieSettingsManager>::instance, &copy);
+    const auto notBought = [this]
+    {
+        ladder.SetListDirty();
+        ladder.UpdateEventList();
+        std::vector<bool> rows;
+        for (const Json::Value& row : SourceData("EventData")["List"])
+            rows.push_back(row["weaponNotBought"].asBool());
+        return rows;
+    };
+    EXPECT_EQ(notBought(), std::vector<bool>(6, true));
+    Plinth::IInventoryService* inventory =
+        Plinth::ServiceManager::GetInstance()->GetService<Plinth::IInventoryService>(static_cast<const char*>(nullptr));
+    ASSERT_NE(inventory, nullptr);
+    inventory->ModifyItemCount(Plinth::ServiceManager::GetDefaultUser(), "smg", 1);
+    copy.OnInventoryChanged();
+    EXPECT_EQ(notBought(), (std::vector<bool>{true, true, false, true, true, true})) << "only the SMG's row is bought";
+    EconomyInstall(&database, Singleton<AerieSettingsManager>::instance, nullptr);
+    copy.Release();
 }
 
 TEST_F(DailyEventScreenTest, TheListIsRebuiltOnlyWhenDirtyAndReplacedWhole)

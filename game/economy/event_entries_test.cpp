@@ -51,9 +51,8 @@ protected:
 
 TEST_F(EventEntriesTest, TheProfilesHighestLevelIsTheLaddersOnceItHoldsEvents)
 {
-    // Without a ladder the stand-in's profile answers.
-    EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 6})");
-    EXPECT_EQ(GameHighestUnlockedLevel(), 6);
+    // Without a ladder no level past the first is open.
+    EXPECT_EQ(GameHighestUnlockedLevel(), 0);
 
     DailyEventManager& ladder = StartWith(1);
     ASSERT_EQ(ladder.GetEvents().size(), 4u) << "the database's load builds the ladder";

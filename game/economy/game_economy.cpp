@@ -8,7 +8,6 @@
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
@@ -22,11 +21,6 @@
 
 namespace
 {
-EconomyStandIn& StandIn()
-{
-    return EconomyStandIn::GetInstance();
-}
-
 std::vector<std::string>* s_recorder = nullptr;
 
 // One line "kind name value" to the run trace (and a test's recorder), built in place: a kill or a
@@ -50,7 +44,7 @@ public:
 EconomyProgress s_progress;
 
 // The ladder answers for the daily events once it holds events; until the online settings define
-// some, the stand-in's profile does.
+// some there is no event, no level is unlocked past the first and no armour is given.
 DailyEventManager* Ladder()
 {
     DailyEventManager* ladder = Singleton<DailyEventManager>::instance;
@@ -94,7 +88,7 @@ void InstallGameEconomy()
 int GameHighestUnlockedLevel()
 {
     const DailyEventManager* ladder = Ladder();
-    return ladder != nullptr ? ladder->GetHighestUnlockedLevel() : StandIn().GetHighestUnlockedLevel();
+    return ladder != nullptr ? ladder->GetHighestUnlockedLevel() : 0;
 }
 
 int GameTutorialEndLevel()
@@ -105,7 +99,7 @@ int GameTutorialEndLevel()
 bool GameHasArmour()
 {
     DailyEventManager* ladder = Ladder();
-    return ladder != nullptr ? ladder->HasArmour() : StandIn().GetDailyEvent().armour;
+    return ladder != nullptr && ladder->HasArmour();
 }
 
 int GameStatForLevel(int stat, int level)
@@ -122,7 +116,8 @@ int GameGetAttr(const char* name)
 {
     if (name == nullptr)
         return 0;
-    return s_database != nullptr ? s_database->getAttr(name) : StandIn().GetAttr(name);
+    // Without the player database the player is new: every attribute reads 0 and none is kept.
+    return s_database != nullptr ? s_database->getAttr(name) : 0;
 }
 
 void GameSetAttr(const char* name, int value)
@@ -131,21 +126,15 @@ void GameSetAttr(const char* name, int value)
         return;
     if (s_database != nullptr)
         s_database->setAttr(name, value);
-    else
-        StandIn().SetAttr(name, value);
 }
 
 std::string GameGetStringAttr(const char* name)
 {
-    if (name == nullptr)
+    if (name == nullptr || s_database == nullptr)
         return std::string();
-    if (s_database != nullptr)
-    {
-        const auto& texts = s_database->GetStringAttributes();
-        const auto found = texts.find(name);
-        return found != texts.end() ? found->second : std::string();
-    }
-    return StandIn().GetStringAttr(name);
+    const auto& texts = s_database->GetStringAttributes();
+    const auto found = texts.find(name);
+    return found != texts.end() ? found->second : std::string();
 }
 
 void GameSetStringAttr(const char* name, const std::string& value)
@@ -154,11 +143,8 @@ void GameSetStringAttr(const char* name, const std::string& value)
         return;
     if (s_database != nullptr)
         s_database->setStringAttr(name, value);
-    else
-        StandIn().SetStringAttr(name, value);
 }
 
-// Saving is the save file's; the stand-in lives in memory and only notes the request.
 void GameReserveRunAttributes()
 {
     if (s_database == nullptr)
@@ -169,6 +155,7 @@ void GameReserveRunAttributes()
         s_database->ReserveAttr(name);
 }
 
+// Saving is the player database's; without one the request is only noted.
 void GameSaveAttribute(const char* name)
 {
     if (name == nullptr)
@@ -190,8 +177,9 @@ void GameIncrementCurrentAttr(const char* name, int amount)
     if (name == nullptr)
         return;
     // Called as a run goes on: compared in place, without a copy of either name.
-    const std::string& statistic =
-        LadderEvent() != nullptr ? Ladder()->GetCurrentAttr() : StandIn().GetDailyEvent().statistic;
+    if (LadderEvent() == nullptr)
+        return;
+    const std::string& statistic = Ladder()->GetCurrentAttr();
     if (statistic.empty() || strcasecmp(statistic.c_str(), name) != 0)
         return;
     GameSetAttr(name, GameGetAttr(name) + amount);
@@ -199,7 +187,7 @@ void GameIncrementCurrentAttr(const char* name, int amount)
 
 int GameEnergy()
 {
-    return s_database != nullptr ? s_database->GetEnergy() : StandIn().GetBalance("energy");
+    return s_database != nullptr ? s_database->GetEnergy() : 0;
 }
 
 const Json::Value& GameOnlineSettings()
@@ -335,20 +323,15 @@ void GamePostFirstDiscoveryEvent(uint32_t bit)
 
 int GameGetBalance(int kind)
 {
-    static const char* const c_kinds[] = {"coins", "gems", "shards"};
-    if (kind < 0 || kind >= 3)
+    if (kind < 0 || kind >= 3 || s_database == nullptr)
         return 0;
-    if (s_database != nullptr)
-        return kind == 0 ? s_database->GetCoins() : kind == 1 ? s_database->GetGems() : s_database->GetShards();
-    return StandIn().GetBalance(c_kinds[kind]);
+    return kind == 0 ? s_database->GetCoins() : kind == 1 ? s_database->GetGems() : s_database->GetShards();
 }
 
 void GameAddCoins(int amount)
 {
     if (s_database != nullptr)
         s_database->AddCoins(amount);
-    else
-        StandIn().AddBalance("coins", amount);
     Record("bank", "coins", amount);
 }
 
@@ -356,53 +339,41 @@ void GameAddGems(int amount)
 {
     if (s_database != nullptr)
         s_database->AddGems(amount);
-    else
-        StandIn().AddBalance("gems", amount);
     Record("bank", "gems", amount);
 }
 
 std::string GameEventKey()
 {
-    if (LadderEvent() != nullptr)
-        return Ladder()->GetCurrentEventNameKey();
-    return StandIn().GetDailyEvent().key;
+    return LadderEvent() != nullptr ? Ladder()->GetCurrentEventNameKey() : std::string();
 }
 
 std::string GameEventStatistic()
 {
-    if (LadderEvent() != nullptr)
-        return Ladder()->GetCurrentAttr();
-    return StandIn().GetDailyEvent().statistic;
+    return LadderEvent() != nullptr ? Ladder()->GetCurrentAttr() : std::string();
 }
 
 std::string GameEventIcon()
 {
-    if (LadderEvent() != nullptr)
-        return Ladder()->GetEventIcon();
-    return StandIn().GetDailyEvent().icon;
+    return LadderEvent() != nullptr ? Ladder()->GetEventIcon() : std::string();
 }
 
 int GameEventBest()
 {
-    if (const DailyEvent* event = LadderEvent())
-        return event->bestScore;
-    return StandIn().GetDailyEvent().best;
+    // Outside an event there is no stored best.
+    const DailyEvent* event = LadderEvent();
+    return event != nullptr ? event->bestScore : -1;
 }
 
 int GameEventTarget(int medal)
 {
-    if (medal < 1 || medal > 3)
+    if (medal < 1 || medal > 3 || LadderEvent() == nullptr)
         return 0;
-    if (LadderEvent() != nullptr)
-        return Ladder()->GetGoal(medal - 1);
-    return StandIn().GetDailyEvent().targets[medal - 1];
+    return Ladder()->GetGoal(medal - 1);
 }
 
 int GameCurrentEventIndex()
 {
-    if (LadderEvent() != nullptr)
-        return Ladder()->GetCurrentEventIndex();
-    return StandIn().GetDailyEvent().index;
+    return LadderEvent() != nullptr ? Ladder()->GetCurrentEventIndex() : -1;
 }
 
 int GameMedalForScore(long long score)
@@ -425,8 +396,6 @@ void GameProcessEventScore(int score)
 {
     if (LadderEvent() != nullptr)
         Ladder()->ProcessScore(score);
-    else
-        StandIn().ProcessEventScore(score);
 }
 
 void GameUpdateEventRewards()

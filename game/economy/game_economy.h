@@ -13,10 +13,10 @@ namespace Plinth
 class Texture2D;
 } // namespace Plinth
 
-// The economy and the player's progress as the run, the hero and the game object ask them. Until
-// the player database, the online settings and the daily events are built, the answers come from
-// the in-memory stand-in (economy_stand_in.h) and the player cosmetics; the callers stay as they
-// are when those arrive. Main thread.
+// The economy and the player's progress as the run, the hero and the game object ask them,
+// answered by what EconomyInstall puts in (the player database, the online settings and the
+// inventory copy), the daily-event ladder and the player cosmetics. Without one of them the answer
+// is a new player's with no event running. Main thread.
 
 // The highest daily-event level the player has unlocked.
 int GameHighestUnlockedLevel();
@@ -138,6 +138,6 @@ class InventoryItemsManager;
 // The player's progress that answers the entries above for attributes, texts, saves, energy, the
 // online settings, the balances, coins, gems and the inventory: the player database, the online
 // settings and the inventory copy, owned by the caller and outliving their installation. Until the
-// program installs them (and in the run's own tests) the stand-in answers. Nulls put it back.
+// program installs them each entry answers as for a new player; nulls take them out again.
 void EconomyInstall(InternalDatabase* database, AerieSettingsManager* settings, InventoryItemsManager* inventory);
 bool IsPlayerProgressInstalled();

@@ -1,5 +1,5 @@
 // The game's small queries: translations from the built table, the ammunition table and its
-// costs from the stand-in economy's settings, hero statistics, level costs and progress.
+// costs from the online settings, hero statistics, level costs and progress.
 
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
@@ -8,7 +8,6 @@
 #include "engine/core/string_table.h"
 #include "engine/platform/http_client.h"
 #include "game/core/settings.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/economy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -176,32 +175,42 @@ TEST_F(GameServicesTest, HeroStatisticsProgressAndAttributesComeFromTheEconomy)
         character.m_stats.push_back(info);
     }
     PlayerCosmetics::characterList.push_back(character);
-    EconomyStandIn::DailyEvent armoured;
-    armoured.armour = true;
-    EconomyStandIn::GetInstance().SetDailyEvent(armoured);
-    m_services.SetCharacterLevel(5);
-    EXPECT_EQ(m_services.GetMaxLivesByLevel(0), 5);
-    EXPECT_EQ(m_services.GetQuasarPowerByLevel(2), 4002);
-    EXPECT_EQ(m_services.GetTotalLives(), 35);
+    {
+        EconomyTest::TestLadder ladder;
+        ladder.Start(EconomyTest::TestLadder::Event(), 0, true);
+        m_services.SetCharacterLevel(5);
+        EXPECT_EQ(m_services.GetMaxLivesByLevel(0), 5);
+        EXPECT_EQ(m_services.GetQuasarPowerByLevel(2), 4002);
+        EXPECT_EQ(m_services.GetTotalLives(), 35) << "the armour's 30 on top";
+    }
     EconomyTest::ResetEconomy();
 
-    ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(
-        R"({"attributes": {"gemBagP": 12, "name": "Rufus", "big": 1e20}, "balances": {"energy": 2500},
-            "highestUnlockedLevel": 3})"));
-    EXPECT_EQ(m_services.getAttr("gemBagP"), 12);
-    EXPECT_EQ(m_services.getAttr(std::string("big")), 0);
-    EXPECT_EQ(m_services.getStringAttr("name"), "Rufus");
+    {
+        EconomyTest::TestPlayer player;
+        player.SetBalances(0, 0, 2500);
+        player.Database().setAttr("gemBagP", 12);
+        player.Database().setStringAttr("name", "Rufus");
+        EXPECT_EQ(m_services.getAttr("gemBagP"), 12);
+        EXPECT_EQ(m_services.getAttr(std::string("absent")), 0);
+        EXPECT_EQ(m_services.getStringAttr("name"), "Rufus");
+        m_services.setAttr("gemBagP", 13);
+        m_services.setStringAttr("name", "Harrowby");
+        EXPECT_EQ(m_services.getAttr("gemBagP"), 13);
+        EXPECT_EQ(m_services.getStringAttr("name"), "Harrowby");
+        EXPECT_EQ(m_services.GetEnergy(), 2500);
+        m_services.SaveAttribute("gemBagP");
+        m_services.SaveGame(true);
+        GameUnlockAchievement("distance", 1000);
+        GamePostAnalyticsEvent("tutorial", 2);
+        EXPECT_EQ(EconomyTest::Records(), (std::vector<std::string>{"save gemBagP 0", "save game 1",
+                                                                   "achievement distance 1000", "analytics tutorial 2"}));
+    }
+    // Without the player database the player is new, and nothing set is kept.
     m_services.setAttr("gemBagP", 13);
     m_services.setStringAttr("name", "Harrowby");
-    EXPECT_EQ(m_services.getAttr("gemBagP"), 13);
-    EXPECT_EQ(m_services.getStringAttr("name"), "Harrowby");
-    EXPECT_EQ(m_services.GetEnergy(), 2500);
-    m_services.SaveAttribute("gemBagP");
-    m_services.SaveGame(true);
-    GameUnlockAchievement("distance", 1000);
-    GamePostAnalyticsEvent("tutorial", 2);
-    EXPECT_EQ(EconomyTest::Records(),
-              (std::vector<std::string>{"save gemBagP 0", "save game 1", "achievement distance 1000", "analytics tutorial 2"}));
+    EXPECT_EQ(m_services.getAttr("gemBagP"), 0);
+    EXPECT_EQ(m_services.getStringAttr("name"), "");
+    EXPECT_EQ(m_services.GetEnergy(), 0);
 
     // Progress: the tutorial ends at ladder index 4, power-ups unlock past 6.
     struct Case
@@ -210,21 +219,19 @@ TEST_F(GameServicesTest, HeroStatisticsProgressAndAttributesComeFromTheEconomy)
         bool tutorial;
         bool powerUps;
     };
-    for (const Case& c : {Case{0, true, false}, Case{3, true, false}, Case{4, false, false}, Case{6, false, false},
-                          Case{7, false, true}})
     {
-        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile("{\"highestUnlockedLevel\": " +
-                                                              std::to_string(c.highest) + "}"));
-        EXPECT_EQ(m_services.IsInTutorial(), c.tutorial) << c.highest;
-        EXPECT_EQ(m_services.IsPowerUpsUnlocked(), c.powerUps) << c.highest;
+        EconomyTest::TestLadder ladder;
+        for (const Case& c : {Case{0, true, false}, Case{3, true, false}, Case{4, false, false},
+                              Case{6, false, false}, Case{7, false, true}})
+        {
+            ladder.Unlock(c.highest);
+            EXPECT_EQ(m_services.IsInTutorial(), c.tutorial) << c.highest;
+            EXPECT_EQ(m_services.IsPowerUpsUnlocked(), c.powerUps) << c.highest;
+        }
     }
-
-    // A refused profile keeps the one before.
-    const std::string deep(100000, '[');
-    for (const char* bad : {"", "[1]", "{\"attributes\": ", "7", deep.c_str()})
-        EXPECT_FALSE(EconomyStandIn::GetInstance().LoadProfile(bad));
-    EXPECT_EQ(m_services.getAttr("gemBagP"), 0); // the last good profile had no attributes
-    EXPECT_EQ(EconomyStandIn::GetInstance().GetHighestUnlockedLevel(), 7);
+    // Without a ladder the player is in the tutorial.
+    EXPECT_TRUE(m_services.IsInTutorial());
+    EXPECT_FALSE(m_services.IsPowerUpsUnlocked());
 
     Plinth::HttpClient* client = m_services.GetHttpClient();
     ASSERT_NE(client, nullptr);

@@ -192,6 +192,7 @@ protected:
     }
     void TearDown() override
     {
+        EconomyInstall(nullptr, nullptr, nullptr);
         Singleton<LeaderboardManager>::Destroy();
         Settings::SPAWN_GEM_SHARDS = m_shards;
         Plinth::Lattice::DataSourceManager::GetInstance().Destroy();
@@ -238,6 +239,7 @@ protected:
         boards = std::make_unique<LeaderboardManager>();
         boards->SetDailyEvents(&ladder);
         boards->SetConnected(true);
+        EconomyInstall(&database, Singleton<AerieSettingsManager>::instance, nullptr);
     }
 
     static const Json::Value& Leaderboards()

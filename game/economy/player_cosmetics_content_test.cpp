@@ -13,7 +13,6 @@
 #include "engine/resources/texture_manager.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/economy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +40,6 @@ protected:
         m_files = new Plinth::FileSystem_Direct();
         m_files->Initialise((std::string(GRAVE_RUNNER_CONTENT_DIR) + "/").c_str(), true);
         FileManager::GetInstance()->AddSystem(m_files, 0x7E00u, 5);
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         GameLoadCosmetics();
     }

@@ -10,7 +10,6 @@
 #include "engine/render/texture.h"
 #include "engine/resources/texture_manager.h"
 #include "game/core/game_core_test_support.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/game_services.h"
 
 #include <gtest/gtest.h>
@@ -54,14 +53,12 @@ class PlayerCosmeticsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         Reset();
     }
     void TearDown() override
     {
         Reset();
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
     }
     static void Reset()
@@ -91,6 +88,8 @@ protected:
     }
 
     std::map<std::string, SmartPtr<Texture2D>> m_textures;
+    // The selected character is an attribute of the player's.
+    EconomyTest::TestPlayer m_player;
 };
 
 std::string Character(const std::string& id, const std::string& body)
@@ -301,7 +300,7 @@ TEST_F(PlayerCosmeticsTest, TheCurrentCharacterFollowsTheAttributeAndTheOverride
     EXPECT_EQ(1, PlayerCosmetics::GetCharacterIndex());
 
     // A saved index past the list (a character gone from the file) runs as the first character.
-    EconomyStandIn::GetInstance().SetAttr("characterIndex", 7);
+    GameSetAttr("characterIndex", 7);
     EXPECT_EQ("hero name", PlayerCosmetics::GetCurrentCharacterName());
     EXPECT_EQ("", PlayerCosmetics::GetCharacterName(7));
 }

@@ -1,6 +1,5 @@
 // The shipped coin pictures and the online weights that choose them agree.
 
-#include "game/economy/economy_stand_in.h"
 #include "game/run/coin_patterns.h"
 
 #include <gtest/gtest.h>

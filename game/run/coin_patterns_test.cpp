@@ -1,4 +1,3 @@
-#include "game/economy/economy_stand_in.h"
 #include "game/run/coin_patterns.h"
 
 #include "engine/core/file_manager.h"
@@ -195,7 +194,6 @@ public:
         Settings::TRAINING_WHEELS = m_saved[3];
         Settings::SKY_MODE = m_saved[4];
         Settings::COIN_PATTERN_THINNER = m_saved[5];
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
     }
     CoinScene(const CoinScene&) = delete;

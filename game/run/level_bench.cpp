@@ -8,7 +8,6 @@
 #include "engine/core/file_manager.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/flow/game.h"
 #include "game/run/level_test_support.h"
 

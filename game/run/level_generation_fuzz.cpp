@@ -2,7 +2,6 @@
 // chunks it reads the settings' power-up distances, the event's ban list and the coin patterns'
 // weights, and no shape of document may make one of those reads throw or misbehave.
 
-#include "game/economy/economy_stand_in.h"
 #include "game/run/level_test_support.h"
 
 #include <json/reader.h>
@@ -61,7 +60,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (int frame = 0; frame < 2000 && rig.level->GetDistance() < 1500.0f; ++frame)
             rig.Frame();
     }
-    EconomyStandIn::GetInstance().Reset();
     EconomyTest::ResetSettings();
     EconomyTest::Records().clear();
     return 0;

@@ -91,7 +91,8 @@ void Level::UpdateRunScreens(GameContext& game)
         m_deathDialogShown = true;
         DisplayDeathDialog(game);
     }
-    if (game.IsEventRun() && !m_highScoreMarkerPlaced && GameEventKey() == "maxDistRan")
+    // Distance events are known by what they count: an event's key is made from its name.
+    if (game.IsEventRun() && !m_highScoreMarkerPlaced && GameEventStatistic() == "maxDistRan")
     {
         const int best = GameEventBest();
         if (best > 0 && GetCurrentScore(game) > best)
@@ -117,7 +118,8 @@ bool Level::CanPlaceDistanceMarker(GameContext& game) const
 {
     if (!game.IsEventRun())
         return true;
-    return GameEventKey() == "maxDistRan" && GameEventBest() > 0;
+    // Only a distance event has a best distance to show; its key is made from its name.
+    return GameEventStatistic() == "maxDistRan" && GameEventBest() > 0;
 }
 
 void Level::PlaceBestDistanceMarker(GameContext& game)

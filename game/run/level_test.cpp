@@ -1,4 +1,3 @@
-#include "game/economy/economy_stand_in.h"
 #include "game/run/level.h"
 
 #include "engine/core/file.h"
@@ -99,7 +98,6 @@ protected:
     }
     void TearDown() override
     {
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
     }
 };

@@ -6,7 +6,6 @@
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/core/settings.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/economy_test_support.h"
 #include "game/flow/game.h"
 #include "game/run/actors/actor.h"
@@ -55,17 +54,17 @@ protected:
     void StartupFailed() override {}
 };
 
-// The stand-in's current event, which the tests change in place.
-EconomyStandIn::DailyEvent& Event()
+// The player's coins and gems as the game reads them, and more of them given through the bank.
+class Wallet
 {
-    return EconomyStandIn::GetInstance().GetDailyEvent();
-}
+public:
+    explicit Wallet(EconomyTest::TestPlayer& player) : m_player(player) {}
+    static int GetBalance(const std::string& kind) { return GameGetBalance(kind == "coins" ? 0 : 1); }
+    void AddBalance(const std::string& kind, int amount) { m_player.Give(kind, amount); }
 
-const char c_profile[] = R"({
-  "attributes": {"maxDistRanClassic": 0, "gameCount": 2, "maxStomps": 3, "distOnHog": 100, "questAttr": 42},
-  "balances": {"coins": 1000, "gems": 0, "shards": 8},
-  "highestUnlockedLevel": 12
-})";
+private:
+    EconomyTest::TestPlayer& m_player;
+};
 
 class PlayStateFixture : public ::testing::Test
 {
@@ -80,11 +79,9 @@ protected:
         PlayGame::consecutiveZappyRuns = 0;
         Player::defaultWeapon = 0;
 
-        EconomyStandIn& economy = EconomyStandIn::GetInstance();
-        economy.Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
-        ASSERT_TRUE(economy.LoadProfile(c_profile));
+        LoadProfile();
         ASSERT_TRUE(EconomyTest::LoadOnlineSettings("{}"));
 
         const std::string content = Plinth::Testing::BuiltContentFolder();
@@ -103,7 +100,6 @@ protected:
     void TearDown() override
     {
         game.End();
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         FileManager::GetInstance()->ClearSystems();
@@ -118,6 +114,23 @@ protected:
         game.Update(0.016f);
         game.Draw(0.016f);
     }
+
+    // The player past the tutorial (twelve rungs of the ladder open) with a thousand coins, a few
+    // attributes and no event running.
+    void LoadProfile()
+    {
+        InternalDatabase& database = player.Database();
+        database.ClearAttributes();
+        for (const auto& [name, value] : std::vector<std::pair<const char*, int>>{
+                 {"maxDistRanClassic", 0}, {"gameCount", 2}, {"maxStomps", 3}, {"distOnHog", 100}, {"questAttr", 42}})
+            database.setAttr(name, value);
+        database.SetShards(8);
+        player.SetBalances(1000, 0, 0);
+        event = EconomyTest::TestLadder::Event();
+        ladder.Unlock(c_highestUnlocked);
+    }
+    // The ladder's current event made again from `event`.
+    void ApplyEvent() { ladder.Start(event, c_highestUnlocked); }
 
     void EnterRun()
     {
@@ -149,7 +162,7 @@ protected:
     // The hero has died and asks for the death dialog.
     static void RequestDeathDialog() { Player::runRecord.deathDialogRequested = true; }
 
-    // The stand-in's records that name the achievement, with their values.
+    // The economy's records that name the achievement, with their values.
     std::vector<int> Achievements(const std::string& name) const
     {
         std::vector<int> values;
@@ -167,6 +180,12 @@ protected:
         return Plinth::Lattice::DataSourceManager::GetInstance().GetSource(name)->GetData();
     }
 
+    static constexpr int c_highestUnlocked = 12;
+    // The player and the ladder, there before the game starts and after it ends.
+    EconomyTest::TestPlayer player;
+    EconomyTest::TestLadder ladder;
+    // What the ladder's current event is made from (ApplyEvent).
+    EconomyTest::TestLadder::Event event;
     // The game's start-up makes the actors' pools and its end releases them.
     TestGame game;
     std::string m_folder;
@@ -188,7 +207,7 @@ TEST_F(PlayStateFixture, EnterMakesTheHeroLoadsTheLevelAndFillsTheWeaponGlobals)
     EXPECT_GT(Hero()->livesCap, 0);
     EXPECT_EQ(Hero()->lives, Hero()->livesCap);
     EXPECT_GT(game.GetLevel()->GetChunkCount(), 0u);
-    EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("gameCount"), 3);
+    EXPECT_EQ(GameGetAttr("gameCount"), 3);
     const Json::Value weapon = Source("Globals")["CurrentWeapon"];
     EXPECT_EQ(weapon["AmmoIcon"].asString(), "ammo_clip.png");
     EXPECT_EQ(weapon["AmmoIconLarge"].asString(), "ammo_big_smg_02.png");
@@ -216,10 +235,9 @@ TEST_F(PlayStateFixture, RunCompleteReportsTheDistanceAndKillAchievements)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.distance);
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
-        ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(c_profile));
+        LoadProfile();
         EnterRun();
         SetHeroDistance(c.distance);
         Player::runRecord.deathCause = c.fell ? Player::DeathFall : -1;
@@ -361,7 +379,8 @@ TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.statistic);
-        Event().statistic = c.statistic;
+        event.statistic = c.statistic;
+        ApplyEvent();
         Player::runRecord.firstShotDistance = c.firstShot;
         if (std::string(c.statistic) == "maxDistRan")
         {
@@ -375,7 +394,8 @@ TEST_F(PlayStateFixture, AnEventRunScoresTheValueOfItsStatistic)
 
     // On the hog: what the attribute holds and what has been ridden since the mount, until the hero
     // lies dead and its dying time still counts.
-    Event().statistic = "distOnHog";
+    event.statistic = "distOnHog";
+    ApplyEvent();
     LevelTestAccess::SetAccumulated(*game.GetLevel(), 500);
     Hero()->weapon.type = WEAPON_BIKE;
     Player::runRecord.bikeStartDistance = 420;
@@ -420,7 +440,7 @@ TEST_F(PlayStateFixture, RevivePricesComeFromTheSettingsOnlyWhenTheyAreWholeAndN
 
 TEST_F(PlayStateFixture, YesToReviveChargesOnlyWhatTheGemsCover)
 {
-    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    Wallet economy(player);
     EnterRun();
     Level& level = *game.GetLevel();
     Player& hero = *Hero();
@@ -537,7 +557,7 @@ TEST_F(PlayStateFixture, TheBestDistanceSignStandsWhereTheBestLiesInThisEnvironm
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.best);
-        EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", c.best);
+        GameSetAttr("maxDistRanClassic", c.best);
         LevelTestAccess::SetAccumulated(level, c.carried);
         const int before = RealActors::Count(ActorMarker);
         level.PlaceBestDistanceMarker(game);
@@ -559,23 +579,25 @@ TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
     struct Case
     {
         bool eventRun;
-        const char* key;
+        const char* statistic;
         int eventBest;
         bool placed;
     };
+    // A distance event is told by its statistic, whatever its key.
     const Case cases[] = {
         {false, "", -1, true},
         {true, "maxDistRan", 300, true},
         {true, "maxDistRan", 0, false},
         {true, "maxKills", 300, false},
     };
-    EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", 300);
+    GameSetAttr("maxDistRanClassic", 300);
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(c.key);
+        SCOPED_TRACE(c.statistic);
         game.SetEventRun(c.eventRun);
-        Event().key = c.key;
-        Event().best = c.eventBest;
+        event.statistic = c.statistic;
+        event.best = c.eventBest;
+        ApplyEvent();
         EnterRun();
         EXPECT_EQ(game.GetLevel()->GetMarker() != nullptr, c.placed);
         game.GetLevel()->ExitLevel(game);
@@ -586,9 +608,9 @@ TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
 TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIsPassed)
 {
     game.SetEventRun(true);
-    Event().statistic = "maxDistRan";
-    Event().key = "maxDistRan";
-    Event().best = 30;
+    event.statistic = "maxDistRan";
+    event.best = 30;
+    ApplyEvent();
     EnterRun();
     Level& level = *game.GetLevel();
     EXPECT_EQ(level.GetMarker(), nullptr) << "a best of 50 or less has no sign of its own";
@@ -607,6 +629,17 @@ TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIs
     for (int i = 0; i < 100; ++i)
         Frame(game);
     EXPECT_EQ(RealActors::Count(ActorMarker), 1) << "placed once";
+    game.GetLevel()->ExitLevel(game);
+    LeaveRun();
+
+    // An event counting something else never shows a distance sign, however far the hero runs.
+    event.statistic = "maxKills";
+    ApplyEvent();
+    EnterRun();
+    for (int i = 0; i < 2000 && !game.GetLevel()->IsHighScoreMarkerPlaced(); ++i)
+        Frame(game);
+    EXPECT_FALSE(game.GetLevel()->IsHighScoreMarkerPlaced());
+    EXPECT_EQ(RealActors::Count(ActorMarker), 0);
 }
 
 TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABetterScoreAtItsExit)
@@ -628,31 +661,29 @@ TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABet
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.eventBest);
-        Event().statistic = c.statistic;
-        Event().key = c.statistic;
-        Event().best = c.eventBest;
-        const size_t scoresBefore = EconomyStandIn::GetInstance().GetProcessedEventScores().size();
+        event.statistic = c.statistic;
+        event.best = c.eventBest;
+        ApplyEvent();
         EnterRun();
-        EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr(c.statistic), c.startsAt);
+        EXPECT_EQ(GameGetAttr(c.statistic), c.startsAt);
         EXPECT_EQ(game.runRecords.eventObjectiveStart, c.startsAt);
         game.runCounters.kills = c.kills;
         game.GetLevel()->ExitLevel(game);
         LeaveRun();
-        EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr(c.statistic), c.endsAt);
-        const std::vector<int>& scores = EconomyStandIn::GetInstance().GetProcessedEventScores();
-        EXPECT_EQ(std::vector<int>(scores.begin() + static_cast<std::ptrdiff_t>(scoresBefore), scores.end()),
-                  std::vector<int>{c.kills});
+        EXPECT_EQ(GameGetAttr(c.statistic), c.endsAt);
+        EXPECT_EQ(GameEventBest(), std::max(c.eventBest, c.kills)) << "the run's score reaches the ladder";
     }
     // The tutorial's coin count always starts again.
-    Event().statistic = "tuteCoins";
-    Event().best = 40;
+    event.statistic = "tuteCoins";
+    event.best = 40;
+    ApplyEvent();
     EnterRun();
-    EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("tuteCoins"), 0);
+    EXPECT_EQ(GameGetAttr("tuteCoins"), 0);
 }
 
 TEST_F(PlayStateFixture, TheRunIsBankedWhenTheDeathResolvesAndWhatARevivedRunAddsAtItsExit)
 {
-    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    Wallet economy(player);
     EnterRun();
     Level& level = *game.GetLevel();
     Coin::runTotals.coins = 30;
@@ -694,7 +725,7 @@ TEST_F(PlayStateFixture, TheRunIsBankedWhenTheDeathResolvesAndWhatARevivedRunAdd
 
 TEST_F(PlayStateFixture, ACoinCollectedAfterTheDeathIsBankedAtTheExit)
 {
-    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    Wallet economy(player);
     EnterRun();
     Coin::runTotals.coins = 10;
     RequestDeathDialog();
@@ -709,7 +740,7 @@ TEST_F(PlayStateFixture, ACoinCollectedAfterTheDeathIsBankedAtTheExit)
 
 TEST_F(PlayStateFixture, QuittingFromThePauseMenuBanksAtTheExitWithoutBookingTheRun)
 {
-    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    Wallet economy(player);
     EnterRun();
     ASSERT_GT(RealActors::Count(-1), 0);
     Coin::runTotals.coins = 25;
@@ -728,7 +759,7 @@ TEST_F(PlayStateFixture, QuittingFromThePauseMenuBanksAtTheExitWithoutBookingThe
 
 TEST_F(PlayStateFixture, ARestartFromThePauseMenuBooksAndBanksNothing)
 {
-    EconomyStandIn& economy = EconomyStandIn::GetInstance();
+    Wallet economy(player);
     EnterRun();
     // Marked, so that a hero kept from this run would show; a new one is made and initialised.
     Hero()->upgraded = true;
@@ -768,7 +799,7 @@ TEST_F(PlayStateFixture, TheDeathDialogOffersWhatIsLeftToTheBestAndStoresANewBes
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.distance);
-        EconomyStandIn::GetInstance().SetAttr("maxDistRanClassic", c.best);
+        GameSetAttr("maxDistRanClassic", c.best);
         EnterRun();
         SetHeroDistance(c.distance);
         RequestDeathDialog();
@@ -778,7 +809,7 @@ TEST_F(PlayStateFixture, TheDeathDialogOffersWhatIsLeftToTheBestAndStoresANewBes
         const Json::Value info = Source("DailyEvent")["MedalsInfo"];
         EXPECT_EQ(info["CurrentScore"].asInt(), score);
         EXPECT_EQ(game.GetLevel()->IsNewBest(), c.newBest);
-        EXPECT_EQ(EconomyStandIn::GetInstance().GetAttr("maxDistRanClassic"), c.newBest ? score : c.best);
+        EXPECT_EQ(GameGetAttr("maxDistRanClassic"), c.newBest ? score : c.best);
         EXPECT_EQ(info["BestScore"].asInt(), c.newBest ? score : c.best);
         const Json::Value dialog = Source("InGame");
         EXPECT_EQ(dialog["endColor"].asString(), "111,101, 41, 255");
@@ -806,9 +837,9 @@ TEST_F(PlayStateFixture, AnEventRunsDeathDialogAimsAtTheNextMedal)
         bool medalEnabled;
         bool epic;
     };
-    Event().targets[0] = 100;
-    Event().targets[1] = 200;
-    Event().targets[2] = 300;
+    event.targets[0] = 100;
+    event.targets[1] = 200;
+    event.targets[2] = 300;
     const Case cases[] = {
         {50, 40, "medal_bronze.png", 60, true, false},
         {150, 40, "medal_silver.png", 160, true, false},
@@ -817,12 +848,12 @@ TEST_F(PlayStateFixture, AnEventRunsDeathDialogAimsAtTheNextMedal)
         {400, 450, "", 0, false, true},
     };
     game.SetEventRun(true);
-    Event().statistic = "maxKills";
-    Event().key = "maxKills";
+    event.statistic = "maxKills";
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.score);
-        Event().best = c.eventBest;
+        event.best = c.eventBest;
+        ApplyEvent();
         EnterRun();
         game.runCounters.kills = c.score;
         game.GetLevel()->ConfigureReviveDialog(game);
@@ -847,7 +878,8 @@ TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAn
 {
     struct Case
     {
-        const char* key;
+        // "Free Gems" is the free-gems event, "FrGe".
+        const char* name;
         int eventBest;
         int score;
         int bestScore;
@@ -863,33 +895,35 @@ TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAn
         const char* bestColour;
         int gold;
     };
-    Event().targets[0] = 100;
-    Event().targets[1] = 200;
-    Event().targets[2] = 300;
+    event.targets[0] = 100;
+    event.targets[1] = 200;
+    event.targets[2] = 300;
     const Case cases[] = {
-        {"maxKills", 50, 40, 50, 100, false, true, 0, "", "medal_bronze.png", nullptr, nullptr, "0,0,0,255",
+        {"Kill Count", 50, 40, 50, 100, false, true, 0, "", "medal_bronze.png", nullptr, nullptr, "0,0,0,255",
          "0,0,0,255", 300},
-        {"maxKills", 50, 150, 150, 200, true, true, 1, "medal_bronze.png", "medal_silver.png", "medal_bronze_HD.png",
+        {"Kill Count", 50, 150, 150, 200, true, true, 1, "medal_bronze.png", "medal_silver.png", "medal_bronze_HD.png",
          nullptr, "205,133,63,255", "205,133,63,255", 300},
-        {"maxKills", 350, 250, 350, 0, true, false, 0, "medal_gold.png", "", "medal_silver_HD.png", nullptr,
+        {"Kill Count", 350, 250, 350, 0, true, false, 0, "medal_gold.png", "", "medal_silver_HD.png", nullptr,
          "192,192,192,255", "225,215,0,255", 300},
         // An event without medals shows the free gems instead.
-        {"FrGe", 50, 150, 150, 200, false, false, 1, "medal_bronze.png", "medal_silver.png", nullptr,
+        {"Free Gems", 50, 150, 150, 200, false, false, 1, "medal_bronze.png", "medal_silver.png", nullptr,
          "icon_event_free-gems.png", "205,133,63,255", "205,133,63,255", 300},
         // Under a gold goal of 0 no score earns a medal, though it passes bronze and silver.
-        {"maxKills", 50, 250, 250, 0, true, false, 0, "", "medal_bronze.png", nullptr, nullptr, "0,0,0,255",
+        {"Kill Count", 50, 250, 250, 0, true, false, 0, "", "medal_bronze.png", nullptr, nullptr, "0,0,0,255",
          "0,0,0,255", 0},
     };
     game.SetEventRun(true);
-    Event().statistic = "maxKills";
+    event.statistic = "maxKills";
+    ApplyEvent();
     EnterRun();
     Level& level = *game.GetLevel();
     for (const Case& c : cases)
     {
-        SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.score));
-        Event().key = c.key;
-        Event().best = c.eventBest;
-        Event().targets[2] = c.gold;
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.score));
+        event.name = c.name;
+        event.best = c.eventBest;
+        event.targets[2] = c.gold;
+        ApplyEvent();
         game.runCounters.kills = c.score;
         level.UpdateDataSources(game);
         const Json::Value info = Source("DailyEvent")["MedalsInfo"];

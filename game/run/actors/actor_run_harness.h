@@ -231,6 +231,9 @@ public:
         return matrix;
     }
 
+    // The player's attributes, there before anything of the run reads them. No bank: the game's own
+    // start-up would read a level from one.
+    EconomyTest::TestPlayer player{false};
     RunGame game;
     // The hero the harness made, or null.
     Actor* hero = nullptr;

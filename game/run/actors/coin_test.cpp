@@ -7,7 +7,6 @@
 #include "game/core/game_rect.h"
 #include "game/core/logical_window.h"
 #include "game/core/mersenne_twister.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/game_services.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
@@ -160,7 +159,7 @@ TEST_F(CoinDropTest, TheCriticalChanceRisesByThreeADropAndGivesABagFromTwenty)
     EXPECT_EQ(Coin::criticalChance, 0);
 }
 
-// The run with a hero standing on flat ground, and the economy stand-in for the attributes.
+// The run with a hero standing on flat ground, and a ladder of the test's own for the progress.
 class CoinRunTest : public ::testing::Test
 {
 protected:
@@ -198,13 +197,12 @@ protected:
     }
 
     // Past the tutorial unless told otherwise.
-    static void Economy(bool tutorial = false)
+    void Economy(bool tutorial = false)
     {
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
-        EconomyStandIn::GetInstance().LoadProfile(tutorial ? R"({"highestUnlockedLevel": 0})"
-                                                           : R"({"highestUnlockedLevel": 10})");
+        m_ladder.Unlock(tutorial ? 0 : 10);
     }
+    EconomyTest::TestLadder m_ladder;
 
     static Coin* Make(float x, float y, bool bag = false)
     {

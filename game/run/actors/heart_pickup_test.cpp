@@ -8,7 +8,6 @@
 #include "game/core/game_core_test_support.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/run/actors/actor_run_harness.h"
 #include "game/run/actors/cogling_pickup.h"
 #include "game/run/actors/magic_particle_manager.h"
@@ -36,10 +35,9 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_heartCount = Settings::HEART_COUNT;
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
-        EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
+        m_ladder.Unlock(10);
     }
     void TearDown() override
     {
@@ -93,6 +91,7 @@ protected:
 
 private:
     float m_heartCount = 0.0f;
+    EconomyTest::TestLadder m_ladder;
 };
 
 TEST_F(PickupRunTest, AHeartGivesUpToTenLivesWithinTheLevelMaximumAndTheHerosCap)

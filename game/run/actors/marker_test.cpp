@@ -73,9 +73,10 @@ protected:
 
 TEST_F(MarkerTest, TheCaptionAndTheIconFollowTheKindOfRecordAndTheRun)
 {
-    EconomyStandIn::DailyEvent event;
+    EconomyTest::TestLadder ladder;
+    EconomyTest::TestLadder::Event event;
     event.icon = "event_icon_kills.png";
-    EconomyStandIn::GetInstance().SetDailyEvent(event);
+    ladder.Start(event);
     struct Case
     {
         bool bestDistance;
@@ -103,7 +104,7 @@ TEST_F(MarkerTest, TheCaptionAndTheIconFollowTheKindOfRecordAndTheRun)
     }
     // An event without an icon of its own keeps the metres.
     event.icon.clear();
-    EconomyStandIn::GetInstance().SetDailyEvent(event);
+    ladder.Start(event);
     Marker* marker = Make(5, true);
     ASSERT_NE(marker, nullptr);
     EXPECT_EQ(marker->iconName, Marker::c_metreIcon);

@@ -719,11 +719,16 @@ TEST(MonsterRectTest, CollisionRectangleByKind)
     EXPECT_FALSE(monster->IsColliding(rig.game, &touching)) << "not on its way out";
 }
 // Runs the current daily event with the statistic (none: no event).
-void SetEventStatistic(const char* statistic)
+void SetEventStatistic(MonsterRig& rig, const char* statistic)
 {
-    EconomyStandIn::DailyEvent event;
+    if (*statistic == '\0')
+    {
+        rig.ladder.Clear();
+        return;
+    }
+    EconomyTest::TestLadder::Event event;
     event.statistic = statistic;
-    EconomyStandIn::GetInstance().SetDailyEvent(event);
+    rig.ladder.Start(event);
 }
 
 TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
@@ -737,15 +742,15 @@ TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
     };
 
     // "tuteKills" counts every kill, in its own event only.
-    SetEventStatistic("");
+    SetEventStatistic(rig, "");
     shotKill();
     EXPECT_EQ(GameGetAttr("tuteKills"), 0);
-    SetEventStatistic("TuteKills");
+    SetEventStatistic(rig, "TuteKills");
     shotKill();
     rig.PlaceFixture(0.0f, nullptr)->Kill();
     EXPECT_EQ(GameGetAttr("tuteKills"), 2);
 
-    SetEventStatistic("maxKillsWithPacifier");
+    SetEventStatistic(rig, "maxKillsWithPacifier");
     shotKill();
     rig.game.runCounters.revived = true;
     shotKill();
@@ -753,7 +758,7 @@ TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
     EXPECT_EQ(rig.game.runCounters.pacifierKills, 1);
     EXPECT_EQ(rig.game.runCounters.pacifierKillsRevived, 2);
 
-    SetEventStatistic("maxKillsOneShot");
+    SetEventStatistic(rig, "maxKillsOneShot");
     shotKill();
     shotKill();
     rig.game.runCounters.oneShotKills = 0;
@@ -761,7 +766,7 @@ TEST(MonsterEventTest, EventRunsCountTheirStatisticOnly)
     EXPECT_EQ(rig.game.runCounters.oneShotKills, 1);
     EXPECT_EQ(rig.game.runCounters.oneShotKillsMax, 2);
     EXPECT_EQ(rig.game.runCounters.pacifierKills, 1);
-    SetEventStatistic("");
+    SetEventStatistic(rig, "");
 }
 // What the hero takes from touching a monster (its own response, after the monster's).
 TEST(MonsterContactTest, HeroIsHurtByTheMonstersDamageUnlessItIsOnItsWayOut)

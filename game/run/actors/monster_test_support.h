@@ -7,7 +7,6 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/logical_window.h"
 #include "game/core/settings.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
@@ -98,11 +97,10 @@ public:
 class MonsterRig : public CombatTest::HeroRig
 {
 public:
-    // The economy's stand-in records the achievements; the run's counters start at zero.
+    // The economy's recorder keeps the achievements; the run's counters start at zero.
     MonsterRig()
     {
         SetMonsterTuning();
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
         Monster::StartRun(game);
@@ -113,6 +111,9 @@ public:
         Monster::createRocket = &ActorManager::Create;
         EconomyTest::ResetEconomy();
     }
+
+    // The daily events: none until a test starts one.
+    EconomyTest::TestLadder ladder;
 
     // The economy's "achievement NAME value" lines so far.
     static std::vector<std::string> Achievements()

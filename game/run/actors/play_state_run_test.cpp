@@ -5,7 +5,6 @@
 #include "game/run/actors/actor_run_harness.h"
 
 #include "game/core/configuration.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/economy_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/coin.h"
@@ -42,13 +41,12 @@ void Frame(GameContext& game)
 TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
 {
     ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-    EconomyStandIn& economy = EconomyStandIn::GetInstance();
-    economy.Reset();
     EconomyTest::ResetSettings();
-    ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"coins": 10}})"));
-
     ActorRunHarness run(FlatRunOptions());
     ASSERT_TRUE(run.IsStarted());
+    // The player with a bank, once the game has started.
+    EconomyTest::TestPlayer economy;
+    economy.SetBalances(10, 0, 0);
     GameContext& game = run.game;
 
     game.SetTask(GameContext::StatePlayGame);
@@ -72,7 +70,7 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     ASSERT_TRUE(level.IsDeathDialogShown());
     EXPECT_EQ(hero->currentState, Player::StateDead);
     EXPECT_TRUE(level.IsStopped());
-    EXPECT_EQ(economy.GetBalance("coins"), 17) << "banked once the death has resolved";
+    EXPECT_EQ(economy.Balance("coins"), 17) << "banked once the death has resolved";
 
     level.OnNoRevivePressed(game);
     PlayGame& play = *Singleton<PlayGame>::instance;
@@ -85,22 +83,20 @@ TEST(PlayStateRun, ARunFromEntryToDeathIsBookedBankedAndLeftForTheMainMenu)
     EXPECT_EQ(game.GetPlayer(), nullptr);
     EXPECT_EQ(Player::GetCurrent(), nullptr);
     EXPECT_EQ(level.GetChunkCount(), 0u);
-    EXPECT_EQ(economy.GetBalance("coins"), 17) << "nothing banked twice";
+    EXPECT_EQ(economy.Balance("coins"), 17) << "nothing banked twice";
     EXPECT_EQ(Coin::runTotals.coins, 0);
 
-    economy.Reset();
     EconomyTest::ResetSettings();
 }
 TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
 {
     ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-    EconomyStandIn& economy = EconomyStandIn::GetInstance();
-    economy.Reset();
     EconomyTest::ResetSettings();
-    ASSERT_TRUE(economy.LoadProfile(R"({"attributes": {}, "balances": {"gems": 5}})"));
-
     ActorRunHarness run(FlatRunOptions());
     ASSERT_TRUE(run.IsStarted());
+    // The player with a bank, once the game has started.
+    EconomyTest::TestPlayer economy;
+    economy.SetBalances(0, 5, 0);
     GameContext& game = run.game;
     game.SetTask(GameContext::StatePlayGame);
     Frame(game);
@@ -113,7 +109,7 @@ TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
     ASSERT_NE(hero, nullptr);
 
     ASSERT_TRUE(level.OnYesRevivePressed(game));
-    EXPECT_EQ(economy.GetBalance("gems"), 0);
+    EXPECT_EQ(economy.Balance("gems"), 0);
     EXPECT_EQ(level.GetReviveCount(), 1);
     EXPECT_FALSE(level.IsStopped());
     EXPECT_FLOAT_EQ(hero->immunityTimer, 3000.0f);
@@ -126,7 +122,6 @@ TEST(PlayStateRun, YesToReviveBringsTheHeroBackImmuneAndTheRunGoesOn)
     EXPECT_NE(hero->currentState, Player::StateDead);
     EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
 
-    economy.Reset();
     EconomyTest::ResetSettings();
 }
 } // namespace

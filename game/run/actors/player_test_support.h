@@ -76,6 +76,8 @@ public:
     static constexpr int c_jumpSlot = 0;
     static constexpr int c_fireSlot = 1;
 
+    // The player's attributes and bank, before anything of the run reads them.
+    EconomyTest::TestPlayer player;
     EconomyTest::TestGameContext game;
     std::unique_ptr<Level> level;
     Player* hero = nullptr;

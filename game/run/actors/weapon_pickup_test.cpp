@@ -6,7 +6,6 @@
 #include "engine/core/stream_test_files.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/mersenne_twister.h"
-#include "game/economy/economy_stand_in.h"
 #include "game/economy/economy_test_support.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/internal_database.h"
@@ -46,7 +45,6 @@ protected:
         Settings::NO_VEHICLE_RECHARGE = m_saved[3];
         // A test's player database dies with it.
         EconomyInstall(nullptr, nullptr, nullptr);
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
     }
@@ -58,14 +56,14 @@ protected:
         return options;
     }
 
-    // A fresh stand-in economy, after the harness has started the run.
-    static void Economy()
+    // A fresh economy past the tutorial, after the harness has started the run.
+    void Economy()
     {
-        EconomyStandIn::GetInstance().Reset();
         EconomyTest::ResetSettings();
         EconomyTest::Records().clear();
-        EconomyStandIn::GetInstance().LoadProfile(R"({"highestUnlockedLevel": 10})");
+        m_ladder.Unlock(10);
     }
+    EconomyTest::TestLadder m_ladder;
 
     static WeaponPickup* Make()
     {
