@@ -97,9 +97,10 @@ int PowerUp::SecondsUntilRecharge() const
 
 void PowerUp::Update(float)
 {
-    // Nothing spent is nothing to reset: most frames end at this first, cheapest test. A bought one
-    // always has uses left, and the clock is asked last.
-    if (GetUses() == 0 || UsesLeft() > 0 || SecondsUntilRecharge() > 0)
+    // Nothing spent is nothing to reset: most frames end at this first, cheapest test. While one
+    // recharges, the clock ends the frame's work before the settings and the inventory are asked;
+    // a bought one always has uses left, so it is never reset.
+    if (GetUses() == 0 || SecondsUntilRecharge() > 0 || UsesLeft() > 0)
         return;
     Reset();
 }
