@@ -11,6 +11,7 @@
 #include "online/client/crypto/cipher.h"
 #include "online/client/json/istring.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 
 namespace
 {
@@ -23,9 +24,7 @@ struct Fixture
     Fixture()
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "fuzz";
-        m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "fuzz");
     }
 };
 

@@ -6,6 +6,7 @@
 #include "online/client/crypto/rsa.h"
 #include "online/client/files/json_file.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 #include "tools/online_data_tool/online_data_tool.h"
 
 #include <cstdio>
@@ -44,9 +45,7 @@ struct Fixture
         m_key = std::make_unique<Aerie::RsaPublicKey>(modulus.data(), static_cast<uint32_t>(modulus.size()),
                                                       exponent.data(), static_cast<uint32_t>(exponent.size()));
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "bench";
-        m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "bench");
 
         // A catalogue-shaped document: items with ids, names, prices and flags.
         std::mt19937 engine(7);

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "online/client/scripted_client.h"
 #include "online/client/scripts/purchase_script_runner.h"
 #include "online/client/state/state_test_fixture.h"
 #include "online/client/store/purchase_deliverables.h"
@@ -22,9 +23,7 @@ struct Fixture
     Fixture()
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "bench";
-        m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "bench");
         m_services = std::make_unique<Aerie::Testing::StateServices>(m_client.Get());
         m_user = new Aerie::User(m_client.Get(), "bench");
     }

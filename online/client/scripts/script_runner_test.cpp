@@ -1,3 +1,4 @@
+#include "online/client/scripted_client.h"
 #include "online/client/scripts/script_runner.h"
 
 #include <cmath>
@@ -51,9 +52,7 @@ protected:
         LogLines().clear();
         Aerie::SetLogHook(&CaptureLog);
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "gr";
-        m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "gr");
         m_services = std::make_unique<Aerie::Testing::StateServices>(m_client.Get());
         Aerie::StartingAmounts seeds;
         seeds.m_currencies = {{"coins", 100}};

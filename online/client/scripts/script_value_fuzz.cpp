@@ -9,6 +9,7 @@
 #include "online/client/client.h"
 #include "online/client/core/log.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 #include "online/client/state/state_test_fixture.h"
 #include "online/client/store/purchase_deliverables.h"
 
@@ -25,9 +26,7 @@ struct Fixture
     Fixture()
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "fuzz";
-        m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "fuzz");
         m_services = std::make_unique<Aerie::Testing::StateServices>(m_client.Get());
         m_services->SetItems(R"([
           {"referenceId":"outer","itemUnpackJS":"var p = getParam('v'); unpackItem('inner', 1, p, 1, 1); unpackItem('inner', 1, {v: p}, 1, 1); setFinalBundleCount(1);"},

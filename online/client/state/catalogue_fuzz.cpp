@@ -9,6 +9,7 @@
 
 #include "online/client/client.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 #include "online/client/state/catalogue.h"
 #include "online/client/store/payment_provider.h"
 
@@ -23,9 +24,7 @@ struct Fixture
     Fixture()
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "fuzz";
-        m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "fuzz");
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "online/client/client.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 #include "online/client/store/payment_provider.h"
 
 namespace
@@ -57,9 +58,7 @@ protected:
     void SetUp() override
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "gr";
-        m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "gr");
         m_system = new CatalogueSystem(m_client.Get());
         Apply();
     }

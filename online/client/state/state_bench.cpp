@@ -9,6 +9,7 @@
 #include "online/client/json/istring.h"
 #include "online/client/json/json_value.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 #include "online/client/state/transaction_log.h"
 #include "online/client/state/update_program.h"
 
@@ -23,9 +24,7 @@ struct Fixture
     Fixture()
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "bench";
-        m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "bench");
     }
 };
 

@@ -8,6 +8,7 @@
 #include "online/client/client.h"
 #include "online/client/json/json_value.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 
 namespace
 {
@@ -62,9 +63,7 @@ protected:
     void SetUp() override
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "runner";
-        m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "runner");
         m_client->GetAchievementSystem()->AddListener(
             StrongPtr<AchievementListener>(new AchievementListener(m_heard)).Get());
         m_client->GetCurrencySystem()->AddListener(StrongPtr<BankListener>(new BankListener(m_heard)).Get());

@@ -9,6 +9,7 @@
 #include "online/client/json/istring.h"
 #include "online/client/json/json_value.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 #include "online/client/social/message.h"
 #include "online/client/state/carrier_transactions.h"
 #include "online/client/state/record_transactions.h"
@@ -34,9 +35,7 @@ protected:
     void SetUp() override
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "runner";
-        m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "runner");
         m_path = m_client->GetUserFilePath("UserTransactions.json", "u1");
     }
 

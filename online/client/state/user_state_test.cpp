@@ -1,3 +1,4 @@
+#include "online/client/scripted_client.h"
 #include "online/client/state/user_state.h"
 
 #include <cmath>
@@ -53,9 +54,7 @@ protected:
     void SetUp() override
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "gr";
-        m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "gr");
         m_services = std::make_unique<Aerie::Testing::StateServices>(m_client.Get());
         Aerie::StartingAmounts seeds;
         seeds.m_currencies = {{"coins", 100}, {"gems", 5}};

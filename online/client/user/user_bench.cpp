@@ -7,6 +7,7 @@
 
 #include "online/client/client.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/scripted_client.h"
 #include "online/client/state/record_transactions.h"
 #include "online/client/user/user.h"
 
@@ -21,9 +22,7 @@ struct Fixture
     Fixture()
     {
         m_platform = new Aerie::Testing::ScriptedPlatform();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "bench";
-        m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "bench");
     }
 };
 
