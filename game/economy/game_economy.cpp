@@ -13,6 +13,7 @@
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/player_cosmetics.h"
 
+#include <algorithm>
 #include <strings.h>
 
 namespace
@@ -167,6 +168,15 @@ void GameIncrementCurrentAttr(const char* name, int amount)
 int GameEnergy()
 {
     return s_database != nullptr ? s_database->GetEnergy() : StandIn().GetBalance("energy");
+}
+
+void GameAddEnergy(int amount)
+{
+    const int taken = amount < 0 ? -std::min(-amount, GameEnergy()) : amount;
+    if (s_database != nullptr)
+        s_database->AddEnergy(taken);
+    else
+        StandIn().AddBalance("energy", taken);
 }
 
 const Json::Value& GameOnlineSettings()
