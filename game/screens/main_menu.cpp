@@ -669,7 +669,10 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
     else if (id == "PlayPressed")
         OnPlayScreenPlayPressed();
     else if (id == "StartSprint")
-        DoStartGame(*GameContext::GetInstance());
+    {
+        if (GameContext* game = GameContext::GetInstance())
+            DoStartGame(*game);
+    }
     else if (id == "ExitPressed")
         OnPlayScreenClosePressed();
     else if (id == "ShowMePressed" || id == "ClosePressed")
