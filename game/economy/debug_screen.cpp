@@ -1,0 +1,3 @@
+#include "game/economy/debug_screen.h"
+
+DebugScreen::DebugScreen(MainMenu* menu) : Plinth::Lattice::UIScreen(Plinth::AsciiString()), m_menu(menu) {}

@@ -1,0 +1,59 @@
+#include "game/economy/store_manager.h"
+
+#include "engine/platform/platform_log.h"
+
+#include <string>
+
+void StoreManager::NoStore(const char* what)
+{
+    if (m_logged)
+        return;
+    m_logged = true;
+    Plinth::PlatformLog((std::string("Store: no store (") + what + " does nothing)").c_str());
+}
+
+void StoreManager::ShowStore(int)
+{
+    NoStore("ShowStore");
+}
+
+void StoreManager::ShowConvertGemsPrompt(int, int, std::function<void()>, const std::string&)
+{
+    NoStore("ShowConvertGemsPrompt");
+}
+
+void StoreManager::ShowPurchasePowerupPrompt(const std::string&)
+{
+    NoStore("ShowPurchasePowerupPrompt");
+}
+
+void StoreManager::ShowNotEnoughGemsPrompt(std::function<void()>)
+{
+    NoStore("ShowNotEnoughGemsPrompt");
+}
+
+void StoreManager::RestorePurchases(std::function<void()>)
+{
+    NoStore("RestorePurchases");
+}
+
+bool StoreManager::IsItemOnSale(const std::string&) const
+{
+    return false;
+}
+
+void StoreManager::ShowFailure(std::function<void()>)
+{
+    NoStore("ShowFailure");
+}
+
+void StoreManager::ShowCancel()
+{
+    NoStore("ShowCancel");
+}
+
+void StoreManager::HideConfirmationWithCallback(std::function<void()> then)
+{
+    if (then)
+        then();
+}
