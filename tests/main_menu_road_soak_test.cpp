@@ -10,12 +10,15 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -36,23 +39,34 @@ size_t Count(const std::string& text, const std::string& what)
     return count;
 }
 
-// At 568 x 320 the workspace maps one to one from the top left.
+// At 568 x 320 the workspace maps one to one from the top left. The timeline's lines go in frame
+// order; a tap's finger lifts before the next tap of that finger comes down.
 std::string RandomTimeline(uint32_t seed)
 {
     std::mt19937 random(seed);
-    std::ostringstream text;
-    text << "250 touch down 0 0.26 0.5\n252 touch up 0\n";
+    std::vector<std::pair<int, std::string>> lines;
+    const auto tap = [&lines](int frame, int finger, const std::string& at, int held)
+    {
+        lines.emplace_back(frame, " touch down " + std::to_string(finger) + " " + at);
+        lines.emplace_back(frame + held, " touch up " + std::to_string(finger));
+    };
+    tap(250, 0, "0.26 0.5", 2);
     for (int start = 300; start + c_round < c_frames; start += c_round)
     {
-        text << start << " touch down 0 0.669 0.469\n" << start + 2 << " touch up 0\n";
-        text << start + 40 << " touch down 0 0.4225 0.734\n" << start + 42 << " touch up 0\n";
-        for (int frame = start + 80 + static_cast<int>(random() % 20); frame < start + c_round - 20;
-             frame += 9 + static_cast<int>(random() % 28))
+        tap(start, 0, "0.669 0.469", 2);
+        tap(start + 40, 0, "0.4225 0.734", 2);
+        for (int frame = start + 80 + static_cast<int>(random() % 20); frame < start + c_round - 20;)
         {
-            const float x = random() % 2 == 0 ? 0.16f : 0.83f;
-            text << frame << " touch down 1 " << x << " 0.5\n" << frame + 3 + random() % 12 << " touch up 1\n";
+            const int held = 3 + static_cast<int>(random() % 6);
+            tap(frame, 1, random() % 2 == 0 ? "0.16 0.5" : "0.83 0.5", held);
+            frame += held + 3 + static_cast<int>(random() % 28);
         }
     }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::ostringstream text;
+    for (const auto& line : lines)
+        text << line.first << line.second << "\n";
     return text.str();
 }
 

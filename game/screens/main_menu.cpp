@@ -25,6 +25,7 @@
 #include "game/core/settings_tree.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/leaderboard_manager.h"
+#include "game/economy/store_manager.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/player.h"
@@ -623,18 +624,21 @@ void MainMenu::BackButton()
     SystemManager::m_instance.RequestQuit();
 }
 
-void MainMenu::ShowStore(int)
+void MainMenu::ShowStore(int page)
 {
-    // No store answers until it is built: nothing opens.
     m_pulseTimer = 0.0f;
+    ClearScreens();
+    Singleton<StoreManager>::Create()->ShowStore(page);
 }
 
-void MainMenu::OnPromoStickerPressed(Component*, const std::string& name)
+void MainMenu::OnPromoStickerPressed(Component* caller, const std::string& name)
 {
     if (strcasecmp(name.c_str(), "RewardedAdGift") == 0)
         return; // the gift manager is never ready until rewarded advertisements exist
-    if (name == "WraithwardenPack1" || name == "ZestrelBlade")
-        PlatformLog(("Main menu: no store for the promotion " + name).c_str());
+    if (name == "ZestrelBlade")
+        Singleton<StoreManager>::Create()->ShowPurchasePowerupPrompt(name);
+    else if (name == "WraithwardenPack1" && caller != nullptr)
+        GamePostAnalyticsEvent("WraithwardenPackFunnel", 1);
 }
 
 void MainMenu::OnContentClosed()
@@ -783,6 +787,8 @@ void MainMenu::OnPlayScreenPlayPressed()
 
 void MainMenu::OnNewGamePressed(bool eventRun)
 {
+    if (Singleton<StoreManager>::Create()->StorePopupIsOpen())
+        return;
     const Json::Value settings = ModeSettings(eventRun);
     if (!settings.isMember("ForceWeapon"))
     {
@@ -795,9 +801,10 @@ void MainMenu::OnNewGamePressed(bool eventRun)
     const int cost = EnergyCost(eventRun, InTutorial());
     if (GameEnergy() < cost)
     {
-        // The energy prompt needs the store, which is not built: nothing is charged, nothing starts.
+        // Nothing is charged and nothing starts; a conversion that succeeds presses again.
         GamePostFirstDiscoveryEvent(0x20000u);
-        ShowStore(0);
+        Singleton<StoreManager>::Create()->ShowConvertGemsPrompt(
+            1, 1, [this, eventRun] { OnNewGamePressed(eventRun); }, "CONVERT_GEMS_ENERGY");
         return;
     }
     PrepareNativeAd();

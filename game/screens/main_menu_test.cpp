@@ -49,7 +49,9 @@ TEST(MainMenuRules, EnergyTimersFollowTheEnergyHeld)
         EXPECT_NEAR(timers.radialAngle, c.angle, 0.01f);
         EXPECT_EQ(timers.hasText, c.text != nullptr);
         if (c.text != nullptr)
+        {
             EXPECT_STREQ(timers.text, c.text);
+        }
     }
 }
 
@@ -97,7 +99,7 @@ protected:
         ASSERT_TRUE(EconomyStandIn::GetInstance().LoadProfile(
             R"({"attributes": {"tute": 1}, "balances": {"energy": 0}, "highestUnlockedLevel": 9})"));
         for (const char* name : {"MainMenu", "PlayScreen", "ContentAvailable"})
-            screens.push_back(manager.CreateComponent(nullptr, AsciiString("ComponentScreen"), AsciiString(name)));
+            screens.push_back(LoadScreen("ComponentScreen", name));
         MainMenu::mainMenuAction = 0;
         menu = std::make_unique<MainMenu>();
         menu->LoadContent(game);

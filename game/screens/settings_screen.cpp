@@ -10,6 +10,7 @@
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/store_manager.h"
 #include "game/screens/main_menu.h"
 
 #include <json/value.h>
@@ -90,6 +91,8 @@ void SettingsScreen::OnTrigger(ComponentTrigger* trigger, Component*)
         GamePostFirstDiscoveryEvent(4096u);
     else if (id == "SupportPressed")
         GamePostFirstDiscoveryEvent(0x40000u);
+    else if (id == "RestorePressed")
+        Singleton<StoreManager>::Create()->RestorePurchases({});
 }
 
 void SettingsScreen::OnExitPressed()
@@ -132,7 +135,7 @@ void SettingsScreen::OnCreditsPressed()
 {
     GamePostFirstDiscoveryEvent(1024u);
     if (UserInterfaceManager* ui = UserInterfaceManager::GetCurrent())
-        ui->DisplayScreen(AsciiString("CreditsScreen"));
+        ui->DisplayScreen(AsciiString(CreditsScreen::c_screenName));
 }
 
 void SettingsScreen::OnAccountPressed()

@@ -2,6 +2,8 @@
 
 #include "engine/ui/widgets/ui_screen.h"
 
+#include "game/screens/credits_screen.h"
+
 #include <string>
 
 class MainMenu;
@@ -14,7 +16,8 @@ class ComponentScreen;
 
 // The settings: the audio, music and control-layout switches and the links to the account, the
 // credits, support, privacy, news and purchase restoring. The switches are the local settings
-// ("settings.xml"); the game follows their changes. Main thread only.
+// ("settings.xml"); the game follows their changes. The credits are opened from here. Main thread
+// only.
 class SettingsScreen : public Plinth::Lattice::UIScreen
 {
 public:
@@ -49,4 +52,6 @@ private:
     void ShowControlLayout();
 
     MainMenu& m_menu;
+    // Made with the settings and kept while they are.
+    CreditsScreen m_credits;
 };
