@@ -406,6 +406,12 @@ void ScreensInterface::OnShowMainMenu()
         menu->OnShowMainMenu();
 }
 
+int ScreensInterface::GetWeaponPrice(const char* itemId)
+{
+    MainMenu* menu = DeclaredMenu(m_menuDeclared);
+    return menu != nullptr && itemId != nullptr ? menu->GetWeaponPrice(itemId) : 0;
+}
+
 // --- Start-up -----------------------------------------------------------------------------------
 
 void ScreensInstall()

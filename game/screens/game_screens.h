@@ -35,6 +35,7 @@ public:
     void DisplayClassicOrEventLeaderboard() override;
     void ScrollToLatestEvent() override;
     void OnShowMainMenu() override;
+    int GetWeaponPrice(const char* itemId) override;
     bool IsMainMenuDeclared() const { return m_menuDeclared; }
 
     void CreateSplashScreens() override;

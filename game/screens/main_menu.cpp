@@ -500,6 +500,12 @@ void MainMenu::RunLeft(bool newBest)
     m_newBest = newBest;
 }
 
+int MainMenu::GetWeaponPrice(const std::string& itemId) const
+{
+    const auto found = m_weaponCosts.find(itemId);
+    return found != m_weaponCosts.end() ? found->second : 0;
+}
+
 bool MainMenu::NoDialogShowing()
 {
     if (m_settings && m_settings->IsEnabled() && !m_settings->IsLeaving())

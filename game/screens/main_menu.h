@@ -70,6 +70,9 @@ public:
     void ShowAeui();
     void ShowNews() {}
     void InitNewsService() {}
+    // The coin price of a weapon by its store item id from the menu's price table; 0 while none
+    // has arrived (the button then keeps its placeholder, and nothing is bought for nothing).
+    int GetWeaponPrice(const std::string& itemId) const;
     // The run just left: what it changes for the next visit.
     void RunLeft(bool newBest);
 
