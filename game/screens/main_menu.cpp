@@ -31,6 +31,7 @@
 #include "game/run/actors/player.h"
 #include "game/run/actors/portal.h"
 #include "game/run/actors/static_sprite.h"
+#include "game/run/level.h"
 #include "game/screens/settings_screen.h"
 #include "game/screens/title_screen.h"
 
@@ -349,8 +350,9 @@ void MainMenu::Update(GameContext& game)
     if (m_firstUpdate)
     {
         m_firstUpdate = false;
+        // The level behind the menu stands still, whatever speed the last run left it at.
         if (Level* level = game.GetLevel())
-            static_cast<void>(level);
+            level->SetVelocity(0.0f);
     }
     if (!m_pendingScreen.empty())
     {
