@@ -3,6 +3,7 @@
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
+#include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/settings.h"
@@ -286,5 +287,53 @@ TEST_F(MainMenuFixture, TheContentPopupClosedMakesTheNextBackPressDoNothing)
     Trigger(2, "ClosePressed")->Fire();
     EXPECT_FALSE(screens[2]->IsEnabled());
     EXPECT_TRUE(menu->IsBackSuppressed());
+}
+} // namespace
+
+namespace
+{
+// Counts the firings of a trigger.
+struct Fired
+{
+    int count = 0;
+    void On(Plinth::ComponentTrigger*, Plinth::Component*) { ++count; }
+};
+
+TEST_F(MainMenuFixture, TheSettingsShowTheControlLayoutInForceAndSwitchIt)
+{
+    const float kept = Settings::ALTERNATE_CONTROLS;
+    // Changed elsewhere while the settings were closed: they open showing the alternate layout.
+    Settings::ALTERNATE_CONTROLS = 1.0f;
+    // Made first, the handle binds the screen as its load is announced.
+    SettingsScreen settings(*menu);
+    Fired alternate;
+    Fired standard;
+    const auto listen = [](Component& screen, const char* id, Fired& fired)
+    {
+        Component::TryCast<ComponentTrigger>(screen.GetCodeTrigger(AsciiString(id)))
+            ->GetOnFiredEvent()
+            .Add(ComponentTrigger::FiredByEvent::DelegateType(&fired, &Fired::On));
+    };
+    Component* screen = LoadScreen("ComponentScreen", "SettingsScreen",
+                                   [&](ComponentScreenWidget& made)
+                                   {
+                                       listen(made, "SetAlternateControlLayout", alternate);
+                                       listen(made, "SetDefaultControlLayout", standard);
+                                   });
+    ASSERT_EQ(settings.GetScreenPtr(), screen);
+    EXPECT_EQ(alternate.count, 1);
+    EXPECT_EQ(standard.count, 0);
+    // The controls button switches the layout and shows it; twice brings it back.
+    Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString("ControlsPressed")))->Fire();
+    EXPECT_EQ(Settings::ALTERNATE_CONTROLS, 0.0f);
+    EXPECT_EQ(standard.count, 1);
+    Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString("ControlsPressed")))->Fire();
+    EXPECT_EQ(Settings::ALTERNATE_CONTROLS, 1.0f);
+    EXPECT_EQ(alternate.count, 2);
+    // The build line is written as the screen binds.
+    const Json::Value& globals = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
+    EXPECT_EQ(globals["BuildString"].asString().rfind("Build ", 0), 0u) << globals["BuildString"].asString();
+    EXPECT_NE(globals["BuildString"].asString().find("(383334)"), std::string::npos);
+    Settings::ALTERNATE_CONTROLS = kept;
 }
 } // namespace
