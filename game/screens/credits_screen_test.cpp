@@ -204,7 +204,7 @@ TEST_F(CreditsScreenTest, TheRollOrTheHandleMayGoFirst)
     ExpectFilledFromTheTable(*handle.GetCreditsComponent());
 }
 
-// The shipped screen file, through the shipped project, the way the settings screen opens it.
+// The shipped screen file, through the shipped project, opened the way the settings screen opens it.
 TEST(CreditsScreenContent, TheShippedScreenFillsItsRoll)
 {
     FileSystem_Direct* content = Testing::MountBuiltContent(0xC4EDu);
@@ -218,11 +218,15 @@ TEST(CreditsScreenContent, TheShippedScreenFillsItsRoll)
         ui.SetViewportSize(480.0f, 320.0f);
         ASSERT_EQ(ui.Init("SkuLayout.xml", AsciiString("~base")), 0);
         ui.LoadComponentStyleSet("ui/styles/Game.lss");
+        // The shell's loader, through which the handle loads its screen when it is displayed.
+        const Lattice::UIScreen::ScreenLoader previous = Lattice::UIScreen::GetScreenLoader();
+        Lattice::UIScreen::SetScreenLoader(&UserInterfaceManager::LoadScreenForHandle);
         {
             CreditsScreen handle;
-            Component* screen = ui.LoadScreen(AsciiString(CreditsScreen::c_screenName));
+            handle.Display();
+            Component* screen = handle.GetScreenPtr();
             ASSERT_NE(screen, nullptr);
-            EXPECT_EQ(handle.GetScreenPtr(), screen);
+            EXPECT_TRUE(handle.IsEnabled());
             ComponentCredits* roll = handle.GetCreditsComponent();
             ASSERT_NE(roll, nullptr);
             ExpectFilledFromTheTable(*roll);
@@ -233,6 +237,7 @@ TEST(CreditsScreenContent, TheShippedScreenFillsItsRoll)
             EXPECT_FALSE(localise->GetValue());
             EXPECT_NE(screen->GetComponent(AsciiString("@CloseButton")), nullptr);
         }
+        Lattice::UIScreen::SetScreenLoader(previous);
         ui.Destroy();
     }
     GameCore::Internal::FlushEntityDeleteQueue();

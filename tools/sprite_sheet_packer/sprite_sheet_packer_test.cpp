@@ -296,11 +296,12 @@ TEST_F(SpriteSheetPacking, TheProgramWritesTheSheetAndItsTextureIntoTheContentFo
     EXPECT_EQ(2 << 8, RunProgram(content.string()));
 }
 // The content build's sheets, each frame at the size of its drawing: the in-run sheet (the in-game
-// controls, the hero's health and the frames the actors look up by name) and the main menu's sheet of
-// the portal's sprites, which are looked up by their plain names. Test programs live in
+// controls, the hero's health and the frames the actors look up by name), the main menu's sheet of the
+// lab scene's sprites (the portal's looked up by their plain names) and the menu's own pieces, and
+// the title screen's sheet. Test programs live in
 // <build>/tools/sprite_sheet_packer/, three levels below the build folder whose content/ the content
 // build fills.
-TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudAndMainMenuSheets)
+TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudMainMenuAndTitleSheets)
 {
     char program[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
@@ -335,6 +336,17 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudAndMainMenuSheets)
         {"lab_02_rightscoop", 192, 320}, {"lab_02_rightscoop_light", 192, 320},
         {"lab_lights_red", 48, 48},      {"lab_lights_green", 48, 48},
         {"lab_magnet", 96, 96},          {"lab_magnet_glow", 128, 128},
+        // The rest of the lab scene, the play screen's currency buckets, the settings' switches and
+        // the classic run's badge.
+        {"lab_02_travelator", 160, 40},  {"lab_02_leftscoop", 144, 256},
+        {"bucket_energy", 112, 42},      {"bucket_coins", 112, 42},
+        {"bucket_gems", 112, 42},        {"icon_fx_on", 48, 48},
+        {"icon_fx_off", 48, 48},         {"icon_music_on", 48, 48},
+        {"icon_music_off", 48, 48},      {"badge_classic_run", 80, 80},
+    };
+    // The title screen's.
+    const Frame title[] = {
+        {"title_logo", 240, 104}, {"title_moon", 72, 72}, {"title_gravestone", 64, 80}, {"title_bat", 48, 24},
     };
     const struct
     {
@@ -342,7 +354,8 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudAndMainMenuSheets)
         const Frame* frames;
         size_t count;
     } sheets[] = {{"spritesheets/hud.plist", hud, std::size(hud)},
-                  {"spritesheets/mainmenu.plist", mainMenu, std::size(mainMenu)}};
+                  {"spritesheets/mainmenu.plist", mainMenu, std::size(mainMenu)},
+                  {"spritesheets/ui_splash.plist", title, std::size(title)}};
     for (const auto& sheet : sheets)
     {
         SCOPED_TRACE(sheet.sheet);

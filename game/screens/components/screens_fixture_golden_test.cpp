@@ -2,7 +2,9 @@
 // runs at, against golden images: stone slabs of the UI sheet nine-sliced at several sizes (one
 // with only its edges), push buttons at rest, held and disabled, arcs solid and wiped over a sheet
 // icon, an outline, a score in the game's number face, and the anchor and emitter, which draw
-// nothing themselves. How the score rolls is its own tests'; here it stands at its target.
+// nothing themselves. How the score rolls is its own tests'; here it stands at its target. The
+// shipped credits screen, loaded through the shipped project and caught mid-roll, is drawn the same
+// way.
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/timing.h"
@@ -13,6 +15,9 @@
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/definitions/component_definition_xml.h"
+#include "engine/ui/definitions/component_loading.h"
+#include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
@@ -25,6 +30,9 @@
 #include "game/screens/components/component_mesh_outline.h"
 #include "game/screens/components/component_particle_emitter.h"
 #include "game/screens/components/component_rolling_text.h"
+#include "engine/ui/widgets/component_credits.h"
+#include "game/screens/credits_screen.h"
+#include "game/screens/game_screens.h"
 #include "engine/resources/font_interface.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +128,7 @@ protected:
     }
     void ResetManager()
     {
+        m_credits.reset();
         if (m_manager)
             m_manager->Destroy();
         m_manager.reset();
@@ -239,6 +248,27 @@ protected:
             locked->SetEnabled(true);
     }
 
+    // The shipped project over a display of this size, its style set, and the credits screen
+    // loaded and shown through its handle.
+    void LoadCreditsScreen(int width, int height)
+    {
+        DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
+        ComponentDefinitionXml::Install();
+        LatticeProjectConfigurationXml::Install();
+        UILoading::Install();
+        ScreensRegisterComponentBuilders();
+        m_manager = std::make_unique<UserInterfaceManager>();
+        m_manager->SetViewportSize(float(width), float(height));
+        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
+        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        m_credits = std::make_unique<CreditsScreen>();
+        m_manager->LoadScreen(AsciiString(CreditsScreen::c_screenName));
+        m_credits->Display();
+        ASSERT_TRUE(m_credits->IsLoaded());
+        ASSERT_NE(m_credits->GetCreditsComponent(), nullptr);
+        ASSERT_EQ(m_credits->GetCreditsComponent()->GetNumPages(), NumberOfCreditCategories());
+    }
+
     void DrawFrame(int width, int height)
     {
         glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
@@ -254,6 +284,7 @@ protected:
     FileSystem_Direct* m_content = nullptr;
     SilentParticles m_particles;
     std::unique_ptr<UserInterfaceManager> m_manager;
+    std::unique_ptr<CreditsScreen> m_credits;
     ComponentButtonPush* m_held = nullptr;
 };
 
@@ -284,6 +315,33 @@ TEST_F(FixtureScreen, TheGamesComponentsAtEachDisplaySize)
         ResetManager();
     }
 }
+// Five and a half seconds in, past its opening, with the first heading and its names risen into the
+// panel, at each display size.
+TEST_F(FixtureScreen, TheCreditsMidRollAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+    };
+    for (const Size& size : {Size{480, 320}, Size{568, 320}, Size{1024, 768}})
+    {
+        LoadCreditsScreen(size.width, size.height);
+        if (HasFatalFailure())
+            return;
+        for (int frame = 0; frame < 330; ++frame)
+        {
+            Timing::Update();
+            m_manager->Update(1.0f / 60.0f);
+        }
+        DrawFrame(size.width, size.height);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const std::string name = "credits_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+        const Testing::FrameCheck check{.width = size.width, .height = size.height, .tolerance = 3, .updatable = true};
+        EXPECT_EQ(Testing::CompareWithGolden(__FILE__, name, check), "") << name;
+        ResetManager();
+    }
+}
+
 // Once the screen has settled, a frame in which nothing changes updates and draws every one of the
 // game's components without touching the heap on the game's thread (what the driver allocates
 // inside its calls is counted apart).
