@@ -9,6 +9,7 @@
 #include "game/classic_runs.h"
 #include "game/core/singleton.h"
 #include "game/demo_scene.h"
+#include "game/run/level.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/inventory_items_manager.h"
@@ -21,8 +22,7 @@
 
 namespace
 {
-// Until the main menu exists, the program plays classic runs.
-Demonstration g_demonstration = Demonstration::ClassicRuns;
+Demonstration g_demonstration = Demonstration::Road;
 // The number of the layer "Offscreen" in the interface's project (SkuLayout.xml).
 constexpr int c_demonstrationRenderTargetLayer = 12;
 bool g_showDemoScene = false;
@@ -37,6 +37,37 @@ Plinth::StringTable& GameTexts()
 {
     static Plinth::StringTable s_texts;
     return s_texts;
+}
+
+// The death dialog has no screen yet: on the road it is answered as its "no revive" answers it,
+// and with no end screen either the run is left at once, back to the menu.
+void AnswerDeathDialog(GameContext& game)
+{
+    static bool s_answered = false;
+    if (game.GetEnteredState() != GameContext::StatePlayGame)
+    {
+        s_answered = false;
+        return;
+    }
+    Level* level = game.GetLevel();
+    if (level == nullptr || s_answered || !level->IsDeathDialogShown())
+        return;
+    s_answered = true;
+    level->OnNoRevivePressed(game);
+    level->ExitLevel(game);
+}
+
+// Where the road stands, for whoever follows the program: each state entered, once.
+void ReportState(GameContext& game)
+{
+    static int s_reported = -1;
+    if (game.GetEnteredState() == s_reported)
+        return;
+    s_reported = game.GetEnteredState();
+    const Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared();
+    std::fprintf(stderr, "grave-runner: state %d entered at game frame %d, host frame %llu\n", s_reported,
+                 game.GetFrameCounter(),
+                 static_cast<unsigned long long>(application != nullptr ? application->GetFrameNumber() : 0));
 }
 
 bool PlayTouchSound(Plinth::InputEvent*)
@@ -72,6 +103,8 @@ void GraveRunnerGame::SystemInit(int argc, const char** argv)
     // database of this game object, the online settings and the inventory copy.
     EconomyInstall(&GetDatabase(), Singleton<AerieSettingsManager>::Create(), Singleton<InventoryItemsManager>::Create());
     g_showDemoScene = g_demonstration == Demonstration::EngineScene;
+    if (g_demonstration == Demonstration::Road)
+        Game::SetSplashShown(true);
     if (g_demonstration == Demonstration::ClassicRuns && !ClassicRuns::Get().Prepare())
     {
         // What the runs need could not be read: the program ends, failed, instead of playing
@@ -94,8 +127,9 @@ void GraveRunnerGame::GameInit(int argc, const char** argv)
     Game::GameInit(argc, argv);
     if (g_demonstration == Demonstration::UserInterface)
         UiDemo::Start();
-    // The main menu starts its song when it is entered; until it exists the program does.
-    Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
+    // The main menu starts its song when it is entered; without it the program does.
+    if (g_demonstration != Demonstration::Road)
+        Plinth::SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
 
     // The game's texts come from the asset archive, in the language the device asks for as the
     // locale data matches it ("fr-CA" reads the French table), English when none matches.
@@ -119,6 +153,11 @@ void GraveRunnerGame::Update(float dt)
     Game::Update(dt);
     if (g_demonstration == Demonstration::ClassicRuns)
         ClassicRuns::Get().AfterUpdate(*this);
+    if (g_demonstration == Demonstration::Road)
+    {
+        AnswerDeathDialog(*this);
+        ReportState(*this);
+    }
     if (g_showDemoScene)
         Scene().Update(dt);
 }

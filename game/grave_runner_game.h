@@ -26,6 +26,8 @@ public:
 // What the program shows in place of the (still empty) screens. Set before the shell starts the game.
 enum class Demonstration
 {
+    // Splash, title, main menu, runs started from its play screen and back to the menu.
+    Road,
     ClassicRuns,
     UserInterface,
     EngineScene,

@@ -13,10 +13,11 @@ namespace
 {
 const char c_developerUsage[] =
     "Developer options:\n"
-    "  --ui-demo              show the interface's demonstration menu instead of classic runs\n"
-    "  --demo-scene           show the engine's demo scene instead of classic runs\n"
-    "  --no-demo-scene        show neither runs nor a demonstration\n"
-    "  --splash               show the start-up splash cards, then neither runs nor a demonstration\n"
+    "  --ui-demo              show the interface's demonstration menu instead of the game\n"
+    "  --demo-scene           show the engine's demo scene instead of the game\n"
+    "  --no-demo-scene        show neither the game nor a demonstration\n"
+    "  --splash               the game from its start-up splash cards (as without an option)\n"
+    "  --classic-runs         classic runs back to back, without the splash and the menu\n"
     "  --classic-run          one scripted classic run, then exit (at a fixed frame interval of\n"
     "                         1/60 s unless --frame-interval says otherwise)\n"
     "  --run-profile FILE     the player profile the runs start from (JSON)\n"
@@ -72,12 +73,14 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--ui-demo") == 0)
             SetDemonstration(Demonstration::UserInterface);
         else if (std::strcmp(argv[i], "--splash") == 0)
-        {
-            SetDemonstration(Demonstration::None);
-            Game::SetSplashShown(true);
-        }
+            SetDemonstration(Demonstration::Road);
+        else if (std::strcmp(argv[i], "--classic-runs") == 0)
+            SetDemonstration(Demonstration::ClassicRuns);
         else if (std::strcmp(argv[i], "--classic-run") == 0)
+        {
+            SetDemonstration(Demonstration::ClassicRuns);
             runs.once = true;
+        }
         else if (TakeValue(argc, argv, i, "--run-profile", runs.profilePath, missing) ||
                  TakeValue(argc, argv, i, "--run-touches", runs.touchesPath, missing) ||
                  TakeValue(argc, argv, i, "--run-trace", runs.tracePath, missing))
@@ -87,6 +90,9 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "grave-runner: %s needs a file\n", argv[i]);
                 return 2;
             }
+            // Touches and a trace are the runs' own: they play without the menu.
+            if (!runs.touchesPath.empty() || !runs.tracePath.empty())
+                SetDemonstration(Demonstration::ClassicRuns);
         }
         else
         {

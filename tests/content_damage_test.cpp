@@ -371,7 +371,9 @@ TEST_P(ContentDamage, IsNamedInTheLogAndEndsTheRunAsItShould)
     const Lines expected = row.damage(bundle, m_folder);
 
     const fs::path frame = m_folder / "frame.png";
+    // The runs' content is what is damaged: they start at once, without the splash and the menu.
     Lines arguments = {GRAVE_RUNNER_PROGRAM, "--headless",
+                       "--classic-runs",
                        "--frames",           "120",
                        "--frame-interval",   "0.016666",
                        "--save-frame",       "100:" + frame.string(),

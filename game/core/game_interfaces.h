@@ -46,6 +46,20 @@ public:
     virtual bool DrawSplashScreens(GameContext& /*game*/) { return false; }
     virtual void DestroySplashScreens() {}
 
+    // The main menu (game state 2) and its part of the game's start-up, frame and shutdown. Only a
+    // game that shows the menu declares its state, before the task manager is made; without it the
+    // rest do nothing. Its content is loaded with the game's, the title screen is loaded once state
+    // 2 has been entered, the action flag is cleared as the game initialises, and the content goes
+    // at shutdown. A run's end changes the lab's background and leaves the menu its flags (the
+    // classic best beaten or not).
+    virtual void DeclareMainMenuState() {}
+    virtual void LoadMainMenuContent(GameContext& /*game*/) {}
+    virtual void LoadTitleScreen() {}
+    virtual void ClearMainMenuAction() {}
+    virtual void UnloadMainMenuContent() {}
+    virtual void ChangeBackground() {}
+    virtual void RunLeft(bool /*newClassicBest*/) {}
+
     // The hero's and the power-ups' calls into the in-game screen, whose components they follow:
     // an animation of the component at a path (".InGame", ".InGame@invincibility" ...) started,
     // stopped or asked after; whether the component exists, is enabled, or is enabled now; the

@@ -16,6 +16,7 @@
 
 #include "game/core/run_trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <strings.h>
 
@@ -188,6 +189,13 @@ void GameIncrementCurrentAttr(const char* name, int amount)
 int GameEnergy()
 {
     return s_database != nullptr ? s_database->GetEnergy() : 0;
+}
+
+void GameAddEnergy(int amount)
+{
+    const int taken = amount < 0 ? -std::min(-amount, GameEnergy()) : amount;
+    if (s_database != nullptr)
+        s_database->AddEnergy(taken);
 }
 
 const Json::Value& GameOnlineSettings()

@@ -48,6 +48,8 @@ void GameSaveGame(bool force);
 void GameIncrementCurrentAttr(const char* name, int amount);
 // Thousandths of an energy pip.
 int GameEnergy();
+// Energy added (or, negative, taken), never below 0.
+void GameAddEnergy(int amount);
 
 // The online settings tree (an empty tree: every reader takes its default).
 const Json::Value& GameOnlineSettings();

@@ -25,6 +25,7 @@
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "engine/shell/system_manager.h"
+#include "engine/ui/core/data_source.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "game/core/batch.h"
@@ -367,6 +368,11 @@ void Game::GameInit(int, const char**)
     Trace("TaskManager");
     delete m_taskManager;
     TaskManager::DeclareState<PlayGame>(StatePlayGame);
+    // The action flag the menu's construction may have set.
+    GetGameScreens().ClearMainMenuAction();
+    // The main menu is the screens' state, and only the game that shows the splash goes on to it.
+    if (s_splashShown)
+        GetGameScreens().DeclareMainMenuState();
     m_taskManager = new TaskManager();
     SetVersion(SelfVersion());
     SetTask(StateIdle);
@@ -497,9 +503,13 @@ void Game::LoadContent()
 
     AchievementManager::GetInstance()->LoadAchievementInfo(this);
 
+    Trace("MainMenu::LoadContent");
+    GetGameScreens().LoadMainMenuContent(*this);
+
     Trace("RequestMainMenu");
     SetTask(StateMainMenu);
     m_taskManager->StateLoad(*this);
+    GetGameScreens().LoadTitleScreen();
 
     Trace("Level::LoadContent");
     delete m_level;
@@ -540,6 +550,7 @@ bool Game::s_splashShown = false;
 void Game::End()
 {
     GetGameScreens().DestroySplashScreens();
+    GetGameScreens().UnloadMainMenuContent();
     GameSave_CloseSave(*this);
     PauseDeinit();
     Trace("ReleaseTextures");
@@ -701,16 +712,21 @@ void Game::StateUpdate()
 void Game::LocalSettingsChanged(const std::string& name)
 {
     const bool on = Singleton<Kelm::LocalSettings>::Create()->getBool(name, false);
-    // The switches' icons in the interface follow once the interface's data sources carry them.
+    // The settings screen's icons follow the switches.
+    static const Plinth::AsciiString s_globals("Globals");
     if (name == "MUSIC_ENABLED")
     {
         Settings::MUSIC_ENABLED = on;
         Plinth::SoundManagerPAM::GetInstance().SetMusicVolume(on ? 1.0f : 0.0f);
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource(s_globals)->GetModifier()["Settings"]["MusicIcon"] =
+            on ? "icon_music_on" : "icon_music_off";
     }
     else if (name == "AUDIO_ENABLED")
     {
         Settings::AUDIO_ENABLED = on;
         Plinth::SoundManagerPAM::GetInstance().SetSFXVolume(on ? 1.0f : 0.0f);
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource(s_globals)->GetModifier()["Settings"]["AudioIcon"] =
+            on ? "icon_fx_on" : "icon_fx_off";
     }
 }
 

@@ -31,8 +31,8 @@ public:
 
     // The game object made first in the process (null before, and after it is deleted).
     static Game* GetInstance();
-    // Whether loading the content makes the start-up splash; off until the main menu it leads to
-    // exists, so the program's runs start at once (a developer option turns it on).
+    // Whether the game opens on the start-up splash and the main menu it leads to; off, the
+    // program's runs start at once without either (the classic runs turn it off).
     static void SetSplashShown(bool shown) { s_splashShown = shown; }
 
     Game();

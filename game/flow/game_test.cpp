@@ -156,7 +156,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
         "CreateFileSystems", "GameInitialise", "ActorManager::Init", "LocalSettings", "AudioSwitches", "CullMode",
         "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
         "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "MagicParticleManager::Init", "CheckAndSetConnectedState", "LoadFonts", "Translations",
-        "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
+        "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "MainMenu::LoadContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
         "LegacyTextures", "Input", "GameSound", "SetupNetwork", "RegisterProviders", "InitialiseProviders", "InventoryItemsManager::Init", "TouchInit",
         "InternalDatabase::LoadGame"};
     EXPECT_EQ(Names(trace), startup);

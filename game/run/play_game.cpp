@@ -1,3 +1,4 @@
+#include "game/core/game_interfaces.h"
 #include "game/core/game_context.h"
 #include "game/run/play_game.h"
 
@@ -227,7 +228,7 @@ void PlayGame::RunComplete(GameContext& game)
     m_runDistance = static_cast<uint32_t>(std::max(0, GetHeroRunDistance(game) + carried));
     if (m_runDistance > static_cast<uint32_t>(std::max(0, records.bestDistance)) && !game.IsEventRun())
         records.newClassicBest = true;
-    // The main menu's background change waits for the main menu.
+    GetGameScreens().ChangeBackground();
     DisplayAdIfAvailable(game);
 
     m_runKills = game.runCounters.lifetime.kills - records.killsAtRunStart;
@@ -348,8 +349,7 @@ void PlayGame::Exit(GameContext& game)
         newBest = score >= GameGetAttr("maxDistRanClassic");
         GameSubmitClassicScore(std::max(score, GameGetAttr("maxDistRanClassic")));
     }
-    // Telling the main menu about the new best waits for the main menu.
-    static_cast<void>(newBest);
+    GetGameScreens().RunLeft(newBest);
     GameUpdateEventRewards();
 
     BankRun(game);

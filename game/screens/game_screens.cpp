@@ -16,6 +16,9 @@
 #include "game/screens/components/component_particle_emitter.h"
 #include "game/screens/components/component_rolling_text.h"
 #include "game/screens/legacy/splash_screens.h"
+#include "game/screens/main_menu.h"
+#include "game/core/game_context.h"
+#include "game/core/task_manager.h"
 
 #include <cstdio>
 #include <cstring>
@@ -174,6 +177,11 @@ bool ScreensInterface::UpdateSplashScreens(GameContext& game)
 {
     if (!m_splash)
         return true;
+    if (m_menuDeclared && !m_titleDisplayed)
+    {
+        m_titleDisplayed = true;
+        Singleton<MainMenu>::Create()->DisplayTitleScreen();
+    }
     if (!m_splash->Update(game))
         return false;
     // The title screen was loaded beneath the splash; the services hear the menu has been reached.
@@ -294,6 +302,119 @@ void ScreensInterface::RegisterScriptCallbacks()
 void ScreensInterface::UpdateActions()
 {
     Action::UpdateAll();
+}
+
+// --- The main menu --------------------------------------------------------------------------------
+
+namespace
+{
+MainMenu* DeclaredMenu(bool declared)
+{
+    return declared ? Singleton<MainMenu>::Create() : nullptr;
+}
+} // namespace
+
+void ScreensInterface::BackButtonPressed()
+{
+    GameContext* game = GameContext::GetInstance();
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared);
+        menu != nullptr && game != nullptr && game->GetCurrentState() == GameContext::StateMainMenu)
+        menu->BackButton();
+}
+
+bool ScreensInterface::AreEffectsReady()
+{
+    // Without the menu nothing holds the effects back.
+    return !m_menuDeclared || Singleton<MainMenu>::Create()->AreEffectsReady();
+}
+
+void ScreensInterface::DeclareMainMenuState()
+{
+    m_menuDeclared = true;
+    TaskManager::DeclareState<MainMenu>(GameContext::StateMainMenu);
+}
+
+void ScreensInterface::LoadMainMenuContent(GameContext& game)
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->LoadContent(game);
+}
+
+void ScreensInterface::LoadTitleScreen()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->LoadTitleScreen();
+}
+
+void ScreensInterface::ClearMainMenuAction()
+{
+    MainMenu::mainMenuAction = 0;
+}
+
+void ScreensInterface::UnloadMainMenuContent()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->UnloadContent();
+}
+
+void ScreensInterface::ChangeBackground()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->ChangeBackground();
+}
+
+void ScreensInterface::RunLeft(bool newClassicBest)
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->RunLeft(newClassicBest);
+}
+
+void ScreensInterface::ShowSyncStarted()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->ShowSyncStarted();
+}
+
+void ScreensInterface::ShowSyncComplete()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->ShowSyncComplete();
+}
+
+void ScreensInterface::ShowSyncFailed()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->ShowSyncFailed();
+}
+
+void ScreensInterface::OnAccountChanged()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->OnAccountChanged();
+}
+
+void ScreensInterface::DisplayClassicOrEventLeaderboard()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->DisplayClassicOrEventLeaderboard();
+}
+
+void ScreensInterface::ScrollToLatestEvent()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->ScrollToLatestEvent();
+}
+
+void ScreensInterface::OnShowMainMenu()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->OnShowMainMenu();
+}
+
+int ScreensInterface::GetWeaponPrice(const char* itemId)
+{
+    MainMenu* menu = DeclaredMenu(m_menuDeclared);
+    return menu != nullptr && itemId != nullptr ? menu->GetWeaponPrice(itemId) : 0;
 }
 
 // --- Start-up -----------------------------------------------------------------------------------

@@ -19,6 +19,25 @@ public:
     ScreensInterface();
     ~ScreensInterface() override;
 
+    void BackButtonPressed() override;
+    bool AreEffectsReady() override;
+    void DeclareMainMenuState() override;
+    void LoadMainMenuContent(GameContext& game) override;
+    void LoadTitleScreen() override;
+    void ClearMainMenuAction() override;
+    void UnloadMainMenuContent() override;
+    void ChangeBackground() override;
+    void RunLeft(bool newClassicBest) override;
+    void ShowSyncStarted() override;
+    void ShowSyncComplete() override;
+    void ShowSyncFailed() override;
+    void OnAccountChanged() override;
+    void DisplayClassicOrEventLeaderboard() override;
+    void ScrollToLatestEvent() override;
+    void OnShowMainMenu() override;
+    int GetWeaponPrice(const char* itemId) override;
+    bool IsMainMenuDeclared() const { return m_menuDeclared; }
+
     void CreateSplashScreens() override;
     bool IsSplashShowing() override { return m_splash != nullptr; }
     bool UpdateSplashScreens(GameContext& game) override;
@@ -56,6 +75,8 @@ private:
 
     std::vector<Kept> m_paths;
     std::unique_ptr<SplashScreens> m_splash;
+    bool m_menuDeclared = false;
+    bool m_titleDisplayed = false;
 };
 
 // Installs the screens' object as the game's screens (RegisterGameInterfaces calls it).

@@ -1,0 +1,888 @@
+#include "game/screens/main_menu.h"
+
+#include "engine/audio/sound_manager.h"
+#include "engine/core/delegate.h"
+#include "engine/core/timing.h"
+#include "engine/platform/platform_log.h"
+#include "engine/services/dashboard_launch_context.h"
+#include "engine/services/service_interfaces.h"
+#include "engine/shell/system_manager.h"
+#include "engine/services/service_manager.h"
+#include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/data_source.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/definitions/ui_callback_custom.h"
+#include "engine/ui/widgets/component_button.h"
+#include "engine/ui/widgets/component_trigger.h"
+#include "game/core/batch.h"
+#include "game/core/configuration.h"
+#include "game/core/fade_manager.h"
+#include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/game_utilities.h"
+#include "game/core/mersenne_twister.h"
+#include "game/core/settings.h"
+#include "game/core/settings_tree.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/leaderboard_manager.h"
+#include "game/economy/store_manager.h"
+#include "game/run/actors/actor_manager.h"
+#include "game/run/actors/particle_system.h"
+#include "game/run/actors/player.h"
+#include "game/run/actors/portal.h"
+#include "game/run/actors/static_sprite.h"
+#include "game/run/level.h"
+#include "game/screens/settings_screen.h"
+#include "game/screens/title_screen.h"
+
+#include <json/value.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+
+using namespace Plinth;
+
+int MainMenu::mainMenuAction = 0;
+float MainMenu::buttonDelay = 0.0f;
+SmartPtr<Texture2D> MainMenu::pBackground;
+
+namespace
+{
+// Fade values the menu starts: a state switch fades to black and back over this long.
+constexpr float c_fadeTime = 32.0f;
+// The leaderboards are refreshed on at least every sixth visit.
+constexpr int c_visitsBetweenRefreshes = 4;
+// Seconds between two pulses of the current event page.
+constexpr float c_pulseInterval = 20.0f;
+
+MainMenu* Menu()
+{
+    return Singleton<MainMenu>::Create();
+}
+
+UserInterfaceManager* Interface()
+{
+    return UserInterfaceManager::GetCurrent();
+}
+
+void WriteGlobal(const char* group, const char* key, const Json::Value& value)
+{
+    static const AsciiString s_globals("Globals");
+    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(s_globals);
+    if (group == nullptr)
+        source->GetModifier()[key] = value;
+    else
+        source->GetModifier()[group][key] = value;
+}
+
+void WriteSource(const char* name, const char* key, const Json::Value& value)
+{
+    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString(name));
+    source->GetModifier()[key] = value;
+}
+
+bool InTutorial()
+{
+    return GameHighestUnlockedLevel() < GameTutorialEndLevel();
+}
+
+// The online settings' object for the mode: the event settings' entry of the current event, or the
+// general settings' "classic".
+Json::Value ModeSettings(bool eventRun)
+{
+    const Json::Value& settings = GameOnlineSettings();
+    if (!settings.isObject())
+        return Json::Value(Json::objectValue);
+    if (eventRun)
+    {
+        const Json::Value& events = settings["eventSettings"];
+        const std::string key = GameEventKey();
+        if (events.isObject() && events.isMember(key) && events[key].isObject())
+            return events[key];
+        return Json::Value(Json::objectValue);
+    }
+    const Json::Value& classic = settings["classic"];
+    return classic.isObject() ? classic : Json::Value(Json::objectValue);
+}
+
+// The script callbacks of the menu: each answers 0, the script goes on.
+unsigned int LockInputCallback(Component*)
+{
+    Menu()->SetMenuInput(false);
+    return 0;
+}
+unsigned int UnlockInputCallback(Component*)
+{
+    Menu()->SetMenuInput(true);
+    return 0;
+}
+unsigned int AdClosedCallback(Component*)
+{
+    Menu()->CheckImmediatePlay();
+    return 0;
+}
+unsigned int NothingCallback(Component*)
+{
+    return 0;
+}
+unsigned int ScrollToNextEventCallback(Component*)
+{
+    return 0;
+}
+unsigned int StoreDidDismissCallback(Component*)
+{
+    return 0;
+}
+unsigned int BuyPromotedPackCallback(Component* caller, const AsciiString& name)
+{
+    Menu()->OnPromoStickerPressed(caller, name._GetPtr());
+    return 0;
+}
+
+template <typename Callback>
+void AddCallback(UserInterfaceManager& manager, Callback* callback)
+{
+    if (!manager.AddUICallback(callback))
+        delete callback;
+}
+} // namespace
+
+MainMenu::MainMenu()
+{
+    m_touch.Init(-1);
+}
+
+MainMenu::~MainMenu() = default;
+
+// --- Start-up and shutdown ----------------------------------------------------------------------
+
+void MainMenu::LoadContent(GameContext&)
+{
+    // The engine's clock, which a headless host fixes, so that a scripted run repeats.
+    MathHelper::mt.init_genrand(static_cast<uint32_t>(Timing::GetCurrentMicroseconds()));
+    Singleton<LeaderboardManager>::Create();
+    if (UserInterfaceManager* ui = Interface())
+    {
+        for (const char* name : {"MainMenu", "ContentAvailable", "PlayScreen"})
+        {
+            if (ui->LoadScreen(AsciiString(name)) == nullptr)
+                PlatformLog((std::string("Main menu: the screen ") + name + " does not load").c_str());
+        }
+    }
+    BindGroupOne();
+    // The lab's back wall is there from the first visit, not only after a run.
+    ChangeBackground();
+    m_contentLoaded = true;
+}
+
+void MainMenu::UnloadContent()
+{
+    pBackground.Clear();
+    m_title.reset();
+    m_settings.reset();
+    m_contentLoaded = false;
+}
+
+void MainMenu::LoadTitleScreen()
+{
+    if (m_title)
+        m_title->Load(false, false);
+}
+
+void MainMenu::DisplayTitleScreen()
+{
+    if (m_title)
+        m_title->Display();
+}
+
+void MainMenu::BindGroupOne()
+{
+    if (m_groupOneBound)
+        return;
+    UserInterfaceManager* ui = Interface();
+    if (ui == nullptr)
+        return;
+    m_groupOneBound = true;
+    AddCallback(*ui, new UICallbackCustom<>(AsciiString("LockMainMenuInput"), &LockInputCallback,
+                                                      "Disables input on the main menu"));
+    AddCallback(*ui, new UICallbackCustom<>(AsciiString("UnlockMainMenuInput"), &UnlockInputCallback,
+                                                      "Enables input on the main menu"));
+    AddCallback(*ui, new UICallbackCustom<>(AsciiString("AdClosed"), &AdClosedCallback,
+                                                      "Reopens the play screen after an immediate replay"));
+    AddCallback(*ui, new UICallbackCustom<>(AsciiString("StoreDidDismiss"), &StoreDidDismissCallback,
+                                                      "The store closed"));
+    AddCallback(*ui, new UICallbackCustom<>(AsciiString("ScrollToNextEvent"),
+                                                      &ScrollToNextEventCallback, "Scrolls to the next event"));
+    for (const char* name : {"ScrollEventsPrev", "ScrollEventsNext", "RunTest", "DebugUnlockEvent"})
+        AddCallback(*ui, new UICallbackCustom<>(AsciiString(name), &NothingCallback, "Event pages"));
+    AddCallback(*ui, new UICallbackCustom<const AsciiString&>(AsciiString("BuyPromotedPack"),
+                                                                   &BuyPromotedPackCallback,
+                                                                   "Acts on a promotion sticker by its name"));
+
+    struct Binding
+    {
+        UIComponentPath* screen;
+        const char* trigger;
+    };
+    const Binding triggers[] = {
+        {&m_menuPath, "ShowStoreCoins"},        {&m_menuPath, "ShowCoinsForLevelUp"},
+        {&m_menuPath, "ShowStoreGems"},         {&m_menuPath, "ShowStoreEnergy"},
+        {&m_menuPath, "ShowStoreItems"},        {&m_menuPath, "WeaponsRevealed"},
+        {&m_menuPath, "EventsRevealed"},        {&m_contentPath, "ShowMePressed"},
+        {&m_contentPath, "ClosePressed"},       {&m_playPath, "PlayPressed"},
+        {&m_playPath, "ExitPressed"},           {&m_playPath, "PrevWeaponPressed"},
+        {&m_playPath, "NextWeaponPressed"},     {&m_playPath, "PlayScreenStartSprint"},
+        {&m_menuPath, "GCAchievements"},        {&m_menuPath, "GCLeaderboards"},
+        {&m_menuPath, "RewardUnlocked"},        {&m_menuPath, "RewardStingerFinished"},
+        {&m_menuPath, "RewardUnlockedFinished"},
+    };
+    for (const Binding& binding : triggers)
+    {
+        binding.screen->ForceRefresh();
+        Component* screen = binding.screen->get();
+        if (screen == nullptr)
+            continue;
+        if (ComponentTrigger* trigger =
+                Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString(binding.trigger))))
+            trigger->GetOnFiredEvent().Add(ComponentTrigger::FiredByEvent::DelegateType(this, &MainMenu::OnFiredTrigger));
+    }
+}
+
+void MainMenu::BindGroupTwo()
+{
+    if (m_groupTwoBound)
+        return;
+    Component* menu = m_menuPath.get();
+    if (menu == nullptr)
+        return;
+    m_groupTwoBound = true;
+    ++m_groupTwoBindings;
+    for (const char* name : {"RufusButton", "SettingsButton"})
+    {
+        if (ComponentButton* button = Component::TryCast<ComponentButton>(menu->GetComponent(AsciiString(name))))
+            button->GetOnButtonPressedEvent().AddDelegate(ComponentButton::ButtonPressedEvent::DelegateType(this, &MainMenu::OnButton));
+    }
+    struct Binding
+    {
+        UIComponentPath* screen;
+        const char* trigger;
+    };
+    const Binding triggers[] = {
+        {&m_menuPath, "CinemaPressed"},       {&m_menuPath, "GiftBounce"},
+        {&m_menuPath, "InviteButtonPressed"}, {&m_playPath, "StartSprint"},
+        {&m_menuPath, "ClassicSprintPressed"}, {&m_playPath, "EnergyBucketPressed"},
+        {&m_playPath, "CoinBucketPressed"},   {&m_playPath, "GemBucketPressed"},
+    };
+    for (const Binding& binding : triggers)
+    {
+        Component* screen = binding.screen->get();
+        if (screen == nullptr)
+            continue;
+        if (ComponentTrigger* trigger =
+                Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString(binding.trigger))))
+            trigger->GetOnFiredEvent().Add(ComponentTrigger::FiredByEvent::DelegateType(this, &MainMenu::OnFiredTrigger));
+    }
+}
+
+// --- The state ------------------------------------------------------------------------------------
+
+void MainMenu::Enter(GameContext& game)
+{
+    if (!m_title)
+        m_title = std::make_unique<TitleScreen>(*this);
+    if (!m_settings)
+        m_settings = std::make_unique<SettingsScreen>(*this);
+
+    m_touch.Init(-1);
+    mainMenuAction = 0;
+    m_switchPending = false;
+    m_nextTask = -1;
+    m_firstUpdate = true;
+    buttonDelay = 0.0f;
+    if (++m_enterCount > 1)
+        m_refreshNews = true;
+    game.ClearRunPauseFlags();
+    if (game.GetFade().GetAlpha() != 0)
+        game.GetFade().FadeToNormal(c_fadeTime);
+
+    // Without an advertisement screen none is ever shown, so an immediate replay is checked below.
+    const bool adShown = false;
+
+    m_menuPath.ForceRefresh();
+    if (Component* menu = m_menuPath.get())
+    {
+        menu->SetEnabled(true);
+        menu->SetInputEnabled(!m_inputLocked);
+        BindGroupTwo();
+    }
+
+    ConfigurationManager::ApplySettings(MakeSettingsTree(ModeSettings(true)), true);
+
+    if (m_visitsSinceRefresh > c_visitsBetweenRefreshes || m_refreshLeaderboards)
+    {
+        RefreshLeaderboards();
+        m_visitsSinceRefresh = 0;
+        m_refreshLeaderboards = false;
+    }
+    else
+    {
+        ++m_visitsSinceRefresh;
+    }
+
+    SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
+    DisplayClassicOrEventLeaderboard();
+
+    if (!adShown)
+        CheckImmediatePlay();
+}
+
+void MainMenu::RefreshLeaderboards()
+{
+    ++m_leaderboardRefreshes;
+    if (Singleton<LeaderboardManager>::Exists())
+        Singleton<LeaderboardManager>::instance->RefreshLeaderboards(false);
+}
+
+void MainMenu::Update(GameContext& game)
+{
+    const float dt = game.m_fixedStep;
+    if (m_firstUpdate)
+    {
+        m_firstUpdate = false;
+        // The level behind the menu stands still, whatever speed the last run left it at.
+        if (Level* level = game.GetLevel())
+            level->SetVelocity(0.0f);
+    }
+    if (!m_pendingScreen.empty())
+    {
+        if (UserInterfaceManager* ui = Interface())
+            ui->DisplayScreen(AsciiString(m_pendingScreen.c_str()));
+        m_pendingScreen.clear();
+    }
+    if (m_switchPending)
+    {
+        if (!game.GetFade().IsRunning())
+        {
+            m_switchPending = false;
+            game.SetTask(m_nextTask);
+        }
+        return;
+    }
+    if (m_popupDelay > 0.0f)
+        m_popupDelay -= dt;
+    if (NoDialogShowing())
+    {
+        m_pulseTimer += dt;
+        if (m_pulseTimer > c_pulseInterval)
+            m_pulseTimer = 0.0f;
+    }
+    if (mainMenuAction != 1)
+        WriteEnergyTimers();
+
+    ProcessMainMenuAction(game);
+
+    const bool settingsCovering = m_settings && m_settings->IsEnabled() && !m_settings->IsLeaving();
+    if (!settingsCovering)
+    {
+        SpawnMenuCharacters(game);
+        ParticleManager::Update(game);
+        ActorManager::Update(game);
+    }
+    if (m_openPackPromo)
+    {
+        m_openPackPromo = false;
+        OnPromoStickerPressed(nullptr, "WraithwardenPack1");
+    }
+}
+
+void MainMenu::ProcessMainMenuAction(GameContext& game)
+{
+    if (mainMenuAction == 1 || mainMenuAction == 2)
+    {
+        m_nextTask = mainMenuAction == 1 ? GameContext::StatePlayGame : GameContext::StateAbout;
+        m_switchPending = true;
+        game.GetFade().FadeToBlack(c_fadeTime);
+        mainMenuAction = 0;
+        return;
+    }
+    if (buttonDelay > 0.0f)
+        buttonDelay -= game.m_fixedStep * 1000.0f;
+}
+
+void MainMenu::Draw(GameContext& game)
+{
+    Batch* batch = game.GetBatch();
+    if (batch != nullptr)
+        batch->Begin();
+    if (!m_firstDrawDone)
+    {
+        m_firstDrawDone = true;
+        OnShowMainMenu();
+        // The menu's song and its first effects wait for the first picture of the menu.
+        m_effectsReady = true;
+    }
+    Actor* hero = game.GetPlayer();
+    if (batch != nullptr && pBackground && hero != nullptr)
+    {
+        const _Vector2<float> at(hero->position.x - 12.0f, std::floor(hero->position.y - 74.0f));
+        const float width = TextureWidthInUnits(pBackground.GetPtr());
+        const float height = pBackground->GetHeight() * (width / std::max(1.0f, static_cast<float>(pBackground->GetWidth())));
+        const _Vector2<float> corner(at.x - width * 0.5f, at.y - height * 0.5f);
+        batch->Add(0, pBackground, corner, Colour::White, width, height, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
+                   DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_INV_SRC_ALPHA);
+    }
+    ActorManager::Draw(game);
+    if (batch != nullptr)
+        batch->Draw();
+    ParticleManager::Draw(game);
+    if (batch != nullptr)
+    {
+        batch->Draw();
+        batch->End();
+    }
+}
+
+void MainMenu::Exit(GameContext& game)
+{
+    if (Actor* actor = game.GetPlayer(); actor != nullptr && actor->type == ActorPlayer)
+    {
+        Player* hero = static_cast<Player*>(actor);
+        const int weapon = game.IsEventRun() && Settings::FORCE_WEAPON != -1.0f
+                               ? static_cast<int>(Settings::FORCE_WEAPON)
+                               : Player::defaultWeapon;
+        hero->StopWeaponSound(game, weapon, true);
+    }
+    ParticleManager::Clear();
+    ActorManager::Clear();
+    m_portal = nullptr;
+    game.SetPlayer(nullptr);
+    game.ClearRunPauseFlags();
+    m_menuPath.ForceRefresh();
+    if (Component* menu = m_menuPath.get())
+        menu->SetEnabled(false);
+    // The play screen has played its leave by now; it goes with the menu.
+    m_playPath.ForceRefresh();
+    if (Component* play = m_playPath.get())
+        play->SetEnabled(false);
+}
+
+// --- Refreshes ------------------------------------------------------------------------------------
+
+void MainMenu::OnShowMainMenu()
+{
+    m_pulseTimer = 0.0f;
+    m_inputLocked = false;
+    SetMenuInput(true);
+    if (m_title && m_title->IsLoaded())
+        return;
+    WriteGlobal(nullptr, "StoreOpen", true);
+    WriteGlobal(nullptr, "IsiOS", true);
+    WriteGlobal(nullptr, "IsDebug", false);
+    const Json::Value& settings = GameOnlineSettings();
+    const bool sale = settings.isObject() && settings["StoreHasSale"].isBool() && settings["StoreHasSale"].asBool();
+    WriteGlobal(nullptr, "StoreHasSale", sale);
+    m_returnedFromRun = false;
+}
+
+void MainMenu::OnAccountChanged()
+{
+    OnShowMainMenu();
+}
+
+void MainMenu::ChangeBackground()
+{
+    pBackground = LoadTexture2D("textures/lab_02.tex");
+}
+
+void MainMenu::RunLeft(bool newBest)
+{
+    m_returnedFromRun = true;
+    m_refreshLeaderboards = true;
+    m_newBest = newBest;
+}
+
+int MainMenu::GetWeaponPrice(const std::string& itemId) const
+{
+    const auto found = m_weaponCosts.find(itemId);
+    return found != m_weaponCosts.end() ? found->second : 0;
+}
+
+bool MainMenu::NoDialogShowing()
+{
+    if (m_settings && m_settings->IsEnabled() && !m_settings->IsLeaving())
+        return false;
+    return true;
+}
+
+void MainMenu::DisplayClassicOrEventLeaderboard()
+{
+    const bool connected =
+        !Singleton<LeaderboardManager>::Exists() || Singleton<LeaderboardManager>::instance->IsConnected();
+    const bool tutorial = InTutorial();
+    const bool classic = connected ? (tutorial || m_newBest) : true;
+    WriteGlobal(nullptr, "ShowEventLeaderboard", !classic);
+    WriteGlobal(nullptr, "ShowClassicLeaderboard", classic);
+    WriteGlobal(nullptr, "IsOffline", !connected && !tutorial);
+    WriteGlobal(nullptr, "IsOnline", connected || tutorial);
+    const bool lit = connected || tutorial;
+    WriteSource("DailyEvent", "EventButtonColour", lit ? "119, 46, 132, 255" : "71, 27, 79, 255");
+    WriteSource("DailyEvent", "LeaderboardIconColour", lit ? "255, 255, 255, 255" : "153, 153, 153, 255");
+}
+
+void MainMenu::ScrollToLatestEvent() {}
+
+void MainMenu::ShowAeui()
+{
+    IDashboardService* dashboard =
+        ServiceManager::GetInstance()->GetService<IDashboardService>("Provider_AerieWebview");
+    if (dashboard == nullptr)
+        return;
+    IDashboardLaunchContext* context = dashboard->CreateLaunchContext(nullptr);
+    if (context == nullptr)
+        return;
+    // The launch reads the context; it stays the caller's.
+    std::unique_ptr<IDashboardLaunchContext> owned(context);
+    context->SetValue("trigger", "prompted_game_start");
+    dashboard->Launch(context);
+}
+
+void MainMenu::WriteEnergyTimers()
+{
+    const EnergyTimers timers =
+        ComputeEnergyTimers(GameEnergy(), static_cast<int>(Settings::ENERGY_MAX_PIPS), Settings::ENERGY_RECOVERY_TIME);
+    static const AsciiString s_globals("Globals");
+    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(s_globals);
+    Lattice::DataSourceModifier modifier = source->GetModifier();
+    Lattice::DataSourceModifier out = modifier["Timers"];
+    out["EnergyTimerEnabled"] = timers.timerEnabled;
+    out["EnergyTimerShowCurrency"] = timers.showCurrency;
+    out["EnergyRadialTimerEnabled"] = timers.radialEnabled;
+    out["EnergyRadialAngle"] = timers.radialAngle;
+    if (timers.hasText)
+        out["EnergyTimerText"] = timers.text;
+}
+
+MainMenu::EnergyTimers MainMenu::ComputeEnergyTimers(int energy, int maxPips, float recoveryTime)
+{
+    EnergyTimers timers;
+    const int pips = energy / c_energyPerRun;
+    const int missing = pips * c_energyPerRun + c_energyPerRun - energy;
+    timers.timerEnabled = pips == 0;
+    timers.showCurrency = pips != 0;
+    timers.radialEnabled = pips < maxPips;
+    timers.radialAngle = static_cast<float>(missing) * 360.0f / static_cast<float>(c_energyPerRun);
+    if (pips == 0)
+    {
+        const int seconds = static_cast<int>(std::ceil(static_cast<double>(missing) * recoveryTime / c_energyPerRun));
+        timers.hasText = true;
+        std::snprintf(timers.text, sizeof(timers.text), "%2i:%2.2i", seconds / 60, seconds % 60);
+    }
+    return timers;
+}
+
+// --- Opening screens --------------------------------------------------------------------------------
+
+void MainMenu::SetMenuInput(bool enabled)
+{
+    if (Component* menu = m_menuPath.get())
+        menu->SetInputEnabled(enabled);
+}
+
+void MainMenu::InvokeMenuTrigger(const char* name)
+{
+    if (Component* menu = m_menuPath.get())
+        menu->InvokeCodeTrigger(AsciiString(name));
+}
+
+void MainMenu::ClearScreens()
+{
+    if (m_settings && m_settings->IsLoaded() && m_settings->IsLeaving())
+        m_settings->Unload();
+}
+
+void MainMenu::OpenScreen(const char* name)
+{
+    m_pulseTimer = 0.0f;
+    UserInterfaceManager* ui = Interface();
+    if (ui == nullptr)
+        return;
+    const bool loaded = ui->GetLoadedScreen(AsciiString(name)) != nullptr;
+    ClearScreens();
+    // A screen still leaving goes at the end of this frame: it is shown again at the next update.
+    if (loaded)
+        m_pendingScreen = name;
+    else
+        ui->DisplayScreen(AsciiString(name));
+}
+
+void MainMenu::OnSettingsPressed()
+{
+    GamePostFirstDiscoveryEvent(32);
+    OpenScreen("SettingsScreen");
+}
+
+void MainMenu::BackButton()
+{
+    if (m_suppressBack)
+    {
+        m_suppressBack = false;
+        return;
+    }
+    SystemManager::m_instance.RequestQuit();
+}
+
+void MainMenu::ShowStore(int page)
+{
+    m_pulseTimer = 0.0f;
+    ClearScreens();
+    Singleton<StoreManager>::Create()->ShowStore(page);
+}
+
+void MainMenu::OnPromoStickerPressed(Component* caller, const std::string& name)
+{
+    if (strcasecmp(name.c_str(), "RewardedAdGift") == 0)
+        return; // the gift manager is never ready until rewarded advertisements exist
+    if (name == "ZestrelBlade")
+        Singleton<StoreManager>::Create()->ShowPurchasePowerupPrompt(name);
+    else if (name == "WraithwardenPack1" && caller != nullptr)
+        GamePostAnalyticsEvent("WraithwardenPackFunnel", 1);
+}
+
+void MainMenu::OnContentClosed()
+{
+    if (Component* popup = m_contentPath.get())
+        popup->SetEnabled(false);
+    if (m_contentShowMe)
+    {
+        m_openPackPromo = true;
+        m_contentShowMe = false;
+    }
+    if (Component* menu = m_menuPath.get())
+        menu->PlayAnimation(AsciiString("Tutorial4"), true);
+}
+
+void MainMenu::OnButton(Component* button, bool&)
+{
+    if (button == nullptr)
+        return;
+    const AsciiString& id = button->GetId();
+    if (id == AsciiString("SettingsButton"))
+        OnSettingsPressed();
+}
+
+void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
+{
+    if (trigger == nullptr)
+        return;
+    const std::string id = trigger->GetId()._GetPtr();
+    if (id == "ClassicSprintPressed")
+        OnArcadeModePressed();
+    else if (id == "PlayPressed")
+        OnPlayScreenPlayPressed();
+    else if (id == "StartSprint")
+    {
+        if (GameContext* game = GameContext::GetInstance())
+            DoStartGame(*game);
+    }
+    else if (id == "ExitPressed")
+        OnPlayScreenClosePressed();
+    else if (id == "ShowMePressed" || id == "ClosePressed")
+    {
+        Component* popup = m_contentPath.get();
+        if (id == "ShowMePressed")
+        {
+            m_contentShowMe = true;
+            GamePostAnalyticsEvent("WraithwardenPackFunnel", 3);
+        }
+        else
+        {
+            m_suppressBack = true;
+        }
+        if (popup != nullptr)
+            popup->PlayAnimation(AsciiString("TransitionOut"), true);
+        OnContentClosed();
+    }
+    else if (id == "CinemaPressed")
+    {
+        m_pulseTimer = 0.0f;
+        ShowAeui();
+    }
+    else if (id == "ShowStoreCoins" || id == "CoinBucketPressed")
+        ShowStore(1);
+    else if (id == "ShowStoreGems" || id == "GemBucketPressed")
+        ShowStore(2);
+    else if (id == "ShowStoreEnergy")
+        ShowStore(0);
+    else if (id == "EnergyBucketPressed")
+        ShowStore(-1);
+    else if (id == "ShowStoreItems")
+        ShowStore(GameHighestUnlockedLevel() > 6 ? 3 : 2);
+}
+
+// --- The lab ----------------------------------------------------------------------------------------
+
+void MainMenu::SpawnMenuCharacters(GameContext& game)
+{
+    if (game.GetPlayer() != nullptr && game.GetPlayer()->type == ActorPlayer)
+        return;
+    Player* hero = static_cast<Player*>(ActorManager::Create(ActorPlayer));
+    if (hero == nullptr)
+        return;
+    hero->InitForDemo();
+    game.SetPlayer(hero);
+    GetGameScreens().BindMenuActor("@RufusPos", hero);
+    for (const char* anchor : {"@TreadmillPos", "@TreadmillPos_1", "@TreadmillPos_2"})
+    {
+        if (auto* sprite = static_cast<StaticSprite*>(ActorManager::Create(ActorStaticSprite)))
+        {
+            sprite->Init("lab_02_travelator", 0);
+            GetGameScreens().BindMenuActor(anchor, sprite);
+        }
+    }
+    if (auto* scoop = static_cast<StaticSprite*>(ActorManager::Create(ActorStaticSprite)))
+    {
+        scoop->Init("lab_02_leftscoop", 0);
+        scoop->BringToFront();
+        GetGameScreens().BindMenuActor("@LeftPortalPos", scoop);
+    }
+    m_portal = ActorManager::Create(ActorPortal);
+    if (m_portal != nullptr)
+        m_portal->Init(nullptr);
+}
+
+// --- The play flow ----------------------------------------------------------------------------------
+
+bool MainMenu::NativeAdDue(int gameCount, int frequency, bool tutorialDone)
+{
+    if (!tutorialDone)
+        return false;
+    if (frequency == -1)
+        return true;
+    // A frequency of 0 leaves the count itself as the remainder: only the first game qualifies.
+    const int remainder = frequency == 0 ? gameCount : gameCount % frequency;
+    return remainder == 0;
+}
+
+void MainMenu::ShowPlayScreen(bool eventRun)
+{
+    m_playPath.ForceRefresh();
+    Component* play = m_playPath.get();
+    if (play == nullptr)
+        return;
+    play->SetEnabled(true);
+    play->StopAnimation(AsciiString("TransitionOut"), true);
+    play->PlayAnimation(AsciiString("TransitionIn"), true);
+    static_cast<void>(eventRun);
+    if (GameGetAttr("has_switched_weapons") == 0)
+        play->PlayAnimation(AsciiString("PulseWeaponSwitch"), true);
+}
+
+void MainMenu::OnArcadeModePressed()
+{
+    if (buttonDelay > 0.0f || mainMenuAction != 0)
+        return;
+    m_eventMode = false;
+    ShowPlayScreen(false);
+}
+
+void MainMenu::OnPlayScreenPlayPressed()
+{
+    m_giftAllowed = true;
+    m_pulseTimer = 0.0f;
+    OnNewGamePressed(m_eventMode);
+}
+
+void MainMenu::OnNewGamePressed(bool eventRun)
+{
+    if (Singleton<StoreManager>::Create()->StorePopupIsOpen())
+        return;
+    const Json::Value settings = ModeSettings(eventRun);
+    if (!settings.isMember("ForceWeapon"))
+    {
+        Settings::FORCE_WEAPON = -1.0f;
+        if (Player::defaultWeapon == -1)
+            Player::defaultWeapon = m_selectedWeapon;
+    }
+    m_menuPath.ForceRefresh();
+    SetMenuInput(false);
+    const int cost = EnergyCost(eventRun, InTutorial());
+    if (GameEnergy() < cost)
+    {
+        // Nothing is charged and nothing starts; a conversion that succeeds presses again.
+        GamePostFirstDiscoveryEvent(0x20000u);
+        Singleton<StoreManager>::Create()->ShowConvertGemsPrompt(
+            1, 1, [this, eventRun] { OnNewGamePressed(eventRun); }, "CONVERT_GEMS_ENERGY");
+        return;
+    }
+    PrepareNativeAd();
+    if (GameContext* game = GameContext::GetInstance())
+        game->SetEventRun(eventRun);
+    ConfigurationManager::m_levelSettings = MakeSettingsTree(settings);
+    GamePostFirstDiscoveryEvent(eventRun ? 0x10000u : 64u);
+    SetMenuInput(false);
+    m_playPath.ForceRefresh();
+    Component* play = m_playPath.get();
+    if (cost > 0 && play != nullptr)
+    {
+        play->InvokeCodeTrigger(AsciiString("StartEnergySequence"));
+        return;
+    }
+    if (play != nullptr)
+    {
+        play->InvokeCodeTrigger(AsciiString("StartSprint"));
+        play->PlayAnimation(AsciiString("TransitionOut"), true);
+    }
+    else if (GameContext* game = GameContext::GetInstance())
+    {
+        DoStartGame(*game);
+    }
+}
+
+void MainMenu::PrepareNativeAd()
+{
+    m_nativeAdReady = false;
+    // Without the monetization status service the player counts as one who does not pay.
+    const Json::Value& settings = GameOnlineSettings();
+    const Json::Value& ads = settings.isObject() ? settings["nativeAds"] : Json::Value::nullSingleton();
+    const int frequency = ads.isObject() && ads["nonPayingFrequency"].isInt() ? ads["nonPayingFrequency"].asInt() : 10;
+    if (NativeAdDue(GameGetAttr("gameCount"), frequency, !InTutorial()))
+        m_nativeAdReady = true;
+}
+
+void MainMenu::DoStartGame(GameContext& game)
+{
+    if (mainMenuAction != 0)
+        return;
+    GamePostFirstDiscoveryEvent(2u);
+    const int cost = EnergyCost(game.IsEventRun(), InTutorial());
+    if (cost > 0)
+        GameAddEnergy(-cost);
+    if (GameEnergy() < cost)
+        GamePostAnalyticsEvent("energyEmpty", 0);
+    mainMenuAction = 1;
+    buttonDelay = 256.0f;
+    m_pendingPowerUpPrompts.reset();
+}
+
+void MainMenu::OnPlayScreenClosePressed()
+{
+    if (GameGetAttr("tute") == 0)
+        return;
+    if (Component* play = m_playPath.get())
+        play->PlayAnimation(AsciiString("TransitionOut"), true);
+    SetMenuInput(true);
+    m_pulseTimer = 0.0f;
+    m_suppressBack = true;
+}
+
+void MainMenu::CheckImmediatePlay()
+{
+    if (!m_immediatePlay)
+        return;
+    const bool eventRun = GameContext::GetInstance() != nullptr && GameContext::GetInstance()->IsEventRun();
+    ShowPlayScreen(eventRun);
+    m_immediatePlay = false;
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "engine/core/smart_ptr.h"
+#include "game/core/singleton.h"
+#include "game/core/task_manager.h"
+#include "game/core/touch.h"
+#include "game/screens/ui_component_path.h"
+
+#include <bitset>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class Actor;
+class GameContext;
+class SettingsScreen;
+class TitleScreen;
+
+namespace Plinth
+{
+class Component;
+class ComponentTrigger;
+class Texture2D;
+} // namespace Plinth
+
+// Game state 2: the main menu and the owner of the screens opened from it. The menu itself is the
+// screen "MainMenu" (with "PlayScreen" and the pop-up "ContentAvailable"); in front of it the state
+// draws the lab: the hero on a treadmill beside the portal. The screens reach the menu only by
+// name: script callbacks, code triggers and buttons bound once each. A switch to another state is
+// made only from Update, once the fade it started has ended. Main thread only.
+class MainMenu : public TaskState
+{
+public:
+    // 0 nothing, 1 start a run, 2 open the About state.
+    static int mainMenuAction;
+    // Milliseconds during which a new press is not taken.
+    static float buttonDelay;
+    // The lab's back wall, drawn behind the hero; none when it did not load.
+    static Plinth::SmartPtr<Plinth::Texture2D> pBackground;
+
+    // The store's answer to a purchase the player cannot pay for, compared as it is sent.
+    static constexpr const char* c_insufficientFunds = "AERIE_PURCHASE_INSUFFCIENT_FUNDS";
+    // Energy units of one pip; an event run costs one pip outside the tutorial.
+    static constexpr int c_energyPerRun = 1000;
+
+    MainMenu();
+    ~MainMenu() override;
+
+    void Enter(GameContext& game) override;
+    void Update(GameContext& game) override;
+    void Draw(GameContext& game) override;
+    void Exit(GameContext& game) override;
+
+    void LoadContent(GameContext& game);
+    void UnloadContent();
+    void LoadTitleScreen();
+    void DisplayTitleScreen();
+
+    void BackButton();
+    void OnShowMainMenu();
+    void OnAccountChanged();
+    void ShowSyncStarted() { InvokeMenuTrigger("SyncStarted"); }
+    void ShowSyncComplete() { InvokeMenuTrigger("SyncComplete"); }
+    void ShowSyncFailed() { InvokeMenuTrigger("SyncFailed"); }
+    void ChangeBackground();
+    bool NoDialogShowing();
+    void DisplayClassicOrEventLeaderboard();
+    void ScrollToLatestEvent();
+    void ShowAeui();
+    void ShowNews() {}
+    void InitNewsService() {}
+    // The coin price of a weapon by its store item id from the menu's price table; 0 while none
+    // has arrived (the button then keeps its placeholder, and nothing is bought for nothing).
+    int GetWeaponPrice(const std::string& itemId) const;
+    // The run just left: what it changes for the next visit.
+    void RunLeft(bool newBest);
+
+    // The play flow.
+    void ShowPlayScreen(bool eventRun);
+    void OnArcadeModePressed();
+    void OnPlayScreenPlayPressed();
+    void OnNewGamePressed(bool eventRun);
+    void PrepareNativeAd();
+    void DoStartGame(GameContext& game);
+    void OnPlayScreenClosePressed();
+    void CheckImmediatePlay();
+    void ProcessMainMenuAction(GameContext& game);
+    void OnPromoStickerPressed(Plinth::Component* caller, const std::string& name);
+    void OnContentClosed();
+    void OnSettingsPressed();
+
+    // What the menu's rules answer, apart from the screens they act on.
+    // Energy a run costs: only an event run outside the tutorial pays.
+    static int EnergyCost(bool eventRun, bool inTutorial) { return eventRun && !inTutorial ? c_energyPerRun : 0; }
+    // Whether a native advertisement is prepared at this game count for a frequency (0: only the
+    // first game; -1: every game).
+    static bool NativeAdDue(int gameCount, int frequency, bool tutorialDone);
+    struct EnergyTimers
+    {
+        bool timerEnabled = false;
+        bool showCurrency = false;
+        bool radialEnabled = false;
+        float radialAngle = 0.0f;
+        // Written only while no whole pip is held.
+        bool hasText = false;
+        char text[16] = {};
+    };
+    static EnergyTimers ComputeEnergyTimers(int energy, int maxPips, float recoveryTime);
+
+    bool IsSwitchPending() const { return m_switchPending; }
+    int GetNextTask() const { return m_nextTask; }
+    bool IsBackSuppressed() const { return m_suppressBack; }
+    void SuppressBack() { m_suppressBack = true; }
+    bool IsEventMode() const { return m_eventMode; }
+    bool IsNativeAdReady() const { return m_nativeAdReady; }
+    bool AreEffectsReady() const { return m_effectsReady; }
+    bool IsInputLocked() const { return m_inputLocked; }
+    int GetLeaderboardRefreshes() const { return m_leaderboardRefreshes; }
+    int GetGroupTwoBindings() const { return m_groupTwoBindings; }
+    bool HasReturnedFromRun() const { return m_returnedFromRun; }
+    TitleScreen* GetTitleScreen() const { return m_title.get(); }
+    SettingsScreen* GetSettingsScreen() const { return m_settings.get(); }
+    // The screen displayed at the next update, when it was still leaving as it was asked for.
+    const std::string& GetPendingScreen() const { return m_pendingScreen; }
+    Actor* GetPortal() const { return m_portal; }
+
+    // Menu input on or off (the "LockMainMenuInput" callbacks and the play flow).
+    void SetMenuInput(bool enabled);
+
+private:
+    void BindGroupOne();
+    void BindGroupTwo();
+    void InvokeMenuTrigger(const char* name);
+    void OpenScreen(const char* name);
+    void ClearScreens();
+    void RefreshLeaderboards();
+    void SpawnMenuCharacters(GameContext& game);
+    void WriteEnergyTimers();
+    void ShowStore(int page);
+
+    // Trigger and button handlers.
+    void OnFiredTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
+    void OnButton(Plinth::Component* button, bool& handled);
+
+    bool m_inputLocked = false;
+    bool m_returnedFromRun = false;
+    std::bitset<32> m_pendingPowerUpPrompts;
+    std::string m_pendingScreen;
+    bool m_contentShowMe = false;
+    bool m_eventMode = false;
+    bool m_giftAllowed = true;
+    bool m_nativeAdReady = false;
+    bool m_refreshNews = false;
+    int m_nextTask = -1;
+    bool m_refreshLeaderboards = false;
+    bool m_switchPending = false;
+    bool m_firstUpdate = false;
+    Touch m_touch;
+    std::map<std::string, int> m_weaponCosts;
+    bool m_openPackPromo = false;
+    float m_popupDelay = 0.0f;
+    bool m_immediatePlay = false;
+    float m_pulseTimer = 0.0f;
+    int m_selectedWeapon = 0;
+    bool m_suppressBack = false;
+    std::unique_ptr<TitleScreen> m_title;
+    std::unique_ptr<SettingsScreen> m_settings;
+    Actor* m_portal = nullptr;
+    bool m_newBest = false;
+
+    // Once-only steps and the visit counter behind the leaderboards' refresh.
+    bool m_groupOneBound = false;
+    bool m_groupTwoBound = false;
+    int m_groupTwoBindings = 0;
+    bool m_firstDrawDone = false;
+    bool m_effectsReady = false;
+    int m_enterCount = 0;
+    int m_visitsSinceRefresh = 0;
+    int m_leaderboardRefreshes = 0;
+    bool m_contentLoaded = false;
+
+    UIComponentPath m_menuPath{".MainMenu"};
+    UIComponentPath m_playPath{".PlayScreen"};
+    UIComponentPath m_contentPath{".ContentAvailable"};
+    UIComponentPath m_eventsSwipiePath{".MainMenu@EventsSwipie"};
+    UIComponentPath m_weaponSwipiePath{".PlayScreen@GunSwipeArea"};
+};

@@ -1,0 +1,337 @@
+#include "game/screens/main_menu.h"
+
+#include "engine/shell/system_manager.h"
+#include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/data_source.h"
+#include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_trigger.h"
+#include "game/core/game_core_test_support.h"
+#include "game/core/settings.h"
+#include "game/economy/economy_test_support.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/leaderboard_manager.h"
+#include "game/screens/screens_test_support.h"
+#include "game/screens/settings_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <json/value.h>
+
+#include <string>
+
+namespace
+{
+using namespace Plinth;
+
+TEST(MainMenuRules, EnergyTimersFollowTheEnergyHeld)
+{
+    // A pip is 1000 units; the recovery time is the seconds one pip takes.
+    struct Case
+    {
+        int energy;
+        bool timerEnabled;
+        bool radialEnabled;
+        float angle;
+        const char* text; // null: not written
+    };
+    const Case cases[] = {
+        {0, true, true, 360.0f, " 5:00"},     {1, true, true, 359.64f, " 5:00"},
+        {500, true, true, 180.0f, " 2:30"},   {999, true, true, 0.36f, " 0:01"},
+        {1000, false, true, 360.0f, nullptr}, {2500, false, true, 180.0f, nullptr},
+        {5000, false, false, 360.0f, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.energy);
+        const MainMenu::EnergyTimers timers = MainMenu::ComputeEnergyTimers(c.energy, 5, 300.0f);
+        EXPECT_EQ(timers.timerEnabled, c.timerEnabled);
+        EXPECT_EQ(timers.showCurrency, !c.timerEnabled);
+        EXPECT_EQ(timers.radialEnabled, c.radialEnabled);
+        EXPECT_NEAR(timers.radialAngle, c.angle, 0.01f);
+        EXPECT_EQ(timers.hasText, c.text != nullptr);
+        if (c.text != nullptr)
+        {
+            EXPECT_STREQ(timers.text, c.text);
+        }
+    }
+}
+
+TEST(MainMenuRules, OnlyAnEventRunOutsideTheTutorialCostsEnergy)
+{
+    EXPECT_EQ(MainMenu::EnergyCost(false, false), 0);
+    EXPECT_EQ(MainMenu::EnergyCost(false, true), 0);
+    EXPECT_EQ(MainMenu::EnergyCost(true, true), 0);
+    EXPECT_EQ(MainMenu::EnergyCost(true, false), 1000);
+}
+
+TEST(MainMenuRules, NativeAdvertisementsComeAtTheFrequency)
+{
+    struct Case
+    {
+        int gameCount;
+        int frequency;
+        bool tutorialDone;
+        bool due;
+    };
+    const Case cases[] = {
+        {0, 10, true, true},   {10, 10, true, true}, {20, 10, true, true}, {5, 10, true, false},
+        {11, 10, true, false}, {0, 10, false, false}, {0, 0, true, true},  {3, 0, true, false},
+        {7, -1, true, true},   {30, 30, true, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainMenu::NativeAdDue(c.gameCount, c.frequency, c.tutorialDone), c.due)
+            << c.gameCount << " every " << c.frequency;
+}
+
+TEST(MainMenuRules, TheBuildLineNamesTheVersionAndTheBuild)
+{
+    EXPECT_EQ(SettingsScreen::BuildString("2.3.0"), "Build 2.3.0 (383334)");
+}
+
+// A menu over a running interface holding the menu's, the play screen's and the pop-up's screen
+// components, with a player database and a ladder behind it.
+class MainMenuFixture : public ScreensTest::ScreensFixture
+{
+protected:
+    void SetUp() override
+    {
+        ScreensFixture::SetUp();
+        player.Database().setAttr("tute", 1);
+        ladder.Unlock(9);
+        for (const char* name : {"MainMenu", "PlayScreen", "ContentAvailable"})
+            screens.push_back(LoadScreen("ComponentScreen", name));
+        MainMenu::mainMenuAction = 0;
+        menu = std::make_unique<MainMenu>();
+        menu->LoadContent(game);
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        Singleton<LeaderboardManager>::Destroy();
+        MainMenu::mainMenuAction = 0;
+        ScreensFixture::TearDown();
+    }
+    ComponentTrigger* Trigger(int screen, const char* id)
+    {
+        return Component::TryCast<ComponentTrigger>(screens[screen]->GetCodeTrigger(AsciiString(id)));
+    }
+    void SetEnergy(int energy)
+    {
+        GameAddEnergy(-GameEnergy());
+        GameAddEnergy(energy);
+    }
+
+    EconomyTest::TestPlayer player;
+    EconomyTest::TestLadder ladder;
+    GameCoreTest::TestGameContext game;
+    std::vector<Component*> screens;
+    std::unique_ptr<MainMenu> menu;
+};
+
+TEST_F(MainMenuFixture, TheSecondGroupIsBoundOnceOverManyVisits)
+{
+    for (int visit = 0; visit < 8; ++visit)
+    {
+        menu->Enter(game);
+        menu->Exit(game);
+    }
+    EXPECT_EQ(menu->GetGroupTwoBindings(), 1);
+    for (const char* id : {"ClassicSprintPressed", "CinemaPressed", "GiftBounce"})
+        EXPECT_EQ(Trigger(0, id)->GetOnFiredEvent().GetListenerCount(), 1u) << id;
+    EXPECT_EQ(Trigger(1, "StartSprint")->GetOnFiredEvent().GetListenerCount(), 1u);
+    // The first group, bound in the content load, is not bound again by a second load.
+    menu->LoadContent(game);
+    EXPECT_EQ(Trigger(1, "PlayPressed")->GetOnFiredEvent().GetListenerCount(), 1u);
+}
+
+TEST_F(MainMenuFixture, LeaderboardsAreRefreshedOnTheSixthVisitOrAfterARun)
+{
+    for (int visit = 1; visit <= 5; ++visit)
+        menu->Enter(game);
+    EXPECT_EQ(menu->GetLeaderboardRefreshes(), 0);
+    menu->Enter(game);
+    EXPECT_EQ(menu->GetLeaderboardRefreshes(), 1);
+    menu->Enter(game);
+    EXPECT_EQ(menu->GetLeaderboardRefreshes(), 1);
+    menu->RunLeft(false);
+    menu->Enter(game);
+    EXPECT_EQ(menu->GetLeaderboardRefreshes(), 2);
+}
+
+TEST_F(MainMenuFixture, ABackPressAfterAClosingButtonDoesNotQuit)
+{
+    menu->Enter(game);
+    SettingsScreen settings(*menu);
+    settings.OnExitPressed();
+    // Nothing else in this program asks to quit.
+    ASSERT_NE(SystemManager::m_instance.GetQuitRequest(), SystemManager::c_quitRequested);
+    menu->BackButton();
+    EXPECT_NE(SystemManager::m_instance.GetQuitRequest(), SystemManager::c_quitRequested);
+    menu->BackButton();
+    EXPECT_EQ(SystemManager::m_instance.GetQuitRequest(), SystemManager::c_quitRequested);
+}
+
+TEST_F(MainMenuFixture, ThePlayScreenClosesOnlyOnceTheTutorialAllowsIt)
+{
+    menu->Enter(game);
+    GameSetAttr("tute", 0);
+    menu->OnPlayScreenClosePressed();
+    EXPECT_FALSE(menu->IsBackSuppressed());
+    GameSetAttr("tute", 1);
+    menu->OnPlayScreenClosePressed();
+    EXPECT_TRUE(menu->IsBackSuppressed());
+}
+
+TEST_F(MainMenuFixture, EnergyDecidesWhetherAnEventRunStarts)
+{
+    struct Case
+    {
+        const char* name;
+        bool eventRun;
+        int highestLevel;
+        int energy;
+        bool starts;
+        int energyLeft;
+    };
+    const Case cases[] = {
+        {"classic at 0", false, 9, 0, true, 0},       {"event at 999", true, 9, 999, false, 999},
+        {"event at 1000", true, 9, 1000, true, 0},    {"event at 2500", true, 9, 2500, true, 1500},
+        {"event in the tutorial", true, 1, 0, true, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ladder.Unlock(c.highestLevel);
+        SetEnergy(c.energy);
+        menu->Enter(game);
+        MainMenu::mainMenuAction = 0;
+        // The play screen's start trigger stands for the screen's sequence, which ends with it.
+        menu->OnNewGamePressed(c.eventRun);
+        if (c.eventRun && c.energy >= 1000 && c.highestLevel >= 4)
+            Trigger(1, "StartSprint")->Fire();
+        EXPECT_EQ(MainMenu::mainMenuAction == 1, c.starts);
+        EXPECT_EQ(GameEnergy(), c.energyLeft);
+        menu->Exit(game);
+    }
+}
+
+TEST_F(MainMenuFixture, TheSwitchToARunWaitsForTheFade)
+{
+    game.GetFade().Init(game);
+    menu->Enter(game);
+    menu->OnNewGamePressed(false);
+    EXPECT_EQ(MainMenu::mainMenuAction, 1);
+    // The trigger never switches: the update does, once the fade it started has ended.
+    EXPECT_EQ(game.GetRequestedState(), game.GetCurrentState());
+    menu->Update(game);
+    EXPECT_TRUE(menu->IsSwitchPending());
+    EXPECT_EQ(menu->GetNextTask(), GameContext::StatePlayGame);
+    for (int frame = 0; frame < 10 && menu->IsSwitchPending(); ++frame)
+    {
+        game.GetFade().Update(16.0f);
+        menu->Update(game);
+    }
+    EXPECT_FALSE(menu->IsSwitchPending());
+    game.GetFade().Deinit();
+}
+
+TEST_F(MainMenuFixture, TheLeaderboardShownFollowsTheConnectionAndTheTutorial)
+{
+    struct Case
+    {
+        const char* name;
+        bool connected;
+        int highestLevel;
+        bool classic;
+        bool offline;
+        const char* buttonColour;
+    };
+    const Case cases[] = {
+        {"connected", true, 9, false, false, "119, 46, 132, 255"},
+        {"offline", false, 9, true, true, "71, 27, 79, 255"},
+        {"connected in the tutorial", true, 1, true, false, "119, 46, 132, 255"},
+        {"offline in the tutorial", false, 1, true, false, "119, 46, 132, 255"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ladder.Unlock(c.highestLevel);
+        Singleton<LeaderboardManager>::Create()->SetConnected(c.connected);
+        menu->DisplayClassicOrEventLeaderboard();
+        const Json::Value& globals =
+            Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
+        EXPECT_EQ(globals["ShowClassicLeaderboard"].asBool(), c.classic);
+        EXPECT_EQ(globals["ShowEventLeaderboard"].asBool(), !c.classic);
+        EXPECT_EQ(globals["IsOffline"].asBool(), c.offline);
+        EXPECT_EQ(globals["IsOnline"].asBool(), !c.offline);
+        const Json::Value& events =
+            Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("DailyEvent"))->GetData();
+        EXPECT_EQ(events["EventButtonColour"].asString(), c.buttonColour);
+    }
+    // A classic run that beat the best shows the classic board while connected.
+    Singleton<LeaderboardManager>::Create()->SetConnected(true);
+    menu->RunLeft(true);
+    menu->DisplayClassicOrEventLeaderboard();
+    EXPECT_TRUE(Lattice::DataSourceManager::GetInstance()
+                    .GetSource(AsciiString("Globals"))
+                    ->GetData()["ShowClassicLeaderboard"]
+                    .asBool());
+}
+
+TEST_F(MainMenuFixture, TheContentPopupClosedMakesTheNextBackPressDoNothing)
+{
+    menu->Enter(game);
+    screens[2]->SetEnabled(true);
+    Trigger(2, "ClosePressed")->Fire();
+    EXPECT_FALSE(screens[2]->IsEnabled());
+    EXPECT_TRUE(menu->IsBackSuppressed());
+}
+} // namespace
+
+namespace
+{
+// Counts the firings of a trigger.
+struct Fired
+{
+    int count = 0;
+    void On(Plinth::ComponentTrigger*, Plinth::Component*) { ++count; }
+};
+
+TEST_F(MainMenuFixture, TheSettingsShowTheControlLayoutInForceAndSwitchIt)
+{
+    const float kept = Settings::ALTERNATE_CONTROLS;
+    // Changed elsewhere while the settings were closed: they open showing the alternate layout.
+    Settings::ALTERNATE_CONTROLS = 1.0f;
+    // Made first, the handle binds the screen as its load is announced.
+    SettingsScreen settings(*menu);
+    Fired alternate;
+    Fired standard;
+    const auto listen = [](Component& screen, const char* id, Fired& fired)
+    {
+        Component::TryCast<ComponentTrigger>(screen.GetCodeTrigger(AsciiString(id)))
+            ->GetOnFiredEvent()
+            .Add(ComponentTrigger::FiredByEvent::DelegateType(&fired, &Fired::On));
+    };
+    Component* screen = LoadScreen("ComponentScreen", "SettingsScreen",
+                                   [&](ComponentScreenWidget& made)
+                                   {
+                                       listen(made, "SetAlternateControlLayout", alternate);
+                                       listen(made, "SetDefaultControlLayout", standard);
+                                   });
+    ASSERT_EQ(settings.GetScreenPtr(), screen);
+    EXPECT_EQ(alternate.count, 1);
+    EXPECT_EQ(standard.count, 0);
+    // The controls button switches the layout and shows it; twice brings it back.
+    Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString("ControlsPressed")))->Fire();
+    EXPECT_EQ(Settings::ALTERNATE_CONTROLS, 0.0f);
+    EXPECT_EQ(standard.count, 1);
+    Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString("ControlsPressed")))->Fire();
+    EXPECT_EQ(Settings::ALTERNATE_CONTROLS, 1.0f);
+    EXPECT_EQ(alternate.count, 2);
+    // The build line is written as the screen binds.
+    const Json::Value& globals = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
+    EXPECT_EQ(globals["BuildString"].asString().rfind("Build ", 0), 0u) << globals["BuildString"].asString();
+    EXPECT_NE(globals["BuildString"].asString().find("(383334)"), std::string::npos);
+    Settings::ALTERNATE_CONTROLS = kept;
+}
+} // namespace

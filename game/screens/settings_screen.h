@@ -1,0 +1,57 @@
+#pragma once
+
+#include "engine/ui/widgets/ui_screen.h"
+
+#include "game/screens/credits_screen.h"
+
+#include <string>
+
+class MainMenu;
+namespace Plinth
+{
+class ComponentTrigger;
+class Component;
+class ComponentScreen;
+} // namespace Plinth
+
+// The settings: the audio, music and control-layout switches and the links to the account, the
+// credits, support, privacy, news and purchase restoring. The switches are the local settings
+// ("settings.xml"); the game follows their changes. The credits are opened from here. Main thread
+// only.
+class SettingsScreen : public Plinth::Lattice::UIScreen
+{
+public:
+    // The build shown under the settings.
+    static constexpr const char* c_buildNumber = "383334";
+
+    explicit SettingsScreen(MainMenu& menu);
+    ~SettingsScreen() override;
+
+    // Whether the screen is playing its leave animation.
+    bool IsLeaving() const;
+    // "Build <version> (<build number>)".
+    static std::string BuildString(const char* version);
+
+    // The handlers, by trigger.
+    void OnExitPressed();
+    void OnMusicPressed();
+    void OnAudioPressed();
+    void OnControlsPressed();
+    void OnCreditsPressed();
+    void OnAccountPressed();
+    void OnSettingsClosed();
+    void OnScreenLoaded();
+
+protected:
+    void OnScreenPtrBound() override;
+    void OnScreenPtrUnbound() override {}
+
+private:
+    void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
+    void OnTransitionInComplete(Plinth::Component* screen);
+    void ShowControlLayout();
+
+    MainMenu& m_menu;
+    // Made with the settings and kept while they are.
+    CreditsScreen m_credits;
+};

@@ -1,0 +1,115 @@
+// The program's road played round and round headless: the title tapped, then again and again the
+// classic play screen opened, play pressed and the run played with a player's random taps until the
+// hero dies and the run returns to the menu. Each seed's soak must keep going through its frames,
+// keep coming back to the menu and starting runs, and peak where a shorter soak of the same seed
+// peaks once warmed up: a menu visit that leaks (actors, screens, bindings) grows with the visits.
+
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+// Frames of the long soak and of the short one it is held against.
+constexpr int c_frames = 3600;
+constexpr int c_warmFrames = 1200;
+// One round: the badge, play a little later, then the run's taps.
+constexpr int c_round = 300;
+constexpr long c_growthLimitKilobytes = 16 * 1024;
+
+size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// At 568 x 320 the workspace maps one to one from the top left. The timeline's lines go in frame
+// order; a tap's finger lifts before the next tap of that finger comes down.
+std::string RandomTimeline(uint32_t seed)
+{
+    std::mt19937 random(seed);
+    std::vector<std::pair<int, std::string>> lines;
+    const auto tap = [&lines](int frame, int finger, const std::string& at, int held)
+    {
+        lines.emplace_back(frame, " touch down " + std::to_string(finger) + " " + at);
+        lines.emplace_back(frame + held, " touch up " + std::to_string(finger));
+    };
+    tap(250, 0, "0.26 0.5", 2);
+    for (int start = 300; start + c_round < c_frames; start += c_round)
+    {
+        tap(start, 0, "0.669 0.469", 2);
+        tap(start + 40, 0, "0.4225 0.734", 2);
+        for (int frame = start + 80 + static_cast<int>(random() % 20); frame < start + c_round - 20;)
+        {
+            const int held = 3 + static_cast<int>(random() % 6);
+            tap(frame, 1, random() % 2 == 0 ? "0.16 0.5" : "0.83 0.5", held);
+            frame += held + 3 + static_cast<int>(random() % 28);
+        }
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::ostringstream text;
+    for (const auto& line : lines)
+        text << line.first << line.second << "\n";
+    return text.str();
+}
+
+class MainMenuRoadSoak : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
+{
+    const uint32_t seed = GetParam();
+    const fs::path folder =
+        fs::temp_directory_path() / ("grave_runner_road_soak_" + std::to_string(getpid()) + "_" + std::to_string(seed));
+    fs::create_directories(folder);
+    std::ofstream(folder / "timeline.txt") << RandomTimeline(seed);
+
+    long peak[2] = {0, 0};
+    std::string log;
+    const int frames[2] = {c_warmFrames, c_frames};
+    for (int run = 0; run < 2; ++run)
+    {
+        fs::remove_all(folder / "documents");
+        fs::remove_all(folder / "caches");
+        const fs::path output = folder / "output.txt";
+        ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--layout", "568x320", "--frames",
+                              std::to_string(frames[run]), "--frame-interval", "0.016666", "--timeline",
+                              (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(),
+                              "--caches", (folder / "caches").string()},
+                             &peak[run], output.string().c_str()),
+                  0);
+        std::ifstream in(output);
+        std::stringstream text;
+        text << in.rdbuf();
+        log = text.str();
+    }
+    // Most rounds start a run and come back to the menu.
+    const size_t runs = Count(log, "grave-runner: state 1 entered");
+    const size_t visits = Count(log, "grave-runner: state 2 entered");
+    EXPECT_GE(runs, 6u) << log;
+    EXPECT_GE(visits, runs) << log;
+    EXPECT_LE(peak[1] - peak[0], c_growthLimitKilobytes) << "peak " << peak[0] << " kB after " << c_warmFrames
+                                                         << " frames, " << peak[1] << " kB after " << c_frames;
+    fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MainMenuRoadSoak, ::testing::Values(7u, 1234u));
+} // namespace

@@ -1,0 +1,144 @@
+// Runs the built program headless along its road at each of the three display sizes: past the
+// splash to the title, a tap to the main menu with the hero in the lab, the settings opened from the
+// menu with the music switched off (the stored switches follow), the settings left, the classic play
+// screen opened and play pressed: after the fade the run is entered. The frames it saves are held
+// against golden images; PLINTH_UPDATE_GOLDENS=1 rewrites them from the frames of the run.
+
+#include "engine/platform/linux/frame_capture.h"
+#include "tests/golden_frame.h"
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Where a point of the screens' 480 x 320 workspace lands on a display, as a fraction of it: the
+// workspace keeps its proportions and fills the display's width or height from the top left;
+// anchored components keep to the edges of what is left over.
+struct Layout
+{
+    const char* name;
+    float width;
+    float height;
+    float Scale() const { return std::min(width / 480.0f, height / 320.0f); }
+    // A point placed from the top left of the workspace.
+    std::string At(float x, float y) const
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.4f %.4f", x * Scale() / width, y * Scale() / height);
+        return text;
+    }
+    // A point placed from the bottom right of the display, in workspace units.
+    std::string FromBottomRight(float x, float y) const
+    {
+        return At(width / Scale() - x, height / Scale() - y);
+    }
+};
+
+// The host frames the timeline's taps land on; the splash has ended by frame 180.
+constexpr int c_titleTap = 250;
+constexpr int c_settingsTap = 300;
+constexpr int c_musicTap = 340;
+constexpr int c_exitTap = 380;
+constexpr int c_classicTap = 430;
+constexpr int c_playTap = 480;
+
+TEST(MainMenuRoad, TitleMenuSettingsAndPlayAtEachDisplaySize)
+{
+    struct Shot
+    {
+        int frame;
+        const char* name;
+    };
+    const Shot shots[] = {{220, "title"}, {290, "menu"}, {370, "settings"}, {470, "play_screen"}};
+    const Layout layouts[] = {{"480x320", 480, 320}, {"568x320", 568, 320}, {"1024x768", 1024, 768}};
+
+    for (const Layout& layout : layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        const fs::path folder =
+            fs::temp_directory_path() / ("grave_runner_road_" + std::to_string(getpid()) + "_" + layout.name);
+        fs::create_directories(folder);
+        {
+            std::ofstream timeline(folder / "timeline.txt");
+            const auto tap = [&timeline](int frame, const std::string& at)
+            { timeline << frame << " touch down 0 " << at << "\n" << frame + 2 << " touch up 0\n"; };
+            tap(c_titleTap, layout.At(150, 160));
+            tap(c_settingsTap, layout.FromBottomRight(34, 34));
+            tap(c_musicTap, layout.At(145, 90));
+            tap(c_exitTap, layout.At(446, 34));
+            tap(c_classicTap, layout.At(380, 150));
+            tap(c_playTap, layout.At(240, 235));
+        }
+        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                              "--headless",
+                                              "--layout",
+                                              layout.name,
+                                              "--frames",
+                                              "560",
+                                              "--frame-interval",
+                                              "0.016666",
+                                              "--timeline",
+                                              (folder / "timeline.txt").string(),
+                                              "--documents",
+                                              (folder / "documents").string(),
+                                              "--caches",
+                                              (folder / "caches").string()};
+        for (const Shot& shot : shots)
+        {
+            arguments.push_back("--save-frame");
+            arguments.push_back(std::to_string(shot.frame) + ":" + (folder / (std::string(shot.name) + ".png")).string());
+        }
+        const fs::path output = folder / "output.txt";
+        ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0);
+        const std::string log = ReadText(output);
+
+        // The menu from the start, then the run once play was pressed and the fade had ended.
+        EXPECT_NE(log.find("grave-runner: state 2 entered at game frame 1,"), std::string::npos) << log;
+        const size_t run = log.find("grave-runner: state 1 entered at game frame ");
+        ASSERT_NE(run, std::string::npos) << log;
+        const int runFrame = std::atoi(log.c_str() + run + std::string("grave-runner: state 1 entered at game frame ").size());
+        EXPECT_GT(runFrame, c_playTap);
+        EXPECT_LT(runFrame, c_playTap + 30);
+
+        // The music switch was turned off and stored; the sound effects' switch stays on.
+        std::string stored;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder / "documents"))
+        {
+            if (entry.path().filename() == "settings.xml")
+                stored = ReadText(entry.path());
+        }
+        EXPECT_NE(stored.find("name=\"MUSIC_ENABLED\" val=\"false\""), std::string::npos) << stored;
+        EXPECT_NE(stored.find("name=\"AUDIO_ENABLED\" val=\"true\""), std::string::npos) << stored;
+
+        for (const Shot& shot : shots)
+        {
+            Frame frame;
+            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (std::string(shot.name) + ".png")).string(), frame.rgba,
+                                                   frame.width, frame.height))
+                << shot.name;
+            EXPECT_EQ(Compare(frame, std::string("road_") + shot.name + "_" + layout.name), "") << shot.name;
+        }
+        fs::remove_all(folder);
+    }
+}
+} // namespace
