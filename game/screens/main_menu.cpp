@@ -428,10 +428,10 @@ void MainMenu::Draw(GameContext& game)
     if (batch != nullptr && pBackground && hero != nullptr)
     {
         const _Vector2<float> at(hero->position.x - 12.0f, std::floor(hero->position.y - 74.0f));
+        // The batch takes a quad's middle, in the same units as the hero's position.
         const float width = TextureWidthInUnits(pBackground.GetPtr());
-        const float height = pBackground->GetHeight() * (width / std::max(1.0f, static_cast<float>(pBackground->GetWidth())));
-        const _Vector2<float> corner(at.x - width * 0.5f, at.y - height * 0.5f);
-        batch->Add(0, pBackground, corner, Colour::White, width, height, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
+        const float height = TextureHeightInUnits(pBackground.GetPtr());
+        batch->Add(0, pBackground, at, Colour::White, width, height, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
                    DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_INV_SRC_ALPHA);
     }
     ActorManager::Draw(game);
