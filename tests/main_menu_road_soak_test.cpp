@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -81,6 +82,12 @@ TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
         fs::temp_directory_path() / ("grave_runner_road_soak_" + std::to_string(getpid()) + "_" + std::to_string(seed));
     fs::create_directories(folder);
     std::ofstream(folder / "timeline.txt") << RandomTimeline(seed);
+    // Under the address sanitizer freed blocks wait in a quarantine of up to 256 MB before they are
+    // reused, which would grow the peak however steady the program is; keep it small for the runs.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") +
+                                ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
 
     long peak[2] = {0, 0};
     std::string log;

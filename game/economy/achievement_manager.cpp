@@ -365,7 +365,8 @@ void AchievementManager::LoadUnlocks()
     for (int index = 0; index < count; ++index)
     {
         // Only the names count; a member whose value is of another type is restored all the same.
-        const char* name = value.GetMemberName(static_cast<unsigned>(index)).AsString(nullptr);
+        const Plinth::SmartConstValue key = value.GetMemberName(static_cast<unsigned>(index));
+        const char* name = key.AsString(nullptr);
         if (name == nullptr)
             continue;
         const int hash = std::atoi(name);

@@ -64,7 +64,9 @@ Json::Value ToJson(const Plinth::SmartConstValue& value, int depth)
         const int count = value.GetMemberCount();
         for (int i = 0; i < count; ++i)
         {
-            const char* name = value.GetMemberName(static_cast<unsigned>(i)).AsString(nullptr);
+            // The name lives in its handle: a temporary one would take it along.
+            const Plinth::SmartConstValue key = value.GetMemberName(static_cast<unsigned>(i));
+            const char* name = key.AsString(nullptr);
             if (name != nullptr)
                 out[name] = ToJson(value.GetMemberAt(static_cast<unsigned>(i)), depth + 1);
         }

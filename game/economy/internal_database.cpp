@@ -590,7 +590,8 @@ void InternalDatabase::LoadGame()
         const int count = tree.IsObject() ? tree.GetMemberCount() : 0;
         for (int i = 0; i < count; ++i)
         {
-            const char* name = tree.GetMemberName(static_cast<unsigned>(i)).AsString(nullptr);
+            const Plinth::SmartConstValue key = tree.GetMemberName(static_cast<unsigned>(i));
+            const char* name = key.AsString(nullptr);
             if (name == nullptr || strcasecmp(name, "time") == 0)
                 continue;
             if (inRun && !eventAttribute.empty() && strcasecmp(name, eventAttribute.c_str()) == 0)
@@ -606,7 +607,8 @@ void InternalDatabase::LoadGame()
             const int textCount = texts.IsObject() ? texts.GetMemberCount() : 0;
             for (int i = 0; i < textCount; ++i)
             {
-                const char* name = texts.GetMemberName(static_cast<unsigned>(i)).AsString(nullptr);
+                const Plinth::SmartConstValue key = texts.GetMemberName(static_cast<unsigned>(i));
+                const char* name = key.AsString(nullptr);
                 const Plinth::SmartConstValue value = texts.GetMemberAt(static_cast<unsigned>(i));
                 // A member of another kind is left out; the attribute keeps its default.
                 if (name != nullptr && value.IsString())
