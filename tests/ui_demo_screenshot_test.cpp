@@ -11,6 +11,7 @@
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
 #include "tests/run_program.h"
+#include "tests/widget_gallery_timeline.h"
 
 #include <gtest/gtest.h>
 
@@ -645,7 +646,7 @@ TEST(UiDemo, TheWidgetGallerysFivePagesDrivenByOneTimelineAtEachDisplaySize)
         const char* name;
     };
     const Shot shots[] = {{110, "images"}, {190, "text"}, {290, "controls"}, {380, "scrolling"}, {440, "layout"}};
-    constexpr int c_lastFrame = 470;
+    constexpr int c_lastFrame = WidgetGallery::c_lastFrame;
     for (const Size& size : sizes)
     {
         const std::string layout = std::to_string(size.width) + "x" + std::to_string(size.height);
@@ -653,49 +654,9 @@ TEST(UiDemo, TheWidgetGallerysFivePagesDrivenByOneTimelineAtEachDisplaySize)
         const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                              ("grave_runner_ui_widgets_" + std::to_string(getpid()) + "_" + layout);
         std::filesystem::create_directories(folder);
-        // The gallery keeps its workspace's proportions from the client area's top-left corner.
-        const auto at = [&](float x, float y) {
-            std::ostringstream out;
-            out << x / size.clientWidth << " " << y / size.clientHeight;
-            return out.str();
-        };
         {
             std::ofstream timeline(folder / "timeline.txt");
-            const auto tap = [&](int frame, float x, float y) {
-                timeline << frame << " touch down 0 " << at(x, y) << "\n" << frame + 2 << " touch up 0\n";
-            };
-            const auto drag = [&](int frame, float x0, float y0, float x1, float y1, int steps) {
-                timeline << frame << " touch down 0 " << at(x0, y0) << "\n";
-                for (int i = 1; i <= steps; ++i)
-                    timeline << frame + i << " touch move 0 "
-                             << at(x0 + (x1 - x0) * float(i) / float(steps), y0 + (y1 - y0) * float(i) / float(steps))
-                             << "\n";
-                timeline << frame + steps + 1 << " touch up 0\n";
-            };
-            // The menu's Gallery button, right-anchored 102 units above the client area's bottom.
-            tap(70, size.clientWidth - 78.0f, size.clientHeight - 118.0f);
-            // Images to texts; the text page's language label switches to French.
-            drag(120, 420.0f, 160.0f, 120.0f, 160.0f, 6);
-            tap(150, 108.0f, 234.0f);
-            // Texts to controls: the push button, the second check box, the third radio, the
-            // slider's thumb dragged, the name field opened and typed into.
-            drag(200, 420.0f, 230.0f, 120.0f, 230.0f, 6);
-            tap(225, 140.0f, 27.0f);
-            tap(231, 60.0f, 68.0f);
-            tap(237, 224.0f, 68.0f);
-            drag(243, 72.0f, 104.0f, 152.0f, 104.0f, 2);
-            tap(255, 112.0f, 143.0f);
-            timeline << "262 text Ada\n";
-            // Controls to scrolling: the gem cards swiped on, the credits pulled up.
-            drag(300, 420.0f, 230.0f, 120.0f, 230.0f, 6);
-            drag(330, 200.0f, 70.0f, 90.0f, 70.0f, 5);
-            drag(350, 122.0f, 236.0f, 122.0f, 216.0f, 5);
-            // Scrolling to layouts, along the strip between the scrollers; there an expanding item
-            // opens.
-            drag(385, 460.0f, 141.0f, 160.0f, 141.0f, 6);
-            tap(415, 262.0f, 94.0f);
-            // Back to the menu.
-            tap(450, 40.0f, 16.0f);
+            WidgetGallery::WriteTimeline(timeline, size.clientWidth, size.clientHeight);
         }
         std::vector<std::string> arguments = {
             GRAVE_RUNNER_PROGRAM, "--ui-demo", "--headless", "--layout", layout, "--frames",
@@ -714,16 +675,7 @@ TEST(UiDemo, TheWidgetGallerysFivePagesDrivenByOneTimelineAtEachDisplaySize)
         text << in.rdbuf();
         const std::string log = text.str();
         // The scripts' lines, in the order of the actions.
-        const char* const lines[] = {"widget gallery", "gallery page", "language", "gallery page", "checkB on",
-                                     "radioC", "name edited", "gallery page", "gallery page", "item0 opens",
-                                     "gallery back"};
-        size_t from = 0;
-        for (const char* line : lines)
-        {
-            const size_t found = log.find("DemoLog: " + std::string(line) + "\n", from);
-            ASSERT_NE(found, std::string::npos) << line << " after offset " << from << "\n" << log;
-            from = found + 1;
-        }
+        ASSERT_EQ(WidgetGallery::MissingLogLine(log), "") << log;
         // The controls page loads once, when the page before it is reached, not with the gallery.
         EXPECT_EQ(Count(log, "DemoLog: checkA on\n"), 1u) << log;
         EXPECT_LT(log.find("DemoLog: gallery page\n"), log.find("DemoLog: checkA on\n")) << log;

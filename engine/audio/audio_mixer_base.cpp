@@ -279,7 +279,7 @@ void AudioMixerBase::SetupChannels(unsigned count, const float* angles, unsigned
 {
     if (count > c_maxChannels)
         count = c_maxChannels;
-    m_sampleRate = rate;
+    Interlocked::Store(&m_sampleRate, rate);
     if (count != m_channelCount)
     {
         delete[] m_channelAngles;

@@ -2,6 +2,7 @@
 
 #include "engine/core/ascii_string.h"
 #include "engine/core/critical_section.h"
+#include "engine/core/interlocked.h"
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 
@@ -57,7 +58,9 @@ public:
     const int32_t* GetChannelMix() const { return m_channelBuffer; }
     const int32_t* GetMonoBuffer() const { return m_monoBuffer; }
     unsigned GetChannelCount() const { return m_channelCount; }
-    unsigned GetSampleRate() const { return m_sampleRate; }
+    // Any thread: a child mixer takes its parent's rate on the mixer thread, at the parent's first
+    // block, while the game thread asks it the rate to load music at.
+    unsigned GetSampleRate() const { return Interlocked::Load(&m_sampleRate); }
     unsigned GetBlockLength() const { return m_blockLength; }
     const float* GetChannelAngles() const { return m_channelAngles; }
     void SetupChannels(unsigned count, const float* angles, unsigned rate);
@@ -81,7 +84,7 @@ protected:
 
 private:
     std::string m_name;
-    unsigned m_sampleRate = 0;
+    volatile unsigned m_sampleRate = 0;
     unsigned m_channelCount = 0;
     unsigned m_blockLength = 0;
     unsigned m_channelCapacity = 0;

@@ -74,7 +74,12 @@ void DisplayManagerIphone::BeginFrame()
             break;
         }
     }
-    m_viewport = rotated ? Viewport{0, 0, height, width} : Viewport{0, 0, width, height};
+    // Written only when it changes: loading workers read the viewport (a vector picture's raster
+    // size) while frames begin, and the size stays put from frame to frame.
+    const Viewport viewport = rotated ? Viewport{0, 0, height, width} : Viewport{0, 0, width, height};
+    if (viewport.x0 != m_viewport.x0 || viewport.y0 != m_viewport.y0 || viewport.x1 != m_viewport.x1 ||
+        viewport.y1 != m_viewport.y1)
+        m_viewport = viewport;
 
     // Entered by every call: each BeginFrame is paired with one SwapBuffers, which leaves it.
     m_displayLock.Enter();

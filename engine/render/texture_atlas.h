@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/critical_section.h"
 #include "engine/core/reference_counter.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/image/texture_atlas_layout.h"
@@ -32,8 +33,14 @@ public:
         return static_cast<TextureAtlasPage*>(node.m_page);
     }
 
-    // The page's texture; empty while it is out of date (until BuildPendingTextures).
-    const SmartPtr<Texture2D>& GetTexture() const { return m_texture; }
+    // The page's texture; empty while it is out of date (until BuildPendingTextures). A copy
+    // taken under the atlas's lock: a loading worker packing glyphs drops it while the game thread
+    // draws text from the page.
+    SmartPtr<Texture2D> GetTexture() const
+    {
+        ScopedLock lock(_GetLock());
+        return m_texture;
+    }
     // Makes the texture when the page has none, then ends the edit lock.
     void BuildPendingTextures();
     TextureAtlas* GetAtlas() const;

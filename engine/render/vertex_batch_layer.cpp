@@ -375,8 +375,12 @@ SmartPtr<Texture> VertBatchLayer::_DrawTexture(const DrawCall& call)
         return SmartPtr<Texture>();
     const TextureAtlasRec* rec = container->m_atlasRec;
     const TextureAtlasPage* page = rec != nullptr ? TextureAtlasPage::Of(*rec) : nullptr;
-    if (page != nullptr && page->GetTexture())
-        return SmartPtr<Texture>(page->GetTexture().GetPtr());
+    if (page != nullptr)
+    {
+        const SmartPtr<Texture2D> texture = page->GetTexture();
+        if (texture)
+            return SmartPtr<Texture>(texture.GetPtr());
+    }
     return container->GetTexture();
 }
 

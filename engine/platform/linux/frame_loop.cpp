@@ -26,6 +26,7 @@
 
 #include <GLES2/gl2.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -49,15 +50,16 @@ constexpr size_t c_touchBatch = 32;
 // The highest clock value a fixed clock has handed out. A later fixed run starts from it and the
 // guard clock that stays behind never answers less, so the engine's clock never runs backwards
 // across runs in one process (tests run several).
-uint64_t s_fixedClockHighWater = 0;
+std::atomic<uint64_t> s_fixedClockHighWater{0};
 
+// The frame loop moves the clock on; loading workers read it (a texture's upload time, say).
 struct FixedClock
 {
     uint64_t m_base = 0;
-    uint64_t m_now = 0;
+    std::atomic<uint64_t> m_now{0};
     uint64_t m_step = 0;
 
-    static uint64_t Read(void* user) { return static_cast<FixedClock*>(user)->m_now; }
+    static uint64_t Read(void* user) { return static_cast<FixedClock*>(user)->m_now.load(std::memory_order_relaxed); }
 };
 
 // The host of the last run, closed. The application outlives the run and may still reach its
@@ -66,7 +68,7 @@ IHost* s_retiredHost = nullptr;
 
 uint64_t GuardClock(void*)
 {
-    return std::max(Timing::ReadMachineClock(), s_fixedClockHighWater);
+    return std::max(Timing::ReadMachineClock(), s_fixedClockHighWater.load(std::memory_order_relaxed));
 }
 
 uint64_t ThreadCpuNanoseconds()
@@ -278,7 +280,7 @@ private:
     bool SaveFrames(uint64_t frame);
     bool SaveFrame(const std::string& path, std::string& error);
     void SaveLatestFrame();
-    uint64_t Now() const { return m_fixedClock ? m_fixedClock->m_now : Timing::ReadMachineClock(); }
+    uint64_t Now() const { return m_fixedClock ? m_fixedClock->m_now.load() : Timing::ReadMachineClock(); }
 
     const Options& m_options;
     IHostEvents& m_events;
@@ -480,7 +482,7 @@ int FrameLoop::Run()
     if (m_options.m_frameInterval > 0.0)
     {
         m_fixedClock = std::make_unique<FixedClock>();
-        m_fixedClock->m_base = std::max(Timing::ReadMachineClock(), s_fixedClockHighWater);
+        m_fixedClock->m_base = std::max(Timing::ReadMachineClock(), s_fixedClockHighWater.load());
         m_fixedClock->m_now = m_fixedClock->m_base;
         m_fixedClock->m_step = static_cast<uint64_t>(
             m_options.m_frameInterval * static_cast<double>(c_nanosecondsPerSecond) + 0.5);
@@ -543,7 +545,7 @@ int FrameLoop::Run()
         if (m_fixedClock)
         {
             m_fixedClock->m_now = m_fixedClock->m_base + frame * m_fixedClock->m_step;
-            s_fixedClockHighWater = std::max(s_fixedClockHighWater, m_fixedClock->m_now);
+            s_fixedClockHighWater = std::max(s_fixedClockHighWater.load(), m_fixedClock->m_now.load());
         }
         // A headless run on the fixed clock is the same run on any machine only if the workers
         // have finished what was asked of them before each frame: loads and bakes then arrive in

@@ -27,8 +27,10 @@ const UIPropertyMapPrototype* s_currentPrototype = nullptr;
 
 CriticalSection& GetCriticalSection()
 {
-    static CriticalSection s_lock;
-    return s_lock;
+    // Never destroyed: objects of static lifetime (the interface manager among them) take it as
+    // they are destroyed at exit, in an order no translation unit controls.
+    static CriticalSection* const s_lock = new CriticalSection();
+    return *s_lock;
 }
 
 EntityExclusiveList& GetEntityDeleteQueue()

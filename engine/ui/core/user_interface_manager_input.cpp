@@ -5,6 +5,7 @@
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/input_event_parameters.h"
+#include "engine/ui/core/scene_change_lock.h"
 #include "engine/ui/core/ui_scene.h"
 #include "engine/ui/core/user_interface_manager.h"
 
@@ -112,7 +113,8 @@ bool UserInterfaceManager::RouteInput(InputEvent* event)
         return false;
     if (m_inputBlocked == 1)
         return true;
-    ScopedLock lock(Lattice::GetCriticalSectionUpdateScene());
+    // A touch's script may load a screen, which takes the entity lock: it is taken first here too.
+    Lattice::SceneChangeLock lock;
     const InputEventParameters parameters = InputEventParameters::CreateNew(event);
     if (parameters.isPointer)
         UpdateTouchBookkeeping(parameters);

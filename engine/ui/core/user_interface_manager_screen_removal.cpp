@@ -4,6 +4,7 @@
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/scene_change_lock.h"
 #include "engine/ui/core/screen_xml_data.h"
 #include "engine/ui/core/ui_event_base.h"
 
@@ -18,19 +19,6 @@ ComponentScreen* AsScreen(Component* component)
     return Component::TryCast<ComponentScreen>(component);
 }
 
-// The entity lock before the scene lock, the one order every path that takes both keeps.
-class SceneChangeLock
-{
-public:
-    explicit SceneChangeLock(CriticalSection& sceneLock)
-        : m_entity(GameCore::Internal::GetCriticalSection()), m_scene(sceneLock)
-    {
-    }
-
-private:
-    ScopedLock m_entity;
-    ScopedLock m_scene;
-};
 } // namespace
 
 void UserInterfaceManager::RemoveProfilingReportsScreen()
@@ -87,7 +75,7 @@ void UserInterfaceManager::DeleteScreenInternal(ComponentScreen*& screen)
     if (screen == nullptr || GetShouldDeferComponentDeletes())
         return;
     ComponentScreen* target = screen;
-    SceneChangeLock lock(GetCriticalSectionUpdateScene());
+    Lattice::SceneChangeLock lock;
     target->DetachFromParent(GameCore::HierarchyChangeReason::Detach);
     // Only the record of this very screen goes: a record of the same name still loading keeps its
     // job's record alive.

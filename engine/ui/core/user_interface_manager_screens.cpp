@@ -7,6 +7,7 @@
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/scene_change_lock.h"
 #include "engine/ui/core/screen_xml_data.h"
 #include "engine/ui/core/ui_loading_hooks.h"
 
@@ -62,19 +63,6 @@ int ScreenPriority(Component* component)
     return entry ? entry->GetValue() : 0;
 }
 
-// Holds the entity lock and then the scene lock, the one order every path that takes both keeps.
-class SceneChangeLock
-{
-public:
-    explicit SceneChangeLock(CriticalSection& sceneLock)
-        : m_entity(GameCore::Internal::GetCriticalSection()), m_scene(sceneLock)
-    {
-    }
-
-private:
-    ScopedLock m_entity;
-    ScopedLock m_scene;
-};
 } // namespace
 
 AsciiString UserInterfaceManager::ResolveScreenFileName(const AsciiString& name) const
@@ -226,7 +214,7 @@ void UserInterfaceManager::PerformLoadScreen(ScreenXmlData& record)
     // Built outside the scene lock, so the main thread keeps updating while the tree is made.
     ComponentScreen* screen = BuildScreen(definition);
     {
-        SceneChangeLock lock(GetCriticalSectionUpdateScene());
+        Lattice::SceneChangeLock lock;
         if (screen != nullptr)
         {
             InsertScreen(*screen);
@@ -317,7 +305,7 @@ ComponentScreen* UserInterfaceManager::CreateScreen_Internal(ComponentInstantiat
     ComponentScreen* screen = BuildScreen(definition);
     if (screen == nullptr)
         return nullptr;
-    SceneChangeLock lock(GetCriticalSectionUpdateScene());
+    Lattice::SceneChangeLock lock;
     InsertScreen(*screen);
     return screen;
 }

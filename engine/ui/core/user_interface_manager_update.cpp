@@ -1,6 +1,7 @@
 // The manager's frame: the viewport and projection, the scene update of every screen (or, while a
 // dialog is open, of the dialog alone), the deferred work, deletions and screen removals, the
 // post-update, and the hand-over of the screens to the draw layers.
+#include "engine/ui/core/scene_change_lock.h"
 #include "engine/ui/core/user_interface_manager.h"
 
 #include "engine/core/critical_section.h"
@@ -173,8 +174,7 @@ void UserInterfaceManager::Update(float dt)
     {
         // Every walk over the screens holds the locks a loading worker takes to insert a screen
         // under the root, entity lock first; the hand-back after them runs without.
-        ScopedLock entities(GameCore::Internal::GetCriticalSection());
-        ScopedLock scene(Lattice::GetCriticalSectionUpdateScene());
+        Lattice::SceneChangeLock lock;
         UpdateScene(dt);
         UpdateGameTasks(dt);
         ApplyBringToFrontRequests();
