@@ -322,10 +322,10 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
 // From the first frame after the run's start to the frame before its death the game's own thread
 // allocates nothing: what a frame of the run needs was made at load or at the start, and is reused.
 // The other threads (the mixer's, the GL driver's) and what the driver allocates inside a draw call
-// are counted apart and not held to it. Left out, by the trace's event that marks it: the frame of
-// the first coin, which logs once that the run has no coin counter on screen. The frames where the
-// economy books a record (a kill's achievements, a power-up's use) are held to it, and so are the
-// frame that starts the heart's effect and the frame that lets the effect go.
+// are counted apart and not held to it. Every frame is held to it: the first coin's (which logs
+// once that the run has no coin counter on screen), the frames where the economy books a record (a
+// kill's achievements, a power-up's use), the frame that starts the heart's effect and the frame
+// that lets the effect go.
 TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
 {
     const fs::path data = DataFolder();
@@ -375,8 +375,6 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
     int64_t deathFrame = -1;
     bool coinTaken = false;
     int64_t heartFrame = -1;
-    // Game frames left out, by the reason.
-    std::map<int64_t, std::string> leftOut;
     for (const std::string& line : Lines(Read(folder / "trace.txt")))
     {
         const std::vector<std::string> words = Words(line);
@@ -385,29 +383,25 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
         const int64_t frame = std::stoll(words[1]);
         if (words[2] == "death" && deathFrame < 0)
             deathFrame = frame;
-        if (words[2] == "pickup" && words.size() >= 4 && words[3] == "33" && !coinTaken)
-        {
+        if (words[2] == "pickup" && words.size() >= 4 && words[3] == "33")
             coinTaken = true;
-            leftOut.emplace(frame, "first coin");
-        }
         if (words[2] == "pickup" && words.size() >= 4 && words[3] == "24")
             heartFrame = frame;
     }
     ASSERT_GT(deathFrame, gameFrame) << "the run did not die";
     ASSERT_GT(heartFrame, gameFrame) << "the run took no heart";
-    ASSERT_EQ(leftOut.count(heartFrame + 1), 0u) << "the frame after the heart is left out, so it would not be held to the rule";
+    ASSERT_TRUE(coinTaken) << "the run took no coin";
     const int64_t firstHost = hostFrame + 1;
     const int64_t deathHost = deathFrame - gameFrame + hostFrame;
-    // About a minute of play, and most of it held to the rule.
+    // About a minute of play, all of it held to the rule.
     ASSERT_GE(deathHost - firstHost, 45 * 60);
-    ASSERT_LT(leftOut.size(), 30u);
     std::string allocating;
     int allocatingFrames = 0;
     for (int64_t frame = firstHost; frame < deathHost; ++frame)
     {
         const auto found = own.find(frame);
         ASSERT_NE(found, own.end()) << "no statistics for host frame " << frame;
-        if (found->second == 0 || leftOut.count(frame - hostFrame + gameFrame) != 0)
+        if (found->second == 0)
             continue;
         ++allocatingFrames;
         if (allocatingFrames <= 40)

@@ -149,7 +149,10 @@ void ScreensInterface::ReportMiss(Kept& kept, const char* why)
     if (kept.reported)
         return;
     kept.reported = true;
-    PlatformLog((std::string("Screens: ") + why + " at \"" + std::string(kept.text) + "\"").c_str());
+    // Formatted in place: the first miss often comes in a run's frame (the first coin's counter).
+    char line[Kept::c_textSize + 64];
+    std::snprintf(line, sizeof(line), "Screens: %s at \"%s\"", why, kept.text);
+    PlatformLog(line);
 }
 
 Component* ScreensInterface::Resolve(const char* path, bool quiet)

@@ -13,6 +13,7 @@
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
 #include "game/run/actors/actor_manager.h"
+#include "game/run/actors/monster.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/player_support.h"
 #include "game/run/interpolator.h"
@@ -907,18 +908,54 @@ void Player::DemoWalk_Update(GameContext& game)
 {
     UpdateAnimation(game);
     UpdateShadow(game);
-    // The menu's monsters come with the monster base; with none to aim at the hero stands down.
-    if (firedSinceRelease)
+
+    // The first living monster of the menu is the target; birds share the range but have no health.
+    Monster* target = nullptr;
+    for (int index = 0;; ++index)
     {
-        // The game's player's beam, when it fires one, goes off with nothing left to aim at.
-        if (Player* current = GetCurrent())
-            current->StopQuasarBeam();
-        StartLightningSteam();
-        StopWeaponSound(game, weapon.type, false);
-        PlayAnim(AnimRun, true, 112.0f, 0);
+        Actor* actor = ActorManager::GetActor(ActorPoisonCloud, ActorBird, index);
+        if (actor == nullptr)
+            break;
+        if (IsMonsterType(actor->type) && static_cast<Monster*>(actor)->health > 0)
+        {
+            target = static_cast<Monster*>(actor);
+            break;
+        }
     }
-    fireLocked = false;
-    firedSinceRelease = false;
+
+    if (target == nullptr)
+    {
+        if (firedSinceRelease)
+        {
+            // The game's player's beam, when it fires one, goes off with nothing left to aim at.
+            if (Player* current = GetCurrent())
+                current->StopQuasarBeam();
+            StartLightningSteam();
+            StopWeaponSound(game, weapon.type, false);
+            PlayAnim(AnimRun, true, 112.0f, 0);
+        }
+        fireLocked = false;
+        firedSinceRelease = false;
+        return;
+    }
+
+    // The high-five monster is greeted, never shot.
+    if (static_cast<float>(target->type) == Settings::HIGH_FIVE_MONSTER)
+    {
+        IsPlayerCollidingWithZombies(game);
+        return;
+    }
+
+    const _Vector2<float> from = GetPosition();
+    const _Vector2<float> to = target->GetPosition();
+    const float range = weapon.type == WEAPON_SHOTGUN ? 75.0f : 80.0f;
+    if (std::hypot(to.x - from.x, to.y - from.y) >= range || fireLocked)
+        return;
+    FireWeapon(game);
+    Recoil(game, 0.0f);
+    firedSinceRelease = true;
+    // The streaming weapons keep firing while the target stays in range; the rest fire once a target.
+    fireLocked = weapon.type != WEAPON_SMG && weapon.type != WEAPON_LIGHTNING && weapon.type != WEAPON_QUASARPACK;
 }
 
 void Player::DemoWalk_Exit(GameContext&) {}
