@@ -146,6 +146,8 @@ void EndRunScreen::OnScreenPtrBound()
     const GameContext* game = GameContext::GetInstance();
     const int runCoins = game != nullptr ? game->runRecords.bankedCoins : 0;
     Source("Globals")->GetModifier()["Currency"]["Coins"] = Json::Value(Prettified(GameGetBalance(0) - runCoins));
+    // Written whatever the last binding left, since another screen may share the key.
+    m_lastArc = 1;
     WriteReviveArc(0);
 
     if (Component* anchor = m_noButtonAnchor.get())

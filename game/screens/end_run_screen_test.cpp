@@ -337,9 +337,12 @@ TEST_F(EndRunScreenFixture, CoinsAreCollectedOnceABinding)
         EXPECT_EQ(Value("Globals", {"Currency", "Coins"}).asString(), binding == 0 ? "60" : "1,060");
         Fire("CollectCoin");
         EXPECT_EQ(Value("Globals", {"Currency", "Coins"}).asString(), binding == 0 ? "100" : "1,100");
-        player.Give("coins", 1000);
+        // The second firing in the binding leaves the total alone.
+        Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetModifier()["Currency"]["Coins"] =
+            Json::Value("rolled");
         Fire("CollectCoin");
-        EXPECT_EQ(Value("Globals", {"Currency", "Coins"}).asString(), binding == 0 ? "100" : "1,100");
+        EXPECT_EQ(Value("Globals", {"Currency", "Coins"}).asString(), "rolled");
+        player.Give("coins", 1000);
         Handle()->Unload();
         GameCore::Internal::FlushEntityDeleteQueue();
     }

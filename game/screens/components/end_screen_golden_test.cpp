@@ -1,7 +1,7 @@
 // The shipped end screen, loaded through the shipped project and driven through the level's handle
 // as a death drives it, drawn at its moments against golden images: the revive offer as it comes in,
-// its ring at 5 s, the offer of a second death at the doubled price, and the results once the coins
-// have been collected.
+// its ring at 5 s, the offer of a second death (after a gem revive) at the doubled price, and the
+// results once the coins have been collected.
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/timing.h"
@@ -9,6 +9,7 @@
 #include "engine/render/matrix_stack.h"
 #include "engine/render/render_test_context.h"
 #include "engine/resources/font_interface.h"
+#include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
@@ -48,6 +49,8 @@ protected:
         MatrixManager::m_instance.Init();
         DisplayManager::GetInstance()->Init(nullptr, "", false);
         Lattice::InstallWidgets();
+        // The screen's scripts run from its animations' keyframes.
+        UIComponentAnimation::InstallFactory();
         FontInterface* fonts = FontInterface::GetInstance();
         if (!fonts->IsInitialized())
             fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
@@ -86,6 +89,8 @@ protected:
     void Die()
     {
         m_level->UpdateDataSources(m_game);
+        // The program's shell loads a screen for its handle; here the manager does.
+        m_manager->LoadScreen(AsciiString(EndRunScreen::c_screenName));
         m_screens.DisplayEndRunScreen();
         m_level->ConfigureReviveDialog(m_game);
         ASSERT_NE(m_screens.GetEndRunScreen(), nullptr);
@@ -147,8 +152,8 @@ TEST_F(EndScreenGolden, TheReviveOfferItsRingASecondDeathAndTheCollect)
     Fire("YesButtonPressed");
     EXPECT_EQ(m_level->GetReviveCount(), 1);
     EXPECT_EQ(GameGetBalance(1), 2);
-    Frames(0.1f);
-    EXPECT_EQ(Check("end_gem_revive_480x320", width, height), "");
+    // The revive takes the screen away with it.
+    EXPECT_FALSE(m_screens.GetEndRunScreen()->IsLoaded());
     GameCore::Internal::FlushEntityDeleteQueue();
     Die();
     if (HasFatalFailure())
