@@ -59,6 +59,11 @@ protected:
     }
     void TearDown() override
     {
+        Stop();
+        FileManager::GetInstance()->RemoveSystem(m_content);
+    }
+    void Stop()
+    {
         Action::ClearAll();
         m_level.reset();
         SetGameScreens(nullptr);
@@ -66,7 +71,6 @@ protected:
             m_manager->Destroy();
         m_manager.reset();
         GameCore::Internal::FlushEntityDeleteQueue();
-        FileManager::GetInstance()->RemoveSystem(m_content);
     }
 
     // The shipped project over a display of this size, and the level whose handle shows the screen.
@@ -131,42 +135,52 @@ protected:
 
 TEST_F(EndScreenGolden, TheReviveOfferItsRingASecondDeathAndTheCollect)
 {
-    const int width = 480;
-    const int height = 320;
-    Start(width, height);
-    if (HasFatalFailure())
-        return;
-    m_player.SetBalances(120, 7, 0);
-    m_game.runRecords.bankedCoins = 20;
-    Die();
-    if (HasFatalFailure())
-        return;
-    // The offer has come in and its ring has just started.
-    Frames(0.3f);
-    EXPECT_EQ(Check("end_death_dialog_480x320", width, height), "");
-    Frames(5.0f);
-    EXPECT_NEAR(m_screens.GetEndRunScreen()->GetReviveTimeLeft(), 5.0f, 0.3f);
-    EXPECT_EQ(Check("end_countdown_5s_480x320", width, height), "");
+    struct Size
+    {
+        int width, height;
+    };
+    for (const Size& size : {Size{480, 320}, Size{568, 320}, Size{1024, 768}})
+    {
+        const int width = size.width;
+        const int height = size.height;
+        const std::string suffix = "_" + std::to_string(width) + "x" + std::to_string(height);
+        SCOPED_TRACE(suffix);
+        Start(width, height);
+        if (HasFatalFailure())
+            return;
+        m_player.SetBalances(120, 7, 0);
+        m_game.runRecords.bankedCoins = 20;
+        Die();
+        if (HasFatalFailure())
+            return;
+        // The offer has come in and its ring has just started.
+        Frames(0.3f);
+        EXPECT_EQ(Check("end_death_dialog" + suffix, width, height), "");
+        Frames(5.0f);
+        EXPECT_NEAR(m_screens.GetEndRunScreen()->GetReviveTimeLeft(), 5.0f, 0.3f);
+        EXPECT_EQ(Check("end_countdown_5s" + suffix, width, height), "");
 
-    // Revived with gems; the next death asks twice as much.
-    Fire("YesButtonPressed");
-    EXPECT_EQ(m_level->GetReviveCount(), 1);
-    EXPECT_EQ(GameGetBalance(1), 2);
-    // The revive takes the screen away with it.
-    EXPECT_FALSE(m_screens.GetEndRunScreen()->IsLoaded());
-    GameCore::Internal::FlushEntityDeleteQueue();
-    Die();
-    if (HasFatalFailure())
-        return;
-    Frames(0.3f);
-    EXPECT_EQ(Check("end_second_death_price_10_480x320", width, height), "");
+        // Revived with gems; the next death asks twice as much.
+        Fire("YesButtonPressed");
+        EXPECT_EQ(m_level->GetReviveCount(), 1);
+        EXPECT_EQ(GameGetBalance(1), 2);
+        // The revive takes the screen away with it.
+        EXPECT_FALSE(m_screens.GetEndRunScreen()->IsLoaded());
+        GameCore::Internal::FlushEntityDeleteQueue();
+        Die();
+        if (HasFatalFailure())
+            return;
+        Frames(0.3f);
+        EXPECT_EQ(Check("end_second_death_price_10" + suffix, width, height), "");
 
-    // The offer let go; the results come up, and the run's coins are collected into the total.
-    Fire("StopReviveTimer");
-    Fire("ReviveClosed");
-    Frames(0.3f);
-    Fire("CollectCoin");
-    Frames(0.3f);
-    EXPECT_EQ(Check("end_collect_480x320", width, height), "");
+        // The offer let go; the results come up, and the run's coins are collected into the total.
+        Fire("StopReviveTimer");
+        Fire("ReviveClosed");
+        Frames(0.3f);
+        Fire("CollectCoin");
+        Frames(0.3f);
+        EXPECT_EQ(Check("end_collect" + suffix, width, height), "");
+        Stop();
+    }
 }
 } // namespace
