@@ -334,7 +334,9 @@ void Level::ShowFinalEndRunAnimations()
 void Level::DisplayDeathDialog(GameContext& game)
 {
     GameScreens& screens = GetGameScreens();
-    if (m_hudAnchorEnabled && screens.IsComponentEnabled(c_hudAnchor))
+    // Whoever showed the anchor (the run's start, the tutorial, a revive), it goes while the end
+    // screen is up; a run without the in-game screen has none to hide.
+    if (screens.HasComponent(c_hudAnchor) && screens.IsComponentEnabled(c_hudAnchor))
         screens.DisableComponent(c_hudAnchor);
     m_hudAnchorEnabled = false;
     // The run's coins and gems are banked now rather than after the end screen and the fade, so a
