@@ -389,12 +389,15 @@ void ClassicRuns::AfterUpdate(GameContext& game)
     Level* level = game.GetLevel();
     if (level != nullptr && !m_deathAnswered && level->IsDeathDialogShown())
     {
-        // The death dialog has no screen yet: it is answered at once, no revive. With a reward
-        // still to collect, the end screen's collecting would leave the run at its end; there is
-        // no end screen either, so the run is left at once.
+        // The death dialog is answered in its first frame as its buttons would be: no revive, then
+        // leave the screen (which leaves at once, without waiting for the coins to roll). Without
+        // the screen's triggers the level is answered directly, so a run always ends.
         m_deathAnswered = true;
-        level->OnNoRevivePressed(game);
-        level->ExitLevel(game);
+        GameScreens& screens = GetGameScreens();
+        if (!screens.InvokeEndRunTrigger("NoButtonPressed"))
+            level->OnNoRevivePressed(game);
+        if (!screens.InvokeEndRunTrigger("ExitScreen"))
+            level->ExitLevel(game);
     }
     TraceFrame(game);
 }

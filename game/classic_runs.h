@@ -10,7 +10,7 @@ class GameContext;
 
 // The program's classic runs, in place of the main menu's play button until the menu exists: a
 // classic run starts as the menu's new-game press starts one; once the hero's death has resolved
-// the death dialog (which has no screen yet) is answered as its "no revive" answers it; and when
+// the end screen is answered in its first frame, "NoButtonPressed" then "ExitScreen"; and when
 // the game asks for the main menu (the run has been left) the next run starts.
 //
 // A scripted demonstration adds a player profile, a timeline of touches, a trace of the run and

@@ -39,24 +39,6 @@ Plinth::StringTable& GameTexts()
     return s_texts;
 }
 
-// The death dialog has no screen yet: on the road it is answered as its "no revive" answers it,
-// and with no end screen either the run is left at once, back to the menu.
-void AnswerDeathDialog(GameContext& game)
-{
-    static bool s_answered = false;
-    if (game.GetEnteredState() != GameContext::StatePlayGame)
-    {
-        s_answered = false;
-        return;
-    }
-    Level* level = game.GetLevel();
-    if (level == nullptr || s_answered || !level->IsDeathDialogShown())
-        return;
-    s_answered = true;
-    level->OnNoRevivePressed(game);
-    level->ExitLevel(game);
-}
-
 // Where the road stands, for whoever follows the program: each state entered, once.
 void ReportState(GameContext& game)
 {
@@ -155,7 +137,6 @@ void GraveRunnerGame::Update(float dt)
         ClassicRuns::Get().AfterUpdate(*this);
     if (g_demonstration == Demonstration::Road)
     {
-        AnswerDeathDialog(*this);
         ReportState(*this);
     }
     if (g_showDemoScene)

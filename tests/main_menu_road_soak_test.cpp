@@ -1,8 +1,9 @@
 // The program's road played round and round headless: the title tapped, then again and again the
 // classic play screen opened, play pressed and the run played with a player's random taps until the
-// hero dies and the run returns to the menu. Each seed's soak must keep going through its frames,
-// keep coming back to the menu and starting runs, and peak where a shorter soak of the same seed
-// peaks once warmed up: a menu visit that leaks (actors, screens, bindings) grows with the visits.
+// hero dies; the end screen's "COLLECT" then returns the run to the menu. Each seed's soak must keep
+// going through its frames, keep coming back to the menu and starting runs, and peak where a
+// shorter soak of the same seed peaks once warmed up: a menu visit that leaks (actors, screens,
+// bindings) grows with the visits.
 
 #include "tests/run_program.h"
 
@@ -56,6 +57,10 @@ std::string RandomTimeline(uint32_t seed)
     {
         tap(start, 0, "0.669 0.469", 2);
         tap(start + 40, 0, "0.4225 0.734", 2);
+        // The end screen's "COLLECT", for a run that has died by then: its coins roll in and the
+        // run returns to the menu.
+        for (int at = start + 160; at < start + c_round - 10; at += 45)
+            tap(at, 0, "0.4225 0.844", 2);
         for (int frame = start + 80 + static_cast<int>(random() % 20); frame < start + c_round - 20;)
         {
             const int held = 3 + static_cast<int>(random() % 6);

@@ -7,6 +7,7 @@
 class AchievementBanner;
 class Actor;
 class GameContext;
+class Level;
 
 namespace Plinth
 {
@@ -117,6 +118,28 @@ public:
     // until the tutorial and the menu fill them.
     virtual void SetTutorialToken(const char* placeholder, const std::string& text);
     virtual int GetWeaponPrice(const char* itemId);
+
+    // The level's end-of-run screen ("EndScreen"), made with the level and deleted with it: shown
+    // once the hero's death has resolved, updated every frame of the run, unloaded by a revive or
+    // by leaving the run. Its code triggers are invoked by name ("MedalAwarded", "ClassicRunEnd"
+    // ...; false when the screen has none), and collecting turns its input off and plays "Collect"
+    // on it. The in-game screen ("InGame") is unloaded as the run is left or reset. The tutorial's
+    // end-of-run step shows nothing (false). Without screens there is no screen, and a component
+    // asked to be disabled is not there.
+    virtual void CreateEndRunScreen(Level& /*level*/) {}
+    virtual void DestroyEndRunScreen(Level& /*level*/) {}
+    virtual void DisplayEndRunScreen() {}
+    virtual void UnloadEndRunScreen() {}
+    virtual void UpdateEndRunScreen(GameContext& /*game*/) {}
+    virtual bool InvokeEndRunTrigger(const char* /*trigger*/) { return false; }
+    // False when no collecting can play (no screen, or a screen without "Collect"): the caller
+    // then leaves the run itself, since nothing else would.
+    virtual bool PlayEndRunCollect() { return false; }
+    virtual void UnloadInGameScreen() {}
+    // The in-game screen's part once special ammunition has been bought.
+    virtual void OnInGameBuyAmmoPressed() {}
+    virtual bool DoTutorialEndScreen() { return false; }
+    virtual void DisableComponent(const char* /*path*/) {}
 
     // The banner of a new unlock: the translated name, the score (shown when 0 or more) and the icon;
     // the caller owns what it answers. Null, logged once, until the run screens fill it: the unlock

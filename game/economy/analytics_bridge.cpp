@@ -48,6 +48,13 @@ const NamedPost c_namedPosts[] = {
          bridge.PostEconomyTransaction(AnalyticsBridge::Currency_Gems, AnalyticsBridge::Transaction_Revive,
                                        value, "");
      }},
+    // Special ammunition bought in a run, paid in coins; the change, a negative amount.
+    {"ammo",
+     [](AnalyticsBridge& bridge, int value)
+     {
+         bridge.PostEconomyTransaction(AnalyticsBridge::Currency_Coins, AnalyticsBridge::Transaction_SpecialAmmo,
+                                       value, "ammo");
+     }},
 };
 
 const int c_milestones[] = {1, 2, 3, 4, 5, 10, 20, 50, 75, 100, 150, 200, 300, 400, 500};

@@ -350,6 +350,23 @@ void GameAddGems(int amount)
     Record("bank", "gems", amount);
 }
 
+void GameSetShards(int shards)
+{
+    if (s_database != nullptr)
+        s_database->SetShards(shards);
+}
+
+int GameFreeAmmoCount(int weapon)
+{
+    return s_database != nullptr ? s_database->GetFreeAmmoCount(weapon) : 0;
+}
+
+void GameIncrementFreeAmmoCount(int weapon)
+{
+    if (s_database != nullptr)
+        s_database->IncrementFreeAmmoCount(weapon);
+}
+
 std::string GameEventKey()
 {
     return LadderEvent() != nullptr ? Ladder()->GetCurrentEventNameKey() : std::string();

@@ -95,6 +95,11 @@ void GamePostFirstDiscoveryEvent(uint32_t bit);
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
 void GameAddGems(int amount);
+// The run's gem shards (the balance of kind 2) as the end screen turns them into gems.
+void GameSetShards(int shards);
+// Free special-ammunition uses left with a weapon, and one of them used; none without a database.
+int GameFreeAmmoCount(int weapon);
+void GameIncrementFreeAmmoCount(int weapon);
 
 // The current daily event: its key ("maxDistRan", "FrGe" ...; empty outside an event run), the
 // statistic it counts ("maxKillsOneShot", "tuteKills" ...) and its icon frame (both empty outside

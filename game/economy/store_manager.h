@@ -28,6 +28,9 @@ public:
     StoreManager(const StoreManager&) = delete;
     StoreManager& operator=(const StoreManager&) = delete;
 
+    // Whether the store's prompts can show at all; a caller that would pause the game behind a
+    // prompt asks first. Never, here.
+    virtual bool IsAvailable() const { return false; }
     // The store screen on a page (0 energy, 1 coins, 2 gems, 3 items; -1 keeps the current page).
     virtual void ShowStore(int page);
     // Null: there is no store screen to load, show or wait for.

@@ -1039,6 +1039,10 @@ int64_t Game::GetServerTime(bool requireSynchronised)
 void Game::Paused()
 {
     Trace("Paused");
+    // A rewarded advertisement takes the foreground while it plays; the run waits for its answer
+    // as it is, not in the pause menu.
+    if (m_level != nullptr && m_level->IsReviveAdvertPlaying())
+        return;
     Singleton<AnalyticsBridge>::Create()->PostSessionEnd();
     if (m_gameSound != nullptr)
         m_gameSound->Pause();

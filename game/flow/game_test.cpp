@@ -470,6 +470,24 @@ TEST_F(GameFixture, ABlockedPauseRequestWaitsAndIsTakenOnceNothingBlocksIt)
     game.End();
 }
 
+TEST_F(GameFixture, GoingToTheBackgroundDuringAReviveAdvertisementLeavesTheRunAsItIs)
+{
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    ASSERT_NE(game.GetLevel(), nullptr);
+    // The advertisement's own view takes the foreground: its answer must find the run as it was.
+    game.GetLevel()->SetReviveAdvertPlaying(true);
+    game.Paused();
+    EXPECT_FALSE(game.IsPauseRequested());
+    game.UnPaused();
+    game.GetLevel()->SetReviveAdvertPlaying(false);
+    game.Paused();
+    EXPECT_TRUE(game.IsPauseRequested());
+    game.UnPaused();
+    game.End();
+}
+
 TEST_F(GameFixture, QuitFadesThenRequestsTheMainMenu)
 {
     TestGame game;

@@ -1,5 +1,6 @@
 #include "game/core/game_context.h"
 #include "game/run/level.h"
+#include "game/core/game_interfaces.h"
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/file.h"
@@ -126,6 +127,7 @@ Level::Level()
     m_coinPatterns->LoadCoinPatterns();
     s_current = this;
     SetLevelHost(this);
+    GetGameScreens().CreateEndRunScreen(*this);
 }
 
 Level::~Level()
@@ -140,6 +142,7 @@ Level::~Level()
         m_wallA[e].Clear();
         m_wallB[e].Clear();
     }
+    GetGameScreens().DestroyEndRunScreen(*this);
     SkyBeam::pSkyBeam.Clear();
     m_levelEffect.reset();
     SpikeManager::UnloadContent();

@@ -234,6 +234,18 @@ public:
     bool IsNewBest() const { return m_newBest; }
     bool IsSpecialAmmoApplied() const { return m_specialAmmoApplied != 0; }
     bool IsHighScoreMarkerPlaced() const { return m_highScoreMarkerPlaced; }
+    // The end screen's hold on the level: whether ".InGame@HUDOffsetAnchor" is shown, and whether a
+    // revive advertisement plays (the game then keeps the run as it is when it goes to the
+    // background, so the advertisement's return finds it).
+    bool IsHudAnchorEnabled() const { return m_hudAnchorEnabled; }
+    void SetHudAnchorEnabled(bool enabled) { m_hudAnchorEnabled = enabled; }
+    bool IsReviveAdvertPlaying() const { return m_reviveAdvertPlaying; }
+    void SetReviveAdvertPlaying(bool playing) { m_reviveAdvertPlaying = playing; }
+    // The end screen's buttons: the special ammunition bought (the in-game screen's buy button),
+    // the end-of-run animations, and the new best's trigger once the high-score transition ends.
+    void OnBuyAmmoPressed(GameContext& game);
+    void FireEndRunTriggers(GameContext& game);
+    void ShowFinalEndRunAnimations();
     Actor* GetMarker() const { return m_marker; }
 
     // The texture handles of the level (environment, slot 0 far, 1 mid, 2 wall A, 3 wall B,
@@ -451,6 +463,7 @@ private:
     uint8_t m_specialAmmoApplied = 0;
     Actor* m_marker = nullptr;
     int m_endScreenCounter = 250;
+    bool m_reviveAdvertPlaying = false;
 
     static Level* s_current;
 };

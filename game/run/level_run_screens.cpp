@@ -1,10 +1,15 @@
 // The level's part in the run's screens: the distance markers, the special ammunition, the death
-// dialog with its revive offer, and the end screen's data. The screens themselves come with the
-// game screens; until then their calls are left out where they would be made.
+// dialog with its revive offer, and the end screen's data. The screens themselves are the game
+// screens', reached through the screens' interface.
 
 #include "game/core/game_context.h"
 #include "game/economy/game_economy.h"
 #include "game/run/level.h"
+
+#include "game/core/game_interfaces.h"
+#include "game/core/singleton.h"
+#include "game/economy/store_manager.h"
+#include "game/run/actors/coin.h"
 
 #include "engine/ui/core/data_source.h"
 #include "game/core/game_sound.h"
@@ -28,6 +33,7 @@ namespace
 {
 constexpr int c_markerType = 22;
 constexpr int c_defaultReviveCost = 5;
+constexpr const char* c_hudAnchor = ".InGame@HUDOffsetAnchor";
 
 Plinth::SmartPtr<Plinth::Lattice::DataSource>& Source(const char* name)
 {
@@ -64,6 +70,7 @@ Actor* MakeMarker(int value, bool bestDistance, float x)
 void Level::StartRunScreens(GameContext& game)
 {
     m_reviveCount = 0;
+    m_reviveAdvertPlaying = false;
     m_deathDialogShown = false;
     m_hudAnchorEnabled = false;
     m_highScoreMarkerPlaced = false;
@@ -91,6 +98,7 @@ void Level::UpdateRunScreens(GameContext& game)
         m_deathDialogShown = true;
         DisplayDeathDialog(game);
     }
+    GetGameScreens().UpdateEndRunScreen(game);
     // Distance events are known by what they count: an event's key is made from its name.
     if (game.IsEventRun() && !m_highScoreMarkerPlaced && GameEventStatistic() == "maxDistRan")
     {
@@ -204,7 +212,7 @@ void Level::DoRevive(GameContext& game)
     ++m_reviveCount;
     m_deathDialogShown = false;
     game.runCounters.revived = true;
-    // Unloading the end screen waits for the screens.
+    GetGameScreens().UnloadEndRunScreen();
     m_beamState = 1;
     m_beamCounter1 = 10;
     m_beamCounter2 = 30;
@@ -224,7 +232,7 @@ bool Level::OnYesRevivePressed(GameContext& game)
     const int cost = GetReviveCost(game);
     if (GameGetBalance(1) < cost)
     {
-        // The not-enough-gems prompt waits for the main menu.
+        Singleton<StoreManager>::Create()->ShowNotEnoughGemsPrompt();
         return false;
     }
     GameAddGems(-cost);
@@ -235,18 +243,22 @@ bool Level::OnYesRevivePressed(GameContext& game)
 
 void Level::OnNoRevivePressed(GameContext& game)
 {
-    if (!GameHasUncollectedRunReward())
+    // The run's coins are banked at the death already; collecting only rolls them into the total
+    // on screen, so a run without coins has nothing to show and leaves at once.
+    if (!GameHasUncollectedRunReward() && Coin::RunCurrency(0) <= 0)
     {
         ExitLevel(game);
         return;
     }
-    // The end screen's "Collect" animation, whose end leaves the run, waits for the screens.
+    if (!GetGameScreens().PlayEndRunCollect())
+        ExitLevel(game);
 }
 
 void Level::ExitLevel(GameContext& game)
 {
     SetExit(game);
-    // Unloading the two screens waits for the screens.
+    GetGameScreens().UnloadInGameScreen();
+    GetGameScreens().UnloadEndRunScreen();
 }
 
 void Level::QuitReset()
@@ -255,21 +267,87 @@ void Level::QuitReset()
     StopShake();
     m_recoilActive = false;
     m_recoilOffset = _Vector2<float>(0.0f, 0.0f);
-    // Unloading the in-game screen waits for the screens.
+    GetGameScreens().UnloadInGameScreen();
     m_hudAnchorEnabled = false;
+}
+
+void Level::OnBuyAmmoPressed(GameContext& game)
+{
+    const int weapon = Hero::GetWeapon();
+    const int cost = game.GetServices().GetAmmoCost(game.GetServices().GetRunWeapon());
+    const int free = GameFreeAmmoCount(weapon);
+    const int coins = GameGetBalance(0);
+    if (coins < cost && free <= 0)
+    {
+        // Without a store the prompt cannot show, so the run is not paused behind it; the stand-in
+        // says so in its log.
+        Singleton<StoreManager>::Create()->ShowConvertGemsPrompt(
+            0, cost - coins, [this, &game]() { OnBuyAmmoPressed(game); }, "CONVERT_GEMS_AMMO_COIN");
+        return;
+    }
+    ApplySpecialAmmo(game);
+    // "first_special_ammo_used".
+    GamePostFirstDiscoveryEvent(0x20000000u);
+    if (!(game.IsEventRun() && Settings::AMMO_ALWAYS_SPECIAL != 0.0f))
+    {
+        if (free <= 0)
+        {
+            GameAddCoins(-cost);
+            GamePostAnalyticsEvent("ammo", -cost);
+        }
+        else
+        {
+            GameIncrementFreeAmmoCount(weapon);
+        }
+    }
+    GetGameScreens().OnInGameBuyAmmoPressed();
+}
+
+void Level::FireEndRunTriggers(GameContext& game)
+{
+    GameScreens& screens = GetGameScreens();
+    if (!game.IsEventRun())
+    {
+        screens.InvokeEndRunTrigger("ClassicRunEnd");
+        return;
+    }
+    if (m_medalHeld)
+        screens.InvokeEndRunTrigger("MedalHeld");
+    if (m_nextMedal)
+    {
+        screens.InvokeEndRunTrigger("EndRunBeginNoRevive");
+        screens.InvokeEndRunTrigger("EndRun");
+        screens.InvokeEndRunTrigger("MedalNext");
+    }
+    else
+    {
+        screens.InvokeEndRunTrigger("EndRunBeginGold");
+    }
+}
+
+void Level::ShowFinalEndRunAnimations()
+{
+    if (m_newBest)
+        GetGameScreens().InvokeEndRunTrigger("NewHighScore");
 }
 
 void Level::DisplayDeathDialog(GameContext& game)
 {
-    // The HUD anchor's refresh and the tutorial's end screen wait for the screens.
+    GameScreens& screens = GetGameScreens();
+    // Whoever showed the anchor (the run's start, the tutorial, a revive), it goes while the end
+    // screen is up; a run without the in-game screen has none to hide.
+    if (screens.HasComponent(c_hudAnchor) && screens.IsComponentEnabled(c_hudAnchor))
+        screens.DisableComponent(c_hudAnchor);
     m_hudAnchorEnabled = false;
     // The run's coins and gems are banked now rather than after the end screen and the fade, so a
     // process that ends in between keeps them.
     PlayGame::BankRun(game);
+    screens.DoTutorialEndScreen();
     UpdateDataSources(game);
-    // Displaying the end screen waits for the screens.
+    screens.DisplayEndRunScreen();
     ConfigureReviveDialog(game);
-    // The "MedalAwarded" trigger of the end screen waits for the screens.
+    if (m_medalAwarded)
+        screens.InvokeEndRunTrigger("MedalAwarded");
 }
 
 void Level::UpdateDataSources(GameContext& game)

@@ -6,7 +6,10 @@
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/core/settings.h"
+#include "game/core/game_interfaces.h"
+#include "game/core/singleton.h"
 #include "game/economy/economy_test_support.h"
+#include "game/economy/store_manager.h"
 #include "game/flow/game.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -480,6 +484,68 @@ TEST_F(PlayStateFixture, YesToReviveChargesOnlyWhatTheGemsCover)
     EXPECT_EQ(economy.GetBalance("gems"), 9);
     EXPECT_EQ(hero.lives, 0) << "not revived";
     EXPECT_EQ(level.GetReviveCount(), 1);
+}
+
+// The level's calls into the end screen, recorded in order; collecting plays only when asked to.
+class RecordingScreens : public GameScreens
+{
+public:
+    void DisplayEndRunScreen() override { calls.push_back("display"); }
+    void UnloadEndRunScreen() override { calls.push_back("unload"); }
+    bool InvokeEndRunTrigger(const char* trigger) override
+    {
+        calls.push_back(trigger);
+        return true;
+    }
+    bool PlayEndRunCollect() override
+    {
+        calls.push_back("collect");
+        return collects;
+    }
+    bool collects = true;
+    std::vector<std::string> calls;
+};
+
+class RecordingStore : public StoreManager
+{
+public:
+    void ShowNotEnoughGemsPrompt(std::function<void()>) override { ++notEnoughGems; }
+    int notEnoughGems = 0;
+};
+
+TEST_F(PlayStateFixture, TheDeathDialogReachesTheEndScreenAndItsPrompts)
+{
+    RecordingScreens screens;
+    SetGameScreens(&screens);
+    RecordingStore store;
+    StoreManager* priorStore = Singleton<StoreManager>::instance;
+    Singleton<StoreManager>::instance = &store;
+    EnterRun();
+    Level& level = *game.GetLevel();
+
+    level.DisplayDeathDialog(game);
+    EXPECT_EQ(screens.calls, (std::vector<std::string>{"display"}));
+    // Not enough gems: the store's prompt, and nothing else.
+    EXPECT_FALSE(level.OnYesRevivePressed(game));
+    EXPECT_EQ(store.notEnoughGems, 1);
+    level.FireEndRunTriggers(game);
+    EXPECT_EQ(screens.calls.back(), "ClassicRunEnd");
+
+    // With coins to roll, no is the screen's collecting; a screen that cannot collect leaves at once.
+    screens.calls.clear();
+    Coin::runTotals.coins = 12;
+    level.OnNoRevivePressed(game);
+    EXPECT_EQ(screens.calls, (std::vector<std::string>{"collect"}));
+    EXPECT_FALSE(level.HasExited());
+    screens.collects = false;
+    level.OnNoRevivePressed(game);
+    EXPECT_TRUE(level.HasExited());
+    EXPECT_EQ(screens.calls.back(), "unload");
+
+    Coin::runTotals = Coin::RunTotals();
+    Singleton<StoreManager>::instance = priorStore;
+    SetGameScreens(nullptr);
+    LeaveRun();
 }
 
 TEST_F(PlayStateFixture, SpecialAmmunitionAddsTheModifiersOfTheHerosWeapon)

@@ -8,6 +8,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/ui_callback_custom.h"
 #include "game/screens/action.h"
+#include "game/screens/end_run_screen.h"
 #include "game/screens/components/component_actor.h"
 #include "game/screens/components/component_arc.h"
 #include "game/screens/components/component_button_push.h"
@@ -305,6 +306,66 @@ void ScreensInterface::RegisterScriptCallbacks()
 void ScreensInterface::UpdateActions()
 {
     Action::UpdateAll();
+}
+
+// --- The run's screens ------------------------------------------------------------------------------
+
+void ScreensInterface::CreateEndRunScreen(Level& level)
+{
+    m_endRunScreen = std::make_unique<EndRunScreen>(level);
+    m_endRunLevel = &level;
+}
+
+void ScreensInterface::DestroyEndRunScreen(Level& level)
+{
+    // Only the level that made the screen takes it away (a test's second level leaves it be).
+    if (m_endRunLevel != &level)
+        return;
+    if (m_endRunScreen != nullptr)
+        m_endRunScreen->Unload();
+    m_endRunScreen.reset();
+    m_endRunLevel = nullptr;
+}
+
+void ScreensInterface::DisplayEndRunScreen()
+{
+    if (m_endRunScreen != nullptr)
+        m_endRunScreen->Display();
+}
+
+void ScreensInterface::UnloadEndRunScreen()
+{
+    if (m_endRunScreen != nullptr)
+        m_endRunScreen->Unload();
+}
+
+void ScreensInterface::UpdateEndRunScreen(GameContext& game)
+{
+    if (m_endRunScreen != nullptr)
+        m_endRunScreen->Update(game);
+}
+
+bool ScreensInterface::InvokeEndRunTrigger(const char* trigger)
+{
+    return m_endRunScreen != nullptr && trigger != nullptr && m_endRunScreen->InvokeCodeTrigger(AsciiString(trigger));
+}
+
+bool ScreensInterface::PlayEndRunCollect()
+{
+    return m_endRunScreen != nullptr && m_endRunScreen->PlayCollect();
+}
+
+void ScreensInterface::UnloadInGameScreen()
+{
+    // Whoever holds the in-game screen's handle hears of the removal and lets go.
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+        manager->RemoveActiveScreen(AsciiString("InGame"));
+}
+
+void ScreensInterface::DisableComponent(const char* path)
+{
+    if (Component* component = Resolve(path))
+        component->SetEnabled(false);
 }
 
 // --- The main menu --------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "game/core/game_interfaces.h"
 #include "game/screens/ui_component_path.h"
 
+class EndRunScreen;
 class SplashScreens;
 
 #include <memory>
@@ -55,6 +56,16 @@ public:
     void ShowActorInComponent(const char* path, Actor* actor, int trail) override;
     void RegisterScriptCallbacks() override;
     void UpdateActions() override;
+    void CreateEndRunScreen(Level& level) override;
+    void DestroyEndRunScreen(Level& level) override;
+    void DisplayEndRunScreen() override;
+    void UnloadEndRunScreen() override;
+    void UpdateEndRunScreen(GameContext& game) override;
+    bool InvokeEndRunTrigger(const char* trigger) override;
+    bool PlayEndRunCollect() override;
+    void UnloadInGameScreen() override;
+    void DisableComponent(const char* path) override;
+    EndRunScreen* GetEndRunScreen() const { return m_endRunScreen.get(); }
 
     // The component at a path through the kept paths; null (logged once per path) when there is
     // none. quiet leaves the miss unlogged, for the questions that only ask.
@@ -75,6 +86,8 @@ private:
 
     std::vector<Kept> m_paths;
     std::unique_ptr<SplashScreens> m_splash;
+    std::unique_ptr<EndRunScreen> m_endRunScreen;
+    Level* m_endRunLevel = nullptr;
     bool m_menuDeclared = false;
     bool m_titleDisplayed = false;
 };

@@ -85,6 +85,10 @@ public:
     void DoStartGame(GameContext& game);
     void OnPlayScreenClosePressed();
     void CheckImmediatePlay();
+    // The end screen's ways out: straight back into the play screen, or to the tie-in's pack.
+    void SetImmediatePlay(bool immediate) { m_immediatePlay = immediate; }
+    void SetOpenPackPromo(bool open) { m_openPackPromo = open; }
+    bool IsImmediatePlay() const { return m_immediatePlay; }
     void ProcessMainMenuAction(GameContext& game);
     void OnPromoStickerPressed(Plinth::Component* caller, const std::string& name);
     void OnContentClosed();

@@ -74,7 +74,11 @@ TEST_F(MenuContent, EveryKeyTheScreensShowHasItsTextInEveryLanguage)
     const char* const keys[] = {"arcade_mode", "Mind the Gap_desc", "TAP TO PLAY", "PLAY", "SETTINGS", "CREDITS",
                                 "MUSIC", "SOUND FX", "CONTROLS", "DEFAULT CONTROLS", "ALTERNATE CONTROLS",
                                 "MANAGE ACCOUNT", "SIGN IN", "NEWS", "PRIVACY", "SUPPORT", "RESTORE PURCHASES",
-                                "BUY", "MENU_BACK"};
+                                "BUY", "MENU_BACK",
+                                // The end of a run.
+                                "REVIVE", "WATCH", "NO THANKS", "COLLECT", "REPLAY", "MENU", "SCORE", "BEST",
+                                "NEW BEST!", "NEW MEDAL", "KEEP GOING TO SET AN", "MORE FOR A", "BronzeAward",
+                                "SilverAward", "GoldAward"};
     for (const char* language : {"en", "fr"})
     {
         Plinth::StringTable table;

@@ -168,7 +168,21 @@ struct ScreenContract
     const char* screen;
     std::vector<std::pair<const char*, const char*>> ids;
 };
-const std::vector<ScreenContract> c_contracts = {};
+const std::vector<ScreenContract> c_contracts = {
+    {"EndScreen",
+     {{"NoButtonAnchor", "ComponentVisual"}, {"NoButton", "ComponentQuad"}, {"CreatedGem1", "ComponentQuad"},
+      {"CreatedGem2", "ComponentQuad"}, {"CreatedGemAnchor", "ComponentVisual"}, {"GemText", "ComponentText"},
+      {"MedalAwardPopup", "ComponentQuad"}, {"CloseButton2", "ComponentQuad"}, {"ConvertShards", "ComponentTrigger"},
+      {"CollectCoin", "ComponentTrigger"}, {"ExitScreen", "ComponentTrigger"}, {"ExitScreenReplay", "ComponentTrigger"},
+      {"YesButtonPressed", "ComponentTrigger"}, {"NoButtonPressed", "ComponentTrigger"},
+      {"NotEnoughGems", "ComponentTrigger"}, {"ShowStoreGems", "ComponentTrigger"},
+      {"AdRevivePressed", "ComponentTrigger"}, {"StartReviveTimer", "ComponentTrigger"},
+      {"StopReviveTimer", "ComponentTrigger"}, {"BuyPromotedPack", "ComponentTrigger"},
+      {"HighScoreTransitionFinished", "ComponentTrigger"}, {"ReviveClosed", "ComponentTrigger"},
+      {"heartbeat", "ComponentTrigger"}, {"MedalAwarded", "ComponentTrigger"}, {"NewHighScore", "ComponentTrigger"},
+      {"MedalHeld", "ComponentTrigger"}, {"EndRunBeginNoRevive", "ComponentTrigger"}, {"EndRun", "ComponentTrigger"},
+      {"MedalNext", "ComponentTrigger"}, {"EndRunBeginGold", "ComponentTrigger"}, {"ClassicRunEnd", "ComponentTrigger"}}},
+};
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
 {
