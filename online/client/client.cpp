@@ -286,19 +286,18 @@ StrongPtr<User> Client::FindUser(const char* aerieId, const char* guid, const ch
             return user;
     }
     IValue& list = UserList().GetData();
-    if (!list.IsObject())
-        return {};
+    const uint32_t listSize = list.IsObject() ? list.Size() : 0;
     // Guids from the file become folder names: one that would leave the storage folder is skipped.
-    const auto usable = [](const char* listed) { return listed != nullptr && IsContainedPath(listed); };
-    if (aerieId != nullptr && aerieId[0] != '\0' && list.HasMember(aerieId))
+    const auto usable = [](const char* text) { return text != nullptr && IsContainedPath(text); };
+    if (aerieId != nullptr && aerieId[0] != '\0' && listSize != 0 && list.HasMember(aerieId))
     {
-        const char* listed = ListedGuid(list.GetMember(aerieId));
-        if (usable(listed))
-            return GetUser(listed);
+        const char* entry = ListedGuid(list.GetMember(aerieId));
+        if (usable(entry))
+            return GetUser(entry);
     }
     if (guid != nullptr && guid[0] != '\0')
     {
-        for (uint32_t i = 0; i < list.Size(); ++i)
+        for (uint32_t i = 0; i < listSize; ++i)
         {
             if (SameText(guid, ListedGuid(list.GetMemberAt(i))) && usable(guid))
                 return GetUser(guid);
@@ -312,15 +311,15 @@ StrongPtr<User> Client::FindUser(const char* aerieId, const char* guid, const ch
     }
     if (authToken != nullptr && authToken[0] != '\0')
     {
-        for (uint32_t i = 0; i < list.Size(); ++i)
+        for (uint32_t i = 0; i < listSize; ++i)
         {
-            const char* listed = ListedGuid(list.GetMemberAt(i));
-            if (!usable(listed))
+            const char* entry = ListedGuid(list.GetMemberAt(i));
+            if (!usable(entry))
                 continue;
-            const std::string key = UserKeyStoreName(listed, "authToken");
+            const std::string key = UserKeyStoreName(entry, "authToken");
             StrongPtr<IString> stored = StrongPtr<IString>::Adopt(m_platform->GetKeyStoreValue(key.c_str()));
             if (stored && SameText(authToken, stored->GetString()))
-                return GetUser(listed);
+                return GetUser(entry);
         }
     }
     return {};

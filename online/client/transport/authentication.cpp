@@ -38,6 +38,13 @@ AuthenticationRequest::AuthenticationRequest(Client* client, AuthenticationSyste
 {
 }
 
+AuthenticationRequest::~AuthenticationRequest()
+{
+    AuthenticationSystem* system = m_system.Get();
+    if (system != nullptr && m_busyUser)
+        system->RemoveBusy(m_busyUser.Get());
+}
+
 const char* AuthenticationRequest::GetMethodName() const
 {
     return m_kind >= 0 && m_kind < 4 ? c_methodNames[m_kind] : "";
@@ -241,6 +248,7 @@ StrongPtr<AuthenticationRequest> AuthenticationSystem::MakeRequest(int32_t kind,
     if (user != nullptr)
     {
         request->SetUser(user);
+        request->m_busyUser = user;
         m_busy.push_back(std::make_unique<WeakPtr<User>>(user));
     }
     return request;
@@ -350,7 +358,8 @@ void AuthenticationSystem::AddRunning(AuthenticationRequest* request)
 void AuthenticationSystem::Finish(AuthenticationRequest* request)
 {
     StrongPtr<AuthenticationRequest> keep(request);
-    RemoveBusy(request->GetUser().Get());
+    RemoveBusy(request->m_busyUser.Get());
+    request->m_busyUser = nullptr;
     Listeners().Notify([request](IAuthenticationListener& listener) { listener.OnAuthenticationFinished(request); });
 }
 

@@ -72,6 +72,8 @@ class AuthenticationRequest final : public IAuthenticationRequest
 {
 public:
     AuthenticationRequest(Client* client, AuthenticationSystem* system, int32_t kind);
+    // A request dropped before it finished frees its user for the next one.
+    ~AuthenticationRequest() override;
 
     void* GetContext() const override { return m_context; }
     void SetContext(void* context) override { m_context = context; }
@@ -95,7 +97,8 @@ public:
     const char* GetMethodName() const;
 
 private:
-    void Fail();
+    friend class AuthenticationSystem;
+
     void Finish(int32_t state);
     void ApplyCredentials(IValue& result);
 
@@ -107,6 +110,8 @@ private:
     std::map<std::string, std::string> m_params;
     JsonValue m_result;
     StrongPtr<User> m_user;
+    // The user this request keeps from starting another, whatever SetUser does later.
+    WeakPtr<User> m_busyUser;
     bool m_doMerge = false;
 };
 
