@@ -147,7 +147,9 @@ void AuthenticationRequest::OnReply(ServiceCall& call, IValue* error, IValue* re
     JsonValue copy;
     if (result != nullptr)
         copy.Assign(*result);
-    ApplyCredentials(copy);
+    // The system lives as long as the client: without it there is no one to give the account to.
+    if (m_system)
+        ApplyCredentials(copy);
     m_result.Assign(copy);
     Finish(AuthenticationState_Succeeded);
 }
@@ -208,7 +210,14 @@ void AuthenticationRequest::Finish(int32_t state)
 
 AuthenticationSystem::AuthenticationSystem(Client* client) : m_client(client) {}
 
-AuthenticationSystem::~AuthenticationSystem() = default;
+AuthenticationSystem::~AuthenticationSystem()
+{
+    // The requests still running let go of their users through the busy list, which must outlive
+    // them.
+    std::vector<StrongPtr<AuthenticationRequest>> running;
+    running.swap(m_running);
+    running.clear();
+}
 
 void AuthenticationSystem::Update()
 {

@@ -222,6 +222,22 @@ TEST_F(AuthenticationTest, AUserIsFreedWhenItsRequestEndsHoweverItEnds)
     EXPECT_TRUE(System()->CreateGuestLogin(user.Get()));
 }
 
+TEST_F(AuthenticationTest, ARequestMayOutliveItsClient)
+{
+    StrongPtr<User> user = MakeUser("acc-1", "tok-1");
+    StrongPtr<AuthenticationRequest> running = System()->CreateGuestLogin(user.Get());
+    StrongPtr<AuthenticationRequest> unstarted = System()->CreateLogout("tok-1");
+    running->Start();
+    user = nullptr;
+    m_client = nullptr;
+    EXPECT_EQ(running->GetState(), Aerie::AuthenticationState_Running);
+    unstarted->Start();
+    EXPECT_EQ(unstarted->GetState(), Aerie::AuthenticationState_New);
+    Fabricate(*running, R"({"id":"acc-2","token":"tok-2","sync":{}})");
+    EXPECT_EQ(running->GetState(), Aerie::AuthenticationState_Succeeded);
+    EXPECT_STREQ(running->GetUser()->GetAerieId(), "acc-1");
+}
+
 TEST_F(AuthenticationTest, EveryCreationSetsExactlyItsParameters)
 {
     using Create = std::function<StrongPtr<AuthenticationRequest>(User*)>;
