@@ -1,14 +1,18 @@
 #include "online/client/client.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
+#include "online/client/applications.h"
 #include "online/client/error_log.h"
+#include "online/client/messaging/analytics.h"
 #include "online/client/net/request_queue.h"
 #include "online/client/net/server_time.h"
 #include "online/client/state/static_data_systems.h"
 #include "online/client/state/transaction.h"
+#include "online/client/transport/authentication.h"
 
 namespace Aerie
 {
@@ -115,18 +119,27 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_achievementSystem = new AchievementSystem(this);
     m_currencySystem = new CurrencySystem(this);
     m_actionSystem = new ActionSystem(this);
+    m_authenticationSystem = new AuthenticationSystem(this);
+    m_applicationSystem = new ApplicationSystem(this);
+    m_analytics = new AnalyticsSystem(this);
 }
 
 Client::~Client()
 {
-    // Listeners first, the error log while it can still write its closing line, the sub-systems
-    // in the reverse of their declaration.
+    // Users first, then listeners, the error log while it can still write its closing line, the
+    // sub-systems in the reverse of their declaration.
+    m_users.clear();
     for (IAerieProviderListener* listener : m_listeners)
         listener->Release();
     m_listeners.clear();
     m_errorLog.reset();
     m_openFiles.clear();
     m_stateFile = nullptr;
+    m_activeUser = nullptr;
+    m_userList = nullptr;
+    m_analytics = nullptr;
+    m_applicationSystem = nullptr;
+    m_authenticationSystem = nullptr;
     m_actionSystem = nullptr;
     m_currencySystem = nullptr;
     m_achievementSystem = nullptr;
@@ -141,9 +154,12 @@ void Client::Initialise()
     if (!HasSubsystems())
         return;
     FillDeviceInfo();
+    m_analytics->Load();
     // Sub-systems in their initialisation order.
     m_serverTime->Initialise();
     m_achievementSystem->Initialise();
+    m_applicationSystem->Load();
+    UserList();
 }
 
 bool Client::ApplySettings(const ClientSettings& settings)
@@ -179,6 +195,8 @@ void Client::Update()
     m_serverTime->Update();
     m_achievementSystem->Update();
     m_actionSystem->Update();
+    m_authenticationSystem->Update();
+    UpdateUsers();
 }
 
 void Client::ApplyStaticData(IValue& sections)
@@ -192,6 +210,178 @@ void Client::ApplyStaticData(IValue& sections)
     m_actionSystem->ApplyStaticData(section("Actions"));
     m_achievementSystem->ApplyStaticData(section("Achievements"));
     m_currencySystem->ApplyStaticData(section("Currencies"));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Users
+
+namespace
+{
+// A member of the user list that names a guid: an object whose "guid" is text. Null otherwise.
+const char* ListedGuid(IValue* entry)
+{
+    if (entry == nullptr || !entry->IsObject() || !entry->HasMember("guid"))
+        return nullptr;
+    IValue* guid = entry->GetMember("guid");
+    return guid->IsString() ? guid->AsString("") : nullptr;
+}
+
+bool SameText(const char* a, const char* b)
+{
+    return a != nullptr && b != nullptr && a[0] != '\0' && std::strcmp(a, b) == 0;
+}
+} // namespace
+
+EncryptedJsonFile& Client::UserList()
+{
+    if (!m_userList)
+    {
+        m_userList = CreateJsonFile(GetStoragePath("UserList.json").c_str());
+        m_userList->Load();
+    }
+    return *m_userList;
+}
+
+StrongPtr<User> Client::LoadUser(const char* guid)
+{
+    // A new user's bank starts with the currencies' gifts.
+    StartingAmounts seeds;
+    for (int32_t i = 0; m_currencySystem && i < m_currencySystem->GetCurrencyCount(); ++i)
+    {
+        const Currency* currency = m_currencySystem->GetCurrency(i);
+        seeds.m_currencies.push_back({currency->GetId(), static_cast<double>(currency->GetInitialGiftAmount())});
+    }
+    StrongPtr<User> user(new User(this, guid, &seeds));
+    user->SetDirectory(this);
+    m_users[user->GetId()] = user;
+    return user;
+}
+
+StrongPtr<User> Client::GetUser(const char* guid)
+{
+    if (!HasSubsystems() || guid == nullptr)
+        return {};
+    const auto found = m_users.find(guid);
+    if (found != m_users.end())
+        return found->second;
+    return LoadUser(guid);
+}
+
+StrongPtr<User> Client::CreateUser(const char* guid)
+{
+    if (!HasSubsystems())
+        return {};
+    return guid != nullptr ? GetUser(guid) : LoadUser(nullptr);
+}
+
+StrongPtr<User> Client::FindUser(const char* aerieId, const char* guid, const char* authToken)
+{
+    if (!HasSubsystems() || (aerieId == nullptr && guid == nullptr && authToken == nullptr))
+        return {};
+    // An empty id or token names no one: a user without a token must not match a search for "".
+    for (const auto& [id, user] : m_users)
+    {
+        if (SameText(aerieId, user->GetAerieId()) || SameText(guid, id.c_str()) ||
+            SameText(authToken, user->GetAuthToken()))
+            return user;
+    }
+    IValue& list = UserList().GetData();
+    const uint32_t listSize = list.IsObject() ? list.Size() : 0;
+    // Guids from the file become folder names: one that would leave the storage folder is skipped.
+    const auto usable = [](const char* text) { return text != nullptr && IsContainedPath(text); };
+    if (aerieId != nullptr && aerieId[0] != '\0' && listSize != 0 && list.HasMember(aerieId))
+    {
+        const char* entry = ListedGuid(list.GetMember(aerieId));
+        if (usable(entry))
+            return GetUser(entry);
+    }
+    if (guid != nullptr && guid[0] != '\0')
+    {
+        for (uint32_t i = 0; i < listSize; ++i)
+        {
+            if (SameText(guid, ListedGuid(list.GetMemberAt(i))) && usable(guid))
+                return GetUser(guid);
+        }
+        if (usable(guid))
+        {
+            StrongPtr<EncryptedJsonFile> local(new EncryptedJsonFile(this, GetUserFilePath("UserLocalData.json", guid).c_str()));
+            if (local->Load())
+                return GetUser(guid);
+        }
+    }
+    if (authToken != nullptr && authToken[0] != '\0')
+    {
+        for (uint32_t i = 0; i < listSize; ++i)
+        {
+            const char* entry = ListedGuid(list.GetMemberAt(i));
+            if (!usable(entry))
+                continue;
+            const std::string key = UserKeyStoreName(entry, "authToken");
+            StrongPtr<IString> stored = StrongPtr<IString>::Adopt(m_platform->GetKeyStoreValue(key.c_str()));
+            if (stored && SameText(authToken, stored->GetString()))
+                return GetUser(entry);
+        }
+    }
+    return {};
+}
+
+void Client::RecordUserGuid(const char* aerieId, const char* guid)
+{
+    if (!HasSubsystems() || aerieId == nullptr || guid == nullptr)
+        return;
+    IValue& entry = UserList().GetDataObject()[aerieId];
+    entry.Assign(JsonValue());
+    entry["guid"] = guid;
+    UserList().Save();
+}
+
+void Client::SetActiveUser(User* user)
+{
+    if (m_activeUser.Get() == user)
+        return;
+    m_activeUser = user;
+    if (m_analytics)
+        m_analytics->MoveUnknownEventsToUser(user);
+    SaveActiveUserKeys(user);
+}
+
+void Client::SaveActiveUserKeys(User* user)
+{
+    if (user != m_activeUser.Get())
+        return;
+    IValue& keys = *m_stateFile->GetDataObject().GetObjectMember("user");
+    keys["userPublicAerieId"] = user != nullptr ? user->GetPublicAerieId() : "";
+    keys["userPrivateKey"] = "";
+    keys["userPrivateKeyEncrypted"] = "";
+    m_stateFile->Save();
+}
+
+void Client::RemoveAllUsers()
+{
+    if (!HasSubsystems())
+        return;
+    // Emptied before the releases: a user's destructor may come back here.
+    std::map<std::string, StrongPtr<User>> users;
+    users.swap(m_users);
+    users.clear();
+    UserList().Clear();
+}
+
+bool Client::HasOtherUserWithAerieId(const char* aerieId, const User* except)
+{
+    StrongPtr<User> found = FindUser(aerieId, nullptr, nullptr);
+    return found && (except == nullptr || std::strcmp(found->GetId(), except->GetId()) != 0);
+}
+
+void Client::UpdateUsers()
+{
+    // A user's step may load or drop users.
+    std::vector<StrongPtr<User>> users;
+    users.reserve(m_users.size());
+    for (const auto& [guid, user] : m_users)
+        users.push_back(user);
+    for (const StrongPtr<User>& user : users)
+        user->SyncTick();
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // everything runs on the thread that pumps it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -16,12 +17,16 @@
 #include "online/client/json/json_value.h"
 #include "online/client/net/service_host.h"
 #include "online/client/platform/platform.h"
+#include "online/client/user/user.h"
 
 namespace Aerie
 {
 
 class AchievementSystem;
 class ActionSystem;
+class AnalyticsSystem;
+class ApplicationSystem;
+class AuthenticationSystem;
 class Client;
 class CurrencySystem;
 class ErrorLog;
@@ -55,7 +60,7 @@ public:
 // The download folder as callers name it.
 const char* GetDownloadFolderName();
 
-class Client : public RefCounted, public ServiceHost
+class Client : public RefCounted, public ServiceHost, public IUserDirectory
 {
 public:
     // With an empty gameFamily the client has no sub-systems: Initialise and Update do nothing and
@@ -99,6 +104,35 @@ public:
     // section, in the order in which later sections may rely on earlier ones. A missing section is
     // handed over as null, so its listeners still hear that a set was applied.
     void ApplyStaticData(IValue& sections);
+    AuthenticationSystem* GetAuthenticationSystem() { return m_authenticationSystem.Get(); }
+    ApplicationSystem* GetApplicationSystem() { return m_applicationSystem.Get(); }
+    AnalyticsSystem* GetAnalytics() { return m_analytics.Get(); }
+
+    // Users, by their guid (the local id that names their folder). A client without sub-systems
+    // has no users: these answer null and do nothing.
+    // The loaded user, or a new one loaded from (or made in) that guid's folder.
+    StrongPtr<User> GetUser(const char* guid);
+    // GetUser, or with null a new user with a fresh guid.
+    StrongPtr<User> CreateUser(const char* guid);
+    // The first loaded user with that service id, guid or token; then through "UserList.json" by
+    // service id, by guid (or a folder holding the guid's local data), and by token as the key store
+    // keeps it. Null when none matches or every argument is null.
+    StrongPtr<User> FindUser(const char* aerieId, const char* guid, const char* authToken);
+    // Files the service id under the guid in "UserList.json" and saves it.
+    void RecordUserGuid(const char* aerieId, const char* guid);
+    // The active user moves the events that waited without a user and has its keys saved.
+    void SetActiveUser(User* user);
+    StrongPtr<User> GetActiveUser() const { return StrongPtr<User>(m_activeUser.Get()); }
+    // For the active user only (null while none is active): "user" in the state file with the
+    // public id. The private keys stay in the key store, so their members are written empty.
+    void SaveActiveUserKeys(User* user);
+    // Drops every loaded user and empties "UserList.json". The active-user link empties once that
+    // user is gone.
+    void RemoveAllUsers();
+    // Null until Initialise or the first user operation opens it.
+    JsonFile* GetUserListFile() const { return m_userList.Get(); }
+    bool HasOtherUserWithAerieId(const char* aerieId, const User* except) override;
+
     // Owned by the client; null never (it is made before anything can log).
     ErrorLog* GetErrorLog() { return m_errorLog.get(); }
     // A new empty value with one reference.
@@ -132,6 +166,9 @@ private:
     std::string StorageFolderWithSlash(bool withRoot) const;
     void RegisterFile(JsonFile* file);
     void FillDeviceInfo();
+    EncryptedJsonFile& UserList();
+    StrongPtr<User> LoadUser(const char* guid);
+    void UpdateUsers();
 
     std::set<IAerieProviderListener*> m_listeners;
     void* m_hostData = nullptr;
@@ -148,7 +185,14 @@ private:
     StrongPtr<AchievementSystem> m_achievementSystem;
     StrongPtr<CurrencySystem> m_currencySystem;
     StrongPtr<ActionSystem> m_actionSystem;
+    StrongPtr<AuthenticationSystem> m_authenticationSystem;
+    StrongPtr<ApplicationSystem> m_applicationSystem;
+    StrongPtr<AnalyticsSystem> m_analytics;
     std::unique_ptr<ErrorLog> m_errorLog;
+    // Users by guid, the user list and the active user.
+    std::map<std::string, StrongPtr<User>> m_users;
+    StrongPtr<EncryptedJsonFile> m_userList;
+    WeakPtr<User> m_activeUser;
     StrongPtr<EncryptedJsonFile> m_stateFile;
     JsonValue m_deviceInfo;
     std::vector<std::unique_ptr<WeakPtr<JsonFile>>> m_openFiles;

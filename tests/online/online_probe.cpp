@@ -11,11 +11,17 @@
 //   online-probe [options] txn-loop                     one user's coins and magnets raised by one
 //                                                       in a batch again and again, "balance <n>" at
 //                                                       the start and after each batch
+//   online-probe [options] guest                        the one user (made on first use) logs in
+//                                                       as a guest; prints the service's id for it
+//   online-probe [options] applications                 the applications list the service keeps,
+//                                                       as JSON, asked for as the one user
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile).
 // Exit status: 0 done, 1 the call or fetch failed (why on the error stream), 2 bad usage.
 
+#include "engine/platform/key_store.h"
 #include "online/adapters/platform/aerie_platform.h"
+#include "online/client/applications.h"
 #include "online/client/client.h"
 #include "online/client/core/log.h"
 #include "online/client/crypto/rsa.h"
@@ -25,6 +31,7 @@
 #include "online/client/state/record_transactions.h"
 #include "online/client/state/transaction_batch.h"
 #include "online/client/state/transaction_log.h"
+#include "online/client/transport/authentication.h"
 #include "online/client/transport/service_call.h"
 #include "online/client/user/user.h"
 
@@ -93,7 +100,8 @@ int Usage(const char* why)
     std::fprintf(stderr, "online-probe: %s\n"
                          "usage: online-probe [--universe URL] [--storage DIR] [--game-family NAME] [--build-id ID]\n"
                          "                    [--static-data-key M:E] [--connectivity N]\n"
-                         "                    call SERVICE METHOD PARAMS | time | kill-loop | log-kill-loop\n",
+                         "                    call SERVICE METHOD PARAMS | time | kill-loop | log-kill-loop |\n"
+                         "                    txn-loop | guest | applications\n",
                  why);
     return c_usage;
 }
@@ -236,6 +244,102 @@ int TransactionLoop(Aerie::Client& client)
     }
 }
 
+// The probe's one user: the first the user list names, else a new one.
+StrongPtr<Aerie::User> ProbeUser(Aerie::Client& client)
+{
+    Aerie::JsonFile* list = client.GetUserListFile();
+    Aerie::IValue& data = list->GetData();
+    for (uint32_t i = 0; data.IsObject() && i < data.Size(); ++i)
+    {
+        Aerie::IValue* entry = data.GetMemberAt(i);
+        Aerie::IValue* name = data.GetMemberName(i);
+        if (entry->IsObject() && name != nullptr && name->IsString())
+        {
+            StrongPtr<Aerie::User> user = client.FindUser(name->AsString(""), nullptr, nullptr);
+            if (user)
+                return user;
+        }
+    }
+    return client.CreateUser(nullptr);
+}
+
+// A guest login for the user; the request when it succeeded, else null (why on the error stream).
+StrongPtr<Aerie::AuthenticationRequest> GuestLogin(Aerie::Client& client, Aerie::User& user)
+{
+    StrongPtr<Aerie::AuthenticationRequest> request = client.GetAuthenticationSystem()->CreateGuestLogin(&user);
+    if (!request)
+        return {};
+    request->Start();
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while (request->GetState() == Aerie::AuthenticationState_Running && std::chrono::steady_clock::now() < deadline)
+        Pump(client);
+    if (request->GetState() != Aerie::AuthenticationState_Succeeded)
+    {
+        const char* why = request->GetResultString("error");
+        std::fprintf(stderr, "the guest login failed: %s\n", why != nullptr ? why : "no reason given");
+        return {};
+    }
+    return request;
+}
+
+int Guest(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = ProbeUser(client);
+    StrongPtr<Aerie::AuthenticationRequest> login = GuestLogin(client, *user);
+    const char* id = login ? login->GetResultString("id") : nullptr;
+    if (id == nullptr)
+        return c_failed;
+    client.SetActiveUser(client.FindUser(id, nullptr, nullptr).Get());
+    std::printf("%s\n", id);
+    return 0;
+}
+
+class ListWaiter : public Aerie::IApplicationListener
+{
+public:
+    void OnApplicationListUpdated(Aerie::Error* error, Aerie::ApplicationSystem*) override
+    {
+        m_done = true;
+        m_error = error != nullptr ? error->GetMessage() : "";
+        m_failed = error != nullptr;
+    }
+    bool m_done = false;
+    bool m_failed = false;
+    std::string m_error;
+};
+
+int Applications(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = ProbeUser(client);
+    if (!user->IsAuthenticated())
+    {
+        StrongPtr<Aerie::AuthenticationRequest> login = GuestLogin(client, *user);
+        const char* id = login ? login->GetResultString("id") : nullptr;
+        user = id != nullptr ? client.FindUser(id, nullptr, nullptr) : StrongPtr<Aerie::User>();
+        if (!user)
+            return c_failed;
+    }
+    client.SetActiveUser(user.Get());
+    Aerie::ApplicationSystem* applications = client.GetApplicationSystem();
+    StrongPtr<ListWaiter> waiter(new ListWaiter());
+    applications->AddListener(waiter.Get());
+    applications->UpdateApplicationList();
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while (!waiter->m_done && std::chrono::steady_clock::now() < deadline)
+        Pump(client);
+    applications->RemoveListener(waiter.Get());
+    if (!waiter->m_done || waiter->m_failed)
+    {
+        std::fprintf(stderr, "the applications list was not fetched: %s\n",
+                     waiter->m_done ? waiter->m_error.c_str() : "no answer");
+        return c_failed;
+    }
+    std::printf("%s\n", Text(&applications->GetFile()->GetData()).c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,7 +367,8 @@ int main(int argc, char** argv)
         return Usage("no command");
     const std::string& command = words[0];
     const bool loop = command == "kill-loop" || command == "log-kill-loop" || command == "txn-loop";
-    const size_t expected = command == "call" ? 4 : (command == "time" || loop) ? 1 : 0;
+    const bool account = command == "guest" || command == "applications";
+    const size_t expected = command == "call" ? 4 : (command == "time" || loop || account) ? 1 : 0;
     if (expected == 0)
         return Usage(("unknown command " + command).c_str());
     if (words.size() != expected)
@@ -290,6 +395,9 @@ int main(int argc, char** argv)
             return Usage("--static-data-key takes MODULUS:EXPONENT in hex");
     }
 
+    // The users' tokens live in the key store, whose stand-in on Linux is kept beside the storage.
+    const std::string keys = options["--storage"] + "/keys";
+    Plinth::KeyStoreHost::SetDocumentsFolder(keys.c_str());
     Plinth::Aerie_Platform::Options platformOptions;
     platformOptions.m_storageRoot = options["--storage"];
     platformOptions.m_deviceId = "online-probe";
@@ -308,5 +416,9 @@ int main(int argc, char** argv)
         return LogKillLoop(*client);
     if (command == "txn-loop")
         return TransactionLoop(*client);
+    if (command == "guest")
+        return Guest(*client);
+    if (command == "applications")
+        return Applications(*client);
     return KillLoop(*client, client->GetUniverse());
 }

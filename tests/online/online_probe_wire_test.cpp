@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,49 @@ TEST_F(OnlineProbeWire, TimePrintsTheServiceClock)
     EXPECT_LE(std::llabs(printed - expected), 3) << run.m_output;
 }
 
+TEST_F(OnlineProbeWire, GuestLogsInAndApplicationsPrintsTheServicesList)
+{
+    const ProbeRun guest = RunProbe(With({"guest"}));
+    ASSERT_EQ(guest.m_status, 0) << guest.m_output;
+    ASSERT_FALSE(guest.m_output.empty());
+    EXPECT_EQ(guest.m_output.back(), '\n');
+    const std::string id = guest.m_output.substr(0, guest.m_output.size() - 1);
+    EXPECT_FALSE(m_peer->Account(id).isNull()) << id;
+
+    Json::Value list(Json::objectValue);
+    list["applications"]["runner"]["name"] = "Grave Runner";
+    list["applications"]["runner"]["stores"]["apple"]["storeId"] = "a-store";
+    m_peer->SetApplications(id, list);
+    const ProbeRun applications = RunProbe(With({"applications"}));
+    ASSERT_EQ(applications.m_status, 0) << applications.m_output;
+    Json::Value printed;
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    std::istringstream stream(applications.m_output);
+    ASSERT_TRUE(Json::parseFromStream(builder, stream, &printed, &errors)) << errors;
+    EXPECT_EQ(printed, list);
+    // The second run asked as the user the first one made: no second guest login.
+    size_t guests = 0;
+    for (const Json::Value& entry : m_peer->Log())
+    {
+        if (entry["kind"].asString() == "call" && entry["method"].asString() == "guest")
+            ++guests;
+    }
+    EXPECT_EQ(guests, 1u);
+}
+
+TEST_F(OnlineProbeWire, AGuestLoginTheServiceRefusesExitsWithOne)
+{
+    Peers::OnlineFaultPlan plan;
+    plan.m_fault = Peers::OnlineFault::ServiceError;
+    plan.m_service = "auth";
+    plan.m_word = "service closed";
+    m_peer->AddFault(plan);
+    const ProbeRun run = RunProbe(With({"guest"}));
+    EXPECT_EQ(run.m_status, 1);
+    EXPECT_EQ(run.m_output, "");
+}
+
 TEST(OnlineProbeUsage, BadUsageExitsWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = {
@@ -125,6 +169,8 @@ TEST(OnlineProbeUsage, BadUsageExitsWithTwo)
         {"--storage", "/tmp/x", "--connectivity", "7", "kill-loop"},
         {"--storage", "/tmp/x", "--static-data-key", "zz", "kill-loop"},
         {"--universe", "http://127.0.0.1:9/", "time"},
+        {"--storage", "/tmp/x", "--universe", "http://127.0.0.1:9/", "guest", "again"},
+        {"--storage", "/tmp/x", "applications"},
     };
     for (const std::vector<std::string>& arguments : cases)
     {

@@ -125,6 +125,8 @@ User::User(Client* client, const char* localId, const StartingAmounts* seeds) : 
         Seed(seeds);
     RebuildWorkingData(ChangeSource_Loaded);
     m_localData->Save();
+    if (m_client)
+        m_client->SaveActiveUserKeys(this);
 }
 
 User::~User()
@@ -164,9 +166,14 @@ StrongPtr<EncryptedJsonFile> User::OpenUserFile(const char* name, bool* loaded)
     return file;
 }
 
+std::string UserKeyStoreName(const char* localId, const char* member)
+{
+    return std::string("aerie.") + (localId ? localId : "") + "." + (member ? member : "");
+}
+
 std::string User::KeyStoreName(const char* member) const
 {
-    return "aerie." + m_localId + "." + member;
+    return UserKeyStoreName(m_localId.c_str(), member);
 }
 
 // The secrets come from the key store. A file written before they moved there still holds them:
@@ -447,6 +454,8 @@ bool User::SetAuthToken(const char* token, const char* aerieId, bool isMember)
     }
     m_profile->GetData()["aerieId"] = aerieId;
     m_localData->GetData()["aerieId"] = aerieId;
+    if (m_client)
+        m_client->RecordUserGuid(aerieId, m_localId.c_str());
     StoreSecret(c_authToken, token, m_authToken, &m_hasAuthToken);
     m_profile->GetData()["isMember"] = isMember;
     m_localData->Save();
@@ -474,6 +483,9 @@ void User::StoreProfile(const IValue& profile)
     if (copy.IsObject() && copy.HasMember(c_authToken))
         copy.RemoveMember(c_authToken);
     m_profile->GetData().Assign(copy);
+    // The public id may have changed with the keys.
+    if (m_client)
+        m_client->SaveActiveUserKeys(this);
 }
 
 bool User::IsServiceOptedOut(const char* service)
@@ -708,6 +720,9 @@ void User::QueueAnalyticsEvents(const IValue& events)
     }
     m_analytics->Save();
 }
+
+// The synchronisation schedule runs here once the user can synchronise.
+void User::SyncTick() {}
 
 // ---- Local changes -------------------------------------------------------------------------
 

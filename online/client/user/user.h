@@ -15,6 +15,7 @@
 #include "online/client/json/json_value.h"
 #include "online/client/state/transaction_batch.h"
 #include "online/client/state/transaction_log.h"
+#include "online/client/transport/service_call.h"
 
 namespace Aerie
 {
@@ -100,7 +101,10 @@ struct StartingAmounts
     std::vector<StartingAmount> m_items;
 };
 
-class User : public RefCounted
+// The key-store name of one of a user's secrets: "aerie.<local id>.<member>".
+std::string UserKeyStoreName(const char* localId, const char* member);
+
+class User : public IUser
 {
 public:
     // A null or empty localId makes a new user with a fresh id. The starting amounts are read only
@@ -166,7 +170,9 @@ public:
     // Locking keeps a user whose authorisation was made on another device out of the merge flows.
     bool Lock();
     bool Unlock();
-    bool IsLocked() const { return m_locked; }
+    bool IsLocked() override { return m_locked; }
+    // What the transport does with a reply that says the token is no longer good.
+    void ClearAuthToken() override { InvalidateAuthentication(); }
 
     uint32_t GetExpiredTokenCount();
     const char* GetExpiredToken(uint32_t index);
@@ -206,6 +212,9 @@ public:
     JsonFile* GetUserDataFile() const { return m_userData.Get(); }
     TransactionLog* GetTransactionLog() const { return m_log.Get(); }
     int32_t GetChangeFlags() const { return m_changeFlags; }
+
+    // The user's step of the client's frame.
+    void SyncTick();
 
     // The key-store names of this user's secrets.
     std::string KeyStoreName(const char* member) const;

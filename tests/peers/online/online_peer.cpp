@@ -401,6 +401,13 @@ void OnlinePeer::SetSyncSettings(const Json::Value& settings)
     m_syncSettings = settings;
 }
 
+void OnlinePeer::SetApplications(const std::string& accountId, const Json::Value& applications)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state["accounts"][accountId]["applications"] = applications;
+    SaveStateLocked();
+}
+
 void OnlinePeer::SetClockOffset(int64_t seconds)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -660,6 +667,8 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return Auth(call);
     if (key == "game/sync")
         return Sync(call);
+    if (key == "system/getApplicationList")
+        return ApplicationList(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 
@@ -767,6 +776,24 @@ Json::Value OnlinePeer::Sync(const Call& call)
     const Json::Value result = SyncResult(accountId, params[3]);
     SaveStateLocked();
     return Result(result);
+}
+
+// [token, device id]: the account's applications object.
+Json::Value OnlinePeer::ApplicationList(const Call& call)
+{
+    const Json::Value& params = call.m_envelope["params"];
+    if (!params.isArray() || params.size() != 2 || !params[0].isString() || !params[1].isString())
+        return ErrorReply(c_codeBadParams, "invalid params");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string token = params[0].asString();
+    const Json::Value& tokens = m_state["tokens"];
+    if (!tokens.isMember(token) || !tokens[token].isObject())
+        return ErrorReply(c_codeInvalidToken, "invalid token");
+    const std::string accountId = tokens[token]["account"].asString();
+    if (!m_state["accounts"].isMember(accountId))
+        return ErrorReply(c_codeNotFound, "user not found");
+    const Json::Value& applications = m_state["accounts"][accountId]["applications"];
+    return Result(applications.isObject() ? applications : Json::Value(Json::objectValue));
 }
 
 // Records what the request carries and answers it (the lock is held).

@@ -1,7 +1,7 @@
 #pragma once
 
-// The online service on 127.0.0.1 for tests: the request envelope, "auth", "game" / "sync", the
-// server clock, a signed static-data set and a content server, each with faults a test plans. It is
+// The online service on 127.0.0.1 for tests: the request envelope, "auth", "game" / "sync",
+// "system" / "getApplicationList", the server clock, a signed static-data set and a content server, each with faults a test plans. It is
 // written from the wire formats alone, over the tests' HTTP server and the online data tool, and
 // shares nothing with the client it serves.
 //
@@ -146,6 +146,9 @@ public:
     void FailClocks(const std::set<uint32_t>& clocks);
     void SetDoMerge(bool doMerge);
     void SetSyncSettings(const Json::Value& settings);
+    // What "system" "getApplicationList" answers the account's tokens with (an empty object until
+    // set).
+    void SetApplications(const std::string& accountId, const Json::Value& applications);
 
     // The clock "utc" answers: the peer's own plus this offset.
     void SetClockOffset(int64_t seconds);
@@ -180,6 +183,7 @@ private:
     Json::Value Answer(const Call& call);
     Json::Value Auth(const Call& call);
     Json::Value Sync(const Call& call);
+    Json::Value ApplicationList(const Call& call);
     Json::Value SyncResult(const std::string& accountId, const Json::Value& request);
     std::string NewId(size_t bytes);
 
