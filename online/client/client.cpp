@@ -269,7 +269,7 @@ void Client::ApplyStaticData(const std::vector<int32_t>& kinds)
             TrackEvent("aerie.static_data.error", meta);
             return;
         }
-        if (file->GetData().IsNull())
+        if (file->GetRoot().IsNull())
         {
             std::snprintf(text, sizeof text, "static data file %s (%s) has no data", GetStaticDataKindName(kind),
                           file->GetPath());
@@ -280,7 +280,7 @@ void Client::ApplyStaticData(const std::vector<int32_t>& kinds)
             return;
         }
         if (kind >= 0 && kind < STATICDATAKIND_COUNT)
-            documents[kind] = &file->GetData();
+            documents[kind] = &file->GetRoot();
     }
 
     const auto apply = [this](int32_t step, std::initializer_list<IValue*> data) {

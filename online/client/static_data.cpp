@@ -202,8 +202,8 @@ bool StaticDataSystem::ReadOfflineInfo(const char* path, std::vector<std::string
     names.clear();
     StrongPtr<SignedJsonFile> file = m_client->CreateSignedJsonFile(path);
     bool loaded = file->Load();
-    IValue* files = loaded ? FindMember(file->GetData(), "files") : nullptr;
-    IValue* version = loaded ? FindMember(file->GetData(), "version") : nullptr;
+    IValue* files = loaded ? FindMember(file->GetRoot(), "files") : nullptr;
+    IValue* version = loaded ? FindMember(file->GetRoot(), "version") : nullptr;
     if (files == nullptr || !files->IsArray() || version == nullptr || !version->IsString())
     {
         ReportError(1000, "failed to load the offlineInfo file");
@@ -349,7 +349,7 @@ void StaticDataSystem::OnFileDownloaded(const char* localPath, const char* fileN
             DropPending("a file failed its check");
             return;
         }
-        if (record.m_kind == STATICDATAKIND_OFFLINE_INFO && !file->GetData().IsObject())
+        if (record.m_kind == STATICDATAKIND_OFFLINE_INFO && !file->GetRoot().IsObject())
             continue;
         loaded[record.m_kind] = file;
     }

@@ -58,7 +58,8 @@ public:
     // Loads the current set again, after a change of the client's static-data version setting.
     void CheckVersion();
 
-    // The current set's file of a kind, or null (no reference added).
+    // The current set's file of a kind, or null (no reference added). A signed file is one document:
+    // the kind's data is its whole parsed text (GetRoot), not a "data" member.
     SignedJsonFile* GetFile(int32_t kind) const;
     // 40 lower-case hex digits: SHA-1 of the set's sorted content hashes.
     void ComputeHash(std::string& out) const;
