@@ -7,6 +7,8 @@
 #include "online/client/download_manager.h"
 #include "online/client/scripted_client.h"
 #include "online/client/settings_system.h"
+#include "online/client/state/catalogue.h"
+#include "online/client/state/static_data_systems.h"
 #include "tools/online_data_tool/online_data_tool.h"
 
 #include <algorithm>
@@ -554,14 +556,53 @@ TEST_F(StaticDataTest, SettingsAreADeepCopyAndTheirListenersAreToldOnce)
     EXPECT_EQ(listener->GetRefCount(), 1);
 }
 
-TEST_F(StaticDataTest, TheClientsOwnSystemsReceiveTheSet)
+std::vector<std::string>& Heard()
+{
+    static std::vector<std::string> s_heard;
+    return s_heard;
+}
+struct ActionsHeard : Aerie::IActionListener
+{
+    void OnActionsChanged(Aerie::ActionSystem*) override { Heard().emplace_back("actions"); }
+};
+struct CatalogueHeard : Aerie::ICatalogueListener
+{
+    void OnCatalogueChanged(Aerie::CatalogueSystem*) override { Heard().emplace_back("catalogue"); }
+};
+struct AchievementsHeard : Aerie::IAchievementListener
+{
+    void OnAchievementsChanged(Aerie::AchievementSystem*) override { Heard().emplace_back("achievements"); }
+};
+struct CurrenciesHeard : Aerie::IBankListener
+{
+    void OnCurrenciesChanged(Aerie::CurrencySystem*) override { Heard().emplace_back("currencies"); }
+};
+struct SettingsHeard : Aerie::ISettingsListener
+{
+    void OnSettingsChanged(Aerie::SettingsSystem*) override { Heard().emplace_back("settings"); }
+};
+
+TEST_F(StaticDataTest, TheClientsOwnSystemsReceiveTheSetInTheFixedOrder)
 {
     InstallOffline(Pack(Sources("full"), true));
     m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "runner");
+    Heard().clear();
+    m_client->GetActionSystem()->AddListener(StrongPtr<ActionsHeard>(new ActionsHeard).Get());
+    m_client->GetCatalogueSystem()->AddListener(StrongPtr<CatalogueHeard>(new CatalogueHeard).Get());
+    m_client->GetAchievementSystem()->AddListener(StrongPtr<AchievementsHeard>(new AchievementsHeard).Get());
+    m_client->GetCurrencySystem()->AddListener(StrongPtr<CurrenciesHeard>(new CurrenciesHeard).Get());
+    m_client->GetSettingsSystem()->AddListener(StrongPtr<SettingsHeard>(new SettingsHeard).Get());
     m_client->Initialise();
+    EXPECT_EQ(Heard(),
+              (std::vector<std::string>{"actions", "catalogue", "achievements", "currencies", "settings"}));
+    EXPECT_EQ(m_client->GetCatalogueSystem()->GetItemCount(), 2u);
+    EXPECT_EQ(m_client->GetAchievementSystem()->GetAchievementCount(), 1);
+    EXPECT_EQ(m_client->GetCurrencySystem()->GetCurrencyCount(), 1);
+    EXPECT_EQ(m_client->GetActionSystem()->GetActionCount(), 1u);
     Aerie::IValue* settings = m_client->GetSettingsSystem()->GetSettings();
     EXPECT_EQ((*settings)["sync"]["ttl"].AsInt(), 1);
     settings->Release();
+    m_client = nullptr;
 }
 
 } // namespace
