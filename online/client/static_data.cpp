@@ -116,6 +116,8 @@ void StaticDataSystem::Load()
         m_kindNames[Lower(c_kindNames[kind])] = kind;
     m_stateFile = m_client->CreateJsonFile(m_client->GetStoragePath(c_stateFile).c_str());
     m_stateFile->Load();
+    // The empty set's hash until a set loads.
+    RecomputeHash();
     CheckVersion();
 }
 
