@@ -279,6 +279,17 @@ TEST_F(StaticDataTest, AFreshInstallWritesTheOfflineSetAndAppliesItInTheFixedOrd
     EXPECT_EQ(m_appliedData[9], "{\"name\":\"store\"}");
 }
 
+TEST_F(StaticDataTest, ASecondCheckOfUnchangedFilesMakesNoRsaOperation)
+{
+    InstallOffline(Pack(Sources("full"), true));
+    Start();
+    m_applied.clear();
+    const uint32_t before = Aerie::SignedJsonFile::GetSignatureCheckCount();
+    Data().CheckVersion();
+    EXPECT_EQ(Aerie::SignedJsonFile::GetSignatureCheckCount(), before);
+    EXPECT_EQ(m_applied, c_fullOrder) << "checked again, the set is applied again";
+}
+
 TEST_F(StaticDataTest, WithoutUsableOfflineInfoTheSetStaysEmptyAndEvent1000IsRecorded)
 {
     OnlineData::CipherKeys keys = OnlineData::DefaultWireKeys();
