@@ -1,16 +1,22 @@
 #include "online/client/client.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
+#include "online/client/applications.h"
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
-#include "online/client/applications.h"
+#include "online/client/download_manager.h"
 #include "online/client/error_log.h"
 #include "online/client/messaging/analytics.h"
 #include "online/client/net/request_queue.h"
 #include "online/client/net/server_time.h"
+#include "online/client/settings_system.h"
+#include "online/client/state/catalogue.h"
 #include "online/client/state/static_data_systems.h"
+#include "online/client/static_data.h"
 #include "online/client/state/transaction.h"
 #include "online/client/transport/authentication.h"
 
@@ -122,6 +128,11 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_authenticationSystem = new AuthenticationSystem(this);
     m_applicationSystem = new ApplicationSystem(this);
     m_analytics = new AnalyticsSystem(this);
+    m_catalogueSystem = new CatalogueSystem(this);
+    m_settingsSystem = new SettingsSystem(this);
+    m_downloadManager = new DownloadManager(this);
+    m_staticData = new StaticDataSystem(this);
+    SetOwnStaticDataAppliers();
 }
 
 Client::~Client()
@@ -135,6 +146,12 @@ Client::~Client()
     m_errorLog.reset();
     m_openFiles.clear();
     m_stateFile = nullptr;
+    for (StaticDataApplier& applier : m_staticDataAppliers)
+        applier.Reset();
+    m_staticData = nullptr;
+    m_downloadManager = nullptr;
+    m_settingsSystem = nullptr;
+    m_catalogueSystem = nullptr;
     m_activeUser = nullptr;
     m_userList = nullptr;
     m_analytics = nullptr;
@@ -160,12 +177,22 @@ void Client::Initialise()
     m_achievementSystem->Initialise();
     m_applicationSystem->Load();
     UserList();
+    m_catalogueSystem->Initialise();
+    m_settingsSystem->Initialise();
+    m_downloadManager->Load();
+    // Last: loading the set applies it to the systems above.
+    m_staticData->Load();
 }
 
 bool Client::ApplySettings(const ClientSettings& settings)
 {
     if (settings.m_staticDataVersion != nullptr && m_staticDataVersion != settings.m_staticDataVersion)
+    {
         m_staticDataVersion = settings.m_staticDataVersion;
+        // Null while the constructor applies the first settings; Load reads the version then.
+        if (m_staticData)
+            m_staticData->CheckVersion();
+    }
     const char* universe = TextOrEmpty(settings.m_universe);
     const char* buildId = TextOrEmpty(settings.m_buildId);
     // The stored universe carries its "/", so the same universe given without one is a change.
@@ -192,6 +219,7 @@ void Client::Update()
     m_platform->Update();
     // Sub-systems in their update order.
     m_requestQueue->Update();
+    m_downloadManager->Update();
     m_serverTime->Update();
     m_achievementSystem->Update();
     m_actionSystem->Update();
@@ -199,17 +227,114 @@ void Client::Update()
     UpdateUsers();
 }
 
-void Client::ApplyStaticData(IValue& sections)
+void Client::SetOwnStaticDataAppliers()
+{
+    m_staticDataAppliers[STATICDATASTEP_ACTIONS] = [this](IValue* const* data, uint32_t) {
+        m_actionSystem->ApplyStaticData(*data[0]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_CATALOGUE] = [this](IValue* const* data, uint32_t) {
+        m_catalogueSystem->ApplyStaticData(*data[0], *data[1], *data[2]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_ACHIEVEMENTS] = [this](IValue* const* data, uint32_t) {
+        m_achievementSystem->ApplyStaticData(*data[0]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_CURRENCIES] = [this](IValue* const* data, uint32_t) {
+        m_currencySystem->ApplyStaticData(*data[0]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_SETTINGS] = [this](IValue* const* data, uint32_t) {
+        m_settingsSystem->ApplyStaticData(*data[0]);
+    };
+}
+
+void Client::SetStaticDataApplier(int32_t step, const StaticDataApplier& applier)
+{
+    if (step >= 0 && step < STATICDATASTEP_COUNT)
+        m_staticDataAppliers[step] = applier;
+}
+
+void Client::TrackEvent(const char* name, IValue& meta)
+{
+    if (!m_libraryEventHandler.IsEmpty())
+    {
+        m_libraryEventHandler(name, meta);
+        return;
+    }
+    // The library's own events join the game's in the analytics file, under the active user.
+    if (m_analytics)
+    {
+        m_analytics->TrackEvent(name, &meta, nullptr);
+        return;
+    }
+    IString* text = meta.ToString();
+    Log("event %s %s", name != nullptr ? name : "", text != nullptr ? text->GetString() : "");
+    if (text != nullptr)
+        text->Release();
+}
+
+void Client::ApplyStaticData(const std::vector<int32_t>& kinds)
 {
     if (!HasSubsystems())
         return;
-    // Read, never grown: a missing section is the shared null, not a member added to the set.
-    const auto section = [&sections](const char* name) -> IValue& {
-        return sections.IsObject() && sections.HasMember(name) ? *sections.GetMember(name) : *sections.Null();
+    // Checked whole before anything is applied: a set with a hole would leave the systems half old
+    // and half new.
+    IValue* documents[STATICDATAKIND_COUNT] = {};
+    for (const int32_t kind : kinds)
+    {
+        if (kind == STATICDATAKIND_OFFLINE_INFO)
+            continue;
+        SignedJsonFile* file = m_staticData->GetFile(kind);
+        char text[1024];
+        if (file == nullptr)
+        {
+            std::snprintf(text, sizeof text, "static data file %s does not exist", GetStaticDataKindName(kind));
+            JsonValue meta;
+            meta["errorcode"] = 1001;
+            meta["errormsg"] = text;
+            TrackEvent("aerie.static_data.error", meta);
+            return;
+        }
+        if (file->GetRoot().IsNull())
+        {
+            std::snprintf(text, sizeof text, "static data file %s (%s) has no data", GetStaticDataKindName(kind),
+                          file->GetPath());
+            JsonValue meta;
+            meta["errorcode"] = 1002;
+            meta["errormsg"] = text;
+            TrackEvent("aerie.static_data.error", meta);
+            return;
+        }
+        if (kind >= 0 && kind < STATICDATAKIND_COUNT)
+            documents[kind] = &file->GetRoot();
+    }
+
+    const auto apply = [this](int32_t step, std::initializer_list<IValue*> data) {
+        for (IValue* value : data)
+        {
+            if (value == nullptr)
+                return;
+        }
+        const StaticDataApplier& applier = m_staticDataAppliers[step];
+        if (!applier.IsEmpty())
+            applier(data.begin(), static_cast<uint32_t>(data.size()));
     };
-    m_actionSystem->ApplyStaticData(section("Actions"));
-    m_achievementSystem->ApplyStaticData(section("Achievements"));
-    m_currencySystem->ApplyStaticData(section("Currencies"));
+    apply(STATICDATASTEP_ACTIONS, {documents[STATICDATAKIND_ACTIONS]});
+    apply(STATICDATASTEP_OBJECT_SETS, {documents[STATICDATAKIND_OBJECT_SETS]});
+    apply(STATICDATASTEP_CATALOGUE, {documents[STATICDATAKIND_ITEMS], documents[STATICDATAKIND_PAYMENT_PROVIDERS],
+                                     documents[STATICDATAKIND_ITEM_GROUPS]});
+    apply(STATICDATASTEP_ACHIEVEMENTS, {documents[STATICDATAKIND_ACHIEVEMENTS]});
+    apply(STATICDATASTEP_CHALLENGES, {documents[STATICDATAKIND_CHALLENGES]});
+    apply(STATICDATASTEP_CURRENCIES, {documents[STATICDATAKIND_CURRENCIES]});
+    apply(STATICDATASTEP_LEADERBOARDS, {documents[STATICDATAKIND_LEADERBOARDS]});
+    apply(STATICDATASTEP_CLOUD_OBJECTS, {documents[STATICDATAKIND_CLOUD_OBJECTS]});
+    apply(STATICDATASTEP_SETTINGS, {documents[STATICDATAKIND_SETTINGS]});
+    if (IValue* system = documents[STATICDATAKIND_SYSTEM])
+    {
+        IValue* provider = system->IsObject() && system->HasMember("purchaseProvider")
+                               ? system->GetMember("purchaseProvider")
+                               : system->Null();
+        apply(STATICDATASTEP_PURCHASE_PROVIDER, {provider});
+    }
+    apply(STATICDATASTEP_OTA_PACKAGES, {documents[STATICDATAKIND_OTA_PACKAGES]});
 }
 
 // ---------------------------------------------------------------------------------------------------

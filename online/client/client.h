@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "online/client/core/callback.h"
 #include "online/client/core/ref_counted.h"
 #include "online/client/files/json_file.h"
 #include "online/client/json/json_value.h"
@@ -27,8 +28,12 @@ class ActionSystem;
 class AnalyticsSystem;
 class ApplicationSystem;
 class AuthenticationSystem;
+class CatalogueSystem;
 class Client;
 class CurrencySystem;
+class DownloadManager;
+class SettingsSystem;
+class StaticDataSystem;
 class ErrorLog;
 class RequestQueue;
 class ServerTime;
@@ -59,6 +64,28 @@ public:
 
 // The download folder as callers name it.
 const char* GetDownloadFolderName();
+
+// The steps of a static-data dispatch, in the order they run. Each step's applier gets the data of
+// its kinds: the catalogue's three (Items, PaymentProviders, ItemGroups), the "purchaseProvider"
+// member of System (the shared null when absent), one document for every other step.
+enum STATICDATASTEP : int32_t
+{
+    STATICDATASTEP_ACTIONS,
+    STATICDATASTEP_OBJECT_SETS,
+    STATICDATASTEP_CATALOGUE,
+    STATICDATASTEP_ACHIEVEMENTS,
+    STATICDATASTEP_CHALLENGES,
+    STATICDATASTEP_CURRENCIES,
+    STATICDATASTEP_LEADERBOARDS,
+    STATICDATASTEP_CLOUD_OBJECTS,
+    STATICDATASTEP_SETTINGS,
+    STATICDATASTEP_PURCHASE_PROVIDER,
+    STATICDATASTEP_OTA_PACKAGES,
+    STATICDATASTEP_COUNT,
+};
+using StaticDataApplier = Callback<void(IValue* const* data, uint32_t count)>;
+// Where the library's own analytics events go (event name, meta object).
+using LibraryEventHandler = Callback<void(const char* name, IValue& meta)>;
 
 class Client : public RefCounted, public ServiceHost, public IUserDirectory
 {
@@ -100,10 +127,21 @@ public:
     AchievementSystem* GetAchievementSystem() { return m_achievementSystem.Get(); }
     ActionSystem* GetActionSystem() { return m_actionSystem.Get(); }
     CurrencySystem* GetCurrencySystem() { return m_currencySystem.Get(); }
-    // A newly loaded static-data set, an object of sections by name: each system is handed its
-    // section, in the order in which later sections may rely on earlier ones. A missing section is
-    // handed over as null, so its listeners still hear that a set was applied.
-    void ApplyStaticData(IValue& sections);
+    CatalogueSystem* GetCatalogueSystem() { return m_catalogueSystem.Get(); }
+    DownloadManager* GetDownloadManager() { return m_downloadManager.Get(); }
+    StaticDataSystem* GetStaticData() { return m_staticData.Get(); }
+    SettingsSystem* GetSettingsSystem() { return m_settingsSystem.Get(); }
+
+    // The kinds of a newly loaded static-data set (kind numbers, in load order): every listed kind
+    // but OfflineInfo must have a document with data, or nothing at all is applied; then the
+    // steps run in their fixed order, each only when its kinds were listed. A step without an
+    // applier (its sub-system is not part of this client) is skipped.
+    void ApplyStaticData(const std::vector<int32_t>& kinds);
+    // Replaces a step's applier; an empty one skips the step. The client sets its own systems'.
+    void SetStaticDataApplier(int32_t step, const StaticDataApplier& applier);
+    // The library's analytics events; without a handler they are only logged.
+    void SetLibraryEventHandler(const LibraryEventHandler& handler) { m_libraryEventHandler = handler; }
+    void TrackEvent(const char* name, IValue& meta);
     AuthenticationSystem* GetAuthenticationSystem() { return m_authenticationSystem.Get(); }
     ApplicationSystem* GetApplicationSystem() { return m_applicationSystem.Get(); }
     AnalyticsSystem* GetAnalytics() { return m_analytics.Get(); }
@@ -169,6 +207,7 @@ private:
     EncryptedJsonFile& UserList();
     StrongPtr<User> LoadUser(const char* guid);
     void UpdateUsers();
+    void SetOwnStaticDataAppliers();
 
     std::set<IAerieProviderListener*> m_listeners;
     void* m_hostData = nullptr;
@@ -188,6 +227,12 @@ private:
     StrongPtr<AuthenticationSystem> m_authenticationSystem;
     StrongPtr<ApplicationSystem> m_applicationSystem;
     StrongPtr<AnalyticsSystem> m_analytics;
+    StrongPtr<CatalogueSystem> m_catalogueSystem;
+    StrongPtr<SettingsSystem> m_settingsSystem;
+    StrongPtr<DownloadManager> m_downloadManager;
+    StrongPtr<StaticDataSystem> m_staticData;
+    StaticDataApplier m_staticDataAppliers[STATICDATASTEP_COUNT];
+    LibraryEventHandler m_libraryEventHandler;
     std::unique_ptr<ErrorLog> m_errorLog;
     // Users by guid, the user list and the active user.
     std::map<std::string, StrongPtr<User>> m_users;

@@ -15,8 +15,17 @@
 //                                                       as a guest; prints the service's id for it
 //   online-probe [options] applications                 the applications list the service keeps,
 //                                                       as JSON, asked for as the one user
+//   online-probe [options] static-data                  initialises, hands each announcement to the
+//                                                       static data and pumps until it ends; prints
+//                                                       "applied <set hash> <kinds...>" for each set
+//                                                       applied and "hash <set hash>" at the end;
+//                                                       exits 1 when no set was applied
+//   online-probe [options] static-data-loop             the announcements handed over in turn again
+//                                                       and again, "applied ..." after each set
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
-//          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile).
+//          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile),
+//          --offline DIR (the shipped offline set), --static-data-version V,
+//          --announce HASH URL TABLE (TABLE: the hash table as JSON; repeatable).
 // Exit status: 0 done, 1 the call or fetch failed (why on the error stream), 2 bad usage.
 
 #include "engine/platform/key_store.h"
@@ -25,6 +34,7 @@
 #include "online/client/client.h"
 #include "online/client/core/log.h"
 #include "online/client/crypto/rsa.h"
+#include "online/client/download_manager.h"
 #include "online/client/error_log.h"
 #include "online/client/json/istring.h"
 #include "online/client/net/server_time.h"
@@ -32,6 +42,7 @@
 #include "online/client/state/transaction_batch.h"
 #include "online/client/state/transaction_log.h"
 #include "online/client/transport/authentication.h"
+#include "online/client/static_data.h"
 #include "online/client/transport/service_call.h"
 #include "online/client/user/user.h"
 
@@ -100,8 +111,9 @@ int Usage(const char* why)
     std::fprintf(stderr, "online-probe: %s\n"
                          "usage: online-probe [--universe URL] [--storage DIR] [--game-family NAME] [--build-id ID]\n"
                          "                    [--static-data-key M:E] [--connectivity N]\n"
-                         "                    call SERVICE METHOD PARAMS | time | kill-loop | log-kill-loop |\n"
-                         "                    txn-loop | guest | applications\n",
+                         "                    [--offline DIR] [--static-data-version V] [--announce HASH URL TABLE]...\n"
+                         "                    call SERVICE METHOD PARAMS | time | kill-loop | log-kill-loop\n"
+                         "                    | txn-loop | guest | applications | static-data | static-data-loop\n",
                  why);
     return c_usage;
 }
@@ -338,6 +350,84 @@ int Applications(Aerie::Client& client)
     }
     std::printf("%s\n", Text(&applications->GetFile()->GetData()).c_str());
     return 0;
+struct Announcement
+{
+    std::string m_hash;
+    std::string m_url;
+    std::string m_table;
+};
+
+// Every set applied is printed with the kinds the dispatch handed over, in their order.
+class AppliedSets
+{
+public:
+    explicit AppliedSets(Aerie::Client& client)
+        : m_client(client)
+    {
+        static const char* const c_kinds[Aerie::STATICDATASTEP_COUNT] = {
+            "Actions",    "ObjectSets",   "Items PaymentProviders ItemGroups",
+            "Achievements", "Challenges", "Currencies",
+            "Leaderboards", "CloudObjects", "Settings",
+            "System",     "OtaPackages"};
+        for (int32_t step = 0; step < Aerie::STATICDATASTEP_COUNT; ++step)
+            client.SetStaticDataApplier(step, [this, step](Aerie::IValue* const*, uint32_t) {
+                m_kinds += std::string(" ") + c_kinds[step];
+                m_dispatched = true;
+            });
+    }
+    // After whatever may have applied a set.
+    void Print()
+    {
+        if (!m_dispatched)
+            return;
+        std::printf("applied %s%s\n", m_client.GetStaticData()->GetCurrentHash().c_str(), m_kinds.c_str());
+        std::fflush(stdout);
+        m_kinds.clear();
+        m_dispatched = false;
+        ++m_count;
+    }
+    int Count() const { return m_count; }
+
+private:
+    Aerie::Client& m_client;
+    std::string m_kinds;
+    bool m_dispatched = false;
+    int m_count = 0;
+};
+
+bool Announce(Aerie::Client& client, const Announcement& announcement, AppliedSets& applied)
+{
+    Aerie::JsonValue table;
+    if (!table.Parse(announcement.m_table.c_str()) || !table.IsObject())
+        return false;
+    Aerie::StaticDataSystem* data = client.GetStaticData();
+    data->StartUpdate(announcement.m_hash.c_str(), announcement.m_url.c_str(), table);
+    applied.Print();
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while ((data->IsUpdatePending() || client.GetDownloadManager()->IsBusy()) &&
+           std::chrono::steady_clock::now() < deadline)
+    {
+        Pump(client);
+        applied.Print();
+    }
+    return true;
+}
+
+int StaticData(Aerie::Client& client, const std::vector<Announcement>& announcements, bool loop)
+{
+    AppliedSets applied(client);
+    client.Initialise();
+    applied.Print();
+    do
+    {
+        for (const Announcement& announcement : announcements)
+        {
+            if (!Announce(client, announcement, applied))
+                return Usage("--announce takes a JSON object as its table");
+        }
+    } while (loop && !announcements.empty());
+    std::printf("hash %s\n", client.GetStaticData()->GetCurrentHash().c_str());
+    return applied.Count() > 0 ? 0 : c_failed;
 }
 
 } // namespace
@@ -346,12 +436,21 @@ int main(int argc, char** argv)
 {
     std::map<std::string, std::string> options = {
         {"--universe", ""}, {"--storage", ""}, {"--game-family", "probe"}, {"--build-id", "probe"},
-        {"--static-data-key", ""}, {"--connectivity", ""},
+        {"--static-data-key", ""}, {"--connectivity", ""}, {"--offline", ""}, {"--static-data-version", ""},
     };
     std::vector<std::string> words;
+    std::vector<Announcement> announcements;
     for (int i = 1; i < argc; ++i)
     {
         const std::string argument = argv[i];
+        if (argument == "--announce")
+        {
+            if (i + 3 >= argc)
+                return Usage("--announce takes HASH URL TABLE");
+            announcements.push_back({argv[i + 1], argv[i + 2], argv[i + 3]});
+            i += 3;
+            continue;
+        }
         if (argument.rfind("--", 0) == 0)
         {
             if (options.count(argument) == 0)
@@ -366,7 +465,8 @@ int main(int argc, char** argv)
     if (words.empty())
         return Usage("no command");
     const std::string& command = words[0];
-    const bool loop = command == "kill-loop" || command == "log-kill-loop" || command == "txn-loop";
+    const bool loop = command == "kill-loop" || command == "log-kill-loop" || command == "txn-loop" ||
+                      command == "static-data" || command == "static-data-loop";
     const bool account = command == "guest" || command == "applications";
     const size_t expected = command == "call" ? 4 : (command == "time" || loop || account) ? 1 : 0;
     if (expected == 0)
@@ -401,11 +501,15 @@ int main(int argc, char** argv)
     Plinth::Aerie_Platform::Options platformOptions;
     platformOptions.m_storageRoot = options["--storage"];
     platformOptions.m_deviceId = "online-probe";
+    platformOptions.m_applicationFolder = options["--offline"];
+    if (!platformOptions.m_applicationFolder.empty() && platformOptions.m_applicationFolder.back() != '/')
+        platformOptions.m_applicationFolder += '/';
     StrongPtr<ProbePlatform> platform(new ProbePlatform(platformOptions, connectivity));
     Aerie::ClientSettings settings;
     settings.m_gameFamily = options["--game-family"].c_str();
     settings.m_universe = options["--universe"].c_str();
     settings.m_buildId = options["--build-id"].c_str();
+    settings.m_staticDataVersion = options["--static-data-version"].c_str();
     StrongPtr<Aerie::Client> client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, platform.Get()));
 
     if (command == "call")
@@ -414,6 +518,8 @@ int main(int argc, char** argv)
         return Time(*client);
     if (command == "log-kill-loop")
         return LogKillLoop(*client);
+    if (command == "static-data" || command == "static-data-loop")
+        return StaticData(*client, announcements, command == "static-data-loop");
     if (command == "txn-loop")
         return TransactionLoop(*client);
     if (command == "guest")

@@ -395,26 +395,4 @@ TEST_F(StaticData, ListenersMayChangeTheSetWhileBeingTold)
     EXPECT_EQ(m_heard, (Heard{"self", "actions"}));
 }
 
-TEST_F(StaticData, TheClientHandsEachSystemItsSectionInTheFixedOrder)
-{
-    JsonValue set = Parse(R"({
-        "Currencies": [{"referenceId": "gold"}],
-        "Achievements": [{"referenceId": "run"}],
-        "Actions": {"a": {"actionName": "jump"}}
-    })");
-    m_client->ApplyStaticData(set);
-    EXPECT_EQ(m_heard, (Heard{"actions", "achievements", "currencies"}));
-    EXPECT_EQ(AchievementIds(), std::vector<std::string>{"run"});
-    EXPECT_EQ(CurrencyIds(), std::vector<std::string>{"gold"});
-    EXPECT_EQ(ActionTexts(), std::vector<std::string>{"jump//"});
-
-    // A set without these sections changes nothing, adds no member to the set, and is still told.
-    m_heard.clear();
-    JsonValue other = Parse(R"({"otaPackages": {}})");
-    m_client->ApplyStaticData(other);
-    EXPECT_EQ(m_heard, (Heard{"actions", "achievements", "currencies"}));
-    EXPECT_EQ(other.Size(), 1u);
-    EXPECT_EQ(AchievementIds(), std::vector<std::string>{"run"});
-}
-
 } // namespace

@@ -414,6 +414,37 @@ void OnlinePeer::SetClockOffset(int64_t seconds)
     m_clockOffset = seconds;
 }
 
+bool OnlinePeer::AddStaticSet(const std::string& sourceDir, OnlineData::PackedSet& set)
+{
+    const fs::path dir = fs::path(m_options.m_stateDir) / "static";
+    if (!OnlineData::PackSet(sourceDir, dir.string(), m_options.m_staticVersion, m_options.m_signingKeyPem,
+                             m_options.m_wireKeys, false, set, m_error))
+        return false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const auto& [member, name] : set.m_hashTable)
+    {
+        std::string file;
+        std::string signature;
+        if (!ReadFile(dir / name, file) || !ReadFile(dir / (name + ".sig"), signature))
+        {
+            m_error = "static/" + name + " is missing";
+            return false;
+        }
+        m_content["static/" + name] = file;
+        m_content["static/" + name + ".sig"] = signature;
+    }
+    return true;
+}
+
+void OnlinePeer::AnnounceStaticSet(const OnlineData::PackedSet& set)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_staticHash = set.m_hash;
+    m_staticTable = Json::Value(Json::objectValue);
+    for (const auto& [member, name] : set.m_hashTable)
+        m_staticTable[member] = name;
+}
+
 std::string OnlinePeer::StaticDataHash() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -157,6 +157,10 @@ public:
     std::string StaticDataHash() const;
     Json::Value StaticDataHashTable() const;
     std::string StaticDataUrl() const;
+    // Another set packed from a source folder and served beside the first under the same url; the
+    // peer goes on announcing its current set until told to announce this one.
+    bool AddStaticSet(const std::string& sourceDir, OnlineData::PackedSet& set);
+    void AnnounceStaticSet(const OnlineData::PackedSet& set);
 
     // A file of the content server, at ContentUrl(name).
     void SetContent(const std::string& name, const std::string& bytes);
