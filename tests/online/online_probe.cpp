@@ -350,6 +350,8 @@ int Applications(Aerie::Client& client)
     }
     std::printf("%s\n", Text(&applications->GetFile()->GetData()).c_str());
     return 0;
+}
+
 struct Announcement
 {
     std::string m_hash;

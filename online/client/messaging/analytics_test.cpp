@@ -47,12 +47,16 @@ protected:
     }
     static int64_t Now(void* self) { return static_cast<AnalyticsTest*>(self)->m_now; }
 
-    void Start(const char* family = "runner")
+    // The library's own events (a missing offline set's, at start-up) are kept out unless asked for,
+    // so that only the test's events are counted.
+    void Start(const char* family = "runner", bool libraryEvents = false)
     {
         m_client = nullptr;
         Aerie::ClientSettings settings;
         settings.m_gameFamily = family;
         m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+        if (!libraryEvents)
+            m_client->SetLibraryEventHandler([](const char*, Aerie::IValue&) {});
         m_client->Initialise();
     }
 
@@ -205,6 +209,22 @@ TEST_F(AnalyticsTest, NothingIsRecordedBeforeTheFileIsOpenAndAFileThatWillNotLoa
     Analytics().TrackEvent("aerie.c", nullptr, nullptr);
     ASSERT_EQ(Unknown().Size(), 1u);
     EXPECT_STREQ(Unknown().GetAt(0)->GetMember("evt")->AsString(), "aerie.c");
+}
+
+// The library's own events are recorded like the game's: a start-up without its offline set
+// leaves the static data's error waiting for a user.
+TEST_F(AnalyticsTest, TheLibrarysOwnEventsAreRecorded)
+{
+    Start("runner", true);
+    ASSERT_TRUE(Unknown().IsArray());
+    bool found = false;
+    for (uint32_t i = 0; i < Unknown().Size(); ++i)
+    {
+        Aerie::IValue& record = *Unknown().GetAt(i);
+        if (std::string(record.GetMember("evt")->AsString("")) == "aerie.static_data.error")
+            found = record.GetMember("meta")->GetMember("errorcode")->AsInt() == 1000;
+    }
+    EXPECT_TRUE(found) << Json(Unknown());
 }
 
 } // namespace
