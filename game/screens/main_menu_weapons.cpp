@@ -144,6 +144,12 @@ void MainMenu::InitialiseWeaponList()
 
 void MainMenu::UpdateWeaponList()
 {
+    if (!m_weaponListInitialised)
+    {
+        // Until a store can price and sell them the play screen shows the run's weapon alone.
+        WeaponData()["CanBuyCurrentWeapon"] = false;
+        return;
+    }
     ComponentSwipie* swipie = WeaponSwipie();
     IStoreService* store = StoreService();
     // The pages follow the list as it is written; a rebuild here would make them afresh and lose

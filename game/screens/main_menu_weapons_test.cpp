@@ -497,6 +497,8 @@ TEST_F(WeaponList, WithoutPagesNothingIsSelectedAndTheWeaponCountsAsUnlocked)
 {
     // The store exists but the catalogue lists nothing: the Swipie has no pages.
     Weapon::UnloadContent();
+    menu->InitialiseWeaponList();
+    ASSERT_TRUE(menu->IsWeaponListInitialised());
     menu->UpdateWeaponList();
     Frames(2);
     EXPECT_EQ(Swipie()->GetNumPages(), 0);
