@@ -35,6 +35,7 @@
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
 #include "game/screens/game_screens.h"
+#include "game/screens/settings_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -651,6 +652,80 @@ TEST_F(WeaponList, ThePlayScreenShowsTheListAtEachDisplaySize)
         const std::string name = "play_screen_weapons_" + std::to_string(size.width) + "x" + std::to_string(size.height);
         const Testing::FrameCheck check{.width = size.width, .height = size.height, .tolerance = 3, .updatable = true};
         EXPECT_EQ(Testing::CompareWithGolden(__FILE__, name, check), "") << name;
+    }
+}
+} // namespace
+
+namespace
+{
+// The menu's own screens, shipped, over the same interface.
+class MenuScreens : public WeaponList
+{
+protected:
+    void DrawAndCompare(int width, int height, const std::string& name)
+    {
+        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
+        glViewport(0, 0, width, height);
+        glClearColor(0.08f, 0.09f, 0.13f, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        for (int layer = 0; layer < 12; ++layer)
+            m_manager->Draw(layer);
+        glFinish();
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+        const Testing::FrameCheck check{.width = width, .height = height, .tolerance = 3, .updatable = true};
+        EXPECT_EQ(Testing::CompareWithGolden(__FILE__, name, check), "") << name;
+    }
+};
+
+// The settings asked for again while they are still leaving come back a frame later, by the
+// menu's next update, and not at once (the leaving screen goes at the end of its frame).
+TEST_F(MenuScreens, SettingsReopenedWhileLeavingShowAFrameLater)
+{
+    menu->Enter(game);
+    menu->OnSettingsPressed();
+    Frames(30);
+    SettingsScreen* settings = menu->GetSettingsScreen();
+    ASSERT_NE(settings, nullptr);
+    ASSERT_TRUE(settings->IsLoaded());
+    ASSERT_TRUE(settings->IsEnabled());
+    EXPECT_FALSE(menu->NoDialogShowing());
+    // Pressed again in the frame the exit was: the screen is still leaving.
+    settings->OnExitPressed();
+    ASSERT_TRUE(settings->IsLeaving());
+    EXPECT_TRUE(menu->NoDialogShowing());
+
+    menu->OnSettingsPressed();
+    EXPECT_EQ(menu->GetPendingScreen(), "SettingsScreen");
+    Frames(1);
+    EXPECT_FALSE(settings->IsLoaded() && settings->IsEnabled() && !settings->IsLeaving());
+    menu->Update(game);
+    EXPECT_EQ(menu->GetPendingScreen(), "");
+    Frames(30);
+    EXPECT_TRUE(settings->IsLoaded());
+    EXPECT_TRUE(settings->IsEnabled());
+    EXPECT_FALSE(settings->IsLeaving());
+    EXPECT_FALSE(menu->NoDialogShowing());
+}
+
+// The tie-in pack's pop-up over the menu, at each display size.
+TEST_F(MenuScreens, TheContentPopupAtEachDisplaySize)
+{
+    struct Size
+    {
+        int width, height;
+    };
+    for (const Size& size : {Size{480, 320}, Size{568, 320}, Size{1024, 768}})
+    {
+        BuildInterface(size.width, size.height);
+        if (HasFatalFailure())
+            return;
+        menu->Enter(game);
+        Component* popup = m_manager->GetLoadedScreen(AsciiString("ContentAvailable"));
+        ASSERT_NE(popup, nullptr);
+        popup->SetEnabled(true);
+        Frames(10);
+        DrawAndCompare(size.width, size.height,
+                       "content_popup_" + std::to_string(size.width) + "x" + std::to_string(size.height));
     }
 }
 } // namespace

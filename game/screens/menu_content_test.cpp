@@ -74,7 +74,7 @@ TEST_F(MenuContent, EveryKeyTheScreensShowHasItsTextInEveryLanguage)
     const char* const keys[] = {"arcade_mode", "Mind the Gap_desc", "TAP TO PLAY", "PLAY", "SETTINGS", "CREDITS",
                                 "MUSIC", "SOUND FX", "CONTROLS", "DEFAULT CONTROLS", "ALTERNATE CONTROLS",
                                 "MANAGE ACCOUNT", "SIGN IN", "NEWS", "PRIVACY", "SUPPORT", "RESTORE PURCHASES",
-                                "BUY", "MENU_BACK"};
+                                "BUY", "MENU_BACK", "SHOW ME", "NEW_CONTENT_AVAILABLE"};
     for (const char* language : {"en", "fr"})
     {
         Plinth::StringTable table;
