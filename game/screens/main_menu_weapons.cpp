@@ -117,10 +117,11 @@ void MainMenu::JumpWeaponSwipie(int page)
 
 void MainMenu::InitialiseWeaponList()
 {
-    if (m_weaponListInitialised)
+    // Asked every menu frame until a store exists: the store first, the path only then.
+    if (m_weaponListInitialised || StoreService() == nullptr)
         return;
     ComponentSwipie* swipie = WeaponSwipie();
-    if (swipie == nullptr || StoreService() == nullptr)
+    if (swipie == nullptr)
         return;
     m_weaponListInitialised = true;
     m_purchaseCallback.menu = this;
@@ -431,7 +432,8 @@ void MainMenu::OnDisplayCost(IPurchaseService*, const IStoreItem* item, const ch
 
 void MainMenu::WriteWeaponName(GameContext&)
 {
-    if (WeaponSwipie() == nullptr)
+    // Every frame: the kept path, not a fresh look-up.
+    if (m_weaponSwipiePath.get() == nullptr)
         return;
     const int forced = m_eventMode ? EventForcedWeapon() : -1;
     const int shown = forced != -1 ? forced : m_selectedWeapon;

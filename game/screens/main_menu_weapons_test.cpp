@@ -271,7 +271,10 @@ protected:
         ScreensRegisterComponentBuilders();
         ASSERT_TRUE(Weapon::LoadContent());
         Singleton<StoreManager>::instance = &m_prompts;
-        Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("WeaponData"))->SetData(Json::Value());
+        // What earlier tests of the program wrote for the screens (the energy timer, the list, the
+        // page last chosen) is not this test's.
+        Lattice::DataSourceManager::GetInstance().Destroy();
+        Singleton<Kelm::LocalSettings>::Create()->setInt("WEAPON_SELECTED", 0);
         Player::defaultWeapon = 0;
         ladder.Unlock(9);
         player.Database().setAttr("tute", 1);
