@@ -141,4 +141,66 @@ TEST(MainMenuRoad, TitleMenuSettingsAndPlayAtEachDisplaySize)
         fs::remove_all(folder);
     }
 }
+
+// The whole road in one timeline, the credits on the way: the title tapped, the music switched off
+// in the settings, the credits opened and rolled for five seconds, closed, the settings left, the
+// classic play screen opened and play pressed; after the fade the run is entered. The credits are
+// caught mid-roll over the settings.
+TEST(MainMenuRoad, TheCreditsRollOnTheWayToARun)
+{
+    const Layout layout{"480x320", 480, 320};
+    constexpr int creditsTap = 380;
+    constexpr int closeTap = 700;
+    constexpr int exitTap = 740;
+    constexpr int classicTap = 790;
+    constexpr int playTap = 840;
+    constexpr int midRoll = 650;
+    const fs::path folder = fs::temp_directory_path() / ("grave_runner_road_credits_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    {
+        std::ofstream timeline(folder / "timeline.txt");
+        const auto tap = [&timeline](int frame, const std::string& at)
+        { timeline << frame << " touch down 0 " << at << "\n" << frame + 2 << " touch up 0\n"; };
+        tap(c_titleTap, layout.At(150, 160));
+        tap(c_settingsTap, layout.FromBottomRight(34, 34));
+        tap(c_musicTap, layout.At(145, 90));
+        tap(creditsTap, layout.At(335, 140));
+        tap(closeTap, layout.At(240, 282));
+        tap(exitTap, layout.At(446, 34));
+        tap(classicTap, layout.At(380, 150));
+        tap(playTap, layout.At(240, 235));
+    }
+    const fs::path shot = folder / "credits.png";
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout.name,
+                                                "--frames", "920", "--frame-interval", "0.016666",
+                                                "--timeline", (folder / "timeline.txt").string(),
+                                                "--documents", (folder / "documents").string(),
+                                                "--caches", (folder / "caches").string(),
+                                                "--save-frame", std::to_string(midRoll) + ":" + shot.string()};
+    const fs::path output = folder / "output.txt";
+    ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0);
+    const std::string log = ReadText(output);
+
+    const std::string entered = "grave-runner: state 1 entered at game frame ";
+    const size_t run = log.find(entered);
+    ASSERT_NE(run, std::string::npos) << log;
+    const int runFrame = std::atoi(log.c_str() + run + entered.size());
+    EXPECT_GT(runFrame, playTap);
+    EXPECT_LT(runFrame, playTap + 30);
+    // Only the one run: nothing on the way started another.
+    EXPECT_EQ(log.find(entered, run + 1), std::string::npos) << log;
+
+    std::string stored;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder / "documents"))
+    {
+        if (entry.path().filename() == "settings.xml")
+            stored = ReadText(entry.path());
+    }
+    EXPECT_NE(stored.find("name=\"MUSIC_ENABLED\" val=\"false\""), std::string::npos) << stored;
+
+    Frame frame;
+    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(shot.string(), frame.rgba, frame.width, frame.height));
+    EXPECT_EQ(Compare(frame, "road_credits_480x320"), "");
+    fs::remove_all(folder);
+}
 } // namespace

@@ -41,6 +41,9 @@ const NamedPost c_namedPosts[] = {
     {"tutorial", [](AnalyticsBridge& bridge, int value) { bridge.PostTutorialEvent(value); }},
     {"gamesPlayed", [](AnalyticsBridge& bridge, int value) { bridge.PostGamesPlayedMilestone(value); }},
     {"cogling_pickup", [](AnalyticsBridge& bridge, int) { bridge.PostCoglingPickup(); }},
+    // The step of the tie-in pack's purchase funnel the player came by (1 the menu's sticker, 3
+    // the content pop-up).
+    {"WraithwardenPackFunnel", [](AnalyticsBridge& bridge, int value) { bridge.WraithwardenPurchaseFunnel(value); }},
     // A revive is paid in gems; the game hands over the change, a negative amount.
     {"revive",
      [](AnalyticsBridge& bridge, int value)

@@ -133,6 +133,7 @@ TEST_F(AnalyticsBridgeTest, TheGamesEntryReachesTheBridgeByName)
         {"gamesPlayed", 6, nullptr},
         {"cogling_pickup", 1, "cogling_pickup cogling=cogling0"},
         {"revive", -250, "economy_transaction st1=gem_spend st2=revive n=revive amount=250"},
+        {"WraithwardenPackFunnel", 1, "Wraithwarden_funnel n=home_promo_sticker"},
         {"no_such_moment", 3, nullptr},
     };
     for (const Case& c : cases)

@@ -343,6 +343,13 @@ void GameAddCoins(int amount)
     Record("bank", "coins", amount);
 }
 
+void GameSpendCoins(int amount)
+{
+    if (s_database != nullptr)
+        s_database->SpendCoins(amount);
+    Record("bank", "coins", -amount);
+}
+
 void GameAddGems(int amount)
 {
     if (s_database != nullptr)

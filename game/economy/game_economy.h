@@ -94,6 +94,8 @@ void GamePostFirstDiscoveryEvent(uint32_t bit);
 // The balances (0 coins, 1 gems, 2 shards) and the changes banked into them.
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
+// Coins the store has already taken from the bank: the player's copy of the balance follows.
+void GameSpendCoins(int amount);
 void GameAddGems(int amount);
 // The run's gem shards (the balance of kind 2) as the end screen turns them into gems.
 void GameSetShards(int shards);

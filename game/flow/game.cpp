@@ -485,6 +485,9 @@ void Game::LoadContent()
     Plinth::UserInterfaceManager::GetInstance().Init(
         "SkuLayout.xml",
         Plinth::AsciiString(Plinth::Lattice::ChooseStartupSkuName(IsiPadResolution(), g_logicalWindowSize.width)));
+    // The screens' shared looks (the stone buttons and panels, the title and body texts) by style
+    // name: without them a styled component keeps its type's defaults and its texts no font.
+    Plinth::UserInterfaceManager::GetInstance().LoadComponentStyleSet("ui/styles/Game.lss");
 
     // The other script callbacks of the game drive the screens' actions and come with them.
     Trace("AddUICallback");

@@ -23,6 +23,7 @@
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
 #include "game/core/settings_tree.h"
+#include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/store_manager.h"
@@ -31,6 +32,8 @@
 #include "game/run/actors/player.h"
 #include "game/run/actors/portal.h"
 #include "game/run/actors/static_sprite.h"
+#include "game/run/actors/weapon.h"
+#include "game/core/local_settings.h"
 #include "game/run/level.h"
 #include "game/screens/settings_screen.h"
 #include "game/screens/title_screen.h"
@@ -89,25 +92,6 @@ bool InTutorial()
     return GameHighestUnlockedLevel() < GameTutorialEndLevel();
 }
 
-// The online settings' object for the mode: the event settings' entry of the current event, or the
-// general settings' "classic".
-Json::Value ModeSettings(bool eventRun)
-{
-    const Json::Value& settings = GameOnlineSettings();
-    if (!settings.isObject())
-        return Json::Value(Json::objectValue);
-    if (eventRun)
-    {
-        const Json::Value& events = settings["eventSettings"];
-        const std::string key = GameEventKey();
-        if (events.isObject() && events.isMember(key) && events[key].isObject())
-            return events[key];
-        return Json::Value(Json::objectValue);
-    }
-    const Json::Value& classic = settings["classic"];
-    return classic.isObject() ? classic : Json::Value(Json::objectValue);
-}
-
 // The script callbacks of the menu: each answers 0, the script goes on.
 unsigned int LockInputCallback(Component*)
 {
@@ -156,6 +140,25 @@ MainMenu::MainMenu()
 }
 
 MainMenu::~MainMenu() = default;
+
+// The online settings' object for the mode: the event settings' entry of the current event, or the
+// general settings' "classic".
+Json::Value MainMenu::ModeSettings(bool eventRun)
+{
+    const Json::Value& settings = GameOnlineSettings();
+    if (!settings.isObject())
+        return Json::Value(Json::objectValue);
+    if (eventRun)
+    {
+        const Json::Value& events = settings["eventSettings"];
+        const std::string key = GameEventKey();
+        if (events.isObject() && events.isMember(key) && events[key].isObject())
+            return events[key];
+        return Json::Value(Json::objectValue);
+    }
+    const Json::Value& classic = settings["classic"];
+    return classic.isObject() ? classic : Json::Value(Json::objectValue);
+}
 
 // --- Start-up and shutdown ----------------------------------------------------------------------
 
@@ -379,8 +382,11 @@ void MainMenu::Update(GameContext& game)
         if (m_pulseTimer > c_pulseInterval)
             m_pulseTimer = 0.0f;
     }
+    WriteWeaponName(game);
     if (mainMenuAction != 1)
         WriteEnergyTimers();
+    if (!m_weaponListInitialised)
+        InitialiseWeaponList();
 
     ProcessMainMenuAction(game);
 
@@ -476,6 +482,7 @@ void MainMenu::OnShowMainMenu()
     m_pulseTimer = 0.0f;
     m_inputLocked = false;
     SetMenuInput(true);
+    UpdateWeaponList();
     if (m_title && m_title->IsLoaded())
         return;
     WriteGlobal(nullptr, "StoreOpen", true);
@@ -489,6 +496,12 @@ void MainMenu::OnShowMainMenu()
 
 void MainMenu::OnAccountChanged()
 {
+    m_menuPath.ForceRefresh();
+    if (m_menuPath.get() != nullptr)
+    {
+        JumpWeaponSwipie(0);
+        Singleton<Kelm::LocalSettings>::Create()->setInt("WEAPON_SELECTED", 0);
+    }
     OnShowMainMenu();
 }
 
@@ -689,6 +702,10 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
     }
     else if (id == "ExitPressed")
         OnPlayScreenClosePressed();
+    else if (id == "PrevWeaponPressed")
+        PrevWeaponPressed();
+    else if (id == "NextWeaponPressed")
+        NextWeaponPressed();
     else if (id == "ShowMePressed" || id == "ClosePressed")
     {
         Component* popup = m_contentPath.get();
@@ -775,7 +792,20 @@ void MainMenu::ShowPlayScreen(bool eventRun)
     play->SetEnabled(true);
     play->StopAnimation(AsciiString("TransitionOut"), true);
     play->PlayAnimation(AsciiString("TransitionIn"), true);
-    static_cast<void>(eventRun);
+    const int forced = eventRun ? EventForcedWeapon() : -1;
+    if (forced != -1)
+    {
+        // The event's weapon is shown, whatever the player owns, and cannot be bought here.
+        const int page = GetPageForWeapon(forced);
+        JumpWeaponSwipie(page);
+        Lattice::DataSourceModifier data =
+            Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("WeaponData"))->GetModifier();
+        data["CanBuyCurrentWeapon"] = false;
+        data["List"][static_cast<unsigned int>(page)]["WeaponColor"] = "255,255,255,255";
+        return;
+    }
+    UpdateWeaponList();
+    JumpWeaponSwipie(Singleton<Kelm::LocalSettings>::Create()->getInt("WEAPON_SELECTED", 0));
     if (GameGetAttr("has_switched_weapons") == 0)
         play->PlayAnimation(AsciiString("PulseWeaponSwitch"), true);
 }
@@ -784,6 +814,8 @@ void MainMenu::OnArcadeModePressed()
 {
     if (buttonDelay > 0.0f || mainMenuAction != 0)
         return;
+    UpdateWeaponList();
+    JumpWeaponSwipie(Singleton<Kelm::LocalSettings>::Create()->getInt("WEAPON_SELECTED", 0));
     m_eventMode = false;
     ShowPlayScreen(false);
 }
@@ -792,6 +824,8 @@ void MainMenu::OnPlayScreenPlayPressed()
 {
     m_giftAllowed = true;
     m_pulseTimer = 0.0f;
+    if (const int selected = GetSelectedWeaponType(); selected >= 0)
+        m_selectedWeapon = selected;
     OnNewGamePressed(m_eventMode);
 }
 
@@ -804,7 +838,19 @@ void MainMenu::OnNewGamePressed(bool eventRun)
     {
         Settings::FORCE_WEAPON = -1.0f;
         if (Player::defaultWeapon == -1)
-            Player::defaultWeapon = m_selectedWeapon;
+        {
+            const int selected = GetSelectedWeaponType();
+            const WeaponInfo* weapon = selected >= 0 ? Weapon::FindWeaponInfo(selected) : nullptr;
+            // Without a store nothing can be bought, so the run keeps the weapon it is shown
+            // with rather than waiting on a purchase that cannot come.
+            if (weapon != nullptr && !weapon->HasWeapon() && m_weaponListInitialised)
+            {
+                m_selectedWeapon = selected;
+                ResolveWeaponBuy(*weapon);
+                return;
+            }
+            Player::defaultWeapon = selected >= 0 ? selected : m_selectedWeapon;
+        }
     }
     m_menuPath.ForceRefresh();
     SetMenuInput(false);

@@ -14,13 +14,23 @@
 
 class Actor;
 class GameContext;
+struct WeaponInfo;
 class SettingsScreen;
 class TitleScreen;
+
+namespace Json
+{
+class Value;
+}
 
 namespace Plinth
 {
 class Component;
+class ComponentSwipie;
 class ComponentTrigger;
+class IPurchaseService;
+class IStoreItem;
+class IStoreService;
 class Texture2D;
 } // namespace Plinth
 
@@ -73,6 +83,36 @@ public:
     // The coin price of a weapon by its store item id from the menu's price table; 0 while none
     // has arrived (the button then keeps its placeholder, and nothing is bought for nothing).
     int GetWeaponPrice(const std::string& itemId) const;
+
+    // The play screen's weapon list ("WeaponData"), its selection and the purchase of a weapon.
+    // The list waits for a store service: until one exists the play screen shows the run's weapon
+    // alone.
+    void InitialiseWeaponList();
+    void UpdateWeaponList();
+    // The first page showing the weapon type; 0 when none does.
+    int GetPageForWeapon(int weaponType) const;
+    // The current page's weapon type; -1 without pages or a current page.
+    int GetSelectedWeaponType();
+    void OnWeaponChanged(Plinth::Component* swipie, bool& handled);
+    void SelectWeapon(int page);
+    void PrevWeaponPressed();
+    void NextWeaponPressed();
+    void OnFirstWeaponChanged();
+    void OnWeaponPressed(Plinth::Component* button, bool& handled);
+    void ResolveWeaponBuy(const WeaponInfo& weapon);
+    void OnYesBuyWeaponPressed();
+    void OnDisplayCost(Plinth::IPurchaseService* service, const Plinth::IStoreItem* item, const char* text);
+    // The purchase's two ends, as the store calls them.
+    struct WeaponPurchaseCallback
+    {
+        MainMenu* menu = nullptr;
+        void BeginPurchase() {}
+        bool EndPurchase(int result, const char* reason, const char* detail);
+    };
+    bool IsWeaponListInitialised() const { return m_weaponListInitialised; }
+    int GetPurchasingWeapon() const { return m_purchasingWeapon; }
+    // The tutorial step last asked for (the buy prompt), until the tutorial exists to show it.
+    const std::string& GetRequestedStep() const { return m_requestedStep; }
     // The run just left: what it changes for the next visit.
     void RunLeft(bool newBest);
 
@@ -142,6 +182,14 @@ private:
     void SpawnMenuCharacters(GameContext& game);
     void WriteEnergyTimers();
     void ShowStore(int page);
+    void ShowTutorialStep(const char* step);
+    Plinth::ComponentSwipie* WeaponSwipie();
+    void JumpWeaponSwipie(int page);
+    void WriteWeaponName(GameContext& game);
+    // The current event's forced weapon type, -1 for none.
+    static int EventForcedWeapon();
+    // The online settings' object for the mode: the current event's entry or "classic".
+    static Json::Value ModeSettings(bool eventRun);
 
     // Trigger and button handlers.
     void OnFiredTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
@@ -162,6 +210,14 @@ private:
     bool m_firstUpdate = false;
     Touch m_touch;
     std::map<std::string, int> m_weaponCosts;
+    int m_purchasingWeapon = -1;
+    // The coins the purchase in flight costs, spent once the store reports it bought.
+    int m_purchasingPrice = 0;
+    WeaponPurchaseCallback m_purchaseCallback;
+    bool m_weaponListInitialised = false;
+    std::string m_requestedStep;
+    // What the update last wrote of the shown weapon, so that a still frame writes nothing.
+    int m_shownWeapon = -2;
     bool m_openPackPromo = false;
     float m_popupDelay = 0.0f;
     bool m_immediatePlay = false;

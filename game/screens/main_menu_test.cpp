@@ -3,6 +3,7 @@
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
+#include "engine/ui/core/ui_event_command.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_core_test_support.h"
@@ -10,6 +11,8 @@
 #include "game/economy/economy_test_support.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/leaderboard_manager.h"
+#include "game/economy/store_manager.h"
+#include "game/run/actors/player.h"
 #include "game/screens/screens_test_support.h"
 #include "game/screens/settings_screen.h"
 
@@ -17,7 +20,9 @@
 
 #include <json/value.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -333,5 +338,130 @@ TEST_F(MainMenuFixture, TheSettingsShowTheControlLayoutInForceAndSwitchIt)
     EXPECT_EQ(globals["BuildString"].asString().rfind("Build ", 0), 0u) << globals["BuildString"].asString();
     EXPECT_NE(globals["BuildString"].asString().find("(383334)"), std::string::npos);
     Settings::ALTERNATE_CONTROLS = kept;
+}
+} // namespace
+
+namespace
+{
+// The store manager's prompts, by name, in call order.
+class PromptLog : public StoreManager
+{
+public:
+    void ShowPurchasePowerupPrompt(const std::string& name) override { calls.push_back("powerup " + name); }
+    void ShowConvertGemsPrompt(int kind, int amount, std::function<void()>, const std::string& placement) override
+    {
+        calls.push_back("convert " + std::to_string(kind) + " " + std::to_string(amount) + " " + placement);
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(MainMenuFixture, ThePlayScreensCloseTriggerWaitsForTheTutorial)
+{
+    menu->Enter(game);
+    GameSetAttr("tute", 0);
+    Trigger(1, "ExitPressed")->Fire();
+    EXPECT_FALSE(menu->IsBackSuppressed());
+    // The menu's input stays as the play screen left it: closed to the player.
+    menu->SetMenuInput(false);
+    Trigger(1, "ExitPressed")->Fire();
+    EXPECT_FALSE(screens[0]->GetInputEnabledEntry()->GetValue());
+    GameSetAttr("tute", 1);
+    Trigger(1, "ExitPressed")->Fire();
+    EXPECT_TRUE(menu->IsBackSuppressed());
+    EXPECT_TRUE(screens[0]->GetInputEnabledEntry()->GetValue());
+}
+
+TEST_F(MainMenuFixture, ANativeAdvertisementIsPreparedEveryTenthGameOnceTheTutorialIsDone)
+{
+    EconomyTest::LoadOnlineSettings(R"({"nativeAds": {"nonPayingFrequency": 10}})");
+    struct Case
+    {
+        int gameCount;
+        int highestLevel;
+        bool ready;
+    };
+    const Case cases[] = {{0, 9, true}, {10, 9, true}, {20, 9, true}, {5, 9, false},
+                          {21, 9, false}, {0, 1, false}, {10, 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.gameCount) + " at level " + std::to_string(c.highestLevel));
+        ladder.Unlock(c.highestLevel);
+        GameSetAttr("gameCount", c.gameCount);
+        menu->Enter(game);
+        MainMenu::mainMenuAction = 0;
+        menu->OnPlayScreenPlayPressed();
+        EXPECT_EQ(MainMenu::mainMenuAction, 1);
+        EXPECT_EQ(menu->IsNativeAdReady(), c.ready);
+        menu->Exit(game);
+    }
+    EconomyTest::ResetSettings();
+}
+
+TEST_F(MainMenuFixture, AForcedWeaponKeepsTheRunsWeaponWhateverIsChosen)
+{
+    struct Case
+    {
+        const char* settings;
+        float forcedBefore;
+        float forcedAfter;
+        int weaponBefore;
+        int weaponAfter;
+    };
+    const Case cases[] = {
+        // The mode names its weapon: neither the forced weapon nor the player's own is touched.
+        {R"({"classic": {"ForceWeapon": 3}})", 3.0f, 3.0f, -1, -1},
+        // No weapon forced: the forced weapon is cleared and the run takes the chosen one.
+        {R"({"classic": {}})", 3.0f, -1.0f, -1, 0},
+        {R"({"classic": {}})", 3.0f, -1.0f, 2, 2},
+    };
+    const float kept = Settings::FORCE_WEAPON;
+    const int keptWeapon = Player::defaultWeapon;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.settings);
+        EconomyTest::LoadOnlineSettings(c.settings);
+        // The visit applies the event's tuning, so what the run finds is set after it.
+        menu->Enter(game);
+        Settings::FORCE_WEAPON = c.forcedBefore;
+        Player::defaultWeapon = c.weaponBefore;
+        MainMenu::mainMenuAction = 0;
+        menu->OnNewGamePressed(false);
+        EXPECT_EQ(MainMenu::mainMenuAction, 1);
+        EXPECT_EQ(Settings::FORCE_WEAPON, c.forcedAfter);
+        EXPECT_EQ(Player::defaultWeapon, c.weaponAfter);
+        menu->Exit(game);
+    }
+    Settings::FORCE_WEAPON = kept;
+    Player::defaultWeapon = keptWeapon;
+    EconomyTest::ResetSettings();
+}
+
+TEST_F(MainMenuFixture, APromotionStickerActsByItsName)
+{
+    PromptLog prompts;
+    StoreManager* const kept = Singleton<StoreManager>::instance;
+    Singleton<StoreManager>::instance = &prompts;
+    EconomyTest::Records().clear();
+    const auto press = [&](const char* name)
+    {
+        UIEventCommand::Params params;
+        params.emplace_back(AsciiString(name));
+        manager.TriggerUICallback(screens[0], UIEventCommand::Name(AsciiString("BuyPromotedPack")), params);
+    };
+    // The gift is named in any case, and is never ready until rewarded advertisements exist.
+    for (const char* name : {"RewardedAdGift", "rewardedadgift", "REWARDEDADGIFT"})
+        press(name);
+    EXPECT_TRUE(prompts.calls.empty());
+    // The blade and the pack are named exactly.
+    press("zestrelblade");
+    press("ZestrelBlade");
+    EXPECT_EQ(prompts.calls, std::vector<std::string>{"powerup ZestrelBlade"});
+    press("wraithwardenpack1");
+    press("WraithwardenPack1");
+    int funnelSteps = 0;
+    for (const std::string& record : EconomyTest::Records())
+        funnelSteps += record.find("WraithwardenPackFunnel") != std::string::npos;
+    EXPECT_EQ(funnelSteps, 1);
+    Singleton<StoreManager>::instance = kept;
 }
 } // namespace

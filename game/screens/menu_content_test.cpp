@@ -74,7 +74,7 @@ TEST_F(MenuContent, EveryKeyTheScreensShowHasItsTextInEveryLanguage)
     const char* const keys[] = {"arcade_mode", "Mind the Gap_desc", "TAP TO PLAY", "PLAY", "SETTINGS", "CREDITS",
                                 "MUSIC", "SOUND FX", "CONTROLS", "DEFAULT CONTROLS", "ALTERNATE CONTROLS",
                                 "MANAGE ACCOUNT", "SIGN IN", "NEWS", "PRIVACY", "SUPPORT", "RESTORE PURCHASES",
-                                "BUY", "MENU_BACK",
+                                "BUY", "MENU_BACK", "SHOW ME", "NEW_CONTENT_AVAILABLE",
                                 // The end of a run.
                                 "REVIVE", "WATCH", "NO THANKS", "COLLECT", "REPLAY", "MENU", "SCORE", "BEST",
                                 "NEW BEST!", "NEW MEDAL", "KEEP GOING TO SET AN", "MORE FOR A", "BronzeAward",

@@ -44,6 +44,7 @@ bool IsReadOnlyWhenSet(const std::string& type, const std::string& property)
         {"componentbuttontoggle", "drawNinePatch"},     {"componentbuttontoggle", "initStateVar"},
         {"componentbuttontoggle", "checkedTexture"},    {"componentbuttontoggle", "uncheckedTexture"},
         {"componentbuttonradio", "checkedTexture"},     {"componentbuttonradio", "uncheckedTexture"},
+        {"componentswipiepage", "comment"},
     };
     for (const Entry& entry : c_entries)
     {
