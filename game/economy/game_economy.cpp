@@ -336,6 +336,23 @@ int GameGetBalance(int kind)
     return kind == 0 ? s_database->GetCoins() : kind == 1 ? s_database->GetGems() : s_database->GetShards();
 }
 
+int GameFreeAmmoCount(int weapon)
+{
+    return s_database != nullptr ? s_database->GetFreeAmmoCount(weapon) : 0;
+}
+
+void GameUseFreeAmmo(int weapon)
+{
+    if (s_database != nullptr)
+        s_database->IncrementFreeAmmoCount(weapon);
+}
+
+void GameRefreshCurrencyDataSource()
+{
+    if (s_database != nullptr)
+        s_database->RefreshCurrencyDataSource();
+}
+
 void GameAddCoins(int amount)
 {
     if (s_database != nullptr)

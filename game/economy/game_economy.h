@@ -95,6 +95,11 @@ void GamePostFirstDiscoveryEvent(uint32_t bit);
 int GameGetBalance(int kind);
 void GameAddCoins(int amount);
 void GameAddGems(int amount);
+// The free special-ammunition uses left with a weapon (0 without a player database), and one used.
+int GameFreeAmmoCount(int weapon);
+void GameUseFreeAmmo(int weapon);
+// The currency data source rewritten from the balances.
+void GameRefreshCurrencyDataSource();
 
 // The current daily event: its key ("maxDistRan", "FrGe" ...; empty outside an event run), the
 // statistic it counts ("maxKillsOneShot", "tuteKills" ...) and its icon frame (both empty outside

@@ -228,6 +228,15 @@ public:
     void DisplayDeathDialog(GameContext& game);
     void UpdateDataSources(GameContext& game);
     void ConfigureReviveDialog(GameContext& game);
+    // The buy-ammunition button shows once a run; the ammunition bought changes the HUD's icon.
+    bool IsAmmoButtonShown() const { return m_ammoButtonShown; }
+    void SetAmmoButtonShown() { m_ammoButtonShown = true; }
+    bool IsAmmoBought() const { return m_ammoBought; }
+    void SetAmmoBought() { m_ammoBought = true; }
+    // The buy-ammunition button's press: the run weapon's special ammunition, paid in coins or with
+    // a free use; with neither enough coins nor a free use nothing happens, since there is no store
+    // to offer the difference.
+    void OnBuyAmmoPressed(GameContext& game);
     int GetReviveCount() const { return m_reviveCount; }
     bool IsDeathDialogShown() const { return m_deathDialogShown; }
     bool IsMedalAwarded() const { return m_medalAwarded; }
@@ -451,6 +460,20 @@ private:
     uint8_t m_specialAmmoApplied = 0;
     Actor* m_marker = nullptr;
     int m_endScreenCounter = 250;
+    bool m_ammoButtonShown = false;
+    bool m_ammoBought = false;
+    // The touch halves' hints as last written into "InGame", so an unchanged frame writes nothing.
+    struct TabHints
+    {
+        bool written = false;
+        bool enabled[2] = {};
+        const char* text[2] = {};
+        const char* texture[2] = {};
+        const char* scale[2] = {};
+        char colour[2][24] = {};
+    };
+    TabHints m_tabHints;
+    void WriteTabHints(GameContext& game);
 
     static Level* s_current;
 };

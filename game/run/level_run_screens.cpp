@@ -3,6 +3,7 @@
 // game screens; until then their calls are left out where they would be made.
 
 #include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
 #include "game/economy/game_economy.h"
 #include "game/run/level.h"
 
@@ -74,6 +75,8 @@ void Level::StartRunScreens(GameContext& game)
     m_specialAmmoApplied = 0;
     m_endScreenCounter = 250;
     m_marker = nullptr;
+    m_ammoButtonShown = false;
+    m_ammoBought = false;
     if (!loadingGameState && !m_tutorial && CanPlaceDistanceMarker(game))
         PlaceBestDistanceMarker(game);
     const int weapon = game.GetServices().GetRunWeapon();
@@ -81,7 +84,7 @@ void Level::StartRunScreens(GameContext& game)
         ApplySpecialAmmo(game);
     if (weapon == 8 && game.GetGameSound() != nullptr)
         game.GetGameSound()->PlayEffect(158, 1);
-    // Displaying the in-game screen, the event banner and the HUD's bucket wait for the screens.
+    GetGameScreens().ShowInGameScreen(game);
 }
 
 void Level::UpdateRunScreens(GameContext& game)
@@ -91,6 +94,7 @@ void Level::UpdateRunScreens(GameContext& game)
         m_deathDialogShown = true;
         DisplayDeathDialog(game);
     }
+    GetGameScreens().UpdateInGameScreen(game);
     // Distance events are known by what they count: an event's key is made from its name.
     if (game.IsEventRun() && !m_highScoreMarkerPlaced && GameEventStatistic() == "maxDistRan")
     {
@@ -217,6 +221,31 @@ void Level::DoRevive(GameContext& game)
     }
 }
 
+void Level::OnBuyAmmoPressed(GameContext& game)
+{
+    const int weapon = game.GetServices().GetRunWeapon();
+    const int cost = game.GetServices().GetAmmoCost(weapon);
+    const int heroWeapon = Hero::GetWeapon();
+    const bool free = GameFreeAmmoCount(heroWeapon) > 0;
+    if (GameGetBalance(0) < cost && !free)
+        return;
+    ApplySpecialAmmo(game);
+    GamePostFirstDiscoveryEvent(0x20000000u);
+    if (!(game.IsEventRun() && Settings::AMMO_ALWAYS_SPECIAL != 0.0f))
+    {
+        if (free)
+        {
+            GameUseFreeAmmo(heroWeapon);
+        }
+        else
+        {
+            GameAddCoins(-cost);
+            GamePostAnalyticsEvent("ammo", -cost);
+        }
+    }
+    GetGameScreens().OnBuyAmmoPaid(game);
+}
+
 bool Level::OnYesRevivePressed(GameContext& game)
 {
     // The balance is checked here, in the same step as the charge, rather than trusted to the
@@ -246,7 +275,8 @@ void Level::OnNoRevivePressed(GameContext& game)
 void Level::ExitLevel(GameContext& game)
 {
     SetExit(game);
-    // Unloading the two screens waits for the screens.
+    // Unloading the end screen waits for the screens.
+    GetGameScreens().UnloadInGameScreen();
 }
 
 void Level::QuitReset()
@@ -255,7 +285,7 @@ void Level::QuitReset()
     StopShake();
     m_recoilActive = false;
     m_recoilOffset = _Vector2<float>(0.0f, 0.0f);
-    // Unloading the in-game screen waits for the screens.
+    GetGameScreens().UnloadInGameScreen();
     m_hudAnchorEnabled = false;
 }
 

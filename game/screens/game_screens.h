@@ -3,6 +3,8 @@
 #include "game/core/game_interfaces.h"
 #include "game/screens/ui_component_path.h"
 
+class HUD;
+class InGameScreen;
 class SplashScreens;
 
 #include <memory>
@@ -37,6 +39,24 @@ public:
     void OnShowMainMenu() override;
     int GetWeaponPrice(const char* itemId) override;
     bool IsMainMenuDeclared() const { return m_menuDeclared; }
+
+    AchievementBanner* CreateAchievementBanner(const std::string& name, int score,
+                                               const Plinth::SmartPtr<Plinth::Texture2D>& icon) override;
+    void CreateInGameScreen(Level& level) override;
+    void DestroyInGameScreen(Level& level) override;
+    void ShowInGameScreen(GameContext& game) override;
+    void UpdateInGameScreen(GameContext& game) override;
+    void UnloadInGameScreen() override;
+    void OnBuyAmmoPaid(GameContext& game) override;
+    void StartHUD() override;
+    void ClearHUD() override;
+    void UpdateHUD(GameContext& game) override;
+    void DrawHUD(GameContext& game) override;
+    void ResetHUD() override;
+    void SetHUDUpdateEnabled(bool enabled) override;
+    // The level's in-game screen (null before the level is made) and the game's HUD.
+    InGameScreen* GetInGameScreen() const { return m_inGame.get(); }
+    HUD& GetHUD();
 
     void CreateSplashScreens() override;
     bool IsSplashShowing() override { return m_splash != nullptr; }
@@ -75,6 +95,10 @@ private:
 
     std::vector<Kept> m_paths;
     std::unique_ptr<SplashScreens> m_splash;
+    std::unique_ptr<InGameScreen> m_inGame;
+    Level* m_inGameLevel = nullptr;
+    std::unique_ptr<HUD> m_hud;
+    bool m_tutorialAnchorShown = false;
     bool m_menuDeclared = false;
     bool m_titleDisplayed = false;
 };
