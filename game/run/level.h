@@ -228,6 +228,8 @@ public:
     void DisplayDeathDialog(GameContext& game);
     void UpdateDataSources(GameContext& game);
     void ConfigureReviveDialog(GameContext& game);
+    // The touch halves' hints in "InGame" ("Tab1..." and "Tab2..."), written as the level draws.
+    void WriteTabHints(GameContext& game);
     // The buy-ammunition button shows once a run; the ammunition bought changes the HUD's icon.
     bool IsAmmoButtonShown() const { return m_ammoButtonShown; }
     void SetAmmoButtonShown() { m_ammoButtonShown = true; }
@@ -473,7 +475,6 @@ private:
         char colour[2][24] = {};
     };
     TabHints m_tabHints;
-    void WriteTabHints(GameContext& game);
 
     static Level* s_current;
 };

@@ -127,22 +127,21 @@ void InGameScreen::UpdateScreen(GameContext& game)
                   static_cast<int>(game.m_screenOffset.y * -2.0f));
     root.SetText("HudOffset", text);
     root.SetInt("CoinsCollected", static_cast<int>(Coin::runTotals.coins));
-    UpdatePips(game);
+    const Player* hero = Player::GetCurrent();
+    UpdatePips(game, game.GetServices().GetMaxLivesByLevel(0), hero != nullptr ? hero->runLives : 0);
     root.SetText("ScoreColour", "0,0,0,255");
     if (!game.IsEventRun())
     {
         root.SetText("ScoreText", "DISTANCE");
         return;
     }
-    MedalToasts(game, score);
+    MedalToasts(game, score, GameEventTarget(1), GameEventTarget(2), GameEventTarget(3));
 }
 
-void InGameScreen::UpdatePips(GameContext& game)
+void InGameScreen::UpdatePips(GameContext& game, int maximumLife, int shown)
 {
-    const Player* hero = Player::GetCurrent();
-    const int shown = hero != nullptr ? hero->runLives : 0;
     int enabled = 0;
-    for (int i = 0; 10 * (i + 1) <= game.GetServices().GetMaxLivesByLevel(0); ++i)
+    for (int i = 0; 10 * (i + 1) <= maximumLife; ++i)
     {
         SetHeartState(game, i, shown >= 10 * (i + 1));
         enabled = i + 1;
@@ -166,11 +165,8 @@ void InGameScreen::UpdatePips(GameContext& game)
         list[static_cast<unsigned>(i)]["IsEnabled"] = Json::Value(i < enabled);
 }
 
-void InGameScreen::MedalToasts(GameContext& game, int score)
+void InGameScreen::MedalToasts(GameContext& game, int score, int bronze, int silver, int gold)
 {
-    const int bronze = GameEventTarget(1);
-    const int silver = GameEventTarget(2);
-    const int gold = GameEventTarget(3);
     if (score >= bronze)
         Settings::TRAINING_WHEELS = 0.0f;
     if (m_level->IsTransitioning())
@@ -213,12 +209,8 @@ void InGameScreen::SetHeartState(GameContext& game, int index, bool full)
     if (pip == nullptr)
         return;
     static const AsciiString s_heart("Heart");
-    // Life above the maximum shows as armour on the top hearts. Compared signed: with more life than
-    // twice the maximum every heart is armour, where an unsigned test showed none.
     const Player* hero = Player::GetCurrent();
-    const int maximum = game.GetServices().GetMaxLivesByLevel(0) / 10;
-    const int life = hero != nullptr ? hero->lives / 10 : 0;
-    const char* picture = index < 2 * maximum - life ? "heart_sml.jpg" : "heart_sml_armour.png";
+    const char* picture = HeartPicture(index, game.GetServices().GetMaxLivesByLevel(0), hero != nullptr ? hero->lives : 0);
     if (ComponentTexture* heart = Component::TryCast<ComponentTexture>(Component::ComponentSearchByIdRecursive(pip, s_heart)))
     {
         static const AsciiString s_frameProperty("SpriteFrameName");
@@ -251,6 +243,15 @@ void InGameScreen::SetHeartState(GameContext& game, int index, bool full)
         pip->PlayAnimation(AsciiString("heart_empty"), true);
     }
     m_heartStates[index] = full;
+}
+
+const char* InGameScreen::HeartPicture(int index, int maximumLife, int life)
+{
+    // Compared signed: with more life than twice the maximum every heart is armour, where an
+    // unsigned test showed none.
+    const int maximum = maximumLife / 10;
+    const int hearts = life / 10;
+    return index < 2 * maximum - hearts ? "heart_sml.jpg" : "heart_sml_armour.png";
 }
 
 // --- A run's start ------------------------------------------------------------------------------

@@ -40,6 +40,14 @@ public:
     // The score label of an event run's scoring statistic, under the tuning's tracked monster.
     static const char* ScoreTextFor(const char* statistic);
     bool GetHeartState(int index) const { return index >= 0 && index < c_pipCount && m_heartStates[index]; }
+    // The picture of heart pip index for maximum and current life points (10 a heart): life above
+    // the maximum shows as armour on the top hearts.
+    static const char* HeartPicture(int index, int maximumLife, int life);
+    // The pips for the maximum life points and the life the hearts show: "Pips" entries and hearts.
+    void UpdatePips(GameContext& game, int maximumLife, int shownLife);
+    // An event run's medal toast for the score against the three targets: only the highest medal
+    // passed and not yet held toasts, none during an environment change.
+    void MedalToasts(GameContext& game, int score, int bronze, int silver, int gold);
 
 protected:
     void OnScreenPtrBound() override;
@@ -55,8 +63,6 @@ private:
     void DisplayCurrentCoglingCount(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
     void ShowCoglingCount(int count);
     void Invoke(const char* trigger);
-    void UpdatePips(GameContext& game);
-    void MedalToasts(GameContext& game, int score);
 
     Level* m_level;
     bool m_heartStates[c_pipCount];
