@@ -121,6 +121,23 @@ public:
     }
     void RegisterScriptCallbacks() override { m_screens->RegisterScriptCallbacks(); }
     void UpdateActions() override { m_screens->UpdateActions(); }
+    AchievementBanner* CreateAchievementBanner(const std::string& name, int score,
+                                               const Plinth::SmartPtr<Plinth::Texture2D>& icon) override
+    {
+        return m_screens->CreateAchievementBanner(name, score, icon);
+    }
+    void CreateInGameScreen(Level& level) override { m_screens->CreateInGameScreen(level); }
+    void DestroyInGameScreen(Level& level) override { m_screens->DestroyInGameScreen(level); }
+    void ShowInGameScreen(GameContext& game) override { m_screens->ShowInGameScreen(game); }
+    void UpdateInGameScreen(GameContext& game) override { m_screens->UpdateInGameScreen(game); }
+    void UnloadInGameScreen() override { m_screens->UnloadInGameScreen(); }
+    void OnBuyAmmoPaid(GameContext& game) override { m_screens->OnBuyAmmoPaid(game); }
+    void StartHUD() override { m_screens->StartHUD(); }
+    void ClearHUD() override { m_screens->ClearHUD(); }
+    void UpdateHUD(GameContext& game) override { m_screens->UpdateHUD(game); }
+    void DrawHUD(GameContext& game) override { m_screens->DrawHUD(game); }
+    void ResetHUD() override { m_screens->ResetHUD(); }
+    void SetHUDUpdateEnabled(bool enabled) override { m_screens->SetHUDUpdateEnabled(enabled); }
 
 private:
     GameScreens* m_screens = nullptr;
