@@ -334,6 +334,24 @@ TEST_F(HUDWeaponRun, TheBladeShowsItsMeter)
     EXPECT_FALSE(out["SwordTabEnabled"].asBool());
 }
 
+TEST_F(HUDWeaponRun, TheBubbleShowsItsDistanceWhateverTheWeapon)
+{
+    rig.game.GetServices().SetRunWeapon(2, false);
+    auto* bubble = new PlayerTest::FixedPowerup(1.0f);
+    bubble->distance = 300.0f;
+    rig.hero->powerupVisuals.push_back(SmartPtr<PowerupVisual>(bubble));
+    rig.hero->bubble = bubble;
+    for (int type : {2, 0})
+    {
+        const Json::Value out = Frame(type);
+        EXPECT_EQ(out["AmmoCountInt"].asInt(), 300) << type;
+        EXPECT_TRUE(out["AmmoCountEnabled"].asBool()) << type;
+        EXPECT_TRUE(out["AmmoCountSpriteEnabled"].asBool()) << type;
+        EXPECT_EQ(out["AmmoCountSprite"].asString(), "icon_score_metre.png") << type;
+    }
+    rig.hero->bubble = nullptr;
+}
+
 TEST_F(HUDWeaponRun, ABikeRunAndAShotgunRunShowNoReadOut)
 {
     rig.game.GetServices().SetRunWeapon(5, false);
