@@ -301,7 +301,7 @@ TEST_F(SpriteSheetPacking, TheProgramWritesTheSheetAndItsTextureIntoTheContentFo
 // the title screen's sheet. Test programs live in
 // <build>/tools/sprite_sheet_packer/, three levels below the build folder whose content/ the content
 // build fills.
-TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudMainMenuAndTitleSheets)
+TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudInGameMainMenuAndTitleSheets)
 {
     char program[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
@@ -331,6 +331,8 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudMainMenuAndTitleSheets)
         {"effect_beam_scorch_02.png", 64, 24}, {"effect_beam_scorch_03.png", 64, 24},
         {"effect_beam_flame_01.png", 32, 32}, {"effect_beam_flame_02.png", 32, 32},
         {"effect_beam_flame_03.png", 32, 32}, {"effect_beam_flame_04.png", 32, 32},
+    };
+    const Frame inGame[] = {
         // The in-game screen's pips ask for the heart by its old picture's name.
         {"heart_sml.jpg", 40, 36},          {"heart_sml_armour.png", 40, 36},
         {"bucket_score_classic.png", 64, 22}, {"bucket_score_event.png", 64, 22},
@@ -368,6 +370,7 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudMainMenuAndTitleSheets)
         const Frame* frames;
         size_t count;
     } sheets[] = {{"spritesheets/hud.plist", hud, std::size(hud)},
+                  {"spritesheets/ingame.plist", inGame, std::size(inGame)},
                   {"spritesheets/mainmenu.plist", mainMenu, std::size(mainMenu)},
                   {"spritesheets/ui_splash.plist", title, std::size(title)}};
     for (const auto& sheet : sheets)
