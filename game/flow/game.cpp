@@ -856,7 +856,6 @@ void Game::UpdateReal(float dt)
     else
     {
         StateUpdate();
-        GetGameScreens().UpdateHUD(*this);
     }
     if (splash)
     {
@@ -946,10 +945,6 @@ void Game::Draw(float)
     {
         Trace("PausedDraw");
         PausedDraw();
-    }
-    else
-    {
-        GetGameScreens().DrawHUD(*this);
     }
     Trace("FadeManager::Draw");
     m_fade.Draw(*this);
@@ -1127,9 +1122,7 @@ void Game::PauseInit()
         m_buttons->Clear();
     s_pauseExit = PauseMenuShown;
     m_screenOffset = _Vector2<float>(0.0f, 0.0f);
-    // The pause screen is shown here once it exists.
-    if (GetCurrentState() == StatePlayGame)
-        GetGameScreens().SetHUDUpdateEnabled(true);
+    // The pause screen is shown and the HUD told here once they exist.
     if (m_gameSound != nullptr)
         m_gameSound->Pause();
 }
@@ -1168,7 +1161,7 @@ void Game::PausedUpdate()
         break;
     case PauseRestartNow:
         // A new run inside the state: neither booked nor banked, since RunComplete and the
-        // state's Exit do not run.
+        // state's Exit do not run. The HUD's reset waits for the HUD.
         Trace("Restart");
         if (m_gameSound != nullptr)
             m_gameSound->KillAll();
@@ -1193,7 +1186,6 @@ void Game::PausedUpdate()
         for (Touch& touch : m_touches)
             touch.Clear();
         ParticleManager::Clear();
-        GetGameScreens().ResetHUD();
         if (m_level != nullptr)
             Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(m_level->GetEnvironment()), 0.0f);
         m_fade.FadeToNormal(32.0f);

@@ -165,13 +165,7 @@ void WriteSheet(DataStreamWriter& writer, const std::string& texturePath, unsign
 
 std::string FrameNameOf(const std::string& svgPath)
 {
-    // A drawing named for a picture of another kind ("heart_sml.jpg.svg") keeps that name, since the
-    // game asks for some frames by it.
-    const std::string stem = std::filesystem::path(svgPath).stem().string();
-    const std::string kind = std::filesystem::path(stem).extension().string();
-    if (kind == ".jpg" || kind == ".png")
-        return stem;
-    return stem + ".png";
+    return std::filesystem::path(svgPath).stem().string() + ".png";
 }
 
 std::string TexturePathOf(const std::string& sheetName)

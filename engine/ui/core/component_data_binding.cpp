@@ -339,13 +339,6 @@ void Component::UpdateDataSourcesWhileDisabled()
     }
     if (path == nullptr)
         return;
-    // A binding to false leaves the component disabled and writes nothing. A disabled component keeps its
-    // old references, so this runs every frame its source changes; copying the path each time
-    // would allocate in frames that change nothing.
-    const Lattice::IDataSourceReference* reference = GetDataSource(path->GetSourceName());
-    const Json::Value& value = path->Resolve(reference ? reference->GetData() : Json::Value::nullSingleton());
-    if (value.isBool() && !value.asBool())
-        return;
     // Copied: the write may change the bindings it came from.
     const Lattice::DataSourcePath copy = *path;
     SetPropertyFromDataSourcePath(enabledName, copy);
