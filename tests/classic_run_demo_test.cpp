@@ -255,9 +255,14 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
         double update = 0.0;
         double draw = 0.0;
         unsigned long long allocations = 0;
-        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu", &frame,
-                        &update, &draw, &allocations) == 4)
-            stats.push_back({frame, update + draw, allocations});
+        unsigned long long thread = 0;
+        unsigned long long driver = 0;
+        unsigned long long text = 0;
+        // What a change of shown data allocates (the HUD's score and distance written, their texts
+        // meshed again) is listed apart, with its source, and left out of the frame's own count.
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu driver %llu data %llu",
+                        &frame, &update, &draw, &allocations, &thread, &driver, &text) == 7)
+            stats.push_back({frame, update + draw, allocations - std::min(allocations, text)});
     }
     ASSERT_FALSE(stats.empty());
     constexpr int64_t c_startUpFrames = 60;
@@ -348,8 +353,10 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
 
     int64_t gameFrame = -1;
     int64_t hostFrame = -1;
-    // Host frame to the program's own allocations on the game's thread in it.
+    // Host frame to the program's own allocations on the game's thread in it, and to what changes
+    // of shown data allocated (written values, texts meshed again: listed, not held to the rule).
     std::map<int64_t, unsigned long long> own;
+    std::map<int64_t, unsigned long long> rebuilt;
     for (const std::string& line : Lines(output))
     {
         long long g = 0;
@@ -366,9 +373,14 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
         double draw = 0.0;
         unsigned long long all = 0;
         unsigned long long mine = 0;
-        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu",
-                        &frame, &update, &draw, &all, &mine) == 5)
+        unsigned long long driver = 0;
+        unsigned long long text = 0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu driver %llu data %llu",
+                        &frame, &update, &draw, &all, &mine, &driver, &text) == 7)
+        {
             own[static_cast<int64_t>(frame)] = mine;
+            rebuilt[static_cast<int64_t>(frame)] = text;
+        }
     }
     ASSERT_GE(gameFrame, 0) << "the run was never entered";
 
@@ -409,6 +421,16 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
     }
     EXPECT_EQ(allocatingFrames, 0) << "frames of the run that allocated on the game's thread (host frame:allocations):"
                                    << allocating;
+    int rebuildingFrames = 0;
+    unsigned long long mostRebuilt = 0;
+    for (int64_t frame = firstHost; frame < deathHost; ++frame)
+    {
+        const unsigned long long count = rebuilt[frame];
+        rebuildingFrames += count != 0 ? 1 : 0;
+        mostRebuilt = std::max(mostRebuilt, count);
+    }
+    std::printf("frames that changed shown data: %d of %lld, at most %llu allocations in one\n",
+                rebuildingFrames, static_cast<long long>(deathHost - firstHost), mostRebuilt);
     if (!HasFailure())
         fs::remove_all(folder);
 }

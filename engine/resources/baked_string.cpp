@@ -1,6 +1,7 @@
 #include "engine/resources/baked_string.h"
 
 #include "engine/core/critical_section.h"
+#include "engine/core/data_change_scope.h"
 #include "engine/core/maths.h"
 #include "engine/core/utf8_string.h"
 #include "engine/render/matrix_stack.h"
@@ -704,7 +705,12 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
     hullMax.x += offset.x;
     hullMax.y += offset.y;
     // The hull's planes moved by the offset, as n . p + w with the hull's y growing downward.
-    std::vector<_Vector4<float>>& planes = m_clipPlanes;
+    // Scratch shared by every string the thread clips: a string is remade whenever its words
+    // change, and buffers of its own would grow again from nothing each time.
+    thread_local std::vector<_Vector4<float>> t_planes;
+    thread_local std::vector<QUADCUSTOMVERTEX> t_current;
+    thread_local std::vector<QUADCUSTOMVERTEX> t_next;
+    std::vector<_Vector4<float>>& planes = t_planes;
     planes.clear();
     for (auto it = hull.GetPlanesIterator(); it != hull.GetPlanesIteratorEnd(); ++it)
         planes.emplace_back(it->x, it->y, 0.0f, -(it->distance + it->x * offset.x + it->y * offset.y));
@@ -723,7 +729,7 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
                 allInside = allInside && plane.x * corner[0] + plane.y * corner[1] + plane.w >= 0.0f;
         if (allInside)
             continue;
-        std::vector<QUADCUSTOMVERTEX>& current = m_clipCurrent;
+        std::vector<QUADCUSTOMVERTEX>& current = t_current;
         current.clear();
         if (right < hullMin.x || left > hullMax.x || bottom < hullMin.y || top > hullMax.y)
         {
@@ -750,7 +756,7 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
                 continue;
             current.insert(current.end(), tri, tri + 3);
         }
-        std::vector<QUADCUSTOMVERTEX>& next = m_clipNext;
+        std::vector<QUADCUSTOMVERTEX>& next = t_next;
         for (const _Vector4<float>& plane : planes)
         {
             next.clear();
@@ -760,8 +766,12 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
         }
         for (QUADCUSTOMVERTEX& v : current)
             v.y = -v.y;
-        // Copied rather than swapped, so each buffer keeps its own capacity from frame to frame.
-        surface->m_clipBuffers[0].assign(current.begin(), current.end());
+        // Copied rather than swapped, so each buffer keeps its own capacity from frame to frame; room
+        // for twice the first cut, so that a text moving across its clip rarely grows it again.
+        std::vector<QUADCUSTOMVERTEX>& clipped = surface->m_clipBuffers[0];
+        if (clipped.capacity() < current.size())
+            clipped.reserve(current.size() * 2);
+        clipped.assign(current.begin(), current.end());
         surface->m_clipIndex = 0;
         surface->MarkDirty();
     }
@@ -770,6 +780,8 @@ void BakedStringTTF::ClipAgainstConvexHull(const Lattice::Clipping::UIConvexHull
 bool BakedStringTTF::SetupDrawInformation(ALIGNMENT_TYPE, const PlinthRectangleT<int>*,
                                           const _Matrix44<float>*)
 {
+    // A rebuild here, and the glyph pages made again for glyphs it packed, come of changed words.
+    const DataChangeScope change;
     if (!m_surfacesBuilt)
         FullInternalRebuild();
     if (m_glyphs.empty())
@@ -1068,8 +1080,13 @@ void BakedStringTTF_Surface::ConvertVerts(const std::vector<QUADCUSTOMVERTEX>& v
 {
     // The page's texture is remade whenever glyphs are added to it, so the container always takes
     // the current one.
-    m_textureContainer.m_texture =
-        m_page != nullptr ? SmartPtr<Texture>(m_page->GetTexture()) : SmartPtr<Texture>();
+    SmartPtr<Texture> texture = m_page != nullptr ? SmartPtr<Texture>(m_page->GetTexture()) : SmartPtr<Texture>();
+    if (texture.GetPtr() != m_textureContainer.m_texture.GetPtr())
+    {
+        // The page was made again for glyphs new words packed: letting its old texture go is theirs.
+        const DataChangeScope change;
+        m_textureContainer.m_texture = texture;
+    }
     if (!m_convertedDirty && m_converted.size() == vertices.size() &&
         _Matrix44<float>::Equals(matrix, m_convertedMatrix) &&
         colour.PlatformColour() == m_convertedColour.PlatformColour())

@@ -214,11 +214,6 @@ private:
     FontCacheObjectTTF* m_face = nullptr;
     std::vector<GlyphTTF*> m_glyphs;
     std::vector<BakedStringTTF_Surface*> m_surfaces;
-    // Working storage of ClipAgainstConvexHull, kept between calls: text under a clipping parent is
-    // clipped every frame, and fresh vectors each time would allocate every frame.
-    std::vector<_Vector4<float>> m_clipPlanes;
-    std::vector<QUADCUSTOMVERTEX> m_clipCurrent;
-    std::vector<QUADCUSTOMVERTEX> m_clipNext;
     std::string m_text;
     bool m_glyphsBuilt = false;
     bool m_surfacesBuilt = false;

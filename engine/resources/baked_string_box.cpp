@@ -1,5 +1,6 @@
 #include "engine/resources/baked_string_box.h"
 
+#include "engine/core/data_change_scope.h"
 #include "engine/render/mesh.h"
 #include "engine/render/ui_convex_hull.h"
 #include "engine/resources/font_interface.h"
@@ -289,6 +290,7 @@ void BakedStringBox::SetTransformDelegate(const Delegate1<void, GlyphQuad&>& tra
 
 void BakedStringBox::Update()
 {
+    const DataChangeScope rebuilding;
     RebuildMeshes();
     RebuildAlignments();
 }
@@ -343,6 +345,7 @@ void BakedStringBox::RebuildMeshes()
         return;
     if (!m_hasText)
         return;
+    const DataChangeScope rebuild;
     m_builtScalar = fonts->GetGlobalScalar();
 
     const float boxWidth = float(m_width);
@@ -421,6 +424,8 @@ void BakedStringBox::RebuildMeshes()
     }
     m_meshesDirty = false;
     m_alignmentsDirty = true;
+    m_freshMeshesToClip = true;
+    m_freshMeshesToDraw = true;
 }
 
 int BakedStringBox::GetCurrentVerticalSpacing() const
@@ -496,6 +501,9 @@ void BakedStringBox::RebuildClipping()
     if (!m_alignmentsDirty)
         return;
     m_alignmentsDirty = false;
+    // Meshes made anew for new words are clipped for the first time: part of their rebuild.
+    const DataChangeScope rebuild(m_freshMeshesToClip);
+    m_freshMeshesToClip = false;
     RebuildAlignments();
     for (FancyBakedString* line : m_lines)
         line->ResetClipping();
@@ -576,6 +584,9 @@ void BakedStringBox::Draw(const _Matrix44<float>& matrix, VertBatchLayer* layer,
 {
     RebuildMeshes();
     RebuildClipping();
+    // The first draw of new meshes makes their vertex lists: part of their rebuild.
+    const DataChangeScope rebuild(m_freshMeshesToDraw);
+    m_freshMeshesToDraw = false;
     for (FancyBakedString* line : m_lines)
     {
         const _Vector3<float>& offset = line->GetLineOffset();

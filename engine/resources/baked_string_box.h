@@ -139,6 +139,9 @@ private:
     void _Fit(float pointSize, float maxWidth, bool& broke);
 
     bool m_meshesDirty = true;
+    // Set by a mesh rebuild until the new meshes are first clipped, and first drawn.
+    bool m_freshMeshesToClip = false;
+    bool m_freshMeshesToDraw = false;
     bool m_alignmentsDirty = true;
     std::vector<FancyBakedString*> m_lines;
     float m_builtScalar = 0.0f;

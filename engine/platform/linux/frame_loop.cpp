@@ -541,6 +541,7 @@ int FrameLoop::Run()
         const uint64_t allocationsBefore = GetHeapAllocationCount();
         const uint64_t threadAllocationsBefore = GetThreadHeapAllocationCount();
         const uint64_t driverAllocationsBefore = GetThreadDriverAllocationCount();
+        const uint64_t dataAllocationsBefore = GetThreadDataChangeAllocationCount();
         m_application->SetFrameNumber(frame);
         if (m_fixedClock)
         {
@@ -624,13 +625,16 @@ int FrameLoop::Run()
             // own clocks.
             const uint64_t threadAllocations = GetThreadHeapAllocationCount() - threadAllocationsBefore;
             const uint64_t driverAllocations = GetThreadDriverAllocationCount() - driverAllocationsBefore;
-            char text[224];
+            const uint64_t dataAllocations = GetThreadDataChangeAllocationCount() - dataAllocationsBefore;
+            char text[256];
             std::snprintf(text, sizeof(text),
-                          "frame %llu update %.3f ms draw %.3f ms allocations %llu main thread %llu driver %llu%s",
+                          "frame %llu update %.3f ms draw %.3f ms allocations %llu main thread %llu driver %llu "
+                          "data %llu%s",
                           static_cast<unsigned long long>(frame), static_cast<double>(updateTime) / 1e6,
                           static_cast<double>(drawTime) / 1e6, static_cast<unsigned long long>(allocations),
                           static_cast<unsigned long long>(threadAllocations),
-                          static_cast<unsigned long long>(driverAllocations), drawn ? "" : " (not drawn)");
+                          static_cast<unsigned long long>(driverAllocations),
+                          static_cast<unsigned long long>(dataAllocations), drawn ? "" : " (not drawn)");
             statsLine.assign(text);
             m_application->ReportStats(statsLine);
             std::printf("%s\n", statsLine.c_str());

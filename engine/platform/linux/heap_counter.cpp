@@ -1,6 +1,7 @@
 #include "engine/platform/linux/heap_counter.h"
 
 #include "engine/core/driver_call_scope.h"
+#include "engine/core/data_change_scope.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -12,11 +13,14 @@ std::atomic<uint64_t> g_allocations{0};
 // Plain and zero-initialised, so reading it in operator new never needs the heap itself.
 thread_local uint64_t t_allocations = 0;
 thread_local uint64_t t_driverAllocations = 0;
+thread_local uint64_t t_dataAllocations = 0;
 
 void CountOnThread()
 {
     if (Plinth::DriverCallScope::IsActive())
         ++t_driverAllocations;
+    else if (Plinth::DataChangeScope::IsActive())
+        ++t_dataAllocations;
     else
         ++t_allocations;
 }
@@ -62,6 +66,11 @@ uint64_t GetThreadHeapAllocationCount()
 uint64_t GetThreadDriverAllocationCount()
 {
     return t_driverAllocations;
+}
+
+uint64_t GetThreadDataChangeAllocationCount()
+{
+    return t_dataAllocations;
 }
 } // namespace Linux
 } // namespace Plinth

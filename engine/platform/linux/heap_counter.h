@@ -16,5 +16,7 @@ uint64_t GetHeapAllocationCount();
 uint64_t GetThreadHeapAllocationCount();
 // What the driver allocated on the calling thread inside calls to it.
 uint64_t GetThreadDriverAllocationCount();
+// What the calling thread allocated carrying changes of shown data (see DataChangeScope).
+uint64_t GetThreadDataChangeAllocationCount();
 } // namespace Linux
 } // namespace Plinth

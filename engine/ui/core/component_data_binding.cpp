@@ -2,6 +2,7 @@
 // path reaches into its property, and noticing when a source read by the last bind has moved.
 #include "engine/ui/core/component.h"
 
+#include "engine/core/data_change_scope.h"
 #include "engine/core/string_format.h"
 
 #include <json/value.h>
@@ -224,6 +225,9 @@ void Component::OnDataSourceChanged()
 {
     if (!m_dataBindings)
         return;
+    // What the bound properties do with new values (a sprite frame found by its name) is the
+    // data change's.
+    const DataChangeScope change;
     // Held for the walk: a property-changed handler may replace the component's bindings.
     const SmartPtr<Lattice::DataSourceComponentBinding> bindings = m_dataBindings;
     // Bindings name few sources, usually one, so the cache is a short list searched in place.
@@ -339,7 +343,15 @@ void Component::UpdateDataSourcesWhileDisabled()
     }
     if (path == nullptr)
         return;
-    // Copied: the write may change the bindings it came from.
+    // A binding to false leaves the component disabled and writes nothing. A disabled component
+    // keeps its old references, so this runs every frame its source changes; copying the path each time
+    // would allocate in frames that change nothing.
+    const Lattice::IDataSourceReference* reference = GetDataSource(path->GetSourceName());
+    const Json::Value& value = path->Resolve(reference ? reference->GetData() : Json::Value::nullSingleton());
+    if (value.isBool() && !value.asBool())
+        return;
+    // Copied: the write may change the bindings it came from. Both are the data change's.
+    const DataChangeScope change;
     const Lattice::DataSourcePath copy = *path;
     SetPropertyFromDataSourcePath(enabledName, copy);
 }

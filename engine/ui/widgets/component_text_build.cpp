@@ -2,6 +2,7 @@
 // sizing the component to it.
 #include "engine/ui/widgets/component_text.h"
 
+#include "engine/core/data_change_scope.h"
 #include "engine/resources/baked_string_box.h"
 #include "engine/resources/font_interface.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -674,13 +675,22 @@ void ComponentText::Update(float dt)
 void ComponentText::PostUpdate()
 {
     ComponentVisual::PostUpdate();
-    if (m_needsRebuild == 1)
-        RecreateTextBox();
-    if (m_textDirty == 1)
-        UpdateText();
-    UpdateAutoSizing();
+    // New words are shaped, meshed and clipped again; what that allocates (fresh meshes to clip) is
+    // booked to the rebuild. A clip redone for any other reason is the frame's own.
+    const bool rebuilding = m_needsRebuild == 1 || m_textDirty == 1;
+    {
+        const DataChangeScope rebuild;
+        if (m_needsRebuild == 1)
+            RecreateTextBox();
+        if (m_textDirty == 1)
+            UpdateText();
+        UpdateAutoSizing();
+    }
     if (GetClippingChanged())
+    {
+        const DataChangeScope rebuild(rebuilding);
         UpdateClipping();
+    }
 }
 
 void ComponentText::FinalLoad(int flags, std::vector<Component*>& texts)

@@ -1,0 +1,27 @@
+#include "engine/core/data_change_scope.h"
+
+namespace Plinth
+{
+namespace
+{
+// Plain and zero-initialised: read from operator new, which must not need the heap to read it.
+thread_local int t_depth = 0;
+} // namespace
+
+DataChangeScope::DataChangeScope(bool active) : m_active(active)
+{
+    if (m_active)
+        ++t_depth;
+}
+
+DataChangeScope::~DataChangeScope()
+{
+    if (m_active)
+        --t_depth;
+}
+
+bool DataChangeScope::IsActive()
+{
+    return t_depth > 0;
+}
+} // namespace Plinth
