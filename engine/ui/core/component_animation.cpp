@@ -253,10 +253,23 @@ void Component::UpdateAnimations(float dt)
     }
     if (!endSeen)
         return;
-    // The callbacks may start, stop or chain animations, so they walk a copy.
-    const std::vector<UIAnimation*> playing = m_playingAnimations;
-    for (UIAnimation* animation : playing)
+    // The callbacks may start, stop or chain animations, so they walk a copy: on the stack for the
+    // few a component plays at once, since an animation ends in the middle of a run's frames.
+    constexpr size_t c_inline = 16;
+    UIAnimation* inlineCopy[c_inline];
+    std::vector<UIAnimation*> heapCopy;
+    const size_t count = m_playingAnimations.size();
+    UIAnimation** playing = inlineCopy;
+    if (count > c_inline)
     {
+        heapCopy = m_playingAnimations;
+        playing = heapCopy.data();
+    }
+    else
+        std::copy(m_playingAnimations.begin(), m_playingAnimations.end(), inlineCopy);
+    for (size_t i = 0; i < count; ++i)
+    {
+        UIAnimation* animation = playing[i];
         if (animation->IsFinished())
             AnimationFinishedCallback(animation);
         else if (!animation->IsRunning())
