@@ -178,6 +178,9 @@ Game::~Game()
     if (GameCamera::GetActive() == &m_camera)
         GameCamera::SetActive(nullptr);
     m_database.ReleaseCloudCallback();
+    // The bridge outlives the game object; its discovery test reads this game's database.
+    if (Singleton<AnalyticsBridge>::Exists())
+        Singleton<AnalyticsBridge>::instance->SetFirstTimeTest(nullptr);
     // The managers outlive the game object; they must not keep its services.
     if (Singleton<AerieSettingsManager>::Exists())
     {

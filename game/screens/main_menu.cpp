@@ -139,7 +139,12 @@ MainMenu::MainMenu()
     m_touch.Init(-1);
 }
 
-MainMenu::~MainMenu() = default;
+MainMenu::~MainMenu()
+{
+    // The lab's picture is shared by the class but loaded by the menu: it goes with the menu, not
+    // at the program's exit, after the display it was made for.
+    pBackground.Clear();
+}
 
 // The online settings' object for the mode: the event settings' entry of the current event, or the
 // general settings' "classic".
