@@ -21,35 +21,6 @@
 
 namespace
 {
-// The interface's textures show frames of the game's sprite sheets, which the game's frame cache
-// reads and keeps.
-void InstallSpriteFrames()
-{
-    Plinth::Lattice::SpriteFrameSource frames;
-    frames.ReadSheet = [](const Plinth::AsciiString& sheet)
-    { Singleton<Kelm::SpriteFrameCache>::Create()->addSpriteFramesWithFile(sheet); };
-    frames.FindFrame = [](const Plinth::AsciiString& name, Plinth::Lattice::SpriteFrameInfo& out)
-    {
-        const Plinth::SmartPtr<Kelm::SpriteFrame> frame =
-            Singleton<Kelm::SpriteFrameCache>::Create()->spriteFrameByName(name._GetPtr());
-        if (!frame)
-            return false;
-        out.uMin = frame->m_uFrom;
-        out.vMin = frame->m_vFrom;
-        out.uMax = frame->m_uTo;
-        out.vMax = frame->m_vTo;
-        out.xMin = frame->m_rect.x0;
-        out.yMin = frame->m_rect.y0;
-        out.xMax = frame->m_rect.x1;
-        out.yMax = frame->m_rect.y1;
-        out.offset = frame->m_offset;
-        out.rotated = frame->m_rotated;
-        out.texture = frame->m_texture;
-        return true;
-    };
-    Plinth::Lattice::SetSpriteFrameSource(frames);
-}
-
 // The economy names a weapon's free-ammunition attribute after the weapon.
 class ProgramActors : public GameActors
 {
@@ -99,7 +70,7 @@ void RegisterGameInterfaces()
 {
     InstallGameEconomy();
 
-    InstallSpriteFrames();
+    Kelm::InstallSpriteFrameSource();
     ScreensInstall();
 
     static ProgramNetwork s_network;

@@ -6,6 +6,7 @@
 #include "engine/core/string_hash.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/texture.h"
+#include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/core/batch.h"
 #include "game/core/game_utilities.h"
 #include "game/core/singleton.h"
@@ -408,5 +409,31 @@ void SpriteFrameCache::GetDropDownSource(const AsciiString& listName, std::vecto
         GetSpriteSheetNames(items);
     else if (listName.EqualsI(AsciiString("SpriteFrameNames")))
         GetSpriteFrameNames(items);
+}
+
+void InstallSpriteFrameSource()
+{
+    Plinth::Lattice::SpriteFrameSource frames;
+    frames.ReadSheet = [](const Plinth::AsciiString& sheet)
+    { Singleton<SpriteFrameCache>::Create()->addSpriteFramesWithFile(sheet); };
+    frames.FindFrame = [](const Plinth::AsciiString& name, Plinth::Lattice::SpriteFrameInfo& out)
+    {
+        const Plinth::SmartPtr<SpriteFrame> frame = Singleton<SpriteFrameCache>::Create()->spriteFrameByName(name._GetPtr());
+        if (!frame)
+            return false;
+        out.uMin = frame->m_uFrom;
+        out.vMin = frame->m_vFrom;
+        out.uMax = frame->m_uTo;
+        out.vMax = frame->m_vTo;
+        out.xMin = frame->m_rect.x0;
+        out.yMin = frame->m_rect.y0;
+        out.xMax = frame->m_rect.x1;
+        out.yMax = frame->m_rect.y1;
+        out.offset = frame->m_offset;
+        out.rotated = frame->m_rotated;
+        out.texture = frame->m_texture;
+        return true;
+    };
+    Plinth::Lattice::SetSpriteFrameSource(frames);
 }
 } // namespace Kelm

@@ -133,4 +133,8 @@ private:
     std::map<uint32_t, Plinth::SmartPtr<Plinth::Texture2D>> m_sheetTextures;
     std::map<uint32_t, Plinth::AsciiString> m_sheetNames;
 };
+
+// Points the interface's texture components at this cache: the sheets they name are read into it,
+// and their frames are found in it.
+void InstallSpriteFrameSource();
 } // namespace Kelm

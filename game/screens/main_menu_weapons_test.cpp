@@ -54,32 +54,6 @@ using namespace Plinth;
 
 constexpr auto& Context = Testing::SharedContext<1024, 768>;
 
-void InstallSpriteFrames()
-{
-    Lattice::SpriteFrameSource frames;
-    frames.ReadSheet = [](const AsciiString& sheet)
-    { Singleton<Kelm::SpriteFrameCache>::Create()->addSpriteFramesWithFile(sheet); };
-    frames.FindFrame = [](const AsciiString& name, Lattice::SpriteFrameInfo& out)
-    {
-        const SmartPtr<Kelm::SpriteFrame> frame = Singleton<Kelm::SpriteFrameCache>::Create()->spriteFrameByName(name._GetPtr());
-        if (!frame)
-            return false;
-        out.uMin = frame->m_uFrom;
-        out.vMin = frame->m_vFrom;
-        out.uMax = frame->m_uTo;
-        out.vMax = frame->m_vTo;
-        out.xMin = frame->m_rect.x0;
-        out.yMin = frame->m_rect.y0;
-        out.xMax = frame->m_rect.x1;
-        out.yMax = frame->m_rect.y1;
-        out.offset = frame->m_offset;
-        out.rotated = frame->m_rotated;
-        out.texture = frame->m_texture;
-        return true;
-    };
-    Lattice::SetSpriteFrameSource(frames);
-}
-
 // A price list entry: one currency and its amount.
 class Price : public IPaymentMethod
 {
@@ -259,7 +233,7 @@ protected:
         MatrixManager::m_instance.Init();
         DisplayManager::GetInstance()->Init(nullptr, "", false);
         Lattice::InstallWidgets();
-        InstallSpriteFrames();
+        Kelm::InstallSpriteFrameSource();
         FontInterface* fonts = FontInterface::GetInstance();
         if (!fonts->IsInitialized())
             fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);

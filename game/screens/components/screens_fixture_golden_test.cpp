@@ -58,33 +58,6 @@ void Set(Component& component, const char* name, const T& value)
     entry->SetValue(value);
 }
 
-// The game's frames, as the program installs them: the sheets read into the game's frame cache.
-void InstallSpriteFrames()
-{
-    Lattice::SpriteFrameSource frames;
-    frames.ReadSheet = [](const AsciiString& sheet)
-    { Singleton<Kelm::SpriteFrameCache>::Create()->addSpriteFramesWithFile(sheet); };
-    frames.FindFrame = [](const AsciiString& name, Lattice::SpriteFrameInfo& out)
-    {
-        const SmartPtr<Kelm::SpriteFrame> frame = Singleton<Kelm::SpriteFrameCache>::Create()->spriteFrameByName(name._GetPtr());
-        if (!frame)
-            return false;
-        out.uMin = frame->m_uFrom;
-        out.vMin = frame->m_vFrom;
-        out.uMax = frame->m_uTo;
-        out.vMax = frame->m_vTo;
-        out.xMin = frame->m_rect.x0;
-        out.yMin = frame->m_rect.y0;
-        out.xMax = frame->m_rect.x1;
-        out.yMax = frame->m_rect.y1;
-        out.offset = frame->m_offset;
-        out.rotated = frame->m_rotated;
-        out.texture = frame->m_texture;
-        return true;
-    };
-    Lattice::SetSpriteFrameSource(frames);
-}
-
 // Records nothing: the fixture's emitter must not start the particle kit.
 class SilentParticles : public ParticleEmitterSink
 {
@@ -111,7 +84,7 @@ protected:
         MatrixManager::m_instance.Init();
         DisplayManager::GetInstance()->Init(nullptr, "", false);
         Lattice::InstallWidgets();
-        InstallSpriteFrames();
+        Kelm::InstallSpriteFrameSource();
         ParticleEmitterSink::Set(&m_particles);
         // The font interface keeps its faces for the process.
         FontInterface* fonts = FontInterface::GetInstance();
