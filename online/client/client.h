@@ -18,6 +18,7 @@
 #include "online/client/json/json_value.h"
 #include "online/client/net/service_host.h"
 #include "online/client/platform/platform.h"
+#include "online/client/user/sync_object_store.h"
 #include "online/client/user/user.h"
 
 namespace Aerie
@@ -145,6 +146,9 @@ public:
     AuthenticationSystem* GetAuthenticationSystem() { return m_authenticationSystem.Get(); }
     ApplicationSystem* GetApplicationSystem() { return m_applicationSystem.Get(); }
     AnalyticsSystem* GetAnalytics() { return m_analytics.Get(); }
+    // The users' sync objects; null when this client keeps none.
+    ISyncObjectStore* GetSyncObjectStore() { return m_syncObjectStore.Get(); }
+    void SetSyncObjectStore(ISyncObjectStore* store) { m_syncObjectStore = store; }
 
     // Users, by their guid (the local id that names their folder). A client without sub-systems
     // has no users: these answer null and do nothing.
@@ -231,6 +235,7 @@ private:
     StrongPtr<SettingsSystem> m_settingsSystem;
     StrongPtr<DownloadManager> m_downloadManager;
     StrongPtr<StaticDataSystem> m_staticData;
+    StrongPtr<ISyncObjectStore> m_syncObjectStore;
     StaticDataApplier m_staticDataAppliers[STATICDATASTEP_COUNT];
     LibraryEventHandler m_libraryEventHandler;
     std::unique_ptr<ErrorLog> m_errorLog;
