@@ -402,4 +402,54 @@ TEST_F(SupportUploadTest, AFailedPostIsWrittenToTheErrorLogWithItsHash)
     EXPECT_NE(log.find(hash->GetString()), std::string::npos) << log;
 }
 
+// A platform that cannot make a request, and one whose requests fail as they start.
+class FailingRequest : public ScriptedRequest
+{
+public:
+    using ScriptedRequest::ScriptedRequest;
+    void Send(const void* body, uint32_t length) override
+    {
+        ScriptedRequest::Send(body, length);
+        Fail();
+    }
+};
+
+class RefusingPlatform : public ScriptedPlatform
+{
+public:
+    explicit RefusingPlatform(bool make) : m_make(make) {}
+    Aerie::IWebRequest* CreateWebRequest(const char* url, int32_t mode) override
+    {
+        if (!m_make || std::string(url).find("support.example") == std::string::npos)
+            return m_make ? ScriptedPlatform::CreateWebRequest(url, mode) : nullptr;
+        FailingRequest* request = new FailingRequest(url, mode);
+        request->AddRef();
+        return request;
+    }
+    bool m_make;
+};
+
+TEST(SupportUploadStart, ARequestThatCannotBeMadeOrStartedGivesNoHashAndNoEvent)
+{
+    Aerie::SetLogHook(&Quiet);
+    ASSERT_TRUE(Aerie::ConfigureSupportUpload("https://support.example/upload", c_salt));
+    for (const bool make : {false, true})
+    {
+        SCOPED_TRACE(make ? "fails as it starts" : "cannot be made");
+        StrongPtr<RefusingPlatform> platform(new RefusingPlatform(make));
+        Aerie::ClientSettings settings;
+        settings.m_gameFamily = "runner";
+        StrongPtr<Aerie::Client> client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, platform.Get()));
+        client->Initialise();
+        int events = 0;
+        client->SetLibraryEventHandler([&events](const char* name, Aerie::IValue&) {
+            events += std::string(name) == "aerie.post_support" ? 1 : 0;
+        });
+        EXPECT_EQ(client->UploadSupportData(), nullptr);
+        EXPECT_EQ(events, 0);
+    }
+    Aerie::ConfigureSupportUpload("", "");
+    Aerie::SetLogHook(nullptr);
+}
+
 } // namespace
