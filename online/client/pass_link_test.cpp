@@ -258,7 +258,6 @@ TEST_F(PassLinkTest, RemoteContainersAreWalkedWithinTheirBytes)
     PutWord(wrongLength, 136, 3);
     Bytes tooShort(pass.begin() + 4, pass.begin() + 4 + 139);
     PutWord(tooShort, 4, 139);
-    PutWord(tooShort, 136, 0);
     Bytes pastEnd = record;
     PutWord(pastEnd, 4, 141);
     Bytes zeroLength(8, 0);
