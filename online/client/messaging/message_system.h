@@ -65,8 +65,6 @@ public:
     // message; any other is delivered now.
     void DeliverResponse(RefCounted* user, Message* message, MessageResponse* response);
 
-    size_t GetPendingLocalCount() const { return m_pending.size(); }
-
 private:
     struct PendingLocal
     {
@@ -98,7 +96,6 @@ public:
     // Registers the message at the index and listens to it; out-of-range indexes and nulls are
     // ignored.
     void Register(uint32_t index, Message* message);
-    uint32_t GetRegisteredCount() const { return m_registered; }
 
     void OnMessageProcessed(RefCounted* user, Message* message, MessageResponse* response) override;
 
