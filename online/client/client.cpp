@@ -19,6 +19,10 @@
 #include "online/client/static_data.h"
 #include "online/client/state/transaction.h"
 #include "online/client/transport/authentication.h"
+#include "online/client/legacy_data_importer.h"
+#include "online/client/messaging/message_system.h"
+#include "online/client/messaging/notification_system.h"
+#include "online/client/pass_link.h"
 
 namespace Aerie
 {
@@ -84,8 +88,14 @@ void AppendSlash(std::string& universe)
 
 void IAerieProviderListener::OnGameUpdate(Client*, int32_t, const char*) {}
 void IAerieProviderListener::OnRegenerateDeviceIdRequested(Client*) {}
-void IAerieProviderListener::OnRegenerateDeviceId(Client*, int32_t, int32_t, const char*, IValue*, int32_t) {}
-void IAerieProviderListener::OnLinkDeviceId(Client*, int32_t, int32_t, const char*, IValue*, int32_t) {}
+void IAerieProviderListener::OnRegenerateDeviceId(Client*, int32_t, int32_t, const char*,
+                                                  const IAerieProvider::TokenResult*, int32_t)
+{
+}
+void IAerieProviderListener::OnLinkDeviceId(Client*, int32_t, int32_t, const char*, const IAerieProvider::TokenResult*,
+                                            int32_t)
+{
+}
 
 const char* GetDownloadFolderName()
 {
@@ -133,6 +143,10 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_downloadManager = new DownloadManager(this);
     m_staticData = new StaticDataSystem(this);
     SetOwnStaticDataAppliers();
+    m_messageSystem = new MessageSystem(this);
+    m_notificationSystem = new NotificationSystem(this);
+    m_legacyDataImporter = new LegacyDataImporter(this);
+    m_passLinkSystem = new PassLinkSystem(this);
 }
 
 Client::~Client()
@@ -140,6 +154,10 @@ Client::~Client()
     // Users first, then listeners, the error log while it can still write its closing line, the
     // sub-systems in the reverse of their declaration.
     m_users.clear();
+    m_passLinkSystem = nullptr;
+    m_legacyDataImporter = nullptr;
+    m_notificationSystem = nullptr;
+    m_messageSystem = nullptr;
     for (IAerieProviderListener* listener : m_listeners)
         listener->Release();
     m_listeners.clear();
@@ -225,6 +243,7 @@ void Client::Update()
     m_actionSystem->Update();
     m_authenticationSystem->Update();
     UpdateUsers();
+    m_messageSystem->Update();
 }
 
 void Client::SetOwnStaticDataAppliers()

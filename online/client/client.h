@@ -38,6 +38,32 @@ class StaticDataSystem;
 class ErrorLog;
 class RequestQueue;
 class ServerTime;
+class LegacyDataImporter;
+class MessageSystem;
+class NotificationSystem;
+class PassLinkSystem;
+class ServiceCall;
+class String;
+
+// The records of the device-id calls. Their texts belong to others: a Token's to the caller, a
+// TokenResult's to the reply, valid only while the listener is told.
+class IAerieProvider
+{
+public:
+    struct Token
+    {
+        const char* m_authToken = nullptr;
+        const char* m_aerieId = nullptr;
+    };
+    struct TokenResult
+    {
+        const char* m_aerieId = nullptr;
+        // Null for an account the service no longer accepts.
+        const char* m_authToken = nullptr;
+        const char* m_newAerieId = nullptr;
+        bool m_invalid = false;
+    };
+};
 
 // Five texts; a null pointer leaves its field unset.
 struct ClientSettings
@@ -57,10 +83,11 @@ class IAerieProviderListener : public RefCounted
 public:
     virtual void OnGameUpdate(Client* client, int32_t status, const char* message);
     virtual void OnRegenerateDeviceIdRequested(Client* client);
+    // results is null and resultCount 0 when the call failed or the reply named no account.
     virtual void OnRegenerateDeviceId(Client* client, int32_t callNumber, int32_t status, const char* message,
-                                      IValue* results, int32_t resultCount);
+                                      const IAerieProvider::TokenResult* results, int32_t resultCount);
     virtual void OnLinkDeviceId(Client* client, int32_t callNumber, int32_t status, const char* message,
-                                IValue* results, int32_t resultCount);
+                                const IAerieProvider::TokenResult* results, int32_t resultCount);
 };
 
 // The download folder as callers name it.
@@ -203,6 +230,26 @@ public:
     // sub-systems keep there.
     JsonFile* GetStateFile() const { return m_stateFile.Get(); }
 
+    // The client's own calls. Their answers reach the listeners during a later update; the
+    // device-id calls write their call number through the out pointer before the call goes.
+    void RequestGameUpdate();
+    void LinkDeviceId(const char* oldDeviceId, const char* newDeviceId, const IAerieProvider::Token* tokens,
+                      int32_t tokenCount, int32_t* callNumber);
+    void RegenerateDeviceId(const char* oldDeviceId, const char* newDeviceId, const IAerieProvider::Token* tokens,
+                            int32_t tokenCount, int32_t* callNumber);
+    // Sends a snapshot of the settings, the device and every open file to the support service and
+    // returns the hash it can be found by (one reference for the caller); null when nothing was
+    // sent. Members that hold secrets are left out wherever they stand.
+    String* UploadSupportData();
+    // The snapshot's document, as UploadSupportData sends it.
+    void BuildSupportDocument(JsonValue& document);
+    // Game messages, notifications, the legacy files and passes; null for a client without
+    // sub-systems.
+    MessageSystem* GetMessageSystem() { return m_messageSystem.Get(); }
+    NotificationSystem* GetNotificationSystem() { return m_notificationSystem.Get(); }
+    LegacyDataImporter* GetLegacyDataImporter() { return m_legacyDataImporter.Get(); }
+    PassLinkSystem* GetPassLinkSystem() { return m_passLinkSystem.Get(); }
+
 private:
     bool HasSubsystems() const { return !m_gameFamily.empty(); }
     std::string StorageFolderWithSlash(bool withRoot) const;
@@ -212,6 +259,13 @@ private:
     StrongPtr<User> LoadUser(const char* guid);
     void UpdateUsers();
     void SetOwnStaticDataAppliers();
+    void SendDeviceIdCall(const char* method, const char* oldDeviceId, const char* newDeviceId,
+                          const IAerieProvider::Token* tokens, int32_t tokenCount, int32_t* callNumber);
+    void OnGameUpdateReply(ServiceCall& call, IValue* error, IValue* result);
+    void OnLinkDeviceIdReply(ServiceCall& call, IValue* error, IValue* result);
+    void OnRegenerateDeviceIdReply(ServiceCall& call, IValue* error, IValue* result);
+    void OnDeviceIdReply(ServiceCall& call, IValue* error, IValue* result, bool regenerate);
+    std::vector<StrongPtr<IAerieProviderListener>> ListenerCopy() const;
 
     std::set<IAerieProviderListener*> m_listeners;
     void* m_hostData = nullptr;
@@ -246,7 +300,21 @@ private:
     StrongPtr<EncryptedJsonFile> m_stateFile;
     JsonValue m_deviceInfo;
     std::vector<std::unique_ptr<WeakPtr<JsonFile>>> m_openFiles;
+    // The client's own messaging, legacy import and passes.
+    StrongPtr<MessageSystem> m_messageSystem;
+    StrongPtr<NotificationSystem> m_notificationSystem;
+    StrongPtr<LegacyDataImporter> m_legacyDataImporter;
+    StrongPtr<PassLinkSystem> m_passLinkSystem;
 };
+
+// The next number of the process-wide call counter (0 first), also stored through the pointer when
+// one is given; the calls that answer by number take theirs from it.
+int32_t NextRequestId(int32_t* out);
+
+// The support service's upload address and its 32-byte salt (64 hexadecimal digits), replacing
+// the build's settings; empty texts turn the upload off. False, changing nothing, for an address
+// that is neither https nor http to a loopback host, or a salt that is not 32 bytes of hex.
+bool ConfigureSupportUpload(const char* url, const char* saltHex);
 
 // Makes a client with one reference for the host.
 Client* CreateClient(const ClientSettings& settings, IPlatform* platform);

@@ -22,6 +22,14 @@
 //                                                       exits 1 when no set was applied
 //   online-probe [options] static-data-loop             the announcements handed over in turn again
 //                                                       and again, "applied ..." after each set
+//   online-probe [options] game-update                  asks whether the build needs an update; prints
+//                                                       the service's status number
+//   online-probe [options] support-upload               sends the support snapshot to --support-url
+//                                                       under --support-salt (64 hex digits); prints
+//                                                       the hash, exits 1 when nothing was sent
+//   online-probe [options] pass                         the one user's pass, in hex; --profile JSON
+//                                                       first gives the user its account profile (the
+//                                                       keys among it) as a synchronisation would
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile),
 //          --offline DIR (the shipped offline set), --static-data-version V,
@@ -45,6 +53,8 @@
 #include "online/client/static_data.h"
 #include "online/client/transport/service_call.h"
 #include "online/client/user/user.h"
+#include "online/client/net/request_queue.h"
+#include "online/client/pass_link.h"
 
 #include <chrono>
 #include <cstdio>
@@ -113,7 +123,9 @@ int Usage(const char* why)
                          "                    [--static-data-key M:E] [--connectivity N]\n"
                          "                    [--offline DIR] [--static-data-version V] [--announce HASH URL TABLE]...\n"
                          "                    call SERVICE METHOD PARAMS | time | kill-loop | log-kill-loop\n"
-                         "                    | txn-loop | guest | applications | static-data | static-data-loop\n",
+                         "                    | txn-loop | guest | applications | static-data | static-data-loop\n"
+                         "                    | game-update | support-upload | pass\n"
+                         "                    [--support-url URL --support-salt HEX] [--profile JSON]\n",
                  why);
     return c_usage;
 }
@@ -432,6 +444,85 @@ int StaticData(Aerie::Client& client, const std::vector<Announcement>& announcem
     return applied.Count() > 0 ? 0 : c_failed;
 }
 
+// The client's own calls: the game update check, the support upload and a pass.
+class UpdateWaiter : public Aerie::IAerieProviderListener
+{
+public:
+    void OnGameUpdate(Aerie::Client*, int32_t status, const char* message) override
+    {
+        m_done = true;
+        m_status = status;
+        m_message = message ? message : "";
+    }
+    bool m_done = false;
+    int32_t m_status = -1;
+    std::string m_message;
+};
+
+int GameUpdate(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<UpdateWaiter> waiter(new UpdateWaiter());
+    client.AddListener(waiter.Get());
+    client.RequestGameUpdate();
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while (!waiter->m_done && std::chrono::steady_clock::now() < deadline)
+        Pump(client);
+    client.RemoveListener(waiter.Get());
+    if (!waiter->m_done || waiter->m_status != 0)
+    {
+        std::fprintf(stderr, "the update check failed: %s\n", waiter->m_done ? waiter->m_message.c_str() : "no answer");
+        return c_failed;
+    }
+    std::printf("%d\n", client.GetVersionUpdateStatus());
+    return 0;
+}
+
+int SupportUpload(Aerie::Client& client, const std::string& url, const std::string& salt)
+{
+    if (!Aerie::ConfigureSupportUpload(url.c_str(), salt.c_str()))
+        return Usage("--support-url takes an https (or loopback http) address, --support-salt 64 hex digits");
+    client.Initialise();
+    StrongPtr<Aerie::String> hash = StrongPtr<Aerie::String>::Adopt(client.UploadSupportData());
+    if (!hash)
+    {
+        std::fprintf(stderr, "nothing was sent\n");
+        return c_failed;
+    }
+    // The POST goes on in the queue: pumped until it ends, so the snapshot arrives.
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while (client.GetRequestQueue()->GetPendingCount() != 0 && std::chrono::steady_clock::now() < deadline)
+        Pump(client);
+    std::printf("%s\n", hash->GetString());
+    return 0;
+}
+
+int Pass(Aerie::Client& client, const std::string& profile)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = ProbeUser(client);
+    if (!profile.empty())
+    {
+        Aerie::JsonValue value;
+        if (!value.Parse(profile.c_str()) || !value.IsObject())
+            return Usage("--profile takes a JSON object");
+        user->StoreProfile(value);
+        user->GetProfileFile()->Save();
+    }
+    client.SetActiveUser(user.Get());
+    uint8_t pass[2048];
+    const uint32_t length = client.GetPassLinkSystem()->BuildPass(pass, sizeof pass);
+    if (length == 0)
+    {
+        std::fprintf(stderr, "no pass: the user has no keys or the build id is too long\n");
+        return c_failed;
+    }
+    for (uint32_t i = 0; i < length; ++i)
+        std::printf("%02x", pass[i]);
+    std::printf("\n");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -439,6 +530,7 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> options = {
         {"--universe", ""}, {"--storage", ""}, {"--game-family", "probe"}, {"--build-id", "probe"},
         {"--static-data-key", ""}, {"--connectivity", ""}, {"--offline", ""}, {"--static-data-version", ""},
+        {"--support-url", ""}, {"--support-salt", ""}, {"--profile", ""},
     };
     std::vector<std::string> words;
     std::vector<Announcement> announcements;
@@ -469,7 +561,8 @@ int main(int argc, char** argv)
     const std::string& command = words[0];
     const bool loop = command == "kill-loop" || command == "log-kill-loop" || command == "txn-loop" ||
                       command == "static-data" || command == "static-data-loop";
-    const bool account = command == "guest" || command == "applications";
+    const bool account = command == "guest" || command == "applications" || command == "game-update" ||
+                         command == "support-upload" || command == "pass";
     const size_t expected = command == "call" ? 4 : (command == "time" || loop || account) ? 1 : 0;
     if (expected == 0)
         return Usage(("unknown command " + command).c_str());
@@ -528,5 +621,11 @@ int main(int argc, char** argv)
         return Guest(*client);
     if (command == "applications")
         return Applications(*client);
+    if (command == "game-update")
+        return GameUpdate(*client);
+    if (command == "support-upload")
+        return SupportUpload(*client, options["--support-url"], options["--support-salt"]);
+    if (command == "pass")
+        return Pass(*client, options["--profile"]);
     return KillLoop(*client, client->GetUniverse());
 }

@@ -1,8 +1,11 @@
 #include "online/client/social/message.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "online/client/client.h"
 #include "online/client/crypto/random.h"
+#include "online/client/messaging/message_system.h"
 #include "online/client/state/transaction.h"
 
 namespace Aerie
@@ -47,6 +50,28 @@ Message::Message(Client* owner, const char* type, const IValue* payload)
 
 Message::~Message() = default;
 
+void Message::AddListener(IMessageListener* listener)
+{
+    if (!listener)
+        return;
+    for (const StrongPtr<IMessageListener>& present : m_listeners)
+    {
+        if (present.Get() == listener)
+            return;
+    }
+    m_listeners.emplace_back(listener);
+}
+
+void Message::RemoveListener(IMessageListener* listener)
+{
+    std::erase_if(m_listeners, [listener](const StrongPtr<IMessageListener>& present) { return present.Get() == listener; });
+}
+
+std::vector<StrongPtr<IMessageListener>> Message::GetListeners() const
+{
+    return m_listeners;
+}
+
 void Message::ReadJson(IValue* value)
 {
     m_type = TextMember(value, "type");
@@ -88,6 +113,32 @@ Message* MessageBatch::GetMessage(uint32_t index) const
     return index < m_messages.size() ? m_messages[index].Get() : nullptr;
 }
 
+void MessageBatch::AddListener(IMessageBatchListener* listener)
+{
+    if (!listener)
+        return;
+    for (const StrongPtr<IMessageBatchListener>& present : m_listeners)
+    {
+        if (present.Get() == listener)
+            return;
+    }
+    m_listeners.emplace_back(listener);
+}
+
+void MessageBatch::RemoveListener(IMessageBatchListener* listener)
+{
+    std::erase_if(m_listeners,
+                  [listener](const StrongPtr<IMessageBatchListener>& present) { return present.Get() == listener; });
+}
+
+void MessageBatch::NotifyProcessed(Message* const* messages, MessageResponse* const* responses, uint32_t count)
+{
+    StrongPtr<MessageBatch> self(this);
+    const std::vector<StrongPtr<IMessageBatchListener>> listeners = m_listeners;
+    for (const StrongPtr<IMessageBatchListener>& listener : listeners)
+        listener->OnMessageBatchProcessed(this, messages, responses, count);
+}
+
 MessageResponse::MessageResponse(Client* owner, RefCounted* user, Message* message)
     : m_owner(owner)
     , m_result(new JsonValue())
@@ -117,6 +168,9 @@ void MessageResponse::Send()
     if (m_sent)
         return;
     m_sent = true;
+    MessageSystem* system = m_owner ? m_owner->GetMessageSystem() : nullptr;
+    if (system)
+        system->DeliverResponse(m_user.GetTarget(), GetMessage(), this);
 }
 
 } // namespace Aerie

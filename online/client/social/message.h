@@ -1,8 +1,8 @@
 #pragma once
 
-// Game messages: typed JSON payloads that travel to the service inside a "msg" operation and come
-// back with a response. The message system that sends them and tells their listeners arrives with
-// the client's messaging; until then a response is marked sent and delivered to no one.
+// Game messages: typed JSON payloads that travel to the service inside a "msg" operation (or to a
+// handler on the device) and come back with a response, which the client's message system hands to
+// the message's own listeners and to its system listeners.
 
 #include <cstdint>
 #include <string>
@@ -15,7 +15,27 @@ namespace Aerie
 {
 
 class Client;
+class Message;
+class MessageBatch;
+class MessageResponse;
 class Transaction;
+
+// Told once a message has been processed: its response has been delivered. The user may be null
+// when the user went before the response.
+class IMessageListener : public RefCounted
+{
+public:
+    virtual void OnMessageProcessed(RefCounted* user, Message* message, MessageResponse* response) = 0;
+};
+
+// Told once every message of a batch that was waited for has been processed; entries the batch
+// holds no message for have no response either.
+class IMessageBatchListener : public RefCounted
+{
+public:
+    virtual void OnMessageBatchProcessed(MessageBatch* batch, Message* const* messages,
+                                         MessageResponse* const* responses, uint32_t count) = 0;
+};
 
 class Message : public RefCounted
 {
@@ -31,6 +51,14 @@ public:
     IValue* GetPayload() const { return m_payload.Get(); }
     Client* GetOwner() const { return m_owner; }
 
+    // Listeners are told in the order they were added; adding one twice does nothing.
+    void AddListener(IMessageListener* listener);
+    void RemoveListener(IMessageListener* listener);
+    // A copy, each entry with a reference: a listener may remove itself while it is told.
+    std::vector<StrongPtr<IMessageListener>> GetListeners() const;
+    void SetUserData(void* data) { m_userData = data; }
+    void* GetUserData() const { return m_userData; }
+
     // {"type", "data", "guid"}; missing members read as empty text and a null payload.
     void ReadJson(IValue* value);
     void WriteJson(IValue* value) const;
@@ -38,6 +66,8 @@ public:
     Transaction* GetTransaction() const;
 
 private:
+    std::vector<StrongPtr<IMessageListener>> m_listeners;
+    void* m_userData = nullptr;
     Client* m_owner = nullptr;
     std::string m_guid;
     std::string m_type;
@@ -55,7 +85,16 @@ public:
     // No reference added; null past the end.
     Message* GetMessage(uint32_t index) const;
 
+    void AddListener(IMessageBatchListener* listener);
+    void RemoveListener(IMessageBatchListener* listener);
+    void SetUserData(void* data) { m_userData = data; }
+    void* GetUserData() const { return m_userData; }
+    // Tells the listeners, in the order they were added.
+    void NotifyProcessed(Message* const* messages, MessageResponse* const* responses, uint32_t count);
+
 private:
+    std::vector<StrongPtr<IMessageBatchListener>> m_listeners;
+    void* m_userData = nullptr;
     Client* m_owner = nullptr;
     std::vector<StrongPtr<Message>> m_messages;
 };
@@ -72,7 +111,9 @@ public:
     IValue* GetResult() const { return m_result.Get(); }
     void SetResult(const IValue& result) { m_result->Assign(result); }
     Message* GetMessage() const;
-    // Once only.
+    RefCounted* GetUser() const { return m_user.GetTarget(); }
+    // Once only: marks the response sent and hands it to the client's message system, which
+    // delivers it (or, for a message handled on the device, keeps it for the next update).
     void Send();
     bool IsSent() const { return m_sent; }
 

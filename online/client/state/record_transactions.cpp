@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <limits>
 
+#include "online/client/client.h"
+#include "online/client/messaging/notification_system.h"
+
 namespace Aerie
 {
 
@@ -534,6 +537,14 @@ void DeleteNotificationTransaction::Read(IValue* entry)
         return;
     if (IValue* value = Member(entry, "value"); value && value->IsString())
         m_notificationId = value->AsString("");
+}
+
+void DeleteNotificationTransaction::OnResult(bool success, IValue* result)
+{
+    Transaction::OnResult(success, result);
+    NotificationSystem* notifications = GetOwner() ? GetOwner()->GetNotificationSystem() : nullptr;
+    if (success && notifications)
+        notifications->RemoveNotification(m_notificationId.c_str());
 }
 
 void DeleteNotificationTransaction::Write(IValue* entry)

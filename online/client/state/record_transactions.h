@@ -126,6 +126,8 @@ public:
     bool Apply(IValue* userData, int32_t* changeBits) override;
     void Read(IValue* entry) override;
     void Write(IValue* entry) override;
+    // A deletion the service took leaves the client's notification lists at once.
+    void OnResult(bool success, IValue* result) override;
 
 private:
     std::string m_notificationId;

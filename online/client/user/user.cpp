@@ -7,6 +7,7 @@
 #include "online/client/core/log.h"
 #include "online/client/crypto/random.h"
 #include "online/client/json/istring.h"
+#include "online/client/messaging/notification_system.h"
 #include "online/client/platform/platform.h"
 #include "online/client/social/message.h"
 #include "online/client/state/carrier_transactions.h"
@@ -750,8 +751,10 @@ void User::RebuildWorkingData(int32_t source)
         m_openBatch->SetChangeBits(0);
     }
     // The cloud objects and the challenges read their parts of the working data here once the
-    // client has those sub-systems; the notification cache likewise.
+    // client has those sub-systems.
     m_notificationsChanged = false;
+    if (NotificationSystem* notifications = m_client ? m_client->GetNotificationSystem() : nullptr)
+        notifications->OnUserDataChanged(this);
     NotifyChanges(source);
 }
 

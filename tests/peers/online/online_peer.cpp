@@ -495,7 +495,11 @@ bool OnlinePeer::Serve(HttpPeer::Exchange& exchange)
     const std::string path = exchange.Path();
     const std::string& universe = m_options.m_universePath;
     const std::string& content = m_options.m_contentPath;
-    if (path.compare(0, content.size(), content) == 0 && path.size() > content.size())
+    if (path == "/upload")
+        ServeSupportUpload(exchange);
+    else if (path == universe + "aeriepass/pass")
+        ServePassLink(exchange);
+    else if (path.compare(0, content.size(), content) == 0 && path.size() > content.size())
         ServeContent(exchange, path.substr(content.size()));
     else if (path == universe + "utc")
         ServeClock(exchange);
@@ -700,6 +704,12 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return Sync(call);
     if (key == "system/getApplicationList")
         return ApplicationList(call);
+    if (key == "game/update")
+        return GameUpdate(call);
+    if (call.m_service == "device")
+        return DeviceIds(call);
+    if (key == "aerie2/sync")
+        return LegacySync(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 
@@ -840,6 +850,9 @@ Json::Value OnlinePeer::SyncResult(const std::string& accountId, const Json::Val
             continue;
         const uint32_t clock = pending[i]["clock"].asUInt();
         account["clocks"].append(clock);
+        const Json::Value& type = pending[i]["type"];
+        if (type == Json::Value("msg") || type == Json::Value("deleteNotification"))
+            account["messageEntries"].append(pending[i]);
         (m_failedClocks.count(clock) != 0 ? failed : success).append(clock);
         if (!account["highestClock"].isUInt() || clock > account["highestClock"].asUInt())
             account["highestClock"] = clock;

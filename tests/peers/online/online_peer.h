@@ -169,6 +169,25 @@ public:
     // clock and content requests with their "range". Kept across restarts in "requests.jsonl".
     std::vector<Json::Value> Log() const;
 
+    // The client's own calls (client_calls.cpp): "game" "update" answers this result (2 until set);
+    // "device" "linkDeviceId" and "regenerateDeviceId" move the accounts whose tokens it knows to the
+    // new device id; "aerie2" "sync" answers these sections (null: the uploaded ones, the device
+    // section left out) and keeps every upload.
+    void SetGameUpdateResult(const Json::Value& result);
+    void SetLegacySections(const Json::Value& sections);
+    std::vector<Json::Value> LegacyUploads() const;
+    // POST /upload?hash=: the hash must be SHA-1 over this salt (bytes) and the body; the peer keeps
+    // every document it could decrypt and inflate.
+    void SetSupportSalt(const std::string& salt);
+    std::string SupportUploadUrl() const;
+    std::vector<Json::Value> SupportUploads() const;
+    // GET <universe>aeriepass/pass: each record's digest checked with the key of the account its
+    // public id names (the profile's "userPublicAerieId" and "userPrivateKey"), the signature with
+    // the local account's; every link as {"verified", "reason", "local", "remote", "sig"}.
+    std::vector<Json::Value> PassLinks() const;
+    // The "msg" and "deleteNotification" entries the account's syncs carried.
+    Json::Value MessageEntries(const std::string& accountId) const;
+
 private:
     bool Start();
     bool LoadState();
@@ -190,6 +209,11 @@ private:
     Json::Value ApplicationList(const Call& call);
     Json::Value SyncResult(const std::string& accountId, const Json::Value& request);
     std::string NewId(size_t bytes);
+    Json::Value GameUpdate(const Call& call);
+    Json::Value DeviceIds(const Call& call);
+    Json::Value LegacySync(const Call& call);
+    void ServeSupportUpload(HttpPeer::Exchange& exchange);
+    void ServePassLink(HttpPeer::Exchange& exchange);
 
     OnlinePeerOptions m_options;
     bool m_ready = false;
@@ -208,6 +232,12 @@ private:
     std::string m_staticHash;
     Json::Value m_staticTable = Json::Value(Json::objectValue);
     std::map<std::string, std::string> m_content;
+    Json::Value m_gameUpdate = Json::Value(2);
+    Json::Value m_legacySections;
+    std::vector<Json::Value> m_legacyUploads;
+    std::string m_supportSalt;
+    std::vector<Json::Value> m_supportUploads;
+    std::vector<Json::Value> m_passLinks;
     std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
 };
 } // namespace Peers
