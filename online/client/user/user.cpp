@@ -123,6 +123,7 @@ User::User(Client* client, const char* localId, const StartingAmounts* seeds) : 
     LoadSecrets();
     if (!userDataLoaded)
         Seed(seeds);
+    ReadSyncThrottleSettings();
     RebuildWorkingData(ChangeSource_Loaded);
     m_localData->Save();
     if (m_client)
@@ -721,9 +722,6 @@ void User::QueueAnalyticsEvents(const IValue& events)
     m_analytics->Save();
 }
 
-// The synchronisation schedule runs here once the user can synchronise.
-void User::SyncTick() {}
-
 // ---- Local changes -------------------------------------------------------------------------
 
 TransactionBatch* User::GetOpenBatch() const
@@ -861,8 +859,7 @@ void User::QueueMessage(Message* message)
     AddBatchToLog(batch.Get(), true);
 }
 
-// The forced synchronisation that sends it is scheduled by the synchronisation code; until the
-// next synchronisation the message waits in memory only.
+// Until the forced synchronisation a second later the message waits in memory only.
 void User::QueueMessageNow(Message* message)
 {
     StrongPtr<MessageTransaction> transaction = new MessageTransaction(m_client);
@@ -870,6 +867,7 @@ void User::QueueMessageNow(Message* message)
     StrongPtr<TransactionBatch> batch = new TransactionBatch(m_client, true);
     batch->AddTransaction(transaction.Get());
     AddBatchToLog(batch.Get(), false);
+    ScheduleSync(1, true);
 }
 
 // Saved at once like any other change: a deletion that waited for some later save would come
