@@ -596,7 +596,8 @@ void User::ApplySyncedUserData(IValue& reply, int32_t source)
         m_notificationsChanged = true;
     }
 
-    if (IValue* counter = Member(&reply, "resetCounter"); !IsNullOrMissing(counter))
+    // Only a number can be compared with the stored counter; anything else is not a counter.
+    if (IValue* counter = Member(&reply, "resetCounter"); counter && counter->IsNumber())
     {
         IValue* stored = Member(&data, "resetCounter");
         bool reset = false;
