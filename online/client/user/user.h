@@ -21,6 +21,7 @@ namespace Aerie
 {
 
 class Client;
+class ISyncObjectStore;
 class Message;
 class User;
 
@@ -225,6 +226,7 @@ private:
     void LoadSecrets();
     void StoreSecret(const char* member, const char* value, std::string& memory, bool* present);
     void AddBatchToLog(TransactionBatch* batch, bool save);
+    ISyncObjectStore* SyncObjects() const;
     void NotifyChanges(int32_t source);
     std::vector<StrongPtr<IUserListener>> ListenerCopy() const;
     IValue* Profile(const char* name);
