@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "online/client/applications.h"
+#include "online/client/cloud/cloud_object_system.h"
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
 #include "online/client/download_manager.h"
@@ -132,6 +133,8 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_settingsSystem = new SettingsSystem(this);
     m_downloadManager = new DownloadManager(this);
     m_staticData = new StaticDataSystem(this);
+    m_cloudObjectSystem = new CloudObjectSystem(this);
+    SetSyncObjectStore(m_cloudObjectSystem.Get());
     SetOwnStaticDataAppliers();
 }
 
@@ -140,6 +143,11 @@ Client::~Client()
     // Users first, then listeners, the error log while it can still write its closing line, the
     // sub-systems in the reverse of their declaration.
     m_users.clear();
+    // The cloud objects hold their users: those go now too, while the platform is still there.
+    if (m_cloudObjectSystem)
+        m_cloudObjectSystem->Clear();
+    m_syncObjectStore = nullptr;
+    m_cloudObjectSystem = nullptr;
     for (IAerieProviderListener* listener : m_listeners)
         listener->Release();
     m_listeners.clear();
@@ -240,6 +248,9 @@ void Client::SetOwnStaticDataAppliers()
     };
     m_staticDataAppliers[STATICDATASTEP_CURRENCIES] = [this](IValue* const* data, uint32_t) {
         m_currencySystem->ApplyStaticData(*data[0]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_CLOUD_OBJECTS] = [this](IValue* const* data, uint32_t) {
+        m_cloudObjectSystem->ApplyStaticData(*data[0]);
     };
     m_staticDataAppliers[STATICDATASTEP_SETTINGS] = [this](IValue* const* data, uint32_t) {
         m_settingsSystem->ApplyStaticData(*data[0]);

@@ -256,6 +256,11 @@ void User::Seed(const StartingAmounts* seeds)
     m_userData->Save();
 }
 
+ISyncObjectStore* User::SyncObjects() const
+{
+    return m_client ? m_client->GetSyncObjectStore() : nullptr;
+}
+
 void User::AddListener(IUserListener* listener)
 {
     if (listener && m_listeners.insert(listener).second)
@@ -437,6 +442,8 @@ bool User::SetAuthToken(const char* token, const char* aerieId, bool isMember)
     const bool idChange = storedIsString && oldId != aerieId;
     if (idChange && m_directory && m_directory->HasOtherUserWithAerieId(aerieId, this))
         return false;
+    if (ISyncObjectStore* store = SyncObjects())
+        store->RefileUserObjects(this, oldId, aerieId);
 
     if (idChange)
     {
@@ -747,8 +754,14 @@ void User::RebuildWorkingData(int32_t source)
         m_changeFlags |= m_openBatch->GetChangeBits();
         m_openBatch->SetChangeBits(0);
     }
-    // The cloud objects and the challenges read their parts of the working data here once the
-    // client has those sub-systems; the notification cache likewise.
+    if (ISyncObjectStore* store = SyncObjects())
+    {
+        IValue* objects = Member(&m_workingData, "cloudObjectData");
+        if (objects && objects->IsObject())
+            store->ApplyCloudObjectData(this, *static_cast<JsonValue*>(objects), source);
+    }
+    // The challenges read their part of the working data here once the client has that
+    // sub-system; the notification cache likewise.
     m_notificationsChanged = false;
     NotifyChanges(source);
 }
@@ -778,6 +791,17 @@ void User::ApplyOpenBatch()
 
 void User::BeginTransaction()
 {
+    // What the cloud objects changed since the last transaction goes first, in a batch of its own.
+    // The log is saved at once: the objects' files forget those changes only once it holds them.
+    if (ISyncObjectStore* store = SyncObjects())
+    {
+        IValue* counter = Member(&m_workingData, "resetCounter");
+        const bool hasCounter = counter && counter->IsNumber();
+        StrongPtr<TransactionBatch> flushed =
+            store->TakePendingTransactions(this, hasCounter, hasCounter ? counter->AsUInt() : 0, nullptr);
+        if (flushed)
+            AddBatchToLog(flushed.Get(), true);
+    }
     m_openBatch = new TransactionBatch(m_client, false);
     m_openBatch->SetUser(this);
     m_reasonSet = false;
@@ -790,6 +814,19 @@ void User::EndTransaction()
 {
     if (!m_openBatch)
         return;
+    if (ISyncObjectStore* store = SyncObjects())
+    {
+        StrongPtr<TransactionBatch> taken = store->TakePendingTransactions(this, false, 0, nullptr);
+        if (taken)
+        {
+            const std::vector<StrongPtr<Transaction>> transactions = taken->GetTransactions();
+            for (const StrongPtr<Transaction>& transaction : transactions)
+                m_openBatch->AddTransaction(transaction.Get());
+            IValue* counter = Member(&m_workingData, "resetCounter");
+            if (counter && counter->IsNumber())
+                m_openBatch->SetResetCount(counter->AsUInt());
+        }
+    }
     if (m_openBatch->GetTransactions().empty())
     {
         m_openBatch = nullptr;
@@ -943,7 +980,9 @@ void User::ClearUserData()
     BeginTransaction();
     AddTransaction(StrongPtr<Transaction>(new ClearDataTransaction(m_client)).Get(), true);
     EndTransaction();
-    // The cloud objects and the challenges are reset here once the client has those sub-systems.
+    if (ISyncObjectStore* store = SyncObjects())
+        store->ResetUserObjects(this);
+    // The challenges are refreshed here once the client has that sub-system.
 }
 
 } // namespace Aerie

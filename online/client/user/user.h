@@ -23,6 +23,7 @@ namespace Aerie
 {
 
 class Client;
+class ISyncObjectStore;
 class Message;
 class User;
 class UserTask;
@@ -258,6 +259,7 @@ private:
     void LoadSecrets();
     void StoreSecret(const char* member, const char* value, std::string& memory, bool* present);
     void AddBatchToLog(TransactionBatch* batch, bool save);
+    ISyncObjectStore* SyncObjects() const;
     void NotifyChanges(int32_t source);
     IValue* Profile(const char* name);
     IValue* LocalData(const char* name);
