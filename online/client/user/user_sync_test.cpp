@@ -453,8 +453,8 @@ TEST_F(UserSyncTest, TheResetCounterResetsTheObjectsOnlyWhenItRises)
         EXPECT_EQ(m_user->GetUserDataFile()->GetData()["resetCounter"].AsUInt(), step.stored);
     }
     // The next batch and the cloud objects' batch carry the counter.
-    m_store->m_program = "[20,\"gameCount\",1]";
     AddBatch(*m_user, 1);
+    m_store->m_program = "[20,\"gameCount\",1]";
     m_user->Synchronize(true);
     JsonValue request = Request(Waiting());
     EXPECT_EQ(request["userData"]["resetCounter"].AsUInt(), 3u);
