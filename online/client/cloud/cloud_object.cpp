@@ -392,7 +392,9 @@ void CloudObject::NotifyChanged(int32_t source)
         if (CloudObjectSystem* system = container->GetSystem())
             system->Listeners().Notify(collect);
     }
-    const StrongPtr<CloudObject> self = this;
+    // An object its constructor is still opening has no reference yet: taking one here would
+    // delete it when it is let go.
+    const StrongPtr<CloudObject> self = GetRefCount() > 0 ? this : nullptr;
     for (const StrongPtr<ICloudObjectListener>& listener : listeners)
         listener->OnObjectChanged(container.Get(), this, source);
 }
