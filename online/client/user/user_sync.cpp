@@ -441,11 +441,14 @@ void User::ApplySyncReply(ServiceCall&, IValue* error, IValue* result)
     m_analytics->GetData()["sent"].Assign(JsonValue());
     m_analytics->Save();
     m_profile->Save();
-    m_log->Save();
 
+    // The merged sections reach their file before the log forgets the batches they confirm: a kill
+    // between the two writes then leaves a confirmed batch that the next synchronisation settles
+    // again, never a confirmed change that is in neither file.
     JsonValue none;
     IValue* userData = Member(result, "userData");
     ApplySyncedUserData(userData && userData->IsObject() ? *userData : static_cast<IValue&>(none), ChangeSource_Sync);
+    m_log->Save();
 
     IValue* staticData = Member(result, "staticData");
     if (staticData && !staticData->IsNull())

@@ -578,6 +578,12 @@ Json::Value OnlinePeer::Account(const std::string& accountId) const
     return m_state["accounts"].isMember(accountId) ? m_state["accounts"][accountId] : Json::Value();
 }
 
+std::vector<std::string> OnlinePeer::AccountIds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state["accounts"].getMemberNames();
+}
+
 void OnlinePeer::FailClocks(const std::set<uint32_t>& clocks)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -154,6 +154,7 @@ public:
     // What a sync recorded for the account: "clocks", "analytics", "sectionTimes",
     // "cloudObjectData", "staticData", "deviceIds".
     Json::Value Account(const std::string& accountId) const;
+    std::vector<std::string> AccountIds() const;
     void FailClocks(const std::set<uint32_t>& clocks);
     void SetDoMerge(bool doMerge);
     void SetSyncSettings(const Json::Value& settings);
