@@ -232,6 +232,9 @@ public:
     void SetProgressParam(const char* text);
     void ReadSyncThrottleSettings();
     void DropOneShotBatches();
+    // The request of a synchronisation about to be sent: the events and the objects' changes it
+    // takes leave their queues (the events wait in "sent" until the reply).
+    void BuildSyncRequest(IValue& request);
     bool IsSyncInFlight() const { return m_syncInFlight; }
     bool IsSyncScheduled() const { return m_syncScheduled; }
     uint32_t GetThrottledSyncCount() const { return m_throttledSyncs; }
@@ -292,7 +295,6 @@ private:
     // Synchronisation (user_sync.cpp).
     friend class MergeReply;
     bool ThrottleAllows(uint32_t now) const;
-    void BuildSyncRequest(IValue& request);
     void TakeAnalyticsForRequest(IValue& request);
     void ReturnSentAnalytics();
     void NotifySynchronize(int32_t error, const char* message);
