@@ -106,7 +106,16 @@ public:
     {
         m_results.push_back(std::to_string(error) + " " + (message ? message : "null"));
     }
+    void OnShouldMergeUser(User*, bool merge, int32_t error, const char*) override
+    {
+        m_merges.push_back(std::string("should ") + (merge ? "true " : "false ") + std::to_string(error));
+    }
+    void OnMergeUser(User*, int32_t error, const char* message) override
+    {
+        m_merges.push_back("merge " + std::to_string(error) + " " + (message ? message : "null"));
+    }
     std::vector<std::string> m_results;
+    std::vector<std::string> m_merges;
 };
 
 class ObjectJournal : public Aerie::ICloudObjectListener
@@ -418,6 +427,56 @@ TEST_F(SyncWire, ACredentialLoginWaitsForTheSynchronisationThatDeliversItsMarker
             EXPECT_EQ(m_peer->Account(user->GetAerieId())["userData"]["bank"]["coins"]["qty"].asInt(), 110);
         }
     }
+}
+
+TEST_F(SyncWire, AGuestWithProgressIsMergedIntoTheAccountItSignsInTo)
+{
+    const std::string account = m_peer->CreateAccount();
+    m_peer->RegisterEmail("runner@example.com", "correct horse", account);
+    StrongPtr<User> guest = Guest();
+    StrongPtr<Aerie::AuthenticationRequest> login =
+        m_client->GetAuthenticationSystem()->CreateEmailLogin(guest.Get(), "runner@example.com", "correct horse");
+    login->SetUser(nullptr);
+    ASSERT_EQ(Run(*login), Aerie::AuthenticationState_Succeeded);
+    StrongPtr<User> target = m_client->FindUser(account.c_str(), nullptr, nullptr);
+    ASSERT_TRUE(target);
+    StrongPtr<SyncJournal> journal(new SyncJournal());
+    target->AddListener(journal.Get());
+
+    // A guest without progress is not worth merging; one with a synchronised change is.
+    const std::string guestToken = guest->GetAuthToken();
+    for (bool progress : {false, true})
+    {
+        SCOPED_TRACE(progress);
+        if (progress)
+        {
+            guest->BeginTransaction();
+            StrongPtr<Aerie::BankTransaction> bank(new Aerie::BankTransaction(m_client.Get()));
+            bank->Set("add", "coins", 40);
+            guest->AddTransaction(bank.Get(), false);
+            guest->EndTransaction();
+            EXPECT_EQ(SyncNow(*guest), "0 null");
+        }
+        journal->m_merges.clear();
+        target->ShouldMergeUser(guest->GetAerieId(), guestToken.c_str(), "guest-device");
+        ASSERT_TRUE(PumpUntil([&] { return !journal->m_merges.empty(); }));
+        EXPECT_EQ(journal->m_merges, std::vector<std::string>{std::string("should ") + (progress ? "true" : "false") + " 0"});
+    }
+
+    // The merge: the account gets the guest's coins, the guest keeps nothing on the device.
+    const double before = target->GetWorkingData()["bank"]["coins"]["qty"].AsDouble();
+    journal->m_merges.clear();
+    target->MergeUser(guest.Get(), "guest-device");
+    ASSERT_TRUE(PumpUntil([&] { return !journal->m_merges.empty() && !target->IsBusy(); }));
+    EXPECT_EQ(journal->m_merges, std::vector<std::string>{"merge 0 null"});
+    EXPECT_EQ(target->GetWorkingData()["bank"]["coins"]["qty"].AsDouble(), before + 140);
+    EXPECT_TRUE(guest->GetUserDataFile()->GetData().IsNull());
+    EXPECT_TRUE(guest->GetTransactionLog()->GetBatches().empty());
+    const std::vector<Json::Value> merges = Calls("game", "merge");
+    ASSERT_EQ(merges.size(), 1u);
+    EXPECT_EQ(merges[0]["params"][3].asString(), guestToken);
+    EXPECT_EQ(merges[0]["params"][4].asString(), "guest-device");
+    target->RemoveListener(journal.Get());
 }
 
 } // namespace

@@ -143,11 +143,13 @@ void BuildRequestOf50BatchesAnd50EventsAnd5Objects(benchmark::State& state)
     for (const char* name : {"o1", "o2", "o3", "o4", "o5"})
         objects->GetUserObject(name);
     fixture.AddBatches(50, 4);
+    // Outside the loop: a request's destruction is not part of building the next.
+    Aerie::JsonValue request;
     for (auto _ : state)
     {
         state.PauseTiming();
         QueueEvents(*fixture.m_user, 50);
-        Aerie::JsonValue request;
+        request.Assign(Aerie::JsonValue());
         state.ResumeTiming();
         fixture.m_user->BuildSyncRequest(request);
         benchmark::DoNotOptimize(request.Size());
@@ -161,6 +163,8 @@ void ApplyReplyConfirming50BatchesAndEverySection(benchmark::State& state)
     const std::string sections = Sections(static_cast<size_t>(state.range(0)));
     Aerie::ServiceCall call("game", "sync");
     Aerie::JsonValue noError;
+    // Outside the loop: the reply's own destruction belongs to the transport, not to applying it.
+    Aerie::JsonValue result;
     for (auto _ : state)
     {
         state.PauseTiming();
@@ -170,7 +174,6 @@ void ApplyReplyConfirming50BatchesAndEverySection(benchmark::State& state)
         for (uint32_t i = 0; i < 50; ++i)
             text += (i ? "," : "") + std::to_string(first + i);
         text += "]},\"transactionsClock\":" + std::to_string(first + 50) + ",\"userData\":" + sections + "}";
-        Aerie::JsonValue result;
         result.Parse(text.c_str());
         state.ResumeTiming();
         fixture.m_user->ApplySyncReply(call, &noError, &result);
