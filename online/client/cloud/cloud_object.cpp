@@ -160,6 +160,51 @@ uint32_t CloudObject::HashValue(const IValue& value)
     return Aerie::HashValue(value);
 }
 
+bool CloudObject::SameValue(const IValue& first, const IValue& second)
+{
+    IValue& a = const_cast<IValue&>(first);
+    IValue& b = const_cast<IValue&>(second);
+    if (a.IsBool() || b.IsBool())
+        return a.IsBool() && b.IsBool() && a.AsBool() == b.AsBool();
+    if (a.IsNumber() || b.IsNumber())
+        return a.IsNumber() && b.IsNumber() && !(a < b) && !(b < a) && a.AsDouble() == b.AsDouble();
+    if (a.IsString() || b.IsString())
+    {
+        if (!a.IsString() || !b.IsString())
+            return false;
+        uint32_t lengthA = 0;
+        uint32_t lengthB = 0;
+        const char* textA = a.AsSizedString(&lengthA);
+        const char* textB = b.AsSizedString(&lengthB);
+        return lengthA == lengthB && (lengthA == 0 || std::memcmp(textA, textB, lengthA) == 0);
+    }
+    if (a.IsArray() || b.IsArray())
+    {
+        if (!a.IsArray() || !b.IsArray() || a.Size() != b.Size())
+            return false;
+        for (uint32_t i = 0; i < a.Size(); ++i)
+        {
+            if (!SameValue(*a.GetAt(i), *b.GetAt(i)))
+                return false;
+        }
+        return true;
+    }
+    if (a.IsObject() || b.IsObject())
+    {
+        if (!a.IsObject() || !b.IsObject() || a.Size() != b.Size())
+            return false;
+        for (ValueIterator it = a.Begin(); it != a.End(); ++it)
+        {
+            IValue* key = it.GetKey();
+            const char* name = key && key->IsString() ? key->AsString("") : nullptr;
+            if (!name || !b.HasMember(name) || !SameValue(*it.GetValue(), *b.GetMember(name)))
+                return false;
+        }
+        return true;
+    }
+    return a.IsNull() && b.IsNull();
+}
+
 std::string CloudObject::FileName(const char* ownerId, const char* name)
 {
     std::string text = ownerId ? ownerId : "";
@@ -373,7 +418,7 @@ void CloudObject::ApplyServerValue(const IValue& value, int32_t source)
     }
     // The values themselves decide: the hash ignores types, decimals and the order of some arrays.
     IValue* after = Member(work.Get(), "data");
-    const bool changed = !after || !(*before == *after);
+    const bool changed = !after || !SameValue(*before, *after);
     m_current = work;
     if (changed)
         NotifyChanged(ChangeSource_Sync);
@@ -392,7 +437,8 @@ void CloudObject::NotifyChanged(int32_t source)
         if (CloudObjectSystem* system = container->GetSystem())
             system->Listeners().Notify(collect);
     }
-    const StrongPtr<CloudObject> self = this;
+    // Kept alive through the calls, unless it is still being made (a reference now would end it).
+    const StrongPtr<CloudObject> self = GetRefCount() > 0 ? this : nullptr;
     for (const StrongPtr<ICloudObjectListener>& listener : listeners)
         listener->OnObjectChanged(container.Get(), this, source);
 }
@@ -554,7 +600,7 @@ bool CloudObject::ConditionalPart(IValue& program, IValue* target, const JsonVal
     case CLOUDCONDITION_EQUAL:
         // The values themselves decide whether anything changes: the hash ignores types and
         // decimals, so 1 set to 1.25 would be lost.
-        if (!parent && *target == value)
+        if (!parent && SameValue(*target, value))
         {
             *nothingToDo = true;
             return true;
