@@ -54,6 +54,32 @@ void MakeObject(IValue& value)
     value.Assign(empty);
 }
 
+// What hashes to 0 by its shape: null, the empty text, the empty array, and objects whose members
+// are all of these. Asked instead of the hash itself, which costs a walk of the whole document with
+// a number printed for every number, where the first member that counts answers here.
+bool IsEmptyDocument(const IValue& value)
+{
+    if (value.IsNull())
+        return true;
+    if (value.IsString())
+    {
+        uint32_t length = 0;
+        value.AsSizedString(&length);
+        return length == 0;
+    }
+    if (value.IsArray())
+        return value.Size() == 0;
+    if (!value.IsObject())
+        return false;
+    for (ValueIterator it = value.Begin(); it != value.End(); ++it)
+    {
+        const IValue* member = it.GetValue();
+        if (member && !IsEmptyDocument(*member))
+            return false;
+    }
+    return true;
+}
+
 bool IsNonEmptyArray(const IValue* value)
 {
     return value && value->IsArray() && value->Size() > 0;
@@ -377,8 +403,18 @@ void CloudObject::ApplyServerValue(const IValue& value, int32_t source)
     if (previous != 0 && previous == crc && source == ChangeSource_Sync)
         return;
 
-    m_serverCopy = new JsonValue();
-    m_serverCopy->Assign(value);
+    if (m_sync)
+    {
+        // A sync object's server copy is its file's base: one copy of the document, not two.
+        IValue& base = FileData()["base"];
+        base.Assign(value);
+        m_serverCopy = static_cast<JsonValue*>(&base);
+    }
+    else
+    {
+        m_serverCopy = new JsonValue();
+        m_serverCopy->Assign(value);
+    }
     StrongPtr<JsonValue> work = new JsonValue();
     work->Assign(value);
     const uint32_t now = m_client ? m_client->GetServerTime() : 0;
@@ -388,7 +424,6 @@ void CloudObject::ApplyServerValue(const IValue& value, int32_t source)
     };
     if (m_sync)
     {
-        FileData()["base"].Assign(value);
         if (IsNonEmptyArray(&m_pending) && !run(m_pending))
         {
             work->Assign(value);
@@ -410,7 +445,7 @@ void CloudObject::ApplyServerValue(const IValue& value, int32_t source)
         return;
     }
     IValue* before = Member(m_current.Get(), "data");
-    if (!before || before->IsNull() || HashValue(*before) == 0)
+    if (!before || IsEmptyDocument(*before))
     {
         m_current = work;
         NotifyChanged(ChangeSource_Loaded);
