@@ -1,7 +1,7 @@
 // Opens a cloud object over a fuzzed file (the text before the first zero byte, sealed as the
 // library seals its files) and applies the rest as a server value, then changes the object, saves,
-// takes its changes and opens it again: nothing may crash, and the second opening must find the
-// local changes the first one saved.
+// takes its changes and opens it again: nothing may crash, the second opening must find the local
+// changes the first one saved (or none at all), and none once they were taken.
 
 #include <cstddef>
 #include <cstdint>
@@ -85,8 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     object->HasLocalChanges();
     object->SaveLocalChanges();
+    // A fuzzed program may end inside an instruction that then swallows the next one: such a
+    // program no longer runs when the object opens again and is dropped whole, never in part.
     const uint32_t saved = LocalSize(*object);
-    if (LocalSize(*fixture.Open()) != saved)
+    const uint32_t reopened = LocalSize(*fixture.Open());
+    if (reopened != saved && reopened != 0)
         std::abort();
 
     Aerie::StrongPtr<Aerie::Transaction> taken = object->TakePendingTransaction("cloudObject");
