@@ -472,7 +472,8 @@ void CloudObject::NotifyChanged(int32_t source)
         if (CloudObjectSystem* system = container->GetSystem())
             system->Listeners().Notify(collect);
     }
-    // Kept alive through the calls, unless it is still being made (a reference now would end it).
+    // An object its constructor is still opening has no reference yet: taking one here would
+    // delete it when it is let go.
     const StrongPtr<CloudObject> self = GetRefCount() > 0 ? this : nullptr;
     for (const StrongPtr<ICloudObjectListener>& listener : listeners)
         listener->OnObjectChanged(container.Get(), this, source);

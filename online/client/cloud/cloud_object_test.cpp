@@ -155,6 +155,27 @@ TEST_F(CloudObjectTest, ListenersHearTheObjectThenItsContainerThenTheSystem)
     m_client->GetCloudObjectSystem()->RemoveListener(system.Get());
 }
 
+// Asks its container for every object it hears of.
+class Asker : public Aerie::ICloudObjectListener
+{
+public:
+    void OnObjectChanged(Aerie::UserCloudObjects* container, Aerie::ICloudObject* object, int32_t) override
+    {
+        m_found.push_back(container ? container->GetUserObject(object->GetObjectId()).Get() : nullptr);
+    }
+    std::vector<CloudObject*> m_found;
+};
+
+TEST_F(CloudObjectTest, AListenerAskingForTheObjectBeingOpenedGetsNoSecondOne)
+{
+    StrongPtr<Asker> asker = new Asker();
+    m_client->GetCloudObjectSystem()->AddListener(asker.Get());
+    StrongPtr<CloudObject> strings = m_objects->GetUserObject("strings");
+    EXPECT_EQ(asker->m_found, std::vector<CloudObject*>{nullptr});
+    EXPECT_EQ(m_objects->GetUserObject("strings").Get(), strings.Get());
+    m_client->GetCloudObjectSystem()->RemoveListener(asker.Get());
+}
+
 TEST_F(CloudObjectTest, FilesOfTheEarlierLayoutAndFilesThatDoNotLoad)
 {
     Store(CloudObject::FileName("", "strings"), R"([20,"count",5])");
