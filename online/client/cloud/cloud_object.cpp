@@ -54,6 +54,32 @@ void MakeObject(IValue& value)
     value.Assign(empty);
 }
 
+// What hashes to 0 by its shape: null, the empty text, the empty array, and objects whose members
+// are all of these. Asked instead of the hash itself, which costs a walk of the whole document with
+// a number printed for every number, where the first member that counts answers here.
+bool IsEmptyDocument(const IValue& value)
+{
+    if (value.IsNull())
+        return true;
+    if (value.IsString())
+    {
+        uint32_t length = 0;
+        value.AsSizedString(&length);
+        return length == 0;
+    }
+    if (value.IsArray())
+        return value.Size() == 0;
+    if (!value.IsObject())
+        return false;
+    for (ValueIterator it = value.Begin(); it != value.End(); ++it)
+    {
+        const IValue* member = it.GetValue();
+        if (member && !IsEmptyDocument(*member))
+            return false;
+    }
+    return true;
+}
+
 bool IsNonEmptyArray(const IValue* value)
 {
     return value && value->IsArray() && value->Size() > 0;
@@ -158,6 +184,51 @@ CloudObject::~CloudObject() = default;
 uint32_t CloudObject::HashValue(const IValue& value)
 {
     return Aerie::HashValue(value);
+}
+
+bool CloudObject::SameValue(const IValue& first, const IValue& second)
+{
+    IValue& a = const_cast<IValue&>(first);
+    IValue& b = const_cast<IValue&>(second);
+    if (a.IsBool() || b.IsBool())
+        return a.IsBool() && b.IsBool() && a.AsBool() == b.AsBool();
+    if (a.IsNumber() || b.IsNumber())
+        return a.IsNumber() && b.IsNumber() && !(a < b) && !(b < a) && a.AsDouble() == b.AsDouble();
+    if (a.IsString() || b.IsString())
+    {
+        if (!a.IsString() || !b.IsString())
+            return false;
+        uint32_t lengthA = 0;
+        uint32_t lengthB = 0;
+        const char* textA = a.AsSizedString(&lengthA);
+        const char* textB = b.AsSizedString(&lengthB);
+        return lengthA == lengthB && (lengthA == 0 || std::memcmp(textA, textB, lengthA) == 0);
+    }
+    if (a.IsArray() || b.IsArray())
+    {
+        if (!a.IsArray() || !b.IsArray() || a.Size() != b.Size())
+            return false;
+        for (uint32_t i = 0; i < a.Size(); ++i)
+        {
+            if (!SameValue(*a.GetAt(i), *b.GetAt(i)))
+                return false;
+        }
+        return true;
+    }
+    if (a.IsObject() || b.IsObject())
+    {
+        if (!a.IsObject() || !b.IsObject() || a.Size() != b.Size())
+            return false;
+        for (ValueIterator it = a.Begin(); it != a.End(); ++it)
+        {
+            IValue* key = it.GetKey();
+            const char* name = key && key->IsString() ? key->AsString("") : nullptr;
+            if (!name || !b.HasMember(name) || !SameValue(*it.GetValue(), *b.GetMember(name)))
+                return false;
+        }
+        return true;
+    }
+    return a.IsNull() && b.IsNull();
 }
 
 std::string CloudObject::FileName(const char* ownerId, const char* name)
@@ -332,8 +403,18 @@ void CloudObject::ApplyServerValue(const IValue& value, int32_t source)
     if (previous != 0 && previous == crc && source == ChangeSource_Sync)
         return;
 
-    m_serverCopy = new JsonValue();
-    m_serverCopy->Assign(value);
+    if (m_sync)
+    {
+        // A sync object's server copy is its file's base: one copy of the document, not two.
+        IValue& base = FileData()["base"];
+        base.Assign(value);
+        m_serverCopy = static_cast<JsonValue*>(&base);
+    }
+    else
+    {
+        m_serverCopy = new JsonValue();
+        m_serverCopy->Assign(value);
+    }
     StrongPtr<JsonValue> work = new JsonValue();
     work->Assign(value);
     const uint32_t now = m_client ? m_client->GetServerTime() : 0;
@@ -343,7 +424,6 @@ void CloudObject::ApplyServerValue(const IValue& value, int32_t source)
     };
     if (m_sync)
     {
-        FileData()["base"].Assign(value);
         if (IsNonEmptyArray(&m_pending) && !run(m_pending))
         {
             work->Assign(value);
@@ -365,7 +445,7 @@ void CloudObject::ApplyServerValue(const IValue& value, int32_t source)
         return;
     }
     IValue* before = Member(m_current.Get(), "data");
-    if (!before || before->IsNull() || HashValue(*before) == 0)
+    if (!before || IsEmptyDocument(*before))
     {
         m_current = work;
         NotifyChanged(ChangeSource_Loaded);
@@ -373,7 +453,7 @@ void CloudObject::ApplyServerValue(const IValue& value, int32_t source)
     }
     // The values themselves decide: the hash ignores types, decimals and the order of some arrays.
     IValue* after = Member(work.Get(), "data");
-    const bool changed = !after || !(*before == *after);
+    const bool changed = !after || !SameValue(*before, *after);
     m_current = work;
     if (changed)
         NotifyChanged(ChangeSource_Sync);
@@ -556,7 +636,7 @@ bool CloudObject::ConditionalPart(IValue& program, IValue* target, const JsonVal
     case CLOUDCONDITION_EQUAL:
         // The values themselves decide whether anything changes: the hash ignores types and
         // decimals, so 1 set to 1.25 would be lost.
-        if (!parent && *target == value)
+        if (!parent && SameValue(*target, value))
         {
             *nothingToDo = true;
             return true;

@@ -126,6 +126,9 @@ public:
 
     // The value hash the service computes too: programs carry it as an operand.
     static uint32_t HashValue(const IValue& value);
+    // The same document: types, numbers, texts, members and element order all alike. What decides
+    // whether anything changed, where the hash cannot.
+    static bool SameValue(const IValue& a, const IValue& b);
     // 40 lower-case hex digits of SHA-1 over owner id + "_" + name, then ".json".
     static std::string FileName(const char* ownerId, const char* name);
 

@@ -99,8 +99,13 @@ StrongPtr<CloudObject> UserCloudObjects::GetObject(const char* ownerId, const ch
     const CloudObjectDefinition* definition = m_system ? m_system->GetDefinition(name) : nullptr;
     if (!definition)
         return {};
+    // Opening notifies: a listener asking for the same object meanwhile gets none, not a second one.
+    const std::pair<std::string, std::string> key(owner, name);
+    if (!m_opening.insert(key).second)
+        return {};
     StrongPtr<CloudObject> object = new CloudObject(m_client, m_user.Get(), this, owner.c_str(), name, "cloudObject",
                                                     sync, definition->GetInitialValue());
+    m_opening.erase(key);
     m_objects[owner][name] = object;
     return object;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,7 @@ private:
     StrongPtr<User> m_user;
     CloudObjectSystem* m_system = nullptr;
     OwnerMap m_objects;
+    std::set<std::pair<std::string, std::string>> m_opening;
 };
 
 class CloudObjectSystem : public ISyncObjectStore
