@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "online/client/client.h"
+#include "online/client/cloud/cloud_object_system.h"
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
 #include "online/client/json/istring.h"
@@ -623,6 +624,80 @@ TEST_F(UserSyncTest, ShouldMergeWaitsForTheSynchronisationsOfBothUsersOrOfTheUnl
         EXPECT_EQ(m_journal->Take(), (std::vector<std::string>{"should true 0 null"}));
         m_client->RemoveAllUsers();
     }
+}
+
+// A synchronisation whose Nth write fails, for every N, with the client's own cloud objects: after a
+// restart each change is in the object's "local" or in the log, exactly once.
+TEST(SyncWriteFailureTest, EachChangeIsInLocalOrTheLogExactlyOnceWhicheverWriteFails)
+{
+    Aerie::SetLogHook(&Quiet);
+    StrongPtr<ScriptedPlatform> platform(new ScriptedPlatform());
+    StrongPtr<Aerie::Client> client;
+    StrongPtr<User> user;
+    StrongPtr<Aerie::CloudObject> save;
+    const auto start = [&] {
+        save = nullptr;
+        user = nullptr;
+        client = nullptr;
+        Aerie::ClientSettings settings;
+        settings.m_gameFamily = "runner";
+        settings.m_universe = "https://service.example/aerie/";
+        settings.m_buildId = "build-7";
+        client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, platform.Get()));
+        client->GetCloudObjectSystem()->ApplyStaticData(Parse(R"({"save":{"initialValue":{"gameCount":0}}})"));
+        user = client->GetUser("u1");
+        save = client->GetCloudObjectSystem()->GetUserObjects(user.Get())->GetUserObject("save");
+    };
+    const auto count = [](const std::string& text, const std::string& part) {
+        size_t found = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++found;
+        return found;
+    };
+    int failing = 0;
+    for (;; ++failing)
+    {
+        SCOPED_TRACE("write " + std::to_string(failing) + " fails");
+        platform->Files().clear();
+        start();
+        ASSERT_TRUE(user->SetAuthToken("tok-1", "acc-1", false));
+        user->BeginTransaction();
+        StrongPtr<Aerie::BankTransaction> bank(new Aerie::BankTransaction(client.Get()));
+        bank->Set("add", "coins", 7);
+        user->AddTransaction(bank.Get(), false);
+        user->EndTransaction();
+        {
+            StrongPtr<IValue> data = StrongPtr<IValue>::Adopt(save->GetValue());
+            ASSERT_TRUE(save->Atomic(data->GetMember("gameCount"), Aerie::CLOUDOPERATION_ADD, 1));
+            ASSERT_TRUE(save->SaveLocalChanges());
+        }
+        const int writesBefore = platform->GetWriteCount();
+        platform->FailWriteAfter(failing);
+        user->Synchronize(true);
+        const bool failed = platform->GetWriteCount() - writesBefore > failing;
+        platform->FailWriteAfter(-1);
+
+        start();
+        std::string held;
+        if (save->HasLocalChanges())
+            held += Text(*save->GetFile()->GetData().GetMember("local"));
+        for (const StrongPtr<TransactionBatch>& batch : user->GetTransactionLog()->GetBatches())
+        {
+            JsonValue entry;
+            batch->Write(&entry);
+            held += Text(entry);
+        }
+        EXPECT_EQ(count(held, R"(20,"gameCount",1)"), 1u) << held;
+        EXPECT_EQ(count(held, R"("type":"bank")"), 1u) << held;
+        if (!failed)
+            break;
+    }
+    // The request's own writes: the log with the object's batch, the object's file, the events.
+    EXPECT_GE(failing, 3);
+    save = nullptr;
+    user = nullptr;
+    client = nullptr;
+    Aerie::SetLogHook(nullptr);
 }
 
 // The deferred login, on a user whose synchronisations the test answers.
