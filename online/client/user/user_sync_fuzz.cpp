@@ -8,6 +8,7 @@
 #include <string>
 
 #include "online/client/client.h"
+#include "online/client/cloud/cloud_object_system.h"
 #include "online/client/core/log.h"
 #include "online/client/platform/testing/scripted_platform.h"
 #include "online/client/scripted_client.h"
@@ -40,10 +41,10 @@ void Quiet(const char*) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Fixture fixture;
+    // A client of its own for each input: the cloud objects keep their users for the client's life,
+    // and the platform keeps every request.
+    Fixture fixture;
     Aerie::SetLogHook(&Quiet);
-    fixture.m_platform->Files().clear();
-    fixture.m_client->RemoveAllUsers();
 
     Aerie::StrongPtr<Aerie::User> user(new Aerie::User(fixture.m_client.Get(), "fuzz"));
     user->SetAuthToken("token", "fuzz-id", false);
@@ -74,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const size_t batches = user->GetTransactionLog()->GetBatches().size();
     user = nullptr;
     fixture.m_client->RemoveAllUsers();
+    fixture.m_client->GetCloudObjectSystem()->Clear();
 
     Aerie::StrongPtr<Aerie::User> again(new Aerie::User(fixture.m_client.Get(), "fuzz"));
     if (again->GetTransactionLog()->GetBatches().size() != batches)
