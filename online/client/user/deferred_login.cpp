@@ -24,6 +24,11 @@ DeferredLoginListener::DeferredLoginListener(Client* client, AuthenticationReque
 void DeferredLoginListener::OnSynchronize(User* user, int32_t, const char*)
 {
     StrongPtr<DeferredLoginListener> keep(this);
+    // A synchronisation asked for while this one runs is refused with "pending sync"; that report is
+    // not this one's end, and asking again from it would be refused again at once, burning every
+    // attempt before the running one answers.
+    if (user->IsSyncInFlight())
+        return;
     ++m_attempts;
     if (m_attempts > c_maxAttempts)
     {

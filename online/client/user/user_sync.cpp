@@ -262,6 +262,8 @@ void User::Synchronize(bool force)
 void User::BuildSyncRequest(IValue& request)
 {
     request.Assign(JsonValue());
+    if (!m_client)
+        return;
     request["device"].Assign(m_client->GetDeviceInfo());
     std::string fingerprint;
     if (StaticDataSystem* staticData = m_client->GetStaticData())

@@ -754,6 +754,20 @@ TEST_F(DeferredLoginTest, TheLoginGoesOnceTheMarkerBatchIsConfirmed)
     EXPECT_EQ(login->GetState(), Aerie::AuthenticationState_Running);
 }
 
+TEST_F(DeferredLoginTest, ASynchronisationRefusedWhileTheLoginWaitsNeitherSendsItEarlyNorCostsAnAttempt)
+{
+    StrongPtr<Aerie::AuthenticationRequest> login = StartLogin();
+    ScriptedRequest* call = Waiting();
+    // The game asks for one of its own meanwhile: refused, which drops the marker batch from the
+    // log, yet the login still waits for the answer of the synchronisation that carries it.
+    m_user->Synchronize(false);
+    EXPECT_EQ(m_journal->Take().back(), "sync 4 pending sync");
+    EXPECT_EQ(login->GetState(), Aerie::AuthenticationState_Running);
+    EXPECT_EQ(AuthCalls(), 0u);
+    Succeed(call, R"("transactionsProcessed":{"success":[1]},"transactionsClock":2)");
+    EXPECT_EQ(AuthCalls(), 1u);
+}
+
 TEST_F(DeferredLoginTest, TwentyResultsWithoutTheMarkerGiveTwentySynchronisationsAndThenFailure)
 {
     StrongPtr<Aerie::AuthenticationRequest> login = StartLogin();
