@@ -300,6 +300,24 @@ TEST_F(CloudObjectTest, AnObjectWhoseFileIsBehindItsLogDropsTheLoggedChanges)
     EXPECT_EQ(m_user->GetTransactionLog()->GetBatches().size(), 2u);
 }
 
+TEST_F(CloudObjectTest, TheLoggedTakeOutlivesANewServiceIdAndTheLogsReload)
+{
+    StrongPtr<IValue> data = Data(*m_save);
+    ASSERT_TRUE(m_save->Atomic(&(*data)["gameCount"], Aerie::CLOUDOPERATION_ADD, 1));
+    ASSERT_TRUE(m_save->SaveLocalChanges());
+    const std::string before = m_platform->Files()[PathOf(c_saveFile)];
+    m_user->BeginTransaction();
+    m_user->EndTransaction();
+    ASSERT_TRUE(m_user->SetAuthToken("token", "a9", false));
+    m_platform->Files()[PathOf(c_saveFile)] = before;
+    MakeClient();
+    EXPECT_FALSE(m_save->HasLocalChanges());
+    JsonValue entry;
+    m_user->GetTransactionLog()->GetBatches()[0]->Write(&entry);
+    EXPECT_EQ(Text(entry["transactionals"][0]["obj"]), R"(["a9","save"])");
+    EXPECT_EQ(MemberText(entry["transactionals"][0], "take"), "1");
+}
+
 TEST_F(CloudObjectTest, SynchronisedDataReachesTheObjectsAndTheirCrcsGoBack)
 {
     Store("UserData.json", R"({"cloudObjectData":{"a1":{"save":{"data":{"gameCount":4},"meta":{"~":0},"crc":9}},)"

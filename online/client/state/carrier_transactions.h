@@ -55,7 +55,6 @@ public:
     CloudObjectTransaction* AsCloudObjectCarrier() override { return this; }
     const std::string& GetOwnerId() const { return m_ownerId; }
     const std::string& GetObjectName() const { return m_objectName; }
-    const IValue& GetProgram() const { return m_program; }
     uint32_t GetTakeCount() const { return m_takeCount; }
     void SetTakeCount(uint32_t count) { m_takeCount = count; }
     virtual const char* GetTypeName() const { return "cloudObject"; }
