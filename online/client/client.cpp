@@ -384,7 +384,8 @@ StrongPtr<User> Client::LoadUser(const char* guid)
     StartingAmounts seeds;
     for (int32_t i = 0; m_currencySystem && i < m_currencySystem->GetCurrencyCount(); ++i)
     {
-        const Currency* currency = m_currencySystem->GetCurrency(i);
+        // The getter adds a reference for its caller.
+        const StrongPtr<Currency> currency = StrongPtr<Currency>::Adopt(m_currencySystem->GetCurrency(i));
         seeds.m_currencies.push_back({currency->GetId(), static_cast<double>(currency->GetInitialGiftAmount())});
     }
     StrongPtr<User> user(new User(this, guid, &seeds));
