@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "online/client/applications.h"
+#include "online/client/cloud/cloud_object_system.h"
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
 #include "online/client/download_manager.h"
@@ -142,6 +143,8 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_settingsSystem = new SettingsSystem(this);
     m_downloadManager = new DownloadManager(this);
     m_staticData = new StaticDataSystem(this);
+    m_cloudObjectSystem = new CloudObjectSystem(this);
+    SetSyncObjectStore(m_cloudObjectSystem.Get());
     SetOwnStaticDataAppliers();
     m_messageSystem = new MessageSystem(this);
     m_notificationSystem = new NotificationSystem(this);
@@ -158,6 +161,11 @@ Client::~Client()
     m_legacyDataImporter = nullptr;
     m_notificationSystem = nullptr;
     m_messageSystem = nullptr;
+    // The cloud objects hold their users: those go now too, while the platform is still there.
+    if (m_cloudObjectSystem)
+        m_cloudObjectSystem->Clear();
+    m_syncObjectStore = nullptr;
+    m_cloudObjectSystem = nullptr;
     for (IAerieProviderListener* listener : m_listeners)
         listener->Release();
     m_listeners.clear();
@@ -259,6 +267,9 @@ void Client::SetOwnStaticDataAppliers()
     };
     m_staticDataAppliers[STATICDATASTEP_CURRENCIES] = [this](IValue* const* data, uint32_t) {
         m_currencySystem->ApplyStaticData(*data[0]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_CLOUD_OBJECTS] = [this](IValue* const* data, uint32_t) {
+        m_cloudObjectSystem->ApplyStaticData(*data[0]);
     };
     m_staticDataAppliers[STATICDATASTEP_SETTINGS] = [this](IValue* const* data, uint32_t) {
         m_settingsSystem->ApplyStaticData(*data[0]);
@@ -392,7 +403,8 @@ StrongPtr<User> Client::LoadUser(const char* guid)
     StartingAmounts seeds;
     for (int32_t i = 0; m_currencySystem && i < m_currencySystem->GetCurrencyCount(); ++i)
     {
-        const Currency* currency = m_currencySystem->GetCurrency(i);
+        // The getter adds a reference for its caller.
+        const StrongPtr<Currency> currency = StrongPtr<Currency>::Adopt(m_currencySystem->GetCurrency(i));
         seeds.m_currencies.push_back({currency->GetId(), static_cast<double>(currency->GetInitialGiftAmount())});
     }
     StrongPtr<User> user(new User(this, guid, &seeds));

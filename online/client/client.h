@@ -31,6 +31,7 @@ class ApplicationSystem;
 class AuthenticationSystem;
 class CatalogueSystem;
 class Client;
+class CloudObjectSystem;
 class CurrencySystem;
 class DownloadManager;
 class SettingsSystem;
@@ -173,6 +174,7 @@ public:
     AuthenticationSystem* GetAuthenticationSystem() { return m_authenticationSystem.Get(); }
     ApplicationSystem* GetApplicationSystem() { return m_applicationSystem.Get(); }
     AnalyticsSystem* GetAnalytics() { return m_analytics.Get(); }
+    CloudObjectSystem* GetCloudObjectSystem() { return m_cloudObjectSystem.Get(); }
     // The users' sync objects; null when this client keeps none.
     ISyncObjectStore* GetSyncObjectStore() { return m_syncObjectStore.Get(); }
     void SetSyncObjectStore(ISyncObjectStore* store) { m_syncObjectStore = store; }
@@ -289,6 +291,7 @@ private:
     StrongPtr<SettingsSystem> m_settingsSystem;
     StrongPtr<DownloadManager> m_downloadManager;
     StrongPtr<StaticDataSystem> m_staticData;
+    StrongPtr<CloudObjectSystem> m_cloudObjectSystem;
     StrongPtr<ISyncObjectStore> m_syncObjectStore;
     StaticDataApplier m_staticDataAppliers[STATICDATASTEP_COUNT];
     LibraryEventHandler m_libraryEventHandler;

@@ -1,6 +1,7 @@
 #include "online/client/static_data.h"
 
 #include "online/client/client.h"
+#include "online/client/cloud/cloud_object_system.h"
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
 #include "online/client/crypto/rsa.h"
@@ -613,6 +614,21 @@ TEST_F(StaticDataTest, TheClientsOwnSystemsReceiveTheSetInTheFixedOrder)
     Aerie::IValue* settings = m_client->GetSettingsSystem()->GetSettings();
     EXPECT_EQ((*settings)["sync"]["ttl"].AsInt(), 1);
     settings->Release();
+    // The cloud objects' definitions, each with the initial value of its name.
+    for (const char* name : {"save", "strings", "events", "medals", "ach"})
+    {
+        const Aerie::CloudObjectDefinition* definition = m_client->GetCloudObjectSystem()->GetDefinition(name);
+        ASSERT_NE(definition, nullptr) << name;
+        ASSERT_NE(definition->GetInitialValue(), nullptr) << name;
+    }
+    Aerie::IString* save =
+        m_client->GetCloudObjectSystem()->GetDefinition("save")->GetInitialValue()->ToString();
+    Aerie::JsonValue expected;
+    ASSERT_TRUE(expected.Parse(R"({"gameCount":0,"maxDistRan":0,"medals":0,"rounds":[]})"));
+    Aerie::JsonValue initial;
+    ASSERT_TRUE(initial.Parse(save->GetString()));
+    save->Release();
+    EXPECT_TRUE(Aerie::CloudObject::SameValue(initial, expected));
     m_client = nullptr;
 }
 

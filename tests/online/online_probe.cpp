@@ -30,6 +30,16 @@
 //   online-probe [options] pass                         the one user's pass, in hex; --profile JSON
 //                                                       first gives the user its account profile (the
 //                                                       keys among it) as a synchronisation would
+//   online-probe [options] sync                         one forced synchronisation of the one user
+//                                                       (a guest login first when it has no token);
+//                                                       exits 1 with the message when it fails
+//   online-probe [options] sync-rounds                  round after round, one transaction adds a
+//                                                       coin and pushes the round's number onto
+//                                                       "save" "rounds", "round <n>" after each;
+//                                                       a forced synchronisation every fifth round;
+//                                                       resumes after the highest round it finds
+//   online-probe [options] sync-drain                   forced synchronisations until the log is
+//                                                       empty; then "coins <n> rounds <json>"
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile),
 //          --offline DIR (the shipped offline set), --static-data-version V,
@@ -40,6 +50,7 @@
 #include "online/adapters/platform/aerie_platform.h"
 #include "online/client/applications.h"
 #include "online/client/client.h"
+#include "online/client/cloud/cloud_object_system.h"
 #include "online/client/core/log.h"
 #include "online/client/crypto/rsa.h"
 #include "online/client/download_manager.h"
@@ -56,6 +67,7 @@
 #include "online/client/net/request_queue.h"
 #include "online/client/pass_link.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,7 +136,7 @@ int Usage(const char* why)
                          "                    [--offline DIR] [--static-data-version V] [--announce HASH URL TABLE]...\n"
                          "                    call SERVICE METHOD PARAMS | time | kill-loop | log-kill-loop\n"
                          "                    | txn-loop | guest | applications | static-data | static-data-loop\n"
-                         "                    | game-update | support-upload | pass\n"
+                         "                    | game-update | support-upload | pass | sync | sync-rounds | sync-drain\n"
                          "                    [--support-url URL --support-salt HEX] [--profile JSON]\n",
                  why);
     return c_usage;
@@ -364,6 +376,155 @@ int Applications(Aerie::Client& client)
     return 0;
 }
 
+// The end of each synchronisation the user reports.
+class SyncWaiter : public Aerie::IUserListener
+{
+public:
+    void OnSynchronize(Aerie::User*, int32_t error, const char* message) override
+    {
+        ++m_heard;
+        m_error = error;
+        m_message = message != nullptr ? message : "";
+    }
+    int m_heard = 0;
+    int32_t m_error = -1;
+    std::string m_message;
+};
+
+// The probe's user with a token: a guest login gives it one when it has none.
+StrongPtr<Aerie::User> AccountUser(Aerie::Client& client)
+{
+    StrongPtr<Aerie::User> user = ProbeUser(client);
+    if (!user->IsAuthenticated())
+    {
+        StrongPtr<Aerie::AuthenticationRequest> login = GuestLogin(client, *user);
+        const char* id = login ? login->GetResultString("id") : nullptr;
+        user = id != nullptr ? client.FindUser(id, nullptr, nullptr) : StrongPtr<Aerie::User>();
+    }
+    if (user)
+        client.SetActiveUser(user.Get());
+    return user;
+}
+
+// One forced synchronisation, and any that follows it at once; false when the last one failed.
+bool SyncOnce(Aerie::Client& client, Aerie::User& user, std::string& why)
+{
+    StrongPtr<SyncWaiter> waiter(new SyncWaiter());
+    user.AddListener(waiter.Get());
+    user.Synchronize(true);
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while ((waiter->m_heard == 0 || user.IsBusy() || user.IsSyncInFlight()) &&
+           std::chrono::steady_clock::now() < deadline)
+        Pump(client);
+    user.RemoveListener(waiter.Get());
+    why = waiter->m_heard == 0 ? "no answer" : waiter->m_message;
+    return waiter->m_heard > 0 && waiter->m_error == 0;
+}
+
+// The user's "save", once the static data that defines it is there; a synchronisation brings a
+// set that a kill interrupted.
+StrongPtr<Aerie::CloudObject> SaveObject(Aerie::Client& client, Aerie::User& user)
+{
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    StrongPtr<Aerie::UserCloudObjects> objects = client.GetCloudObjectSystem()->GetUserObjects(&user);
+    for (;;)
+    {
+        StrongPtr<Aerie::CloudObject> save = objects->GetUserObject("save");
+        if (save || std::chrono::steady_clock::now() > deadline)
+            return save;
+        if (!client.GetStaticData()->IsUpdatePending() && !client.GetDownloadManager()->IsBusy() &&
+            !user.IsBusy())
+            user.Synchronize(true);
+        Pump(client);
+    }
+}
+
+uint32_t HighestRound(Aerie::CloudObject& save)
+{
+    StrongPtr<Aerie::IValue> value = StrongPtr<Aerie::IValue>::Adopt(save.GetValue());
+    Aerie::IValue* rounds = value->IsObject() && value->HasMember("rounds") ? value->GetMember("rounds") : nullptr;
+    uint32_t highest = 0;
+    for (uint32_t i = 0; rounds != nullptr && rounds->IsArray() && i < rounds->Size(); ++i)
+        highest = std::max(highest, rounds->GetAt(i)->AsUInt());
+    return highest;
+}
+
+int Sync(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = AccountUser(client);
+    if (!user)
+        return c_failed;
+    std::string why;
+    if (!SyncOnce(client, *user, why))
+    {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return c_failed;
+    }
+    return 0;
+}
+
+// Never returns by itself: the kill test ends it.
+int SyncRounds(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = AccountUser(client);
+    StrongPtr<Aerie::CloudObject> save = user ? SaveObject(client, *user) : StrongPtr<Aerie::CloudObject>();
+    if (!save)
+    {
+        std::fprintf(stderr, "no \"save\" object\n");
+        return c_failed;
+    }
+    std::string why;
+    for (uint32_t round = HighestRound(*save) + 1;; ++round)
+    {
+        user->BeginTransaction();
+        StrongPtr<Aerie::BankTransaction> coin(new Aerie::BankTransaction(&client));
+        coin->Set("add", "coins", 1);
+        user->AddTransaction(coin.Get(), false);
+        StrongPtr<Aerie::IValue> value = StrongPtr<Aerie::IValue>::Adopt(save->GetValue());
+        Aerie::IValue* rounds = value->IsObject() && value->HasMember("rounds") ? value->GetMember("rounds") : nullptr;
+        if (rounds == nullptr || !save->Atomic(rounds, Aerie::CLOUDOPERATION_ARRAY_PUSH_BACK, round))
+        {
+            std::fprintf(stderr, "round %u could not be pushed\n", round);
+            return c_failed;
+        }
+        user->EndTransaction();
+        std::printf("round %u\n", round);
+        std::fflush(stdout);
+        if (round % 5 == 0)
+            SyncOnce(client, *user, why);
+        else
+            Pump(client);
+    }
+}
+
+int SyncDrain(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = AccountUser(client);
+    StrongPtr<Aerie::CloudObject> save = user ? SaveObject(client, *user) : StrongPtr<Aerie::CloudObject>();
+    if (!save)
+        return c_failed;
+    std::string why;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (!SyncOnce(client, *user, why))
+            continue;
+        if (user->GetTransactionLog()->GetBatches().empty())
+        {
+            std::vector<std::string> path{"bank", "coins", "qty"};
+            Aerie::IValue* coins = Aerie::FindValuePath(&user->GetWorkingData(), path, path.size());
+            StrongPtr<Aerie::IValue> value = StrongPtr<Aerie::IValue>::Adopt(save->GetValue());
+            std::printf("coins %d rounds %s\n", coins ? coins->AsInt() : 0,
+                        Text(value->IsObject() ? value->GetMember("rounds") : value.Get()).c_str());
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "the log did not empty: %s\n", why.c_str());
+    return c_failed;
+}
+
 struct Announcement
 {
     std::string m_hash;
@@ -562,7 +723,8 @@ int main(int argc, char** argv)
     const bool loop = command == "kill-loop" || command == "log-kill-loop" || command == "txn-loop" ||
                       command == "static-data" || command == "static-data-loop";
     const bool account = command == "guest" || command == "applications" || command == "game-update" ||
-                         command == "support-upload" || command == "pass";
+                         command == "support-upload" || command == "pass" || command == "sync" ||
+                         command == "sync-rounds" || command == "sync-drain";
     const size_t expected = command == "call" ? 4 : (command == "time" || loop || account) ? 1 : 0;
     if (expected == 0)
         return Usage(("unknown command " + command).c_str());
@@ -627,5 +789,11 @@ int main(int argc, char** argv)
         return SupportUpload(*client, options["--support-url"], options["--support-salt"]);
     if (command == "pass")
         return Pass(*client, options["--profile"]);
+    if (command == "sync")
+        return Sync(*client);
+    if (command == "sync-rounds")
+        return SyncRounds(*client);
+    if (command == "sync-drain")
+        return SyncDrain(*client);
     return KillLoop(*client, client->GetUniverse());
 }

@@ -7,12 +7,15 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,6 +47,35 @@ ProbeRun RunProbe(const std::vector<std::string>& arguments)
     int status = 0;
     waitpid(child, &status, 0);
     run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run;
+}
+
+// The probe's exit status and what it wrote to its error stream.
+ProbeRun RunProbeForErrors(const std::vector<std::string>& arguments, const fs::path& errorFile)
+{
+    std::vector<std::string> command{ONLINE_PROBE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : command)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ProbeRun run;
+    pid_t child = 0;
+    if (posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), nullptr) == 0)
+    {
+        int status = 0;
+        waitpid(child, &status, 0);
+        run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    std::ifstream in(errorFile);
+    std::ostringstream text;
+    text << in.rdbuf();
+    run.m_output = text.str();
     return run;
 }
 
@@ -156,6 +188,29 @@ TEST_F(OnlineProbeWire, AGuestLoginTheServiceRefusesExitsWithOne)
     const ProbeRun run = RunProbe(With({"guest"}));
     EXPECT_EQ(run.m_status, 1);
     EXPECT_EQ(run.m_output, "");
+}
+
+TEST_F(OnlineProbeWire, SyncExitsWithZeroOnSuccessAndWithOneAndTheMessageOnFailure)
+{
+    const ProbeRun good = RunProbeForErrors(With({"sync"}), m_dir / "errors-1");
+    EXPECT_EQ(good.m_status, 0) << good.m_output;
+    size_t syncs = 0;
+    for (const Json::Value& entry : m_peer->Log())
+    {
+        if (entry["kind"].asString() == "call" && entry["method"].asString() == "sync")
+            ++syncs;
+    }
+    EXPECT_EQ(syncs, 1u);
+
+    Peers::OnlineFaultPlan plan;
+    plan.m_fault = Peers::OnlineFault::ServiceError;
+    plan.m_service = "game";
+    plan.m_method = "sync";
+    plan.m_word = "sync closed";
+    m_peer->AddFault(plan);
+    const ProbeRun failed = RunProbeForErrors(With({"sync"}), m_dir / "errors-2");
+    EXPECT_EQ(failed.m_status, 1);
+    EXPECT_EQ(failed.m_output, "sync closed\n");
 }
 
 TEST(OnlineProbeUsage, BadUsageExitsWithTwo)

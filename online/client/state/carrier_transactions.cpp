@@ -279,6 +279,14 @@ void CloudObjectTransaction::Read(IValue* entry)
     }
     if (IValue* value = Member(entry, "value"))
         m_program.Assign(*value);
+    if (IValue* take = Member(entry, "take"); take && take->IsNumber() && !take->IsBool())
+        m_takeCount = take->AsUInt();
+}
+
+void CloudObjectTransaction::WriteLogOnly(IValue* entry)
+{
+    if (m_takeCount != 0)
+        (*entry)["take"] = m_takeCount;
 }
 
 void CloudObjectTransaction::Write(IValue* entry)

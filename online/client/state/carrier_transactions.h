@@ -49,16 +49,24 @@ public:
     void Read(IValue* entry) override;
     void Write(IValue* entry) override;
     void ReplaceUserId(const char* oldId, const char* newId) override;
+    // The object's take counter when its changes were taken: a kill between the log's save and
+    // the object's save shows in the object's file as a counter behind this one.
+    void WriteLogOnly(IValue* entry) override;
+    CloudObjectTransaction* AsCloudObjectCarrier() override { return this; }
     const std::string& GetOwnerId() const { return m_ownerId; }
+    const std::string& GetObjectName() const { return m_objectName; }
+    uint32_t GetTakeCount() const { return m_takeCount; }
+    void SetTakeCount(uint32_t count) { m_takeCount = count; }
+    virtual const char* GetTypeName() const { return "cloudObject"; }
 
 protected:
-    virtual const char* GetTypeName() const { return "cloudObject"; }
     // Runs the program on the record's "data" and "meta"; a failed run is logged, never an error.
     void RunOn(IValue* record);
 
     std::string m_ownerId;
     std::string m_objectName;
     JsonValue m_program;
+    uint32_t m_takeCount = 0;
 };
 
 class ChallengeProgressTransaction : public CloudObjectTransaction
@@ -66,8 +74,6 @@ class ChallengeProgressTransaction : public CloudObjectTransaction
 public:
     using CloudObjectTransaction::CloudObjectTransaction;
     bool Apply(IValue* userData, int32_t* changeBits) override;
-
-protected:
     const char* GetTypeName() const override { return "challengeProgress"; }
 };
 
@@ -76,8 +82,6 @@ class ChallengeSystemMetaTransaction : public CloudObjectTransaction
 public:
     using CloudObjectTransaction::CloudObjectTransaction;
     bool Apply(IValue* userData, int32_t* changeBits) override;
-
-protected:
     const char* GetTypeName() const override { return "challengeSystemMeta"; }
 };
 

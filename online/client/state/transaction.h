@@ -18,6 +18,7 @@ namespace Aerie
 {
 
 class Client;
+class CloudObjectTransaction;
 class Transaction;
 class TransactionBatch;
 
@@ -45,6 +46,10 @@ public:
     virtual void Revert(IValue* userData);
     virtual void Read(IValue* entry) = 0;
     virtual void Write(IValue* entry) = 0;
+    // Members that only the log file keeps, after Write: the service never sees them.
+    virtual void WriteLogOnly(IValue*) {}
+    // The operation as the carrier of a cloud object's program, or null.
+    virtual CloudObjectTransaction* AsCloudObjectCarrier() { return nullptr; }
     virtual bool IsUrgent() const { return false; }
     virtual bool IsLocalOnly() const { return false; }
     virtual void OnResult(bool success, IValue* result);

@@ -77,6 +77,8 @@ void TransactionBatch::WriteInto(IValue* entry, bool forSync, bool* wroteAny)
             continue;
         JsonValue element;
         transaction->Write(&element);
+        if (!forSync)
+            transaction->WriteLogOnly(&element);
         list.PushBack(element);
         *wroteAny = true;
     }

@@ -74,7 +74,15 @@ bool TransactionLog::Save()
         list.PushBack(entry);
     }
     m_file->GetData().Assign(data);
-    return m_file->Save();
+    if (!m_file->Save())
+        return false;
+    if (m_savedHandler)
+    {
+        // A copy: the handler may replace itself.
+        const Callback<void()> handler = m_savedHandler;
+        handler();
+    }
+    return true;
 }
 
 void TransactionLog::ReadBatches(IValue* list, std::vector<StrongPtr<TransactionBatch>>& into) const

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "online/client/core/callback.h"
 #include "online/client/core/ref_counted.h"
 #include "online/client/files/json_file.h"
 #include "online/client/state/transaction_batch.h"
@@ -33,6 +34,9 @@ public:
     StrongPtr<TransactionBatch> FindBatchByClock(uint32_t clock) const;
     bool Remove(TransactionBatch* batch);
     void ReplaceUserId(const char* oldId, const char* newId);
+    // Told after every save that reached the file: what may forget a change only once the log's
+    // file holds it (a cloud object's taken changes) is written then. An empty handler removes it.
+    void SetSavedHandler(const Callback<void()>& handler) { m_savedHandler = handler; }
 
     uint32_t GetClock() const { return m_clock; }
     const std::string& GetClockId() const { return m_clockId; }
@@ -50,6 +54,7 @@ private:
     std::string m_clockId;
     uint32_t m_clock = 1;
     std::vector<StrongPtr<TransactionBatch>> m_batches;
+    Callback<void()> m_savedHandler;
 };
 
 } // namespace Aerie

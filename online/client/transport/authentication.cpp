@@ -5,7 +5,9 @@
 
 #include "online/client/client.h"
 #include "online/client/core/log.h"
+#include "online/client/state/carrier_transactions.h"
 #include "online/client/transport/service_call.h"
+#include "online/client/user/deferred_login.h"
 #include "online/client/user/user.h"
 
 namespace Aerie
@@ -112,15 +114,42 @@ void AuthenticationRequest::Start()
 
     if (m_user && hasMethod)
     {
-        // A credential login must follow the user's pending changes to the service, which needs the
-        // user's synchronisation; until the client can run one, the login cannot go out.
-        Log("login for user %s not sent: it must wait for a synchronisation this client cannot run", m_user->GetId());
-        Finish(AuthenticationState_Failed);
+        StartBehindSynchronisation(members);
         return;
     }
     ServiceCall call("auth", GetMethodName());
     call.GetParams().PushBack(members);
     call.Dispatch(m_client, this, &AuthenticationRequest::OnReply, m_user.Get(), 0, 0);
+}
+
+// A credential login must follow the user's pending changes to the service: a marker batch goes
+// into the log behind them, and the call waits until a synchronisation has delivered it.
+void AuthenticationRequest::StartBehindSynchronisation(const IValue& members)
+{
+    StrongPtr<User> user = m_user;
+    user->BeginTransaction();
+    StrongPtr<TransactionBatch> batch = StrongPtr<TransactionBatch>::Adopt(user->GetOpenBatch());
+    if (!batch)
+    {
+        Finish(AuthenticationState_Failed);
+        return;
+    }
+    batch->SetOneShot(true);
+    user->AddTransaction(StrongPtr<Transaction>(new MarkerTransaction(m_client)).Get(), false);
+    user->EndTransaction();
+    // Read after EndTransaction: the open batch has no clock until the log stamps it.
+    const uint32_t markerClock = batch->GetClock();
+    StrongPtr<DeferredLoginListener> listener(
+        new DeferredLoginListener(m_client, this, GetMethodName(), members, markerClock));
+    user->AddListener(listener.Get());
+    user->Synchronize(true);
+}
+
+void AuthenticationRequest::FailDeferred()
+{
+    if (m_state != AuthenticationState_Running)
+        return;
+    Finish(AuthenticationState_Failed);
 }
 
 void AuthenticationRequest::OnReply(ServiceCall& call, IValue* error, IValue* result)
@@ -149,7 +178,7 @@ void AuthenticationRequest::OnReply(ServiceCall& call, IValue* error, IValue* re
         copy.Assign(*result);
     // The system lives as long as the client: without it there is no one to give the account to.
     if (m_system)
-        ApplyCredentials(copy);
+        ApplyCredentials(copy, call, error);
     m_result.Assign(copy);
     Finish(AuthenticationState_Succeeded);
 }
@@ -157,7 +186,7 @@ void AuthenticationRequest::OnReply(ServiceCall& call, IValue* error, IValue* re
 // A reply that names an account and a token gives them to the user that account belongs to: the
 // request's own user when it has no account yet or the same one, else the loaded or listed user of
 // that account, else a new user.
-void AuthenticationRequest::ApplyCredentials(IValue& result)
+void AuthenticationRequest::ApplyCredentials(IValue& result, ServiceCall& call, IValue* error)
 {
     IValue* sync = Member(&result, "sync");
     const char* id = Text(Member(&result, "id"));
@@ -194,7 +223,7 @@ void AuthenticationRequest::ApplyCredentials(IValue& result)
         target->MarkTokenValid("facebook");
     else if (method != nullptr && std::strcmp(method, "oauth") == 0)
         target->MarkTokenValid(GetParam("service"));
-    // The reply's "sync" part is applied here once the user can apply a synchronisation reply.
+    target->ApplySyncReply(call, error, sync);
 }
 
 void AuthenticationRequest::Finish(int32_t state)

@@ -90,6 +90,8 @@ public:
 
     // The call's answer.
     void OnReply(ServiceCall& call, IValue* error, IValue* result);
+    // A login that waited behind the user's synchronisations and gave up: failed, listeners told.
+    void FailDeferred();
 
     const JsonValue& GetResult() const { return m_result; }
     const std::map<std::string, std::string>& GetParams() const { return m_params; }
@@ -100,7 +102,8 @@ private:
     friend class AuthenticationSystem;
 
     void Finish(int32_t state);
-    void ApplyCredentials(IValue& result);
+    void ApplyCredentials(IValue& result, ServiceCall& call, IValue* error);
+    void StartBehindSynchronisation(const IValue& members);
 
     Client* m_client;
     WeakPtr<AuthenticationSystem> m_system;

@@ -331,15 +331,22 @@ TEST_F(AuthenticationTest, APasswordIsForgottenAtStartAndNeverLogged)
     StrongPtr<AuthenticationRequest> login = System()->CreateEmailLogin(user.Get(), "a@b.c", "hunter2-secret");
     ASSERT_STREQ(login->GetParam("password"), "hunter2-secret");
     login->Start();
-    // A credential login for a user has to wait for a synchronisation, which this client cannot
-    // run yet: it fails at once, and says so.
-    EXPECT_EQ(login->GetState(), Aerie::AuthenticationState_Failed);
+    // A credential login for a user waits behind the synchronisation it starts; the password has
+    // left the request's parameters already and is in no request sent so far.
+    EXPECT_EQ(login->GetState(), Aerie::AuthenticationState_Running);
     EXPECT_EQ(login->GetParam("password"), nullptr);
     EXPECT_STREQ(login->GetParam("email"), "a@b.c");
     EXPECT_TRUE(AuthRequests().empty());
-    EXPECT_EQ(m_listener->m_heard[login.Get()], 1);
-    EXPECT_FALSE(System()->IsBusy(user.Get()));
-    ASSERT_FALSE(s_logLines.empty());
+    std::vector<ScriptedRequest*> syncs;
+    for (ScriptedRequest* request : m_platform->Requests())
+    {
+        if (request->GetUrl().find("/game") != std::string::npos)
+            syncs.push_back(request);
+    }
+    ASSERT_EQ(syncs.size(), 1u);
+    EXPECT_EQ(Json(Envelope(syncs[0])).find("hunter2"), std::string::npos);
+    EXPECT_EQ(m_listener->m_heard[login.Get()], 0);
+    EXPECT_TRUE(System()->IsBusy(user.Get()));
 
     // Without a user the same login goes out at once, with the password in the call only.
     StrongPtr<User> other = MakeUser("acc-2", "tok-2");

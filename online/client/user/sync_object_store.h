@@ -24,6 +24,9 @@ public:
     // one new batch (not one-shot) stamped with resetCount when hasResetCount; null when none had
     // changes. When lastCrcs is given it also receives {owner key: {name: last crc}} for every
     // visited object, the owner key being the user's service id for the user's own objects.
+    // The objects forget what was taken only once the user's log file holds it: the next
+    // successful save of the user's transaction log writes their files, so a caller adds the
+    // batch (or its transactions) to the log and saves the log.
     virtual StrongPtr<TransactionBatch> TakePendingTransactions(User* user, bool hasResetCount,
                                                                 uint32_t resetCount,
                                                                 JsonValue* lastCrcs) = 0;

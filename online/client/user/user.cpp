@@ -124,6 +124,7 @@ User::User(Client* client, const char* localId, const StartingAmounts* seeds) : 
     LoadSecrets();
     if (!userDataLoaded)
         Seed(seeds);
+    ReadSyncThrottleSettings();
     RebuildWorkingData(ChangeSource_Loaded);
     m_localData->Save();
     if (m_client)
@@ -254,6 +255,11 @@ void User::Seed(const StartingAmounts* seeds)
     }
     m_userData->GetData().Assign(data);
     m_userData->Save();
+}
+
+ISyncObjectStore* User::SyncObjects() const
+{
+    return m_client ? m_client->GetSyncObjectStore() : nullptr;
 }
 
 void User::AddListener(IUserListener* listener)
@@ -437,6 +443,8 @@ bool User::SetAuthToken(const char* token, const char* aerieId, bool isMember)
     const bool idChange = storedIsString && oldId != aerieId;
     if (idChange && m_directory && m_directory->HasOtherUserWithAerieId(aerieId, this))
         return false;
+    if (ISyncObjectStore* store = SyncObjects())
+        store->RefileUserObjects(this, oldId, aerieId);
 
     if (idChange)
     {
@@ -722,9 +730,6 @@ void User::QueueAnalyticsEvents(const IValue& events)
     m_analytics->Save();
 }
 
-// The synchronisation schedule runs here once the user can synchronise.
-void User::SyncTick() {}
-
 // ---- Local changes -------------------------------------------------------------------------
 
 TransactionBatch* User::GetOpenBatch() const
@@ -750,8 +755,14 @@ void User::RebuildWorkingData(int32_t source)
         m_changeFlags |= m_openBatch->GetChangeBits();
         m_openBatch->SetChangeBits(0);
     }
-    // The cloud objects and the challenges read their parts of the working data here once the
-    // client has those sub-systems.
+    if (ISyncObjectStore* store = SyncObjects())
+    {
+        IValue* objects = Member(&m_workingData, "cloudObjectData");
+        if (objects && objects->IsObject())
+            store->ApplyCloudObjectData(this, *static_cast<JsonValue*>(objects), source);
+    }
+    // The challenges read their part of the working data here once the client has that
+    // sub-system.
     m_notificationsChanged = false;
     if (NotificationSystem* notifications = m_client ? m_client->GetNotificationSystem() : nullptr)
         notifications->OnUserDataChanged(this);
@@ -783,6 +794,17 @@ void User::ApplyOpenBatch()
 
 void User::BeginTransaction()
 {
+    // What the cloud objects changed since the last transaction goes first, in a batch of its own.
+    // The log is saved at once: the objects' files forget those changes only once it holds them.
+    if (ISyncObjectStore* store = SyncObjects())
+    {
+        IValue* counter = Member(&m_workingData, "resetCounter");
+        const bool hasCounter = counter && counter->IsNumber();
+        StrongPtr<TransactionBatch> flushed =
+            store->TakePendingTransactions(this, hasCounter, hasCounter ? counter->AsUInt() : 0, nullptr);
+        if (flushed)
+            AddBatchToLog(flushed.Get(), true);
+    }
     m_openBatch = new TransactionBatch(m_client, false);
     m_openBatch->SetUser(this);
     m_reasonSet = false;
@@ -795,6 +817,19 @@ void User::EndTransaction()
 {
     if (!m_openBatch)
         return;
+    if (ISyncObjectStore* store = SyncObjects())
+    {
+        StrongPtr<TransactionBatch> taken = store->TakePendingTransactions(this, false, 0, nullptr);
+        if (taken)
+        {
+            const std::vector<StrongPtr<Transaction>> transactions = taken->GetTransactions();
+            for (const StrongPtr<Transaction>& transaction : transactions)
+                m_openBatch->AddTransaction(transaction.Get());
+            IValue* counter = Member(&m_workingData, "resetCounter");
+            if (counter && counter->IsNumber())
+                m_openBatch->SetResetCount(counter->AsUInt());
+        }
+    }
     if (m_openBatch->GetTransactions().empty())
     {
         m_openBatch = nullptr;
@@ -864,8 +899,7 @@ void User::QueueMessage(Message* message)
     AddBatchToLog(batch.Get(), true);
 }
 
-// The forced synchronisation that sends it is scheduled by the synchronisation code; until the
-// next synchronisation the message waits in memory only.
+// Until the forced synchronisation a second later the message waits in memory only.
 void User::QueueMessageNow(Message* message)
 {
     StrongPtr<MessageTransaction> transaction = new MessageTransaction(m_client);
@@ -873,6 +907,7 @@ void User::QueueMessageNow(Message* message)
     StrongPtr<TransactionBatch> batch = new TransactionBatch(m_client, true);
     batch->AddTransaction(transaction.Get());
     AddBatchToLog(batch.Get(), false);
+    ScheduleSync(1, true);
 }
 
 // Saved at once like any other change: a deletion that waited for some later save would come
@@ -948,7 +983,9 @@ void User::ClearUserData()
     BeginTransaction();
     AddTransaction(StrongPtr<Transaction>(new ClearDataTransaction(m_client)).Get(), true);
     EndTransaction();
-    // The cloud objects and the challenges are reset here once the client has those sub-systems.
+    if (ISyncObjectStore* store = SyncObjects())
+        store->ResetUserObjects(this);
+    // The challenges are refreshed here once the client has that sub-system.
 }
 
 } // namespace Aerie

@@ -6,6 +6,8 @@
 // platform's key store, because the file key ships with every copy of the game.
 
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,8 +23,10 @@ namespace Aerie
 {
 
 class Client;
+class ISyncObjectStore;
 class Message;
 class User;
+class UserTask;
 
 // Codes handed to listeners.
 enum AERIEERROR : int32_t
@@ -116,6 +120,8 @@ public:
 
     void AddListener(IUserListener* listener);
     void RemoveListener(IUserListener* listener);
+    // What a notification walks: listeners may come and go while it runs.
+    std::vector<StrongPtr<IUserListener>> ListenerCopy() const;
     void SetUserData(void* data) { m_hostData = data; }
     void* GetUserData() const { return m_hostData; }
     void SetDirectory(IUserDirectory* directory) { m_directory = directory; }
@@ -213,8 +219,39 @@ public:
     TransactionLog* GetTransactionLog() const { return m_log.Get(); }
     int32_t GetChangeFlags() const { return m_changeFlags; }
 
-    // The user's step of the client's frame.
+    // The user's step of the client's frame: a scheduled synchronisation that has come due.
     void SyncTick();
+
+    // Synchronisation with the service (user_sync.cpp).
+    void Synchronize(bool force);
+    void ScheduleSync(uint32_t delaySeconds) { ScheduleSync(delaySeconds, false); }
+    void ScheduleSync(uint32_t delaySeconds, bool force);
+    // The reply handler of "game"/"sync"; the login and the merge hand it their "sync" part.
+    void ApplySyncReply(ServiceCall& call, IValue* error, IValue* result);
+    void ApplySyncedUserData(IValue& userData, int32_t source);
+    void SetProgressParam(const char* text);
+    void ReadSyncThrottleSettings();
+    void DropOneShotBatches();
+    // The request of a synchronisation about to be sent: the events and the objects' changes it
+    // takes leave their queues (the events wait in "sent" until the reply).
+    void BuildSyncRequest(IValue& request);
+    bool IsSyncInFlight() const { return m_syncInFlight; }
+    bool IsSyncScheduled() const { return m_syncScheduled; }
+    uint32_t GetThrottledSyncCount() const { return m_throttledSyncs; }
+    uint32_t GetSyncTtl() const { return m_syncTtl; }
+    const std::map<uint32_t, uint32_t>& GetSyncPeriods() const { return m_syncPeriods; }
+    // Whether the log still holds a batch stamped at or below the clock: such a batch has not been
+    // confirmed yet.
+    bool HoldsBatchStampedAtMost(uint32_t clock) const;
+
+    // Busy calls, the task queue, merging (user_tasks.cpp).
+    bool IsBusy() const { return m_busy; }
+    void FinishTaskAndRunNext();
+    bool IsTaskQueued(const char* name) const;
+    size_t GetQueuedTaskCount() const { return m_tasks.size(); }
+    void MergeUser(User* source, const char* deviceIdText);
+    void ShouldMergeUser(const char* sourceAerieId, const char* sourceAuthToken, const char* deviceIdText);
+    void ResetLocalData();
 
     // The key-store names of this user's secrets.
     std::string KeyStoreName(const char* member) const;
@@ -225,8 +262,8 @@ private:
     void LoadSecrets();
     void StoreSecret(const char* member, const char* value, std::string& memory, bool* present);
     void AddBatchToLog(TransactionBatch* batch, bool save);
+    ISyncObjectStore* SyncObjects() const;
     void NotifyChanges(int32_t source);
-    std::vector<StrongPtr<IUserListener>> ListenerCopy() const;
     IValue* Profile(const char* name);
     IValue* LocalData(const char* name);
     IValue* UserData(const char* name);
@@ -254,6 +291,38 @@ private:
     std::string m_privateKey;
     std::string m_privateKeyEncrypted;
     StrongPtr<IUserDataChangeReceiver> m_receivers[4];
+
+    // Synchronisation (user_sync.cpp).
+    friend class MergeReply;
+    bool ThrottleAllows(uint32_t now) const;
+    void TakeAnalyticsForRequest(IValue& request);
+    void ReturnSentAnalytics();
+    void NotifySynchronize(int32_t error, const char* message);
+    void QueueTask(UserTask* task);
+    bool m_syncInFlight = false;
+    bool m_syncScheduled = false;
+    bool m_scheduledForce = false;
+    int64_t m_syncDueTime = 0;
+    // The times of the last unforced synchronisations, oldest first, at most 10.
+    std::deque<uint32_t> m_syncHistory;
+    std::map<uint32_t, uint32_t> m_syncPeriods;
+    uint32_t m_syncTtl = 1;
+    uint32_t m_throttledSyncs = 0;
+    std::string m_progressParam;
+    bool m_busy = false;
+    std::deque<StrongPtr<UserTask>> m_tasks;
+};
+
+// A long call of a user waiting for the one in flight; it does nothing once its user is gone.
+class UserTask : public RefCounted
+{
+public:
+    explicit UserTask(User* user) : m_user(user) {}
+    virtual void Run() = 0;
+    virtual const char* GetName() const = 0;
+
+protected:
+    WeakPtr<User> m_user;
 };
 
 } // namespace Aerie

@@ -1,10 +1,14 @@
 #include "tests/peers/online/online_peer.h"
 
+#include "tests/peers/online/service_rules.h"
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -146,6 +150,41 @@ Json::Value Masked(Json::Value value)
 
 const char* const c_sectionTimes[] = {"inventory_ts", "bank_ts", "achievements_ts", "challenges_ts",
                                       "trophies_ts",  "metaData_ts", "notifications_ts"};
+const char* const c_sections[] = {"inventory", "bank", "achievements", "challenges", "trophies", "metaData",
+                                  "notifications"};
+
+// An object's crc names its content, and is never 0 once the object has been written.
+uint32_t ObjectCrc(const Json::Value& record)
+{
+    const std::string text = Compact(record["data"]) + Compact(record["meta"]);
+    const uint32_t crc = static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    return crc == 0 ? 1u : crc;
+}
+
+// Every object's crc brought up to its content.
+void RestampObjects(Json::Value& sections)
+{
+    if (!sections.isObject() || !sections["cloudObjectData"].isObject())
+        return;
+    Json::Value& owners = sections["cloudObjectData"];
+    for (const std::string& owner : owners.getMemberNames())
+    {
+        if (!owners[owner].isObject())
+            continue;
+        for (const std::string& name : owners[owner].getMemberNames())
+        {
+            Json::Value& record = owners[owner][name];
+            if (record.isObject())
+                record["crc"] = ObjectCrc(record);
+        }
+    }
+}
+
+uint32_t TimeOf(const Json::Value& value)
+{
+    return value.isUInt() ? value.asUInt() : 0u;
+}
 } // namespace
 
 OnlinePeer::OnlinePeer(OnlinePeerOptions options) : m_options(std::move(options))
@@ -186,7 +225,107 @@ bool OnlinePeer::Start()
         m_error = "no signing key";
         return false;
     }
-    return LoadState() && LoadStaticData();
+    if (!LoadState() || !LoadStaticData())
+        return false;
+    ReadGifts();
+    return true;
+}
+
+// A new account gets the static data's currency gifts and the initial values of its cloud objects,
+// as the service would give them.
+void OnlinePeer::ReadGifts()
+{
+    if (m_options.m_staticSource.empty())
+        return;
+    const fs::path dir = m_options.m_staticSource;
+    std::string text;
+    Json::Value currencies;
+    if (ReadFile(dir / "Currencies.json", text) && Parse(text, currencies) && currencies.isArray())
+    {
+        for (const Json::Value& currency : currencies)
+        {
+            if (!currency.isObject() || !currency["referenceId"].isString() ||
+                !currency["currencyInitialGiftAmount"].isNumeric() || currency["currencyInitialGiftAmount"].asDouble() < 1)
+                continue;
+            const std::string id = currency["referenceId"].asString();
+            Json::Value& record = m_giftSections["bank"][id];
+            record["currencyId"] = id;
+            record["ts"] = 0;
+            record["qty"] = currency["currencyInitialGiftAmount"].asInt();
+        }
+    }
+    Json::Value objects;
+    if (ReadFile(dir / "CloudObjects.json", text) && Parse(text, objects) && objects.isObject())
+    {
+        for (const std::string& name : objects.getMemberNames())
+        {
+            if (objects[name].isObject() && objects[name]["initialValue"].isObject())
+                m_giftSections["objects"][name] = objects[name]["initialValue"];
+        }
+    }
+}
+
+// The lock is held.
+Json::Value OnlinePeer::NewAccount(const std::string& id)
+{
+    Json::Value account(Json::objectValue);
+    account["profile"] = Json::Value(Json::objectValue);
+    account["userData"] = Json::Value(Json::objectValue);
+    account["clocks"] = Json::Value(Json::arrayValue);
+    account["analytics"] = Json::Value(Json::arrayValue);
+    account["deviceIds"] = Json::Value(Json::arrayValue);
+    if (m_giftSections.isMember("bank"))
+    {
+        account["userData"]["bank"] = m_giftSections["bank"];
+        account["userData"]["bank_ts"] = NextTime();
+    }
+    const Json::Value& objects = m_giftSections["objects"];
+    for (const std::string& name : objects.isObject() ? objects.getMemberNames() : std::vector<std::string>())
+    {
+        Json::Value& record = account["userData"]["cloudObjectData"][id][name];
+        record["data"] = objects[name];
+        record["meta"]["~"] = 0;
+    }
+    RestampObjects(account["userData"]);
+    return account;
+}
+
+// The times the sections are stamped with only grow, also within one second.
+uint32_t OnlinePeer::NextTime()
+{
+    const uint32_t now = static_cast<uint32_t>(std::time(nullptr));
+    m_lastTime = now > m_lastTime ? now : m_lastTime + 1;
+    return m_lastTime;
+}
+
+// Sections that differ from `before` get a new time; objects a new crc.
+void OnlinePeer::StampChanges(Json::Value& account, const Json::Value& before)
+{
+    Json::Value& sections = account["userData"];
+    if (!sections.isObject())
+        sections = Json::Value(Json::objectValue);
+    for (const char* name : c_sections)
+    {
+        const Json::Value* was = before.isObject() ? before.find(name, name + std::strlen(name)) : nullptr;
+        const Json::Value* now = sections.find(name, name + std::strlen(name));
+        const bool same = (was == nullptr && now == nullptr) || (was != nullptr && now != nullptr && *was == *now);
+        if (!same)
+            sections[std::string(name) + "_ts"] = NextTime();
+    }
+    RestampObjects(sections);
+}
+
+std::string OnlinePeer::AccountOfToken(const Json::Value& token) const
+{
+    if (!token.isString())
+        return {};
+    const Json::Value& tokens = m_state["tokens"];
+    const std::string text = token.asString();
+    const Json::Value* found = tokens.find(text.data(), text.data() + text.size());
+    if (found == nullptr || !found->isObject() || !(*found)["account"].isString())
+        return {};
+    const std::string accountId = (*found)["account"].asString();
+    return m_state["accounts"].isMember(accountId) ? accountId : std::string();
 }
 
 bool OnlinePeer::LoadState()
@@ -331,13 +470,7 @@ std::string OnlinePeer::CreateAccount()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string id = NewId(12);
-    Json::Value account(Json::objectValue);
-    account["profile"] = Json::Value(Json::objectValue);
-    account["userData"] = Json::Value(Json::objectValue);
-    account["clocks"] = Json::Value(Json::arrayValue);
-    account["analytics"] = Json::Value(Json::arrayValue);
-    account["deviceIds"] = Json::Value(Json::arrayValue);
-    m_state["accounts"][id] = account;
+    m_state["accounts"][id] = NewAccount(id);
     SaveStateLocked();
     return id;
 }
@@ -372,15 +505,83 @@ void OnlinePeer::SetProfile(const std::string& accountId, const Json::Value& pro
 void OnlinePeer::SetUserData(const std::string& accountId, const Json::Value& sections, const Json::Value& resetCounter)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_state["accounts"][accountId]["userData"] = sections;
+    Json::Value& account = m_state["accounts"][accountId];
+    const Json::Value before = account["userData"];
+    Json::Value kept = account["userData"].isObject() ? account["userData"] : Json::Value(Json::objectValue);
+    account["userData"] = sections;
+    // The account's objects and section times are not sections the test replaces.
+    if (kept.isMember("cloudObjectData") && !account["userData"].isMember("cloudObjectData"))
+        account["userData"]["cloudObjectData"] = kept["cloudObjectData"];
+    for (const char* name : c_sections)
+    {
+        if (sections.isObject() && sections.isMember(name))
+            account["userData"][std::string(name) + "_ts"] = NextTime();
+        else if (kept.isMember(std::string(name) + "_ts"))
+            account["userData"][std::string(name) + "_ts"] = kept[std::string(name) + "_ts"];
+    }
+    RestampObjects(account["userData"]);
+    account["resetCounter"] = resetCounter;
+    SaveStateLocked();
+}
+
+void OnlinePeer::SetSection(const std::string& accountId, const std::string& name, const Json::Value& value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Json::Value& account = m_state["accounts"][accountId];
+    const Json::Value before = account["userData"];
+    account["userData"][name] = value;
+    StampChanges(account, before);
+    SaveStateLocked();
+}
+
+void OnlinePeer::SetObjectValue(const std::string& accountId, const std::string& owner, const std::string& name,
+                                const std::string& path, const Json::Value& value)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Json::Value& account = m_state["accounts"][accountId];
+    Json::Value& record = account["userData"]["cloudObjectData"][owner.empty() ? accountId : owner][name];
+    Json::Value* target = &record["data"];
+    size_t start = 0;
+    while (start <= path.size())
+    {
+        const size_t dot = path.find('.', start);
+        const std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        if (!part.empty())
+            target = &(*target)[part];
+        if (dot == std::string::npos)
+            break;
+        start = dot + 1;
+    }
+    *target = value;
+    if (!record["meta"].isObject())
+        record["meta"]["~"] = 0;
+    RestampObjects(account["userData"]);
+    SaveStateLocked();
+}
+
+void OnlinePeer::SetResetCounter(const std::string& accountId, const Json::Value& resetCounter)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_state["accounts"][accountId]["resetCounter"] = resetCounter;
     SaveStateLocked();
+}
+
+void OnlinePeer::HoldClocks(const std::set<uint32_t>& clocks)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_heldClocks = clocks;
 }
 
 Json::Value OnlinePeer::Account(const std::string& accountId) const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_state["accounts"].isMember(accountId) ? m_state["accounts"][accountId] : Json::Value();
+}
+
+std::vector<std::string> OnlinePeer::AccountIds() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_state["accounts"].getMemberNames();
 }
 
 void OnlinePeer::FailClocks(const std::set<uint32_t>& clocks)
@@ -702,6 +903,10 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return Auth(call);
     if (key == "game/sync")
         return Sync(call);
+    if (key == "game/merge")
+        return Merge(call);
+    if (key == "game/shouldMerge")
+        return ShouldMerge(call);
     if (key == "system/getApplicationList")
         return ApplicationList(call);
     if (key == "game/update")
@@ -744,13 +949,7 @@ Json::Value OnlinePeer::Auth(const Call& call)
     if (method == "guest")
     {
         accountId = NewId(12);
-        Json::Value account(Json::objectValue);
-        account["profile"] = Json::Value(Json::objectValue);
-        account["userData"] = Json::Value(Json::objectValue);
-        account["clocks"] = Json::Value(Json::arrayValue);
-        account["analytics"] = Json::Value(Json::arrayValue);
-        account["deviceIds"] = Json::Value(Json::arrayValue);
-        accounts[accountId] = account;
+        accounts[accountId] = NewAccount(accountId);
     }
     else if (method == "login")
     {
@@ -804,19 +1003,87 @@ Json::Value OnlinePeer::Sync(const Call& call)
         !params[2].isString() || !params[3].isObject())
         return ErrorReply(c_codeBadParams, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
-    const Json::Value& tokens = m_state["tokens"];
-    const Json::Value* found = tokens.find(params[0].asCString(), params[0].asCString() + params[0].asString().size());
-    if (found == nullptr || !found->isObject())
+    const std::string accountId = AccountOfToken(params[0]);
+    if (accountId.empty())
         return ErrorReply(c_codeInvalidToken, "invalid token");
-    const Json::Value& token = *found;
-    if (!token.isObject())
-        return ErrorReply(c_codeInvalidToken, "invalid token");
-    const std::string accountId = token["account"].asString();
-    if (!m_state["accounts"].isMember(accountId))
-        return ErrorReply(c_codeNotFound, "user not found");
     const Json::Value result = SyncResult(accountId, params[3]);
     SaveStateLocked();
     return Result(result);
+}
+
+// [token, device id, build id, guest token, device-id text]: the guest's progress moves into the
+// account, whose answer is a sync's; the guest keeps nothing.
+Json::Value OnlinePeer::Merge(const Call& call)
+{
+    const Json::Value& params = call.m_envelope["params"];
+    if (!params.isArray() || params.size() != 5)
+        return ErrorReply(c_codeBadParams, "invalid params");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string accountId = AccountOfToken(params[0]);
+    if (accountId.empty())
+        return ErrorReply(c_codeInvalidToken, "invalid token");
+    const std::string guestId = AccountOfToken(params[3]);
+    if (guestId.empty())
+        return ErrorReply(c_codeNotFound, "user not found");
+    Json::Value& account = m_state["accounts"][accountId];
+    Json::Value& guest = m_state["accounts"][guestId];
+    if (guestId != accountId)
+    {
+        const Json::Value before = account["userData"];
+        Json::Value& sections = account["userData"];
+        const Json::Value& from = guest["userData"];
+        struct Amount
+        {
+            const char* section;
+            const char* amount;
+        };
+        for (const Amount& part : {Amount{"bank", "qty"}, Amount{"inventory", "count"}})
+        {
+            if (!from[part.section].isObject())
+                continue;
+            for (const std::string& id : from[part.section].getMemberNames())
+            {
+                Json::Value& record = sections[part.section][id];
+                const Json::Value& add = from[part.section][id];
+                if (!record.isObject())
+                    record = add;
+                else
+                    record[part.amount] = record[part.amount].asDouble() + add[part.amount].asDouble();
+            }
+        }
+        const Json::Value& objects = from["cloudObjectData"][guestId];
+        if (objects.isObject())
+        {
+            for (const std::string& name : objects.getMemberNames())
+            {
+                if (!sections["cloudObjectData"][accountId].isMember(name))
+                    sections["cloudObjectData"][accountId][name] = objects[name];
+            }
+        }
+        StampChanges(account, before);
+        guest["userData"] = Json::Value(Json::objectValue);
+        guest["processed"] = Json::Value(Json::objectValue);
+    }
+    const Json::Value result = SyncResult(accountId, Json::Value(Json::objectValue));
+    SaveStateLocked();
+    return Result(result);
+}
+
+// [token, device id, build id, guest token, device-id text]: true when the guest has made progress,
+// that is the service has processed a batch of it.
+Json::Value OnlinePeer::ShouldMerge(const Call& call)
+{
+    const Json::Value& params = call.m_envelope["params"];
+    if (!params.isArray() || params.size() != 5)
+        return ErrorReply(c_codeBadParams, "invalid params");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (AccountOfToken(params[0]).empty())
+        return ErrorReply(c_codeInvalidToken, "invalid token");
+    const std::string guestId = AccountOfToken(params[3]);
+    if (guestId.empty())
+        return ErrorReply(c_codeNotFound, "user not found");
+    const Json::Value& processed = m_state["accounts"][guestId]["processed"];
+    return Result(Json::Value(processed.isObject() && !processed.empty()));
 }
 
 // [token, device id]: the account's applications object.
@@ -837,26 +1104,69 @@ Json::Value OnlinePeer::ApplicationList(const Call& call)
     return Result(applications.isObject() ? applications : Json::Value(Json::objectValue));
 }
 
-// Records what the request carries and answers it (the lock is held).
+// Applies what the request carries, records it and answers it (the lock is held). Batches are
+// taken in order, each once: one at or below the highest clock processed under its clock id (sent
+// again after a kill before the answer arrived) is listed again, not applied.
 Json::Value OnlinePeer::SyncResult(const std::string& accountId, const Json::Value& request)
 {
     Json::Value& account = m_state["accounts"][accountId];
+    const uint32_t now = static_cast<uint32_t>(static_cast<int64_t>(std::time(nullptr)) + m_clockOffset);
     Json::Value success(Json::arrayValue);
     Json::Value failed(Json::arrayValue);
+    const std::string clockId = request["transactionsClockId"].isString() ? request["transactionsClockId"].asString() : "";
+    Json::Value& processed = account["processed"][clockId];
+    const Json::Value before = account["userData"];
     const Json::Value& pending = request["transactionsPending"];
     for (Json::ArrayIndex i = 0; pending.isArray() && i < pending.size(); ++i)
     {
         if (!pending[i].isObject() || !pending[i]["clock"].isUInt())
             continue;
         const uint32_t clock = pending[i]["clock"].asUInt();
+        if (m_heldClocks.count(clock) != 0)
+            break;
         account["clocks"].append(clock);
+        const bool seen = processed.isUInt() && clock <= processed.asUInt();
         const Json::Value& type = pending[i]["type"];
-        if (type == Json::Value("msg") || type == Json::Value("deleteNotification"))
+        if (!seen && (type == Json::Value("msg") || type == Json::Value("deleteNotification")))
             account["messageEntries"].append(pending[i]);
-        (m_failedClocks.count(clock) != 0 ? failed : success).append(clock);
-        if (!account["highestClock"].isUInt() || clock > account["highestClock"].asUInt())
-            account["highestClock"] = clock;
+        if (m_failedClocks.count(clock) != 0)
+            failed.append(clock);
+        else if (seen)
+            success.append(clock);
+        else
+        {
+            Json::Value& sections = account["userData"];
+            if (!sections.isObject())
+                sections = Json::Value(Json::objectValue);
+            if (ApplyBatchEntry(sections, pending[i], now))
+                success.append(clock);
+            else
+            {
+                // The first operation the service refuses is named in the batch's results.
+                Json::Value results(Json::objectValue);
+                Json::Value work = sections;
+                const Json::Value& entries = pending[i]["transactionals"];
+                for (Json::ArrayIndex j = 0; entries.isArray() && j < entries.size(); ++j)
+                {
+                    if (!ApplyOperationEntry(work, entries[j], now))
+                    {
+                        results[std::to_string(j)] = "refused";
+                        break;
+                    }
+                }
+                Json::Value entry(Json::arrayValue);
+                entry.append(clock);
+                entry.append(results);
+                failed.append(entry);
+            }
+        }
+        if (!seen)
+            processed = clock;
     }
+    if (!processed.isUInt())
+        account["processed"].removeMember(clockId);
+    StampChanges(account, before);
+
     const Json::Value& analytics = request["analytics"];
     for (Json::ArrayIndex i = 0; analytics.isArray() && i < analytics.size(); ++i)
         account["analytics"].append(analytics[i]);
@@ -877,9 +1187,35 @@ Json::Value OnlinePeer::SyncResult(const std::string& accountId, const Json::Val
     result["user"] = user;
     result["transactionsProcessed"]["success"] = success;
     result["transactionsProcessed"]["failed"] = failed;
-    if (account["highestClock"].isUInt())
-        result["transactionsClock"] = account["highestClock"].asUInt() + 1;
-    Json::Value sections = account["userData"].isObject() ? account["userData"] : Json::Value(Json::objectValue);
+    const Json::Value& highest = account["processed"][clockId];
+    if (highest.isUInt())
+        result["transactionsClock"] = highest.asUInt() + 1;
+    else
+        account["processed"].removeMember(clockId);
+
+    // Every section newer than the time the request names for it, and every object whose crc differs
+    // from the one the request names.
+    Json::Value sections(Json::objectValue);
+    const Json::Value& stored = account["userData"];
+    for (const char* name : c_sections)
+    {
+        const std::string time = std::string(name) + "_ts";
+        if (!stored.isObject() || !stored.isMember(name) || TimeOf(stored[time]) <= TimeOf(userData[time]))
+            continue;
+        sections[name] = stored[name];
+        sections[time] = stored[time];
+    }
+    const Json::Value& owners = stored.isObject() ? stored["cloudObjectData"] : Json::Value::nullSingleton();
+    for (const std::string& owner : owners.isObject() ? owners.getMemberNames() : std::vector<std::string>())
+    {
+        for (const std::string& name : owners[owner].isObject() ? owners[owner].getMemberNames() : std::vector<std::string>())
+        {
+            const Json::Value& record = owners[owner][name];
+            const Json::Value& known = userData["cloudObjectData"][owner][name];
+            if (record.isObject() && (!known.isUInt() || known.asUInt() != record["crc"].asUInt()))
+                sections["cloudObjectData"][owner][name] = record;
+        }
+    }
     if (!account["resetCounter"].isNull())
         sections["resetCounter"] = account["resetCounter"];
     result["userData"] = sections;

@@ -1,6 +1,7 @@
 #pragma once
 
 // The online service on 127.0.0.1 for tests: the request envelope, "auth", "game" / "sync",
+// "game" / "merge" and "game" / "shouldMerge",
 // "system" / "getApplicationList", the server clock, a signed static-data set and a content server, each with faults a test plans. It is
 // written from the wire formats alone, over the tests' HTTP server and the online data tool, and
 // shares nothing with the client it serves.
@@ -137,12 +138,23 @@ public:
     // (the "access_token" or the "authCode").
     void RegisterProvider(const std::string& provider, const std::string& key, const std::string& accountId);
     void SetProfile(const std::string& accountId, const Json::Value& profile);
-    // The sections the next syncs send, and the reset counter (null: none).
+    // The sections the next syncs send, and the reset counter (null: none). Every section given is
+    // stamped as changed now.
     void SetUserData(const std::string& accountId, const Json::Value& sections,
                      const Json::Value& resetCounter = Json::Value());
+    // Changes "from another device": one section replaced, one value of a cloud object's data set
+    // (path: member names split at "."; owner: the account's own objects when empty), the counter.
+    void SetSection(const std::string& accountId, const std::string& name, const Json::Value& value);
+    void SetObjectValue(const std::string& accountId, const std::string& owner, const std::string& name,
+                        const std::string& path, const Json::Value& value);
+    void SetResetCounter(const std::string& accountId, const Json::Value& resetCounter);
+    // Batches with these clocks are neither applied nor listed, and nothing after them is processed,
+    // so the client keeps them.
+    void HoldClocks(const std::set<uint32_t>& clocks);
     // What a sync recorded for the account: "clocks", "analytics", "sectionTimes",
     // "cloudObjectData", "staticData", "deviceIds".
     Json::Value Account(const std::string& accountId) const;
+    std::vector<std::string> AccountIds() const;
     void FailClocks(const std::set<uint32_t>& clocks);
     void SetDoMerge(bool doMerge);
     void SetSyncSettings(const Json::Value& settings);
@@ -207,7 +219,15 @@ private:
     Json::Value Auth(const Call& call);
     Json::Value Sync(const Call& call);
     Json::Value ApplicationList(const Call& call);
+    Json::Value Merge(const Call& call);
+    Json::Value ShouldMerge(const Call& call);
     Json::Value SyncResult(const std::string& accountId, const Json::Value& request);
+    // The account a token names, or empty (the lock is held).
+    std::string AccountOfToken(const Json::Value& token) const;
+    Json::Value NewAccount(const std::string& id);
+    void ReadGifts();
+    uint32_t NextTime();
+    void StampChanges(Json::Value& account, const Json::Value& before);
     std::string NewId(size_t bytes);
     Json::Value GameUpdate(const Call& call);
     Json::Value DeviceIds(const Call& call);
@@ -226,6 +246,10 @@ private:
     std::vector<OnlineFaultPlan> m_faults;
     ReplyForm m_form = ReplyForm::Envelope;
     std::set<uint32_t> m_failedClocks;
+    std::set<uint32_t> m_heldClocks;
+    // What a new account starts from: the static data's currency gifts and cloud-object values.
+    Json::Value m_giftSections = Json::Value(Json::objectValue);
+    uint32_t m_lastTime = 0;
     bool m_doMerge = false;
     Json::Value m_syncSettings;
     int64_t m_clockOffset = 0;

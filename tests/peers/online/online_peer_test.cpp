@@ -177,12 +177,12 @@ protected:
         fs::remove_all(m_dir);
     }
 
-    void Start(const fs::path& state)
+    void Start(const fs::path& state, const std::string& source = ONLINE_STATIC_SOURCES)
     {
         m_peer.reset();
         OnlinePeerOptions options;
         options.m_stateDir = state.string();
-        options.m_staticSource = ONLINE_STATIC_SOURCES;
+        options.m_staticSource = source;
         m_peer = std::make_unique<OnlinePeer>(options);
         ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
     }
@@ -380,6 +380,64 @@ TEST_F(OnlinePeerTest, AGuestSyncsItsBatchesAndTheServiceSurvivesARestart)
     // A fresh folder is a new service that never gave that token.
     Start(m_dir / "fresh");
     EXPECT_EQ(Compact(Sync(token, request)["error"]), "[401,\"invalid token\"]");
+}
+
+TEST_F(OnlinePeerTest, BatchesApplyOnceAndOnlyWhatChangedIsAnswered)
+{
+    Start(m_dir / "game", (fs::path(ONLINE_STATIC_SOURCES) / "game").string());
+    const Json::Value guest = Guest();
+    const std::string id = guest["id"].asString();
+    const std::string token = guest["token"].asString();
+    // A new account starts from the static data's gifts and initial objects.
+    const Json::Value& seeded = guest["sync"]["userData"];
+    EXPECT_EQ(seeded["bank"]["coins"]["qty"].asInt(), 100);
+    EXPECT_EQ(seeded["bank"]["gems"]["qty"].asInt(), 5);
+    EXPECT_EQ(Compact(seeded["cloudObjectData"][id]["save"]["data"]["rounds"]), "[]");
+    EXPECT_NE(seeded["cloudObjectData"][id]["save"]["crc"].asUInt(), 0u);
+
+    Json::Value request(Json::objectValue);
+    request["transactionsClockId"] = "c1";
+    request["userData"]["bank_ts"] = seeded["bank_ts"];
+    for (const std::string& name : seeded["cloudObjectData"][id].getMemberNames())
+        request["userData"]["cloudObjectData"][id][name] = seeded["cloudObjectData"][id][name]["crc"];
+    request["transactionsPending"].append(Parsed(R"({"clock":1,"transactionals":[)"
+                                                 R"({"type":"bank","obj":"coins","op":"add","value":5},)"
+                                                 R"({"type":"cloudObject","obj":[")" + id +
+                                                 R"(","save"],"op":"update","value":[41,"rounds",1]}]})"));
+    const Json::Value first = Sync(token, request)["result"];
+    EXPECT_EQ(Compact(first["transactionsProcessed"]["success"]), "[1]");
+    EXPECT_EQ(first["transactionsClock"].asUInt(), 2u);
+    EXPECT_EQ(first["userData"]["bank"]["coins"]["qty"].asInt(), 105);
+    const Json::Value& save = first["userData"]["cloudObjectData"][id]["save"];
+    EXPECT_EQ(Compact(save["data"]["rounds"]), "[1]");
+    EXPECT_NE(save["crc"], seeded["cloudObjectData"][id]["save"]["crc"]);
+
+    // Sent again, as after a kill before the answer arrived: listed, not applied again.
+    const Json::Value again = Sync(token, request)["result"];
+    EXPECT_EQ(Compact(again["transactionsProcessed"]["success"]), "[1]");
+    EXPECT_EQ(again["userData"]["bank"]["coins"]["qty"].asInt(), 105);
+    EXPECT_EQ(Compact(again["userData"]["cloudObjectData"][id]["save"]["data"]["rounds"]), "[1]");
+
+    // Up to date: neither the section nor the object comes back.
+    request["userData"]["bank_ts"] = first["userData"]["bank_ts"];
+    request["userData"]["cloudObjectData"][id]["save"] = save["crc"];
+    request["transactionsPending"] = Json::Value(Json::arrayValue);
+    const Json::Value quiet = Sync(token, request)["result"];
+    EXPECT_FALSE(quiet["userData"].isMember("bank"));
+    EXPECT_FALSE(quiet["userData"].isMember("cloudObjectData"));
+    EXPECT_EQ(quiet["transactionsClock"].asUInt(), 2u);
+
+    // A held batch stops the processing at it; a batch the rules refuse is failed with its results.
+    m_peer->HoldClocks({3});
+    request["transactionsPending"].append(Parsed(R"({"clock":2,"transactionals":[)"
+                                                 R"({"type":"bank","obj":"gems","op":"add","value":-50}]})"));
+    request["transactionsPending"].append(Parsed(R"({"clock":3,"transactionals":[]})"));
+    request["transactionsPending"].append(Parsed(R"({"clock":4,"transactionals":[]})"));
+    const Json::Value held = Sync(token, request)["result"];
+    EXPECT_EQ(Compact(held["transactionsProcessed"]["success"]), "[]");
+    EXPECT_EQ(Compact(held["transactionsProcessed"]["failed"]), R"([[2,{"0":"refused"}]])");
+    EXPECT_EQ(held["transactionsClock"].asUInt(), 3u);
+    EXPECT_EQ(m_peer->Account(id)["userData"]["bank"]["gems"]["qty"].asInt(), 5);
 }
 
 TEST_F(OnlinePeerTest, LoginsFindTheirAccountsAndLogoutEndsTheToken)

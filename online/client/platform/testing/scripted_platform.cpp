@@ -126,7 +126,11 @@ public:
     {
         if (!m_open || !m_writing)
             return 0;
-        if (m_platform->m_failNextWrite)
+        ++m_platform->m_writeCount;
+        const bool failAfter = m_platform->m_failWriteAfter == 0;
+        if (m_platform->m_failWriteAfter >= 0)
+            --m_platform->m_failWriteAfter;
+        if (m_platform->m_failNextWrite || failAfter)
         {
             m_platform->m_failNextWrite = false;
             m_failed = true;

@@ -90,6 +90,10 @@ public:
     ScriptedRequest* LastRequest() const { return m_requests.empty() ? nullptr : m_requests.back(); }
     // The next write of a file fails once (the writer then sees 0 from Write).
     void FailNextWrite() { m_failNextWrite = true; }
+    // The write that follows `writes` more successful ones fails once; -1 cancels.
+    void FailWriteAfter(int writes) { m_failWriteAfter = writes; }
+    // Every Write call made so far.
+    int GetWriteCount() const { return m_writeCount; }
     int GetUpdateCount() const { return m_updateCount; }
 
 private:
@@ -100,6 +104,8 @@ private:
     std::map<std::string, std::string> m_keyStore;
     std::vector<ScriptedRequest*> m_requests;
     bool m_failNextWrite = false;
+    int m_failWriteAfter = -1;
+    int m_writeCount = 0;
     int m_updateCount = 0;
 };
 
