@@ -167,6 +167,17 @@ bool AchievementNotification::Update(GameContext&)
     return false;
 }
 
+namespace
+{
+// The toast's places are measured downwards from the window's middle, as its slide is told; the
+// run's camera, which its 2D pass draws through, has y growing upwards, so each place is mirrored
+// there: the toast comes down from the top edge instead of rising from the bottom one.
+float Drawn(float y)
+{
+    return -y;
+}
+} // namespace
+
 void AchievementNotification::Draw(GameContext&)
 {
     Simple2DSystem* sprites = Simple2DSystem::GetInstance();
@@ -183,7 +194,7 @@ void AchievementNotification::Draw(GameContext&)
         const float leftWidth = Pick(m_tablet, 98.0f, 49.0f);
         const float rightWidth = Pick(m_tablet, 112.0f, 56.0f);
         auto piece = [&](float x, float width, float u0, float u1) {
-            sprites->_DrawSprite(s_banner, _Vector2<float>(x, y), _Vector2<float>(width, h), 0.0f, u0, u1, vTop,
+            sprites->_DrawSprite(s_banner, _Vector2<float>(x, Drawn(y)), _Vector2<float>(width, h), 0.0f, u0, u1, vTop,
                                  vBottom, Colour::White, nullptr, -1, -1, -1, -1, -1);
         };
         piece(-(Pick(m_tablet, 49.0f, 24.5f) + w / 2.0f), leftWidth, 0.0f, 0.3828125f);
@@ -193,7 +204,7 @@ void AchievementNotification::Draw(GameContext&)
     if (m_icon)
     {
         const float size = Pick(m_tablet, 34.0f, 17.0f);
-        sprites->_DrawSprite(m_icon, _Vector2<float>(m_x - m_extraWidth / 2.0f, m_y + Pick(m_tablet, 4.0f, 2.0f)),
+        sprites->_DrawSprite(m_icon, _Vector2<float>(m_x - m_extraWidth / 2.0f, Drawn(m_y + Pick(m_tablet, 4.0f, 2.0f))),
                              _Vector2<float>(size, size), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, Colour::White, nullptr, -1,
                              -1, -1, -1, -1);
     }
@@ -209,16 +220,16 @@ void AchievementNotification::DrawTexts(void*)
     {
         const float scale = Pick(m_tablet, 0.5f, 0.25f);
         if (m_titleText != nullptr)
-            m_titleText->Draw(_Vector3<float>(0.0f, m_y + Pick(m_tablet, 4.0f, 2.0f), 0.0f),
+            m_titleText->Draw(_Vector3<float>(0.0f, Drawn(m_y + Pick(m_tablet, 4.0f, 2.0f)), 0.0f),
                               _Vector2<float>(scale, scale), 0.0f, centre, nullptr);
         if (m_scoreBaked != nullptr)
             m_scoreBaked->Draw(_Vector3<float>(m_x + Pick(m_tablet, 177.0f, 88.5f) + m_extraWidth / 2.0f,
-                                               m_y + Pick(m_tablet, 5.0f, 2.0f), 0.0f),
+                                               Drawn(m_y + Pick(m_tablet, 5.0f, 2.0f)), 0.0f),
                                _Vector2<float>(scale, scale), 0.0f, centre, nullptr);
     }
     else if (m_titleText != nullptr)
     {
-        m_titleText->Draw(_Vector3<float>(Pick(m_tablet, 28.0f, 14.0f), m_y + Pick(m_tablet, 4.0f, 2.0f), 0.0f),
+        m_titleText->Draw(_Vector3<float>(Pick(m_tablet, 28.0f, 14.0f), Drawn(m_y + Pick(m_tablet, 4.0f, 2.0f)), 0.0f),
                           _Vector2<float>(0.5f, 0.5f), 0.0f, centre, nullptr);
     }
 }
