@@ -859,6 +859,7 @@ void Game::UpdateReal(float dt)
     else
     {
         StateUpdate();
+        GetGameScreens().UpdateHUD(*this);
     }
     if (splash)
     {
@@ -948,6 +949,10 @@ void Game::Draw(float)
     {
         Trace("PausedDraw");
         PausedDraw();
+    }
+    else
+    {
+        GetGameScreens().DrawHUD(*this);
     }
     Trace("FadeManager::Draw");
     m_fade.Draw(*this);
@@ -1125,7 +1130,9 @@ void Game::PauseInit()
         m_buttons->Clear();
     s_pauseExit = PauseMenuShown;
     m_screenOffset = _Vector2<float>(0.0f, 0.0f);
-    // The pause screen is shown and the HUD told here once they exist.
+    // The pause screen is shown here once it exists.
+    if (GetCurrentState() == StatePlayGame)
+        GetGameScreens().SetHUDUpdateEnabled(true);
     if (m_gameSound != nullptr)
         m_gameSound->Pause();
 }
@@ -1164,7 +1171,7 @@ void Game::PausedUpdate()
         break;
     case PauseRestartNow:
         // A new run inside the state: neither booked nor banked, since RunComplete and the
-        // state's Exit do not run. The HUD's reset waits for the HUD.
+        // state's Exit do not run.
         Trace("Restart");
         if (m_gameSound != nullptr)
             m_gameSound->KillAll();
@@ -1189,6 +1196,7 @@ void Game::PausedUpdate()
         for (Touch& touch : m_touches)
             touch.Clear();
         ParticleManager::Clear();
+        GetGameScreens().ResetHUD();
         if (m_level != nullptr)
             Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(m_level->GetEnvironment()), 0.0f);
         m_fade.FadeToNormal(32.0f);
