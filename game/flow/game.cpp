@@ -76,6 +76,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Set by the build from the same setting the content build packs assets.zip with.
 #ifndef PLINTH_ASSET_ARCHIVE_PASSWORD
@@ -886,7 +887,9 @@ void Game::WarmUpDrawing()
     const Plinth::DisplayManager::PlinthBlendMode destinations[] = {Plinth::DisplayManager::BLEND_INV_SRC_ALPHA,
                                                                     Plinth::DisplayManager::BLEND_ONE};
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-    for (const Plinth::SmartPtr<Plinth::Texture>& texture : Plinth::TextureManager::GetInstance()->GetLiveTextures())
+    const std::vector<Plinth::SmartPtr<Plinth::Texture>>& textures =
+        Plinth::TextureManager::GetInstance()->GetLiveTextures();
+    for (const Plinth::SmartPtr<Plinth::Texture>& texture : textures)
     {
         for (const auto source : sources)
         {
@@ -895,6 +898,16 @@ void Game::WarmUpDrawing()
         }
     }
     GetMagicParticleManager().WarmUpDrawing();
+    // The driver's vertex stage has variants of its own for the moves between the effects' vertex
+    // buffer and the sprites' vertex arrays in client memory: a run's frame draws effects, then
+    // sprites from one place and another, then effects again, and without this its first two
+    // frames built those variants (40 to 80 ms each with a cold shader cache).
+    if (!textures.empty())
+    {
+        sprites->WarmUpDraw(textures.front().GetPtr(), sources[0], destinations[0]);
+        sprites->WarmUpDraw(textures.front().GetPtr(), sources[0], destinations[0]);
+        GetMagicParticleManager().WarmUpDrawing();
+    }
 }
 
 void Game::Draw(float)
