@@ -913,6 +913,7 @@ void Game::WarmUpDrawing()
 void Game::Draw(float)
 {
     // The first frame drawn is the loading frame's, after the content was loaded.
+    const bool loadingFrame = !m_drawingWarmedUp;
     if (!m_drawingWarmedUp)
     {
         m_drawingWarmedUp = true;
@@ -943,6 +944,21 @@ void Game::Draw(float)
         display->SetCullMode(Plinth::DisplayManager::CULL_NONE);
     }
 
+    // While the splash shows, the interface is not drawn, and the first frame after it built the
+    // driver's variants for everything the title and the menu draw (a quarter of a second with a
+    // cold shader cache). The loading frame draws the interface once, beneath the splash's opaque
+    // background.
+    if (loadingFrame && GetGameScreens().IsSplashShowing())
+    {
+        if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
+        {
+            const bool depth = display->GetDepthBuffer();
+            display->SetDepthBuffer(false);
+            for (int layer = 0; layer < c_userInterfaceLayers; ++layer)
+                ui->Draw(layer);
+            display->SetDepthBuffer(depth);
+        }
+    }
     // The splash is all there is to see while it shows.
     if (spritesReady && GetGameScreens().DrawSplashScreens(*this))
     {
