@@ -52,6 +52,19 @@ void ReportState(GameContext& game)
                  static_cast<unsigned long long>(application != nullptr ? application->GetFrameNumber() : 0));
 }
 
+// The first frame the menu draws after the splash, once: how long start-up takes is measured to it.
+void ReportMenuShown(GameContext& game)
+{
+    static bool s_reported = false;
+    if (s_reported || game.GetEnteredState() != 2 || GetGameScreens().IsSplashShowing())
+        return;
+    s_reported = true;
+    const Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared();
+    std::fprintf(stderr, "grave-runner: the menu's first frame drawn at game frame %d, host frame %llu\n",
+                 game.GetFrameCounter(),
+                 static_cast<unsigned long long>(application != nullptr ? application->GetFrameNumber() : 0));
+}
+
 bool PlayTouchSound(Plinth::InputEvent*)
 {
     Plinth::SoundManagerPAM::GetInstance().SFXPlay("tap", 0, nullptr, 0, 0.0f);
@@ -153,6 +166,8 @@ void GraveRunnerGame::Draw(float dt)
             ui->Draw(c_demonstrationRenderTargetLayer);
     }
     Game::Draw(dt);
+    if (g_demonstration == Demonstration::Road)
+        ReportMenuShown(*this);
     if (g_showDemoScene)
         Scene().Draw();
 }

@@ -203,4 +203,67 @@ TEST(MainMenuRoad, TheCreditsRollOnTheWayToARun)
     EXPECT_EQ(Compare(frame, "road_credits_480x320"), "");
     fs::remove_all(folder);
 }
+
+// Once the title is tapped away and the settings have been opened and left again, the menu's frames
+// (the hero on the treadmill in the lab, the menu's screens) allocate nothing on the game's thread:
+// what they draw was made when the menu loaded and is reused. The first frame the menu draws after
+// the splash is reported, as start-up is measured to it. The driver's allocations inside its calls
+// are counted apart and not held to it.
+TEST(MainMenuRoad, TheMenusSteadyFramesAllocateNothingOnTheGamesThread)
+{
+    const Layout layout{"480x320", 480, 320};
+    // The settings' exit has slid its screens away by then.
+    constexpr int firstSteady = c_exitTap + 120;
+    constexpr int frames = firstSteady + 900;
+    const fs::path folder = fs::temp_directory_path() / ("grave_runner_road_steady_" + std::to_string(getpid()));
+    fs::create_directories(folder);
+    {
+        std::ofstream timeline(folder / "timeline.txt");
+        const auto tap = [&timeline](int frame, const std::string& at)
+        { timeline << frame << " touch down 0 " << at << "\n" << frame + 2 << " touch up 0\n"; };
+        tap(c_titleTap, layout.At(150, 160));
+        tap(c_settingsTap, layout.FromBottomRight(34, 34));
+        tap(c_exitTap, layout.At(446, 34));
+    }
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--stats",
+                                                "--frames", std::to_string(frames), "--frame-interval", "0.016666",
+                                                "--timeline", (folder / "timeline.txt").string(),
+                                                "--documents", (folder / "documents").string(),
+                                                "--caches", (folder / "caches").string()};
+    const fs::path output = folder / "output.txt";
+    ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0);
+    const std::string log = ReadText(output);
+
+    const std::string shown = "grave-runner: the menu's first frame drawn at game frame ";
+    const size_t at = log.find(shown);
+    ASSERT_NE(at, std::string::npos) << log.substr(0, 4000);
+    // Once, after the splash and before the title's tap.
+    const int shownFrame = std::atoi(log.c_str() + at + shown.size());
+    EXPECT_GT(shownFrame, 60);
+    EXPECT_LT(shownFrame, c_titleTap);
+    EXPECT_EQ(log.find(shown, at + 1), std::string::npos);
+
+    int counted = 0;
+    std::string allocating;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+    {
+        unsigned long long frame = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        unsigned long long all = 0;
+        unsigned long long own = 0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu", &frame,
+                        &update, &draw, &all, &own) != 5 ||
+            frame < static_cast<unsigned long long>(firstSteady))
+            continue;
+        ++counted;
+        if (own != 0)
+            allocating += " " + std::to_string(frame) + ":" + std::to_string(own);
+    }
+    EXPECT_EQ(counted, frames - firstSteady);
+    EXPECT_EQ(allocating, "") << "menu frames that allocated on the game's thread (host frame:allocations)";
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
 } // namespace

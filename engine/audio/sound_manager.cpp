@@ -4,10 +4,14 @@
 #include "engine/audio/sound_cache.h"
 #include "engine/audio/static_sound_source.h"
 #include "engine/core/file.h"
+#include "engine/core/job.h"
+#include "engine/core/work_group.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace Plinth
 {
@@ -37,6 +41,18 @@ std::string TrackPath(const char* name)
     const int written = std::snprintf(path, sizeof(path), "%s.ogg", name);
     return written >= 0 && static_cast<unsigned>(written) < sizeof(path) ? std::string(path) : std::string();
 }
+
+// Decodes one listed effect into the sound cache, which takes loads from any thread.
+class EffectLoadJob : public Job
+{
+public:
+    explicit EffectLoadJob(std::string name) : m_name(std::move(name)) {}
+    void Begin() override { SoundCache::GetInstance().GetSound(m_name.c_str(), false); }
+    const std::string& GetName() const { return m_name; }
+
+private:
+    std::string m_name;
+};
 } // namespace
 
 SoundManager& SoundManager::GetInstance()
@@ -105,20 +121,32 @@ bool SoundManagerPAM::InitialiseWithOutput(const SmartPtr<Audio::AudioMixerOut>&
 
     // Every run of bytes that ends with a comma names one effect, taken exactly as written.
     File list("sfx/info.txt", 0, 0u);
-    if (list.Load())
+    if (!list.Load())
+        return true;
+    // Decoding the effects is most of the audio's start-up: the workers decode them side by side,
+    // and this thread takes each one that no worker has started yet. Their voices are made here, in
+    // the list's order, once each is in the cache.
+    std::vector<SmartPtr<EffectLoadJob>> loads;
+    const char* text = static_cast<const char*>(list.Data());
+    const unsigned size = list.Size();
+    unsigned start = 0;
+    for (unsigned i = 0; i < size; ++i)
     {
-        const char* text = static_cast<const char*>(list.Data());
-        const unsigned size = list.Size();
-        unsigned start = 0;
-        for (unsigned i = 0; i < size; ++i)
-        {
-            if (text[i] != ',')
-                continue;
-            const std::string name(text + start, i - start);
-            SoundCache::GetInstance().GetSound(name.c_str(), false);
-            PlinthSoundPAM::PrepareEffect(name.c_str(), c_preparedVoices);
-            start = i + 1;
-        }
+        if (text[i] != ',')
+            continue;
+        loads.push_back(SmartPtr<EffectLoadJob>(new EffectLoadJob(std::string(text + start, i - start))));
+        start = i + 1;
+    }
+    WorkGroup* workers = WorkGroup::GetInstance();
+    if (workers != nullptr && workers->GetNumberOfWorkerThreads() != 0)
+    {
+        for (const SmartPtr<EffectLoadJob>& load : loads)
+            workers->QueueJob(SmartPtr<Job>(load.GetPtr()));
+    }
+    for (const SmartPtr<EffectLoadJob>& load : loads)
+    {
+        load->WaitUntilDone();
+        PlinthSoundPAM::PrepareEffect(load->GetName().c_str(), c_preparedVoices);
     }
     return true;
 }

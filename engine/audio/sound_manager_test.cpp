@@ -7,6 +7,7 @@
 #include "engine/audio/sound_cache.h"
 #include "engine/audio/sound_manager.h"
 #include "engine/audio/sound_manager_test_support.h"
+#include "engine/core/work_group.h"
 #include "engine/platform/linux/heap_counter.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,34 @@ TEST_F(SoundManagerTest, TheEffectListPreloadsEveryNameEndedByAComma)
     Manager().UnloadSound("jump");
     EXPECT_FALSE(SoundCache::GetInstance().IsCached("jump"));
     EXPECT_EQ(8820u, jump->LengthInFrames());
+}
+
+// With workers to take them, the listed effects are decoded side by side; initialisation returns
+// only once each is in the cache and has its voices, in the list's order, whichever thread decoded
+// it. Round after round, so that a load still running when its voices are made would show.
+TEST_F(SoundManagerTest, WithWorkersTheListedEffectsAreReadyWhenInitialisationReturns)
+{
+    WorkGroup* workers = WorkGroup::GetInstance();
+    for (unsigned n = workers->GetNumberOfWorkerThreads(); n < 3; ++n)
+        workers->AllocateThread(-1);
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE(round);
+        Manager().Destroy();
+        SoundCache::GetInstance().UnloadAllSounds();
+        m_output = SmartPtr<AudioTest::TestOutput>(AudioTest::Make<AudioTest::TestOutput>(44100u, true));
+        ASSERT_TRUE(Manager().InitialiseWithOutput(SmartPtr<AudioMixerOut>(m_output)));
+        EXPECT_TRUE(SoundCache::GetInstance().IsCached("jump"));
+        EXPECT_TRUE(SoundCache::GetInstance().IsCached("coin"));
+        EXPECT_FALSE(SoundCache::GetInstance().IsCached("hit"));
+        Manager().SFXPlay("coin", 0, nullptr, 0, 1.0f);
+        Block();
+        EXPECT_EQ(1u, SfxVoices());
+        SmartPtr<ISoundDataSourceCache> jump = Manager().GetSound("jump", false);
+        ASSERT_TRUE(jump);
+        EXPECT_EQ(8820u, jump->LengthInFrames());
+    }
+    EXPECT_TRUE(workers->WaitUntilIdle(5000));
 }
 
 TEST_F(SoundManagerTest, StreamedSoundsAreNeverCachedAndRacingLoadsShareOneResult)

@@ -584,11 +584,17 @@ void Simple2DSystem::WarmUpDraw(Texture* texture, int src, int dest)
     const GLES2Program* program = shaders->GetBoundProgram();
     if (program != nullptr)
     {
-        // A quad on the screen's axes and well inside it, as the batcher's quads mostly are.
-        Quad3DrawingVert corners[4] = {{-0.5f, -0.5f, 0.0f, 0.0f, 0.0f},
-                                       {0.5f, -0.5f, 0.0f, 1.0f, 0.0f},
-                                       {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},
-                                       {0.5f, 0.5f, 0.0f, 1.0f, 1.0f}};
+        // A quad on the screen's axes and well inside it, as the batcher's quads mostly are, twice:
+        // the warm-up draws from each copy in turn. The driver builds one vertex-stage variant for
+        // a draw whose arrays are where the last draw's were and another for one whose arrays
+        // moved, and the batcher's draws, each entry from its own place in the quad list, are
+        // mostly the second kind.
+        Quad3DrawingVert copies[8] = {{-0.5f, -0.5f, 0.0f, 0.0f, 0.0f}, {0.5f, -0.5f, 0.0f, 1.0f, 0.0f},
+                                      {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},  {0.5f, 0.5f, 0.0f, 1.0f, 1.0f},
+                                      {-0.5f, -0.5f, 0.0f, 0.0f, 0.0f}, {0.5f, -0.5f, 0.0f, 1.0f, 0.0f},
+                                      {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},  {0.5f, 0.5f, 0.0f, 1.0f, 1.0f}};
+        const Quad3DrawingVert* corners = copies + (m_warmUpFromSecondCopy ? 4 : 0);
+        m_warmUpFromSecondCopy = !m_warmUpFromSecondCopy;
         static const uint16_t c_indices[6] = {0, 1, 2, 2, 1, 3};
         const int32_t position = program->GetStandardLocation(GLES2Program::IN_POSITION);
         const int32_t uv = program->GetStandardLocation(GLES2Program::IN_UV);

@@ -292,6 +292,8 @@ private:
     // True while this renderer knows GL has no 2D texture bound (it unbound it for an untextured
     // entry and nothing has been bound since).
     bool m_glTextureCleared = false;
+    // Which of its two copies of the quad the next warm-up draw reads.
+    bool m_warmUpFromSecondCopy = false;
     // The vertices of the open run of quads; kept between frames so a steady frame allocates nothing.
     std::vector<Quad3DrawingVert> m_runVertices;
     // The two triangles of every quad a 16-bit index can reach, made once.

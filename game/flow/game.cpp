@@ -76,6 +76,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 // Set by the build from the same setting the content build packs assets.zip with.
 #ifndef PLINTH_ASSET_ARCHIVE_PASSWORD
@@ -887,7 +888,9 @@ void Game::WarmUpDrawing()
     const Plinth::DisplayManager::PlinthBlendMode destinations[] = {Plinth::DisplayManager::BLEND_INV_SRC_ALPHA,
                                                                     Plinth::DisplayManager::BLEND_ONE};
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-    for (const Plinth::SmartPtr<Plinth::Texture>& texture : Plinth::TextureManager::GetInstance()->GetLiveTextures())
+    const std::vector<Plinth::SmartPtr<Plinth::Texture>>& textures =
+        Plinth::TextureManager::GetInstance()->GetLiveTextures();
+    for (const Plinth::SmartPtr<Plinth::Texture>& texture : textures)
     {
         for (const auto source : sources)
         {
@@ -896,11 +899,22 @@ void Game::WarmUpDrawing()
         }
     }
     GetMagicParticleManager().WarmUpDrawing();
+    // The driver's vertex stage has variants of its own for the moves between the effects' vertex
+    // buffer and the sprites' vertex arrays in client memory: a run's frame draws effects, then
+    // sprites from one place and another, then effects again, and without this its first two
+    // frames built those variants (40 to 80 ms each with a cold shader cache).
+    if (!textures.empty())
+    {
+        sprites->WarmUpDraw(textures.front().GetPtr(), sources[0], destinations[0]);
+        sprites->WarmUpDraw(textures.front().GetPtr(), sources[0], destinations[0]);
+        GetMagicParticleManager().WarmUpDrawing();
+    }
 }
 
 void Game::Draw(float)
 {
     // The first frame drawn is the loading frame's, after the content was loaded.
+    const bool loadingFrame = !m_drawingWarmedUp;
     if (!m_drawingWarmedUp)
     {
         m_drawingWarmedUp = true;
@@ -931,6 +945,21 @@ void Game::Draw(float)
         display->SetCullMode(Plinth::DisplayManager::CULL_NONE);
     }
 
+    // While the splash shows, the interface is not drawn, and the first frame after it built the
+    // driver's variants for everything the title and the menu draw (a quarter of a second with a
+    // cold shader cache). The loading frame draws the interface once, beneath the splash's opaque
+    // background.
+    if (loadingFrame && GetGameScreens().IsSplashShowing())
+    {
+        if (Plinth::UserInterfaceManager* ui = Plinth::UserInterfaceManager::GetCurrent())
+        {
+            const bool depth = display->GetDepthBuffer();
+            display->SetDepthBuffer(false);
+            for (int layer = 0; layer < c_userInterfaceLayers; ++layer)
+                ui->Draw(layer);
+            display->SetDepthBuffer(depth);
+        }
+    }
     // The splash is all there is to see while it shows.
     if (spritesReady && GetGameScreens().DrawSplashScreens(*this))
     {

@@ -64,17 +64,20 @@ SplashScreens::SplashScreens() : m_background(0xFF20212Bu)
     m_cards.push_back(Card(c_cardA, Colour(0xFF5C5243u), 250.0f, 1000.0f, -250.0f));
     m_cards.push_back(Card(c_cardB, Colour(0xFF20212Bu), 250.0f, 1000.0f, 0.0f));
     m_dot = LoadTexture2D("textures/dot_shadow.tex");
+    m_white = LoadTexture2D("textures/white.tex");
 }
 
 SplashScreens::SplashScreens(Colour background, std::vector<SplashScreen> cards,
                              Plinth::SmartPtr<Plinth::Texture2D> dot)
-    : m_cards(std::move(cards)), m_background(background), m_dot(std::move(dot))
+    : m_cards(std::move(cards)), m_background(background), m_dot(std::move(dot)),
+      m_white(LoadTexture2D("textures/white.tex"))
 {
 }
 
 SplashScreens::~SplashScreens()
 {
     m_dot.Clear();
+    m_white.Clear();
     m_cards.clear();
 }
 
@@ -124,9 +127,8 @@ void SplashScreens::Draw(GameContext&)
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
     const float w = g_logicalWindowSize.width;
     const float h = g_logicalWindowSize.height;
-    const Plinth::SmartPtr<Plinth::Texture2D> white = LoadTexture2D("textures/white.tex");
-    if (white)
-        sprites->_DrawSprite(white, _Vector2<float>(0.0f, 0.0f), _Vector2<float>(w, h), 0.0f, 0.0f, 1.0f,
+    if (m_white)
+        sprites->_DrawSprite(m_white, _Vector2<float>(0.0f, 0.0f), _Vector2<float>(w, h), 0.0f, 0.0f, 1.0f,
                              0.0f, 1.0f, m_background, nullptr, 0, -1, -1, -1, -1);
     if (m_cards.empty() || !m_cards.back().texture)
         return;

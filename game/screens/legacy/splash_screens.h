@@ -62,6 +62,8 @@ private:
     std::vector<SplashScreen> m_cards;
     Colour m_background;
     Plinth::SmartPtr<Plinth::Texture2D> m_dot;
+    // The background's texture, found once: looked up by name each frame, it allocated every frame.
+    Plinth::SmartPtr<Plinth::Texture2D> m_white;
 };
 
 // A texture rectangle in texture space: left and right u, bottom and top v.
