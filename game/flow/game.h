@@ -121,7 +121,7 @@ public:
     int ResumeGame();
     int QuitGame();
     void ClosePauseMenu();
-    void SetPauseScreenLayer(int32_t layer) { m_pauseScreenLayer = layer; }
+    void SetPauseScreenLayer(int32_t layer);
     int OnTogglePauseGame();
     void LockUserInput(uint32_t bits);
     void UnlockUserInput(uint32_t bits);
@@ -173,7 +173,6 @@ private:
     // events' are scheduled afresh.
     void ScheduleReturnNotifications();
     void StateUpdate();
-    void StartResumeCountdown();
     void ResumeCountdown();
     bool IsPauseBlocked();
 
@@ -182,6 +181,7 @@ private:
     GameCamera m_camera;
     Fps m_fps;
     Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];
+    Plinth::SmartPtr<Plinth::Texture2D> m_pauseCross;
 
     InternalDatabase m_database;
     bool m_becameActive = false;

@@ -4,6 +4,8 @@
 #include "game/screens/ui_component_path.h"
 
 class EndRunScreen;
+class LoadingMaskUIScreen;
+class PauseScreen;
 class SplashScreens;
 
 #include <memory>
@@ -44,6 +46,16 @@ public:
     bool UpdateSplashScreens(GameContext& game) override;
     bool DrawSplashScreens(GameContext& game) override;
     void DestroySplashScreens() override;
+    void CreatePauseScreen() override;
+    void DisplayPauseScreen() override;
+    void ClosePauseMenu() override;
+    void SetPauseScreenLayer(int layer) override;
+    void ShowLoadingMask() override;
+    void HideLoadingMask() override;
+    void AcceptCallback(int button) override;
+    void RejectCallback(int button) override;
+    PauseScreen* GetPauseScreen() const { return m_pauseScreen.get(); }
+    LoadingMaskUIScreen* GetLoadingMask() const { return m_loadingMask.get(); }
     void PlayComponentAnimation(const char* path, const char* animation, bool loop) override;
     void StopComponentAnimation(const char* path, const char* animation) override;
     bool IsComponentAnimationPlaying(const char* path, const char* animation) override;
@@ -87,6 +99,8 @@ private:
     std::vector<Kept> m_paths;
     std::unique_ptr<SplashScreens> m_splash;
     std::unique_ptr<EndRunScreen> m_endRunScreen;
+    std::unique_ptr<PauseScreen> m_pauseScreen;
+    std::unique_ptr<LoadingMaskUIScreen> m_loadingMask;
     Level* m_endRunLevel = nullptr;
     bool m_menuDeclared = false;
     bool m_titleDisplayed = false;
