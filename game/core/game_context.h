@@ -195,6 +195,7 @@ public:
     void StartResumeCountdown();
     // The pause menu has been bound (the pause screen sets it) and can be closed.
     void SetPauseMenuReady(bool ready) { m_pauseMenuReady = ready; }
+    bool IsPauseMenuReady() const { return m_pauseMenuReady; }
     // Set while the level changes environment; pausing waits for it to end.
     void SetEnvironmentTransition(bool on) { m_environmentTransition = on; }
     // The pause-requested, quit-requested and paused flags cleared, as a booked run leaves them.

@@ -123,6 +123,9 @@ public:
     void ClosePauseMenu();
     void SetPauseScreenLayer(int32_t layer);
     int OnTogglePauseGame();
+    // Whether a pause toggle waits this frame: the hero dying or dead, the level shaking or changing
+    // environment, or a fade running.
+    bool IsPauseBlocked();
     void LockUserInput(uint32_t bits);
     void UnlockUserInput(uint32_t bits);
 
@@ -174,7 +177,6 @@ private:
     void ScheduleReturnNotifications();
     void StateUpdate();
     void ResumeCountdown();
-    bool IsPauseBlocked();
 
     // The economy's queries the context hands out.
     GameServices m_ownServices;

@@ -12,6 +12,7 @@
 #include "game/screens/loading_mask_screen.h"
 #include "game/screens/pause_screen.h"
 #include "game/screens/rate_prompt.h"
+#include "game/screens/screen_handles.h"
 #include "game/screens/components/component_actor.h"
 #include "game/screens/components/component_arc.h"
 #include "game/screens/components/component_button_push.h"
@@ -223,7 +224,7 @@ void ScreensInterface::CreatePauseScreen()
 void ScreensInterface::DisplayPauseScreen()
 {
     if (m_pauseScreen != nullptr)
-        m_pauseScreen->Display();
+        m_pauseScreen->Show();
 }
 
 void ScreensInterface::ClosePauseMenu()
@@ -240,7 +241,8 @@ void ScreensInterface::SetPauseScreenLayer(int layer)
 
 void ScreensInterface::ShowLoadingMask()
 {
-    m_loadingMask->Display();
+    if (!BringBackFromFade(*m_loadingMask))
+        m_loadingMask->Display();
 }
 
 void ScreensInterface::HideLoadingMask()

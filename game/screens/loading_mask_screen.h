@@ -12,3 +12,4 @@ public:
 
     LoadingMaskUIScreen() : UIScreen(Plinth::AsciiString(c_screenName)) {}
 };
+

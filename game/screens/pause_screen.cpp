@@ -4,6 +4,7 @@
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_context.h"
+#include "game/screens/screen_handles.h"
 
 #include <utility>
 
@@ -56,11 +57,16 @@ void PauseScreen::SetLayer(int32_t layer)
     Update(0.0f);
 }
 
+void PauseScreen::Show()
+{
+    if (BringBackFromFade(*this))
+        Opened();
+    else
+        Display();
+}
+
 void PauseScreen::OnScreenPtrBound()
 {
-    GameContext* game = Game();
-    if (game != nullptr)
-        game->SetPauseMenuReady(true);
     using Handler = void (PauseScreen::*)(ComponentTrigger*, Component*);
     const std::pair<const char*, Handler> bindings[] = {{"ResumeButtonPressed", &PauseScreen::OnResumePressed},
                                                         {"QuitButtonPressed", &PauseScreen::OnQuitPressed}};
@@ -69,6 +75,14 @@ void PauseScreen::OnScreenPtrBound()
         if (ComponentTrigger* trigger = GetCodeTrigger(AsciiString(id)))
             trigger->GetOnFiredEvent().Add(ComponentTrigger::FiredByEvent::DelegateType(this, handler));
     }
+    Opened();
+}
+
+void PauseScreen::Opened()
+{
+    GameContext* game = Game();
+    if (game != nullptr)
+        game->SetPauseMenuReady(true);
     // The run's own picture fades under the menu, its banner gone at once.
     if (Component* inGame = m_inGame.get())
     {

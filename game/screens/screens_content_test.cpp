@@ -182,6 +182,10 @@ const std::vector<ScreenContract> c_contracts = {
       {"heartbeat", "ComponentTrigger"}, {"MedalAwarded", "ComponentTrigger"}, {"NewHighScore", "ComponentTrigger"},
       {"MedalHeld", "ComponentTrigger"}, {"EndRunBeginNoRevive", "ComponentTrigger"}, {"EndRun", "ComponentTrigger"},
       {"MedalNext", "ComponentTrigger"}, {"EndRunBeginGold", "ComponentTrigger"}, {"ClassicRunEnd", "ComponentTrigger"}}},
+    {"Pause",
+     {{"Barrier", "ComponentQuad"}, {"ResumeButton", "ComponentTexture"}, {"QuitButton", "ComponentTexture"},
+      {"ResumeButtonPressed", "ComponentTrigger"}, {"QuitButtonPressed", "ComponentTrigger"}}},
+    {"LoadingMaskScreen", {{"Blocker", "ComponentQuad"}, {"Spinner", "ComponentVisual"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
