@@ -121,6 +121,32 @@ public:
     }
     void RegisterScriptCallbacks() override { m_screens->RegisterScriptCallbacks(); }
     void UpdateActions() override { m_screens->UpdateActions(); }
+    AchievementBanner* CreateAchievementBanner(const std::string& name, int score,
+                                               const Plinth::SmartPtr<Plinth::Texture2D>& icon) override
+    {
+        return m_screens->CreateAchievementBanner(name, score, icon);
+    }
+    void CreateInGameScreen(Level& level) override { m_screens->CreateInGameScreen(level); }
+    void DestroyInGameScreen(Level& level) override { m_screens->DestroyInGameScreen(level); }
+    void ShowInGameScreen(GameContext& game) override { m_screens->ShowInGameScreen(game); }
+    void UpdateInGameScreen(GameContext& game) override { m_screens->UpdateInGameScreen(game); }
+    void UnloadInGameScreen() override { m_screens->UnloadInGameScreen(); }
+    void OnBuyAmmoPaid(GameContext& game) override { m_screens->OnBuyAmmoPaid(game); }
+    void StartHUD() override { m_screens->StartHUD(); }
+    void ClearHUD() override { m_screens->ClearHUD(); }
+    void UpdateHUD(GameContext& game) override { m_screens->UpdateHUD(game); }
+    void DrawHUD(GameContext& game) override { m_screens->DrawHUD(game); }
+    void ResetHUD() override { m_screens->ResetHUD(); }
+    void SetHUDUpdateEnabled(bool enabled) override { m_screens->SetHUDUpdateEnabled(enabled); }
+    void CreateEndRunScreen(Level& level) override { m_screens->CreateEndRunScreen(level); }
+    void DestroyEndRunScreen(Level& level) override { m_screens->DestroyEndRunScreen(level); }
+    void DisplayEndRunScreen() override { m_screens->DisplayEndRunScreen(); }
+    void UnloadEndRunScreen() override { m_screens->UnloadEndRunScreen(); }
+    void UpdateEndRunScreen(GameContext& game) override { m_screens->UpdateEndRunScreen(game); }
+    bool InvokeEndRunTrigger(const char* trigger) override { return m_screens->InvokeEndRunTrigger(trigger); }
+    bool PlayEndRunCollect() override { return m_screens->PlayEndRunCollect(); }
+    bool DoTutorialEndScreen() override { return m_screens->DoTutorialEndScreen(); }
+    void DisableComponent(const char* path) override { m_screens->DisableComponent(path); }
 
 private:
     GameScreens* m_screens = nullptr;

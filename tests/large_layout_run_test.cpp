@@ -179,15 +179,16 @@ TEST_F(LargeLayoutRun, TheJumpFrameMatchesItsGolden)
 // screen shows spreads that step over two or three pixels blended from both.
 TEST_F(LargeLayoutRun, TheHerosOutlineMeetsTheSkyWithinTwoPixels)
 {
-    // The hero runs in the left quarter of the view and jumps above the roofs: his face is the
-    // skin that has his outline within a few pixels.
+    // The hero runs in the left quarter of the view and jumps above the roofs, below the score
+    // display: his face is the skin that has his outline within a few pixels.
     const int searchWidth = s_frame.width / 4;
     const int searchHeight = s_frame.height * 3 / 5;
     int left = searchWidth;
     int right = -1;
     int top = searchHeight;
     int bottom = -1;
-    for (int y = 3; y < searchHeight - 3; ++y)
+    // The in-game screen's score bucket holds the top eighth of that corner, in colours near his.
+    for (int y = s_frame.height / 8; y < searchHeight - 3; ++y)
     {
         for (int x = 3; x < searchWidth - 3; ++x)
         {

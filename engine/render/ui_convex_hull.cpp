@@ -141,6 +141,12 @@ void UIConvexHull::SetVertexCount(uint32_t count)
     m_vertices.resize(count, s_defaultVertex);
 }
 
+void UIConvexHull::Reserve(uint32_t count)
+{
+    m_vertices.reserve(count);
+    m_planes.reserve(count);
+}
+
 void UIConvexHull::Clear()
 {
     _MarkDirty();

@@ -47,6 +47,8 @@ public:
     const VertBatchVertex& operator[](uint32_t index) const;
     void SetVertexCount(uint32_t count);
     void Clear();
+    // Room for a hull of up to count vertices and its planes, so that setting one later makes nothing.
+    void Reserve(uint32_t count);
 
     bool IsEmpty() const { return m_vertices.size() == 0; }
     bool IsValid() const { return m_vertices.size() >= 3; }

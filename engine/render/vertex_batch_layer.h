@@ -145,6 +145,8 @@ public:
     bool CollidesWithHull(const Lattice::Clipping::UIConvexHull& hull) const;
     // Not owned: the hull must live until the layer's Clear.
     void AddHull(const Lattice::Clipping::UIConvexHull* hull);
+    // Room for count hulls, so that recording them later makes nothing.
+    void ReserveHulls(size_t count) { m_hulls.reserve(count); }
 
     const AsciiString& GetProfilingName();
 

@@ -1052,6 +1052,14 @@ void BakedStringTTF_Surface::FinishMesh(const Delegate1<void, GlyphQuad&>& trans
     m_pendingGlyphs.clear();
     UpdateBounds();
     m_convertedDirty = true;
+    // A text moving across its clip (a counter that bounces) is cut into more triangles than its
+    // mesh has, first long after its words were set: the room for twice the mesh is made with the
+    // mesh, as part of its rebuild, and not in the frame the cut first happens.
+    const size_t room = m_mesh.size() * 2;
+    if (m_clipBuffers[0].capacity() < room)
+        m_clipBuffers[0].reserve(room);
+    if (m_converted.capacity() < room)
+        m_converted.reserve(room);
 }
 
 void BakedStringTTF_Surface::UpdateBounds()

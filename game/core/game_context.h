@@ -198,6 +198,8 @@ public:
     bool IsPauseMenuReady() const { return m_pauseMenuReady; }
     // Set while the level changes environment; pausing waits for it to end.
     void SetEnvironmentTransition(bool on) { m_environmentTransition = on; }
+    // The next update toggles the pause when nothing blocks it (the in-game pause button's ask).
+    void RequestPause() { m_pauseRequested = true; }
     // The pause-requested, quit-requested and paused flags cleared, as a booked run leaves them.
     void ClearRunPauseFlags()
     {
@@ -214,6 +216,12 @@ public:
     // Whether the run about to start (or running) is a daily-event run; the menu sets it.
     bool IsEventRun() const { return m_eventRun; }
     void SetEventRun(bool eventRun) { m_eventRun = eventRun; }
+
+    // The medals of the current event already reached: set from the best stored result as an event
+    // run starts, and raised as the run passes each target.
+    bool m_bronzeHeld = false;
+    bool m_silverHeld = false;
+    bool m_goldHeld = false;
 
     // Seconds of game logic in the current frame.
     float m_fixedStep = 0.016f;

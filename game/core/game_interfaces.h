@@ -151,9 +151,6 @@ public:
     // False when no collecting can play (no screen, or a screen without "Collect"): the caller
     // then leaves the run itself, since nothing else would.
     virtual bool PlayEndRunCollect() { return false; }
-    virtual void UnloadInGameScreen() {}
-    // The in-game screen's part once special ammunition has been bought.
-    virtual void OnInGameBuyAmmoPressed() {}
     virtual bool DoTutorialEndScreen() { return false; }
     virtual void DisableComponent(const char* /*path*/) {}
 
@@ -162,6 +159,29 @@ public:
     // is still remembered and reported.
     virtual AchievementBanner* CreateAchievementBanner(const std::string& name, int score,
                                                        const Plinth::SmartPtr<Plinth::Texture2D>& icon);
+
+    // The run's in-game screen, which the level makes with itself and lets go of as it goes; the
+    // screens keep one per level. A run's start shows it (the event banner or the classic display,
+    // the event icon, the score bucket, the medal toasts cleared), every frame of the run feeds it,
+    // and leaving the run unloads it. The tutorial shows the HUD's anchor once, on its first frame.
+    virtual void CreateInGameScreen(Level& /*level*/) {}
+    virtual void DestroyInGameScreen(Level& /*level*/) {}
+    virtual void ShowInGameScreen(GameContext& /*game*/) {}
+    virtual void UpdateInGameScreen(GameContext& /*game*/) {}
+    virtual void UnloadInGameScreen() {}
+    // The run weapon's ammunition has been paid for: the in-game screen gives it to the hero.
+    virtual void OnBuyAmmoPaid(GameContext& /*game*/) {}
+
+    // The HUD the game draws over a run: entering the play state gives it its weapon read-out and
+    // switches its update and draw on, leaving clears it and switches both off; the frame updates
+    // and draws it, and a restart resets it. Pausing switches its update on in a run, and the
+    // controls tutorial's resume switches it off again.
+    virtual void StartHUD() {}
+    virtual void ClearHUD() {}
+    virtual void UpdateHUD(GameContext& /*game*/) {}
+    virtual void DrawHUD(GameContext& /*game*/) {}
+    virtual void ResetHUD() {}
+    virtual void SetHUDUpdateEnabled(bool /*enabled*/) {}
 };
 
 // The actors and the level sit above the economy, which names a weapon's free-ammunition attribute

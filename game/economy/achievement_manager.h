@@ -121,6 +121,8 @@ public:
     size_t GetDefinitionCount() const { return m_definitions.size(); }
     size_t GetUnlockedCount() const { return m_unlocked.size(); }
     size_t GetQueuedBannerCount() const { return m_queue.size(); }
+    // The banner picture loaded with the definitions; empty before (or when it did not load).
+    const Plinth::SmartPtr<Plinth::Texture2D>& GetBannerTexture() const { return m_banner; }
     bool IsUnlockable(int kind, uint32_t key) const;
 
 private:

@@ -336,6 +336,12 @@ int GameGetBalance(int kind)
     return kind == 0 ? s_database->GetCoins() : kind == 1 ? s_database->GetGems() : s_database->GetShards();
 }
 
+void GameRefreshCurrencyDataSource()
+{
+    if (s_database != nullptr)
+        s_database->RefreshCurrencyDataSource();
+}
+
 void GameAddCoins(int amount)
 {
     if (s_database != nullptr)

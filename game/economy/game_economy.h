@@ -102,6 +102,8 @@ void GameSetShards(int shards);
 // Free special-ammunition uses left with a weapon, and one of them used; none without a database.
 int GameFreeAmmoCount(int weapon);
 void GameIncrementFreeAmmoCount(int weapon);
+// The currency data source rewritten from the balances.
+void GameRefreshCurrencyDataSource();
 
 // The current daily event: its key ("maxDistRan", "FrGe" ...; empty outside an event run), the
 // statistic it counts ("maxKillsOneShot", "tuteKills" ...) and its icon frame (both empty outside

@@ -864,6 +864,7 @@ void Game::UpdateReal(float dt)
     else
     {
         StateUpdate();
+        GetGameScreens().UpdateHUD(*this);
     }
     if (splash)
     {
@@ -957,6 +958,10 @@ void Game::Draw(float)
     {
         Trace("PausedDraw");
         PausedDraw();
+    }
+    else
+    {
+        GetGameScreens().DrawHUD(*this);
     }
     Trace("FadeManager::Draw");
     m_fade.Draw(*this);
@@ -1135,7 +1140,8 @@ void Game::PauseInit()
     s_pauseExit = PauseMenuShown;
     m_screenOffset = _Vector2<float>(0.0f, 0.0f);
     GetGameScreens().DisplayPauseScreen();
-    // The HUD is told here once it exists.
+    if (GetCurrentState() == StatePlayGame)
+        GetGameScreens().SetHUDUpdateEnabled(true);
     if (m_gameSound != nullptr)
         m_gameSound->Pause();
 }
@@ -1174,7 +1180,7 @@ void Game::PausedUpdate()
         break;
     case PauseRestartNow:
         // A new run inside the state: neither booked nor banked, since RunComplete and the
-        // state's Exit do not run. The HUD's reset waits for the HUD.
+        // state's Exit do not run.
         Trace("Restart");
         if (m_gameSound != nullptr)
             m_gameSound->KillAll();
@@ -1199,6 +1205,7 @@ void Game::PausedUpdate()
         for (Touch& touch : m_touches)
             touch.Clear();
         ParticleManager::Clear();
+        GetGameScreens().ResetHUD();
         if (m_level != nullptr)
             Plinth::SoundManagerPAM::GetInstance().SongPlay(GameSound::GetMusicForLevel(m_level->GetEnvironment()), 0.0f);
         m_fade.FadeToNormal(32.0f);

@@ -2,6 +2,9 @@
 #include "game/run/level.h"
 #include "game/core/game_interfaces.h"
 
+#include "engine/core/data_change_scope.h"
+#include "engine/ui/core/data_source.h"
+
 #include "engine/audio/sound_manager.h"
 #include "engine/core/file.h"
 #include "engine/render/simple2d_system.h"
@@ -31,9 +34,12 @@
 #include "game/run/run_scores.h"
 #include "game/run/sky_beam.h"
 
+#include <json/value.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
 int LevelDistance::Add(int a, int b)
@@ -127,11 +133,13 @@ Level::Level()
     m_coinPatterns->LoadCoinPatterns();
     s_current = this;
     SetLevelHost(this);
+    GetGameScreens().CreateInGameScreen(*this);
     GetGameScreens().CreateEndRunScreen(*this);
 }
 
 Level::~Level()
 {
+    GetGameScreens().DestroyInGameScreen(*this);
     for (int e = 0; e < c_environmentCount; ++e)
     {
         m_far[e].Clear();
@@ -1267,10 +1275,78 @@ void Level::Draw(GameContext& game)
             m_firePulse = static_cast<uint8_t>(std::max(0, m_firePulse - 85));
     }
 
+    WriteTabHints(game);
+
     // The background tint returns to white.
     const int blue = static_cast<int>(m_tint.PlatformColour() & 0xFFu);
     const int grey = std::min(255, blue + 64);
     m_tint = Rgba(grey, grey, grey, 255);
+}
+
+// The two touch halves' hints: which action each half does, its picture and colour, and whether
+// it is pressed; in the tutorial the half of an action not yet done pulses and says what it does.
+void Level::WriteTabHints(GameContext&)
+{
+    const bool swapped = Settings::ALTERNATE_CONTROLS != 0.0f;
+    const int jumpHalf = swapped ? 1 : 0;
+    const int fireHalf = 1 - jumpHalf;
+    TabHints next;
+    next.written = true;
+    next.enabled[jumpHalf] = m_tutorial && !m_tutorialJumped;
+    next.enabled[fireHalf] = m_tutorial && !m_tutorialFired;
+    next.text[jumpHalf] = "TAP TO JUMP";
+    next.text[fireHalf] = "TAP TO SHOOT";
+    next.texture[jumpHalf] = "btn_jump.png";
+    next.texture[fireHalf] = "btn_shoot.png";
+    const bool pulsing = m_tutorialPulse <= 59;
+    struct Half
+    {
+        int index;
+        Colour colour;
+        int16_t timer;
+        bool done;
+    };
+    for (const Half& half : {Half{jumpHalf, m_jumpColour, m_jumpTimer, m_tutorialJumped},
+                             Half{fireHalf, m_fireColour, m_fireTimer, m_tutorialFired}})
+    {
+        const uint32_t c = half.colour.PlatformColour();
+        const bool teaching = m_tutorial && !half.done;
+        const unsigned alpha = teaching ? 255u : (c >> 24) & 0xFFu;
+        std::snprintf(next.colour[half.index], sizeof next.colour[half.index], "%u, %u, %u, %u", (c >> 16) & 0xFFu,
+                      (c >> 8) & 0xFFu, c & 0xFFu, alpha);
+        if (teaching)
+            next.scale[half.index] = pulsing ? "0.9, 0.9, 0.9" : "1, 1, 1";
+        else
+            next.scale[half.index] = half.timer > 0 ? "0.9, 0.9, 0.9" : "1, 1, 1";
+    }
+
+    TabHints& last = m_tabHints;
+    static const char* const c_enabled[2] = {"Tab1TutorialEnabled", "Tab2TutorialEnabled"};
+    static const char* const c_text[2] = {"Tab1TutorialText", "Tab2TutorialText"};
+    static const char* const c_texture[2] = {"Tab1ButtonTexture", "Tab2ButtonTexture"};
+    static const char* const c_colour[2] = {"Tab1ButtonColour", "Tab2ButtonColour"};
+    static const char* const c_scale[2] = {"Tab1ButtonScale", "Tab2ButtonScale"};
+    bool changed = !last.written;
+    for (int i = 0; i < 2 && !changed; ++i)
+        changed = last.enabled[i] != next.enabled[i] || last.text[i] != next.text[i] ||
+                  last.texture[i] != next.texture[i] || last.scale[i] != next.scale[i] ||
+                  std::strcmp(last.colour[i], next.colour[i]) != 0;
+    if (!changed)
+        return;
+    // Written values are shown data changing, booked apart from the frame's own allocations.
+    const Plinth::DataChangeScope change;
+    static const Plinth::AsciiString s_inGame("InGame");
+    Plinth::Lattice::DataSourceModifier root =
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource(s_inGame)->GetModifier();
+    for (int i = 0; i < 2; ++i)
+    {
+        root[c_enabled[i]] = Json::Value(next.enabled[i]);
+        root[c_text[i]] = Json::Value(next.text[i]);
+        root[c_texture[i]] = Json::Value(next.texture[i]);
+        root[c_colour[i]] = Json::Value(next.colour[i]);
+        root[c_scale[i]] = Json::Value(next.scale[i]);
+    }
+    last = next;
 }
 
 // The run state.

@@ -228,6 +228,16 @@ public:
     void DisplayDeathDialog(GameContext& game);
     void UpdateDataSources(GameContext& game);
     void ConfigureReviveDialog(GameContext& game);
+    // The touch halves' hints in "InGame" ("Tab1..." and "Tab2..."), written as the level draws.
+    void WriteTabHints(GameContext& game);
+    // The buy-ammunition button shows once a run; the ammunition bought changes the HUD's icon.
+    bool IsAmmoButtonShown() const { return m_ammoButtonShown; }
+    void SetAmmoButtonShown() { m_ammoButtonShown = true; }
+    bool IsAmmoBought() const { return m_ammoBought; }
+    void SetAmmoBought() { m_ammoBought = true; }
+    // The buy-ammunition button's press: the run weapon's special ammunition, paid in coins or with
+    // a free use; with neither, the store's prompt to convert gems (which the stand-in cannot show).
+    void OnBuyAmmoPressed(GameContext& game);
     int GetReviveCount() const { return m_reviveCount; }
     bool IsDeathDialogShown() const { return m_deathDialogShown; }
     bool IsMedalAwarded() const { return m_medalAwarded; }
@@ -241,9 +251,8 @@ public:
     void SetHudAnchorEnabled(bool enabled) { m_hudAnchorEnabled = enabled; }
     bool IsReviveAdvertPlaying() const { return m_reviveAdvertPlaying; }
     void SetReviveAdvertPlaying(bool playing) { m_reviveAdvertPlaying = playing; }
-    // The end screen's buttons: the special ammunition bought (the in-game screen's buy button),
-    // the end-of-run animations, and the new best's trigger once the high-score transition ends.
-    void OnBuyAmmoPressed(GameContext& game);
+    // The end screen's buttons: the end-of-run animations, and the new best's trigger once the
+    // high-score transition ends.
     void FireEndRunTriggers(GameContext& game);
     void ShowFinalEndRunAnimations();
     Actor* GetMarker() const { return m_marker; }
@@ -464,6 +473,19 @@ private:
     Actor* m_marker = nullptr;
     int m_endScreenCounter = 250;
     bool m_reviveAdvertPlaying = false;
+    bool m_ammoButtonShown = false;
+    bool m_ammoBought = false;
+    // The touch halves' hints as last written into "InGame", so an unchanged frame writes nothing.
+    struct TabHints
+    {
+        bool written = false;
+        bool enabled[2] = {};
+        const char* text[2] = {};
+        const char* texture[2] = {};
+        const char* scale[2] = {};
+        char colour[2][24] = {};
+    };
+    TabHints m_tabHints;
 
     static Level* s_current;
 };

@@ -3,6 +3,7 @@
 // screens', reached through the screens' interface.
 
 #include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
 #include "game/economy/game_economy.h"
 #include "game/run/level.h"
 
@@ -81,6 +82,8 @@ void Level::StartRunScreens(GameContext& game)
     m_specialAmmoApplied = 0;
     m_endScreenCounter = 250;
     m_marker = nullptr;
+    m_ammoButtonShown = false;
+    m_ammoBought = false;
     if (!loadingGameState && !m_tutorial && CanPlaceDistanceMarker(game))
         PlaceBestDistanceMarker(game);
     const int weapon = game.GetServices().GetRunWeapon();
@@ -88,7 +91,7 @@ void Level::StartRunScreens(GameContext& game)
         ApplySpecialAmmo(game);
     if (weapon == 8 && game.GetGameSound() != nullptr)
         game.GetGameSound()->PlayEffect(158, 1);
-    // Displaying the in-game screen, the event banner and the HUD's bucket wait for the screens.
+    GetGameScreens().ShowInGameScreen(game);
 }
 
 void Level::UpdateRunScreens(GameContext& game)
@@ -98,6 +101,7 @@ void Level::UpdateRunScreens(GameContext& game)
         m_deathDialogShown = true;
         DisplayDeathDialog(game);
     }
+    GetGameScreens().UpdateInGameScreen(game);
     GetGameScreens().UpdateEndRunScreen(game);
     // Distance events are known by what they count: an event's key is made from its name.
     if (game.IsEventRun() && !m_highScoreMarkerPlaced && GameEventStatistic() == "maxDistRan")
@@ -300,7 +304,7 @@ void Level::OnBuyAmmoPressed(GameContext& game)
             GameIncrementFreeAmmoCount(weapon);
         }
     }
-    GetGameScreens().OnInGameBuyAmmoPressed();
+    GetGameScreens().OnBuyAmmoPaid(game);
 }
 
 void Level::FireEndRunTriggers(GameContext& game)

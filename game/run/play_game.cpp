@@ -131,7 +131,7 @@ void PlayGame::Enter(GameContext& game)
         consecutiveZappyRuns = 0;
     }
     GameSetAttr("gameCount", GameGetAttr("gameCount") + 1);
-    // The HUD's weapon element and its update and draw flags wait for the HUD.
+    GetGameScreens().StartHUD();
 
     Coin::runTotals = Coin::RunTotals();
     game.runRecords.bankedCoins = 0;
@@ -326,7 +326,7 @@ void PlayGame::BankRun(GameContext& game)
 
 void PlayGame::Exit(GameContext& game)
 {
-    // Clearing the HUD and its flags waits for the HUD.
+    GetGameScreens().ClearHUD();
     ActorManager::Clear();
     game.SetPlayer(nullptr);
     if (game.GetGameSound() != nullptr)

@@ -3,10 +3,13 @@
 #include "engine/core/critical_section.h"
 #include "engine/core/event.h"
 #include "engine/platform/platform_log.h"
+#include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/component_visual.h"
+#include "engine/ui/core/data_source.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/ui_callback_custom.h"
+#include "game/screens/achievement_notification.h"
 #include "game/screens/action.h"
 #include "game/screens/end_run_screen.h"
 #include "game/screens/loading_mask_screen.h"
@@ -20,10 +23,16 @@
 #include "game/screens/components/component_mesh_outline.h"
 #include "game/screens/components/component_particle_emitter.h"
 #include "game/screens/components/component_rolling_text.h"
+#include "game/screens/hud.h"
+#include "game/screens/in_game_screen.h"
 #include "game/screens/legacy/splash_screens.h"
 #include "game/screens/main_menu.h"
+#include "game/economy/achievement_manager.h"
+#include "game/run/level.h"
 #include "game/core/game_context.h"
 #include "game/core/task_manager.h"
+
+#include <json/value.h>
 
 #include <cstdio>
 #include <cstring>
@@ -176,6 +185,138 @@ Component* ScreensInterface::Resolve(const char* path, bool quiet)
 // The mask is made with the screens, before the game starts: a lock may come at any time.
 ScreensInterface::ScreensInterface() : m_loadingMask(std::make_unique<LoadingMaskUIScreen>()) {}
 ScreensInterface::~ScreensInterface() = default;
+
+// --- The run's screens and the HUD ----------------------------------------------------------------
+
+AchievementBanner* ScreensInterface::CreateAchievementBanner(const std::string& name, int score,
+                                                             const SmartPtr<Texture2D>& icon)
+{
+    // The banner picture is the achievements' own, loaded with their definitions.
+    if (!AchievementNotification::s_banner)
+        AchievementNotification::s_banner = AchievementManager::GetInstance()->GetBannerTexture();
+    if (AchievementNotification::s_game == nullptr)
+        AchievementNotification::s_game = GameContext::GetInstance();
+    return new AchievementNotification(name, score, icon);
+}
+
+void ScreensInterface::CreateInGameScreen(Level& level)
+{
+    m_inGame = std::make_unique<InGameScreen>(level);
+    m_inGameLevel = &level;
+}
+
+void ScreensInterface::DestroyInGameScreen(Level& level)
+{
+    if (m_inGameLevel != &level)
+        return;
+    if (m_inGame)
+        m_inGame->Unload();
+    m_inGame.reset();
+    m_inGameLevel = nullptr;
+}
+
+void ScreensInterface::ShowInGameScreen(GameContext& game)
+{
+    if (!m_inGame)
+        return;
+    m_tutorialAnchorShown = false;
+    m_inGame->Load(true, false);
+    m_inGame->Display();
+    if (!m_inGame->IsLoaded())
+        ReportMiss(Keep(".InGame"), "no screen");
+    if (game.IsEventRun())
+        m_inGame->ShowEventBanner(game);
+    else
+        m_inGame->ShowClassicSprint(game);
+    static const UIComponentPath s_eventIcon =
+        UIComponentPath(".InGame") + UIComponentPath("@HUDOffsetAnchor") + UIComponentPath("@ScoreHUDEventIcon");
+    if (Component* icon = Resolve(s_eventIcon.c_str()))
+        icon->SetEnabled(game.IsEventRun());
+    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("InGame"));
+    Lattice::DataSourceModifier root = source->GetModifier();
+    root["HUDBucketType"] = Json::Value(game.IsEventRun() ? "bucket_score_event.png" : "bucket_score_classic.png");
+    root["ToastMedalNew"] = Json::Value("");
+    root["ToastMedalPrevious"] = Json::Value("");
+    // The run starts in a frame whose interface update has gone by: the screen is brought into
+    // this frame, with room for every part of it, so that what its first show and draw make is
+    // the start's and the run's own frames make nothing.
+    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+        manager->UpdateScreenNow(m_inGame->GetScreenPtr());
+}
+
+void ScreensInterface::UpdateInGameScreen(GameContext& game)
+{
+    if (!m_inGame || !m_inGame->IsLoaded())
+        return;
+    m_inGame->UpdateScreen(game);
+    if (!m_tutorialAnchorShown && m_inGameLevel != nullptr && m_inGameLevel->IsTutorial())
+    {
+        if (Component* anchor = Resolve(".InGame@HUDOffsetAnchor", true))
+        {
+            anchor->SetEnabled(true);
+            m_tutorialAnchorShown = true;
+        }
+    }
+}
+
+void ScreensInterface::UnloadInGameScreen()
+{
+    if (m_inGame)
+        m_inGame->Unload();
+}
+
+void ScreensInterface::OnBuyAmmoPaid(GameContext& game)
+{
+    if (m_inGame)
+        m_inGame->OnBuyAmmoPressed(game);
+}
+
+HUD& ScreensInterface::GetHUD()
+{
+    if (!m_hud)
+        m_hud = std::make_unique<HUD>();
+    return *m_hud;
+}
+
+void ScreensInterface::StartHUD()
+{
+    HUD& hud = GetHUD();
+    hud.Add(new HUDElement_Weapon(hud));
+    hud.m_updateEnabled = true;
+    hud.m_drawEnabled = true;
+}
+
+void ScreensInterface::ClearHUD()
+{
+    if (!m_hud)
+        return;
+    m_hud->Clear();
+    m_hud->m_updateEnabled = false;
+    m_hud->m_drawEnabled = false;
+}
+
+void ScreensInterface::UpdateHUD(GameContext& game)
+{
+    if (m_hud)
+        m_hud->Update(game);
+}
+
+void ScreensInterface::DrawHUD(GameContext& game)
+{
+    if (m_hud)
+        m_hud->Draw(game);
+}
+
+void ScreensInterface::ResetHUD()
+{
+    if (m_hud)
+        m_hud->Reset();
+}
+
+void ScreensInterface::SetHUDUpdateEnabled(bool enabled)
+{
+    GetHUD().m_updateEnabled = enabled;
+}
 
 void ScreensInterface::CreateSplashScreens()
 {
@@ -405,13 +546,6 @@ bool ScreensInterface::InvokeEndRunTrigger(const char* trigger)
 bool ScreensInterface::PlayEndRunCollect()
 {
     return m_endRunScreen != nullptr && m_endRunScreen->PlayCollect();
-}
-
-void ScreensInterface::UnloadInGameScreen()
-{
-    // Whoever holds the in-game screen's handle hears of the removal and lets go.
-    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
-        manager->RemoveActiveScreen(AsciiString("InGame"));
 }
 
 void ScreensInterface::DisableComponent(const char* path)

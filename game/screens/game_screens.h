@@ -4,6 +4,8 @@
 #include "game/screens/ui_component_path.h"
 
 class EndRunScreen;
+class HUD;
+class InGameScreen;
 class LoadingMaskUIScreen;
 class PauseScreen;
 class SplashScreens;
@@ -41,6 +43,24 @@ public:
     int GetWeaponPrice(const char* itemId) override;
     bool IsMainMenuDeclared() const { return m_menuDeclared; }
 
+    AchievementBanner* CreateAchievementBanner(const std::string& name, int score,
+                                               const Plinth::SmartPtr<Plinth::Texture2D>& icon) override;
+    void CreateInGameScreen(Level& level) override;
+    void DestroyInGameScreen(Level& level) override;
+    void ShowInGameScreen(GameContext& game) override;
+    void UpdateInGameScreen(GameContext& game) override;
+    void UnloadInGameScreen() override;
+    void OnBuyAmmoPaid(GameContext& game) override;
+    void StartHUD() override;
+    void ClearHUD() override;
+    void UpdateHUD(GameContext& game) override;
+    void DrawHUD(GameContext& game) override;
+    void ResetHUD() override;
+    void SetHUDUpdateEnabled(bool enabled) override;
+    // The level's in-game screen (null before the level is made) and the game's HUD.
+    InGameScreen* GetInGameScreen() const { return m_inGame.get(); }
+    HUD& GetHUD();
+
     void CreateSplashScreens() override;
     bool IsSplashShowing() override { return m_splash != nullptr; }
     bool UpdateSplashScreens(GameContext& game) override;
@@ -75,7 +95,6 @@ public:
     void UpdateEndRunScreen(GameContext& game) override;
     bool InvokeEndRunTrigger(const char* trigger) override;
     bool PlayEndRunCollect() override;
-    void UnloadInGameScreen() override;
     void DisableComponent(const char* path) override;
     EndRunScreen* GetEndRunScreen() const { return m_endRunScreen.get(); }
 
@@ -102,6 +121,10 @@ private:
     std::unique_ptr<PauseScreen> m_pauseScreen;
     std::unique_ptr<LoadingMaskUIScreen> m_loadingMask;
     Level* m_endRunLevel = nullptr;
+    std::unique_ptr<InGameScreen> m_inGame;
+    Level* m_inGameLevel = nullptr;
+    std::unique_ptr<HUD> m_hud;
+    bool m_tutorialAnchorShown = false;
     bool m_menuDeclared = false;
     bool m_titleDisplayed = false;
 };

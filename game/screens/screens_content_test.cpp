@@ -12,6 +12,7 @@
 #include <tinyxml.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -182,6 +183,61 @@ const std::vector<ScreenContract> c_contracts = {
       {"heartbeat", "ComponentTrigger"}, {"MedalAwarded", "ComponentTrigger"}, {"NewHighScore", "ComponentTrigger"},
       {"MedalHeld", "ComponentTrigger"}, {"EndRunBeginNoRevive", "ComponentTrigger"}, {"EndRun", "ComponentTrigger"},
       {"MedalNext", "ComponentTrigger"}, {"EndRunBeginGold", "ComponentTrigger"}, {"ClassicRunEnd", "ComponentTrigger"}}},
+    {"InGame",
+     {
+         {"PipContainer", "ComponentVisual"},
+         {"CoglingCountText", "ComponentText"},
+         {"PlayerAnchor", "ComponentActor"},
+         {"HUDOffsetAnchor", "ComponentVisual"},
+         {"ScoreHUDEventIcon", "ComponentTexture"},
+         {"EventBanner", "ComponentQuad"},
+         {"BuyButton", "ComponentButtonPush"},
+         {"ContinueButton", "ComponentButtonPush"},
+         {"PauseButton", "ComponentButtonPush"},
+         {"Coins", "ComponentVisual"},
+         {"invincibility", "ComponentTexture"},
+         {"MagnetIcon", "ComponentTexture"},
+         {"ComboUpNode", "ComponentVisual"},
+         {"Combo1", "ComponentActor"},
+         {"Combo2", "ComponentActor"},
+         {"Combo3", "ComponentActor"},
+         {"Combo4", "ComponentActor"},
+         {"ReloadTimer", "ComponentArc"},
+         {"ResumeCountdown", "ComponentArc"},
+         {"Tab1Button", "ComponentTexture"},
+         {"Tab2Button", "ComponentTexture"},
+         {"0", "ComponentVisual"},
+         {"1", "ComponentVisual"},
+         {"2", "ComponentVisual"},
+         {"3", "ComponentVisual"},
+         {"4", "ComponentVisual"},
+         {"5", "ComponentVisual"},
+         {"6", "ComponentVisual"},
+         {"7", "ComponentVisual"},
+         {"8", "ComponentVisual"},
+         {"9", "ComponentVisual"},
+         {"Heart", "ComponentTexture"},
+         {"BuyAmmoPressed", "ComponentTrigger"},
+         {"CanShowAmmoButton", "ComponentTrigger"},
+         {"PauseGame", "ComponentTrigger"},
+         {"HideBanner", "ComponentTrigger"},
+         {"UpdateGemCount", "ComponentTrigger"},
+         {"SpecialAttack", "ComponentTrigger"},
+         {"DisplayPreviousCoglingCount", "ComponentTrigger"},
+         {"DisplayCurrentCoglingCount", "ComponentTrigger"},
+         {"ShowGameControls", "ComponentTrigger"},
+         {"HighlightGold", "ComponentTrigger"},
+         {"HighlightSilver", "ComponentTrigger"},
+         {"HighlightBronze", "ComponentTrigger"},
+         {"ShowAmmoButton", "ComponentTrigger"},
+         {"SlamFreeAmmoSticker", "ComponentTrigger"},
+         {"HideAmmoButtons", "ComponentTrigger"},
+         {"HideAmmoButtons2", "ComponentTrigger"},
+         {"MedalToastPopup", "ComponentTrigger"},
+         {"HideMedalTargets", "ComponentTrigger"},
+         {"ShowSilverTarget", "ComponentTrigger"},
+         {"ShowGoldTarget", "ComponentTrigger"},
+         {"CollectCogling", "ComponentTrigger"}}},
     {"Pause",
      {{"Barrier", "ComponentQuad"}, {"ResumeButton", "ComponentTexture"}, {"QuitButton", "ComponentTexture"},
       {"ResumeButtonPressed", "ComponentTrigger"}, {"QuitButtonPressed", "ComponentTrigger"}}},
@@ -203,6 +259,50 @@ TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
                 present = present || (c->Attribute("Id") != nullptr && std::string(c->Attribute("Id")) == id);
             EXPECT_TRUE(present) << contract.screen << ": " << id << " (" << type << ")";
         }
+    }
+}
+
+// The animations the run's code plays on the in-game screen, by the component's id ("" the screen).
+TEST(ScreensContent, TheInGameScreenHoldsTheAnimationsTheRunPlays)
+{
+    TiXmlDocument document((SourceContent() + "ui/screens/InGame.screen.xml").c_str());
+    ASSERT_TRUE(document.LoadFile());
+    const TiXmlElement* root = document.RootElement();
+    const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
+        {"", {"fade_out", "fade_in", "bannerOut", "show_resume_countdown", "countdown_three", "countdown_two",
+              "countdown_one", "countdown_go", "special_fade_in", "special_fade_out"}},
+        {"Heart", {"slamin"}},
+        {"0", {"heart_empty"}},
+        {"9", {"heart_empty"}},
+        {"Coins", {"bounce"}},
+        {"invincibility", {"revealBubble", "invincibility", "hideBubble"}},
+        {"MagnetIcon", {"magnet_up", "magnet_out"}},
+        {"ComboUpNode", {"comboUp"}},
+        {"EventBanner", {"bannerIn", "bannerOut"}},
+        {"BuyButton", {"HideBuyButton"}},
+    };
+    std::function<const TiXmlElement*(const TiXmlElement&, const std::string&)> find =
+        [&](const TiXmlElement& parent, const std::string& id) -> const TiXmlElement* {
+        for (const TiXmlElement* c = parent.FirstChildElement("component"); c != nullptr;
+             c = c->NextSiblingElement("component"))
+        {
+            if (c->Attribute("Id") != nullptr && id == c->Attribute("Id"))
+                return c;
+            if (const TiXmlElement* found = find(*c, id))
+                return found;
+        }
+        return nullptr;
+    };
+    for (const auto& [id, animations] : expected)
+    {
+        const TiXmlElement* component = std::string(id).empty() ? root : find(*root, id);
+        ASSERT_NE(component, nullptr) << id;
+        std::set<std::string> names;
+        for (const TiXmlElement* a = component->FirstChildElement("animation"); a != nullptr;
+             a = a->NextSiblingElement("animation"))
+            names.insert(a->Attribute("name") != nullptr ? a->Attribute("name") : "");
+        for (const char* animation : animations)
+            EXPECT_EQ(names.count(animation), 1u) << id << ": " << animation;
     }
 }
 

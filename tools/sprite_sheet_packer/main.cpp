@@ -1,7 +1,8 @@
 // sprite-sheet-packer [--size <units>] [--padding <units>] [--scale <pixels per unit>] <content-folder>
 //                     <sheet-name> <drawing.svg>...
 // Writes <content-folder>/textures/<sheet-name>.tex and <content-folder>/binaries/<sheet-name>.bin.
-// Each drawing is the frame of its file name with ".png" for ".svg". Files are replaced only when
+// Each drawing is the frame of its file name with ".png" for ".svg" (a name already ending in
+// ".jpg" or ".png" drops only the ".svg"). Files are replaced only when
 // the whole sheet was packed, the sheet file last, so it never names a texture that was not written.
 // The page is --size units square (256) and the drawings are rasterised at --scale pixels per unit
 // (1), so the texture is size x scale pixels a side.

@@ -165,7 +165,13 @@ void WriteSheet(DataStreamWriter& writer, const std::string& texturePath, unsign
 
 std::string FrameNameOf(const std::string& svgPath)
 {
-    return std::filesystem::path(svgPath).stem().string() + ".png";
+    // A drawing named for a picture of another kind ("heart_sml.jpg.svg") keeps that name, since the
+    // game asks for some frames by it.
+    const std::string stem = std::filesystem::path(svgPath).stem().string();
+    const std::string kind = std::filesystem::path(stem).extension().string();
+    if (kind == ".jpg" || kind == ".png")
+        return stem;
+    return stem + ".png";
 }
 
 std::string TexturePathOf(const std::string& sheetName)

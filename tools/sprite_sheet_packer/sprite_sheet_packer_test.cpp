@@ -301,7 +301,7 @@ TEST_F(SpriteSheetPacking, TheProgramWritesTheSheetAndItsTextureIntoTheContentFo
 // the title screen's sheet. Test programs live in
 // <build>/tools/sprite_sheet_packer/, three levels below the build folder whose content/ the content
 // build fills.
-TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudMainMenuAndTitleSheets)
+TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudInGameMainMenuAndTitleSheets)
 {
     char program[4096] = {};
     const ssize_t length = readlink("/proc/self/exe", program, sizeof(program) - 1);
@@ -332,6 +332,22 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudMainMenuAndTitleSheets)
         {"effect_beam_flame_01.png", 32, 32}, {"effect_beam_flame_02.png", 32, 32},
         {"effect_beam_flame_03.png", 32, 32}, {"effect_beam_flame_04.png", 32, 32},
     };
+    const Frame inGame[] = {
+        // The in-game screen's pips ask for the heart by its old picture's name.
+        {"heart_sml.jpg", 40, 36},          {"heart_sml_armour.png", 40, 36},
+        {"bucket_score_classic.png", 64, 22}, {"bucket_score_event.png", 64, 22},
+        {"ammo_sml_shotgun_01.png", 16, 16}, {"ammo_sml_quas_02.png", 16, 16},
+        {"ammo_hud_quasarpack_5.png", 60, 18}, {"ammo_hud_quasarpack_7.png", 90, 18},
+        {"ammo_sml_fuel_01.png", 16, 16}, {"ammo_sml_fuel_02.png", 16, 16},
+        {"ammo_sml_pacifier_01.png", 16, 16}, {"ammo_sml_pacifier_02.png", 16, 16},
+        {"ammo_sml_quas_01.png", 16, 16}, {"ammo_sml_rocket_01.png", 16, 16},
+        {"ammo_sml_rocket_02.png", 16, 16}, {"ammo_sml_shotgun_02.png", 16, 16},
+        {"ammo_sml_smg_01.png", 16, 16}, {"ammo_sml_smg_02.png", 16, 16},
+        {"ammo_sml_zappy_01.png", 16, 16}, {"ammo_sml_zappy_02.png", 16, 16},
+        {"btn_pause.png", 24, 24},          {"btn_buy_ammo.png", 32, 32},
+        {"hud_arc.png", 24, 24},            {"hud_light.png", 12, 12},
+        {"null.png", 4, 4},
+    };
     const Frame mainMenu[] = {
         {"lab_02_rightscoop", 192, 320}, {"lab_02_rightscoop_light", 192, 320},
         {"lab_lights_red", 48, 48},      {"lab_lights_green", 48, 48},
@@ -354,6 +370,7 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudMainMenuAndTitleSheets)
         const Frame* frames;
         size_t count;
     } sheets[] = {{"spritesheets/hud.plist", hud, std::size(hud)},
+                  {"spritesheets/ingame.plist", inGame, std::size(inGame)},
                   {"spritesheets/mainmenu.plist", mainMenu, std::size(mainMenu)},
                   {"spritesheets/ui_splash.plist", title, std::size(title)}};
     for (const auto& sheet : sheets)

@@ -3,6 +3,8 @@
 #include "engine/core/ascii_string.h"
 #include "engine/ui/core/ui_deferred_work.h"
 
+#include <cstddef>
+
 namespace Plinth
 {
 namespace Lattice
@@ -17,6 +19,12 @@ public:
 
     bool Call() override;
     const AsciiString& GetAnimationName() const { return m_name; }
+
+    // An animation ends in the middle of a run's frames, so these come from a pool of blocks that
+    // only grows: a deleted one goes back to it. Reserve fills it ahead (the manager's start).
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+    static void Reserve(std::size_t count);
 
 private:
     QueuedComponentRef m_component;

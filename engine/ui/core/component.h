@@ -360,6 +360,9 @@ public:
     // component draws nothing and has no outline.
     virtual void PrepareToDraw() {}
     virtual void Draw(VertBatchLayer*) {}
+    // Makes the room the component's outlines and vertices take when it first shows, for a screen
+    // whose frames must make nothing: a part shown late in a run then reuses it.
+    virtual void ReserveDrawStorage() {}
     virtual const Lattice::Clipping::UIConvexHull& GetConvexHull() const;
     // Where this component's draw layers are found: the running manager (null without one).
     Lattice::IComponentDrawLayerSource* GetDrawLayerSource() const;

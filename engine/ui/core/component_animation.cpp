@@ -1,6 +1,8 @@
 // The component's side of animation playback: its named animations, the list of those playing, and
 // the notifications of a finished one.
 #include "engine/ui/core/animation_finished_deferred_event.h"
+
+#include "engine/core/critical_section.h"
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/user_interface_manager.h"
 
@@ -11,6 +13,75 @@ namespace Plinth
 {
 namespace Lattice
 {
+namespace
+{
+// The free blocks, linked through themselves. Never destroyed: an event may be deleted as the
+// process exits, after the statics.
+struct FreeBlock
+{
+    FreeBlock* next;
+};
+struct EventPool
+{
+    CriticalSection lock;
+    FreeBlock* free = nullptr;
+};
+EventPool& Pool()
+{
+    static EventPool* s_pool = new EventPool();
+    return *s_pool;
+}
+constexpr std::size_t c_eventBlock =
+    sizeof(AnimationFinishedDeferredEvent) > sizeof(FreeBlock) ? sizeof(AnimationFinishedDeferredEvent) : sizeof(FreeBlock);
+} // namespace
+
+void* AnimationFinishedDeferredEvent::operator new(std::size_t size)
+{
+    if (size != sizeof(AnimationFinishedDeferredEvent))
+        return ::operator new(size);
+    EventPool& pool = Pool();
+    {
+        ScopedLock scoped(pool.lock);
+        if (FreeBlock* block = pool.free)
+        {
+            pool.free = block->next;
+            return block;
+        }
+    }
+    return ::operator new(c_eventBlock);
+}
+
+void AnimationFinishedDeferredEvent::operator delete(void* block, std::size_t size)
+{
+    if (block == nullptr)
+        return;
+    if (size != sizeof(AnimationFinishedDeferredEvent))
+    {
+        ::operator delete(block);
+        return;
+    }
+    EventPool& pool = Pool();
+    ScopedLock scoped(pool.lock);
+    FreeBlock* freed = static_cast<FreeBlock*>(block);
+    freed->next = pool.free;
+    pool.free = freed;
+}
+
+void AnimationFinishedDeferredEvent::Reserve(std::size_t count)
+{
+    EventPool& pool = Pool();
+    ScopedLock scoped(pool.lock);
+    std::size_t held = 0;
+    for (const FreeBlock* block = pool.free; block != nullptr; block = block->next)
+        ++held;
+    for (; held < count; ++held)
+    {
+        FreeBlock* fresh = static_cast<FreeBlock*>(::operator new(c_eventBlock));
+        fresh->next = pool.free;
+        pool.free = fresh;
+    }
+}
+
 AnimationFinishedDeferredEvent::AnimationFinishedDeferredEvent(Component* component, const AsciiString& name)
     : UIDeferredEvent(Action(), component), m_component(component), m_name(name)
 {
@@ -53,6 +124,10 @@ UIAnimation* Component::AddAnimation(const AnimationName& name, int loop, const 
     {
         animation = fresh;
         m_animations[name] = animation;
+        // Room to play every animation the component has: the first play of one, in a run's
+        // frame, then makes nothing.
+        if (m_playingAnimations.capacity() < m_animations.size())
+            m_playingAnimations.reserve(m_animations.size());
     }
     animation->GetData().SetLoop(loop);
     animation->GetData().SetNextAnimation(nextAnimation);
@@ -366,5 +441,6 @@ void Component::SetAnimations(const Lattice::AnimationPtrMap& animations)
         if (copy->IsRunning())
             copy->Stop();
     }
+    m_playingAnimations.reserve(m_animations.size());
 }
 } // namespace Plinth

@@ -168,6 +168,7 @@ public:
     AsciiString ToString() const override;
     // Outline of the part of this component that is not clipped away; empty off screen.
     const Lattice::Clipping::UIConvexHull& GetConvexHull() const override { return m_clippedConvexHull; }
+    void ReserveDrawStorage() override;
 
     // --- Bounds and layout (component_visual_layout.cpp) ---
     PlinthRectangleT<float> GetClientBounds() const override;

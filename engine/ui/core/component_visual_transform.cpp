@@ -289,6 +289,15 @@ void ComponentVisual::UpdateClipping()
     AdvanceClippingChangeTag();
 }
 
+void ComponentVisual::ReserveDrawStorage()
+{
+    // A rectangle cut by a turned one keeps at most eight corners.
+    constexpr uint32_t c_corners = 8;
+    m_localClipHull.Reserve(c_corners);
+    m_clippedConvexHull.Reserve(c_corners);
+    m_clipScratchHull.Reserve(c_corners);
+}
+
 void ComponentVisual::GetLocalSpaceClippingBounds(Lattice::Clipping::UIConvexHull& hull) const
 {
     Lattice::Clipping::SetConvexHullFromRectangle(GetClientBounds(), hull);

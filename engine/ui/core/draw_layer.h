@@ -53,6 +53,8 @@ public:
     // A component marked for deletion is never listed.
     void AddComponent(Component* component);
     void Clear() { m_components.Clear(); }
+    // Room for count components at once.
+    void Reserve(unsigned int count) { m_components.Reserve(count); }
     bool IsEmpty() const { return m_components.IsEmpty(); }
     // Slots, the empty ones included.
     unsigned int GetCount() const { return m_components.Size(); }

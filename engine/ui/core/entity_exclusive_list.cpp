@@ -66,6 +66,14 @@ void EntityExclusiveList::Add(GameCoreEntity* entity, int duplicateAction)
     m_slots.push_back(slot);
 }
 
+void EntityExclusiveList::Reserve(unsigned int count)
+{
+    m_slots.reserve(count);
+    m_free.reserve(count);
+    for (size_t held = m_slots.size() + m_free.size(); held < count; ++held)
+        m_free.push_back(new EntityExclusiveListSlot());
+}
+
 void EntityExclusiveList::Clear()
 {
     m_free.reserve(m_free.size() + m_slots.size());

@@ -50,6 +50,8 @@ public:
     bool IsEmpty() const { return m_slots.empty(); }
     unsigned int Size() const { return static_cast<unsigned int>(m_slots.size()); }
     void Clear();
+    // Room for count entities: slots made and kept free, so that adding them later makes nothing.
+    void Reserve(unsigned int count);
 
 private:
     std::vector<EntityExclusiveListSlot*> m_slots;

@@ -42,6 +42,17 @@ bool PostInvokeLater(const Delegate<void()>& call)
     return true;
 }
 
+UIDeferredWork::UIDeferredWork()
+{
+    // The queues are swapped with their running halves each cycle: both halves keep room for the
+    // events a busy frame queues (animations ending), so such a frame makes nothing.
+    constexpr size_t c_room = 64;
+    m_eventQueue.reserve(c_room);
+    m_eventsRunning.reserve(c_room);
+    m_temporaryEventQueue.reserve(c_room);
+    m_temporaryEventsRunning.reserve(c_room);
+}
+
 UIDeferredWork::~UIDeferredWork()
 {
     Clear();

@@ -80,7 +80,7 @@ class UIDeferredWork
 public:
     static constexpr unsigned int c_maxCycles = 16;
 
-    UIDeferredWork() = default;
+    UIDeferredWork();
     ~UIDeferredWork();
     UIDeferredWork(const UIDeferredWork&) = delete;
     UIDeferredWork& operator=(const UIDeferredWork&) = delete;

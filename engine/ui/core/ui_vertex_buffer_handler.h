@@ -25,6 +25,8 @@ public:
     void UpdateFromHull(const Lattice::Clipping::UIConvexHull& hull, Colour colour);
 
     const VertBatchBuffer& GetVertices() const { return m_vertices; }
+    // Room for count vertices.
+    void Reserve(uint32_t count) { m_vertices.reserve(count); }
     bool IsDirty() const { return m_dirty != 0; }
     void SetDirty() { m_dirty = 1; }
     // No vertices and nothing to rebuild: for an owner that draws something else for a while.

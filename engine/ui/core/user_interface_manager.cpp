@@ -2,6 +2,7 @@
 
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/animation_finished_deferred_event.h"
 #include "engine/ui/core/component_definition.h"
 #include "engine/ui/core/crud_script.h"
 #include "engine/ui/core/entity_system.h"
@@ -164,6 +165,10 @@ void UserInterfaceManager::Init(const LatticeProjectConfiguration& configuration
     if (GetMainView() != nullptr)
         LoadRenderResources();
     CreateDrawLayers();
+    // A touch lists the components under it, and an animation's end queues an event: room for a
+    // crowded screen's worth, so the frames of a touch or an ending make nothing.
+    m_touchedComponents.reserve(64);
+    Lattice::AnimationFinishedDeferredEvent::Reserve(64);
 
     for (const LatticeProjectConfigurationTypes::PropertyDefaultOverride& entry : m_configuration.m_propertyOverrides)
         OverrideComponentDefaultProperty(entry.componentType.GetValue(), entry.propertyName.GetValue(), entry.value);

@@ -384,6 +384,13 @@ public:
     // frame; while a dialog screen is open the screens behind it are stamped, not updated, so they
     // stay drawn but frozen.
     void Update(float dt);
+    // Brings a screen shown after this frame's update into the frame: updated without time
+    // passing, laid out and queued with the others, so this frame draws it. Room is made first for
+    // every part the screen has, shown or not (draw slots, batch layers, outlines), so a part it
+    // shows later reuses it. What a screen's first show makes is then made in the frame that shows
+    // it, not in the next. Before the frame's update only the room is made: the update brings the
+    // screen in.
+    void UpdateScreenNow(Component* screen);
     // Asked first by every update, with its time step: true when the game takes the update over.
     // The shell installs the game's answer; without one the manager runs the update itself.
     using GameUpdateHook = bool (*)(float dt);
@@ -450,6 +457,8 @@ public:
     void ProcessDrawList(ComponentDrawLayer* layer, VertBatch_GLES2& batch, bool pack);
     // Enabled and visible components draw; false for the others.
     bool DrawInternal(Component* component, VertBatchLayer* layer);
+    // The room of UpdateScreenNow: every drawable component of the screen counted into its layer.
+    void ReserveDrawStorage(Component* screen);
     // False when the layer's render target has no size or no texture could be made for it: its
     // matrices would be undefined, so the layer is not drawn.
     bool BeginRenderDrawLayer(ComponentDrawLayer* layer);
@@ -838,6 +847,8 @@ private:
     Component* m_focusedComponent = nullptr;
     int m_focusExclusive = 0;
     std::vector<Component*> m_touchedComponents;
+    // Batch layers a draw makes at the least: the most components a reserved screen's layer holds.
+    int m_reservedBatchLayers = 0;
     int m_inputConsumedThisFrame = 0;
     int m_inputConsumedLastFrame = 0;
     float m_pointerPositionAtFrameStart[2] = {0.0f, 0.0f};

@@ -34,11 +34,15 @@ bool LayerNumberLess(const std::pair<int, ComponentDrawLayer*>& entry, int numbe
 }
 
 // The batch keeps the layers a larger draw layer made: one batch serves every draw layer, and
-// making them again each frame would allocate. Only the first slots' worth are ever drawn.
+// making them again each frame would allocate. Only the first slots' worth are ever drawn. Each
+// layer has room for an outline of every slot, the most a pack can record in one.
 void EnsureBatchLayers(VertBatchBase& batch, int count)
 {
-    if (batch.GetNumLayers() < count)
-        batch.SetNumLayers(count);
+    if (batch.GetNumLayers() >= count)
+        return;
+    batch.SetNumLayers(count);
+    for (int i = 0; i < count; ++i)
+        batch.GetLayer(i)->ReserveHulls(static_cast<size_t>(count));
 }
 
 // Whether a batch layer holds geometry that no recorded outline stands for: anything may lie under
@@ -84,6 +88,38 @@ bool HasGeometry(const VertBatchLayer& layer)
             return true;
     }
     return false;
+}
+
+// Counts the drawable components of a tree into their draw layers, shown or not, resolving the
+// layers as the queueing does, and lets each make its drawing room.
+void CountDrawable(Lattice::IComponentDrawLayerSource& source, Component* component, int inheritedLayer,
+                   std::vector<std::pair<int, unsigned int>>& counts)
+{
+    // Trees are no deeper than creation allows (c_maxComponentTreeDepth), so recursion is bounded.
+    if (component == nullptr || component->IsMarkedForDeletion())
+        return;
+    int layer = component->GetDrawLayer();
+    if (layer < 0)
+        layer = inheritedLayer;
+    if (IsDrawnVisual(component))
+    {
+        component->ReserveDrawStorage();
+        auto at = std::find_if(counts.begin(), counts.end(), [layer](const auto& entry) { return entry.first == layer; });
+        if (at == counts.end())
+            counts.emplace_back(layer, 1u);
+        else
+            ++at->second;
+    }
+    int childLayer = layer;
+    if (const AsciiString* targetName = GetRenderTargetLayerName(component))
+    {
+        const ComponentDrawLayer* target = targetName->IsEmpty() ? nullptr : source.GetComponentDrawLayer(*targetName);
+        if (target == nullptr)
+            return;
+        childLayer = target->GetLayerIndex();
+    }
+    for (Component* child = component->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
+        CountDrawable(source, child, childLayer, counts);
 }
 } // namespace
 
@@ -198,6 +234,22 @@ void UserInterfaceManager::QueueForDrawInternal(Lattice::IComponentDrawLayerSour
     }
     for (Component* child = component->GetFirstChild(); child != nullptr; child = child->GetNextSibling())
         QueueForDrawInternal(source, child, childLayer);
+}
+
+void UserInterfaceManager::ReserveDrawStorage(Component* screen)
+{
+    std::vector<std::pair<int, unsigned int>> counts;
+    CountDrawable(*this, screen, screen->GetDrawLayer(), counts);
+    for (const auto& entry : counts)
+    {
+        ComponentDrawLayer* layer = GetComponentDrawLayer(entry.first);
+        if (layer == nullptr)
+            continue;
+        // What the other screens queue into the layer now, and all of this one.
+        const unsigned int room = layer->GetCount() + entry.second;
+        layer->Reserve(room);
+        m_reservedBatchLayers = std::max(m_reservedBatchLayers, static_cast<int>(room));
+    }
 }
 
 // --- Drawing one layer -----------------------------------------------------------------------
@@ -354,7 +406,7 @@ void UserInterfaceManager::ProcessDrawList(ComponentDrawLayer* layer, VertBatch_
             component->PrepareToDraw();
     }
     batch.Clear();
-    EnsureBatchLayers(batch, static_cast<int>(slots));
+    EnsureBatchLayers(batch, std::max(static_cast<int>(slots), m_reservedBatchLayers));
     int32_t highest = 0;
     if (!pack)
     {

@@ -374,6 +374,44 @@ TEST_F(Queueing, EachDrawableGoesToItsOwnOrItsParentsLayerAndRenderTargetsRedire
     EXPECT_EQ(Listed(3), Strings{});
 }
 
+TEST_F(Queueing, AScreenShownAfterTheFramesUpdateIsBroughtIntoThatFrame)
+{
+    using Strings = std::vector<std::string>;
+    Make<DrawFixture::Quad>(m_screen, "a");
+    Frame();
+    ASSERT_EQ(Listed(5), Strings{"a"});
+
+    // Shown by the game after the interface's update: the frame would draw the screen only in the
+    // next one.
+    DrawFixture::Screen* late =
+        m_manager->CreateComponent<DrawFixture::Screen>(m_manager->GetRootComponent(), AsciiString("late"));
+    late->SetViewport(480, 320);
+    late->SetDrawLayer(5);
+    Make<DrawFixture::Quad>(late, "shown");
+    DrawFixture::Quad* later = Make<DrawFixture::Quad>(late, "later");
+    later->SetEnabled(false);
+    EXPECT_EQ(Listed(5), Strings{"a"});
+    m_manager->UpdateScreenNow(late);
+    EXPECT_EQ(Listed(5), (Strings{"a", "shown"}));
+    EXPECT_GE(late->GetLastUpdatedFrame(), 0);
+
+    // The next frames list it as any other; a part shown later joins it.
+    Frame();
+    later->SetEnabled(true);
+    Frame();
+    EXPECT_EQ(Listed(5), (Strings{"a", "shown", "later"}));
+
+    // Before the frame's update it only makes room: the update brings the screen in, once.
+    Timing::Update();
+    m_manager->UpdateScreenNow(late);
+    EXPECT_EQ(Listed(5), (Strings{"a", "shown", "later"}));
+    m_manager->Update(0.016f);
+    EXPECT_EQ(Listed(5), (Strings{"a", "shown", "later"}));
+    // A component that is no screen of the root is left alone.
+    m_manager->UpdateScreenNow(later);
+    EXPECT_EQ(Listed(5), (Strings{"a", "shown", "later"}));
+}
+
 TEST_F(Queueing, NonStrictComponentsDrawAboveStrictOnes)
 {
     DrawFixture::Quad* strict = QuadAt(m_screen, "strict", 0, 0, 10, 10);

@@ -194,6 +194,44 @@ void UserInterfaceManager::Update(float dt)
     fonts->SetVerticalSign(savedSign);
 }
 
+void UserInterfaceManager::UpdateScreenNow(Component* screen)
+{
+    if (m_rootComponent == nullptr || screen == nullptr || screen->GetParent() != m_rootComponent)
+        return;
+    ReserveDrawStorage(screen);
+    if (m_frameIndex != Timing::GetCurrentFrameCount() || !IsLiveEnabled(screen) || m_updatingScene != 0)
+        return;
+    FontInterface* fonts = FontInterface::GetInstance();
+    const float savedSign = fonts->GetVerticalSign();
+    fonts->SetVerticalSign(-1.0f);
+    {
+        // The same locks, in the same order, as the frame's update.
+        Lattice::SceneChangeLock lock;
+        {
+            ScopedLock entityLock(GameCore::Internal::GetCriticalSection());
+            ScopedLock sceneLock(Lattice::GetCriticalSectionUpdateScene());
+            m_updatingScene = 1;
+            m_sceneLocked = true;
+            {
+                Lattice::ScopedRestrictedModification restricted(true);
+                // Behind an open dialog a screen is stamped, as the update leaves it.
+                if (m_topDialogScreen != nullptr && m_topDialogScreen != screen && !IsTransitioningOut(m_topDialogScreen))
+                    UpdateInternalCurrentFrameIndices(screen);
+                else
+                    UpdateInternal(0.0f, screen);
+                m_deferredWork.RunScenePasses();
+            }
+            m_sceneLocked = false;
+            m_updatingScene = 0;
+        }
+        PostUpdateInternal(screen);
+        PerformLayout();
+        ClearDrawLayers();
+        QueueScreensForDraw();
+    }
+    fonts->SetVerticalSign(savedSign);
+}
+
 void UserInterfaceManager::UpdateViewport()
 {
     const DisplayManager::Viewport viewport = DisplayManager::GetInstance()->GetViewport();

@@ -276,6 +276,13 @@ void ComponentTexture::Update(float dt)
     ComponentVisual::Update(dt);
 }
 
+void ComponentTexture::ReserveDrawStorage()
+{
+    ComponentVisual::ReserveDrawStorage();
+    // Its vertices are its clipped outline's.
+    m_vertexBuffer.Reserve(8);
+}
+
 void ComponentTexture::UpdateClipping()
 {
     ComponentVisual::UpdateClipping();

@@ -41,6 +41,7 @@ public:
     void OnAbsoluteColourChanged() override;
     void UpdateClipping() override;
     void GetLocalSpaceClippingBounds(Lattice::Clipping::UIConvexHull& hull) const override;
+    void ReserveDrawStorage() override;
 
     virtual _Vector2<float> GetUVCoordPos() const;
     virtual _Vector2<float> GetUVCoordSize() const;

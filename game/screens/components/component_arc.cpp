@@ -198,6 +198,9 @@ void ComponentArc::AddUntexturedTriangles(std::vector<Triangle>& triangles)
 
 void ComponentArc::AddTexturedTriangles(std::vector<Triangle>& triangles)
 {
+    // Five at the most; the count changes with the angle, which a timer moves every frame.
+    if (triangles.capacity() < 5)
+        triangles.reserve(5);
     const _Vector2<float> pos = GetUVCoordPos();
     const _Vector2<float> size = GetUVCoordSize();
     const float r = static_cast<float>(m_radius);
