@@ -67,10 +67,14 @@ protected:
 };
 
 // The program's screens, with the in-game screen stood in for: it is there, and what is played
-// on it is written down with the countdown's time left.
+// on it is written down with the countdown's time left. The run's own screens stay away: their
+// texts, drawn by this test's bare frame, would wait for a glyph atlas that only the shell's frame
+// hands back.
 class RecordingScreens : public ScreensInterface
 {
 public:
+    void ShowInGameScreen(GameContext&) override {}
+    void DisplayEndRunScreen() override {}
     bool HasComponent(const char* path) override
     {
         return std::string(path) == ".InGame" || ScreensInterface::HasComponent(path);
