@@ -15,7 +15,6 @@
 #include "game/screens/loading_mask_screen.h"
 #include "game/screens/pause_screen.h"
 #include "game/screens/rate_prompt.h"
-#include "game/screens/screen_handles.h"
 #include "game/screens/components/component_actor.h"
 #include "game/screens/components/component_arc.h"
 #include "game/screens/components/component_button_push.h"
@@ -365,7 +364,7 @@ void ScreensInterface::CreatePauseScreen()
 void ScreensInterface::DisplayPauseScreen()
 {
     if (m_pauseScreen != nullptr)
-        m_pauseScreen->Show();
+        m_pauseScreen->Display();
 }
 
 void ScreensInterface::ClosePauseMenu()
@@ -382,8 +381,7 @@ void ScreensInterface::SetPauseScreenLayer(int layer)
 
 void ScreensInterface::ShowLoadingMask()
 {
-    if (!BringBackFromFade(*m_loadingMask))
-        m_loadingMask->Display();
+    m_loadingMask->Display();
 }
 
 void ScreensInterface::HideLoadingMask()

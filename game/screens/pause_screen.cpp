@@ -4,7 +4,6 @@
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_context.h"
-#include "game/screens/screen_handles.h"
 
 #include <utility>
 
@@ -57,13 +56,6 @@ void PauseScreen::SetLayer(int32_t layer)
     Update(0.0f);
 }
 
-void PauseScreen::Show()
-{
-    if (BringBackFromFade(*this))
-        Opened();
-    else
-        Display();
-}
 
 void PauseScreen::OnScreenPtrBound()
 {

@@ -29,9 +29,6 @@ public:
 
     // Keeps the bound screen in the stored draw layer.
     void Update(float dt) override;
-    // Shows the menu: loaded and bound afresh, or, when a close is still fading it out, brought
-    // back as it is, since the fade's end would take it away.
-    void Show();
 
     // The triggers' handlers: the resume countdown started, or the run left, and the menu closed.
     void ResumeGame();
@@ -52,7 +49,7 @@ protected:
 
 private:
     GameContext* Game() const;
-    // What every opening of the menu does, bound afresh or brought back.
+    // What the menu does each time it opens.
     void Opened();
     void OnResumePressed(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
     void OnQuitPressed(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
