@@ -14,6 +14,7 @@
 #include "game/economy/game_economy.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/game_interfaces.h"
+#include "game/road_trace.h"
 #include "game/screens/game_screens.h"
 #include "game/ui_demo.h"
 
@@ -119,6 +120,7 @@ void GraveRunnerGame::SystemInit(int argc, const char** argv)
 
 void GraveRunnerGame::GameInit(int argc, const char** argv)
 {
+    RoadTrace::Install();
     Game::GameInit(argc, argv);
     if (g_demonstration == Demonstration::UserInterface)
         UiDemo::Start();
@@ -184,4 +186,5 @@ void GraveRunnerGame::End()
     ClassicRuns::Get().End();
     GameTexts().Clear();
     Game::End();
+    RoadTrace::Close();
 }

@@ -3,6 +3,7 @@
 #include "engine/shell/run_game.h"
 #include "game/classic_runs.h"
 #include "game/grave_runner_game.h"
+#include "game/road_trace.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,7 +23,10 @@ const char c_developerUsage[] =
     "                         1/60 s unless --frame-interval says otherwise)\n"
     "  --run-profile FILE     the player profile the runs start from (JSON)\n"
     "  --run-touches FILE     touches by game frame: lines \"FRAME left|right [FRAMES]\"\n"
-    "  --run-trace FILE       write the runs' trace: a line per frame and per event\n";
+    "  --run-trace FILE       write the runs' trace: a line per frame and per event\n"
+    "  --screen-trace FILE    write the screens' trace as it goes: a line \"FRAME KIND NAME\" per\n"
+    "                         screen shown or removed, trigger fired, game script callback\n"
+    "                         answered, game-state switch and fade\n";
 
 // "--name value" or "--name=value"; true when argument i is the option, with its value taken.
 bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& missing)
@@ -58,6 +62,7 @@ int main(int argc, char** argv)
     std::vector<char*> kept;
     ClassicRuns::Options runs;
     bool frameIntervalGiven = false;
+    std::string screenTracePath;
     for (int i = 0; i < argc; ++i)
     {
         if (i == 0)
@@ -81,6 +86,14 @@ int main(int argc, char** argv)
             SetDemonstration(Demonstration::ClassicRuns);
             runs.once = true;
         }
+        else if (TakeValue(argc, argv, i, "--screen-trace", screenTracePath, missing))
+        {
+            if (missing)
+            {
+                std::fprintf(stderr, "grave-runner: %s needs a file\n", argv[i]);
+                return 2;
+            }
+        }
         else if (TakeValue(argc, argv, i, "--run-profile", runs.profilePath, missing) ||
                  TakeValue(argc, argv, i, "--run-touches", runs.touchesPath, missing) ||
                  TakeValue(argc, argv, i, "--run-trace", runs.tracePath, missing))
@@ -99,6 +112,18 @@ int main(int argc, char** argv)
             if (std::strncmp(argv[i], "--frame-interval", 16) == 0)
                 frameIntervalGiven = true;
             kept.push_back(argv[i]);
+        }
+    }
+    // Made before anything else happens, so a trace that cannot be written stops the program with
+    // nothing done.
+    if (!screenTracePath.empty())
+    {
+        std::string error;
+        if (!RoadTrace::Open(screenTracePath, error))
+        {
+            std::fprintf(stderr, "grave-runner: the screen trace %s cannot be made: %s\n", screenTracePath.c_str(),
+                         error.c_str());
+            return 2;
         }
     }
     // One command, one run: the scripted run's frames do not follow the machine's clock.

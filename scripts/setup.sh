@@ -28,6 +28,7 @@ PACKAGES=(
     libpng-dev
     xvfb
     xauth
+    xdotool
     libcurl4-openssl-dev
     libfreeimage-dev
     libfreetype-dev

@@ -4,6 +4,7 @@
 #include "engine/render/simple2d_system.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
+#include "game/core/screen_trace.h"
 
 void FadeManager::Init(GameContext&)
 {
@@ -36,6 +37,7 @@ void FadeManager::SetWhite()
 
 void FadeManager::Start(float durationMs, int32_t direction)
 {
+    TraceScreenEvent(ScreenEvent::Fade, direction == 0 ? "black" : "normal");
     m_direction = direction;
     m_completed = 0;
     m_running = true;

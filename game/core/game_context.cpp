@@ -1,5 +1,6 @@
 #include "game/core/game_context.h"
 
+#include "game/core/settings.h"
 #include "game/core/task_manager.h"
 
 int32_t GameContext::s_pauseExit = GameContext::PauseMenuShown;
@@ -52,4 +53,14 @@ int32_t GameContext::GetPreviousState() const
 int32_t GameContext::GetRequestedState() const
 {
     return m_taskManager != nullptr ? m_taskManager->GetRequested() : StateIdle;
+}
+
+void GameContext::StartResumeCountdown()
+{
+    s_pauseExit = PauseResumeCountdown;
+    const int32_t whole = static_cast<int32_t>(Settings::RESUME_COUNTDOWN_TIME);
+    m_resumeTimeLeft = static_cast<float>(whole);
+    // The cues count down from the first, which plays only when the time is whole; a fractional
+    // time would otherwise play "two" and "one" without "three".
+    m_resumeCueCount = static_cast<float>(whole) == Settings::RESUME_COUNTDOWN_TIME ? whole : 0;
 }

@@ -190,8 +190,12 @@ public:
     void SetPlayer(Actor* player) { m_player = player; }
     // The last value given to the countdown dial, in degrees (-360 at the start, towards 0).
     double GetResumeDial() const { return m_resumeDial; }
+    // The resume countdown from the top (the pause menu's step 5): the time left and the cues
+    // still to play set from RESUME_COUNTDOWN_TIME, truncated to whole seconds.
+    void StartResumeCountdown();
     // The pause menu has been bound (the pause screen sets it) and can be closed.
     void SetPauseMenuReady(bool ready) { m_pauseMenuReady = ready; }
+    bool IsPauseMenuReady() const { return m_pauseMenuReady; }
     // Set while the level changes environment; pausing waits for it to end.
     void SetEnvironmentTransition(bool on) { m_environmentTransition = on; }
     // The next update toggles the pause when nothing blocks it (the in-game pause button's ask).

@@ -47,6 +47,22 @@ public:
     virtual bool DrawSplashScreens(GameContext& /*game*/) { return false; }
     virtual void DestroySplashScreens() {}
 
+    // The frame's own screens. The pause menu ("Pause") is made as the game loads its content,
+    // shown when a run pauses and closed by its buttons or by the game, which may raise its draw
+    // layer (5 until told, and again once it closes). The loading mask ("LoadingMaskScreen")
+    // covers everything while input is locked and leaves with its transition when the lock ends.
+    // Without screens there are neither.
+    virtual void CreatePauseScreen() {}
+    virtual void DisplayPauseScreen() {}
+    virtual void ClosePauseMenu() {}
+    virtual void SetPauseScreenLayer(int /*layer*/) {}
+    virtual void ShowLoadingMask() {}
+    virtual void HideLoadingMask() {}
+    // The rate prompt's answers, given the dialog's button: accepting opens the store's review
+    // page; both remember that the player answered.
+    virtual void AcceptCallback(int /*button*/) {}
+    virtual void RejectCallback(int /*button*/) {}
+
     // The main menu (game state 2) and its part of the game's start-up, frame and shutdown. Only a
     // game that shows the menu declares its state, before the task manager is made; without it the
     // rest do nothing. Its content is loaded with the game's, the title screen is loaded once state

@@ -1,5 +1,7 @@
 #include "game/core/task_manager.h"
 
+#include "game/core/screen_trace.h"
+
 namespace
 {
 // Idle belongs to this library, so its entry is filled while static data is made: its object
@@ -99,6 +101,9 @@ void TaskManager::ApplySwitch(GameContext& game)
         return;
     if (TaskState* leaving = GetState(m_entered))
         leaving->Exit(game);
+    // Between the two, so the screens the leaving state takes down come before the line and those
+    // the new state puts up after it.
+    TraceScreenEvent(ScreenEvent::State, m_current);
     if (TaskState* entering = GetState(m_current))
         entering->Enter(game);
     m_previous = m_entered;

@@ -60,6 +60,7 @@
 #include "game/run/actors/magic_particle_manager.h"
 #include "game/run/actors/particle_system.h"
 #include "game/run/actors/particle_templates.h"
+#include "game/run/actors/player.h"
 #include "game/run/actors/spikes.h"
 #include "game/run/actors/weapon.h"
 #include "game/run/level.h"
@@ -527,14 +528,15 @@ void Game::LoadContent()
     Trace("FadeManager::Init");
     m_fade.Init(*this);
 
-    // Of the pause menu's textures, those the content holds; the rest come with their art. The
-    // last of the fourteen stays empty.
+    // The older pause menu's textures; the last of the fourteen stays empty.
     Trace("LegacyTextures");
     for (int i = 0; i < LegacyTextureCount - 1; ++i)
     {
         if (FileManager::GetInstance()->FileExists(c_legacyTextureNames[i], 0))
             m_legacyTextures[i] = LoadArtTexture(c_legacyTextureNames[i]);
     }
+    // The cross is drawn by the 2D system, which takes its own kind of texture.
+    m_pauseCross = LoadTexture2D("textures/btncross.tex");
 
     Trace("Input");
     delete m_input;
@@ -547,6 +549,7 @@ void Game::LoadContent()
         Trace("SplashScreens");
         GetGameScreens().CreateSplashScreens();
     }
+    GetGameScreens().CreatePauseScreen();
 
     // The interface's effects have been built by now too.
     StopIfAShaderFailed();
@@ -563,6 +566,7 @@ void Game::End()
     Trace("ReleaseTextures");
     for (Plinth::SmartPtr<Plinth::Texture>& texture : m_legacyTextures)
         texture.Clear();
+    m_pauseCross.Clear();
     Trace("CallExit");
     if (m_taskManager != nullptr)
         m_taskManager->CallExit(*this);
@@ -767,6 +771,7 @@ void Game::UpdateReal(float dt)
         Trace("Unlock");
         m_unlockPending = false;
         m_inputLocked = false;
+        GetGameScreens().HideLoadingMask();
     }
     AchievementManager::GetInstance()->Update(*this);
 
@@ -875,7 +880,11 @@ void Game::UpdateReal(float dt)
 
 bool Game::IsPauseBlocked()
 {
-    // The hero's dying states join these once the actors report them.
+    // A pause while the hero dies would hold the death dialog back behind the pause menu, and a
+    // resume would give the dying hero its countdown again.
+    const int hero = Hero::GetState();
+    if (hero == Player::StateDying || hero == Player::StateDead)
+        return true;
     return m_environmentTransition || m_fade.IsRunning() || (m_level != nullptr && m_level->IsShaking());
 }
 
@@ -1159,7 +1168,7 @@ void Game::PauseInit()
         m_buttons->Clear();
     s_pauseExit = PauseMenuShown;
     m_screenOffset = _Vector2<float>(0.0f, 0.0f);
-    // The pause screen is shown here once it exists.
+    GetGameScreens().DisplayPauseScreen();
     if (GetCurrentState() == StatePlayGame)
         GetGameScreens().SetHUDUpdateEnabled(true);
     if (m_gameSound != nullptr)
@@ -1242,16 +1251,26 @@ void Game::PausedDraw()
 {
     if (m_buttons != nullptr)
         m_buttons->Draw(*this);
-}
-
-void Game::StartResumeCountdown()
-{
-    s_pauseExit = PauseResumeCountdown;
-    const int32_t whole = static_cast<int32_t>(Settings::RESUME_COUNTDOWN_TIME);
-    m_resumeTimeLeft = static_cast<float>(whole);
-    // The cues count down from the first, which plays only when the time is whole; a fractional
-    // time would otherwise play "two" and "one" without "three".
-    m_resumeCueCount = static_cast<float>(whole) == Settings::RESUME_COUNTDOWN_TIME ? whole : 0;
+    // The crosses over the sound buttons of the older pause menu, for a switch that is off.
+    if (!m_pauseCross || Plinth::Simple2DSystem::GetInstance()->m_groups == nullptr)
+        return;
+    const bool tablet = IsiPadResolution();
+    const float a = tablet ? 13.0f : 26.0f;
+    const float b = tablet ? 18.0f : 36.0f;
+    const float c = tablet ? 11.0f : 22.0f;
+    const float d = tablet ? 16.0f : 32.0f;
+    const float x = g_logicalWindowSize.width / 2.0f;
+    const float y = g_logicalWindowSize.height / 2.0f - c;
+    const auto cross = [this, d](float at, float height)
+    {
+        Plinth::Simple2DSystem::GetInstance()->_DrawSprite(m_pauseCross, _Vector2<float>(at, height),
+                                                           _Vector2<float>(d, d), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f,
+                                                           Colour(0xFFFFFFFFu), nullptr, 0, -1, -1, -1, -1);
+    };
+    if (!Settings::AUDIO_ENABLED)
+        cross(x - a - b, y);
+    if (!Settings::MUSIC_ENABLED)
+        cross(x - a, y);
 }
 
 void Game::ResumeCountdown()
@@ -1278,6 +1297,9 @@ void Game::ResumeCountdown()
         m_resumeTimeLeft -= m_fixedStep;
         // A countdown time of 0 has no dial to turn.
         m_resumeDial = total != 0.0f ? static_cast<double>(m_resumeTimeLeft / total * -360.0f) : 0.0;
+        static const Plinth::AsciiString s_globals("Globals");
+        Plinth::Lattice::DataSourceManager::GetInstance().GetSource(s_globals)->GetModifier()["Timers"]["Resume"] =
+            m_resumeDial;
         return;
     }
     PauseDeinit();
@@ -1290,6 +1312,10 @@ void Game::ResumeCountdown()
 void Game::PlayCountdownCue(const char* animation)
 {
     Trace(animation);
+    // The countdown is the in-game screen's; a run shown without it only skips the cues.
+    static const char s_inGame[] = ".InGame";
+    if (GetGameScreens().HasComponent(s_inGame))
+        GetGameScreens().PlayComponentAnimation(s_inGame, animation, false);
 }
 
 void Game::ExitLevel()
@@ -1319,9 +1345,16 @@ int Game::QuitGame()
 
 void Game::ClosePauseMenu()
 {
-    // The pause screen closes itself once it exists; its menu is no longer ready.
+    GetGameScreens().ClosePauseMenu();
+    // The pause screen says so as it closes; without one the menu is no longer ready either.
     m_pauseMenuReady = false;
     m_pauseScreenLayer = 5;
+}
+
+void Game::SetPauseScreenLayer(int32_t layer)
+{
+    m_pauseScreenLayer = layer;
+    GetGameScreens().SetPauseScreenLayer(layer);
 }
 
 int Game::OnTogglePauseGame()
@@ -1347,6 +1380,7 @@ void Game::LockUserInput(uint32_t bits)
     if (GetCurrentState() == StatePlayGame)
         m_pauseRequested = true;
     m_inputLocked = true;
+    GetGameScreens().ShowLoadingMask();
 }
 
 void Game::UnlockUserInput(uint32_t bits)

@@ -121,8 +121,11 @@ public:
     int ResumeGame();
     int QuitGame();
     void ClosePauseMenu();
-    void SetPauseScreenLayer(int32_t layer) { m_pauseScreenLayer = layer; }
+    void SetPauseScreenLayer(int32_t layer);
     int OnTogglePauseGame();
+    // Whether a pause toggle waits this frame: the hero dying or dead, the level shaking or changing
+    // environment, or a fade running.
+    bool IsPauseBlocked();
     void LockUserInput(uint32_t bits);
     void UnlockUserInput(uint32_t bits);
 
@@ -173,15 +176,14 @@ private:
     // events' are scheduled afresh.
     void ScheduleReturnNotifications();
     void StateUpdate();
-    void StartResumeCountdown();
     void ResumeCountdown();
-    bool IsPauseBlocked();
 
     // The economy's queries the context hands out.
     GameServices m_ownServices;
     GameCamera m_camera;
     Fps m_fps;
     Plinth::SmartPtr<Plinth::Texture> m_legacyTextures[LegacyTextureCount];
+    Plinth::SmartPtr<Plinth::Texture2D> m_pauseCross;
 
     InternalDatabase m_database;
     bool m_becameActive = false;

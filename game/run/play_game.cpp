@@ -5,6 +5,7 @@
 #include "game/economy/save_file.h"
 
 #include "engine/audio/sound_manager.h"
+#include "engine/platform/dialog.h"
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/core/game_sound.h"
@@ -290,7 +291,15 @@ void PlayGame::DisplayRateNowIfAvailable(GameContext& game)
     if (level == nullptr || !level->IsMedalAwarded() || GameHighestUnlockedLevel() < 10)
         return;
     game.runRecords.ratePromptShown = true;
-    // The rate dialog and its buttons wait for the screens.
+    // The answers are the screens'; without them the buttons only close the dialog.
+    GameScreens& screens = GetGameScreens();
+    const GameServices& services = game.GetServices();
+    Plinth::DialogManager::GetInstance()->NewDialogWithText(
+        services.Translate("CODE_LOVE_GRAVERUNNER").c_str(), services.Translate("CODE_PLEASE_RATE").c_str(),
+        services.Translate("CODE_NO_THANKS").c_str(),
+        Plinth::Delegate1<void, int>(&screens, &GameScreens::RejectCallback),
+        services.Translate("CODE_RATE_NOW").c_str(),
+        Plinth::Delegate1<void, int>(&screens, &GameScreens::AcceptCallback), true);
 }
 
 void PlayGame::IncrementDeathCount(GameContext& game)

@@ -12,6 +12,9 @@
 #include "game/screens/achievement_notification.h"
 #include "game/screens/action.h"
 #include "game/screens/end_run_screen.h"
+#include "game/screens/loading_mask_screen.h"
+#include "game/screens/pause_screen.h"
+#include "game/screens/rate_prompt.h"
 #include "game/screens/components/component_actor.h"
 #include "game/screens/components/component_arc.h"
 #include "game/screens/components/component_button_push.h"
@@ -178,7 +181,8 @@ Component* ScreensInterface::Resolve(const char* path, bool quiet)
 
 // --- The run's questions ----------------------------------------------------------------------
 
-ScreensInterface::ScreensInterface() = default;
+// The mask is made with the screens, before the game starts: a lock may come at any time.
+ScreensInterface::ScreensInterface() : m_loadingMask(std::make_unique<LoadingMaskUIScreen>()) {}
 ScreensInterface::~ScreensInterface() = default;
 
 // --- The run's screens and the HUD ----------------------------------------------------------------
@@ -347,6 +351,52 @@ bool ScreensInterface::DrawSplashScreens(GameContext& game)
 void ScreensInterface::DestroySplashScreens()
 {
     m_splash.reset();
+}
+
+// --- The frame's own screens ---------------------------------------------------------------------
+
+void ScreensInterface::CreatePauseScreen()
+{
+    if (m_pauseScreen == nullptr)
+        m_pauseScreen = std::make_unique<PauseScreen>();
+}
+
+void ScreensInterface::DisplayPauseScreen()
+{
+    if (m_pauseScreen != nullptr)
+        m_pauseScreen->Display();
+}
+
+void ScreensInterface::ClosePauseMenu()
+{
+    if (m_pauseScreen != nullptr)
+        m_pauseScreen->ClosePauseMenu();
+}
+
+void ScreensInterface::SetPauseScreenLayer(int layer)
+{
+    if (m_pauseScreen != nullptr)
+        m_pauseScreen->SetLayer(layer);
+}
+
+void ScreensInterface::ShowLoadingMask()
+{
+    m_loadingMask->Display();
+}
+
+void ScreensInterface::HideLoadingMask()
+{
+    m_loadingMask->UnloadTransitionOut();
+}
+
+void ScreensInterface::AcceptCallback(int button)
+{
+    ::AcceptCallback(button);
+}
+
+void ScreensInterface::RejectCallback(int button)
+{
+    ::RejectCallback(button);
 }
 
 void ScreensInterface::PlayComponentAnimation(const char* path, const char* animation, bool)

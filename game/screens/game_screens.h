@@ -6,6 +6,8 @@
 class EndRunScreen;
 class HUD;
 class InGameScreen;
+class LoadingMaskUIScreen;
+class PauseScreen;
 class SplashScreens;
 
 #include <memory>
@@ -64,6 +66,16 @@ public:
     bool UpdateSplashScreens(GameContext& game) override;
     bool DrawSplashScreens(GameContext& game) override;
     void DestroySplashScreens() override;
+    void CreatePauseScreen() override;
+    void DisplayPauseScreen() override;
+    void ClosePauseMenu() override;
+    void SetPauseScreenLayer(int layer) override;
+    void ShowLoadingMask() override;
+    void HideLoadingMask() override;
+    void AcceptCallback(int button) override;
+    void RejectCallback(int button) override;
+    PauseScreen* GetPauseScreen() const { return m_pauseScreen.get(); }
+    LoadingMaskUIScreen* GetLoadingMask() const { return m_loadingMask.get(); }
     void PlayComponentAnimation(const char* path, const char* animation, bool loop) override;
     void StopComponentAnimation(const char* path, const char* animation) override;
     bool IsComponentAnimationPlaying(const char* path, const char* animation) override;
@@ -106,6 +118,8 @@ private:
     std::vector<Kept> m_paths;
     std::unique_ptr<SplashScreens> m_splash;
     std::unique_ptr<EndRunScreen> m_endRunScreen;
+    std::unique_ptr<PauseScreen> m_pauseScreen;
+    std::unique_ptr<LoadingMaskUIScreen> m_loadingMask;
     Level* m_endRunLevel = nullptr;
     std::unique_ptr<InGameScreen> m_inGame;
     Level* m_inGameLevel = nullptr;

@@ -238,6 +238,10 @@ const std::vector<ScreenContract> c_contracts = {
          {"ShowSilverTarget", "ComponentTrigger"},
          {"ShowGoldTarget", "ComponentTrigger"},
          {"CollectCogling", "ComponentTrigger"}}},
+    {"Pause",
+     {{"Barrier", "ComponentQuad"}, {"ResumeButton", "ComponentTexture"}, {"QuitButton", "ComponentTexture"},
+      {"ResumeButtonPressed", "ComponentTrigger"}, {"QuitButtonPressed", "ComponentTrigger"}}},
+    {"LoadingMaskScreen", {{"Blocker", "ComponentQuad"}, {"Spinner", "ComponentVisual"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
