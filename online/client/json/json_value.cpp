@@ -1108,10 +1108,39 @@ void JsonValue::AssignInPlace(const IValue& otherValue)
 
 void JsonValue::OverwriteFrom(const JsonValue& other)
 {
-    if (m_type != other.m_type || !IsContainer())
+    if (m_type != other.m_type)
     {
         Reset();
         CopyContentFrom(other);
+        return;
+    }
+    if (!IsContainer())
+    {
+        // The owner's hash is already cleared, so a scalar of the same type only takes the value.
+        switch (m_type)
+        {
+        case JsonType_Bool:
+            m_bool = other.m_bool;
+            break;
+        case JsonType_Int:
+            m_int = other.m_int;
+            break;
+        case JsonType_UInt:
+            m_uint = other.m_uint;
+            break;
+        case JsonType_Double:
+            m_double = other.m_double;
+            break;
+        case JsonType_String:
+            if (m_string != other.m_string)
+                m_string = other.m_string;
+            break;
+        default:
+            break;
+        }
+        ++m_changeCount;
+        m_hash = other.m_hash;
+        m_hashValid = other.m_hashValid;
         return;
     }
     // Cleared first, so that the changes below stop their walk up here.
@@ -1139,13 +1168,20 @@ void JsonValue::OverwriteFrom(const JsonValue& other)
         auto it = members.begin();
         for (const auto& entry : other.m_object.members)
         {
-            while (it != members.end() && less(it->first, entry.first))
+            HashText ours;
+            HashText theirs;
+            const std::string_view text = theirs.Of(*entry.second.key);
+            // Keys that share the hash and the text are the same key: one comparison settles it.
+            const auto same = [&](const MemberMap::iterator& at) {
+                return at->first.hash == entry.first.hash && ours.Of(*at->first.key) == text;
+            };
+            while (it != members.end() && !same(it) && less(it->first, entry.first))
             {
                 Disown(it->second.value.Get());
                 it->second.key->m_owner.Detach();
                 it = members.erase(it);
             }
-            if (it != members.end() && !less(entry.first, it->first))
+            if (it != members.end() && same(it))
             {
                 // The same text; an Int key and a String key of that text are one key, and the
                 // key keeps the other side's form as a copy would.
