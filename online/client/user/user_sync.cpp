@@ -37,17 +37,22 @@ IValue* Member(IValue* object, const char* name)
 // The member of a section that goes by the same name as a reply's record. The two sections keep
 // their members in the same order and mostly hold the same ones, so the member at the walk's
 // position (or the one after it, past a record only the section has) is tried before a look-up;
-// a walk that has lost step still finds every member, only less quickly.
+// a walk that has lost step still finds every member, only less quickly. A record added to the
+// section sends its next positional read back to the first member, so after a few misses (a reply
+// of new records) the walk gives way to plain look-ups.
 struct SectionWalk
 {
+    static constexpr uint32_t c_missesBeforeLookUps = 8;
+
     IValue* m_section = nullptr;
     uint32_t m_position = 0;
+    uint32_t m_misses = 0;
 
     IValue* Find(const char* name, uint32_t length)
     {
         if (!m_section || !m_section->IsObject())
             return nullptr;
-        for (uint32_t ahead = 0; ahead < 2; ++ahead)
+        for (uint32_t ahead = 0; ahead < 2 && m_misses < c_missesBeforeLookUps; ++ahead)
         {
             IValue* key = m_section->GetMemberName(m_position + ahead);
             uint32_t keyLength = 0;
@@ -58,6 +63,8 @@ struct SectionWalk
                 return m_section->GetMemberAt(m_position - 1);
             }
         }
+        if (m_misses < c_missesBeforeLookUps)
+            ++m_misses;
         return Member(m_section, name);
     }
 };
