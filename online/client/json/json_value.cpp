@@ -1,5 +1,6 @@
 #include "online/client/json/json_value.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -1089,6 +1090,130 @@ void JsonValue::Assign(const IValue& otherValue)
     }
     Reset();
     CopyContentFrom(other);
+}
+
+void JsonValue::AssignInPlace(const IValue& otherValue)
+{
+    const JsonValue& other = static_cast<const JsonValue&>(otherValue);
+    if (m_frozen || &other == this)
+        return;
+    if (other.IsInside(*this) || IsInside(other))
+    {
+        Assign(other);
+        return;
+    }
+    InvalidateHash();
+    OverwriteFrom(other);
+}
+
+void JsonValue::OverwriteFrom(const JsonValue& other)
+{
+    if (m_type != other.m_type)
+    {
+        Reset();
+        CopyContentFrom(other);
+        return;
+    }
+    if (!IsContainer())
+    {
+        // The owner's hash is already cleared, so a scalar of the same type only takes the value.
+        switch (m_type)
+        {
+        case JsonType_Bool:
+            m_bool = other.m_bool;
+            break;
+        case JsonType_Int:
+            m_int = other.m_int;
+            break;
+        case JsonType_UInt:
+            m_uint = other.m_uint;
+            break;
+        case JsonType_Double:
+            m_double = other.m_double;
+            break;
+        case JsonType_String:
+            if (m_string != other.m_string)
+                m_string = other.m_string;
+            break;
+        default:
+            break;
+        }
+        ++m_changeCount;
+        m_hash = other.m_hash;
+        m_hashValid = other.m_hashValid;
+        return;
+    }
+    // Cleared first, so that the changes below stop their walk up here.
+    m_hashValid = false;
+    if (m_type == JsonType_Array)
+    {
+        const size_t common = std::min(m_array.size(), other.m_array.size());
+        for (size_t i = 0; i < common; ++i)
+            m_array[i]->OverwriteFrom(*other.m_array[i]);
+        for (size_t i = common; i < m_array.size(); ++i)
+            Disown(m_array[i].Get());
+        m_array.resize(common);
+        for (size_t i = common; i < other.m_array.size(); ++i)
+        {
+            JsonValue* copy = new JsonValue(*other.m_array[i]);
+            Adopt(copy);
+            m_array.emplace_back(copy);
+        }
+    }
+    else
+    {
+        // Both maps are in key order: one walk pairs the keys they share.
+        MemberMap& members = m_object.members;
+        const KeyLess less;
+        auto it = members.begin();
+        for (const auto& entry : other.m_object.members)
+        {
+            HashText ours;
+            HashText theirs;
+            const std::string_view text = theirs.Of(*entry.second.key);
+            // Keys that share the hash and the text are the same key: one comparison settles it.
+            const auto same = [&](const MemberMap::iterator& at) {
+                return at->first.hash == entry.first.hash && ours.Of(*at->first.key) == text;
+            };
+            while (it != members.end() && !same(it) && less(it->first, entry.first))
+            {
+                Disown(it->second.value.Get());
+                it->second.key->m_owner.Detach();
+                it = members.erase(it);
+            }
+            if (it != members.end() && same(it))
+            {
+                // The same text; an Int key and a String key of that text are one key, and the
+                // key keeps the other side's form as a copy would.
+                JsonValue& key = *it->second.key;
+                if (key.m_type != entry.second.key->m_type)
+                {
+                    key.Reset();
+                    key.CopyContentFrom(*entry.second.key);
+                }
+                it->second.value->OverwriteFrom(*entry.second.value);
+                ++it;
+                continue;
+            }
+            JsonValue* key = new JsonValue(*entry.second.key);
+            JsonValue* value = new JsonValue(*entry.second.value);
+            Adopt(key);
+            Adopt(value);
+            value->m_key.Attach(key);
+            members.emplace_hint(it, MapKey{entry.first.hash, key},
+                                 Member{StrongPtr<JsonValue>(key), StrongPtr<JsonValue>(value)});
+        }
+        while (it != members.end())
+        {
+            Disown(it->second.value.Get());
+            it->second.key->m_owner.Detach();
+            it = members.erase(it);
+        }
+        m_object.cursorPosition = UINT32_MAX;
+    }
+    ++m_changeCount;
+    m_hash = other.m_hash;
+    m_hashValid = other.m_hashValid;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -154,6 +154,14 @@ public:
     JsonType GetType() const { return m_type; }
     uint32_t GetChangeCount() const { return m_changeCount; }
 
+    // The member of that name, or null: unlike GetMember, never adds one, and unlike HasMember
+    // followed by GetMember, looks only once.
+    IValue* FindMemberNamed(const char* name) const { return name ? FindMember(std::string_view(name)) : nullptr; }
+    // Assign for a large value that mostly keeps its shape: members and elements found on both sides
+    // are overwritten where they stand instead of being freed and made again, so only what differs
+    // allocates. The result equals Assign's; a value held from inside keeps up with its new content.
+    void AssignInPlace(const IValue& other);
+
 protected:
     // The shared null: every change is refused.
     struct FrozenTag
@@ -217,6 +225,7 @@ private:
     void ConvertArrayToObject();
     void CopyContentFrom(const JsonValue& other);
     void TakeContentFrom(JsonValue& other);
+    void OverwriteFrom(const JsonValue& other);
     bool IsInside(const JsonValue& container) const;
     void Changed();
     JsonValue* NewChild();

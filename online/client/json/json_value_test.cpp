@@ -456,6 +456,83 @@ TEST(JsonValue, AssigningFromInsideItselfKeepsTheSource)
     EXPECT_EQ(copy.GetMember("x")->GetParent(), &copy);
 }
 
+// Overwriting in place must end exactly where Assign ends, whatever the two shapes: the same text,
+// the same hash as a fresh copy, and no stale hash left above.
+TEST(JsonValue, AssigningInPlaceEndsWhereAssignEnds)
+{
+    const struct
+    {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {R"({"a":{"x":1,"y":[1,2,3]},"b":"t"})", R"({"a":{"x":2,"y":[1,2,3]},"b":"t"})"},
+        {R"({"a":1,"b":2,"c":3})", R"({"b":2})"},
+        {R"({"b":2})", R"({"a":1,"b":{"deep":[true,null]},"c":3})"},
+        {R"([1,[2,3],{"k":"v"}])", R"([1,[2],{"k":"w"},4,5])"},
+        {R"([1,2,3,4])", R"([9])"},
+        {R"({"a":[1,2]})", R"({"a":{"0":1}})"},
+        {R"({"a":"text"})", R"({"a":2.5})"},
+        {R"("scalar")", R"({"now":"object"})"},
+        {R"({"gone":{"deep":1}})", "null"},
+    };
+    for (const auto& c : cases)
+    {
+        JsonValue root;
+        root.Parse(R"({"inner":null,"side":1})");
+        root.GetMember("inner")->Parse(c.before);
+        const uint32_t hashBefore = root.GetHash();
+        JsonValue source;
+        source.Parse(c.after);
+        source.GetHash();
+        static_cast<JsonValue*>(root.GetMember("inner"))->AssignInPlace(source);
+
+        JsonValue expected;
+        expected.Parse(R"({"inner":null,"side":1})");
+        expected.GetMember("inner")->Assign(source);
+        EXPECT_EQ(Text(root), Text(expected)) << c.before << " -> " << c.after;
+        JsonValue reread;
+        reread.Parse(Text(root).c_str());
+        EXPECT_EQ(root.GetHash(), reread.GetHash()) << c.before << " -> " << c.after;
+        EXPECT_EQ(root.GetMember("inner")->GetHash(), source.GetHash()) << c.before << " -> " << c.after;
+        if (std::string(c.before) != c.after)
+        {
+            EXPECT_NE(root.GetHash(), hashBefore) << c.before << " -> " << c.after;
+        }
+        EXPECT_EQ(Text(source), Text(*reread.GetMember("inner"))) << "the source is left as it was";
+    }
+}
+
+// The nodes that stay are the same nodes: a holder sees the new value, an iterator over a container
+// that changed goes stale, and values that hold one another end as Assign leaves them.
+TEST(JsonValue, AssigningInPlaceKeepsTheNodesThatStay)
+{
+    JsonValue target;
+    target.Parse(R"({"bank":{"coins":{"qty":5},"gems":{"qty":1}}})");
+    StrongPtr<IValue> coins = target.GetMember("bank")->GetMember("coins");
+    StrongPtr<IValue> gems = target.GetMember("bank")->GetMember("gems");
+    const Aerie::ValueIterator before = target.GetMember("bank")->Begin();
+    JsonValue source;
+    source.Parse(R"({"bank":{"coins":{"qty":7}}})");
+    target.AssignInPlace(source);
+    EXPECT_EQ(target.GetMember("bank")->GetMember("coins"), coins.Get());
+    EXPECT_EQ(coins->GetMember("qty")->AsInt(), 7);
+    EXPECT_EQ(gems->GetParent(), nullptr) << "a member dropped survives as a root for its holder";
+    EXPECT_FALSE(before.IsValid()) << "the bank lost a member";
+
+    // Sources and targets that hold one another end as Assign leaves them.
+    for (const bool targetInside : {true, false})
+    {
+        JsonValue nested;
+        nested.Parse(R"({"a":{"b":{"c":1}}})");
+        JsonValue expected = nested;
+        IValue* into = targetInside ? nested.GetMember("a")->GetMember("b") : &nested;
+        IValue* intoExpected = targetInside ? expected.GetMember("a")->GetMember("b") : &expected;
+        static_cast<JsonValue*>(into)->AssignInPlace(*nested.GetMember("a"));
+        intoExpected->Assign(*expected.GetMember("a"));
+        EXPECT_EQ(Text(nested), Text(expected)) << targetInside;
+    }
+}
+
 TEST(JsonValue, TheSharedNullNeverChanges)
 {
     IValue* null = JsonValue().Null();

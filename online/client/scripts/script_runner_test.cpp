@@ -13,6 +13,7 @@
 #include "online/client/scripts/purchase_script_runner.h"
 #include "online/client/state/state_test_fixture.h"
 #include "online/client/store/purchase_deliverables.h"
+#include "online/client/store/purchase_system.h"
 
 namespace
 {
@@ -78,8 +79,10 @@ protected:
     std::vector<std::string> Preview(const char* itemId,
                                      StrongPtr<Aerie::PurchaseDeliverables>* keep = nullptr)
     {
-        StrongPtr<Aerie::PurchaseDeliverables> preview = new Aerie::PurchaseDeliverables(
-            m_client.Get(), m_user.Get(), Item(itemId).Get(), m_services.get());
+        // Made as the game makes one: through the purchase sub-system.
+        Aerie::PurchaseSystem purchases(m_client.Get(), m_services.get());
+        StrongPtr<Aerie::PurchaseDeliverables> preview =
+            StrongPtr<Aerie::PurchaseDeliverables>::Adopt(purchases.CreateDeliverables(m_user.Get(), Item(itemId).Get()));
         preview->SetTime(1000);
         preview->SetRandomSeed(77);
         preview->Generate();
@@ -287,6 +290,8 @@ TEST_F(ScriptTest, PreviewsListDeliverablesInTheOrderTheyWereMade)
         ASSERT_TRUE(kept->Query(cursor));
     EXPECT_FALSE(kept->Query(cursor));
     EXPECT_EQ(cursor, nullptr);
+    EXPECT_EQ(Aerie::PurchaseSystem(m_client.Get(), m_services.get()).CreateDeliverables(m_user.Get(), nullptr),
+              nullptr);
 }
 
 TEST_F(ScriptTest, ATenthNestedPurchaseLevelEndsThatRun)

@@ -1,6 +1,10 @@
-// Replaying logged batches over a large user data from a fresh copy, loading and saving the log, and
-// running a long update program over a 50 KB document.
+// Replaying logged batches over a large user data from a fresh copy, loading and saving the log,
+// running a long update program over a 50 KB document, and the state systems' per-frame update with
+// nothing to do, whose allocations are counted.
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -10,8 +14,51 @@
 #include "online/client/json/json_value.h"
 #include "online/client/platform/testing/scripted_platform.h"
 #include "online/client/scripted_client.h"
+#include "online/client/state/catalogue.h"
+#include "online/client/state/static_data_systems.h"
 #include "online/client/state/transaction_log.h"
 #include "online/client/state/update_program.h"
+#include "online/client/state/user_state.h"
+
+namespace
+{
+
+std::atomic<long long> s_allocations{0};
+
+void* CountedAllocate(std::size_t size)
+{
+    s_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* block = std::malloc(size != 0 ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    return CountedAllocate(size);
+}
+void* operator new[](std::size_t size)
+{
+    return CountedAllocate(size);
+}
+void operator delete(void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block) noexcept
+{
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t) noexcept
+{
+    std::free(block);
+}
 
 namespace
 {
@@ -156,5 +203,23 @@ void BM_RunProgram(benchmark::State& state)
     state.counters["document_bytes"] = static_cast<double>(document.size());
 }
 BENCHMARK(BM_RunProgram)->Unit(benchmark::kMicrosecond);
+
+// Every frame the client updates its state systems; with nothing to do that must cost no memory.
+void BM_StateSystemsIdleUpdate(benchmark::State& state)
+{
+    Aerie::Client* client = GetFixture().m_client.Get();
+    Aerie::StrongPtr<Aerie::InventorySystem> inventory(new Aerie::InventorySystem(client, nullptr));
+    const long long before = s_allocations.load();
+    for (auto _ : state)
+    {
+        client->GetAchievementSystem()->Update();
+        client->GetActionSystem()->Update();
+        client->GetCurrencySystem()->Update();
+        client->GetCatalogueSystem()->Update();
+        inventory->Update();
+    }
+    state.counters["allocations"] = static_cast<double>(s_allocations.load() - before);
+}
+BENCHMARK(BM_StateSystemsIdleUpdate);
 
 } // namespace

@@ -741,7 +741,9 @@ TransactionBatch* User::GetOpenBatch() const
 
 void User::RebuildWorkingData(int32_t source)
 {
-    m_workingData.Assign(m_userData->GetData());
+    // In place: a rebuild mostly finds the shape it had, and a megabyte freed and made again costs
+    // more than walking it.
+    m_workingData.AssignInPlace(m_userData->GetData());
     // The data was replaced whole: every part a logged batch touches is news to its listeners.
     for (const StrongPtr<TransactionBatch>& batch : m_log->GetBatches())
     {

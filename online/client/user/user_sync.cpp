@@ -28,10 +28,46 @@ const char* const c_sectionTimes[] = {"inventory_ts",  "bank_ts",     "achieveme
 
 IValue* Member(IValue* object, const char* name)
 {
-    if (!object || !name || !object->IsObject() || !object->HasMember(name))
+    if (!object || !object->IsObject())
         return nullptr;
-    return object->GetMember(name);
+    // One look-up, not HasMember and GetMember: the merge asks this of every record of a reply.
+    return static_cast<JsonValue*>(object)->FindMemberNamed(name);
 }
+
+// The member of a section that goes by the same name as a reply's record. The two sections keep
+// their members in the same order and mostly hold the same ones, so the member at the walk's
+// position (or the one after it, past a record only the section has) is tried before a look-up;
+// a walk that has lost step still finds every member, only less quickly. A record added to the
+// section sends its next positional read back to the first member, so after a few misses (a reply
+// of new records) the walk gives way to plain look-ups.
+struct SectionWalk
+{
+    static constexpr uint32_t c_missesBeforeLookUps = 8;
+
+    IValue* m_section = nullptr;
+    uint32_t m_position = 0;
+    uint32_t m_misses = 0;
+
+    IValue* Find(const char* name, uint32_t length)
+    {
+        if (!m_section || !m_section->IsObject())
+            return nullptr;
+        for (uint32_t ahead = 0; ahead < 2 && m_misses < c_missesBeforeLookUps; ++ahead)
+        {
+            IValue* key = m_section->GetMemberName(m_position + ahead);
+            uint32_t keyLength = 0;
+            const char* text = key->IsString() ? key->AsSizedString(&keyLength) : nullptr;
+            if (text && keyLength == length && std::memcmp(text, name, length) == 0)
+            {
+                m_position += ahead + 1;
+                return m_section->GetMemberAt(m_position - 1);
+            }
+        }
+        if (m_misses < c_missesBeforeLookUps)
+            ++m_misses;
+        return Member(m_section, name);
+    }
+};
 
 bool IsNullOrMissing(const IValue* value)
 {
@@ -489,6 +525,11 @@ void User::ApplySyncReply(ServiceCall&, IValue* error, IValue* result)
 void User::ApplySyncedUserData(IValue& reply, int32_t source)
 {
     IValue& data = m_userData->GetData();
+    // A reply mostly restates records the file already holds: overwriting them where they stand
+    // spares freeing and making again every node of a large user data.
+    const auto store = [](IValue& target, const IValue& value) {
+        static_cast<JsonValue&>(target).AssignInPlace(value);
+    };
     if (!data.IsObject())
         data.Parse("{}");
     const auto storeTime = [&](const char* name) {
@@ -513,38 +554,42 @@ void User::ApplySyncedUserData(IValue& reply, int32_t source)
         IValue* section = Member(&reply, part.name);
         if (!section || !section->IsObject())
             continue;
-        IValue* working = Member(&m_workingData, part.name);
         IValue& stored = data[part.name];
         if (!stored.IsObject())
             stored.Parse("{}");
+        SectionWalk working{Member(&m_workingData, part.name)};
+        SectionWalk storedWalk{&stored};
         for (uint32_t i = 0; i < section->Size(); ++i)
         {
             IValue* key = section->GetMemberName(i);
             if (!key || !key->IsString())
                 continue;
+            // Read as C text, as it always was: a key with a NUL inside goes by the text before it.
             const char* name = key->AsString("");
+            const uint32_t length = static_cast<uint32_t>(std::strlen(name));
             IValue* value = section->GetMemberAt(i);
             if ((m_changeFlags & part.bit) == 0)
             {
-                IValue* had = Member(Member(working, name), part.amount);
+                IValue* had = Member(working.Find(name, length), part.amount);
                 IValue* now = Member(value, part.amount);
                 const bool same = (had == nullptr && now == nullptr) || (had && now && *had == *now);
                 if (!same)
                     m_changeFlags |= part.bit;
             }
-            stored[name].Assign(*value);
+            IValue* target = storedWalk.Find(name, length);
+            store(target ? *target : stored[name], *value);
         }
     }
 
     storeTime("trophies_ts");
     IValue* trophies = Member(&reply, "trophies");
     if (!IsNullOrMissing(trophies))
-        data["trophies"].Assign(*trophies);
+        store(data["trophies"], *trophies);
     // The trophy deltas go to the league sub-system's listeners once the client has one.
 
     storeTime("metaData_ts");
     if (IValue* metaData = Member(&reply, "metaData"); !IsNullOrMissing(metaData))
-        data["metaData"].Assign(*metaData);
+        store(data["metaData"], *metaData);
 
     if (IValue* objects = Member(&reply, "cloudObjectData"); objects && objects->IsObject())
     {
@@ -564,7 +609,7 @@ void User::ApplySyncedUserData(IValue& reply, int32_t source)
             {
                 IValue* name = named->GetMemberName(j);
                 if (name && name->IsString())
-                    ownerStored[name->AsString("")].Assign(*named->GetMemberAt(j));
+                    store(ownerStored[name->AsString("")], *named->GetMemberAt(j));
             }
         }
     }
@@ -578,7 +623,7 @@ void User::ApplySyncedUserData(IValue& reply, int32_t source)
             if (!working || *working != *challenges)
                 m_changeFlags |= ChangeBits_Challenges;
         }
-        data["challenges"].Assign(*challenges);
+        store(data["challenges"], *challenges);
     }
 
     if (IValue* beintoo = Member(&reply, "beintoo"); beintoo && beintoo->IsObject())
@@ -597,7 +642,7 @@ void User::ApplySyncedUserData(IValue& reply, int32_t source)
     storeTime("notifications_ts");
     if (IValue* notifications = Member(&reply, "notifications"); !IsNullOrMissing(notifications))
     {
-        data["notifications"].Assign(*notifications);
+        store(data["notifications"], *notifications);
         m_notificationsChanged = true;
     }
 

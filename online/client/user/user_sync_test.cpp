@@ -496,6 +496,56 @@ TEST_F(UserSyncTest, ChangeFlagsFollowWhatTheReplyChanged)
     EXPECT_EQ(data["achievements"]["jump"]["progress"].AsUInt(), 1u);
 }
 
+// The merge walks each section beside the reply: records only the user has, several in a row, must
+// not hide a change further on, and every record of the reply still lands where it belongs.
+TEST_F(UserSyncTest, ARecordChangedPastRecordsTheReplyLeftOutIsStillNews)
+{
+    StrongPtr<ChangeCounter> achievements(new ChangeCounter());
+    m_user->SetChangeReceiver(Aerie::ChangeBits_Achievements, achievements.Get());
+    std::string all = "{";
+    for (int i = 0; i < 20; ++i)
+        all += (i ? ",\"r" : "\"r") + std::to_string(i) + R"(":{"progress":)" + std::to_string(i) + "}";
+    all += "}";
+    m_user->Synchronize(true);
+    Succeed(Waiting(), R"("userData":{"achievements":)" + all + "}");
+    ASSERT_EQ(achievements->m_sources.size(), 1u);
+
+    // Members in the order the section keeps them: leave out four in a row and change the last.
+    JsonValue order;
+    order.Parse(all.c_str());
+    for (const bool changeLast : {false, true})
+    {
+        std::string reply = "{";
+        bool first = true;
+        for (uint32_t i = 0; i < order.Size(); ++i)
+        {
+            if (i >= 3 && i < 7)
+                continue;
+            const std::string name = order.GetMemberName(i)->AsString("");
+            int progress = order.GetMemberAt(i)->GetMember("progress")->AsInt();
+            if (changeLast && i + 1 == order.Size())
+                progress += 100;
+            reply += (first ? "\"" : ",\"") + name + R"(":{"progress":)" + std::to_string(progress) + ",\"ts\":4}";
+            first = false;
+        }
+        reply += "}";
+        m_user->Synchronize(true);
+        Succeed(Waiting(), R"("userData":{"achievements":)" + reply + "}");
+        EXPECT_EQ(achievements->m_sources.size(), changeLast ? 2u : 1u) << changeLast;
+    }
+    JsonValue data;
+    data.Assign(m_user->GetUserDataFile()->GetData()["achievements"]);
+    EXPECT_EQ(data.Size(), 20u);
+    for (uint32_t i = 0; i < order.Size(); ++i)
+    {
+        const char* name = order.GetMemberName(i)->AsString("");
+        const int progress = order.GetMemberAt(i)->GetMember("progress")->AsInt();
+        const bool left = i >= 3 && i < 7;
+        EXPECT_EQ(data[name]["progress"].AsInt(), progress + (i + 1 == order.Size() ? 100 : 0)) << name;
+        EXPECT_EQ(data[name].HasMember("ts"), !left) << name;
+    }
+}
+
 TEST_F(UserSyncTest, MembersOfTheWrongTypeAreSkipped)
 {
     AddBatch(*m_user, 5);
