@@ -915,6 +915,8 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return DeviceIds(call);
     if (key == "aerie2/sync")
         return LegacySync(call);
+    if (call.m_service == "user")
+        return AccountCall(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 

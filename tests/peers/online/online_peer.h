@@ -200,6 +200,10 @@ public:
     // The "msg" and "deleteNotification" entries the account's syncs carried.
     Json::Value MessageEntries(const std::string& accountId) const;
 
+    // The account calls of "user" (account_calls.cpp): what "checkForBeintooISM" answers as "ism"
+    // (an empty object until set), the place the call sent added as "place".
+    void SetBeintooIsm(const Json::Value& ism);
+
 private:
     bool Start();
     bool LoadState();
@@ -232,6 +236,7 @@ private:
     Json::Value GameUpdate(const Call& call);
     Json::Value DeviceIds(const Call& call);
     Json::Value LegacySync(const Call& call);
+    Json::Value AccountCall(const Call& call);
     void ServeSupportUpload(HttpPeer::Exchange& exchange);
     void ServePassLink(HttpPeer::Exchange& exchange);
 
@@ -262,6 +267,7 @@ private:
     std::string m_supportSalt;
     std::vector<Json::Value> m_supportUploads;
     std::vector<Json::Value> m_passLinks;
+    Json::Value m_beintooIsm;
     std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
 };
 } // namespace Peers
