@@ -24,6 +24,8 @@
 #include "online/client/messaging/message_system.h"
 #include "online/client/messaging/notification_system.h"
 #include "online/client/pass_link.h"
+#include "online/client/social/friends.h"
+#include "online/client/social/player.h"
 
 namespace Aerie
 {
@@ -150,6 +152,8 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_notificationSystem = new NotificationSystem(this);
     m_legacyDataImporter = new LegacyDataImporter(this);
     m_passLinkSystem = new PassLinkSystem(this);
+    m_playerPoolSystem = new PlayerPoolSystem(this);
+    m_friendsSystem = new FriendsSystem(this);
 }
 
 Client::~Client()
@@ -157,6 +161,9 @@ Client::~Client()
     // Users first, then listeners, the error log while it can still write its closing line, the
     // sub-systems in the reverse of their declaration.
     m_users.clear();
+    // The friend lists and pools hold their users.
+    m_friendsSystem = nullptr;
+    m_playerPoolSystem = nullptr;
     m_passLinkSystem = nullptr;
     m_legacyDataImporter = nullptr;
     m_notificationSystem = nullptr;

@@ -8,6 +8,7 @@
 
 #include "online/client/client.h"
 #include "online/client/platform/platform.h"
+#include "online/client/social/player.h"
 #include "online/client/user/user.h"
 
 namespace Aerie
@@ -342,6 +343,8 @@ void User::OnAccountReply(ServiceCall& call, IValue* error, IValue* result)
         {
             profile["displayName"].Assign(*result);
             m_profile->Save();
+            if (PlayerPoolSystem* pools = m_client ? m_client->GetPlayerPoolSystem() : nullptr)
+                pools->UpdateUserPlayer(this);
         }
         else if (success && method == "changeEmailSubscriptions")
             profile["emailSubscriptions"].Assign(*result);

@@ -917,6 +917,8 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return LegacySync(call);
     if (call.m_service == "user")
         return AccountCall(call);
+    if (call.m_service == "friends")
+        return FriendsCall(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 

@@ -204,6 +204,14 @@ public:
     // (an empty object until set), the place the call sent added as "place".
     void SetBeintooIsm(const Json::Value& ism);
 
+    // Friends (social_calls.cpp): friendships both ways, a player's fields beside the profile's
+    // display name ("pF" 1 unless set), the providers whose tokens "getAllFriends" reports invalid,
+    // and the envelope's "ttl" and "expiry" (null: left out).
+    void MakeFriends(const std::string& first, const std::string& second);
+    void SetPlayer(const std::string& accountId, const Json::Value& fields);
+    void SetInvalidTokens(const std::string& accountId, const Json::Value& providers);
+    void SetFriendsTimes(const Json::Value& ttl, const Json::Value& expiry);
+
 private:
     bool Start();
     bool LoadState();
@@ -237,6 +245,8 @@ private:
     Json::Value DeviceIds(const Call& call);
     Json::Value LegacySync(const Call& call);
     Json::Value AccountCall(const Call& call);
+    Json::Value FriendsCall(const Call& call);
+    Json::Value PlayerObject(const std::string& accountId) const;
     void ServeSupportUpload(HttpPeer::Exchange& exchange);
     void ServePassLink(HttpPeer::Exchange& exchange);
 
@@ -268,6 +278,8 @@ private:
     std::vector<Json::Value> m_supportUploads;
     std::vector<Json::Value> m_passLinks;
     Json::Value m_beintooIsm;
+    Json::Value m_friendsTtl;
+    Json::Value m_friendsExpiry;
     std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
 };
 } // namespace Peers
