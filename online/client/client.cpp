@@ -24,6 +24,7 @@
 #include "online/client/messaging/message_system.h"
 #include "online/client/messaging/notification_system.h"
 #include "online/client/pass_link.h"
+#include "online/client/social/friend_leaderboards.h"
 #include "online/client/social/friends.h"
 #include "online/client/social/player.h"
 
@@ -154,6 +155,10 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_passLinkSystem = new PassLinkSystem(this);
     m_playerPoolSystem = new PlayerPoolSystem(this);
     m_friendsSystem = new FriendsSystem(this);
+    m_friendLeaderboards = new FriendLeaderboardSystem(this);
+    m_staticDataAppliers[STATICDATASTEP_LEADERBOARDS] = [this](IValue* const* data, uint32_t) {
+        m_friendLeaderboards->ApplyLeaderboards(*data[0]);
+    };
 }
 
 Client::~Client()
@@ -162,6 +167,7 @@ Client::~Client()
     // sub-systems in the reverse of their declaration.
     m_users.clear();
     // The friend lists and pools hold their users.
+    m_friendLeaderboards = nullptr;
     m_friendsSystem = nullptr;
     m_playerPoolSystem = nullptr;
     m_passLinkSystem = nullptr;
@@ -213,6 +219,7 @@ void Client::Initialise()
     m_catalogueSystem->Initialise();
     m_settingsSystem->Initialise();
     m_downloadManager->Load();
+    m_friendLeaderboards->Initialise();
     // Last: loading the set applies it to the systems above.
     m_staticData->Load();
 }
@@ -257,6 +264,7 @@ void Client::Update()
     m_achievementSystem->Update();
     m_actionSystem->Update();
     m_authenticationSystem->Update();
+    m_friendLeaderboards->Update();
     UpdateUsers();
     m_messageSystem->Update();
 }

@@ -44,6 +44,7 @@ class MessageSystem;
 class NotificationSystem;
 class PassLinkSystem;
 class FriendsSystem;
+class FriendLeaderboardSystem;
 class PlayerPoolSystem;
 class ServiceCall;
 class String;
@@ -256,6 +257,7 @@ public:
     // Friends and the players' pools; null for a client without sub-systems.
     PlayerPoolSystem* GetPlayerPoolSystem() { return m_playerPoolSystem.Get(); }
     FriendsSystem* GetFriendSystem() { return m_friendsSystem.Get(); }
+    FriendLeaderboardSystem* GetFriendLeaderboardSystem() { return m_friendLeaderboards.Get(); }
 
 private:
     bool HasSubsystems() const { return !m_gameFamily.empty(); }
@@ -316,6 +318,7 @@ private:
     // Friends and players.
     StrongPtr<PlayerPoolSystem> m_playerPoolSystem;
     StrongPtr<FriendsSystem> m_friendsSystem;
+    StrongPtr<FriendLeaderboardSystem> m_friendLeaderboards;
 };
 
 // The next number of the process-wide call counter (0 first), also stored through the pointer when

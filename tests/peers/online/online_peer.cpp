@@ -919,6 +919,8 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return AccountCall(call);
     if (call.m_service == "friends")
         return FriendsCall(call);
+    if (call.m_service == "leaderboards")
+        return LeaderboardCall(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 

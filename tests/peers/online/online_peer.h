@@ -211,6 +211,13 @@ public:
     void SetPlayer(const std::string& accountId, const Json::Value& fields);
     void SetInvalidTokens(const std::string& accountId, const Json::Value& providers);
     void SetFriendsTimes(const Json::Value& ttl, const Json::Value& expiry);
+    // Leaderboards: a score of an account on a board at a time (the peer's clock seconds); the
+    // envelope's "ttl" and "expiry" (null: left out) and the "errorHandler" of "getFriendLeaderboard"
+    // (null: an empty object). Boards rank the account and its friends by their best score in the
+    // UTC day, the week from Monday, or all time.
+    void AddScore(const std::string& accountId, const std::string& board, int score, int64_t time,
+                  const Json::Value& meta = Json::Value());
+    void SetLeaderboardReply(const Json::Value& ttl, const Json::Value& expiry, const Json::Value& errorHandler);
 
 private:
     bool Start();
@@ -246,6 +253,7 @@ private:
     Json::Value LegacySync(const Call& call);
     Json::Value AccountCall(const Call& call);
     Json::Value FriendsCall(const Call& call);
+    Json::Value LeaderboardCall(const Call& call);
     Json::Value PlayerObject(const std::string& accountId) const;
     void ServeSupportUpload(HttpPeer::Exchange& exchange);
     void ServePassLink(HttpPeer::Exchange& exchange);
@@ -280,6 +288,9 @@ private:
     Json::Value m_beintooIsm;
     Json::Value m_friendsTtl;
     Json::Value m_friendsExpiry;
+    Json::Value m_boardTtl;
+    Json::Value m_boardExpiry;
+    Json::Value m_boardErrors;
     std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
 };
 } // namespace Peers

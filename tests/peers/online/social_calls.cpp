@@ -4,6 +4,7 @@
 
 #include "tests/peers/online/online_peer.h"
 
+#include <ctime>
 #include <functional>
 
 namespace Peers
@@ -108,6 +109,157 @@ Json::Value OnlinePeer::FriendsCall(const Call& call)
     if (!m_friendsExpiry.isNull())
         envelope["expiry"] = m_friendsExpiry;
     return envelope;
+}
+
+} // namespace Peers
+
+namespace Peers
+{
+namespace
+{
+
+// The UTC day and the week from Monday that a time falls in.
+int64_t DayOf(int64_t time)
+{
+    return time >= 0 ? time / 86400 : (time - 86399) / 86400;
+}
+
+int64_t WeekOf(int64_t time)
+{
+    // 1970-01-01 was a Thursday: day 4 is the first Monday.
+    const int64_t days = DayOf(time) - 4;
+    return days >= 0 ? days / 7 : (days - 6) / 7;
+}
+
+bool InSpan(const std::string& span, int64_t time, int64_t now)
+{
+    if (span == "allTime")
+        return true;
+    if (span == "daily")
+        return DayOf(time) == DayOf(now);
+    if (span == "daily_yesterday")
+        return DayOf(time) == DayOf(now) - 1;
+    if (span == "weekly")
+        return WeekOf(time) == WeekOf(now);
+    if (span == "weekly_lastweek")
+        return WeekOf(time) == WeekOf(now) - 1;
+    return false;
+}
+
+} // namespace
+
+void OnlinePeer::AddScore(const std::string& accountId, const std::string& board, int score, int64_t time,
+                          const Json::Value& meta)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Json::Value record(Json::objectValue);
+    record["score"] = score;
+    record["time"] = static_cast<Json::Int64>(time);
+    record["meta"] = meta;
+    m_state["scores"][accountId][board].append(record);
+    SaveStateLocked();
+}
+
+void OnlinePeer::SetLeaderboardReply(const Json::Value& ttl, const Json::Value& expiry, const Json::Value& errorHandler)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_boardTtl = ttl;
+    m_boardExpiry = expiry;
+    m_boardErrors = errorHandler;
+}
+
+// [token, device id, build id, ...]
+Json::Value OnlinePeer::LeaderboardCall(const Call& call)
+{
+    const std::string method = call.m_envelope["method"].asString();
+    const Json::Value& params = call.m_envelope["params"];
+    if (!params.isArray() || params.size() < 4 || !params[1].isString() || !params[2].isString())
+        return Failure(400, "invalid params");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const std::string accountId = AccountOfToken(params[0]);
+    if (accountId.empty())
+        return Failure(401, "invalid token");
+    const int64_t now = static_cast<int64_t>(std::time(nullptr)) + m_clockOffset;
+    Json::Value envelope(Json::objectValue);
+    envelope["error"] = Json::Value();
+    if (method == "getFriendLeaderboard")
+    {
+        if (params.size() != 6 || !params[3].isString() || !params[4].isString() || !params[5].isBool())
+            return Failure(400, "invalid params");
+        const std::string board = params[3].asString();
+        const std::string span = params[4].asString();
+        std::vector<std::string> members{accountId};
+        const Json::Value& mine = m_state["friendships"][accountId];
+        for (const std::string& other : mine.isObject() ? mine.getMemberNames() : std::vector<std::string>())
+            members.push_back(other);
+        Json::Value data(Json::arrayValue);
+        for (const std::string& member : members)
+        {
+            const Json::Value& records = m_state["scores"][member][board];
+            Json::Value best;
+            for (Json::ArrayIndex i = 0; records.isArray() && i < records.size(); ++i)
+            {
+                const Json::Value& record = records[i];
+                if (InSpan(span, record["time"].asInt64(), now) &&
+                    (best.isNull() || record["score"].asInt() > best["score"].asInt()))
+                    best = record;
+            }
+            if (best.isNull())
+                continue;
+            Json::Value entry = PlayerObject(member);
+            entry["score"] = best["score"];
+            entry["metaData"] = best["meta"];
+            data.append(entry);
+        }
+        envelope["result"]["data"] = data;
+        envelope["result"]["errorHandler"] =
+            m_boardErrors.isNull() ? Json::Value(Json::objectValue) : m_boardErrors;
+        if (!m_boardTtl.isNull())
+            envelope["ttl"] = m_boardTtl;
+        if (!m_boardExpiry.isNull())
+            envelope["expiry"] = m_boardExpiry;
+        return envelope;
+    }
+    if (method == "submitScoreFriendLeaderboard")
+    {
+        if (params.size() != 6 || !params[3].isString() || !params[4].isInt())
+            return Failure(400, "invalid params");
+        Json::Value record(Json::objectValue);
+        record["score"] = params[4];
+        record["time"] = static_cast<Json::Int64>(now);
+        record["meta"] = params[5];
+        m_state["scores"][accountId][params[3].asString()].append(record);
+        SaveStateLocked();
+        envelope["result"] = true;
+        return envelope;
+    }
+    if (method == "submitScoreOfflineFriendLeaderboard")
+    {
+        if (params.size() != 4 || !params[3].isObject())
+            return Failure(400, "invalid params");
+        Json::Value saved(Json::arrayValue);
+        for (const std::string& board : params[3].getMemberNames())
+        {
+            const Json::Value& records = params[3][board];
+            for (const char* period : {"allTime", "weekly", "daily"})
+            {
+                const Json::Value& one = records[period];
+                if (!one.isObject() || !one["score"].isInt())
+                    continue;
+                Json::Value record(Json::objectValue);
+                record["score"] = one["score"];
+                record["time"] = one["timestamp"].isNumeric() ? one["timestamp"].asInt64() : now;
+                record["meta"] = one["meta"];
+                m_state["scores"][accountId][board].append(record);
+            }
+            saved.append(board);
+        }
+        SaveStateLocked();
+        envelope["result"]["user"] = accountId;
+        envelope["result"]["saved"] = saved;
+        return envelope;
+    }
+    return Failure(404, "unknown method");
 }
 
 } // namespace Peers
