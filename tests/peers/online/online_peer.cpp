@@ -921,6 +921,8 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return FriendsCall(call);
     if (call.m_service == "leaderboards")
         return LeaderboardCall(call);
+    if (call.m_service == "cloudObject")
+        return CloudObjectCall(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 

@@ -218,6 +218,10 @@ public:
     void AddScore(const std::string& accountId, const std::string& board, int score, int64_t time,
                   const Json::Value& meta = Json::Value());
     void SetLeaderboardReply(const Json::Value& ttl, const Json::Value& expiry, const Json::Value& errorHandler);
+    // Other players' objects (cloud_calls.cpp): "getObjects" and "updateObjects" over the accounts'
+    // own objects, update programs run on the service's copy; "updatePlayerObject" finds the owner by
+    // a linked provider id (or "aerie" and the account id) and answers with this "ttl" (120 unset).
+    void SetPlayerObjectTtl(const Json::Value& ttl);
 
 private:
     bool Start();
@@ -254,6 +258,8 @@ private:
     Json::Value AccountCall(const Call& call);
     Json::Value FriendsCall(const Call& call);
     Json::Value LeaderboardCall(const Call& call);
+    Json::Value CloudObjectCall(const Call& call);
+    Json::Value ReturnedObject(const std::string& owner, const std::string& name);
     Json::Value PlayerObject(const std::string& accountId) const;
     void ServeSupportUpload(HttpPeer::Exchange& exchange);
     void ServePassLink(HttpPeer::Exchange& exchange);
@@ -291,6 +297,7 @@ private:
     Json::Value m_boardTtl;
     Json::Value m_boardExpiry;
     Json::Value m_boardErrors;
+    Json::Value m_playerObjectTtl;
     std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
 };
 } // namespace Peers
