@@ -27,6 +27,7 @@
 #include "online/client/social/friend_leaderboards.h"
 #include "online/client/social/friends.h"
 #include "online/client/social/player.h"
+#include "online/client/social/profile_pictures.h"
 
 namespace Aerie
 {
@@ -156,6 +157,7 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_playerPoolSystem = new PlayerPoolSystem(this);
     m_friendsSystem = new FriendsSystem(this);
     m_friendLeaderboards = new FriendLeaderboardSystem(this);
+    m_profilePictures = new ProfilePictureCache(this);
     m_staticDataAppliers[STATICDATASTEP_LEADERBOARDS] = [this](IValue* const* data, uint32_t) {
         m_friendLeaderboards->ApplyLeaderboards(*data[0]);
     };
@@ -167,6 +169,7 @@ Client::~Client()
     // sub-systems in the reverse of their declaration.
     m_users.clear();
     // The friend lists and pools hold their users.
+    m_profilePictures = nullptr;
     m_friendLeaderboards = nullptr;
     m_friendsSystem = nullptr;
     m_playerPoolSystem = nullptr;

@@ -45,6 +45,7 @@ class NotificationSystem;
 class PassLinkSystem;
 class FriendsSystem;
 class FriendLeaderboardSystem;
+class ProfilePictureCache;
 class PlayerPoolSystem;
 class ServiceCall;
 class String;
@@ -258,6 +259,7 @@ public:
     PlayerPoolSystem* GetPlayerPoolSystem() { return m_playerPoolSystem.Get(); }
     FriendsSystem* GetFriendSystem() { return m_friendsSystem.Get(); }
     FriendLeaderboardSystem* GetFriendLeaderboardSystem() { return m_friendLeaderboards.Get(); }
+    ProfilePictureCache* GetProfilePictureCache() { return m_profilePictures.Get(); }
 
 private:
     bool HasSubsystems() const { return !m_gameFamily.empty(); }
@@ -319,6 +321,7 @@ private:
     StrongPtr<PlayerPoolSystem> m_playerPoolSystem;
     StrongPtr<FriendsSystem> m_friendsSystem;
     StrongPtr<FriendLeaderboardSystem> m_friendLeaderboards;
+    StrongPtr<ProfilePictureCache> m_profilePictures;
 };
 
 // The next number of the process-wide call counter (0 first), also stored through the pointer when

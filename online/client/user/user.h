@@ -271,6 +271,9 @@ public:
     void UpdateBeintooUserDetails();
     void ClearBeintooIsm();
     void OnAccountReply(ServiceCall& call, IValue* error, IValue* result);
+    // The picture of a linked account at a size, through the client's picture cache; told as
+    // OnProfileImage, possibly twice (the cached file, then the refreshed one).
+    void GetProfileImage(const char* provider, int32_t width, int32_t height, bool force, uint32_t* requestId);
 
     // The key-store names of this user's secrets.
     std::string KeyStoreName(const char* member) const;

@@ -9,6 +9,7 @@
 #include "online/client/client.h"
 #include "online/client/platform/platform.h"
 #include "online/client/social/player.h"
+#include "online/client/social/profile_pictures.h"
 #include "online/client/user/user.h"
 
 namespace Aerie
@@ -463,6 +464,28 @@ void User::OnAccountReply(ServiceCall& call, IValue* error, IValue* result)
             listener->OnUpdateBeintooUserDetails(this, success ? AERIEERROR_SUCCESS : AERIEERROR_CALL_FAILED,
                                                  message);
     }
+}
+
+void User::GetProfileImage(const char* provider, int32_t width, int32_t height, bool force, uint32_t* requestId)
+{
+    ProfilePictureCache* cache = m_client ? m_client->GetProfilePictureCache() : nullptr;
+    if (!cache)
+    {
+        for (const StrongPtr<IUserListener>& listener : ListenerCopy())
+            listener->OnProfileImage(this, AERIEERROR_CALL_FAILED, requestId ? *requestId : 0, nullptr);
+        return;
+    }
+    WeakPtr<User> self(this);
+    cache->GetUserPicture(this, provider, width, height, force, requestId,
+                          [self](int32_t status, const char* path, uint32_t request) {
+                              User* user = self.Get();
+                              if (!user)
+                                  return;
+                              StrongPtr<User> keep(user);
+                              for (const StrongPtr<IUserListener>& listener : user->ListenerCopy())
+                                  listener->OnProfileImage(user, status < 2 ? AERIEERROR_SUCCESS : AERIEERROR_CALL_FAILED,
+                                                           request, path);
+                          });
 }
 
 } // namespace Aerie

@@ -72,6 +72,30 @@ bool Fits(const Shape& shape, const Json::Value& params)
 
 } // namespace
 
+// [token, device id, provider, width, height, build id]: the address of
+// "pictures/<provider>_<width>x<height>.jpg" on the content server.
+Json::Value OnlinePeer::ProfileImageUrl(const Call& call)
+{
+    const Json::Value& params = call.m_envelope["params"];
+    if (!params.isArray() || params.size() != 6 || !params[1].isString() || !params[2].isString() ||
+        !params[3].isInt() || !params[4].isInt() || !params[5].isString())
+        return Failure(400, "invalid params");
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (AccountOfToken(params[0]).empty())
+        return Failure(401, "invalid token");
+    Json::Value envelope = Reply(ContentUrl("pictures/" + params[2].asString() + "_" + params[3].asString() + "x" +
+                                            params[4].asString() + ".jpg"));
+    if (!m_pictureTtl.isNull())
+        envelope["ttl"] = m_pictureTtl;
+    return envelope;
+}
+
+void OnlinePeer::SetPictureTtl(const Json::Value& ttl)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_pictureTtl = ttl;
+}
+
 void OnlinePeer::SetBeintooIsm(const Json::Value& ism)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -82,6 +106,8 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
 {
     const std::string method = call.m_envelope["method"].asString();
     const Json::Value& params = call.m_envelope["params"];
+    if (method == "getProfileImageURL")
+        return ProfileImageUrl(call);
     const Shape* shape = ShapeOf(method);
     if (!shape)
         return Failure(404, "unknown method");

@@ -203,6 +203,8 @@ public:
     // The account calls of "user" (account_calls.cpp): what "checkForBeintooISM" answers as "ism"
     // (an empty object until set), the place the call sent added as "place".
     void SetBeintooIsm(const Json::Value& ism);
+    // "getProfileImageURL" answers with this envelope "ttl" (null: left out).
+    void SetPictureTtl(const Json::Value& ttl);
 
     // Friends (social_calls.cpp): friendships both ways, a player's fields beside the profile's
     // display name ("pF" 1 unless set), the providers whose tokens "getAllFriends" reports invalid,
@@ -256,6 +258,7 @@ private:
     Json::Value DeviceIds(const Call& call);
     Json::Value LegacySync(const Call& call);
     Json::Value AccountCall(const Call& call);
+    Json::Value ProfileImageUrl(const Call& call);
     Json::Value FriendsCall(const Call& call);
     Json::Value LeaderboardCall(const Call& call);
     Json::Value CloudObjectCall(const Call& call);
@@ -292,6 +295,7 @@ private:
     std::vector<Json::Value> m_supportUploads;
     std::vector<Json::Value> m_passLinks;
     Json::Value m_beintooIsm;
+    Json::Value m_pictureTtl;
     Json::Value m_friendsTtl;
     Json::Value m_friendsExpiry;
     Json::Value m_boardTtl;
