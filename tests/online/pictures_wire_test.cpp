@@ -127,6 +127,24 @@ TEST_F(PicturesWire, APlayersPictureIsFetchedOnEveryRequest)
     EXPECT_EQ(heard[0], "1 save/ota/profilePics/p1") << "the cached file's own path";
     EXPECT_EQ(heard[1].rfind("0 ", 0), 0u) << heard[1];
 
+    // The record itself: its picture path, and a load that tells its listeners once the file is in.
+    class PictureHeard : public Aerie::IPlayerListener
+    {
+    public:
+        void OnProfileImageUpdated(Aerie::Player*) override { ++m_count; }
+        int m_count = 0;
+    };
+    StrongPtr<PictureHeard> told(new PictureHeard());
+    player->AddListener(told.Get());
+    EXPECT_STREQ(player->GetProfileImage(), "save/ota/profilePics/p1");
+    player->LoadProfileImage(false);
+    EXPECT_EQ(told->m_count, 1) << "a fresh picture is told at once";
+    player->LoadProfileImage(true);
+    EXPECT_TRUE(player->IsDownloadingProfileImage());
+    ASSERT_TRUE(PumpUntil([&] { return !player->IsDownloadingProfileImage(); }));
+    EXPECT_EQ(told->m_count, 2);
+    player->RemoveListener(told.Get());
+
     StrongPtr<Aerie::Player> sly(new Aerie::Player(m_client.Get(), "../../up", nullptr));
     heard.clear();
     cache->GetPlayerPicture(sly.Get(), "aerie", false, false, nullptr,

@@ -2,6 +2,8 @@
 
 #include "online/client/social/player.h"
 
+#include "online/client/client.h"
+#include "online/client/social/profile_pictures.h"
 #include "online/client/user/user.h"
 
 namespace Aerie
@@ -137,6 +139,66 @@ void Player::SetId(const char* provider, const char* id)
 {
     if (provider && id)
         m_ids[provider] = id;
+}
+
+const char* Player::GetProfileImage()
+{
+    if (m_picturePath.empty())
+    {
+        ProfilePictureCache* cache = m_owner ? m_owner->GetProfilePictureCache() : nullptr;
+        if (cache)
+            m_picturePath = cache->GetPlayerPicturePath(this);
+    }
+    return m_picturePath.empty() ? nullptr : m_picturePath.c_str();
+}
+
+bool Player::HasDownloadedProfileImage()
+{
+    ProfilePictureCache* cache = m_owner ? m_owner->GetProfilePictureCache() : nullptr;
+    return cache && cache->IsPlayerPictureFresh(this);
+}
+
+void Player::TellPictureUpdated()
+{
+    std::vector<StrongPtr<IPlayerListener>> listeners;
+    for (IPlayerListener* listener : m_listeners)
+        listeners.emplace_back(listener);
+    StrongPtr<Player> keep(this);
+    for (const StrongPtr<IPlayerListener>& listener : listeners)
+        listener->OnProfileImageUpdated(this);
+}
+
+void Player::LoadProfileImage(bool force)
+{
+    if (m_loadingPicture)
+        return;
+    if (m_profileImageUrl.empty())
+    {
+        m_loadingPicture = false;
+        TellPictureUpdated();
+        return;
+    }
+    if (!force && HasDownloadedProfileImage())
+    {
+        TellPictureUpdated();
+        return;
+    }
+    ProfilePictureCache* cache = m_owner ? m_owner->GetProfilePictureCache() : nullptr;
+    if (!cache)
+        return;
+    m_loadingPicture = true;
+    StrongPtr<Player> keep(this);
+    cache->GetPlayerPicture(this, "aerie", false, force, nullptr,
+                            [keep](int32_t status, const char*, uint32_t) { keep->OnProfileImageLoaded(status); });
+}
+
+void Player::OnProfileImageLoaded(int32_t status)
+{
+    m_loadingPicture = false;
+    if (status == 2)
+        return;
+    m_picturePath.clear();
+    TellPictureUpdated();
 }
 
 PlayerPool::~PlayerPool()

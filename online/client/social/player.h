@@ -62,7 +62,17 @@ public:
     void MergeFrom(const Player& other);
     void SetId(const char* provider, const char* id);
 
+    // The local file of the player's picture (downloaded or not), or null without a picture cache.
+    const char* GetProfileImage();
+    // Fetches the picture (again when forced or not fresh) and tells the listeners once it is in.
+    void LoadProfileImage(bool force);
+    bool IsDownloadingProfileImage() const { return m_loadingPicture; }
+    bool HasDownloadedProfileImage();
+    void OnProfileImageLoaded(int32_t status);
+
 private:
+    void TellPictureUpdated();
+
     std::set<IPlayerListener*> m_listeners;
     void* m_hostData = nullptr;
     Client* m_owner;
@@ -72,6 +82,8 @@ private:
     std::string m_displayName;
     std::string m_profileImageUrl;
     bool m_playsProduct = false;
+    std::string m_picturePath;
+    bool m_loadingPicture = false;
 };
 
 class PlayerPool : public RefCounted
