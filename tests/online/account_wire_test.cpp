@@ -151,4 +151,20 @@ TEST_F(AccountWire, NothingIsSentWithoutATokenOrWithoutIds)
     user->RemoveListener(second.Get());
 }
 
+TEST_F(AccountWire, NotificationsWaitBehindASynchronisationInFlight)
+{
+    StrongPtr<User> user = Guest();
+    StrongPtr<AccountJournal> journal(new AccountJournal());
+    user->AddListener(journal.Get());
+    user->Synchronize(true);
+    ASSERT_TRUE(user->IsBusy());
+    const char* ids[] = {"n9"};
+    user->ProcessNotifications("push", "push-token", ids, 1);
+    user->ProcessNotifications("push", "push-token", ids, 1);
+    EXPECT_EQ(user->GetQueuedTaskCount(), 1u) << "one waiting task of a kind";
+    ASSERT_TRUE(PumpUntil([&] { return !journal->m_heard.empty() && !user->IsBusy(); }));
+    EXPECT_EQ(journal->m_heard, (std::vector<std::string>{"notifications 0 null"}));
+    user->RemoveListener(journal.Get());
+}
+
 } // namespace

@@ -242,4 +242,21 @@ TEST_F(LeaderboardWire, FailedSubmissionsWaitInTheScoreCacheUntilTheServiceSaves
     EXPECT_TRUE(offline["ClassicSprint"]["daily"]["timestamp"].isUInt());
 }
 
+TEST_F(LeaderboardWire, AUserWhoseCachedScoresAreAllZeroSendsNothing)
+{
+    StrongPtr<User> user = Member("Zed");
+    const std::string guid = user->GetId();
+    m_client->GetFriendLeaderboardSystem()->CacheScore(user.Get(), "ClassicSprint", 0, Aerie::JsonValue());
+    user = nullptr;
+    RestartClient();
+    user = m_client->GetUser(guid.c_str());
+    m_client->SetActiveUser(user.Get());
+    ASSERT_TRUE(ServerTimeKnown());
+    for (int i = 0; i < 50; ++i)
+        m_client->Update();
+    EXPECT_EQ(Sent("submitScoreOfflineFriendLeaderboard"), 0u);
+    EXPECT_TRUE(m_client->GetFriendLeaderboardSystem()->GetScoreCache()->GetData()[user->GetAerieId()].IsObject())
+        << "unsent records stay";
+}
+
 } // namespace
