@@ -24,6 +24,10 @@
 #include "online/client/messaging/message_system.h"
 #include "online/client/messaging/notification_system.h"
 #include "online/client/pass_link.h"
+#include "online/client/social/friend_leaderboards.h"
+#include "online/client/social/friends.h"
+#include "online/client/social/player.h"
+#include "online/client/social/profile_pictures.h"
 
 namespace Aerie
 {
@@ -150,6 +154,13 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_notificationSystem = new NotificationSystem(this);
     m_legacyDataImporter = new LegacyDataImporter(this);
     m_passLinkSystem = new PassLinkSystem(this);
+    m_playerPoolSystem = new PlayerPoolSystem(this);
+    m_friendsSystem = new FriendsSystem(this);
+    m_friendLeaderboards = new FriendLeaderboardSystem(this);
+    m_profilePictures = new ProfilePictureCache(this);
+    m_staticDataAppliers[STATICDATASTEP_LEADERBOARDS] = [this](IValue* const* data, uint32_t) {
+        m_friendLeaderboards->ApplyLeaderboards(*data[0]);
+    };
 }
 
 Client::~Client()
@@ -157,6 +168,11 @@ Client::~Client()
     // Users first, then listeners, the error log while it can still write its closing line, the
     // sub-systems in the reverse of their declaration.
     m_users.clear();
+    // The friend lists and pools hold their users.
+    m_profilePictures = nullptr;
+    m_friendLeaderboards = nullptr;
+    m_friendsSystem = nullptr;
+    m_playerPoolSystem = nullptr;
     m_passLinkSystem = nullptr;
     m_legacyDataImporter = nullptr;
     m_notificationSystem = nullptr;
@@ -206,6 +222,7 @@ void Client::Initialise()
     m_catalogueSystem->Initialise();
     m_settingsSystem->Initialise();
     m_downloadManager->Load();
+    m_friendLeaderboards->Initialise();
     // Last: loading the set applies it to the systems above.
     m_staticData->Load();
 }
@@ -250,6 +267,7 @@ void Client::Update()
     m_achievementSystem->Update();
     m_actionSystem->Update();
     m_authenticationSystem->Update();
+    m_friendLeaderboards->Update();
     UpdateUsers();
     m_messageSystem->Update();
 }

@@ -43,6 +43,10 @@ class LegacyDataImporter;
 class MessageSystem;
 class NotificationSystem;
 class PassLinkSystem;
+class FriendsSystem;
+class FriendLeaderboardSystem;
+class ProfilePictureCache;
+class PlayerPoolSystem;
 class ServiceCall;
 class String;
 
@@ -251,6 +255,11 @@ public:
     NotificationSystem* GetNotificationSystem() { return m_notificationSystem.Get(); }
     LegacyDataImporter* GetLegacyDataImporter() { return m_legacyDataImporter.Get(); }
     PassLinkSystem* GetPassLinkSystem() { return m_passLinkSystem.Get(); }
+    // Friends and the players' pools; null for a client without sub-systems.
+    PlayerPoolSystem* GetPlayerPoolSystem() { return m_playerPoolSystem.Get(); }
+    FriendsSystem* GetFriendSystem() { return m_friendsSystem.Get(); }
+    FriendLeaderboardSystem* GetFriendLeaderboardSystem() { return m_friendLeaderboards.Get(); }
+    ProfilePictureCache* GetProfilePictureCache() { return m_profilePictures.Get(); }
 
 private:
     bool HasSubsystems() const { return !m_gameFamily.empty(); }
@@ -308,6 +317,11 @@ private:
     StrongPtr<NotificationSystem> m_notificationSystem;
     StrongPtr<LegacyDataImporter> m_legacyDataImporter;
     StrongPtr<PassLinkSystem> m_passLinkSystem;
+    // Friends and players.
+    StrongPtr<PlayerPoolSystem> m_playerPoolSystem;
+    StrongPtr<FriendsSystem> m_friendsSystem;
+    StrongPtr<FriendLeaderboardSystem> m_friendLeaderboards;
+    StrongPtr<ProfilePictureCache> m_profilePictures;
 };
 
 // The next number of the process-wide call counter (0 first), also stored through the pointer when

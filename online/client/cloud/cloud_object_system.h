@@ -15,6 +15,7 @@
 #include "online/client/core/ref_counted.h"
 #include "online/client/json/json_value.h"
 #include "online/client/state/listener_set.h"
+#include "online/client/transport/service_call.h"
 #include "online/client/user/sync_object_store.h"
 
 namespace Aerie
@@ -79,7 +80,27 @@ public:
     // The user's log file was saved: every object's taken changes are in it now.
     void CommitTakes();
 
+    // Calls for objects the synchronisation does not carry (cloud_object_calls.cpp). Each writes
+    // its call id through the last argument first, so refusals carry one too; the outcome reaches
+    // every listener with that id.
+    void UpdateObject(CloudObject* object, uint32_t* callId);
+    void UpdateObjects(CloudObject* const* objects, uint32_t count, uint32_t* callId);
+    void UpdatePlayerObject(const char* provider, const char* providerId, const char* name, uint32_t* callId);
+    void UpdateProductFriendsObjects(const char* name, uint32_t* callId);
+    void OnObjectsReply(ServiceCall& call, IValue* error, IValue* result);
+    void OnPlayerObjectReply(ServiceCall& call, IValue* error, IValue* result);
+    void OnProductFriendsObjectsReply(ServiceCall& call, IValue* error, IValue* result);
+    void ApplyReturnedObjects(IValue& objects, bool allowNew);
+    uint32_t GetNow() const;
+
 private:
+    void ReportObjects(uint32_t callId, int32_t error, const char* message);
+    void ReportPlayerObject(ICloudObject* object, uint32_t callId, int32_t error, const char* message);
+    ServiceCall ObjectCall(const char* method);
+    void SendUpdateObjects(const std::vector<CloudObject*>& objects, uint32_t callId);
+    std::map<std::string, uint32_t> m_throttle;
+    std::map<uint32_t, std::string> m_playerCalls;
+
     Client* m_client = nullptr;
     StrongPtr<User> m_user;
     CloudObjectSystem* m_system = nullptr;

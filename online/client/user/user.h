@@ -253,6 +253,28 @@ public:
     void ShouldMergeUser(const char* sourceAerieId, const char* sourceAuthToken, const char* deviceIdText);
     void ResetLocalData();
 
+    // The account calls (user_account.cpp): each reply is told to the listeners.
+    void ProcessNotifications(const char* provider, const char* accessToken, const char* const* ids, uint32_t count);
+    void ChangeEmail(const char* email);
+    void ChangePassword(const char* first, const char* second);
+    void ChangeDisplayName(const char* name);
+    void ChangeEmailSubscriptions(bool first, bool second);
+    void Register(const char* first, const char* second, const char* third, bool firstFlag, bool secondFlag);
+    void LinkFacebook(const char* accessToken, const char* expiry);
+    void LinkKakao(const char* first, const char* second);
+    void LinkOAuth(const char* service, const char* token, const char* refreshToken, const char* expiry);
+    void LinkOAuthCode(const char* service, const char* code);
+    void RenewToken(const char* service, const char* token, const char* refreshToken, const char* expiry);
+    void RenewTokenWithAuthCode(const char* service, const char* code);
+    void OptOutOfService(const char* service);
+    void CheckForBeintooISM(double latitude, double longitude, double altitude, double accuracy);
+    void UpdateBeintooUserDetails();
+    void ClearBeintooIsm();
+    void OnAccountReply(ServiceCall& call, IValue* error, IValue* result);
+    // The picture of a linked account at a size, through the client's picture cache; told as
+    // OnProfileImage, possibly twice (the cached file, then the refreshed one).
+    void GetProfileImage(const char* provider, int32_t width, int32_t height, bool force, uint32_t* requestId);
+
     // The key-store names of this user's secrets.
     std::string KeyStoreName(const char* member) const;
 
@@ -291,6 +313,13 @@ private:
     std::string m_privateKey;
     std::string m_privateKeyEncrypted;
     StrongPtr<IUserDataChangeReceiver> m_receivers[4];
+
+    // The account calls (user_account.cpp).
+    ServiceCall AccountCall(const char* method);
+    void SendAccountCall(ServiceCall& call, bool withBuildId);
+    void SendOAuthCall(const char* method, const char* service, const char* token, const char* refreshToken,
+                       const char* expiry);
+    void SendOAuthCodeCall(const char* method, const char* service, const char* code);
 
     // Synchronisation (user_sync.cpp).
     friend class MergeReply;

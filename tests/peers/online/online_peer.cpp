@@ -915,6 +915,14 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return DeviceIds(call);
     if (key == "aerie2/sync")
         return LegacySync(call);
+    if (call.m_service == "user")
+        return AccountCall(call);
+    if (call.m_service == "friends")
+        return FriendsCall(call);
+    if (call.m_service == "leaderboards")
+        return LeaderboardCall(call);
+    if (call.m_service == "cloudObject")
+        return CloudObjectCall(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 

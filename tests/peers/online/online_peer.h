@@ -200,6 +200,31 @@ public:
     // The "msg" and "deleteNotification" entries the account's syncs carried.
     Json::Value MessageEntries(const std::string& accountId) const;
 
+    // The account calls of "user" (account_calls.cpp): what "checkForBeintooISM" answers as "ism"
+    // (an empty object until set), the place the call sent added as "place".
+    void SetBeintooIsm(const Json::Value& ism);
+    // "getProfileImageURL" answers with this envelope "ttl" (null: left out).
+    void SetPictureTtl(const Json::Value& ttl);
+
+    // Friends (social_calls.cpp): friendships both ways, a player's fields beside the profile's
+    // display name ("pF" 1 unless set), the providers whose tokens "getAllFriends" reports invalid,
+    // and the envelope's "ttl" and "expiry" (null: left out).
+    void MakeFriends(const std::string& first, const std::string& second);
+    void SetPlayer(const std::string& accountId, const Json::Value& fields);
+    void SetInvalidTokens(const std::string& accountId, const Json::Value& providers);
+    void SetFriendsTimes(const Json::Value& ttl, const Json::Value& expiry);
+    // Leaderboards: a score of an account on a board at a time (the peer's clock seconds); the
+    // envelope's "ttl" and "expiry" (null: left out) and the "errorHandler" of "getFriendLeaderboard"
+    // (null: an empty object). Boards rank the account and its friends by their best score in the
+    // UTC day, the week from Monday, or all time.
+    void AddScore(const std::string& accountId, const std::string& board, int score, int64_t time,
+                  const Json::Value& meta = Json::Value());
+    void SetLeaderboardReply(const Json::Value& ttl, const Json::Value& expiry, const Json::Value& errorHandler);
+    // Other players' objects (cloud_calls.cpp): "getObjects" and "updateObjects" over the accounts'
+    // own objects, update programs run on the service's copy; "updatePlayerObject" finds the owner by
+    // a linked provider id (or "aerie" and the account id) and answers with this "ttl" (120 unset).
+    void SetPlayerObjectTtl(const Json::Value& ttl);
+
 private:
     bool Start();
     bool LoadState();
@@ -232,6 +257,13 @@ private:
     Json::Value GameUpdate(const Call& call);
     Json::Value DeviceIds(const Call& call);
     Json::Value LegacySync(const Call& call);
+    Json::Value AccountCall(const Call& call);
+    Json::Value ProfileImageUrl(const Call& call);
+    Json::Value FriendsCall(const Call& call);
+    Json::Value LeaderboardCall(const Call& call);
+    Json::Value CloudObjectCall(const Call& call);
+    Json::Value ReturnedObject(const std::string& owner, const std::string& name);
+    Json::Value PlayerObject(const std::string& accountId) const;
     void ServeSupportUpload(HttpPeer::Exchange& exchange);
     void ServePassLink(HttpPeer::Exchange& exchange);
 
@@ -262,6 +294,14 @@ private:
     std::string m_supportSalt;
     std::vector<Json::Value> m_supportUploads;
     std::vector<Json::Value> m_passLinks;
+    Json::Value m_beintooIsm;
+    Json::Value m_pictureTtl;
+    Json::Value m_friendsTtl;
+    Json::Value m_friendsExpiry;
+    Json::Value m_boardTtl;
+    Json::Value m_boardExpiry;
+    Json::Value m_boardErrors;
+    Json::Value m_playerObjectTtl;
     std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
 };
 } // namespace Peers
