@@ -10,6 +10,7 @@
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
 #include "online/client/download_manager.h"
+#include "online/client/downloads/incremental_download_manager.h"
 #include "online/client/error_log.h"
 #include "online/client/messaging/analytics.h"
 #include "online/client/net/request_queue.h"
@@ -142,6 +143,7 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_catalogueSystem = new CatalogueSystem(this);
     m_settingsSystem = new SettingsSystem(this);
     m_downloadManager = new DownloadManager(this);
+    m_incrementalDownloadManager = new IncrementalDownloadManager(this);
     m_staticData = new StaticDataSystem(this);
     m_cloudObjectSystem = new CloudObjectSystem(this);
     SetSyncObjectStore(m_cloudObjectSystem.Get());
@@ -175,6 +177,7 @@ Client::~Client()
     for (StaticDataApplier& applier : m_staticDataAppliers)
         applier.Reset();
     m_staticData = nullptr;
+    m_incrementalDownloadManager = nullptr;
     m_downloadManager = nullptr;
     m_settingsSystem = nullptr;
     m_catalogueSystem = nullptr;
@@ -246,6 +249,7 @@ void Client::Update()
     // Sub-systems in their update order.
     m_requestQueue->Update();
     m_downloadManager->Update();
+    m_incrementalDownloadManager->Update();
     m_serverTime->Update();
     m_achievementSystem->Update();
     m_actionSystem->Update();

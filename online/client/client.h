@@ -34,6 +34,7 @@ class Client;
 class CloudObjectSystem;
 class CurrencySystem;
 class DownloadManager;
+class IncrementalDownloadManager;
 class SettingsSystem;
 class StaticDataSystem;
 class ErrorLog;
@@ -158,6 +159,8 @@ public:
     CurrencySystem* GetCurrencySystem() { return m_currencySystem.Get(); }
     CatalogueSystem* GetCatalogueSystem() { return m_catalogueSystem.Get(); }
     DownloadManager* GetDownloadManager() { return m_downloadManager.Get(); }
+    // Chunked transfers that survive restarts; null for a client without sub-systems.
+    IncrementalDownloadManager* GetIncrementalDownloadManager() { return m_incrementalDownloadManager.Get(); }
     StaticDataSystem* GetStaticData() { return m_staticData.Get(); }
     SettingsSystem* GetSettingsSystem() { return m_settingsSystem.Get(); }
 
@@ -290,6 +293,7 @@ private:
     StrongPtr<CatalogueSystem> m_catalogueSystem;
     StrongPtr<SettingsSystem> m_settingsSystem;
     StrongPtr<DownloadManager> m_downloadManager;
+    StrongPtr<IncrementalDownloadManager> m_incrementalDownloadManager;
     StrongPtr<StaticDataSystem> m_staticData;
     StrongPtr<CloudObjectSystem> m_cloudObjectSystem;
     StrongPtr<ISyncObjectStore> m_syncObjectStore;
