@@ -35,6 +35,7 @@ class CloudObjectSystem;
 class CurrencySystem;
 class DownloadManager;
 class IncrementalDownloadManager;
+class PackageSystem;
 class SettingsSystem;
 class StaticDataSystem;
 class ErrorLog;
@@ -161,6 +162,8 @@ public:
     DownloadManager* GetDownloadManager() { return m_downloadManager.Get(); }
     // Chunked transfers that survive restarts; null for a client without sub-systems.
     IncrementalDownloadManager* GetIncrementalDownloadManager() { return m_incrementalDownloadManager.Get(); }
+    // The over-the-air packages; null for a client without sub-systems.
+    PackageSystem* GetPackageSystem() { return m_packageSystem.Get(); }
     StaticDataSystem* GetStaticData() { return m_staticData.Get(); }
     SettingsSystem* GetSettingsSystem() { return m_settingsSystem.Get(); }
 
@@ -294,6 +297,7 @@ private:
     StrongPtr<SettingsSystem> m_settingsSystem;
     StrongPtr<DownloadManager> m_downloadManager;
     StrongPtr<IncrementalDownloadManager> m_incrementalDownloadManager;
+    StrongPtr<PackageSystem> m_packageSystem;
     StrongPtr<StaticDataSystem> m_staticData;
     StrongPtr<CloudObjectSystem> m_cloudObjectSystem;
     StrongPtr<ISyncObjectStore> m_syncObjectStore;
