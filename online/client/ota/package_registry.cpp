@@ -19,11 +19,19 @@ namespace
 constexpr size_t c_messageSize = 1024;
 constexpr uint32_t c_digestSize = 20;
 
+// With the caller's reference.
+Error* NewError(const char* message)
+{
+    Error* error = new Error(2001, message);
+    error->AddRef();
+    return error;
+}
+
 Error* DefinitionError(const char* format, const char* packageId)
 {
     char message[c_messageSize];
     std::snprintf(message, sizeof message, format, packageId);
-    return new Error(2001, message);
+    return NewError(message);
 }
 
 char Lower(char c)
@@ -131,7 +139,7 @@ PackageRevision* Package::GetRevision(uint32_t number) const
 Error* Package::ReadDefinition(const char* packageId, IValue* value)
 {
     if (packageId == nullptr || value == nullptr || !value->IsObject())
-        return new Error(2001, "packageId is NULL or value is not an object");
+        return NewError("packageId is NULL or value is not an object");
     // The id becomes file names and URLs.
     if (!IsValidPackageId(packageId))
         return DefinitionError("package '%s' - packageId is not a valid name", packageId);
@@ -186,7 +194,7 @@ Error* Package::ReadDefinition(const char* packageId, IValue* value)
         char message[c_messageSize];
         std::snprintf(message, sizeof message, "package '%s' - latest revision (%d) is not in list of all revisions (size=%d)",
                       packageId, static_cast<int32_t>(m_currentRevision), static_cast<int32_t>(m_revisions.size()));
-        return new Error(2001, message);
+        return NewError(message);
     }
     return nullptr;
 }
