@@ -72,6 +72,11 @@ public:
     uint32_t GetEndByte() const { return m_endByte; }
     uint32_t GetLength() const { return m_endByte - m_startByte + 1; }
     const std::string& GetFilePath() const { return m_filePath; }
+    void SetExpectedCrc(uint32_t crc)
+    {
+        m_expectedCrc = crc;
+        m_hasCrc = true;
+    }
 
 private:
     friend class IncrementalDownloadRequest;
