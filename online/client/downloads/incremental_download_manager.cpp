@@ -559,6 +559,11 @@ bool IncrementalDownloadRequest::LoadState()
     }
     if (m_pending.size() + m_completed.size() != count)
         return false;
+    // A chunk recorded as complete must be on disk as one: a reserved placeholder or a changed file
+    // would otherwise be joined into the destination.
+    for (const auto& chunk : m_completed)
+        if (!VerifyChunkFile(chunk.Get()))
+            return false;
     if (m_pending.empty())
     {
         m_finished = true;

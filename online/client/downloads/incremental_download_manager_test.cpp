@@ -477,6 +477,8 @@ TEST_F(IncrementalDownloadTest, StateEntriesThatDoNotFitThePlanAreRebuilt)
         R"({"size":1048576,"completedChunks":[{"startByte":5,"endByte":524287,"number":0}],)"
         R"("pendingChunks":[{"startByte":524288,"endByte":1048575,"number":1}],"wasted":0,"retries":0})",
         R"({"size":1048576,"completedChunks":[{"startByte":0,"endByte":524287,"number":7}],"wasted":0,"retries":0})",
+        R"({"size":1048576,"completedChunks":[{"startByte":0,"endByte":524287,"number":0}],)"
+        R"("pendingChunks":[{"startByte":524288,"endByte":1048575,"number":1}],"wasted":0,"retries":0})",
     };
     for (const char* entry : entries)
     {
