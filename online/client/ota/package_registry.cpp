@@ -16,6 +16,12 @@ namespace Aerie
 namespace
 {
 
+// A member without adding it: GetMember adds a missing one.
+IValue* Find(IValue* object, const char* name)
+{
+    return object != nullptr && object->IsObject() && object->HasMember(name) ? object->GetMember(name) : nullptr;
+}
+
 constexpr size_t c_messageSize = 1024;
 constexpr uint32_t c_digestSize = 20;
 
@@ -144,28 +150,28 @@ Error* Package::ReadDefinition(const char* packageId, IValue* value)
     if (!IsValidPackageId(packageId))
         return DefinitionError("package '%s' - packageId is not a valid name", packageId);
     m_packageId = packageId;
-    IValue* member = value->GetMember("referenceId");
+    IValue* member = Find(value, "referenceId");
     if (member == nullptr || !member->IsString())
         return DefinitionError("package '%s' - referenceId is not a string", packageId);
     m_referenceId = member->AsString("");
-    member = value->GetMember("otaPackageName");
+    member = Find(value, "otaPackageName");
     if (member == nullptr || !member->IsString())
         return DefinitionError("package '%s' - otaPackageName is not a string", packageId);
     m_name = member->AsString("");
     m_type = 1;
-    member = value->GetMember("otaPackageType");
+    member = Find(value, "otaPackageType");
     if (member == nullptr || !member->IsString())
         return DefinitionError("package '%s' - otaPackageType is not a string", packageId);
     if (std::strcmp(member->AsString(""), "required") == 0)
         m_type = 0;
-    member = value->GetMember("otaPackageMetaData");
+    member = Find(value, "otaPackageMetaData");
     if (member != nullptr && member->IsObject())
         m_metaData.Assign(*member);
-    member = value->GetMember("currentRevision");
+    member = Find(value, "currentRevision");
     if (member == nullptr || !member->IsNumber())
         return DefinitionError("package '%s' - currentRevision is not a number", packageId);
     m_currentRevision = member->AsUInt();
-    member = value->GetMember("allRevisions");
+    member = Find(value, "allRevisions");
     if (member != nullptr && member->IsArray())
     {
         for (uint32_t i = 0; i < member->Size(); ++i)
@@ -173,18 +179,18 @@ Error* Package::ReadDefinition(const char* packageId, IValue* value)
             IValue* element = member->GetAt(i);
             if (element == nullptr || !element->IsObject())
                 return DefinitionError("package '%s' - revision in allRevisions is not an object", packageId);
-            IValue* number = element->GetMember("revisionNumber");
+            IValue* number = Find(element, "revisionNumber");
             if (number == nullptr || !number->IsUInt())
                 return DefinitionError("package '%s' - revisionNumber is not a UInt", packageId);
             const uint32_t revision = number->AsUInt();
             if (m_revisions.count(revision) != 0)
                 continue;
-            IValue* hash = element->GetMember("hash");
+            IValue* hash = Find(element, "hash");
             const char* hashText = hash != nullptr && hash->IsString() ? hash->AsString("") : "";
             m_revisions[revision] = StrongPtr<PackageRevision>(new PackageRevision(m_client, m_system, this, revision, hashText));
         }
     }
-    member = value->GetMember("minRevision");
+    member = Find(value, "minRevision");
     if (member != nullptr && member->IsNumber())
         m_minRevision = member->AsUInt();
     if (m_minRevision > m_currentRevision)
@@ -262,20 +268,20 @@ bool PackageRegistry::IsTrustedHash(const uint8_t* digest) const
 
 void PackageRegistry::ApplyConfig(IValue& data)
 {
-    IValue* config = data.IsObject() ? data.GetMember("config") : nullptr;
+    IValue* config = data.IsObject() ? Find(&data, "config") : nullptr;
     if (config == nullptr || !config->IsObject())
     {
         ReportError(2001, "no config object in otaPackages static data");
         return;
     }
-    IValue* uri = config->GetMember("uri");
+    IValue* uri = Find(config, "uri");
     m_uri = uri != nullptr && uri->IsString() ? uri->AsString("") : "";
     if (m_uri.empty())
     {
         ReportError(2001, "no CDN uri in config object");
         return;
     }
-    IValue* blob = data.GetMember("hashblob");
+    IValue* blob = Find(&data, "hashblob");
     if (blob == nullptr || !blob->IsString())
     {
         ReportError(2001, "no hashblob in otaPackages static data");
@@ -294,7 +300,7 @@ void PackageRegistry::ApplyConfig(IValue& data)
     m_trusted = std::move(decoded);
     m_trustedCount = static_cast<uint32_t>(length) / c_digestSize;
 
-    IValue* items = data.GetMember("items");
+    IValue* items = Find(&data, "items");
     if (items != nullptr && items->IsObject())
     {
         for (uint32_t i = 0; i < items->Size(); ++i)
