@@ -163,8 +163,9 @@ void ChunkDownloadRequest::OnResponse(IWebRequest* webRequest)
                                   m_startByte, m_endByte, static_cast<int32_t>(available));
             return;
         }
-        m_buffer.resize(available);
-        const uint32_t read = webRequest->Read(m_buffer.data(), available);
+        // Held only while it is checked and written: a transfer has many chunks.
+        std::string bytes(available, '\0');
+        const uint32_t read = webRequest->Read(bytes.data(), available);
         if (read < available)
         {
             parent->OnChunkFailed(this, 1105, "failed to read %d bytes of data from chunk response",
@@ -175,7 +176,7 @@ void ChunkDownloadRequest::OnResponse(IWebRequest* webRequest)
         {
             Crc32 crc;
             crc.Reset(0);
-            crc.Update(m_buffer.data(), available);
+            crc.Update(bytes.data(), available);
             if (crc.Value() != m_expectedCrc)
             {
                 parent->OnChunkVerifyFailed(this, m_expectedCrc, crc.Value());
@@ -202,7 +203,7 @@ void ChunkDownloadRequest::OnResponse(IWebRequest* webRequest)
             parent->OnChunkFailed(this, 1103, "download file has changed in size");
             return;
         }
-        if (!WriteData(static_cast<int32_t>(last - first + 1), m_buffer.data()))
+        if (!WriteData(static_cast<int32_t>(last - first + 1), bytes.data()))
         {
             parent->OnChunkFailed(this, 1107, "failed to write response data");
             return;
@@ -636,8 +637,8 @@ bool IncrementalDownloadRequest::VerifyChunkFile(ChunkDownloadRequest* chunk)
         platform->FileDelete(path.c_str());
         return false;
     }
-    chunk->m_buffer.resize(length);
-    const uint32_t read = file->Read(length, chunk->m_buffer.data(), length);
+    std::string bytes(length, '\0');
+    const uint32_t read = file->Read(length, bytes.data(), length);
     file->Close();
     if (read != length)
     {
@@ -646,7 +647,7 @@ bool IncrementalDownloadRequest::VerifyChunkFile(ChunkDownloadRequest* chunk)
     }
     Crc32 crc;
     crc.Reset(0);
-    crc.Update(chunk->m_buffer.data(), length);
+    crc.Update(bytes.data(), length);
     if (crc.Value() != m_crcs[chunk->GetNumber()])
     {
         platform->FileDelete(path.c_str());

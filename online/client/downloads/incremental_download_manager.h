@@ -90,8 +90,6 @@ private:
     uint32_t m_endByte;
     uint32_t m_expectedCrc = 0;
     bool m_hasCrc = false;
-    // The answer's bytes, kept between answers so that a chunk is checked without a new allocation.
-    std::string m_buffer;
 };
 
 class IncrementalDownloadRequest : public RefCounted

@@ -510,6 +510,16 @@ TEST_F(IncrementalDownloadTest, RefusalsAndCancels)
     EXPECT_EQ(m_outcome.m_code, 1100);
     EXPECT_EQ(m_outcome.m_message, std::string("destination file '") + c_destination + "' already exists");
     EXPECT_EQ(m_outcome.m_statistics.m_startTime, 0u);
+    // A message longer than its buffer is cut at 1023 characters.
+    const std::string longName = "save/" + std::string(2000, 'n');
+    m_platform->Files()[longName] = "old";
+    EXPECT_FALSE(Manager().StartDownload(c_url, 1000, {}, longName.c_str(), false, {},
+                                         [this](const char*, const char*, Aerie::Error* error,
+                                                const Aerie::DownloadStatistics*) {
+                                             m_outcome.m_message = error->GetMessage();
+                                         }));
+    EXPECT_EQ(m_outcome.m_message.size(), 1023u);
+    EXPECT_EQ(m_outcome.m_message.rfind("destination file 'save/nnn", 0), 0u);
 
     // An empty destination does not stop it; a cancel before the start is never heard of.
     m_platform->Files()[c_destination] = "";
