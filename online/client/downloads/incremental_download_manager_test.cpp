@@ -444,6 +444,23 @@ TEST_F(IncrementalDownloadTest, TwentyFailedTransfersFlagTheDevice)
     EXPECT_EQ(m_heads, 20);
 }
 
+TEST_F(IncrementalDownloadTest, ARetryOnTheNineteenthFailedTransferFlagsTheDevice)
+{
+    SetContent(1048576);
+    Entry()["wasted"] = 0u;
+    Entry()["retries"] = 19u;
+    m_plan = {{Fault::Status, 503}};
+    Start(1048576);
+    Run();
+    EXPECT_EQ(m_outcome.m_code, 1109);
+    EXPECT_EQ(m_outcome.m_message, "Device has been flagged as 'bad' due to too many failed download attempts");
+    ASSERT_EQ(m_events.size(), 1u);
+    EXPECT_NE(m_events[0].find("\"reason\":\"retries\""), std::string::npos) << m_events[0];
+    EXPECT_NE(m_events[0].find("\"retries\":20"), std::string::npos) << "the values before the reset";
+    EXPECT_EQ(Entry()["retries"].AsUInt(), 0u);
+    EXPECT_EQ(Entry()["timeout_ts"].AsUInt(), static_cast<uint32_t>(m_now) - 1 + 604800);
+}
+
 TEST_F(IncrementalDownloadTest, ARestartTakesTheChunksAlreadyOnDisk)
 {
     SetContent(3 * 524288 + 5);
