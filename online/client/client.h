@@ -162,8 +162,9 @@ public:
     DownloadManager* GetDownloadManager() { return m_downloadManager.Get(); }
     // Chunked transfers that survive restarts; null for a client without sub-systems.
     IncrementalDownloadManager* GetIncrementalDownloadManager() { return m_incrementalDownloadManager.Get(); }
-    // The over-the-air packages; null for a client without sub-systems.
-    PackageSystem* GetPackageSystem() { return m_packageSystem.Get(); }
+    // The over-the-air package sub-system (the client's OTA row); null for a client without
+    // sub-systems.
+    PackageSystem* GetPackageSystemManager() { return m_packageSystem.Get(); }
     StaticDataSystem* GetStaticData() { return m_staticData.Get(); }
     SettingsSystem* GetSettingsSystem() { return m_settingsSystem.Get(); }
 

@@ -55,7 +55,7 @@ protected:
         Registry().AddListener(m_counter.Get());
     }
 
-    Aerie::PackageRegistry& Registry() { return *m_client->GetPackageSystem()->GetPackageRegistry(); }
+    Aerie::PackageRegistry& Registry() { return *m_client->GetPackageSystemManager()->GetPackageRegistry(); }
 
     void Apply(const std::string& text)
     {
@@ -114,7 +114,7 @@ TEST_F(PackageRegistryTest, DefinitionsAreReadOrRefused)
         SCOPED_TRACE(c.m_name);
         Aerie::JsonValue value;
         ASSERT_TRUE(value.Parse(c.m_value.c_str()));
-        StrongPtr<Aerie::Package> package(new Aerie::Package(m_client.Get(), m_client->GetPackageSystem()));
+        StrongPtr<Aerie::Package> package(new Aerie::Package(m_client.Get(), m_client->GetPackageSystemManager()));
         Aerie::Error* error = package->ReadDefinition(c.m_id.c_str(), &value);
         if (c.m_error[0] == '\0')
         {

@@ -50,7 +50,7 @@ struct Fixture
         m_path = fs::temp_directory_path() / name;
         m_platform = new Aerie::Testing::ScriptedPlatform();
         m_client = Aerie::Testing::MakeScriptedClient(m_platform.Get(), "bench");
-        m_revision = new Aerie::PackageRevision(m_client.Get(), m_client->GetPackageSystem(), nullptr, 1, "");
+        m_revision = new Aerie::PackageRevision(m_client.Get(), m_client->GetPackageSystemManager(), nullptr, 1, "");
         int error = 0;
         zip_t* archive = zip_open(m_path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         for (int i = 0; i < entries; ++i)

@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Aerie::StrongPtr<Aerie::Testing::ScriptedPlatform> platform(new Aerie::Testing::ScriptedPlatform());
     Aerie::StrongPtr<Aerie::Client> client = Aerie::Testing::MakeScriptedClient(platform.Get(), "fuzz");
     Aerie::StrongPtr<Aerie::PackageRevision> revision(
-        new Aerie::PackageRevision(client.Get(), client->GetPackageSystem(), nullptr, 1, ""));
+        new Aerie::PackageRevision(client.Get(), client->GetPackageSystemManager(), nullptr, 1, ""));
     revision->AssetHashes().push_back({"a.txt", "0000000000000000000000000000000000000000"});
     Aerie::StrongPtr<Aerie::RevisionArchive> archive(new Aerie::RevisionArchive(client.Get(), revision.Get()));
     // Small enough that a fuzzed size cannot make the reader allocate much.

@@ -88,7 +88,7 @@ protected:
     StrongPtr<Aerie::PackageRevision> Revision(const Files& files)
     {
         StrongPtr<Aerie::PackageRevision> revision(
-            new Aerie::PackageRevision(m_client.Get(), m_client->GetPackageSystem(), nullptr, 1, ""));
+            new Aerie::PackageRevision(m_client.Get(), m_client->GetPackageSystemManager(), nullptr, 1, ""));
         for (const auto& [name, bytes] : files)
             revision->AssetHashes().push_back({name, AssetHash(name, bytes)});
         return revision;
