@@ -10,6 +10,8 @@
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
 #include "online/client/download_manager.h"
+#include "online/client/downloads/incremental_download_manager.h"
+#include "online/client/ota/package_registry.h"
 #include "online/client/error_log.h"
 #include "online/client/messaging/analytics.h"
 #include "online/client/net/request_queue.h"
@@ -146,6 +148,9 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_catalogueSystem = new CatalogueSystem(this);
     m_settingsSystem = new SettingsSystem(this);
     m_downloadManager = new DownloadManager(this);
+    m_incrementalDownloadManager = new IncrementalDownloadManager(this);
+    m_packageSystem = new PackageSystem(this);
+    m_packageSystem->Initialise();
     m_staticData = new StaticDataSystem(this);
     m_cloudObjectSystem = new CloudObjectSystem(this);
     SetSyncObjectStore(m_cloudObjectSystem.Get());
@@ -191,6 +196,8 @@ Client::~Client()
     for (StaticDataApplier& applier : m_staticDataAppliers)
         applier.Reset();
     m_staticData = nullptr;
+    m_packageSystem = nullptr;
+    m_incrementalDownloadManager = nullptr;
     m_downloadManager = nullptr;
     m_settingsSystem = nullptr;
     m_catalogueSystem = nullptr;
@@ -263,11 +270,13 @@ void Client::Update()
     // Sub-systems in their update order.
     m_requestQueue->Update();
     m_downloadManager->Update();
+    m_incrementalDownloadManager->Update();
     m_serverTime->Update();
     m_achievementSystem->Update();
     m_actionSystem->Update();
     m_authenticationSystem->Update();
     m_friendLeaderboards->Update();
+    m_packageSystem->Update();
     UpdateUsers();
     m_messageSystem->Update();
 }
@@ -291,6 +300,10 @@ void Client::SetOwnStaticDataAppliers()
     };
     m_staticDataAppliers[STATICDATASTEP_SETTINGS] = [this](IValue* const* data, uint32_t) {
         m_settingsSystem->ApplyStaticData(*data[0]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_OTA_PACKAGES] = [this](IValue* const* data, uint32_t) {
+        if (m_packageSystem && m_packageSystem->GetPackageRegistry() != nullptr)
+            m_packageSystem->GetPackageRegistry()->ApplyConfig(*data[0]);
     };
 }
 

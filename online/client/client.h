@@ -34,6 +34,8 @@ class Client;
 class CloudObjectSystem;
 class CurrencySystem;
 class DownloadManager;
+class IncrementalDownloadManager;
+class PackageSystem;
 class SettingsSystem;
 class StaticDataSystem;
 class ErrorLog;
@@ -162,6 +164,11 @@ public:
     CurrencySystem* GetCurrencySystem() { return m_currencySystem.Get(); }
     CatalogueSystem* GetCatalogueSystem() { return m_catalogueSystem.Get(); }
     DownloadManager* GetDownloadManager() { return m_downloadManager.Get(); }
+    // Chunked transfers that survive restarts; null for a client without sub-systems.
+    IncrementalDownloadManager* GetIncrementalDownloadManager() { return m_incrementalDownloadManager.Get(); }
+    // The over-the-air package sub-system (the client's OTA row); null for a client without
+    // sub-systems.
+    PackageSystem* GetPackageSystemManager() { return m_packageSystem.Get(); }
     StaticDataSystem* GetStaticData() { return m_staticData.Get(); }
     SettingsSystem* GetSettingsSystem() { return m_settingsSystem.Get(); }
 
@@ -299,6 +306,8 @@ private:
     StrongPtr<CatalogueSystem> m_catalogueSystem;
     StrongPtr<SettingsSystem> m_settingsSystem;
     StrongPtr<DownloadManager> m_downloadManager;
+    StrongPtr<IncrementalDownloadManager> m_incrementalDownloadManager;
+    StrongPtr<PackageSystem> m_packageSystem;
     StrongPtr<StaticDataSystem> m_staticData;
     StrongPtr<CloudObjectSystem> m_cloudObjectSystem;
     StrongPtr<ISyncObjectStore> m_syncObjectStore;

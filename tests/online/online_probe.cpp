@@ -38,6 +38,10 @@
 //                                                       "save" "rounds", "round <n>" after each;
 //                                                       a forced synchronisation every fifth round;
 //                                                       resumes after the highest round it finds
+//   online-probe [options] fetch URL DEST               the file at URL fetched in chunks into DEST
+//                                                       below the storage, taking up a transfer an
+//                                                       earlier run left; exits 0 once the file is
+//                                                       whole, 1 with the error's code and message
 //   online-probe [options] sync-drain                   forced synchronisations until the log is
 //                                                       empty; then "coins <n> rounds <json>"
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
@@ -54,6 +58,9 @@
 #include "online/client/core/log.h"
 #include "online/client/crypto/rsa.h"
 #include "online/client/download_manager.h"
+#include "online/client/downloads/incremental_download_manager.h"
+#include "online/client/files/json_file.h"
+#include "online/client/state/error.h"
 #include "online/client/error_log.h"
 #include "online/client/json/istring.h"
 #include "online/client/net/server_time.h"
@@ -686,6 +693,52 @@ int Pass(Aerie::Client& client, const std::string& profile)
 
 } // namespace
 
+// A run killed after the chunks were joined finds its entry all complete and the file at its size:
+// nothing is left to fetch.
+bool AlreadyFetched(Aerie::Client& client, const std::string& key, const std::string& destination)
+{
+    Aerie::IValue* entry = client.GetIncrementalDownloadManager()->GetStateFile()->GetData().GetMember(key.c_str());
+    if (entry == nullptr || !entry->IsObject() || entry->HasMember("pendingChunks") || !entry->HasMember("size"))
+        return false;
+    const uint32_t size = entry->GetMember("size")->AsUInt();
+    Aerie::IValue* completed = entry->GetMember("completedChunks");
+    if (size == 0 || completed == nullptr || completed->Size() != Aerie::ChunkCount(size))
+        return false;
+    Aerie::FILESTAT status;
+    return client.GetPlatform()->FileStatus(destination.c_str(), &status) == 0 && status.m_size == size;
+}
+
+int Fetch(Aerie::Client& client, const std::string& url, const std::string& name)
+{
+    client.Initialise();
+    if (client.GetIncrementalDownloadManager() == nullptr)
+    {
+        std::fprintf(stderr, "fetch needs --game-family\n");
+        return c_usage;
+    }
+    const std::string destination = client.GetStoragePath(name.c_str());
+    if (AlreadyFetched(client, url + "-" + destination, destination))
+        return 0;
+    bool done = false;
+    int32_t code = 0;
+    std::string message;
+    client.GetIncrementalDownloadManager()->StartDownload(
+        url.c_str(), 0, {}, destination.c_str(), true, Aerie::DownloadProgressCallback(),
+        [&](const char*, const char*, Aerie::Error* error, const Aerie::DownloadStatistics*) {
+            done = true;
+            code = error != nullptr ? error->GetCode() : 0;
+            message = error != nullptr ? error->GetMessage() : "";
+        });
+    while (!done)
+        Pump(client);
+    if (code != 0)
+    {
+        std::fprintf(stderr, "%d %s\n", code, message.c_str());
+        return c_failed;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     std::map<std::string, std::string> options = {
@@ -725,14 +778,15 @@ int main(int argc, char** argv)
     const bool account = command == "guest" || command == "applications" || command == "game-update" ||
                          command == "support-upload" || command == "pass" || command == "sync" ||
                          command == "sync-rounds" || command == "sync-drain";
-    const size_t expected = command == "call" ? 4 : (command == "time" || loop || account) ? 1 : 0;
+    const bool fetch = command == "fetch";
+    const size_t expected = command == "call" ? 4 : fetch ? 3 : (command == "time" || loop || account) ? 1 : 0;
     if (expected == 0)
         return Usage(("unknown command " + command).c_str());
     if (words.size() != expected)
         return Usage(("wrong arguments for " + command).c_str());
     if (options["--storage"].empty())
         return Usage("--storage is required");
-    if (!loop && options["--universe"].empty())
+    if (!loop && !fetch && options["--universe"].empty())
         return Usage((command + " needs --universe").c_str());
 
     int connectivity = -1;
@@ -795,5 +849,7 @@ int main(int argc, char** argv)
         return SyncRounds(*client);
     if (command == "sync-drain")
         return SyncDrain(*client);
+    if (fetch)
+        return Fetch(*client, words[1], words[2]);
     return KillLoop(*client, client->GetUniverse());
 }
