@@ -1,12 +1,14 @@
 // The built content's achievements and awards: every kind and feat the run reports is defined, within
 // the 64 unlocks the save keeps and without two of one kind on one key; the awards have the feat's
 // kill award, distance awards and fallback bands from 0 past any run; and every picture they name is
-// built.
+// built; the toast shows an achievement's translated name, so every name has an English text.
 
 #include "game/economy/achievement_manager.h"
 #include "game/economy/award_manager.h"
 
+#include "engine/core/file_system_direct.h"
 #include "engine/core/string_hash.h"
+#include "engine/core/string_table.h"
 #include "engine/render/texture.h"
 
 #include <tinyxml.h>
@@ -113,5 +115,26 @@ TEST(AwardsContent, TheTableHasItsAwardsAndBandsAndEveryPictureIsBuilt)
         next = int64_t(band.maxRange) + 1;
     }
     EXPECT_EQ(next, int64_t(INT_MAX) + 1);
+}
+TEST(AchievementsContent, EveryAchievementNameHasAnEnglishTextForItsToast)
+{
+    const std::string text = ReadContent(AchievementManager::c_definitionsFile);
+    TiXmlDocument document;
+    document.Parse(text.c_str());
+    const TiXmlElement* root = document.FirstChildElement("achievementManagerFile");
+    ASSERT_NE(root, nullptr);
+    Plinth::FileSystem_Direct strings;
+    strings.Initialise(GRAVE_RUNNER_ARCHIVE_STAGE_DIR, true);
+    Plinth::StringTable table;
+    ASSERT_TRUE(table.Load("StringTables/translations.str", Plinth::IFileSystemReference{&strings, 0}, "en", "en"));
+    int count = 0;
+    for (const TiXmlElement* e = root->FirstChildElement("achievement"); e != nullptr;
+         e = e->NextSiblingElement("achievement"), ++count)
+    {
+        const char* name = e->Attribute("name");
+        ASSERT_NE(name, nullptr);
+        EXPECT_NE(table.GetInfo(name), nullptr) << name;
+    }
+    EXPECT_GT(count, 0);
 }
 } // namespace
