@@ -210,7 +210,12 @@ void AchievementNotification::Draw(GameContext&)
     }
     // The texts draw over the banner's sprites, in the frame's order.
     if (m_titleText != nullptr || m_scoreBaked != nullptr)
-        sprites->_DrawCallback(Delegate<void(void*)>(this, &AchievementNotification::DrawTexts), nullptr);
+        sprites->_DrawCallback(Delegate<void(void*)>(&AchievementNotification::DrawTextsOf), this);
+}
+
+void AchievementNotification::DrawTextsOf(void* toast)
+{
+    static_cast<AchievementNotification*>(toast)->DrawTexts(nullptr);
 }
 
 void AchievementNotification::DrawTexts(void*)

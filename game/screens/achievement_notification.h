@@ -54,6 +54,9 @@ public:
 
 private:
     void DrawTexts(void* argument);
+    // The frame's draw list calls back through a free function with the toast as its argument: a
+    // member delegate is too large for the delegate's own storage, so each frame would allocate it.
+    static void DrawTextsOf(void* toast);
     // The hidden position's y, and the shown one's.
     float HiddenY() const;
 
