@@ -101,16 +101,12 @@ class SocialWire : public wire::ClientOverLinux<>
 protected:
     void SetUp() override
     {
+        m_patience = 30;
         ASSERT_NO_FATAL_FAILURE(StartPeer("online-account-wire", true));
         RestartClient();
     }
     // A new client (and platform) over the same storage, as after the game started again.
     void RestartClient() { StartClient("account-device", "account-build"); }
-
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 30)
-    {
-        return ClientOverLinux::PumpUntil(done, seconds);
-    }
 
     StrongPtr<User> Guest()
     {

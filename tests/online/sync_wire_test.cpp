@@ -13,7 +13,6 @@
 #include "tests/online/wire_fixture.h"
 
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,6 +71,7 @@ class SyncWire : public wire::ClientOverLinux<SwitchedPlatform>
 protected:
     void SetUp() override
     {
+        m_patience = 30;
         ASSERT_NO_FATAL_FAILURE(StartPeer("online-sync-wire", true));
         StartClient(true);
     }
@@ -81,21 +81,6 @@ protected:
         MakePlatform("sync-device");
         m_platform->m_online = online;
         MakeClient("sync-build");
-    }
-
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 30)
-    {
-        return ClientOverLinux::PumpUntil(done, seconds);
-    }
-
-    int32_t Run(Aerie::AuthenticationRequest& request)
-    {
-        request.Start();
-        EXPECT_TRUE(PumpUntil([&] {
-            return request.GetState() == Aerie::AuthenticationState_Succeeded ||
-                   request.GetState() == Aerie::AuthenticationState_Failed;
-        }));
-        return request.GetState();
     }
 
     // A new guest, once the static data its login announced is in.
@@ -109,18 +94,6 @@ protected:
             return !m_client->GetStaticData()->IsUpdatePending() && !m_client->GetDownloadManager()->IsBusy();
         }));
         return user;
-    }
-
-    std::vector<Json::Value> Calls(const std::string& service, const std::string& method) const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& entry : m_peer->Log())
-        {
-            if (entry["kind"].asString() == "call" && entry["service"].asString() == service &&
-                entry["method"].asString() == method)
-                found.push_back(entry);
-        }
-        return found;
     }
 
     // Forced, and pumped until it and whatever follows it at once have ended.

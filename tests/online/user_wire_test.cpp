@@ -53,20 +53,6 @@ protected:
 
     fs::path Storage() const { return m_dir / "client" / "save"; }
 
-    bool Finished(const Aerie::AuthenticationRequest& request) const
-    {
-        return request.GetState() == Aerie::AuthenticationState_Succeeded ||
-               request.GetState() == Aerie::AuthenticationState_Failed;
-    }
-
-    // Starts the request and waits for its end; its final state.
-    int32_t Run(Aerie::AuthenticationRequest& request)
-    {
-        request.Start();
-        EXPECT_TRUE(PumpUntil([&] { return Finished(request); }));
-        return request.GetState();
-    }
-
     // A new user logged in as a guest.
     StrongPtr<User> GuestUser()
     {
@@ -74,18 +60,6 @@ protected:
         StrongPtr<Aerie::AuthenticationRequest> guest = m_client->GetAuthenticationSystem()->CreateGuestLogin(user.Get());
         EXPECT_EQ(Run(*guest), Aerie::AuthenticationState_Succeeded);
         return user;
-    }
-
-    std::vector<Json::Value> Calls(const std::string& service, const std::string& method) const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& entry : m_peer->Log())
-        {
-            if (entry["kind"].asString() == "call" && entry["service"].asString() == service &&
-                entry["method"].asString() == method)
-                found.push_back(entry);
-        }
-        return found;
     }
 
     std::string KeyStoreToken(const User& user) const

@@ -10,6 +10,7 @@
 #include "online/client/crypto/rsa.h"
 #include "online/client/json/istring.h"
 #include "online/client/static_data.h"
+#include "online/client/transport/authentication.h"
 #include "tests/peers/online/online_peer.h"
 #include "tools/online_data_tool/online_data_tool.h"
 
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -147,9 +149,10 @@ protected:
             std::filesystem::remove_all(m_dir);
     }
 
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 20)
+    // Updates the client until done or until the patience (in seconds) runs out; whether done.
+    bool PumpUntil(const std::function<bool()>& done, int seconds = 0)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds > 0 ? seconds : m_patience);
         while (!done() && std::chrono::steady_clock::now() < deadline)
         {
             m_client->Update();
@@ -158,6 +161,35 @@ protected:
         return done();
     }
 
+    static bool Finished(const Aerie::AuthenticationRequest& request)
+    {
+        return request.GetState() == Aerie::AuthenticationState_Succeeded ||
+               request.GetState() == Aerie::AuthenticationState_Failed;
+    }
+
+    // Starts the request and waits for its end; its final state.
+    int32_t Run(Aerie::AuthenticationRequest& request)
+    {
+        request.Start();
+        EXPECT_TRUE(PumpUntil([&] { return Finished(request); }));
+        return request.GetState();
+    }
+
+    // The calls of one method the service logged, oldest first.
+    std::vector<Json::Value> Calls(const std::string& service, const std::string& method) const
+    {
+        std::vector<Json::Value> found;
+        for (const Json::Value& entry : m_peer->Log())
+        {
+            if (entry["kind"].asString() == "call" && entry["service"].asString() == service &&
+                entry["method"].asString() == method)
+                found.push_back(entry);
+        }
+        return found;
+    }
+
+    // How long PumpUntil waits by default, in seconds.
+    int m_patience = 20;
     std::filesystem::path m_dir;
     std::unique_ptr<Peers::OnlinePeer> m_peer;
     Aerie::StrongPtr<Platform> m_platform;
