@@ -3,6 +3,7 @@
 // with nothing to fetch, which runs every frame (target under 0.2 µs, no allocation).
 
 #include "online/client/client.h"
+#include "online/client/core/testing/allocation_counter.h"
 #include "online/client/download_manager.h"
 #include "online/client/files/json_file.h"
 #include "online/client/crypto/rsa.h"
@@ -10,58 +11,16 @@
 #include "online/client/static_data.h"
 #include "tools/online_data_tool/online_data_tool.h"
 
-#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <new>
 #include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
-
-namespace
-{
-
-std::atomic<long> s_allocations{0};
-
-void* CountedAllocate(std::size_t size)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -181,10 +140,10 @@ void DownloadManagerIdleFrame(benchmark::State& state)
     Aerie::StrongPtr<Aerie::Testing::ScriptedPlatform> platform(new Aerie::Testing::ScriptedPlatform);
     Aerie::StrongPtr<Aerie::Client> client = StartClient(platform.Get());
     Aerie::DownloadManager& manager = *client->GetDownloadManager();
-    const long before = s_allocations.load();
+    const long long before = Aerie::Testing::AllocationCount();
     for (auto _ : state)
         manager.Update();
-    state.counters["allocations"] = static_cast<double>(s_allocations.load() - before);
+    state.counters["allocations"] = static_cast<double>(Aerie::Testing::AllocationCount() - before);
 }
 BENCHMARK(DownloadManagerIdleFrame);
 

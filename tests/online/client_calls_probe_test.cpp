@@ -1,7 +1,7 @@
 // The probe's game update check, support upload and pass against the loopback service: what it
 // prints and how it exits.
 
-#include "engine/core/test_child_process.h"
+#include "tests/online/probe_fixture.h"
 #include "tests/peers/online/online_peer.h"
 
 #include <openssl/evp.h>
@@ -9,44 +9,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
 
-namespace fs = std::filesystem;
-
-struct ProbeResult
-{
-    int m_status = -1;
-    std::string m_output;
-};
-
-ProbeResult Probe(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> command{ONLINE_PROBE};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    ProbeResult run;
-    int output = -1;
-    const pid_t child = Plinth::Testing::StartChild(command, output);
-    if (child <= 0)
-        return run;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = read(output, buffer, sizeof buffer)) > 0)
-        run.m_output.append(buffer, static_cast<size_t>(count));
-    close(output);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using ProbeResult = probe::ProbeRun;
 
 std::string Bytes(const std::string& hex)
 {
@@ -56,43 +25,20 @@ std::string Bytes(const std::string& hex)
     return bytes;
 }
 
-class ClientCallsProbe : public ::testing::Test
+class ClientCallsProbe : public probe::ProbeWire
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/online-calls-probe-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        Peers::OnlinePeerOptions options;
-        options.m_stateDir = (m_dir / "peer").string();
-        m_peer = std::make_unique<Peers::OnlinePeer>(options);
-        ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
-    }
-    void TearDown() override
-    {
-        m_peer.reset();
-        fs::remove_all(m_dir);
-    }
-    std::vector<std::string> With(std::vector<std::string> command)
-    {
-        std::vector<std::string> arguments{"--universe", m_peer->UniverseUrl(), "--storage", (m_dir / "client").string()};
-        arguments.insert(arguments.end(), command.begin(), command.end());
-        return arguments;
-    }
-
-    fs::path m_dir;
-    std::unique_ptr<Peers::OnlinePeer> m_peer;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartPeer("online-calls-probe")); }
 };
 
 TEST_F(ClientCallsProbe, GameUpdatePrintsTheStatusAndFailsOnAnythingButANumber)
 {
     m_peer->SetGameUpdateResult(Json::Value(5));
-    const ProbeResult good = Probe(With({"game-update"}));
+    const ProbeResult good = probe::RunProbe(With({"game-update"}));
     EXPECT_EQ(good.m_status, 0);
     EXPECT_EQ(good.m_output, "5\n");
     m_peer->SetGameUpdateResult(Json::Value("5"));
-    const ProbeResult bad = Probe(With({"game-update"}));
+    const ProbeResult bad = probe::RunProbe(With({"game-update"}));
     EXPECT_EQ(bad.m_status, 1);
     EXPECT_EQ(bad.m_output, "");
 }
@@ -101,7 +47,7 @@ TEST_F(ClientCallsProbe, SupportUploadPrintsTheHashTheServiceKeptAndFailsWhenNot
 {
     const std::string salt(64, 'a');
     m_peer->SetSupportSalt(Bytes(salt));
-    const ProbeResult sent = Probe(With({"--support-url", m_peer->SupportUploadUrl(), "--support-salt", salt, "support-upload"}));
+    const ProbeResult sent = probe::RunProbe(With({"--support-url", m_peer->SupportUploadUrl(), "--support-salt", salt, "support-upload"}));
     ASSERT_EQ(sent.m_status, 0) << sent.m_output;
     ASSERT_EQ(sent.m_output.size(), 41u);
     ASSERT_EQ(m_peer->SupportUploads().size(), 1u);
@@ -110,10 +56,10 @@ TEST_F(ClientCallsProbe, SupportUploadPrintsTheHashTheServiceKeptAndFailsWhenNot
         seen = seen || (entry["kind"].asString() == "upload" && entry["hash"].asString() + "\n" == sent.m_output);
     EXPECT_TRUE(seen);
 
-    const ProbeResult unset = Probe(With({"support-upload"}));
+    const ProbeResult unset = probe::RunProbe(With({"support-upload"}));
     EXPECT_EQ(unset.m_status, 1);
     EXPECT_EQ(unset.m_output, "");
-    EXPECT_EQ(Probe(With({"--support-url", "http://support.example/upload", "--support-salt", salt, "support-upload"}))
+    EXPECT_EQ(probe::RunProbe(With({"--support-url", "http://support.example/upload", "--support-salt", salt, "support-upload"}))
                   .m_status,
               2);
     EXPECT_EQ(m_peer->SupportUploads().size(), 1u);
@@ -121,14 +67,14 @@ TEST_F(ClientCallsProbe, SupportUploadPrintsTheHashTheServiceKeptAndFailsWhenNot
 
 TEST_F(ClientCallsProbe, PassPrintsTheUsersPassInHexOrFailsWithoutKeys)
 {
-    const ProbeResult none = Probe(With({"pass"}));
+    const ProbeResult none = probe::RunProbe(With({"pass"}));
     EXPECT_EQ(none.m_status, 1);
     EXPECT_EQ(none.m_output, "");
 
     const std::string key(64, 'c');
     const std::string profile = R"({"userPublicAerieId":")" + std::string(64, 'b') + R"(","userPrivateKey":")" + key +
                                 R"(","userPrivateKeyEncrypted":")" + std::string(64, 'd') + R"("})";
-    const ProbeResult run = Probe(With({"--profile", profile, "pass"}));
+    const ProbeResult run = probe::RunProbe(With({"--profile", profile, "pass"}));
     ASSERT_EQ(run.m_status, 0);
     ASSERT_EQ(run.m_output.size(), 2 * 144u + 1);
     const std::string pass = Bytes(run.m_output.substr(0, 288));

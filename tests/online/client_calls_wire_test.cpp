@@ -2,17 +2,14 @@
 // check, the device-id calls, the legacy upload, the support upload and the pass link, each as the
 // service sees it.
 
-#include "engine/platform/key_store.h"
-#include "online/adapters/platform/aerie_platform.h"
 #include "online/client/client.h"
-#include "online/client/core/log.h"
-#include "online/client/json/istring.h"
 #include "online/client/json/json_value.h"
 #include "online/client/legacy_data_importer.h"
 #include "online/client/net/request_queue.h"
 #include "online/client/pass_link.h"
 #include "online/client/transport/authentication.h"
 #include "online/client/user/user.h"
+#include "tests/online/wire_fixture.h"
 #include "tests/peers/online/online_peer.h"
 #include "tools/online_data_tool/online_data_tool.h"
 
@@ -21,10 +18,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,16 +32,7 @@ namespace
 namespace fs = std::filesystem;
 using Aerie::StrongPtr;
 using Aerie::User;
-
-void Quiet(const char*) {}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using wire::ReadFile;
 
 void WriteFile(const fs::path& path, const std::string& bytes)
 {
@@ -113,56 +99,20 @@ public:
     int32_t m_status = -1;
 };
 
-class ClientCallsWire : public ::testing::Test
+class ClientCallsWire : public wire::ClientOverLinux<>
 {
 protected:
     void SetUp() override
     {
-        Aerie::SetLogHook(&Quiet);
-        char pattern[] = "/tmp/online-calls-wire-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::create_directories(m_dir / "documents");
-        Plinth::KeyStoreHost::SetDocumentsFolder((m_dir / "documents").c_str());
-        Peers::OnlinePeerOptions options;
-        options.m_stateDir = (m_dir / "peer").string();
-        m_peer = std::make_unique<Peers::OnlinePeer>(options);
-        ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
-        Plinth::Aerie_Platform::Options platformOptions;
-        platformOptions.m_storageRoot = (m_dir / "client").string();
-        platformOptions.m_deviceId = "wire-device";
-        m_platform = new Plinth::Aerie_Platform(platformOptions);
-        const std::string universe = m_peer->UniverseUrl();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "runner";
-        settings.m_universe = universe.c_str();
-        settings.m_buildId = "wire-build";
-        settings.m_skuId = "wire-sku";
-        m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
-        m_client->Initialise();
+        ASSERT_NO_FATAL_FAILURE(StartPeer("online-calls-wire", false));
+        StartClient("wire-device", "wire-build", "wire-sku");
         m_provider = new Provider();
         m_client->AddListener(m_provider.Get());
     }
     void TearDown() override
     {
         Aerie::ConfigureSupportUpload("", "");
-        m_client = nullptr;
-        m_platform = nullptr;
-        m_peer.reset();
-        Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
-        Aerie::SetLogHook(nullptr);
-        fs::remove_all(m_dir);
-    }
-
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            m_client->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+        ClientOverLinux::TearDown();
     }
 
     StrongPtr<User> GuestUser()
@@ -185,10 +135,6 @@ protected:
         return found;
     }
 
-    fs::path m_dir;
-    std::unique_ptr<Peers::OnlinePeer> m_peer;
-    StrongPtr<Plinth::Aerie_Platform> m_platform;
-    StrongPtr<Aerie::Client> m_client;
     StrongPtr<Provider> m_provider;
 };
 

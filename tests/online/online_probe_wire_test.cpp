@@ -1,6 +1,6 @@
 // The probe as a program against the loopback service: what it prints and how it exits.
 
-#include "engine/core/test_child_process.h"
+#include "tests/online/probe_fixture.h"
 #include "tests/peers/online/online_peer.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,6 @@
 #include <ctime>
 #include <fstream>
 #include <filesystem>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,32 +22,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
-
-struct ProbeRun
-{
-    int m_status = -1;
-    std::string m_output;
-};
-
-ProbeRun RunProbe(const std::vector<std::string>& arguments)
-{
-    std::vector<std::string> command{ONLINE_PROBE};
-    command.insert(command.end(), arguments.begin(), arguments.end());
-    ProbeRun run;
-    int output = -1;
-    const pid_t child = Plinth::Testing::StartChild(command, output);
-    if (child <= 0)
-        return run;
-    char buffer[4096];
-    ssize_t count = 0;
-    while ((count = read(output, buffer, sizeof buffer)) > 0)
-        run.m_output.append(buffer, static_cast<size_t>(count));
-    close(output);
-    int status = 0;
-    waitpid(child, &status, 0);
-    run.m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
+using probe::ProbeRun;
+using probe::RunProbe;
 
 // The probe's exit status and what it wrote to its error stream.
 ProbeRun RunProbeForErrors(const std::vector<std::string>& arguments, const fs::path& errorFile)
@@ -79,34 +54,10 @@ ProbeRun RunProbeForErrors(const std::vector<std::string>& arguments, const fs::
     return run;
 }
 
-class OnlineProbeWire : public ::testing::Test
+class OnlineProbeWire : public probe::ProbeWire
 {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/online-probe-wire-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        Peers::OnlinePeerOptions options;
-        options.m_stateDir = (m_dir / "peer").string();
-        m_peer = std::make_unique<Peers::OnlinePeer>(options);
-        ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
-    }
-    void TearDown() override
-    {
-        m_peer.reset();
-        fs::remove_all(m_dir);
-    }
-
-    std::vector<std::string> With(std::vector<std::string> command)
-    {
-        std::vector<std::string> arguments{"--universe", m_peer->UniverseUrl(), "--storage", (m_dir / "client").string()};
-        arguments.insert(arguments.end(), command.begin(), command.end());
-        return arguments;
-    }
-
-    fs::path m_dir;
-    std::unique_ptr<Peers::OnlinePeer> m_peer;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartPeer("online-probe-wire")); }
 };
 
 TEST_F(OnlineProbeWire, CallPrintsTheResultOrFailsWithStatusOne)

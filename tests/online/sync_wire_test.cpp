@@ -2,29 +2,18 @@
 // service: the road from a guest login through an offline change and restarts to the service
 // holding the change, and the login that waits behind a synchronisation.
 
-#include "engine/platform/key_store.h"
 #include "online/adapters/platform/aerie_platform.h"
 #include "online/client/client.h"
 #include "online/client/cloud/cloud_object_system.h"
-#include "online/client/core/log.h"
-#include "online/client/crypto/rsa.h"
 #include "online/client/download_manager.h"
-#include "online/client/json/istring.h"
 #include "online/client/state/record_transactions.h"
 #include "online/client/static_data.h"
 #include "online/client/transport/authentication.h"
 #include "online/client/user/user.h"
-#include "tests/peers/online/online_peer.h"
-#include "tools/online_data_tool/online_data_tool.h"
+#include "tests/online/wire_fixture.h"
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -35,59 +24,8 @@ namespace
 namespace fs = std::filesystem;
 using Aerie::StrongPtr;
 using Aerie::User;
-
-void Quiet(const char*) {}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The data of one of the client's files as the independent reader sees it.
-Json::Value StoredData(const fs::path& path)
-{
-    std::string text;
-    std::string error;
-    Json::Value root;
-    if (!OnlineData::Unseal(ReadFile(path), OnlineData::DefaultFileKeys(), false, text, error))
-        return Json::Value("unreadable: " + error);
-    std::istringstream stream(text);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    if (!Json::parseFromStream(builder, stream, &root, &errors))
-        return Json::Value("not JSON: " + errors);
-    return root;
-}
-
-Json::Value ToJson(const Aerie::IValue& value)
-{
-    StrongPtr<Aerie::IString> text = StrongPtr<Aerie::IString>::Adopt(value.ToString());
-    Json::Value parsed;
-    std::istringstream stream(text->GetString());
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    Json::parseFromStream(builder, stream, &parsed, &errors);
-    return parsed;
-}
-
-class KeyEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        std::string modulus;
-        std::string exponent;
-        std::string error;
-        ASSERT_TRUE(OnlineData::PublicValues(ReadFile(fs::path(ONLINE_TEST_KEYS) / "public.pem"), modulus, exponent,
-                                             error))
-            << error;
-        ASSERT_TRUE(Aerie::ConfigureStaticDataPublicKey(modulus.c_str(), exponent.c_str()));
-    }
-};
-const ::testing::Environment* const c_keys = ::testing::AddGlobalTestEnvironment(new KeyEnvironment);
+using wire::StoredData;
+using wire::ToJson;
 
 // The Linux platform with its connectivity in the test's hands.
 class SwitchedPlatform : public Plinth::Aerie_Platform
@@ -128,70 +66,21 @@ public:
     std::vector<int32_t> m_sources;
 };
 
-class SyncWire : public ::testing::Test
+class SyncWire : public wire::ClientOverLinux<SwitchedPlatform>
 {
 protected:
     void SetUp() override
     {
-        Aerie::SetLogHook(&Quiet);
-        char pattern[] = "/tmp/online-sync-wire-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::create_directories(m_dir / "documents");
-        Plinth::KeyStoreHost::SetDocumentsFolder((m_dir / "documents").c_str());
-        Peers::OnlinePeerOptions options;
-        options.m_stateDir = (m_dir / "peer").string();
-        options.m_staticSource = (fs::path(ONLINE_STATIC_SOURCES) / "game").string();
-        m_peer = std::make_unique<Peers::OnlinePeer>(options);
-        ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
+        m_patience = 30;
+        ASSERT_NO_FATAL_FAILURE(StartPeer("online-sync-wire", true));
         StartClient(true);
-    }
-    void TearDown() override
-    {
-        m_client = nullptr;
-        m_platform = nullptr;
-        m_peer.reset();
-        Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
-        Aerie::SetLogHook(nullptr);
-        fs::remove_all(m_dir);
     }
 
     void StartClient(bool online)
     {
-        m_client = nullptr;
-        Plinth::Aerie_Platform::Options options;
-        options.m_storageRoot = (m_dir / "client").string();
-        options.m_deviceId = "sync-device";
-        m_platform = new SwitchedPlatform(options);
+        MakePlatform("sync-device");
         m_platform->m_online = online;
-        const std::string universe = m_peer->UniverseUrl();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "runner";
-        settings.m_universe = universe.c_str();
-        settings.m_buildId = "sync-build";
-        m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
-        m_client->Initialise();
-    }
-
-    bool PumpUntil(const std::function<bool()>& done, int seconds = 30)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            m_client->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-
-    int32_t Run(Aerie::AuthenticationRequest& request)
-    {
-        request.Start();
-        EXPECT_TRUE(PumpUntil([&] {
-            return request.GetState() == Aerie::AuthenticationState_Succeeded ||
-                   request.GetState() == Aerie::AuthenticationState_Failed;
-        }));
-        return request.GetState();
+        MakeClient("sync-build");
     }
 
     // A new guest, once the static data its login announced is in.
@@ -205,18 +94,6 @@ protected:
             return !m_client->GetStaticData()->IsUpdatePending() && !m_client->GetDownloadManager()->IsBusy();
         }));
         return user;
-    }
-
-    std::vector<Json::Value> Calls(const std::string& service, const std::string& method) const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& entry : m_peer->Log())
-        {
-            if (entry["kind"].asString() == "call" && entry["service"].asString() == service &&
-                entry["method"].asString() == method)
-                found.push_back(entry);
-        }
-        return found;
     }
 
     // Forced, and pumped until it and whatever follows it at once have ended.
@@ -250,11 +127,6 @@ protected:
     {
         return m_dir / "client" / m_client->GetUserFilePath("", user.GetId());
     }
-
-    fs::path m_dir;
-    std::unique_ptr<Peers::OnlinePeer> m_peer;
-    StrongPtr<SwitchedPlatform> m_platform;
-    StrongPtr<Aerie::Client> m_client;
 };
 
 TEST_F(SyncWire, AnOfflineChangeSurvivesRestartsAndReachesTheServiceWithAnotherDevicesChange)

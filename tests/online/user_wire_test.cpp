@@ -1,25 +1,17 @@
 // The client's users, logins and applications list over the Linux platform against the loopback
 // service: what goes over the wire, what lands in the files and what in the key store.
 
-#include "engine/platform/key_store.h"
-#include "online/adapters/platform/aerie_platform.h"
 #include "online/client/applications.h"
 #include "online/client/client.h"
-#include "online/client/core/log.h"
 #include "online/client/json/json_value.h"
 #include "online/client/transport/authentication.h"
 #include "online/client/user/user.h"
-#include "tests/peers/online/online_peer.h"
+#include "tests/online/wire_fixture.h"
 #include "tools/online_data_tool/online_data_tool.h"
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,32 +22,8 @@ namespace
 namespace fs = std::filesystem;
 using Aerie::StrongPtr;
 using Aerie::User;
-
-void Quiet(const char*) {}
-
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-// The data of one of the client's files as the independent reader sees it.
-Json::Value StoredData(const fs::path& path)
-{
-    std::string text;
-    std::string error;
-    Json::Value data;
-    if (!OnlineData::Unseal(ReadFile(path), OnlineData::DefaultFileKeys(), false, text, error))
-        return Json::Value("unreadable: " + error);
-    std::istringstream stream(text);
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    if (!Json::parseFromStream(builder, stream, &data, &errors))
-        return Json::Value("not JSON: " + errors);
-    return data;
-}
+using wire::ReadFile;
+using wire::StoredData;
 
 class ApplicationListener : public Aerie::IApplicationListener
 {
@@ -71,76 +39,19 @@ public:
     std::string m_message;
 };
 
-class UserWire : public ::testing::Test
+class UserWire : public wire::ClientOverLinux<>
 {
 protected:
     void SetUp() override
     {
-        Aerie::SetLogHook(&Quiet);
-        char pattern[] = "/tmp/online-user-wire-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::create_directories(m_dir / "documents");
-        Plinth::KeyStoreHost::SetDocumentsFolder((m_dir / "documents").c_str());
-        Peers::OnlinePeerOptions options;
-        options.m_stateDir = (m_dir / "peer").string();
-        m_peer = std::make_unique<Peers::OnlinePeer>(options);
-        ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
+        ASSERT_NO_FATAL_FAILURE(StartPeer("online-user-wire", false));
         StartClient();
-    }
-    void TearDown() override
-    {
-        m_client = nullptr;
-        m_platform = nullptr;
-        m_peer.reset();
-        Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
-        Aerie::SetLogHook(nullptr);
-        fs::remove_all(m_dir);
     }
 
     // A client started afresh on the same device: same storage, same key store.
-    void StartClient()
-    {
-        m_client = nullptr;
-        Plinth::Aerie_Platform::Options options;
-        options.m_storageRoot = (m_dir / "client").string();
-        options.m_deviceId = "wire-device";
-        m_platform = new Plinth::Aerie_Platform(options);
-        const std::string universe = m_peer->UniverseUrl();
-        Aerie::ClientSettings settings;
-        settings.m_gameFamily = "runner";
-        settings.m_universe = universe.c_str();
-        settings.m_buildId = "wire-build";
-        m_client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
-        m_client->Initialise();
-    }
+    void StartClient() { ClientOverLinux::StartClient("wire-device", "wire-build"); }
 
     fs::path Storage() const { return m_dir / "client" / "save"; }
-
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            m_client->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-
-    bool Finished(const Aerie::AuthenticationRequest& request) const
-    {
-        return request.GetState() == Aerie::AuthenticationState_Succeeded ||
-               request.GetState() == Aerie::AuthenticationState_Failed;
-    }
-
-    // Starts the request and waits for its end; its final state.
-    int32_t Run(Aerie::AuthenticationRequest& request)
-    {
-        request.Start();
-        EXPECT_TRUE(PumpUntil([&] { return Finished(request); }));
-        return request.GetState();
-    }
 
     // A new user logged in as a guest.
     StrongPtr<User> GuestUser()
@@ -149,18 +60,6 @@ protected:
         StrongPtr<Aerie::AuthenticationRequest> guest = m_client->GetAuthenticationSystem()->CreateGuestLogin(user.Get());
         EXPECT_EQ(Run(*guest), Aerie::AuthenticationState_Succeeded);
         return user;
-    }
-
-    std::vector<Json::Value> Calls(const std::string& service, const std::string& method) const
-    {
-        std::vector<Json::Value> found;
-        for (const Json::Value& entry : m_peer->Log())
-        {
-            if (entry["kind"].asString() == "call" && entry["service"].asString() == service &&
-                entry["method"].asString() == method)
-                found.push_back(entry);
-        }
-        return found;
     }
 
     std::string KeyStoreToken(const User& user) const
@@ -188,10 +87,6 @@ protected:
         }
     }
 
-    fs::path m_dir;
-    std::unique_ptr<Peers::OnlinePeer> m_peer;
-    StrongPtr<Plinth::Aerie_Platform> m_platform;
-    StrongPtr<Aerie::Client> m_client;
 };
 
 TEST_F(UserWire, AGuestLoginFilesTheAccountAndItsTokenAndSurvivesARestart)

@@ -2,58 +2,17 @@
 // the same bytes and the same write alone; and the manager's Update while a transfer waits out a
 // retry hold-off, which must not allocate.
 
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
 #include "online/client/client.h"
+#include "online/client/core/testing/allocation_counter.h"
 #include "online/client/core/device_clock.h"
 #include "online/client/downloads/incremental_download_manager.h"
 #include "online/client/platform/testing/scripted_platform.h"
 #include "online/client/scripted_client.h"
-
-namespace
-{
-
-size_t g_allocations = 0;
-
-void* CountedAllocate(std::size_t size)
-{
-    ++g_allocations;
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -145,9 +104,9 @@ void BM_UpdateDuringAHoldOff(benchmark::State& state)
     }
     for (auto _ : state)
     {
-        const size_t before = g_allocations;
+        const long long before = Aerie::Testing::AllocationCount();
         manager.Update();
-        if (g_allocations != before)
+        if (Aerie::Testing::AllocationCount() != before)
             state.SkipWithError("Update allocated while the transfer waited");
     }
     Aerie::SetDeviceClock(nullptr, nullptr);

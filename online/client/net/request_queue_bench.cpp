@@ -2,54 +2,12 @@
 // waits for answers; the pass must not allocate.
 
 #include "online/client/net/request_queue.h"
+#include "online/client/core/testing/allocation_counter.h"
 #include "online/client/platform/testing/scripted_platform.h"
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <benchmark/benchmark.h>
-
-namespace
-{
-
-std::atomic<long> s_allocations{0};
-
-void* CountedAllocate(std::size_t size)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -67,10 +25,10 @@ void UpdateFiftyInFlight(benchmark::State& state)
         queue.Add(request, [&finished](Aerie::IWebRequest*) { ++finished; }, nullptr);
         requests.push_back(Aerie::StrongPtr<Aerie::IWebRequest>::Adopt(request));
     }
-    const long before = s_allocations.load();
+    const long long before = Aerie::Testing::AllocationCount();
     for (auto _ : state)
         queue.Update();
-    state.counters["allocations"] = static_cast<double>(s_allocations.load() - before);
+    state.counters["allocations"] = static_cast<double>(Aerie::Testing::AllocationCount() - before);
     benchmark::DoNotOptimize(finished);
 }
 BENCHMARK(UpdateFiftyInFlight);

@@ -2,14 +2,12 @@
 // running a long update program over a 50 KB document, and the state systems' per-frame update with
 // nothing to do, whose allocations are counted.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "online/client/client.h"
+#include "online/client/core/testing/allocation_counter.h"
 #include "online/client/json/istring.h"
 #include "online/client/json/json_value.h"
 #include "online/client/platform/testing/scripted_platform.h"
@@ -19,46 +17,6 @@
 #include "online/client/state/transaction_log.h"
 #include "online/client/state/update_program.h"
 #include "online/client/state/user_state.h"
-
-namespace
-{
-
-std::atomic<long long> s_allocations{0};
-
-void* CountedAllocate(std::size_t size)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -209,7 +167,7 @@ void BM_StateSystemsIdleUpdate(benchmark::State& state)
 {
     Aerie::Client* client = GetFixture().m_client.Get();
     Aerie::StrongPtr<Aerie::InventorySystem> inventory(new Aerie::InventorySystem(client, nullptr));
-    const long long before = s_allocations.load();
+    const long long before = Aerie::Testing::AllocationCount();
     for (auto _ : state)
     {
         client->GetAchievementSystem()->Update();
@@ -218,7 +176,7 @@ void BM_StateSystemsIdleUpdate(benchmark::State& state)
         client->GetCatalogueSystem()->Update();
         inventory->Update();
     }
-    state.counters["allocations"] = static_cast<double>(s_allocations.load() - before);
+    state.counters["allocations"] = static_cast<double>(Aerie::Testing::AllocationCount() - before);
 }
 BENCHMARK(BM_StateSystemsIdleUpdate);
 

@@ -2,59 +2,17 @@
 // request, applying a reply that confirms 50 batches and replaces every section over 100 KB and 1 MB
 // of user data, and the per-frame tick of a user with nothing due, whose allocations are counted.
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "online/client/client.h"
 #include "online/client/cloud/cloud_object_system.h"
+#include "online/client/core/testing/allocation_counter.h"
 #include "online/client/platform/testing/scripted_platform.h"
 #include "online/client/state/record_transactions.h"
 #include "online/client/transport/service_call.h"
 #include "online/client/user/user.h"
-
-namespace
-{
-
-std::atomic<long long> s_allocations{0};
-
-void* CountedAllocate(std::size_t size)
-{
-    s_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* block = std::malloc(size != 0 ? size : 1))
-        return block;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return CountedAllocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -187,10 +145,10 @@ void SyncTickWithNothingDue(benchmark::State& state)
     Fixture fixture;
     if (state.range(0) != 0)
         fixture.m_user->ScheduleSync(3600);
-    const long long before = s_allocations.load();
+    const long long before = Aerie::Testing::AllocationCount();
     for (auto _ : state)
         fixture.m_user->SyncTick();
-    state.counters["allocations"] = static_cast<double>(s_allocations.load() - before);
+    state.counters["allocations"] = static_cast<double>(Aerie::Testing::AllocationCount() - before);
 }
 BENCHMARK(SyncTickWithNothingDue)->Arg(0)->Arg(1);
 
