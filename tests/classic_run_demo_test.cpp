@@ -434,4 +434,49 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
     if (!HasFailure())
         fs::remove_all(folder);
 }
+// Back-to-back classic runs: the first run's death earns an achievement, whose toast slides in and
+// out over the second run. Every frame of that run from three frames after its start to its death,
+// toast and all, allocates nothing on the game's thread.
+TEST(ClassicRunDemo, ARunUnderAnAchievementsToastAllocatesNothingOnTheGamesThread)
+{
+    const fs::path folder = fs::temp_directory_path() / ("grave_runner_toast_run_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--classic-runs", "--stats",
+                                                "--frames", "420", "--documents", (folder / "documents").string(),
+                                                "--caches", (folder / "caches").string()};
+    const fs::path outputPath = folder / "output.txt";
+    ASSERT_EQ(RunProgram(arguments, nullptr, outputPath.c_str()), 0);
+    const std::string output = Read(outputPath);
+    std::vector<int64_t> entries;
+    std::map<int64_t, unsigned long long> own;
+    int64_t unlockedBefore = -1;
+    for (const std::string& line : Lines(output))
+    {
+        long long g = 0;
+        unsigned long long h = 0;
+        if (std::sscanf(line.c_str(), "grave-runner: classic run %*d entered at game frame %lld, host frame %llu", &g,
+                        &h) == 2)
+            entries.push_back(static_cast<int64_t>(h));
+        if (line.rfind("Achievements: unlocked ", 0) == 0 && unlockedBefore < 0)
+            unlockedBefore = static_cast<int64_t>(entries.size());
+        unsigned long long frame = 0;
+        unsigned long long all = 0;
+        unsigned long long mine = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu", &frame,
+                        &update, &draw, &all, &mine) == 5)
+            own[static_cast<int64_t>(frame)] = mine;
+    }
+    ASSERT_GE(entries.size(), 3u) << output.substr(0, 4000);
+    // The achievement came with the first run, so its toast shows over the second.
+    ASSERT_EQ(unlockedBefore, 1) << output.substr(0, 4000);
+    // The run's death and the next run's load take the last few frames before the next entry.
+    int64_t checked = 0;
+    for (int64_t frame = entries[1] + 3; frame < entries[2] - 6; ++frame, ++checked)
+        EXPECT_EQ(own[frame], 0u) << "frame " << frame;
+    EXPECT_GT(checked, 100);
+    fs::remove_all(folder);
+}
 } // namespace
