@@ -343,6 +343,7 @@ TEST_F(UserTest, InterfaceReadersTakeEachValueFromItsOwnFileAndOnlyOfItsKind)
         {R"({"linkedAccountIds":["fb1"],"linkedAccounts":{"g":{"play":true}}})", "{}", "linkedIds",
          "<null> <null> <null> -"},
         {"{}", R"({"trophies":{"gold":3,"silver":1.9,"bronze":"x"}})", "trophies", "!77 3 1 0 !77 "},
+        {"{}", R"({"trophies":{"gold":2}})", "trophies", "!77 2 0 0 !77 "},
         {"{}", R"({"trophies":[3,2,1]})", "trophies", "!77 !77 !77 !77 !77 "},
         {R"({"trophies":{"gold":3}})", "{}", "trophies", "!77 !77 !77 !77 !77 "},
     };
