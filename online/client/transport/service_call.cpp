@@ -125,8 +125,8 @@ IValue* ServiceCall::GetReplyMember(const char* name) const
     return m_reply->GetMember(name);
 }
 
-void ServiceCall::DispatchTo(ServiceHost* host, RefCounted* handler, const ServiceCallback& callback, IUser* user,
-                             int32_t tag, int32_t retries)
+void ServiceCall::DispatchTo(ServiceHost* host, RefCounted* handler, const ServiceCallback& callback,
+                             IServiceCallUser* user, int32_t tag, int32_t retries)
 {
     if (host == nullptr || handler == nullptr || callback.IsEmpty())
         return;
@@ -152,7 +152,8 @@ void ServiceCall::DispatchTo(ServiceHost* host, RefCounted* handler, const Servi
     Start(host, handler, callback, user);
 }
 
-void ServiceCall::Start(ServiceHost* host, RefCounted* handler, const ServiceCallback& callback, IUser* user)
+void ServiceCall::Start(ServiceHost* host, RefCounted* handler, const ServiceCallback& callback,
+                        IServiceCallUser* user)
 {
     m_handler = handler;
     m_callback = callback;
@@ -275,7 +276,7 @@ bool ServiceCall::ApplyErrorPolicy(IValue* error)
     const std::string word = text;
     if (word == "invalid token" || word == "user not found")
     {
-        IUser* user = m_user.Get();
+        IServiceCallUser* user = m_user.Get();
         if (user != nullptr && !user->IsLocked())
             user->ClearAuthToken();
         return true;

@@ -19,7 +19,7 @@ class IWebRequest;
 class ServiceHost;
 
 // What a call needs of the user it acts for.
-class IUser : public RefCounted
+class IServiceCallUser : public RefCounted
 {
 public:
     // Calls for a locked user fail at dispatch with "user locked".
@@ -58,8 +58,8 @@ public:
     // The only way a call goes out. The handler holds a reference while the call is in flight and
     // `callback` is one of its members. Nothing at all happens without a host, handler or callback.
     template <typename T>
-    void Dispatch(ServiceHost* host, T* handler, void (T::*callback)(ServiceCall&, IValue*, IValue*), IUser* user,
-                  int32_t tag, int32_t retries)
+    void Dispatch(ServiceHost* host, T* handler, void (T::*callback)(ServiceCall&, IValue*, IValue*),
+                  IServiceCallUser* user, int32_t tag, int32_t retries)
     {
         if (handler == nullptr || callback == nullptr)
             return;
@@ -81,9 +81,10 @@ public:
 private:
     class Attempt;
 
-    void DispatchTo(ServiceHost* host, RefCounted* handler, const ServiceCallback& callback, IUser* user, int32_t tag,
-                    int32_t retries);
-    void Start(ServiceHost* host, RefCounted* handler, const ServiceCallback& callback, IUser* user);
+    void DispatchTo(ServiceHost* host, RefCounted* handler, const ServiceCallback& callback,
+                    IServiceCallUser* user, int32_t tag, int32_t retries);
+    void Start(ServiceHost* host, RefCounted* handler, const ServiceCallback& callback,
+               IServiceCallUser* user);
     void Send(int32_t delay);
     void OnResponse(IWebRequest* request);
     // True when the handler is to hear of the error now; false when the call was sent again.
@@ -105,7 +106,7 @@ private:
     ServiceHost* m_host = nullptr;
     StrongPtr<RefCounted> m_handler;
     ServiceCallback m_callback;
-    WeakPtr<IUser> m_user;
+    WeakPtr<IServiceCallUser> m_user;
     bool m_missingToken = false;
     std::string m_deviceId;
 };

@@ -56,7 +56,7 @@ public:
     int m_regenerateRequests = 0;
 };
 
-class User : public Aerie::IUser
+class User : public Aerie::IServiceCallUser
 {
 public:
     bool IsLocked() override { return m_locked; }
@@ -106,7 +106,8 @@ protected:
     }
     static int64_t Now(void* context) { return static_cast<ServiceCallTest*>(context)->m_now; }
 
-    void Dispatch(ServiceCall& call, int32_t retries, Aerie::IUser* user = nullptr, int32_t tag = 0)
+    void Dispatch(ServiceCall& call, int32_t retries, Aerie::IServiceCallUser* user = nullptr,
+                  int32_t tag = 0)
     {
         call.Dispatch(&m_host, m_recorder.Get(), &Recorder::OnDone, user, tag, retries);
     }

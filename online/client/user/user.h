@@ -18,6 +18,7 @@
 #include "online/client/state/transaction_batch.h"
 #include "online/client/state/transaction_log.h"
 #include "online/client/transport/service_call.h"
+#include "online/client/user/iuser.h"
 
 namespace Aerie
 {
@@ -118,71 +119,71 @@ public:
     User(const User&) = delete;
     User& operator=(const User&) = delete;
 
-    void AddListener(IUserListener* listener);
-    void RemoveListener(IUserListener* listener);
+    void AddListener(IUserListener* listener) override;
+    void RemoveListener(IUserListener* listener) override;
     // What a notification walks: listeners may come and go while it runs.
     std::vector<StrongPtr<IUserListener>> ListenerCopy() const;
-    void SetUserData(void* data) { m_hostData = data; }
-    void* GetUserData() const { return m_hostData; }
+    void SetUserData(void* data) override { m_hostData = data; }
+    void* GetUserData() const override { return m_hostData; }
     void SetDirectory(IUserDirectory* directory) { m_directory = directory; }
     // bit is one of the change bits (1, 2, 4, 8); null removes the receiver.
     void SetChangeReceiver(int32_t bit, IUserDataChangeReceiver* receiver);
 
-    const char* GetId() const { return m_localId.c_str(); }
-    const char* GetPrivateKeyEncrypted() const { return m_privateKeyEncrypted.c_str(); }
-    const char* GetPrivateKey() const { return m_privateKey.c_str(); }
-    const char* GetPublicAerieId();
-    const char* GetAerieId();
-    const char* GetDisplayName();
-    const char* GetFirstName(const char* provider);
-    const char* GetLastName(const char* provider);
-    const char* GetPreferredProvider();
-    const char* GetBeintooId();
-    const char* GetBeintooToken();
-    bool IsBeintooSupported();
-    bool IsBeintooIsm();
-    bool GetBeintooGeoPush();
-    const char* GetBeintooRole();
-    bool GetBeintooBeDollars(int32_t& out);
-    bool HasBeintooIsmView();
-    IValue* GetBeintooIsm();
-    bool IsMember();
-    const char* GetCountryId();
-    const char* GetEmail();
-    const char* GetUsername();
-    const char* GetCountryCode();
-    const char* GetAuthToken() const { return m_hasAuthToken ? m_authToken.c_str() : nullptr; }
+    const char* GetId() const override { return m_localId.c_str(); }
+    const char* GetPrivateKeyEncrypted() const override { return m_privateKeyEncrypted.c_str(); }
+    const char* GetPrivateKey() const override { return m_privateKey.c_str(); }
+    const char* GetPublicAerieId() override;
+    const char* GetAerieId() override;
+    const char* GetDisplayName() override;
+    const char* GetFirstName(const char* provider) override;
+    const char* GetLastName(const char* provider) override;
+    const char* GetPreferredProvider() override;
+    const char* GetBeintooId() override;
+    const char* GetBeintooToken() override;
+    bool IsBeintooSupported() override;
+    bool IsBeintooIsm() override;
+    bool GetBeintooGeoPush() override;
+    const char* GetBeintooRole() override;
+    bool GetBeintooBeDollars(int32_t& out) override;
+    bool HasBeintooIsmView() override;
+    IValue* GetBeintooIsm() override;
+    bool IsMember() override;
+    const char* GetCountryId() override;
+    const char* GetEmail() override;
+    const char* GetUsername() override;
+    const char* GetCountryCode() override;
+    const char* GetAuthToken() const override { return m_hasAuthToken ? m_authToken.c_str() : nullptr; }
     std::string GetAuthTokenString() const { return m_hasAuthToken ? m_authToken : std::string(); }
-    bool ConstantTrue() const { return true; }
-    bool IsAuthenticated() const { return m_hasAuthToken && !m_authToken.empty(); }
-    void InvalidateAuthentication();
-    bool SetAuthToken(const char* token, const char* aerieId, bool isMember);
-    bool IsServiceOptedOut(const char* service);
-    uint32_t GetServiceOptedOutCount();
-    const char* GetServiceOptedOut(uint32_t index);
-    bool IsLinked(const char* provider);
-    uint32_t GetLinkedAccountCount();
-    const char* GetLinkedAccount(uint32_t index);
-    const char* GetLinkedAccountId(const char* provider);
-    bool IsEmailSubscribed(const char* kind);
-    const char* GetAdStatus();
-    const char* GetIapStatus();
-    bool GetTrophyCount(int32_t kind, uint32_t& out);
+    bool ConstantTrue() const override { return true; }
+    bool IsAuthenticated() const override { return m_hasAuthToken && !m_authToken.empty(); }
+    void InvalidateAuthentication() override;
+    bool SetAuthToken(const char* token, const char* aerieId, bool isMember) override;
+    bool IsServiceOptedOut(const char* service) override;
+    uint32_t GetServiceOptedOutCount() override;
+    const char* GetServiceOptedOut(uint32_t index) override;
+    bool IsLinked(const char* provider) override;
+    uint32_t GetLinkedAccountCount() override;
+    const char* GetLinkedAccount(uint32_t index) override;
+    const char* GetLinkedAccountId(const char* provider) override;
+    bool IsEmailSubscribed(const char* kind) override;
+    const char* GetAdStatus() override;
+    const char* GetIapStatus() override;
+    bool GetTrophyCount(int32_t kind, uint32_t& out) override;
 
     // The account profile as the service sent it: the two private keys go to the key store, the
     // rest becomes the profile file's data (not saved).
     void StoreProfile(const IValue& profile);
 
     // Locking keeps a user whose authorisation was made on another device out of the merge flows.
-    bool Lock();
-    bool Unlock();
+    bool Lock() override;
+    bool Unlock() override;
     bool IsLocked() override { return m_locked; }
     // What the transport does with a reply that says the token is no longer good.
     void ClearAuthToken() override { InvalidateAuthentication(); }
 
-    uint32_t GetExpiredTokenCount();
-    const char* GetExpiredToken(uint32_t index);
-    bool IsTokenExpired(const char* service);
+    uint32_t GetExpiredTokenCount() override;
+    const char* GetExpiredToken(uint32_t index) override;
+    bool IsTokenExpired(const char* service) override;
     IValue* GetExpiredTokens();
     void ClearExpiredTokens();
     void MarkTokenExpired(const char* service);
@@ -196,9 +197,9 @@ public:
     IValue& GetWorkingData() { return m_workingData; }
     // With a reference added for the caller, or null.
     TransactionBatch* GetOpenBatch() const;
-    void BeginTransaction();
-    void EndTransaction();
-    void SetTransactionReason(const char* reason);
+    void BeginTransaction() override;
+    void EndTransaction() override;
+    void SetTransactionReason(const char* reason) override;
     void AddTransaction(Transaction* transaction, bool urgent);
     void ApplyOpenBatch();
     void RebuildWorkingData(int32_t source);
@@ -207,10 +208,10 @@ public:
     void QueueMessageNow(Message* message);
     void DeleteNotification(const char* notificationId);
     bool IsLogClockAtMost(uint32_t clock) const;
-    void SetMetaData(const char* key, const char* value);
-    const char* GetMetaData(const char* key);
-    bool HasMetaData(const char* key);
-    void ClearUserData();
+    void SetMetaData(const char* key, const char* value) override;
+    const char* GetMetaData(const char* key) override;
+    bool HasMetaData(const char* key) override;
+    void ClearUserData() override;
 
     JsonFile* GetLocalDataFile() const { return m_localData.Get(); }
     JsonFile* GetProfileFile() const { return m_profile.Get(); }
@@ -223,13 +224,13 @@ public:
     void SyncTick();
 
     // Synchronisation with the service (user_sync.cpp).
-    void Synchronize(bool force);
-    void ScheduleSync(uint32_t delaySeconds) { ScheduleSync(delaySeconds, false); }
-    void ScheduleSync(uint32_t delaySeconds, bool force);
+    void Synchronize(bool force) override;
+    void ScheduleSync(uint32_t delaySeconds) override { ScheduleSync(delaySeconds, false); }
+    void ScheduleSync(uint32_t delaySeconds, bool force) override;
     // The reply handler of "game"/"sync"; the login and the merge hand it their "sync" part.
     void ApplySyncReply(ServiceCall& call, IValue* error, IValue* result);
     void ApplySyncedUserData(IValue& userData, int32_t source);
-    void SetProgressParam(const char* text);
+    void SetProgressParam(const char* text) override;
     void ReadSyncThrottleSettings();
     void DropOneShotBatches();
     // The request of a synchronisation about to be sent: the events and the objects' changes it
@@ -249,31 +250,37 @@ public:
     void FinishTaskAndRunNext();
     bool IsTaskQueued(const char* name) const;
     size_t GetQueuedTaskCount() const { return m_tasks.size(); }
-    void MergeUser(User* source, const char* deviceIdText);
-    void ShouldMergeUser(const char* sourceAerieId, const char* sourceAuthToken, const char* deviceIdText);
+    void MergeUser(User* source, const char* deviceIdText) override;
+    void ShouldMergeUser(const char* sourceAerieId, const char* sourceAuthToken,
+                         const char* deviceIdText) override;
     void ResetLocalData();
 
     // The account calls (user_account.cpp): each reply is told to the listeners.
-    void ProcessNotifications(const char* provider, const char* accessToken, const char* const* ids, uint32_t count);
-    void ChangeEmail(const char* email);
-    void ChangePassword(const char* first, const char* second);
-    void ChangeDisplayName(const char* name);
-    void ChangeEmailSubscriptions(bool first, bool second);
-    void Register(const char* first, const char* second, const char* third, bool firstFlag, bool secondFlag);
-    void LinkFacebook(const char* accessToken, const char* expiry);
-    void LinkKakao(const char* first, const char* second);
-    void LinkOAuth(const char* service, const char* token, const char* refreshToken, const char* expiry);
-    void LinkOAuthCode(const char* service, const char* code);
-    void RenewToken(const char* service, const char* token, const char* refreshToken, const char* expiry);
-    void RenewTokenWithAuthCode(const char* service, const char* code);
-    void OptOutOfService(const char* service);
-    void CheckForBeintooISM(double latitude, double longitude, double altitude, double accuracy);
-    void UpdateBeintooUserDetails();
-    void ClearBeintooIsm();
+    void ProcessNotifications(const char* provider, const char* accessToken, const char* const* ids,
+                              uint32_t count) override;
+    void ChangeEmail(const char* email) override;
+    void ChangePassword(const char* first, const char* second) override;
+    void ChangeDisplayName(const char* name) override;
+    void ChangeEmailSubscriptions(bool first, bool second) override;
+    void Register(const char* first, const char* second, const char* third, bool firstFlag,
+                  bool secondFlag) override;
+    void LinkFacebook(const char* accessToken, const char* expiry) override;
+    void LinkKakao(const char* first, const char* second) override;
+    void LinkOAuth(const char* service, const char* token, const char* refreshToken,
+                   const char* expiry) override;
+    void LinkOAuthCode(const char* service, const char* code) override;
+    void RenewToken(const char* service, const char* token, const char* refreshToken,
+                    const char* expiry) override;
+    void RenewTokenWithAuthCode(const char* service, const char* code) override;
+    void OptOutOfService(const char* service) override;
+    void CheckForBeintooISM(double latitude, double longitude, double altitude, double accuracy) override;
+    void UpdateBeintooUserDetails() override;
+    void ClearBeintooIsm() override;
     void OnAccountReply(ServiceCall& call, IValue* error, IValue* result);
     // The picture of a linked account at a size, through the client's picture cache; told as
     // OnProfileImage, possibly twice (the cached file, then the refreshed one).
-    void GetProfileImage(const char* provider, int32_t width, int32_t height, bool force, uint32_t* requestId);
+    void GetProfileImage(const char* provider, int32_t width, int32_t height, bool force,
+                         uint32_t* requestId) override;
 
     // The key-store names of this user's secrets.
     std::string KeyStoreName(const char* member) const;

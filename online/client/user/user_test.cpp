@@ -120,10 +120,11 @@ protected:
             StrongPtr<Aerie::IString>::Adopt(m_platform->GetKeyStoreValue(name.c_str()));
         return value ? value->GetString() : "<none>";
     }
-    void WriteProfile(const char* id, const char* json)
+    void WriteProfile(const char* id, const char* json) { WriteFile("UserProfileData.json", id, json); }
+    void WriteFile(const char* file, const char* id, const char* json)
     {
         StrongPtr<Aerie::EncryptedJsonFile> writer =
-            new Aerie::EncryptedJsonFile(m_client.Get(), PathOf("UserProfileData.json", id).c_str());
+            new Aerie::EncryptedJsonFile(m_client.Get(), PathOf(file, id).c_str());
         writer->GetData().Assign(Parse(json));
         ASSERT_TRUE(writer->Save());
     }
@@ -267,6 +268,90 @@ TEST_F(UserTest, ProfileAccessorsReadTheProfileAsStored)
     {
         SCOPED_TRACE(test.profile);
         WriteProfile("u1", test.profile);
+        StrongPtr<User> user = Make();
+        EXPECT_EQ(ask(*user, test.what), test.expected);
+    }
+}
+
+// The partner-network, opt-out, linked-id and trophy readers, asked through the interface the game
+// holds: each reads one of two files, and a value of the wrong kind must read as absent.
+TEST_F(UserTest, InterfaceReadersTakeEachValueFromItsOwnFileAndOnlyOfItsKind)
+{
+    struct Case
+    {
+        const char* profile;
+        const char* userData;
+        const char* what;
+        std::string expected;
+    };
+    auto text = [](const char* value) { return value ? std::string(value) : std::string("<null>"); };
+    auto ask = [&text](Aerie::IUser& user, const std::string& what) -> std::string
+    {
+        if (what == "beintoo")
+        {
+            int32_t dollars = -7;
+            const bool hasDollars = user.GetBeintooBeDollars(dollars);
+            return "[" + std::string(user.GetBeintooId()) + "] " + (user.IsBeintooSupported() ? "s" : "-") +
+                   (user.IsBeintooIsm() ? "i" : "-") + " [" + user.GetBeintooRole() + "] " +
+                   (hasDollars ? "" : "no ") + std::to_string(dollars);
+        }
+        if (what == "beintooData")
+            return "[" + std::string(user.GetBeintooToken()) + "] " + (user.GetBeintooGeoPush() ? "g" : "-") +
+                   (user.HasBeintooIsmView() ? "v " : "- ") + ToText(*user.GetBeintooIsm());
+        if (what == "optedOut")
+            return std::to_string(user.GetServiceOptedOutCount()) + " " +
+                   (user.IsServiceOptedOut("ads") ? "ads" : "-") + (user.IsServiceOptedOut("3") ? "3" : "-") +
+                   " " + text(user.GetServiceOptedOut(0)) + " " + text(user.GetServiceOptedOut(1)) + " " +
+                   text(user.GetServiceOptedOut(9));
+        if (what == "linkedIds")
+            return text(user.GetLinkedAccountId("facebook")) + " " + text(user.GetLinkedAccountId("kakao")) +
+                   " " + text(user.GetLinkedAccountId(nullptr)) + " " +
+                   (user.IsLinked("g.play") ? "linked" : "-");
+        if (what == "trophies")
+        {
+            std::string answer;
+            for (int32_t kind = -1; kind <= 3; ++kind)
+            {
+                uint32_t count = 77;
+                const bool known = user.GetTrophyCount(kind, count);
+                answer += (known ? "" : "!") + std::to_string(count) + " ";
+            }
+            return answer;
+        }
+        return "?";
+    };
+    const Case cases[] = {
+        {R"({"beintoo":{"id":"b1","supported":true,"ism":true,"role":"player","bedollars":12.7}})", "{}",
+         "beintoo", "[b1] si [player] 12"},
+        {R"({"beintoo":{"id":5,"supported":"yes","ism":1,"role":null,"bedollars":"3"}})", "{}", "beintoo",
+         "[] -- [] no -7"},
+        {R"({"beintoo":"b1"})", "{}", "beintoo", "[] -- [] no -7"},
+        // Read from the wrong file, these would show.
+        {"{}", R"({"beintoo":{"id":"d1","supported":true,"bedollars":4}})", "beintoo", "[] -- [] no -7"},
+        {"{}", R"({"beintoo":{"token":"t1","geopush":true,"ism":{"view":"v1"}}})", "beintooData",
+         R"([t1] gv {"view":"v1"})"},
+        {"{}", R"({"beintoo":{"token":2,"ism":{"view":3}}})", "beintooData", R"([] -- {"view":3})"},
+        {"{}", R"({"beintoo":[1]})", "beintooData", "[] -- null"},
+        {R"({"beintoo":{"token":"p1","geopush":true,"ism":{"view":"v"}}})", "{}", "beintooData",
+         "[] -- null"},
+        {"{}", R"({"metaData":{"optedOut":["ads",3,"push"]}})", "optedOut", "3 ads- ads <null> <null>"},
+        {"{}", R"({"metaData":{"optedOut":"ads"}})", "optedOut", "0 -- <null> <null> <null>"},
+        {"{}", R"({"optedOut":["ads"]})", "optedOut", "0 -- <null> <null> <null>"},
+        {R"({"metaData":{"optedOut":["ads"]}})", "{}", "optedOut", "0 -- <null> <null> <null>"},
+        {R"({"linkedAccountIds":{"facebook":"fb1","kakao":2},"linkedAccounts":{"g.play":"x"}})", "{}",
+         "linkedIds", "fb1 <null> <null> linked"},
+        {R"({"linkedAccountIds":["fb1"],"linkedAccounts":{"g":{"play":true}}})", "{}", "linkedIds",
+         "<null> <null> <null> -"},
+        {"{}", R"({"trophies":{"gold":3,"silver":1.9,"bronze":"x"}})", "trophies", "!77 3 1 0 !77 "},
+        {"{}", R"({"trophies":{"gold":2}})", "trophies", "!77 2 0 0 !77 "},
+        {"{}", R"({"trophies":[3,2,1]})", "trophies", "!77 !77 !77 !77 !77 "},
+        {R"({"trophies":{"gold":3}})", "{}", "trophies", "!77 !77 !77 !77 !77 "},
+    };
+    for (const Case& test : cases)
+    {
+        SCOPED_TRACE(std::string(test.profile) + " " + test.userData);
+        WriteProfile("u1", test.profile);
+        WriteFile("UserData.json", "u1", test.userData);
         StrongPtr<User> user = Make();
         EXPECT_EQ(ask(*user, test.what), test.expected);
     }
