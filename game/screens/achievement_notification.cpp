@@ -9,6 +9,7 @@
 #include "engine/resources/font_interface.h"
 #include "game/core/game_context.h"
 #include "game/core/game_sound.h"
+#include "game/economy/achievement_manager.h"
 #include "game/core/game_utilities.h"
 #include "game/core/logical_window.h"
 #include "game/screens/screen_data.h"
@@ -18,7 +19,6 @@
 
 using namespace Plinth;
 
-Plinth::SmartPtr<Plinth::Texture2D> AchievementNotification::s_banner;
 GameContext* AchievementNotification::s_game = nullptr;
 
 namespace
@@ -186,7 +186,8 @@ void AchievementNotification::Draw(GameContext&)
     const bool scored = !m_scoreText.empty();
     const float vTop = scored ? 0.5f : 0.0f;
     const float vBottom = scored ? 1.0f : 0.49f;
-    if (s_banner)
+    const Plinth::SmartPtr<Plinth::Texture2D>& banner = AchievementManager::GetInstance()->GetBannerTexture();
+    if (banner)
     {
         const float w = Pick(m_tablet, 46.0f, 23.0f) + m_extraWidth;
         const float y = m_y + Pick(m_tablet, 17.0f, 8.0f);
@@ -194,7 +195,7 @@ void AchievementNotification::Draw(GameContext&)
         const float leftWidth = Pick(m_tablet, 98.0f, 49.0f);
         const float rightWidth = Pick(m_tablet, 112.0f, 56.0f);
         auto piece = [&](float x, float width, float u0, float u1) {
-            sprites->_DrawSprite(s_banner, _Vector2<float>(x, Drawn(y)), _Vector2<float>(width, h), 0.0f, u0, u1, vTop,
+            sprites->_DrawSprite(banner, _Vector2<float>(x, Drawn(y)), _Vector2<float>(width, h), 0.0f, u0, u1, vTop,
                                  vBottom, Colour::White, nullptr, -1, -1, -1, -1, -1);
         };
         piece(-(Pick(m_tablet, 49.0f, 24.5f) + w / 2.0f), leftWidth, 0.0f, 0.3828125f);

@@ -24,8 +24,9 @@ public:
     static constexpr size_t c_titleLimit = 127;
     static constexpr size_t c_scoreLimit = 15;
 
-    // The banner picture and the game, for its sound and its window; set once loaded.
-    static Plinth::SmartPtr<Plinth::Texture2D> s_banner;
+    // The game, for its sound and its window; set once loaded. The banner picture is the
+    // achievements' own, read from their manager as it draws: a copy held in a static would be
+    // released at the program's exit, after the display it was made for.
     static GameContext* s_game;
 
     AchievementNotification(const std::string& title, int score, const Plinth::SmartPtr<Plinth::Texture2D>& icon);

@@ -190,9 +190,6 @@ ScreensInterface::~ScreensInterface() = default;
 AchievementBanner* ScreensInterface::CreateAchievementBanner(const std::string& name, int score,
                                                              const SmartPtr<Texture2D>& icon)
 {
-    // The banner picture is the achievements' own, loaded with their definitions.
-    if (!AchievementNotification::s_banner)
-        AchievementNotification::s_banner = AchievementManager::GetInstance()->GetBannerTexture();
     if (AchievementNotification::s_game == nullptr)
         AchievementNotification::s_game = GameContext::GetInstance();
     return new AchievementNotification(name, score, icon);

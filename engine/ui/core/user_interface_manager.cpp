@@ -21,6 +21,7 @@ int UserInterfaceManager::s_instanceValid = 0;
 namespace
 {
 UserInterfaceManager* s_current = nullptr;
+unsigned s_lifetimeGeneration = 0;
 UserInterfaceManager::BuiltInCallbackRegistration s_builtInCallbackRegistration = nullptr;
 
 bool ManagerDefersDeletes()
@@ -36,6 +37,11 @@ unsigned int ManagerTrigger(Component* caller, const UIEventCommand::Name& name,
     return s_current->TriggerUICallback(caller, name, params);
 }
 } // namespace
+
+unsigned UserInterfaceManager::GetLifetimeGeneration()
+{
+    return s_lifetimeGeneration;
+}
 
 UserInterfaceManager* UserInterfaceManager::GetCurrent()
 {
@@ -55,6 +61,7 @@ UserInterfaceManager::UserInterfaceManager()
     m_touchInfos.resize(16);
     for (size_t i = 0; i < m_touchInfos.size(); ++i)
         m_touchInfos[i].index = static_cast<int>(i);
+    ++s_lifetimeGeneration;
     MakeCurrent();
 }
 
@@ -71,6 +78,7 @@ void UserInterfaceManager::MakeCurrent()
 
 UserInterfaceManager::~UserInterfaceManager()
 {
+    ++s_lifetimeGeneration;
     if (s_instanceValid == 1 && s_current == this)
         DestroyInternal();
     // A manager that was not the current one never ran DestroyInternal, and must not leave a listener

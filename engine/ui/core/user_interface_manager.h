@@ -130,6 +130,9 @@ public:
     static bool IsInstanceValid() { return s_instanceValid == 1; }
     // The manager that is running, without making one: null before it exists and after shutdown.
     static UserInterfaceManager* GetCurrent();
+    // Changes whenever a manager is made or destroyed: a listener registered with a manager that is
+    // no longer current may still reach it while this is what it was then.
+    static unsigned GetLifetimeGeneration();
 
     UserInterfaceManager();
     ~UserInterfaceManager() override;

@@ -140,6 +140,19 @@ void UIScreen::OnScreenDeleted(ComponentScreen* screen)
     CallbackScreenRemoved(screen);
 }
 
+void UIScreen::RememberListenManager(UserInterfaceManager* manager)
+{
+    m_listenManager = manager;
+    m_listenGeneration = UserInterfaceManager::GetLifetimeGeneration();
+}
+
+UserInterfaceManager* UIScreen::ListenManager() const
+{
+    if (UserInterfaceManager* current = UserInterfaceManager::GetCurrent())
+        return current;
+    return m_listenGeneration == UserInterfaceManager::GetLifetimeGeneration() ? m_listenManager : nullptr;
+}
+
 void UIScreen::RegisterCallbackScreenLoaded()
 {
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
@@ -147,13 +160,14 @@ void UIScreen::RegisterCallbackScreenLoaded()
         return;
     manager->m_onScreenLoaded.Add(ScreenListener(this, &UIScreen::CallbackScreenLoaded));
     m_listeningForLoads = true;
+    RememberListenManager(manager);
 }
 
 void UIScreen::UnregisterCallbackScreenLoaded()
 {
     if (!m_listeningForLoads)
         return;
-    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+    if (UserInterfaceManager* manager = ListenManager())
         manager->m_onScreenLoaded.Remove(ScreenListener(this, &UIScreen::CallbackScreenLoaded));
     m_listeningForLoads = false;
 }
@@ -165,13 +179,14 @@ void UIScreen::RegisterCallbackScreenRemoved()
         return;
     manager->m_onScreenRemoved.Add(ScreenListener(this, &UIScreen::CallbackScreenRemoved));
     m_listeningForRemovals = true;
+    RememberListenManager(manager);
 }
 
 void UIScreen::UnregisterCallbackScreenRemoved()
 {
     if (!m_listeningForRemovals)
         return;
-    if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+    if (UserInterfaceManager* manager = ListenManager())
         manager->m_onScreenRemoved.Remove(ScreenListener(this, &UIScreen::CallbackScreenRemoved));
     m_listeningForRemovals = false;
 }

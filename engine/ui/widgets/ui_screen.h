@@ -6,6 +6,7 @@
 namespace Plinth
 {
 class ComponentScreen;
+class UserInterfaceManager;
 class ComponentTrigger;
 class Component;
 namespace GameCore
@@ -73,6 +74,8 @@ protected:
 private:
     void InitScreenPtr();
     void DeInitScreenPtr();
+    void RememberListenManager(UserInterfaceManager* manager);
+    UserInterfaceManager* ListenManager() const;
     void RegisterCallbackScreenLoaded();
     void UnregisterCallbackScreenLoaded();
     void RegisterCallbackScreenRemoved();
@@ -90,6 +93,10 @@ private:
     GameCore::IGameTask* m_gameTask = nullptr;
     bool m_listeningForLoads = false;
     bool m_listeningForRemovals = false;
+    // The manager that took the listeners: a screen handle outliving the manager's time as current
+    // (a game ended before its screens' owner goes) still takes them back from it.
+    UserInterfaceManager* m_listenManager = nullptr;
+    unsigned m_listenGeneration = 0;
     UICallbackList m_callbacks;
 };
 } // namespace Lattice

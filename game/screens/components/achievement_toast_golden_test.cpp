@@ -22,8 +22,7 @@ TEST(AchievementToastPicture, SlidingIn)
     ActorsTest::ActorRunHarness run;
     ASSERT_TRUE(run.IsStarted());
     g_logicalWindowSize = {480.0f, 320.0f};
-    AchievementNotification::s_banner = AchievementManager::GetInstance()->GetBannerTexture();
-    ASSERT_TRUE(AchievementNotification::s_banner) << "the achievements' banner is in the content";
+    ASSERT_TRUE(AchievementManager::GetInstance()->GetBannerTexture()) << "the achievements' banner is in the content";
     AchievementNotification::s_game = &run.game;
     // Queued as the achievements queue it; the manager owns it from then on.
     AchievementNotification* toast =
@@ -42,7 +41,6 @@ TEST(AchievementToastPicture, SlidingIn)
     glFinish();
     const Plinth::Testing::FrameCheck check{.width = c_width, .height = c_height, .tolerance = 3, .updatable = true};
     EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "toast_sliding_in", check), "");
-    AchievementNotification::s_banner = Plinth::SmartPtr<Plinth::Texture2D>();
     AchievementNotification::s_game = nullptr;
 }
 } // namespace
