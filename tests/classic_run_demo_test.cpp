@@ -434,9 +434,10 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
     if (!HasFailure())
         fs::remove_all(folder);
 }
-// Back-to-back classic runs: the first run's death earns an achievement, whose toast slides in and
-// out over the second run. Every frame of that run from three frames after its start to its death,
-// toast and all, allocates nothing on the game's thread.
+// Back-to-back classic runs: the first run's death earns an achievement, whose toast slides in over
+// the second run and out over the start of the third, pushing the HUD down and letting it back up
+// through the window's top edge. Every frame of those runs from three frames after a start to the
+// next run's load, toast and all, allocates nothing on the game's thread.
 TEST(ClassicRunDemo, ARunUnderAnAchievementsToastAllocatesNothingOnTheGamesThread)
 {
     const fs::path folder = fs::temp_directory_path() / ("grave_runner_toast_run_" + std::to_string(getpid()));
@@ -477,6 +478,11 @@ TEST(ClassicRunDemo, ARunUnderAnAchievementsToastAllocatesNothingOnTheGamesThrea
     for (int64_t frame = entries[1] + 3; frame < entries[2] - 6; ++frame, ++checked)
         EXPECT_EQ(own[frame], 0u) << "frame " << frame;
     EXPECT_GT(checked, 100);
+    // The toast leaves about 180 frames after it came, early in the third run.
+    const int64_t last = own.empty() ? 0 : own.rbegin()->first;
+    ASSERT_GT(last, entries[1] + 200);
+    for (int64_t frame = entries[2] + 3; frame <= last && (entries.size() < 4 || frame < entries[3] - 6); ++frame)
+        EXPECT_EQ(own[frame], 0u) << "frame " << frame;
     fs::remove_all(folder);
 }
 } // namespace

@@ -101,9 +101,10 @@ void CountDrawable(Lattice::IComponentDrawLayerSource& source, Component* compon
     int layer = component->GetDrawLayer();
     if (layer < 0)
         layer = inheritedLayer;
+    // A holder that draws nothing may still clip its children, into hulls of its own.
+    component->ReserveDrawStorage();
     if (IsDrawnVisual(component))
     {
-        component->ReserveDrawStorage();
         auto at = std::find_if(counts.begin(), counts.end(), [layer](const auto& entry) { return entry.first == layer; });
         if (at == counts.end())
             counts.emplace_back(layer, 1u);

@@ -136,6 +136,7 @@ public:
     void OnReset() override;
     void OnAbsoluteColourChanged() override;
     void UpdateClipping() override;
+    void ReserveDrawStorage() override;
     void GetLocalSpaceClippingBounds(Lattice::Clipping::UIConvexHull& hull) const override;
     void FinishFinalLoad(int flags) override;
 

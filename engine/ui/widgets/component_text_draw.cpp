@@ -91,6 +91,17 @@ void ComponentText::GetLocalSpaceClippingBounds(Lattice::Clipping::UIConvexHull&
                                                   _Vector2<float>(1.0f, -1.0f), hull);
 }
 
+void ComponentText::ReserveDrawStorage()
+{
+    ComponentVisual::ReserveDrawStorage();
+    // The text's own hulls follow the screen's clip, which a rectangle cut by a turned one leaves
+    // with at most eight corners; their planes are first worked out when the text is first cut.
+    constexpr uint32_t c_corners = 8;
+    m_textClipHull.Reserve(c_corners);
+    m_shadowClipHull.Reserve(c_corners);
+    m_shadowScreenHull.Reserve(c_corners);
+}
+
 void ComponentText::UpdateClipping()
 {
     ComponentVisual::UpdateClipping();
