@@ -28,6 +28,7 @@
 #include "online/client/pass_link.h"
 #include "online/client/social/friend_leaderboards.h"
 #include "online/client/social/friends.h"
+#include "online/client/social/leagues.h"
 #include "online/client/social/player.h"
 #include "online/client/social/profile_pictures.h"
 
@@ -163,6 +164,7 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_friendsSystem = new FriendsSystem(this);
     m_friendLeaderboards = new FriendLeaderboardSystem(this);
     m_profilePictures = new ProfilePictureCache(this);
+    m_leagueSystem = new LeagueSystem(this);
     m_staticDataAppliers[STATICDATASTEP_LEADERBOARDS] = [this](IValue* const* data, uint32_t) {
         m_friendLeaderboards->ApplyLeaderboards(*data[0]);
     };
@@ -173,7 +175,8 @@ Client::~Client()
     // Users first, then listeners, the error log while it can still write its closing line, the
     // sub-systems in the reverse of their declaration.
     m_users.clear();
-    // The friend lists and pools hold their users.
+    // The friend lists, pools and kept leagues hold their users.
+    m_leagueSystem = nullptr;
     m_profilePictures = nullptr;
     m_friendLeaderboards = nullptr;
     m_friendsSystem = nullptr;
@@ -276,6 +279,7 @@ void Client::Update()
     m_actionSystem->Update();
     m_authenticationSystem->Update();
     m_friendLeaderboards->Update();
+    m_leagueSystem->Update();
     m_packageSystem->Update();
     UpdateUsers();
     m_messageSystem->Update();

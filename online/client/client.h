@@ -47,6 +47,7 @@ class NotificationSystem;
 class PassLinkSystem;
 class FriendsSystem;
 class FriendLeaderboardSystem;
+class LeagueSystem;
 class ProfilePictureCache;
 class PlayerPoolSystem;
 class ServiceCall;
@@ -267,6 +268,8 @@ public:
     FriendsSystem* GetFriendSystem() { return m_friendsSystem.Get(); }
     FriendLeaderboardSystem* GetFriendLeaderboardSystem() { return m_friendLeaderboards.Get(); }
     ProfilePictureCache* GetProfilePictureCache() { return m_profilePictures.Get(); }
+    // Leagues; null for a client without sub-systems.
+    LeagueSystem* GetLeagueSystem() { return m_leagueSystem.Get(); }
 
 private:
     bool HasSubsystems() const { return !m_gameFamily.empty(); }
@@ -331,6 +334,7 @@ private:
     StrongPtr<FriendsSystem> m_friendsSystem;
     StrongPtr<FriendLeaderboardSystem> m_friendLeaderboards;
     StrongPtr<ProfilePictureCache> m_profilePictures;
+    StrongPtr<LeagueSystem> m_leagueSystem;
 };
 
 // The next number of the process-wide call counter (0 first), also stored through the pointer when

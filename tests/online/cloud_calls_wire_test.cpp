@@ -1,8 +1,10 @@
 // Other players' cloud objects over the Linux platform against the loopback service: fetched,
 // changed locally and pushed, a failed push sent again with newer changes behind it, one player's
-// object throttled, and sync objects refused.
+// object throttled, the objects of the friends who play fetched and pushed with the friend list,
+// and sync objects refused.
 
 #include "online/client/cloud/cloud_object_system.h"
+#include "online/client/social/friends.h"
 #include "tests/online/social_wire_fixture.h"
 
 namespace
@@ -137,6 +139,58 @@ TEST_F(CloudCallsWire, APlayersObjectByProviderIdIsThrottled)
     // A guest has no friends' objects to ask for.
     EXPECT_EQ(Await(*journal, [&](uint32_t* id) { objects->UpdateProductFriendsObjects("save", id); }),
               "3 user is a guest");
+    objects->RemoveListener(journal.Get());
+}
+
+TEST_F(CloudCallsWire, TheFriendsWhoPlayHaveTheirObjectsFetchedAndPushedWithTheList)
+{
+    StrongPtr<User> user = Guest();
+    StrongPtr<AccountJournal> account(new AccountJournal());
+    user->AddListener(account.Get());
+    user->Register("m@example.org", "pw", "Me", false, false);
+    ASSERT_TRUE(PumpUntil([&] { return !account->m_heard.empty(); }));
+    user->RemoveListener(account.Get());
+    const std::string bea = m_peer->CreateAccount();
+    const std::string cal = m_peer->CreateAccount();
+    m_peer->SetPlayer(cal, Parse(R"({"pF": 0})"));
+    m_peer->MakeFriends(user->GetAerieId(), bea);
+    m_peer->MakeFriends(user->GetAerieId(), cal);
+    m_peer->SetObjectValue(bea, "", "save", "gameCount", Json::Value(3));
+    m_peer->SetObjectValue(cal, "", "save", "gameCount", Json::Value(9));
+    // The list is never fresh, so every call asks the service for it again.
+    m_peer->SetFriendsTimes(Json::Value(0), Json::Value(3600));
+    StrongPtr<Aerie::UserCloudObjects> objects = m_client->GetCloudObjectSystem()->GetUserObjects(user.Get());
+    StrongPtr<ObjectJournal> journal(new ObjectJournal());
+    objects->AddListener(journal.Get());
+
+    EXPECT_EQ(Await(*journal, [&](uint32_t* id) { objects->UpdateProductFriendsObjects("save", id); }), "0 null");
+    Json::Value sent = LastParams("updateProductFriendsObjects");
+    ASSERT_EQ(sent.size(), 7u);
+    EXPECT_EQ(sent[3], Json::Value(Json::arrayValue)) << "no friend known yet, no object to push";
+    EXPECT_EQ(sent[4].asString(), "save");
+    StrongPtr<Aerie::Friends> friends = StrongPtr<Aerie::Friends>::Adopt(m_client->GetFriendSystem()->GetFriends(user.Get()));
+    EXPECT_EQ(friends->GetFriendCount(Aerie::FriendList_Product), 1u);
+    EXPECT_EQ(friends->GetFriendCount(Aerie::FriendList_NonProduct), 1u);
+    StrongPtr<CloudObject> beas = objects->GetPlayerObject(bea.c_str(), "save");
+    ASSERT_TRUE(beas);
+    EXPECT_EQ(beas->GetCurrentValue()["data"]["gameCount"].AsInt(), 3);
+
+    // A change to the friend's object travels with the next call and comes back applied; the
+    // list's hash goes back to the service, which answers it is up to date.
+    {
+        StrongPtr<Aerie::IValue> value = StrongPtr<Aerie::IValue>::Adopt(beas->GetValue());
+        ASSERT_TRUE(beas->Atomic(&(*value)["gameCount"], Aerie::CLOUDOPERATION_ADD, 4));
+        beas->SaveLocalChanges();
+    }
+    EXPECT_EQ(Await(*journal, [&](uint32_t* id) { objects->UpdateProductFriendsObjects("save", id); }), "0 null");
+    sent = LastParams("updateProductFriendsObjects");
+    ASSERT_EQ(sent[3].size(), 1u);
+    EXPECT_EQ(sent[3][0][0].asString(), bea);
+    EXPECT_TRUE(sent[3][0][2].isArray()) << "the pending operations are pushed";
+    EXPECT_EQ(sent[6].asString(), friends->GetMasterHash());
+    EXPECT_EQ(beas->GetCurrentValue()["data"]["gameCount"].AsInt(), 7);
+    EXPECT_TRUE(beas->GetPendingOperations().IsNull());
+    EXPECT_EQ(friends->GetFriendCount(Aerie::FriendList_All), 2u) << "an up-to-date list keeps its friends";
     objects->RemoveListener(journal.Get());
 }
 

@@ -1,5 +1,7 @@
 // A 200-entry friends' leaderboard read into the pool, sorted and ranked; a local score's re-rank
-// of it; a 500-friend reply read (the in-memory platform: the cache files cost no disk).
+// of it; a 500-friend reply read (the in-memory platform: the cache files cost no disk); a league
+// reply of 50 rows; and the per-frame updates of the boards and the leagues with nothing to do,
+// which must not allocate.
 
 #include <string>
 
@@ -7,9 +9,11 @@
 
 #include "online/client/client.h"
 #include "online/client/platform/testing/scripted_platform.h"
+#include "online/client/core/testing/allocation_counter.h"
 #include "online/client/scripted_client.h"
 #include "online/client/social/friend_leaderboards.h"
 #include "online/client/social/friends.h"
+#include "online/client/social/leagues.h"
 #include "online/client/user/user.h"
 
 namespace
@@ -92,5 +96,46 @@ void FriendsReplyOf500(benchmark::State& state)
     benchmark::DoNotOptimize(friends->GetFriendCount(Aerie::FriendList_All));
 }
 BENCHMARK(FriendsReplyOf500)->Unit(benchmark::kMicrosecond);
+
+void LeagueReplyOf50Entries(benchmark::State& state)
+{
+    Setup setup;
+    std::string text = R"({"leagueId":"owls","displayName":"Night Owls","score":1234,"results":{)";
+    for (int i = 0; i < 50; ++i)
+    {
+        const std::string n = std::to_string(i);
+        text += (i ? "," : "") + std::string("\"p") + n + R"(":{"displayName":"player )" + n +
+                R"(","userMetaData":"hat","countryId":"NZ","todayScore":)" + std::to_string((i * 7919) % 500) +
+                R"(,"yesterdayScore":)" + std::to_string((i * 104729) % 500) +
+                R"(,"todayScoreMetaData":"m","todayScoreTs":1700000000,"tags":["a","b"],)" +
+                R"("userTrophies":{"gold":1,"silver":2,"bronze":3},"leagueTrophies":{"gold":4}})";
+    }
+    text += "}}";
+    Aerie::JsonValue result;
+    result.Parse(text.c_str());
+    Aerie::StrongPtr<Aerie::League> league(new Aerie::League(setup.m_client.Get(), setup.m_user.Get()));
+    for (auto _ : state)
+        league->Parse(result);
+    benchmark::DoNotOptimize(league->GetSize());
+}
+BENCHMARK(LeagueReplyOf50Entries)->Unit(benchmark::kMicrosecond);
+
+// The first update sends the offline scores; every later one has nothing to do.
+void UpdateWithNothingToDo(benchmark::State& state)
+{
+    Setup setup;
+    Aerie::FriendLeaderboardSystem* boards = setup.m_client->GetFriendLeaderboardSystem();
+    Aerie::LeagueSystem* leagues = setup.m_client->GetLeagueSystem();
+    boards->Update();
+    leagues->Update();
+    const long long before = Aerie::Testing::AllocationCount();
+    for (auto _ : state)
+    {
+        boards->Update();
+        leagues->Update();
+    }
+    state.counters["allocations"] = static_cast<double>(Aerie::Testing::AllocationCount() - before);
+}
+BENCHMARK(UpdateWithNothingToDo);
 
 } // namespace

@@ -1,7 +1,8 @@
 // Feeds fuzzed results (the text before the first zero byte as the result, the rest as the error)
-// to the reply handlers of a friends' leaderboard, the friend list, the offline score reply and the
-// cloud-object calls: nothing may crash, boards stay ranked in order and every friend is in the
-// all-friends list and exactly one of the other two.
+// to the reply handlers of a friends' leaderboard, the friend list, the offline score reply, the
+// league calls and the cloud-object calls: nothing may crash, boards and leagues stay ranked in
+// order, top lists stay sorted and every friend is in the all-friends list and exactly one of the
+// other two.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "online/client/scripted_client.h"
 #include "online/client/social/friend_leaderboards.h"
 #include "online/client/social/friends.h"
+#include "online/client/social/leagues.h"
 #include "online/client/user/user.h"
 
 namespace
@@ -81,6 +83,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (friends->GetFriendCount(Aerie::FriendList_All) !=
         friends->GetFriendCount(Aerie::FriendList_Product) + friends->GetFriendCount(Aerie::FriendList_NonProduct))
         std::abort();
+
+    // Every league call's handler, then the kept objects checked: today's order and ranks, the
+    // lists by total score, the feed by time.
+    Aerie::LeagueSystem* leagues = client->GetLeagueSystem();
+    for (int32_t kind = Aerie::LeagueCall_LeagueData; kind <= Aerie::LeagueCall_UpdateUser; ++kind)
+        leagues->OnReply(static_cast<Aerie::LeagueCall>(kind), user, call, &error, &result);
+    Aerie::StrongPtr<Aerie::League> held(new Aerie::League(client, user));
+    Aerie::League& league = *held;
+    league.Parse(result);
+    for (uint32_t i = 1; i < league.GetSize(); ++i)
+    {
+        Aerie::StrongPtr<Aerie::LeagueEntry> before = Aerie::StrongPtr<Aerie::LeagueEntry>::Adopt(league.GetLeagueEntry(i - 1));
+        Aerie::StrongPtr<Aerie::LeagueEntry> after = Aerie::StrongPtr<Aerie::LeagueEntry>::Adopt(league.GetLeagueEntry(i));
+        if (before->GetScore(0) < after->GetScore(0) || after->GetRank(0) != static_cast<int32_t>(i + 1))
+            std::abort();
+    }
+    Aerie::StrongPtr<Aerie::LeaguesList> heldList(new Aerie::LeaguesList(client, user));
+    Aerie::LeaguesList& list = *heldList;
+    list.Parse(&result);
+    for (uint32_t i = 1; i < list.GetLeagueCount(); ++i)
+    {
+        int32_t higher = 0;
+        int32_t lower = 0;
+        Aerie::StrongPtr<Aerie::League>::Adopt(list.GetLeague(i - 1))->GetTotalScore(&higher);
+        Aerie::StrongPtr<Aerie::League>::Adopt(list.GetLeague(i))->GetTotalScore(&lower);
+        if (higher < lower)
+            std::abort();
+    }
+    Aerie::StrongPtr<Aerie::LeagueFeed> heldFeed(new Aerie::LeagueFeed(client, user));
+    Aerie::LeagueFeed& feed = *heldFeed;
+    feed.Parse(&result);
+    for (uint32_t i = 1; i < feed.GetLeagueFeedEntryCount(); ++i)
+    {
+        if (Aerie::StrongPtr<Aerie::LeagueFeedEntry>::Adopt(feed.GetLeagueFeedEntry(i - 1))->GetTimestamp() >
+            Aerie::StrongPtr<Aerie::LeagueFeedEntry>::Adopt(feed.GetLeagueFeedEntry(i))->GetTimestamp())
+            std::abort();
+    }
 
     Aerie::StrongPtr<Aerie::UserCloudObjects> objects = client->GetCloudObjectSystem()->GetUserObjects(user);
     objects->OnObjectsReply(call, &error, &result);

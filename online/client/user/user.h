@@ -230,6 +230,8 @@ public:
     // The reply handler of "game"/"sync"; the login and the merge hand it their "sync" part.
     void ApplySyncReply(ServiceCall& call, IValue* error, IValue* result);
     void ApplySyncedUserData(IValue& userData, int32_t source);
+    // The league listeners hear of trophies a sync reply awards.
+    void ReportTrophyDeltas(IValue* deltas);
     void SetProgressParam(const char* text) override;
     void ReadSyncThrottleSettings();
     void DropOneShotBatches();

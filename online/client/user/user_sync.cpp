@@ -7,6 +7,7 @@
 #include "online/client/core/device_clock.h"
 #include "online/client/json/istring.h"
 #include "online/client/platform/platform.h"
+#include "online/client/social/leagues.h"
 #include "online/client/static_data.h"
 #include "online/client/user/sync_object_store.h"
 #include "online/client/user/user.h"
@@ -522,6 +523,22 @@ void User::ApplySyncReply(ServiceCall&, IValue* error, IValue* result)
     FinishTaskAndRunNext();
 }
 
+void User::ReportTrophyDeltas(IValue* deltas)
+{
+    LeagueSystem* leagues = m_client ? m_client->GetLeagueSystem() : nullptr;
+    if (!leagues || !deltas || !deltas->IsObject())
+        return;
+    const auto count = [&](const char* name) {
+        IValue* value = Member(deltas, name);
+        return value && value->IsNumber() ? value->AsUInt() : 0u;
+    };
+    const uint32_t gold = count("gold");
+    const uint32_t silver = count("silver");
+    const uint32_t bronze = count("bronze");
+    if (gold != 0 || silver != 0 || bronze != 0)
+        leagues->TellTrophyCountChanged(this, gold, silver, bronze);
+}
+
 void User::ApplySyncedUserData(IValue& reply, int32_t source)
 {
     IValue& data = m_userData->GetData();
@@ -584,8 +601,10 @@ void User::ApplySyncedUserData(IValue& reply, int32_t source)
     storeTime("trophies_ts");
     IValue* trophies = Member(&reply, "trophies");
     if (!IsNullOrMissing(trophies))
+    {
         store(data["trophies"], *trophies);
-    // The trophy deltas go to the league sub-system's listeners once the client has one.
+        ReportTrophyDeltas(Member(trophies, "deltas"));
+    }
 
     storeTime("metaData_ts");
     if (IValue* metaData = Member(&reply, "metaData"); !IsNullOrMissing(metaData))

@@ -114,6 +114,31 @@ Json::Value OnlinePeer::CloudObjectCall(const Call& call)
         SaveStateLocked();
         return envelope;
     }
+    if (method == "updateProductFriendsObjects")
+    {
+        // [.., entries, name, 1, masterHash]: the pushed programs first, then the named object of
+        // every friend who plays, with the friend list as "getAllFriends" would answer it.
+        if (params.size() != 7 || !params[3].isArray() || !params[4].isString() || !params[6].isString())
+            return Refused(400, "invalid params");
+        Json::Value pushed(Json::arrayValue);
+        if (!apply(params[3], pushed))
+            return Refused(422, "program refused");
+        Json::Value objects(Json::arrayValue);
+        const Json::Value& mine = m_state["friendships"][accountId];
+        for (const std::string& other : mine.isObject() ? mine.getMemberNames() : std::vector<std::string>())
+        {
+            if (m_state["accounts"].isMember(other) && PlayerObject(other)["pF"].asInt() != 0)
+                objects.append(ReturnedObject(other, params[4].asString()));
+        }
+        SaveStateLocked();
+        envelope["result"]["objects"] = objects;
+        envelope["result"]["friends"] = FriendsResult(accountId, params[6].asString());
+        if (!m_friendsTtl.isNull())
+            envelope["ttl"] = m_friendsTtl;
+        if (!m_friendsExpiry.isNull())
+            envelope["expiry"] = m_friendsExpiry;
+        return envelope;
+    }
     return Refused(404, "unknown method");
 }
 

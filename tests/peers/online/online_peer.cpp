@@ -923,6 +923,8 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return LeaderboardCall(call);
     if (call.m_service == "cloudObject")
         return CloudObjectCall(call);
+    if (call.m_service == "leagues")
+        return LeagueCall(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 

@@ -224,6 +224,14 @@ public:
     // own objects, update programs run on the service's copy; "updatePlayerObject" finds the owner by
     // a linked provider id (or "aerie" and the account id) and answers with this "ttl" (120 unset).
     void SetPlayerObjectTtl(const Json::Value& ttl);
+    // Leagues (league_calls.cpp): an account put in a league (made when new), its row's fields
+    // ("userMetaData", "countryId", "tags", "userTrophies", "leagueTrophies"), a score at a time (the
+    // peer's clock seconds; a UTC day keeps its best, every score is an event), and the read calls'
+    // result "ttl" (null: left out) and how many members a league takes (50 unset).
+    void PutInLeague(const std::string& accountId, const std::string& leagueId, const std::string& name);
+    void SetLeagueMember(const std::string& accountId, const Json::Value& fields);
+    void AddLeagueScore(const std::string& accountId, int score, int64_t time, const std::string& meta = "");
+    void SetLeagueReply(const Json::Value& ttl, int capacity = 50);
 
 private:
     bool Start();
@@ -264,6 +272,12 @@ private:
     Json::Value CloudObjectCall(const Call& call);
     Json::Value ReturnedObject(const std::string& owner, const std::string& name);
     Json::Value PlayerObject(const std::string& accountId) const;
+    Json::Value FriendsResult(const std::string& accountId, const std::string& sentHash) const;
+    Json::Value LeagueCall(const Call& call);
+    void JoinLeagueLocked(const std::string& accountId, const std::string& leagueId, const std::string& name);
+    void RecordLeagueScoreLocked(const std::string& accountId, int score, int64_t time, const std::string& meta);
+    Json::Value LeagueEntryObject(const std::string& accountId, int64_t now) const;
+    Json::Value LeagueObject(const std::string& leagueId, int64_t now, int span) const;
     void ServeSupportUpload(HttpPeer::Exchange& exchange);
     void ServePassLink(HttpPeer::Exchange& exchange);
 
@@ -302,6 +316,8 @@ private:
     Json::Value m_boardExpiry;
     Json::Value m_boardErrors;
     Json::Value m_playerObjectTtl;
+    Json::Value m_leagueTtl;
+    int m_leagueCapacity = 50;
     std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
 };
 } // namespace Peers

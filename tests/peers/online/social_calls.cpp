@@ -70,6 +70,30 @@ Json::Value OnlinePeer::PlayerObject(const std::string& accountId) const
     return player;
 }
 
+// The friend list as "getAllFriends" answers it (the lock is held).
+Json::Value OnlinePeer::FriendsResult(const std::string& accountId, const std::string& sentHash) const
+{
+    Json::Value data(Json::arrayValue);
+    const Json::Value& mine = m_state["friendships"][accountId];
+    for (const std::string& other : mine.isObject() ? mine.getMemberNames() : std::vector<std::string>())
+        data.append(PlayerObject(other));
+    const std::string hash = std::to_string(std::hash<std::string>()(data.toStyledString()));
+    Json::Value result(Json::objectValue);
+    result["metaData"]["masterHash"] = hash;
+    if (sentHash == hash)
+        result["metaData"]["dataState"] = "UP_TO_DATE";
+    else
+    {
+        result["metaData"]["dataState"] = "CHANGED";
+        result["data"] = data;
+    }
+    result["errorHandler"] = Json::Value(Json::objectValue);
+    const Json::Value& invalid = m_state["invalidTokens"][accountId];
+    for (const Json::Value& provider : invalid.isArray() ? invalid : Json::Value(Json::arrayValue))
+        result["errorHandler"][provider.asString()]["ERROR_INVALID_TOKEN"] = "token rejected";
+    return result;
+}
+
 // [token, device id, 1, build id, masterHash]
 Json::Value OnlinePeer::FriendsCall(const Call& call)
 {
@@ -83,26 +107,8 @@ Json::Value OnlinePeer::FriendsCall(const Call& call)
     const std::string accountId = AccountOfToken(params[0]);
     if (accountId.empty())
         return Failure(401, "invalid token");
-    Json::Value data(Json::arrayValue);
-    const Json::Value& mine = m_state["friendships"][accountId];
-    for (const std::string& other : mine.isObject() ? mine.getMemberNames() : std::vector<std::string>())
-        data.append(PlayerObject(other));
-    const std::string hash = std::to_string(std::hash<std::string>()(data.toStyledString()));
-    Json::Value result(Json::objectValue);
-    result["metaData"]["masterHash"] = hash;
-    if (params[4].asString() == hash)
-        result["metaData"]["dataState"] = "UP_TO_DATE";
-    else
-    {
-        result["metaData"]["dataState"] = "CHANGED";
-        result["data"] = data;
-    }
-    result["errorHandler"] = Json::Value(Json::objectValue);
-    const Json::Value& invalid = m_state["invalidTokens"][accountId];
-    for (const Json::Value& provider : invalid.isArray() ? invalid : Json::Value(Json::arrayValue))
-        result["errorHandler"][provider.asString()]["ERROR_INVALID_TOKEN"] = "token rejected";
     Json::Value envelope(Json::objectValue);
-    envelope["result"] = result;
+    envelope["result"] = FriendsResult(accountId, params[4].asString());
     envelope["error"] = Json::Value();
     if (!m_friendsTtl.isNull())
         envelope["ttl"] = m_friendsTtl;
