@@ -122,6 +122,12 @@ for name in $(awk '!/^#/ && NF == 2 { print $1 }' "$DATA/frames.txt"); do
         echo "windowed_road: no picture of $name in $SHOTS" >&2
         exit 1
     fi
+    # The PNG header's width and height: the window's whole view, as the headless road's pictures.
+    size="$(od -An -tu1 -j16 -N8 "$SHOTS/$name.png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')"
+    if [ "$size" != "480x320" ]; then
+        echo "windowed_road: the picture of $name is $size, not 480x320" >&2
+        exit 1
+    fi
 done
 echo "windowed_road: the road's screens in order, exit status $STATUS; trace in $TRACE, pictures in $SHOTS"
 exit "$STATUS"
