@@ -2,7 +2,9 @@
 # Plays the road in a window under Xvfb, the way a player would: the program runs at 480x320 with
 # its screen trace, and each tap of tests/testdata/road/taps.txt is clicked with xdotool once the
 # screen it is meant for has appeared in the trace. Ends with the screens shown and removed and the
-# state switches, in order, held against the headless road's trace (frame numbers aside).
+# state switches, in order, held against the headless road's trace (frame numbers aside). On the way
+# the program is asked (SIGUSR1) for a picture of each screen the headless road keeps one of; they
+# are kept in the work folder's "screenshots".
 # Usage: scripts/windowed_road.sh [build folder, default build] [work folder, default a new one]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -15,6 +17,9 @@ WORK="${2:-$(mktemp -d)}"
 mkdir -p "$WORK"
 DATA="$ROOT/tests/testdata/road"
 TRACE="$WORK/trace.txt"
+SHOTS="$WORK/screenshots"
+rm -rf "$SHOTS"
+mkdir -p "$SHOTS"
 
 ALSOFT_DRIVERS=null "$BUILD/game/grave-runner" --layout 480x320 --screen-trace "$TRACE" \
     --documents "$WORK/documents" --caches "$WORK/caches" >"$WORK/output.txt" 2>&1 &
@@ -42,27 +47,65 @@ click() {
     xdotool mouseup 1
 }
 
+# Asks the program for a picture of its next frame and keeps it under the headless road's name for
+# that screen; the program prints the path once the file is whole.
+shot() {
+    local name="$1" before now
+    before="$(grep -c " saved to " "$WORK/output.txt" || true)"
+    kill -USR1 "$PROGRAM"
+    for _ in $(seq 1 200); do
+        now="$(grep -c " saved to " "$WORK/output.txt" || true)"
+        if [ "$now" -gt "$before" ]; then
+            mv "$(grep " saved to " "$WORK/output.txt" | tail -n 1 | sed 's/.* saved to //')" "$SHOTS/$name.png"
+            return 0
+        fi
+        sleep 0.05
+    done
+    echo "windowed_road: the program saved no picture of $name" >&2
+    exit 1
+}
+
 # The title shows beneath the splash; the splash's cards take three seconds.
 wait_for " show TitleScreen$"
-sleep 3.5
+sleep 0.4
+shot card_b
+sleep 1.9
+shot card_a
+sleep 1.3
+shot title
 click 150 160
 wait_for " remove TitleScreen$"
-sleep 1
+sleep 0.8
+shot menu
+sleep 0.2
 click 380 150
 wait_for " show PlayScreen$"
-sleep 0.8
+sleep 0.6
+shot play_screen
+sleep 0.2
 click 240 235
 wait_for " state 1$"
-sleep 0.6
+sleep 0.4
+shot in_game
+sleep 0.2
 click 456 22
 wait_for " show Pause$"
-sleep 0.6
+sleep 0.5
+shot pause
 click 156 166
+# The resume countdown's "two", between one and two seconds after the pause menu has gone.
+wait_for " remove Pause$"
+sleep 1.3
+shot countdown_two
 wait_for " show EndScreen$"
-sleep 2.5
+sleep 0.4
+shot death_dialog
+sleep 2.1
+shot end_screen_collect
 click 240 270
 wait_for " show MainMenu$" 2
-sleep 0.5
+sleep 1.5
+shot menu_again
 kill -TERM "$PROGRAM"
 STATUS=0
 wait "$PROGRAM" || STATUS=$?
@@ -74,5 +117,17 @@ if ! diff <(screens "$DATA/trace_480x320.txt") <(screens "$TRACE") >"$WORK/scree
     cat "$WORK/screens.diff" >&2
     exit 1
 fi
-echo "windowed_road: the road's screens in order, exit status $STATUS; trace in $TRACE"
+for name in $(awk '!/^#/ && NF == 2 { print $1 }' "$DATA/frames.txt"); do
+    if [ ! -s "$SHOTS/$name.png" ]; then
+        echo "windowed_road: no picture of $name in $SHOTS" >&2
+        exit 1
+    fi
+    # The PNG header's width and height: the window's whole view, as the headless road's pictures.
+    size="$(od -An -tu1 -j16 -N8 "$SHOTS/$name.png" | awk '{ print $3 * 256 + $4 "x" $7 * 256 + $8 }')"
+    if [ "$size" != "480x320" ]; then
+        echo "windowed_road: the picture of $name is $size, not 480x320" >&2
+        exit 1
+    fi
+done
+echo "windowed_road: the road's screens in order, exit status $STATUS; trace in $TRACE, pictures in $SHOTS"
 exit "$STATUS"

@@ -1,6 +1,7 @@
 // The program's road played round and round headless: the title tapped, then again and again the
 // classic play screen opened, play pressed and the run played with a player's random taps until the
-// hero dies; the end screen's "COLLECT" then returns the run to the menu. Each seed's soak must keep
+// hero dies, about half the runs paused from their button and resumed through the countdown; the
+// end screen's "COLLECT" then returns the run to the menu. Each seed's soak must keep
 // going through its frames, keep coming back to the menu and starting runs, and peak where a
 // shorter soak of the same seed peaks once warmed up: a menu visit that leaks (actors, screens,
 // bindings) grows with the visits.
@@ -29,8 +30,10 @@ namespace fs = std::filesystem;
 // Frames of the long soak and of the short one it is held against.
 constexpr int c_frames = 3600;
 constexpr int c_warmFrames = 1200;
-// One round: the badge, play a little later, then the run's taps.
+// One round: the badge, play a little later, then the run's taps. A paused round is longer by the
+// pause and the resume's countdown.
 constexpr int c_round = 300;
+constexpr int c_pausedRound = 600;
 constexpr long c_growthLimitKilobytes = 16 * 1024;
 
 size_t Count(const std::string& text, const std::string& what)
@@ -43,8 +46,9 @@ size_t Count(const std::string& text, const std::string& what)
 
 // At 568 x 320 the workspace maps one to one from the top left. The timeline's lines go in frame
 // order; a tap's finger lifts before the next tap of that finger comes down.
-std::string RandomTimeline(uint32_t seed)
+std::string RandomTimeline(uint32_t seed, size_t& rounds)
 {
+    rounds = 0;
     std::mt19937 random(seed);
     std::vector<std::pair<int, std::string>> lines;
     const auto tap = [&lines](int frame, int finger, const std::string& at, int held)
@@ -53,20 +57,38 @@ std::string RandomTimeline(uint32_t seed)
         lines.emplace_back(frame + held, " touch up " + std::to_string(finger));
     };
     tap(250, 0, "0.26 0.5", 2);
-    for (int start = 300; start + c_round < c_frames; start += c_round)
+    for (int start = 300;;)
     {
+        const bool paused = random() % 2 == 0;
+        const int length = paused ? c_pausedRound : c_round;
+        if (start + length >= c_frames)
+            break;
+        ++rounds;
         tap(start, 0, "0.669 0.469", 2);
         tap(start + 40, 0, "0.4225 0.734", 2);
+        int playFrom = start + 80;
+        int playTo = start + length - 20;
+        if (paused)
+        {
+            // The in-game pause button, top right, then RESUME on the pause menu; the run goes on
+            // once the countdown is over. The player's taps stop in time for the hero to die before
+            // the collect taps.
+            tap(start + 90, 0, "0.9577 0.0688", 2);
+            tap(start + 130, 0, "0.2746 0.5188", 2);
+            playFrom = start + 320;
+            playTo = start + length - 160;
+        }
         // The end screen's "COLLECT", for a run that has died by then: its coins roll in and the
         // run returns to the menu.
-        for (int at = start + 160; at < start + c_round - 10; at += 45)
+        for (int at = start + length - 140; at < start + length - 10; at += 45)
             tap(at, 0, "0.4225 0.844", 2);
-        for (int frame = start + 80 + static_cast<int>(random() % 20); frame < start + c_round - 20;)
+        for (int frame = playFrom + static_cast<int>(random() % 20); frame < playTo;)
         {
             const int held = 3 + static_cast<int>(random() % 6);
             tap(frame, 1, random() % 2 == 0 ? "0.16 0.5" : "0.83 0.5", held);
             frame += held + 3 + static_cast<int>(random() % 28);
         }
+        start += length;
     }
     std::stable_sort(lines.begin(), lines.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -86,7 +108,8 @@ TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
     const fs::path folder =
         fs::temp_directory_path() / ("grave_runner_road_soak_" + std::to_string(getpid()) + "_" + std::to_string(seed));
     fs::create_directories(folder);
-    std::ofstream(folder / "timeline.txt") << RandomTimeline(seed);
+    size_t rounds = 0;
+    std::ofstream(folder / "timeline.txt") << RandomTimeline(seed, rounds);
     // Under the address sanitizer freed blocks wait in a quarantine of up to 256 MB before they are
     // reused, which would grow the peak however steady the program is; keep it small for the runs.
     const char* sanitizer = std::getenv("ASAN_OPTIONS");
@@ -104,7 +127,8 @@ TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
         const fs::path output = folder / "output.txt";
         ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--layout", "568x320", "--frames",
                               std::to_string(frames[run]), "--frame-interval", "0.016666", "--timeline",
-                              (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(),
+                              (folder / "timeline.txt").string(), "--screen-trace", (folder / "trace.txt").string(),
+                              "--documents", (folder / "documents").string(),
                               "--caches", (folder / "caches").string()},
                              &peak[run], output.string().c_str()),
                   0);
@@ -116,11 +140,19 @@ TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
     // Most rounds start a run and come back to the menu.
     const size_t runs = Count(log, "grave-runner: state 1 entered");
     const size_t visits = Count(log, "grave-runner: state 2 entered");
-    EXPECT_GE(runs, 6u) << log;
+    EXPECT_GE(rounds, 6u);
+    EXPECT_GE(runs * 3, rounds * 2) << runs << " runs in " << rounds << " rounds\n" << log;
     EXPECT_GE(visits, runs) << log;
+    // And some of the runs were paused and resumed.
+    std::ifstream in(folder / "trace.txt");
+    std::stringstream trace;
+    trace << in.rdbuf();
+    EXPECT_GE(Count(trace.str(), " show Pause\n"), 2u);
+    EXPECT_GE(Count(trace.str(), " trigger ResumeButtonPressed\n"), 2u);
     EXPECT_LE(peak[1] - peak[0], c_growthLimitKilobytes) << "peak " << peak[0] << " kB after " << c_warmFrames
                                                          << " frames, " << peak[1] << " kB after " << c_frames;
-    fs::remove_all(folder);
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MainMenuRoadSoak, ::testing::Values(7u, 1234u));

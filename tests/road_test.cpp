@@ -11,8 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -68,15 +71,19 @@ bool Found(const fs::path& folder, const char* name)
     return false;
 }
 
-// One road at a size into a fresh folder; the exit status.
-int PlayRoad(const std::string& layout, const fs::path& folder, bool pictures)
+constexpr int c_roadFrames = 1100;
+
+// One road at a size into a fresh folder; the exit status. With `extra` the program's arguments go on
+// (statistics, another timeline, more frames).
+int PlayRoad(const std::string& layout, const fs::path& folder, bool pictures,
+             const std::vector<std::string>& extra = {}, long* peakKilobytes = nullptr)
 {
     std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
                                           "--headless",
                                           "--layout",
                                           layout,
                                           "--frames",
-                                          "1100",
+                                          std::to_string(c_roadFrames),
                                           "--frame-interval",
                                           "0.016666",
                                           "--timeline",
@@ -95,7 +102,33 @@ int PlayRoad(const std::string& layout, const fs::path& folder, bool pictures)
             arguments.push_back(std::to_string(frame) + ":" + (folder / (name + ".png")).string());
         }
     }
-    return RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str());
+    // Later options win: a longer road's frames and timeline replace the one road's.
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return RunProgram(arguments, peakKilobytes, (folder / "output.txt").string().c_str());
+}
+
+fs::path FreshFolder(const std::string& name)
+{
+    const fs::path folder = fs::temp_directory_path() / ("grave_runner_road_" + name + "_" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// The game frame of the `nth` (from 1) trace line "FRAME KIND NAME", or -1.
+int TraceFrame(const std::string& trace, const std::string& kind, const std::string& name, int nth = 1)
+{
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream words(line);
+        int frame = 0;
+        std::string k;
+        std::string n;
+        if (words >> frame >> k >> n && k == kind && n == name && --nth == 0)
+            return frame;
+    }
+    return -1;
 }
 
 TEST(Road, FromTheSplashThroughAPausedRunBackToTheMenuAtEachDisplaySize)
@@ -145,6 +178,156 @@ TEST(Road, TwoRoadsGiveTheSameTrace)
     }
     EXPECT_FALSE(traces[0].empty());
     EXPECT_EQ(traces[0], traces[1]);
+}
+
+// The road with its frame statistics, the run as its own benchmark: a line for every frame, all drawn,
+// and the median and the worst at the end; start-up reported at the menu's first frame, before the
+// title is tapped; and the menu's and the run's steady frames allocate nothing on the game's thread.
+// The steady stretches are read off the road's own trace: the menu from just after the title has
+// gone to the classic play screen, the run from its start to the pause and from the pause menu's
+// leaving to the hero's death, and the menu again from its return to the end. What the frames cost in
+// time is the benchmark's (road_bench), not this test's: a loaded machine would fail it.
+TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
+{
+    const fs::path folder = FreshFolder("stats");
+    ASSERT_EQ(PlayRoad("480x320", folder, false, {"--stats"}), 0) << ReadText(folder / "output.txt").substr(0, 4000);
+    const std::string log = ReadText(folder / "output.txt");
+    const std::string trace = ReadText(folder / "trace.txt");
+
+    std::map<int, unsigned long long> own;
+    int lines = 0;
+    int drawn = 0;
+    int inOrder = 0;
+    std::string summary;
+    std::istringstream text(log);
+    for (std::string line; std::getline(text, line);)
+    {
+        unsigned long long frame = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        unsigned long long all = 0;
+        unsigned long long mine = 0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu", &frame,
+                        &update, &draw, &all, &mine) == 5)
+        {
+            inOrder += frame == static_cast<unsigned long long>(lines) ? 1 : 0;
+            ++lines;
+            drawn += line.find("(not drawn)") == std::string::npos ? 1 : 0;
+            own[static_cast<int>(frame)] = mine;
+        }
+        else if (line.rfind("drawn frames ", 0) == 0)
+            summary = line;
+    }
+    EXPECT_EQ(lines, c_roadFrames);
+    EXPECT_EQ(inOrder, c_roadFrames);
+    EXPECT_EQ(drawn, c_roadFrames);
+    int summarised = 0;
+    double median = 0.0;
+    double worst = 0.0;
+    unsigned long long worstFrame = 0;
+    ASSERT_EQ(std::sscanf(summary.c_str(), "drawn frames %d update+draw median %lf ms worst %lf ms (frame %llu)",
+                          &summarised, &median, &worst, &worstFrame),
+              4)
+        << "the summary: \"" << summary << "\"";
+    EXPECT_EQ(summarised, c_roadFrames);
+    EXPECT_LE(median, worst);
+
+    // Start-up ends at the menu's first frame, once, after the splash and before the title's tap.
+    const std::string shown = "grave-runner: the menu's first frame drawn at game frame ";
+    const size_t at = log.find(shown);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(log.find(shown, at + 1), std::string::npos);
+    const int titleGone = TraceFrame(trace, "remove", "TitleScreen");
+    const int startUp = std::atoi(log.c_str() + at + shown.size());
+    EXPECT_GT(startUp, 60);
+    EXPECT_LT(startUp, titleGone);
+
+    const struct
+    {
+        const char* what;
+        int from;
+        int to;
+    } stretches[] = {
+        {"the menu", titleGone + 2, TraceFrame(trace, "show", "PlayScreen") - 1},
+        {"the run until its pause", TraceFrame(trace, "state", "1") + 2, TraceFrame(trace, "trigger", "PauseGame") - 1},
+        {"the run from the resume to its death", TraceFrame(trace, "remove", "Pause") + 2,
+         TraceFrame(trace, "show", "EndScreen") - 2},
+        {"the menu again", TraceFrame(trace, "state", "2", 2) + 3, c_roadFrames},
+    };
+    for (const auto& stretch : stretches)
+    {
+        SCOPED_TRACE(stretch.what);
+        // Long enough to mean something: over half a second at the least.
+        ASSERT_GE(stretch.to - stretch.from, 40) << stretch.from << " to " << stretch.to;
+        std::string allocating;
+        for (int frame = stretch.from; frame < stretch.to; ++frame)
+        {
+            if (own[frame] != 0)
+                allocating += " " + std::to_string(frame) + ":" + std::to_string(own[frame]);
+        }
+        EXPECT_EQ(allocating, "") << "frames that allocated on the game's thread (host frame:allocations)";
+    }
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
+
+// The road played three times in one process: the second and third start from the menu the one
+// before came back to, as long after it as the first road's taps came after the title's. The third
+// road's peak resident size stays within a small margin of the one road's.
+TEST(Road, ThreeRoadsInOneProcessPeakWhereOneRoadPeaks)
+{
+    // The first road is back at its menu on 902, the title was tapped away on 250.
+    constexpr int c_roadStep = 902 - 250;
+    constexpr long c_marginKilobytes = 8 * 1024;
+    const fs::path folder = FreshFolder("three");
+    {
+        std::ifstream one(Data() / "timeline_480x320.txt");
+        std::ofstream three(folder / "timeline.txt");
+        std::vector<std::pair<int, std::string>> again;
+        for (std::string line; std::getline(one, line);)
+        {
+            std::istringstream words(line);
+            int frame = 0;
+            std::string rest;
+            if (!(words >> frame) || !std::getline(words, rest))
+                continue;
+            three << frame << rest << "\n";
+            if (frame > 300)
+                again.emplace_back(frame, rest);
+        }
+        for (int road = 1; road < 3; ++road)
+        {
+            for (const auto& [frame, rest] : again)
+                three << frame + road * c_roadStep << rest << "\n";
+        }
+    }
+    // Under the address sanitizer freed blocks wait in a quarantine of up to 256 MB before they are
+    // reused, which would grow the peak however steady the program is; keep it small for the runs.
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") +
+                                ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+
+    fs::create_directories(folder / "one");
+    fs::create_directories(folder / "three");
+    long onePeak = 0;
+    ASSERT_EQ(PlayRoad("480x320", folder / "one", false, {}, &onePeak), 0) << ReadText(folder / "one" / "output.txt");
+    long threePeak = 0;
+    ASSERT_EQ(PlayRoad("480x320", folder / "three", false,
+                       {"--frames", std::to_string(c_roadFrames + 2 * c_roadStep), "--timeline",
+                        (folder / "timeline.txt").string()},
+                       &threePeak),
+              0)
+        << ReadText(folder / "three" / "output.txt");
+    const std::string trace = ReadText(folder / "three" / "trace.txt");
+    // Three runs, each paused and resumed, each back at the menu.
+    EXPECT_GT(TraceFrame(trace, "state", "1", 3), 0) << trace;
+    EXPECT_GT(TraceFrame(trace, "remove", "Pause", 3), 0) << trace;
+    EXPECT_GT(TraceFrame(trace, "state", "2", 4), TraceFrame(trace, "show", "EndScreen", 3)) << trace;
+    EXPECT_LE(threePeak - onePeak, c_marginKilobytes) << "one road peaks at " << onePeak << " kB, three at "
+                                                      << threePeak << " kB";
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
 
 TEST(Road, AScreenTraceThatCannotBeMadeStopsTheProgramBeforeAnythingIsWritten)

@@ -32,6 +32,7 @@
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_services.h"
 #include "game/run/level.h"
+#include "game/run/play_game.h"
 #include "online/adapters/aerie_value.h"
 #include "online/client/json/json_value.h"
 
@@ -519,11 +520,14 @@ TEST_F(GameFixture, QuitFadesThenRequestsTheMainMenu)
     game.End();
 }
 
+// The restart stays inside the run's state: the run it leaves is not booked (no run completed, no
+// death counted).
 TEST_F(GameFixture, RestartFadesOutWaitsThenStartsTheRunAgain)
 {
     TestGame game;
     Start(game);
     EnterRun(game);
+    const int deaths = game.runRecords.deathCount;
     Pause(game);
     Settings::NUM_HEARTS = 3.7f;
     Settings::HEART_COUNT = 0.0f;
@@ -542,6 +546,12 @@ TEST_F(GameFixture, RestartFadesOutWaitsThenStartsTheRunAgain)
     EXPECT_FLOAT_EQ(Settings::HEART_COUNT, 3.0f);
     EXPECT_TRUE(game.GetFade().IsRunning()) << "fading back in";
     EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
+    for (int i = 0; i < 30; ++i)
+        Frame(game);
+    EXPECT_EQ(game.GetRequestedState(), GameContext::StatePlayGame);
+    EXPECT_EQ(game.GetEnteredState(), GameContext::StatePlayGame);
+    EXPECT_FALSE(Singleton<PlayGame>::instance->IsRunBooked());
+    EXPECT_EQ(game.runRecords.deathCount, deaths);
     game.End();
 }
 

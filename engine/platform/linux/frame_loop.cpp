@@ -19,6 +19,7 @@
 #include "engine/platform/linux/overlay_panels.h"
 #include "engine/platform/linux/process_heap.h"
 #include "engine/platform/linux/screen_keyboard.h"
+#include "engine/platform/linux/screenshot_signal.h"
 #include "engine/platform/linux/stop_signals.h"
 #include "engine/platform/linux/timeline.h"
 #include "engine/platform/linux/view.h"
@@ -30,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -280,6 +282,7 @@ private:
     bool SaveFrames(uint64_t frame);
     bool SaveFrame(const std::string& path, std::string& error);
     void SaveLatestFrame();
+    void SaveAskedFrame(uint64_t frame);
     uint64_t Now() const { return m_fixedClock ? m_fixedClock->m_now.load() : Timing::ReadMachineClock(); }
 
     const Options& m_options;
@@ -429,6 +432,27 @@ bool FrameLoop::SaveFrames(uint64_t frame)
     return saved;
 }
 
+// A driver waits for the line, then takes the file: it is whole by then.
+void FrameLoop::SaveAskedFrame(uint64_t frame)
+{
+    const std::string folder = m_application->GetCachesPath() + "/screenshots";
+    const std::string path = folder + "/frame-" + std::to_string(frame) + ".png";
+    const std::string temporary = path + ".part";
+    std::string error;
+    if (!EnsureFolder(folder))
+        error = "the folder cannot be made";
+    else if (!SaveFrame(temporary, error) || std::rename(temporary.c_str(), path.c_str()) != 0)
+        std::remove(temporary.c_str());
+    else
+    {
+        std::printf("grave-runner: frame %llu saved to %s\n", static_cast<unsigned long long>(frame), path.c_str());
+        std::fflush(stdout);
+        return;
+    }
+    std::fprintf(stderr, "grave-runner: frame %llu not saved to %s%s%s\n", static_cast<unsigned long long>(frame),
+                 path.c_str(), error.empty() ? "" : ": ", error.c_str());
+}
+
 // Someone may be looking at the picture while it is replaced: it is written beside it and renamed.
 void FrameLoop::SaveLatestFrame()
 {
@@ -506,6 +530,8 @@ int FrameLoop::Run()
     // A headless run that was given no end and no frames to save would otherwise look like a hang.
     // Either host: SDL's own handlers only queue a quit event, which a hung frame never reads.
     auto stopSignals = std::make_unique<StopSignals>();
+    auto screenshotSignal = std::make_unique<ScreenshotSignal>();
+    bool screenshotAsked = false;
     // A headless run that was given no end and no frames to save would otherwise look like a hang.
     if (m_headless && m_options.m_frameLimit == 0 && m_options.m_saveFrames.empty())
     {
@@ -609,6 +635,12 @@ int FrameLoop::Run()
         }
         if (!m_options.m_saveFrames.empty() && !SaveFrames(frame))
             result = 1;
+        screenshotAsked = ScreenshotSignal::TakeRequest() || screenshotAsked;
+        if (screenshotAsked && drawn && view.HasContext())
+        {
+            SaveAskedFrame(frame);
+            screenshotAsked = false;
+        }
         anyFrameDrawn = anyFrameDrawn || drawn;
         if (!m_latestFramePath.empty() && drawn && Timing::ReadMachineClock() >= nextLatestFrame)
         {
@@ -678,6 +710,7 @@ int FrameLoop::Run()
     FlushTouches();
     m_events.WillTerminate();
     stopSignals.reset();
+    screenshotSignal.reset();
     GamePads::Get().Reset();
     ResetTextInput();
     if (m_fixedClock)

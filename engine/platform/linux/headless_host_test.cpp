@@ -8,6 +8,8 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +70,9 @@ public:
         const auto raise = m_raiseAt.find(CurrentFrame());
         if (raise != m_raiseAt.end())
             m_view->SetCenter(m_view->GetBoundsWidth() / 2, m_view->GetBoundsHeight() / 2 - raise->second);
+        const auto asked = m_screenshotsAskedAt.find(CurrentFrame());
+        for (int i = 0; asked != m_screenshotsAskedAt.end() && i < asked->second; ++i)
+            std::raise(SIGUSR1);
         Plinth::Timing::Update();
         m_deltas.push_back(Plinth::Timing::GetTimeDeltaSeconds());
     }
@@ -162,6 +167,8 @@ public:
     int m_bandTop = 0;
     // Points the view is raised by from the update of a frame on.
     std::map<uint64_t, float> m_raiseAt;
+    // How many pictures a driver asks for (SIGUSR1) in the update of a frame.
+    std::map<uint64_t, int> m_screenshotsAskedAt;
 };
 
 class HeadlessHost : public ::testing::Test
@@ -324,6 +331,42 @@ TEST_F(HeadlessHost, StatisticsCountEachFramesAllocationsAndEndWithTheMedianAndW
     }
     EXPECT_EQ(frames, 4u) << out;
     EXPECT_TRUE(summary) << out;
+}
+
+// A driver's SIGUSR1 asks for a picture of the frame being drawn: it lands in the caches' screenshots
+// folder, upright, and its path is printed once it is whole. Two requests before a frame is drawn
+// make one picture; a frame nobody asked for is not saved.
+TEST_F(HeadlessHost, ASignalSavesThePictureOfTheFrameDrawnNext)
+{
+    m_options.m_frameLimit = 5;
+    m_app.m_screenshotsAskedAt = {{1, 1}, {3, 2}};
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(Run(), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string folder = m_options.m_cachesPath + "/screenshots";
+    std::vector<std::string> saved;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        saved.push_back(entry.path().filename().string());
+    std::sort(saved.begin(), saved.end());
+    EXPECT_EQ(saved, (std::vector<std::string>{"frame-1.png", "frame-3.png"}));
+    for (const char* frame : {"1", "3"})
+    {
+        const std::string path = folder + "/frame-" + frame + ".png";
+        EXPECT_NE(out.find(std::string("grave-runner: frame ") + frame + " saved to " + path + "\n"), std::string::npos)
+            << out;
+        std::vector<uint8_t> pixels;
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(ReadPngRGBA(path, pixels, width, height));
+        ASSERT_EQ(width, 480);
+        ASSERT_EQ(height, 320);
+        EXPECT_EQ(pixels[0], 255) << "the red band is at the top";
+        EXPECT_NEAR(pixels[(100 * 480 + 10) * 4 + 2], 153, 1);
+    }
+    // The signal's default action is back: the run's handler went with it.
+    struct sigaction now = {};
+    sigaction(SIGUSR1, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 TEST_F(HeadlessHost, AFixedIntervalDrivesTheEngineClockExactly)

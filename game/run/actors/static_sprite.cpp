@@ -33,6 +33,11 @@ void StaticSprite::Init(const std::string& name, int32_t count)
     alpha = 255.0f;
     scale = 1.0f;
     frameCount = count;
+    // A still frame is found now, while its maker loads: the first draw of a sprite that shows only
+    // later (the menu portal's red light) would otherwise fill the frame cache in a steady frame.
+    // A sheet that comes later drops what was not found, so an early look costs nothing.
+    if (frameCount <= 0)
+        Singleton<Kelm::SpriteFrameCache>::Create()->spriteFrameByName(frameName);
 }
 
 void StaticSprite::Destroy() {}
