@@ -402,6 +402,17 @@ TEST_F(OtaWireTest, RevisionsDownloadMountPatchAndMountAgainAfterARestart)
     EXPECT_EQ(m_peer.Seen().size(), requests);
     EXPECT_EQ(CountEvents("aerie.ota.mounted"), 0);
 
+    // Only an optional package goes down by the user's hand, and comes up again.
+    EXPECT_FALSE(Manager()->Unmount(Package("levels").Get()));
+    ASSERT_TRUE(Manager()->Unmount(Package("music").Get()));
+    EXPECT_EQ(State("music", 1), Aerie::REVISIONSTATE_READY_TO_MOUNT);
+    EXPECT_FALSE(Manager()->FileExists("music/theme.ogg"));
+    EXPECT_TRUE(Manager()->FileExists("levels/a.txt"));
+    EXPECT_EQ(CountEvents("aerie.ota.unmounted"), 1);
+    m_listener->m_accept = true;
+    ASSERT_TRUE(Manager()->MountPackages());
+    ExpectFiles(m_music1.m_files);
+
     // Revision 2 arrives as a patch over revision 1.
     Apply(2, AllTrusted());
     ASSERT_TRUE(RunUntil([&] { return State("levels", 2) == Aerie::REVISIONSTATE_READY_TO_MOUNT; }));

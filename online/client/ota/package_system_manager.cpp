@@ -423,17 +423,23 @@ void PackageSystemManager::Update()
     if (m_savePending)
         SaveState();
     const uint32_t now = Now();
-    std::vector<StrongPtr<PackageRevision>> expired;
-    for (auto& [revision, record] : m_records)
+    // A state change may add records; the walk starts again after each expired timer.
+    bool expired = true;
+    while (expired)
     {
-        if (record.m_hasRetry && record.m_retryAt < now)
+        expired = false;
+        for (auto& [revision, record] : m_records)
         {
-            record.m_hasRetry = false;
-            expired.push_back(record.m_revision);
+            if (record.m_hasRetry && record.m_retryAt < now)
+            {
+                record.m_hasRetry = false;
+                StrongPtr<PackageRevision> keep = record.m_revision;
+                SetRevisionState(keep.Get(), REVISIONSTATE_READY_TO_DOWNLOAD);
+                expired = true;
+                break;
+            }
         }
     }
-    for (const StrongPtr<PackageRevision>& revision : expired)
-        SetRevisionState(revision.Get(), REVISIONSTATE_READY_TO_DOWNLOAD);
     if (m_mounted && m_mounted->m_recheck)
     {
         m_mounted->m_recheck = false;
@@ -481,9 +487,11 @@ void PackageSystemManager::StartPendingDownloads()
 {
     if (!m_pending)
         return;
+    // Runs every frame while downloads wait: walks the set in place, allocating nothing.
     StrongPtr<RevisionSet> pending = m_pending;
-    for (const StrongPtr<Package>& package : std::vector<StrongPtr<Package>>(pending->Packages()))
+    for (uint32_t i = 0; i < pending->Packages().size(); ++i)
     {
+        StrongPtr<Package> package = pending->Packages()[i];
         if (package->GetType() != 0)
             continue;
         StrongPtr<PackageRevision> revision =
