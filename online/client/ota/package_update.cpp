@@ -559,9 +559,12 @@ void PackageUpdate::OnUpdateDefinition(IWebRequest* request)
     if (!m_download)
         m_download = new RevisionDownload(m_client, m_registry.Get(), m_manager.Get(), m_package->GetPackageId(),
                                           m_from.Get(), m_to.Get());
-    StrongPtr<PackageUpdate> self(this);
-    m_download->Start(sources, RevisionCompletion([self](Error* error, const DownloadStatistics& statistics) {
-                          self->OnDownloadFinished(error, statistics);
+    // The download keeps its completion, and the job keeps the download: the completion holds the
+    // job only weakly (the manager holds it), or the two would keep each other forever.
+    WeakPtr<PackageUpdate> weak(this);
+    m_download->Start(sources, RevisionCompletion([weak](Error* error, const DownloadStatistics& statistics) {
+                          if (PackageUpdate* job = weak.Get())
+                              job->OnDownloadFinished(error, statistics);
                       }));
 }
 
