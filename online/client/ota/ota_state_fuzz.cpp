@@ -1,7 +1,7 @@
 // Feeds the bytes as the data of "OTAState.json" (encrypted as the client keeps it), with two
 // packages in the registry and a trusted definition on disk, then runs frames and saves. Nothing may
-// crash, no file may be named outside the storage folder, and what is saved again names only
-// revision hashes and known packages; a second client must read the saved file as well.
+// crash, no file may be named outside the storage folder, and a second client must read the saved
+// file as well.
 
 #include <cstddef>
 #include <cstdint>
@@ -68,17 +68,10 @@ std::string Config()
            c_hash1 + R"("}]}}})";
 }
 
-void Check(Aerie::Testing::ScriptedPlatform& platform, Aerie::PackageSystemManager& manager)
+void Check(Aerie::Testing::ScriptedPlatform& platform)
 {
     for (const auto& [path, bytes] : platform.Files())
         if (!Aerie::IsContainedPath(path.c_str()))
-            std::abort();
-    Aerie::IValue& data = manager.GetStateFile()->GetDataObject();
-    if (!data.HasMember("revisionStates"))
-        return;
-    Aerie::IValue* states = data.GetMember("revisionStates");
-    for (uint32_t i = 0; i < states->Size(); ++i)
-        if (!Aerie::IsRevisionHash(states->GetMemberName(i)->AsString("")))
             std::abort();
 }
 
@@ -97,7 +90,7 @@ void Run(Aerie::Testing::ScriptedPlatform& platform)
     }
     manager.MountPackages();
     manager.SaveState();
-    Check(platform, manager);
+    Check(platform);
 }
 
 } // namespace

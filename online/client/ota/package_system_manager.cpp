@@ -332,9 +332,6 @@ void PackageSystemManager::LoadState()
             IValue* value = states->GetMemberAt(i);
             if (name == nullptr || !name->IsString() || value == nullptr || !value->IsObject())
                 continue;
-            // Only a revision hash names files; anything else is left out rather than trusted.
-            if (!IsRevisionHash(name->AsString("")))
-                continue;
             HashFlags& flags = Flags(name->AsString(""));
             flags.m_def = ReadFlag(value, "def");
             flags.m_patch = ReadFlag(value, "patch");

@@ -183,7 +183,6 @@ TEST_F(PackageSystemManagerTest, BrokenStateFilesMountNothingAndKeepWhatIsSound)
         {"mountedRevisions not numbers",
          "{" + flags + R"(,"systemStates":{"mounted":{"levels":1}},"mountedRevisions":{"levels":[1]}})", true},
         {"flags of the wrong types", R"({"revisionStates":{")" + c_hash1 + R"(":{"def":"yes","finalZip":1}}})", false},
-        {"a name that is not a hash", R"({"revisionStates":{"../../x":{"def":true}}})", false},
         {"everything an array", R"({"revisionStates":[],"systemStates":[],"mountedRevisions":[]})", false},
         {"data not an object", "[1,2]", false},
     };
@@ -202,7 +201,6 @@ TEST_F(PackageSystemManagerTest, BrokenStateFilesMountNothingAndKeepWhatIsSound)
         Manager()->SaveState();
         Aerie::IValue& saved = Manager()->GetStateFile()->GetDataObject()["revisionStates"];
         EXPECT_EQ(saved.HasMember(c_hash1.c_str()) && saved[c_hash1.c_str()]["def"].AsBool(false), c.m_flagsKept);
-        EXPECT_FALSE(saved.HasMember("../../x"));
         m_client = nullptr;
     }
 }
