@@ -133,12 +133,17 @@ void RevisionDownload::FetchDefinition()
     manager->SetRevisionState(m_to.Get(), REVISIONSTATE_DOWNLOADING);
     const std::string url = registry->BuildDefinitionUrl(m_packageId.c_str(), m_to->GetHash());
     const std::string destination = m_client->GetOtaDefinitionPath(m_packageId.c_str(), m_to->GetHash());
-    StrongPtr<RevisionDownload> self(this);
+    // The transfer is kept here and its callbacks hold this download only weakly: the job keeps it.
+    WeakPtr<RevisionDownload> weak(this);
     m_transfer = m_client->GetIncrementalDownloadManager()->StartDownload(
         url.c_str(), 0, {}, destination.c_str(), true, {},
-        [self](const char*, const char*, Error* error, const DownloadStatistics* statistics) {
-            self->m_transfer = nullptr;
-            self->OnDefinitionDownloaded(statistics, error);
+        [weak](const char*, const char*, Error* error, const DownloadStatistics* statistics) {
+            if (RevisionDownload* self = weak.Get())
+            {
+                StrongPtr<RevisionDownload> keep(self);
+                self->m_transfer = nullptr;
+                self->OnDefinitionDownloaded(statistics, error);
+            }
         });
 }
 
@@ -184,13 +189,20 @@ void RevisionDownload::DownloadNextAsset()
         const std::string destination =
             m_from ? m_client->GetOtaPatchPath(m_packageId.c_str(), source.m_file.c_str(), false)
                    : m_client->GetOtaRevisionPath(m_packageId.c_str(), m_to->GetHash(), false);
-        StrongPtr<RevisionDownload> self(this);
+        WeakPtr<RevisionDownload> weak(this);
         m_transfer = m_client->GetIncrementalDownloadManager()->StartDownload(
             url.c_str(), source.m_size, source.m_crcs, destination.c_str(), true,
-            [self](const char*, const char*, float fraction) { self->OnAssetProgress(fraction); },
-            [self](const char*, const char*, Error* error, const DownloadStatistics* statistics) {
-                self->m_transfer = nullptr;
-                self->OnAssetDownloaded(statistics, error);
+            [weak](const char*, const char*, float fraction) {
+                if (RevisionDownload* self = weak.Get())
+                    self->OnAssetProgress(fraction);
+            },
+            [weak](const char*, const char*, Error* error, const DownloadStatistics* statistics) {
+                if (RevisionDownload* self = weak.Get())
+                {
+                    StrongPtr<RevisionDownload> keep(self);
+                    self->m_transfer = nullptr;
+                    self->OnAssetDownloaded(statistics, error);
+                }
             });
         return;
     }
