@@ -1,7 +1,8 @@
 // Over-the-air packages end to end over the Linux platform: a loopback content server holds two
 // packages in the OTA layout (update definitions, revision definitions, archives and a patch), the
 // client fetches, checks, patches and mounts them, and "OTAState.json" lets a restart mount again
-// without a request. The clock is the test's, stepped a second per frame.
+// without a request. The clock is the test's, stepped a second per frame. Last, the packages come in
+// the signed static data of the loopback service, and their events reach it with a synchronisation.
 
 #include "online/adapters/platform/aerie_platform.h"
 #include "online/client/client.h"
@@ -13,6 +14,10 @@
 #include "online/client/ota/package_system_manager.h"
 #include "online/client/ota/package_update.h"
 #include "online/client/platform/platform.h"
+#include "online/client/static_data.h"
+#include "online/client/transport/authentication.h"
+#include "online/client/user/user.h"
+#include "tests/online/wire_fixture.h"
 #include "tests/peers/http_peer.h"
 
 #include <atomic>
@@ -566,6 +571,83 @@ TEST_F(OtaWireTest, AnInterruptedArchiveResumesAfterARestart)
     EXPECT_EQ(ranges.size(), 3u);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_intercept = nullptr;
+}
+
+// The packages as the game meets them: named in the static data the loopback service signs (packed
+// now that the content server's port is known), downloaded, mounted, and reported in the analytics
+// of the next synchronisation.
+class OtaStaticDataWire : public wire::ClientOverLinux<>
+{
+};
+
+TEST_F(OtaStaticDataWire, PackagesOfTheSignedStaticDataMountAndTheirEventsReachTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPeer("online-ota-static", true));
+    const fs::path build = m_dir / "zips";
+    fs::create_directories(build);
+    const Revision levels = MakeRevision({{"levels/a.txt", "alpha"}, {"levels/b.txt", "bravo"}});
+    const std::string archive = ZipBytes(build, levels.m_files);
+    Peers::HttpPeer cdn;
+    cdn.SetFile("/ota/levels/def/" + levels.m_hash + ".json", levels.m_definition);
+    cdn.SetFile("/ota/levels/levels_1.zip", archive, "application/zip");
+    cdn.SetFile("/ota/levels/udef/" + levels.m_hash + ".json",
+                R"({"source":[{"file":"levels_1.zip","size":)" + std::to_string(archive.size()) + "}]}");
+    std::string digest;
+    for (size_t i = 0; i < levels.m_hash.size(); i += 2)
+        digest += static_cast<char>(std::stoi(levels.m_hash.substr(i, 2), nullptr, 16));
+
+    const fs::path source = m_dir / "static-ota";
+    fs::copy(fs::path(ONLINE_STATIC_SOURCES) / "game", source, fs::copy_options::recursive);
+    {
+        std::ofstream out(source / "OtaPackages.json", std::ios::binary);
+        out << R"({"config":{"uri":")" << cdn.Url("/ota/") << R"("},"hashblob":")" << Base64(digest)
+            << R"(","items":{"levels":{"referenceId":"lv","otaPackageName":"Levels","otaPackageType":"required",
+            "currentRevision":1,"allRevisions":[{"revisionNumber":1,"hash":")"
+            << levels.m_hash << R"("}]}}})";
+    }
+    OnlineData::PackedSet set;
+    ASSERT_TRUE(m_peer->AddStaticSet(source.string(), set)) << m_peer->Error();
+    m_peer->AnnounceStaticSet(set);
+
+    StartClient("ota-static-device", "ota-build");
+    StrongPtr<Aerie::User> user = m_client->CreateUser(nullptr);
+    // The game's player: library events are queued for the active user's next synchronisation.
+    m_client->SetActiveUser(user.Get());
+    StrongPtr<Aerie::AuthenticationRequest> guest = m_client->GetAuthenticationSystem()->CreateGuestLogin(user.Get());
+    ASSERT_EQ(Run(*guest), Aerie::AuthenticationState_Succeeded);
+    Aerie::PackageSystemManager* manager = m_client->GetPackageSystemManager()->GetManager();
+    StrongPtr<Aerie::PackageRevision> revision;
+    ASSERT_TRUE(PumpUntil([&] {
+        StrongPtr<Aerie::Package> package =
+            StrongPtr<Aerie::Package>::Adopt(m_client->GetPackageSystemManager()->GetPackageRegistry()->FindPackage("levels"));
+        if (package)
+            revision = StrongPtr<Aerie::PackageRevision>::Adopt(package->GetRevision(1));
+        return revision && manager->GetRevisionState(revision.Get()) == 4;
+    }));
+    ASSERT_TRUE(PumpUntil([&] {
+        StrongPtr<Aerie::RevisionSet> mountable = StrongPtr<Aerie::RevisionSet>::Adopt(manager->GetMountableSet());
+        return static_cast<bool>(mountable);
+    }));
+    ASSERT_TRUE(manager->MountPackages());
+    StrongPtr<Aerie::IPlatformFile> file =
+        StrongPtr<Aerie::IPlatformFile>::Adopt(manager->OpenFile("levels/b.txt", Aerie::FILEMODE_READ));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->Length(), 5u);
+
+    const std::string id = user->GetAerieId();
+    const auto reported = [&](const std::string& name) {
+        const Json::Value analytics = m_peer->Account(id)["analytics"];
+        for (const Json::Value& entry : analytics)
+            if (entry.toStyledString().find("\"" + name + "\"") != std::string::npos)
+                return true;
+        return false;
+    };
+    user->Synchronize(true);
+    EXPECT_TRUE(PumpUntil([&] { return reported("aerie.ota.mounted"); }));
+    for (const char* name : {"aerie.ota.revision_download.start", "aerie.ota.revision_download.success",
+                             "aerie.ota.revision_downloaded", "aerie.ota.mounted"})
+        EXPECT_TRUE(reported(name)) << name;
+    EXPECT_FALSE(reported("aerie.ota.error"));
 }
 
 } // namespace
