@@ -467,6 +467,8 @@ TEST_F(OtaWireTest, FailuresLeaveNothingMountedOrWrittenOutside)
          R"({"source":[{"file":"http://elsewhere/x","size":3}]})", true, 2009, "update definition names a file outside"},
         {"a missing update definition", "/ota/levels/udef/" + m_levels1.m_hash + ".json", "", true, 2008,
          "request to download update definition failed - response code=404"},
+        {"a missing archive", "/ota/levels/levels_1.zip", "", true, 1102,
+         "failed to request headers - response code=404"},
     };
     for (const Case& c : cases)
     {
@@ -498,6 +500,10 @@ TEST_F(OtaWireTest, FailuresLeaveNothingMountedOrWrittenOutside)
         EXPECT_EQ(std::string(meta->GetMember("errormsg")->AsString("")).rfind(c.m_message, 0), 0u)
             << meta->GetMember("errormsg")->AsString("");
         EXPECT_NE(FindEvent("aerie.ota.revision_download.fail"), nullptr);
+        // One failure, counted once: the first wait is ten seconds from the frame that failed (the
+        // clock has stepped once since).
+        EXPECT_EQ(Manager()->GetRetryCounter(), 1u);
+        EXPECT_EQ(Manager()->GetRetryTime(RevisionOf("levels", 1).Get()), static_cast<uint32_t>(g_now - 1) + 10);
         EXPECT_FALSE(Manager()->MountPackages());
         EXPECT_FALSE(Manager()->FileExists("levels/a.txt"));
         EXPECT_FALSE(fs::exists(OtaFile("levels_def_" + m_levels1.m_hash + ".json")));
