@@ -336,6 +336,16 @@ void Client::TrackEvent(const char* name, IValue& meta)
         text->Release();
 }
 
+void Client::TrackEvent(const char* name, IValue& meta, double value)
+{
+    if (m_libraryEventHandler.IsEmpty() && m_analytics)
+    {
+        m_analytics->TrackEventWithValue(name, &meta, nullptr, value);
+        return;
+    }
+    TrackEvent(name, meta);
+}
+
 void Client::ApplyStaticData(const std::vector<int32_t>& kinds)
 {
     if (!HasSubsystems())

@@ -183,6 +183,8 @@ public:
     // The library's analytics events; without a handler they are only logged.
     void SetLibraryEventHandler(const LibraryEventHandler& handler) { m_libraryEventHandler = handler; }
     void TrackEvent(const char* name, IValue& meta);
+    // The same with the event's value.
+    void TrackEvent(const char* name, IValue& meta, double value);
     AuthenticationSystem* GetAuthenticationSystem() { return m_authenticationSystem.Get(); }
     ApplicationSystem* GetApplicationSystem() { return m_applicationSystem.Get(); }
     AnalyticsSystem* GetAnalytics() { return m_analytics.Get(); }

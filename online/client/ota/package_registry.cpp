@@ -8,6 +8,7 @@
 #include "online/client/crypto/base64.h"
 #include "online/client/crypto/digest.h"
 #include "online/client/error_log.h"
+#include "online/client/ota/package_system_manager.h"
 #include "online/client/state/error.h"
 
 namespace Aerie
@@ -131,6 +132,12 @@ Package::Package(Client* client, PackageSystem* system)
 Package::~Package()
 {
     m_revisions.clear();
+}
+
+void Package::NotifyDownloadProgress(float progress, Error* error)
+{
+    StrongPtr<Package> keep(this);
+    Listeners().Notify([this, progress, error](IPackageListener& listener) { listener.DownloadProgress(this, progress, error); });
 }
 
 PackageRevision* Package::GetRevision(uint32_t number) const
@@ -385,6 +392,9 @@ PackageSystem::PackageSystem(Client* client)
 
 PackageSystem::~PackageSystem()
 {
+    if (m_registry && m_manager)
+        m_registry->RemoveListener(m_manager.Get());
+    m_manager = nullptr;
     m_registry = nullptr;
 }
 
@@ -392,12 +402,20 @@ void PackageSystem::Initialise()
 {
     if (!m_registry)
         m_registry = new PackageRegistry(m_client, this);
+    if (!m_manager)
+    {
+        m_manager = new PackageSystemManager(m_client, this);
+        m_manager->Initialise();
+        m_registry->AddListener(m_manager.Get());
+    }
 }
 
 void PackageSystem::Update()
 {
     if (m_registry)
         m_registry->Update();
+    if (m_manager)
+        m_manager->Update();
 }
 
 } // namespace Aerie

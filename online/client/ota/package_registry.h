@@ -24,6 +24,7 @@ class IValue;
 class Package;
 class PackageRegistry;
 class PackageSystem;
+class PackageSystemManager;
 
 class IPackageRegistryListener : public RefCounted
 {
@@ -33,6 +34,9 @@ public:
 
 class IPackageListener : public RefCounted
 {
+public:
+    // Progress of a revision download; the error when it failed (not kept).
+    virtual void DownloadProgress(Package* package, float progress, Error* error) = 0;
 };
 
 class IPackageRevisionListener : public RefCounted
@@ -91,6 +95,7 @@ public:
     // A reference added, or null.
     PackageRevision* GetRevision(uint32_t number) const;
     const std::map<uint32_t, StrongPtr<PackageRevision>>& GetRevisions() const { return m_revisions; }
+    void NotifyDownloadProgress(float progress, Error* error);
 
 private:
     Client* m_client;
@@ -158,10 +163,12 @@ public:
     void Initialise();
     void Update();
     PackageRegistry* GetPackageRegistry() const { return m_registry.Get(); }
+    PackageSystemManager* GetManager() const { return m_manager.Get(); }
 
 private:
     Client* m_client;
     StrongPtr<PackageRegistry> m_registry;
+    StrongPtr<PackageSystemManager> m_manager;
 };
 
 } // namespace Aerie
