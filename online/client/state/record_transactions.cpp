@@ -296,6 +296,18 @@ void ChallengeTransaction::SetOperation(uint32_t hash, const char* op)
     m_op = op;
 }
 
+void ChallengeTransaction::Set(const char* op, const char* referenceId, const IValue& description,
+                               int32_t engagementRating, uint32_t hash)
+{
+    if (!op || !referenceId)
+        return;
+    m_op = op;
+    m_referenceId = referenceId;
+    m_description.Assign(description);
+    m_engagementRating = engagementRating;
+    m_hash = hash;
+}
+
 bool ChallengeTransaction::Apply(IValue* userData, int32_t* changeBits)
 {
     m_activeBefore.Clear();

@@ -230,6 +230,9 @@ public:
     // The reply handler of "game"/"sync"; the login and the merge hand it their "sync" part.
     void ApplySyncReply(ServiceCall& call, IValue* error, IValue* result);
     void ApplySyncedUserData(IValue& userData, int32_t source);
+    // The reply's "beintoo" "rewardsGiven": each found reward of a completed challenge is told to
+    // the listeners of the user's challenges.
+    void NotifyRewardsGiven(IValue* beintoo);
     void SetProgressParam(const char* text) override;
     void ReadSyncThrottleSettings();
     void DropOneShotBatches();
