@@ -10,6 +10,7 @@
 #include "online/client/scripted_client.h"
 #include "online/client/social/reward.h"
 #include "online/client/state/challenge_instance.h"
+#include "online/client/state/record_transactions.h"
 #include "online/client/state/transaction_batch.h"
 #include "online/client/state/transaction_log.h"
 
@@ -439,6 +440,34 @@ TEST_F(ChallengesTest, ProgressChangesTravelAsOneBatch)
     batch->GetTransactions()[0]->Write(&entry);
     EXPECT_NE(ToText(entry).find("challengeProgress"), std::string::npos) << ToText(entry);
     EXPECT_FALSE(m_challenges->CollectProgressTransactions());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(ChallengeTransactionTest, AConfirmationKeepsItsSponsorThroughTheLog)
+{
+    StrongPtr<Aerie::Testing::ScriptedPlatform> platform(new Aerie::Testing::ScriptedPlatform());
+    StrongPtr<Aerie::Client> client = Aerie::Testing::MakeScriptedClient(platform.Get(), "gr");
+    for (const char* op : {"confirmSponsors", "cancelSponsors"})
+    {
+        StrongPtr<Aerie::ChallengeTransaction> written(new Aerie::ChallengeTransaction(client.Get()));
+        written->SetSponsor("run", 7, op, "s1");
+        JsonValue entry;
+        written->Write(&entry);
+        StrongPtr<Aerie::ChallengeTransaction> read(new Aerie::ChallengeTransaction(client.Get()));
+        read->Read(&entry);
+        JsonValue again;
+        read->Write(&again);
+        EXPECT_EQ(ToText(again), ToText(entry)) << op;
+        JsonValue data = Parse(R"({"challenges":{"active":{"7":{"sponsors":[{"id":"s0"},{"id":"s1"}]}}}})");
+        int32_t bits = 0;
+        ASSERT_TRUE(read->Apply(&data, &bits)) << op;
+        EXPECT_EQ(std::string(op) == "confirmSponsors",
+                  data["challenges"]["active"]["7"]["sponsors"][1]["confirmed"].AsBool()) << ToText(data);
+    }
 }
 
 } // namespace

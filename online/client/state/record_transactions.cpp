@@ -420,7 +420,13 @@ void ChallengeTransaction::Read(IValue* entry)
     IValue* description = Member(value, "description");
     IValue* hash = Member(value, "hash");
     if (!referenceId || !referenceId->IsString() || !description || !description->IsObject() || !IsPlainNumber(hash))
+    {
+        // A confirmation is written with its sponsor's description alone; read back from the log
+        // without it, it would confirm no sponsor after a restart.
+        if (m_op == "confirmSponsors" && description && description->IsObject())
+            m_description.Assign(*description);
         return;
+    }
     m_referenceId = referenceId->AsString("");
     m_description.Assign(*description);
     IValue* rating = Member(value, "engagementRating");
