@@ -384,8 +384,6 @@ void ChallengeList::ApplyStateExcept(IValue* list, const std::set<uint32_t>& alr
     if (system == nullptr || list == nullptr || !list->IsObject())
         return;
     StrongPtr<ChallengeList> keep(this);
-    // Held while walked: a listener told below may change the user's data.
-    StrongPtr<IValue> held(list);
     std::map<uint32_t, StrongPtr<ChallengeInstance>> setAside;
     setAside.swap(m_byHash);
     m_ordered.clear();
@@ -582,7 +580,6 @@ std::set<uint32_t> UserChallenges::DropUnknownEntries(IValue* challenges)
     ChallengeSystem* system = m_owner != nullptr ? m_owner->GetChallengeSystem() : nullptr;
     if (system == nullptr || !m_user || challenges == nullptr || !challenges->IsObject())
         return dropped;
-    StrongPtr<IValue> held(challenges);
     const struct
     {
         const char* name;
@@ -613,7 +610,6 @@ void UserChallenges::ApplyState(IValue* challenges)
     if (challenges == nullptr || !challenges->IsObject())
         return;
     StrongPtr<UserChallenges> keep(this);
-    StrongPtr<IValue> held(challenges);
     const std::set<uint32_t> dropped = DropUnknownEntries(challenges);
     m_active->ApplyStateExcept(FindMember(challenges, "active"), dropped);
     m_completed->ApplyStateExcept(FindMember(challenges, "complete"), dropped);

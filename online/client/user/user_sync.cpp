@@ -699,7 +699,6 @@ void User::NotifyRewardsGiven(IValue* beintoo)
     StrongPtr<UserChallenges> challenges(system->FindUserChallenges(this));
     if (!challenges)
         return;
-    StrongPtr<IValue> held(given);
     for (uint32_t i = 0; i < given->Size(); ++i)
     {
         IValue* element = given->GetAt(i);
