@@ -231,12 +231,13 @@ TEST_F(ChallengesWire, SponsorsAreConfirmedOrCancelledByTheirImagesAndExpire)
         entry(1, R"({"id":"ok","image":{"icon":")" + icon + R"(","small":")" + small + R"("}})") + "," +
         entry(2, R"({"id":"caps","image":{"icon":")" + icon + R"(","small":")" + capitals + R"("}})") + "," +
         entry(3, R"({"id":"gone","image":{"icon":")" + icon + R"(","small":")" + missing + R"("}})") + "," +
-        entry(4, R"({"id":"late","confirmed":true,"expireUTC":)" + past + "}") + "}}";
+        entry(4, R"({"id":"late","confirmed":true,"expireUTC":)" + past + "}") + "," +
+        entry(5, R"({"id":"nosmall","image":{"icon":")" + icon + R"("}})") + "}}";
     m_peer->SetSection(m_account, "challenges", Parse(json));
     ASSERT_TRUE(SyncNow());
     StrongPtr<SponsorJournal> journal(new SponsorJournal());
     std::vector<StrongPtr<ChallengeInstance>> instances;
-    for (uint32_t hash = 1; hash <= 4; ++hash)
+    for (uint32_t hash = 1; hash <= 5; ++hash)
     {
         instances.push_back(Active(hash));
         ASSERT_TRUE(instances.back()) << hash;
@@ -246,7 +247,8 @@ TEST_F(ChallengesWire, SponsorsAreConfirmedOrCancelledByTheirImagesAndExpire)
     ASSERT_TRUE(PumpUntil([&] {
         Challenges().CheckSponsors();
         return instances[0]->GetRewardCount() == 1 && instances[1]->GetRecordCount() == 0 &&
-               instances[2]->GetRecordCount() == 0 && instances[3]->GetRecordCount() == 0;
+               instances[2]->GetRecordCount() == 0 && instances[3]->GetRecordCount() == 0 &&
+               instances[4]->GetRecordCount() == 0;
     }));
     std::vector<std::string> events = journal->m_events;
     std::sort(events.begin(), events.end());
@@ -256,12 +258,13 @@ TEST_F(ChallengesWire, SponsorsAreConfirmedOrCancelledByTheirImagesAndExpire)
     EXPECT_NE(std::string(sponsor->GetImageFilePath(Aerie::REWARDIMAGE_SMALL)).find("sponsors/"), std::string::npos);
     EXPECT_EQ(wire::ReadFile(m_dir / "client" / sponsor->GetImageFilePath(Aerie::REWARDIMAGE_SMALL)), SmallJpeg());
 
-    // The next sync carries one confirmation and three cancellations; the service's copy follows.
+    // The next sync carries one confirmation and four cancellations; the service's copy follows.
     ASSERT_TRUE(SyncNow());
     std::vector<std::string> types = LastSyncTypes();
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<std::string>{"challenge cancelSponsors", "challenge cancelSponsors",
-                                               "challenge cancelSponsors", "challenge confirmSponsors"}));
+                                               "challenge cancelSponsors", "challenge cancelSponsors",
+                                               "challenge confirmSponsors"}));
     const Json::Value copy = PeerChallenges();
     EXPECT_TRUE(copy["active"]["1"]["sponsors"][0]["confirmed"].asBool()) << copy;
     EXPECT_TRUE(copy["active"]["2"]["sponsors"].isNull()) << copy;

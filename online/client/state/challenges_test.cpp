@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "online/client/cloud/cloud_object.h"
+#include "online/client/core/device_clock.h"
 #include "online/client/json/istring.h"
 #include "online/client/scripted_client.h"
 #include "online/client/social/reward.h"
@@ -408,6 +409,40 @@ TEST_F(ChallengesTest, UnusableImagesAndExpiredOffersCancelTheSponsors)
         m_challenges->CheckSponsors();
         EXPECT_EQ(Logged().size(), before + 1);
     }
+}
+
+int64_t FixedClock(void*)
+{
+    return 2000000000;
+}
+
+TEST_F(ChallengesTest, OffersExpireOnlyOnceTheServerClockIsPastThem)
+{
+    Aerie::SetDeviceClock(&FixedClock, nullptr);
+    const uint32_t now = m_client->GetServerTime();
+    const struct
+    {
+        uint32_t expiry;
+        bool expires;
+    } cases[] = {{0, false}, {now, false}, {now + 1, false}, {now - 1, true}};
+    uint32_t hash = 200;
+    for (const auto& c : cases)
+    {
+        ++hash;
+        const std::string key = std::to_string(hash);
+        const std::string json = R"({"active":{")" + key + R"(":{"referenceId":"run","hash":)" + key +
+                                 R"(,"description":{},"sponsors":[{"id":"s","confirmed":true,"expireUTC":)" +
+                                 std::to_string(c.expiry) + "}]}}}";
+        StoreChallenges(json.c_str());
+        StrongPtr<ChallengeInstance> instance = Active(hash);
+        ASSERT_TRUE(instance);
+        StrongPtr<SponsorRecorder> recorder(new SponsorRecorder());
+        instance->AddListener(recorder.Get());
+        m_challenges->CheckSponsors();
+        EXPECT_EQ(recorder->m_events.size(), c.expires ? 1u : 0u) << c.expiry << " at " << now;
+        EXPECT_EQ(instance->GetRewardCount(), c.expires ? 0 : 1) << c.expiry;
+    }
+    Aerie::SetDeviceClock(nullptr, nullptr);
 }
 
 TEST_F(ChallengesTest, APlainRewardWithAnUnsupportedImageStillCancels)
