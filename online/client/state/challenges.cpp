@@ -235,6 +235,7 @@ UserChallenges* ChallengeSystem::FindUserChallenges(User* user) const
 
 void ChallengeSystem::ApplyStaticData(IValue& section)
 {
+    m_hasDefinitions = true;
     const uint32_t count = section.IsArray() ? section.Size() : 0;
     for (uint32_t position = 0; position < count; ++position)
     {
@@ -428,7 +429,7 @@ void ChallengeList::ApplyStateExcept(IValue* list, const std::set<uint32_t>& alr
     const char* op = m_kind == CHALLENGELIST_ACTIVE ? "remove" : "removeComplete";
     for (uint32_t hash : unknown)
     {
-        if (alreadyDropped.count(hash) == 0 && m_user)
+        if (alreadyDropped.count(hash) == 0 && m_user && system->HasDefinitions())
             DropEntry(m_user.Get(), m_owner, hash, op);
     }
     NotifyChanged();
@@ -578,7 +579,7 @@ std::set<uint32_t> UserChallenges::DropUnknownEntries(IValue* challenges)
 {
     std::set<uint32_t> dropped;
     ChallengeSystem* system = m_owner != nullptr ? m_owner->GetChallengeSystem() : nullptr;
-    if (system == nullptr || !m_user || challenges == nullptr || !challenges->IsObject())
+    if (system == nullptr || !system->HasDefinitions() || !m_user || challenges == nullptr || !challenges->IsObject())
         return dropped;
     const struct
     {

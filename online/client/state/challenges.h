@@ -119,6 +119,9 @@ public:
     // The user's challenges, without making them; no reference added.
     UserChallenges* FindUserChallenges(User* user) const;
     Challenge* FindChallenge(const std::string& referenceId) const;
+    // Until a "Challenges" section has been applied every entry is of an unknown challenge; such
+    // entries are not yet a reason to remove anything from the player's data.
+    bool HasDefinitions() const { return m_hasDefinitions; }
     // What the user tells when its challenge data changed: this system's listeners hear it.
     IUserDataChangeReceiver* GetChangeReceiver() const { return m_receiver.Get(); }
     // The users and their challenges go (they hold each other's references with the client).
@@ -133,6 +136,7 @@ private:
     std::map<std::string, Challenge*, std::less<>> m_retiredById;
     std::map<User*, std::pair<StrongPtr<User>, StrongPtr<UserChallenges>>> m_users;
     StrongPtr<IUserDataChangeReceiver> m_receiver;
+    bool m_hasDefinitions = false;
 };
 
 class IPendingChallenge : public RefCounted

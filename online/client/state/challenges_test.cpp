@@ -210,6 +210,27 @@ TEST_F(ChallengesTest, UnknownAndMalformedEntries)
     EXPECT_EQ(Logged().size(), 2u);
 }
 
+TEST(ChallengeDefinitionsTest, EntriesWaitForTheFirstDefinitionsBeforeAnyIsDropped)
+{
+    StrongPtr<Aerie::Testing::ScriptedPlatform> platform(new Aerie::Testing::ScriptedPlatform());
+    StrongPtr<Aerie::Client> client = Aerie::Testing::MakeScriptedClient(platform.Get(), "gr");
+    StrongPtr<User> user = client->GetUser("u1");
+    user->GetUserDataFile()->GetData()["challenges"].Assign(Parse(R"({"active":{
+        "1":{"referenceId":"run","hash":1,"description":{}},"2":{"referenceId":"gone","hash":2,"description":{}}}})"));
+    // Before the static data is in, every challenge is unknown: nothing may leave the data.
+    user->RebuildWorkingData(Aerie::ChangeSource_Loaded);
+    EXPECT_TRUE(user->GetTransactionLog()->GetBatches().empty());
+    JsonValue definitions = Parse(R"([{"referenceId":"run"}])");
+    client->GetChallengeSystem()->ApplyStaticData(definitions);
+    ASSERT_EQ(user->GetTransactionLog()->GetBatches().size(), 1u);
+    user->RebuildWorkingData(Aerie::ChangeSource_Loaded);
+    StrongPtr<Aerie::UserChallenges> challenges =
+        StrongPtr<Aerie::UserChallenges>::Adopt(client->GetChallengeSystem()->GetUserChallenges(user.Get()));
+    StrongPtr<Aerie::ChallengeList> active = StrongPtr<Aerie::ChallengeList>::Adopt(challenges->GetActiveChallenges());
+    EXPECT_EQ(active->GetChallengeInstanceCount(), 1);
+    EXPECT_EQ(user->GetTransactionLog()->GetBatches().size(), 1u);
+}
+
 TEST_F(ChallengesTest, AddingRespectsTheCompletedLimitAndTheHash)
 {
     // The completed list's size decides, not the active one's.
