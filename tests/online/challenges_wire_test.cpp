@@ -186,6 +186,13 @@ TEST_F(ChallengesWire, ProgressAndNewChallengesTravelAndTheHostKeepsItsInstance)
         StrongPtr<Aerie::IValue> value = StrongPtr<Aerie::IValue>::Adopt(progress->GetValue());
         ASSERT_TRUE(progress->Atomic(&(*value)["n"], Aerie::CLOUDOPERATION_ADD, int32_t{2}));
     }
+    // The shared meta object goes up as an operation of its own.
+    StrongPtr<Aerie::CloudObject> meta = StrongPtr<Aerie::CloudObject>::Adopt(Challenges().GetMetaDataObject());
+    {
+        StrongPtr<Aerie::IValue> value = StrongPtr<Aerie::IValue>::Adopt(meta->GetValue());
+        ASSERT_TRUE(meta->ConditionalSet(&(*value)["seen"], Aerie::CLOUDCONDITION_EQUAL, int32_t{4}));
+        ASSERT_TRUE(meta->SaveLocalChanges());
+    }
     m_user->BeginTransaction();
     StrongPtr<Aerie::IChallenge> coins =
         StrongPtr<Aerie::IChallenge>::Adopt(m_client->GetChallengeSystem()->GetChallenge("collect_coins"));
@@ -199,8 +206,10 @@ TEST_F(ChallengesWire, ProgressAndNewChallengesTravelAndTheHostKeepsItsInstance)
     ASSERT_TRUE(SyncNow());
     std::vector<std::string> types = LastSyncTypes();
     std::sort(types.begin(), types.end());
-    EXPECT_EQ(types, (std::vector<std::string>{"challenge add", "challengeProgress update"}));
+    EXPECT_EQ(types, (std::vector<std::string>{"challenge add", "challengeProgress update",
+                                               "challengeSystemMeta update"}));
     const Json::Value copy = PeerChallenges();
+    EXPECT_EQ(copy["meta"]["data"]["seen"].asInt(), 4) << copy;
     EXPECT_EQ(copy["active"]["77"]["progress"]["data"]["n"].asInt(), 3) << copy;
     EXPECT_TRUE(copy["active"][std::to_string(added->GetHash())].isObject()) << copy;
     // The service's copy came back; the host's instance is the same object, holding the progress.

@@ -326,6 +326,40 @@ TEST_F(ChallengesTest, RemoveCompleteAndClear)
     EXPECT_EQ(m_active->GetChallengeInstanceCount(), 1);
 }
 
+class ClearedCounter : public Aerie::IUserChallengesListener
+{
+public:
+    void OnUserChallengesCleared(Aerie::UserChallenges*) override { ++m_count; }
+    int m_count = 0;
+};
+
+TEST_F(ChallengesTest, ClearingAndResettingTheUsersDataEmptiesTheLists)
+{
+    StrongPtr<ClearedCounter> cleared(new ClearedCounter());
+    m_challenges->AddListener(cleared.Get());
+    const char* const held = R"({"active":{"5":{"referenceId":"run","hash":5,"description":{}}},
+        "meta":{"crc":3,"data":{"seen":1},"meta":null}})";
+    StoreChallenges(held);
+    ASSERT_EQ(m_active->GetChallengeInstanceCount(), 1);
+    m_user->ClearUserData();
+    EXPECT_EQ(cleared->m_count, 1);
+    EXPECT_EQ(m_active->GetChallengeInstanceCount(), 0);
+    // The logged clearing keeps them empty through the next rebuild.
+    m_user->RebuildWorkingData(Aerie::ChangeSource_Loaded);
+    EXPECT_EQ(m_active->GetChallengeInstanceCount(), 0);
+
+    StoreChallenges(held);
+    m_user->GetTransactionLog()->AcknowledgeClock(m_user->GetTransactionLog()->GetClock());
+    m_user->RebuildWorkingData(Aerie::ChangeSource_Loaded);
+    ASSERT_EQ(m_active->GetChallengeInstanceCount(), 1);
+    StrongPtr<Aerie::CloudObject> meta = StrongPtr<Aerie::CloudObject>::Adopt(m_challenges->GetMetaDataObject());
+    EXPECT_EQ(meta->GetLastCrc(), 3u);
+    m_user->ResetLocalData();
+    EXPECT_EQ(cleared->m_count, 2);
+    EXPECT_EQ(m_active->GetChallengeInstanceCount(), 0);
+    EXPECT_EQ(meta->GetLastCrc(), 0u);
+}
+
 TEST_F(ChallengesTest, TheSameInstanceSurvivesARebuildWhileItsInstanceIdStays)
 {
     StoreChallenges(R"({"active":{"5":{"referenceId":"run","hash":5,"instanceId":1,"description":{}}}})");
