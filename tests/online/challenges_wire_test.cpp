@@ -34,7 +34,8 @@ using wire::ToJson;
 // Made here, not taken from anywhere: the client stores the bytes without reading them.
 std::string SmallPng()
 {
-    return std::string("\x89PNG\r\n\x1a\n", 8) + std::string("\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 21);
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           std::string("\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0", 21);
 }
 std::string SmallJpeg()
 {
@@ -67,8 +68,8 @@ public:
     void OnRewardReceived(Aerie::UserChallenges*, Aerie::ChallengeList* list, ChallengeInstance* instance,
                           Aerie::IReward* reward) override
     {
-        m_rewards.push_back(std::to_string(list->GetKind()) + " " + std::to_string(instance->GetHash()) + " " +
-                            reward->GetId());
+        m_rewards.push_back(std::to_string(list->GetKind()) + " " + std::to_string(instance->GetHash()) +
+                            " " + reward->GetId());
     }
     std::vector<std::string> m_rewards;
 };
@@ -92,9 +93,11 @@ protected:
         StrongPtr<Aerie::AuthenticationRequest> guest =
             m_client->GetAuthenticationSystem()->CreateGuestLogin(m_user.Get());
         ASSERT_EQ(Run(*guest), Aerie::AuthenticationState_Succeeded);
-        ASSERT_TRUE(PumpUntil([&] {
-            return !m_client->GetStaticData()->IsUpdatePending() && !m_client->GetDownloadManager()->IsBusy();
-        }));
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                return !m_client->GetStaticData()->IsUpdatePending() &&
+                       !m_client->GetDownloadManager()->IsBusy();
+            }));
         m_account = m_user->GetAerieId();
         ASSERT_FALSE(m_account.empty());
     }
@@ -162,7 +165,8 @@ TEST_F(ChallengesWire, TheStaticDataBringsDefinitionsAndObjectSets)
 {
     Aerie::ChallengeSystem* system = m_client->GetChallengeSystem();
     ASSERT_EQ(system->GetChallengeCount(), 2);
-    StrongPtr<Aerie::IChallenge> retired = StrongPtr<Aerie::IChallenge>::Adopt(system->GetChallenge("old_jumps"));
+    StrongPtr<Aerie::IChallenge> retired =
+        StrongPtr<Aerie::IChallenge>::Adopt(system->GetChallenge("old_jumps"));
     ASSERT_TRUE(retired);
     EXPECT_EQ(retired->GetDifficulty(), 3);
     Aerie::ObjectSetSystem* sets = m_client->GetObjectSetSystem();
@@ -187,7 +191,8 @@ TEST_F(ChallengesWire, ProgressAndNewChallengesTravelAndTheHostKeepsItsInstance)
         ASSERT_TRUE(progress->Atomic(&(*value)["n"], Aerie::CLOUDOPERATION_ADD, int32_t{2}));
     }
     // The shared meta object goes up as an operation of its own.
-    StrongPtr<Aerie::CloudObject> meta = StrongPtr<Aerie::CloudObject>::Adopt(Challenges().GetMetaDataObject());
+    StrongPtr<Aerie::CloudObject> meta =
+        StrongPtr<Aerie::CloudObject>::Adopt(Challenges().GetMetaDataObject());
     {
         StrongPtr<Aerie::IValue> value = StrongPtr<Aerie::IValue>::Adopt(meta->GetValue());
         ASSERT_TRUE(meta->ConditionalSet(&(*value)["seen"], Aerie::CLOUDCONDITION_EQUAL, int32_t{4}));
@@ -199,7 +204,8 @@ TEST_F(ChallengesWire, ProgressAndNewChallengesTravelAndTheHostKeepsItsInstance)
     StrongPtr<Aerie::IPendingChallenge> pending =
         StrongPtr<Aerie::IPendingChallenge>::Adopt(Challenges().PrepareChallengeForAdd(coins.Get()));
     (*pending->GetDescriptionObject())["amount"] = 500;
-    StrongPtr<ChallengeInstance> added = StrongPtr<ChallengeInstance>::Adopt(Challenges().AddChallenge(pending.Get()));
+    StrongPtr<ChallengeInstance> added =
+        StrongPtr<ChallengeInstance>::Adopt(Challenges().AddChallenge(pending.Get()));
     m_user->EndTransaction();
     ASSERT_TRUE(added);
 
@@ -231,9 +237,11 @@ TEST_F(ChallengesWire, SponsorsAreConfirmedOrCancelledByTheirImagesAndExpire)
     const std::string missing = m_peer->ContentUrl("missing.png");
     const std::string capitals = m_peer->ContentUrl("small.JPG");
     const std::string past = std::to_string(PeerNow() - 100);
-    const auto entry = [](int hash, const std::string& sponsor) {
+    const auto entry = [](int hash, const std::string& sponsor)
+    {
         return "\"" + std::to_string(hash) + R"(":{"referenceId":"run_far","hash":)" + std::to_string(hash) +
-               R"(,"instanceId":1,"description":{"n":)" + std::to_string(hash) + R"(},"sponsors":[)" + sponsor + "]}";
+               R"(,"instanceId":1,"description":{"n":)" + std::to_string(hash) + R"(},"sponsors":[)" +
+               sponsor + "]}";
     };
     const std::string json =
         "{\"active\":{" +
@@ -253,19 +261,23 @@ TEST_F(ChallengesWire, SponsorsAreConfirmedOrCancelledByTheirImagesAndExpire)
         instances.back()->AddListener(journal.Get());
     }
     EXPECT_EQ(instances[0]->GetRewardCount(), 0);
-    ASSERT_TRUE(PumpUntil([&] {
-        Challenges().CheckSponsors();
-        return instances[0]->GetRewardCount() == 1 && instances[1]->GetRecordCount() == 0 &&
-               instances[2]->GetRecordCount() == 0 && instances[3]->GetRecordCount() == 0 &&
-               instances[4]->GetRecordCount() == 0;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            Challenges().CheckSponsors();
+            return instances[0]->GetRewardCount() == 1 && instances[1]->GetRecordCount() == 0 &&
+                   instances[2]->GetRecordCount() == 0 && instances[3]->GetRecordCount() == 0 &&
+                   instances[4]->GetRecordCount() == 0;
+        }));
     std::vector<std::string> events = journal->m_events;
     std::sort(events.begin(), events.end());
     EXPECT_EQ(events, (std::vector<std::string>{"1 available", "4 expired late"}));
     StrongPtr<Aerie::IReward> sponsor = StrongPtr<Aerie::IReward>::Adopt(instances[0]->GetReward(0));
     ASSERT_NE(sponsor->GetImageFilePath(Aerie::REWARDIMAGE_SMALL), nullptr);
-    EXPECT_NE(std::string(sponsor->GetImageFilePath(Aerie::REWARDIMAGE_SMALL)).find("sponsors/"), std::string::npos);
-    EXPECT_EQ(wire::ReadFile(m_dir / "client" / sponsor->GetImageFilePath(Aerie::REWARDIMAGE_SMALL)), SmallJpeg());
+    EXPECT_NE(std::string(sponsor->GetImageFilePath(Aerie::REWARDIMAGE_SMALL)).find("sponsors/"),
+              std::string::npos);
+    EXPECT_EQ(wire::ReadFile(m_dir / "client" / sponsor->GetImageFilePath(Aerie::REWARDIMAGE_SMALL)),
+              SmallJpeg());
 
     // The next sync carries one confirmation and four cancellations; the service's copy follows.
     ASSERT_TRUE(SyncNow());
@@ -285,14 +297,16 @@ TEST_F(ChallengesWire, ASponsorImageStalledPastItsDownloadTimeIsCancelled)
 {
     static int64_t s_step = 0;
     s_step = 0;
-    Aerie::SetDeviceClock([](void*) -> int64_t { return static_cast<int64_t>(std::time(nullptr)) + s_step; }, nullptr);
+    Aerie::SetDeviceClock([](void*) -> int64_t { return static_cast<int64_t>(std::time(nullptr)) + s_step; },
+                          nullptr);
     m_peer->SetContent("icon.png", SmallPng());
     Peers::OnlineFaultPlan stall;
     stall.m_fault = Peers::OnlineFault::Stall;
     stall.m_path = "slow.png";
     m_peer->AddFault(stall);
     const std::string json = R"({"active":{"9":{"referenceId":"run_far","hash":9,"description":{},"sponsors":[
-        {"id":"slow","image":{"icon":")" + m_peer->ContentUrl("icon.png") + R"(","small":")" +
+        {"id":"slow","image":{"icon":")" +
+                             m_peer->ContentUrl("icon.png") + R"(","small":")" +
                              m_peer->ContentUrl("slow.png") + R"("}}]}}})";
     m_peer->SetSection(m_account, "challenges", Parse(json));
     ASSERT_TRUE(SyncNow());
@@ -301,10 +315,12 @@ TEST_F(ChallengesWire, ASponsorImageStalledPastItsDownloadTimeIsCancelled)
     StrongPtr<SponsorJournal> journal(new SponsorJournal());
     instance->AddListener(journal.Get());
     // The icon arrives and the small image is asked for; the service never answers it.
-    ASSERT_TRUE(PumpUntil([&] {
-        Challenges().CheckSponsors();
-        return journal->m_images.size() == 1;
-    }));
+    ASSERT_TRUE(PumpUntil(
+        [&]
+        {
+            Challenges().CheckSponsors();
+            return journal->m_images.size() == 1;
+        }));
     EXPECT_EQ(journal->m_images[0], "0 file");
     for (int i = 0; i < 20; ++i)
     {
@@ -328,13 +344,15 @@ TEST_F(ChallengesWire, ASponsorImageStalledPastItsDownloadTimeIsCancelled)
 
 TEST_F(ChallengesWire, TheReplysGivenRewardsReachTheListeners)
 {
-    m_peer->SetSection(m_account, "challenges", Parse(R"({"complete":{"40":{"referenceId":"collect_coins","hash":40,
+    m_peer->SetSection(m_account, "challenges",
+                       Parse(R"({"complete":{"40":{"referenceId":"collect_coins","hash":40,
         "description":{},"rewards":[{"id":"gift","provider":"beintoo","rewards":{"coins":50}},
                                     {"id":"other","provider":"elsewhere"}]}}})"));
     ASSERT_TRUE(SyncNow());
     StrongPtr<RewardJournal> journal(new RewardJournal());
     Challenges().AddListener(journal.Get());
-    m_peer->SetRewardsGiven(m_account, Parse(R"([{"challengeHash":40,"id":"gift"},{"challengeHash":40,"id":"other"},
+    m_peer->SetRewardsGiven(m_account,
+                            Parse(R"([{"challengeHash":40,"id":"gift"},{"challengeHash":40,"id":"other"},
         {"challengeHash":41,"id":"gift"},{"challengeHash":0,"id":"gift"},"x"])"));
     ASSERT_TRUE(SyncNow());
     // Only the reward of the given provider on a completed challenge the user holds.

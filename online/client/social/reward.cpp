@@ -49,11 +49,9 @@ bool ServerNow(Client* client, uint32_t& now)
 // ---------------------------------------------------------------------------------------------------
 // Requests
 
-RewardImageRequest::RewardImageRequest(Reward* reward, int32_t size, const std::string& keyPath, uint32_t deadline)
-    : m_reward(reward)
-    , m_size(size)
-    , m_keyPath(keyPath)
-    , m_deadline(deadline)
+RewardImageRequest::RewardImageRequest(Reward* reward, int32_t size, const std::string& keyPath,
+                                       uint32_t deadline)
+    : m_reward(reward), m_size(size), m_keyPath(keyPath), m_deadline(deadline)
 {
 }
 
@@ -80,12 +78,7 @@ void RewardImageRequest::CheckTimeout(uint32_t now)
 // ---------------------------------------------------------------------------------------------------
 // The record
 
-Reward::Reward(Client* client, int32_t type)
-    : m_owner(client)
-    , m_type(type)
-    , m_metaData(new JsonValue())
-{
-}
+Reward::Reward(Client* client, int32_t type) : m_owner(client), m_type(type), m_metaData(new JsonValue()) {}
 
 Reward::~Reward() = default;
 
@@ -250,7 +243,8 @@ void Reward::OnImageDownloaded(RewardImageRequest* request, bool success, const 
 {
     StrongPtr<Reward> keep(this);
     StrongPtr<RewardImageRequest> held(request);
-    m_pending.remove_if([request](const StrongPtr<RewardImageRequest>& pending) { return pending.Get() == request; });
+    m_pending.remove_if([request](const StrongPtr<RewardImageRequest>& pending)
+                        { return pending.Get() == request; });
     const int32_t size = request->GetSize();
     const bool stored = success && path != nullptr && *path != '\0';
     const int32_t outcome = stored ? 3 : 2;

@@ -21,14 +21,15 @@ TEST(RewardTest, ACompletionAfterTheTimeoutIsIgnored)
     StrongPtr<Aerie::Client> client = Aerie::Testing::MakeScriptedClient(platform.Get(), "gr");
     StrongPtr<Reward> sponsor(new Reward(client.Get(), Aerie::REWARDTYPE_SPONSOR));
     std::vector<std::string> outcomes;
-    sponsor->SetImageDelegate([&outcomes](Reward*, int32_t size, const char* path) {
-        outcomes.push_back(std::to_string(size) + (path ? std::string(" ") + path : " none"));
-    });
+    sponsor->SetImageDelegate(
+        [&outcomes](Reward*, int32_t size, const char* path)
+        { outcomes.push_back(std::to_string(size) + (path ? std::string(" ") + path : " none")); });
     std::vector<int32_t> reports;
     sponsor->SetStateDelegate([&reports](Reward*, int32_t report) { reports.push_back(report); });
 
     const std::string key = std::string(Aerie::GetDownloadFolderName()) + "sponsors/x.png";
-    StrongPtr<RewardImageRequest> request(new RewardImageRequest(sponsor.Get(), Aerie::REWARDIMAGE_SMALL, key, 100));
+    StrongPtr<RewardImageRequest> request(
+        new RewardImageRequest(sponsor.Get(), Aerie::REWARDIMAGE_SMALL, key, 100));
     request->CheckTimeout(99);
     EXPECT_TRUE(outcomes.empty());
     request->CheckTimeout(100);
@@ -42,7 +43,8 @@ TEST(RewardTest, ACompletionAfterTheTimeoutIsIgnored)
     EXPECT_FALSE(sponsor->IsConfirmed());
 
     // A request whose record is gone ignores both its timeout and its completion.
-    StrongPtr<RewardImageRequest> orphan(new RewardImageRequest(sponsor.Get(), Aerie::REWARDIMAGE_ICON, key, 100));
+    StrongPtr<RewardImageRequest> orphan(
+        new RewardImageRequest(sponsor.Get(), Aerie::REWARDIMAGE_ICON, key, 100));
     sponsor = nullptr;
     orphan->CheckTimeout(200);
     orphan->OnDownloaded(true, key.c_str());
@@ -56,9 +58,15 @@ TEST(RewardTest, ImageNamesComeFromTheUrlsDigestAndOneOfFourExtensions)
         const char* url;
         const char* extension;
     } cases[] = {
-        {"http://cdn/a/b.png", ".png"},   {"http://cdn/b.jpeg", ".jpeg"}, {"http://cdn/b.tga", ".tga"},
-        {"http://cdn/b.jpg", ".jpg"},     {"http://cdn/b.JPG", nullptr},  {"http://cdn.x/b", nullptr},
-        {"b.png", nullptr},               {"http://cdn/b.png/", nullptr}, {"http://cdn/../../b.png?x=1", nullptr},
+        {"http://cdn/a/b.png", ".png"},
+        {"http://cdn/b.jpeg", ".jpeg"},
+        {"http://cdn/b.tga", ".tga"},
+        {"http://cdn/b.jpg", ".jpg"},
+        {"http://cdn/b.JPG", nullptr},
+        {"http://cdn.x/b", nullptr},
+        {"b.png", nullptr},
+        {"http://cdn/b.png/", nullptr},
+        {"http://cdn/../../b.png?x=1", nullptr},
         {"http://cdn/..%2f..%2fb.png", ".png"},
     };
     for (const auto& c : cases)
@@ -70,7 +78,8 @@ TEST(RewardTest, ImageNamesComeFromTheUrlsDigestAndOneOfFourExtensions)
             continue;
         }
         // Only hex digits and the extension: nothing of the address reaches the path.
-        ASSERT_EQ(name.size(), std::string("sponsors/").size() + 40 + std::string(c.extension).size()) << c.url;
+        ASSERT_EQ(name.size(), std::string("sponsors/").size() + 40 + std::string(c.extension).size())
+            << c.url;
         EXPECT_EQ(name.find("sponsors/"), 0u);
         EXPECT_EQ(name.substr(49), c.extension);
         EXPECT_EQ(name.substr(9, 40).find_first_not_of("0123456789abcdef"), std::string::npos) << name;

@@ -27,7 +27,8 @@ IValue* FindMember(IValue* object, const char* name)
 
 const JsonValue& EmptyServerValue()
 {
-    static const JsonValue value = [] {
+    static const JsonValue value = []
+    {
         JsonValue made;
         made.Parse(R"({"crc":0,"data":null,"meta":null})");
         return made;
@@ -42,18 +43,16 @@ void IChallengeInstanceListener::OnSponsorImageDownloaded(ChallengeInstance*, in
 void IChallengeInstanceListener::OnSponsorAvailable(ChallengeInstance*) {}
 void IChallengeInstanceListener::OnSponsorExpired(ChallengeInstance*, IReward*) {}
 
-ChallengeInstance::ChallengeInstance(Client* owner, User* user, Challenge* challenge, const IValue& description,
-                                     uint32_t hash)
-    : m_owner(owner)
-    , m_challenge(challenge)
-    , m_user(user)
-    , m_hash(hash)
+ChallengeInstance::ChallengeInstance(Client* owner, User* user, Challenge* challenge,
+                                     const IValue& description, uint32_t hash)
+    : m_owner(owner), m_challenge(challenge), m_user(user), m_hash(hash)
 {
     m_state.Parse("{}");
     m_state["description"].Assign(description);
     char name[16];
     std::snprintf(name, sizeof(name), "%u", hash);
-    m_progress = new CloudObject(owner, user, nullptr, "challengeProgress", name, "challengeProgress", false, nullptr);
+    m_progress =
+        new CloudObject(owner, user, nullptr, "challengeProgress", name, "challengeProgress", false, nullptr);
 }
 
 ChallengeInstance::~ChallengeInstance()
@@ -133,7 +132,9 @@ void ChallengeInstance::ApplyState(IValue* entry)
     StrongPtr<ChallengeInstance> keep(this);
     m_state.Assign(*entry);
     IValue* progress = FindMember(&m_state, "progress");
-    m_progress->ApplyServerValue(progress != nullptr && progress->IsObject() ? static_cast<const IValue&>(*progress) : static_cast<const IValue&>(EmptyServerValue()),
+    m_progress->ApplyServerValue(progress != nullptr && progress->IsObject()
+                                     ? static_cast<const IValue&>(*progress)
+                                     : static_cast<const IValue&>(EmptyServerValue()),
                                  ChangeSource_Local);
     ApplyRewardLists();
     Listeners().Notify([this](IChallengeInstanceListener& listener) { listener.OnInstanceUpdated(this); });
@@ -176,9 +177,10 @@ void ChallengeInstance::ApplyRewardLists()
             else
             {
                 record = new Reward(m_owner, type);
-                record->SetImageDelegate(
-                    [this](Reward* reward, int32_t size, const char* path) { OnRecordImage(reward, size, path); });
-                record->SetStateDelegate([this](Reward* reward, int32_t report) { OnRecordReport(reward, report); });
+                record->SetImageDelegate([this](Reward* reward, int32_t size, const char* path)
+                                         { OnRecordImage(reward, size, path); });
+                record->SetStateDelegate([this](Reward* reward, int32_t report)
+                                         { OnRecordReport(reward, report); });
             }
             // A later element with the same id replaces the earlier record.
             StrongPtr<Reward>& filed = m_byId[id];
@@ -234,9 +236,8 @@ void ChallengeInstance::CheckSponsors()
 void ChallengeInstance::OnRecordImage(Reward*, int32_t size, const char* path)
 {
     StrongPtr<ChallengeInstance> keep(this);
-    Listeners().Notify([this, size, path](IChallengeInstanceListener& listener) {
-        listener.OnSponsorImageDownloaded(this, size, path);
-    });
+    Listeners().Notify([this, size, path](IChallengeInstanceListener& listener)
+                       { listener.OnSponsorImageDownloaded(this, size, path); });
 }
 
 void ChallengeInstance::OnRecordReport(Reward* record, int32_t report)
@@ -252,7 +253,8 @@ void ChallengeInstance::OnRecordReport(Reward* record, int32_t report)
 
 bool ChallengeInstance::IsOwnUnconfirmedSponsor(Reward* record) const
 {
-    if (!m_challenge || record == nullptr || !record->IsSponsor() || record->IsConfirmed() || *record->GetId() == '\0')
+    if (!m_challenge || record == nullptr || !record->IsSponsor() || record->IsConfirmed() ||
+        *record->GetId() == '\0')
         return false;
     const auto found = m_byId.find(record->GetId());
     return found != m_byId.end() && found->second.Get() == record;
@@ -276,7 +278,8 @@ void ChallengeInstance::ExpireSponsor(Reward* record)
     std::erase_if(m_visible, [record](const StrongPtr<Reward>& held) { return held.Get() == record; });
     RecordSponsorOperation(record, "cancelSponsors");
     DropRecords();
-    Listeners().Notify([this, record](IChallengeInstanceListener& listener) { listener.OnSponsorExpired(this, record); });
+    Listeners().Notify([this, record](IChallengeInstanceListener& listener)
+                       { listener.OnSponsorExpired(this, record); });
 }
 
 void ChallengeInstance::ConfirmSponsor(Reward* record)

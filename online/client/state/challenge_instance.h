@@ -39,7 +39,8 @@ public:
 class ChallengeInstance final : public Listenable<IChallengeInstanceListener>
 {
 public:
-    ChallengeInstance(Client* owner, User* user, Challenge* challenge, const IValue& description, uint32_t hash);
+    ChallengeInstance(Client* owner, User* user, Challenge* challenge, const IValue& description,
+                      uint32_t hash);
     ~ChallengeInstance() override;
 
     virtual IChallenge* GetChallenge() const;

@@ -42,7 +42,8 @@ uint32_t Crc(uint32_t start, const char* bytes, size_t length)
 
 const JsonValue& EmptyServerValue()
 {
-    static const JsonValue value = [] {
+    static const JsonValue value = []
+    {
         JsonValue made;
         made.Parse(R"({"crc":0,"data":null,"meta":null})");
         return made;
@@ -105,14 +106,14 @@ uint32_t ChallengeHash(const IValue& value)
 
 void IChallengeListener::OnChallengesChanged(ChallengeSystem*) {}
 void IChallengeListener::OnUserDataChanged(ChallengeSystem*, IUser*, int32_t) {}
-void IUserChallengesListener::OnRewardReceived(UserChallenges*, ChallengeList*, ChallengeInstance*, IReward*) {}
+void IUserChallengesListener::OnRewardReceived(UserChallenges*, ChallengeList*, ChallengeInstance*, IReward*)
+{
+}
 void IUserChallengesListener::OnUserChallengesCleared(UserChallenges*) {}
 void IChallengeListListener::OnChallengeListChanged(ChallengeList*) {}
 
 Challenge::Challenge(Client* owner)
-    : m_owner(owner)
-    , m_metaData(new JsonValue())
-    , m_requirementObject(new JsonValue())
+    : m_owner(owner), m_metaData(new JsonValue()), m_requirementObject(new JsonValue())
 {
 }
 
@@ -126,7 +127,8 @@ int32_t Challenge::GetDifficulty() const
 
 void Challenge::ReadStaticData(IValue& element)
 {
-    const auto readText = [&element](const char* name, std::string& field) {
+    const auto readText = [&element](const char* name, std::string& field)
+    {
         IValue* member = FindMember(&element, name);
         if (member != nullptr && member->IsString())
             field = Text(*member);
@@ -134,9 +136,11 @@ void Challenge::ReadStaticData(IValue& element)
     readText("referenceId", m_referenceId);
     readText("challengeName", m_name);
     readText("challengeRequirement", m_requirement);
-    if (IValue* metaData = FindMember(&element, "challengeMetaData"); metaData != nullptr && metaData->IsObject())
+    if (IValue* metaData = FindMember(&element, "challengeMetaData");
+        metaData != nullptr && metaData->IsObject())
         m_metaData = metaData;
-    if (IValue* requirement = FindMember(&element, "nasObject"); requirement != nullptr && requirement->IsObject())
+    if (IValue* requirement = FindMember(&element, "nasObject");
+        requirement != nullptr && requirement->IsObject())
         m_requirementObject = requirement;
 }
 
@@ -149,9 +153,8 @@ public:
         StrongPtr<ChallengeSystem> keep(m_system.Get());
         if (!keep)
             return;
-        keep->Listeners().Notify([&keep, user, source](IChallengeListener& listener) {
-            listener.OnUserDataChanged(keep.Get(), user, source);
-        });
+        keep->Listeners().Notify([&keep, user, source](IChallengeListener& listener)
+                                 { listener.OnUserDataChanged(keep.Get(), user, source); });
     }
 
 private:
@@ -159,11 +162,7 @@ private:
     WeakPtr<ChallengeSystem> m_system;
 };
 
-ChallengeSystem::ChallengeSystem(Client* owner)
-    : m_owner(owner)
-    , m_receiver(new Receiver(this))
-{
-}
+ChallengeSystem::ChallengeSystem(Client* owner) : m_owner(owner), m_receiver(new Receiver(this)) {}
 
 ChallengeSystem::~ChallengeSystem()
 {
@@ -317,8 +316,7 @@ void ChallengeSystem::ResetUserChallenges(User* user)
 // ---------------------------------------------------------------------------------------------------
 // Pending challenges
 
-PendingChallenge::PendingChallenge(Challenge* challenge)
-    : m_challenge(challenge)
+PendingChallenge::PendingChallenge(Challenge* challenge) : m_challenge(challenge)
 {
     m_description.Parse("{}");
     if (challenge != nullptr)
@@ -336,9 +334,7 @@ IChallenge* PendingChallenge::GetChallenge() const
 // Lists
 
 ChallengeList::ChallengeList(Client* owner, User* user, int32_t kind)
-    : m_owner(owner)
-    , m_user(user)
-    , m_kind(kind)
+    : m_owner(owner), m_user(user), m_kind(kind)
 {
 }
 
@@ -461,12 +457,10 @@ void ChallengeList::NotifyChanged()
 // The user's challenges
 
 UserChallenges::UserChallenges(Client* owner, User* user)
-    : m_owner(owner)
-    , m_user(user)
-    , m_active(new ChallengeList(owner, user, CHALLENGELIST_ACTIVE))
-    , m_completed(new ChallengeList(owner, user, CHALLENGELIST_COMPLETED))
-    , m_meta(new CloudObject(owner, user, nullptr, user != nullptr ? user->GetId() : "", "challengeSystemMeta",
-                             "challengeSystemMeta", false, nullptr))
+    : m_owner(owner), m_user(user), m_active(new ChallengeList(owner, user, CHALLENGELIST_ACTIVE)),
+      m_completed(new ChallengeList(owner, user, CHALLENGELIST_COMPLETED)),
+      m_meta(new CloudObject(owner, user, nullptr, user != nullptr ? user->GetId() : "",
+                             "challengeSystemMeta", "challengeSystemMeta", false, nullptr))
 {
 }
 
@@ -556,7 +550,8 @@ void UserChallenges::RemoveActiveChallenge(ChallengeInstance* instance)
 
 void UserChallenges::CompleteActiveChallenge(ChallengeInstance* instance)
 {
-    if (instance == nullptr || instance->GetDefinition() == nullptr || !m_user || instance->IsPendingRemoval())
+    if (instance == nullptr || instance->GetDefinition() == nullptr || !m_user ||
+        instance->IsPendingRemoval())
         return;
     StrongPtr<UserChallenges> keep(this);
     StrongPtr<ChallengeInstance> held(instance);
@@ -579,7 +574,8 @@ std::set<uint32_t> UserChallenges::DropUnknownEntries(IValue* challenges)
 {
     std::set<uint32_t> dropped;
     ChallengeSystem* system = m_owner != nullptr ? m_owner->GetChallengeSystem() : nullptr;
-    if (system == nullptr || !system->HasDefinitions() || !m_user || challenges == nullptr || !challenges->IsObject())
+    if (system == nullptr || !system->HasDefinitions() || !m_user || challenges == nullptr ||
+        !challenges->IsObject())
         return dropped;
     const struct
     {
@@ -596,7 +592,8 @@ std::set<uint32_t> UserChallenges::DropUnknownEntries(IValue* challenges)
         {
             IValue* entry = list->GetMemberAt(position);
             IValue* referenceId = FindMember(entry, "referenceId");
-            if (referenceId == nullptr || !referenceId->IsString() || system->FindChallenge(Text(*referenceId)))
+            if (referenceId == nullptr || !referenceId->IsString() ||
+                system->FindChallenge(Text(*referenceId)))
                 continue;
             const uint32_t hash = list->GetMemberName(position)->AsUInt(0);
             DropEntry(m_user.Get(), m_owner, hash, op);
@@ -615,7 +612,10 @@ void UserChallenges::ApplyState(IValue* challenges)
     m_active->ApplyStateExcept(FindMember(challenges, "active"), dropped);
     m_completed->ApplyStateExcept(FindMember(challenges, "complete"), dropped);
     IValue* meta = FindMember(challenges, "meta");
-    m_meta->ApplyServerValue(meta != nullptr && meta->IsObject() ? static_cast<const IValue&>(*meta) : static_cast<const IValue&>(EmptyServerValue()), ChangeSource_Local);
+    m_meta->ApplyServerValue(meta != nullptr && meta->IsObject()
+                                 ? static_cast<const IValue&>(*meta)
+                                 : static_cast<const IValue&>(EmptyServerValue()),
+                             ChangeSource_Local);
 }
 
 void UserChallenges::CheckSponsors()
@@ -629,7 +629,8 @@ StrongPtr<TransactionBatch> UserChallenges::CollectProgressTransactions()
     StrongPtr<TransactionBatch> batch;
     for (int32_t i = 0; i < m_active->GetChallengeInstanceCount(); ++i)
     {
-        StrongPtr<ChallengeInstance> instance = StrongPtr<ChallengeInstance>::Adopt(m_active->GetChallengeInstance(i));
+        StrongPtr<ChallengeInstance> instance =
+            StrongPtr<ChallengeInstance>::Adopt(m_active->GetChallengeInstance(i));
         StrongPtr<CloudObject> progress = StrongPtr<CloudObject>::Adopt(instance->GetProgressObject());
         StrongPtr<Transaction> transaction = progress->TakePendingTransaction("challengeProgress");
         if (!transaction)
@@ -648,7 +649,8 @@ void UserChallenges::CommitProgressTakes()
 {
     for (int32_t i = 0; i < m_active->GetChallengeInstanceCount(); ++i)
     {
-        StrongPtr<ChallengeInstance> instance = StrongPtr<ChallengeInstance>::Adopt(m_active->GetChallengeInstance(i));
+        StrongPtr<ChallengeInstance> instance =
+            StrongPtr<ChallengeInstance>::Adopt(m_active->GetChallengeInstance(i));
         StrongPtr<CloudObject> progress = StrongPtr<CloudObject>::Adopt(instance->GetProgressObject());
         if (progress->HasUncommittedTake())
             progress->CommitTake();
@@ -682,9 +684,8 @@ void UserChallenges::NotifyRewardGiven(uint32_t challengeHash, const char* rewar
         return;
     StrongPtr<UserChallenges> keep(this);
     StrongPtr<ChallengeList> list(m_completed);
-    Listeners().Notify([&](IUserChallengesListener& listener) {
-        listener.OnRewardReceived(this, list.Get(), instance.Get(), reward.Get());
-    });
+    Listeners().Notify([&](IUserChallengesListener& listener)
+                       { listener.OnRewardReceived(this, list.Get(), instance.Get(), reward.Get()); });
 }
 
 } // namespace Aerie

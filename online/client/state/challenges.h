@@ -83,8 +83,8 @@ public:
 class IUserChallengesListener : public RefCounted
 {
 public:
-    virtual void OnRewardReceived(UserChallenges* challenges, ChallengeList* list, ChallengeInstance* instance,
-                                  IReward* reward);
+    virtual void OnRewardReceived(UserChallenges* challenges, ChallengeList* list,
+                                  ChallengeInstance* instance, IReward* reward);
     virtual void OnUserChallengesCleared(UserChallenges* challenges);
 };
 

@@ -18,9 +18,10 @@ namespace
 std::string Entry(int hash)
 {
     const std::string key = std::to_string(hash);
-    return "\"" + key + R"(":{"referenceId":"run","hash":)" + key + R"(,"instanceId":1,"ts":0,"engagementRating":2,)" +
-           R"("description":{"goal":)" + key + R"(,"kind":"distance"},)" +
-           R"("progress":{"crc":)" + key + R"(,"data":{"distance":120,"runs":[1,2,3]},"meta":null},"sponsors":[)" +
+    return "\"" + key + R"(":{"referenceId":"run","hash":)" + key +
+           R"(,"instanceId":1,"ts":0,"engagementRating":2,)" + R"("description":{"goal":)" + key +
+           R"(,"kind":"distance"},)" + R"("progress":{"crc":)" + key +
+           R"(,"data":{"distance":120,"runs":[1,2,3]},"meta":null},"sponsors":[)" +
            R"({"id":"s1","provider":"p","confirmed":true,"expireUTC":4000000000,"rewards":{"coins":10},)" +
            R"("image":{"icon":"http://cdn/i.png","small":"http://cdn/s.png"}},)" +
            R"({"id":"s2","provider":"p","confirmed":true,"rewards":{"gems":1},"metaData":{"text":"thanks"}}]})";
@@ -46,8 +47,8 @@ void BM_UserChallengesApplyState(benchmark::State& state)
     definitions.Parse(R"([{"referenceId":"run"}])");
     client->GetChallengeSystem()->ApplyStaticData(definitions);
     Aerie::StrongPtr<Aerie::User> user = client->GetUser("b1");
-    Aerie::StrongPtr<Aerie::UserChallenges> challenges =
-        Aerie::StrongPtr<Aerie::UserChallenges>::Adopt(client->GetChallengeSystem()->GetUserChallenges(user.Get()));
+    Aerie::StrongPtr<Aerie::UserChallenges> challenges = Aerie::StrongPtr<Aerie::UserChallenges>::Adopt(
+        client->GetChallengeSystem()->GetUserChallenges(user.Get()));
     Aerie::JsonValue value;
     value.Parse(ChallengesText().c_str());
     challenges->ApplyState(&value);
@@ -57,4 +58,3 @@ void BM_UserChallengesApplyState(benchmark::State& state)
 BENCHMARK(BM_UserChallengesApplyState)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-

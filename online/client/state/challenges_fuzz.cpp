@@ -34,12 +34,13 @@ void Walk(Aerie::ChallengeList& list)
         instance->IsPendingRemoval();
         for (int32_t r = 0; r < instance->GetRewardCount(); ++r)
         {
-            Aerie::StrongPtr<Aerie::IReward> reward = Aerie::StrongPtr<Aerie::IReward>::Adopt(instance->GetReward(r));
+            Aerie::StrongPtr<Aerie::IReward> reward =
+                Aerie::StrongPtr<Aerie::IReward>::Adopt(instance->GetReward(r));
             int32_t amount = 0;
             for (uint32_t a = 0; a < reward->GetRewardCount(); ++a)
                 reward->GetRewardAmount(reward->GetRewardAt(a, &amount), &amount);
-            Aerie::StrongPtr<Aerie::IReward> found =
-                Aerie::StrongPtr<Aerie::IReward>::Adopt(instance->FindReward(reward->GetProvider(), reward->GetId()));
+            Aerie::StrongPtr<Aerie::IReward> found = Aerie::StrongPtr<Aerie::IReward>::Adopt(
+                instance->FindReward(reward->GetProvider(), reward->GetId()));
             if (!found)
                 std::abort();
         }
@@ -64,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     user->GetUserDataFile()->GetData()["challenges"].Assign(challenges);
     user->RebuildWorkingData(0);
     user->RebuildWorkingData(2);
-    Aerie::StrongPtr<Aerie::UserChallenges> state =
-        Aerie::StrongPtr<Aerie::UserChallenges>::Adopt(client->GetChallengeSystem()->GetUserChallenges(user.Get()));
+    Aerie::StrongPtr<Aerie::UserChallenges> state = Aerie::StrongPtr<Aerie::UserChallenges>::Adopt(
+        client->GetChallengeSystem()->GetUserChallenges(user.Get()));
     Aerie::StrongPtr<Aerie::ChallengeList> active =
         Aerie::StrongPtr<Aerie::ChallengeList>::Adopt(state->GetActiveChallenges());
     Aerie::StrongPtr<Aerie::ChallengeList> completed =

@@ -102,7 +102,8 @@ protected:
         std::vector<std::string> ids;
         for (int32_t i = 0; i < system->GetChallengeCount(); ++i)
         {
-            StrongPtr<Aerie::IChallenge> challenge = StrongPtr<Aerie::IChallenge>::Adopt(system->GetChallenge(i));
+            StrongPtr<Aerie::IChallenge> challenge =
+                StrongPtr<Aerie::IChallenge>::Adopt(system->GetChallenge(i));
             ids.push_back(challenge->GetReferenceId());
         }
         return ids;
@@ -114,9 +115,11 @@ protected:
     }
 
     // A pending "run" challenge with the description given.
-    StrongPtr<Aerie::IPendingChallenge> Prepare(const char* referenceId, const char* descriptionMember, int32_t value)
+    StrongPtr<Aerie::IPendingChallenge> Prepare(const char* referenceId, const char* descriptionMember,
+                                                int32_t value)
     {
-        StrongPtr<Aerie::IChallenge> challenge = StrongPtr<Aerie::IChallenge>::Adopt(m_system->GetChallenge(referenceId));
+        StrongPtr<Aerie::IChallenge> challenge =
+            StrongPtr<Aerie::IChallenge>::Adopt(m_system->GetChallenge(referenceId));
         StrongPtr<Aerie::IPendingChallenge> pending =
             StrongPtr<Aerie::IPendingChallenge>::Adopt(m_challenges->PrepareChallengeForAdd(challenge.Get()));
         (*pending->GetDescriptionObject())[descriptionMember] = value;
@@ -172,7 +175,8 @@ TEST_F(ChallengesTest, DefinitionsRetireAndComeBackInOrder)
     // Retiring the middle one keeps the others in order; the returning one goes to the end.
     ApplyDefinitions(R"([{"referenceId":"jump","retired":true},{"referenceId":"old","retired":false}])");
     EXPECT_EQ(ActiveIds(m_system), (std::vector<std::string>{"run", "slide", "old"}));
-    StrongPtr<Aerie::IChallenge> retired = StrongPtr<Aerie::IChallenge>::Adopt(m_system->GetChallenge("jump"));
+    StrongPtr<Aerie::IChallenge> retired =
+        StrongPtr<Aerie::IChallenge>::Adopt(m_system->GetChallenge("jump"));
     ASSERT_TRUE(retired);
     EXPECT_EQ(retired.Get(), jump.Get());
     EXPECT_STREQ(retired->GetName(), "Jump");
@@ -226,7 +230,8 @@ TEST(ChallengeDefinitionsTest, EntriesWaitForTheFirstDefinitionsBeforeAnyIsDropp
     user->RebuildWorkingData(Aerie::ChangeSource_Loaded);
     StrongPtr<Aerie::UserChallenges> challenges =
         StrongPtr<Aerie::UserChallenges>::Adopt(client->GetChallengeSystem()->GetUserChallenges(user.Get()));
-    StrongPtr<Aerie::ChallengeList> active = StrongPtr<Aerie::ChallengeList>::Adopt(challenges->GetActiveChallenges());
+    StrongPtr<Aerie::ChallengeList> active =
+        StrongPtr<Aerie::ChallengeList>::Adopt(challenges->GetActiveChallenges());
     EXPECT_EQ(active->GetChallengeInstanceCount(), 1);
     EXPECT_EQ(user->GetTransactionLog()->GetBatches().size(), 1u);
 }
@@ -238,15 +243,17 @@ TEST_F(ChallengesTest, AddingRespectsTheCompletedLimitAndTheHash)
     {
         std::string json = R"({"active":{},"complete":{)";
         for (int i = 1; i <= completed; ++i)
-            json += (i > 1 ? "," : "") + std::string("\"") + std::to_string(i) + R"(":{"referenceId":"run","hash":)" +
-                    std::to_string(i) + R"(,"description":{"n":)" + std::to_string(i) + "}}";
+            json += (i > 1 ? "," : "") + std::string("\"") + std::to_string(i) +
+                    R"(":{"referenceId":"run","hash":)" + std::to_string(i) + R"(,"description":{"n":)" +
+                    std::to_string(i) + "}}";
         json += "}}";
         StoreChallenges(json.c_str());
         ASSERT_EQ(m_completed->GetChallengeInstanceCount(), completed);
         m_user->BeginTransaction();
         StrongPtr<Aerie::IPendingChallenge> pending = Prepare("run", "goal", completed);
         pending->SetEngagementRating(4);
-        StrongPtr<ChallengeInstance> added = StrongPtr<ChallengeInstance>::Adopt(m_challenges->AddChallenge(pending.Get()));
+        StrongPtr<ChallengeInstance> added =
+            StrongPtr<ChallengeInstance>::Adopt(m_challenges->AddChallenge(pending.Get()));
         m_user->EndTransaction();
         if (completed == 16)
         {
@@ -280,7 +287,8 @@ TEST_F(ChallengesTest, AnUnknownEntryFoundInsideTheHostsTransactionJoinsItsBatch
     m_user->BeginTransaction();
     m_user->SetMetaData("seen", "yes");
     StrongPtr<Aerie::IPendingChallenge> pending = Prepare("jump", "goal", 3);
-    StrongPtr<ChallengeInstance> added = StrongPtr<ChallengeInstance>::Adopt(m_challenges->AddChallenge(pending.Get()));
+    StrongPtr<ChallengeInstance> added =
+        StrongPtr<ChallengeInstance>::Adopt(m_challenges->AddChallenge(pending.Get()));
     m_user->EndTransaction();
     ASSERT_TRUE(added);
     const std::vector<std::vector<std::string>> logged = Logged();
@@ -311,7 +319,8 @@ TEST_F(ChallengesTest, RemoveCompleteAndClear)
     ASSERT_EQ(Logged().size(), 1u);
     EXPECT_EQ(Logged()[0].size(), 2u);
 
-    StrongPtr<ChallengeInstance> done = StrongPtr<ChallengeInstance>::Adopt(m_completed->GetChallengeInstance(0));
+    StrongPtr<ChallengeInstance> done =
+        StrongPtr<ChallengeInstance>::Adopt(m_completed->GetChallengeInstance(0));
     m_user->BeginTransaction();
     m_challenges->RemoveCompletedChallenge(done.Get());
     m_challenges->RemoveActiveChallenge(Active(3).Get());
@@ -352,7 +361,8 @@ TEST_F(ChallengesTest, ClearingAndResettingTheUsersDataEmptiesTheLists)
     m_user->GetTransactionLog()->AcknowledgeClock(m_user->GetTransactionLog()->GetClock());
     m_user->RebuildWorkingData(Aerie::ChangeSource_Loaded);
     ASSERT_EQ(m_active->GetChallengeInstanceCount(), 1);
-    StrongPtr<Aerie::CloudObject> meta = StrongPtr<Aerie::CloudObject>::Adopt(m_challenges->GetMetaDataObject());
+    StrongPtr<Aerie::CloudObject> meta =
+        StrongPtr<Aerie::CloudObject>::Adopt(m_challenges->GetMetaDataObject());
     EXPECT_EQ(meta->GetLastCrc(), 3u);
     m_user->ResetLocalData();
     EXPECT_EQ(cleared->m_count, 2);
@@ -365,7 +375,8 @@ TEST_F(ChallengesTest, TheSameInstanceSurvivesARebuildWhileItsInstanceIdStays)
     StoreChallenges(R"({"active":{"5":{"referenceId":"run","hash":5,"instanceId":1,"description":{}}}})");
     StrongPtr<ChallengeInstance> first = Active(5);
     ASSERT_TRUE(first);
-    StoreChallenges(R"({"active":{"5":{"referenceId":"run","hash":5,"instanceId":1,"description":{},"ts":9}}})");
+    StoreChallenges(
+        R"({"active":{"5":{"referenceId":"run","hash":5,"instanceId":1,"description":{},"ts":9}}})");
     EXPECT_EQ(Active(5).Get(), first.Get());
     StoreChallenges(R"({"active":{"5":{"referenceId":"run","hash":5,"instanceId":2,"description":{}}}})");
     ASSERT_TRUE(Active(5));
@@ -459,7 +470,8 @@ TEST_F(ChallengesTest, UnusableImagesAndExpiredOffersCancelTheSponsors)
         EXPECT_EQ(instance->GetRecordCount(), 0u) << c.sponsor;
         EXPECT_EQ(instance->GetRewardCount(), 0) << c.sponsor;
         EXPECT_EQ(recorder->m_events,
-                  *c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{}) << c.sponsor;
+                  *c.event ? std::vector<std::string>{c.event} : std::vector<std::string>{})
+            << c.sponsor;
         // Nothing left to check until the service sends the lists again.
         m_challenges->CheckSponsors();
         EXPECT_EQ(Logged().size(), before + 1);
@@ -556,7 +568,8 @@ TEST(ChallengeTransactionTest, AConfirmationKeepsItsSponsorThroughTheLog)
         int32_t bits = 0;
         ASSERT_TRUE(read->Apply(&data, &bits)) << op;
         EXPECT_EQ(std::string(op) == "confirmSponsors",
-                  data["challenges"]["active"]["7"]["sponsors"][1]["confirmed"].AsBool()) << ToText(data);
+                  data["challenges"]["active"]["7"]["sponsors"][1]["confirmed"].AsBool())
+            << ToText(data);
     }
 }
 

@@ -769,7 +769,8 @@ void User::RebuildWorkingData(int32_t source)
         IValue* value = Member(&m_workingData, "challenges");
         if (value && value->IsObject())
         {
-            StrongPtr<UserChallenges> state = StrongPtr<UserChallenges>::Adopt(challenges->GetUserChallenges(this));
+            StrongPtr<UserChallenges> state =
+                StrongPtr<UserChallenges>::Adopt(challenges->GetUserChallenges(this));
             state->ApplyState(value);
         }
     }

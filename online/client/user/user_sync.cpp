@@ -358,7 +358,8 @@ void User::BuildSyncRequest(IValue& request)
         }
     }
     ChallengeSystem* challengeSystem = m_client->GetChallengeSystem();
-    StrongPtr<UserChallenges> challenges(challengeSystem ? challengeSystem->FindUserChallenges(this) : nullptr);
+    StrongPtr<UserChallenges> challenges(challengeSystem ? challengeSystem->FindUserChallenges(this)
+                                                         : nullptr);
     bool takenProgress = false;
     if (challenges)
     {
