@@ -30,7 +30,9 @@
 #include "online/client/social/friends.h"
 #include "online/client/social/leagues.h"
 #include "online/client/social/player.h"
+#include "online/client/social/object_sets.h"
 #include "online/client/social/profile_pictures.h"
+#include "online/client/state/challenges.h"
 
 namespace Aerie
 {
@@ -168,6 +170,14 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_staticDataAppliers[STATICDATASTEP_LEADERBOARDS] = [this](IValue* const* data, uint32_t) {
         m_friendLeaderboards->ApplyLeaderboards(*data[0]);
     };
+    m_challengeSystem = new ChallengeSystem(this);
+    m_objectSetSystem = new ObjectSetSystem(this);
+    m_staticDataAppliers[STATICDATASTEP_CHALLENGES] = [this](IValue* const* data, uint32_t) {
+        m_challengeSystem->ApplyStaticData(*data[0]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_OBJECT_SETS] = [this](IValue* const* data, uint32_t) {
+        m_objectSetSystem->ApplyStaticData(*data[0]);
+    };
 }
 
 Client::~Client()
@@ -175,6 +185,10 @@ Client::~Client()
     // Users first, then listeners, the error log while it can still write its closing line, the
     // sub-systems in the reverse of their declaration.
     m_users.clear();
+    // The users' challenges hold their users.
+    if (m_challengeSystem)
+        m_challengeSystem->Clear();
+    m_objectSetSystem = nullptr;
     // The friend lists, pools and kept leagues hold their users.
     m_leagueSystem = nullptr;
     m_profilePictures = nullptr;
@@ -233,6 +247,7 @@ void Client::Initialise()
     m_settingsSystem->Initialise();
     m_downloadManager->Load();
     m_friendLeaderboards->Initialise();
+    m_challengeSystem->Initialise();
     // Last: loading the set applies it to the systems above.
     m_staticData->Load();
 }
@@ -280,6 +295,8 @@ void Client::Update()
     m_authenticationSystem->Update();
     m_friendLeaderboards->Update();
     m_leagueSystem->Update();
+    m_challengeSystem->Update();
+    m_objectSetSystem->Update();
     m_packageSystem->Update();
     UpdateUsers();
     m_messageSystem->Update();
@@ -454,6 +471,7 @@ StrongPtr<User> Client::LoadUser(const char* guid)
     }
     StrongPtr<User> user(new User(this, guid, &seeds));
     user->SetDirectory(this);
+    user->SetChangeReceiver(ChangeBits_Challenges, m_challengeSystem->GetChangeReceiver());
     m_users[user->GetId()] = user;
     return user;
 }

@@ -30,6 +30,7 @@ class AnalyticsSystem;
 class ApplicationSystem;
 class AuthenticationSystem;
 class CatalogueSystem;
+class ChallengeSystem;
 class Client;
 class CloudObjectSystem;
 class CurrencySystem;
@@ -44,6 +45,7 @@ class ServerTime;
 class LegacyDataImporter;
 class MessageSystem;
 class NotificationSystem;
+class ObjectSetSystem;
 class PassLinkSystem;
 class FriendsSystem;
 class FriendLeaderboardSystem;
@@ -272,6 +274,9 @@ public:
     ProfilePictureCache* GetProfilePictureCache() { return m_profilePictures.Get(); }
     // Leagues; null for a client without sub-systems.
     LeagueSystem* GetLeagueSystem() { return m_leagueSystem.Get(); }
+    // Challenges and object sets; null for a client without sub-systems.
+    ChallengeSystem* GetChallengeSystem() { return m_challengeSystem.Get(); }
+    ObjectSetSystem* GetObjectSetSystem() { return m_objectSetSystem.Get(); }
 
 private:
     bool HasSubsystems() const { return !m_gameFamily.empty(); }
@@ -337,6 +342,8 @@ private:
     StrongPtr<FriendLeaderboardSystem> m_friendLeaderboards;
     StrongPtr<ProfilePictureCache> m_profilePictures;
     StrongPtr<LeagueSystem> m_leagueSystem;
+    StrongPtr<ChallengeSystem> m_challengeSystem;
+    StrongPtr<ObjectSetSystem> m_objectSetSystem;
 };
 
 // The next number of the process-wide call counter (0 first), also stored through the pointer when

@@ -296,6 +296,18 @@ void ChallengeTransaction::SetOperation(uint32_t hash, const char* op)
     m_op = op;
 }
 
+void ChallengeTransaction::Set(const char* op, const char* referenceId, const IValue& description,
+                               int32_t engagementRating, uint32_t hash)
+{
+    if (!op || !referenceId)
+        return;
+    m_op = op;
+    m_referenceId = referenceId;
+    m_description.Assign(description);
+    m_engagementRating = engagementRating;
+    m_hash = hash;
+}
+
 bool ChallengeTransaction::Apply(IValue* userData, int32_t* changeBits)
 {
     m_activeBefore.Clear();
@@ -408,7 +420,13 @@ void ChallengeTransaction::Read(IValue* entry)
     IValue* description = Member(value, "description");
     IValue* hash = Member(value, "hash");
     if (!referenceId || !referenceId->IsString() || !description || !description->IsObject() || !IsPlainNumber(hash))
+    {
+        // A confirmation is written with its sponsor's description alone; read back from the log
+        // without it, it would confirm no sponsor after a restart.
+        if (m_op == "confirmSponsors" && description && description->IsObject())
+            m_description.Assign(*description);
         return;
+    }
     m_referenceId = referenceId->AsString("");
     m_description.Assign(*description);
     IValue* rating = Member(value, "engagementRating");

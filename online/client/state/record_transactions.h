@@ -73,6 +73,9 @@ public:
     using Transaction::Transaction;
     void SetSponsor(const char* referenceId, uint32_t hash, const char* op, const char* sponsorId);
     void SetOperation(uint32_t hash, const char* op);
+    // A player's change of a held challenge: "add", "remove", "complete" or "removeComplete".
+    void Set(const char* op, const char* referenceId, const IValue& description, int32_t engagementRating,
+             uint32_t hash);
     bool Apply(IValue* userData, int32_t* changeBits) override;
     void Revert(IValue* userData) override;
     void Read(IValue* entry) override;

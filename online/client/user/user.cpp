@@ -11,6 +11,7 @@
 #include "online/client/platform/platform.h"
 #include "online/client/social/message.h"
 #include "online/client/state/carrier_transactions.h"
+#include "online/client/state/challenges.h"
 #include "online/client/state/record_transactions.h"
 
 namespace Aerie
@@ -763,8 +764,16 @@ void User::RebuildWorkingData(int32_t source)
         if (objects && objects->IsObject())
             store->ApplyCloudObjectData(this, *static_cast<JsonValue*>(objects), source);
     }
-    // The challenges read their part of the working data here once the client has that
-    // sub-system.
+    if (ChallengeSystem* challenges = m_client ? m_client->GetChallengeSystem() : nullptr)
+    {
+        IValue* value = Member(&m_workingData, "challenges");
+        if (value && value->IsObject())
+        {
+            StrongPtr<UserChallenges> state =
+                StrongPtr<UserChallenges>::Adopt(challenges->GetUserChallenges(this));
+            state->ApplyState(value);
+        }
+    }
     m_notificationsChanged = false;
     if (NotificationSystem* notifications = m_client ? m_client->GetNotificationSystem() : nullptr)
         notifications->OnUserDataChanged(this);
@@ -987,7 +996,8 @@ void User::ClearUserData()
     EndTransaction();
     if (ISyncObjectStore* store = SyncObjects())
         store->ResetUserObjects(this);
-    // The challenges are refreshed here once the client has that sub-system.
+    if (ChallengeSystem* challenges = m_client ? m_client->GetChallengeSystem() : nullptr)
+        challenges->RefreshUserChallenges(this);
 }
 
 } // namespace Aerie

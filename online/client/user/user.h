@@ -232,6 +232,9 @@ public:
     void ApplySyncedUserData(IValue& userData, int32_t source);
     // The league listeners hear of trophies a sync reply awards.
     void ReportTrophyDeltas(IValue* deltas);
+    // The reply's "beintoo" "rewardsGiven": each found reward of a completed challenge is told to
+    // the listeners of the user's challenges.
+    void NotifyRewardsGiven(IValue* beintoo);
     void SetProgressParam(const char* text) override;
     void ReadSyncThrottleSettings();
     void DropOneShotBatches();

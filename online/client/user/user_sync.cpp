@@ -8,6 +8,7 @@
 #include "online/client/json/istring.h"
 #include "online/client/platform/platform.h"
 #include "online/client/social/leagues.h"
+#include "online/client/state/challenges.h"
 #include "online/client/static_data.h"
 #include "online/client/user/sync_object_store.h"
 #include "online/client/user/user.h"
@@ -357,7 +358,19 @@ void User::BuildSyncRequest(IValue& request)
             addedBatch = true;
         }
     }
-    // The challenges' progress joins here once the client has a challenge sub-system.
+    ChallengeSystem* challengeSystem = m_client->GetChallengeSystem();
+    StrongPtr<UserChallenges> challenges(challengeSystem ? challengeSystem->FindUserChallenges(this)
+                                                         : nullptr);
+    bool takenProgress = false;
+    if (challenges)
+    {
+        if (StrongPtr<TransactionBatch> progress = challenges->CollectProgressTransactions())
+        {
+            AddBatchToLog(progress.Get(), false);
+            addedBatch = true;
+            takenProgress = true;
+        }
+    }
     IValue* beintoo = Member(&data, "beintoo");
     if (beintoo && beintoo->IsObject())
     {
@@ -379,8 +392,9 @@ void User::BuildSyncRequest(IValue& request)
     }
     request["transactionsClockId"] = m_log->GetClockId().c_str();
     TakeAnalyticsForRequest(request);
-    if (addedBatch)
-        m_log->Save();
+    // The progress objects forget what they gave only once the log's file holds it.
+    if (addedBatch && m_log->Save() && takenProgress)
+        challenges->CommitProgressTakes();
 }
 
 void User::TakeAnalyticsForRequest(IValue& request)
@@ -684,7 +698,8 @@ void User::ApplySyncedUserData(IValue& reply, int32_t source)
         {
             if (ISyncObjectStore* store = m_client ? m_client->GetSyncObjectStore() : nullptr)
                 store->ResetUserObjects(this);
-            // The user's challenges are refreshed here once the client has a challenge sub-system.
+            if (ChallengeSystem* challenges = m_client ? m_client->GetChallengeSystem() : nullptr)
+                challenges->RefreshUserChallenges(this);
             for (const StrongPtr<IUserListener>& listener : ListenerCopy())
                 listener->OnUserDataCleared(this, AERIEERROR_SUCCESS, nullptr);
         }
@@ -692,8 +707,30 @@ void User::ApplySyncedUserData(IValue& reply, int32_t source)
 
     m_userData->Save();
     RebuildWorkingData(source);
-    // The rewards given through the reply's "beintoo" reach the challenge listeners once the client
-    // has a challenge sub-system.
+    NotifyRewardsGiven(Member(&reply, "beintoo"));
+}
+
+void User::NotifyRewardsGiven(IValue* beintoo)
+{
+    IValue* given = Member(beintoo, "rewardsGiven");
+    ChallengeSystem* system = m_client ? m_client->GetChallengeSystem() : nullptr;
+    if (!given || !given->IsArray() || !system)
+        return;
+    StrongPtr<UserChallenges> challenges(system->FindUserChallenges(this));
+    if (!challenges)
+        return;
+    for (uint32_t i = 0; i < given->Size(); ++i)
+    {
+        IValue* element = given->GetAt(i);
+        if (!element || !element->IsObject())
+            continue;
+        IValue* hash = Member(element, "challengeHash");
+        IValue* id = Member(element, "id");
+        const uint32_t challengeHash = hash ? hash->AsUInt() : 0;
+        const char* rewardId = id ? id->AsString(nullptr) : nullptr;
+        if (challengeHash != 0 && rewardId)
+            challenges->NotifyRewardGiven(challengeHash, std::string(rewardId).c_str());
+    }
 }
 
 } // namespace Aerie

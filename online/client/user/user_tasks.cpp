@@ -5,6 +5,7 @@
 
 #include "online/client/client.h"
 #include "online/client/platform/platform.h"
+#include "online/client/state/challenges.h"
 #include "online/client/user/sync_object_store.h"
 #include "online/client/user/user.h"
 #include "online/client/user/user_task_kinds.h"
@@ -223,7 +224,8 @@ void User::ResetLocalData()
 {
     if (ISyncObjectStore* store = m_client ? m_client->GetSyncObjectStore() : nullptr)
         store->ResetUserObjects(this);
-    // The user's challenge state is reset here once the client has a challenge sub-system.
+    if (ChallengeSystem* challenges = m_client ? m_client->GetChallengeSystem() : nullptr)
+        challenges->ResetUserChallenges(this);
     m_userData->GetData().Assign(JsonValue());
     m_userData->Save();
     m_log->AcknowledgeClock(m_log->GetClock());

@@ -534,6 +534,13 @@ void OnlinePeer::SetSection(const std::string& accountId, const std::string& nam
     SaveStateLocked();
 }
 
+void OnlinePeer::SetRewardsGiven(const std::string& accountId, const Json::Value& rewards)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_state["accounts"][accountId]["rewardsGiven"] = rewards;
+    SaveStateLocked();
+}
+
 void OnlinePeer::SetObjectValue(const std::string& accountId, const std::string& owner, const std::string& name,
                                 const std::string& path, const Json::Value& value)
 {
@@ -1228,6 +1235,11 @@ Json::Value OnlinePeer::SyncResult(const std::string& accountId, const Json::Val
     }
     if (!account["resetCounter"].isNull())
         sections["resetCounter"] = account["resetCounter"];
+    if (account.isMember("rewardsGiven"))
+    {
+        sections["beintoo"]["rewardsGiven"] = account["rewardsGiven"];
+        account.removeMember("rewardsGiven");
+    }
     result["userData"] = sections;
     if (!m_staticHash.empty() && request["staticData"] != Json::Value(m_staticHash))
     {

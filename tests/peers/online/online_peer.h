@@ -148,6 +148,9 @@ public:
     void SetObjectValue(const std::string& accountId, const std::string& owner, const std::string& name,
                         const std::string& path, const Json::Value& value);
     void SetResetCounter(const std::string& accountId, const Json::Value& resetCounter);
+    // The next synchronisation reply to the account reports these rewards as given ("beintoo"
+    // "rewardsGiven"), once.
+    void SetRewardsGiven(const std::string& accountId, const Json::Value& rewards);
     // Batches with these clocks are neither applied nor listed, and nothing after them is processed,
     // so the client keeps them.
     void HoldClocks(const std::set<uint32_t>& clocks);

@@ -825,6 +825,11 @@ bool ApplyChallenge(Json::Value& sections, const Json::Value& entry)
         engagement = AsInt(value["engagementRating"]);
         hash = AsUInt(value["hash"]);
     }
+    // A confirmation names its sponsor in a description of its own, without the other members.
+    else if (op == "confirmSponsors" && value.isObject() && value["description"].isObject())
+    {
+        description = value["description"];
+    }
     if (hash == 0)
         return true;
     const std::string id = std::to_string(hash);
