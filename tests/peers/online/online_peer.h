@@ -224,6 +224,16 @@ public:
     // own objects, update programs run on the service's copy; "updatePlayerObject" finds the owner by
     // a linked provider id (or "aerie" and the account id) and answers with this "ttl" (120 unset).
     void SetPlayerObjectTtl(const Json::Value& ttl);
+    // Orders and news (store_calls.cpp): the receipts the tests' platform store issued, "cannot
+    // purchase" for every create while set, the orders by id ({"account", "item", "params",
+    // "status", "finishes"}); an account's feed (its posts, "readNews" and the envelope "ttl", null
+    // left out) and the read ids each news sync sent.
+    void IssueReceipt(const std::string& receipt);
+    void SetCannotPurchase(bool refuse);
+    Json::Value Orders() const;
+    void SetNews(const std::string& accountId, const Json::Value& posts, const Json::Value& readNews,
+                 const Json::Value& ttl);
+    Json::Value NewsReads(const std::string& accountId) const;
 
 private:
     bool Start();
@@ -266,6 +276,10 @@ private:
     Json::Value PlayerObject(const std::string& accountId) const;
     void ServeSupportUpload(HttpPeer::Exchange& exchange);
     void ServePassLink(HttpPeer::Exchange& exchange);
+    Json::Value OrderCall(const Call& call);
+    Json::Value NewsCall(const Call& call);
+    bool ReceiptIssuedLocked(const std::string& receipt) const;
+    bool BatchReceiptsValidLocked(const Json::Value& batch) const;
 
     OnlinePeerOptions m_options;
     bool m_ready = false;
