@@ -43,6 +43,7 @@ class RequestQueue;
 class ServerTime;
 class LegacyDataImporter;
 class MessageSystem;
+class NewsSystem;
 class NotificationSystem;
 class PassLinkSystem;
 class FriendsSystem;
@@ -267,6 +268,8 @@ public:
     FriendsSystem* GetFriendSystem() { return m_friendsSystem.Get(); }
     FriendLeaderboardSystem* GetFriendLeaderboardSystem() { return m_friendLeaderboards.Get(); }
     ProfilePictureCache* GetProfilePictureCache() { return m_profilePictures.Get(); }
+    // The users' news feeds; null for a client without sub-systems.
+    NewsSystem* GetNewsSystem() { return m_newsSystem.Get(); }
 
 private:
     bool HasSubsystems() const { return !m_gameFamily.empty(); }
@@ -331,6 +334,7 @@ private:
     StrongPtr<FriendsSystem> m_friendsSystem;
     StrongPtr<FriendLeaderboardSystem> m_friendLeaderboards;
     StrongPtr<ProfilePictureCache> m_profilePictures;
+    StrongPtr<NewsSystem> m_newsSystem;
 };
 
 // The next number of the process-wide call counter (0 first), also stored through the pointer when
