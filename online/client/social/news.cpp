@@ -309,7 +309,7 @@ void NewsFeed::Sort()
 
 void NewsFeed::SaveNews()
 {
-    File().Clear();
+    // The data is replaced whole: clearing the file first would write it twice.
     File().GetData().Assign(m_storedNews);
     File().Save();
 }

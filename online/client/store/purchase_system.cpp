@@ -236,8 +236,7 @@ void PurchaseSystem::Save()
         return;
     if (!m_file)
         m_file = m_owner->CreateJsonFile(m_owner->GetStoragePath(c_fileName).c_str());
-    m_file->Clear();
-    IValue& data = m_file->GetDataObject();
+    JsonValue data;
     IValue& purchases = data["purchases"];
     purchases.Parse("[]");
     for (const StrongPtr<PurchaseOrder>& order : m_orders)
@@ -249,6 +248,7 @@ void PurchaseSystem::Save()
         purchases.PushBack(element);
     }
     data["pendingFinishCallbacks"].Assign(m_pendingCallbacks);
+    m_file->GetData().Assign(data);
     if (!m_file->Save())
         Log("purchases: could not save the orders");
 }
