@@ -229,6 +229,7 @@ public:
     // "status", "finishes"}); an account's feed (its posts, "readNews" and the envelope "ttl", null
     // left out) and the read ids each news sync sent.
     void IssueReceipt(const std::string& receipt);
+    void IssueReceipts(const std::vector<std::string>& receipts);
     void SetCannotPurchase(bool refuse);
     Json::Value Orders() const;
     void SetNews(const std::string& accountId, const Json::Value& posts, const Json::Value& readNews,

@@ -51,8 +51,14 @@ std::string FeedHash(const Json::Value& feed)
 
 void OnlinePeer::IssueReceipt(const std::string& receipt)
 {
+    IssueReceipts({receipt});
+}
+
+void OnlinePeer::IssueReceipts(const std::vector<std::string>& receipts)
+{
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_state["store"]["issued"][receipt] = true;
+    for (const std::string& receipt : receipts)
+        m_state["store"]["issued"][receipt] = true;
     SaveStateLocked();
 }
 
@@ -125,6 +131,10 @@ Json::Value OnlinePeer::OrderCall(const Call& call)
     order["finishes"] = order["finishes"].asInt() + 1;
     if (!ReceiptIssuedLocked(receipt))
         order["status"] = "INVALID";
+    else if (store["used"].isMember(receipt) && store["used"][receipt] == Json::Value(orderId))
+    {
+        // The same order finished again (its answer was lost): the same verdict, granted once.
+    }
     else if (store["used"].isMember(receipt))
         order["status"] = "VALID_RESTORE";
     else
@@ -144,7 +154,7 @@ Json::Value OnlinePeer::OrderCall(const Call& call)
         StampChanges(account, before);
     }
     result["status"] = order["status"];
-    if (order["status"].asString() == "VALID")
+    if (order["status"].asString() == "VALID" || order["status"].asString() == "VALID_RESTORE")
         result["sync"] = SyncResult(accountId, Json::Value(Json::objectValue));
     SaveStateLocked();
     return Success(result);
