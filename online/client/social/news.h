@@ -147,6 +147,7 @@ public:
     // The reply of the news sync.
     void OnSyncReply(ServiceCall& call, IValue* error, IValue* result);
     const JsonValue& GetStoredNews() const { return m_storedNews; }
+    NewsSystem* GetSystem() const { return m_system; }
 
 private:
     void ParseNews();

@@ -95,7 +95,7 @@ void IPurchaseListener::OnPendingPurchaseCountChanged() {}
 
 // ---- The order --------------------------------------------------------------------------------
 
-PurchaseOrder::PurchaseOrder(PurchaseSystem* system, Client* client) : m_system(system), m_client(client)
+PurchaseOrder::PurchaseOrder(PurchaseSystem* system) : m_system(system)
 {
     m_params.Parse("{}");
     m_receipt.Parse("{}");
@@ -271,7 +271,7 @@ void PurchaseSystem::Load()
         IValue* element = purchases->GetAt(i);
         if (!element->IsObject())
             continue;
-        StrongPtr<PurchaseOrder> order = new PurchaseOrder(this, m_owner);
+        StrongPtr<PurchaseOrder> order = new PurchaseOrder(this);
         if (!order->Read(*element, m_services))
             continue;
         // The status was read as it stands; count it as if it had been set.
@@ -286,7 +286,7 @@ void PurchaseSystem::Load()
 
 PurchaseOrder* PurchaseSystem::NewOrder(User* user, IStoreItem* item, IPaymentMethod* method)
 {
-    StrongPtr<PurchaseOrder> order = new PurchaseOrder(this, m_owner);
+    StrongPtr<PurchaseOrder> order = new PurchaseOrder(this);
     order->m_item = item;
     order->m_paymentMethod = method;
     order->m_user = user;

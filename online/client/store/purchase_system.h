@@ -66,7 +66,7 @@ public:
 class PurchaseOrder : public IPurchase
 {
 public:
-    PurchaseOrder(PurchaseSystem* system, Client* client);
+    explicit PurchaseOrder(PurchaseSystem* system);
     ~PurchaseOrder() override;
 
     User* GetUser() const override { return m_user.Get(); }
@@ -82,6 +82,7 @@ public:
     const JsonValue& GetReceipt() const { return m_receipt; }
     bool IsAsync() const { return m_isAsync; }
     bool IsUnsolicited() const { return m_isUnsolicited; }
+    PurchaseSystem* GetSystem() const { return m_system; }
 
 private:
     friend class PurchaseSystem;
@@ -92,7 +93,6 @@ private:
     const char* ReceiptText(const char* name) const;
 
     PurchaseSystem* m_system = nullptr;
-    Client* m_client = nullptr;
     StrongPtr<IPaymentMethod> m_paymentMethod;
     StrongPtr<IStoreItem> m_item;
     WeakPtr<User> m_user;
