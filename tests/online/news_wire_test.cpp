@@ -39,7 +39,8 @@ public:
 
 // Small images as the content server holds them; their bytes only need to arrive whole.
 const std::string c_png = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(64, '\x11');
-const std::string c_jpeg = std::string("\xff\xd8\xff\xe0", 4) + std::string(48, '\x22') + std::string("\xff\xd9", 2);
+const std::string c_jpeg =
+    std::string("\xff\xd8\xff\xe0", 4) + std::string(48, '\x22') + std::string("\xff\xd9", 2);
 
 class NewsWire : public wire::ClientOverLinux<>
 {
@@ -74,7 +75,10 @@ protected:
         EXPECT_TRUE(PumpUntil([&] { return m_listener->m_synced.size() > heard; }));
         return m_listener->m_synced.empty() ? std::string() : m_listener->m_synced.back();
     }
-    StrongPtr<News> Item(NewsFeed& feed, uint32_t index) { return StrongPtr<News>::Adopt(feed.GetNews(index)); }
+    StrongPtr<News> Item(NewsFeed& feed, uint32_t index)
+    {
+        return StrongPtr<News>::Adopt(feed.GetNews(index));
+    }
     std::vector<std::string> Ids(NewsFeed& feed)
     {
         std::vector<std::string> ids;

@@ -115,10 +115,15 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
     peer->IssueReceipts(receipts);
     const std::string key = ReadText(fs::path(ONLINE_TEST_KEYS) / "modulus.hex") + ":" +
                             ReadText(fs::path(ONLINE_TEST_KEYS) / "exponent.hex");
-    const auto command = [&](const char* what) {
-        return std::vector<std::string>{ONLINE_PROBE,       "--universe", peer->UniverseUrl(),
-                                        "--storage",        (dir / "client").string(),
-                                        "--static-data-key", key,
+    const auto command = [&](const char* what)
+    {
+        return std::vector<std::string>{ONLINE_PROBE,
+                                        "--universe",
+                                        peer->UniverseUrl(),
+                                        "--storage",
+                                        (dir / "client").string(),
+                                        "--static-data-key",
+                                        key,
                                         what};
     };
 
@@ -164,7 +169,8 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
         ASSERT_FALSE(file.empty());
         std::string text;
         std::string error;
-        ASSERT_TRUE(OnlineData::Unseal(ReadAll(file), OnlineData::DefaultFileKeys(), false, text, error)) << error;
+        ASSERT_TRUE(OnlineData::Unseal(ReadAll(file), OnlineData::DefaultFileKeys(), false, text, error))
+            << error;
         Json::Value data;
         std::istringstream stream(text);
         Json::CharReaderBuilder builder;
@@ -215,7 +221,8 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
     EXPECT_EQ(valid, static_cast<int>(paid.size()));
     std::string sealed;
     std::string error;
-    ASSERT_TRUE(OnlineData::Unseal(ReadAll(file), OnlineData::DefaultFileKeys(), false, sealed, error)) << error;
+    ASSERT_TRUE(OnlineData::Unseal(ReadAll(file), OnlineData::DefaultFileKeys(), false, sealed, error))
+        << error;
     Json::Value data;
     std::istringstream stream(sealed);
     Json::CharReaderBuilder builder;
@@ -230,7 +237,8 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
     }
     const std::vector<std::string> accounts = peer->AccountIds();
     ASSERT_EQ(accounts.size(), 1u);
-    const int granted = peer->Account(accounts[0])["userData"]["inventory"]["gem_pack_small"]["count"].asInt();
+    const int granted =
+        peer->Account(accounts[0])["userData"]["inventory"]["gem_pack_small"]["count"].asInt();
     EXPECT_EQ(granted, valid);
     EXPECT_EQ(text, "gems " + std::to_string(valid) + "\n");
     EXPECT_GT(paid.size(), 100u);

@@ -134,14 +134,18 @@ protected:
     bool Pump(const std::function<bool()>& done, int seconds = 0)
     {
         return PumpUntil(
-            [&] {
+            [&]
+            {
                 m_purchases->Update();
                 return done();
             },
             seconds);
     }
     // Pumps for a moment with nothing to wait for.
-    void Settle() { Pump([] { return false; }, 1); }
+    void Settle()
+    {
+        Pump([] { return false; }, 1);
+    }
 
     StrongPtr<User> Guest()
     {
@@ -153,7 +157,10 @@ protected:
         return user;
     }
     // A user known before the restart, found again by its guid.
-    StrongPtr<User> Again(const std::string& guid) { return m_client->FindUser(nullptr, guid.c_str(), nullptr); }
+    StrongPtr<User> Again(const std::string& guid)
+    {
+        return m_client->FindUser(nullptr, guid.c_str(), nullptr);
+    }
 
     StrongPtr<Aerie::PurchaseDeliverables> Preview(User& user, const char* item)
     {
@@ -167,7 +174,8 @@ protected:
     }
     StrongPtr<IPurchase> Buy(User& user, const char* item, int method)
     {
-        return StrongPtr<IPurchase>::Adopt(m_purchases->Purchase(Preview(user, item).Get(), Method(item, method).Get()));
+        return StrongPtr<IPurchase>::Adopt(
+            m_purchases->Purchase(Preview(user, item).Get(), Method(item, method).Get()));
     }
     // Buys a real-money item and waits until the store is asked to take the payment.
     StrongPtr<IPurchase> Order(User& user, const char* item)
@@ -193,7 +201,8 @@ protected:
     }
     Json::Value PeerOrder(IPurchase& order)
     {
-        const std::string id = Json::Value(wire::ToJson(static_cast<Aerie::PurchaseOrder&>(order).GetOrderIdValue())).asString();
+        const std::string id =
+            Json::Value(wire::ToJson(static_cast<Aerie::PurchaseOrder&>(order).GetOrderIdValue())).asString();
         return m_peer->Orders()[id];
     }
     Json::Value StoredOrders()
@@ -247,8 +256,8 @@ TEST_F(StoreWire, CurrencyPurchasesChargeExactlyTheBalanceAndRefuseAnyLess)
         const size_t receipts = SyncedReceiptBatches().size();
         m_store->m_heard.clear();
         NoCurrencies none;
-        StrongPtr<IPurchase> order = StrongPtr<IPurchase>::Adopt(
-            m_purchases->Purchase(Preview(*user, "magnet").Get(), c.noCurrencies ? &none : Method("magnet", 1).Get()));
+        StrongPtr<IPurchase> order = StrongPtr<IPurchase>::Adopt(m_purchases->Purchase(
+            Preview(*user, "magnet").Get(), c.noCurrencies ? &none : Method("magnet", 1).Get()));
         EXPECT_FALSE(order);
         EXPECT_EQ(m_store->m_heard, c.heard);
         EXPECT_EQ(Count(*user, "magnet"), c.magnets);
@@ -305,15 +314,31 @@ TEST_F(StoreWire, RealMoneyOrdersEndAsTheServiceDecides)
     };
     const Case cases[] = {
         {"paid", Ending::Paid, {"begin", "invoke", "AERIE_PURCHASE_SUCCESS", "end"}, "VALID", 1, 1},
-        {"forged", Ending::Forged, {"begin", "invoke", "AERIE_PURCHASE_INVALID_RECEIPT invalid receipt", "end"},
-         "INVALID", 0, 1},
-        {"cancelled", Ending::Cancelled, {"begin", "invoke", "AERIE_PURCHASE_CANCELLED cancelled", "end"},
-         "CANCELLED", 0, 0},
-        {"platform error", Ending::PlatformError,
-         {"begin", "invoke", "AERIE_PURCHASE_CANCELLED_PLATFORM_ERROR cancelled due to platform error", "end"},
-         "CANCELLED", 0, 0},
-        {"cannot purchase", Ending::CannotPurchase,
-         {"begin", "AERIE_PURCHASE_ITEM_UNAVAILABLE cannot purchase", "end"}, nullptr, 0, 0},
+        {"forged",
+         Ending::Forged,
+         {"begin", "invoke", "AERIE_PURCHASE_INVALID_RECEIPT invalid receipt", "end"},
+         "INVALID",
+         0,
+         1},
+        {"cancelled",
+         Ending::Cancelled,
+         {"begin", "invoke", "AERIE_PURCHASE_CANCELLED cancelled", "end"},
+         "CANCELLED",
+         0,
+         0},
+        {"platform error",
+         Ending::PlatformError,
+         {"begin", "invoke", "AERIE_PURCHASE_CANCELLED_PLATFORM_ERROR cancelled due to platform error",
+          "end"},
+         "CANCELLED",
+         0,
+         0},
+        {"cannot purchase",
+         Ending::CannotPurchase,
+         {"begin", "AERIE_PURCHASE_ITEM_UNAVAILABLE cannot purchase", "end"},
+         nullptr,
+         0,
+         0},
     };
     for (const Case& c : cases)
     {
@@ -330,8 +355,8 @@ TEST_F(StoreWire, RealMoneyOrdersEndAsTheServiceDecides)
         ASSERT_TRUE(order);
         EXPECT_TRUE(order->IsRealMoney());
         // One order at a time.
-        EXPECT_FALSE(StrongPtr<IPurchase>::Adopt(m_purchases->Purchase(Preview(*user, "magnet").Get(),
-                                                                       Method("magnet", 1).Get())));
+        EXPECT_FALSE(StrongPtr<IPurchase>::Adopt(
+            m_purchases->Purchase(Preview(*user, "magnet").Get(), Method("magnet", 1).Get())));
         if (c.ending == Ending::CannotPurchase)
         {
             ASSERT_TRUE(Pump([&] { return m_store->m_ends == 1; }));
@@ -368,8 +393,9 @@ TEST_F(StoreWire, RealMoneyOrdersEndAsTheServiceDecides)
         EXPECT_FALSE(m_purchases->GetOrderInFlow());
         // The finish reply's "sync" member granted the gems.
         EXPECT_EQ(Count(*user, "gem_pack_small"), c.gems);
-        EXPECT_EQ(StoredOrders()["purchases"][static_cast<int>(m_purchases->GetOrders().size()) - 1]["status"],
-                  c.peerStatus);
+        EXPECT_EQ(
+            StoredOrders()["purchases"][static_cast<int>(m_purchases->GetOrders().size()) - 1]["status"],
+            c.peerStatus);
     }
 }
 
@@ -392,11 +418,13 @@ TEST_F(StoreWire, AnUnansweredFinishIsRetriedAfterARestartWithItsBuyersToken)
     m_purchases->FinishPurchase(order.Get(), "appstore", "tx-late", receipt.c_str());
     // The retries wait on the device's clock, which runs fast here.
     int frames = 0;
-    ASSERT_TRUE(Pump([&] {
-        if (++frames % 20 == 0)
-            ++g_clockOffset;
-        return m_store->m_ends == 1;
-    }));
+    ASSERT_TRUE(Pump(
+        [&]
+        {
+            if (++frames % 20 == 0)
+                ++g_clockOffset;
+            return m_store->m_ends == 1;
+        }));
     EXPECT_EQ(m_store->m_heard.back(), "end");
     EXPECT_EQ(m_store->m_heard[m_store->m_heard.size() - 2], "AERIE_PURCHASE_DEFERRED");
     EXPECT_EQ(m_purchases->GetPendingPurchaseCount(), 1);
@@ -421,7 +449,8 @@ TEST_F(StoreWire, AnUnansweredFinishIsRetriedAfterARestartWithItsBuyersToken)
     EXPECT_EQ(Calls("order", "finish").size(), before + 1);
     m_peer->ClearFaults();
     g_clockOffset += 2;
-    ASSERT_TRUE(Pump([&] { return m_purchases->GetPendingPurchaseCount() == 0 && !m_store->m_closed.empty(); }));
+    ASSERT_TRUE(
+        Pump([&] { return m_purchases->GetPendingPurchaseCount() == 0 && !m_store->m_closed.empty(); }));
     const std::vector<Json::Value> finishes = Calls("order", "finish");
     ASSERT_EQ(finishes.size(), before + 2);
     for (size_t i = before; i < finishes.size(); ++i)
@@ -469,8 +498,8 @@ TEST_F(StoreWire, ReceiptsReportedByThePlatformFindTheirOrders)
     m_purchases->Update();
     EXPECT_EQ(m_store->m_heard, std::vector<std::string>{"AERIE_PURCHASE_SUCCESS_DEFERRED"});
     m_purchases->Update();
-    EXPECT_EQ(m_store->m_heard,
-              (std::vector<std::string>{"AERIE_PURCHASE_SUCCESS_DEFERRED", "AERIE_PURCHASE_SUCCESS_DEFERRED"}));
+    EXPECT_EQ(m_store->m_heard, (std::vector<std::string>{"AERIE_PURCHASE_SUCCESS_DEFERRED",
+                                                          "AERIE_PURCHASE_SUCCESS_DEFERRED"}));
     m_purchases->Update();
     EXPECT_EQ(m_store->m_heard.size(), 2u);
     EXPECT_EQ(m_store->m_closed, (std::vector<std::string>{gems, magnet}));

@@ -52,7 +52,8 @@ void AddTo(std::vector<StrongPtr<Listener>>& listeners, Listener* listener)
 template <typename Listener>
 void RemoveFrom(std::vector<StrongPtr<Listener>>& listeners, Listener* listener)
 {
-    std::erase_if(listeners, [listener](const StrongPtr<Listener>& present) { return present.Get() == listener; });
+    std::erase_if(listeners,
+                  [listener](const StrongPtr<Listener>& present) { return present.Get() == listener; });
 }
 
 } // namespace
@@ -86,7 +87,8 @@ const char* News::CheckImageLink(float x, float y) const
 {
     for (const Region& region : m_regions)
     {
-        if (region.m_x < x && x < region.m_x + region.m_width && region.m_y < y && y < region.m_y + region.m_height)
+        if (region.m_x < x && x < region.m_x + region.m_width && region.m_y < y &&
+            y < region.m_y + region.m_height)
             return region.m_link.c_str();
     }
     return nullptr;
@@ -129,7 +131,8 @@ void News::StartImageDownload()
     WeakPtr<News> self(this);
     downloads->Download(
         m_imageUrl.c_str(),
-        [self](bool success, const char* path) {
+        [self](bool success, const char* path)
+        {
             if (News* news = self.Get())
                 news->OnImageDownloaded(success, path);
         },
@@ -158,7 +161,8 @@ void News::OnImageDownloaded(bool success, const char* path)
 
 // ---- One user's feed --------------------------------------------------------------------------
 
-NewsFeed::NewsFeed(Client* owner, NewsSystem* system, User* user) : m_owner(owner), m_system(system), m_user(user)
+NewsFeed::NewsFeed(Client* owner, NewsSystem* system, User* user)
+    : m_owner(owner), m_system(system), m_user(user)
 {
     Load();
 }
@@ -197,8 +201,8 @@ News* NewsFeed::GetNews(uint32_t index) const
 
 uint32_t NewsFeed::GetReadCount() const
 {
-    return static_cast<uint32_t>(
-        std::count_if(m_items.begin(), m_items.end(), [](const StrongPtr<News>& item) { return item->IsRead(); }));
+    return static_cast<uint32_t>(std::count_if(m_items.begin(), m_items.end(),
+                                               [](const StrongPtr<News>& item) { return item->IsRead(); }));
 }
 
 User* NewsFeed::GetUser() const
@@ -279,8 +283,9 @@ void NewsFeed::ParseNews()
             IValue* region = regions->GetAt(r);
             if (!region->IsObject())
                 continue;
-            item->AddLinkRegion(TextMember(region, "link"), NumberMember(region, "x"), NumberMember(region, "y"),
-                                NumberMember(region, "width"), NumberMember(region, "height"));
+            item->AddLinkRegion(TextMember(region, "link"), NumberMember(region, "x"),
+                                NumberMember(region, "y"), NumberMember(region, "width"),
+                                NumberMember(region, "height"));
         }
         item->StartImageDownload();
         AddNewsItem(item.Get());
@@ -302,9 +307,9 @@ void NewsFeed::AddNewsItem(News* item)
 
 void NewsFeed::Sort()
 {
-    std::stable_sort(m_items.begin(), m_items.end(), [](const StrongPtr<News>& a, const StrongPtr<News>& b) {
-        return a->GetPublished() > b->GetPublished();
-    });
+    std::stable_sort(m_items.begin(), m_items.end(),
+                     [](const StrongPtr<News>& a, const StrongPtr<News>& b)
+                     { return a->GetPublished() > b->GetPublished(); });
 }
 
 void NewsFeed::SaveNews()
@@ -350,7 +355,8 @@ void NewsFeed::Sync()
             readIds[id.c_str()] = true;
     }
     ServiceCall call("news", "sync");
-    call.AddParams(m_user->GetAuthTokenString(), m_owner->GetDeviceId(), m_owner->GetBuildId(), m_hash.c_str());
+    call.AddParams(m_user->GetAuthTokenString(), m_owner->GetDeviceId(), m_owner->GetBuildId(),
+                   m_hash.c_str());
     call.GetParams().PushBack(readIds);
     call.Dispatch(m_owner, this, &NewsFeed::OnSyncReply, m_user.Get(), 0, 0);
 }

@@ -24,8 +24,8 @@ std::string Reply()
             text += ",";
         const std::string id = std::to_string(i);
         text += R"({"id":"post-)" + id + R"(","title":"Post )" + id + R"(","type":"TEXT","published":)" +
-                std::to_string((i * 7919) % 1000) + R"(,"expires":99999,)" + (i % 5 == 0 ? R"("read":true,)" : "") +
-                R"("content":{"text":"Some words of the post )" + id +
+                std::to_string((i * 7919) % 1000) + R"(,"expires":99999,)" +
+                (i % 5 == 0 ? R"("read":true,)" : "") + R"("content":{"text":"Some words of the post )" + id +
                 R"(","linkRegions":[{"x":1,"y":2,"width":30,"height":40,"link":"game://shop"}]}})";
     }
     return text + "]}";

@@ -183,7 +183,8 @@ void PurchaseSystem::AddListener(IPurchaseListener* listener)
 
 void PurchaseSystem::RemoveListener(IPurchaseListener* listener)
 {
-    std::erase_if(m_listeners, [listener](const StrongPtr<IPurchaseListener>& present) { return present.Get() == listener; });
+    std::erase_if(m_listeners, [listener](const StrongPtr<IPurchaseListener>& present)
+                  { return present.Get() == listener; });
 }
 
 template <typename Call>
@@ -353,9 +354,8 @@ bool PurchaseSystem::BuyWithCurrencies(PurchaseDeliverables& deliverables, IPaym
         if (!bank || bank->GetBalance(currency) < price)
         {
             Tell([](IPurchaseListener& l) { l.OnPurchaseBeginFlow(nullptr); });
-            Tell([](IPurchaseListener& l) {
-                l.OnPurchaseUnsuccessful(nullptr, "AERIE_PURCHASE_INSUFFCIENT_FUNDS", "cancelled");
-            });
+            Tell([](IPurchaseListener& l)
+                 { l.OnPurchaseUnsuccessful(nullptr, "AERIE_PURCHASE_INSUFFCIENT_FUNDS", "cancelled"); });
             Tell([](IPurchaseListener& l) { l.OnPurchaseEndFlow(nullptr); });
             return false;
         }
@@ -420,7 +420,8 @@ IPurchase* PurchaseSystem::Purchase(PurchaseDeliverables* deliverables, IPayment
 }
 
 void PurchaseSystem::Dispatch(ServiceCall& call, PurchaseOrder* order, User* user, int32_t retries,
-                              void (PurchaseSystem::*reply)(ServiceCall&, IValue*, IValue*), bool platformError)
+                              void (PurchaseSystem::*reply)(ServiceCall&, IValue*, IValue*),
+                              bool platformError)
 {
     // Entered before the call goes: a call refused at dispatch is answered at once.
     const int32_t tag = m_nextTag++;
@@ -462,12 +463,14 @@ void PurchaseSystem::OnCreateReply(ServiceCall& call, IValue* error, IValue* res
     const char* text = ErrorText(error);
     if (text && std::strcmp(text, "cannot purchase") == 0)
     {
-        Tell([&](IPurchaseListener& l) { l.OnPurchaseUnsuccessful(order, "AERIE_PURCHASE_ITEM_UNAVAILABLE", text); });
+        Tell([&](IPurchaseListener& l)
+             { l.OnPurchaseUnsuccessful(order, "AERIE_PURCHASE_ITEM_UNAVAILABLE", text); });
         if (User* user = pending.m_user.Get())
             user->ScheduleSync(1);
     }
     else
-        Tell([&](IPurchaseListener& l) { l.OnPurchaseUnsuccessful(order, "AERIE_PURCHASE_NO_CONNECTION", text); });
+        Tell([&](IPurchaseListener& l)
+             { l.OnPurchaseUnsuccessful(order, "AERIE_PURCHASE_NO_CONNECTION", text); });
     Tell([&](IPurchaseListener& l) { l.OnPurchaseEndFlow(order); });
     DropOrder(order);
     EndFlow(order);
@@ -517,7 +520,8 @@ void PurchaseSystem::FinishPurchase(IPurchase* purchase, const char* store, cons
     Save();
     Tell([&](IPurchaseListener& l) { l.OnPurchaseSucceeded(order.Get(), "AERIE_PURCHASE_SUCCESS"); });
     Tell([&](IPurchaseListener& l) { l.OnPurchaseEndFlow(order.Get()); });
-    Tell([&](IPurchaseListener& l) { l.OnFinishPlatformTransaction(store, transactionIdentifier, transactionReceipt); });
+    Tell([&](IPurchaseListener& l)
+         { l.OnFinishPlatformTransaction(store, transactionIdentifier, transactionReceipt); });
     EndFlow(order.Get());
     if (user)
         user->ScheduleSync(0);
@@ -572,22 +576,30 @@ void PurchaseSystem::OnFlowFinishReply(ServiceCall& call, IValue* error, IValue*
         {
             ApplySync(*order, result);
             Tell([&](IPurchaseListener& l) { l.OnPurchaseSucceeded(order.Get(), "AERIE_PURCHASE_SUCCESS"); });
-            Tell([&](IPurchaseListener& l) {
-                l.OnFinishPlatformTransaction(order->ReceiptText("store"), order->ReceiptText("transactionIdentifier"),
-                                              order->ReceiptText("transactionReceipt"));
-            });
+            Tell(
+                [&](IPurchaseListener& l)
+                {
+                    l.OnFinishPlatformTransaction(order->ReceiptText("store"),
+                                                  order->ReceiptText("transactionIdentifier"),
+                                                  order->ReceiptText("transactionReceipt"));
+                });
         }
         else if (Is(now, c_finishing))
             Tell([&](IPurchaseListener& l) { l.OnPurchaseDeferred(order.Get(), "AERIE_PURCHASE_DEFERRED"); });
         else if (Is(now, "INVALID"))
         {
-            Tell([&](IPurchaseListener& l) {
-                l.OnPurchaseUnsuccessful(order.Get(), "AERIE_PURCHASE_INVALID_RECEIPT", "invalid receipt");
-            });
-            Tell([&](IPurchaseListener& l) {
-                l.OnFinishPlatformTransaction(order->ReceiptText("store"), order->ReceiptText("transactionIdentifier"),
-                                              order->ReceiptText("transactionReceipt"));
-            });
+            Tell(
+                [&](IPurchaseListener& l) {
+                    l.OnPurchaseUnsuccessful(order.Get(), "AERIE_PURCHASE_INVALID_RECEIPT",
+                                             "invalid receipt");
+                });
+            Tell(
+                [&](IPurchaseListener& l)
+                {
+                    l.OnFinishPlatformTransaction(order->ReceiptText("store"),
+                                                  order->ReceiptText("transactionIdentifier"),
+                                                  order->ReceiptText("transactionReceipt"));
+                });
         }
     }
     Tell([&](IPurchaseListener& l) { l.OnPurchaseEndFlow(order.Get()); });
@@ -659,11 +671,14 @@ void PurchaseSystem::UnsolicitedReceipt(User* user, const char* id, const char* 
         if (UserInventory* inventory = m_services ? m_services->GetUserInventory(user) : nullptr)
             inventory->Add(id, 1);
         user->EndTransaction();
-        Tell([](IPurchaseListener& l) { l.OnUnsolicitedPurchaseSucceeded(nullptr, "AERIE_PURCHASE_SUCCESS"); });
-        Tell([&](IPurchaseListener& l) { l.OnFinishPlatformTransaction(store, transactionIdentifier, transactionReceipt); });
+        Tell([](IPurchaseListener& l)
+             { l.OnUnsolicitedPurchaseSucceeded(nullptr, "AERIE_PURCHASE_SUCCESS"); });
+        Tell([&](IPurchaseListener& l)
+             { l.OnFinishPlatformTransaction(store, transactionIdentifier, transactionReceipt); });
         return;
     }
-    const auto namesItem = [&](IStoreItem* item) {
+    const auto namesItem = [&](IStoreItem* item)
+    {
         if (!item)
             return false;
         if (std::strcmp(item->GetReferenceId(), id) == 0)
@@ -740,30 +755,37 @@ void PurchaseSystem::ReportLaterResult(PurchaseOrder& order)
     if (IsValid(order.m_status))
     {
         if (order.m_isUnsolicited)
-            Tell([&](IPurchaseListener& l) { l.OnUnsolicitedPurchaseSucceeded(&order, "AERIE_PURCHASE_SUCCESS"); });
+            Tell([&](IPurchaseListener& l)
+                 { l.OnUnsolicitedPurchaseSucceeded(&order, "AERIE_PURCHASE_SUCCESS"); });
         else
-            Tell([&](IPurchaseListener& l) {
-                l.OnDeferredPurchaseSucceeded(&order, "AERIE_PURCHASE_SUCCESS_DEFERRED");
-            });
+            Tell([&](IPurchaseListener& l)
+                 { l.OnDeferredPurchaseSucceeded(&order, "AERIE_PURCHASE_SUCCESS_DEFERRED"); });
         told = true;
     }
     else if (Is(order.m_status, "INVALID"))
     {
         if (order.m_isUnsolicited)
-            Tell([&](IPurchaseListener& l) {
-                l.OnUnsolicitedPurchaseFailed(&order, "AERIE_PURCHASE_INVALID_RECEIPT", "invalid receipt");
-            });
+            Tell(
+                [&](IPurchaseListener& l) {
+                    l.OnUnsolicitedPurchaseFailed(&order, "AERIE_PURCHASE_INVALID_RECEIPT",
+                                                  "invalid receipt");
+                });
         else
-            Tell([&](IPurchaseListener& l) {
-                l.OnDeferredPurchaseFailed(&order, "AERIE_PURCHASE_INVALID_RECEIPT_DEFERRED", "invalid receipt");
-            });
+            Tell(
+                [&](IPurchaseListener& l) {
+                    l.OnDeferredPurchaseFailed(&order, "AERIE_PURCHASE_INVALID_RECEIPT_DEFERRED",
+                                               "invalid receipt");
+                });
         told = true;
     }
     if (told)
-        Tell([&](IPurchaseListener& l) {
-            l.OnFinishPlatformTransaction(order.ReceiptText("store"), order.ReceiptText("transactionIdentifier"),
-                                          order.ReceiptText("transactionReceipt"));
-        });
+        Tell(
+            [&](IPurchaseListener& l)
+            {
+                l.OnFinishPlatformTransaction(order.ReceiptText("store"),
+                                              order.ReceiptText("transactionIdentifier"),
+                                              order.ReceiptText("transactionReceipt"));
+            });
 }
 
 void PurchaseSystem::DeliverHeldCallback()
