@@ -29,6 +29,7 @@
 #include "online/client/social/friend_leaderboards.h"
 #include "online/client/social/friends.h"
 #include "online/client/social/leagues.h"
+#include "online/client/social/news.h"
 #include "online/client/social/player.h"
 #include "online/client/social/object_sets.h"
 #include "online/client/social/profile_pictures.h"
@@ -167,6 +168,7 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
     m_friendLeaderboards = new FriendLeaderboardSystem(this);
     m_profilePictures = new ProfilePictureCache(this);
     m_leagueSystem = new LeagueSystem(this);
+    m_newsSystem = new NewsSystem(this);
     m_staticDataAppliers[STATICDATASTEP_LEADERBOARDS] = [this](IValue* const* data, uint32_t) {
         m_friendLeaderboards->ApplyLeaderboards(*data[0]);
     };
@@ -185,6 +187,8 @@ Client::~Client()
     // Users first, then listeners, the error log while it can still write its closing line, the
     // sub-systems in the reverse of their declaration.
     m_users.clear();
+    // The news feeds hold their users.
+    m_newsSystem = nullptr;
     // The users' challenges hold their users.
     if (m_challengeSystem)
         m_challengeSystem->Clear();

@@ -44,6 +44,7 @@ class RequestQueue;
 class ServerTime;
 class LegacyDataImporter;
 class MessageSystem;
+class NewsSystem;
 class NotificationSystem;
 class ObjectSetSystem;
 class PassLinkSystem;
@@ -277,6 +278,8 @@ public:
     // Challenges and object sets; null for a client without sub-systems.
     ChallengeSystem* GetChallengeSystem() { return m_challengeSystem.Get(); }
     ObjectSetSystem* GetObjectSetSystem() { return m_objectSetSystem.Get(); }
+    // The users' news feeds; null for a client without sub-systems.
+    NewsSystem* GetNewsSystem() { return m_newsSystem.Get(); }
 
 private:
     bool HasSubsystems() const { return !m_gameFamily.empty(); }
@@ -344,6 +347,7 @@ private:
     StrongPtr<LeagueSystem> m_leagueSystem;
     StrongPtr<ChallengeSystem> m_challengeSystem;
     StrongPtr<ObjectSetSystem> m_objectSetSystem;
+    StrongPtr<NewsSystem> m_newsSystem;
 };
 
 // The next number of the process-wide call counter (0 first), also stored through the pointer when

@@ -44,6 +44,14 @@
 //                                                       whole, 1 with the error's code and message
 //   online-probe [options] sync-drain                   forced synchronisations until the log is
 //                                                       empty; then "coins <n> rounds <json>"
+//   online-probe [options] purchase-loop                real-money purchases of "gem_pack_small"
+//                                                       one after another, the probe playing the
+//                                                       platform store: it pays each order with the
+//                                                       receipt "receipt-<order id>", printing
+//                                                       "paid <order id>" once it is stored
+//   online-probe [options] purchase-drain               the periodic finish until no order waits,
+//                                                       then synchronisations until the log is
+//                                                       empty; then "gems <n>"
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile),
 //          --offline DIR (the shipped offline set), --static-data-version V,
@@ -58,6 +66,8 @@
 #include "online/client/core/log.h"
 #include "online/client/crypto/rsa.h"
 #include "online/client/download_manager.h"
+#include "online/client/state/state_test_fixture.h"
+#include "online/client/store/purchase_system.h"
 #include "online/client/downloads/incremental_download_manager.h"
 #include "online/client/files/json_file.h"
 #include "online/client/state/error.h"
@@ -144,6 +154,7 @@ int Usage(const char* why)
                          "                    call SERVICE METHOD PARAMS | time | kill-loop | log-kill-loop\n"
                          "                    | txn-loop | guest | applications | static-data | static-data-loop\n"
                          "                    | game-update | support-upload | pass | sync | sync-rounds | sync-drain\n"
+                         "                    | purchase-loop | purchase-drain\n"
                          "                    [--support-url URL --support-salt HEX] [--profile JSON]\n",
                  why);
     return c_usage;
@@ -506,6 +517,102 @@ int SyncRounds(Aerie::Client& client)
     }
 }
 
+// Plays the platform store: keeps the order it is to take payment for.
+class ProbeStore : public Aerie::IPurchaseListener
+{
+public:
+    void OnInvokePlatformPurchase(Aerie::IPurchase* order) override { m_toPay = order; }
+    void OnPurchaseEndFlow(Aerie::IPurchase*) override { m_ended = true; }
+    StrongPtr<Aerie::IPurchase> m_toPay;
+    bool m_ended = false;
+};
+
+struct ProbePurchases
+{
+    explicit ProbePurchases(Aerie::Client& client) : m_services(&client)
+    {
+        m_system = new Aerie::PurchaseSystem(&client, &m_services);
+        m_store = new ProbeStore;
+        m_system->AddListener(m_store.Get());
+        m_system->EnableUnsolicitedCallbacks();
+        m_system->Load();
+    }
+    ~ProbePurchases() { m_system = nullptr; }
+    Aerie::Testing::StateServices m_services;
+    StrongPtr<Aerie::PurchaseSystem> m_system;
+    StrongPtr<ProbeStore> m_store;
+};
+
+// Never returns by itself: the kill test ends it.
+int PurchaseLoop(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = AccountUser(client);
+    if (!user)
+        return c_failed;
+    ProbePurchases purchases(client);
+    Aerie::CatalogueItem* gems = purchases.m_services.GetCatalogue()->FindItem("gem_pack_small");
+    StrongPtr<Aerie::IPaymentMethod> real = StrongPtr<Aerie::IPaymentMethod>::Adopt(gems->GetPaymentMethod(0));
+    for (;;)
+    {
+        purchases.m_system->Update();
+        ProbeStore& store = *purchases.m_store;
+        if (store.m_toPay)
+        {
+            StrongPtr<Aerie::IPurchase> order = std::move(store.m_toPay);
+            std::string id = order->GetOrderId();
+            id.erase(std::remove(id.begin(), id.end(), '"'), id.end());
+            const std::string receipt = "receipt-" + id;
+            purchases.m_system->FinishPurchase(order.Get(), "appstore", ("tx-" + id).c_str(), receipt.c_str());
+            // The receipt is in the file now: from here on the order is the client's to finish.
+            std::printf("paid %s\n", id.c_str());
+            std::fflush(stdout);
+        }
+        else if (!purchases.m_system->GetOrderInFlow())
+        {
+            StrongPtr<Aerie::PurchaseDeliverables> preview = StrongPtr<Aerie::PurchaseDeliverables>::Adopt(
+                purchases.m_system->CreateDeliverables(user.Get(), gems));
+            StrongPtr<Aerie::IPurchase> order =
+                StrongPtr<Aerie::IPurchase>::Adopt(purchases.m_system->Purchase(preview.Get(), real.Get()));
+            (void)order;
+        }
+        Pump(client);
+    }
+}
+
+int PurchaseDrain(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = AccountUser(client);
+    if (!user)
+        return c_failed;
+    ProbePurchases purchases(client);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (purchases.m_system->GetPendingPurchaseCount() > 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        purchases.m_system->Update();
+        Pump(client);
+    }
+    if (purchases.m_system->GetPendingPurchaseCount() > 0)
+    {
+        std::fprintf(stderr, "%d orders still wait\n", purchases.m_system->GetPendingPurchaseCount());
+        return c_failed;
+    }
+    std::string why;
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        if (!SyncOnce(client, *user, why))
+            continue;
+        if (user->GetTransactionLog()->GetBatches().empty())
+        {
+            std::printf("gems %d\n", purchases.m_services.GetUserInventory(user.Get())->GetCount("gem_pack_small"));
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return c_failed;
+}
+
 int SyncDrain(Aerie::Client& client)
 {
     client.Initialise();
@@ -777,7 +884,8 @@ int main(int argc, char** argv)
                       command == "static-data" || command == "static-data-loop";
     const bool account = command == "guest" || command == "applications" || command == "game-update" ||
                          command == "support-upload" || command == "pass" || command == "sync" ||
-                         command == "sync-rounds" || command == "sync-drain";
+                         command == "sync-rounds" || command == "sync-drain" || command == "purchase-loop" ||
+                         command == "purchase-drain";
     const bool fetch = command == "fetch";
     const size_t expected = command == "call" ? 4 : fetch ? 3 : (command == "time" || loop || account) ? 1 : 0;
     if (expected == 0)
@@ -845,6 +953,10 @@ int main(int argc, char** argv)
         return Pass(*client, options["--profile"]);
     if (command == "sync")
         return Sync(*client);
+    if (command == "purchase-loop")
+        return PurchaseLoop(*client);
+    if (command == "purchase-drain")
+        return PurchaseDrain(*client);
     if (command == "sync-rounds")
         return SyncRounds(*client);
     if (command == "sync-drain")

@@ -341,3 +341,40 @@ TEST_F(MessagingTest, ADeletionThatWentThroughRemovesTheIdFromTheFirstListOnlyAn
 }
 
 } // namespace
+
+namespace
+{
+
+// Cancelling takes a waiting message's batch out of the log; a batch of messages stops at the first
+// that cannot be cancelled and leaves the rest alone.
+TEST_F(MessagingTest, CancellingTakesWaitingMessagesOutOfTheLogAndStopsAtTheFirstThatStays)
+{
+    const JsonValue payload("p");
+    const auto make = [&](const char* type) { return StrongPtr<Message>(new Message(m_client.Get(), type, &payload)); };
+    StrongPtr<Message> first = make("first");
+    StrongPtr<Message> stranger = make("never queued");
+    StrongPtr<Message> third = make("third");
+    m_user->QueueMessage(first.Get());
+    m_user->QueueMessage(third.Get());
+    ASSERT_EQ(Logged(*m_user).size(), 2u);
+
+    EXPECT_FALSE(stranger->TryCancel());
+    Message* messages[] = {first.Get(), nullptr, stranger.Get(), third.Get()};
+    StrongPtr<Aerie::MessageBatch> batch = new Aerie::MessageBatch(m_client.Get(), messages, 4);
+    EXPECT_FALSE(batch->TryCancel());
+    // The first went, the third was never asked.
+    EXPECT_EQ(Logged(*m_user), std::vector<std::string>{"msg"});
+    EXPECT_FALSE(first->GetTransaction());
+    EXPECT_FALSE(first->TryCancel());
+
+    EXPECT_TRUE(third->TryCancel());
+    EXPECT_TRUE(Logged(*m_user).empty());
+
+    StrongPtr<Aerie::MessageBatch> empty = new Aerie::MessageBatch(m_client.Get(), nullptr, 0);
+    EXPECT_TRUE(empty->TryCancel());
+    Message* none[] = {nullptr, nullptr};
+    StrongPtr<Aerie::MessageBatch> holes = new Aerie::MessageBatch(m_client.Get(), none, 2);
+    EXPECT_TRUE(holes->TryCancel());
+}
+
+} // namespace

@@ -7,6 +7,8 @@
 #include "online/client/crypto/random.h"
 #include "online/client/messaging/message_system.h"
 #include "online/client/state/transaction.h"
+#include "online/client/state/transaction_batch.h"
+#include "online/client/user/user.h"
 
 namespace Aerie
 {
@@ -100,6 +102,20 @@ Transaction* Message::GetTransaction() const
     return static_cast<Transaction*>(m_transaction.GetTarget());
 }
 
+bool Message::TryCancel()
+{
+    Transaction* transaction = GetTransaction();
+    TransactionBatch* batch = transaction ? transaction->GetBatch() : nullptr;
+    RefCounted* owner = batch ? batch->GetUser() : nullptr;
+    if (!owner)
+        return false;
+    // Cancelling drops the batch, and with it the transaction that may hold the last reference.
+    StrongPtr<Message> self(this);
+    StrongPtr<TransactionBatch> keepBatch(batch);
+    User* user = static_cast<User*>(static_cast<IUser*>(owner));
+    return user->CancelPendingBatch(batch);
+}
+
 MessageBatch::MessageBatch(Client* owner, Message* const* messages, uint32_t count) : m_owner(owner)
 {
     for (uint32_t i = 0; messages && i < count; ++i)
@@ -129,6 +145,17 @@ void MessageBatch::RemoveListener(IMessageBatchListener* listener)
 {
     std::erase_if(m_listeners,
                   [listener](const StrongPtr<IMessageBatchListener>& present) { return present.Get() == listener; });
+}
+
+bool MessageBatch::TryCancel()
+{
+    StrongPtr<MessageBatch> self(this);
+    for (const StrongPtr<Message>& message : m_messages)
+    {
+        if (message && !message->TryCancel())
+            return false;
+    }
+    return true;
 }
 
 void MessageBatch::NotifyProcessed(Message* const* messages, MessageResponse* const* responses, uint32_t count)

@@ -64,6 +64,9 @@ public:
     void WriteJson(IValue* value) const;
     void SetTransaction(Transaction* transaction);
     Transaction* GetTransaction() const;
+    // Takes the message's pending batch out of its user's log; false once the batch is gone, was
+    // sent or has no user.
+    bool TryCancel();
 
 private:
     std::vector<StrongPtr<IMessageListener>> m_listeners;
@@ -89,6 +92,9 @@ public:
     void RemoveListener(IMessageBatchListener* listener);
     void SetUserData(void* data) { m_userData = data; }
     void* GetUserData() const { return m_userData; }
+    // Cancels the messages in order and stops at the first that cannot be; true when all were (an
+    // empty batch included). Empty entries count as cancelled.
+    bool TryCancel();
     // Tells the listeners, in the order they were added.
     void NotifyProcessed(Message* const* messages, MessageResponse* const* responses, uint32_t count);
 

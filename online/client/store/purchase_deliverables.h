@@ -78,6 +78,7 @@ public:
     uint32_t GetSeed() const { return m_seed; }
     uint32_t GetTime() const { return m_time; }
     const JsonValue& GetParams() const { return m_params; }
+    User* GetUser() const { return m_user; }
 
 private:
     Client* m_client = nullptr;

@@ -932,6 +932,10 @@ Json::Value OnlinePeer::Answer(const Call& call)
         return CloudObjectCall(call);
     if (call.m_service == "leagues")
         return LeagueCall(call);
+    if (call.m_service == "order")
+        return OrderCall(call);
+    if (call.m_service == "news")
+        return NewsCall(call);
     return ErrorReply(c_codeNotFound, "unknown method");
 }
 
@@ -1146,7 +1150,7 @@ Json::Value OnlinePeer::SyncResult(const std::string& accountId, const Json::Val
         const Json::Value& type = pending[i]["type"];
         if (!seen && (type == Json::Value("msg") || type == Json::Value("deleteNotification")))
             account["messageEntries"].append(pending[i]);
-        if (m_failedClocks.count(clock) != 0)
+        if (m_failedClocks.count(clock) != 0 || (!seen && !BatchReceiptsValidLocked(pending[i])))
             failed.append(clock);
         else if (seen)
             success.append(clock);

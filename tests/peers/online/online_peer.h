@@ -236,6 +236,18 @@ public:
     void AddLeagueScore(const std::string& accountId, int score, int64_t time, const std::string& meta = "");
     void SetLeagueReply(const Json::Value& ttl, int capacity = 50);
 
+    // Orders and news (store_calls.cpp): the receipts the tests' platform store issued, "cannot
+    // purchase" for every create while set, the orders by id ({"account", "item", "params",
+    // "status", "finishes"}); an account's feed (its posts, "readNews" and the envelope "ttl", null
+    // left out) and the read ids each news sync sent.
+    void IssueReceipt(const std::string& receipt);
+    void IssueReceipts(const std::vector<std::string>& receipts);
+    void SetCannotPurchase(bool refuse);
+    Json::Value Orders() const;
+    void SetNews(const std::string& accountId, const Json::Value& posts, const Json::Value& readNews,
+                 const Json::Value& ttl);
+    Json::Value NewsReads(const std::string& accountId) const;
+
 private:
     bool Start();
     bool LoadState();
@@ -283,6 +295,10 @@ private:
     Json::Value LeagueObject(const std::string& leagueId, int64_t now, int span) const;
     void ServeSupportUpload(HttpPeer::Exchange& exchange);
     void ServePassLink(HttpPeer::Exchange& exchange);
+    Json::Value OrderCall(const Call& call);
+    Json::Value NewsCall(const Call& call);
+    bool ReceiptIssuedLocked(const std::string& receipt) const;
+    bool BatchReceiptsValidLocked(const Json::Value& batch) const;
 
     OnlinePeerOptions m_options;
     bool m_ready = false;

@@ -1,0 +1,249 @@
+// Orders survive a kill at any moment: the probe buys with real money one order after another,
+// paying each as the platform store would, and is killed at random moments and started again.
+// After every kill "Purchases.json" reads, and no order went back to a status before one it had
+// reached; once the waiting receipts are finished, every paid order is valid on both sides and the
+// service granted each one item exactly once.
+
+#include "engine/core/test_child_process.h"
+#include "tests/peers/online/online_peer.h"
+#include "tools/online_data_tool/online_data_tool.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+using Plinth::Testing::MonotonicMicroseconds;
+using Plinth::Testing::StartChild;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::string text;
+    std::getline(in, text);
+    return text;
+}
+
+std::string ReadAll(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// Reads the child's lines until the deadline (or until one arrived, when `first`), keeping the
+// ids it printed as paid.
+void ReadPaid(int output, std::string& pending, std::set<std::string>& paid, int64_t until, bool first)
+{
+    for (;;)
+    {
+        const int64_t left = until - MonotonicMicroseconds();
+        pollfd ready{output, POLLIN, 0};
+        const int readyCount = poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0);
+        if (readyCount < 0 && errno == EINTR)
+            continue;
+        if (readyCount <= 0)
+            return;
+        char buffer[4096];
+        const ssize_t count = read(output, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0)
+            return;
+        pending.append(buffer, static_cast<size_t>(count));
+        bool any = false;
+        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n'))
+        {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind("paid ", 0) == 0)
+            {
+                paid.insert(line.substr(5));
+                any = true;
+            }
+        }
+        if (first && any)
+            return;
+    }
+}
+
+// How far an order got; the service's verdicts all come last.
+int Rank(const std::string& status)
+{
+    if (status == "CL_CREATED")
+        return 0;
+    if (status == "PENDING")
+        return 1;
+    if (status == "CL_FINISHING")
+        return 2;
+    return 3;
+}
+
+TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentTheProbeDies)
+{
+    char pattern[] = "/tmp/online-purchase-kill-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern;
+    Peers::OnlinePeerOptions options;
+    options.m_stateDir = (dir / "peer").string();
+    options.m_staticSource = (fs::path(ONLINE_STATIC_SOURCES) / "game").string();
+    options.m_lifetime = std::chrono::seconds(900);
+    auto peer = std::make_unique<Peers::OnlinePeer>(options);
+    ASSERT_TRUE(peer->IsReady()) << peer->Error();
+    // The probe's store pays order N with "receipt-order-N"; the service knows those receipts.
+    std::vector<std::string> receipts;
+    for (int n = 1; n <= 5000; ++n)
+        receipts.push_back("receipt-order-" + std::to_string(n));
+    peer->IssueReceipts(receipts);
+    const std::string key = ReadText(fs::path(ONLINE_TEST_KEYS) / "modulus.hex") + ":" +
+                            ReadText(fs::path(ONLINE_TEST_KEYS) / "exponent.hex");
+    const auto command = [&](const char* what)
+    {
+        return std::vector<std::string>{ONLINE_PROBE,
+                                        "--universe",
+                                        peer->UniverseUrl(),
+                                        "--storage",
+                                        (dir / "client").string(),
+                                        "--static-data-key",
+                                        key,
+                                        what};
+    };
+
+    std::mt19937 random(20261230u);
+    std::uniform_int_distribution<int> delay(0, 60000);
+    std::set<std::string> paid;
+    std::map<std::string, int> reached;
+    fs::path file;
+    for (int kill = 0; kill < 200; ++kill)
+    {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        int output = -1;
+        const pid_t child = StartChild(command("purchase-loop"), output);
+        ASSERT_GT(child, 0);
+        std::string pending;
+        const size_t before = paid.size();
+        // Each kill waits for the purchases to be under way, so that it lands among them.
+        ReadPaid(output, pending, paid, MonotonicMicroseconds() + 30000000, true);
+        if (paid.size() == before)
+        {
+            ::kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            close(output);
+            FAIL() << "the probe paid for nothing; it wrote: " << pending;
+        }
+        ReadPaid(output, pending, paid, MonotonicMicroseconds() + delay(random), false);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the probe ended by itself with status " << status;
+        ReadPaid(output, pending, paid, MonotonicMicroseconds(), false);
+        close(output);
+
+        if (file.empty())
+        {
+            for (const auto& entry : fs::recursive_directory_iterator(dir / "client"))
+            {
+                if (entry.path().filename() == "Purchases.json")
+                    file = entry.path();
+            }
+        }
+        ASSERT_FALSE(file.empty());
+        std::string text;
+        std::string error;
+        ASSERT_TRUE(OnlineData::Unseal(ReadAll(file), OnlineData::DefaultFileKeys(), false, text, error))
+            << error;
+        Json::Value data;
+        std::istringstream stream(text);
+        Json::CharReaderBuilder builder;
+        std::string errors;
+        ASSERT_TRUE(Json::parseFromStream(builder, stream, &data, &errors)) << errors;
+        for (const Json::Value& order : data["purchases"])
+        {
+            if (!order["orderId"].isString())
+                continue;
+            const std::string id = order["orderId"].asString();
+            const int rank = Rank(order["status"].asString());
+            EXPECT_GE(rank, reached[id]) << id << " went back to " << order["status"].asString();
+            reached[id] = std::max(reached[id], rank);
+        }
+        for (const auto& [id, rank] : reached)
+        {
+            bool present = false;
+            for (const Json::Value& order : data["purchases"])
+                present = present || order["orderId"] == Json::Value(id);
+            EXPECT_TRUE(present) << id << " was lost";
+        }
+    }
+
+    int output = -1;
+    const pid_t drain = StartChild(command("purchase-drain"), output);
+    ASSERT_GT(drain, 0);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t count = 0; (count = read(output, buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(count));
+    close(output);
+    int status = 0;
+    ASSERT_EQ(waitpid(drain, &status, 0), drain);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+
+    // Paid: printed as paid, or stored with its receipt before a kill took the print.
+    for (const auto& [id, rank] : reached)
+    {
+        if (rank >= Rank("CL_FINISHING"))
+            paid.insert(id);
+    }
+    const Json::Value orders = peer->Orders();
+    int valid = 0;
+    for (const std::string& id : orders.getMemberNames())
+        valid += orders[id]["status"] == "VALID" ? 1 : 0;
+    for (const std::string& id : paid)
+        EXPECT_EQ(orders[id]["status"], "VALID") << id;
+    EXPECT_EQ(valid, static_cast<int>(paid.size()));
+    std::string sealed;
+    std::string error;
+    ASSERT_TRUE(OnlineData::Unseal(ReadAll(file), OnlineData::DefaultFileKeys(), false, sealed, error))
+        << error;
+    Json::Value data;
+    std::istringstream stream(sealed);
+    Json::CharReaderBuilder builder;
+    std::string errors;
+    ASSERT_TRUE(Json::parseFromStream(builder, stream, &data, &errors)) << errors;
+    for (const Json::Value& order : data["purchases"])
+    {
+        if (paid.count(order["orderId"].asString()) != 0)
+        {
+            EXPECT_EQ(order["status"], "VALID") << order["orderId"];
+        }
+    }
+    const std::vector<std::string> accounts = peer->AccountIds();
+    ASSERT_EQ(accounts.size(), 1u);
+    const int granted =
+        peer->Account(accounts[0])["userData"]["inventory"]["gem_pack_small"]["count"].asInt();
+    EXPECT_EQ(granted, valid);
+    EXPECT_EQ(text, "gems " + std::to_string(valid) + "\n");
+    EXPECT_GT(paid.size(), 100u);
+    peer.reset();
+    fs::remove_all(dir);
+}
+
+} // namespace
