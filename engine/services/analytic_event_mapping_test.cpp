@@ -7,6 +7,7 @@
 #include "engine/core/registered_var.h"
 
 #include <gmock/gmock.h>
+#include <json/json.h>
 #include <tinyxml.h>
 
 #include <memory>
@@ -333,5 +334,42 @@ TEST_F(AnalyticMappingTest, AContainerGoneLeavesNoListenerBehind)
     events.reset();
     Event("mapping.gone").Trigger();
     EXPECT_EQ(Sent().size(), 1u);
+}
+} // namespace
+
+namespace
+{
+TEST(AnalyticJsonText, AnyTextBecomesAStringThatParsesBack)
+{
+    struct Case
+    {
+        std::string text;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"plain", R"("plain")"},
+        {"a\"b\\c\n\t", R"("a\"b\\c\n\t")"},
+        {std::string("\x01\x1f", 2), R"("\u0001\u001f")"},
+        {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        {"\xe2\x82\xac\xf0\x9f\x8e\xb2", "\"\xe2\x82\xac\xf0\x9f\x8e\xb2\""},
+        // Bytes that are not UTF-8 (a lone lead, a stray continuation, an overlong form, a
+        // surrogate) are written as escapes, never raw.
+        {"\xc3", R"("\u00c3")"},
+        {"\xff\x80", R"("\u00ff\u0080")"},
+        {"\xc0\xaf", R"("\u00c0\u00af")"},
+        {"\xed\xa0\x80", R"("\u00ed\u00a0\u0080")"},
+    };
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    for (const Case& c : cases)
+    {
+        std::string out;
+        Plinth::AppendJsonString(out, c.text.data(), c.text.size());
+        EXPECT_EQ(out, c.written);
+        Json::Value value;
+        std::string error;
+        EXPECT_TRUE(reader->parse(out.data(), out.data() + out.size(), &value, &error)) << out << error;
+        EXPECT_TRUE(value.isString());
+    }
 }
 } // namespace

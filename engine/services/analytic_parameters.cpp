@@ -3,12 +3,13 @@
 #include "engine/core/event.h"
 #include "engine/platform/platform_log.h"
 
-#include <json/json.h>
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -34,18 +35,105 @@ private:
     const char* m_name;
 };
 
-// Reused for every dispatch: making a writer per value would cost more than the value.
-Json::StreamWriter& CompactWriter()
+// The length of the valid UTF-8 sequence at the text, or 0 when it is not one.
+size_t Utf8Length(const unsigned char* text, size_t available)
 {
-    static std::unique_ptr<Json::StreamWriter> s_writer = []
+    const unsigned char lead = text[0];
+    size_t length = 0;
+    unsigned int code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
     {
-        Json::StreamWriterBuilder builder;
-        builder["indentation"] = "";
-        return std::unique_ptr<Json::StreamWriter>(builder.newStreamWriter());
-    }();
-    return *s_writer;
+        length = 2;
+        code = lead & 0x1Fu;
+    }
+    else if (lead >= 0xE0 && lead <= 0xEF)
+    {
+        length = 3;
+        code = lead & 0x0Fu;
+    }
+    else if (lead >= 0xF0 && lead <= 0xF4)
+    {
+        length = 4;
+        code = lead & 0x07u;
+    }
+    else
+    {
+        return 0;
+    }
+    if (length > available)
+        return 0;
+    for (size_t i = 1; i < length; ++i)
+    {
+        if ((text[i] & 0xC0u) != 0x80u)
+            return 0;
+        code = (code << 6) | (text[i] & 0x3Fu);
+    }
+    // Overlong forms, surrogates and values past the last code point are not UTF-8.
+    const unsigned int smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF)
+        return 0;
+    return length;
 }
 } // namespace
+
+void AppendJsonString(std::string& out, const char* text, size_t length)
+{
+    static const char c_hex[] = "0123456789abcdef";
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    out += '"';
+    for (size_t i = 0; i < length;)
+    {
+        const unsigned char c = bytes[i];
+        if (c >= 0x80)
+        {
+            const size_t sequence = Utf8Length(bytes + i, length - i);
+            if (sequence > 0)
+            {
+                out.append(text + i, sequence);
+                i += sequence;
+                continue;
+            }
+        }
+        switch (c)
+        {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (c < 0x20 || c >= 0x80)
+            {
+                out += "\\u00";
+                out += c_hex[c >> 4];
+                out += c_hex[c & 0x0F];
+            }
+            else
+            {
+                out += static_cast<char>(c);
+            }
+            break;
+        }
+        ++i;
+    }
+    out += '"';
+}
 
 // The list.
 
@@ -245,19 +333,65 @@ bool AnalyticParameter_Json::IsValid() const
 
 AsciiString AnalyticParameter_Json::GetValue(const Event& event) const
 {
-    Json::Value object(Json::nullValue);
+    // Members in key order, a later parameter of a key replacing the earlier one: the order and the
+    // text of a compact JSON writer, without building a tree for every dispatch.
+    struct Member
+    {
+        const AsciiString* key;
+        AsciiString value;
+    };
+    Member members[32];
+    std::vector<Member> more;
+    size_t count = 0;
+    auto find = [&](const AsciiString& key) -> Member*
+    {
+        for (size_t i = 0; i < count; ++i)
+        {
+            Member& member = i < 32 ? members[i] : more[i - 32];
+            if (*member.key == key)
+                return &member;
+        }
+        return nullptr;
+    };
     for (auto it = m_parameters.GetBeginIterator(); it != m_parameters.GetEndIterator(); ++it)
     {
         const IAnalyticParameter* parameter = *it;
         if (!parameter->IsValid())
             continue;
-        const AsciiString value = parameter->GetValue(event);
-        if (!value.IsEmpty())
-            object[parameter->GetKey()._GetPtr()] = value._GetPtr();
+        AsciiString value = parameter->GetValue(event);
+        if (value.IsEmpty())
+            continue;
+        if (Member* member = find(parameter->GetKey()))
+        {
+            member->value = std::move(value);
+            continue;
+        }
+        if (count < 32)
+            members[count] = {&parameter->GetKey(), std::move(value)};
+        else
+            more.push_back({&parameter->GetKey(), std::move(value)});
+        ++count;
     }
-    std::ostringstream text;
-    CompactWriter().write(object, &text);
-    return AsciiString(text.str().c_str());
+    if (count == 0)
+        return AsciiString("null");
+    std::vector<const Member*> ordered;
+    ordered.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        ordered.push_back(i < 32 ? &members[i] : &more[i - 32]);
+    std::sort(ordered.begin(), ordered.end(),
+              [](const Member* a, const Member* b)
+              { return std::strcmp(a->key->_GetPtr(), b->key->_GetPtr()) < 0; });
+    std::string text = "{";
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (i > 0)
+            text += ',';
+        AppendJsonString(text, ordered[i]->key->_GetPtr(), ordered[i]->key->GetLength());
+        text += ':';
+        AppendJsonString(text, ordered[i]->value._GetPtr(), ordered[i]->value.GetLength());
+    }
+    text += '}';
+    return AsciiString(text.c_str(), static_cast<unsigned int>(text.size()));
 }
 
 // RegisteredVar: a registered variable's value, or its remainder by the mod.

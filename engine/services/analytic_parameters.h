@@ -10,6 +10,7 @@
 #include "engine/core/registered_var.h"
 
 #include <map>
+#include <string>
 #include <vector>
 
 class TiXmlElement;
@@ -17,6 +18,11 @@ class TiXmlElement;
 namespace Plinth
 {
 class Event;
+
+// Appends the text as a quoted JSON string: quotes, backslashes and control characters escaped, valid
+// UTF-8 kept as it is and any other byte written as the \u escape of its value, so the result always
+// parses.
+void AppendJsonString(std::string& out, const char* text, size_t length);
 
 class IAnalyticParameter
 {

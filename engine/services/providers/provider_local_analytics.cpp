@@ -11,6 +11,9 @@
 
 #include <json/json.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <map>
 #include <memory>
 #include <sstream>
@@ -26,33 +29,37 @@ Provider_LocalAnalytics*& CurrentSlot()
     return s_current;
 }
 
-// The keys each builder kind reads, in the order its line lists them.
-const char* const c_customKeys[] = {"eventName", "value", "level", "subType1", "subType2", "subType3",
-                                    "additionalData"};
-const char* const c_transactionKeys[] = {"value", "transactionType", "subType1", "subType2", "subType3",
-                                         "additionalData"};
+// The keys each builder kind reads, in the order its line lists them (a compact JSON writer's).
+const char* const c_customKeys[] = {"additionalData", "eventName", "level", "subType1", "subType2", "subType3",
+                                    "value"};
+const char* const c_transactionKeys[] = {"additionalData", "subType1", "subType2", "subType3", "transactionType",
+                                         "value"};
+constexpr size_t c_maxKeys = 7;
 
+// Only the keys the kind reads matter, so each keeps the last parameter handed over under it: a
+// dispatch allocates nothing but the builder.
 class LocalBuilder : public IAnalyticBuilder
 {
 public:
     template <size_t N>
     LocalBuilder(const char* type, const char* const (&keys)[N]) : m_type(type), m_keys(keys), m_count(N)
     {
+        static_assert(N <= c_maxKeys);
     }
 
     void AddParameter(const IAnalyticParameter* parameter) override
     {
         if (parameter == nullptr)
             return;
-        for (auto& [key, held] : m_parameters)
+        const AsciiString& key = parameter->GetKey();
+        for (size_t i = 0; i < m_count; ++i)
         {
-            if (key == parameter->GetKey())
+            if (std::strcmp(key._GetPtr(), m_keys[i]) == 0)
             {
-                held = parameter;
+                m_parameters[i] = parameter;
                 return;
             }
         }
-        m_parameters.emplace_back(parameter->GetKey(), parameter);
     }
 
     void Send(const Event& event) override
@@ -60,32 +67,20 @@ public:
         Provider_LocalAnalytics* provider = Provider_LocalAnalytics::GetCurrent();
         if (provider == nullptr)
             return;
-        Json::Value values(Json::objectValue);
+        AsciiString values[c_maxKeys];
         for (size_t i = 0; i < m_count; ++i)
         {
-            const IAnalyticParameter* parameter = Find(m_keys[i]);
-            values[m_keys[i]] = parameter != nullptr ? parameter->GetValue(event)._GetPtr() : "";
+            if (m_parameters[i] != nullptr)
+                values[i] = m_parameters[i]->GetValue(event);
         }
-        provider->Record(m_type, values);
+        provider->RecordTexts(m_type, m_keys, values, m_count);
     }
 
 private:
-    const IAnalyticParameter* Find(const char* key) const
-    {
-        const AsciiString wanted(key);
-        for (const auto& [name, parameter] : m_parameters)
-        {
-            if (name == wanted)
-                return parameter;
-        }
-        return nullptr;
-    }
-
     const char* m_type;
     const char* const* m_keys;
     size_t m_count;
-    // Few parameters per builder: a short list beats a tree.
-    std::vector<std::pair<AsciiString, const IAnalyticParameter*>> m_parameters;
+    const IAnalyticParameter* m_parameters[c_maxKeys] = {};
 };
 
 class CustomCreator : public IAnalyticBuilderCreator
@@ -263,25 +258,57 @@ void Provider_LocalAnalytics::LoadMapping()
 
 void Provider_LocalAnalytics::Record(const char* call, const Json::Value& values)
 {
-    Json::Value line(Json::objectValue);
-    line["time"] = static_cast<Json::UInt64>(ServiceTime());
-    line["call"] = call != nullptr ? call : "";
-    line["values"] = values;
     std::ostringstream text;
-    LineWriter().write(line, &text);
+    LineWriter().write(values, &text);
     const std::string written = text.str();
-    // Nothing flushes while the game cannot write; what is kept stays bounded.
-    if (m_pending.size() + written.size() + 1 > c_maxLogBytes)
+    const size_t start = m_pending.size();
+    BeginLine(call);
+    m_pending += written;
+    EndLine(start);
+}
+
+void Provider_LocalAnalytics::RecordTexts(const char* call, const char* const* keys, const AsciiString* values,
+                                          size_t count)
+{
+    const size_t start = m_pending.size();
+    BeginLine(call);
+    m_pending += '{';
+    for (size_t i = 0; i < count; ++i)
     {
+        if (i > 0)
+            m_pending += ',';
+        AppendJsonString(m_pending, keys[i], std::strlen(keys[i]));
+        m_pending += ':';
+        AppendJsonString(m_pending, values[i]._GetPtr(), values[i].GetLength());
+    }
+    m_pending += '}';
+    EndLine(start);
+}
+
+// Every line is {"call":…,"time":…,"values":…}, the members in a compact JSON writer's order.
+void Provider_LocalAnalytics::BeginLine(const char* call)
+{
+    const char* name = call != nullptr ? call : "";
+    m_pending += "{\"call\":";
+    AppendJsonString(m_pending, name, std::strlen(name));
+    char time[40];
+    std::snprintf(time, sizeof(time), ",\"time\":%llu,\"values\":", static_cast<unsigned long long>(ServiceTime()));
+    m_pending += time;
+}
+
+void Provider_LocalAnalytics::EndLine(size_t start)
+{
+    m_pending += "}\n";
+    // Nothing flushes while the game cannot write; what is kept stays bounded.
+    if (m_pending.size() > c_maxLogBytes)
+    {
+        m_pending.resize(start);
         if (!m_overflowLogged)
         {
             m_overflowLogged = true;
             PlatformLog("Analytics: lines dropped while the log could not be written");
         }
-        return;
     }
-    m_pending += written;
-    m_pending += '\n';
 }
 
 void Provider_LocalAnalytics::ApplicationResignedActive()

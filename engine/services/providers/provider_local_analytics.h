@@ -60,6 +60,8 @@ public:
     // One line: the first time service's time (0 without one), the call's name and its values by
     // key, kept until the next flush.
     void Record(const char* call, const Json::Value& values);
+    // The same with text values under the given keys, written as JSON strings.
+    void RecordTexts(const char* call, const char* const* keys, const AsciiString* values, size_t count);
     // Appends the kept lines to the log; a failed write drops them, logged once.
     void Flush();
 
@@ -72,6 +74,8 @@ public:
 private:
     void ApplicationResignedActive();
     void LoadMapping();
+    void BeginLine(const char* call);
+    void EndLine(size_t start);
     bool Append(unsigned int mount);
 
     ServiceManagerBackend* m_backend;
