@@ -173,6 +173,9 @@ class AnalyticParameter_RegisteredVar : public IAnalyticParameter
 {
 public:
     AnalyticParameter_RegisteredVar();
+    // The getter is bound to its own object, so copies go through Copy, which binds it again.
+    AnalyticParameter_RegisteredVar(const AnalyticParameter_RegisteredVar&) = delete;
+    AnalyticParameter_RegisteredVar& operator=(const AnalyticParameter_RegisteredVar&) = delete;
 
     void Init(const TiXmlElement* element) override;
     IAnalyticParameter* Copy() const override;
