@@ -1,6 +1,7 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
+#include "engine/services/providers/provider_local_analytics.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/classic_runs.h"
 #include "game/core/game_interfaces.h"
@@ -62,6 +63,9 @@ public:
             Plinth::Provider_Local::SetRunProfile(text.str());
         }
         Plinth::ServiceProviders::RegisterProvider_Local();
+        // The analytics mapping's calls go to a log on the device until an analytics service's
+        // provider joins this list.
+        Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
     }
 };
 } // namespace

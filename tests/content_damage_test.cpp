@@ -264,6 +264,17 @@ const Row c_rows[] = {
      },
      .absent = {"is not a profile"}},
 
+    // The analytics mapping: a file that does not parse leaves the game without analytics lines, named
+    // once in the log, and the run plays on.
+    {.name = "the analytics mapping garbage",
+     .damage =
+         [](const fs::path& bundle, const fs::path&)
+     {
+         Replace(bundle / "xml/Services/Provider_LocalAnalytics.xml", "<provider><IAnalyticsService><event trigger=");
+         return Lines{"Analytics: xml/Services/Provider_LocalAnalytics.xml cannot be read or has no "
+                      "IAnalyticsService element; no analytics mapping\n"};
+     }},
+
     // Options naming files the program cannot use fail the run.
     {.name = "a run profile that cannot be read",
      .damage =

@@ -104,6 +104,13 @@ TEST_F(GameStartup, TheLocalProviderKeepsThePlayerAndSynchronisesOnReturn)
     // The first load of a new player saves and synchronises; the return synchronises once more.
     EXPECT_EQ(Count(first.log, "Provider_Local: synchronised Guest"), 2u) << first.log;
     EXPECT_NE(ReadText(store).find("\"energy\":6000"), std::string::npos) << ReadText(store);
+    // The run's analytics calls are in the documents folder, one JSON object per line, written at
+    // the latest when the window was left.
+    const std::string analytics = ReadText(m_folder + "/documents/analytics.log");
+    EXPECT_NE(analytics.find("\"eventName\":\"game_discovery\""), std::string::npos) << analytics;
+    std::istringstream analyticsLines(analytics);
+    for (std::string line; std::getline(analyticsLines, line);)
+        EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
 
     const ProgramRun second = RunGame(m_folder, {});
     ASSERT_EQ(second.status, 0) << second.log;

@@ -27,6 +27,13 @@ EventValue::EventValue(int value) : m_kind(c_int)
     m_text.Set(text);
 }
 
+EventValue::EventValue(float value) : m_kind(c_float), m_float(value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%f", static_cast<double>(value));
+    m_text.Set(text);
+}
+
 EventValue::EventValue(const char* text) : m_kind(c_string), m_text(text) {}
 
 int EventValue::GetInt() const
@@ -41,6 +48,8 @@ int EventValue::GetInt() const
 
 float EventValue::GetFloat() const
 {
+    if (m_kind == c_float)
+        return m_float;
     return m_kind == c_int ? static_cast<float>(GetInt()) : 0.0f;
 }
 
@@ -57,6 +66,11 @@ void Event::SetValue(const char* key, const AsciiString& text)
 }
 
 void Event::SetValue(const char* key, int value)
+{
+    m_values.insert_or_assign(KeyHash(key), EventValue(value));
+}
+
+void Event::SetFloatValue(const char* key, float value)
 {
     m_values.insert_or_assign(KeyHash(key), EventValue(value));
 }

@@ -5,20 +5,24 @@
 #include "engine/core/delegate_event.h"
 
 #include <map>
+#include <type_traits>
 
 namespace Plinth
 {
-// One keyed value of an event: text, or an integer that also keeps its decimal text.
+// One keyed value of an event: text, or a number that also keeps its text ("%d" for an integer,
+// "%f" for a float).
 class EventValue
 {
 public:
     EventValue();
     EventValue(int value);
+    EventValue(float value);
     EventValue(const char* text);
 
     bool HasValue() const { return m_kind != c_none; }
     bool IsInt() const { return m_kind == c_int; }
     bool IsString() const { return m_kind == c_string; }
+    bool IsFloat() const { return m_kind == c_float; }
     const AsciiString& GetString() const { return m_text; }
     int GetInt() const;
     float GetFloat() const;
@@ -27,8 +31,10 @@ private:
     static constexpr unsigned c_none = 0;
     static constexpr unsigned c_string = 1;
     static constexpr unsigned c_int = 2;
+    static constexpr unsigned c_float = 3;
 
     unsigned m_kind;
+    float m_float = 0.0f;
     AsciiString m_text;
 };
 
@@ -47,6 +53,14 @@ public:
     void SetValue(const char* key, const char* text);
     void SetValue(const char* key, const AsciiString& text);
     void SetValue(const char* key, int value);
+    // Only for floating-point arguments, so that an unsigned or 64-bit integer still goes to the
+    // integer form as it always has.
+    template <typename T>
+        requires std::is_floating_point_v<T>
+    void SetValue(const char* key, T value)
+    {
+        SetFloatValue(key, static_cast<float>(value));
+    }
 
     bool HasValue(const char* key) const;
     bool GetValue(const char* key, const EventValue** out) const;
@@ -62,6 +76,7 @@ public:
     void Trigger() const;
 
 private:
+    void SetFloatValue(const char* key, float value);
     const EventValue* _Find(const char* key) const;
 
     AsciiString m_name;

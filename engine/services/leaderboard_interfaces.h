@@ -48,6 +48,17 @@ public:
     virtual bool HasDownloadedProfileImage() const = 0;
 };
 
+// The friends list a friends service hands out for a user; its players stay valid while it lives.
+class IFriends
+{
+public:
+    virtual ~IFriends() {}
+    // The friends who play this game.
+    virtual int GetProductFriendCount() const = 0;
+    // Null past the count.
+    virtual IPlayer* GetProductFriend(int index) const = 0;
+};
+
 class ILeaderboardEntryUser
 {
 public:

@@ -8,6 +8,7 @@
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
+#include "game/economy/friend_data_manager.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
@@ -63,6 +64,16 @@ InternalDatabase* s_database = nullptr;
 AerieSettingsManager* s_settings = nullptr;
 InventoryItemsManager* s_inventory = nullptr;
 } // namespace
+
+void GameUpdateFriendData()
+{
+    Singleton<FriendDataManager>::Create()->update();
+}
+
+void GameClearAndRefreshFriendsList()
+{
+    Singleton<FriendDataManager>::Create()->clearAndRefreshFriendsList();
+}
 
 void SetEconomyRecorder(std::vector<std::string>* recorder)
 {

@@ -134,6 +134,11 @@ std::string GameEventForceCharacter();
 // Whether the run has a reward the end screen still has to collect.
 bool GameHasUncollectedRunReward();
 
+// The friends' medal tables: a due refresh started, every frame after the energy's update, and the
+// list emptied and asked for again when the player changes.
+void GameUpdateFriendData();
+void GameClearAndRefreshFriendsList();
+
 // Saves, achievements, analytics, power-ups, Coglings and banked changes each go to the run trace
 // as a record line "kind name value" where their entry is called; with a recorder each line is
 // also kept there, for tests (null stops it).

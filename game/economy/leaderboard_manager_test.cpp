@@ -5,6 +5,7 @@
 
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/player_progress_test_support.h"
+#include "game/economy/scripted_online_test_support.h"
 
 #include "engine/platform/local_key_file.h"
 #include "engine/services/user.h"
@@ -25,30 +26,7 @@ namespace
 {
 using EconomyTest::PlayerProgressTest;
 
-class ScriptedPlayer : public Plinth::IPlayer
-{
-public:
-    explicit ScriptedPlayer(std::string id) : m_id(std::move(id)) {}
-    const char* GetId(const char*) const override { return m_id.c_str(); }
-    const char* GetDisplayName() const override { return m_id.c_str(); }
-    const char* GetProfileImage() const override { return image.c_str(); }
-    void LoadProfileImage(const Plinth::Delegate2<void, Plinth::IPlayer*, const char*>& completion,
-                          bool) override
-    {
-        ++requests;
-        pending = completion;
-    }
-    bool IsDownloadingProfileImage() const override { return downloading; }
-    bool HasDownloadedProfileImage() const override { return !image.empty(); }
-
-    std::string image;
-    bool downloading = false;
-    int requests = 0;
-    Plinth::Delegate2<void, Plinth::IPlayer*, const char*> pending;
-
-private:
-    std::string m_id;
-};
+using EconomyTest::ScriptedPlayer;
 
 class ScriptedEntry : public Plinth::ILeaderboardEntry, public Plinth::ILeaderboardEntryUser
 {

@@ -874,6 +874,7 @@ void Game::UpdateReal(float dt)
             return;
     }
     m_database.UpdateEnergy();
+    GameUpdateFriendData();
     Trace("MagicParticleManager::Update");
     MagicParticlesUpdate(step);
 }

@@ -19,6 +19,7 @@
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/daily_event_manager.h"
+#include "game/economy/game_economy.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/power_up_manager.h"
@@ -168,6 +169,7 @@ void Game::UserChangedCallback(Plinth::UserHandle* handle)
         return;
     HoldSyncCallbacks(*user);
     Singleton<LeaderboardManager>::Create()->RefreshLeaderboards(false);
+    GameClearAndRefreshFriendsList();
 
     Plinth::User* current = Plinth::ServiceManager::GetDefaultUser();
     std::string name = current != nullptr ? current->GetDisplayName() : "";
