@@ -118,6 +118,10 @@ TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
     const size_t visits = Count(log, "grave-runner: state 2 entered");
     EXPECT_GE(runs, 6u) << log;
     EXPECT_GE(visits, runs) << log;
+    // The tutorial's screen and steps load whole, and no round asks it for a step it lacks or
+    // leaves a lesson dangling.
+    EXPECT_EQ(Count(log, "Tutorial: "), 0u) << log;
+    EXPECT_EQ(Count(log, "the screen Tutorial does not load"), 0u) << log;
     EXPECT_LE(peak[1] - peak[0], c_growthLimitKilobytes) << "peak " << peak[0] << " kB after " << c_warmFrames
                                                          << " frames, " << peak[1] << " kB after " << c_frames;
     fs::remove_all(folder);
