@@ -52,6 +52,7 @@ using namespace Plinth;
 int MainMenu::mainMenuAction = 0;
 float MainMenu::buttonDelay = 0.0f;
 SmartPtr<Texture2D> MainMenu::pBackground;
+bool MainMenu::debugCallbacks = false;
 
 namespace
 {
@@ -230,8 +231,13 @@ void MainMenu::BindGroupOne()
                                                       "The store closed"));
     AddCallback(*ui, new UICallbackCustom<>(AsciiString("ScrollToNextEvent"),
                                                       &ScrollToNextEventCallback, "Scrolls to the next event"));
-    for (const char* name : {"ScrollEventsPrev", "ScrollEventsNext", "RunTest", "DebugUnlockEvent"})
+    for (const char* name : {"ScrollEventsPrev", "ScrollEventsNext"})
         AddCallback(*ui, new UICallbackCustom<>(AsciiString(name), &NothingCallback, "Event pages"));
+    if (debugCallbacks)
+    {
+        for (const char* name : {"RunTest", "DebugUnlockEvent"})
+            AddCallback(*ui, new UICallbackCustom<>(AsciiString(name), &NothingCallback, "Developer's event pages"));
+    }
     AddCallback(*ui, new UICallbackCustom<const AsciiString&>(AsciiString("BuyPromotedPack"),
                                                                    &BuyPromotedPackCallback,
                                                                    "Acts on a promotion sticker by its name"));
