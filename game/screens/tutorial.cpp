@@ -748,6 +748,9 @@ void Tutorial::HideTutorial()
 
 void Tutorial::CancelRufusPopup()
 {
+    // The pop-up goes with it: left up inside the dialog, it would come back over the next step
+    // shown, with no step behind it.
+    Enable(RUFUS_DIALOG, false);
     Enable(TUTORIAL_DIALOG, false);
     Enable(TUTORIAL_DIALOG_BLACKOUT, false);
     RestoreHighlightedComponent();

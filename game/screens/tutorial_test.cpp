@@ -60,24 +60,25 @@ protected:
         screen = LoadScreen("ComponentScreen", "Tutorial",
                             [this](ComponentScreenWidget& s)
                             {
-                                Component* popup = Make(&s, "ComponentVisual", "RufusPopup");
-                                popup->SetEnabled(false);
-                                Make(popup, "ComponentQuad", "Barrier");
                                 Component* dialog = Make(&s, "ComponentVisual", "Dialog");
                                 dialog->SetEnabled(false);
-                                for (const char* id : {"Blackout", "Root"})
-                                    Make(dialog, "ComponentQuad", id)->SetEnabled(false);
-                                Make(dialog, "ComponentText", "Title");
-                                Make(dialog, "ComponentText", "Text");
-                                Component* parts = Make(dialog, "ComponentVisual", "ImageParts");
+                                Component* popup = Make(dialog, "ComponentVisual", "RufusPopup");
+                                popup->SetEnabled(false);
+                                Make(popup, "ComponentQuad", "Barrier");
+                                Make(dialog, "ComponentQuad", "Blackout")->SetEnabled(false);
+                                Component* box = Make(dialog, "ComponentQuad", "Root");
+                                box->SetEnabled(false);
+                                Make(box, "ComponentText", "Title");
+                                Make(box, "ComponentText", "Text");
+                                Component* parts = Make(box, "ComponentVisual", "ImageParts");
                                 parts->SetEnabled(false);
                                 Make(parts, "ComponentTexture", "glow");
                                 Make(parts, "ComponentTexture", "Image");
-                                Make(dialog, "ComponentVisual", "Spinner")->SetEnabled(false);
-                                Make(dialog, "ComponentVisual", "ExtraTexts")->SetEnabled(false);
+                                Make(box, "ComponentVisual", "Spinner")->SetEnabled(false);
+                                Make(box, "ComponentVisual", "ExtraTexts")->SetEnabled(false);
                                 for (const char* side : {"No", "Yes"})
                                 {
-                                    Component* recess = Make(dialog, "ComponentTexture", (std::string(side) + "Recess").c_str());
+                                    Component* recess = Make(box, "ComponentTexture", (std::string(side) + "Recess").c_str());
                                     recess->SetEnabled(false);
                                     Make(recess, "ComponentTexture", "Shadow");
                                     Component* button =
@@ -88,7 +89,7 @@ protected:
                                 }
                                 static_cast<ComponentVisual*>(Find("NoRecess"))
                                     ->SetPosition(_Vector3<float>(150.0f, 100.0f, 0.0f));
-                                Make(dialog, "ComponentButton", "DismissButton");
+                                Make(box, "ComponentButton", "DismissButton");
                             });
         ASSERT_NE(screen, nullptr);
         screen->SetEnabled(true);
