@@ -823,8 +823,18 @@ void Tutorial::PostVideoRevive()
     if (game == nullptr)
         return;
     if (Level* level = game->GetLevel())
+    {
         level->DoRevive(*game);
-    GetGameScreens().EnableComponent(".InGame@HUDOffsetAnchor");
+        if (!level->IsHudAnchorEnabled())
+        {
+            UIComponentPath anchor(".InGame@HUDOffsetAnchor");
+            if (Component* component = anchor.get())
+            {
+                component->SetEnabled(true);
+                level->SetHudAnchorEnabled(true);
+            }
+        }
+    }
     game->StartResumeCountdown();
 }
 
