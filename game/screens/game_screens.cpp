@@ -651,6 +651,14 @@ void ScreensInterface::ScrollToLatestEvent()
         menu->ScrollToLatestEvent();
 }
 
+// The daily events' goals reach the tutorial's texts whenever the ladder is read, before the menu
+// may have made the tutorial: it is made for them.
+void ScreensInterface::SetTutorialToken(const char* placeholder, const std::string& text)
+{
+    if (placeholder != nullptr)
+        Singleton<Tutorial>::Create()->m_tokens[placeholder] = text;
+}
+
 // The tutorial is made with the menu's content; a prompt asked for before then waits for nothing.
 void ScreensInterface::ShowTutorialStep(const char* step)
 {

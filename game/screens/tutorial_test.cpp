@@ -15,6 +15,7 @@
 #include "engine/ui/widgets/component_text.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/screens/components/component_button_push.h"
+#include "game/screens/game_screens.h"
 #include "game/screens/screens_test_support.h"
 
 #include <gtest/gtest.h>
@@ -462,6 +463,23 @@ TEST_F(TutorialFixture, AnEventPageHighlightTurnsThePagesOrWaitsBehindThePlaySet
     tutorial.ShowStep("TutePlayLevel5");
     EXPECT_EQ(Current(), "TutePlayLevel5");
     EXPECT_TRUE(tutorial.GetHighlightedPath().empty());
+}
+
+TEST(TutorialRules, TheScreensHandTheLaddersGoalsToTheTutorialsTokens)
+{
+    ScreensInterface screens;
+    screens.SetTutorialToken("[TUT_DIST_GOAL]", "500");
+    screens.SetTutorialToken("[TUT_COIN_GOAL]", "25");
+    screens.SetTutorialToken("[TUT_DIST_GOAL]", "750");
+    ASSERT_TRUE(Singleton<Tutorial>::Exists());
+    EXPECT_EQ(Singleton<Tutorial>::instance->m_tokens,
+              (std::map<std::string, std::string>{{"[TUT_COIN_GOAL]", "25"}, {"[TUT_DIST_GOAL]", "750"}}));
+    // Before the menu's content the tutorial has no steps: a prompt then shows nothing, and the
+    // frame's step of it does nothing.
+    screens.ShowTutorialStep("Connecting");
+    screens.UpdateTutorial(0.016f);
+    EXPECT_EQ(Singleton<Tutorial>::instance->GetCurrentStep(), nullptr);
+    Singleton<Tutorial>::Destroy();
 }
 
 TEST(TutorialRules, TheEventPageDigitIsReadOnlyWhereThePathHasIt)
