@@ -183,7 +183,6 @@ void Tutorial::Initialise()
     {
         if (Component* screen = popup->GetParentScreen())
         {
-            m_boundScreen = screen;
             using Fired = ComponentTrigger::FiredByEvent::DelegateType;
             if (auto* advance = Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString("AdvanceRufusPopup"))))
                 advance->GetOnFiredEvent().Add(Fired(this, &Tutorial::OnDismissRufusPopup));

@@ -138,5 +138,4 @@ private:
     std::list<TutorialStep*> m_pendingSteps;
     Translator m_translate;
     bool m_initialised = false;
-    Plinth::Component* m_boundScreen = nullptr;
 };
