@@ -95,6 +95,11 @@ public:
     void OnAccountUpdateOK() {}
     void PostVideoRevive();
 
+    // The play screen's hints as it opens for an event run: the first event's "evt_play", the
+    // hand-over once the fifth event is open (once a save), the events' own warnings (some once a
+    // launch) and the forced weapon's introduction (once a launch for each event).
+    void DoTutorialPlayScreen();
+
     // The step of that name, or null.
     TutorialStep* FindStep(const char* name);
     TutorialStep* GetCurrentStep() const { return m_currentStep; }
@@ -136,6 +141,13 @@ private:
     TutorialStep* m_currentStep = nullptr;
     std::vector<std::string> m_extraLines;
     std::list<TutorialStep*> m_pendingSteps;
+    // What the play screen's hints have shown in this launch.
+    bool m_shownPowerUps = false;
+    bool m_shownLostVampires = false;
+    bool m_shownApocalypse = false;
+    bool m_shownWinter = false;
+    bool m_shownNoEnergy = false;
+    std::vector<std::string> m_forcedWeaponEvents;
     Translator m_translate;
     bool m_initialised = false;
 };
