@@ -16,6 +16,7 @@
 #include "game/run/actors/player.h"
 #include "game/screens/screens_test_support.h"
 #include "game/screens/settings_screen.h"
+#include "game/screens/tutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +115,8 @@ protected:
     {
         menu.reset();
         Singleton<LeaderboardManager>::Destroy();
+        // The menu's content makes the tutorial; each test starts without a step showing.
+        Singleton<Tutorial>::Destroy();
         MainMenu::mainMenuAction = 0;
         ScreensFixture::TearDown();
     }

@@ -258,6 +258,7 @@ protected:
     void TearDown() override
     {
         menu.reset();
+        Singleton<Tutorial>::Destroy();
         if (m_manager)
             m_manager->Destroy();
         m_manager.reset();

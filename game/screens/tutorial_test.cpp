@@ -467,6 +467,7 @@ TEST_F(TutorialFixture, AnEventPageHighlightTurnsThePagesOrWaitsBehindThePlaySet
 
 TEST(TutorialRules, TheScreensHandTheLaddersGoalsToTheTutorialsTokens)
 {
+    Singleton<Tutorial>::Destroy();
     ScreensInterface screens;
     screens.SetTutorialToken("[TUT_DIST_GOAL]", "500");
     screens.SetTutorialToken("[TUT_COIN_GOAL]", "25");
