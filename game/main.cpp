@@ -4,6 +4,7 @@
 #include "game/classic_runs.h"
 #include "game/grave_runner_game.h"
 #include "game/road_trace.h"
+#include "game/screens/main_menu.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,8 @@ const char c_developerUsage[] =
     "  --run-trace FILE       write the runs' trace: a line per frame and per event\n"
     "  --screen-trace FILE    write the screens' trace as it goes: a line \"FRAME KIND NAME\" per\n"
     "                         screen shown or removed, trigger fired, game script callback\n"
-    "                         answered, game-state switch and fade\n";
+    "                         answered, game-state switch and fade\n"
+    "  --debug-callbacks      let screen scripts unlock and lock events and play rewards\n";
 
 // "--name value" or "--name=value"; true when argument i is the option, with its value taken.
 bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& missing)
@@ -79,6 +81,8 @@ int main(int argc, char** argv)
             SetDemonstration(Demonstration::UserInterface);
         else if (std::strcmp(argv[i], "--splash") == 0)
             SetDemonstration(Demonstration::Road);
+        else if (std::strcmp(argv[i], "--debug-callbacks") == 0)
+            MainMenu::debugCallbacks = true;
         else if (std::strcmp(argv[i], "--classic-runs") == 0)
             SetDemonstration(Demonstration::ClassicRuns);
         else if (std::strcmp(argv[i], "--classic-run") == 0)

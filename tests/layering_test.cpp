@@ -113,8 +113,9 @@ const std::vector<Library>& Graph()
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
                                                 "game/core", "game/economy", "game/run"}),
-         // Its tests give the game object a settings service of the online client's values.
-         {"online/adapters", "online/client/json"}},
+         // Its tests give the game object a settings service of the online client's values, and the
+         // local provider the program registers.
+         {"online/adapters", "online/adapters/local", "online/client/json"}},
         // The screens stand on the run, whose actors their anchors place, and the economy; the game
         // object reaches them only through the foundations' screens interface.
         {"game/screens",

@@ -149,6 +149,10 @@ TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
     trace << in.rdbuf();
     EXPECT_GE(Count(trace.str(), " show Pause\n"), 2u);
     EXPECT_GE(Count(trace.str(), " trigger ResumeButtonPressed\n"), 2u);
+    // The tutorial's screen and steps load whole, and no round asks it for a step it lacks or
+    // leaves a lesson dangling.
+    EXPECT_EQ(Count(log, "Tutorial: "), 0u) << log;
+    EXPECT_EQ(Count(log, "the screen Tutorial does not load"), 0u) << log;
     EXPECT_LE(peak[1] - peak[0], c_growthLimitKilobytes) << "peak " << peak[0] << " kB after " << c_warmFrames
                                                          << " frames, " << peak[1] << " kB after " << c_frames;
     if (!HasFailure())

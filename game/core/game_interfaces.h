@@ -120,6 +120,13 @@ public:
     virtual void InitNewsService() {}
     virtual void ClearTutorialFlag() {}
 
+    // The tutorial, the game's channel for prompts: a step shown by name (queued while another
+    // shows; a name no step has shows nothing), the prompt on screen closed, and its queue
+    // advanced once a frame with the game's step. Without screens no prompt shows.
+    virtual void ShowTutorialStep(const char* /*step*/) {}
+    virtual void HideTutorial() {}
+    virtual void UpdateTutorial(float /*dt*/) {}
+
     // The player database's calls into the main menu: the event pages rebuilt and scrolled to the
     // latest after a cloud change, the hero's level panel after a load, and the menu's show logic
     // re-run after a load while the menu is enabled. Logged until the menu fills them.

@@ -805,6 +805,8 @@ void Game::UpdateReal(float dt)
     Plinth::ServiceManager::GetInstance()->Update(step);
     if (Plinth::HttpClient* client = m_ownServices.FindHttpClient())
         client->Update();
+    Trace("Tutorial::Update");
+    GetGameScreens().UpdateTutorial(step);
 
     // The recharge runs on the measured time: a slow frame must not slow the clock of the uses.
     GameUpdatePowerUps(dt);
@@ -1061,15 +1063,23 @@ void Game::CheckServerConnection(float dt)
     if (GetServerTime(false) != 0)
     {
         m_connectionWait = 0.0f;
+        // A shown error stays until the player dismisses it.
         if (m_connectionPromptState == PromptConnecting)
+        {
+            GetGameScreens().HideTutorial();
             m_connectionPromptState = PromptConnected;
+            GetGameScreens().InitNewsService();
+        }
         return;
     }
     // A long frame (after a suspension, say) starts the wait again.
     m_connectionWait = dt > 1.0f ? 0.0f : m_connectionWait + dt;
     const int32_t wanted = m_connectionWait > 40.0f ? PromptError : PromptConnecting;
     if (m_connectionPromptState != wanted)
+    {
+        GetGameScreens().ShowTutorialStep(wanted == PromptError ? "ConnectionErrorDesc" : "Connecting");
         m_connectionPromptState = wanted;
+    }
 }
 
 int64_t Game::GetServerTime(bool requireSynchronised)

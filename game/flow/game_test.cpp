@@ -34,6 +34,7 @@
 #include "game/run/level.h"
 #include "game/run/play_game.h"
 #include "online/adapters/aerie_value.h"
+#include "online/adapters/local/provider_local.h"
 #include "online/client/json/json_value.h"
 
 #include <gtest/gtest.h>
@@ -344,7 +345,7 @@ TEST_F(GameFixture, AnIdleFrameUpdatesAndDrawsInOrder)
     Frame(game);
     const std::vector<std::string> order = {
         "CheckServerConnection", "InputManager::Update", "Fps::Begin", "Input::Update", "SoundManager::Update", "ServiceManager::Update",
-        "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
+        "Tutorial::Update", "UserInterfaceManager::Update", "Camera::Update", "Touch::Update", "FadeManager::Update", "TaskManager::Update",
         "MagicParticleManager::Update", "Level::UpdateScroll",
         // The draw.
         "SetupCamera", "StartFrame", "TaskManager::Draw", "FadeManager::Draw", "EndFrame",
@@ -683,26 +684,52 @@ TEST_F(GameFixture, TheScriptCallbackTogglePauseGameAsksForAPause)
     game.End();
 }
 
+// The tutorial's prompts the frame asks for, in order, and the frames' own tutorial steps.
+struct PromptScreens : GameScreens
+{
+    std::vector<std::string> prompts;
+    int tutorialUpdates = 0;
+    float lastStep = 0.0f;
+    void ShowTutorialStep(const char* step) override { prompts.emplace_back(step); }
+    void HideTutorial() override { prompts.emplace_back("hide"); }
+    void InitNewsService() override { prompts.emplace_back("news"); }
+    void UpdateTutorial(float dt) override
+    {
+        ++tutorialUpdates;
+        lastStep = dt;
+    }
+};
+
 TEST_F(GameFixture, WithoutServerTimeTheConnectionPromptTurnsToAnErrorAfterFortySeconds)
 {
+    PromptScreens screens;
+    SetGameScreens(&screens);
     TestGame game;
     Start(game);
     game.Update(0.5f);
     EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
+    EXPECT_EQ(screens.prompts, (std::vector<std::string>{"Connecting"})) << "from the first frame";
     for (int i = 1; i < 80; ++i)
         game.Update(0.5f);
     EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting) << "40 seconds are not yet more";
+    EXPECT_EQ(screens.prompts.size(), 1u) << "the prompt is asked for once, not every frame";
     game.Update(0.5f);
     EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptError);
     // A frame longer than a second (a suspension) starts the wait again.
     game.Update(1.5f);
     EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
+    EXPECT_EQ(screens.prompts, (std::vector<std::string>{"Connecting", "ConnectionErrorDesc", "Connecting"}));
+    // The tutorial's queue moves once a frame, on the game's step rather than the measured time.
+    EXPECT_EQ(screens.tutorialUpdates, 82);
+    EXPECT_FLOAT_EQ(screens.lastStep, game.m_fixedStep);
     // During a run nothing is asked.
     EnterRun(game);
     for (int i = 0; i < 100; ++i)
         game.Update(0.5f);
     EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnecting);
+    EXPECT_EQ(screens.prompts.size(), 3u);
     game.End();
+    SetGameScreens(nullptr);
 }
 
 TEST_F(GameFixture, ALockDuringARunRequestsAPause)
@@ -930,6 +957,12 @@ struct ClockNetwork : GameNetwork
     void RegisterProviders() override { Plinth::ServiceManager::GetInstance()->RequestProvider(&builder); }
 };
 
+// The program's own providers: the local one stands in for the online service.
+struct LocalNetwork : GameNetwork
+{
+    void RegisterProviders() override { Plinth::ServiceProviders::RegisterProvider_Local(); }
+};
+
 struct SyncPoints
 {
     int heard = 0;
@@ -947,6 +980,8 @@ TEST_F(GameFixture, TheServerTimeIsTheFirstTimeServicesAndTheConnectionPromptWai
     }
     ClockNetwork network;
     SetGameNetwork(&network);
+    PromptScreens screens;
+    SetGameScreens(&screens);
     TestGame game;
     Start(game);
     s_clock.time = 0;
@@ -961,8 +996,32 @@ TEST_F(GameFixture, TheServerTimeIsTheFirstTimeServicesAndTheConnectionPromptWai
     EXPECT_EQ(game.GetServerTime(true), 1767000000);
     game.Update(0.5f);
     EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptConnected);
+    // The time's arrival takes the prompt away and starts the news; later frames ask nothing.
+    game.Update(0.5f);
+    EXPECT_EQ(screens.prompts, (std::vector<std::string>{"Connecting", "hide", "news"}));
     game.End();
+    SetGameScreens(nullptr);
     Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_TestClock");
+    SetGameNetwork(nullptr);
+}
+
+TEST_F(GameFixture, TheLocalProvidersDeviceClockIsATimeSoNoConnectionPromptShows)
+{
+    LocalNetwork network;
+    SetGameNetwork(&network);
+    PromptScreens screens;
+    SetGameScreens(&screens);
+    TestGame game;
+    Start(game);
+    EXPECT_NE(game.GetServerTime(false), 0);
+    EXPECT_EQ(game.GetServerTime(true), 0) << "the device clock is never synchronised";
+    for (int i = 0; i < 100; ++i)
+        game.Update(0.5f);
+    EXPECT_EQ(game.GetConnectionPromptState(), GameContext::PromptNone);
+    EXPECT_TRUE(screens.prompts.empty());
+    game.End();
+    SetGameScreens(nullptr);
+    Plinth::ServiceManager::GetInstance()->RemoveProvider(Plinth::LocalProviderName()._GetPtr());
     SetGameNetwork(nullptr);
 }
 

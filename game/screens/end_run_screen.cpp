@@ -20,6 +20,7 @@
 #include "game/run/level.h"
 #include "game/screens/action.h"
 #include "game/screens/main_menu.h"
+#include "game/screens/tutorial.h"
 
 #include <json/value.h>
 
@@ -66,14 +67,20 @@ MainMenu* ExistingMenu()
     return Singleton<MainMenu>::Exists() ? Singleton<MainMenu>::instance : nullptr;
 }
 
-// With no tutorial in this build a step cannot be shown; it is closed at once.
-void CloseStepAtOnce(const char* step, std::function<void()> closed)
+// The tutorial shows the step, whose own button does what closing it does ("thanks_video" revives
+// through the level). Without the tutorial or the step nothing can be shown: it closes at once.
+void PresentStep(const char* step, std::function<void()> closed)
 {
+    if (Singleton<Tutorial>::Exists() && Singleton<Tutorial>::instance->FindStep(step) != nullptr)
+    {
+        Singleton<Tutorial>::instance->ShowStep(step);
+        return;
+    }
     static bool s_logged = false;
     if (!s_logged)
     {
         s_logged = true;
-        PlatformLog((std::string("EndScreen: no tutorial; the step \"") + step + "\" closes at once").c_str());
+        PlatformLog((std::string("EndScreen: no tutorial step \"") + step + "\"; it closes at once").c_str());
     }
     if (closed)
         closed();
@@ -95,7 +102,7 @@ EndRunScreen::EndRunScreen(Level& level) : UIScreen(AsciiString(c_screenName)), 
                                               Callback::DelegateType(this, &EndRunScreen::IfPlayerRevived),
                                               "@Function: IfPlayerRevived()@Description: Returns true if the player "
                                               "has already revived this run, false otherwise.\n\n"));
-    m_stepPresenter = &CloseStepAtOnce;
+    m_stepPresenter = &PresentStep;
 }
 
 EndRunScreen::~EndRunScreen()

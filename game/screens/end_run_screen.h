@@ -29,8 +29,8 @@ public:
     static constexpr float c_shardTick = 0.1f;
     static constexpr float c_gemPause = 0.2f;
 
-    // Shows a tutorial step by name and runs closed when the player closes it. With no tutorial in
-    // this build the step is closed at once (after one log line).
+    // Shows a tutorial step by name; the step's own button then does the closing's work. Without the
+    // tutorial or that step, closed runs at once (after one log line).
     using StepPresenter = std::function<void(const char* step, std::function<void()> closed)>;
 
     explicit EndRunScreen(Level& level);

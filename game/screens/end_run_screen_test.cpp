@@ -14,6 +14,7 @@
 #include "game/screens/action.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/screens_test_support.h"
+#include "game/screens/tutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,13 @@ const Json::Value& Value(const char* source, std::initializer_list<const char*> 
         node = node->isObject() ? &(*node)[key] : &Json::Value::nullSingleton();
     return *node;
 }
+
+// The game with the level a test makes as its run's level.
+class LevelGame : public GameCoreTest::TestGameContext
+{
+public:
+    void SetLevel(Level* level) { m_level = level; }
+};
 
 // The end screen of a level over the running interface, with the components its code looks for,
 // a player with a bank, the ladder, and the game's screens installed as the program installs them.
@@ -130,7 +138,7 @@ protected:
 
     EconomyTest::TestPlayer player;
     EconomyTest::TestLadder ladder;
-    GameCoreTest::TestGameContext game;
+    LevelGame game;
     RecordingAds ads;
     ScreensInterface screens;
     std::unique_ptr<Level> level;
@@ -373,6 +381,29 @@ TEST_F(EndRunScreenFixture, AWatchedAdvertisementRevivesAfterItsThanks)
     EXPECT_EQ(ads.prepared, std::vector<std::string>{"REVIVE"});
     EXPECT_FALSE(level->IsReviveAdvertPlaying());
     EXPECT_FLOAT_EQ(SoundManagerPAM::GetInstance().GetMusicVolume(), 0.75f);
+}
+
+TEST_F(EndRunScreenFixture, TheTutorialsThanksRevivesThroughTheLevelOnceClosed)
+{
+    Tutorial* tutorial = Singleton<Tutorial>::Create();
+    tutorial->Initialise();
+    game.SetLevel(level.get());
+    ads.ready = true;
+    Show();
+    Fire("StartReviveTimer");
+    Fire("AdRevivePressed");
+    ads.pending(true);
+    ASSERT_NE(tutorial->GetCurrentStep(), nullptr);
+    EXPECT_EQ(tutorial->GetCurrentStep()->m_name, "thanks_video");
+    EXPECT_EQ(level->GetReviveCount(), 0) << "the hero waits for the player to close the thanks";
+    // Its OK: the step's Yes, then the dialog goes.
+    const std::function<void()> ok = tutorial->GetCurrentStep()->m_onYes;
+    ok();
+    tutorial->HideTutorial();
+    EXPECT_EQ(level->GetReviveCount(), 1);
+    EXPECT_EQ(game.GetPauseStep(), GameContext::PauseResumeCountdown) << "the run resumes with its countdown";
+    game.SetLevel(nullptr);
+    Singleton<Tutorial>::Destroy();
 }
 
 TEST_F(EndRunScreenFixture, ASkippedAdvertisementLeavesTheCountdownRunning)

@@ -26,6 +26,7 @@
 #include "game/screens/in_game_screen.h"
 #include "game/screens/legacy/splash_screens.h"
 #include "game/screens/main_menu.h"
+#include "game/screens/tutorial.h"
 #include "game/economy/achievement_manager.h"
 #include "game/run/level.h"
 #include "game/core/game_context.h"
@@ -648,6 +649,33 @@ void ScreensInterface::ScrollToLatestEvent()
 {
     if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
         menu->ScrollToLatestEvent();
+}
+
+// The daily events' goals reach the tutorial's texts whenever the ladder is read, before the menu
+// may have made the tutorial: it is made for them.
+void ScreensInterface::SetTutorialToken(const char* placeholder, const std::string& text)
+{
+    if (placeholder != nullptr)
+        Singleton<Tutorial>::Create()->m_tokens[placeholder] = text;
+}
+
+// The tutorial is made with the menu's content; a prompt asked for before then waits for nothing.
+void ScreensInterface::ShowTutorialStep(const char* step)
+{
+    if (step != nullptr)
+        Singleton<Tutorial>::Create()->ShowStep(step);
+}
+
+void ScreensInterface::HideTutorial()
+{
+    if (Singleton<Tutorial>::Exists())
+        Singleton<Tutorial>::instance->HideTutorial();
+}
+
+void ScreensInterface::UpdateTutorial(float dt)
+{
+    if (Singleton<Tutorial>::Exists())
+        Singleton<Tutorial>::instance->Update(dt);
 }
 
 void ScreensInterface::OnShowMainMenu()

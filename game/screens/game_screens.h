@@ -41,6 +41,10 @@ public:
     void ScrollToLatestEvent() override;
     void OnShowMainMenu() override;
     int GetWeaponPrice(const char* itemId) override;
+    void SetTutorialToken(const char* placeholder, const std::string& text) override;
+    void ShowTutorialStep(const char* step) override;
+    void HideTutorial() override;
+    void UpdateTutorial(float dt) override;
     bool IsMainMenuDeclared() const { return m_menuDeclared; }
 
     AchievementBanner* CreateAchievementBanner(const std::string& name, int score,

@@ -37,6 +37,7 @@
 #include "game/run/level.h"
 #include "game/screens/settings_screen.h"
 #include "game/screens/title_screen.h"
+#include "game/screens/tutorial.h"
 
 #include <json/value.h>
 
@@ -51,6 +52,7 @@ using namespace Plinth;
 int MainMenu::mainMenuAction = 0;
 float MainMenu::buttonDelay = 0.0f;
 SmartPtr<Texture2D> MainMenu::pBackground;
+bool MainMenu::debugCallbacks = false;
 
 namespace
 {
@@ -179,7 +181,12 @@ void MainMenu::LoadContent(GameContext&)
             if (ui->LoadScreen(AsciiString(name)) == nullptr)
                 PlatformLog((std::string("Main menu: the screen ") + name + " does not load").c_str());
         }
+        // The tutorial's screen is displayed before the tutorial binds its triggers; it shows
+        // nothing until a step is asked for.
+        if (ui->DisplayScreen(AsciiString("Tutorial")) == nullptr)
+            PlatformLog("Main menu: the screen Tutorial does not load");
     }
+    Singleton<Tutorial>::Create()->Initialise();
     BindGroupOne();
     // The lab's back wall is there from the first visit, not only after a run.
     ChangeBackground();
@@ -224,8 +231,13 @@ void MainMenu::BindGroupOne()
                                                       "The store closed"));
     AddCallback(*ui, new UICallbackCustom<>(AsciiString("ScrollToNextEvent"),
                                                       &ScrollToNextEventCallback, "Scrolls to the next event"));
-    for (const char* name : {"ScrollEventsPrev", "ScrollEventsNext", "RunTest", "DebugUnlockEvent"})
+    for (const char* name : {"ScrollEventsPrev", "ScrollEventsNext"})
         AddCallback(*ui, new UICallbackCustom<>(AsciiString(name), &NothingCallback, "Event pages"));
+    if (debugCallbacks)
+    {
+        for (const char* name : {"RunTest", "DebugUnlockEvent"})
+            AddCallback(*ui, new UICallbackCustom<>(AsciiString(name), &NothingCallback, "Developer's event pages"));
+    }
     AddCallback(*ui, new UICallbackCustom<const AsciiString&>(AsciiString("BuyPromotedPack"),
                                                                    &BuyPromotedPackCallback,
                                                                    "Acts on a promotion sticker by its name"));
@@ -639,7 +651,12 @@ void MainMenu::OpenScreen(const char* name)
 void MainMenu::OnSettingsPressed()
 {
     GamePostFirstDiscoveryEvent(32);
+    // A highlight showing ends before the settings cover it, and whatever else the tutorial shows
+    // goes with it: its steps wait for the settings to close.
+    Tutorial* tutorial = Singleton<Tutorial>::Create();
+    tutorial->FinishStep();
     OpenScreen("SettingsScreen");
+    tutorial->CancelRufusPopup();
 }
 
 void MainMenu::BackButton()

@@ -48,6 +48,10 @@ public:
     static float buttonDelay;
     // The lab's back wall, drawn behind the hero; none when it did not load.
     static Plinth::SmartPtr<Plinth::Texture2D> pBackground;
+    // The developer's script callbacks that lock and unlock events and play rewards from any
+    // screen's script ("DebugUnlockEvent", "RunTest"), registered only when the program is started
+    // with --debug-callbacks: a shipped screen must not be able to hand out progress.
+    static bool debugCallbacks;
 
     // The store's answer to a purchase the player cannot pay for, compared as it is sent.
     static constexpr const char* c_insufficientFunds = "AERIE_PURCHASE_INSUFFCIENT_FUNDS";

@@ -4,6 +4,7 @@
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/ui_event_command.h"
+#include "engine/ui/definitions/ui_callback_custom.h"
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_core_test_support.h"
@@ -15,6 +16,7 @@
 #include "game/run/actors/player.h"
 #include "game/screens/screens_test_support.h"
 #include "game/screens/settings_screen.h"
+#include "game/screens/tutorial.h"
 
 #include <gtest/gtest.h>
 
@@ -113,6 +115,8 @@ protected:
     {
         menu.reset();
         Singleton<LeaderboardManager>::Destroy();
+        // The menu's content makes the tutorial; each test starts without a step showing.
+        Singleton<Tutorial>::Destroy();
         MainMenu::mainMenuAction = 0;
         ScreensFixture::TearDown();
     }
@@ -147,6 +151,38 @@ TEST_F(MainMenuFixture, TheSecondGroupIsBoundOnceOverManyVisits)
     // The first group, bound in the content load, is not bound again by a second load.
     menu->LoadContent(game);
     EXPECT_EQ(Trigger(1, "PlayPressed")->GetOnFiredEvent().GetListenerCount(), 1u);
+}
+
+unsigned ProbeCallback(Component*)
+{
+    return 0;
+}
+
+// A callback name is free when the interface takes a new callback of that name.
+bool CallbackFree(UserInterfaceManager& manager, const char* name)
+{
+    auto* probe = new UICallbackCustom<>(AsciiString(name), &ProbeCallback, "probe");
+    if (manager.AddUICallback(probe))
+        return true;
+    delete probe;
+    return false;
+}
+
+TEST_F(MainMenuFixture, TheDevelopersEventCallbacksWaitForTheirOption)
+{
+    EXPECT_FALSE(CallbackFree(manager, "ScrollEventsNext"));
+    EXPECT_TRUE(CallbackFree(manager, "DebugUnlockEvent")) << "no screen script unlocks events in a shipped game";
+    EXPECT_TRUE(CallbackFree(manager, "RunTest"));
+}
+
+TEST_F(MainMenuFixture, TheDevelopersOptionRegistersTheEventCallbacks)
+{
+    MainMenu::debugCallbacks = true;
+    MainMenu developers;
+    developers.LoadContent(game);
+    MainMenu::debugCallbacks = false;
+    EXPECT_FALSE(CallbackFree(manager, "DebugUnlockEvent"));
+    EXPECT_FALSE(CallbackFree(manager, "RunTest"));
 }
 
 TEST_F(MainMenuFixture, LeaderboardsAreRefreshedOnTheSixthVisitOrAfterARun)

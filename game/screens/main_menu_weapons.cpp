@@ -2,6 +2,7 @@
 // "List", one entry per listed weapon of the catalogue; the menu prices each unowned weapon through
 // the store, remembers the page chosen and buys a weapon with coins.
 #include "game/screens/main_menu.h"
+#include "game/screens/tutorial.h"
 
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_manager.h"
@@ -331,7 +332,11 @@ void MainMenu::ResolveWeaponBuy(const WeaponInfo& weapon)
         return;
     if (item->HasPriceInCurrency(c_coins))
     {
-        // The prompt's yes leads to OnYesBuyWeaponPressed.
+        // The prompt names the weapon and shows its picture; its yes leads to OnYesBuyWeaponPressed.
+        Tutorial* tutorial = Singleton<Tutorial>::Create();
+        tutorial->m_replaceStrings[0] = tutorial->Translate(weapon.displayName);
+        tutorial->m_replaceStrings[1] = weapon.displayImage;
+        tutorial->m_replaceStrings[2].clear();
         ShowTutorialStep("BuyWeapon");
         return;
     }
@@ -342,12 +347,7 @@ void MainMenu::ResolveWeaponBuy(const WeaponInfo& weapon)
 void MainMenu::ShowTutorialStep(const char* step)
 {
     m_requestedStep = step;
-    static bool s_logged = false;
-    if (!s_logged)
-    {
-        s_logged = true;
-        PlatformLog((std::string("Main menu: no tutorial shows the step ") + step).c_str());
-    }
+    Singleton<Tutorial>::Create()->ShowStep(step);
 }
 
 void MainMenu::OnYesBuyWeaponPressed()

@@ -3,6 +3,7 @@
 // says) and a recording store manager: pricing, paging, choosing, and each way a purchase ends.
 // The play screen showing the list is drawn at the three display sizes against golden images.
 #include "game/screens/main_menu.h"
+#include "game/screens/tutorial.h"
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
@@ -257,6 +258,7 @@ protected:
     void TearDown() override
     {
         menu.reset();
+        Singleton<Tutorial>::Destroy();
         if (m_manager)
             m_manager->Destroy();
         m_manager.reset();
@@ -469,6 +471,57 @@ TEST_F(WeaponList, AForcedWeaponIsShownAndCannotBeBoughtWhateverIsOwned)
     EXPECT_EQ(Swipie()->GetCurrentPage(), 2);
     EXPECT_FALSE(WeaponData()["CanBuyCurrentWeapon"].asBool());
     EXPECT_EQ(WeaponData()["List"][2]["WeaponColor"].asString(), "255,255,255,255");
+}
+
+// The play screen's hints for an event: the forced weapon introduced by its translated name, once
+// a launch for each event and never for the shotgun; the fifth event's hand-over once a save.
+TEST_F(WeaponList, ThePlayScreensHintsIntroduceAForcedWeaponOnceAndNeverTheShotgun)
+{
+    EconomyTest::TestLadder::Event event;
+    event.index = 6;
+    ladder.Start(event, 9);
+    ladder.Ladder().GetCurrentEvent()->forceWeapon = WEAPON_MAGNUM;
+    Tutorial tutorial;
+    tutorial.SetTranslator([](const std::string& key) { return "<" + key + ">"; });
+    tutorial.Initialise();
+    player.Database().setAttr("tute", 0);
+    GameAddEnergy(5000 - GameEnergy());
+    // What one opening of the play screen asks for: the shown step, then those waiting.
+    const auto asked = [&tutorial]()
+    {
+        std::vector<std::string> names;
+        if (tutorial.GetCurrentStep() != nullptr)
+            names.push_back(tutorial.GetCurrentStep()->m_name);
+        for (const TutorialStep* step : tutorial.GetPendingSteps())
+            names.push_back(step->m_name);
+        tutorial.HideTutorial();
+        while (!tutorial.GetPendingSteps().empty())
+        {
+            tutorial.Update(0.016f);
+            tutorial.HideTutorial();
+        }
+        return names;
+    };
+
+    tutorial.DoTutorialPlayScreen();
+    EXPECT_EQ(asked(), (std::vector<std::string>{"evt_6_menu_1", "evt_force_weapon"}));
+    EXPECT_EQ(tutorial.m_tokens["[WEAPONNAME]"], "<" + Weapon::FindWeaponInfo(WEAPON_MAGNUM)->displayName + ">");
+    EXPECT_EQ(GameGetAttr("tute"), 1) << "the hand-over is remembered in the save";
+    tutorial.DoTutorialPlayScreen();
+    EXPECT_TRUE(asked().empty()) << "each once: the hand-over a save, the weapon a launch for this event";
+
+    ladder.Ladder().SetCurrentEvent("e05");
+    ASSERT_NE(ladder.Ladder().GetCurrentEvent(), nullptr);
+    ladder.Ladder().GetCurrentEvent()->forceWeapon = WEAPON_SHOTGUN;
+    tutorial.DoTutorialPlayScreen();
+    EXPECT_TRUE(asked().empty()) << "every player has the shotgun";
+    ladder.Ladder().GetCurrentEvent()->forceWeapon = WEAPON_SMG;
+    // Out of energy as well: that hint comes once a launch.
+    GameAddEnergy(-GameEnergy());
+    tutorial.DoTutorialPlayScreen();
+    EXPECT_EQ(asked(), (std::vector<std::string>{"evt_force_the_weapon", "evt_no_energy"}));
+    tutorial.DoTutorialPlayScreen();
+    EXPECT_TRUE(asked().empty());
 }
 
 TEST_F(WeaponList, WithoutPagesNothingIsSelectedAndTheWeaponCountsAsUnlocked)

@@ -242,6 +242,17 @@ const std::vector<ScreenContract> c_contracts = {
      {{"Barrier", "ComponentQuad"}, {"ResumeButton", "ComponentTexture"}, {"QuitButton", "ComponentTexture"},
       {"ResumeButtonPressed", "ComponentTrigger"}, {"QuitButtonPressed", "ComponentTrigger"}}},
     {"LoadingMaskScreen", {{"Blocker", "ComponentQuad"}, {"Spinner", "ComponentVisual"}}},
+    {"Tutorial",
+     {{"RufusPopup", "ComponentVisual"}, {"Barrier", "ComponentQuad"}, {"Rufus", "ComponentTexture"},
+      {"Speech", "ComponentText"}, {"Dialog", "ComponentVisual"}, {"Root", "ComponentCappedSprite"},
+      {"Blackout", "ComponentQuad"}, {"Text", "ComponentText"}, {"Title", "ComponentText"},
+      {"ImageParts", "ComponentVisual"}, {"Image", "ComponentTexture"}, {"glow", "ComponentTexture"},
+      {"YesRecess", "ComponentTexture"}, {"NoRecess", "ComponentTexture"}, {"Shadow", "ComponentTexture"},
+      {"YesButton", "ComponentButtonPush"}, {"NoButton", "ComponentButtonPush"}, {"Button", "ComponentTexture"},
+      {"Icon", "ComponentTexture"}, {"ComponentText", "ComponentText"}, {"Spinner", "ComponentVisual"},
+      {"ExtraTexts", "ComponentVisual"}, {"Text1", "ComponentText"}, {"Text3", "ComponentText"},
+      {"DismissButton", "ComponentButton"}, {"AdvanceRufusPopup", "ComponentTrigger"},
+      {"DismissRufusPopup", "ComponentTrigger"}, {"OnRufusPopupDismissed", "ComponentTrigger"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
@@ -304,6 +315,61 @@ TEST(ScreensContent, TheInGameScreenHoldsTheAnimationsTheRunPlays)
         for (const char* animation : animations)
             EXPECT_EQ(names.count(animation), 1u) << id << ": " << animation;
     }
+}
+
+// The tutorial's animations: the pop-up's on the screen (each part plays its own under the same
+// name), the prize's rays and the spinner's turn.
+TEST(ScreensContent, TheTutorialScreenHoldsTheAnimationsTheTutorialPlays)
+{
+    TiXmlDocument document((SourceContent() + "ui/screens/Tutorial.screen.xml").c_str());
+    ASSERT_TRUE(document.LoadFile());
+    const std::vector<std::pair<const char*, std::vector<const char*>>> expected = {
+        {"", {"RevealRufus", "RevealBubble", "HideRufus"}}, {"ImageParts", {"rays"}}, {"Spinner", {"spin"}}};
+    std::function<const TiXmlElement*(const TiXmlElement&, const std::string&)> find =
+        [&](const TiXmlElement& parent, const std::string& id) -> const TiXmlElement* {
+        for (const TiXmlElement* c = parent.FirstChildElement("component"); c != nullptr;
+             c = c->NextSiblingElement("component"))
+        {
+            if (c->Attribute("Id") != nullptr && id == c->Attribute("Id"))
+                return c;
+            if (const TiXmlElement* found = find(*c, id))
+                return found;
+        }
+        return nullptr;
+    };
+    for (const auto& [id, animations] : expected)
+    {
+        const TiXmlElement* component = std::string(id).empty() ? document.RootElement() : find(*document.RootElement(), id);
+        ASSERT_NE(component, nullptr) << id;
+        std::set<std::string> names;
+        for (const TiXmlElement* a = component->FirstChildElement("animation"); a != nullptr;
+             a = a->NextSiblingElement("animation"))
+            names.insert(a->Attribute("name") != nullptr ? a->Attribute("name") : "");
+        for (const char* animation : animations)
+            EXPECT_EQ(names.count(animation), 1u) << id << ": " << animation;
+    }
+    // With nothing to show, the screen's parts are all off: a displayed tutorial draws nothing.
+    for (const char* id : {"RufusPopup", "Dialog"})
+    {
+        const TiXmlElement* component = find(*document.RootElement(), id);
+        ASSERT_NE(component, nullptr) << id;
+        EXPECT_EQ(OwnProperties(*component)["enabled"], "false") << id;
+    }
+}
+
+TEST(ScreensContent, TheTutorialSheetHoldsTheHerosPosesAndThePictures)
+{
+    auto* files = new Plinth::FileSystem_Direct();
+    files->Initialise((std::string(GRAVE_RUNNER_CONTENT_DIR) + "/").c_str(), true);
+    FileManager::GetInstance()->AddSystem(files, 0x7E13u, 5);
+    {
+        Kelm::SpriteFrameCache sheet;
+        ASSERT_NE(0u, sheet.addSpriteFramesWithFile("spritesheets/tutorial.plist"));
+        for (const char* name : {"rufus_excited.png", "rufus_explaining.png", "rufus_determined.png",
+                                 "phone_offline_sad.png", "armour.png", "tutorial_glow.png"})
+            EXPECT_TRUE(sheet.spriteFrameByName(name)) << name;
+    }
+    FileManager::GetInstance()->RemoveSystem(files);
 }
 
 TEST(ScreensContent, TheUISheetHoldsTheButtonsAndIcons)
