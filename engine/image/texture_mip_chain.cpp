@@ -1,0 +1,86 @@
+#include "engine/image/texture_mip_chain.h"
+
+namespace Plinth
+{
+namespace
+{
+bool IsPowerOfTwo(unsigned value)
+{
+    return value != 0 && (value & (value - 1)) == 0;
+}
+
+inline unsigned MeanRoundingUp(unsigned a, unsigned b)
+{
+    return (a + b + 1u) >> 1;
+}
+} // namespace
+
+void TextureMipChain::HalveRGBA8(const uint8_t* source, unsigned sourceWidth, unsigned sourceHeight,
+                                 uint8_t* destination)
+{
+    const unsigned width = sourceWidth > 1 ? sourceWidth / 2 : 1;
+    const unsigned height = sourceHeight > 1 ? sourceHeight / 2 : 1;
+    const size_t rowBytes = size_t(sourceWidth) * 4u;
+    // A side of 1 pairs each texel with itself.
+    const size_t nextTexel = sourceWidth > 1 ? 4u : 0u;
+    const size_t nextRow = sourceHeight > 1 ? rowBytes : 0u;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const uint8_t* top = source + size_t(y) * (sourceHeight > 1 ? 2u : 1u) * rowBytes;
+        const uint8_t* bottom = top + nextRow;
+        uint8_t* out = destination + size_t(y) * width * 4u;
+        for (unsigned x = 0; x < width; ++x)
+        {
+            const size_t left = size_t(x) * (sourceWidth > 1 ? 8u : 4u);
+            const size_t right = left + nextTexel;
+            for (unsigned channel = 0; channel < 4; ++channel)
+            {
+                const unsigned upper = MeanRoundingUp(top[left + channel], top[right + channel]);
+                const unsigned lower = MeanRoundingUp(bottom[left + channel], bottom[right + channel]);
+                out[x * 4u + channel] = static_cast<uint8_t>(MeanRoundingUp(upper, lower));
+            }
+        }
+    }
+}
+
+bool TextureMipChain::Build(const uint8_t* pixels, uint32_t size, unsigned width, unsigned height)
+{
+    m_bytes.clear();
+    m_levels.clear();
+    if (pixels == nullptr || !IsPowerOfTwo(width) || !IsPowerOfTwo(height) ||
+        uint64_t(size) < uint64_t(width) * uint64_t(height) * 4u)
+        return false;
+
+    size_t total = 0;
+    for (unsigned w = width, h = height; w > 1 || h > 1;)
+    {
+        w = w > 1 ? w / 2 : 1;
+        h = h > 1 ? h / 2 : 1;
+        m_levels.push_back(Level{total, w, h});
+        total += size_t(w) * h * 4u;
+    }
+    m_bytes.resize(total);
+    const uint8_t* above = pixels;
+    unsigned aboveWidth = width;
+    unsigned aboveHeight = height;
+    for (const Level& level : m_levels)
+    {
+        uint8_t* destination = m_bytes.data() + level.offset;
+        HalveRGBA8(above, aboveWidth, aboveHeight, destination);
+        above = destination;
+        aboveWidth = level.width;
+        aboveHeight = level.height;
+    }
+    return true;
+}
+
+const uint8_t* TextureMipChain::GetLevel(unsigned level, unsigned& width, unsigned& height) const
+{
+    if (level == 0 || level > m_levels.size())
+        return nullptr;
+    const Level& found = m_levels[level - 1];
+    width = found.width;
+    height = found.height;
+    return m_bytes.data() + found.offset;
+}
+} // namespace Plinth
