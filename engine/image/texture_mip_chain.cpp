@@ -1,5 +1,7 @@
 #include "engine/image/texture_mip_chain.h"
 
+#include <cstring>
+
 namespace Plinth
 {
 namespace
@@ -9,9 +11,18 @@ bool IsPowerOfTwo(unsigned value)
     return value != 0 && (value & (value - 1)) == 0;
 }
 
-inline unsigned MeanRoundingUp(unsigned a, unsigned b)
+// The four bytes of two texels averaged byte by byte, halves rounded up: (a + b + 1) / 2 is
+// (a | b) - ((a ^ b) >> 1), with the shift kept from carrying a bit into the next byte.
+inline uint32_t MeanRoundingUp(uint32_t a, uint32_t b)
 {
-    return (a + b + 1u) >> 1;
+    return (a | b) - (((a ^ b) & 0xFEFEFEFEu) >> 1);
+}
+
+inline uint32_t LoadTexel(const uint8_t* at)
+{
+    uint32_t texel;
+    std::memcpy(&texel, at, sizeof(texel));
+    return texel;
 }
 } // namespace
 
@@ -23,22 +34,21 @@ void TextureMipChain::HalveRGBA8(const uint8_t* source, unsigned sourceWidth, un
     const size_t rowBytes = size_t(sourceWidth) * 4u;
     // A side of 1 pairs each texel with itself.
     const size_t nextTexel = sourceWidth > 1 ? 4u : 0u;
+    const size_t texelStep = sourceWidth > 1 ? 8u : 4u;
     const size_t nextRow = sourceHeight > 1 ? rowBytes : 0u;
+    const size_t rowStep = sourceHeight > 1 ? 2u * rowBytes : rowBytes;
     for (unsigned y = 0; y < height; ++y)
     {
-        const uint8_t* top = source + size_t(y) * (sourceHeight > 1 ? 2u : 1u) * rowBytes;
+        const uint8_t* top = source + size_t(y) * rowStep;
         const uint8_t* bottom = top + nextRow;
         uint8_t* out = destination + size_t(y) * width * 4u;
         for (unsigned x = 0; x < width; ++x)
         {
-            const size_t left = size_t(x) * (sourceWidth > 1 ? 8u : 4u);
-            const size_t right = left + nextTexel;
-            for (unsigned channel = 0; channel < 4; ++channel)
-            {
-                const unsigned upper = MeanRoundingUp(top[left + channel], top[right + channel]);
-                const unsigned lower = MeanRoundingUp(bottom[left + channel], bottom[right + channel]);
-                out[x * 4u + channel] = static_cast<uint8_t>(MeanRoundingUp(upper, lower));
-            }
+            const size_t left = size_t(x) * texelStep;
+            const uint32_t upper = MeanRoundingUp(LoadTexel(top + left), LoadTexel(top + left + nextTexel));
+            const uint32_t lower = MeanRoundingUp(LoadTexel(bottom + left), LoadTexel(bottom + left + nextTexel));
+            const uint32_t mean = MeanRoundingUp(upper, lower);
+            std::memcpy(out + size_t(x) * 4u, &mean, sizeof(mean));
         }
     }
 }
