@@ -1,11 +1,18 @@
 #include "engine/image/texture_mip_chain.h"
 
+#include "engine/core/parallel_bands.h"
+#include "engine/core/work_group.h"
+
+#include <algorithm>
 #include <cstring>
 
 namespace Plinth
 {
 namespace
 {
+// Enough texels that a band outweighs handing it to a worker.
+constexpr unsigned c_texelsPerBand = 64 * 1024;
+
 bool IsPowerOfTwo(unsigned value)
 {
     return value != 0 && (value & (value - 1)) == 0;
@@ -29,15 +36,20 @@ inline uint32_t LoadTexel(const uint8_t* at)
 void TextureMipChain::HalveRGBA8(const uint8_t* source, unsigned sourceWidth, unsigned sourceHeight,
                                  uint8_t* destination)
 {
+    HalveRGBA8Rows(source, sourceWidth, sourceHeight, destination, 0, sourceHeight > 1 ? sourceHeight / 2 : 1);
+}
+
+void TextureMipChain::HalveRGBA8Rows(const uint8_t* source, unsigned sourceWidth, unsigned sourceHeight,
+                                     uint8_t* destination, unsigned firstRow, unsigned endRow)
+{
     const unsigned width = sourceWidth > 1 ? sourceWidth / 2 : 1;
-    const unsigned height = sourceHeight > 1 ? sourceHeight / 2 : 1;
     const size_t rowBytes = size_t(sourceWidth) * 4u;
     // A side of 1 pairs each texel with itself.
     const size_t nextTexel = sourceWidth > 1 ? 4u : 0u;
     const size_t texelStep = sourceWidth > 1 ? 8u : 4u;
     const size_t nextRow = sourceHeight > 1 ? rowBytes : 0u;
     const size_t rowStep = sourceHeight > 1 ? 2u * rowBytes : rowBytes;
-    for (unsigned y = 0; y < height; ++y)
+    for (unsigned y = firstRow; y < endRow; ++y)
     {
         const uint8_t* top = source + size_t(y) * rowStep;
         const uint8_t* bottom = top + nextRow;
@@ -76,7 +88,12 @@ bool TextureMipChain::Build(const uint8_t* pixels, uint32_t size, unsigned width
     for (const Level& level : m_levels)
     {
         uint8_t* destination = m_bytes.data() + level.offset;
-        HalveRGBA8(above, aboveWidth, aboveHeight, destination);
+        // A level's rows depend only on the level above, so the workers share them; the levels
+        // themselves go one after another.
+        const auto rows = [&](unsigned first, unsigned end) {
+            HalveRGBA8Rows(above, aboveWidth, aboveHeight, destination, first, end);
+        };
+        RunInBands(level.height, std::max(c_texelsPerBand / level.width, 1u), rows, WorkGroup::GetInstance());
         above = destination;
         aboveWidth = level.width;
         aboveHeight = level.height;

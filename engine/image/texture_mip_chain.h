@@ -28,7 +28,11 @@ public:
     const uint8_t* GetLevel(unsigned level, unsigned& width, unsigned& height) const;
     uint32_t GetByteCount() const { return static_cast<uint32_t>(m_bytes.size()); }
 
+    // The level below one of 8-bit RGBA texels, rows without gaps; the sides may be 1.
     static void HalveRGBA8(const uint8_t* source, unsigned sourceWidth, unsigned sourceHeight, uint8_t* destination);
+    // Only the rows [firstRow, endRow) of the level below.
+    static void HalveRGBA8Rows(const uint8_t* source, unsigned sourceWidth, unsigned sourceHeight,
+                               uint8_t* destination, unsigned firstRow, unsigned endRow);
 
 private:
     struct Level
