@@ -71,8 +71,7 @@ private:
         SmartPtr<TextureSource> m_source;
         // The data was made by the converter (and the source's lock already given back).
         bool m_converted = false;
-        // The levels below 0, made here where GL takes the pixels as they are; otherwise GL
-        // generates them.
+        // The levels below 0 of pixels GL takes as 8-bit RGBA; empty where GL generates its own.
         TextureMipChain m_mipChain;
     };
 
