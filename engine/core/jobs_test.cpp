@@ -1,5 +1,6 @@
 #include "engine/core/job.h"
 #include "engine/core/lf_queue.h"
+#include "engine/core/parallel_bands.h"
 #include "engine/core/smart_ptr.h"
 #include "engine/core/work_group.h"
 
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <set>
 #include <string>
@@ -481,5 +483,94 @@ TEST(WorkGroup, StressWithSeveralProducersKeepsJobStatesConsistent)
     EXPECT_GT(cancelled, 0);
     EXPECT_GT(done, 0);
     EXPECT_EQ(4u, group->GetNumberOfWorkerThreads());
+}
+
+// ---------------------------------------------------------------- bands
+
+// Each item of the range counted by the band that ran it, and the bands as they were handed out.
+struct BandRecord
+{
+    explicit BandRecord(unsigned count) : m_hits(count) {}
+    void operator()(unsigned first, unsigned end) const
+    {
+        for (unsigned i = first; i < end; ++i)
+            ++m_hits[i];
+        ++m_bands;
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_starts.insert(first);
+    }
+    mutable std::vector<std::atomic<int>> m_hits;
+    mutable std::atomic<int> m_bands{0};
+    mutable std::mutex m_lock;
+    mutable std::set<unsigned> m_starts;
+};
+
+bool EachItemOnce(const BandRecord& record)
+{
+    for (const std::atomic<int>& hit : record.m_hits)
+    {
+        if (hit.load() != 1)
+            return false;
+    }
+    return true;
+}
+
+TEST(RunInBands, EveryItemRunsOnceInAsManyBandsAsTheWorkersAndTheRangeAllow)
+{
+    WorkGroup* group = SharedGroupWithFourWorkers();
+    struct Case
+    {
+        unsigned count;
+        unsigned minimum;
+        int bands;
+    };
+    // One band for the caller and one for each of four workers at most, each of at least the minimum.
+    const Case cases[] = {{0, 8, 0}, {1, 8, 1}, {15, 8, 1}, {16, 8, 2}, {39, 8, 4}, {1000, 8, 5}, {1001, 0, 5}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        BandRecord record(c.count);
+        RunInBands(c.count, c.minimum, record, group);
+        EXPECT_TRUE(EachItemOnce(record));
+        EXPECT_EQ(record.m_bands.load(), c.bands);
+    }
+
+    // Without workers, or without a group, the caller runs the whole range in one band.
+    WorkGroup idle;
+    for (WorkGroup* none : {&idle, static_cast<WorkGroup*>(nullptr)})
+    {
+        BandRecord record(1000);
+        RunInBands(1000, 8, record, none);
+        EXPECT_TRUE(EachItemOnce(record));
+        EXPECT_EQ(record.m_bands.load(), 1);
+    }
+}
+
+// A job that splits its own work into bands: with every worker busy running one, the bands they
+// queue are left for each caller to take, so nothing waits for a worker that never comes.
+class BandingJob : public Job
+{
+public:
+    explicit BandingJob(WorkGroup& group) : m_group(group), m_record(4000) {}
+    void Begin() override { RunInBands(4000, 16, m_record, &m_group); }
+    WorkGroup& m_group;
+    BandRecord m_record;
+};
+
+TEST(RunInBands, BandsQueuedFromWorkersAllRunWhileEveryWorkerIsTakenUp)
+{
+    WorkGroup* group = SharedGroupWithFourWorkers();
+    std::vector<SmartPtr<BandingJob>> jobs;
+    for (int n = 0; n < 8; ++n)
+    {
+        jobs.emplace_back(new BandingJob(*group));
+        group->QueueJob(SmartPtr<Job>(jobs.back().GetPtr()), false);
+    }
+    for (const SmartPtr<BandingJob>& job : jobs)
+    {
+        ASSERT_TRUE(WaitFor([&] { return job->GetState() == Job::Done; }));
+        EXPECT_TRUE(EachItemOnce(job->m_record));
+        EXPECT_EQ(job->m_record.m_bands.load(), 5);
+    }
 }
 } // namespace

@@ -1,5 +1,7 @@
 #include "engine/image/texture_converter.h"
 
+#include "engine/core/parallel_bands.h"
+#include "engine/core/work_group.h"
 #include "engine/image/texture_compression.h"
 
 #include <algorithm>
@@ -560,6 +562,8 @@ struct PixelTable
 };
 
 constexpr unsigned c_tablePixelMinimum = 64;
+// Enough pixels that a run outweighs handing it to a worker.
+constexpr unsigned c_pixelsPerBand = 64 * 1024;
 constexpr size_t c_cachedTables = 8;
 
 // One pixel through the whole general path: stored source bytes in, stored target bytes out.
@@ -857,14 +861,24 @@ TextureSource::Data* TextureConverter::TryConvert(const TextureSource::Data* dat
         // A block shorter than its description would be read past its end.
         if (size < sourceBytes)
             return nullptr;
+        // Each pixel converts on its own, so the workers take runs of them.
         if (shuffled)
         {
-            ShufflePixels(shuffle, block, out, pixels);
+            const auto run = [&](unsigned first, unsigned end) {
+                ShufflePixels(shuffle, block + size_t(first) * plan.fromBytes, out + size_t(first) * plan.toBytes,
+                              end - first);
+            };
+            RunInBands(unsigned(pixels), c_pixelsPerBand, run, WorkGroup::GetInstance());
             continue;
         }
         if (table)
         {
-            RunPixelTable(*table, block, out, pixels);
+            const PixelTable& pixelTable = *table;
+            const auto run = [&](unsigned first, unsigned end) {
+                RunPixelTable(pixelTable, block + size_t(first) * plan.fromBytes, out + size_t(first) * plan.toBytes,
+                              end - first);
+            };
+            RunInBands(unsigned(pixels), c_pixelsPerBand, run, WorkGroup::GetInstance());
             continue;
         }
         const uint8_t* in = block;

@@ -21,11 +21,13 @@
 
 #include <GLES2/gl2.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -745,5 +747,135 @@ TEST_F(GLTexture, TexturesOfDifferentFilesAreDifferentUVMeshes)
     cache.ClearCachedData();
     textures[0] = textures[1] = SmartPtr<Texture2D>();
     FileManager::GetInstance()->RemoveSystem(files);
+}
+
+// Draws the texture into a frame buffer of exactly the level's size, sampling the nearest texel of
+// the nearest level: each pixel reads one texel of that level. RGBA, row 0 first; empty when the
+// frame buffer cannot be made.
+std::vector<uint8_t> SampleLevel(GLuint program, GLuint texture, int width, int height)
+{
+    GLuint target = 0;
+    glGenTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, target);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    GLuint frameBuffer = 0;
+    glGenFramebuffers(1, &frameBuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, frameBuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target, 0);
+    std::vector<uint8_t> rgba;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        glViewport(0, 0, width, height);
+        glUseProgram(program);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        const GLfloat corners[] = {0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f};
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, corners);
+        glEnableVertexAttribArray(0);
+        glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+        glDisableVertexAttribArray(0);
+        rgba.resize(static_cast<size_t>(width) * height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
+    glDeleteFramebuffers(1, &frameBuffer);
+    glDeleteTextures(1, &target);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    return rgba;
+}
+
+GLuint CompileLevelSampler()
+{
+    const char* vertex = "attribute vec2 corner; varying highp vec2 uv;\n"
+                         "void main() { uv = corner; gl_Position = vec4(corner * 2.0 - 1.0, 0.0, 1.0); }\n";
+    const char* fragment = "uniform sampler2D image; varying highp vec2 uv;\n"
+                           "void main() { gl_FragColor = texture2D(image, uv); }\n";
+    const GLuint program = glCreateProgram();
+    for (const auto& [kind, text] : {std::pair<GLenum, const char*>{GL_VERTEX_SHADER, vertex},
+                                     std::pair<GLenum, const char*>{GL_FRAGMENT_SHADER, fragment}})
+    {
+        const GLuint shader = glCreateShader(kind);
+        glShaderSource(shader, 1, &text, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glBindAttribLocation(program, 0, "corner");
+    glLinkProgram(program);
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (linked == 0)
+    {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// The levels below 0 are made on the CPU for 8-bit RGBA; every one must sample exactly as the
+// driver's own generated level, or a texture drawn smaller than its size would change its look.
+TEST_F(GLTexture, MipLevelsMadeOnTheCPUSampleExactlyAsTheDriversOwn)
+{
+    constexpr int c_width = 64;
+    constexpr int c_height = 16;
+    SmartPtr<TestTextureSource> source(new TestTextureSource(c_glRGBA, c_width, c_height));
+    uint32_t size = 0;
+    uint8_t* pixels = source->m_buffer.GetLayerWritable(0, 0, size);
+    ASSERT_EQ(size, uint32_t(c_width * c_height * 4));
+    // Noise, with runs of transparent texels and of extremes as the art has at its edges.
+    uint32_t state = 12345u;
+    for (uint32_t i = 0; i < size; ++i)
+    {
+        state = state * 1103515245u + 12345u;
+        const uint32_t value = state >> 16;
+        pixels[i] = i % 97 < 20 ? 0 : (i % 89 < 10 ? 255 : static_cast<uint8_t>(value));
+    }
+    const std::vector<uint8_t> original(pixels, pixels + size);
+
+    SmartPtr<Texture2D> texture =
+        Texture2D::Load(SmartPtr<Plinth::TextureSource>(source), 0, Texture::Pad, true);
+    const GLuint ours = AsGL(texture)->GetGLName();
+    ASSERT_NE(ours, 0u);
+    ASSERT_TRUE(AsGL(texture)->AreMipLevelsAllowed());
+
+    GLuint drivers = 0;
+    glGenTextures(1, &drivers);
+    glBindTexture(GL_TEXTURE_2D, drivers);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_NEAREST);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, c_width, c_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, original.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    const GLuint program = CompileLevelSampler();
+    ASSERT_NE(program, 0u);
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const GLboolean blending = glIsEnabled(GL_BLEND);
+    glDisable(GL_BLEND);
+    for (int level = 0; (c_width >> level) >= 1 || (c_height >> level) >= 1; ++level)
+    {
+        SCOPED_TRACE(level);
+        const int width = std::max(c_width >> level, 1);
+        const int height = std::max(c_height >> level, 1);
+        const std::vector<uint8_t> expected = SampleLevel(program, drivers, width, height);
+        ASSERT_EQ(expected.size(), static_cast<size_t>(width) * height * 4);
+        EXPECT_TRUE(SampleLevel(program, ours, width, height) == expected);
+        if (level == 0)
+        {
+            EXPECT_TRUE(expected == original) << "level 0 is sampled texel for texel";
+        }
+        if (width == 1 && height == 1)
+            break;
+    }
+    if (blending)
+        glEnable(GL_BLEND);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    glDeleteProgram(program);
+    glDeleteTextures(1, &drivers);
 }
 } // namespace

@@ -338,12 +338,13 @@ void MagicParticleAtlasWrapper::EndDrawParticles(bool intense)
     m_texture->UnSet(true);
 }
 
-void MagicParticleAtlasWrapper::WarmUpDraw(bool intense)
+void MagicParticleAtlasWrapper::WarmUpDraw(bool intense, float extent)
 {
     // Zero alpha: both blend modes of a list then leave every pixel as it was.
     // A quad on the screen's axes in clip space: the caller draws through identity matrices.
     MagicParticleVertexRecord quad{};
-    const float corners[4][2] = {{-0.5f, -0.5f}, {0.5f, -0.5f}, {0.5f, 0.5f}, {-0.5f, 0.5f}};
+    const float e = extent;
+    const float corners[4][2] = {{-e, -e}, {e, -e}, {e, e}, {-e, e}};
     for (int corner = 0; corner < 4; ++corner)
     {
         quad.corners[corner].x = corners[corner][0];

@@ -114,8 +114,10 @@ public:
     void FlushAtlas() override;
     // Draws one quad of zero alpha with the atlas, as a list of its particles draws: the driver
     // builds what that draw needs while the game loads, not in the frame of the first effect, and
-    // the picture is left as it was.
-    void WarmUpDraw(bool intense);
+    // the picture is left as it was. The quad spans the given fraction of the screen's width and
+    // height about its centre: what the driver builds for the draw does not depend on its size, only
+    // what it spends rasterising it does.
+    void WarmUpDraw(bool intense, float extent = 0.5f);
 
     const SmartPtr<Texture>& GetTexture() const { return m_texture; }
     const SmartPtr<MemoryBlockTextureSource>& GetTextureSource() const { return m_textureSource; }

@@ -377,13 +377,13 @@ void MagicParticleSystem::RefreshAtlas()
     }
 }
 
-void MagicParticleSystem::WarmUpDrawing()
+void MagicParticleSystem::WarmUpDrawing(float extent)
 {
     const WarmUpDrawState state;
     for (const auto& [index, atlas] : m_atlases)
     {
-        atlas->WarmUpDraw(false);
-        atlas->WarmUpDraw(true);
+        atlas->WarmUpDraw(false, extent);
+        atlas->WarmUpDraw(true, extent);
     }
 }
 

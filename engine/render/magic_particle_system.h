@@ -247,7 +247,8 @@ public:
     // Draws with every atlas in both of a list's blend modes, unseen, as the game's effects draw
     // (straight to GL, depth test off): the driver builds its variants for those draws while the
     // game loads, not in a frame of the run. The blend and depth state are left as they were.
-    void WarmUpDrawing();
+    // extent: the quads' share of the screen's sides (see MagicParticleAtlasWrapper::WarmUpDraw).
+    void WarmUpDrawing(float extent = 0.5f);
 
     // Registers a released emitter again (a stopped emitter set running).
     void AddEmitterToSystem(MagicParticleEmitter* emitter, uint32_t layer);

@@ -588,11 +588,14 @@ void Simple2DSystem::WarmUpDraw(Texture* texture, int src, int dest)
         // the warm-up draws from each copy in turn. The driver builds one vertex-stage variant for
         // a draw whose arrays are where the last draw's were and another for one whose arrays
         // moved, and the batcher's draws, each entry from its own place in the quad list, are
-        // mostly the second kind.
-        Quad3DrawingVert copies[8] = {{-0.5f, -0.5f, 0.0f, 0.0f, 0.0f}, {0.5f, -0.5f, 0.0f, 1.0f, 0.0f},
-                                      {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},  {0.5f, 0.5f, 0.0f, 1.0f, 1.0f},
-                                      {-0.5f, -0.5f, 0.0f, 0.0f, 0.0f}, {0.5f, -0.5f, 0.0f, 1.0f, 0.0f},
-                                      {-0.5f, 0.5f, 0.0f, 0.0f, 1.0f},  {0.5f, 0.5f, 0.0f, 1.0f, 1.0f}};
+        // mostly the second kind. What it builds does not depend on the quad's size, only what it
+        // spends rasterising it: the loading frame makes four of these draws for every texture, so
+        // the quad is a sixteenth of the screen's sides.
+        constexpr float e = 1.0f / 16.0f;
+        Quad3DrawingVert copies[8] = {{-e, -e, 0.0f, 0.0f, 0.0f}, {e, -e, 0.0f, 1.0f, 0.0f},
+                                      {-e, e, 0.0f, 0.0f, 1.0f},  {e, e, 0.0f, 1.0f, 1.0f},
+                                      {-e, -e, 0.0f, 0.0f, 0.0f}, {e, -e, 0.0f, 1.0f, 0.0f},
+                                      {-e, e, 0.0f, 0.0f, 1.0f},  {e, e, 0.0f, 1.0f, 1.0f}};
         const Quad3DrawingVert* corners = copies + (m_warmUpFromSecondCopy ? 4 : 0);
         m_warmUpFromSecondCopy = !m_warmUpFromSecondCopy;
         static const uint16_t c_indices[6] = {0, 1, 2, 2, 1, 3};

@@ -191,6 +191,18 @@ void Texture2D_iPhone::PreCache()
         record->m_data = data;
     }
 
+    // 8-bit RGBA as it stands is what the driver's own generation would halve; its levels are made
+    // here, on the preparing thread, instead of by a draw per level on the render thread.
+    if (record->m_data != nullptr && AreMipLevelsAllowed() && entry->m_glFormat == GL_RGBA &&
+        entry->m_glType == GL_UNSIGNED_BYTE &&
+        entry->m_pixelFormat.m_compression.m_kind == TextureInfo::Compression::KIND_RAW)
+    {
+        uint32_t size = 0;
+        if (const uint8_t* pixels = record->m_data->GetLayer(0, 0, size))
+            record->m_mipChain.Build(pixels, size, record->m_data->m_dataInfo.m_width,
+                                     record->m_data->m_dataInfo.m_height);
+    }
+
     // A second preparation before the upload replaces the first.
     _DestroyPrecachedData(static_cast<PrecachedData*>(
         Interlocked::Swap(reinterpret_cast<void* volatile*>(&m_pendingUpload), record)));
@@ -284,7 +296,25 @@ void Texture2D_iPhone::GLUpload()
             glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
             if (AreMipLevelsAllowed())
             {
-                glGenerateMipmap(GL_TEXTURE_2D);
+                const TextureMipChain& chain = record->m_mipChain;
+                if (chain.GetLevelCount() != 0)
+                {
+                    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+                    for (unsigned level = 1; level <= chain.GetLevelCount(); ++level)
+                    {
+                        unsigned levelWidth = 0;
+                        unsigned levelHeight = 0;
+                        const uint8_t* levelPixels = chain.GetLevel(level, levelWidth, levelHeight);
+                        glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA,
+                                     static_cast<GLsizei>(levelWidth), static_cast<GLsizei>(levelHeight), 0, GL_RGBA,
+                                     GL_UNSIGNED_BYTE, levelPixels);
+                    }
+                    glPixelStorei(GL_UNPACK_ALIGNMENT, alignment);
+                }
+                else
+                {
+                    glGenerateMipmap(GL_TEXTURE_2D);
+                }
                 estimate = static_cast<uint32_t>((uint64_t(size) * 4u) / 3u);
             }
         }

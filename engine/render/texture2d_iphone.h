@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/smart_ptr.h"
+#include "engine/image/texture_mip_chain.h"
 #include "engine/render/gl_format_finder.h"
 #include "engine/render/texture.h"
 
@@ -70,6 +71,8 @@ private:
         SmartPtr<TextureSource> m_source;
         // The data was made by the converter (and the source's lock already given back).
         bool m_converted = false;
+        // The levels below 0 of pixels GL takes as 8-bit RGBA; empty where GL generates its own.
+        TextureMipChain m_mipChain;
     };
 
     // The arguments of Load, kept until the first reference lets the texture finish construction.

@@ -1,6 +1,8 @@
 #include "game/core/downscale_texture_loader.h"
 
 #include "engine/core/file.h"
+#include "engine/core/parallel_bands.h"
+#include "engine/core/work_group.h"
 #include "engine/core/string_hash.h"
 #include "engine/image/texture_loader.h"
 #include "engine/render/texture.h"
@@ -17,6 +19,8 @@ using Plinth::TextureManager;
 namespace
 {
 const char c_neverShrunk[] = "textures/ui_bs_logo";
+// Enough rows that a band's work outweighs handing it to a worker.
+constexpr unsigned c_rowsPerBand = 64;
 
 unsigned int CacheMountId()
 {
@@ -359,8 +363,16 @@ const Plinth::TextureSource::Data* DownScaleTextureLoader::LockLayers()
         data->m_block = new (std::nothrow) uint8_t[shrunkSize];
         if (data->m_block != nullptr && shrinking == Shrinking::ColourAndAlpha)
         {
-            // The art at every start on a small display: straight from the file's bytes.
-            WeightedMeanOfBlocks(data->m_block, block, newWidth, newHeight, width, m_factor, alphaByte);
+            // The art at every start on a small display: straight from the file's bytes, its rows
+            // shared with the workers, as each output row reads only its own block of rows.
+            uint8_t* const shrunk = data->m_block;
+            const unsigned factor = m_factor;
+            const auto rows = [&](unsigned first, unsigned end) {
+                WeightedMeanOfBlocks(shrunk + size_t(first) * newWidth * 4,
+                                     block + size_t(first) * factor * width * 4, newWidth, end - first, width, factor,
+                                     alphaByte);
+            };
+            Plinth::RunInBands(newHeight, c_rowsPerBand, rows, Plinth::WorkGroup::GetInstance());
             data->m_size = shrunkSize;
         }
         else if (data->m_block != nullptr)

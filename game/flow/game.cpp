@@ -939,7 +939,7 @@ void Game::Draw(float)
         // run, often long after loading, and by then the sprites' draws had pushed them out and
         // the first effect's frame paid the build again. Drawn unseen every frame, they are never
         // the ones dropped.
-        GetMagicParticleManager().WarmUpDrawing();
+        GetMagicParticleManager().KeepDrawingWarm();
     }
     Trace("SetupCamera");
     m_camera.SetupCamera();

@@ -65,6 +65,14 @@ void MagicParticleManager::WarmUpDrawing()
         system->WarmUpDrawing();
 }
 
+void MagicParticleManager::KeepDrawingWarm()
+{
+    // A sixteenth of the loading warm-up's sides, about the screen's centre: some 15 by 10 pixels
+    // at the smallest layout.
+    if (system != nullptr)
+        system->WarmUpDrawing(0.5f / 16.0f);
+}
+
 void MagicParticleManager::Shutdown()
 {
     emitters.clear();

@@ -43,6 +43,9 @@ public:
     // Draws once, unseen, as every effect draws, so no frame of a run pays for the driver's first
     // build of that draw. Needs the GL context; a loading step.
     void WarmUpDrawing();
+    // The same draws on a few pixels, for every frame: they keep the driver's builds for them among
+    // the ones it holds on to, for a small part of the loading warm-up's rasterising.
+    void KeepDrawingWarm();
     // Drops every effect and the system itself, before the renderer goes.
     void Shutdown();
 

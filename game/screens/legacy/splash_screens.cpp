@@ -86,6 +86,7 @@ bool SplashScreens::Update(GameContext& game)
     const float dt = game.m_fixedStep;
     if (m_cards.empty())
     {
+        m_clearPaintsBackground = false;
         SetClearColourBlack();
         return true;
     }
@@ -113,11 +114,17 @@ bool SplashScreens::Update(GameContext& game)
             m_cards.pop_back();
             if (m_cards.empty())
             {
+                m_clearPaintsBackground = false;
                 SetClearColourBlack();
                 return true;
             }
         }
     }
+    // An opaque background is the frame's clear from now on, and the full-window quad goes.
+    Plinth::DisplayManager* display = Plinth::DisplayManager::GetInstance();
+    m_clearPaintsBackground = display != nullptr && (m_background.PlatformColour() >> 24) == 0xFFu;
+    if (m_clearPaintsBackground)
+        display->SetClearColour(m_background);
     gtimer += dt;
     return false;
 }
@@ -127,7 +134,9 @@ void SplashScreens::Draw(GameContext&)
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
     const float w = g_logicalWindowSize.width;
     const float h = g_logicalWindowSize.height;
-    if (m_white)
+    // Until the first step the clear is not the background's colour, and the loading frame draws
+    // the interface beneath the splash: the background is a quad over the whole window then.
+    if (m_white && !m_clearPaintsBackground)
         sprites->_DrawSprite(m_white, _Vector2<float>(0.0f, 0.0f), _Vector2<float>(w, h), 0.0f, 0.0f, 1.0f,
                              0.0f, 1.0f, m_background, nullptr, 0, -1, -1, -1, -1);
     if (m_cards.empty() || !m_cards.back().texture)

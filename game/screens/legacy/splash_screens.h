@@ -52,7 +52,8 @@ public:
 
     // One logic step of the game's fixed step; true once the sequence has ended.
     bool Update(GameContext& game);
-    // The background, the current card and the dots into the 2D system's current group.
+    // The background (until the first step), the current card and the dots into the 2D system's
+    // current group.
     void Draw(GameContext& game);
 
     Colour GetBackgroundColour() const { return m_background; }
@@ -64,6 +65,10 @@ private:
     Plinth::SmartPtr<Plinth::Texture2D> m_dot;
     // The background's texture, found once: looked up by name each frame, it allocated every frame.
     Plinth::SmartPtr<Plinth::Texture2D> m_white;
+    // Set by the first step, which gives the background to the frame's clear: the background is
+    // opaque, so a quad of it over the whole window drew over the clear's pixels the very same
+    // bytes, and cost the software rasteriser as much as the card itself on every splash frame.
+    bool m_clearPaintsBackground = false;
 };
 
 // A texture rectangle in texture space: left and right u, bottom and top v.

@@ -1,6 +1,7 @@
 #include "game/screens/legacy/splash_screens.h"
 
 #include "engine/core/string_hash.h"
+#include "engine/render/display_manager.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/resources/texture_manager.h"
 #include "game/core/game_core_test_support.h"
@@ -272,5 +273,29 @@ TEST_F(SplashDraw, TheDotsShareTheFadingCardsAlphaAndAnUnloadedCardDrawsNothingB
     entries = Drawn(unloaded);
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->m_texture.GetPtr(), white.GetPtr());
+}
+
+TEST_F(SplashDraw, FromTheFirstStepAnOpaqueBackgroundIsLeftToTheFramesClear)
+{
+    ASSERT_NE(Plinth::DisplayManager::GetInstance(), nullptr);
+    const Plinth::SmartPtr<Plinth::Texture2D> card = GameCoreTest::MakeTexture(1024, 1024);
+    SplashScreens splash(c_warm, {MakeCard(card, c_warm, 0.0f)}, Plinth::SmartPtr<Plinth::Texture2D>());
+    // The loading frame is drawn before any step, over the interface: the quad covers it.
+    auto entries = Drawn(splash);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0]->m_texture.GetPtr(), white.GetPtr());
+    sprites->m_inFrame = false;
+
+    ASSERT_FALSE(splash.Update(game));
+    entries = Drawn(splash);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->m_texture.GetPtr(), card.GetPtr());
+    sprites->m_inFrame = false;
+
+    // A background that lets something through is still drawn: the clear could not stand for it.
+    SplashScreens seeThrough(Colour(0x805C5243u), {MakeCard(card, Colour(0x805C5243u), 0.0f)},
+                             Plinth::SmartPtr<Plinth::Texture2D>());
+    ASSERT_FALSE(seeThrough.Update(game));
+    EXPECT_EQ(Drawn(seeThrough).size(), 2u);
 }
 } // namespace
