@@ -7,6 +7,7 @@
 #include "online/client/crypto/base64.h"
 #include "online/client/crypto/digest.h"
 #include "online/client/crypto/random.h"
+#include "online/client/json/ivalue_members.h"
 #include "online/client/net/request_queue.h"
 #include "online/client/net/service_host.h"
 #include "online/client/platform/platform.h"
@@ -17,19 +18,6 @@ namespace Aerie
 
 namespace
 {
-
-IValue* Member(IValue* object, const char* name)
-{
-    if (!object || !object->IsObject() || !object->HasMember(name))
-        return nullptr;
-    return object->GetMember(name);
-}
-
-const char* Text(IValue* object, const char* name)
-{
-    IValue* member = Member(object, name);
-    return member && member->IsString() ? member->AsString("") : nullptr;
-}
 
 // Exactly 64 hexadecimal digits into 32 bytes.
 bool HexKey(const char* text, uint8_t out[32])
@@ -106,13 +94,13 @@ bool PassLinkSystem::LoadKeys(Keys& keys, bool needUniverse)
         platform->GetKeyStoreValue(UserKeyStoreName(user->GetId(), "userPrivateKeyEncrypted").c_str()));
     if (!privateKey || !encryptedKey || !HexKey(privateKey->GetString(), keys.m_privateKey) ||
         !HexKey(encryptedKey->GetString(), keys.m_encryptedKey) ||
-        !HexKey(Text(userKeys, "userPublicAerieId"), keys.m_publicId))
+        !HexKey(StringMember(userKeys, "userPublicAerieId"), keys.m_publicId))
         return false;
-    const char* buildId = Text(settings, "buildId");
+    const char* buildId = StringMember(settings, "buildId");
     keys.m_buildId = buildId ? buildId : "";
     if (keys.m_buildId.size() > 16)
         return false;
-    const char* universe = Text(settings, "universe");
+    const char* universe = StringMember(settings, "universe");
     if (needUniverse && !universe)
         return false;
     keys.m_universe = universe ? universe : "";

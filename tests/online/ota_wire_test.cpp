@@ -10,6 +10,7 @@
 #include "online/client/crypto/digest.h"
 #include "online/client/files/json_file.h"
 #include "online/client/json/json_value.h"
+#include "online/client/ota/ota_test_files.h"
 #include "online/client/ota/package_registry.h"
 #include "online/client/ota/package_system_manager.h"
 #include "online/client/ota/package_update.h"
@@ -50,73 +51,16 @@ int64_t Clock(void*)
     return g_now;
 }
 
-std::string Hex(const uint8_t* bytes, size_t length)
-{
-    std::string text;
-    char pair[3];
-    for (size_t i = 0; i < length; ++i)
-    {
-        std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
-        text += pair;
-    }
-    return text;
-}
-
-std::string Sha1(const std::string& bytes)
-{
-    Aerie::Sha1 sha1;
-    sha1.Init();
-    sha1.Update(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    uint8_t digest[20];
-    sha1.Final(digest);
-    return std::string(reinterpret_cast<const char*>(digest), 20);
-}
-
-std::string AssetHash(const std::string& path, const std::string& bytes)
-{
-    std::string lower = path;
-    for (char& c : lower)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    const std::string digest = Sha1(lower + bytes);
-    return Hex(reinterpret_cast<const uint8_t*>(digest.data()), digest.size());
-}
-
-std::string Base64(const std::string& bytes)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3)
-    {
-        uint32_t group = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
-        if (i + 1 < bytes.size())
-            group |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
-        if (i + 2 < bytes.size())
-            group |= static_cast<uint8_t>(bytes[i + 2]);
-        text += alphabet[group >> 18 & 63];
-        text += alphabet[group >> 12 & 63];
-        text += i + 1 < bytes.size() ? alphabet[group >> 6 & 63] : '=';
-        text += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-    }
-    return text;
-}
+using Aerie::Testing::AssetHash;
+using Aerie::Testing::Base64;
+using Aerie::Testing::Hex;
+using Aerie::Testing::Sha1Of;
 
 std::string ZipBytes(const fs::path& folder, const Files& files)
 {
     const fs::path path = folder / "build.zip";
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    EXPECT_NE(archive, nullptr);
-    for (const auto& [name, bytes] : files)
-    {
-        void* copy = std::malloc(bytes.size() + 1);
-        std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        EXPECT_GE(index, 0);
-        // Stored, so that a large entry makes a large archive.
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    }
-    EXPECT_EQ(zip_close(archive), 0);
+    // Stored, so that a large entry makes a large archive.
+    EXPECT_TRUE(Aerie::Testing::WriteZip(path, files, ZIP_CM_STORE));
     std::string bytes;
     if (FILE* file = std::fopen(path.c_str(), "rb"))
     {
@@ -159,8 +103,8 @@ Revision MakeRevision(const Files& files)
     Revision revision;
     revision.m_files = files;
     revision.m_definition = Definition(files);
-    const std::string digest = Sha1(revision.m_definition);
-    revision.m_hash = Hex(reinterpret_cast<const uint8_t*>(digest.data()), digest.size());
+    const std::string digest = Sha1Of(revision.m_definition);
+    revision.m_hash = Hex(digest);
     return revision;
 }
 

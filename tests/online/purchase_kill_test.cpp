@@ -4,26 +4,20 @@
 // reached; once the waiting receipts are finished, every paid order is valid on both sides and the
 // service granted each one item exactly once.
 
-#include "engine/core/test_child_process.h"
-#include "tests/peers/online/online_peer.h"
+#include "tests/online/probe_fixture.h"
 #include "tools/online_data_tool/online_data_tool.h"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
 #include <string>
 
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -32,14 +26,6 @@ namespace
 namespace fs = std::filesystem;
 using Plinth::Testing::MonotonicMicroseconds;
 using Plinth::Testing::StartChild;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::string text;
-    std::getline(in, text);
-    return text;
-}
 
 std::string ReadAll(const fs::path& path)
 {
@@ -53,36 +39,14 @@ std::string ReadAll(const fs::path& path)
 // ids it printed as paid.
 void ReadPaid(int output, std::string& pending, std::set<std::string>& paid, int64_t until, bool first)
 {
-    for (;;)
-    {
-        const int64_t left = until - MonotonicMicroseconds();
-        pollfd ready{output, POLLIN, 0};
-        const int readyCount = poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0);
-        if (readyCount < 0 && errno == EINTR)
-            continue;
-        if (readyCount <= 0)
-            return;
-        char buffer[4096];
-        const ssize_t count = read(output, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count <= 0)
-            return;
-        pending.append(buffer, static_cast<size_t>(count));
-        bool any = false;
-        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n'))
-        {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("paid ", 0) == 0)
-            {
-                paid.insert(line.substr(5));
-                any = true;
-            }
-        }
-        if (first && any)
-            return;
-    }
+    probe::ReadLinesUntil(output, pending, until, first,
+                          [&](const std::string& line)
+                          {
+                              if (line.rfind("paid ", 0) != 0)
+                                  return false;
+                              paid.insert(line.substr(5));
+                              return true;
+                          });
 }
 
 // How far an order got; the service's verdicts all come last.
@@ -99,33 +63,15 @@ int Rank(const std::string& status)
 
 TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentTheProbeDies)
 {
-    char pattern[] = "/tmp/online-purchase-kill-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern;
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (dir / "peer").string();
-    options.m_staticSource = (fs::path(ONLINE_STATIC_SOURCES) / "game").string();
-    options.m_lifetime = std::chrono::seconds(900);
-    auto peer = std::make_unique<Peers::OnlinePeer>(options);
-    ASSERT_TRUE(peer->IsReady()) << peer->Error();
+    probe::KillPeer service;
+    ASSERT_NO_FATAL_FAILURE(service.Start("online-purchase-kill", ONLINE_STATIC_SOURCES, ONLINE_TEST_KEYS));
+    const auto& peer = service.m_peer;
+    const fs::path& dir = service.m_dir;
     // The probe's store pays order N with "receipt-order-N"; the service knows those receipts.
     std::vector<std::string> receipts;
     for (int n = 1; n <= 5000; ++n)
         receipts.push_back("receipt-order-" + std::to_string(n));
     peer->IssueReceipts(receipts);
-    const std::string key = ReadText(fs::path(ONLINE_TEST_KEYS) / "modulus.hex") + ":" +
-                            ReadText(fs::path(ONLINE_TEST_KEYS) / "exponent.hex");
-    const auto command = [&](const char* what)
-    {
-        return std::vector<std::string>{ONLINE_PROBE,
-                                        "--universe",
-                                        peer->UniverseUrl(),
-                                        "--storage",
-                                        (dir / "client").string(),
-                                        "--static-data-key",
-                                        key,
-                                        what};
-    };
 
     std::mt19937 random(20261230u);
     std::uniform_int_distribution<int> delay(0, 60000);
@@ -136,7 +82,7 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int output = -1;
-        const pid_t child = StartChild(command("purchase-loop"), output);
+        const pid_t child = StartChild(service.Command("purchase-loop"), output);
         ASSERT_GT(child, 0);
         std::string pending;
         const size_t before = paid.size();
@@ -144,16 +90,13 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
         ReadPaid(output, pending, paid, MonotonicMicroseconds() + 30000000, true);
         if (paid.size() == before)
         {
-            ::kill(child, SIGKILL);
-            int status = 0;
-            waitpid(child, &status, 0);
+            probe::KillChild(child);
             close(output);
             FAIL() << "the probe paid for nothing; it wrote: " << pending;
         }
         ReadPaid(output, pending, paid, MonotonicMicroseconds() + delay(random), false);
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        const int status = probe::KillChild(child);
+        ASSERT_NE(status, -1);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the probe ended by itself with status " << status;
         ReadPaid(output, pending, paid, MonotonicMicroseconds(), false);
         close(output);
@@ -194,17 +137,8 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
         }
     }
 
-    int output = -1;
-    const pid_t drain = StartChild(command("purchase-drain"), output);
-    ASSERT_GT(drain, 0);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t count = 0; (count = read(output, buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(count));
-    close(output);
-    int status = 0;
-    ASSERT_EQ(waitpid(drain, &status, 0), drain);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+    const probe::ProbeRun drain = probe::RunProbe(service.Arguments("purchase-drain"));
+    ASSERT_EQ(drain.m_status, 0) << drain.m_output;
 
     // Paid: printed as paid, or stored with its receipt before a kill took the print.
     for (const auto& [id, rank] : reached)
@@ -240,10 +174,9 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
     const int granted =
         peer->Account(accounts[0])["userData"]["inventory"]["gem_pack_small"]["count"].asInt();
     EXPECT_EQ(granted, valid);
-    EXPECT_EQ(text, "gems " + std::to_string(valid) + "\n");
+    EXPECT_EQ(drain.m_output, "gems " + std::to_string(valid) + "\n");
     EXPECT_GT(paid.size(), 100u);
-    peer.reset();
-    fs::remove_all(dir);
+    service.Stop();
 }
 
 } // namespace

@@ -10,9 +10,9 @@
 
 #include "online/client/client.h"
 #include "online/client/core/device_clock.h"
-#include "online/client/crypto/digest.h"
 #include "online/client/files/json_file.h"
 #include "online/client/json/json_value.h"
+#include "online/client/ota/ota_test_files.h"
 #include "online/client/ota/package_registry.h"
 #include "online/client/ota/package_system_manager.h"
 #include "online/client/platform/testing/scripted_platform.h"
@@ -32,40 +32,9 @@ int64_t Clock(void*)
     return g_now;
 }
 
-std::string Base64(const std::string& bytes)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3)
-    {
-        uint32_t group = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
-        if (i + 1 < bytes.size())
-            group |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
-        if (i + 2 < bytes.size())
-            group |= static_cast<uint8_t>(bytes[i + 2]);
-        text += alphabet[group >> 18 & 63];
-        text += alphabet[group >> 12 & 63];
-        text += i + 1 < bytes.size() ? alphabet[group >> 6 & 63] : '=';
-        text += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-    }
-    return text;
-}
-
 std::string Config()
 {
-    Aerie::Sha1 sha1;
-    sha1.Init();
-    sha1.Update(c_definition.data(), static_cast<uint32_t>(c_definition.size()));
-    uint8_t digest[20];
-    sha1.Final(digest);
-    return R"({"config":{"uri":"http://cdn.test/ota/"},"hashblob":")" +
-           Base64(std::string(reinterpret_cast<const char*>(digest), 20)) +
-           R"(","items":{"levels":{"referenceId":"lv","otaPackageName":"Levels","otaPackageType":"required",
-           "currentRevision":2,"allRevisions":[{"revisionNumber":1,"hash":")" +
-           c_hash1 + R"("},{"revisionNumber":2,"hash":")" + c_hash2 + R"("}]},
-           "music":{"referenceId":"mu","otaPackageName":"Music","otaPackageType":"optional",
-           "currentRevision":1,"allRevisions":[{"revisionNumber":1,"hash":")" +
-           c_hash1 + R"("}]}}})";
+    return Aerie::Testing::TwoPackageConfig(c_definition, c_hash1, c_hash2);
 }
 
 void Check(Aerie::Testing::ScriptedPlatform& platform)

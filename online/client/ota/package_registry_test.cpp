@@ -3,6 +3,7 @@
 #include "online/client/client.h"
 #include "online/client/crypto/digest.h"
 #include "online/client/json/json_value.h"
+#include "online/client/ota/ota_test_files.h"
 #include "online/client/scripted_client.h"
 #include "online/client/state/error.h"
 
@@ -185,26 +186,9 @@ TEST_F(PackageRegistryTest, ConfigurationAndTrustedDigests)
         const char* m_error;
         uint32_t m_trusted;
     };
-    const auto encode = [](const std::string& bytes) {
-        static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        std::string text;
-        for (size_t i = 0; i < bytes.size(); i += 3)
-        {
-            uint32_t group = static_cast<uint32_t>(static_cast<uint8_t>(bytes[i])) << 16;
-            if (i + 1 < bytes.size())
-                group |= static_cast<uint32_t>(static_cast<uint8_t>(bytes[i + 1])) << 8;
-            if (i + 2 < bytes.size())
-                group |= static_cast<uint8_t>(bytes[i + 2]);
-            text += alphabet[(group >> 18) & 63];
-            text += alphabet[(group >> 12) & 63];
-            text += i + 1 < bytes.size() ? alphabet[(group >> 6) & 63] : '=';
-            text += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-        }
-        return text;
-    };
     // Two digests, the second all 0x01.
-    const std::string forty = encode(std::string(20, '\0') + std::string(20, '\x01'));
-    const std::string fortyOne = encode(std::string(41, '\x01'));
+    const std::string forty = Aerie::Testing::Base64(std::string(20, '\0') + std::string(20, '\x01'));
+    const std::string fortyOne = Aerie::Testing::Base64(std::string(41, '\x01'));
     const Case cases[] = {
         {"two digests", Document("", forty), "", 2},
         {"41 bytes", Document("", fortyOne), "invalid hashblob", 2},

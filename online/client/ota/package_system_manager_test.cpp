@@ -5,6 +5,7 @@
 #include "online/client/crypto/digest.h"
 #include "online/client/files/json_file.h"
 #include "online/client/json/json_value.h"
+#include "online/client/ota/ota_test_files.h"
 #include "online/client/ota/package_update.h"
 #include "online/client/ota/revision_archive.h"
 #include "online/client/scripted_client.h"
@@ -38,44 +39,9 @@ int64_t Clock(void*)
     return g_now;
 }
 
-std::string Base64(const std::string& bytes)
-{
-    static const char* alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string text;
-    for (size_t i = 0; i < bytes.size(); i += 3)
-    {
-        uint32_t group = static_cast<uint8_t>(bytes[i]) << 16;
-        if (i + 1 < bytes.size())
-            group |= static_cast<uint8_t>(bytes[i + 1]) << 8;
-        if (i + 2 < bytes.size())
-            group |= static_cast<uint8_t>(bytes[i + 2]);
-        text += alphabet[group >> 18 & 63];
-        text += alphabet[group >> 12 & 63];
-        text += i + 1 < bytes.size() ? alphabet[group >> 6 & 63] : '=';
-        text += i + 2 < bytes.size() ? alphabet[group & 63] : '=';
-    }
-    return text;
-}
-
-std::string Sha1Of(const std::string& bytes)
-{
-    Aerie::Sha1 sha1;
-    sha1.Init();
-    sha1.Update(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    uint8_t digest[20];
-    sha1.Final(digest);
-    return std::string(reinterpret_cast<const char*>(digest), 20);
-}
-
 std::string Config()
 {
-    return R"({"config":{"uri":"http://cdn.test/ota/"},"hashblob":")" + Base64(Sha1Of(c_definition)) +
-           R"(","items":{"levels":{"referenceId":"lv","otaPackageName":"Levels","otaPackageType":"required",
-           "currentRevision":2,"allRevisions":[{"revisionNumber":1,"hash":")" +
-           c_hash1 + R"("},{"revisionNumber":2,"hash":")" + c_hash2 + R"("}]},
-           "music":{"referenceId":"mu","otaPackageName":"Music","otaPackageType":"optional",
-           "currentRevision":1,"allRevisions":[{"revisionNumber":1,"hash":")" +
-           c_hash1 + R"("}]}}})";
+    return Aerie::Testing::TwoPackageConfig(c_definition, c_hash1, c_hash2);
 }
 
 class PackageSystemManagerTest : public ::testing::Test
@@ -365,23 +331,6 @@ TEST_F(PackageSystemManagerTest, OfflineStartsWaitLongerUntilTheThirdCountedAtte
     EXPECT_EQ(code, 2008);
 }
 
-void WriteZip(const fs::path& path, const std::vector<std::pair<std::string, std::string>>& files, int32_t method)
-{
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, bytes] : files)
-    {
-        void* copy = std::malloc(bytes.size() + 1);
-        std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        ASSERT_GE(index, 0);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), method, 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
-
 std::map<std::string, zip_stat_t> Entries(const fs::path& path)
 {
     std::map<std::string, zip_stat_t> entries;
@@ -405,9 +354,9 @@ TEST(MergeZipArchivesTest, PatchesReplaceChangedEntriesAndLeaveTheRest)
     ASSERT_NE(mkdtemp(pattern), nullptr);
     const fs::path folder = pattern;
     const std::string same(4000, 's');
-    WriteZip(folder / "base.zip", {{"same.txt", same}, {"changed.txt", "old"}, {"Gone.txt", "bye"}}, ZIP_CM_DEFLATE);
+    ASSERT_TRUE(Aerie::Testing::WriteZip(folder / "base.zip", {{"same.txt", same}, {"changed.txt", "old"}, {"Gone.txt", "bye"}}, ZIP_CM_DEFLATE));
     // The patch stores its copy of the unchanged entry differently: a rewrite would show.
-    WriteZip(folder / "patch.zip", {{"same.txt", same}, {"changed.txt", "new bytes"}, {"added.txt", "hi"}}, ZIP_CM_STORE);
+    ASSERT_TRUE(Aerie::Testing::WriteZip(folder / "patch.zip", {{"same.txt", same}, {"changed.txt", "new bytes"}, {"added.txt", "hi"}}, ZIP_CM_STORE));
     StrongPtr<Aerie::Error> error = StrongPtr<Aerie::Error>::Adopt(Aerie::MergeZipArchives(
         {(folder / "base.zip").string(), (folder / "patch.zip").string()}, (folder / "target.zip").string(),
         {"gone.TXT"}));

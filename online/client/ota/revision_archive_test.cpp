@@ -3,6 +3,7 @@
 #include "online/client/client.h"
 #include "online/client/crypto/digest.h"
 #include "online/client/crypto/hash.h"
+#include "online/client/ota/ota_test_files.h"
 #include "online/client/ota/package_registry.h"
 #include "online/client/scripted_client.h"
 
@@ -28,39 +29,7 @@ using Aerie::StrongPtr;
 using Aerie::Testing::ScriptedPlatform;
 using Files = std::vector<std::pair<std::string, std::string>>;
 
-std::string AssetHash(const std::string& path, const std::string& bytes)
-{
-    std::string lower = path;
-    for (char& c : lower)
-        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    Aerie::Sha1 sha1;
-    sha1.Init();
-    sha1.Update(lower.data(), static_cast<uint32_t>(lower.size()));
-    sha1.Update(bytes.data(), static_cast<uint32_t>(bytes.size()));
-    uint8_t digest[20];
-    sha1.Final(digest);
-    char hex[41];
-    for (int i = 0; i < 20; ++i)
-        std::snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-    return hex;
-}
-
-void WriteZip(const fs::path& path, const Files& files)
-{
-    int error = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(archive, nullptr);
-    for (const auto& [name, bytes] : files)
-    {
-        // libzip frees the copy once the archive is written.
-        void* copy = std::malloc(bytes.size() + 1);
-        std::memcpy(copy, bytes.data(), bytes.size());
-        zip_source_t* source = zip_source_buffer(archive, copy, bytes.size(), 1);
-        ASSERT_NE(source, nullptr);
-        ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8), 0);
-    }
-    ASSERT_EQ(zip_close(archive), 0);
-}
+using Aerie::Testing::AssetHash;
 
 class RevisionArchiveTest : public ::testing::Test
 {
@@ -97,7 +66,7 @@ protected:
     StrongPtr<Aerie::RevisionArchive> Open(const Files& files, const Files& trusted, const char* name = "a.zip")
     {
         const fs::path path = m_folder / name;
-        WriteZip(path, files);
+        EXPECT_TRUE(Aerie::Testing::WriteZip(path, files));
         StrongPtr<Aerie::RevisionArchive> archive(new Aerie::RevisionArchive(m_client.Get(), Revision(trusted).Get()));
         EXPECT_TRUE(archive->Open(path.c_str(), nullptr, nullptr));
         return archive;

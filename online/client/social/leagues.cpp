@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "online/client/client.h"
+#include "online/client/json/ivalue_members.h"
 #include "online/client/net/server_time.h"
 #include "online/client/state/error.h"
 #include "online/client/user/user.h"
@@ -16,19 +17,6 @@ namespace Aerie
 
 namespace
 {
-
-IValue* Member(IValue* object, const char* name)
-{
-    if (!object || !object->IsObject() || !object->HasMember(name))
-        return nullptr;
-    return object->GetMember(name);
-}
-
-const char* StringMember(IValue* object, const char* name)
-{
-    IValue* value = Member(object, name);
-    return value && value->IsString() ? value->AsString("") : nullptr;
-}
 
 std::string TextMember(IValue* object, const char* name)
 {
@@ -411,25 +399,17 @@ void LeaguesList::Parse(IValue* object)
 
 LeagueSystem::~LeagueSystem()
 {
-    for (ILeagueListener* listener : m_listeners)
-        listener->Release();
+    m_listeners.Clear();
 }
 
 void LeagueSystem::AddListener(ILeagueListener* listener)
 {
-    if (listener && m_listeners.insert(listener).second)
-        listener->AddRef();
+    m_listeners.Add(listener);
 }
 
 void LeagueSystem::RemoveListener(ILeagueListener* listener)
 {
-    if (listener && m_listeners.erase(listener) > 0)
-        listener->Release();
-}
-
-std::vector<StrongPtr<ILeagueListener>> LeagueSystem::ListenerCopy() const
-{
-    return std::vector<StrongPtr<ILeagueListener>>(m_listeners.begin(), m_listeners.end());
+    m_listeners.Remove(listener);
 }
 
 void LeagueSystem::Tell(LeagueCall kind, uint32_t id, Error* error, RefCounted* object, const char* leagueId,
@@ -437,45 +417,44 @@ void LeagueSystem::Tell(LeagueCall kind, uint32_t id, Error* error, RefCounted* 
 {
     StrongPtr<LeagueSystem> keep(this);
     StrongPtr<RefCounted> held(object);
-    for (const StrongPtr<ILeagueListener>& listener : ListenerCopy())
-    {
+    m_listeners.Notify([&](ILeagueListener& listener) {
         switch (kind)
         {
         case LeagueCall_LeagueData:
-            listener->OnLeagueData(this, id, error, static_cast<League*>(object));
+            listener.OnLeagueData(this, id, error, static_cast<League*>(object));
             break;
         case LeagueCall_RecentActivity:
-            listener->OnRecentActivity(this, id, error, static_cast<LeagueFeed*>(object));
+            listener.OnRecentActivity(this, id, error, static_cast<LeagueFeed*>(object));
             break;
         case LeagueCall_CurrentTop:
-            listener->OnCurrentTopLeagues(this, id, error, static_cast<LeaguesList*>(object));
+            listener.OnCurrentTopLeagues(this, id, error, static_cast<LeaguesList*>(object));
             break;
         case LeagueCall_PreviousTop:
-            listener->OnPreviousTopLeagues(this, id, error, static_cast<LeaguesList*>(object));
+            listener.OnPreviousTopLeagues(this, id, error, static_cast<LeaguesList*>(object));
             break;
         case LeagueCall_GrandTop:
-            listener->OnGrandTopLeagues(this, id, error, static_cast<LeaguesList*>(object));
+            listener.OnGrandTopLeagues(this, id, error, static_cast<LeaguesList*>(object));
             break;
         case LeagueCall_Recommended:
-            listener->OnRecommendedLeague(this, id, error, static_cast<League*>(object));
+            listener.OnRecommendedLeague(this, id, error, static_cast<League*>(object));
             break;
         case LeagueCall_UserInfo:
-            listener->OnUserInfo(this, id, error, static_cast<LeagueEntry*>(object));
+            listener.OnUserInfo(this, id, error, static_cast<LeagueEntry*>(object));
             break;
         case LeagueCall_Join:
-            listener->OnJoinLeague(this, id, error, leagueId, count);
+            listener.OnJoinLeague(this, id, error, leagueId, count);
             break;
         case LeagueCall_Leave:
-            listener->OnLeaveLeague(this, id, error);
+            listener.OnLeaveLeague(this, id, error);
             break;
         case LeagueCall_UpdateScore:
-            listener->OnUpdateLeagueScore(this, id, error);
+            listener.OnUpdateLeagueScore(this, id, error);
             break;
         case LeagueCall_UpdateUser:
-            listener->OnUpdateUser(this, id, error);
+            listener.OnUpdateUser(this, id, error);
             break;
         }
-    }
+    });
 }
 
 void LeagueSystem::Fail(LeagueCall kind, uint32_t id, int32_t code, const char* message)
@@ -487,8 +466,8 @@ void LeagueSystem::Fail(LeagueCall kind, uint32_t id, int32_t code, const char* 
 void LeagueSystem::TellTrophyCountChanged(User* user, uint32_t gold, uint32_t silver, uint32_t bronze)
 {
     StrongPtr<LeagueSystem> keep(this);
-    for (const StrongPtr<ILeagueListener>& listener : ListenerCopy())
-        listener->OnTrophyCountChanged(this, user, gold, silver, bronze);
+    m_listeners.Notify(
+        [&](ILeagueListener& listener) { listener.OnTrophyCountChanged(this, user, gold, silver, bronze); });
 }
 
 bool LeagueSystem::Now(uint32_t& now) const

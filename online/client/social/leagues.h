@@ -14,6 +14,7 @@
 #include "online/client/core/ref_counted.h"
 #include "online/client/json/ivalue.h"
 #include "online/client/social/player.h"
+#include "online/client/state/listener_set.h"
 #include "online/client/transport/service_call.h"
 
 namespace Aerie
@@ -256,7 +257,6 @@ private:
     };
     using Window = Kept<uint32_t>;
 
-    std::vector<StrongPtr<ILeagueListener>> ListenerCopy() const;
     void Tell(LeagueCall kind, uint32_t requestId, Error* error, RefCounted* object, const char* leagueId = nullptr,
               uint32_t count = 0);
     void Fail(LeagueCall kind, uint32_t requestId, int32_t code, const char* message);
@@ -270,7 +270,7 @@ private:
     LeaguesList* KeptList(LeagueCall kind, User* user);
     void OnUserInfoReply(uint32_t requestId, User* user, IValue* result);
 
-    std::set<ILeagueListener*> m_listeners;
+    ListenerSet<ILeagueListener> m_listeners;
     void* m_hostData = nullptr;
     Client* m_owner;
     std::map<User*, Kept<std::string>> m_leagueIds;

@@ -5,6 +5,7 @@
 
 #include "online/client/client.h"
 #include "online/client/download_manager.h"
+#include "online/client/json/ivalue_members.h"
 #include "online/client/transport/service_call.h"
 #include "online/client/user/user.h"
 
@@ -16,19 +17,6 @@ namespace
 
 constexpr const char* c_fileName = "news.json";
 constexpr int32_t c_defaultTtl = 30;
-
-IValue* Member(IValue* object, const char* name)
-{
-    if (!object || !object->IsObject() || !object->HasMember(name))
-        return nullptr;
-    return object->GetMember(name);
-}
-
-const char* TextMember(IValue* object, const char* name)
-{
-    IValue* value = Member(object, name);
-    return value && value->IsString() ? value->AsString("") : nullptr;
-}
 
 float NumberMember(IValue* object, const char* name)
 {
@@ -244,7 +232,7 @@ void NewsFeed::ParseNews()
     IValue* posts = Member(&m_storedNews, "news");
     if (!posts || !posts->IsArray())
         return;
-    if (const char* hash = TextMember(&m_storedNews, "hash"))
+    if (const char* hash = StringMember(&m_storedNews, "hash"))
         m_hash = hash;
     const bool deferring = m_deferSave;
     m_deferSave = true;
@@ -254,9 +242,9 @@ void NewsFeed::ParseNews()
         if (!post->IsObject())
             continue;
         StrongPtr<News> item = new News(m_owner, this);
-        item->SetId(TextMember(post, "id"));
-        item->SetTitle(TextMember(post, "title"));
-        const char* type = TextMember(post, "type");
+        item->SetId(StringMember(post, "id"));
+        item->SetTitle(StringMember(post, "title"));
+        const char* type = StringMember(post, "type");
         IValue* expires = Member(post, "expires");
         item->SetExpires(expires && expires->IsNumber() ? expires->AsUInt() : 0);
         IValue* published = Member(post, "published");
@@ -269,12 +257,12 @@ void NewsFeed::ParseNews()
         if (type && std::strcmp(type, "TEXT") == 0)
         {
             contentType = NewsContentType_Text;
-            item->SetContent(TextMember(content, "text"));
+            item->SetContent(StringMember(content, "text"));
         }
         else if (type && std::strcmp(type, "IMAGE") == 0)
         {
             contentType = NewsContentType_Image;
-            item->SetImageUrl(TextMember(content, "image"));
+            item->SetImageUrl(StringMember(content, "image"));
         }
         item->SetContentType(contentType);
         IValue* regions = Member(content, "linkRegions");
@@ -283,7 +271,7 @@ void NewsFeed::ParseNews()
             IValue* region = regions->GetAt(r);
             if (!region->IsObject())
                 continue;
-            item->AddLinkRegion(TextMember(region, "link"), NumberMember(region, "x"),
+            item->AddLinkRegion(StringMember(region, "link"), NumberMember(region, "x"),
                                 NumberMember(region, "y"), NumberMember(region, "width"),
                                 NumberMember(region, "height"));
         }
@@ -324,12 +312,12 @@ void NewsFeed::MarkRead(const char* id)
     IValue* posts = Member(&m_storedNews, "news");
     if (!id || !posts || !posts->IsArray())
         return;
-    if (const char* hash = TextMember(&m_storedNews, "hash"))
+    if (const char* hash = StringMember(&m_storedNews, "hash"))
         m_hash = hash;
     for (uint32_t i = 0; i < posts->Size(); ++i)
     {
         IValue* post = posts->GetAt(i);
-        const char* postId = TextMember(post, "id");
+        const char* postId = StringMember(post, "id");
         if (!postId || std::strcmp(postId, id) != 0)
             continue;
         (*post)["read"] = true;

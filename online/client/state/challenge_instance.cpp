@@ -6,6 +6,7 @@
 
 #include "online/client/client.h"
 #include "online/client/cloud/cloud_object.h"
+#include "online/client/json/ivalue_members.h"
 #include "online/client/net/server_time.h"
 #include "online/client/social/reward.h"
 #include "online/client/state/challenges.h"
@@ -17,13 +18,6 @@ namespace Aerie
 
 namespace
 {
-
-IValue* FindMember(IValue* object, const char* name)
-{
-    if (object == nullptr || !object->IsObject() || !object->HasMember(name))
-        return nullptr;
-    return object->GetMember(name);
-}
 
 const JsonValue& EmptyServerValue()
 {
@@ -69,25 +63,25 @@ IChallenge* ChallengeInstance::GetChallenge() const
 
 int32_t ChallengeInstance::GetEngagementRating() const
 {
-    IValue* rating = FindMember(const_cast<JsonValue*>(&m_state), "engagementRating");
+    IValue* rating = Member(const_cast<JsonValue*>(&m_state), "engagementRating");
     return rating != nullptr ? rating->AsInt(0) : 0;
 }
 
 int32_t ChallengeInstance::GetInstanceId() const
 {
-    IValue* id = FindMember(const_cast<JsonValue*>(&m_state), "instanceId");
+    IValue* id = Member(const_cast<JsonValue*>(&m_state), "instanceId");
     return id != nullptr ? id->AsInt(-1) : -1;
 }
 
 bool ChallengeInstance::IsPendingRemoval() const
 {
-    IValue* pending = FindMember(const_cast<JsonValue*>(&m_state), "pendingRemoval");
+    IValue* pending = Member(const_cast<JsonValue*>(&m_state), "pendingRemoval");
     return pending != nullptr && pending->AsBool(false);
 }
 
 IValue* ChallengeInstance::GetDescriptionObject()
 {
-    return FindMember(&m_state, "description");
+    return Member(&m_state, "description");
 }
 
 CloudObject* ChallengeInstance::GetProgressObject() const
@@ -123,15 +117,15 @@ IReward* ChallengeInstance::FindReward(const char* provider, const char* id) con
 
 void ChallengeInstance::ApplyState(IValue* entry)
 {
-    IValue* hash = FindMember(entry, "hash");
-    IValue* referenceId = FindMember(entry, "referenceId");
-    IValue* description = FindMember(entry, "description");
+    IValue* hash = Member(entry, "hash");
+    IValue* referenceId = Member(entry, "referenceId");
+    IValue* description = Member(entry, "description");
     if (hash == nullptr || hash->AsUInt(0) == 0 || referenceId == nullptr || !referenceId->IsString() ||
         description == nullptr || !description->IsObject())
         return;
     StrongPtr<ChallengeInstance> keep(this);
     m_state.Assign(*entry);
-    IValue* progress = FindMember(&m_state, "progress");
+    IValue* progress = Member(&m_state, "progress");
     m_progress->ApplyServerValue(progress != nullptr && progress->IsObject()
                                      ? static_cast<const IValue&>(*progress)
                                      : static_cast<const IValue&>(EmptyServerValue()),
@@ -142,8 +136,8 @@ void ChallengeInstance::ApplyState(IValue* entry)
 
 void ChallengeInstance::ApplyRewardLists()
 {
-    IValue* sponsors = FindMember(&m_state, "sponsors");
-    IValue* rewards = FindMember(&m_state, "rewards");
+    IValue* sponsors = Member(&m_state, "sponsors");
+    IValue* rewards = Member(&m_state, "rewards");
     // Taken back by id below, so a record keeps its downloads and callbacks across updates.
     std::map<std::string, StrongPtr<Reward>> setAside;
     setAside.swap(m_byId);
@@ -161,7 +155,7 @@ void ChallengeInstance::ApplyRewardLists()
         for (uint32_t i = 0; i < list->Size(); ++i)
         {
             IValue* element = list->GetAt(i);
-            IValue* idValue = FindMember(element, "id");
+            IValue* idValue = Member(element, "id");
             if (idValue == nullptr)
                 continue;
             const char* idText = idValue->AsString(nullptr);

@@ -6,6 +6,7 @@
 #include "online/client/client.h"
 #include "online/client/cloud/cloud_object.h"
 #include "online/client/crypto/digest.h"
+#include "online/client/json/ivalue_members.h"
 #include "online/client/social/reward.h"
 #include "online/client/state/challenge_instance.h"
 #include "online/client/state/record_transactions.h"
@@ -16,14 +17,6 @@ namespace Aerie
 
 namespace
 {
-
-// A member of an object, or null: neither the static data nor the working data is grown by a read.
-IValue* FindMember(IValue* object, const char* name)
-{
-    if (object == nullptr || !object->IsObject() || !object->HasMember(name))
-        return nullptr;
-    return object->GetMember(name);
-}
 
 std::string Text(const IValue& value)
 {
@@ -119,7 +112,7 @@ Challenge::Challenge(Client* owner)
 
 int32_t Challenge::GetDifficulty() const
 {
-    IValue* difficulty = FindMember(m_metaData.Get(), "difficulty");
+    IValue* difficulty = Member(m_metaData.Get(), "difficulty");
     if (difficulty == nullptr || !(difficulty->IsInt() || difficulty->IsUInt()) || difficulty->IsBool())
         return -1;
     return difficulty->AsInt(-1);
@@ -129,17 +122,17 @@ void Challenge::ReadStaticData(IValue& element)
 {
     const auto readText = [&element](const char* name, std::string& field)
     {
-        IValue* member = FindMember(&element, name);
+        IValue* member = Member(&element, name);
         if (member != nullptr && member->IsString())
             field = Text(*member);
     };
     readText("referenceId", m_referenceId);
     readText("challengeName", m_name);
     readText("challengeRequirement", m_requirement);
-    if (IValue* metaData = FindMember(&element, "challengeMetaData");
+    if (IValue* metaData = Member(&element, "challengeMetaData");
         metaData != nullptr && metaData->IsObject())
         m_metaData = metaData;
-    if (IValue* requirement = FindMember(&element, "nasObject");
+    if (IValue* requirement = Member(&element, "nasObject");
         requirement != nullptr && requirement->IsObject())
         m_requirementObject = requirement;
 }
@@ -241,11 +234,11 @@ void ChallengeSystem::ApplyStaticData(IValue& section)
         IValue* element = section.GetAt(position);
         if (element == nullptr || element->IsNull())
             continue;
-        IValue* idValue = FindMember(element, "referenceId");
+        IValue* idValue = Member(element, "referenceId");
         if (idValue == nullptr || !idValue->IsString())
             continue;
         const std::string id = Text(*idValue);
-        IValue* retiredValue = FindMember(element, "retired");
+        IValue* retiredValue = Member(element, "retired");
         const bool retired = retiredValue != nullptr && retiredValue->AsBool(false);
         if (auto active = m_activeById.find(id); active != m_activeById.end())
         {
@@ -292,7 +285,7 @@ void ChallengeSystem::ApplyStaticData(IValue& section)
         users.push_back(entry.first);
     for (const StrongPtr<User>& user : users)
     {
-        IValue* challenges = FindMember(&user->GetWorkingData(), "challenges");
+        IValue* challenges = Member(&user->GetWorkingData(), "challenges");
         StrongPtr<UserChallenges> state(FindUserChallenges(user.Get()));
         if (state)
             state->DropUnknownEntries(challenges);
@@ -390,12 +383,12 @@ void ChallengeList::ApplyStateExcept(IValue* list, const std::set<uint32_t>& alr
         IValue* entry = list->GetMemberAt(position);
         if (entry == nullptr || !entry->IsObject())
             continue;
-        IValue* hashValue = FindMember(entry, "hash");
+        IValue* hashValue = Member(entry, "hash");
         const uint32_t hash = hashValue != nullptr ? hashValue->AsUInt(0) : 0;
-        IValue* idValue = FindMember(entry, "instanceId");
+        IValue* idValue = Member(entry, "instanceId");
         const int32_t instanceId = idValue != nullptr ? idValue->AsInt(-1) : -1;
-        IValue* referenceId = FindMember(entry, "referenceId");
-        IValue* description = FindMember(entry, "description");
+        IValue* referenceId = Member(entry, "referenceId");
+        IValue* description = Member(entry, "description");
         if (hash == 0 || referenceId == nullptr || !referenceId->IsString() || description == nullptr ||
             !description->IsObject())
             continue;
@@ -584,14 +577,14 @@ std::set<uint32_t> UserChallenges::DropUnknownEntries(IValue* challenges)
     } lists[] = {{"active", "remove"}, {"complete", "removeComplete"}};
     for (const auto& [name, op] : lists)
     {
-        IValue* list = FindMember(challenges, name);
+        IValue* list = Member(challenges, name);
         if (list == nullptr || !list->IsObject() || list->Size() == 0)
             continue;
         StrongPtr<IValue> heldList(list);
         for (uint32_t position = 0; position < list->Size(); ++position)
         {
             IValue* entry = list->GetMemberAt(position);
-            IValue* referenceId = FindMember(entry, "referenceId");
+            IValue* referenceId = Member(entry, "referenceId");
             if (referenceId == nullptr || !referenceId->IsString() ||
                 system->FindChallenge(Text(*referenceId)))
                 continue;
@@ -609,9 +602,9 @@ void UserChallenges::ApplyState(IValue* challenges)
         return;
     StrongPtr<UserChallenges> keep(this);
     const std::set<uint32_t> dropped = DropUnknownEntries(challenges);
-    m_active->ApplyStateExcept(FindMember(challenges, "active"), dropped);
-    m_completed->ApplyStateExcept(FindMember(challenges, "complete"), dropped);
-    IValue* meta = FindMember(challenges, "meta");
+    m_active->ApplyStateExcept(Member(challenges, "active"), dropped);
+    m_completed->ApplyStateExcept(Member(challenges, "complete"), dropped);
+    IValue* meta = Member(challenges, "meta");
     m_meta->ApplyServerValue(meta != nullptr && meta->IsObject()
                                  ? static_cast<const IValue&>(*meta)
                                  : static_cast<const IValue&>(EmptyServerValue()),

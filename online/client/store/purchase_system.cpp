@@ -7,6 +7,7 @@
 #include "online/client/core/device_clock.h"
 #include "online/client/core/log.h"
 #include "online/client/json/istring.h"
+#include "online/client/json/ivalue_members.h"
 #include "online/client/state/carrier_transactions.h"
 #include "online/client/state/catalogue.h"
 #include "online/client/state/user_state.h"
@@ -22,19 +23,6 @@ namespace
 
 constexpr const char* c_fileName = "Purchases.json";
 constexpr int64_t c_periodicFinishSeconds = 5;
-
-IValue* Member(IValue* object, const char* name)
-{
-    if (!object || !object->IsObject() || !object->HasMember(name))
-        return nullptr;
-    return object->GetMember(name);
-}
-
-const char* TextMember(IValue* object, const char* name)
-{
-    IValue* value = Member(object, name);
-    return value && value->IsString() ? value->AsString("") : nullptr;
-}
 
 bool Is(const std::string& status, const char* text)
 {
@@ -119,19 +107,19 @@ bool PurchaseOrder::IsRealMoney() const
 
 const char* PurchaseOrder::ReceiptText(const char* name) const
 {
-    const char* text = TextMember(const_cast<JsonValue*>(&m_receipt), name);
+    const char* text = StringMember(const_cast<JsonValue*>(&m_receipt), name);
     return text ? text : "";
 }
 
 bool PurchaseOrder::Read(IValue& element, IStateServices* services)
 {
-    const char* reference = TextMember(&element, "itemReferenceId");
+    const char* reference = StringMember(&element, "itemReferenceId");
     if (!reference)
         return false;
     m_itemReferenceId = reference;
     if (CatalogueSystem* catalogue = services ? services->GetCatalogue() : nullptr)
         m_item = catalogue->FindItem(reference);
-    const char* user = TextMember(&element, "user");
+    const char* user = StringMember(&element, "user");
     m_userId = user ? user : "";
     if (IValue* params = Member(&element, "params"); params && params->IsObject())
         m_params.Assign(*params);
@@ -139,7 +127,7 @@ bool PurchaseOrder::Read(IValue& element, IStateServices* services)
         m_orderId.Assign(*id);
     if (IValue* receipt = Member(&element, "receipt"); receipt && receipt->IsObject())
         m_receipt.Assign(*receipt);
-    const char* status = TextMember(&element, "status");
+    const char* status = StringMember(&element, "status");
     m_status = status ? status : PurchaseSystem::c_created;
     IValue* async = Member(&element, "isAsync");
     m_isAsync = async && async->AsBool(false);
@@ -454,7 +442,7 @@ void PurchaseSystem::OnCreateReply(ServiceCall& call, IValue* error, IValue* res
     {
         if (IValue* id = Member(result, "orderId"))
             order->m_orderId.Assign(*id);
-        const char* status = TextMember(result, "status");
+        const char* status = StringMember(result, "status");
         SetStatus(*order, status ? status : "PENDING");
         Save();
         Tell([&](IPurchaseListener& l) { l.OnInvokePlatformPurchase(order); });
@@ -568,7 +556,7 @@ void PurchaseSystem::OnFlowFinishReply(ServiceCall& call, IValue* error, IValue*
     {
         if (IValue* id = Member(result, "orderId"))
             order->m_orderId.Assign(*id);
-        const char* status = TextMember(result, "status");
+        const char* status = StringMember(result, "status");
         SetStatus(*order, status ? status : c_finishing);
         Save();
         const std::string now = order->m_status;
@@ -643,7 +631,7 @@ void PurchaseSystem::OnCancelReply(ServiceCall& call, IValue*, IValue* result)
     if (!order)
         return;
     const bool platformError = pending.m_platformError;
-    const char* status = TextMember(result, "status");
+    const char* status = StringMember(result, "status");
     SetStatus(*order, status ? status : "CANCELLED");
     Save();
     const char* code = platformError ? "AERIE_PURCHASE_CANCELLED_PLATFORM_ERROR" : "AERIE_PURCHASE_CANCELLED";
@@ -836,7 +824,7 @@ void PurchaseSystem::OnFinishReply(ServiceCall& call, IValue* error, IValue* res
         return;
     if (IValue* id = Member(result, "orderId"))
         order->m_orderId.Assign(*id);
-    const char* status = TextMember(result, "status");
+    const char* status = StringMember(result, "status");
     SetStatus(*order, status ? status : c_finishing);
     if (!m_unsolicitedCallbacks)
     {

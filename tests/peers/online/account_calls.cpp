@@ -3,29 +3,12 @@
 // result), renewed tokens, opting out, platform notifications and the rewards service.
 
 #include "tests/peers/online/online_peer.h"
+#include "tests/peers/online/service_rules.h"
 
 namespace Peers
 {
 namespace
 {
-
-Json::Value Reply(const Json::Value& result)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = result;
-    envelope["error"] = Json::Value();
-    return envelope;
-}
-
-Json::Value Failure(int code, const std::string& word, const Json::Value& result = Json::Value())
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = result;
-    envelope["error"] = Json::Value(Json::arrayValue);
-    envelope["error"].append(code);
-    envelope["error"].append(word);
-    return envelope;
-}
 
 // How many parameters each call carries, and which of them are flags or an object (the rest are
 // texts).
@@ -79,11 +62,11 @@ Json::Value OnlinePeer::ProfileImageUrl(const Call& call)
     const Json::Value& params = call.m_envelope["params"];
     if (!params.isArray() || params.size() != 6 || !params[1].isString() || !params[2].isString() ||
         !params[3].isInt() || !params[4].isInt() || !params[5].isString())
-        return Failure(400, "invalid params");
+        return ErrorReply(400, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
     if (AccountOfToken(params[0]).empty())
-        return Failure(401, "invalid token");
-    Json::Value envelope = Reply(ContentUrl("pictures/" + params[2].asString() + "_" + params[3].asString() + "x" +
+        return ErrorReply(401, "invalid token");
+    Json::Value envelope = Result(ContentUrl("pictures/" + params[2].asString() + "_" + params[3].asString() + "x" +
                                             params[4].asString() + ".jpg"));
     if (!m_pictureTtl.isNull())
         envelope["ttl"] = m_pictureTtl;
@@ -110,14 +93,14 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
         return ProfileImageUrl(call);
     const Shape* shape = ShapeOf(method);
     if (!shape)
-        return Failure(404, "unknown method");
+        return ErrorReply(404, "unknown method");
     if (!Fits(*shape, params))
-        return Failure(400, "invalid params");
+        return ErrorReply(400, "invalid params");
 
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string accountId = AccountOfToken(params[0]);
     if (accountId.empty())
-        return Failure(401, "invalid token");
+        return ErrorReply(401, "invalid token");
     Json::Value& account = m_state["accounts"][accountId];
     Json::Value& profile = account["profile"];
     const auto text = [&](Json::ArrayIndex i) { return params[i].asString(); };
@@ -130,7 +113,7 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
         {
             Json::Value other(Json::objectValue);
             other["aerieId"] = links[credential]["account"];
-            return Failure(409, "already linked", other);
+            return ErrorReply(409, "already linked", other);
         }
         links[credential]["account"] = accountId;
         profile["isMember"] = true;
@@ -141,7 +124,7 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
         result["preferredProvider"] = provider;
         result["service"] = provider;
         SaveStateLocked();
-        return Reply(result);
+        return Result(result);
     };
 
     if (method == "processNotifications")
@@ -149,7 +132,7 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
         const Json::Value& request = params[3];
         if (!request["provider"].isString() || !request["accessToken"].isString() ||
             !request["notifications"].isArray() || request["notifications"].empty())
-            return Failure(400, "invalid params");
+            return ErrorReply(400, "invalid params");
         Json::Value result(Json::objectValue);
         result["notifications_ts"] = NextTime();
         result["notifications"] = Json::Value(Json::arrayValue);
@@ -162,39 +145,39 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
         }
         account["userData"]["notifications"] = result["notifications"];
         SaveStateLocked();
-        return Reply(result);
+        return Result(result);
     }
     if (method == "changeEmail")
     {
         profile["email"] = text(2);
         SaveStateLocked();
-        return Reply(profile["email"]);
+        return Result(profile["email"]);
     }
     if (method == "changePassword")
     {
         if (text(2) != text(3))
-            return Failure(400, "passwords differ");
-        return Reply(Json::Value(true));
+            return ErrorReply(400, "passwords differ");
+        return Result(Json::Value(true));
     }
     if (method == "changeDisplayName")
     {
         if (text(2).empty())
-            return Failure(400, "empty name");
+            return ErrorReply(400, "empty name");
         profile["displayName"] = text(2);
         SaveStateLocked();
-        return Reply(profile["displayName"]);
+        return Result(profile["displayName"]);
     }
     if (method == "changeEmailSubscriptions")
     {
         profile["emailSubscriptions"]["news"] = params[2];
         profile["emailSubscriptions"]["partners"] = params[3];
         SaveStateLocked();
-        return Reply(profile["emailSubscriptions"]);
+        return Result(profile["emailSubscriptions"]);
     }
     if (method == "register")
     {
         if (links.isMember("email:" + text(2)))
-            return Failure(409, "email taken");
+            return ErrorReply(409, "email taken");
         links["email:" + text(2)]["account"] = accountId;
         profile["email"] = text(2);
         profile["displayName"] = text(4);
@@ -207,7 +190,7 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
         result["email"] = profile["email"];
         result["displayName"] = profile["displayName"];
         result["emailSubscriptions"] = profile["emailSubscriptions"];
-        return Reply(result);
+        return Result(result);
     }
     if (method == "linkFacebook")
         return link("facebook", text(2));
@@ -218,10 +201,10 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
     if (method == "renewToken" || method == "renewTokenWithAuthCode")
     {
         if (!profile["linkedAccounts"].isMember(text(2)))
-            return Failure(404, "not linked");
+            return ErrorReply(404, "not linked");
         Json::Value result(Json::objectValue);
         result["service"] = text(2);
-        return Reply(result);
+        return Result(result);
     }
     if (method == "optOutOfService")
     {
@@ -230,14 +213,14 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
             optedOut = Json::Value(Json::arrayValue);
         optedOut.append(text(2));
         SaveStateLocked();
-        return Reply(optedOut);
+        return Result(optedOut);
     }
     if (method == "checkForBeintooISM")
     {
         Json::Value result(Json::objectValue);
         result["ism"] = m_beintooIsm.isNull() ? Json::Value(Json::objectValue) : m_beintooIsm;
         result["ism"]["place"] = params[2];
-        return Reply(result);
+        return Result(result);
     }
     // updateBeintooUserDetails
     Json::Value details(Json::objectValue);
@@ -245,7 +228,7 @@ Json::Value OnlinePeer::AccountCall(const Call& call)
     details["role"] = "player";
     profile["beintoo"] = details;
     SaveStateLocked();
-    return Reply(details);
+    return Result(details);
 }
 
 } // namespace Peers

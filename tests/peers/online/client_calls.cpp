@@ -3,6 +3,7 @@
 // OpenSSL, zlib and jsoncpp; nothing of the client.
 
 #include "tests/peers/online/online_peer.h"
+#include "tests/peers/online/service_rules.h"
 
 #include <openssl/evp.h>
 #include <zlib.h>
@@ -23,24 +24,6 @@ bool ParseText(const std::string& text, Json::Value& value)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     std::string errors;
     return reader->parse(text.data(), text.data() + text.size(), &value, &errors);
-}
-
-Json::Value ResultOf(const Json::Value& result)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = result;
-    envelope["error"] = Json::Value();
-    return envelope;
-}
-
-Json::Value Refusal(int code, const std::string& word)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = Json::Value();
-    envelope["error"] = Json::Value(Json::arrayValue);
-    envelope["error"].append(code);
-    envelope["error"].append(word);
-    return envelope;
 }
 
 std::string Lower(std::string text)
@@ -178,9 +161,9 @@ Json::Value OnlinePeer::GameUpdate(const Call& call)
 {
     const Json::Value& params = call.m_envelope["params"];
     if (!params.isArray() || params.size() != 2 || !params[0].isString() || !params[1].isString())
-        return Refusal(400, "invalid params");
+        return ErrorReply(400, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
-    return ResultOf(m_gameUpdate);
+    return Result(m_gameUpdate);
 }
 
 // [old device id, new device id, {account id: token}]
@@ -189,11 +172,11 @@ Json::Value OnlinePeer::DeviceIds(const Call& call)
     const std::string method = call.m_envelope["method"].asString();
     const bool regenerate = method == "regenerateDeviceId";
     if (!regenerate && method != "linkDeviceId")
-        return Refusal(404, "unknown method");
+        return ErrorReply(404, "unknown method");
     const Json::Value& params = call.m_envelope["params"];
     if (!params.isArray() || params.size() != 3 || !params[0].isString() || !params[1].isString() ||
         !params[2].isObject())
-        return Refusal(400, "invalid params");
+        return ErrorReply(400, "invalid params");
     const std::string oldDevice = params[0].asString();
     const std::string newDevice = params[1].asString();
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -236,7 +219,7 @@ Json::Value OnlinePeer::DeviceIds(const Call& call)
             result["tokens"][accountId] = token;
     }
     SaveStateLocked();
-    return ResultOf(result);
+    return Result(result);
 }
 
 // [sections, true, true]
@@ -245,14 +228,14 @@ Json::Value OnlinePeer::LegacySync(const Call& call)
     const Json::Value& params = call.m_envelope["params"];
     if (!params.isArray() || params.size() != 3 || !params[0].isObject() || params[1] != Json::Value(true) ||
         params[2] != Json::Value(true))
-        return Refusal(400, "invalid params");
+        return ErrorReply(400, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
     m_legacyUploads.push_back(params[0]);
     if (m_legacySections.isObject())
-        return ResultOf(m_legacySections);
+        return Result(m_legacySections);
     Json::Value sections = params[0];
     sections.removeMember("device");
-    return ResultOf(sections);
+    return Result(sections);
 }
 
 void OnlinePeer::ServeSupportUpload(HttpPeer::Exchange& exchange)

@@ -14,16 +14,6 @@ namespace Peers
 namespace
 {
 
-Json::Value Refused(int code, const std::string& word)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = Json::Value();
-    envelope["error"] = Json::Value(Json::arrayValue);
-    envelope["error"].append(code);
-    envelope["error"].append(word);
-    return envelope;
-}
-
 uint32_t RecordCrc(const Json::Value& record)
 {
     Json::StreamWriterBuilder builder;
@@ -57,11 +47,11 @@ Json::Value OnlinePeer::CloudObjectCall(const Call& call)
     const std::string method = call.m_envelope["method"].asString();
     const Json::Value& params = call.m_envelope["params"];
     if (!params.isArray() || params.size() < 4 || !params[1].isString() || !params[2].isString())
-        return Refused(400, "invalid params");
+        return ErrorReply(400, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string accountId = AccountOfToken(params[0]);
     if (accountId.empty())
-        return Refused(401, "invalid token");
+        return ErrorReply(401, "invalid token");
     const uint32_t now = static_cast<uint32_t>(static_cast<int64_t>(std::time(nullptr)) + m_clockOffset);
     Json::Value envelope(Json::objectValue);
     envelope["error"] = Json::Value();
@@ -89,10 +79,10 @@ Json::Value OnlinePeer::CloudObjectCall(const Call& call)
     if (method == "getObjects" || method == "updateObjects")
     {
         if (params.size() != 4 || !params[3].isArray())
-            return Refused(400, "invalid params");
+            return ErrorReply(400, "invalid params");
         Json::Value out(Json::arrayValue);
         if (!apply(params[3], out))
-            return Refused(422, "program refused");
+            return ErrorReply(422, "program refused");
         SaveStateLocked();
         envelope["result"] = out;
         return envelope;
@@ -100,14 +90,14 @@ Json::Value OnlinePeer::CloudObjectCall(const Call& call)
     if (method == "updatePlayerObject")
     {
         if (params.size() != 5 || !params[3].isObject() || !params[4].isString())
-            return Refused(400, "invalid params");
+            return ErrorReply(400, "invalid params");
         const std::string credential = params[3]["provider"].asString() + ":" + params[3]["providerId"].asString();
         const Json::Value& found = m_state["credentials"][credential];
         std::string owner = found.isObject() ? found["account"].asString() : std::string();
         if (params[3]["provider"].asString() == "aerie" && m_state["accounts"].isMember(params[3]["providerId"].asString()))
             owner = params[3]["providerId"].asString();
         if (owner.empty())
-            return Refused(404, "player not found");
+            return ErrorReply(404, "player not found");
         envelope["result"] = Json::Value(Json::arrayValue);
         envelope["result"].append(ReturnedObject(owner, params[4].asString()));
         envelope["ttl"] = m_playerObjectTtl.isNull() ? Json::Value(120) : m_playerObjectTtl;
@@ -119,10 +109,10 @@ Json::Value OnlinePeer::CloudObjectCall(const Call& call)
         // [.., entries, name, 1, masterHash]: the pushed programs first, then the named object of
         // every friend who plays, with the friend list as "getAllFriends" would answer it.
         if (params.size() != 7 || !params[3].isArray() || !params[4].isString() || !params[6].isString())
-            return Refused(400, "invalid params");
+            return ErrorReply(400, "invalid params");
         Json::Value pushed(Json::arrayValue);
         if (!apply(params[3], pushed))
-            return Refused(422, "program refused");
+            return ErrorReply(422, "program refused");
         Json::Value objects(Json::arrayValue);
         const Json::Value& mine = m_state["friendships"][accountId];
         for (const std::string& other : mine.isObject() ? mine.getMemberNames() : std::vector<std::string>())
@@ -139,7 +129,7 @@ Json::Value OnlinePeer::CloudObjectCall(const Call& call)
             envelope["expiry"] = m_friendsExpiry;
         return envelope;
     }
-    return Refused(404, "unknown method");
+    return ErrorReply(404, "unknown method");
 }
 
 void OnlinePeer::SetPlayerObjectTtl(const Json::Value& ttl)

@@ -3,6 +3,7 @@
 // or the league is full), and the read calls answered with the "ttl" the test sets.
 
 #include "tests/peers/online/online_peer.h"
+#include "tests/peers/online/service_rules.h"
 
 #include <ctime>
 
@@ -10,16 +11,6 @@ namespace Peers
 {
 namespace
 {
-
-Json::Value LeagueFailure(int code, const std::string& word)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = Json::Value();
-    envelope["error"] = Json::Value(Json::arrayValue);
-    envelope["error"].append(code);
-    envelope["error"].append(word);
-    return envelope;
-}
 
 int64_t UtcDay(int64_t time)
 {
@@ -160,11 +151,11 @@ Json::Value OnlinePeer::LeagueCall(const Call& call)
     const std::string method = call.m_envelope["method"].asString();
     const Json::Value& params = call.m_envelope["params"];
     if (!params.isArray() || params.size() < 3 || !params[1].isString() || !params[2].isString())
-        return LeagueFailure(400, "invalid params");
+        return ErrorReply(400, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string accountId = AccountOfToken(params[0]);
     if (accountId.empty())
-        return LeagueFailure(401, "invalid token");
+        return ErrorReply(401, "invalid token");
     const int64_t now = static_cast<int64_t>(std::time(nullptr)) + m_clockOffset;
     const std::string leagueId = m_state["leagueMembers"][accountId]["league"].asString();
     Json::Value envelope(Json::objectValue);
@@ -180,7 +171,7 @@ Json::Value OnlinePeer::LeagueCall(const Call& call)
     if (method == "getLeagueData" && plain(0))
     {
         if (leagueId.empty())
-            return LeagueFailure(404, "user not in league");
+            return ErrorReply(404, "user not in league");
         result = LeagueObject(leagueId, now, 0);
         return withTtl();
     }
@@ -204,7 +195,7 @@ Json::Value OnlinePeer::LeagueCall(const Call& call)
                 return envelope;
             }
         }
-        return LeagueFailure(404, "no league to recommend");
+        return ErrorReply(404, "no league to recommend");
     }
     const struct
     {
@@ -232,11 +223,11 @@ Json::Value OnlinePeer::LeagueCall(const Call& call)
     {
         const std::string name = params[3].asString();
         if (name.find(c_rudeWord) != std::string::npos)
-            return LeagueFailure(400, "league name contains inappropriate word");
+            return ErrorReply(400, "league name contains inappropriate word");
         if (name.size() < c_shortestName)
-            return LeagueFailure(400, "leagueId too short");
+            return ErrorReply(400, "leagueId too short");
         if (name.size() > c_longestName)
-            return LeagueFailure(400, "leagueId too long");
+            return ErrorReply(400, "leagueId too long");
         std::string id;
         const Json::Value& leagues = m_state["leagues"];
         for (const std::string& known : leagues.isObject() ? leagues.getMemberNames() : std::vector<std::string>())
@@ -245,7 +236,7 @@ Json::Value OnlinePeer::LeagueCall(const Call& call)
                 id = known;
         }
         if (!id.empty() && id != leagueId && static_cast<int>(leagues[id]["members"].size()) >= m_leagueCapacity)
-            return LeagueFailure(409, "new league is full");
+            return ErrorReply(409, "new league is full");
         if (id.empty())
             id = "league-" + std::to_string(leagues.size() + 1);
         JoinLeagueLocked(accountId, id, name);
@@ -257,7 +248,7 @@ Json::Value OnlinePeer::LeagueCall(const Call& call)
     if (method == "leaveLeague" && plain(0))
     {
         if (leagueId.empty())
-            return LeagueFailure(404, "user not in league");
+            return ErrorReply(404, "user not in league");
         m_state["leagues"][leagueId]["members"].removeMember(accountId);
         m_state["leagueMembers"][accountId].removeMember("league");
         SaveStateLocked();
@@ -267,7 +258,7 @@ Json::Value OnlinePeer::LeagueCall(const Call& call)
     if (method == "updateLeagueScore" && plain(2) && params[3].isInt() && params[4].isString())
     {
         if (leagueId.empty())
-            return LeagueFailure(404, "user not in league");
+            return ErrorReply(404, "user not in league");
         RecordLeagueScoreLocked(accountId, params[3].asInt(), now, params[4].asString());
         SaveStateLocked();
         result = true;
@@ -280,7 +271,7 @@ Json::Value OnlinePeer::LeagueCall(const Call& call)
         result = true;
         return envelope;
     }
-    return LeagueFailure(400, "invalid params");
+    return ErrorReply(400, "invalid params");
 }
 
 } // namespace Peers

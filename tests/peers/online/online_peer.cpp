@@ -64,24 +64,6 @@ bool ReadFile(const fs::path& path, std::string& out)
     return true;
 }
 
-Json::Value ErrorReply(int code, const std::string& word)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = Json::Value();
-    envelope["error"] = Json::Value(Json::arrayValue);
-    envelope["error"].append(code);
-    envelope["error"].append(word);
-    return envelope;
-}
-
-Json::Value Result(const Json::Value& result)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = result;
-    envelope["error"] = Json::Value();
-    return envelope;
-}
-
 bool IsSession(const Json::Value& value)
 {
     if (!value.isString() || value.asString().size() != 16)

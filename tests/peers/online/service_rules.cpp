@@ -1058,4 +1058,22 @@ uint32_t HashValue(const Json::Value& value)
     return 0;
 }
 
+Json::Value Result(const Json::Value& result)
+{
+    Json::Value envelope(Json::objectValue);
+    envelope["result"] = result;
+    envelope["error"] = Json::Value();
+    return envelope;
+}
+
+Json::Value ErrorReply(int code, const std::string& word, const Json::Value& result)
+{
+    Json::Value envelope(Json::objectValue);
+    envelope["result"] = result;
+    envelope["error"] = Json::Value(Json::arrayValue);
+    envelope["error"].append(code);
+    envelope["error"].append(word);
+    return envelope;
+}
+
 } // namespace Peers

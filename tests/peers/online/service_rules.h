@@ -2,7 +2,8 @@
 
 // What the online service does with the state formats the client sends: a batch entry of typed
 // operations applied to an account's sections, and an update program run on a cloud object's data
-// and meta. Written from the formats alone; it shares nothing with the client.
+// and meta; and the envelope every call answers in. Written from the formats alone; it shares
+// nothing with the client.
 //
 // The service takes a batch whole or not at all, and an operation it refuses leaves the sections as
 // they were.
@@ -10,6 +11,7 @@
 #include <json/json.h>
 
 #include <cstdint>
+#include <string>
 
 namespace Peers
 {
@@ -28,5 +30,12 @@ bool RunUpdateProgram(const Json::Value& program, Json::Value& data, Json::Value
 
 // The hash the programs compare values by.
 uint32_t HashValue(const Json::Value& value);
+
+// A call's answer: {"result": result, "error": null}.
+Json::Value Result(const Json::Value& result);
+
+// A call's refusal: {"result": result, "error": [code, word]}; the result is null but for the few
+// refusals that carry one.
+Json::Value ErrorReply(int code, const std::string& word, const Json::Value& result = Json::Value());
 
 } // namespace Peers

@@ -3,27 +3,13 @@
 // sent the hash it would get, and the providers whose tokens the test marked invalid.
 
 #include "tests/peers/online/online_peer.h"
+#include "tests/peers/online/service_rules.h"
 
 #include <ctime>
 #include <functional>
 
 namespace Peers
 {
-namespace
-{
-
-Json::Value Failure(int code, const std::string& word)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = Json::Value();
-    envelope["error"] = Json::Value(Json::arrayValue);
-    envelope["error"].append(code);
-    envelope["error"].append(word);
-    return envelope;
-}
-
-} // namespace
-
 void OnlinePeer::MakeFriends(const std::string& first, const std::string& second)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -98,15 +84,15 @@ Json::Value OnlinePeer::FriendsResult(const std::string& accountId, const std::s
 Json::Value OnlinePeer::FriendsCall(const Call& call)
 {
     if (call.m_envelope["method"].asString() != "getAllFriends")
-        return Failure(404, "unknown method");
+        return ErrorReply(404, "unknown method");
     const Json::Value& params = call.m_envelope["params"];
     if (!params.isArray() || params.size() != 5 || !params[1].isString() || !params[2].isInt() ||
         !params[3].isString() || !params[4].isString())
-        return Failure(400, "invalid params");
+        return ErrorReply(400, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string accountId = AccountOfToken(params[0]);
     if (accountId.empty())
-        return Failure(401, "invalid token");
+        return ErrorReply(401, "invalid token");
     Json::Value envelope(Json::objectValue);
     envelope["result"] = FriendsResult(accountId, params[4].asString());
     envelope["error"] = Json::Value();
@@ -180,18 +166,18 @@ Json::Value OnlinePeer::LeaderboardCall(const Call& call)
     const std::string method = call.m_envelope["method"].asString();
     const Json::Value& params = call.m_envelope["params"];
     if (!params.isArray() || params.size() < 4 || !params[1].isString() || !params[2].isString())
-        return Failure(400, "invalid params");
+        return ErrorReply(400, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string accountId = AccountOfToken(params[0]);
     if (accountId.empty())
-        return Failure(401, "invalid token");
+        return ErrorReply(401, "invalid token");
     const int64_t now = static_cast<int64_t>(std::time(nullptr)) + m_clockOffset;
     Json::Value envelope(Json::objectValue);
     envelope["error"] = Json::Value();
     if (method == "getFriendLeaderboard")
     {
         if (params.size() != 6 || !params[3].isString() || !params[4].isString() || !params[5].isBool())
-            return Failure(400, "invalid params");
+            return ErrorReply(400, "invalid params");
         const std::string board = params[3].asString();
         const std::string span = params[4].asString();
         std::vector<std::string> members{accountId};
@@ -229,7 +215,7 @@ Json::Value OnlinePeer::LeaderboardCall(const Call& call)
     if (method == "submitScoreFriendLeaderboard")
     {
         if (params.size() != 6 || !params[3].isString() || !params[4].isInt())
-            return Failure(400, "invalid params");
+            return ErrorReply(400, "invalid params");
         Json::Value record(Json::objectValue);
         record["score"] = params[4];
         record["time"] = static_cast<Json::Int64>(now);
@@ -242,7 +228,7 @@ Json::Value OnlinePeer::LeaderboardCall(const Call& call)
     if (method == "submitScoreOfflineFriendLeaderboard")
     {
         if (params.size() != 4 || !params[3].isObject())
-            return Failure(400, "invalid params");
+            return ErrorReply(400, "invalid params");
         Json::Value saved(Json::arrayValue);
         for (const std::string& board : params[3].getMemberNames())
         {
@@ -265,7 +251,7 @@ Json::Value OnlinePeer::LeaderboardCall(const Call& call)
         envelope["result"]["saved"] = saved;
         return envelope;
     }
-    return Failure(404, "unknown method");
+    return ErrorReply(404, "unknown method");
 }
 
 } // namespace Peers

@@ -18,24 +18,6 @@ namespace
 constexpr int c_codeRefused = 403;
 constexpr int c_codeInvalid = 400;
 
-Json::Value Failure(int code, const std::string& word)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = Json::Value();
-    envelope["error"] = Json::Value(Json::arrayValue);
-    envelope["error"].append(code);
-    envelope["error"].append(word);
-    return envelope;
-}
-
-Json::Value Success(const Json::Value& result)
-{
-    Json::Value envelope(Json::objectValue);
-    envelope["result"] = result;
-    envelope["error"] = Json::Value();
-    return envelope;
-}
-
 std::string FeedHash(const Json::Value& feed)
 {
     Json::StreamWriterBuilder writer;
@@ -85,19 +67,19 @@ Json::Value OnlinePeer::OrderCall(const Call& call)
     const Json::Value& params = call.m_envelope["params"];
     const std::string method = call.m_envelope["method"].asString();
     if (!params.isArray() || params.size() != 4 || !params[3].isObject())
-        return Failure(c_codeInvalid, "invalid params");
+        return ErrorReply(c_codeInvalid, "invalid params");
     const Json::Value& p = params[3];
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string accountId = AccountOfToken(params[0]);
     if (accountId.empty())
-        return Failure(401, "invalid token");
+        return ErrorReply(401, "invalid token");
     Json::Value& store = m_state["store"];
     if (method == "create")
     {
         if (store["cannotPurchase"].asBool())
-            return Failure(c_codeRefused, "cannot purchase");
+            return ErrorReply(c_codeRefused, "cannot purchase");
         if (!p["itemReferenceId"].isString() || !p["params"].isObject())
-            return Failure(c_codeInvalid, "invalid params");
+            return ErrorReply(c_codeInvalid, "invalid params");
         const std::string orderId = "order-" + std::to_string(store["orders"].size() + 1);
         Json::Value& order = store["orders"][orderId];
         order["account"] = accountId;
@@ -108,14 +90,14 @@ Json::Value OnlinePeer::OrderCall(const Call& call)
         Json::Value result(Json::objectValue);
         result["orderId"] = orderId;
         result["status"] = "PENDING";
-        return Success(result);
+        return Result(result);
     }
     const std::string orderId = p["orderId"].isString() ? p["orderId"].asString() : "";
     if (orderId.empty() || !store["orders"].isMember(orderId))
-        return Failure(404, "order not found");
+        return ErrorReply(404, "order not found");
     Json::Value& order = store["orders"][orderId];
     if (order["account"].asString() != accountId)
-        return Failure(c_codeRefused, "not the order's owner");
+        return ErrorReply(c_codeRefused, "not the order's owner");
     Json::Value result(Json::objectValue);
     result["orderId"] = orderId;
     if (method == "cancel")
@@ -123,10 +105,10 @@ Json::Value OnlinePeer::OrderCall(const Call& call)
         order["status"] = "CANCELLED";
         result["status"] = "CANCELLED";
         SaveStateLocked();
-        return Success(result);
+        return Result(result);
     }
     if (method != "finish")
-        return Failure(404, "unknown method");
+        return ErrorReply(404, "unknown method");
     const std::string receipt = p["transactionReceipt"].asString();
     order["finishes"] = order["finishes"].asInt() + 1;
     if (!ReceiptIssuedLocked(receipt))
@@ -157,7 +139,7 @@ Json::Value OnlinePeer::OrderCall(const Call& call)
     if (order["status"].asString() == "VALID" || order["status"].asString() == "VALID_RESTORE")
         result["sync"] = SyncResult(accountId, Json::Value(Json::objectValue));
     SaveStateLocked();
-    return Success(result);
+    return Result(result);
 }
 
 // A forged receipt in an "iap" operation fails its batch: true when every receipt the batch carries
@@ -199,13 +181,13 @@ Json::Value OnlinePeer::NewsCall(const Call& call)
 {
     const Json::Value& params = call.m_envelope["params"];
     if (call.m_envelope["method"].asString() != "sync")
-        return Failure(404, "unknown method");
+        return ErrorReply(404, "unknown method");
     if (!params.isArray() || params.size() != 5 || !params[3].isString() || !params[4].isObject())
-        return Failure(c_codeInvalid, "invalid params");
+        return ErrorReply(c_codeInvalid, "invalid params");
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::string accountId = AccountOfToken(params[0]);
     if (accountId.empty())
-        return Failure(401, "invalid token");
+        return ErrorReply(401, "invalid token");
     Json::Value& feed = m_state["newsFeeds"][accountId];
     feed["reads"].append(params[4]);
     const Json::Value posts = feed["news"].isArray() ? feed["news"] : Json::Value(Json::arrayValue);
@@ -217,7 +199,7 @@ Json::Value OnlinePeer::NewsCall(const Call& call)
     if (feed["readNews"].isObject())
         result["readNews"] = feed["readNews"];
     SaveStateLocked();
-    Json::Value envelope = Success(result);
+    Json::Value envelope = Result(result);
     if (!feed["ttl"].isNull())
         envelope["ttl"] = feed["ttl"];
     return envelope;
