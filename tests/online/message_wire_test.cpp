@@ -104,7 +104,10 @@ protected:
         return user;
     }
     // Pumps for a moment with nothing to wait for.
-    void Settle() { PumpUntil([] { return false; }, 1); }
+    void Settle()
+    {
+        PumpUntil([] { return false; }, 1);
+    }
 
     // The "msg" operations of every game.sync the service was sent, in order, one list per sync.
     std::vector<Json::Value> SentMessages()
@@ -127,7 +130,8 @@ protected:
     }
     std::string StoredLog(User& user)
     {
-        return wire::StoredData(m_dir / "client" / m_client->GetUserFilePath("UserTransactions.json", user.GetId()))
+        return wire::StoredData(m_dir / "client" /
+                                m_client->GetUserFilePath("UserTransactions.json", user.GetId()))
             .toStyledString();
     }
 
