@@ -573,6 +573,34 @@ std::vector<std::string> OnlinePeer::AccountIds() const
     return m_state["accounts"].getMemberNames();
 }
 
+void OnlinePeer::SetMessageResult(const std::string& type, const Json::Value& result)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_messageResults[type] = result;
+}
+
+// A batch's clock, or [clock, {index: result}] when some of its "msg" operations are of a type the
+// test gave a result for.
+Json::Value OnlinePeer::SucceededEntryLocked(uint32_t clock, const Json::Value& operations) const
+{
+    Json::Value results(Json::objectValue);
+    for (Json::ArrayIndex j = 0; operations.isArray() && j < operations.size(); ++j)
+    {
+        const Json::Value& operation = operations[j];
+        if (!operation.isObject() || operation["type"] != Json::Value("msg") || !operation["value"].isObject())
+            continue;
+        const Json::Value& type = operation["value"]["type"];
+        if (type.isString() && m_messageResults.isMember(type.asString()))
+            results[std::to_string(j)] = m_messageResults[type.asString()];
+    }
+    if (results.empty())
+        return Json::Value(clock);
+    Json::Value entry(Json::arrayValue);
+    entry.append(clock);
+    entry.append(results);
+    return entry;
+}
+
 void OnlinePeer::FailClocks(const std::set<uint32_t>& clocks)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -1129,20 +1157,24 @@ Json::Value OnlinePeer::SyncResult(const std::string& accountId, const Json::Val
             break;
         account["clocks"].append(clock);
         const bool seen = processed.isUInt() && clock <= processed.asUInt();
-        const Json::Value& type = pending[i]["type"];
-        if (!seen && (type == Json::Value("msg") || type == Json::Value("deleteNotification")))
-            account["messageEntries"].append(pending[i]);
+        const Json::Value& operations = pending[i]["transactionals"];
+        for (Json::ArrayIndex j = 0; !seen && operations.isArray() && j < operations.size(); ++j)
+        {
+            const Json::Value& type = operations[j]["type"];
+            if (type == Json::Value("msg") || type == Json::Value("deleteNotification"))
+                account["messageEntries"].append(operations[j]);
+        }
         if (m_failedClocks.count(clock) != 0 || (!seen && !BatchReceiptsValidLocked(pending[i])))
             failed.append(clock);
         else if (seen)
-            success.append(clock);
+            success.append(SucceededEntryLocked(clock, operations));
         else
         {
             Json::Value& sections = account["userData"];
             if (!sections.isObject())
                 sections = Json::Value(Json::objectValue);
             if (ApplyBatchEntry(sections, pending[i], now))
-                success.append(clock);
+                success.append(SucceededEntryLocked(clock, operations));
             else
             {
                 // The first operation the service refuses is named in the batch's results.

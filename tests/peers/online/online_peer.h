@@ -200,8 +200,11 @@ public:
     // public id names (the profile's "userPublicAerieId" and "userPrivateKey"), the signature with
     // the local account's; every link as {"verified", "reason", "local", "remote", "sig"}.
     std::vector<Json::Value> PassLinks() const;
-    // The "msg" and "deleteNotification" entries the account's syncs carried.
+    // The "msg" and "deleteNotification" operations the account's syncs carried, each once.
     Json::Value MessageEntries(const std::string& accountId) const;
+    // What game.sync answers a "msg" operation of this message type with, in its batch's results
+    // (unset types get none).
+    void SetMessageResult(const std::string& type, const Json::Value& result);
 
     // The account calls of "user" (account_calls.cpp): what "checkForBeintooISM" answers as "ism"
     // (an empty object until set), the place the call sent added as "place".
@@ -299,6 +302,7 @@ private:
     Json::Value NewsCall(const Call& call);
     bool ReceiptIssuedLocked(const std::string& receipt) const;
     bool BatchReceiptsValidLocked(const Json::Value& batch) const;
+    Json::Value SucceededEntryLocked(uint32_t clock, const Json::Value& operations) const;
 
     OnlinePeerOptions m_options;
     bool m_ready = false;
@@ -337,6 +341,7 @@ private:
     Json::Value m_playerObjectTtl;
     Json::Value m_leagueTtl;
     int m_leagueCapacity = 50;
+    Json::Value m_messageResults = Json::Value(Json::objectValue); // message type -> result
     std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
 };
 } // namespace Peers
