@@ -1023,6 +1023,9 @@ TEST_F(GameFixture, TheLocalProvidersDeviceClockIsATimeSoNoConnectionPromptShows
     SetGameScreens(nullptr);
     Plinth::ServiceManager::GetInstance()->RemoveProvider(Plinth::LocalProviderName()._GetPtr());
     SetGameNetwork(nullptr);
+    // The local provider's online settings would reach the next game of this process.
+    Singleton<DailyEventManager>::Destroy();
+    Singleton<AerieSettingsManager>::Destroy();
 }
 
 TEST_F(GameFixture, ResigningDuringARunPausesItAndReturningAsksForASynchronisation)
