@@ -651,6 +651,12 @@ void ScreensInterface::ScrollToLatestEvent()
         menu->ScrollToLatestEvent();
 }
 
+void ScreensInterface::RefreshEventPages()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->RefreshEventPages();
+}
+
 // The daily events' goals reach the tutorial's texts whenever the ladder is read, before the menu
 // may have made the tutorial: it is made for them.
 void ScreensInterface::SetTutorialToken(const char* placeholder, const std::string& text)

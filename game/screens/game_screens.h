@@ -39,6 +39,7 @@ public:
     void OnAccountChanged() override;
     void DisplayClassicOrEventLeaderboard() override;
     void ScrollToLatestEvent() override;
+    void RefreshEventPages() override;
     void OnShowMainMenu() override;
     int GetWeaponPrice(const char* itemId) override;
     void SetTutorialToken(const char* placeholder, const std::string& text) override;

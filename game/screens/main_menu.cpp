@@ -116,6 +116,17 @@ unsigned int NothingCallback(Component*)
 }
 unsigned int ScrollToNextEventCallback(Component*)
 {
+    Menu()->OnScrollToNextEvent();
+    return 0;
+}
+unsigned int ScrollEventsPrevCallback(Component*)
+{
+    Menu()->OnScrollEventsPrev();
+    return 0;
+}
+unsigned int ScrollEventsNextCallback(Component*)
+{
+    Menu()->OnScrollEventsNext();
     return 0;
 }
 unsigned int StoreDidDismissCallback(Component*)
@@ -188,6 +199,7 @@ void MainMenu::LoadContent(GameContext&)
     }
     Singleton<Tutorial>::Create()->Initialise();
     BindGroupOne();
+    BindEventsSwipie();
     // The lab's back wall is there from the first visit, not only after a run.
     ChangeBackground();
     m_contentLoaded = true;
@@ -231,8 +243,10 @@ void MainMenu::BindGroupOne()
                                                       "The store closed"));
     AddCallback(*ui, new UICallbackCustom<>(AsciiString("ScrollToNextEvent"),
                                                       &ScrollToNextEventCallback, "Scrolls to the next event"));
-    for (const char* name : {"ScrollEventsPrev", "ScrollEventsNext"})
-        AddCallback(*ui, new UICallbackCustom<>(AsciiString(name), &NothingCallback, "Event pages"));
+    AddCallback(*ui, new UICallbackCustom<>(AsciiString("ScrollEventsPrev"), &ScrollEventsPrevCallback,
+                                            "Moves the event pages back"));
+    AddCallback(*ui, new UICallbackCustom<>(AsciiString("ScrollEventsNext"), &ScrollEventsNextCallback,
+                                            "Moves the event pages on"));
     if (debugCallbacks)
     {
         for (const char* name : {"RunTest", "DebugUnlockEvent"})
@@ -337,6 +351,7 @@ void MainMenu::Enter(GameContext& game)
         menu->SetEnabled(true);
         menu->SetInputEnabled(!m_inputLocked);
         BindGroupTwo();
+        BindEventsSwipie();
     }
 
     ConfigurationManager::ApplySettings(MakeSettingsTree(ModeSettings(true)), true);
@@ -391,6 +406,8 @@ void MainMenu::Update(GameContext& game)
         }
         return;
     }
+    if (m_eventPagesPending)
+        RefreshEventPages();
     if (m_popupDelay > 0.0f)
         m_popupDelay -= dt;
     if (NoDialogShowing())
@@ -500,15 +517,18 @@ void MainMenu::OnShowMainMenu()
     m_inputLocked = false;
     SetMenuInput(true);
     UpdateWeaponList();
+    SetUpTutorialState();
     if (m_title && m_title->IsLoaded())
         return;
+    const float medalDelay = AwardMedals();
     WriteGlobal(nullptr, "StoreOpen", true);
     WriteGlobal(nullptr, "IsiOS", true);
     WriteGlobal(nullptr, "IsDebug", false);
     const Json::Value& settings = GameOnlineSettings();
     const bool sale = settings.isObject() && settings["StoreHasSale"].isBool() && settings["StoreHasSale"].asBool();
     WriteGlobal(nullptr, "StoreHasSale", sale);
-    m_returnedFromRun = false;
+    // The pop-ups wait for the longest of the medals' animations; with none they are not held.
+    m_popupDelay = medalDelay;
 }
 
 void MainMenu::OnAccountChanged()
@@ -561,8 +581,6 @@ void MainMenu::DisplayClassicOrEventLeaderboard()
     WriteSource("DailyEvent", "EventButtonColour", lit ? "119, 46, 132, 255" : "71, 27, 79, 255");
     WriteSource("DailyEvent", "LeaderboardIconColour", lit ? "255, 255, 255, 255" : "153, 153, 153, 255");
 }
-
-void MainMenu::ScrollToLatestEvent() {}
 
 void MainMenu::ShowAeui()
 {
@@ -757,6 +775,10 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
         ShowStore(0);
     else if (id == "EnergyBucketPressed")
         ShowStore(-1);
+    else if (id == "RewardStingerFinished")
+        OnRewardStingerFinished();
+    else if (id == "RewardUnlockedFinished")
+        OnRewardUnlockedFinished();
     else if (id == "ShowStoreItems")
         ShowStore(GameHighestUnlockedLevel() > 6 ? 3 : 2);
 }
@@ -925,6 +947,10 @@ void MainMenu::DoStartGame(GameContext& game)
     if (mainMenuAction != 0)
         return;
     GamePostFirstDiscoveryEvent(2u);
+    // The medals the run earns are those its event's best crosses.
+    DailyEventManager* ladder = Singleton<DailyEventManager>::instance;
+    const DailyEvent* current = ladder != nullptr ? ladder->GetCurrentEvent() : nullptr;
+    m_previousProgress = current != nullptr ? current->bestScore : 0;
     const int cost = EnergyCost(game.IsEventRun(), InTutorial());
     if (cost > 0)
         GameAddEnergy(-cost);

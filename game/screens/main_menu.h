@@ -81,6 +81,24 @@ public:
     bool NoDialogShowing();
     void DisplayClassicOrEventLeaderboard();
     void ScrollToLatestEvent();
+
+    // The daily events' pages of the menu (one per ladder rung), the moves between them and the
+    // medals a returning event run earned.
+    void RefreshEventPages();
+    void OnEventSwipieChanged(Plinth::Component* swipie);
+    void OnScrollEventsPrev();
+    void OnScrollEventsNext();
+    void OnScrollToNextEvent();
+    void OnEventPressed(Plinth::Component* button, bool& handled);
+    void TutorialUnlockArmor();
+    void OnRewardStingerFinished();
+    void OnRewardUnlockedFinished();
+    void SetUpTutorialState();
+    // What the last run earned: 0 none, 1 bronze, 2 silver, 3 gold (the highest), and the
+    // highest medal held before it.
+    int GetMedalAwarded() const { return m_medalAwarded; }
+    int GetMedalTier() const { return m_medalTier; }
+    float GetPopupDelay() const { return m_popupDelay; }
     void ShowAeui();
     void ShowNews() {}
     void InitNewsService() {}
@@ -190,6 +208,10 @@ private:
     Plinth::ComponentSwipie* WeaponSwipie();
     void JumpWeaponSwipie(int page);
     void WriteWeaponName(GameContext& game);
+    Plinth::ComponentSwipie* EventsSwipie();
+    void BindEventsSwipie();
+    // The medals the run just left crossed, played on its page; the pop-ups' delay it answers.
+    float AwardMedals();
     // The current event's forced weapon type, -1 for none.
     static int EventForcedWeapon();
     // The online settings' object for the mode: the current event's entry or "classic".
@@ -232,6 +254,13 @@ private:
     std::unique_ptr<SettingsScreen> m_settings;
     Actor* m_portal = nullptr;
     bool m_newBest = false;
+    int m_medalAwarded = 0;
+    int m_medalTier = 0;
+    // The current event's best before the run now being played, read as the run starts.
+    int m_previousProgress = 0;
+    bool m_eventsSwipieBound = false;
+    // Pages asked to be rebuilt while a button's listeners were running: rebuilt at the update.
+    bool m_eventPagesPending = false;
 
     // Once-only steps and the visit counter behind the leaderboards' refresh.
     bool m_groupOneBound = false;

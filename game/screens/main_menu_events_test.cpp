@@ -1,0 +1,337 @@
+// The menu's daily-event pages over the shipped screens and a test ladder: a page per rung, the
+// press that opens a rung's run (and not a prize's or a locked rung's), the moves between pages,
+// the jump to the newest rung, and the medals an event run earned played on its page.
+#include "game/screens/main_menu.h"
+#include "game/screens/tutorial.h"
+
+#include "engine/core/file_manager.h"
+#include "engine/core/file_system_direct.h"
+#include "engine/core/timing.h"
+#include "engine/render/display_manager_iphone.h"
+#include "engine/render/matrix_stack.h"
+#include "engine/render/render_test_context.h"
+#include "engine/resources/font_interface.h"
+#include "engine/ui/animation/ui_component_animation.h"
+#include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/data_source.h"
+#include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/property_map_entry.h"
+#include "engine/ui/core/ui_callback.h"
+#include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/definitions/component_definition_xml.h"
+#include "engine/ui/definitions/component_loading.h"
+#include "engine/ui/definitions/project_configuration_xml.h"
+#include "engine/ui/widgets/builtin_components.h"
+#include "engine/ui/widgets/component_swipie.h"
+#include "engine/ui/widgets/sprite_frame_source.h"
+#include "game/core/game_core_test_support.h"
+#include "game/core/singleton.h"
+#include "game/core/sprite_frame_cache.h"
+#include "game/economy/economy_test_support.h"
+#include "game/economy/store_manager.h"
+#include "game/run/actors/player.h"
+#include "game/run/actors/weapon.h"
+#include "game/screens/components/component_button_push.h"
+#include "game/screens/game_screens.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+using namespace Plinth;
+
+constexpr auto& Context = Testing::SharedContext<1024, 768>;
+
+class NoStore : public StoreManager
+{
+public:
+    void ShowStore(int) override {}
+    void ShowConvertGemsPrompt(int, int, std::function<void()>, const std::string&) override {}
+    void ShowPurchasePowerupPrompt(const std::string&) override {}
+};
+
+class MenuEvents : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
+        m_content = Testing::MountBuiltContent(0xC9u);
+        MatrixManager::m_instance.Init();
+        DisplayManager::GetInstance()->Init(nullptr, "", false);
+        Lattice::InstallWidgets();
+        Kelm::InstallSpriteFrameSource();
+        FontInterface* fonts = FontInterface::GetInstance();
+        if (!fonts->IsInitialized())
+            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
+        ComponentDefinitionXml::Install();
+        LatticeProjectConfigurationXml::Install();
+        UILoading::Install();
+        UIComponentAnimation::InstallFactory();
+        Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
+        ScreensRegisterComponentBuilders();
+        ASSERT_TRUE(Weapon::LoadContent());
+        Singleton<StoreManager>::instance = &m_store;
+        Lattice::DataSourceManager::GetInstance().Destroy();
+        Player::defaultWeapon = 0;
+        player.Database().setAttr("tute", 1);
+        MainMenu::mainMenuAction = 0;
+        DisplayManager::GetInstance()->SetWindowSize(0, 320, 0, 480);
+        m_manager = std::make_unique<UserInterfaceManager>();
+        m_manager->SetViewportSize(480.0f, 320.0f);
+        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
+        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        menu = std::make_unique<MainMenu>();
+        menu->LoadContent(game);
+        ASSERT_NE(Swipie(), nullptr);
+    }
+    void TearDown() override
+    {
+        menu.reset();
+        Singleton<Tutorial>::Destroy();
+        if (m_manager)
+            m_manager->Destroy();
+        m_manager.reset();
+        GameCore::Internal::FlushEntityDeleteQueue();
+        Weapon::UnloadContent();
+        Singleton<StoreManager>::instance = nullptr;
+        MainMenu::mainMenuAction = 0;
+        Lattice::SetSpriteFrameSource(Lattice::SpriteFrameSource());
+        FileManager::GetInstance()->RemoveSystem(m_content);
+    }
+    ComponentSwipie* Swipie()
+    {
+        Component* screen = m_manager->GetLoadedScreen(AsciiString("MainMenu"));
+        return screen != nullptr ? Component::TryCast<ComponentSwipie>(screen->GetComponent(AsciiString("@EventsSwipie")))
+                                 : nullptr;
+    }
+    Component* PlayScreen() { return m_manager->GetLoadedScreen(AsciiString("PlayScreen")); }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            Timing::Update();
+            m_manager->Update(1.0f / 60.0f);
+        }
+    }
+    // The ladder as built, rungs from `locked` on locked, written for the pages, and the pages made.
+    void Publish(int lockedFrom = 1000)
+    {
+        std::vector<DailyEvent>& events = ladder.Ladder().Events();
+        for (size_t i = 0; i < events.size(); ++i)
+            events[i].locked = static_cast<int>(i) >= lockedFrom;
+        ladder.Ladder().SetListDirty();
+        ladder.Ladder().UpdateEventList();
+        m_manager->DisplayScreen(AsciiString("MainMenu"));
+        menu->Enter(game);
+        Frames(2);
+        // The pages are made inside the interface's update, where their buttons cannot be bound:
+        // the menu's next update prepares them.
+        menu->RefreshEventPages();
+        ASSERT_EQ(Swipie()->GetNumPages(), static_cast<int>(events.size()));
+    }
+    ComponentSwipiePage* Page(int index) { return Swipie()->GetPage(index); }
+    // A press on a page the player has scrolled to (the others are culled and take none).
+    void Press(int page)
+    {
+        Swipie()->SetCurrentPage(page, true);
+        Frames(2);
+        auto* button = Component::TryCast<ComponentButtonPush>(Page(page)->GetComponent(AsciiString("EventButton")));
+        ASSERT_NE(button, nullptr);
+        bool handled = false;
+        button->GetOnButtonPressedEvent().Raise(button, handled);
+        // A raised event is queued; its listeners run in the interface's update.
+        Frames(1);
+    }
+    // The last page asked for, as the Swipie reports the request (it consumes the property).
+    struct Requests
+    {
+        int last = -1;
+        void operator()(ComponentSwipie*, int, int requested) { last = requested; }
+    };
+    int Target() { return m_requests.last; }
+    void ClearTarget()
+    {
+        if (!m_listening)
+        {
+            m_listening = true;
+            Swipie()->GetOnTargetPageChangedEvent().AddDelegate(
+                ComponentSwipie::PageChangeEvent::DelegateType(&m_requests, &Requests::operator()));
+        }
+        m_requests.last = -1;
+    }
+    Requests m_requests;
+    bool m_listening = false;
+
+    Testing::RenderThreadScope m_renderThread;
+    FileSystem_Direct* m_content = nullptr;
+    NoStore m_store;
+    EconomyTest::TestPlayer player;
+    EconomyTest::TestLadder ladder;
+    GameCoreTest::TestGameContext game;
+    std::unique_ptr<UserInterfaceManager> m_manager;
+    std::unique_ptr<MainMenu> menu;
+};
+
+TEST_F(MenuEvents, APagePerRungWhosePressOpensThePlayScreenOnlyForAnOpenEvent)
+{
+    EconomyTest::TestLadder::Event event;
+    event.index = 2;
+    ladder.Start(event, 3, true);
+    // Rungs 0 to 3, then the armour prize, then nothing locked but rung 3.
+    Publish();
+    ASSERT_EQ(ladder.Ladder().Events().back().key, "perkArmour");
+    ladder.Ladder().Events()[3].locked = true;
+
+    struct Case
+    {
+        const char* name;
+        int page;
+        bool opens;
+    };
+    const Case cases[] = {{"a prize page", 4, false}, {"a locked rung", 3, false}, {"an open event", 1, true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        PlayScreen()->SetEnabled(false);
+        ClearTarget();
+        Press(c.page);
+        // The pressed rung becomes the ladder's current event either way.
+        EXPECT_EQ(ladder.Ladder().GetCurrentKey(), ladder.Ladder().Events()[static_cast<size_t>(c.page)].key);
+        EXPECT_EQ(PlayScreen()->IsEnabled(), c.opens);
+        EXPECT_EQ(menu->IsEventMode(), c.opens);
+        EXPECT_EQ(Target(), c.opens ? c.page : -1);
+    }
+    // The pages' buttons are bound once however often the pages are prepared.
+    menu->RefreshEventPages();
+    menu->RefreshEventPages();
+    PlayScreen()->SetEnabled(false);
+    Press(0);
+    EXPECT_TRUE(PlayScreen()->IsEnabled());
+}
+
+TEST_F(MenuEvents, ThePageButtonsMoveTheTargetAroundTheNewestRung)
+{
+    ladder.Unlock(5);
+    Publish(4);
+    ASSERT_EQ(GameHighestUnlockedLevel(), 3);
+    struct Case
+    {
+        int current;
+        int prev;
+        int next;
+        int toNext;
+    };
+    // -1: no move asked; 6, the page count, stands for the last page.
+    const Case cases[] = {{0, -1, 3, 1}, {2, 0, 3, 3}, {3, 0, 6, 4}, {5, 3, 6, -1}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.current);
+        Swipie()->SetCurrentPage(c.current, true);
+        ASSERT_EQ(Swipie()->GetCurrentPage(), c.current);
+        ClearTarget();
+        menu->OnScrollEventsPrev();
+        EXPECT_EQ(Target(), c.prev);
+        ClearTarget();
+        menu->OnScrollEventsNext();
+        EXPECT_EQ(Target(), c.next);
+        ClearTarget();
+        menu->OnScrollToNextEvent();
+        EXPECT_EQ(Target(), c.toNext);
+    }
+}
+
+TEST_F(MenuEvents, TheNewestRungIsShownAndAnArmourPrizeNotYetEarnedIsHandedOver)
+{
+    EconomyTest::TestLadder::Event event;
+    ladder.Start(event, 2, true);
+    Publish();
+    DailyEvent* armour = ladder.Ladder().GetArmourEvent();
+    ASSERT_NE(armour, nullptr);
+    armour->bronzeGoal = 5;
+    menu->ScrollToLatestEvent();
+    EXPECT_EQ(Swipie()->GetCurrentPage(), 3);
+    EXPECT_EQ(armour->bestScore, 1);
+    Singleton<Tutorial>::instance->Update(0.016f);
+    ASSERT_NE(Singleton<Tutorial>::instance->GetCurrentStep(), nullptr);
+    EXPECT_EQ(Singleton<Tutorial>::instance->GetCurrentStep()->m_name, "tutorial_armor_existing_player");
+
+    // Once it is on its way the prize is not handed over again.
+    Singleton<Tutorial>::instance->HideTutorial();
+    armour->bestScore = 5;
+    Swipie()->SetCurrentPage(0, true);
+    menu->ScrollToLatestEvent();
+    EXPECT_EQ(Swipie()->GetCurrentPage(), 3);
+    EXPECT_EQ(armour->bestScore, 5);
+}
+
+TEST_F(MenuEvents, AReturningEventRunPlaysTheMedalsItCrossedAndTheNextUnlock)
+{
+    struct Case
+    {
+        const char* name;
+        bool eventRun;
+        int before;
+        int after;
+        int awarded;
+        int tier;
+        bool bronze;
+        bool silver;
+        bool gold;
+    };
+    // Goals 100, 200, 1000.
+    const Case cases[] = {
+        {"bronze and gold at once", true, 50, 1500, 3, 0, true, true, true},
+        {"silver alone", true, 150, 250, 2, 1, false, true, false},
+        {"nothing new", true, 250, 300, 0, 2, false, false, false},
+        {"a classic run", false, 50, 1500, 0, 0, false, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        EconomyTest::TestLadder::Event event;
+        event.index = 1;
+        event.best = c.before;
+        ladder.Start(event, 2);
+        Publish();
+        game.SetEventRun(c.eventRun);
+        MainMenu::mainMenuAction = 0;
+        menu->DoStartGame(game);
+        MainMenu::mainMenuAction = 0;
+        ladder.Ladder().Events()[1].bestScore = c.after;
+        // The run was started from its page.
+        Swipie()->SetCurrentPage(1, true);
+        Frames(1);
+        menu->RunLeft(false);
+        menu->OnShowMainMenu();
+        EXPECT_FALSE(menu->HasReturnedFromRun());
+        EXPECT_EQ(menu->GetMedalAwarded(), c.awarded);
+        if (c.eventRun)
+        {
+            EXPECT_EQ(menu->GetMedalTier(), c.tier);
+        }
+        EXPECT_EQ(Page(1)->IsAnimationPlaying(AsciiString("bronzeEarned"), true), c.bronze);
+        EXPECT_EQ(Page(1)->IsAnimationPlaying(AsciiString("goldEarned"), true), c.gold);
+        EXPECT_EQ(Page(2)->IsAnimationPlaying(AsciiString("Unlock"), true), c.bronze);
+        if (c.bronze)
+        {
+            // The pop-ups wait for the next rung's unlock, which starts after the medals.
+            EXPECT_GT(menu->GetPopupDelay(), 2.6f);
+        }
+        else if (c.silver)
+        {
+            EXPECT_GT(menu->GetPopupDelay(), 0.1f);
+            EXPECT_LT(menu->GetPopupDelay(), 1.0f);
+        }
+        else
+        {
+            EXPECT_EQ(menu->GetPopupDelay(), 0.0f);
+        }
+        Page(1)->StopAllAnimations(true);
+        Page(2)->StopAllAnimations(true);
+    }
+}
+} // namespace
