@@ -3,7 +3,7 @@
 
 #include "engine/platform/linux/heap_counter.h"
 #include "game/economy/friend_data_manager.h"
-#include "game/economy/local_services_bench_support.h"
+#include "game/economy/local_services_test_support.h"
 
 #include <benchmark/benchmark.h>
 

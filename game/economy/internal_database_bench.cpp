@@ -3,7 +3,7 @@
 // written and the numbers hold the database's and the provider's work without the disk's.
 
 #include "game/economy/internal_database.h"
-#include "game/economy/local_services_bench_support.h"
+#include "game/economy/local_services_test_support.h"
 
 #include <benchmark/benchmark.h>
 

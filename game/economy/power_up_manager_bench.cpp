@@ -8,7 +8,7 @@
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/internal_database.h"
-#include "game/economy/local_services_bench_support.h"
+#include "game/economy/local_services_test_support.h"
 #include "game/economy/power_up_manager.h"
 
 #include <benchmark/benchmark.h>
