@@ -1,6 +1,7 @@
 // A steady-state empty frame must not touch the heap. Every allocation of this program goes
-// through the replaced operator new below, which counts while a frame runs.
+// through the allocation counter's replaced operator new, read before and after the frames.
 
+#include "engine/core/testing/allocation_counter.h"
 #include "engine/core/timing.h"
 #include "engine/platform/linux/gl_test_context.h"
 #include "engine/render/display_manager.h"
@@ -9,58 +10,6 @@
 #include "tests/empty_game.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-bool g_counting = false;
-unsigned long g_allocations = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (g_counting)
-        ++g_allocations;
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr)
-        std::abort();
-    return block;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 TEST(FrameAllocations, SteadyStateEmptyFrameMakesNone)
 {
@@ -74,22 +23,21 @@ TEST(FrameAllocations, SteadyStateEmptyFrameMakesNone)
         Plinth::Main::PlinthFrameStepRender();
     }
 
-    g_allocations = 0;
-    g_counting = true;
+    const uint64_t before = Plinth::Testing::AllocationCount();
     for (int i = 0; i < 600; ++i)
     {
         Plinth::Main::PlinthFrameStepUpdate();
         Plinth::Main::PlinthFrameStepRender();
     }
-    g_counting = false;
-    EXPECT_EQ(0ul, g_allocations);
+    EXPECT_EQ(0u, Plinth::Testing::AllocationCount() - before);
 
-    // The counter works: an allocation while counting is seen.
-    g_counting = true;
-    int* probe = new int(7);
-    g_counting = false;
+    // The counter works: an allocation while counting is seen. Held through a volatile pointer, or
+    // the compiler drops the unused new and delete pair.
+    const uint64_t beforeProbe = Plinth::Testing::AllocationCount();
+    int* volatile probe = new int(7);
+    const uint64_t probed = Plinth::Testing::AllocationCount() - beforeProbe;
     delete probe;
-    EXPECT_EQ(1ul, g_allocations);
+    EXPECT_EQ(1u, probed);
     SystemManager::m_instance.Destroy();
 }
 
@@ -109,14 +57,12 @@ TEST(FrameAllocations, SteadyStateEmptyFrameWithTheDisplayManagerMakesNone)
         Plinth::Main::PlinthFrameStepRender();
     }
 
-    g_allocations = 0;
-    g_counting = true;
+    const uint64_t before = Plinth::Testing::AllocationCount();
     for (int i = 0; i < 300; ++i)
     {
         Plinth::Main::PlinthFrameStepUpdate();
         Plinth::Main::PlinthFrameStepRender();
     }
-    g_counting = false;
-    EXPECT_EQ(0ul, g_allocations);
+    EXPECT_EQ(0u, Plinth::Testing::AllocationCount() - before);
     SystemManager::m_instance.Destroy();
 }

@@ -2,18 +2,13 @@
 // nothing changed (it must not allocate), and a rebuild of a 50-rung ladder with the screens' data
 // sources. The documents folder refuses writes, so the numbers hold no disk work.
 
-#include "engine/core/file_manager.h"
-#include "engine/core/file_system_direct.h"
-#include "engine/core/string_hash.h"
-#include "engine/platform/key_store.h"
 #include "engine/platform/linux/heap_counter.h"
-#include "engine/services/service_manager.h"
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/daily_event_manager.h"
-#include "online/adapters/local/provider_local.h"
+#include "game/economy/local_services_test_support.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,31 +16,15 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-namespace fs = std::filesystem;
-
-class RefusingFolder : public Plinth::FileSystem_Direct
-{
-public:
-    Plinth::IFile* OpenFile(const char* name, unsigned int mode) override
-    {
-        if ((mode & Plinth::FileOpenMode::WritingMask) != 0)
-            return nullptr;
-        return FileSystem_Direct::OpenFile(name, mode);
-    }
-};
-
 // The local provider over settings with a ladder of that many rungs, every fifth a prize.
 struct Services
 {
     explicit Services(int rungs)
     {
-        folder = fs::temp_directory_path() / ("daily_event_bench_" + std::to_string(getpid()));
-        fs::create_directories(folder / "content/xml");
-        fs::create_directories(folder / "documents");
+        const std::filesystem::path xml = services.ContentFolder() / "xml";
         std::string settings = R"({"notifications": {"1": {"t": 4}, "2": {"t": 24, "gems": 5}}, "events230": {)";
         for (int i = 0; i < rungs; ++i)
         {
@@ -59,24 +38,9 @@ struct Services
                             R"(", "attr": "maxDistRan", "bronze": 100, "silver": 200, "gold": 400})";
         }
         settings += "}}";
-        std::ofstream(folder / "content/xml/online_settings.json") << settings;
-        std::ofstream(folder / "content/xml/player_profile.json") << R"({"balances": {"coins": 100}})";
-        Plinth::KeyStoreHost::SetDocumentsFolder((folder / "documents").c_str());
-        Plinth::KeyStoreHost::SetCloudSwitchPresent(false);
-        FileManager* files = FileManager::GetInstance();
-        files->ClearSystems();
-        auto* content = new Plinth::FileSystem_Direct();
-        content->Initialise((folder / "content").c_str(), true);
-        files->AddSystem(content, StringHash("bundle", 6), 5);
-        auto* documents = new RefusingFolder();
-        documents->Initialise((folder / "documents").c_str(), false);
-        files->AddSystem(documents, StringHash("save", 4), 2);
-        const Plinth::ServiceManager::FilterMap filters;
-        Plinth::ServiceManager* manager = Plinth::ServiceManager::GetInstance();
-        manager->Initialise("xml/Services/", "1.0", &filters);
-        manager->SetStorageMount(StringHash("save", 4));
-        Plinth::ServiceProviders::RegisterProvider_Local();
-        manager->InitialiseProviders();
+        std::ofstream(xml / "online_settings.json") << settings;
+        std::ofstream(xml / "player_profile.json") << R"({"balances": {"coins": 100}})";
+        services.Start();
         ConfigurationManager::StoreDefaults();
         Singleton<AerieSettingsManager>::Create()->Init();
     }
@@ -85,12 +49,8 @@ struct Services
         Singleton<AerieSettingsManager>::Destroy();
         ConfigurationManager::RestoreDefaults();
         Plinth::Lattice::DataSourceManager::GetInstance().Destroy();
-        Plinth::ServiceManager::GetInstance()->Reset();
-        FileManager::GetInstance()->ClearSystems();
-        Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
-        fs::remove_all(folder);
     }
-    fs::path folder;
+    EconomyBench::LocalServices services{"daily_event_bench", "xml", EconomyBench::Documents::RefuseWrites};
 };
 
 void BM_UpdateNothingDirty(benchmark::State& state)

@@ -2,71 +2,35 @@
 // (it must not allocate), with uses left and with both spent and waiting for the clock, and the
 // panel's data source, written every frame the panel shows.
 
-#include "engine/core/file_manager.h"
-#include "engine/core/file_system_direct.h"
-#include "engine/core/string_hash.h"
-#include "engine/platform/key_store.h"
 #include "engine/platform/linux/heap_counter.h"
-#include "engine/services/service_manager.h"
 #include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/core/singleton.h"
 #include "game/economy/aerie_settings_manager.h"
 #include "game/economy/internal_database.h"
+#include "game/economy/local_services_test_support.h"
 #include "game/economy/power_up_manager.h"
-#include "online/adapters/local/provider_local.h"
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace
 {
-namespace fs = std::filesystem;
-
-class RefusingFolder : public Plinth::FileSystem_Direct
-{
-public:
-    Plinth::IFile* OpenFile(const char* name, unsigned int mode) override
-    {
-        if ((mode & Plinth::FileOpenMode::WritingMask) != 0)
-            return nullptr;
-        return FileSystem_Direct::OpenFile(name, mode);
-    }
-};
-
 // The local provider (its device clock answers the server time) over the shipped numbers.
 struct Services
 {
     Services()
     {
-        folder = fs::temp_directory_path() / ("power_up_bench_" + std::to_string(getpid()));
-        fs::create_directories(folder / "content/xml");
-        fs::create_directories(folder / "documents");
+        const std::filesystem::path xml = services.ContentFolder() / "xml";
         const std::string settings =
             R"({"powerups": {"magnet": {"numPerRecharge": 3, "rechargeTime": 300, "pct": 60},
                              "bubble": {"numPerRecharge": 2, "rechargeTime": 420, "pct": 50}}})";
-        std::ofstream(folder / "content/xml/online_settings.json") << settings;
-        std::ofstream(folder / "content/xml/player_profile.json") << R"({"balances": {"coins": 100}})";
-        Plinth::KeyStoreHost::SetDocumentsFolder((folder / "documents").c_str());
-        Plinth::KeyStoreHost::SetCloudSwitchPresent(false);
-        FileManager* files = FileManager::GetInstance();
-        files->ClearSystems();
-        auto* content = new Plinth::FileSystem_Direct();
-        content->Initialise((folder / "content").c_str(), true);
-        files->AddSystem(content, StringHash("bundle", 6), 5);
-        auto* documents = new RefusingFolder();
-        documents->Initialise((folder / "documents").c_str(), false);
-        files->AddSystem(documents, StringHash("save", 4), 2);
-        const Plinth::ServiceManager::FilterMap filters;
-        Plinth::ServiceManager* manager = Plinth::ServiceManager::GetInstance();
-        manager->Initialise("xml/Services/", "1.0", &filters);
-        manager->SetStorageMount(StringHash("save", 4));
-        Plinth::ServiceProviders::RegisterProvider_Local();
-        manager->InitialiseProviders();
+        std::ofstream(xml / "online_settings.json") << settings;
+        std::ofstream(xml / "player_profile.json") << R"({"balances": {"coins": 100}})";
+        services.Start();
         ConfigurationManager::StoreDefaults();
         Singleton<AerieSettingsManager>::Create()->Init();
     }
@@ -75,12 +39,8 @@ struct Services
         Singleton<AerieSettingsManager>::Destroy();
         ConfigurationManager::RestoreDefaults();
         Plinth::Lattice::DataSourceManager::GetInstance().Destroy();
-        Plinth::ServiceManager::GetInstance()->Reset();
-        FileManager::GetInstance()->ClearSystems();
-        Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
-        fs::remove_all(folder);
     }
-    fs::path folder;
+    EconomyBench::LocalServices services{"power_up_bench", "xml", EconomyBench::Documents::RefuseWrites};
 };
 
 // The frame step with both power-ups fresh (0) or both spent with their recharge far ahead (1).

@@ -1,68 +1,18 @@
 // An idle game frame: the game object started over the built content, in the main menu with no
 // level, updated and drawn as the engine does each frame. The update and the draw are measured
-// apart, and a replaced operator new counts the heap allocations of the steady state.
+// apart, and the replaced operator new of the allocation counter counts the heap allocations of the steady state.
 
 #include "game/flow/game.h"
 
 #include "engine/core/file_manager.h"
+#include "engine/core/testing/allocation_counter.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
 #include "game/core/settings.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <new>
 #include <string>
-
-namespace
-{
-bool g_counting = false;
-unsigned long g_allocations = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (g_counting)
-        ++g_allocations;
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr)
-        std::abort();
-    return block;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -110,8 +60,7 @@ void IdleFrame(benchmark::State& state)
         return;
     }
     Game* game = StartedGame();
-    g_allocations = 0;
-    g_counting = true;
+    const uint64_t before = Plinth::Testing::AllocationCount();
     for (auto _ : state)
     {
         if (Update)
@@ -119,9 +68,8 @@ void IdleFrame(benchmark::State& state)
         if (Draw)
             game->Draw(0.016f);
     }
-    g_counting = false;
-    state.counters["allocations"] =
-        benchmark::Counter(static_cast<double>(g_allocations), benchmark::Counter::kAvgIterations);
+    state.counters["allocations"] = benchmark::Counter(static_cast<double>(Plinth::Testing::AllocationCount() - before),
+                                                       benchmark::Counter::kAvgIterations);
 }
 
 BENCHMARK_TEMPLATE(IdleFrame, true, true)->Name("IdleFrame/UpdateAndDraw")->MeasureProcessCPUTime();

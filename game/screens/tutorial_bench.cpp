@@ -3,59 +3,9 @@
 
 #include "game/screens/tutorial.h"
 
+#include "engine/core/testing/allocation_counter.h"
+
 #include <benchmark/benchmark.h>
-
-#include <cstdlib>
-#include <new>
-
-namespace
-{
-bool g_counting = false;
-unsigned long g_allocations = 0;
-
-void* Allocate(std::size_t size)
-{
-    if (g_counting)
-        ++g_allocations;
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr)
-        std::abort();
-    return block;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept
-{
-    return Allocate(size);
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 namespace
 {
@@ -63,15 +13,13 @@ namespace
 void BM_TutorialUpdateNothingQueued(benchmark::State& state)
 {
     Tutorial tutorial;
-    g_allocations = 0;
-    g_counting = true;
+    const uint64_t before = Plinth::Testing::AllocationCount();
     for (auto _ : state)
     {
         tutorial.Update(0.016f);
         benchmark::ClobberMemory();
     }
-    g_counting = false;
-    state.counters["allocations"] = static_cast<double>(g_allocations);
+    state.counters["allocations"] = static_cast<double>(Plinth::Testing::AllocationCount() - before);
 }
 BENCHMARK(BM_TutorialUpdateNothingQueued);
 } // namespace

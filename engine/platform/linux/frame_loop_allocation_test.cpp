@@ -1,6 +1,7 @@
 // The frame loop itself must not allocate once running: a steady-state frame of the engine is
 // required to make no heap allocations, and the host's share of the frame is part of it.
 
+#include "engine/core/testing/allocation_counter.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
@@ -9,57 +10,8 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
-
-namespace
-{
-std::atomic<bool> g_counting{false};
-std::atomic<unsigned long> g_allocations{0};
-
-void* Allocate(std::size_t size)
-{
-    if (g_counting.load(std::memory_order_relaxed))
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    void* block = std::malloc(size != 0 ? size : 1);
-    if (block == nullptr)
-        std::abort();
-    return block;
-}
-} // namespace
-
-void* operator new(std::size_t size)
-{
-    return Allocate(size);
-}
-
-void* operator new[](std::size_t size)
-{
-    return Allocate(size);
-}
-
-void operator delete[](void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete[](void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
 
 using namespace Plinth::Linux;
 
@@ -83,9 +35,9 @@ public:
     {
         const uint64_t frame = Application::GetShared()->GetFrameNumber();
         if (frame == 10)
-            g_counting = true;
+            m_countedFrom = Plinth::Testing::AllocationCount();
         if (frame == 50)
-            g_counting = false;
+            m_allocations = Plinth::Testing::AllocationCount() - m_countedFrom;
     }
     void Draw() override { glClear(GL_COLOR_BUFFER_BIT); }
     void Touches(const Touch*, unsigned int count) override { m_touches += count; }
@@ -96,6 +48,8 @@ public:
     bool m_paused = false;
     unsigned int m_touches = 0;
     unsigned int m_ticks = 0;
+    uint64_t m_countedFrom = 0;
+    uint64_t m_allocations = 0;
 };
 
 TEST(FrameLoopAllocations, SteadyFramesAllocateNothing)
@@ -118,7 +72,7 @@ TEST(FrameLoopAllocations, SteadyFramesAllocateNothing)
     ASSERT_EQ(RunApplication(options, app), 0);
     EXPECT_EQ(app.m_touches, 7u);
     EXPECT_GE(app.m_ticks, 20u);
-    EXPECT_EQ(g_allocations.load(), 0u);
+    EXPECT_EQ(app.m_allocations, 0u);
     std::filesystem::remove_all(folder);
 }
 
