@@ -406,6 +406,10 @@ void MainMenu::Update(GameContext& game)
         }
         return;
     }
+    // The ladder rebuilds the menu's event pages when its list changes, and retries its first read
+    // while it is still empty.
+    if (Singleton<DailyEventManager>::Exists())
+        Singleton<DailyEventManager>::instance->Update();
     if (m_eventPagesPending)
         RefreshEventPages();
     if (m_popupDelay > 0.0f)
