@@ -587,7 +587,9 @@ int PurchaseDrain(Aerie::Client& client)
     if (!user)
         return c_failed;
     ProbePurchases purchases(client);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    // Generous: under the thread sanitizer on a busy machine the finishes, five seconds apart, have
+    // taken most of two minutes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (purchases.m_system->GetPendingPurchaseCount() > 0 && std::chrono::steady_clock::now() < deadline)
     {
         purchases.m_system->Update();
@@ -595,7 +597,8 @@ int PurchaseDrain(Aerie::Client& client)
     }
     if (purchases.m_system->GetPendingPurchaseCount() > 0)
     {
-        std::fprintf(stderr, "%d orders still wait\n", purchases.m_system->GetPendingPurchaseCount());
+        // On the standard output, which the kill test shows when the drain fails.
+        std::printf("%d orders still wait\n", purchases.m_system->GetPendingPurchaseCount());
         return c_failed;
     }
     std::string why;
