@@ -510,6 +510,7 @@ void Level::ResetRunRandomDraws()
 
 void Level::Load(GameContext& game, int environment)
 {
+    m_tutorial = ControlsTutorialDue(game);
     m_speedUpCount = 0;
     if (!loadingGameState)
         ResetRunBaselines(game);
@@ -738,7 +739,10 @@ void Level::Update(GameContext& game)
             if (input->IsFireHeld(game))
                 m_tutorialFired = true;
         }
-        m_distanceOrigin = m_scroll.x;
+        if (m_tutorialJumped && m_tutorialFired)
+            FinishTutorial(game, true);
+        else
+            m_distanceOrigin = m_scroll.x;
     }
     else if (m_gameShake > 0)
     {
