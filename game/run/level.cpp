@@ -511,6 +511,10 @@ void Level::ResetRunRandomDraws()
 void Level::Load(GameContext& game, int environment)
 {
     m_tutorial = ControlsTutorialDue(game);
+    // A lesson left from its pause menu resumed it on the way out: its shifted view is not the
+    // next run's.
+    if (!m_tutorial)
+        game.m_screenOffset = _Vector2<float>(0.0f, 0.0f);
     m_speedUpCount = 0;
     if (!loadingGameState)
         ResetRunBaselines(game);

@@ -1171,6 +1171,24 @@ TEST_F(ControlsTutorialFixture, ResumingTheTutorialShiftsTheViewAndAPurchasePaus
     }
 }
 
+// Leaving a paused lesson for the menu resumes it on the way out, as any quit does; the next run
+// is not the lesson's and starts with its view where it belongs.
+TEST_F(ControlsTutorialFixture, AQuitFromAPausedLessonLeavesTheNextRunsViewAlone)
+{
+    EnterRun();
+    ASSERT_TRUE(game.GetLevel()->IsTutorial());
+    game.PauseInit();
+    game.PauseDeinit();
+    ASSERT_FLOAT_EQ(game.m_screenOffset.y, 64.0f);
+    game.SetTask(GameContext::StateMainMenu);
+    for (int i = 0; i < 300 && game.GetEnteredState() != GameContext::StateMainMenu; ++i)
+        Frame(game);
+    game.SetEventRun(false);
+    EnterRun();
+    EXPECT_FALSE(game.GetLevel()->IsTutorial());
+    EXPECT_FLOAT_EQ(game.m_screenOffset.y, 0.0f);
+}
+
 // Tutorial runs played with a player's random touches from a seed (taps on either third at uneven
 // beats, held for uneven times) and paused and resumed now and then: each run finishes its lesson
 // once, keeps its distance at 0 until then, resumes with the view shifted only while the lesson
