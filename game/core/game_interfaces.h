@@ -179,6 +179,10 @@ public:
     // The run weapon's ammunition has been paid for: the in-game screen gives it to the hero.
     virtual void OnBuyAmmoPaid(GameContext& /*game*/) {}
 
+    // A code trigger of the in-game screen by name ("ShowBronzeTarget", "HideAmmoButtons" ...);
+    // false without the screen or the trigger.
+    virtual bool InvokeInGameTrigger(const char* /*trigger*/) { return false; }
+
     // The HUD the game draws over a run: entering the play state gives it its weapon read-out and
     // switches its update and draw on, leaving clears it and switches both off; the frame updates
     // and draws it, and a restart resets it. Pausing switches its update on in a run, and the

@@ -1186,12 +1186,22 @@ void Game::PauseInit()
         m_gameSound->Pause();
 }
 
+bool Game::InControlsTutorial() const
+{
+    return m_level != nullptr && m_level->IsTutorial();
+}
+
 void Game::PauseDeinit()
 {
     Trace("PauseDeinit");
     if (m_buttons != nullptr)
         m_buttons->Clear();
-    // The controls tutorial's screen offset comes with the tutorial.
+    // A controls tutorial resumes as it plays: the run's view moved down and the HUD held still.
+    if (GetCurrentState() == StatePlayGame && InControlsTutorial())
+    {
+        GetGameScreens().SetHUDUpdateEnabled(false);
+        m_screenOffset = _Vector2<float>(0.0f, 64.0f);
+    }
     if (m_gameSound != nullptr)
         m_gameSound->Unpause();
 }
@@ -1388,7 +1398,7 @@ void Game::LockUserInput(uint32_t bits)
 {
     m_inputLockMask |= bits;
     // A purchase in the middle of a run pauses it once the tutorial has taught the controls.
-    if (GetCurrentState() == StatePlayGame)
+    if (GetCurrentState() == StatePlayGame && !InControlsTutorial())
         m_pauseRequested = true;
     m_inputLocked = true;
     GetGameScreens().ShowLoadingMask();

@@ -177,6 +177,8 @@ private:
     void ScheduleReturnNotifications();
     void StateUpdate();
     void ResumeCountdown();
+    // The run going on is the controls tutorial's, which has not yet been finished.
+    bool InControlsTutorial() const;
 
     // The economy's queries the context hands out.
     GameServices m_ownServices;

@@ -510,6 +510,11 @@ void Level::ResetRunRandomDraws()
 
 void Level::Load(GameContext& game, int environment)
 {
+    m_tutorial = ControlsTutorialDue(game);
+    // A lesson left from its pause menu resumed it on the way out: its shifted view is not the
+    // next run's.
+    if (!m_tutorial)
+        game.m_screenOffset = _Vector2<float>(0.0f, 0.0f);
     m_speedUpCount = 0;
     if (!loadingGameState)
         ResetRunBaselines(game);
@@ -738,7 +743,10 @@ void Level::Update(GameContext& game)
             if (input->IsFireHeld(game))
                 m_tutorialFired = true;
         }
-        m_distanceOrigin = m_scroll.x;
+        if (m_tutorialJumped && m_tutorialFired)
+            FinishTutorial(game, true);
+        else
+            m_distanceOrigin = m_scroll.x;
     }
     else if (m_gameShake > 0)
     {

@@ -121,9 +121,16 @@ public:
     bool IsStopped() const { return m_stopped; }
     void SetStopped(bool stopped) { m_stopped = stopped; }
     bool HasExited() const { return m_exited; }
-    // The game's tutorial run; set before Load.
+    // The game's tutorial run: Load reads it (ControlsTutorialDue), FinishTutorial clears it.
     bool IsTutorial() const override { return m_tutorial; }
     void SetTutorial(bool tutorial) { m_tutorial = tutorial; }
+    // Whether the run about to load teaches the controls: a run of the ladder's first event until
+    // the game attribute "tutorial", the menu's stage counter, has reached ControlsTutorialDone.
+    static bool ControlsTutorialDue(GameContext& game);
+    static constexpr int ControlsTutorialDone = 4;
+    // The controls are learnt: the run turns into an ordinary one from its ground on, the event's
+    // next medal target shows, and with hideAmmo the buy-ammunition buttons go.
+    void FinishTutorial(GameContext& game, bool hideAmmo);
     int GetSpeedUpCount() const { return m_speedUpCount; }
     int GetAccumulatedDistance() const { return m_accumulatedDistance; }
     float GetDistanceOrigin() const { return m_distanceOrigin; }

@@ -35,6 +35,8 @@ namespace
 constexpr int c_markerType = 22;
 constexpr int c_defaultReviveCost = 5;
 constexpr const char* c_hudAnchor = ".InGame@HUDOffsetAnchor";
+// The analytics' first-discovery kind "first_controls_tutorial".
+constexpr uint32_t c_firstControlsTutorial = 8u;
 
 Plinth::SmartPtr<Plinth::Lattice::DataSource>& Source(const char* name)
 {
@@ -92,6 +94,36 @@ void Level::StartRunScreens(GameContext& game)
     if (weapon == 8 && game.GetGameSound() != nullptr)
         game.GetGameSound()->PlayEffect(158, 1);
     GetGameScreens().ShowInGameScreen(game);
+}
+
+bool Level::ControlsTutorialDue(GameContext& game)
+{
+    return game.IsEventRun() && GameCurrentEventIndex() == 0 && GameGetAttr("tutorial") < ControlsTutorialDone;
+}
+
+void Level::FinishTutorial(GameContext& game, bool hideAmmo)
+{
+    GamePostFirstDiscoveryEvent(c_firstControlsTutorial);
+    m_tutorial = false;
+    // The menu's weapons lesson starts from this stage; a later stage is never taken back.
+    if (GameGetAttr("tutorial") < ControlsTutorialDone)
+    {
+        GameSetAttr("tutorial", ControlsTutorialDone);
+        GameSaveAttribute("tutorial");
+    }
+    if (game.IsEventRun())
+    {
+        GameScreens& screens = GetGameScreens();
+        if (!game.m_bronzeHeld)
+            screens.InvokeInGameTrigger("ShowBronzeTarget");
+        else if (!game.m_silverHeld)
+            screens.InvokeInGameTrigger("ShowSilverTarget");
+        else if (!game.m_goldHeld)
+            screens.InvokeInGameTrigger("ShowGoldTarget");
+    }
+    if (hideAmmo)
+        GetGameScreens().InvokeInGameTrigger("HideAmmoButtons");
+    GenerateFirstLevelChunks(game);
 }
 
 void Level::UpdateRunScreens(GameContext& game)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <json/reader.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -40,6 +41,20 @@ namespace
 using GameCoreTest::ChunkDump;
 using GameCoreTest::LevelRig;
 using RunTest::RealActors;
+
+// A run of the ladder's first event, by a player the tests give no database: every attribute,
+// "tutorial" too, reads 0, so the level loads it as the controls tutorial.
+struct FirstEventRun
+{
+    explicit FirstEventRun(GameContext& game, int index = 0, bool eventRun = true)
+    {
+        EconomyTest::TestLadder::Event event;
+        event.index = index;
+        ladder.Start(event, 3);
+        game.SetEventRun(eventRun);
+    }
+    EconomyTest::TestLadder ladder;
+};
 
 // The online settings the tests answer with: the economy's own, changed in place.
 Json::Value& OnlineSettings()
@@ -757,10 +772,11 @@ TEST_F(LevelTest, TheTutorialKeepsDistanceZeroAndTheStepUnchanged)
 {
     {
         LevelRig rig;
+        FirstEventRun tutorial(rig.game);
         Settings::GAME_DT_INCREMENTS = 0.0001f;
         Settings::TRANSITION_DISTANCE = 10.0f;
-        rig.level->SetTutorial(true);
         rig.level->Load(rig.game, 0);
+        ASSERT_TRUE(rig.level->IsTutorial());
         const float step = Settings::GAME_DT_ADDITIVE;
         const float velocity = rig.level->GetVelocityRaw();
         for (int frame = 0; frame < 2000; ++frame)
@@ -778,6 +794,121 @@ TEST_F(LevelTest, TheTutorialKeepsDistanceZeroAndTheStepUnchanged)
     for (int frame = 0; frame < 10; ++frame)
         run.Frame();
     EXPECT_NEAR(Settings::GAME_DT_ADDITIVE, 11 * 0.0001f, 1e-6f);
+}
+
+std::vector<const LevelChunk*> ChunksOf(const Level& level)
+{
+    std::vector<const LevelChunk*> chunks;
+    for (auto* node = level.GetChunks().GetHead(); node != nullptr; node = node->next)
+        chunks.push_back(node->value);
+    return chunks;
+}
+
+// The in-game screen's triggers the level fires, in order.
+class TriggerScreens : public GameScreens
+{
+public:
+    bool InvokeInGameTrigger(const char* trigger) override
+    {
+        triggers.emplace_back(trigger);
+        return true;
+    }
+    std::vector<std::string> triggers;
+};
+
+TEST_F(LevelTest, FinishingTheTutorialShowsTheNextMedalTargetThenLaysTheRunsOpening)
+{
+    struct Case
+    {
+        const char* what;
+        bool eventRun;
+        bool bronze, silver, gold;
+        bool hideAmmo;
+        std::vector<std::string> triggers;
+    };
+    const Case cases[] = {
+        {"no medal yet", true, false, false, false, true, {"ShowBronzeTarget", "HideAmmoButtons"}},
+        {"bronze held", true, true, false, false, true, {"ShowSilverTarget", "HideAmmoButtons"}},
+        {"silver held", true, true, true, false, false, {"ShowGoldTarget"}},
+        {"every medal held", true, true, true, true, true, {"HideAmmoButtons"}},
+        // Held flags that a classic run leaves behind never reach its screen.
+        {"not an event run", false, false, false, false, true, {"HideAmmoButtons"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LevelRig rig;
+        FirstEventRun run(rig.game);
+        TriggerScreens screens;
+        SetGameScreens(&screens);
+        EconomyTest::Records().clear();
+        Settings::GAME_DT_INCREMENTS = 0.0001f;
+        rig.level->Load(rig.game, 0);
+        ASSERT_TRUE(rig.level->IsTutorial());
+        for (int frame = 0; frame < 200; ++frame)
+            rig.Frame();
+        std::vector<float> kept;
+        for (const LevelChunk* chunk : ChunksOf(*rig.level))
+        {
+            if (kept.size() < 12)
+                kept.push_back(chunk->x);
+        }
+        ASSERT_EQ(kept.size(), 12u);
+        const float step = Settings::GAME_DT_ADDITIVE;
+
+        rig.game.SetEventRun(c.eventRun);
+        rig.game.m_bronzeHeld = c.bronze;
+        rig.game.m_silverHeld = c.silver;
+        rig.game.m_goldHeld = c.gold;
+        rig.level->FinishTutorial(rig.game, c.hideAmmo);
+        EXPECT_EQ(screens.triggers, c.triggers);
+        EXPECT_FALSE(rig.level->IsTutorial());
+        const std::vector<std::string>& records = EconomyTest::Records();
+        EXPECT_NE(std::find(records.begin(), records.end(), "save tutorial 0"), records.end())
+            << "the stage the menu goes on from is kept";
+
+        // The tutorial's first twelve pieces of ground stay, the run's opening follows them on.
+        const std::vector<const LevelChunk*> chunks = ChunksOf(*rig.level);
+        ASSERT_GT(chunks.size(), 12u);
+        for (size_t i = 0; i < kept.size(); ++i)
+            EXPECT_FLOAT_EQ(chunks[i]->x, kept[i]) << i;
+        EXPECT_FLOAT_EQ(chunks[12]->x, kept[11] + 64.0f);
+        // From here on the run counts its distance and speeds up.
+        for (int frame = 0; frame < 100; ++frame)
+            rig.Frame();
+        EXPECT_GT(rig.level->GetDistance(), 0.0f);
+        EXPECT_GT(Settings::GAME_DT_ADDITIVE, step);
+        SetGameScreens(nullptr);
+    }
+}
+
+TEST_F(LevelTest, OnlyTheLaddersFirstEventBelowStageFourLoadsAsTheTutorial)
+{
+    struct Case
+    {
+        const char* what;
+        int index;
+        bool eventRun;
+        bool tutorial;
+    };
+    const Case cases[] = {
+        {"the first event", 0, true, true},
+        {"the second event", 1, true, false},
+        {"a classic run", 0, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LevelRig rig;
+        FirstEventRun run(rig.game, c.index, c.eventRun);
+        rig.level->Load(rig.game, 0);
+        EXPECT_EQ(rig.level->IsTutorial(), c.tutorial);
+        // The flag is the level's own reading at each start: a restart reads it again.
+        rig.level->SetTutorial(!c.tutorial);
+        rig.level->Unload();
+        rig.level->Load(rig.game, 0);
+        EXPECT_EQ(rig.level->IsTutorial(), c.tutorial);
+    }
 }
 
 TEST_F(LevelTest, AnEnvironmentChangeRunsTheFiveModesInOrder)

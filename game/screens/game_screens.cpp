@@ -268,6 +268,11 @@ void ScreensInterface::OnBuyAmmoPaid(GameContext& game)
         m_inGame->OnBuyAmmoPressed(game);
 }
 
+bool ScreensInterface::InvokeInGameTrigger(const char* trigger)
+{
+    return m_inGame && m_inGame->IsLoaded() && trigger != nullptr && m_inGame->InvokeCodeTrigger(AsciiString(trigger));
+}
+
 HUD& ScreensInterface::GetHUD()
 {
     if (!m_hud)

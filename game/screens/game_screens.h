@@ -56,6 +56,7 @@ public:
     void UpdateInGameScreen(GameContext& game) override;
     void UnloadInGameScreen() override;
     void OnBuyAmmoPaid(GameContext& game) override;
+    bool InvokeInGameTrigger(const char* trigger) override;
     void StartHUD() override;
     void ClearHUD() override;
     void UpdateHUD(GameContext& game) override;

@@ -963,6 +963,9 @@ void MainMenu::DoStartGame(GameContext& game)
     mainMenuAction = 1;
     buttonDelay = 256.0f;
     m_pendingPowerUpPrompts.reset();
+    // The lessons belong to the tutorial's own events; a classic run starts as it always has.
+    if (game.IsEventRun() && Singleton<Tutorial>::Exists())
+        Singleton<Tutorial>::instance->DoTutorialInGame();
 }
 
 void MainMenu::OnPlayScreenClosePressed()

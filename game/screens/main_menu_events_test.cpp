@@ -334,4 +334,55 @@ TEST_F(MenuEvents, AReturningEventRunPlaysTheMedalsItCrossedAndTheNextUnlock)
         Page(2)->StopAllAnimations(true);
     }
 }
+
+// A run's start asks for the lesson of the first two events only; a classic run on a first launch
+// starts without one.
+TEST_F(MenuEvents, ARunsStartAsksForTheLessonOfTheFirstTwoEventsOnly)
+{
+    struct Case
+    {
+        const char* what;
+        int highest;
+        bool eventRun;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"the first event", 0, true, {"evt_1_sprint_1"}},
+        {"the second event", 1, true, {"evt_2_sprint_1"}},
+        {"the third event", 2, true, {}},
+        {"a classic run on a first launch", 0, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EconomyTest::TestLadder::Event event;
+        event.index = c.highest;
+        ladder.Start(event, c.highest);
+        Publish(c.highest + 1);
+        ASSERT_EQ(GameHighestUnlockedLevel(), c.highest);
+        Tutorial& tutorial = *Singleton<Tutorial>::instance;
+        // Whatever the menu asked for on its way in goes first.
+        const auto drain = [&tutorial]()
+        {
+            for (int i = 0; i < 20 && (tutorial.GetCurrentStep() != nullptr || !tutorial.GetPendingSteps().empty()); ++i)
+            {
+                tutorial.HideTutorial();
+                tutorial.Update(0.016f);
+            }
+        };
+        drain();
+        game.SetEventRun(c.eventRun);
+        MainMenu::mainMenuAction = 0;
+        menu->DoStartGame(game);
+        MainMenu::mainMenuAction = 0;
+        tutorial.Update(0.016f);
+        std::vector<std::string> steps;
+        if (tutorial.GetCurrentStep() != nullptr)
+            steps.push_back(tutorial.GetCurrentStep()->m_name);
+        for (const TutorialStep* step : tutorial.GetPendingSteps())
+            steps.push_back(step->m_name);
+        EXPECT_EQ(steps, c.steps);
+        drain();
+    }
+}
 } // namespace

@@ -235,6 +235,7 @@ const std::vector<ScreenContract> c_contracts = {
          {"HideAmmoButtons2", "ComponentTrigger"},
          {"MedalToastPopup", "ComponentTrigger"},
          {"HideMedalTargets", "ComponentTrigger"},
+         {"ShowBronzeTarget", "ComponentTrigger"},
          {"ShowSilverTarget", "ComponentTrigger"},
          {"ShowGoldTarget", "ComponentTrigger"},
          {"CollectCogling", "ComponentTrigger"}}},

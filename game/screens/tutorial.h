@@ -99,6 +99,8 @@ public:
     // hand-over once the fifth event is open (once a save), the events' own warnings (some once a
     // launch) and the forced weapon's introduction (once a launch for each event).
     void DoTutorialPlayScreen();
+    // The lesson of the run about to start, for the first two events: the controls, then the coins.
+    void DoTutorialInGame();
 
     // The step of that name, or null.
     TutorialStep* FindStep(const char* name);

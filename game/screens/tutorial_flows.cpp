@@ -100,3 +100,12 @@ void Tutorial::DoTutorialPlayScreen()
         ShowStep("evt_no_energy");
     }
 }
+
+void Tutorial::DoTutorialInGame()
+{
+    const int level = GameHighestUnlockedLevel();
+    if (level == 0)
+        ShowStep("evt_1_sprint_1");
+    else if (level == 1)
+        ShowStep("evt_2_sprint_1");
+}
