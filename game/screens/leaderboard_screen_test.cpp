@@ -154,6 +154,12 @@ protected:
     void Open(const Json::Value& rows)
     {
         Source("Leaderboards")->GetModifier()["List"] = rows;
+        OpenAsBuilt();
+        ASSERT_EQ(List("Event")->GetNumPages(), static_cast<int>(rows.size()));
+    }
+    // The screen opened over whatever the boards hold.
+    void OpenAsBuilt()
+    {
         {
             Lattice::DataSourceModifier globals = Source("Globals")->GetModifier();
             globals["ShowEventLeaderboard"] = true;
@@ -166,7 +172,6 @@ protected:
         for (const char* name : {"ShowMedalTally", "HideMedalTally", "SetTallyToSmallFrame", "SetTallyToLargeFrame"})
             Boards()->GetCodeTrigger(AsciiString(name))->GetOnFiredEvent().Add(
                 ComponentTrigger::FiredByEvent::DelegateType(&log, &TriggerLog::OnFired));
-        ASSERT_EQ(List("Event")->GetNumPages(), static_cast<int>(rows.size()));
     }
     LeaderboardScreen* Boards() { return menu->GetLeaderboardScreen(); }
     Component* Screen() { return m_manager->GetLoadedScreen(AsciiString("Leaderboards")); }
@@ -382,16 +387,23 @@ TEST_F(LeaderboardScreenTest, ThePlayerFoundScrollsTheEventListToTheirRow)
     }
 }
 
+// Offline in the first visits nothing has built the boards yet: opening the screen has the
+// leaderboard manager build them, each of the player's row alone.
 TEST_F(LeaderboardScreenTest, OfflineEachBoardHoldsThePlayersRowAlone)
 {
-    LeaderboardManager* boards = Singleton<LeaderboardManager>::Create();
-    boards->SetConnected(false);
-    boards->RefreshLeaderboards(false);
-    Open(Source("Leaderboards")->GetData()["List"]);
+    Singleton<LeaderboardManager>::Create()->SetConnected(false);
+    ASSERT_FALSE(Source("Leaderboards")->GetData().isMember("List"));
+    OpenAsBuilt();
     if (HasFatalFailure())
         return;
+    // Built while the screen was binding: the rows take their data in the frames after.
+    Frames(3);
+    EXPECT_EQ(List("Event")->GetNumPages(), 1);
     EXPECT_EQ(List("Classic")->GetNumPages(), 1);
-    ComponentSwipiePage* row = List("Event")->GetPage(0);
+    // Offline the classic board is the one shown.
+    EXPECT_TRUE(Shown("@ClassicAnchor"));
+    EXPECT_FALSE(Shown("@EventAnchor"));
+    ComponentSwipiePage* row = List("Classic")->GetPage(0);
     EXPECT_TRUE(row->GetComponent(AsciiString("@OwnPlate"))->IsEnabled());
     auto* rank = Component::TryCast<ComponentText>(row->GetComponent(AsciiString("@Rank")));
     ASSERT_NE(rank, nullptr);

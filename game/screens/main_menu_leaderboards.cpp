@@ -2,6 +2,7 @@
 // and the paging through the boards.
 #include "game/screens/main_menu.h"
 
+#include "engine/platform/platform_log.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/widgets/component_swipie.h"
@@ -15,6 +16,16 @@ using namespace Plinth;
 
 void MainMenu::OnLeaderboardPressed()
 {
+    // The boards are built by the menu's periodic refresh and by the ladder's reading of its online
+    // settings; a game that has had neither (offline, in its first visits) would open on empty
+    // boards where the player's own row belongs.
+    const Json::Value& boards =
+        Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Leaderboards"))->GetData();
+    if (!boards.isMember("List") && !boards.isMember("ClassicList"))
+    {
+        PlatformLog("Leaderboards: no board built yet, refreshing them");
+        RefreshLeaderboards();
+    }
     OpenScreen(LeaderboardScreen::c_screenName);
 }
 
