@@ -25,6 +25,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -138,6 +139,34 @@ void BM_LeaderboardListBoundLaidOutAndDrawn(benchmark::State& state)
     }
 }
 BENCHMARK(BM_LeaderboardListBoundLaidOutAndDrawn)->Unit(benchmark::kMicrosecond);
+
+// The same without the draw: what the list's binding and layout cost apart from the GL driver,
+// which on the headless host (Mesa's software rasteriser) shades vertices on the calling thread.
+void BM_LeaderboardListBoundAndLaidOut(benchmark::State& state)
+{
+    Testing::RenderThreadScope renderThread;
+    UserInterfaceManager* manager = Shown();
+    if (manager == nullptr)
+    {
+        state.SkipWithError("no headless GL context or no built content");
+        return;
+    }
+    std::vector<Json::Value> lists;
+    for (int i = 0; i < 8; ++i)
+        lists.push_back(Rows(i + 1));
+    for (int i = 0; i < 30; ++i)
+        Frame(*manager);
+    glFinish();
+    size_t next = 0;
+    for (auto _ : state)
+    {
+        Boards()->GetModifier()["List"] = lists[next];
+        next = (next + 1) % lists.size();
+        Timing::Update();
+        manager->Update(1.0f / 60.0f);
+    }
+}
+BENCHMARK(BM_LeaderboardListBoundAndLaidOut)->Unit(benchmark::kMicrosecond);
 
 void BM_LeaderboardListStandingFrame(benchmark::State& state)
 {
