@@ -4,6 +4,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/timing.h"
 #include "engine/render/display_manager_iphone.h"
+#include "engine/render/gl_calls.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/render_test_context.h"
 #include "engine/resources/font_interface.h"
@@ -180,6 +181,8 @@ void BM_LeaderboardListStandingFrame(benchmark::State& state)
     for (int i = 0; i < 30; ++i)
         Frame(*manager);
     glFinish();
+    const uint64_t callsBefore = GL::GetDrawCallCount();
+    const uint64_t drawnBefore = manager->GetDrawStatistics().componentsDrawn;
     for (auto _ : state)
     {
         Frame(*manager);
@@ -187,6 +190,9 @@ void BM_LeaderboardListStandingFrame(benchmark::State& state)
         glFinish();
         state.ResumeTiming();
     }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = static_cast<double>(GL::GetDrawCallCount() - callsBefore) / iterations;
+    state.counters["drawn"] = static_cast<double>(manager->GetDrawStatistics().componentsDrawn - drawnBefore) / iterations;
 }
 BENCHMARK(BM_LeaderboardListStandingFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
