@@ -293,9 +293,20 @@ void LeaderboardManager::PageLoaded(Board board, uint32_t generation, bool first
     for (unsigned int i = 0; i < size; ++i)
     {
         const Plinth::ILeaderboardEntry* entry = page->GetEntry(i);
-        const Plinth::ILeaderboardEntryUser* user = entry != nullptr ? entry->GetUser() : nullptr;
-        if (user == nullptr)
+        if (entry == nullptr)
             continue;
+        const Plinth::ILeaderboardEntryUser* user = entry->GetUser();
+        // A row whose player the service no longer knows still holds its place on the board: it
+        // shows its rank and score alone.
+        if (user == nullptr)
+        {
+            Json::Value row(Json::objectValue);
+            row["Position"] = Json::Value(static_cast<Json::Int64>(entry->GetRank()));
+            row["Score"] = Json::Value(static_cast<Json::Int64>(entry->GetScore()));
+            row["IsCurrentUser"] = false;
+            rows.append(row);
+            continue;
+        }
         Plinth::IPlayer* player = user->GetPlayer();
         const std::string id = user->GetID() != nullptr ? user->GetID() : "";
         const bool current = !ownId.empty() && id == ownId;

@@ -37,7 +37,8 @@ public:
     }
     long long GetScore() const override { return m_score; }
     long long GetRank() const override { return m_rank; }
-    const Plinth::ILeaderboardEntryUser* GetUser() const override { return this; }
+    // A row the service answers without its player (an account gone since the board was read).
+    const Plinth::ILeaderboardEntryUser* GetUser() const override { return m_player != nullptr ? this : nullptr; }
     const char* GetID() const override { return m_player->GetId("aerieId"); }
     Plinth::IPlayer* GetPlayer() const override { return m_player; }
 
@@ -503,6 +504,24 @@ TEST_F(LeaderboardTest, APictureGoesToThePlayersFirstRowOnly)
     ScriptedPlayer* me = PlayerNamed("me");
     boards->ProfileImageDownloaded(me, "save:/avatars/me.png");
     EXPECT_EQ(Leaderboards()["CurrentAvatar"].asString(), "save:/avatars/me.png");
+}
+
+TEST_F(LeaderboardTest, ARowWithoutItsPlayerKeepsItsRankAndScoreAlone)
+{
+    StartWith(true, true, false);
+    boards->RefreshLeaderboards(false);
+    ScriptedPage* page = MakePage(1, 2, 1);
+    page->entries.insert(page->entries.begin() + 1, std::make_unique<ScriptedEntry>(nullptr, 2, 999));
+    Answer(EventView(), 0, page);
+
+    const Json::Value& list = Leaderboards()["List"];
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[1]["Position"].asInt64(), 2);
+    EXPECT_EQ(list[1]["Score"].asInt64(), 999);
+    EXPECT_FALSE(list[1]["IsCurrentUser"].asBool());
+    for (const char* key : {"PlayerId", "Avatar", "AvatarSprite", "Medal"})
+        EXPECT_FALSE(list[1].isMember(key)) << key;
+    EXPECT_EQ(list[2]["PlayerId"].asString(), "p2");
 }
 
 TEST_F(LeaderboardTest, TheRankReachesTheScreensAndItsMedalColour)

@@ -35,6 +35,7 @@
 #include "game/run/actors/weapon.h"
 #include "game/core/local_settings.h"
 #include "game/run/level.h"
+#include "game/screens/leaderboard_screen.h"
 #include "game/screens/settings_screen.h"
 #include "game/screens/title_screen.h"
 #include "game/screens/tutorial.h"
@@ -299,6 +300,8 @@ void MainMenu::BindGroupTwo()
         if (ComponentButton* button = Component::TryCast<ComponentButton>(menu->GetComponent(AsciiString(name))))
             button->GetOnButtonPressedEvent().AddDelegate(ComponentButton::ButtonPressedEvent::DelegateType(this, &MainMenu::OnButton));
     }
+    if (ComponentButton* button = Component::TryCast<ComponentButton>(menu->GetComponent(AsciiString("LeaderboardButton"))))
+        button->GetOnButtonPressedEvent().AddDelegate(ComponentButton::ButtonPressedEvent::DelegateType(this, &MainMenu::OnButton));
     struct Binding
     {
         UIComponentPath* screen;
@@ -329,6 +332,8 @@ void MainMenu::Enter(GameContext& game)
         m_title = std::make_unique<TitleScreen>(*this);
     if (!m_settings)
         m_settings = std::make_unique<SettingsScreen>(*this);
+    if (!m_leaderboards)
+        m_leaderboards = std::make_unique<LeaderboardScreen>(this);
 
     m_touch.Init(-1);
     mainMenuAction = 0;
@@ -728,6 +733,8 @@ void MainMenu::OnButton(Component* button, bool&)
     const AsciiString& id = button->GetId();
     if (id == AsciiString("SettingsButton"))
         OnSettingsPressed();
+    else if (id == AsciiString("LeaderboardButton"))
+        OnLeaderboardPressed();
 }
 
 void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)

@@ -16,6 +16,7 @@ class Actor;
 class GameContext;
 struct WeaponInfo;
 class SettingsScreen;
+class LeaderboardScreen;
 class TitleScreen;
 
 namespace Json
@@ -191,6 +192,21 @@ public:
     const std::string& GetPendingScreen() const { return m_pendingScreen; }
     Actor* GetPortal() const { return m_portal; }
 
+    // The leaderboard screen's handlers: its rows open the medal tally, its buttons page through
+    // the boards and open the online service's dashboard.
+    LeaderboardScreen* GetLeaderboardScreen() const { return m_leaderboards.get(); }
+    void OnLeaderboardPressed();
+    // A row tapped: on the given list, or on the screen's event list when none is given.
+    void LeaderboardTapped(Plinth::Component* list, int index);
+    void OnLeaderboardPageTapped(Plinth::Component* list, int& index, bool& handled);
+    void LeaderboardTappedHighlighted(Plinth::Component* list, bool& handled);
+    void NextLeaderboardPage();
+    void PrevLeaderboardPage();
+    void NextClassicLeaderboardPage();
+    void OnAeuiPressed() { ShowAeui(); }
+    void OnInvitePressed() {}
+    void UpdateCurrentMedalTallyDataSource(int) {}
+
     // Menu input on or off (the "LockMainMenuInput" callbacks and the play flow).
     void SetMenuInput(bool enabled);
 
@@ -252,6 +268,7 @@ private:
     bool m_suppressBack = false;
     std::unique_ptr<TitleScreen> m_title;
     std::unique_ptr<SettingsScreen> m_settings;
+    std::unique_ptr<LeaderboardScreen> m_leaderboards;
     Actor* m_portal = nullptr;
     bool m_newBest = false;
     int m_medalAwarded = 0;

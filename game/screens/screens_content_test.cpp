@@ -254,6 +254,19 @@ const std::vector<ScreenContract> c_contracts = {
       {"ExtraTexts", "ComponentVisual"}, {"Text1", "ComponentText"}, {"Text3", "ComponentText"},
       {"DismissButton", "ComponentButton"}, {"AdvanceRufusPopup", "ComponentTrigger"},
       {"DismissRufusPopup", "ComponentTrigger"}, {"OnRufusPopupDismissed", "ComponentTrigger"}}},
+    // The leaderboard screen.
+    {"Leaderboards",
+     {{"EventAnchor", "ComponentVisual"}, {"LeaderBoardAnchor", "ComponentVisual"},
+      {"ClassicAnchor", "ComponentVisual"}, {"LeaderboardSwipie", "ComponentSwipie"},
+      {"root", "ComponentVisual"}, {"MedalTally", "ComponentVisual"}, {"SmallFrame", "ComponentCappedSprite"},
+      {"LargeFrame", "ComponentCappedSprite"}, {"LoadMorePages", "ComponentTrigger"},
+      {"LoadMorePagesClassic", "ComponentTrigger"}, {"NextLeaderboardPage", "ComponentTrigger"},
+      {"PrevLeaderboardPage", "ComponentTrigger"}, {"AeuiButtonPressed", "ComponentTrigger"},
+      {"InviteButtonPressed", "ComponentTrigger"}, {"StartNewEvent", "ComponentTrigger"},
+      {"HideMedalTally", "ComponentTrigger"}, {"TickUpTally", "ComponentTrigger"},
+      {"GCAchievements", "ComponentTrigger"}, {"GCLeaderboards", "ComponentTrigger"},
+      {"ToggleLeaderboards", "ComponentTrigger"}, {"ShowMedalTally", "ComponentTrigger"},
+      {"SetTallyToSmallFrame", "ComponentTrigger"}, {"SetTallyToLargeFrame", "ComponentTrigger"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
