@@ -11,6 +11,8 @@
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/widgets/component_marquee.h"
+#include "engine/ui/widgets/component_swipie.h"
 #include "engine/ui/widgets/component_triangle_list.h"
 
 #include <json/value.h>
@@ -169,6 +171,30 @@ void PublishGalleryPages()
     source->TriggerModified();
 }
 
+// The text page's marquee in the widget gallery starts scrolling on the first frame its page is the
+// gallery's current one, which the touches decide, rather than from whenever the worker finished
+// building the page beside the one shown: until then each update puts its content back at the
+// start. A page loaded anew (it is dropped once out of view) waits for its own first showing.
+void HoldGalleryMarquee(Component* pages, int currentPage)
+{
+    constexpr int c_textPage = 1;
+    static const AsciiString s_marquee("marquee");
+    static const AsciiString s_reset("resetMarqueeContent");
+    static const Component* s_started = nullptr;
+    ComponentSwipie* swipie = Component::TryCast<ComponentSwipie>(pages);
+    ComponentSwipiePage* page = swipie != nullptr ? swipie->GetPageAtReadOnly(c_textPage) : nullptr;
+    Component* marquee = page != nullptr ? Component::ComponentSearchByIdRecursive(page, s_marquee) : nullptr;
+    if (Component::TryCast<ComponentMarquee>(marquee) == nullptr || marquee == s_started)
+        return;
+    if (currentPage == c_textPage)
+    {
+        s_started = marquee;
+        return;
+    }
+    if (UIPropertyMapEntry<bool>* reset = marquee->GetPropertyMap().GetProperty<bool>(s_reset))
+        reset->SetValue(true);
+}
+
 float g_clock = 0.0f;
 float g_secondClock = 0.0f;
 // The host's frame number of the running update: the first update is frame 0.
@@ -282,6 +308,8 @@ void Update(float dt)
         const UIPropertyMapEntry<int>* current =
             pages != nullptr ? pages->GetPropertyMap().GetProperty<int>(s_currentPage) : nullptr;
         galleryLayouts = current != nullptr && current->GetValue() >= 3;
+        if (current != nullptr)
+            HoldGalleryMarquee(pages, current->GetValue());
     }
     if ((layouts != nullptr && layouts->IsEnabled()) || galleryLayouts)
         PublishGraph(g_frame);

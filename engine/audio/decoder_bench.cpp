@@ -1,7 +1,9 @@
 // Decoding and rate conversion against real time. The decoder reads the same track as the reference
-// program over libvorbisfile (vorbisfile_reference/), in the same 4096-byte reads: the target is at
-// least 0.67 of the reference's speed and 50 times real time. The normaliser's target is 100 times
-// real time.
+// program over libvorbisfile (vorbisfile_reference/), in the same 4096-byte reads into the same
+// 16-bit little-endian interleaved format, and both report the PCM bytes they produced: the target is
+// at least 0.9 of the reference's speed and 50 times real time. Nearly all of the read loop's time
+// is the integer decoder's own (its fixed-point inverse MDCT above all); the stream's callbacks and
+// its probe at open are lost in the noise. The normaliser's target is 100 times real time.
 
 #include "engine/audio/audio_decoder_data_source.h"
 #include "engine/audio/audio_test_support.h"
@@ -42,6 +44,7 @@ void BM_DecoderReadLoop(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * decoded);
     state.counters["track_bytes"] = static_cast<double>(bytes.size());
+    state.counters["pcm_bytes"] = static_cast<double>(decoded);
     DecoderBench::ReportRealTime(state, DecoderBench::c_trackSeconds);
 }
 BENCHMARK(BM_DecoderReadLoop)->Unit(benchmark::kMillisecond);

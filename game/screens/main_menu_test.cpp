@@ -22,6 +22,7 @@
 
 #include <json/value.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -208,8 +209,15 @@ TEST_F(MainMenuFixture, ABackPressAfterAClosingButtonDoesNotQuit)
     ASSERT_NE(SystemManager::m_instance.GetQuitRequest(), SystemManager::c_quitRequested);
     menu->BackButton();
     EXPECT_NE(SystemManager::m_instance.GetQuitRequest(), SystemManager::c_quitRequested);
-    menu->BackButton();
-    EXPECT_EQ(SystemManager::m_instance.GetQuitRequest(), SystemManager::c_quitRequested);
+    // A quit request is never taken back, so the press that makes one is made in a child process:
+    // the request ends with it instead of meeting the tests after this one (or this one repeated).
+    EXPECT_EXIT(
+        {
+            menu->BackButton();
+            std::_Exit(SystemManager::m_instance.GetQuitRequest() == SystemManager::c_quitRequested ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_NE(SystemManager::m_instance.GetQuitRequest(), SystemManager::c_quitRequested);
 }
 
 TEST_F(MainMenuFixture, ThePlayScreenClosesOnlyOnceTheTutorialAllowsIt)

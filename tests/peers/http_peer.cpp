@@ -75,6 +75,12 @@ HttpPeer::HttpPeer(std::chrono::seconds lifetime, int port) : m_lifetime(lifetim
 
 HttpPeer::~HttpPeer()
 {
+    Stop();
+    close(m_listen);
+}
+
+void HttpPeer::Stop()
+{
     m_stop = true;
     if (m_acceptor.joinable())
         m_acceptor.join();
@@ -85,7 +91,6 @@ HttpPeer::~HttpPeer()
     }
     for (Connection& c : connections)
         c.m_thread.join();
-    close(m_listen);
 }
 
 std::string HttpPeer::Url(const std::string& path) const

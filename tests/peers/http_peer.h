@@ -75,6 +75,9 @@ public:
     // (0: not before it is destroyed), so a test that forgets it does not leave it running.
     explicit HttpPeer(std::chrono::seconds lifetime = std::chrono::seconds(120), int port = 0);
     ~HttpPeer();
+    // Stops accepting and joins every serving thread; the handler is not called after it returns.
+    // An owner whose handler reaches into the owner calls it before any of that goes.
+    void Stop();
     HttpPeer(const HttpPeer&) = delete;
     HttpPeer& operator=(const HttpPeer&) = delete;
 

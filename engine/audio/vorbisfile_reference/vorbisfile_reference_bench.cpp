@@ -77,6 +77,7 @@ void BM_VorbisfileReadLoop(benchmark::State& state)
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * decoded);
     state.counters["track_bytes"] = static_cast<double>(bytes.size());
+    state.counters["pcm_bytes"] = static_cast<double>(decoded);
     DecoderBench::ReportRealTime(state, DecoderBench::c_trackSeconds);
 }
 BENCHMARK(BM_VorbisfileReadLoop)->Unit(benchmark::kMillisecond);

@@ -188,7 +188,11 @@ OnlinePeer::OnlinePeer(OnlinePeerOptions options) : m_options(std::move(options)
 
 OnlinePeer::~OnlinePeer()
 {
-    m_http.reset();
+    // The serving threads read this peer's state and m_http itself (the urls a reply names), so
+    // they are joined while all of it still stands; resetting m_http first would clear the pointer
+    // under a reply still being made.
+    if (m_http)
+        m_http->Stop();
 }
 
 bool OnlinePeer::Start()

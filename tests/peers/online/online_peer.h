@@ -342,6 +342,6 @@ private:
     Json::Value m_leagueTtl;
     int m_leagueCapacity = 50;
     Json::Value m_messageResults = Json::Value(Json::objectValue); // message type -> result
-    std::unique_ptr<HttpPeer> m_http; // last: its threads stop before the rest goes
+    std::unique_ptr<HttpPeer> m_http; // stopped first by the destructor, and destroyed first
 };
 } // namespace Peers

@@ -13,11 +13,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -548,6 +551,35 @@ TEST_F(OnlinePeerTest, ScriptsHandlersReplyFormsAndTheClock)
     EXPECT_EQ(Send(Get("/aerie/utc")).status, 504);
     EXPECT_EQ(PostBody("store", body).status, 504);
     EXPECT_EQ(Send(Get("/aerie/utc")).status, 200);
+}
+
+// A test that gives up early destroys its peer while a call is still being answered: the call is
+// answered in full first, from a peer that still has all it serves with (the urls it names).
+TEST_F(OnlinePeerTest, APeerDestroyedDuringACallAnswersItFirst)
+{
+    std::atomic<bool> answering{false};
+    const OnlinePeer* peer = m_peer.get();
+    m_peer->SetHandler("store", "list", [&answering, peer](const OnlinePeer::Call&) {
+        answering = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Json::Value envelope(Json::objectValue);
+        envelope["result"] = peer->UniverseUrl();
+        return envelope;
+    });
+    const int port = m_peer->Port();
+    const std::string expected = m_peer->UniverseUrl();
+    const std::string body = OnlineData::EncodeEnvelope(Compact(Envelope("list", Parsed("[]"))), OnlineData::DefaultWireKeys());
+    HttpReply reply;
+    std::thread client([&] { reply = Exchange(port, Post("/aerie/store", body, "application/x-aerie")); });
+    while (!answering)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_peer.reset();
+    client.join();
+    ASSERT_EQ(reply.status, 200);
+    std::string text;
+    std::string reason;
+    ASSERT_TRUE(OnlineData::DecodeEnvelope(reply.body, OnlineData::DefaultWireKeys(), text, reason)) << reason;
+    EXPECT_EQ(Parsed(text)["result"].asString(), expected);
 }
 
 TEST_F(OnlinePeerTest, CallFaultsAppearOnTheWireAsPlanned)
