@@ -36,6 +36,8 @@
 #include "game/core/local_settings.h"
 #include "game/run/level.h"
 #include "game/screens/settings_screen.h"
+// The cinema.
+#include "game/screens/cinema_screen.h"
 #include "game/screens/title_screen.h"
 #include "game/screens/tutorial.h"
 
@@ -329,6 +331,9 @@ void MainMenu::Enter(GameContext& game)
         m_title = std::make_unique<TitleScreen>(*this);
     if (!m_settings)
         m_settings = std::make_unique<SettingsScreen>(*this);
+    // The cinema.
+    if (!m_cinema)
+        m_cinema = std::make_unique<CinemaScreen>(*this);
 
     m_touch.Init(-1);
     mainMenuAction = 0;
@@ -522,6 +527,9 @@ void MainMenu::OnShowMainMenu()
     SetMenuInput(true);
     UpdateWeaponList();
     SetUpTutorialState();
+    // The cinema: the menu's new-movies badge is right before the cinema is opened.
+    if (m_cinema)
+        m_cinema->RefreshDataSource();
     if (m_title && m_title->IsLoaded())
         return;
     const float medalDelay = AwardMedals();

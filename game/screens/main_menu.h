@@ -16,6 +16,8 @@ class Actor;
 class GameContext;
 struct WeaponInfo;
 class SettingsScreen;
+// The cinema.
+class CinemaScreen;
 class TitleScreen;
 
 namespace Json
@@ -187,6 +189,8 @@ public:
     bool HasReturnedFromRun() const { return m_returnedFromRun; }
     TitleScreen* GetTitleScreen() const { return m_title.get(); }
     SettingsScreen* GetSettingsScreen() const { return m_settings.get(); }
+    // The cinema, made with the menu's first entry and kept.
+    CinemaScreen* GetCinemaScreen() const { return m_cinema.get(); }
     // The screen displayed at the next update, when it was still leaving as it was asked for.
     const std::string& GetPendingScreen() const { return m_pendingScreen; }
     Actor* GetPortal() const { return m_portal; }
@@ -252,6 +256,8 @@ private:
     bool m_suppressBack = false;
     std::unique_ptr<TitleScreen> m_title;
     std::unique_ptr<SettingsScreen> m_settings;
+    // The cinema.
+    std::unique_ptr<CinemaScreen> m_cinema;
     Actor* m_portal = nullptr;
     bool m_newBest = false;
     int m_medalAwarded = 0;
