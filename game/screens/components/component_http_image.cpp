@@ -104,13 +104,16 @@ unsigned int ComponentHTTPImage::CacheMountId()
 void ComponentHTTPImage::OnFinishedLoading()
 {
     ComponentTexture::OnFinishedLoading();
+    m_finishedLoading = true;
     LoadHTTPImage();
 }
 
 void ComponentHTTPImage::OnPropertyChanged(const UIPropertyMapEntryGeneric* entry)
 {
     ComponentTexture::OnPropertyChanged(entry);
-    if (entry != nullptr && entry == m_imageUrl.GetEntry())
+    // An address set while the component is being made is looked up once, when it has finished
+    // loading, rather than fetched twice.
+    if (m_finishedLoading && entry != nullptr && entry == m_imageUrl.GetEntry())
         LoadHTTPImage();
 }
 

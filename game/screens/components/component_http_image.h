@@ -69,5 +69,6 @@ public:
 
 private:
     UIProperty<AsciiString> m_imageUrl;
+    bool m_finishedLoading = false;
 };
 } // namespace Plinth

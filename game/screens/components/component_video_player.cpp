@@ -150,8 +150,10 @@ void ComponentVideoPlayer::Draw(VertBatchLayer* layer)
     ComponentVisual::Draw(layer);
     if (!m_repositionNeeded || !m_player || m_player->GetState() != Youtube::EmbeddedPlayer::Loaded)
         return;
-    const _Vector3<float> at = GetAbsolutePosition();
-    const _Vector3<float> scale = GetAbsoluteTransform().GetScale();
+    // Worked out afresh: the cached transform of a component wholly off screen is not refreshed, and
+    // the player must come back when the component does.
+    const _Vector3<float> at = CalculateAbsolutePosition();
+    const _Vector3<float> scale = CalculateAbsoluteTransform().GetScale();
     const float w = GetWidth() * scale.x;
     const float h = GetHeight() * scale.y;
     float s = GetNativeScale();
