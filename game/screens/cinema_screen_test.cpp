@@ -6,8 +6,10 @@
 #include "engine/audio/sound_manager.h"
 #include "engine/core/file_manager.h"
 #include "engine/render/render_test_context.h"
+#include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
+#include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/component_loading.h"
@@ -43,6 +45,7 @@ protected:
         ComponentDefinitionXml::Install();
         LatticeProjectConfigurationXml::Install();
         UILoading::Install();
+        UIComponentAnimation::InstallFactory();
         Lattice::InstallWidgets();
         ScreensRegisterComponentBuilders();
         m_ui = std::make_unique<UserInterfaceManager>();
@@ -196,6 +199,9 @@ TEST_F(Cinema, APressPlaysTheMovieItsComponentNames)
     EXPECT_STREQ(video->GetPropertyMap().GetProperty<AsciiString>(AsciiString("youtubeId"))->GetValue()._GetPtr(), "crypt01");
     Component* panel = screen->GetComponent(AsciiString("@BlackoutMovie"));
     ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->ContainsAnimation(AsciiString("showMovie")));
+    EXPECT_TRUE(panel->ContainsAnimation(AsciiString("hideMovie")));
+    EXPECT_EQ(panel->GetPlayingAnimations().size(), 1u);
     EXPECT_TRUE(panel->IsAnimationPlaying(AsciiString("showMovie"), false));
     // A component without a url names no movie.
     EXPECT_EQ(m_cinema->OnPlayPressed(nullptr), 0u);
