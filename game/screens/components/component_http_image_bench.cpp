@@ -41,6 +41,8 @@ public:
         m_valid = context.IsValid();
         if (!m_valid)
             return;
+        // The shaders the display loads.
+        m_content = Testing::MountBuiltContent(0xC9u);
         char pattern[] = "/tmp/web-image-bench-XXXXXX";
         m_folder = mkdtemp(pattern) != nullptr ? pattern : "";
         m_cache = new FileSystem_Direct();
@@ -78,6 +80,7 @@ public:
         manager.Destroy();
         GameCore::Internal::FlushEntityDeleteQueue();
         FileManager::GetInstance()->RemoveSystem(m_cache);
+        FileManager::GetInstance()->RemoveSystem(m_content);
         std::error_code ignored;
         std::filesystem::remove_all(m_folder, ignored);
     }
@@ -92,6 +95,7 @@ private:
     bool m_valid = false;
     std::string m_folder;
     FileSystem_Direct* m_cache = nullptr;
+    FileSystem_Direct* m_content = nullptr;
 };
 
 void BM_WebImageFromTheCache256(benchmark::State& state)
