@@ -125,6 +125,10 @@ TEST(ScreensContent, TheGamesComponentTypesAreDefinedWithTheirProperties)
         {"componentarc.xml", "ComponentTriangleList", {{"drawnSegments", "int"}, {"spriteFrameName", "string"}}},
         {"componentmeshoutline.xml", "ComponentTriangleList",
          {{"thickness", "float"}, {"scrollSpeed", "float"}, {"uvscale", "float"}, {"fadeAtStart", "bool"}, {"blendMode", "string"}}},
+        // The video player and the web image.
+        {"componentvideoplayer.xml", "ComponentVisual",
+         {{"youtubeId", "string"}, {"registeredVar", "string"}, {"timeOutLength", "float"}}},
+        {"componenthttpimage.xml", "ComponentTexture", {{"imageUrl", "string"}}},
     };
     for (const Definition& d : definitions)
     {
@@ -253,6 +257,10 @@ const std::vector<ScreenContract> c_contracts = {
       {"ExtraTexts", "ComponentVisual"}, {"Text1", "ComponentText"}, {"Text3", "ComponentText"},
       {"DismissButton", "ComponentButton"}, {"AdvanceRufusPopup", "ComponentTrigger"},
       {"DismissRufusPopup", "ComponentTrigger"}, {"OnRufusPopupDismissed", "ComponentTrigger"}}},
+    // The cinema.
+    {"CinemaScreen",
+     {{"BlackoutMovie", "ComponentQuad"}, {"VideoPlayer", "ComponentVideoPlayer"}, {"Movies", "ComponentSwipie"},
+      {"BackPressed", "ComponentTrigger"}, {"StopPressed", "ComponentTrigger"}, {"ClosePressed", "ComponentTrigger"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
