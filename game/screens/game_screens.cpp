@@ -22,6 +22,9 @@
 #include "game/screens/components/component_mesh_outline.h"
 #include "game/screens/components/component_particle_emitter.h"
 #include "game/screens/components/component_rolling_text.h"
+// The web image and the video player.
+#include "game/screens/components/component_http_image.h"
+#include "game/screens/components/component_video_player.h"
 #include "game/screens/hud.h"
 #include "game/screens/in_game_screen.h"
 #include "game/screens/legacy/splash_screens.h"
@@ -714,7 +717,10 @@ void ScreensRegisterComponentBuilders()
     const UIComponentTypeInfo* types[] = {&Kelm::ComponentCappedSprite::TypeInfo, &ComponentButtonPush::TypeInfo,
                                           &ComponentActor::TypeInfo, &ComponentRollingText::TypeInfo,
                                           &ComponentParticleEmitter::TypeInfo, &ComponentArc::TypeInfo,
-                                          &ComponentMeshOutline::TypeInfo};
+                                          &ComponentMeshOutline::TypeInfo,
+                                          // The web image, and the video player (named so that the
+                                          // program links it).
+                                          &ComponentHTTPImage::TypeInfo, &ComponentVideoPlayer::TypeInfo};
     CriticalSection& lock = GameCore::Internal::GetCriticalSection();
     lock.Enter();
     for (const UIComponentTypeInfo* type : types)

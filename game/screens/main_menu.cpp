@@ -37,6 +37,7 @@
 #include "game/run/level.h"
 #include "game/screens/leaderboard_screen.h"
 #include "game/screens/settings_screen.h"
+#include "game/screens/cinema_screen.h"
 #include "game/screens/title_screen.h"
 #include "game/screens/tutorial.h"
 
@@ -334,6 +335,9 @@ void MainMenu::Enter(GameContext& game)
         m_settings = std::make_unique<SettingsScreen>(*this);
     if (!m_leaderboards)
         m_leaderboards = std::make_unique<LeaderboardScreen>(this);
+    // The cinema.
+    if (!m_cinema)
+        m_cinema = std::make_unique<CinemaScreen>(*this);
 
     m_touch.Init(-1);
     mainMenuAction = 0;
@@ -527,6 +531,9 @@ void MainMenu::OnShowMainMenu()
     SetMenuInput(true);
     UpdateWeaponList();
     SetUpTutorialState();
+    // The cinema: the menu's new-movies badge is right before the cinema is opened.
+    if (m_cinema)
+        m_cinema->RefreshDataSource();
     if (m_title && m_title->IsLoaded())
         return;
     const float medalDelay = AwardMedals();

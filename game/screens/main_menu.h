@@ -17,6 +17,7 @@ class GameContext;
 struct WeaponInfo;
 class SettingsScreen;
 class LeaderboardScreen;
+class CinemaScreen;
 class TitleScreen;
 
 namespace Json
@@ -188,6 +189,8 @@ public:
     bool HasReturnedFromRun() const { return m_returnedFromRun; }
     TitleScreen* GetTitleScreen() const { return m_title.get(); }
     SettingsScreen* GetSettingsScreen() const { return m_settings.get(); }
+    // The cinema, made with the menu's first entry and kept.
+    CinemaScreen* GetCinemaScreen() const { return m_cinema.get(); }
     // The screen displayed at the next update, when it was still leaving as it was asked for.
     const std::string& GetPendingScreen() const { return m_pendingScreen; }
     Actor* GetPortal() const { return m_portal; }
@@ -269,6 +272,7 @@ private:
     std::unique_ptr<TitleScreen> m_title;
     std::unique_ptr<SettingsScreen> m_settings;
     std::unique_ptr<LeaderboardScreen> m_leaderboards;
+    std::unique_ptr<CinemaScreen> m_cinema;
     Actor* m_portal = nullptr;
     bool m_newBest = false;
     int m_medalAwarded = 0;

@@ -125,6 +125,10 @@ TEST(ScreensContent, TheGamesComponentTypesAreDefinedWithTheirProperties)
         {"componentarc.xml", "ComponentTriangleList", {{"drawnSegments", "int"}, {"spriteFrameName", "string"}}},
         {"componentmeshoutline.xml", "ComponentTriangleList",
          {{"thickness", "float"}, {"scrollSpeed", "float"}, {"uvscale", "float"}, {"fadeAtStart", "bool"}, {"blendMode", "string"}}},
+        // The video player and the web image.
+        {"componentvideoplayer.xml", "ComponentVisual",
+         {{"youtubeId", "string"}, {"registeredVar", "string"}, {"timeOutLength", "float"}}},
+        {"componenthttpimage.xml", "ComponentTexture", {{"imageUrl", "string"}}},
     };
     for (const Definition& d : definitions)
     {
@@ -267,6 +271,10 @@ const std::vector<ScreenContract> c_contracts = {
       {"GCAchievements", "ComponentTrigger"}, {"GCLeaderboards", "ComponentTrigger"},
       {"ToggleLeaderboards", "ComponentTrigger"}, {"ShowMedalTally", "ComponentTrigger"},
       {"SetTallyToSmallFrame", "ComponentTrigger"}, {"SetTallyToLargeFrame", "ComponentTrigger"}}},
+    // The cinema.
+    {"CinemaScreen",
+     {{"BlackoutMovie", "ComponentQuad"}, {"VideoPlayer", "ComponentVideoPlayer"}, {"Movies", "ComponentSwipie"},
+      {"BackPressed", "ComponentTrigger"}, {"StopPressed", "ComponentTrigger"}, {"ClosePressed", "ComponentTrigger"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
