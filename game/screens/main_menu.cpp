@@ -335,7 +335,6 @@ void MainMenu::Enter(GameContext& game)
         m_settings = std::make_unique<SettingsScreen>(*this);
     if (!m_leaderboards)
         m_leaderboards = std::make_unique<LeaderboardScreen>(this);
-    // The cinema.
     if (!m_cinema)
         m_cinema = std::make_unique<CinemaScreen>(*this);
 
