@@ -8,6 +8,7 @@
 #include "engine/services/service_interfaces.h"
 #include "engine/shell/system_manager.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/service_configuration.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -36,6 +37,11 @@
 #include "game/core/local_settings.h"
 #include "game/run/level.h"
 #include "game/screens/settings_screen.h"
+#include "game/economy/game_services.h"
+#include "game/economy/power_up_manager.h"
+#include "game/screens/news_screen.h"
+#include "game/screens/power_up_panel.h"
+#include "game/screens/unlock_stinger_screen.h"
 #include "game/screens/title_screen.h"
 #include "game/screens/tutorial.h"
 
@@ -329,6 +335,11 @@ void MainMenu::Enter(GameContext& game)
         m_title = std::make_unique<TitleScreen>(*this);
     if (!m_settings)
         m_settings = std::make_unique<SettingsScreen>(*this);
+    // The news reader and the power-up panel, kept from the first visit on.
+    if (!m_newsScreen)
+        m_newsScreen = std::make_unique<NewsScreen>(*this);
+    if (!m_powerUpPanel)
+        m_powerUpPanel = std::make_unique<PowerUpPanel>();
 
     m_touch.Init(-1);
     mainMenuAction = 0;
@@ -391,6 +402,21 @@ void MainMenu::Update(GameContext& game)
         if (Level* level = game.GetLevel())
             level->SetVelocity(0.0f);
     }
+    // The news: the stored items once, a new synchronisation on a later visit once the service's
+    // configuration has come.
+    if (!m_newsScreen)
+        m_newsScreen = std::make_unique<NewsScreen>(*this);
+    if (!m_cachedNewsLoaded)
+        LoadCachedNews();
+    if (m_refreshNews)
+    {
+        const ServiceManager* services = ServiceManager::GetInstance();
+        if (services != nullptr && services->GetConfiguration() != nullptr &&
+            services->GetConfiguration()->HasRemoteConfig())
+            RefreshNews();
+    }
+    if (m_powerUpPanel && m_powerUpPanel->IsLoaded())
+        m_powerUpPanel->Update(dt);
     if (!m_pendingScreen.empty())
     {
         if (UserInterfaceManager* ui = Interface())
@@ -511,6 +537,9 @@ void MainMenu::Exit(GameContext& game)
     m_playPath.ForceRefresh();
     if (Component* play = m_playPath.get())
         play->SetEnabled(false);
+    // The panel belongs to the play screen: a run does not show it.
+    if (m_powerUpPanel && m_powerUpPanel->IsLoaded())
+        m_powerUpPanel->Unload();
 }
 
 // --- Refreshes ------------------------------------------------------------------------------------
@@ -679,6 +708,7 @@ void MainMenu::OnSettingsPressed()
     tutorial->FinishStep();
     OpenScreen("SettingsScreen");
     tutorial->CancelRufusPopup();
+    InitNewsService();
 }
 
 void MainMenu::BackButton()
@@ -783,6 +813,8 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
         OnRewardStingerFinished();
     else if (id == "RewardUnlockedFinished")
         OnRewardUnlockedFinished();
+    else if (id == "RewardUnlocked")
+        OnRewardUnlocked();
     else if (id == "ShowStoreItems")
         ShowStore(GameHighestUnlockedLevel() > 6 ? 3 : 2);
 }
@@ -840,6 +872,8 @@ void MainMenu::ShowPlayScreen(bool eventRun)
     play->SetEnabled(true);
     play->StopAnimation(AsciiString("TransitionOut"), true);
     play->PlayAnimation(AsciiString("TransitionIn"), true);
+    if (m_powerUpPanel && GameServices::IsPowerUpsUnlocked())
+        m_powerUpPanel->Display();
     const int forced = eventRun ? EventForcedWeapon() : -1;
     if (forced != -1)
     {
@@ -969,6 +1003,8 @@ void MainMenu::OnPlayScreenClosePressed()
 {
     if (GameGetAttr("tute") == 0)
         return;
+    if (m_powerUpPanel && m_powerUpPanel->IsLoaded())
+        m_powerUpPanel->UnloadTransitionOut();
     if (Component* play = m_playPath.get())
         play->PlayAnimation(AsciiString("TransitionOut"), true);
     SetMenuInput(true);
