@@ -216,6 +216,10 @@ void MainMenu::UnloadContent()
     pBackground.Clear();
     m_title.reset();
     m_settings.reset();
+    // The screens' handles go while the interface they listen to is still there.
+    m_newsScreen.reset();
+    m_powerUpPanel.reset();
+    Singleton<UnlockStingerScreen>::Destroy();
     m_contentLoaded = false;
 }
 
