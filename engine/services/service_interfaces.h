@@ -415,6 +415,22 @@ public:
 };
 
 // News items.
+// One news post as the news service holds it; owned by the service, valid until its next
+// synchronisation for the user.
+class INews
+{
+public:
+    // What GetContentType answers for a post whose content is text.
+    static constexpr int ContentType_Text = 1;
+
+    virtual ~INews() = default;
+    // The post's text (for a text post), or null when it has none.
+    virtual const char* GetContent() const = 0;
+    virtual int GetContentType() const = 0;
+    virtual bool IsRead() const = 0;
+    virtual void Read() = 0;
+};
+
 PLINTH_FORWARD_SERVICE(INewsService, NewsServiceAggregate)
 class INewsServiceAggregate : public IService
 {

@@ -698,6 +698,12 @@ void ScreensInterface::OnShowMainMenu()
         menu->OnShowMainMenu();
 }
 
+void ScreensInterface::InitNewsService()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->InitNewsService();
+}
+
 int ScreensInterface::GetWeaponPrice(const char* itemId)
 {
     MainMenu* menu = DeclaredMenu(m_menuDeclared);

@@ -41,6 +41,8 @@ public:
     void ScrollToLatestEvent() override;
     void RefreshEventPages() override;
     void OnShowMainMenu() override;
+    // The game's connection and account changes start the menu's news.
+    void InitNewsService() override;
     int GetWeaponPrice(const char* itemId) override;
     void SetTutorialToken(const char* placeholder, const std::string& text) override;
     void ShowTutorialStep(const char* step) override;

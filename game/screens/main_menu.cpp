@@ -8,6 +8,7 @@
 #include "engine/services/service_interfaces.h"
 #include "engine/shell/system_manager.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/service_configuration.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -38,6 +39,11 @@
 #include "game/screens/leaderboard_screen.h"
 #include "game/screens/settings_screen.h"
 #include "game/screens/cinema_screen.h"
+#include "game/economy/game_services.h"
+#include "game/economy/power_up_manager.h"
+#include "game/screens/news_screen.h"
+#include "game/screens/power_up_panel.h"
+#include "game/screens/unlock_stinger_screen.h"
 #include "game/screens/title_screen.h"
 #include "game/screens/tutorial.h"
 
@@ -212,6 +218,10 @@ void MainMenu::UnloadContent()
     pBackground.Clear();
     m_title.reset();
     m_settings.reset();
+    // The screens' handles go while the interface they listen to is still there.
+    m_newsScreen.reset();
+    m_powerUpPanel.reset();
+    Singleton<UnlockStingerScreen>::Destroy();
     m_contentLoaded = false;
 }
 
@@ -337,6 +347,11 @@ void MainMenu::Enter(GameContext& game)
         m_leaderboards = std::make_unique<LeaderboardScreen>(this);
     if (!m_cinema)
         m_cinema = std::make_unique<CinemaScreen>(*this);
+    // The news reader and the power-up panel, kept from the first visit on.
+    if (!m_newsScreen)
+        m_newsScreen = std::make_unique<NewsScreen>(*this);
+    if (!m_powerUpPanel)
+        m_powerUpPanel = std::make_unique<PowerUpPanel>();
 
     m_touch.Init(-1);
     mainMenuAction = 0;
@@ -399,6 +414,21 @@ void MainMenu::Update(GameContext& game)
         if (Level* level = game.GetLevel())
             level->SetVelocity(0.0f);
     }
+    // The news: the stored items once, a new synchronisation on a later visit once the service's
+    // configuration has come.
+    if (!m_newsScreen)
+        m_newsScreen = std::make_unique<NewsScreen>(*this);
+    if (!m_cachedNewsLoaded)
+        LoadCachedNews();
+    if (m_refreshNews)
+    {
+        const ServiceManager* services = ServiceManager::GetInstance();
+        if (services != nullptr && services->GetConfiguration() != nullptr &&
+            services->GetConfiguration()->HasRemoteConfig())
+            RefreshNews();
+    }
+    if (m_powerUpPanel && m_powerUpPanel->IsLoaded())
+        m_powerUpPanel->Update(dt);
     if (!m_pendingScreen.empty())
     {
         if (UserInterfaceManager* ui = Interface())
@@ -519,6 +549,9 @@ void MainMenu::Exit(GameContext& game)
     m_playPath.ForceRefresh();
     if (Component* play = m_playPath.get())
         play->SetEnabled(false);
+    // The panel belongs to the play screen: a run does not show it.
+    if (m_powerUpPanel && m_powerUpPanel->IsLoaded())
+        m_powerUpPanel->Unload();
 }
 
 // --- Refreshes ------------------------------------------------------------------------------------
@@ -690,6 +723,7 @@ void MainMenu::OnSettingsPressed()
     tutorial->FinishStep();
     OpenScreen("SettingsScreen");
     tutorial->CancelRufusPopup();
+    InitNewsService();
 }
 
 void MainMenu::BackButton()
@@ -796,6 +830,8 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
         OnRewardStingerFinished();
     else if (id == "RewardUnlockedFinished")
         OnRewardUnlockedFinished();
+    else if (id == "RewardUnlocked")
+        OnRewardUnlocked();
     else if (id == "ShowStoreItems")
         ShowStore(GameHighestUnlockedLevel() > 6 ? 3 : 2);
 }
@@ -853,6 +889,8 @@ void MainMenu::ShowPlayScreen(bool eventRun)
     play->SetEnabled(true);
     play->StopAnimation(AsciiString("TransitionOut"), true);
     play->PlayAnimation(AsciiString("TransitionIn"), true);
+    if (m_powerUpPanel && GameServices::IsPowerUpsUnlocked())
+        m_powerUpPanel->Display();
     const int forced = eventRun ? EventForcedWeapon() : -1;
     if (forced != -1)
     {
@@ -985,6 +1023,8 @@ void MainMenu::OnPlayScreenClosePressed()
 {
     if (GameGetAttr("tute") == 0)
         return;
+    if (m_powerUpPanel && m_powerUpPanel->IsLoaded())
+        m_powerUpPanel->UnloadTransitionOut();
     if (Component* play = m_playPath.get())
         play->PlayAnimation(AsciiString("TransitionOut"), true);
     SetMenuInput(true);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Actor;
 class GameContext;
@@ -19,6 +20,8 @@ class SettingsScreen;
 class LeaderboardScreen;
 class CinemaScreen;
 class TitleScreen;
+class NewsScreen;
+class PowerUpPanel;
 
 namespace Json
 {
@@ -30,10 +33,12 @@ namespace Plinth
 class Component;
 class ComponentSwipie;
 class ComponentTrigger;
+class INews;
 class IPurchaseService;
 class IStoreItem;
 class IStoreService;
 class Texture2D;
+class User;
 } // namespace Plinth
 
 // Game state 2: the main menu and the owner of the screens opened from it. The menu itself is the
@@ -102,8 +107,6 @@ public:
     int GetMedalTier() const { return m_medalTier; }
     float GetPopupDelay() const { return m_popupDelay; }
     void ShowAeui();
-    void ShowNews() {}
-    void InitNewsService() {}
     // The coin price of a weapon by its store item id from the menu's price table; 0 while none
     // has arrived (the button then keeps its placeholder, and nothing is bought for nothing).
     int GetWeaponPrice(const std::string& itemId) const;
@@ -213,6 +216,33 @@ public:
     // Menu input on or off (the "LockMainMenuInput" callbacks and the play flow).
     void SetMenuInput(bool enabled);
 
+    // The news feed: the news service's items of the player, unread ones first, the one on show
+    // written to "News" with the unread count on the application's badge, paged by the news screen
+    // and opened from the settings. Without a news service the list stays empty and only the data
+    // source is written. The items are the service's, valid until its next synchronisation.
+    void LoadCachedNews();
+    void RefreshNews();
+    void InitNewsService();
+    void OnNewsSync(const char* error, Plinth::User* user);
+    void UpdateNewsDataSource();
+    void ReadNewsItem();
+    void PrevNews();
+    void NextNews();
+    void NewsUrlClicked();
+    void ShowNews();
+    // An item's text split at its link markup, "[URL=address]link text[/URL]" (tags in any case):
+    // the text before it, the link text and the address; what follows the markup is dropped. A
+    // missing "]" leaves address and link empty, a missing "[/URL]" the link. Null writes nothing.
+    // Answers false when the markup is broken.
+    static bool SplitTextContent(const char* text, std::string& body, std::string& link, std::string& address);
+    int GetNewsIndex() const { return m_newsIndex; }
+    const std::vector<Plinth::INews*>& GetNews() const { return m_news; }
+    const std::string& GetNewsUrl() const { return m_newsUrl; }
+    NewsScreen* GetNewsScreen() const { return m_newsScreen.get(); }
+    PowerUpPanel* GetPowerUpPanel() const { return m_powerUpPanel.get(); }
+    // The menu's "RewardUnlocked": the unlock stinger's armour pop-up.
+    void OnRewardUnlocked();
+
 private:
     void BindGroupOne();
     void BindGroupTwo();
@@ -273,6 +303,14 @@ private:
     std::unique_ptr<SettingsScreen> m_settings;
     std::unique_ptr<LeaderboardScreen> m_leaderboards;
     std::unique_ptr<CinemaScreen> m_cinema;
+    // The news feed's list, the item on show (-1 with none) and its link.
+    std::unique_ptr<NewsScreen> m_newsScreen;
+    std::unique_ptr<PowerUpPanel> m_powerUpPanel;
+    std::vector<Plinth::INews*> m_news;
+    int m_newsIndex = -1;
+    std::string m_newsUrl;
+    bool m_cachedNewsLoaded = false;
+    bool m_newsCallbackInstalled = false;
     Actor* m_portal = nullptr;
     bool m_newBest = false;
     int m_medalAwarded = 0;

@@ -17,6 +17,7 @@
 #include "game/screens/screens_test_support.h"
 #include "game/screens/settings_screen.h"
 #include "game/screens/tutorial.h"
+#include "game/screens/unlock_stinger_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -398,6 +399,22 @@ public:
     }
     std::vector<std::string> calls;
 };
+
+// The menu's reward trigger hands the armour to the stinger, which writes its record without
+// showing itself.
+TEST_F(MainMenuFixture, TheRewardTriggerWritesTheArmourRecord)
+{
+    Lattice::DataSourceManager::GetInstance().Destroy();
+    ComponentTrigger* reward = Trigger(0, "RewardUnlocked");
+    ASSERT_NE(reward, nullptr);
+    reward->Fire();
+    const Json::Value& globals = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
+    EXPECT_EQ(globals["Reward"]["Image"].asString(), "armour.png");
+    EXPECT_FALSE(globals.isMember("Rewards"));
+    ASSERT_TRUE(Singleton<UnlockStingerScreen>::Exists());
+    EXPECT_FALSE(Singleton<UnlockStingerScreen>::instance->IsLoaded());
+    Singleton<UnlockStingerScreen>::Destroy();
+}
 
 TEST_F(MainMenuFixture, ThePlayScreensCloseTriggerWaitsForTheTutorial)
 {

@@ -3,6 +3,7 @@
 // the store, remembers the page chosen and buys a weapon with coins.
 #include "game/screens/main_menu.h"
 #include "game/screens/tutorial.h"
+#include "game/screens/unlock_stinger_screen.h"
 
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_manager.h"
@@ -410,6 +411,8 @@ bool MainMenu::WeaponPurchaseCallback::EndPurchase(int result, const char* reaso
                 AnalyticsBridge::Currency_Coins, AnalyticsBridge::Transaction_Weapon, -price,
                 weapon != nullptr ? weapon->displayName.c_str() : "");
         }
+        if (const WeaponInfo* bought = Weapon::FindWeaponInfo(menu->m_purchasingWeapon))
+            Singleton<UnlockStingerScreen>::Create()->ShowWeaponUnlock(*bought);
         if (DailyEventManager* ladder = Ladder())
             ladder->SetListDirty();
     }

@@ -4,6 +4,7 @@
 // The play screen showing the list is drawn at the three display sizes against golden images.
 #include "game/screens/main_menu.h"
 #include "game/screens/tutorial.h"
+#include "game/screens/unlock_stinger_screen.h"
 
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
@@ -257,6 +258,7 @@ protected:
     }
     void TearDown() override
     {
+        Singleton<UnlockStingerScreen>::Destroy();
         menu.reset();
         Singleton<Tutorial>::Destroy();
         if (m_manager)
@@ -587,6 +589,10 @@ TEST_F(WeaponList, CoinsAreSpentOnlyWhenThePurchaseSucceeds)
         EXPECT_EQ(mainMenu->IsAnimationPlaying(AsciiString("SlamIn"), false), c.prompts.empty());
         EXPECT_EQ(Player::defaultWeapon, c.owned ? WEAPON_MAGNUM : 0);
         EXPECT_EQ(ladder.Ladder().IsListDirty(), c.owned);
+        // Only the purchase made shows the stinger, with the weapon bought.
+        const Json::Value& rewards =
+            Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData()["Rewards"];
+        EXPECT_EQ(rewards["Image"].asString(), c.owned ? Weapon::GetWeaponInfo(WEAPON_MAGNUM).displayImage : "");
     }
 }
 

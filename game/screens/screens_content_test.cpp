@@ -275,6 +275,14 @@ const std::vector<ScreenContract> c_contracts = {
     {"CinemaScreen",
      {{"BlackoutMovie", "ComponentQuad"}, {"VideoPlayer", "ComponentVideoPlayer"}, {"Movies", "ComponentSwipie"},
       {"BackPressed", "ComponentTrigger"}, {"StopPressed", "ComponentTrigger"}, {"ClosePressed", "ComponentTrigger"}}},
+    // The news reader, the unlock stinger and the power-up panel.
+    {"News",
+     {{"Body", "ComponentText"}, {"Link", "ComponentText"}, {"Pager", "ComponentVisual"},
+      {"ExitButton", "ComponentCappedSprite"}, {"BackPressed", "ComponentTrigger"}, {"NextPressed", "ComponentTrigger"},
+      {"ExitPressed", "ComponentTrigger"}, {"UrlPressed", "ComponentTrigger"}}},
+    {"UnlockStinger", {{"Card", "ComponentVisual"}, {"Burst", "ComponentTexture"}, {"Prize", "ComponentTexture"},
+                       {"RewardsText", "ComponentText"}, {"RewardText", "ComponentText"}}},
+    {"PowerUpPanel", {{"MagnetTimerPressed", "ComponentTrigger"}, {"BubbleTimerPressed", "ComponentTrigger"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)

@@ -88,7 +88,10 @@ void SettingsScreen::OnTrigger(ComponentTrigger* trigger, Component*)
     else if (id == "SettingsClosed")
         OnSettingsClosed();
     else if (id == "NewsPressed")
+    {
+        m_menu.ShowNews();
         GamePostFirstDiscoveryEvent(8192u);
+    }
     else if (id == "PrivacyPressed")
     {
         Web::OpenUrl(GameLinks::PrivacyPageUrl(GameOnlineSettings()).c_str());
