@@ -103,6 +103,11 @@ int GameHighestUnlockedLevel()
     return ladder != nullptr ? ladder->GetHighestUnlockedLevel() : 0;
 }
 
+bool GameEconomyMigrated()
+{
+    return s_database != nullptr && s_database->IsEconomyBonusGiven();
+}
+
 int GameTutorialEndLevel()
 {
     return DailyEventManager::TutorialEndLevel;

@@ -71,6 +71,9 @@ const Json::Value& GameCurrentEventSettings();
 // Counts one collected Cogling for the current daily event.
 void GameIncrementCoglingCount();
 
+// Whether this launch's load moved an older save to the current economy (with its gem bonus).
+bool GameEconomyMigrated();
+
 // Whether the player owns the store item (a weapon's "aestoreitem").
 bool GameHasInventoryItem(const std::string& item);
 

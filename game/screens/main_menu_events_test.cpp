@@ -1,6 +1,7 @@
 // The menu's daily-event pages over the shipped screens and a test ladder: a page per rung, the
 // press that opens a rung's run (and not a prize's or a locked rung's), the moves between pages,
-// the jump to the newest rung, and the medals an event run earned played on its page.
+// the jump to the newest rung, the medals an event run earned played on its page, the pop-ups that
+// follow a show and the tutorial's lesson for each rung.
 #include "game/screens/main_menu.h"
 #include "game/screens/tutorial.h"
 
@@ -85,11 +86,15 @@ protected:
         ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
         m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
         menu = std::make_unique<MainMenu>();
+        // The tutorial asks the menu whether a dialog covers it.
+        Singleton<MainMenu>::instance = menu.get();
         menu->LoadContent(game);
         ASSERT_NE(Swipie(), nullptr);
     }
     void TearDown() override
     {
+        Singleton<MainMenu>::instance = nullptr;
+        Tutorial::REVEAL_TUTORIAL_BUTTONS = false;
         menu.reset();
         Singleton<Tutorial>::Destroy();
         if (m_manager)
@@ -134,6 +139,45 @@ protected:
         ASSERT_EQ(Swipie()->GetNumPages(), static_cast<int>(events.size()));
     }
     ComponentSwipiePage* Page(int index) { return Swipie()->GetPage(index); }
+    Tutorial& Lessons() { return *Singleton<Tutorial>::instance; }
+    void OpenSettings()
+    {
+        menu->OnSettingsPressed();
+        ASSERT_FALSE(menu->NoDialogShowing());
+    }
+    void CloseSettings()
+    {
+        if (m_manager->GetLoadedScreen(AsciiString("SettingsScreen")) == nullptr)
+            return;
+        m_manager->RemoveActiveScreen(AsciiString("SettingsScreen"));
+        GameCore::Internal::FlushEntityDeleteQueue();
+        Frames(1);
+        ASSERT_TRUE(menu->NoDialogShowing());
+    }
+    // The steps asked for since the last call, the one showing first, then those waiting; the
+    // settings are closed and every step dismissed.
+    std::vector<std::string> Asked()
+    {
+        std::vector<std::string> names;
+        if (const TutorialStep* current = Lessons().GetCurrentStep())
+            names.push_back(current->m_name);
+        for (const TutorialStep* step : Lessons().GetPendingSteps())
+            names.push_back(step->m_name);
+        CloseSettings();
+        for (int i = 0; i < 50 && (Lessons().GetCurrentStep() != nullptr || !Lessons().GetPendingSteps().empty()); ++i)
+        {
+            Lessons().HideTutorial();
+            Lessons().Update(0.016f);
+        }
+        return names;
+    }
+    // A show of the menu as after the title or a run.
+    void Show(bool afterRun)
+    {
+        if (afterRun)
+            menu->RunLeft(false);
+        menu->OnShowMainMenu();
+    }
     // A press on a page the player has scrolled to (the others are culled and take none).
     void Press(int page)
     {
@@ -171,7 +215,7 @@ protected:
     NoStore m_store;
     EconomyTest::TestPlayer player;
     EconomyTest::TestLadder ladder;
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     std::unique_ptr<UserInterfaceManager> m_manager;
     std::unique_ptr<MainMenu> menu;
 };
@@ -333,5 +377,100 @@ TEST_F(MenuEvents, AReturningEventRunPlaysTheMedalsItCrossedAndTheNextUnlock)
         Page(1)->StopAllAnimations(true);
         Page(2)->StopAllAnimations(true);
     }
+}
+
+// The menu's lesson for each rung of the tutorial's ladder, as the medals and the hero stand.
+TEST_F(MenuEvents, TheMenusLessonFollowsTheRungTheMedalsAndTheHero)
+{
+    struct Case
+    {
+        const char* name;
+        int highest;
+        const char* event; // null: no event chosen yet
+        int tier;
+        int awarded;
+        bool force;
+        bool settings;
+        int heroLevel;
+        std::vector<std::string> steps;
+    };
+    const std::vector<std::string> none;
+    // The menu has entered, with its settings screen.
+    Publish();
+    const Case cases[] = {
+        {"a first launch", 0, nullptr, 0, 0, false, false, 1, {"evt_1_menu_1"}},
+        {"a first launch under the settings", 0, nullptr, 0, 0, false, true, 1, none},
+        {"the settings closing force it", 0, nullptr, 0, 0, true, true, 1, {"evt_1_menu_1"}},
+        {"the second rung retried", 1, "Coin Sprint", 0, 0, false, false, 1, {"evt_2_retry_1"}},
+        {"the second rung's bronze", 1, "Coin Sprint", 0, 1, false, false, 1, {"evt_2_menu_1"}},
+        {"the second rung before any run", 1, nullptr, 0, 0, false, false, 1, {"evt_2_menu_1"}},
+        {"the third rung forces the level-up over a dialog", 2, "Monster Mash", 0, 1, false, true, 1, {"tutorial_levelup"}},
+        {"the third rung retried", 2, "Monster Mash", 0, 0, false, false, 2, {"evt_3_retry_1"}},
+        {"the third rung with a better medal", 2, "Monster Mash", 1, 2, false, false, 2, {"evt_3_retry_1"}},
+        {"the third rung's first bronze", 2, "Monster Mash", 0, 1, false, false, 2, {"tutorial_gems"}},
+        {"the third rung under the settings", 2, "Monster Mash", 0, 1, false, true, 2, none},
+        {"Weapons Test whatever the medal", 3, "Weapons Test", 0, 3, false, false, 2, {"evt_4_retry_1"}},
+        {"the fourth rung without a medal", 3, "Free Gems", 0, 0, false, false, 2, {"evt_4_menu_2"}},
+        {"the fourth rung with a medal", 3, "Free Gems", 1, 2, false, false, 2, {"evt_4_menu_1"}},
+        {"the fifth rung's first medal", 4, "Fifth", 0, 1, false, false, 2, {"evt_5_menu_1"}},
+        {"the fifth rung's better medal", 4, "Fifth", 1, 2, false, false, 2, none},
+        {"past the tutorial", 5, "Sixth", 0, 1, false, false, 2, none},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.event != nullptr)
+        {
+            EconomyTest::TestLadder::Event event;
+            event.name = c.event;
+            event.index = c.highest;
+            ladder.Start(event, c.highest);
+        }
+        else
+        {
+            ladder.Unlock(c.highest);
+        }
+        ASSERT_EQ(GameHighestUnlockedLevel(), c.highest);
+        GameSetAttr("characterIndex", 1);
+        game.GetServices().SetCharacterLevel(c.heroLevel);
+        if (c.settings)
+            OpenSettings();
+        Lessons().DoTutorialMainScreen(c.tier, c.awarded, c.force);
+        EXPECT_EQ(Asked(), c.steps);
+        // Only the first lesson starts the player again with the first character.
+        EXPECT_EQ(GameGetAttr("characterIndex"), c.steps == std::vector<std::string>{"evt_1_menu_1"} ? 0 : 1);
+    }
+
+    // The play screen's settings panel keeps every lesson back.
+    ladder.Unlock(0);
+    Component* play = PlayScreen();
+    play->SetEnabled(true);
+    // The shipped play screen has no panel yet: one is made as the panel's screen will nest it.
+    Component* panel = m_manager->CreateComponent(play, AsciiString("ComponentVisual"), AsciiString("SettingsRoot"));
+    ASSERT_NE(panel, nullptr);
+    panel->SetEnabled(true);
+    panel->SetVisible(true);
+    Lessons().DoTutorialMainScreen(0, 0, true);
+    EXPECT_EQ(Asked(), none);
+}
+
+// The first rung's lesson through the menu's show: a save moved from the older economy is greeted
+// as one, and a run that earned nothing is retried.
+TEST_F(MenuEvents, TheFirstRungGreetsAMigratedSaveAndAsksForARetryAfterARun)
+{
+    ladder.Unlock(0);
+    Publish();
+    game.SetEventRun(false);
+    Show(true);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_retry_1"}));
+    // The retry is for the show after the run only.
+    Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1"}));
+
+    player.Database().setAttr("economy", 1);
+    player.Database().LoadGame();
+    ASSERT_TRUE(GameEconomyMigrated());
+    Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1a"}));
 }
 } // namespace

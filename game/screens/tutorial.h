@@ -99,6 +99,10 @@ public:
     // hand-over once the fifth event is open (once a save), the events' own warnings (some once a
     // launch) and the forced weapon's introduction (once a launch for each event).
     void DoTutorialPlayScreen();
+    // The menu's lesson as the player's progress stands, given the medal held before the run just
+    // left and the one it earned (0 none, 1 bronze ... 3 gold); forced by the settings' closing,
+    // the first lesson shows whatever covers the menu.
+    void DoTutorialMainScreen(int medalTier, int medalAwarded, bool force);
 
     // The step of that name, or null.
     TutorialStep* FindStep(const char* name);
