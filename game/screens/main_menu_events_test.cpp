@@ -13,6 +13,7 @@
 #include "engine/render/render_test_context.h"
 #include "engine/resources/font_interface.h"
 #include "engine/ui/animation/ui_component_animation.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/entity_system.h"
@@ -472,5 +473,132 @@ TEST_F(MenuEvents, TheFirstRungGreetsAMigratedSaveAndAsksForARetryAfterARun)
     ASSERT_TRUE(GameEconomyMigrated());
     Show(false);
     EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1a"}));
+}
+
+// Bronze and gold crossed in one event run: bronze pops at once, gold 200 ms later, the next rung
+// unlocks after 2.6 s, and the pop-ups (here the forced level-up) wait for the longest of them.
+TEST_F(MenuEvents, ThePopupsWaitForTheLongestOfTheMedalsAndTheUnlock)
+{
+    EconomyTest::TestLadder::Event event;
+    event.index = 1;
+    event.best = 50;
+    ladder.Ladder() = DailyEventManager();
+    ladder.Start(event, 2);
+    Publish();
+    game.SetEventRun(true);
+    MainMenu::mainMenuAction = 0;
+    menu->DoStartGame(game);
+    MainMenu::mainMenuAction = 0;
+    ladder.Ladder().Events()[1].bestScore = 1500;
+    Swipie()->SetCurrentPage(1, true);
+    Frames(1);
+    menu->RunLeft(false);
+    menu->Enter(game);
+    menu->OnShowMainMenu();
+    ASSERT_EQ(menu->GetMedalAwarded(), 3);
+    EXPECT_TRUE(Page(2)->IsAnimationPlaying(AsciiString("Unlock"), true));
+    const auto scale = [this](const char* slot)
+    {
+        auto* visual = Component::TryCast<ComponentVisual>(Page(1)->GetComponent(AsciiString(slot)));
+        EXPECT_NE(visual, nullptr) << slot;
+        return visual != nullptr ? visual->GetScale().x : 0.0f;
+    };
+    // One frame of the menu and of the interface each.
+    const auto frames = [this](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            menu->Update(game);
+            Frames(1);
+        }
+    };
+    frames(6);
+    EXPECT_GT(scale("@BronzeSlot"), 1.0f) << "bronze pops at once";
+    EXPECT_FLOAT_EQ(scale("@GoldSlot"), 1.0f) << "gold waits 200 ms";
+    frames(12);
+    EXPECT_GT(scale("@GoldSlot"), 1.0f);
+    EXPECT_EQ(Lessons().GetCurrentStep(), nullptr);
+    // The unlock (2.6 s, then 0.4 s long) is the longest: nothing before it ends, the chain after.
+    frames(150);
+    EXPECT_EQ(Lessons().GetCurrentStep(), nullptr);
+    EXPECT_GT(menu->GetPopupDelay(), 0.0f);
+    frames(30);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"tutorial_levelup"}));
+    // The chain runs once for the show.
+    frames(30);
+    EXPECT_EQ(Asked(), std::vector<std::string>{});
+}
+
+// What comes up after a show: the tie-in pack's announcement alone and only once, then the
+// collectibles' lessons before the tutorial's.
+TEST_F(MenuEvents, ThePackAnnouncementComesFirstAndOnceThenTheCollectiblesLessons)
+{
+    ladder.Unlock(1);
+    Publish();
+    Component* content = m_manager->GetLoadedScreen(AsciiString("ContentAvailable"));
+    ASSERT_NE(content, nullptr);
+    content->SetEnabled(false);
+    GameSetAttr("WraithwardenPack1Available", 1);
+    Show(false);
+    EXPECT_TRUE(content->IsEnabled());
+    EXPECT_EQ(GameGetAttr("WraithwardenPack1Available"), 2);
+    EXPECT_EQ(Asked(), std::vector<std::string>{}) << "the announcement comes alone";
+    content->SetEnabled(false);
+    Show(false);
+    EXPECT_FALSE(content->IsEnabled());
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_2_menu_1"}));
+
+    // Two rungs hide a collectible; the first is found, then the second.
+    std::vector<DailyEvent>& events = ladder.Ladder().Events();
+    events[0].collectibleCount = 1;
+    events[1].collectibleCount = 1;
+    events[0].collectibleFound = true;
+    Component* screen = m_manager->GetLoadedScreen(AsciiString("MainMenu"));
+    Show(false);
+    EXPECT_TRUE(screen->IsAnimationPlaying(AsciiString("DroidSparkles"), false));
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"cogling_tutorial_start", "evt_2_menu_1"}));
+    EXPECT_EQ(GameGetAttr("droidState"), 1);
+    Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_2_menu_1"})) << "the start is told once";
+    events[1].collectibleFound = true;
+    Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"cogling_tutorial_end", "evt_2_menu_1"}));
+}
+
+// The tutorial's menu buttons, when the switch reveals them: "Tutorial1" waits at its start at the
+// third rung after a run and stands at its end without one.
+TEST_F(MenuEvents, TheTutorialButtonsStandWhereTheRungAndTheRunPutThem)
+{
+    Tutorial::REVEAL_TUTORIAL_BUTTONS = true;
+    Component* screen = m_manager->GetLoadedScreen(AsciiString("MainMenu"));
+    // Each reveal grows its part of the menu from nothing.
+    const auto shown = [screen](const char* part)
+    {
+        auto* visual = Component::TryCast<ComponentVisual>(screen->GetComponent(AsciiString(part)));
+        EXPECT_NE(visual, nullptr) << part;
+        return visual != nullptr && visual->GetScale().x > 0.5f;
+    };
+    struct Case
+    {
+        int highest;
+        bool afterRun;
+        bool first;
+        bool third;
+    };
+    const Case cases[] = {
+        {2, true, false, false}, {2, false, true, false}, {1, false, false, false},
+        {3, true, true, false},  {4, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "highest " << c.highest << (c.afterRun ? " after a run" : ""));
+        ladder.Unlock(c.highest);
+        Publish();
+        Show(c.afterRun);
+        EXPECT_EQ(shown("@RufusButton"), c.first) << "Tutorial1";
+        EXPECT_EQ(shown("@TopBar"), c.first) << "Tutorial2";
+        EXPECT_EQ(shown("@ClassicSprintButton"), c.third) << "Tutorial3";
+        Asked();
+    }
 }
 } // namespace
