@@ -53,6 +53,7 @@ int MainMenu::mainMenuAction = 0;
 float MainMenu::buttonDelay = 0.0f;
 SmartPtr<Texture2D> MainMenu::pBackground;
 bool MainMenu::debugCallbacks = false;
+bool MainMenu::menuLessons = false;
 
 namespace
 {

@@ -52,6 +52,10 @@ public:
     // screen's script ("DebugUnlockEvent", "RunTest"), registered only when the program is started
     // with --debug-callbacks: a shipped screen must not be able to hand out progress.
     static bool debugCallbacks;
+    // The tutorial's lessons on the menu (the rungs' lessons after a show and as the settings
+    // close). Off until the road's scripted first launch taps them away; the developer option
+    // --menu-lessons turns them on.
+    static bool menuLessons;
 
     // The store's answer to a purchase the player cannot pay for, compared as it is sent.
     static constexpr const char* c_insufficientFunds = "AERIE_PURCHASE_INSUFFCIENT_FUNDS";

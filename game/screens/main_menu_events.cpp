@@ -412,7 +412,7 @@ void MainMenu::CheckForPopups()
         }
     }
     ComponentSwipie* swipie = EventsSwipie();
-    if (swipie != nullptr && swipie->GetNumPages() > 0 && NoDialogShowing())
+    if (menuLessons && swipie != nullptr && swipie->GetNumPages() > 0 && NoDialogShowing())
     {
         // The lesson reads whether this show followed a run through the menu.
         tutorial->DoTutorialMainScreen(m_medalTier, m_medalAwarded, false);

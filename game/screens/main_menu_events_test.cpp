@@ -35,6 +35,7 @@
 #include "game/run/actors/weapon.h"
 #include "game/screens/components/component_button_push.h"
 #include "game/screens/game_screens.h"
+#include "game/screens/settings_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,7 @@ protected:
         menu = std::make_unique<MainMenu>();
         // The tutorial asks the menu whether a dialog covers it.
         Singleton<MainMenu>::instance = menu.get();
+        MainMenu::menuLessons = true;
         menu->LoadContent(game);
         ASSERT_NE(Swipie(), nullptr);
     }
@@ -96,6 +98,7 @@ protected:
     {
         Singleton<MainMenu>::instance = nullptr;
         Tutorial::REVEAL_TUTORIAL_BUTTONS = false;
+        MainMenu::menuLessons = false;
         menu.reset();
         Singleton<Tutorial>::Destroy();
         if (m_manager)
@@ -455,8 +458,8 @@ TEST_F(MenuEvents, TheMenusLessonFollowsTheRungTheMedalsAndTheHero)
     EXPECT_EQ(Asked(), none);
 }
 
-// The first rung's lesson through the menu's show: a save moved from the older economy is greeted
-// as one, and a run that earned nothing is retried.
+// The first rung's lesson through the menu's show and the settings' closing: a save moved from the
+// older economy is greeted as one, and a run that earned nothing is retried.
 TEST_F(MenuEvents, TheFirstRungGreetsAMigratedSaveAndAsksForARetryAfterARun)
 {
     ladder.Unlock(0);
@@ -466,6 +469,11 @@ TEST_F(MenuEvents, TheFirstRungGreetsAMigratedSaveAndAsksForARetryAfterARun)
     EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_retry_1"}));
     // The retry is for the show after the run only.
     Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1"}));
+
+    // The settings closing over the menu (not the title) bring the first lesson back.
+    OpenSettings();
+    menu->GetSettingsScreen()->OnSettingsClosed();
     EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1"}));
 
     player.Database().setAttr("economy", 1);

@@ -155,6 +155,6 @@ void SettingsScreen::OnSettingsClosed()
 {
     // Under the title the menu's tutorial waits for the menu.
     UIComponentPath title(".TitleScreen");
-    if (title.get() == nullptr)
+    if (MainMenu::menuLessons && title.get() == nullptr)
         Singleton<Tutorial>::Create()->DoTutorialMainScreen(0, 0, true);
 }

@@ -745,6 +745,13 @@ void Tutorial::HideTutorial()
     m_currentStep = nullptr;
 }
 
+void Tutorial::ClearTutorialFlag()
+{
+    Component* dialog = TUTORIAL_DIALOG.get();
+    if (dialog == nullptr || !dialog->IsEnabled())
+        m_currentStep = nullptr;
+}
+
 void Tutorial::CancelRufusPopup()
 {
     // The pop-up goes with it: left up inside the dialog, it would come back over the next step

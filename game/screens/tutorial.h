@@ -72,6 +72,10 @@ public:
     void ConnectTutorialSteps();
     void Update(float dt);
     void HideTutorial();
+    // After the player's account has been synchronised: a step the tutorial still counts as
+    // current though nothing of it is on screen any more no longer holds the queue back, as after
+    // Initialise. A step on screen keeps its chain and completion.
+    void ClearTutorialFlag();
     void CancelRufusPopup();
     void RestoreHighlightedComponent();
     static bool IsComponentHighLighted();
