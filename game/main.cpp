@@ -28,7 +28,8 @@ const char c_developerUsage[] =
     "  --screen-trace FILE    write the screens' trace as it goes: a line \"FRAME KIND NAME\" per\n"
     "                         screen shown or removed, trigger fired, game script callback\n"
     "                         answered, game-state switch and fade\n"
-    "  --debug-callbacks      let screen scripts unlock and lock events and play rewards\n";
+    "  --debug-callbacks      let screen scripts unlock and lock events and play rewards\n"
+    "  --menu-lessons         the tutorial's lessons on the menu, from a first launch on\n";
 
 // "--name value" or "--name=value"; true when argument i is the option, with its value taken.
 bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& missing)
@@ -83,6 +84,8 @@ int main(int argc, char** argv)
             SetDemonstration(Demonstration::Road);
         else if (std::strcmp(argv[i], "--debug-callbacks") == 0)
             MainMenu::debugCallbacks = true;
+        else if (std::strcmp(argv[i], "--menu-lessons") == 0)
+            MainMenu::menuLessons = true;
         else if (std::strcmp(argv[i], "--classic-runs") == 0)
             SetDemonstration(Demonstration::ClassicRuns);
         else if (std::strcmp(argv[i], "--classic-run") == 0)

@@ -106,6 +106,13 @@ TEST_F(DailyEventsContent, EveryImageTheScreensNameIsInTheEventsSheet)
     }
     ASSERT_EQ(images.size(), 12u); // the medals, the torso, two badges and the six score units
 
+    // The badges the game gives events by name or key whatever their settings say.
+    for (const char* name : {"GameHunter2", "first sprint", "get coins", "kill monsters", "classic sprint", "Free Gems",
+                             "Weapons Test", DailyEventManager::TIE_IN_EVENT_NAME})
+        images.insert(DailyEventManager::GetBadgeIconForEvent(name));
+    for (const char* badge : {"icon_event_zestrel1.png", "icon_event_zestrel2.png", "icon_event_zestrel3.png"})
+        images.insert(badge);
+
     // What the ladder's rows name: each event's badge, each prize's icon.
     ladder.UpdateEventList();
     for (const Json::Value& row : EconomyTest::SourceData("EventData")["List"])

@@ -9,6 +9,7 @@
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/friend_data_manager.h"
+#include "game/economy/game_services.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
@@ -101,6 +102,20 @@ int GameHighestUnlockedLevel()
 {
     const DailyEventManager* ladder = Ladder();
     return ladder != nullptr ? ladder->GetHighestUnlockedLevel() : 0;
+}
+
+bool GameTranslate(const char* key, std::string& text)
+{
+    const GameServices* services = s_database != nullptr ? s_database->GetGameServices() : nullptr;
+    if (services == nullptr || key == nullptr || !services->HasTranslation(key))
+        return false;
+    text = services->Translate(key);
+    return true;
+}
+
+bool GameEconomyMigrated()
+{
+    return s_database != nullptr && s_database->IsEconomyBonusGiven();
 }
 
 int GameTutorialEndLevel()

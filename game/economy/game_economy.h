@@ -71,6 +71,13 @@ const Json::Value& GameCurrentEventSettings();
 // Counts one collected Cogling for the current daily event.
 void GameIncrementCoglingCount();
 
+// The game's own text of a string-table key; false, and nothing written, while the game has no
+// text for it (or no table).
+bool GameTranslate(const char* key, std::string& text);
+
+// Whether this launch's load moved an older save to the current economy (with its gem bonus).
+bool GameEconomyMigrated();
+
 // Whether the player owns the store item (a weapon's "aestoreitem").
 bool GameHasInventoryItem(const std::string& item);
 

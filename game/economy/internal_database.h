@@ -46,6 +46,7 @@ public:
     // The level costs and the character level the experience step reads and sets; without them
     // that step is skipped.
     void SetGameServices(GameServices* services) { m_services = services; }
+    GameServices* GetGameServices() const { return m_services; }
 
     int32_t getAttr(const char* name) const;
     int32_t getAttr(const std::string& name) const { return getAttr(name.c_str()); }

@@ -686,6 +686,12 @@ void ScreensInterface::HideTutorial()
         Singleton<Tutorial>::instance->HideTutorial();
 }
 
+void ScreensInterface::ClearTutorialFlag()
+{
+    if (Singleton<Tutorial>::Exists())
+        Singleton<Tutorial>::instance->ClearTutorialFlag();
+}
+
 void ScreensInterface::UpdateTutorial(float dt)
 {
     if (Singleton<Tutorial>::Exists())

@@ -47,6 +47,7 @@ public:
     void SetTutorialToken(const char* placeholder, const std::string& text) override;
     void ShowTutorialStep(const char* step) override;
     void HideTutorial() override;
+    void ClearTutorialFlag() override;
     void UpdateTutorial(float dt) override;
     bool IsMainMenuDeclared() const { return m_menuDeclared; }
 

@@ -61,6 +61,7 @@ int MainMenu::mainMenuAction = 0;
 float MainMenu::buttonDelay = 0.0f;
 SmartPtr<Texture2D> MainMenu::pBackground;
 bool MainMenu::debugCallbacks = false;
+bool MainMenu::menuLessons = false;
 
 namespace
 {
@@ -392,9 +393,11 @@ void MainMenu::Enter(GameContext& game)
 
     SoundManagerPAM::GetInstance().SongPlay("sound/music_menu");
     DisplayClassicOrEventLeaderboard();
+    PrepareReturningPage(game);
 
     if (!adShown)
         CheckImmediatePlay();
+    m_medalAwarded = 0;
 }
 
 void MainMenu::RefreshLeaderboards()
@@ -451,7 +454,11 @@ void MainMenu::Update(GameContext& game)
     if (m_eventPagesPending)
         RefreshEventPages();
     if (m_popupDelay > 0.0f)
+    {
         m_popupDelay -= dt;
+        if (m_popupDelay <= 0.0f)
+            CheckForPopups();
+    }
     if (NoDialogShowing())
     {
         m_pulseTimer += dt;
@@ -575,8 +582,10 @@ void MainMenu::OnShowMainMenu()
     const Json::Value& settings = GameOnlineSettings();
     const bool sale = settings.isObject() && settings["StoreHasSale"].isBool() && settings["StoreHasSale"].asBool();
     WriteGlobal(nullptr, "StoreHasSale", sale);
-    // The pop-ups wait for the longest of the medals' animations; with none they are not held.
+    // The pop-ups wait for the longest of the medals' animations; with none they come at once.
     m_popupDelay = medalDelay;
+    if (m_popupDelay <= 0.0f)
+        CheckForPopups();
 }
 
 void MainMenu::OnAccountChanged()

@@ -59,6 +59,10 @@ public:
     // screen's script ("DebugUnlockEvent", "RunTest"), registered only when the program is started
     // with --debug-callbacks: a shipped screen must not be able to hand out progress.
     static bool debugCallbacks;
+    // The tutorial's lessons on the menu (the rungs' lessons after a show and as the settings
+    // close). Off until the road's scripted first launch taps them away; the developer option
+    // --menu-lessons turns them on.
+    static bool menuLessons;
 
     // The store's answer to a purchase the player cannot pay for, compared as it is sent.
     static constexpr const char* c_insufficientFunds = "AERIE_PURCHASE_INSUFFCIENT_FUNDS";
@@ -101,6 +105,14 @@ public:
     void OnRewardStingerFinished();
     void OnRewardUnlockedFinished();
     void SetUpTutorialState();
+    // The pop-ups that wait for the menu after a show (the tie-in pack's announcement alone when
+    // it is due, else the away gems, the collectibles' lessons, the tutorial's lesson and the
+    // power-up offers), and the announcement itself, shown once.
+    void CheckForPopups();
+    void ShowContentAvailable();
+    // Whether the show whose pop-ups are still to come followed a run: the medals have cleared
+    // the run's flag by the time the tutorial asks.
+    bool ShowFollowsRun() const { return m_returnedFromRun || m_showFollowsRun; }
     // What the last run earned: 0 none, 1 bronze, 2 silver, 3 gold (the highest), and the
     // highest medal held before it.
     int GetMedalAwarded() const { return m_medalAwarded; }
@@ -261,6 +273,9 @@ private:
     void BindEventsSwipie();
     // The medals the run just left crossed, played on its page; the pop-ups' delay it answers.
     float AwardMedals();
+    // As the menu comes back from an event run, the medals it crossed wait at their start on its
+    // page, and the tutorial's buttons are placed.
+    void PrepareReturningPage(GameContext& game);
     // The current event's forced weapon type, -1 for none.
     static int EventForcedWeapon();
     // The online settings' object for the mode: the current event's entry or "classic".
@@ -318,6 +333,7 @@ private:
     // The current event's best before the run now being played, read as the run starts.
     int m_previousProgress = 0;
     bool m_eventsSwipieBound = false;
+    bool m_showFollowsRun = false;
     // Pages asked to be rebuilt while a button's listeners were running: rebuilt at the update.
     bool m_eventPagesPending = false;
 

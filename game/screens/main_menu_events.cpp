@@ -14,6 +14,7 @@
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/store_manager.h"
 #include "game/screens/components/component_button_push.h"
 #include "game/screens/tutorial.h"
 
@@ -342,8 +343,100 @@ float MainMenu::AwardMedals()
     }
     if (swipie != nullptr && swipie->GetNumPages() > 0 && !returned)
         SetUpTutorialState();
+    m_showFollowsRun = m_showFollowsRun || returned;
     m_returnedFromRun = false;
     return delay;
+}
+
+void MainMenu::PrepareReturningPage(GameContext& game)
+{
+    ComponentSwipie* swipie = EventsSwipie();
+    if (swipie == nullptr)
+        return;
+    DailyEventManager* ladder = Ladder();
+    int index = -1;
+    const DailyEvent* event =
+        m_returnedFromRun && game.IsEventRun() && ladder != nullptr ? ladder->FindEvent(ladder->GetCurrentKey().c_str(), &index) : nullptr;
+    ComponentSwipiePage* page = event != nullptr && index < swipie->GetNumPages() ? swipie->GetPage(index) : nullptr;
+    if (page != nullptr)
+    {
+        // A medal the run crossed pops only once the menu shows it: until then it stays unlit.
+        const std::pair<const char*, int> medals[] = {
+            {"bronzeEarned", event->bronzeGoal}, {"silverEarned", event->silverGoal}, {"goldEarned", event->goldGoal}};
+        for (const auto& [animation, goal] : medals)
+        {
+            if (m_previousProgress < goal && event->bestScore >= goal)
+                page->AnimationJumpTo(AsciiString(animation), 0.0f, true);
+        }
+    }
+    if (swipie->GetNumPages() > 0)
+        SetUpTutorialState();
+}
+
+void MainMenu::CheckForPopups()
+{
+    // The tie-in's announcement comes alone; the rest wait for the next show.
+    if (GameGetAttr("WraithwardenPack1Available") == 1)
+    {
+        m_showFollowsRun = false;
+        ShowContentAvailable();
+        return;
+    }
+    Tutorial* tutorial = Singleton<Tutorial>::Create();
+    DailyEventManager* ladder = Ladder();
+    if (ladder != nullptr && ladder->GetPendingRetentionGems() > 0)
+    {
+        tutorial->m_replaceStrings[0] = std::to_string(ladder->GetPendingRetentionGems());
+        tutorial->ShowStep("tut_retention");
+        ladder->ClearPendingRetentionGems();
+    }
+    if (ladder != nullptr)
+    {
+        const int held = ladder->GetNumCoglings();
+        const int hidden = static_cast<int>(std::count_if(ladder->GetEvents().begin(), ladder->GetEvents().end(),
+                                                          [](const DailyEvent& e) { return e.collectibleCount > 0; }));
+        Component* menu = m_menuPath.get();
+        if (held == 1 && GameGetAttr("droidState") == 0)
+        {
+            if (menu != nullptr)
+                menu->PlayAnimation(AsciiString("DroidSparkles"), true);
+            tutorial->ShowStep("cogling_tutorial_start");
+            GameSetAttr("droidState", 1);
+            GameSaveAttribute("droidState");
+        }
+        if (held > 0 && held == hidden && GameGetAttr("droidState") == 1)
+        {
+            if (menu != nullptr)
+                menu->PlayAnimation(AsciiString("DroidSparkles"), true);
+            tutorial->ShowStep("cogling_tutorial_end");
+        }
+    }
+    ComponentSwipie* swipie = EventsSwipie();
+    if (menuLessons && swipie != nullptr && swipie->GetNumPages() > 0 && NoDialogShowing())
+    {
+        // The lesson reads whether this show followed a run through the menu.
+        tutorial->DoTutorialMainScreen(m_medalTier, m_medalAwarded, false);
+    }
+    m_showFollowsRun = false;
+    if (m_pendingPowerUpPrompts.any())
+    {
+        if (Singleton<StoreManager>::Exists())
+            Singleton<StoreManager>::instance->ShowPurchasePowerupPrompt((m_pendingPowerUpPrompts.to_ulong() & 2u) != 0 ? "bubble" : "magnet");
+        m_pendingPowerUpPrompts.reset();
+    }
+}
+
+void MainMenu::ShowContentAvailable()
+{
+    m_contentPath.ForceRefresh();
+    Component* popup = m_contentPath.get();
+    // Without its screen the announcement is kept for a show that has it.
+    if (popup == nullptr || popup->IsEnabled())
+        return;
+    m_contentShowMe = false;
+    popup->SetEnabled(true);
+    GameSetAttr("WraithwardenPack1Available", 2);
+    GameSaveGame(false);
 }
 
 void MainMenu::SetUpTutorialState()

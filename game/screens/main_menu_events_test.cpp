@@ -1,6 +1,7 @@
 // The menu's daily-event pages over the shipped screens and a test ladder: a page per rung, the
 // press that opens a rung's run (and not a prize's or a locked rung's), the moves between pages,
-// the jump to the newest rung, and the medals an event run earned played on its page.
+// the jump to the newest rung, the medals an event run earned played on its page, the pop-ups that
+// follow a show and the tutorial's lesson for each rung.
 #include "game/screens/main_menu.h"
 #include "game/screens/tutorial.h"
 
@@ -12,6 +13,7 @@
 #include "engine/render/render_test_context.h"
 #include "engine/resources/font_interface.h"
 #include "engine/ui/animation/ui_component_animation.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/entity_system.h"
@@ -33,6 +35,7 @@
 #include "game/run/actors/weapon.h"
 #include "game/screens/components/component_button_push.h"
 #include "game/screens/game_screens.h"
+#include "game/screens/settings_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -85,11 +88,17 @@ protected:
         ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
         m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
         menu = std::make_unique<MainMenu>();
+        // The tutorial asks the menu whether a dialog covers it.
+        Singleton<MainMenu>::instance = menu.get();
+        MainMenu::menuLessons = true;
         menu->LoadContent(game);
         ASSERT_NE(Swipie(), nullptr);
     }
     void TearDown() override
     {
+        Singleton<MainMenu>::instance = nullptr;
+        Tutorial::REVEAL_TUTORIAL_BUTTONS = false;
+        MainMenu::menuLessons = false;
         menu.reset();
         Singleton<Tutorial>::Destroy();
         if (m_manager)
@@ -134,6 +143,45 @@ protected:
         ASSERT_EQ(Swipie()->GetNumPages(), static_cast<int>(events.size()));
     }
     ComponentSwipiePage* Page(int index) { return Swipie()->GetPage(index); }
+    Tutorial& Lessons() { return *Singleton<Tutorial>::instance; }
+    void OpenSettings()
+    {
+        menu->OnSettingsPressed();
+        ASSERT_FALSE(menu->NoDialogShowing());
+    }
+    void CloseSettings()
+    {
+        if (m_manager->GetLoadedScreen(AsciiString("SettingsScreen")) == nullptr)
+            return;
+        m_manager->RemoveActiveScreen(AsciiString("SettingsScreen"));
+        GameCore::Internal::FlushEntityDeleteQueue();
+        Frames(1);
+        ASSERT_TRUE(menu->NoDialogShowing());
+    }
+    // The steps asked for since the last call, the one showing first, then those waiting; the
+    // settings are closed and every step dismissed.
+    std::vector<std::string> Asked()
+    {
+        std::vector<std::string> names;
+        if (const TutorialStep* current = Lessons().GetCurrentStep())
+            names.push_back(current->m_name);
+        for (const TutorialStep* step : Lessons().GetPendingSteps())
+            names.push_back(step->m_name);
+        CloseSettings();
+        for (int i = 0; i < 50 && (Lessons().GetCurrentStep() != nullptr || !Lessons().GetPendingSteps().empty()); ++i)
+        {
+            Lessons().HideTutorial();
+            Lessons().Update(0.016f);
+        }
+        return names;
+    }
+    // A show of the menu as after the title or a run.
+    void Show(bool afterRun)
+    {
+        if (afterRun)
+            menu->RunLeft(false);
+        menu->OnShowMainMenu();
+    }
     // A press on a page the player has scrolled to (the others are culled and take none).
     void Press(int page)
     {
@@ -171,7 +219,7 @@ protected:
     NoStore m_store;
     EconomyTest::TestPlayer player;
     EconomyTest::TestLadder ladder;
-    GameCoreTest::TestGameContext game;
+    EconomyTest::TestGameContext game;
     std::unique_ptr<UserInterfaceManager> m_manager;
     std::unique_ptr<MainMenu> menu;
 };
@@ -383,6 +431,233 @@ TEST_F(MenuEvents, ARunsStartAsksForTheLessonOfTheFirstTwoEventsOnly)
             steps.push_back(step->m_name);
         EXPECT_EQ(steps, c.steps);
         drain();
+    }
+}
+
+// The menu's lesson for each rung of the tutorial's ladder, as the medals and the hero stand.
+TEST_F(MenuEvents, TheMenusLessonFollowsTheRungTheMedalsAndTheHero)
+{
+    struct Case
+    {
+        const char* name;
+        int highest;
+        const char* event; // null: no event chosen yet
+        int tier;
+        int awarded;
+        bool force;
+        bool settings;
+        int heroLevel;
+        std::vector<std::string> steps;
+    };
+    const std::vector<std::string> none;
+    // The menu has entered, with its settings screen.
+    Publish();
+    const Case cases[] = {
+        {"a first launch", 0, nullptr, 0, 0, false, false, 1, {"evt_1_menu_1"}},
+        {"a first launch under the settings", 0, nullptr, 0, 0, false, true, 1, none},
+        {"the settings closing force it", 0, nullptr, 0, 0, true, true, 1, {"evt_1_menu_1"}},
+        {"the second rung retried", 1, "Coin Sprint", 0, 0, false, false, 1, {"evt_2_retry_1"}},
+        {"the second rung's bronze", 1, "Coin Sprint", 0, 1, false, false, 1, {"evt_2_menu_1"}},
+        {"the second rung before any run", 1, nullptr, 0, 0, false, false, 1, {"evt_2_menu_1"}},
+        {"the third rung forces the level-up over a dialog", 2, "Monster Mash", 0, 1, false, true, 1, {"tutorial_levelup"}},
+        {"the third rung retried", 2, "Monster Mash", 0, 0, false, false, 2, {"evt_3_retry_1"}},
+        {"the third rung with a better medal", 2, "Monster Mash", 1, 2, false, false, 2, {"evt_3_retry_1"}},
+        {"the third rung's first bronze", 2, "Monster Mash", 0, 1, false, false, 2, {"tutorial_gems"}},
+        {"the third rung under the settings", 2, "Monster Mash", 0, 1, false, true, 2, none},
+        {"Weapons Test whatever the medal", 3, "Weapons Test", 0, 3, false, false, 2, {"evt_4_retry_1"}},
+        {"the fourth rung without a medal", 3, "Free Gems", 0, 0, false, false, 2, {"evt_4_menu_2"}},
+        {"the fourth rung with a medal", 3, "Free Gems", 1, 2, false, false, 2, {"evt_4_menu_1"}},
+        {"the fifth rung's first medal", 4, "Fifth", 0, 1, false, false, 2, {"evt_5_menu_1"}},
+        {"the fifth rung's better medal", 4, "Fifth", 1, 2, false, false, 2, none},
+        {"past the tutorial", 5, "Sixth", 0, 1, false, false, 2, none},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        if (c.event != nullptr)
+        {
+            EconomyTest::TestLadder::Event event;
+            event.name = c.event;
+            event.index = c.highest;
+            ladder.Start(event, c.highest);
+        }
+        else
+        {
+            ladder.Unlock(c.highest);
+        }
+        ASSERT_EQ(GameHighestUnlockedLevel(), c.highest);
+        GameSetAttr("characterIndex", 1);
+        game.GetServices().SetCharacterLevel(c.heroLevel);
+        if (c.settings)
+            OpenSettings();
+        Lessons().DoTutorialMainScreen(c.tier, c.awarded, c.force);
+        EXPECT_EQ(Asked(), c.steps);
+        // Only the first lesson starts the player again with the first character.
+        EXPECT_EQ(GameGetAttr("characterIndex"), c.steps == std::vector<std::string>{"evt_1_menu_1"} ? 0 : 1);
+    }
+
+    // The play screen's settings panel keeps every lesson back.
+    ladder.Unlock(0);
+    Component* play = PlayScreen();
+    play->SetEnabled(true);
+    // The shipped play screen has no panel yet: one is made as the panel's screen will nest it.
+    Component* panel = m_manager->CreateComponent(play, AsciiString("ComponentVisual"), AsciiString("SettingsRoot"));
+    ASSERT_NE(panel, nullptr);
+    panel->SetEnabled(true);
+    panel->SetVisible(true);
+    Lessons().DoTutorialMainScreen(0, 0, true);
+    EXPECT_EQ(Asked(), none);
+}
+
+// The first rung's lesson through the menu's show and the settings' closing: a save moved from the
+// older economy is greeted as one, and a run that earned nothing is retried.
+TEST_F(MenuEvents, TheFirstRungGreetsAMigratedSaveAndAsksForARetryAfterARun)
+{
+    ladder.Unlock(0);
+    Publish();
+    game.SetEventRun(false);
+    Show(true);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_retry_1"}));
+    // The retry is for the show after the run only.
+    Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1"}));
+
+    // The settings closing over the menu (not the title) bring the first lesson back.
+    OpenSettings();
+    menu->GetSettingsScreen()->OnSettingsClosed();
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1"}));
+
+    player.Database().setAttr("economy", 1);
+    player.Database().LoadGame();
+    ASSERT_TRUE(GameEconomyMigrated());
+    Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1a"}));
+}
+
+// Bronze and gold crossed in one event run: bronze pops at once, gold 200 ms later, the next rung
+// unlocks after 2.6 s, and the pop-ups (here the forced level-up) wait for the longest of them.
+TEST_F(MenuEvents, ThePopupsWaitForTheLongestOfTheMedalsAndTheUnlock)
+{
+    EconomyTest::TestLadder::Event event;
+    event.index = 1;
+    event.best = 50;
+    ladder.Ladder() = DailyEventManager();
+    ladder.Start(event, 2);
+    Publish();
+    game.SetEventRun(true);
+    MainMenu::mainMenuAction = 0;
+    menu->DoStartGame(game);
+    MainMenu::mainMenuAction = 0;
+    ladder.Ladder().Events()[1].bestScore = 1500;
+    Swipie()->SetCurrentPage(1, true);
+    Frames(1);
+    menu->RunLeft(false);
+    menu->Enter(game);
+    menu->OnShowMainMenu();
+    ASSERT_EQ(menu->GetMedalAwarded(), 3);
+    EXPECT_TRUE(Page(2)->IsAnimationPlaying(AsciiString("Unlock"), true));
+    const auto scale = [this](const char* slot)
+    {
+        auto* visual = Component::TryCast<ComponentVisual>(Page(1)->GetComponent(AsciiString(slot)));
+        EXPECT_NE(visual, nullptr) << slot;
+        return visual != nullptr ? visual->GetScale().x : 0.0f;
+    };
+    // One frame of the menu and of the interface each.
+    const auto frames = [this](int count)
+    {
+        for (int i = 0; i < count; ++i)
+        {
+            menu->Update(game);
+            Frames(1);
+        }
+    };
+    frames(6);
+    EXPECT_GT(scale("@BronzeSlot"), 1.0f) << "bronze pops at once";
+    EXPECT_FLOAT_EQ(scale("@GoldSlot"), 1.0f) << "gold waits 200 ms";
+    frames(12);
+    EXPECT_GT(scale("@GoldSlot"), 1.0f);
+    EXPECT_EQ(Lessons().GetCurrentStep(), nullptr);
+    // The unlock (2.6 s, then 0.4 s long) is the longest: nothing before it ends, the chain after.
+    frames(150);
+    EXPECT_EQ(Lessons().GetCurrentStep(), nullptr);
+    EXPECT_GT(menu->GetPopupDelay(), 0.0f);
+    frames(30);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"tutorial_levelup"}));
+    // The chain runs once for the show.
+    frames(30);
+    EXPECT_EQ(Asked(), std::vector<std::string>{});
+}
+
+// What comes up after a show: the tie-in pack's announcement alone and only once, then the
+// collectibles' lessons before the tutorial's.
+TEST_F(MenuEvents, ThePackAnnouncementComesFirstAndOnceThenTheCollectiblesLessons)
+{
+    ladder.Unlock(1);
+    Publish();
+    Component* content = m_manager->GetLoadedScreen(AsciiString("ContentAvailable"));
+    ASSERT_NE(content, nullptr);
+    content->SetEnabled(false);
+    GameSetAttr("WraithwardenPack1Available", 1);
+    Show(false);
+    EXPECT_TRUE(content->IsEnabled());
+    EXPECT_EQ(GameGetAttr("WraithwardenPack1Available"), 2);
+    EXPECT_EQ(Asked(), std::vector<std::string>{}) << "the announcement comes alone";
+    content->SetEnabled(false);
+    Show(false);
+    EXPECT_FALSE(content->IsEnabled());
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_2_menu_1"}));
+
+    // Two rungs hide a collectible; the first is found, then the second.
+    std::vector<DailyEvent>& events = ladder.Ladder().Events();
+    events[0].collectibleCount = 1;
+    events[1].collectibleCount = 1;
+    events[0].collectibleFound = true;
+    Component* screen = m_manager->GetLoadedScreen(AsciiString("MainMenu"));
+    Show(false);
+    EXPECT_TRUE(screen->IsAnimationPlaying(AsciiString("DroidSparkles"), false));
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"cogling_tutorial_start", "evt_2_menu_1"}));
+    EXPECT_EQ(GameGetAttr("droidState"), 1);
+    Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_2_menu_1"})) << "the start is told once";
+    events[1].collectibleFound = true;
+    Show(false);
+    EXPECT_EQ(Asked(), (std::vector<std::string>{"cogling_tutorial_end", "evt_2_menu_1"}));
+}
+
+// The tutorial's menu buttons, when the switch reveals them: "Tutorial1" waits at its start at the
+// third rung after a run and stands at its end without one.
+TEST_F(MenuEvents, TheTutorialButtonsStandWhereTheRungAndTheRunPutThem)
+{
+    Tutorial::REVEAL_TUTORIAL_BUTTONS = true;
+    Component* screen = m_manager->GetLoadedScreen(AsciiString("MainMenu"));
+    // Each reveal grows its part of the menu from nothing.
+    const auto shown = [screen](const char* part)
+    {
+        auto* visual = Component::TryCast<ComponentVisual>(screen->GetComponent(AsciiString(part)));
+        EXPECT_NE(visual, nullptr) << part;
+        return visual != nullptr && visual->GetScale().x > 0.5f;
+    };
+    struct Case
+    {
+        int highest;
+        bool afterRun;
+        bool first;
+        bool third;
+    };
+    const Case cases[] = {
+        {2, true, false, false}, {2, false, true, false}, {1, false, false, false},
+        {3, true, true, false},  {4, false, true, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "highest " << c.highest << (c.afterRun ? " after a run" : ""));
+        ladder.Unlock(c.highest);
+        Publish();
+        Show(c.afterRun);
+        EXPECT_EQ(shown("@RufusButton"), c.first) << "Tutorial1";
+        EXPECT_EQ(shown("@TopBar"), c.first) << "Tutorial2";
+        EXPECT_EQ(shown("@ClassicSprintButton"), c.third) << "Tutorial3";
+        Asked();
     }
 }
 } // namespace

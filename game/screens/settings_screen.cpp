@@ -14,6 +14,8 @@
 #include "game/economy/game_links.h"
 #include "game/economy/store_manager.h"
 #include "game/screens/main_menu.h"
+#include "game/screens/tutorial.h"
+#include "game/screens/ui_component_path.h"
 
 #include <json/value.h>
 
@@ -155,4 +157,7 @@ void SettingsScreen::OnAccountPressed()
 void SettingsScreen::OnSettingsClosed()
 {
     // Under the title the menu's tutorial waits for the menu.
+    UIComponentPath title(".TitleScreen");
+    if (MainMenu::menuLessons && title.get() == nullptr)
+        Singleton<Tutorial>::Create()->DoTutorialMainScreen(0, 0, true);
 }

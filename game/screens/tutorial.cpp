@@ -745,6 +745,13 @@ void Tutorial::HideTutorial()
     m_currentStep = nullptr;
 }
 
+void Tutorial::ClearTutorialFlag()
+{
+    Component* dialog = TUTORIAL_DIALOG.get();
+    if (dialog == nullptr || !dialog->IsEnabled())
+        m_currentStep = nullptr;
+}
+
 void Tutorial::CancelRufusPopup()
 {
     // The pop-up goes with it: left up inside the dialog, it would come back over the next step
@@ -841,6 +848,11 @@ std::string Tutorial::Translate(const std::string& key) const
 {
     if (m_translate)
         return m_translate(key);
+    // The steps' texts are the game's, not the interface's: its project names its own table
+    // (the menu's labels) as the default.
+    std::string text;
+    if (!key.empty() && GameTranslate(key.c_str(), text))
+        return text;
     UserInterfaceManager* ui = UserInterfaceManager::GetCurrent();
     StringTable* table = ui != nullptr ? ui->GetDefaultStringTable() : nullptr;
     if (table != nullptr && !key.empty())

@@ -72,6 +72,10 @@ public:
     void ConnectTutorialSteps();
     void Update(float dt);
     void HideTutorial();
+    // After the player's account has been synchronised: a step the tutorial still counts as
+    // current though nothing of it is on screen any more no longer holds the queue back, as after
+    // Initialise. A step on screen keeps its chain and completion.
+    void ClearTutorialFlag();
     void CancelRufusPopup();
     void RestoreHighlightedComponent();
     static bool IsComponentHighLighted();
@@ -101,6 +105,10 @@ public:
     void DoTutorialPlayScreen();
     // The lesson of the run about to start, for the first two events: the controls, then the coins.
     void DoTutorialInGame();
+    // The menu's lesson as the player's progress stands, given the medal held before the run just
+    // left and the one it earned (0 none, 1 bronze ... 3 gold); forced by the settings' closing,
+    // the first lesson shows whatever covers the menu.
+    void DoTutorialMainScreen(int medalTier, int medalAwarded, bool force);
 
     // The step of that name, or null.
     TutorialStep* FindStep(const char* name);

@@ -7,6 +7,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/core/string_table.h"
 #include "engine/core/translated_string.h"
+#include "game/economy/economy_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -107,5 +108,24 @@ TEST_F(TutorialContent, EveryStepTitleAndButtonHasItsEnglishText)
     for (const auto& [key, token] : filled)
         EXPECT_NE(tutorial.Translate(key).find(token), std::string::npos) << key;
     EXPECT_NE(Lookup(m_menu, "TapToContinue")[0], '*');
+}
+
+// In the game the steps' texts come from the game's own table, whatever table the interface's
+// project makes its default (the menu's, which has none of them).
+TEST_F(TutorialContent, WithoutATranslatorTheStepsReadTheGamesTexts)
+{
+    EconomyTest::TestPlayer player;
+    GameServices services;
+    services.SetStringTable(&m_game);
+    player.Database().SetGameServices(&services);
+    Tutorial own;
+    for (const char* key : {"evt_1_menu_1", "Connecting", "tutorial_gems"})
+    {
+        EXPECT_NE(Lookup(m_game, key)[0], '*') << key;
+        EXPECT_EQ(own.Translate(key), Lookup(m_game, key)) << key;
+    }
+    // A key the game has no text for still shows as missing.
+    EXPECT_EQ(own.Translate("no_such_step"), "*no_such_step");
+    player.Database().SetGameServices(nullptr);
 }
 } // namespace

@@ -5,8 +5,13 @@
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/property_map_entry.h"
 #include "engine/ui/widgets/component_swipie.h"
+#include "game/core/game_context.h"
+#include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/game_services.h"
+#include "game/economy/player_cosmetics.h"
+#include "game/screens/main_menu.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
 
@@ -21,7 +26,83 @@ constexpr const char* c_tieInEvent = "Wraith Warden";
 constexpr int c_tieInWeaponPage = 5;
 // An event run's price in energy units.
 constexpr int c_eventRunEnergy = 1000;
+// The fourth rung's event, whose retry lesson shows whatever medal the run earned.
+constexpr const char* c_weaponsTestEvent = "Weapons Test";
+// The analytics' discovery bit of the level-up the menu forces, and its tutorial stage.
+constexpr uint32_t c_forcedLevelUpDiscovery = 512;
+constexpr int c_forcedLevelUpStage = 5;
+
+MainMenu* Menu()
+{
+    return Singleton<MainMenu>::Exists() ? Singleton<MainMenu>::instance : nullptr;
+}
+
+int HeroLevel()
+{
+    GameContext* game = GameContext::GetInstance();
+    return game != nullptr ? game->GetServices().GetCharacterLevel() : 1;
+}
 } // namespace
+
+void Tutorial::DoTutorialMainScreen(int medalTier, int medalAwarded, bool force)
+{
+    UIComponentPath playSettings(".PlayScreen@SettingsRoot");
+    if (Component* settings = playSettings.get(); settings != nullptr && settings->IsEnabled() && settings->IsVisible())
+        return;
+    const int level = GameHighestUnlockedLevel();
+    if (level > 4)
+        return;
+    DailyEventManager* ladder = Singleton<DailyEventManager>::instance;
+    const std::string name = ladder != nullptr ? ladder->GetCurrentName() : std::string();
+    const bool noNewMedal = medalAwarded < 1;
+    MainMenu* menu = Menu();
+    const bool menuFree = menu == nullptr || menu->NoDialogShowing();
+
+    switch (level)
+    {
+    case 0:
+        if (!menuFree && !force)
+            return;
+        if (menu != nullptr && menu->ShowFollowsRun())
+        {
+            ShowStep("evt_1_retry_1");
+        }
+        else
+        {
+            PlayerCosmetics::SetCharacterIndex(0);
+            ShowStep(GameEconomyMigrated() ? "evt_1_menu_1a" : "evt_1_menu_1");
+        }
+        break;
+    case 1:
+        ShowStep(noNewMedal && !name.empty() ? "evt_2_retry_1" : "evt_2_menu_1");
+        break;
+    case 2:
+        // The third rung needs a stronger hero: the level-up is taught even over another dialog.
+        if (HeroLevel() == 1)
+        {
+            ShowStep("tutorial_levelup");
+            if (Singleton<AnalyticsBridge>::Exists())
+            {
+                Singleton<AnalyticsBridge>::instance->PostFirstDiscoveryEvent(c_forcedLevelUpDiscovery);
+                Singleton<AnalyticsBridge>::instance->PostTutorialEvent(c_forcedLevelUpStage);
+            }
+        }
+        else if (menuFree)
+        {
+            ShowStep(!name.empty() && (medalTier != 0 || noNewMedal) ? "evt_3_retry_1" : "tutorial_gems");
+        }
+        break;
+    case 3:
+        ShowStep(name == c_weaponsTestEvent ? "evt_4_retry_1" : (noNewMedal ? "evt_4_menu_2" : "evt_4_menu_1"));
+        break;
+    case 4:
+        if (medalTier == 0 && medalAwarded >= 1)
+            ShowStep("evt_5_menu_1");
+        break;
+    default:
+        break;
+    }
+}
 
 void Tutorial::DoTutorialPlayScreen()
 {

@@ -465,6 +465,24 @@ TEST_F(TutorialFixture, AnEventPageHighlightTurnsThePagesOrWaitsBehindThePlaySet
     EXPECT_TRUE(tutorial.GetHighlightedPath().empty());
 }
 
+// The account's synchronisation lets go of a step that left the screen without ending (here the
+// game's own screens closed the dialog), and leaves one on screen alone.
+TEST_F(TutorialFixture, TheSyncLetsGoOfAStepNoLongerOnScreenOnly)
+{
+    tutorial.Initialise();
+    tutorial.ShowStep("Connecting");
+    tutorial.ShowStep("MedalQuitDesc");
+    tutorial.ClearTutorialFlag();
+    EXPECT_EQ(Current(), "Connecting") << "on screen, it stays";
+    Find("Dialog")->SetEnabled(false);
+    tutorial.Update(0.016f);
+    EXPECT_EQ(Current(), "Connecting") << "the queue waits for the step it still counts as current";
+    tutorial.ClearTutorialFlag();
+    EXPECT_EQ(Current(), "");
+    tutorial.Update(0.016f);
+    EXPECT_EQ(Current(), "MedalQuitDesc");
+}
+
 TEST(TutorialRules, TheScreensHandTheLaddersGoalsToTheTutorialsTokens)
 {
     Singleton<Tutorial>::Destroy();
