@@ -690,6 +690,12 @@ void ScreensInterface::OnShowMainMenu()
         menu->OnShowMainMenu();
 }
 
+void ScreensInterface::UpdateRufusScreen()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->UpdateRufusScreen();
+}
+
 int ScreensInterface::GetWeaponPrice(const char* itemId)
 {
     MainMenu* menu = DeclaredMenu(m_menuDeclared);

@@ -41,6 +41,7 @@ public:
     void ScrollToLatestEvent() override;
     void RefreshEventPages() override;
     void OnShowMainMenu() override;
+    void UpdateRufusScreen() override;
     int GetWeaponPrice(const char* itemId) override;
     void SetTutorialToken(const char* placeholder, const std::string& text) override;
     void ShowTutorialStep(const char* step) override;

@@ -1,4 +1,5 @@
 #include "game/screens/main_menu.h"
+#include "game/screens/character_screen.h"
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/delegate.h"
@@ -210,6 +211,7 @@ void MainMenu::UnloadContent()
     pBackground.Clear();
     m_title.reset();
     m_settings.reset();
+    m_character.reset();
     m_contentLoaded = false;
 }
 
@@ -329,6 +331,11 @@ void MainMenu::Enter(GameContext& game)
         m_title = std::make_unique<TitleScreen>(*this);
     if (!m_settings)
         m_settings = std::make_unique<SettingsScreen>(*this);
+    if (!m_character)
+    {
+        m_character = std::make_unique<CharacterScreen>(this);
+        m_character->UpdateCharacterScreen();
+    }
 
     m_touch.Init(-1);
     mainMenuAction = 0;
@@ -420,6 +427,9 @@ void MainMenu::Update(GameContext& game)
         if (m_pulseTimer > c_pulseInterval)
             m_pulseTimer = 0.0f;
     }
+    // The character screen's tutorial check and the watch over its purchase in flight.
+    if (m_character)
+        m_character->Update(dt);
     WriteWeaponName(game);
     if (mainMenuAction != 1)
         WriteEnergyTimers();
@@ -681,6 +691,27 @@ void MainMenu::OnSettingsPressed()
     tutorial->CancelRufusPopup();
 }
 
+// --- The character screen ----------------------------------------------------------------------------
+
+void MainMenu::OnRufusPressed()
+{
+    if (m_character)
+        m_character->UpdateCharacterScreen();
+    OpenScreen("RufusScreen");
+}
+
+void MainMenu::UpdateRufusScreen()
+{
+    if (m_character)
+        m_character->UpdateCharacterScreen();
+}
+
+void MainMenu::BuyCharacter(int storeIndex)
+{
+    if (m_character)
+        m_character->BuyCharacter(storeIndex);
+}
+
 void MainMenu::BackButton()
 {
     if (m_suppressBack)
@@ -728,6 +759,8 @@ void MainMenu::OnButton(Component* button, bool&)
     const AsciiString& id = button->GetId();
     if (id == AsciiString("SettingsButton"))
         OnSettingsPressed();
+    else if (id == AsciiString("RufusButton"))
+        OnRufusPressed();
 }
 
 void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)

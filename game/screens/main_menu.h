@@ -17,6 +17,7 @@ class GameContext;
 struct WeaponInfo;
 class SettingsScreen;
 class TitleScreen;
+class CharacterScreen;
 
 namespace Json
 {
@@ -194,6 +195,13 @@ public:
     // Menu input on or off (the "LockMainMenuInput" callbacks and the play flow).
     void SetMenuInput(bool enabled);
 
+    // The character screen, opened from the hero button; its level panel rewritten after a load,
+    // and a character bought from elsewhere through it.
+    void OnRufusPressed();
+    void UpdateRufusScreen();
+    void BuyCharacter(int storeIndex);
+    CharacterScreen* GetCharacterScreen() const { return m_character.get(); }
+
 private:
     void BindGroupOne();
     void BindGroupTwo();
@@ -252,6 +260,7 @@ private:
     bool m_suppressBack = false;
     std::unique_ptr<TitleScreen> m_title;
     std::unique_ptr<SettingsScreen> m_settings;
+    std::unique_ptr<CharacterScreen> m_character;
     Actor* m_portal = nullptr;
     bool m_newBest = false;
     int m_medalAwarded = 0;
