@@ -332,10 +332,8 @@ void MainMenu::Enter(GameContext& game)
     if (!m_settings)
         m_settings = std::make_unique<SettingsScreen>(*this);
     if (!m_character)
-    {
         m_character = std::make_unique<CharacterScreen>(this);
-        m_character->UpdateCharacterScreen();
-    }
+    m_character->UpdateCharacterScreen();
 
     m_touch.Init(-1);
     mainMenuAction = 0;
