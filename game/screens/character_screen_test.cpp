@@ -111,8 +111,10 @@ class Price : public IPaymentMethod
 public:
     int GetCurrencyCount() const override { return 1; }
     const char* GetCurrency(int index) const override { return index == 0 ? "real" : nullptr; }
-    bool GetAmountNeeded(const char*, double& amount) const override
+    bool GetAmountNeeded(const char* currency, double& amount) const override
     {
+        if (currency == nullptr || std::string(currency) != "real")
+            return false;
         amount = 1.99;
         return true;
     }
@@ -192,7 +194,13 @@ public:
     {
         return index >= 0 && index < GetItemCount() ? m_items[size_t(index)].get() : nullptr;
     }
-    IStoreItem* GetItem(const char*) const override { return nullptr; }
+    IStoreItem* GetItem(const char* id) const override
+    {
+        for (const auto& item : m_items)
+            if (id != nullptr && std::string(item->GetReferenceId()) == id)
+                return item.get();
+        return nullptr;
+    }
     int GetItemCountForGroup(const char* group) const override
     {
         return group != nullptr && std::string(group) == "Characters" ? GetItemCount() : 0;
@@ -767,6 +775,21 @@ TEST_F(CharacterScreenTest, TheMenuStartsACharacterPurchaseThroughTheScreen)
     EXPECT_EQ(store.purchases.size(), 1u);
     EXPECT_EQ(game.locks, (std::vector<std::string>{"lock 1"}));
     store.End(PURCHASE_CANCELLED);
+}
+
+TEST_F(CharacterScreenTest, AWeaponSoldWithACharacterOpensTheScreenOnIt)
+{
+    CharacterStore store;
+    store.Add("vex");
+    WeaponInfo weapon = Weapon::GetWeaponInfo(7);
+    weapon.aestoreitem = "vex";
+    ASSERT_FALSE(weapon.HasWeapon());
+    menu->ResolveWeaponBuy(weapon);
+    Frames(5);
+    ASSERT_TRUE(screen->IsLoaded());
+    EXPECT_EQ(PlayerCosmetics::GetCharacterIndex(), 1);
+    EXPECT_EQ(Data("CharLevel")["characterName"].asString(), "VEX MORROW");
+    EXPECT_TRUE(prompts.calls.empty());
 }
 
 // --- Golden frames ----------------------------------------------------------------------------------
