@@ -186,6 +186,8 @@ public:
         m_inputLocked = m_inputLockMask != 0;
     }
     virtual bool CheckAndSetConnectedState() { return false; }
+    // Null while nobody has given the context its services (a context made for a foundations test).
+    GameServices* FindServices() const { return m_services; }
     // How often the application has become active again since the game began; a screen waiting
     // on the platform counts its wait from a change of it.
     uint32_t GetActivationCount() const { return m_activationCount; }

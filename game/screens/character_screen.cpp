@@ -63,8 +63,8 @@ Lattice::DataSourceModifier Source(const char* name)
 
 GameServices* Services()
 {
-    GameContext* game = GameContext::GetInstance();
-    return game != nullptr ? &game->GetServices() : nullptr;
+    const GameContext* game = GameContext::GetInstance();
+    return game != nullptr ? game->FindServices() : nullptr;
 }
 
 int HeroLevel()
