@@ -173,6 +173,24 @@ public:
     bool IsQuitRequested() const { return m_quitRequested; }
     bool IsInputLocked() const { return m_inputLocked; }
     uint32_t GetInputLockMask() const { return m_inputLockMask; }
+    // The game object's input lock and network check, for the screens below it: a context with no
+    // game behind it keeps the lock's bits alone and has no network.
+    virtual void LockUserInput(uint32_t bits)
+    {
+        m_inputLockMask |= bits;
+        m_inputLocked = true;
+    }
+    virtual void UnlockUserInput(uint32_t bits)
+    {
+        m_inputLockMask &= ~bits;
+        m_inputLocked = m_inputLockMask != 0;
+    }
+    virtual bool CheckAndSetConnectedState() { return false; }
+    // Null while nobody has given the context its services (a context made for a foundations test).
+    GameServices* FindServices() const { return m_services; }
+    // How often the application has become active again since the game began; a screen waiting
+    // on the platform counts its wait from a change of it.
+    uint32_t GetActivationCount() const { return m_activationCount; }
     int32_t GetPauseStep() const { return s_pauseExit; }
     void SetPauseStep(int32_t step) { s_pauseExit = step; }
     float GetResumeTimeLeft() const { return m_resumeTimeLeft; }
@@ -254,6 +272,7 @@ protected:
     double m_resumeDial = 0.0;
     int32_t m_pauseScreenLayer = 5;
     uint32_t m_inputLockMask = 0;
+    uint32_t m_activationCount = 0;
     bool m_inputLocked = false;
     bool m_eventRun = false;
     static int32_t s_pauseExit;

@@ -1168,6 +1168,7 @@ void Game::UnPaused()
     // The providers answer with a synchronisation of the player's account.
     Plinth::Event("syncpoint").Trigger();
     m_becameActive = true;
+    ++m_activationCount;
 }
 
 // Pause.

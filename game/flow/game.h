@@ -84,7 +84,7 @@ public:
     void SetupNetwork();
     // Asks the network's reachability; when it changed, keeps it and tells the connection's lost or
     // regained listeners. The connected flag.
-    bool CheckAndSetConnectedState();
+    bool CheckAndSetConnectedState() override;
     // Listeners of the network going away and coming back.
     Plinth::DelegateEvent<void()> OnConnectionLost;
     Plinth::DelegateEvent<void()> OnConnectionRegained;
@@ -126,8 +126,8 @@ public:
     // Whether a pause toggle waits this frame: the hero dying or dead, the level shaking or changing
     // environment, or a fade running.
     bool IsPauseBlocked();
-    void LockUserInput(uint32_t bits);
-    void UnlockUserInput(uint32_t bits);
+    void LockUserInput(uint32_t bits) override;
+    void UnlockUserInput(uint32_t bits) override;
 
     // The player's progress: attributes and currencies, loaded at the end of GameInit.
     InternalDatabase& GetDatabase() { return m_database; }

@@ -710,6 +710,12 @@ void ScreensInterface::InitNewsService()
         menu->InitNewsService();
 }
 
+void ScreensInterface::UpdateRufusScreen()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->UpdateRufusScreen();
+}
+
 int ScreensInterface::GetWeaponPrice(const char* itemId)
 {
     MainMenu* menu = DeclaredMenu(m_menuDeclared);

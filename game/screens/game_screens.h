@@ -43,6 +43,7 @@ public:
     void OnShowMainMenu() override;
     // The game's connection and account changes start the menu's news.
     void InitNewsService() override;
+    void UpdateRufusScreen() override;
     int GetWeaponPrice(const char* itemId) override;
     void SetTutorialToken(const char* placeholder, const std::string& text) override;
     void ShowTutorialStep(const char* step) override;

@@ -1,4 +1,5 @@
 #include "game/screens/main_menu.h"
+#include "game/screens/character_screen.h"
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/delegate.h"
@@ -223,6 +224,7 @@ void MainMenu::UnloadContent()
     m_newsScreen.reset();
     m_powerUpPanel.reset();
     Singleton<UnlockStingerScreen>::Destroy();
+    m_character.reset();
     m_contentLoaded = false;
 }
 
@@ -353,6 +355,9 @@ void MainMenu::Enter(GameContext& game)
         m_newsScreen = std::make_unique<NewsScreen>(*this);
     if (!m_powerUpPanel)
         m_powerUpPanel = std::make_unique<PowerUpPanel>();
+    if (!m_character)
+        m_character = std::make_unique<CharacterScreen>(this);
+    m_character->UpdateCharacterScreen();
 
     m_touch.Init(-1);
     mainMenuAction = 0;
@@ -465,6 +470,9 @@ void MainMenu::Update(GameContext& game)
         if (m_pulseTimer > c_pulseInterval)
             m_pulseTimer = 0.0f;
     }
+    // The character screen's tutorial check and the watch over its purchase in flight.
+    if (m_character)
+        m_character->Update(dt);
     WriteWeaponName(game);
     if (mainMenuAction != 1)
         WriteEnergyTimers();
@@ -735,6 +743,27 @@ void MainMenu::OnSettingsPressed()
     InitNewsService();
 }
 
+// --- The character screen ----------------------------------------------------------------------------
+
+void MainMenu::OnRufusPressed()
+{
+    if (m_character)
+        m_character->UpdateCharacterScreen();
+    OpenScreen("RufusScreen");
+}
+
+void MainMenu::UpdateRufusScreen()
+{
+    if (m_character)
+        m_character->UpdateCharacterScreen();
+}
+
+void MainMenu::BuyCharacter(int storeIndex)
+{
+    if (m_character)
+        m_character->BuyCharacter(storeIndex);
+}
+
 void MainMenu::BackButton()
 {
     if (m_suppressBack)
@@ -784,6 +813,8 @@ void MainMenu::OnButton(Component* button, bool&)
         OnSettingsPressed();
     else if (id == AsciiString("LeaderboardButton"))
         OnLeaderboardPressed();
+    else if (id == AsciiString("RufusButton"))
+        OnRufusPressed();
 }
 
 void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)

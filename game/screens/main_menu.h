@@ -22,6 +22,7 @@ class CinemaScreen;
 class TitleScreen;
 class NewsScreen;
 class PowerUpPanel;
+class CharacterScreen;
 
 namespace Json
 {
@@ -254,6 +255,12 @@ public:
     PowerUpPanel* GetPowerUpPanel() const { return m_powerUpPanel.get(); }
     // The menu's "RewardUnlocked": the unlock stinger's armour pop-up.
     void OnRewardUnlocked();
+    // The character screen, opened from the hero button; its level panel rewritten after a load,
+    // and a character bought from elsewhere through it.
+    void OnRufusPressed();
+    void UpdateRufusScreen();
+    void BuyCharacter(int storeIndex);
+    CharacterScreen* GetCharacterScreen() const { return m_character.get(); }
 
 private:
     void BindGroupOne();
@@ -326,6 +333,7 @@ private:
     std::string m_newsUrl;
     bool m_cachedNewsLoaded = false;
     bool m_newsCallbackInstalled = false;
+    std::unique_ptr<CharacterScreen> m_character;
     Actor* m_portal = nullptr;
     bool m_newBest = false;
     int m_medalAwarded = 0;

@@ -2,6 +2,7 @@
 // "List", one entry per listed weapon of the catalogue; the menu prices each unowned weapon through
 // the store, remembers the page chosen and buys a weapon with coins.
 #include "game/screens/main_menu.h"
+#include "game/screens/character_screen.h"
 #include "game/screens/tutorial.h"
 #include "game/screens/unlock_stinger_screen.h"
 
@@ -341,8 +342,12 @@ void MainMenu::ResolveWeaponBuy(const WeaponInfo& weapon)
         ShowTutorialStep("BuyWeapon");
         return;
     }
-    if (PlayerCosmetics::GetCharacterIndexForId(weapon.aestoreitem) == -1)
+    const int character = PlayerCosmetics::GetCharacterIndexForId(weapon.aestoreitem);
+    if (character == -1)
         Singleton<StoreManager>::Create()->ShowPurchasePowerupPrompt(weapon.aestoreitem);
+    // A weapon that comes with a character is sold on the character screen.
+    else if (m_character)
+        m_character->DisplayWithCharacter(character);
 }
 
 void MainMenu::ShowTutorialStep(const char* step)

@@ -283,6 +283,21 @@ const std::vector<ScreenContract> c_contracts = {
     {"UnlockStinger", {{"Card", "ComponentVisual"}, {"Burst", "ComponentTexture"}, {"Prize", "ComponentTexture"},
                        {"RewardsText", "ComponentText"}, {"RewardText", "ComponentText"}}},
     {"PowerUpPanel", {{"MagnetTimerPressed", "ComponentTrigger"}, {"BubbleTimerPressed", "ComponentTrigger"}}},
+    // The character screen and its level-up stinger.
+    {"RufusScreen",
+     {{"SelectionSwipie", "ComponentSwipie"}, {"StatsPopup", "ComponentQuad"}, {"LevelUpButton", "ComponentCappedSprite"},
+      {"LevelUpStart", "ComponentTrigger"}, {"LevelUpFinish", "ComponentTrigger"},
+      {"AwardHealthBonus", "ComponentTrigger"}, {"AwardJackpotBonus", "ComponentTrigger"},
+      {"AwardFuelBonus", "ComponentTrigger"}, {"AwardJetpackBonus", "ComponentTrigger"},
+      {"ExitPressed", "ComponentTrigger"}, {"LevelUpWindowDismissed", "ComponentTrigger"},
+      {"LevelUpPressed", "ComponentTrigger"}, {"SwapCharacter", "ComponentTrigger"},
+      {"BuyCurrentCharacter", "ComponentTrigger"}, {"ProfileSelectionChanged", "ComponentTrigger"},
+      {"NextProfilePressed", "ComponentTrigger"}, {"PrevProfilePressed", "ComponentTrigger"},
+      {"RestorePurchasesPressed", "ComponentTrigger"}, {"ScreenClosed", "ComponentTrigger"},
+      {"PlayStat1Sound", "ComponentTrigger"}, {"PlayStat4Sound", "ComponentTrigger"},
+      {"Stat1Pressed", "ComponentTrigger"}, {"Stat4Pressed", "ComponentTrigger"},
+      {"EnableCharacterSelection", "ComponentTrigger"}}},
+    {"LevelUpStinger", {{"ShowLevelUpBonuses", "ComponentVisual"}, {"UnlockedNewCharacter", "ComponentTrigger"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
@@ -429,5 +444,44 @@ TEST(ScreensContent, TheUISheetHoldsTheButtonsAndIcons)
         }
     }
     FileManager::GetInstance()->RemoveSystem(files);
+}
+} // namespace
+
+namespace
+{
+// Every character's level-up stinger is a shipped screen holding the bonuses the unlock deletes and
+// the trigger it fires.
+TEST(ScreensContent, EachCharacterHasItsLevelUpStinger)
+{
+    TiXmlDocument characters((SourceContent() + "xml/characters.xml").c_str());
+    ASSERT_TRUE(characters.LoadFile());
+    std::vector<const TiXmlElement*> stingers;
+    std::function<void(const TiXmlElement&)> walk = [&](const TiXmlElement& parent) {
+        for (const TiXmlElement* c = parent.FirstChildElement(); c != nullptr; c = c->NextSiblingElement())
+        {
+            if (std::string(c->Value()) == "levelupstinger")
+                stingers.push_back(c);
+            walk(*c);
+        }
+    };
+    walk(*characters.RootElement());
+    ASSERT_FALSE(stingers.empty());
+    for (const TiXmlElement* stinger : stingers)
+    {
+        const std::string name = stinger->GetText() != nullptr ? stinger->GetText() : "";
+        TiXmlDocument screen((SourceContent() + "ui/screens/" + name + ".screen.xml").c_str());
+        ASSERT_TRUE(screen.LoadFile()) << name;
+        EXPECT_STREQ(screen.RootElement()->Attribute("Id"), name.c_str());
+        for (const auto& [id, type] : {std::pair{"ShowLevelUpBonuses", "ComponentVisual"},
+                                       std::pair{"UnlockedNewCharacter", "ComponentTrigger"}})
+        {
+            std::vector<const TiXmlElement*> found;
+            Collect(*screen.RootElement(), type, found);
+            bool present = false;
+            for (const TiXmlElement* c : found)
+                present = present || (c->Attribute("Id") != nullptr && std::string(c->Attribute("Id")) == id);
+            EXPECT_TRUE(present) << name << ": " << id;
+        }
+    }
 }
 } // namespace
