@@ -24,7 +24,10 @@
 #include "game/screens/components/component_rolling_text.h"
 #include "game/screens/hud.h"
 #include "game/screens/in_game_screen.h"
+#include "game/screens/legacy/about.h"
+#include "game/screens/legacy/end_screen.h"
 #include "game/screens/legacy/splash_screens.h"
+#include "game/screens/legacy/statistics.h"
 #include "game/screens/main_menu.h"
 #include "game/screens/tutorial.h"
 #include "game/economy/achievement_manager.h"
@@ -715,4 +718,23 @@ void ScreensRegisterComponentBuilders()
     for (const UIComponentTypeInfo* type : types)
         type->GetBuilder()->Register();
     lock.Leave();
+}
+
+// --- The older immediate-mode states ---------------------------------------------------------------
+
+void ScreensInterface::DeclareLegacyStates()
+{
+    TaskManager::RegisterState<EndScreen>(GameContext::StateEndScreen);
+    TaskManager::RegisterState<About>(GameContext::StateAbout);
+    TaskManager::RegisterState<Statistics>(GameContext::StateStatistics);
+}
+
+void ScreensInterface::LoadLegacyContent()
+{
+    EndScreen::LoadContent();
+}
+
+void ScreensInterface::UnloadLegacyContent()
+{
+    EndScreen::UnloadContent();
 }

@@ -50,6 +50,7 @@
 using namespace Plinth;
 
 int MainMenu::mainMenuAction = 0;
+int MainMenu::legacyState = 0;
 float MainMenu::buttonDelay = 0.0f;
 SmartPtr<Texture2D> MainMenu::pBackground;
 bool MainMenu::debugCallbacks = false;
@@ -450,6 +451,16 @@ void MainMenu::ProcessMainMenuAction(GameContext& game)
         m_switchPending = true;
         game.GetFade().FadeToBlack(c_fadeTime);
         mainMenuAction = 0;
+        return;
+    }
+    // Taken once the menu has shown, so the splash and the title are over as for a player.
+    if (legacyState >= GameContext::StateEndScreen && legacyState <= GameContext::StateStatistics && m_firstDrawDone &&
+        !m_switchPending)
+    {
+        m_nextTask = legacyState;
+        m_switchPending = true;
+        game.GetFade().FadeToBlack(c_fadeTime);
+        legacyState = 0;
         return;
     }
     if (buttonDelay > 0.0f)
