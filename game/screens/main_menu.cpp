@@ -459,6 +459,9 @@ void MainMenu::ProcessMainMenuAction(GameContext& game)
     {
         m_nextTask = legacyState;
         m_switchPending = true;
+        // The older states draw beneath the interface: the title card, still up, goes first.
+        if (m_title)
+            m_title->Unload();
         game.GetFade().FadeToBlack(c_fadeTime);
         legacyState = 0;
         return;
