@@ -148,8 +148,11 @@ public:
     // The object the static callbacks reach; null outside the state.
     static EndScreen* s_current;
 
-private:
+    // The buttons, placed for the layout and added to the game's buttons, with the post state
+    // restored on a return visit (public for the drawing's tests).
     void CreateButtons(GameContext& game, bool returnVisit);
+
+private:
     bool Post(bool twitter);
     static void PostDone(bool twitter, Plinth::SocialPostStatus status);
     static bool OpenOnlineScreen(const char* screen);
