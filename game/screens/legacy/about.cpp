@@ -273,3 +273,7 @@ void About::Exit(GameContext& game)
     m_statsPressed.Clear();
     m_cross.Clear();
 }
+
+About::About() = default;
+
+About::~About() = default;

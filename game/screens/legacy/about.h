@@ -44,6 +44,10 @@ public:
     // 0 nothing, 1 back pressed, 2 statistics pressed.
     static int aboutMenuAction;
 
+    // Out of line: the textures it holds are only declared here.
+    About();
+    ~About() override;
+
     void Enter(GameContext& game) override;
     void Update(GameContext& game) override;
     void Draw(GameContext& game) override;

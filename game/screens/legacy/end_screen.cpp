@@ -46,6 +46,7 @@ bool EndScreen::m_fbwaitingForPost = false;
 bool EndScreen::m_twitwaitingForPost = false;
 int EndScreen::s_killerType = 0;
 std::string EndScreen::s_defaultAwardName;
+bool EndScreen::s_toStatistics = false;
 std::vector<EndScreen::MessageData> EndScreen::m_messageData[EndScreen::c_listCount];
 EndScreen* EndScreen::s_current = nullptr;
 
@@ -385,7 +386,8 @@ bool EndScreen::DisplayRateNowIfAvailable(GameContext& game)
 void EndScreen::Enter(GameContext& game)
 {
     s_current = this;
-    const bool returnVisit = !s_defaultAwardName.empty();
+    const bool returnVisit = !s_defaultAwardName.empty() || s_toStatistics;
+    s_toStatistics = false;
     m_distance = GetCurrentDistance(game);
     if (!returnVisit)
     {
@@ -599,6 +601,7 @@ void EndScreen::Update(GameContext& game)
         if (exit_mode == ExitStatistics)
         {
             game.GetFade().FadeToNormal(32.0f);
+            s_toStatistics = true;
             game.SetTask(GameContext::StateStatistics);
         }
         else if (exit_mode == ExitPlayAgain || exit_mode == ExitMainMenu)
@@ -606,6 +609,7 @@ void EndScreen::Update(GameContext& game)
             game.runRecords.totalDistanceAtBooking = game.runRecords.totalDistance;
             game.runRecords.killsAtRunStart = game.runCounters.lifetime.kills;
             s_defaultAwardName.clear();
+            s_toStatistics = false;
             if (exit_mode == ExitMainMenu)
             {
                 game.GetFade().FadeToNormal(32.0f);
@@ -790,3 +794,7 @@ void EndScreen::TwitPostCallback(Plinth::SocialPostStatus status)
 {
     PostDone(true, status);
 }
+
+EndScreen::EndScreen() = default;
+
+EndScreen::~EndScreen() = default;

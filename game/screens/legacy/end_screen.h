@@ -59,6 +59,10 @@ public:
     static bool ParseLinesText(const char* text, size_t length);
     static void ParseLines(const TiXmlDocument& document);
 
+    // Out of line: the textures it holds are only declared here.
+    EndScreen();
+    ~EndScreen() override;
+
     void Enter(GameContext& game) override;
     void Update(GameContext& game) override;
     // Part of end_screen_draw.cpp: the phone or the tablet layout.
@@ -116,6 +120,10 @@ public:
     static int s_killerType;
     // The default award's texture name of the run; while set, the next Enter is a return visit.
     static std::string s_defaultAwardName;
+    // Set on leaving for the statistics, so the visit back is a return visit even when the run
+    // earned no default award (whose name alone would not tell it, and the run would be booked
+    // twice); cleared when the screen is left for a run or the menu.
+    static bool s_toStatistics;
     static std::vector<MessageData> m_messageData[c_listCount];
 
     static Plinth::SmartPtr<Plinth::Texture2D> pMainMenu1, pMainMenu2, pPlayAgain1, pPlayAgain2;

@@ -415,3 +415,7 @@ void Statistics::Exit(GameContext& game)
     m_back.Clear();
     m_backPressed.Clear();
 }
+
+Statistics::Statistics() = default;
+
+Statistics::~Statistics() = default;

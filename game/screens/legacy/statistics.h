@@ -76,6 +76,10 @@ public:
     // 1 asks the state to leave.
     static int StatisticsMenuAction;
 
+    // Out of line: the textures it holds are only declared here.
+    Statistics();
+    ~Statistics() override;
+
     void Enter(GameContext& game) override;
     void Update(GameContext& game) override;
     void Draw(GameContext& game) override;
