@@ -29,7 +29,9 @@ const char c_developerUsage[] =
     "                         screen shown or removed, trigger fired, game script callback\n"
     "                         answered, game-state switch and fade\n"
     "  --debug-callbacks      let screen scripts unlock and lock events and play rewards\n"
-    "  --menu-lessons         the tutorial's lessons on the menu, from a first launch on\n";
+    "  --menu-lessons         the tutorial's lessons on the menu, from a first launch on\n"
+    "  --legacy-state 3|4|5   once the menu shows, enter the older end screen (3), credits (4) or\n"
+    "                         statistics (5) as the menu would\n";
 
 // "--name value" or "--name=value"; true when argument i is the option, with its value taken.
 bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& missing)
@@ -66,6 +68,7 @@ int main(int argc, char** argv)
     ClassicRuns::Options runs;
     bool frameIntervalGiven = false;
     std::string screenTracePath;
+    std::string legacyState;
     for (int i = 0; i < argc; ++i)
     {
         if (i == 0)
@@ -92,6 +95,15 @@ int main(int argc, char** argv)
         {
             SetDemonstration(Demonstration::ClassicRuns);
             runs.once = true;
+        }
+        else if (TakeValue(argc, argv, i, "--legacy-state", legacyState, missing))
+        {
+            if (missing || (legacyState != "3" && legacyState != "4" && legacyState != "5"))
+            {
+                std::fprintf(stderr, "grave-runner: --legacy-state takes 3, 4 or 5\n");
+                return 2;
+            }
+            MainMenu::legacyState = legacyState[0] - '0';
         }
         else if (TakeValue(argc, argv, i, "--screen-trace", screenTracePath, missing))
         {

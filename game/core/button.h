@@ -43,6 +43,12 @@ public:
     float GetHighlight() const { return m_highlight; }
     int32_t GetTrackedTouch() const { return m_trackedTouch; }
     void SetHidden(bool hidden) { m_hidden = hidden; }
+    // The legacy end screen's post buttons: a finished post shows its tick as the pressed look of
+    // the held button, and a failed one lets the button go so that the player can try again.
+    void SetPressedTexture(const Plinth::SmartPtr<Plinth::Texture2D>& pressed) { m_pressedTexture = pressed; }
+    void SetLatched(bool latched) { m_latched = latched; }
+    const Plinth::SmartPtr<Plinth::Texture2D>& GetNormalTexture() const { return m_normal; }
+    const Plinth::SmartPtr<Plinth::Texture2D>& GetPressedTexture() const { return m_pressedTexture; }
 
 private:
     Callback m_callback = nullptr;

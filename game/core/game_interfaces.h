@@ -77,6 +77,13 @@ public:
     virtual void ChangeBackground() {}
     virtual void RunLeft(bool /*newClassicBest*/) {}
 
+    // The older immediate-mode states (3 the legacy end screen, 4 the legacy credits, 5 the
+    // statistics), which no flow of the game enters: put into the task manager's table before it
+    // is made; the end screen's content is loaded with the game's and released at its end.
+    virtual void DeclareLegacyStates() {}
+    virtual void LoadLegacyContent() {}
+    virtual void UnloadLegacyContent() {}
+
     // The hero's and the power-ups' calls into the in-game screen, whose components they follow:
     // an animation of the component at a path (".InGame", ".InGame@invincibility" ...) started,
     // stopped or asked after; whether the component exists, is enabled, or is enabled now; the

@@ -46,4 +46,14 @@ std::string ReviewPageUrl(const Json::Value& settings)
 {
     return Link(settings, "review", c_defaultReviewPage);
 }
+
+std::string ShareLinkUrl(const Json::Value& settings)
+{
+    return Link(settings, "share", c_defaultSharePage);
+}
+
+std::string PictureLinkUrl(const Json::Value& settings)
+{
+    return Link(settings, "picture", c_defaultPicture);
+}
 } // namespace GameLinks

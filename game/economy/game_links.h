@@ -13,6 +13,10 @@ namespace GameLinks
 {
 constexpr const char* c_defaultPrivacyPage = "https://www.corvane.example/grave-runner/privacy";
 constexpr const char* c_defaultReviewPage = "https://www.corvane.example/grave-runner/review";
+// The legacy end screen's posts: the game's page they link to and the picture they show
+// ("links" "share" and "links" "picture").
+constexpr const char* c_defaultSharePage = "https://www.corvane.example/grave-runner";
+constexpr const char* c_defaultPicture = "https://www.corvane.example/grave-runner/icon.png";
 
 // An https address with a host, at most 2048 bytes of printable ASCII without blanks, quotes,
 // angle brackets, backslashes, braces or a user part ("@", which can dress one host as another).
@@ -22,4 +26,6 @@ bool IsSafeWebAddress(const std::string& address);
 // included, is read safely.
 std::string PrivacyPageUrl(const Json::Value& settings);
 std::string ReviewPageUrl(const Json::Value& settings);
+std::string ShareLinkUrl(const Json::Value& settings);
+std::string PictureLinkUrl(const Json::Value& settings);
 } // namespace GameLinks

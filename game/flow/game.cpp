@@ -378,6 +378,8 @@ void Game::GameInit(int, const char**)
     // The main menu is the screens' state, and only the game that shows the splash goes on to it.
     if (s_splashShown)
         GetGameScreens().DeclareMainMenuState();
+    // The older states no flow enters.
+    GetGameScreens().DeclareLegacyStates();
     m_taskManager = new TaskManager();
     SetVersion(SelfVersion());
     SetTask(StateIdle);
@@ -513,6 +515,8 @@ void Game::LoadContent()
 
     Trace("MainMenu::LoadContent");
     GetGameScreens().LoadMainMenuContent(*this);
+    // The legacy end screen's lines and textures, whether or not the state is ever entered.
+    GetGameScreens().LoadLegacyContent();
 
     Trace("RequestMainMenu");
     SetTask(StateMainMenu);
@@ -561,6 +565,7 @@ void Game::End()
 {
     GetGameScreens().DestroySplashScreens();
     GetGameScreens().UnloadMainMenuContent();
+    GetGameScreens().UnloadLegacyContent();
     GameSave_CloseSave(*this);
     PauseDeinit();
     Trace("ReleaseTextures");

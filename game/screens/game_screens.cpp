@@ -27,7 +27,10 @@
 #include "game/screens/components/component_video_player.h"
 #include "game/screens/hud.h"
 #include "game/screens/in_game_screen.h"
+#include "game/screens/legacy/about.h"
+#include "game/screens/legacy/end_screen.h"
 #include "game/screens/legacy/splash_screens.h"
+#include "game/screens/legacy/statistics.h"
 #include "game/screens/main_menu.h"
 #include "game/screens/tutorial.h"
 #include "game/economy/achievement_manager.h"
@@ -744,4 +747,23 @@ void ScreensRegisterComponentBuilders()
     for (const UIComponentTypeInfo* type : types)
         type->GetBuilder()->Register();
     lock.Leave();
+}
+
+// --- The older immediate-mode states ---------------------------------------------------------------
+
+void ScreensInterface::DeclareLegacyStates()
+{
+    TaskManager::RegisterState<EndScreen>(GameContext::StateEndScreen);
+    TaskManager::RegisterState<About>(GameContext::StateAbout);
+    TaskManager::RegisterState<Statistics>(GameContext::StateStatistics);
+}
+
+void ScreensInterface::LoadLegacyContent()
+{
+    EndScreen::LoadContent();
+}
+
+void ScreensInterface::UnloadLegacyContent()
+{
+    EndScreen::UnloadContent();
 }

@@ -33,6 +33,9 @@ public:
     void UnloadMainMenuContent() override;
     void ChangeBackground() override;
     void RunLeft(bool newClassicBest) override;
+    void DeclareLegacyStates() override;
+    void LoadLegacyContent() override;
+    void UnloadLegacyContent() override;
     void ShowSyncStarted() override;
     void ShowSyncComplete() override;
     void ShowSyncFailed() override;

@@ -59,6 +59,7 @@
 using namespace Plinth;
 
 int MainMenu::mainMenuAction = 0;
+int MainMenu::legacyState = 0;
 float MainMenu::buttonDelay = 0.0f;
 SmartPtr<Texture2D> MainMenu::pBackground;
 bool MainMenu::debugCallbacks = false;
@@ -503,6 +504,19 @@ void MainMenu::ProcessMainMenuAction(GameContext& game)
         m_switchPending = true;
         game.GetFade().FadeToBlack(c_fadeTime);
         mainMenuAction = 0;
+        return;
+    }
+    // Taken once the menu has shown, so the splash and the title are over as for a player.
+    if (legacyState >= GameContext::StateEndScreen && legacyState <= GameContext::StateStatistics && m_firstDrawDone &&
+        !m_switchPending)
+    {
+        m_nextTask = legacyState;
+        m_switchPending = true;
+        // The older states draw beneath the interface: the title card, still up, goes first.
+        if (m_title)
+            m_title->Unload();
+        game.GetFade().FadeToBlack(c_fadeTime);
+        legacyState = 0;
         return;
     }
     if (buttonDelay > 0.0f)

@@ -65,6 +65,10 @@ public:
     // --menu-lessons turns them on.
     static bool menuLessons;
 
+    // The developer option --legacy-state: 3, 4 or 5 has the menu, once it shows, fade out and
+    // enter that older state as its own About action does; 0 nothing. Cleared once taken.
+    static int legacyState;
+
     // The store's answer to a purchase the player cannot pay for, compared as it is sent.
     static constexpr const char* c_insufficientFunds = "AERIE_PURCHASE_INSUFFCIENT_FUNDS";
     // Energy units of one pip; an event run costs one pip outside the tutorial.
