@@ -1,6 +1,7 @@
 // The menu's lessons and its event page tapped in the running program, headless, at each display
-// size: the title tapped away, two taps on the hero's pop-up move his lesson on and end it, and a tap
-// on the highlighted page of the first event opens its play screen. Pressing the same components
+// size: the title tapped away, two taps on the hero's pop-up move his lesson on and end it, a tap
+// on the highlighted page of the first event opens its play screen, and its lit PLAY starts the
+// run, whose own lesson then takes a tap. Pressing the same components
 // from code works whatever the screens declare; only a touch through the interface shows whether
 // it reaches them.
 
@@ -66,7 +67,10 @@ std::vector<int> Frames(const std::string& trace, const std::string& kind, const
 constexpr int c_titleTap = 250;
 constexpr int c_heroTaps[] = {300, 340};
 constexpr int c_eventTap = 400;
-constexpr int c_frames = 440;
+constexpr int c_playHintTap = 460;
+constexpr int c_playTap = 520;
+constexpr int c_runTap = 620;
+constexpr int c_frames = 660;
 
 // The program along the taps into a fresh folder; its screen trace, or "" when it failed.
 std::string Play(const Layout& layout, bool lessons, const std::string& tag)
@@ -88,6 +92,14 @@ std::string Play(const Layout& layout, bool lessons, const std::string& tag)
         }
         // The first event's page, "Run Rufus Run", below the classic badge.
         tap(c_eventTap, layout.At(380, 226));
+        if (lessons)
+        {
+            // The play screen's hint, then its PLAY, lit above the blackout; then the run's
+            // first lesson.
+            tap(c_playHintTap, "0.5000 0.5000");
+            tap(c_playTap, layout.At(240, 235));
+            tap(c_runTap, "0.5000 0.5000");
+        }
     }
     std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
                                           "--headless",
@@ -116,7 +128,7 @@ std::string Play(const Layout& layout, bool lessons, const std::string& tag)
 
 const Layout c_layouts[] = {{"480x320", 480, 320}, {"568x320", 568, 320}, {"1024x768", 1024, 768}};
 
-TEST(MenuTaps, TheHerosTapsMoveHisLessonOnAndTheHighlightedEventOpensItsPlayScreen)
+TEST(MenuTaps, TheHerosTapsMoveHisLessonOnAndTheHighlightsLeadIntoTheRun)
 {
     for (const Layout& layout : c_layouts)
     {
@@ -126,17 +138,25 @@ TEST(MenuTaps, TheHerosTapsMoveHisLessonOnAndTheHighlightedEventOpensItsPlayScre
         // Each tap on the barrier asks the lesson on (the trace's frames are the game's, one
         // behind the host's); the second ends it and the pop-up goes.
         const std::vector<int> advanced = Frames(trace, "trigger", "AdvanceRufusPopup");
-        ASSERT_EQ(advanced.size(), 2u) << trace;
+        ASSERT_EQ(advanced.size(), 4u) << trace;
         EXPECT_EQ(advanced[0], c_heroTaps[0] - 1);
         EXPECT_EQ(advanced[1], c_heroTaps[1] - 1);
         const std::vector<int> dismissed = Frames(trace, "trigger", "OnRufusPopupDismissed");
-        ASSERT_EQ(dismissed.size(), 1u) << trace;
+        ASSERT_GE(dismissed.size(), 1u) << trace;
         EXPECT_GT(dismissed[0], advanced[1]);
         // The lesson's last step lights the first event's page; its press opens the play screen.
         const std::vector<int> play = Frames(trace, "show", "PlayScreen");
         ASSERT_EQ(play.size(), 1u) << trace;
         EXPECT_GT(play[0], c_eventTap);
         EXPECT_LE(play[0], c_eventTap + 2);
+        // There the hint's tap leads to PLAY, lit, whose press starts the run and ends the
+        // highlight, so the run's own lesson shows and takes the next tap.
+        EXPECT_EQ(advanced[2], c_playHintTap - 1);
+        const std::vector<int> pressed = Frames(trace, "trigger", "PlayPressed");
+        ASSERT_EQ(pressed.size(), 1u) << trace;
+        EXPECT_EQ(pressed[0], c_playTap - 1);
+        EXPECT_EQ(Frames(trace, "show", "InGame").size(), 1u) << trace;
+        EXPECT_EQ(advanced[3], c_runTap - 1);
     }
 }
 
