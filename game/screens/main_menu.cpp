@@ -73,6 +73,8 @@ constexpr float c_fadeTime = 32.0f;
 constexpr int c_visitsBetweenRefreshes = 4;
 // Seconds between two pulses of the current event page.
 constexpr float c_pulseInterval = 20.0f;
+// The tutorial's highlight of the play screen's PLAY ("TuteHighlightPlay").
+constexpr const char* c_playButtonPath = ".PlayScreen@PlayButton";
 
 MainMenu* Menu()
 {
@@ -975,6 +977,11 @@ void MainMenu::OnArcadeModePressed()
 
 void MainMenu::OnPlayScreenPlayPressed()
 {
+    // The play screen's PLAY is no push button, so the tutorial's highlight of it cannot end its
+    // step on the press as it does for one: ended here, before the run asks for its own lesson,
+    // or the blackout would stay over the run and every later step queue behind this one.
+    if (Singleton<Tutorial>::Exists() && Singleton<Tutorial>::instance->GetHighlightedPath() == c_playButtonPath)
+        Singleton<Tutorial>::instance->FinishStep();
     m_giftAllowed = true;
     m_pulseTimer = 0.0f;
     if (const int selected = GetSelectedWeaponType(); selected >= 0)

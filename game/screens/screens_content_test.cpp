@@ -166,6 +166,116 @@ TEST(ScreensContent, EveryShippedPushButtonHoldsItsInput)
     }
 }
 
+namespace
+{
+// A property of a component as its own value, else its style chain's, with the styles read once.
+std::string ResolvedIn(const std::map<std::string, std::map<std::string, std::string>>& styles,
+                       const std::map<std::string, std::string>& parents, const TiXmlElement& component,
+                       const std::string& name)
+{
+    const auto own = OwnProperties(component);
+    if (own.count(name) > 0)
+        return own.at(name);
+    std::string style = component.Attribute("style") != nullptr ? component.Attribute("style") : "";
+    for (int depth = 0; depth < 8 && !style.empty(); ++depth)
+    {
+        const auto found = styles.find(style);
+        if (found == styles.end())
+            break;
+        if (found->second.count(name) > 0)
+            return found->second.at(name);
+        style = parents.count(style) > 0 ? parents.at(style) : "";
+    }
+    return "";
+}
+
+// A component waiting for taps: it takes input and is a button or answers a touch itself.
+bool TakesATouch(const TiXmlElement& component, bool inputEnabled)
+{
+    if (!inputEnabled)
+        return false;
+    const std::string type = component.Attribute("type") != nullptr ? component.Attribute("type") : "";
+    if (type.find("Button") != std::string::npos)
+        return true;
+    for (const TiXmlElement* e = component.FirstChildElement("event"); e != nullptr; e = e->NextSiblingElement("event"))
+    {
+        if (e->Attribute("name") != nullptr && std::string(e->Attribute("name")).find("Touch") != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+struct TouchWalk
+{
+    const std::map<std::string, std::map<std::string, std::string>>& styles;
+    const std::map<std::string, std::string>& parents;
+    std::vector<std::string> unreachable;
+
+    bool InputEnabled(const TiXmlElement& c) const { return Truthy(ResolvedIn(styles, parents, c, "inputEnabled").c_str()); }
+
+    // `closed` names the nearest container above that takes no input, which holds every touch back
+    // from what it holds; empty while the way down is open.
+    void Walk(const TiXmlElement& parent, const std::string& path, const std::string& closed)
+    {
+        // A Swipie puts its pages under containers of its own ("scrollableSpace" and its
+        // "SwipiePagesRoot"), which take no input unless the screen declares them taking it.
+        std::string pagesClosed = closed;
+        const std::string parentType = parent.Attribute("type") != nullptr ? parent.Attribute("type") : "";
+        if (closed.empty() && parentType == "ComponentSwipie")
+        {
+            const TiXmlElement* space = nullptr;
+            const TiXmlElement* root = nullptr;
+            for (const TiXmlElement* c = parent.FirstChildElement("component"); c != nullptr; c = c->NextSiblingElement("component"))
+            {
+                if (c->Attribute("Id") != nullptr && std::string(c->Attribute("Id")) == "scrollableSpace")
+                    space = c;
+            }
+            for (const TiXmlElement* c = space != nullptr ? space->FirstChildElement("component") : nullptr; c != nullptr;
+                 c = c->NextSiblingElement("component"))
+            {
+                if (c->Attribute("Id") != nullptr && std::string(c->Attribute("Id")) == "SwipiePagesRoot")
+                    root = c;
+            }
+            if (space == nullptr || !InputEnabled(*space))
+                pagesClosed = path + ".scrollableSpace";
+            else if (root == nullptr || !InputEnabled(*root))
+                pagesClosed = path + ".scrollableSpace.SwipiePagesRoot";
+        }
+        for (const TiXmlElement* c = parent.FirstChildElement("component"); c != nullptr; c = c->NextSiblingElement("component"))
+        {
+            const std::string id = c->Attribute("Id") != nullptr ? c->Attribute("Id") : "?";
+            const std::string at = path + "." + id;
+            const bool page = parentType == "ComponentSwipie" && (id == "SwipiePageTemplate" || id == "ContentTemplates");
+            const std::string& above = page ? pagesClosed : closed;
+            const bool enabled = InputEnabled(*c);
+            if (!above.empty() && TakesATouch(*c, enabled))
+                unreachable.push_back(at + " (held back by " + above + ")");
+            Walk(*c, at, !above.empty() ? above : (enabled ? std::string() : at));
+        }
+    }
+};
+} // namespace
+
+TEST(ScreensContent, EveryComponentWaitingForTapsCanBeReached)
+{
+    // The interface hands a touch down only through components that take input themselves: a
+    // button inside a container that takes none, or on a Swipie's page whose containers take none,
+    // never hears a tap, though pressing it from code works.
+    std::map<std::string, std::string> parents;
+    const auto styles = Styles(parents);
+    for (const auto& file : fs::directory_iterator(SourceContent() + "ui/screens"))
+    {
+        TiXmlDocument document(file.path().string().c_str());
+        ASSERT_TRUE(document.LoadFile()) << file.path();
+        const TiXmlElement& screen = *document.RootElement();
+        TouchWalk walk{styles, parents, {}};
+        const std::string id = screen.Attribute("Id") != nullptr ? screen.Attribute("Id") : "?";
+        walk.Walk(screen, id, walk.InputEnabled(screen) ? std::string() : id);
+        for (const std::string& component : walk.unreachable)
+            ADD_FAILURE() << file.path().filename() << ": " << component;
+    }
+}
+
 // What the code of each shipped game screen finds in it by id, with the kind it asks for. Filled by
 // the screens issues as their screens land.
 struct ScreenContract

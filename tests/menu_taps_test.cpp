@@ -1,0 +1,172 @@
+// The menu's lessons and its event page tapped in the running program, headless, at each display
+// size: the title tapped away, two taps on the hero's pop-up move his lesson on and end it, a tap
+// on the highlighted page of the first event opens its play screen, and its lit PLAY starts the
+// run, whose own lesson then takes a tap. Pressing the same components
+// from code works whatever the screens declare; only a touch through the interface shows whether
+// it reaches them.
+
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A point of the screens' 480 x 320 workspace as a fraction of the display: the workspace keeps
+// its proportions and fills the display's width or height from the top left.
+struct Layout
+{
+    const char* name;
+    float width;
+    float height;
+    std::string At(float x, float y) const
+    {
+        const float scale = std::min(width / 480.0f, height / 320.0f);
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.4f %.4f", x * scale / width, y * scale / height);
+        return text;
+    }
+};
+
+// The game frames of the trace's lines "FRAME KIND NAME".
+std::vector<int> Frames(const std::string& trace, const std::string& kind, const std::string& name)
+{
+    std::vector<int> frames;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+    {
+        std::istringstream words(line);
+        int frame = 0;
+        std::string k;
+        std::string n;
+        if (words >> frame >> k >> n && k == kind && n == name)
+            frames.push_back(frame);
+    }
+    return frames;
+}
+
+// Host frames of the taps; the splash has ended by 180, the menu's lesson is up by 290.
+constexpr int c_titleTap = 250;
+constexpr int c_heroTaps[] = {300, 340};
+constexpr int c_eventTap = 400;
+constexpr int c_playHintTap = 460;
+constexpr int c_playTap = 520;
+constexpr int c_runTap = 620;
+constexpr int c_frames = 660;
+
+// The program along the taps into a fresh folder; its screen trace, or "" when it failed.
+std::string Play(const Layout& layout, bool lessons, const std::string& tag)
+{
+    const fs::path folder = fs::temp_directory_path() /
+                            ("grave_runner_menu_taps_" + std::to_string(getpid()) + "_" + tag + "_" + layout.name);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    {
+        std::ofstream timeline(folder / "timeline.txt");
+        const auto tap = [&timeline](int frame, const std::string& at)
+        { timeline << frame << " touch down 0 " << at << "\n" << frame + 2 << " touch up 0\n"; };
+        tap(c_titleTap, layout.At(150, 160));
+        // The hero's barrier covers the whole display.
+        if (lessons)
+        {
+            for (int frame : c_heroTaps)
+                tap(frame, "0.5000 0.5000");
+        }
+        // The first event's page, "Run Rufus Run", below the classic badge.
+        tap(c_eventTap, layout.At(380, 226));
+        if (lessons)
+        {
+            // The play screen's hint, then its PLAY, lit above the blackout; then the run's
+            // first lesson.
+            tap(c_playHintTap, "0.5000 0.5000");
+            tap(c_playTap, layout.At(240, 235));
+            tap(c_runTap, "0.5000 0.5000");
+        }
+    }
+    std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                          "--headless",
+                                          "--layout",
+                                          std::string(layout.name),
+                                          "--frames",
+                                          std::to_string(c_frames),
+                                          "--frame-interval",
+                                          "0.016666",
+                                          "--timeline",
+                                          (folder / "timeline.txt").string(),
+                                          "--screen-trace",
+                                          (folder / "trace.txt").string(),
+                                          "--documents",
+                                          (folder / "documents").string(),
+                                          "--caches",
+                                          (folder / "caches").string()};
+    if (lessons)
+        arguments.push_back("--menu-lessons");
+    const int status = RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str());
+    EXPECT_EQ(status, 0) << ReadText(folder / "output.txt");
+    const std::string trace = status == 0 ? ReadText(folder / "trace.txt") : std::string();
+    fs::remove_all(folder);
+    return trace;
+}
+
+const Layout c_layouts[] = {{"480x320", 480, 320}, {"568x320", 568, 320}, {"1024x768", 1024, 768}};
+
+TEST(MenuTaps, TheHerosTapsMoveHisLessonOnAndTheHighlightsLeadIntoTheRun)
+{
+    for (const Layout& layout : c_layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        const std::string trace = Play(layout, true, "lessons");
+        ASSERT_FALSE(trace.empty());
+        // Each tap on the barrier asks the lesson on (the trace's frames are the game's, one
+        // behind the host's); the second ends it and the pop-up goes.
+        const std::vector<int> advanced = Frames(trace, "trigger", "AdvanceRufusPopup");
+        ASSERT_EQ(advanced.size(), 4u) << trace;
+        EXPECT_EQ(advanced[0], c_heroTaps[0] - 1);
+        EXPECT_EQ(advanced[1], c_heroTaps[1] - 1);
+        const std::vector<int> dismissed = Frames(trace, "trigger", "OnRufusPopupDismissed");
+        ASSERT_GE(dismissed.size(), 1u) << trace;
+        EXPECT_GT(dismissed[0], advanced[1]);
+        // The lesson's last step lights the first event's page; its press opens the play screen.
+        const std::vector<int> play = Frames(trace, "show", "PlayScreen");
+        ASSERT_EQ(play.size(), 1u) << trace;
+        EXPECT_GT(play[0], c_eventTap);
+        EXPECT_LE(play[0], c_eventTap + 2);
+        // There the hint's tap leads to PLAY, lit, whose press starts the run and ends the
+        // highlight, so the run's own lesson shows and takes the next tap.
+        EXPECT_EQ(advanced[2], c_playHintTap - 1);
+        const std::vector<int> pressed = Frames(trace, "trigger", "PlayPressed");
+        ASSERT_EQ(pressed.size(), 1u) << trace;
+        EXPECT_EQ(pressed[0], c_playTap - 1);
+        EXPECT_EQ(Frames(trace, "show", "InGame").size(), 1u) << trace;
+        EXPECT_EQ(advanced[3], c_runTap - 1);
+    }
+}
+
+TEST(MenuTaps, WithoutTheLessonsATapOnTheEventPageOpensItsPlayScreen)
+{
+    const std::string trace = Play(c_layouts[0], false, "plain");
+    ASSERT_FALSE(trace.empty());
+    const std::vector<int> play = Frames(trace, "show", "PlayScreen");
+    ASSERT_EQ(play.size(), 1u) << trace;
+    EXPECT_GT(play[0], c_eventTap);
+    EXPECT_LE(play[0], c_eventTap + 2);
+}
+} // namespace
