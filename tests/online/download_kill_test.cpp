@@ -61,6 +61,7 @@ public:
     }
 
     std::string Url() const { return m_peer.Url(m_path); }
+    bool Idle() const { return m_peer.Idle(); }
 
     std::vector<std::string> Log()
     {
@@ -146,6 +147,11 @@ TEST(DownloadKillTest, AKilledTransferResumesWithoutFetchingARangeTwice)
         {
             ::kill(child, SIGKILL);
             ASSERT_EQ(waitpid(child, &status, 0), child);
+            // A request the child sent just before it died may not have been read yet; the log
+            // stands where the kill left it only once the server has served what was sent.
+            const int64_t settled = MonotonicMicroseconds() + 20000000;
+            while (!server.Idle() && MonotonicMicroseconds() < settled)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             killedAt.push_back(server.Log().size());
         }
         close(output);

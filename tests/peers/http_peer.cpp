@@ -128,6 +128,15 @@ std::vector<HttpSeenRequest> HttpPeer::Seen()
     return m_seen;
 }
 
+bool HttpPeer::Idle() const
+{
+    // The queue first: a connection taken from it after this look is already counted as busy.
+    pollfd p{m_listen, POLLIN, 0};
+    if (poll(&p, 1, 0) > 0)
+        return false;
+    return m_busy.load() == 0;
+}
+
 void HttpPeer::JoinFinished()
 {
     std::vector<Connection> finished;
@@ -159,6 +168,8 @@ void HttpPeer::AcceptLoop()
         pollfd p{m_listen, POLLIN, 0};
         if (poll(&p, 1, 10) <= 0)
             continue;
+        // Counted before it leaves the listen queue, so that Idle never misses it in between.
+        ++m_busy;
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0)
         {
@@ -167,9 +178,12 @@ void HttpPeer::AcceptLoop()
             m_connections.push_back(Connection{std::thread([this, fd, done] {
                                                    Serve(fd);
                                                    *done = true;
+                                                   --m_busy;
                                                }),
                                                done});
         }
+        else
+            --m_busy;
     }
 }
 

@@ -99,6 +99,9 @@ public:
     std::vector<HttpSeenRequest> Seen();
     // Connections whose client hung up while the peer stalled or waited.
     int ClosedSlowConnections() const { return m_closedSlow.load(); }
+    // No connection waits to be taken and none is being served: every request a client sent
+    // before now (one since killed, say) has reached the handler and been answered.
+    bool Idle() const;
 
 private:
     struct Planned
@@ -127,6 +130,7 @@ private:
     std::atomic<bool> m_keepSeen{true};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_closedSlow{0};
+    std::atomic<int> m_busy{0};
     std::thread m_acceptor;
     std::mutex m_mutex;
     std::vector<Connection> m_connections;
