@@ -281,11 +281,7 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xC9u);
-        ScreensTest::InstallInterface();
-        ScreensTest::InstallScreenLoading();
-        UIComponentAnimation::InstallFactory();
-        Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
-        ASSERT_TRUE(Weapon::LoadContent());
+        ASSERT_TRUE(ScreensTest::InstallMenuInterface());
         Singleton<StoreManager>::instance = &prompts;
         Lattice::DataSourceManager::GetInstance().Destroy();
         bank.Database().setAttr("characterIndex", 0);

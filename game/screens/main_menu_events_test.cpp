@@ -64,11 +64,7 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xC9u);
-        ScreensTest::InstallInterface();
-        ScreensTest::InstallScreenLoading();
-        UIComponentAnimation::InstallFactory();
-        Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
-        ASSERT_TRUE(Weapon::LoadContent());
+        ASSERT_TRUE(ScreensTest::InstallMenuInterface());
         Singleton<StoreManager>::instance = &m_store;
         Lattice::DataSourceManager::GetInstance().Destroy();
         Player::defaultWeapon = 0;

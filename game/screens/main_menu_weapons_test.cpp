@@ -233,11 +233,7 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xC9u);
-        ScreensTest::InstallInterface();
-        ScreensTest::InstallScreenLoading();
-        UIComponentAnimation::InstallFactory();
-        Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
-        ASSERT_TRUE(Weapon::LoadContent());
+        ASSERT_TRUE(ScreensTest::InstallMenuInterface());
         Singleton<StoreManager>::instance = &m_prompts;
         // What earlier tests of the program wrote for the screens (the energy timer, the list, the
         // page last chosen) is not this test's.

@@ -8,12 +8,14 @@
 #include "engine/render/matrix_stack.h"
 #include "engine/resources/font_interface.h"
 #include "engine/ui/animation/ui_component_animation.h"
+#include "engine/ui/core/ui_callback.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/component_definition_xml.h"
 #include "engine/ui/definitions/component_loading.h"
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/run/actors/weapon.h"
 #include "game/screens/game_screens.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +49,19 @@ inline void InstallScreenLoading()
     LatticeProjectConfigurationXml::Install();
     UILoading::Install();
     ScreensRegisterComponentBuilders();
+}
+
+// All the menu's screens need: the interface, the screens' loading, their animations, their
+// buttons' callbacks, and the weapons the menu lists.
+inline ::testing::AssertionResult InstallMenuInterface()
+{
+    InstallInterface();
+    InstallScreenLoading();
+    UIComponentAnimation::InstallFactory();
+    Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
+    if (!Weapon::LoadContent())
+        return ::testing::AssertionFailure() << "the weapons do not load";
+    return ::testing::AssertionSuccess();
 }
 
 // A manager over the shipped layout at that size, styled as the game styles it.
