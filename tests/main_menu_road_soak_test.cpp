@@ -6,22 +6,15 @@
 // shorter soak of the same seed peaks once warmed up: a menu visit that leaks (actors, screens,
 // bindings) grows with the visits.
 
-#include "tests/run_program.h"
+#include "tests/menu_soak_support.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <algorithm>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace
 {
@@ -34,15 +27,6 @@ constexpr int c_warmFrames = 1200;
 // pause and the resume's countdown.
 constexpr int c_round = 300;
 constexpr int c_pausedRound = 600;
-constexpr long c_growthLimitKilobytes = 16 * 1024;
-
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t count = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
 
 // At 568 x 320 the workspace maps one to one from the top left. The timeline's lines go in frame
 // order; a tap's finger lifts before the next tap of that finger comes down.
@@ -50,12 +34,9 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
 {
     rounds = 0;
     std::mt19937 random(seed);
-    std::vector<std::pair<int, std::string>> lines;
-    const auto tap = [&lines](int frame, int finger, const std::string& at, int held)
-    {
-        lines.emplace_back(frame, " touch down " + std::to_string(finger) + " " + at);
-        lines.emplace_back(frame + held, " touch up " + std::to_string(finger));
-    };
+    SoakTimeline timeline;
+    const auto tap = [&timeline](int frame, int finger, const std::string& at, int held)
+    { timeline.Tap(frame, at, finger, held); };
     tap(250, 0, "0.26 0.5", 2);
     for (int start = 300;;)
     {
@@ -90,12 +71,7 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
         }
         start += length;
     }
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::ostringstream text;
-    for (const auto& line : lines)
-        text << line.first << line.second << "\n";
-    return text.str();
+    return timeline.Text();
 }
 
 class MainMenuRoadSoak : public ::testing::TestWithParam<uint32_t>
@@ -105,38 +81,14 @@ class MainMenuRoadSoak : public ::testing::TestWithParam<uint32_t>
 TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
 {
     const uint32_t seed = GetParam();
-    const fs::path folder =
-        fs::temp_directory_path() / ("grave_runner_road_soak_" + std::to_string(getpid()) + "_" + std::to_string(seed));
-    fs::create_directories(folder);
+    const fs::path folder = SoakFolder("grave_runner_road_soak", seed);
     size_t rounds = 0;
     std::ofstream(folder / "timeline.txt") << RandomTimeline(seed, rounds);
-    // Under the address sanitizer freed blocks wait in a quarantine of up to 256 MB before they are
-    // reused, which would grow the peak however steady the program is; keep it small for the runs.
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") +
-                                ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
-    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    KeepSanitizerQuarantineSmall();
 
-    long peak[2] = {0, 0};
-    std::string log;
-    const int frames[2] = {c_warmFrames, c_frames};
-    for (int run = 0; run < 2; ++run)
-    {
-        fs::remove_all(folder / "documents");
-        fs::remove_all(folder / "caches");
-        const fs::path output = folder / "output.txt";
-        ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--layout", "568x320", "--frames",
-                              std::to_string(frames[run]), "--frame-interval", "0.016666", "--timeline",
-                              (folder / "timeline.txt").string(), "--screen-trace", (folder / "trace.txt").string(),
-                              "--documents", (folder / "documents").string(),
-                              "--caches", (folder / "caches").string()},
-                             &peak[run], output.string().c_str()),
-                  0);
-        std::ifstream in(output);
-        std::stringstream text;
-        text << in.rdbuf();
-        log = text.str();
-    }
+    const SoakRuns soak = RunSoak(folder, "568x320", c_warmFrames, c_frames);
+    ASSERT_EQ(soak.status, 0);
+    const std::string& log = soak.log;
     // Most rounds start a run and come back to the menu.
     const size_t runs = Count(log, "grave-runner: state 1 entered");
     const size_t visits = Count(log, "grave-runner: state 2 entered");
@@ -144,17 +96,14 @@ TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
     EXPECT_GE(runs * 3, rounds * 2) << runs << " runs in " << rounds << " rounds\n" << log;
     EXPECT_GE(visits, runs) << log;
     // And some of the runs were paused and resumed.
-    std::ifstream in(folder / "trace.txt");
-    std::stringstream trace;
-    trace << in.rdbuf();
-    EXPECT_GE(Count(trace.str(), " show Pause\n"), 2u);
-    EXPECT_GE(Count(trace.str(), " trigger ResumeButtonPressed\n"), 2u);
+    const std::string& trace = soak.trace;
+    EXPECT_GE(Count(trace, " show Pause\n"), 2u);
+    EXPECT_GE(Count(trace, " trigger ResumeButtonPressed\n"), 2u);
     // The tutorial's screen and steps load whole, and no round asks it for a step it lacks or
     // leaves a lesson dangling.
     EXPECT_EQ(Count(log, "Tutorial: "), 0u) << log;
     EXPECT_EQ(Count(log, "the screen Tutorial does not load"), 0u) << log;
-    EXPECT_LE(peak[1] - peak[0], c_growthLimitKilobytes) << "peak " << peak[0] << " kB after " << c_warmFrames
-                                                         << " frames, " << peak[1] << " kB after " << c_frames;
+    EXPECT_TRUE(SizeHolds(soak));
     if (!HasFailure())
         fs::remove_all(folder);
 }

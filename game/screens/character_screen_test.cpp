@@ -5,6 +5,7 @@
 // against golden images.
 #include "game/screens/character_screen.h"
 #include "game/screens/main_menu.h"
+#include "game/screens/screens_interface_test_support.h"
 #include "game/screens/tutorial.h"
 
 #include "engine/core/file_manager.h"
@@ -280,20 +281,7 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xC9u);
-        MatrixManager::m_instance.Init();
-        DisplayManager::GetInstance()->Init(nullptr, "", false);
-        Lattice::InstallWidgets();
-        Kelm::InstallSpriteFrameSource();
-        FontInterface* fonts = FontInterface::GetInstance();
-        if (!fonts->IsInitialized())
-            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
-        ComponentDefinitionXml::Install();
-        LatticeProjectConfigurationXml::Install();
-        UILoading::Install();
-        UIComponentAnimation::InstallFactory();
-        Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
-        ScreensRegisterComponentBuilders();
-        ASSERT_TRUE(Weapon::LoadContent());
+        ASSERT_TRUE(ScreensTest::InstallMenuInterface());
         Singleton<StoreManager>::instance = &prompts;
         Lattice::DataSourceManager::GetInstance().Destroy();
         bank.Database().setAttr("characterIndex", 0);
@@ -327,10 +315,7 @@ protected:
             m_manager->Destroy();
         GameCore::Internal::FlushEntityDeleteQueue();
         DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
-        m_manager = std::make_unique<UserInterfaceManager>();
-        m_manager->SetViewportSize(float(width), float(height));
-        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
-        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, width, height));
         menu = std::make_unique<MainMenu>();
         menu->LoadContent(game);
         menu->Enter(game);
@@ -376,13 +361,7 @@ protected:
     int Level() { return game.GetServices().GetCharacterLevel(); }
     void DrawAndCompare(int width, int height, const std::string& name)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-        glViewport(0, 0, width, height);
-        glClearColor(0.08f, 0.09f, 0.13f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int layer = 0; layer < 12; ++layer)
-            m_manager->Draw(layer);
-        glFinish();
+        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), width, height, 0.08f, 0.09f, 0.13f);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
         const Testing::FrameCheck check{.width = width, .height = height, .tolerance = 3, .updatable = true};
         EXPECT_EQ(Testing::CompareWithGolden(__FILE__, name, check), "") << name;

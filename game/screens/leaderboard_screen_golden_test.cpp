@@ -20,6 +20,7 @@
 #include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/screens/game_screens.h"
+#include "game/screens/screens_interface_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -81,18 +82,9 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xC9u);
-        MatrixManager::m_instance.Init();
-        DisplayManager::GetInstance()->Init(nullptr, "", false);
-        Lattice::InstallWidgets();
-        Kelm::InstallSpriteFrameSource();
+        ScreensTest::InstallInterface();
         UIComponentAnimation::InstallFactory();
-        FontInterface* fonts = FontInterface::GetInstance();
-        if (!fonts->IsInitialized())
-            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
-        ComponentDefinitionXml::Install();
-        LatticeProjectConfigurationXml::Install();
-        UILoading::Install();
-        ScreensRegisterComponentBuilders();
+        ScreensTest::InstallScreenLoading();
     }
     void TearDown() override
     {
@@ -112,10 +104,7 @@ protected:
         DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
         Lattice::DataSourceManager::GetInstance().Destroy();
         WriteBoards();
-        m_manager = std::make_unique<UserInterfaceManager>();
-        m_manager->SetViewportSize(float(width), float(height));
-        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
-        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, width, height));
         ASSERT_NE(m_manager->DisplayScreen(AsciiString("Leaderboards")), nullptr);
     }
     void Frames(int count)
@@ -128,13 +117,7 @@ protected:
     }
     std::string Check(const std::string& name, int width, int height)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-        glViewport(0, 0, width, height);
-        glClearColor(0.08f, 0.09f, 0.13f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int layer = 0; layer < 12; ++layer)
-            m_manager->Draw(layer);
-        glFinish();
+        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), width, height, 0.08f, 0.09f, 0.13f);
         const Testing::FrameCheck check{.width = width, .height = height, .tolerance = 3, .updatable = true};
         return Testing::CompareWithGolden(__FILE__, name, check);
     }

@@ -3,6 +3,7 @@
 // scroll to the player's row, and the offline board's one row of the player's own.
 #include "game/screens/leaderboard_screen.h"
 #include "game/screens/main_menu.h"
+#include "game/screens/screens_interface_test_support.h"
 #include "game/screens/tutorial.h"
 
 #include "engine/core/file_manager.h"
@@ -94,30 +95,14 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xC9u);
-        MatrixManager::m_instance.Init();
-        DisplayManager::GetInstance()->Init(nullptr, "", false);
-        Lattice::InstallWidgets();
-        Kelm::InstallSpriteFrameSource();
-        FontInterface* fonts = FontInterface::GetInstance();
-        if (!fonts->IsInitialized())
-            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
-        ComponentDefinitionXml::Install();
-        LatticeProjectConfigurationXml::Install();
-        UILoading::Install();
-        UIComponentAnimation::InstallFactory();
-        Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
-        ScreensRegisterComponentBuilders();
-        ASSERT_TRUE(Weapon::LoadContent());
+        ASSERT_TRUE(ScreensTest::InstallMenuInterface());
         Singleton<StoreManager>::instance = &m_store;
         Lattice::DataSourceManager::GetInstance().Destroy();
         Player::defaultWeapon = 0;
         player.Database().setAttr("tute", 1);
         MainMenu::mainMenuAction = 0;
         DisplayManager::GetInstance()->SetWindowSize(0, 320, 0, 480);
-        m_manager = std::make_unique<UserInterfaceManager>();
-        m_manager->SetViewportSize(480.0f, 320.0f);
-        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
-        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, 480, 320));
         menu = std::make_unique<MainMenu>();
         menu->LoadContent(game);
         m_manager->DisplayScreen(AsciiString("MainMenu"));

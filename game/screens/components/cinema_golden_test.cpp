@@ -20,6 +20,7 @@
 #include "game/screens/cinema_screen.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/main_menu.h"
+#include "game/screens/screens_interface_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -41,18 +42,9 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xCAu);
-        MatrixManager::m_instance.Init();
-        DisplayManager::GetInstance()->Init(nullptr, "", false);
-        Lattice::InstallWidgets();
-        Kelm::InstallSpriteFrameSource();
-        FontInterface* fonts = FontInterface::GetInstance();
-        if (!fonts->IsInitialized())
-            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
-        ComponentDefinitionXml::Install();
-        LatticeProjectConfigurationXml::Install();
-        UILoading::Install();
+        ScreensTest::InstallInterface();
+        ScreensTest::InstallScreenLoading();
         UIComponentAnimation::InstallFactory();
-        ScreensRegisterComponentBuilders();
         EconomyTest::Installation().database = &m_database;
         EconomyTest::Reinstall();
         ASSERT_TRUE(EconomyTest::LoadOnlineSettings(R"({"Movies": [
@@ -81,10 +73,7 @@ protected:
     void LoadCinema(int width, int height)
     {
         DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
-        m_manager = std::make_unique<UserInterfaceManager>();
-        m_manager->SetViewportSize(float(width), float(height));
-        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
-        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, width, height));
         // The badge's state as a new player finds it: nothing watched yet but the second movie.
         GameSetStringAttr(CinemaScreen::c_viewedAttribute, "night02");
         m_cinema = std::make_unique<CinemaScreen>(m_menu);
@@ -93,13 +82,7 @@ protected:
     }
     void DrawFrame(int width, int height)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-        glViewport(0, 0, width, height);
-        glClearColor(0.08f, 0.09f, 0.13f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int layer = 0; layer < 12; ++layer)
-            m_manager->Draw(layer);
-        glFinish();
+        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), width, height, 0.08f, 0.09f, 0.13f);
     }
 
     Testing::RenderThreadScope m_renderThread;

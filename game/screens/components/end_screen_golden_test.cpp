@@ -25,6 +25,7 @@
 #include "game/screens/action.h"
 #include "game/screens/end_run_screen.h"
 #include "game/screens/game_screens.h"
+#include "game/screens/screens_interface_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -77,14 +78,8 @@ protected:
     void Start(int width, int height)
     {
         DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
-        ComponentDefinitionXml::Install();
-        LatticeProjectConfigurationXml::Install();
-        UILoading::Install();
-        ScreensRegisterComponentBuilders();
-        m_manager = std::make_unique<UserInterfaceManager>();
-        m_manager->SetViewportSize(float(width), float(height));
-        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
-        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        ScreensTest::InstallScreenLoading();
+        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, width, height));
         RegisterScreensCallbacks();
         SetGameScreens(&m_screens);
         m_level = std::make_unique<Level>();
@@ -112,13 +107,7 @@ protected:
     void Fire(const char* trigger) { m_screens.InvokeEndRunTrigger(trigger); }
     std::string Check(const std::string& name, int width, int height)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-        glViewport(0, 0, width, height);
-        glClearColor(0.08f, 0.09f, 0.13f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int layer = 0; layer < 12; ++layer)
-            m_manager->Draw(layer);
-        glFinish();
+        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), width, height, 0.08f, 0.09f, 0.13f);
         const Testing::FrameCheck check{.width = width, .height = height, .tolerance = 3, .updatable = true};
         return Testing::CompareWithGolden(__FILE__, name, check);
     }

@@ -30,6 +30,7 @@
 #include "game/screens/action.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/in_game_screen.h"
+#include "game/screens/screens_interface_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -51,14 +52,8 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xC9u);
-        MatrixManager::m_instance.Init();
-        DisplayManager::GetInstance()->Init(nullptr, "", false);
-        Lattice::InstallWidgets();
-        Kelm::InstallSpriteFrameSource();
+        ScreensTest::InstallInterface();
         UIComponentAnimation::InstallFactory();
-        FontInterface* fonts = FontInterface::GetInstance();
-        if (!fonts->IsInitialized())
-            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
         m_unlimited = Settings::UNLIMITED_AMMO;
         m_tracked = Settings::MONSTER_TYPE_TO_TRACK;
         m_bighead = Settings::BIGHEAD_PROBABILITY;
@@ -99,14 +94,8 @@ protected:
     void Start(int width, int height, bool eventRun)
     {
         DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
-        ComponentDefinitionXml::Install();
-        LatticeProjectConfigurationXml::Install();
-        UILoading::Install();
-        ScreensRegisterComponentBuilders();
-        m_manager = std::make_unique<UserInterfaceManager>();
-        m_manager->SetViewportSize(float(width), float(height));
-        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
-        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        ScreensTest::InstallScreenLoading();
+        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, width, height));
         RegisterScreensCallbacks();
         SetGameScreens(&m_screens);
         // The level makes its screen with itself.
@@ -138,13 +127,7 @@ protected:
     }
     std::string Check(const std::string& name, int width, int height)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-        glViewport(0, 0, width, height);
-        glClearColor(0.35f, 0.22f, 0.36f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int layer = 0; layer < 12; ++layer)
-            m_manager->Draw(layer);
-        glFinish();
+        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), width, height, 0.35f, 0.22f, 0.36f);
         const Testing::FrameCheck check{.width = width, .height = height, .tolerance = 3, .updatable = true};
         return Testing::CompareWithGolden(__FILE__, name, check);
     }

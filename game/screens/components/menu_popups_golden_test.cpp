@@ -34,6 +34,7 @@
 #include "game/run/actors/weapon.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/power_up_panel.h"
+#include "game/screens/screens_interface_test_support.h"
 #include "game/screens/unlock_stinger_screen.h"
 
 #include <gtest/gtest.h>
@@ -84,15 +85,9 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xCBu);
-        MatrixManager::m_instance.Init();
-        DisplayManager::GetInstance()->Init(nullptr, "", false);
-        Lattice::InstallWidgets();
-        Kelm::InstallSpriteFrameSource();
+        ScreensTest::InstallInterface();
         UIComponentAnimation::InstallFactory();
         Lattice::SetUICallbackTrigger(&Lattice::UICallbackRegistry::TriggerUICallback);
-        FontInterface* fonts = FontInterface::GetInstance();
-        if (!fonts->IsInitialized())
-            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
         m_stage.Initialise(GRAVE_RUNNER_ARCHIVE_STAGE_DIR, true);
         ASSERT_TRUE(m_strings.Load("StringTables/translations.str", IFileSystemReference{&m_stage, 0}, "en", "en"));
         ASSERT_TRUE(Weapon::LoadContent());
@@ -113,14 +108,8 @@ protected:
     void Start(int width, int height)
     {
         DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
-        ComponentDefinitionXml::Install();
-        LatticeProjectConfigurationXml::Install();
-        UILoading::Install();
-        ScreensRegisterComponentBuilders();
-        m_manager = std::make_unique<UserInterfaceManager>();
-        m_manager->SetViewportSize(float(width), float(height));
-        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
-        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        ScreensTest::InstallScreenLoading();
+        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, width, height));
     }
     void Stop()
     {
@@ -148,13 +137,7 @@ protected:
     }
     std::string Check(const std::string& name, int width, int height)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-        glViewport(0, 0, width, height);
-        glClearColor(0.25f, 0.35f, 0.45f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int layer = 0; layer < 12; ++layer)
-            m_manager->Draw(layer);
-        glFinish();
+        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), width, height, 0.25f, 0.35f, 0.45f);
         const Testing::FrameCheck check{.width = width, .height = height, .tolerance = 3, .updatable = true};
         return Testing::CompareWithGolden(__FILE__, name, check);
     }

@@ -34,6 +34,7 @@
 #include "game/screens/credits_screen.h"
 #include "game/screens/game_screens.h"
 #include "engine/resources/font_interface.h"
+#include "game/screens/screens_interface_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -81,16 +82,9 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = Testing::MountBuiltContent(0xC7u);
-        MatrixManager::m_instance.Init();
-        DisplayManager::GetInstance()->Init(nullptr, "", false);
-        Lattice::InstallWidgets();
-        Kelm::InstallSpriteFrameSource();
+        ScreensTest::InstallInterface();
         ParticleEmitterSink::Set(&m_particles);
-        // The font interface keeps its faces for the process.
-        FontInterface* fonts = FontInterface::GetInstance();
-        if (!fonts->IsInitialized())
-            fonts->Initialize(1.0f, 1.0f, TextureAtlasTextureMode_AL88);
-        ASSERT_TRUE(fonts->GetFontExists(AsciiString(c_numerals)));
+        ASSERT_TRUE(FontInterface::GetInstance()->GetFontExists(AsciiString(c_numerals)));
     }
     void TearDown() override
     {
@@ -226,14 +220,8 @@ protected:
     void LoadCreditsScreen(int width, int height)
     {
         DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
-        ComponentDefinitionXml::Install();
-        LatticeProjectConfigurationXml::Install();
-        UILoading::Install();
-        ScreensRegisterComponentBuilders();
-        m_manager = std::make_unique<UserInterfaceManager>();
-        m_manager->SetViewportSize(float(width), float(height));
-        ASSERT_EQ(m_manager->Init("SkuLayout.xml", AsciiString("~base")), 0);
-        m_manager->LoadComponentStyleSet("ui/styles/Game.lss");
+        ScreensTest::InstallScreenLoading();
+        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, width, height));
         m_credits = std::make_unique<CreditsScreen>();
         m_manager->LoadScreen(AsciiString(CreditsScreen::c_screenName));
         m_credits->Display();
@@ -244,13 +232,7 @@ protected:
 
     void DrawFrame(int width, int height)
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-        glViewport(0, 0, width, height);
-        glClearColor(0.08f, 0.09f, 0.13f, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        for (int layer = 0; layer < 12; ++layer)
-            m_manager->Draw(layer);
-        glFinish();
+        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), width, height, 0.08f, 0.09f, 0.13f);
     }
 
     Testing::RenderThreadScope m_renderThread;

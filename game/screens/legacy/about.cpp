@@ -182,11 +182,8 @@ void About::Enter(GameContext& game)
 
     if (ButtonManager* buttons = game.GetButtonManager())
     {
-        const float x = tablet ? w / 2.0f - 38.0f : w / 2.0f - 76.0f;
-        buttons->Add(new Button(m_back, m_backPressed, x, tablet ? -(h / 2.0f - 14.0f) : -(h / 2.0f - 28.0f),
-                                &About::Back, 0.0f, 1.0f, 0.0f, 1.0f));
-        buttons->Add(new Button(m_stats, m_statsPressed, x, tablet ? -(h / 2.0f - 34.0f) : -(h / 2.0f - 68.0f),
-                                &About::Stats, 0.0f, 1.0f, 0.0f, 1.0f));
+        buttons->Add(NewLegacyButton(m_back, m_backPressed, 0, &About::Back, w, h, tablet));
+        buttons->Add(NewLegacyButton(m_stats, m_statsPressed, 1, &About::Stats, w, h, tablet));
     }
     aboutMenuAction = 0;
     m_built = false;
@@ -215,12 +212,7 @@ void About::Update(GameContext& game)
         m_leaving = true;
         return;
     }
-    m_touch.Update();
-    LegacyScrollInput input;
-    input.down = m_touch.IsDown();
-    input.x = m_touch.GetPosition().x;
-    input.y = m_touch.GetPosition().y;
-    UpdateScroll(input, game.m_fixedStep, g_logicalWindowSize.width, g_logicalWindowSize.height, IsiPadResolution());
+    UpdateScroll(ReadLegacyFinger(m_touch), game.m_fixedStep, g_logicalWindowSize.width, g_logicalWindowSize.height, IsiPadResolution());
 }
 
 void About::Draw(GameContext& game)
@@ -229,10 +221,7 @@ void About::Draw(GameContext& game)
     const float h = g_logicalWindowSize.height;
     const bool tablet = IsiPadResolution();
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
-    if (m_background)
-        sprites->_DrawSprite(m_background, _Vector2<float>(0.0f, 0.0f), _Vector2<float>(w, h), 0.0f,
-                             std::max(0.0f, 0.5f - w / 1024.0f), std::min(1.0f, 0.5f + w / 1024.0f),
-                             0.5f - h / 1024.0f, 0.5f + h / 1024.0f, Colour::White, nullptr, 0, -1, -1, -1, -1);
+    DrawLegacyBackground(m_background, w, h);
     DrawLegacyLines(game, c_headlineFont, m_lines, h, tablet);
     if (Plinth::Font* font = game.GetFont(c_headlineFont))
     {

@@ -3,8 +3,11 @@
 #include "engine/core/binary_xml.h"
 #include "engine/core/file.h"
 #include "engine/platform/platform_log.h"
+#include "engine/render/simple2d_system.h"
+#include "engine/render/texture.h"
 #include "engine/resources/bitmap_font.h"
 #include "game/core/game_context.h"
+#include "game/core/touch.h"
 
 #include <tinyxml.h>
 
@@ -85,6 +88,35 @@ void LegacyScroll::Update(const LegacyScrollInput& input, std::vector<LegacyLine
         moved = c_lowestFirstLine - lines.front().y;
     for (LegacyLine& line : lines)
         line.y += moved;
+}
+
+LegacyScrollInput ReadLegacyFinger(Touch& touch)
+{
+    touch.Update();
+    LegacyScrollInput input;
+    input.down = touch.IsDown();
+    input.x = touch.GetPosition().x;
+    input.y = touch.GetPosition().y;
+    return input;
+}
+
+Button* NewLegacyButton(const Plinth::SmartPtr<Plinth::Texture2D>& normal,
+                        const Plinth::SmartPtr<Plinth::Texture2D>& pressed, int row, Button::Callback callback,
+                        float width, float height, bool tablet)
+{
+    const float x = tablet ? width / 2.0f - 38.0f : width / 2.0f - 76.0f;
+    const float fromTop = tablet ? 14.0f + 20.0f * static_cast<float>(row) : 28.0f + 40.0f * static_cast<float>(row);
+    return new Button(normal, pressed, x, -(height / 2.0f - fromTop), callback, 0.0f, 1.0f, 0.0f, 1.0f);
+}
+
+void DrawLegacyBackground(const Plinth::SmartPtr<Plinth::Texture2D>& background, float width, float height)
+{
+    if (!background)
+        return;
+    Plinth::Simple2DSystem::GetInstance()->_DrawSprite(
+        background, _Vector2<float>(0.0f, 0.0f), _Vector2<float>(width, height), 0.0f,
+        std::max(0.0f, 0.5f - width / 1024.0f), std::min(1.0f, 0.5f + width / 1024.0f), 0.5f - height / 1024.0f,
+        0.5f + height / 1024.0f, Colour::White, nullptr, 0, -1, -1, -1, -1);
 }
 
 void DrawLegacyLines(GameContext& game, int fontIndex, const std::vector<LegacyLine>& lines, float height,

@@ -1,13 +1,20 @@
 #pragma once
 
 #include "engine/core/colour.h"
+#include "engine/core/smart_ptr.h"
+#include "game/core/button.h"
 
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
 
+namespace Plinth
+{
+class Texture2D;
+}
 class GameContext;
+class Touch;
 class TiXmlDocument;
 class TiXmlElement;
 
@@ -64,6 +71,18 @@ public:
     float momentum = 0.0f;
     int stillCount = 0;
 };
+
+// The touch updated for this step and read as the scroll reads it.
+LegacyScrollInput ReadLegacyFinger(Touch& touch);
+
+// A button of the strip at the right edge, in its row from the top (0 the first), as the older
+// states place their back and statistics buttons.
+Button* NewLegacyButton(const Plinth::SmartPtr<Plinth::Texture2D>& normal,
+                        const Plinth::SmartPtr<Plinth::Texture2D>& pressed, int row, Button::Callback callback,
+                        float width, float height, bool tablet);
+
+// The menu's background over the whole window, its middle shown a texel to a unit.
+void DrawLegacyBackground(const Plinth::SmartPtr<Plinth::Texture2D>& background, float width, float height);
 
 // Draws the lines that lie between the bottom edge and the top edge plus their height with the
 // font, at their height (three quarters of it on a tablet).

@@ -1,7 +1,6 @@
 #include "game/screens/legacy/statistics.h"
 
 #include "engine/core/string_hash.h"
-#include "engine/render/simple2d_system.h"
 #include "engine/render/texture.h"
 #include "game/core/button.h"
 #include "game/core/game_context.h"
@@ -352,10 +351,7 @@ void Statistics::Enter(GameContext& game)
 
     if (ButtonManager* buttons = game.GetButtonManager())
     {
-        buttons->Add(tablet ? new Button(m_back, m_backPressed, w / 2.0f - 38.0f, -(h / 2.0f - 14.0f), &Statistics::Back,
-                                         0.0f, 1.0f, 0.0f, 1.0f)
-                            : new Button(m_back, m_backPressed, w / 2.0f - 76.0f, -(h / 2.0f - 28.0f), &Statistics::Back,
-                                         0.0f, 1.0f, 0.0f, 1.0f));
+        buttons->Add(NewLegacyButton(m_back, m_backPressed, 0, &Statistics::Back, w, h, tablet));
     }
     StatisticsMenuAction = 0;
     m_built = false;
@@ -384,23 +380,14 @@ void Statistics::Update(GameContext& game)
         m_leaving = true;
         return;
     }
-    m_touch.Update();
-    LegacyScrollInput input;
-    input.down = m_touch.IsDown();
-    input.x = m_touch.GetPosition().x;
-    input.y = m_touch.GetPosition().y;
-    UpdateScroll(input, game.m_fixedStep, g_logicalWindowSize.width, g_logicalWindowSize.height, IsiPadResolution());
+    UpdateScroll(ReadLegacyFinger(m_touch), game.m_fixedStep, g_logicalWindowSize.width, g_logicalWindowSize.height, IsiPadResolution());
 }
 
 void Statistics::Draw(GameContext& game)
 {
     const float w = g_logicalWindowSize.width;
     const float h = g_logicalWindowSize.height;
-    if (m_background)
-        Plinth::Simple2DSystem::GetInstance()->_DrawSprite(
-            m_background, _Vector2<float>(0.0f, 0.0f), _Vector2<float>(w, h), 0.0f, std::max(0.0f, 0.5f - w / 1024.0f),
-            std::min(1.0f, 0.5f + w / 1024.0f), 0.5f - h / 1024.0f, 0.5f + h / 1024.0f, Colour::White, nullptr, 0, -1,
-            -1, -1, -1);
+    DrawLegacyBackground(m_background, w, h);
     DrawLegacyLines(game, c_outlineFont, m_lines, h, IsiPadResolution());
     if (ButtonManager* buttons = game.GetButtonManager())
         buttons->Draw(game);

@@ -1,0 +1,131 @@
+#pragma once
+
+// What the seeded soaks of the menu's screens share: the timeline of taps they build, the program
+// run twice (a short, warmed-up soak and the long one) with its peak size, and the check that the
+// long soak peaks where the short one does.
+
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+// How much more the long soak may peak at than the short one: a leak per visit grows past it.
+constexpr long c_soakGrowthLimitKilobytes = 16 * 1024;
+
+inline size_t Count(const std::string& text, const std::string& what)
+{
+    size_t count = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
+// Taps gathered in any order and written as the program's timeline, in frame order. Taps of one
+// frame keep the order they were added in.
+class SoakTimeline
+{
+public:
+    void Tap(int frame, const std::string& at, int finger = 0, int held = 2)
+    {
+        m_lines.emplace_back(frame, " touch down " + std::to_string(finger) + " " + at);
+        m_lines.emplace_back(frame + held, " touch up " + std::to_string(finger));
+    }
+
+    std::string Text() const
+    {
+        std::vector<std::pair<int, std::string>> lines = m_lines;
+        std::stable_sort(lines.begin(), lines.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::ostringstream text;
+        for (const auto& line : lines)
+            text << line.first << line.second << "\n";
+        return text.str();
+    }
+
+private:
+    std::vector<std::pair<int, std::string>> m_lines;
+};
+
+// A fresh folder of its own for one seed's soak, below the temporary folder.
+inline std::filesystem::path SoakFolder(const std::string& name, uint32_t seed)
+{
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         (name + "_" + std::to_string(getpid()) + "_" + std::to_string(seed));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// Under the address sanitizer freed blocks wait in a quarantine of up to 256 MB before they are
+// reused, which would grow the peak however steady the program is; keep it small for the runs.
+inline void KeepSanitizerQuarantineSmall()
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") +
+                                ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+}
+
+struct SoakRuns
+{
+    int warmFrames = 0;
+    int frames = 0;
+    // The exit status of the first run that failed, or 0.
+    int status = 0;
+    long peak[2] = {0, 0};
+    // The long run's output and screen trace.
+    std::string log;
+    std::string trace;
+};
+
+inline std::string ReadSoakFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The program played headless from `folder`'s "timeline.txt" for `warmFrames` and then for
+// `frames`, each time from empty documents and caches.
+inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& layout, int warmFrames, int frames)
+{
+    SoakRuns runs;
+    runs.warmFrames = warmFrames;
+    runs.frames = frames;
+    const int length[2] = {warmFrames, frames};
+    for (int run = 0; run < 2; ++run)
+    {
+        std::filesystem::remove_all(folder / "documents");
+        std::filesystem::remove_all(folder / "caches");
+        const std::filesystem::path output = folder / "output.txt";
+        runs.status = RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout, "--frames",
+                                  std::to_string(length[run]), "--frame-interval", "0.016666", "--timeline",
+                                  (folder / "timeline.txt").string(), "--screen-trace", (folder / "trace.txt").string(),
+                                  "--documents", (folder / "documents").string(),
+                                  "--caches", (folder / "caches").string()},
+                                 &runs.peak[run], output.string().c_str());
+        if (runs.status != 0)
+            return runs;
+        runs.log = ReadSoakFile(output);
+        runs.trace = ReadSoakFile(folder / "trace.txt");
+    }
+    return runs;
+}
+
+inline ::testing::AssertionResult SizeHolds(const SoakRuns& runs)
+{
+    if (runs.peak[1] - runs.peak[0] <= c_soakGrowthLimitKilobytes)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "peak " << runs.peak[0] << " kB after " << runs.warmFrames << " frames, "
+                                         << runs.peak[1] << " kB after " << runs.frames;
+}
