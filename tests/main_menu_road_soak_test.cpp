@@ -24,9 +24,11 @@ namespace fs = std::filesystem;
 constexpr int c_frames = 3600;
 constexpr int c_warmFrames = 1200;
 // One round: the badge, play a little later, then the run's taps. A paused round is longer by the
-// pause and the resume's countdown.
-constexpr int c_round = 300;
+// pause and the resume's countdown. The player's taps stop this long before a round's end: with
+// his three hearts the hero can outrun a round, so a run still going by then is paused and quit.
+constexpr int c_round = 360;
 constexpr int c_pausedRound = 600;
+constexpr int c_untapped = 200;
 
 // At 568 x 320 the workspace maps one to one from the top left. The timeline's lines go in frame
 // order; a tap's finger lifts before the next tap of that finger comes down.
@@ -48,17 +50,18 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
         tap(start, 0, "0.669 0.469", 2);
         tap(start + 40, 0, "0.4225 0.734", 2);
         int playFrom = start + 80;
-        int playTo = start + length - 20;
+        const int playTo = start + length - c_untapped;
         if (paused)
         {
             // The in-game pause button, top right, then RESUME on the pause menu; the run goes on
-            // once the countdown is over. The player's taps stop in time for the hero to die before
-            // the collect taps.
+            // once the countdown is over.
             tap(start + 90, 0, "0.9577 0.0688", 2);
             tap(start + 130, 0, "0.2746 0.5188", 2);
             playFrom = start + 320;
-            playTo = start + length - 160;
         }
+        // The pause button and QUIT, for a run the hero is still alive in.
+        tap(playTo + 10, 0, "0.9577 0.0688", 2);
+        tap(playTo + 40, 0, "0.570 0.516", 2);
         // The end screen's "COLLECT", for a run that has died by then: its coins roll in and the
         // run returns to the menu.
         for (int at = start + length - 140; at < start + length - 10; at += 45)

@@ -152,15 +152,16 @@ TEST_F(GameServicesTest, LevelsFromExperienceStopAtTheEndOfTheTable)
 
 TEST_F(GameServicesTest, HeroStatisticsProgressAndAttributesComeFromTheEconomy)
 {
-    EXPECT_EQ(m_services.GetMaxLivesByLevel(0), 3);
+    EXPECT_EQ(m_services.GetMaxLivesByLevel(0), 30) << "three hearts of ten points";
     EXPECT_EQ(m_services.GetBonusCoinsByLevel(7), 4);
     EXPECT_EQ(m_services.GetHogFuelByLevel(0), 70);
     EXPECT_EQ(m_services.GetJetpackFuelByLevel(0), 120);
     EXPECT_EQ(m_services.GetQuasarPowerByLevel(0), 40);
-    EXPECT_EQ(m_services.GetTotalLives(), 3);
+    EXPECT_EQ(m_services.GetTotalLives(), 30);
 
     // A character with statistics of its own (each statistic's number in thousands, plus the
-    // level), asked at the current level when given 0; the daily events' armour adds 30 hearts.
+    // level), asked at the current level when given 0; the daily events' armour adds 30 life
+    // points, three hearts.
     PlayerCosmetics::CosmeticInfo character;
     character.m_id = "rufus";
     for (int stat = 0; stat < PlayerCosmetics::STAT_COUNT; ++stat)

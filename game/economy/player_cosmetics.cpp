@@ -26,7 +26,8 @@
 
 const char* const PlayerCosmetics::statNames[STAT_COUNT] = {"HP", "BonusCoin", "HogFuel", "JetPackFuel",
                                                             "QuasarPower"};
-const int PlayerCosmetics::statDefaults[STAT_COUNT] = {3, 4, 70, 120, 40};
+// Life points are counted ten to a heart: a hit takes 10, a heart pickup gives 10 back.
+const int PlayerCosmetics::statDefaults[STAT_COUNT] = {30, 4, 70, 120, 40};
 
 std::vector<PlayerCosmetics::CosmeticInfo> PlayerCosmetics::characterList;
 int64_t PlayerCosmetics::s_overrideCharacterIndex = -1;

@@ -153,9 +153,10 @@ TEST_F(CharactersContent, TheHerosStatisticsRiseWithHisLevel)
         int level;
         int expected;
     } cases[] = {
-        {PlayerCosmetics::STAT_HP, 0, 3},  {PlayerCosmetics::STAT_HP, 1, 3},
-        {PlayerCosmetics::STAT_HP, 5, 4},  {PlayerCosmetics::STAT_HP, 10, 5},
-        {PlayerCosmetics::STAT_HP, 21, 5},
+        // Life points, ten to a heart: three hearts, then four at level 5 and five at level 10.
+        {PlayerCosmetics::STAT_HP, 0, 30},  {PlayerCosmetics::STAT_HP, 1, 30},
+        {PlayerCosmetics::STAT_HP, 5, 40},  {PlayerCosmetics::STAT_HP, 10, 50},
+        {PlayerCosmetics::STAT_HP, 21, 50},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.expected, GameStatForLevel(c.stat, c.level)) << "level " << c.level;

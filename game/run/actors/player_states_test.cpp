@@ -287,7 +287,7 @@ TEST(PlayerBike, ThePitThrowsTheRiderBackUpWithASuperJump)
     EXPECT_EQ(rig.hero->currentState, Player::StateJump);
     EXPECT_TRUE(rig.hero->superJump);
     EXPECT_NE(rig.hero->weapon.type, 5);
-    EXPECT_EQ(rig.hero->runLives, 3);
+    EXPECT_EQ(rig.hero->runLives, 30);
     // The super jump's forced hold lifts him out of the pit.
     for (int frame = 0; frame < 40; ++frame)
         rig.Frame();
@@ -338,7 +338,7 @@ TEST(PlayerBike, AWallHitLosesTheBikeAndBouncesUpSuperWhenFarBelowTheTop)
         EXPECT_EQ(rig.hero->superJump, c.super);
         EXPECT_TRUE(rig.hero->doubleJumpAllowed);
         EXPECT_FALSE(Player::runRecord.wallCrash);
-        EXPECT_EQ(rig.hero->runLives, 3);
+        EXPECT_EQ(rig.hero->runLives, 30);
     }
 }
 
@@ -355,8 +355,8 @@ TEST(PlayerRevive, ARevivedHeroLeapsBackWithFullLivesAndImmunity)
     rig.hero->Revive(rig.game);
     EXPECT_EQ(rig.hero->currentState, Player::StateJump);
     EXPECT_TRUE(rig.hero->superJump);
-    EXPECT_EQ(rig.hero->lives, 3);
-    EXPECT_EQ(rig.hero->runLives, 3);
+    EXPECT_EQ(rig.hero->lives, 30);
+    EXPECT_EQ(rig.hero->runLives, 30);
     EXPECT_FLOAT_EQ(rig.hero->immunityTimer, 3000.0f);
     EXPECT_FLOAT_EQ(rig.hero->reviveLiftTimer, 3000.0f);
     EXPECT_FLOAT_EQ(rig.hero->position.x, -150.0f);

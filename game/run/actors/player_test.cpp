@@ -81,8 +81,10 @@ TEST(PlayerHurt, AKillingTouchSendsTheHeroToDyingAndStopsTheLevel)
         Plinth::Lattice::DataSourceManager::GetInstance().GetSource("InGame");
     hud->GetModifier()["HUD"]["WeaponName"] = Json::Value("Magnum");
     rig.Frame();
+    // On his last heart a touch's 10 points leave nothing.
+    rig.hero->lives = rig.hero->runLives = 10;
     rig.hero->CollisionResponse(rig.game, nullptr);
-    EXPECT_EQ(rig.hero->lives, -7);
+    EXPECT_EQ(rig.hero->lives, 0);
     EXPECT_EQ(rig.hero->currentState, Player::StateDying);
     EXPECT_EQ(rig.hero->deathCause, Player::DeathContact);
     EXPECT_TRUE(rig.level->IsStopped());
@@ -220,7 +222,7 @@ TEST(PlayerBubble, TouchesDoNotHurtAndGravityIsLighter)
     LayFlatGround(rig);
     GiveBubble(*rig.hero);
     rig.hero->CollisionResponse(rig.game, nullptr);
-    EXPECT_EQ(rig.hero->lives, 3);
+    EXPECT_EQ(rig.hero->lives, 30);
     EXPECT_EQ(rig.hero->immunityTimer, 0.0f);
     EXPECT_FLOAT_EQ(rig.hero->GetGravityFactor(), 0.4f);
     rig.hero->heavyGravity = true;
@@ -359,7 +361,7 @@ TEST(PlayerInit, TheBladesRunDressesTheCharacterInTheBladesCostume)
 TEST(HeroFacts, TheLevelReadsAndSetsTheCurrentHero)
 {
     HeroRig rig;
-    EXPECT_EQ(Hero::GetHearts(), 3);
+    EXPECT_EQ(Hero::GetHearts(), 30);
     Hero::SetHearts(2, 5);
     EXPECT_EQ(rig.hero->lives, 2);
     EXPECT_EQ(rig.hero->livesCap, 5);
