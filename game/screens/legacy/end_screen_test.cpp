@@ -1,5 +1,6 @@
 #include "game/screens/legacy/end_screen.h"
 
+#include "engine/platform/linux/dialog_presenter.h"
 #include "game/screens/legacy/legacy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -151,6 +152,11 @@ TEST(LegacyEndScreen, TheRatingIsOfferedOnceBetweenTheSixthAndTheEighteenthEndSc
         {
             EXPECT_FALSE(screen.DisplayRateNowIfAvailable(game)) << "only once";
         }
+        // "No thanks" takes the offer down, so that no dialog outlives its case.
+        Plinth::Linux::DialogPresenter& presenter = Plinth::Linux::DialogPresenter::Get();
+        EXPECT_EQ(presenter.IsPresenting(), c.offered);
+        while (presenter.IsPresenting())
+            ASSERT_TRUE(presenter.Answer(0));
     }
 }
 
