@@ -278,8 +278,10 @@ void CharacterScreen::OnScreenPtrBound()
         swipie->SwapToPageWithoutAffectingInteraction(page);
         if (ComponentSwipiePage* shown = swipie->GetPage(page))
             shown->AnimationScrubTo(AsciiString("pageHighlight_In"), true, UIAnimationTime::Infinity);
-        swipie->GetOnPageTappedEvent().AddDelegate(
-            ComponentSwipie::PageTappedEvent::DelegateType(this, &CharacterScreen::OnPageTapped));
+        // Bound at every show: the screen listens once, however often it has been shown.
+        const ComponentSwipie::PageTappedEvent::DelegateType tapped(this, &CharacterScreen::OnPageTapped);
+        swipie->GetOnPageTappedEvent().RemoveDelegate(tapped);
+        swipie->GetOnPageTappedEvent().AddDelegate(tapped);
     }
     m_grantedWeapon = -1;
     m_selectionEnabled = false;
@@ -804,8 +806,11 @@ void CharacterScreen::UnlockCharacter()
     {
         stinger->InvokeCodeTrigger(AsciiString("UnlockedNewCharacter"));
         if (ComponentScreenWidget* widget = Component::TryCast<ComponentScreenWidget>(stinger))
-            widget->GetOnScreenRemovedEvent().AddDelegate(
-                ComponentScreenWidget::ScreenEvent::DelegateType(this, &CharacterScreen::OnStingerRemoved));
+        {
+            const ComponentScreenWidget::ScreenEvent::DelegateType removed(this, &CharacterScreen::OnStingerRemoved);
+            widget->GetOnScreenRemovedEvent().RemoveDelegate(removed);
+            widget->GetOnScreenRemovedEvent().AddDelegate(removed);
+        }
         if (Component* bonuses = stinger->GetComponent(AsciiString("@ShowLevelUpBonuses")))
             ui->DeleteComponent(bonuses);
     }
