@@ -110,7 +110,8 @@ void Frame(UserInterfaceManager& manager)
         manager.Draw(layer);
 }
 
-void BM_LeaderboardListBoundLaidOutAndDrawn(benchmark::State& state)
+// A new list bound each iteration, the frame updated and, with draw, drawn.
+void RunListBench(benchmark::State& state, bool draw)
 {
     Testing::RenderThreadScope renderThread;
     UserInterfaceManager* manager = Shown();
@@ -132,6 +133,12 @@ void BM_LeaderboardListBoundLaidOutAndDrawn(benchmark::State& state)
     {
         Boards()->GetModifier()["List"] = lists[next];
         next = (next + 1) % lists.size();
+        if (!draw)
+        {
+            Timing::Update();
+            manager->Update(1.0f / 60.0f);
+            continue;
+        }
         Frame(*manager);
         // The GPU's share is not the CPU's: it drains outside the timing.
         state.PauseTiming();
@@ -139,33 +146,18 @@ void BM_LeaderboardListBoundLaidOutAndDrawn(benchmark::State& state)
         state.ResumeTiming();
     }
 }
+
+void BM_LeaderboardListBoundLaidOutAndDrawn(benchmark::State& state)
+{
+    RunListBench(state, true);
+}
 BENCHMARK(BM_LeaderboardListBoundLaidOutAndDrawn)->Unit(benchmark::kMicrosecond);
 
 // The same without the draw: what the list's binding and layout cost apart from the GL driver,
 // which on the headless host (Mesa's software rasteriser) shades vertices on the calling thread.
 void BM_LeaderboardListBoundAndLaidOut(benchmark::State& state)
 {
-    Testing::RenderThreadScope renderThread;
-    UserInterfaceManager* manager = Shown();
-    if (manager == nullptr)
-    {
-        state.SkipWithError("no headless GL context or no built content");
-        return;
-    }
-    std::vector<Json::Value> lists;
-    for (int i = 0; i < 8; ++i)
-        lists.push_back(Rows(i + 1));
-    for (int i = 0; i < 30; ++i)
-        Frame(*manager);
-    glFinish();
-    size_t next = 0;
-    for (auto _ : state)
-    {
-        Boards()->GetModifier()["List"] = lists[next];
-        next = (next + 1) % lists.size();
-        Timing::Update();
-        manager->Update(1.0f / 60.0f);
-    }
+    RunListBench(state, false);
 }
 BENCHMARK(BM_LeaderboardListBoundAndLaidOut)->Unit(benchmark::kMicrosecond);
 
