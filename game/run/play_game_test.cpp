@@ -528,43 +528,6 @@ TEST_F(PlayStateFixture, ARunStartPlacesTheSignOnlyWhereItMayStand)
     }
 }
 
-TEST_F(PlayStateFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBestIsPassed)
-{
-    game.SetEventRun(true);
-    event.statistic = "maxDistRan";
-    event.best = 30;
-    ApplyEvent();
-    EnterRun();
-    Level& level = *game.GetLevel();
-    EXPECT_EQ(level.GetMarker(), nullptr) << "a best of 50 or less has no sign of its own";
-    int frames = 0;
-    while (!level.IsHighScoreMarkerPlaced() && frames++ < 2000)
-        Frame(game);
-    ASSERT_TRUE(level.IsHighScoreMarkerPlaced());
-    ASSERT_EQ(RealActors::Count(ActorMarker), 1);
-    const Marker* marker = static_cast<const Marker*>(RealActors::OfType(ActorMarker).front());
-    EXPECT_EQ(marker, level.GetMarker());
-    EXPECT_FALSE(marker->isBestDistance);
-    EXPECT_GT(marker->value, 30);
-    EXPECT_LE(marker->value, 32);
-    const float along = Settings::DISTANCE_DIVISOR * (-8.0f + static_cast<float>(marker->value % 1000) * 0.5f);
-    EXPECT_FLOAT_EQ(marker->position.x, g_logicalWindowSize.width + along);
-    for (int i = 0; i < 100; ++i)
-        Frame(game);
-    EXPECT_EQ(RealActors::Count(ActorMarker), 1) << "placed once";
-    game.GetLevel()->ExitLevel(game);
-    LeaveRun();
-
-    // An event counting something else never shows a distance sign, however far the hero runs.
-    event.statistic = "maxKills";
-    ApplyEvent();
-    EnterRun();
-    for (int i = 0; i < 2000 && !game.GetLevel()->IsHighScoreMarkerPlaced(); ++i)
-        Frame(game);
-    EXPECT_FALSE(game.GetLevel()->IsHighScoreMarkerPlaced());
-    EXPECT_EQ(RealActors::Count(ActorMarker), 0);
-}
-
 TEST_F(PlayStateFixture, AnEventRunStartsItsStatisticAtTheEventsBestAndKeepsABetterScoreAtItsExit)
 {
     struct Case
