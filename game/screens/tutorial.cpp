@@ -737,6 +737,18 @@ void Tutorial::FinishStep()
     m_currentStep = nullptr;
 }
 
+void Tutorial::FinishStepHighlighting(const char* path)
+{
+    if (!Singleton<Tutorial>::Exists())
+        return;
+    Tutorial& tutorial = *Singleton<Tutorial>::instance;
+    if (tutorial.m_highlightedPath != path)
+        return;
+    if (tutorial.m_currentStep != nullptr && tutorial.m_currentStep->m_highlightPath != path)
+        return;
+    tutorial.FinishStep();
+}
+
 void Tutorial::HideTutorial()
 {
     Enable(TUTORIAL_DIALOG, false);

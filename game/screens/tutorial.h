@@ -89,6 +89,10 @@ public:
     void FinishStep(Plinth::Component* pressed, bool& handled);
     // The menu's call before the settings open.
     void FinishStep();
+    // The press handler of a lit component that is no push button (whose press the highlight
+    // cannot hear) ends the step lighting it; a press while it is not lit, or while another step
+    // has the screen, ends nothing.
+    static void FinishStepHighlighting(const char* path);
 
     // The steps' own actions and Yes callables.
     void PulseGems();
