@@ -147,7 +147,8 @@ private:
     // False when the step waits behind the play screen's settings panel.
     bool ShowDialog(const TutorialStep& step, const std::string& text, const std::string& title);
     void BindDialogButton(UIComponentPath& path, bool plain);
-    void Highlight(const TutorialStep& step);
+    // False when the step's path lights nothing.
+    bool Highlight(const TutorialStep& step);
     void SetDescendantLayer(Plinth::Component& component, const char* id, int layer);
 
     std::list<TutorialStep> m_steps;
