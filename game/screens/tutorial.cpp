@@ -442,7 +442,8 @@ void Tutorial::ExecuteStep(TutorialStep& step)
         ShowHeroPopup(step, text);
         return;
     }
-    if (ShowDialog(step, text, title) && !Highlight(step) && !text.empty() && text[0] == '*')
+    if (ShowDialog(step, text, title) && !Highlight(step) && !step.m_highlightPath.empty() && !text.empty() &&
+        text[0] == '*')
     {
         // A highlight alone that lights nothing leaves nothing to tap: its bare blackout would
         // cover the screen and hold every later step back for good.
