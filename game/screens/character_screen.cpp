@@ -532,6 +532,9 @@ unsigned int CharacterScreen::HasCoinsForLevelUpCallback(Component*)
 
 bool CharacterScreen::OnRufusLevelUpPressed()
 {
+    // LEVEL UP is no push button, which the tutorial's highlight cannot hear: its lesson's step
+    // ends here, or the blackout would stay over the screen.
+    Tutorial::FinishStepHighlighting(".RufusScreen@LevelUpButton");
     if (!IsEnabled())
         return false;
     const int level = HeroLevel();

@@ -314,6 +314,9 @@ void EndRunScreen::OnYesRevivePressed()
 
 void EndRunScreen::OnNoRevivePressed()
 {
+    // The way back is no push button, which the tutorial's highlight cannot hear: its step ends
+    // here, or the blackout would stay over the menu the run returns to.
+    Tutorial::FinishStepHighlighting(".EndScreen@NoButton");
     if (GameContext* game = GameContext::GetInstance())
         m_level.OnNoRevivePressed(*game);
 }

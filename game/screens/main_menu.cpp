@@ -75,6 +75,7 @@ constexpr int c_visitsBetweenRefreshes = 4;
 constexpr float c_pulseInterval = 20.0f;
 // The tutorial's highlight of the play screen's PLAY ("TuteHighlightPlay").
 constexpr const char* c_playButtonPath = ".PlayScreen@PlayButton";
+constexpr const char* c_rufusButtonPath = ".MainMenu@RufusButton";
 
 MainMenu* Menu()
 {
@@ -763,6 +764,9 @@ void MainMenu::OnSettingsPressed()
 
 void MainMenu::OnRufusPressed()
 {
+    // The hero's button is a plain button, which the tutorial's highlight cannot hear: the forced
+    // level-up's step ends here, or its blackout would stay over the hero's screen.
+    Tutorial::FinishStepHighlighting(c_rufusButtonPath);
     if (m_character)
         m_character->UpdateCharacterScreen();
     OpenScreen("RufusScreen");
@@ -980,8 +984,7 @@ void MainMenu::OnPlayScreenPlayPressed()
     // The play screen's PLAY is no push button, so the tutorial's highlight of it cannot end its
     // step on the press as it does for one: ended here, before the run asks for its own lesson,
     // or the blackout would stay over the run and every later step queue behind this one.
-    if (Singleton<Tutorial>::Exists() && Singleton<Tutorial>::instance->GetHighlightedPath() == c_playButtonPath)
-        Singleton<Tutorial>::instance->FinishStep();
+    Tutorial::FinishStepHighlighting(c_playButtonPath);
     m_giftAllowed = true;
     m_pulseTimer = 0.0f;
     if (const int selected = GetSelectedWeaponType(); selected >= 0)

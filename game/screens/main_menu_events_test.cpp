@@ -26,6 +26,7 @@
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
 #include "engine/ui/widgets/component_swipie.h"
+#include "engine/ui/widgets/component_trigger.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/singleton.h"
@@ -34,14 +35,21 @@
 #include "game/economy/store_manager.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
+#include "game/run/level.h"
 #include "game/screens/components/component_button_push.h"
+#include "game/screens/end_run_screen.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/settings_screen.h"
+#include "game/screens/ui_component_path.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -644,5 +652,158 @@ TEST_F(MenuEvents, TheTutorialButtonsStandWhereTheRungAndTheRunPutThem)
         EXPECT_EQ(shown("@ClassicSprintButton"), c.third) << "Tutorial3";
         Asked();
     }
+}
+// Every step of the tutorial's own that lights a component, over the shipped screens: the lit
+// component is the topmost under the finger, so a tap reaches it past the blackout; the tap does
+// the component's own work and ends the step, whatever kind of component the screen made it.
+TEST_F(MenuEvents, EveryLitComponentTakesItsTapAndEndsItsStep)
+{
+    EconomyTest::TestLadder::Event event;
+    event.index = 0;
+    ladder.Start(event, 2, true);
+    Publish();
+    player.SetBalances(100000, 0, 5000);
+    Level level;
+    EndRunScreen endScreen(level);
+
+    // Counts a screen's code trigger firing: the component's own work.
+    std::deque<std::function<void(ComponentTrigger*, Component*)>> heard;
+    std::map<std::string, int> fired;
+    const auto listen = [&](const char* screen, const char* trigger)
+    {
+        Component* owner = m_manager->GetLoadedScreen(AsciiString(screen));
+        ASSERT_NE(owner, nullptr) << screen;
+        auto* t = Component::TryCast<ComponentTrigger>(owner->GetCodeTrigger(AsciiString(trigger)));
+        ASSERT_NE(t, nullptr) << trigger;
+        int& count = fired[trigger];
+        heard.push_back([&count](ComponentTrigger*, Component*) { ++count; });
+        t->GetOnFiredEvent().Add(ComponentTrigger::FiredByEvent::DelegateType(
+            &heard.back(), &std::function<void(ComponentTrigger*, Component*)>::operator()));
+    };
+    const auto drain = [this]()
+    {
+        for (int i = 0; i < 50 && (Lessons().GetCurrentStep() != nullptr || !Lessons().GetPendingSteps().empty()); ++i)
+        {
+            Lessons().HideTutorial();
+            Lessons().Update(0.016f);
+        }
+    };
+    const auto rufusScreenOpen = [this]()
+    {
+        Component* rufus = m_manager->GetLoadedScreen(AsciiString("RufusScreen"));
+        return rufus != nullptr && rufus->IsEnabled();
+    };
+
+    struct Case
+    {
+        const char* step;
+        const char* screen; // brought up before the step shows
+        const char* trigger; // the component's own work heard, or null for a plain button
+    };
+    const Case cases[] = {
+        {"TutePlayLevel1", "MainMenu", nullptr},
+        {"TuteForceLevelUp", "MainMenu", nullptr},
+        {"TuteLevelUp", "RufusScreen", "LevelUpPressed"},
+        {"TuteHighlightPlay", "PlayScreen", "PlayPressed"},
+        {"TuteHighlightReturn", "EndScreen", "NoButtonPressed"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.step);
+        const std::string screen = c.screen;
+        if (screen == "MainMenu")
+        {
+            PlayScreen()->SetEnabled(false);
+            Swipie()->SetCurrentPage(0, false);
+        }
+        else if (screen == "PlayScreen")
+            menu->ShowPlayScreen(true);
+        else if (screen == "RufusScreen" && !rufusScreenOpen())
+            menu->OnRufusPressed();
+        else if (screen == "EndScreen")
+        {
+            // A run's end over the menu, answered by the level's handle.
+            m_manager->DisplayScreen(AsciiString("EndScreen"));
+            Frames(1);
+            auto* shown = Component::TryCast<ComponentScreen>(m_manager->GetLoadedScreen(AsciiString("EndScreen")));
+            ASSERT_NE(shown, nullptr);
+            endScreen.SetScreenPtr(shown);
+            // The results are up, as the run's end leaves them.
+            Component* results = shown->GetComponent(AsciiString("@ResultsPanel"));
+            ASSERT_NE(results, nullptr);
+            results->SetEnabled(true);
+        }
+        Frames(3);
+        drain();
+        if (c.trigger != nullptr && fired.count(c.trigger) == 0)
+            listen(c.screen, c.trigger);
+        const int before = c.trigger != nullptr ? fired[c.trigger] : 0;
+
+        Lessons().ShowStep(c.step);
+        const TutorialStep* step = Lessons().GetCurrentStep();
+        ASSERT_NE(step, nullptr);
+        ASSERT_EQ(step->m_name, c.step);
+        ASSERT_EQ(Lessons().GetHighlightedPath(), step->m_highlightPath) << "the lit component is on screen";
+        Component* lit = UIComponentPath(step->m_highlightPath.c_str()).get();
+        ASSERT_NE(lit, nullptr);
+        ASSERT_TRUE(Tutorial::IsComponentHighLighted());
+        Frames(1);
+
+        // The touch as the interface routes it: the components under the finger, topmost first,
+        // until one takes the touch down or blocks it; the release goes to the one that took it.
+        ASSERT_TRUE(lit->GetCachedBoundsValid());
+        const float* bounds = lit->GetCachedBounds();
+        const _Vector2<float> at((bounds[0] + bounds[2]) / 2.0f, (bounds[1] + bounds[3]) / 2.0f);
+        const auto inLit = [lit](Component* component)
+        {
+            for (Component* up = component; up != nullptr; up = up->GetParent())
+            {
+                if (up == lit)
+                    return true;
+            }
+            return false;
+        };
+        std::vector<Component*> touched;
+        m_manager->GetRootComponent()->FindTouchedComponents(at, touched);
+        Component* reached = nullptr;
+        Component* taker = nullptr;
+        for (size_t i = touched.size(); i-- > 0;)
+        {
+            const bool took = touched[i]->SendTouchDownEvent(at, false);
+            if (reached == nullptr && inLit(touched[i]))
+                reached = touched[i];
+            if (took)
+            {
+                taker = touched[i];
+                break;
+            }
+            if (touched[i]->GetBlocksInputFromGame())
+                break;
+        }
+        ASSERT_NE(reached, nullptr) << "the tap does not reach the lit component";
+        if (taker != nullptr)
+        {
+            EXPECT_TRUE(inLit(taker)) << "the tap went to " << taker->GetId()._GetPtr();
+        }
+        (taker != nullptr ? taker : reached)->SendTouchUpEvent(at);
+        Frames(1);
+
+        if (c.trigger != nullptr)
+            EXPECT_EQ(fired[c.trigger], before + 1) << "the component's own work";
+        else if (std::string(c.step) == "TuteForceLevelUp")
+        {
+            Frames(2);
+            EXPECT_TRUE(rufusScreenOpen()) << "the hero's button opens his screen";
+        }
+        else
+            EXPECT_TRUE(PlayScreen()->IsEnabled()) << "the event's button opens its play screen";
+        EXPECT_EQ(Lessons().GetCurrentStep() != nullptr ? Lessons().GetCurrentStep()->m_name : "", "")
+            << "the tap ends the step";
+        EXPECT_TRUE(Lessons().GetHighlightedPath().empty());
+        EXPECT_FALSE(Tutorial::IsComponentHighLighted()) << "the blackout is gone";
+        EXPECT_EQ(lit->GetDrawLayer(), -1);
+        drain();
+    }
+    endScreen.Unload();
 }
 } // namespace

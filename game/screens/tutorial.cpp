@@ -442,8 +442,16 @@ void Tutorial::ExecuteStep(TutorialStep& step)
         ShowHeroPopup(step, text);
         return;
     }
-    if (ShowDialog(step, text, title))
-        Highlight(step);
+    if (ShowDialog(step, text, title) && !Highlight(step) && !step.m_highlightPath.empty() && !text.empty() &&
+        text[0] == '*')
+    {
+        // A highlight alone that lights nothing leaves nothing to tap: its bare blackout would
+        // cover the screen and hold every later step back for good.
+        PlatformLog(("Tutorial: the step " + step.m_name + " lights nothing at \"" + step.m_highlightPath +
+                     "\"; it ends at once")
+                        .c_str());
+        FinishStep();
+    }
 }
 
 void Tutorial::ShowHeroPopup(const TutorialStep& step, const std::string& text)
@@ -602,15 +610,15 @@ void Tutorial::SetDescendantLayer(Component& component, const char* id, int laye
         child->SetDrawLayer(layer);
 }
 
-void Tutorial::Highlight(const TutorialStep& step)
+bool Tutorial::Highlight(const TutorialStep& step)
 {
     Enable(TUTORIAL_DIALOG_BLACKOUT, true);
     if (step.m_highlightPath.empty())
-        return;
+        return false;
     UIComponentPath path(step.m_highlightPath.c_str());
     Component* component = path.get();
     if (component == nullptr)
-        return;
+        return false;
     RestoreHighlightedComponent();
     m_highlightedPath = step.m_highlightPath;
     component->SetDrawLayer(c_highlightLayer);
@@ -629,6 +637,7 @@ void Tutorial::Highlight(const TutorialStep& step)
         void (Tutorial::*finish)(Component*, bool&) = &Tutorial::FinishStep;
         button->GetOnButtonPressedEvent().AddDelegate(Handler(this, finish));
     }
+    return true;
 }
 
 void Tutorial::RestoreHighlightedComponent()
@@ -735,6 +744,18 @@ void Tutorial::FinishStep()
     Enable(TUTORIAL_DIALOG_BLACKOUT, false);
     RestoreHighlightedComponent();
     m_currentStep = nullptr;
+}
+
+void Tutorial::FinishStepHighlighting(const char* path)
+{
+    if (!Singleton<Tutorial>::Exists())
+        return;
+    Tutorial& tutorial = *Singleton<Tutorial>::instance;
+    if (tutorial.m_highlightedPath != path)
+        return;
+    if (tutorial.m_currentStep != nullptr && tutorial.m_currentStep->m_highlightPath != path)
+        return;
+    tutorial.FinishStep();
 }
 
 void Tutorial::HideTutorial()

@@ -89,6 +89,10 @@ public:
     void FinishStep(Plinth::Component* pressed, bool& handled);
     // The menu's call before the settings open.
     void FinishStep();
+    // The press handler of a lit component that is no push button (whose press the highlight
+    // cannot hear) ends the step lighting it; a press while it is not lit, or while another step
+    // has the screen, ends nothing.
+    static void FinishStepHighlighting(const char* path);
 
     // The steps' own actions and Yes callables.
     void PulseGems();
@@ -143,7 +147,8 @@ private:
     // False when the step waits behind the play screen's settings panel.
     bool ShowDialog(const TutorialStep& step, const std::string& text, const std::string& title);
     void BindDialogButton(UIComponentPath& path, bool plain);
-    void Highlight(const TutorialStep& step);
+    // False when the step's path lights nothing.
+    bool Highlight(const TutorialStep& step);
     void SetDescendantLayer(Plinth::Component& component, const char* id, int layer);
 
     std::list<TutorialStep> m_steps;

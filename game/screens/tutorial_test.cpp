@@ -303,7 +303,11 @@ TEST_F(TutorialFixture, PlaceholdersAreReplacedOnceAndAMissingStringShowsAHighli
     EXPECT_EQ(Source("pose"), "rufus_determined.png");
     tutorial.CancelRufusPopup();
 
-    // "TuteHighlightPlay" has no text: only the blackout, and the box stays shut.
+    // "TuteHighlightPlay" has no text: only the blackout and its lit PLAY, and the box stays shut.
+    Component* playScreen = LoadScreen("ComponentScreen", "PlayScreen",
+                                       [this](ComponentScreenWidget& s) { Make(&s, "ComponentButtonPush", "PlayButton"); });
+    ASSERT_NE(playScreen, nullptr);
+    playScreen->SetEnabled(true);
     tutorial.ShowStep("TuteHighlightPlay");
     EXPECT_EQ(Current(), "TuteHighlightPlay");
     EXPECT_TRUE(Enabled("Blackout"));
@@ -341,7 +345,11 @@ TEST_F(TutorialFixture, AHeroChainKeepsThePopupUpThenHandsOverToADialog)
     EXPECT_FALSE(Enabled("Dialog"));
 
     // A hero step whose next step is a dialog: once the pop-up has gone, the completion runs and
-    // the dialog (here a highlight) shows.
+    // the dialog (here a highlight of the menu's hero button) shows.
+    Component* menuScreen = LoadScreen("ComponentScreen", "MainMenu",
+                                       [this](ComponentScreenWidget& s) { Make(&s, "ComponentButton", "RufusButton"); });
+    ASSERT_NE(menuScreen, nullptr);
+    menuScreen->SetEnabled(true);
     ran.clear();
     tutorial.ShowStep("tutorial_levelup", [&] { ran.push_back("levelup done"); });
     Fire("AdvanceRufusPopup");
@@ -458,11 +466,13 @@ TEST_F(TutorialFixture, AnEventPageHighlightTurnsThePagesOrWaitsBehindThePlaySet
     EXPECT_EQ(current->GetValue(), 2);
     EXPECT_TRUE(Enabled("Blackout"));
     EXPECT_EQ(tutorial.GetHighlightedPath(), ".MainMenu@EventsSwipie@SwipiePage_2.EventButton");
-    // A highlight path that names nothing shows the blackout alone.
+    // A highlight alone whose path names nothing leaves nothing to tap: it lights nothing and
+    // ends at once, so the next step shows rather than wait behind a bare blackout for good.
     tutorial.FinishStep();
     tutorial.ShowStep("TutePlayLevel5");
-    EXPECT_EQ(Current(), "TutePlayLevel5");
+    tutorial.ShowStep("Connecting");
     EXPECT_TRUE(tutorial.GetHighlightedPath().empty());
+    EXPECT_EQ(Current(), "Connecting");
 }
 
 // The account's synchronisation lets go of a step that left the screen without ending (here the
