@@ -63,7 +63,7 @@ int MainMenu::legacyState = 0;
 float MainMenu::buttonDelay = 0.0f;
 SmartPtr<Texture2D> MainMenu::pBackground;
 bool MainMenu::debugCallbacks = false;
-bool MainMenu::menuLessons = false;
+bool MainMenu::menuLessons = true;
 
 namespace
 {

@@ -83,7 +83,6 @@ protected:
     {
         Singleton<MainMenu>::instance = nullptr;
         Tutorial::REVEAL_TUTORIAL_BUTTONS = false;
-        MainMenu::menuLessons = false;
         menu.reset();
         Singleton<Tutorial>::Destroy();
         if (m_manager)
@@ -476,9 +475,11 @@ TEST_F(MenuEvents, TheMenusLessonFollowsTheRungTheMedalsAndTheHero)
         if (c.settings)
             OpenSettings();
         Lessons().DoTutorialMainScreen(c.tier, c.awarded, c.force);
+        // Read before the settings close: their closing asks for the first rung's lesson itself.
+        const int character = GameGetAttr("characterIndex");
         EXPECT_EQ(Asked(), c.steps);
         // Only the first lesson starts the player again with the first character.
-        EXPECT_EQ(GameGetAttr("characterIndex"), c.steps == std::vector<std::string>{"evt_1_menu_1"} ? 0 : 1);
+        EXPECT_EQ(character, c.steps == std::vector<std::string>{"evt_1_menu_1"} ? 0 : 1);
     }
 
     // The play screen's settings panel keeps every lesson back.
@@ -509,7 +510,7 @@ TEST_F(MenuEvents, TheFirstRungGreetsAMigratedSaveAndAsksForARetryAfterARun)
 
     // The settings closing over the menu (not the title) bring the first lesson back.
     OpenSettings();
-    menu->GetSettingsScreen()->OnSettingsClosed();
+    CloseSettings();
     EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1"}));
 
     player.Database().setAttr("economy", 1);
