@@ -971,6 +971,9 @@ void MainMenu::OnArcadeModePressed()
         return;
     UpdateWeaponList();
     JumpWeaponSwipie(Singleton<Kelm::LocalSettings>::Create()->getInt("WEAPON_SELECTED", 0));
+    // The play screen shows the classic run's name and best, not the event's last opened.
+    if (Singleton<DailyEventManager>::Exists())
+        Singleton<DailyEventManager>::instance->RefreshDataSourceClassic();
     m_eventMode = false;
     ShowPlayScreen(false);
 }

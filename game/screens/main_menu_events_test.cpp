@@ -26,6 +26,7 @@
 #include "engine/ui/definitions/project_configuration_xml.h"
 #include "engine/ui/widgets/builtin_components.h"
 #include "engine/ui/widgets/component_swipie.h"
+#include "engine/ui/widgets/component_text.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/singleton.h"
@@ -243,6 +244,37 @@ TEST_F(MenuEvents, APagePerRungWhosePressOpensThePlayScreenOnlyForAnOpenEvent)
     PlayScreen()->SetEnabled(false);
     Press(0);
     EXPECT_TRUE(PlayScreen()->IsEnabled());
+}
+
+// The play screen's title names the run it opens: the event by its own name, the classic run by
+// its translated one, whichever was opened before.
+TEST_F(MenuEvents, ThePlayScreensTitleNamesTheRunItOpens)
+{
+    EconomyTest::TestLadder::Event event;
+    event.index = 1;
+    ladder.Start(event, 2, true);
+    Publish();
+    Component* classic = PlayScreen()->GetComponent(AsciiString("@WeaponName"));
+    auto* named = Component::TryCast<ComponentText>(PlayScreen()->GetComponent(AsciiString("@EventTitle")));
+    ASSERT_NE(classic, nullptr);
+    ASSERT_NE(named, nullptr);
+    const DailyEvent& rung = ladder.Ladder().Events()[1];
+    const std::string name = rung.displayName.empty() ? rung.name : rung.displayName;
+    ASSERT_FALSE(name.empty());
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Press(1);
+        Frames(1);
+        EXPECT_TRUE(named->IsEnabled());
+        EXPECT_FALSE(classic->IsEnabled());
+        EXPECT_EQ(std::string(named->GetText()._GetPtr()), name);
+        MainMenu::buttonDelay = 0.0f;
+        menu->OnArcadeModePressed();
+        Frames(1);
+        EXPECT_TRUE(classic->IsEnabled());
+        EXPECT_FALSE(named->IsEnabled());
+    }
 }
 
 TEST_F(MenuEvents, ThePageButtonsMoveTheTargetAroundTheNewestRung)
