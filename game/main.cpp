@@ -27,9 +27,10 @@ const char c_developerUsage[] =
     "  --run-trace FILE       write the runs' trace: a line per frame and per event\n"
     "  --screen-trace FILE    write the screens' trace as it goes: a line \"FRAME KIND NAME\" per\n"
     "                         screen shown or removed, trigger fired, game script callback\n"
-    "                         answered, game-state switch and fade\n"
+    "                         answered, game-state switch, fade and tutorial step shown\n"
     "  --debug-callbacks      let screen scripts unlock and lock events and play rewards\n"
-    "  --menu-lessons         the tutorial's lessons on the menu, from a first launch on\n"
+    "  --no-menu-lessons      the menu without the tutorial's lessons (the hero's pop-ups and the\n"
+    "                         lit events), for a road through the menu that taps something else\n"
     "  --legacy-state 3|4|5   once the menu shows, enter the older end screen (3), credits (4) or\n"
     "                         statistics (5) as the menu would\n";
 
@@ -87,8 +88,8 @@ int main(int argc, char** argv)
             SetDemonstration(Demonstration::Road);
         else if (std::strcmp(argv[i], "--debug-callbacks") == 0)
             MainMenu::debugCallbacks = true;
-        else if (std::strcmp(argv[i], "--menu-lessons") == 0)
-            MainMenu::menuLessons = true;
+        else if (std::strcmp(argv[i], "--no-menu-lessons") == 0)
+            MainMenu::menuLessons = false;
         else if (std::strcmp(argv[i], "--classic-runs") == 0)
             SetDemonstration(Demonstration::ClassicRuns);
         else if (std::strcmp(argv[i], "--classic-run") == 0)

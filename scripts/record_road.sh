@@ -8,7 +8,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 BUILD="$(cd "${1:-$ROOT/build}" && pwd)"
 DATA="$ROOT/tests/testdata/road"
-FRAMES=1100
+FRAMES=1430
 cmake --build "$BUILD" --parallel "${PLINTH_JOBS:-3}" --target grave-runner content
 
 WORK="$(mktemp -d)"
@@ -16,14 +16,18 @@ trap 'rm -rf "$WORK"' EXIT
 for LAYOUT in 480x320 568x320 1024x768; do
     W="${LAYOUT%x*}"
     H="${LAYOUT#*x}"
-    # The workspace keeps its proportions and fills the display's width or height from the top left.
+    # The workspace keeps its proportions and fills the display's width or height from the top left;
+    # a point may be placed from the display's right edge ("right X Y") or its bottom ("bY").
     awk -v w="$W" -v h="$H" '
         BEGIN { s = w / 480.0; if (h / 320.0 < s) s = h / 320.0 }
         /^#/ || NF == 0 { next }
         {
-            if ($2 == "right") { x = (w / s - $3) * s / w; y = $4 * s / h }
-            else { x = $2 * s / w; y = $3 * s / h }
-            printf "%d touch down 0 %.4f %.4f\n%d touch up 0\n", $1, x, y, $1 + 2
+            mode = ""; i = 2
+            if ($2 == "right") { mode = $2; i = 3 }
+            x = $i; y = $(i + 1)
+            if (substr(y, 1, 1) == "b") y = h / s - substr(y, 2)
+            if (mode == "right") x = w / s - x
+            printf "%d touch down 0 %.4f %.4f\n%d touch up 0\n", $1, x * s / w, y * s / h, $1 + 2
         }' "$DATA/taps.txt" >"$DATA/timeline_$LAYOUT.txt"
     SHOTS=()
     while read -r NAME FRAME; do

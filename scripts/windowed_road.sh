@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Plays the road in a window under Xvfb, the way a player would: the program runs at 480x320 with
 # its screen trace, and each tap of tests/testdata/road/taps.txt is clicked with xdotool once the
-# screen it is meant for has appeared in the trace. Ends with the screens shown and removed and the
-# state switches, in order, held against the headless road's trace (frame numbers aside). On the way
+# screen it is meant for has appeared in the trace. Ends with the screens shown and removed, the
+# state switches and the tutorial's steps, in order, held against the headless road's trace (frame numbers aside). On the way
 # the program is asked (SIGUSR1) for a picture of each screen the headless road keeps one of; they
 # are kept in the work folder's "screenshots".
 # Usage: scripts/windowed_road.sh [build folder, default build] [work folder, default a new one]
@@ -74,10 +74,34 @@ shot card_a
 sleep 1.3
 shot title
 click 150 160
-wait_for " remove TitleScreen$"
+# A first launch: the hero greets twice; the settings' closing has him greet again.
+wait_for " step evt_1_menu_1$"
 sleep 0.8
 shot menu
-sleep 0.2
+click 240 160
+wait_for " step evt_1_menu_2$"
+sleep 0.5
+shot lesson
+click 240 160
+wait_for " trigger OnRufusPopupDismissed$"
+sleep 0.3
+click 446 285
+wait_for " show SettingsScreen$"
+sleep 0.6
+shot settings
+click 145 90
+wait_for " trigger MusicPressed$"
+sleep 0.3
+click 446 34
+wait_for " step evt_1_menu_1$" 2
+sleep 0.8
+click 240 160
+wait_for " step evt_1_menu_2$" 2
+sleep 0.5
+click 240 160
+wait_for " trigger OnRufusPopupDismissed$" 2
+sleep 0.5
+shot menu_free
 click 380 150
 wait_for " show PlayScreen$"
 sleep 0.6
@@ -104,14 +128,19 @@ sleep 2.1
 shot end_screen_collect
 click 240 270
 wait_for " show MainMenu$" 2
+wait_for " step evt_1_retry_1$"
 sleep 1.5
 shot menu_again
+click 240 160
+wait_for " step TutePlayLevel1$"
+sleep 0.7
+shot lesson_again
 kill -TERM "$PROGRAM"
 STATUS=0
 wait "$PROGRAM" || STATUS=$?
 trap - EXIT
 
-screens() { awk '$2 == "show" || $2 == "remove" || $2 == "state" { print $2, $3 }' "$1"; }
+screens() { awk '$2 == "show" || $2 == "remove" || $2 == "state" || $2 == "step" { print $2, $3 }' "$1"; }
 if ! diff <(screens "$DATA/trace_480x320.txt") <(screens "$TRACE") >"$WORK/screens.diff"; then
     echo "windowed_road: the window's screens differ from the headless road's:" >&2
     cat "$WORK/screens.diff" >&2

@@ -35,7 +35,7 @@ void RunState(const char* state, const std::vector<Shot>& shots)
             std::filesystem::temp_directory_path() /
             ("grave_runner_legacy_" + std::string(state) + "_" + std::to_string(getpid()) + "_" + layout);
         std::filesystem::create_directories(folder);
-        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout,
+        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", layout,
                                               "--legacy-state", state, "--frames", "300", "--frame-interval",
                                               "0.016666", "--documents", (folder / "documents").string(),
                                               "--caches", (folder / "caches").string()};

@@ -1,5 +1,6 @@
-// Runs the built program headless along its road at each of the three display sizes: past the
-// splash to the title, a tap to the main menu with the hero in the lab, the settings opened from the
+// Runs the built program headless along its road at each of the three display sizes, without the
+// menu's lessons (the road test plays a first launch with them): past the splash to the title, a tap
+// to the main menu with the hero in the lab, the settings opened from the
 // menu with the music switched off (the stored switches follow), the settings left, the classic play
 // screen opened and play pressed: after the fade the run is entered. The frames it saves are held
 // against golden images; PLINTH_UPDATE_GOLDENS=1 rewrites them from the frames of the run.
@@ -91,6 +92,7 @@ TEST(MainMenuRoad, TitleMenuSettingsAndPlayAtEachDisplaySize)
         }
         std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
                                               "--headless",
+                                              "--no-menu-lessons",
                                               "--layout",
                                               layout.name,
                                               "--frames",
@@ -171,7 +173,7 @@ TEST(MainMenuRoad, TheCreditsRollOnTheWayToARun)
         tap(playTap, layout.At(240, 235));
     }
     const fs::path shot = folder / "credits.png";
-    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout.name,
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", layout.name,
                                                 "--frames", "920", "--frame-interval", "0.016666",
                                                 "--timeline", (folder / "timeline.txt").string(),
                                                 "--documents", (folder / "documents").string(),
@@ -225,7 +227,7 @@ TEST(MainMenuRoad, TheMenusSteadyFramesAllocateNothingOnTheGamesThread)
         tap(c_settingsTap, layout.FromBottomRight(34, 34));
         tap(c_exitTap, layout.At(446, 34));
     }
-    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--stats",
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--stats",
                                                 "--frames", std::to_string(frames), "--frame-interval", "0.016666",
                                                 "--timeline", (folder / "timeline.txt").string(),
                                                 "--documents", (folder / "documents").string(),

@@ -96,8 +96,10 @@ inline std::string ReadSoakFile(const std::filesystem::path& path)
 }
 
 // The program played headless from `folder`'s "timeline.txt" for `warmFrames` and then for
-// `frames`, each time from empty documents and caches.
-inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& layout, int warmFrames, int frames)
+// `frames`, each time from empty documents and caches. Without `lessons` the menu leaves the
+// tutorial's lessons out, so a soak of another screen taps its buttons from the first frame.
+inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& layout, int warmFrames, int frames,
+                        bool lessons = false)
 {
     SoakRuns runs;
     runs.warmFrames = warmFrames;
@@ -108,12 +110,15 @@ inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& 
         std::filesystem::remove_all(folder / "documents");
         std::filesystem::remove_all(folder / "caches");
         const std::filesystem::path output = folder / "output.txt";
-        runs.status = RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout, "--frames",
-                                  std::to_string(length[run]), "--frame-interval", "0.016666", "--timeline",
-                                  (folder / "timeline.txt").string(), "--screen-trace", (folder / "trace.txt").string(),
-                                  "--documents", (folder / "documents").string(),
-                                  "--caches", (folder / "caches").string()},
-                                 &runs.peak[run], output.string().c_str());
+        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout, "--frames",
+                                              std::to_string(length[run]), "--frame-interval", "0.016666",
+                                              "--timeline", (folder / "timeline.txt").string(),
+                                              "--screen-trace", (folder / "trace.txt").string(),
+                                              "--documents", (folder / "documents").string(),
+                                              "--caches", (folder / "caches").string()};
+        if (!lessons)
+            arguments.push_back("--no-menu-lessons");
+        runs.status = RunProgram(arguments, &runs.peak[run], output.string().c_str());
         if (runs.status != 0)
             return runs;
         runs.log = ReadSoakFile(output);

@@ -1,7 +1,7 @@
 // The menu's lessons and its event page tapped in the running program, headless, at each display
 // size: the title tapped away, two taps on the hero's pop-up move his lesson on and end it, a tap
-// on the highlighted page of the first event opens its play screen, and its lit PLAY starts the
-// run, whose own lesson then takes a tap. Pressing the same components
+// on the page of the first event opens its play screen, and its lit PLAY starts the run, whose own
+// lesson then takes a tap. Pressing the same components
 // from code works whatever the screens declare; only a touch through the interface shows whether
 // it reaches them.
 
@@ -84,11 +84,12 @@ std::string Play(const Layout& layout, bool lessons, const std::string& tag)
         const auto tap = [&timeline](int frame, const std::string& at)
         { timeline << frame << " touch down 0 " << at << "\n" << frame + 2 << " touch up 0\n"; };
         tap(c_titleTap, layout.At(150, 160));
-        // The hero's barrier covers the whole display.
+        // The hero's barrier covers the whole display and holds its taps: the first falls on the
+        // classic badge beneath, which must not open its play screen.
         if (lessons)
         {
-            for (int frame : c_heroTaps)
-                tap(frame, "0.5000 0.5000");
+            tap(c_heroTaps[0], layout.At(380, 150));
+            tap(c_heroTaps[1], "0.5000 0.5000");
         }
         // The first event's page, "Run Rufus Run", below the classic badge.
         tap(c_eventTap, layout.At(380, 226));
@@ -117,8 +118,8 @@ std::string Play(const Layout& layout, bool lessons, const std::string& tag)
                                           (folder / "documents").string(),
                                           "--caches",
                                           (folder / "caches").string()};
-    if (lessons)
-        arguments.push_back("--menu-lessons");
+    if (!lessons)
+        arguments.push_back("--no-menu-lessons");
     const int status = RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str());
     EXPECT_EQ(status, 0) << ReadText(folder / "output.txt");
     const std::string trace = status == 0 ? ReadText(folder / "trace.txt") : std::string();
@@ -144,7 +145,8 @@ TEST(MenuTaps, TheHerosTapsMoveHisLessonOnAndTheHighlightsLeadIntoTheRun)
         const std::vector<int> dismissed = Frames(trace, "trigger", "OnRufusPopupDismissed");
         ASSERT_GE(dismissed.size(), 1u) << trace;
         EXPECT_GT(dismissed[0], advanced[1]);
-        // The lesson's last step lights the first event's page; its press opens the play screen.
+        // With the greeting over, the first event's page takes the tap and opens the play screen,
+        // the only one opened.
         const std::vector<int> play = Frames(trace, "show", "PlayScreen");
         ASSERT_EQ(play.size(), 1u) << trace;
         EXPECT_GT(play[0], c_eventTap);
@@ -168,5 +170,48 @@ TEST(MenuTaps, WithoutTheLessonsATapOnTheEventPageOpensItsPlayScreen)
     ASSERT_EQ(play.size(), 1u) << trace;
     EXPECT_GT(play[0], c_eventTap);
     EXPECT_LE(play[0], c_eventTap + 2);
+}
+// A screen over the menu holds the taps on its backdrop: with the settings open, taps on the
+// spots of the menu's leaderboard and hero buttons and of the first event's page, all bare panel on
+// the settings, open nothing beneath; once the settings have gone the same spot opens the boards.
+TEST(MenuTaps, ThePopUpsBackdropHoldsTapsFromTheMenuBeneath)
+{
+    const Layout& layout = c_layouts[1];
+    const fs::path folder = fs::temp_directory_path() / ("grave_runner_menu_taps_" + std::to_string(getpid()) + "_held");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    constexpr int c_settingsTap = 300;
+    constexpr int c_heldTaps[] = {340, 370, 400};
+    constexpr int c_exitTap = 440;
+    constexpr int c_boardsTap = 500;
+    {
+        std::ofstream timeline(folder / "timeline.txt");
+        const auto tap = [&timeline](int frame, const std::string& at)
+        { timeline << frame << " touch down 0 " << at << "\n" << frame + 2 << " touch up 0\n"; };
+        tap(c_titleTap, layout.At(150, 160));
+        tap(c_settingsTap, layout.At(534, 285));
+        tap(c_heldTaps[0], layout.At(462, 285));
+        tap(c_heldTaps[1], layout.At(34, 285));
+        tap(c_heldTaps[2], layout.At(380, 226));
+        tap(c_exitTap, layout.At(446, 34));
+        tap(c_boardsTap, layout.At(462, 285));
+    }
+    const int status = RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", layout.name,
+                                   "--frames", "560", "--frame-interval", "0.016666", "--timeline",
+                                   (folder / "timeline.txt").string(), "--screen-trace", (folder / "trace.txt").string(),
+                                   "--documents", (folder / "documents").string(), "--caches",
+                                   (folder / "caches").string()},
+                                  nullptr, (folder / "output.txt").string().c_str());
+    ASSERT_EQ(status, 0) << ReadText(folder / "output.txt");
+    const std::string trace = ReadText(folder / "trace.txt");
+    const std::vector<int> settings = Frames(trace, "show", "SettingsScreen");
+    ASSERT_EQ(settings.size(), 1u) << trace;
+    EXPECT_LT(settings[0], c_heldTaps[0]);
+    EXPECT_EQ(Frames(trace, "show", "PlayScreen").size(), 0u) << trace;
+    EXPECT_EQ(Frames(trace, "show", "RufusScreen").size(), 0u) << trace;
+    const std::vector<int> boards = Frames(trace, "show", "Leaderboards");
+    ASSERT_EQ(boards.size(), 1u) << trace;
+    EXPECT_GT(boards[0], c_boardsTap - 2);
+    fs::remove_all(folder);
 }
 } // namespace

@@ -26,7 +26,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int c_roadFrames = 1100;
+constexpr int c_roadFrames = 1430;
 constexpr double c_frameTargetMilliseconds = 4.0;
 const char c_menuShown[] = "grave-runner: the menu's first frame drawn at game frame ";
 

@@ -59,19 +59,25 @@ std::vector<std::pair<std::string, int>> Shots()
     return shots;
 }
 
-bool Found(const fs::path& folder, const char* name)
+// The first non-empty file of that name under the folder; empty when there is none.
+fs::path FoundPath(const fs::path& folder, const char* name)
 {
     if (!fs::exists(folder))
-        return false;
+        return {};
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
     {
         if (entry.path().filename() == name && entry.file_size() > 0)
-            return true;
+            return entry.path();
     }
-    return false;
+    return {};
 }
 
-constexpr int c_roadFrames = 1100;
+bool Found(const fs::path& folder, const char* name)
+{
+    return !FoundPath(folder, name).empty();
+}
+
+constexpr int c_roadFrames = 1430;
 
 // One road at a size into a fresh folder; the exit status. With `extra` the program's arguments go on
 // (statistics, another timeline, more frames).
@@ -149,8 +155,15 @@ TEST(Road, FromTheSplashThroughAPausedRunBackToTheMenuAtEachDisplaySize)
         EXPECT_NE(trace.find(" trigger ResumeButtonPressed\n"), std::string::npos);
         EXPECT_NE(trace.find(" show EndScreen\n"), std::string::npos);
         EXPECT_NE(trace.rfind(" show MainMenu\n"), trace.find(" show MainMenu\n"));
-        // The booked run is saved; no setting changes on this road, so "settings.xml" is not written.
+        // A first launch: the hero greets, greets again once the settings have closed, and after the
+        // run points at the first event.
+        EXPECT_GE(TraceFrame(trace, "step", "evt_1_menu_1", 2), TraceFrame(trace, "remove", "SettingsScreen"));
+        EXPECT_GT(TraceFrame(trace, "step", "evt_1_retry_1"), TraceFrame(trace, "show", "MainMenu", 2));
+        EXPECT_GT(TraceFrame(trace, "step", "TutePlayLevel1"), TraceFrame(trace, "step", "evt_1_retry_1"));
+        // The booked run is saved, and so is the music switched off in the settings.
         EXPECT_TRUE(Found(folder / "documents", "save.dat"));
+        EXPECT_NE(ReadText(FoundPath(folder / "documents", "settings.xml")).find("\"MUSIC_ENABLED\" val=\"false\""),
+                  std::string::npos);
         for (const auto& [name, frame] : shots)
         {
             Frame picture;
@@ -183,9 +196,9 @@ TEST(Road, TwoRoadsGiveTheSameTrace)
 // The road with its frame statistics, the run as its own benchmark: a line for every frame, all drawn,
 // and the median and the worst at the end; start-up reported at the menu's first frame, before the
 // title is tapped; and the menu's and the run's steady frames allocate nothing on the game's thread.
-// The steady stretches are read off the road's own trace: the menu from just after the title has
-// gone to the classic play screen, the run from its start to the pause and from the pause menu's
-// leaving to the hero's death, and the menu again from its return to the end. What the frames cost in
+// The steady stretches are read off the road's own trace: the menu from the end of the hero's
+// greetings to the classic play screen, the run from its start to the pause and from the pause menu's
+// leaving to the hero's death, and the menu again from its return to the tap on the hero's word. What the frames cost in
 // time is the benchmark's (road_bench), not this test's: a loaded machine would fail it.
 TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
 {
@@ -248,11 +261,13 @@ TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
         int from;
         int to;
     } stretches[] = {
-        {"the menu", titleGone + 2, TraceFrame(trace, "show", "PlayScreen") - 1},
+        {"the menu once the hero's greetings are over", TraceFrame(trace, "trigger", "OnRufusPopupDismissed", 2) + 2,
+         TraceFrame(trace, "show", "PlayScreen") - 1},
         {"the run until its pause", TraceFrame(trace, "state", "1") + 2, TraceFrame(trace, "trigger", "PauseGame") - 1},
         {"the run from the resume to its death", TraceFrame(trace, "remove", "Pause") + 2,
          TraceFrame(trace, "show", "EndScreen") - 2},
-        {"the menu again", TraceFrame(trace, "state", "2", 2) + 3, c_roadFrames},
+        {"the menu again, under the hero's word", TraceFrame(trace, "state", "2", 2) + 3,
+         TraceFrame(trace, "trigger", "DismissRufusPopup", 3)},
     };
     for (const auto& stretch : stretches)
     {
@@ -273,32 +288,39 @@ TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
 
 // The road played three times in one process: the second and third start from the menu the one
 // before came back to, as long after it as the first road's taps came after the title's. The third
-// road's peak resident size stays within a small margin of the one road's.
+// road's peak resident size stays within a small margin of the one road's. The menu's lessons would
+// send a second road into the first event, so these roads leave them out and tap the classic run's
+// buttons directly.
 TEST(Road, ThreeRoadsInOneProcessPeakWhereOneRoadPeaks)
 {
-    // The first road is back at its menu on 902, the title was tapped away on 250.
+    // By host frame at points of the 480 x 320 workspace: the title, the classic badge, PLAY, the
+    // pause button, RESUME and COLLECT. The road is back at its menu on 902.
+    constexpr struct
+    {
+        int frame;
+        float x;
+        float y;
+    } c_taps[] = {{250, 150, 160}, {320, 380, 150}, {370, 240, 235}, {420, 456, 22}, {470, 156, 166}, {900, 240, 270}};
     constexpr int c_roadStep = 902 - 250;
     constexpr long c_marginKilobytes = 8 * 1024;
     const fs::path folder = FreshFolder("three");
     {
-        std::ifstream one(Data() / "timeline_480x320.txt");
-        std::ofstream three(folder / "timeline.txt");
-        std::vector<std::pair<int, std::string>> again;
-        for (std::string line; std::getline(one, line);)
+        std::ofstream one(folder / "timeline_one.txt");
+        std::ofstream three(folder / "timeline_three.txt");
+        for (int road = 0; road < 3; ++road)
         {
-            std::istringstream words(line);
-            int frame = 0;
-            std::string rest;
-            if (!(words >> frame) || !std::getline(words, rest))
-                continue;
-            three << frame << rest << "\n";
-            if (frame > 300)
-                again.emplace_back(frame, rest);
-        }
-        for (int road = 1; road < 3; ++road)
-        {
-            for (const auto& [frame, rest] : again)
-                three << frame + road * c_roadStep << rest << "\n";
+            for (const auto& tap : c_taps)
+            {
+                if (road > 0 && tap.frame <= 300)
+                    continue;
+                const int frame = tap.frame + road * c_roadStep;
+                std::ostringstream lines;
+                lines << frame << " touch down 0 " << tap.x / 480.0f << " " << tap.y / 320.0f << "\n"
+                      << frame + 2 << " touch up 0\n";
+                three << lines.str();
+                if (road == 0)
+                    one << lines.str();
+            }
         }
     }
     // Under the address sanitizer freed blocks wait in a quarantine of up to 256 MB before they are
@@ -311,11 +333,14 @@ TEST(Road, ThreeRoadsInOneProcessPeakWhereOneRoadPeaks)
     fs::create_directories(folder / "one");
     fs::create_directories(folder / "three");
     long onePeak = 0;
-    ASSERT_EQ(PlayRoad("480x320", folder / "one", false, {}, &onePeak), 0) << ReadText(folder / "one" / "output.txt");
+    ASSERT_EQ(PlayRoad("480x320", folder / "one", false,
+                       {"--no-menu-lessons", "--timeline", (folder / "timeline_one.txt").string()}, &onePeak),
+              0)
+        << ReadText(folder / "one" / "output.txt");
     long threePeak = 0;
     ASSERT_EQ(PlayRoad("480x320", folder / "three", false,
-                       {"--frames", std::to_string(c_roadFrames + 2 * c_roadStep), "--timeline",
-                        (folder / "timeline.txt").string()},
+                       {"--no-menu-lessons", "--frames", std::to_string(c_roadFrames + 2 * c_roadStep), "--timeline",
+                        (folder / "timeline_three.txt").string()},
                        &threePeak),
               0)
         << ReadText(folder / "three" / "output.txt");

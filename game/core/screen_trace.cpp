@@ -9,7 +9,7 @@ ScreenTrace* g_screenTraceSink = nullptr;
 namespace
 {
 const char* const c_eventNames[static_cast<int>(ScreenEvent::Count)] = {
-    "show", "remove", "trigger", "callback", "state", "fade",
+    "show", "remove", "trigger", "callback", "state", "fade", "step",
 };
 } // namespace
 

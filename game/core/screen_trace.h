@@ -5,7 +5,7 @@
 
 // A text record of the program's flow through its screens, for comparing a played road with an
 // earlier one: one line "FRAME KIND NAME" per screen shown or removed, code trigger fired, game
-// script callback answered, game-state switch and fade. The frame is the game's frame counter.
+// script callback answered, game-state switch, fade and tutorial step shown. The frame is the game's frame counter.
 // With no sink set a report costs one test of a null pointer; writing allocates nothing after
 // Open, the file's buffer being the trace's own. Main thread only.
 
@@ -22,6 +22,8 @@ enum class ScreenEvent : uint8_t
     State,
     // A full-screen fade started: "black" or "normal".
     Fade,
+    // A tutorial step came on screen: its name.
+    Step,
     Count,
 };
 

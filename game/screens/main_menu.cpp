@@ -63,7 +63,7 @@ int MainMenu::legacyState = 0;
 float MainMenu::buttonDelay = 0.0f;
 SmartPtr<Texture2D> MainMenu::pBackground;
 bool MainMenu::debugCallbacks = false;
-bool MainMenu::menuLessons = false;
+bool MainMenu::menuLessons = true;
 
 namespace
 {
@@ -975,6 +975,9 @@ void MainMenu::OnArcadeModePressed()
         return;
     UpdateWeaponList();
     JumpWeaponSwipie(Singleton<Kelm::LocalSettings>::Create()->getInt("WEAPON_SELECTED", 0));
+    // The play screen shows the classic run's name and best, not the event's last opened.
+    if (Singleton<DailyEventManager>::Exists())
+        Singleton<DailyEventManager>::instance->RefreshDataSourceClassic();
     m_eventMode = false;
     ShowPlayScreen(false);
 }

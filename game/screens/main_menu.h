@@ -61,8 +61,8 @@ public:
     // with --debug-callbacks: a shipped screen must not be able to hand out progress.
     static bool debugCallbacks;
     // The tutorial's lessons on the menu (the rungs' lessons after a show and as the settings
-    // close). Off until the road's scripted first launch taps them away; the developer option
-    // --menu-lessons turns them on.
+    // close). On in the game; the developer option --no-menu-lessons, and a test of something
+    // else on the menu, switch them off.
     static bool menuLessons;
 
     // The developer option --legacy-state: 3, 4 or 5 has the menu, once it shows, fade out and

@@ -27,6 +27,7 @@
 #include "engine/ui/widgets/builtin_components.h"
 #include "engine/ui/widgets/component_swipie.h"
 #include "engine/ui/widgets/component_trigger.h"
+#include "engine/ui/widgets/component_text.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/core/game_core_test_support.h"
 #include "game/core/singleton.h"
@@ -91,7 +92,6 @@ protected:
     {
         Singleton<MainMenu>::instance = nullptr;
         Tutorial::REVEAL_TUTORIAL_BUTTONS = false;
-        MainMenu::menuLessons = false;
         menu.reset();
         Singleton<Tutorial>::Destroy();
         if (m_manager)
@@ -252,6 +252,37 @@ TEST_F(MenuEvents, APagePerRungWhosePressOpensThePlayScreenOnlyForAnOpenEvent)
     PlayScreen()->SetEnabled(false);
     Press(0);
     EXPECT_TRUE(PlayScreen()->IsEnabled());
+}
+
+// The play screen's title names the run it opens: the event by its own name, the classic run by
+// its translated one, whichever was opened before.
+TEST_F(MenuEvents, ThePlayScreensTitleNamesTheRunItOpens)
+{
+    EconomyTest::TestLadder::Event event;
+    event.index = 1;
+    ladder.Start(event, 2, true);
+    Publish();
+    Component* classic = PlayScreen()->GetComponent(AsciiString("@WeaponName"));
+    auto* named = Component::TryCast<ComponentText>(PlayScreen()->GetComponent(AsciiString("@EventTitle")));
+    ASSERT_NE(classic, nullptr);
+    ASSERT_NE(named, nullptr);
+    const DailyEvent& rung = ladder.Ladder().Events()[1];
+    const std::string name = rung.displayName.empty() ? rung.name : rung.displayName;
+    ASSERT_FALSE(name.empty());
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        Press(1);
+        Frames(1);
+        EXPECT_TRUE(named->IsEnabled());
+        EXPECT_FALSE(classic->IsEnabled());
+        EXPECT_EQ(std::string(named->GetText()._GetPtr()), name);
+        MainMenu::buttonDelay = 0.0f;
+        menu->OnArcadeModePressed();
+        Frames(1);
+        EXPECT_TRUE(classic->IsEnabled());
+        EXPECT_FALSE(named->IsEnabled());
+    }
 }
 
 TEST_F(MenuEvents, ThePageButtonsMoveTheTargetAroundTheNewestRung)
@@ -484,9 +515,11 @@ TEST_F(MenuEvents, TheMenusLessonFollowsTheRungTheMedalsAndTheHero)
         if (c.settings)
             OpenSettings();
         Lessons().DoTutorialMainScreen(c.tier, c.awarded, c.force);
+        // Read before the settings close: their closing asks for the first rung's lesson itself.
+        const int character = GameGetAttr("characterIndex");
         EXPECT_EQ(Asked(), c.steps);
         // Only the first lesson starts the player again with the first character.
-        EXPECT_EQ(GameGetAttr("characterIndex"), c.steps == std::vector<std::string>{"evt_1_menu_1"} ? 0 : 1);
+        EXPECT_EQ(character, c.steps == std::vector<std::string>{"evt_1_menu_1"} ? 0 : 1);
     }
 
     // The play screen's settings panel keeps every lesson back.
@@ -517,7 +550,7 @@ TEST_F(MenuEvents, TheFirstRungGreetsAMigratedSaveAndAsksForARetryAfterARun)
 
     // The settings closing over the menu (not the title) bring the first lesson back.
     OpenSettings();
-    menu->GetSettingsScreen()->OnSettingsClosed();
+    CloseSettings();
     EXPECT_EQ(Asked(), (std::vector<std::string>{"evt_1_menu_1"}));
 
     player.Database().setAttr("economy", 1);

@@ -15,6 +15,7 @@
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/screen_trace.h"
 #include "game/economy/game_economy.h"
 #include "game/run/level.h"
 #include "game/screens/components/component_button_push.h"
@@ -425,6 +426,7 @@ void Tutorial::ExecuteStep(TutorialStep& step)
     if (&step == m_currentStep)
         return;
     m_currentStep = &step;
+    TraceScreenEvent(ScreenEvent::Step, step.m_name.c_str());
 
     std::string text = Translate(step.m_name);
     std::string title = Translate(step.m_title);
