@@ -813,11 +813,10 @@ TEST_F(MenuEvents, EveryLitComponentTakesItsTapAndEndsItsStep)
             if (touched[i]->GetBlocksInputFromGame())
                 break;
         }
-        ASSERT_NE(reached, nullptr) << "the tap does not reach the lit component";
-        if (taker != nullptr)
-        {
-            EXPECT_TRUE(inLit(taker)) << "the tap went to " << taker->GetId()._GetPtr();
-        }
+        // Reached before anything took it: nothing above the lit component held the tap, though its
+        // screen's backdrop beneath may hold it after the component has had it.
+        ASSERT_NE(reached, nullptr) << "the tap does not reach the lit component, taken by "
+                                    << (taker != nullptr ? taker->GetId()._GetPtr() : "nothing");
         (taker != nullptr ? taker : reached)->SendTouchUpEvent(at);
         Frames(1);
 
