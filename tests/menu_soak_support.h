@@ -96,8 +96,9 @@ inline std::string ReadSoakFile(const std::filesystem::path& path)
 }
 
 // The program played headless from `folder`'s "timeline.txt" for `warmFrames` and then for
-// `frames`, each time from empty documents and caches. Without `lessons` the menu leaves the
-// tutorial's lessons out, so a soak of another screen taps its buttons from the first frame.
+// `frames`, each time from empty documents and caches, with the driver's memory kept steady so that
+// the peaks differ by what the program holds. Without `lessons` the menu leaves the tutorial's
+// lessons out, so a soak of another screen taps its buttons from the first frame.
 inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& layout, int warmFrames, int frames,
                         bool lessons = false)
 {
@@ -105,6 +106,7 @@ inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& 
     runs.warmFrames = warmFrames;
     runs.frames = frames;
     const int length[2] = {warmFrames, frames};
+    KeepTheDriversMemorySteady();
     for (int run = 0; run < 2; ++run)
     {
         std::filesystem::remove_all(folder / "documents");

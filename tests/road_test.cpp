@@ -329,6 +329,7 @@ TEST(Road, ThreeRoadsInOneProcessPeakWhereOneRoadPeaks)
     const std::string options = std::string(sanitizer != nullptr ? sanitizer : "") +
                                 ":quarantine_size_mb=1:thread_local_quarantine_size_kb=64";
     setenv("ASAN_OPTIONS", options.c_str(), 1);
+    KeepTheDriversMemorySteady();
 
     fs::create_directories(folder / "one");
     fs::create_directories(folder / "three");

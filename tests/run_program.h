@@ -11,6 +11,18 @@
 #include <string>
 #include <vector>
 
+// For the runs whose peak resident sizes a test compares. The GL driver (Mesa's software rasteriser)
+// keeps the shaders it compiles in a cache folder that every run of the user shares, written as the
+// runs go; a run that finds its shaders there peaks 6 to 8 MB lower than one that compiles them.
+// Whether it finds them depended on what the runs beside it and before it (a whole parallel test
+// run's) had managed to write, so one of two runs of a steady program could peak 10 MB above the
+// other. Children started after this compile their own shaders every time, unless the caller's
+// environment says otherwise, and their peaks differ by what the program holds.
+inline void KeepTheDriversMemorySteady()
+{
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+}
+
 // Starts the program as a child process; its standard output and error go to `outputPath` when
 // given. The child's id, or -1.
 inline pid_t StartProgram(const std::vector<std::string>& arguments, const char* outputPath = nullptr)

@@ -22,6 +22,8 @@
 
 #include <json/value.h>
 
+#include <unistd.h>
+
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -107,6 +109,8 @@ protected:
     {
         if (m_files != nullptr)
             FileManager::GetInstance()->RemoveSystem(m_files);
+        if (!m_stepsFolder.empty())
+            std::filesystem::remove_all(m_stepsFolder);
         ScreensFixture::TearDown();
     }
 
@@ -160,14 +164,19 @@ protected:
             Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Tutorial"))->GetData();
         return data.isObject() && data[key].isString() ? data[key].asString() : "";
     }
-    // A steps file in a folder of its own, mounted where the game looks.
+    // A steps file in a folder of its own, mounted where the game looks. Of this process and this
+    // test alone: tests run in parallel processes, and one that wrote a shared folder's file while
+    // another read it gave the other its steps.
     void MountSteps(const std::string& text)
     {
-        const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "tutorial_steps";
-        std::filesystem::create_directories(dir / "xml");
-        std::ofstream(dir / "xml/tutorial.xml") << text;
+        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_stepsFolder = std::filesystem::path(::testing::TempDir()) /
+                        ("tutorial_steps_" + std::to_string(getpid()) + "_" + test->name());
+        std::filesystem::remove_all(m_stepsFolder);
+        std::filesystem::create_directories(m_stepsFolder / "xml");
+        std::ofstream(m_stepsFolder / "xml/tutorial.xml") << text;
         m_files = new FileSystem_Direct();
-        m_files->Initialise((dir.string() + "/").c_str(), true);
+        m_files->Initialise((m_stepsFolder.string() + "/").c_str(), true);
         FileManager::GetInstance()->AddSystem(m_files, 0x7E31u, 5);
     }
 
@@ -179,6 +188,7 @@ protected:
 
 private:
     FileSystem_Direct* m_files = nullptr;
+    std::filesystem::path m_stepsFolder;
 };
 
 TEST_F(TutorialFixture, TwoRequestsInOneFrameShowOneAfterTheOther)
