@@ -136,6 +136,8 @@ struct Counted
 
 TEST(MemoryPool, DestroyRunsEveryDestructor)
 {
+    // Counted from this test's own pool on, however often the program runs it.
+    Counted::destroyed = 0;
     MemoryPool<Counted> pool;
     ASSERT_TRUE(pool.Create("counted", 5));
     pool.Take();
@@ -187,6 +189,8 @@ struct Manager
 
 TEST(Singleton, CreateOnFirstUseAndAFreshOneAfterDestroy)
 {
+    Manager::made = 0;
+    Manager::destroyed = 0;
     EXPECT_FALSE(Singleton<Manager>::Exists());
     Manager* first = Singleton<Manager>::Create();
     first->value = 7;

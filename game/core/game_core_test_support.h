@@ -5,15 +5,72 @@
 
 #include "engine/core/value_handles.h"
 #include "engine/render/texture.h"
+#include "game/core/configuration.h"
 #include "game/core/game_context.h"
+#include "game/core/settings.h"
+#include "game/core/tuning_table.h"
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace GameCoreTest
 {
+// The tuning as it was made, put back when it goes: a rig that loads the tuning file or sets a
+// fixture's values leaves the next test of the process the values it found. With the tuning go the
+// online overrides' variables and the file values they keep, the working values a level derives
+// and the sound switches the settings file holds.
+class TuningRestore
+{
+public:
+    TuningRestore()
+    {
+        for (int i = 0; i < c_tuningEntryCount; ++i)
+            m_values[i] = c_tuningEntries[i].target != nullptr ? *c_tuningEntries[i].target : 0.0f;
+        for (int i = 0; i < c_configurationSettingCount; ++i)
+        {
+            m_overrides[i] = *configurationSettings[i].target;
+            m_stored[i] = configurationSettings[i].stored;
+        }
+        for (size_t i = 0; i < std::size(s_working); ++i)
+            m_working[i] = *s_working[i];
+        m_audio = Settings::AUDIO_ENABLED;
+        m_music = Settings::MUSIC_ENABLED;
+    }
+    ~TuningRestore()
+    {
+        for (int i = 0; i < c_tuningEntryCount; ++i)
+        {
+            if (c_tuningEntries[i].target != nullptr)
+                *c_tuningEntries[i].target = m_values[i];
+        }
+        for (int i = 0; i < c_configurationSettingCount; ++i)
+        {
+            *configurationSettings[i].target = m_overrides[i];
+            configurationSettings[i].stored = m_stored[i];
+        }
+        for (size_t i = 0; i < std::size(s_working); ++i)
+            *s_working[i] = m_working[i];
+        Settings::AUDIO_ENABLED = m_audio;
+        Settings::MUSIC_ENABLED = m_music;
+    }
+    TuningRestore(const TuningRestore&) = delete;
+    TuningRestore& operator=(const TuningRestore&) = delete;
+
+private:
+    static inline float* const s_working[] = {&Settings::LEVEL_VELOCITY_MIN, &Settings::LEVEL_VELOCITY_MAX,
+                                              &Settings::MONSTER_PROBABILITY, &Settings::MONSTER_SPEC_PROBAB,
+                                              &Settings::GAME_DT_ADDITIVE};
+    float m_values[c_tuningEntryCount] = {};
+    float m_overrides[c_configurationSettingCount] = {};
+    float m_stored[c_configurationSettingCount] = {};
+    float m_working[std::size(s_working)] = {};
+    bool m_audio = true;
+    bool m_music = true;
+};
+
 // What the foundations' and the run's tests hand to code that takes the game's context: nothing
 // started, no level, no batch, input or sound until a test gives them.
 class TestGameContext : public GameContext

@@ -1,4 +1,5 @@
 #include "game/core/configuration.h"
+#include "game/core/game_core_test_support.h"
 
 #include "engine/core/binary_xml.h"
 #include "engine/core/file_manager.h"
@@ -56,6 +57,8 @@ protected:
         Settings::HEIGHT_MIN = 7.0f;
     }
 
+    // The values the files set are the test's only.
+    GameCoreTest::TuningRestore m_tuningRestore;
     float m_rateOfFire = 0.0f;
     Game m_game;
 };
@@ -264,6 +267,7 @@ TEST(ConfigurationManager, SaveWritesTheNameRangeAndValue)
 class DamagedTuningFile : public ::testing::Test
 {
 protected:
+    GameCoreTest::TuningRestore m_tuningRestore;
     void SetUp() override
     {
         const std::string source = __FILE__;

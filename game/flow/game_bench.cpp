@@ -25,6 +25,10 @@ class BenchGame : public Game
 protected:
     void InitialiseEngine() override
     {
+        // The benchmark's thread owns the GL context, as the shell's main thread does: a texture's
+        // upload runs at once rather than waiting in the render queue, which nothing here drains
+        // (a texture left without its GL name is cached again at every draw).
+        Plinth::s_renderThreadID = Plinth::AbstractGenericThread::GetCurrentThreadID();
         const int sizes[] = {2000, 2000};
         Plinth::Simple2DSystem::GetInstance()->_Init(2, sizes);
     }

@@ -22,6 +22,7 @@
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "game/core/game_core_test_support.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/game_utilities.h"
 #include "game/core/local_settings.h"
@@ -92,6 +93,8 @@ protected:
 class GameFixture : public ::testing::Test
 {
 protected:
+    // The tuning each start-up loads is the test's only.
+    GameCoreTest::TuningRestore m_tuningRestore;
     void SetUp() override
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";

@@ -5,6 +5,7 @@
 #include "engine/core/file_system_direct.h"
 #include "engine/image/texture_loader.h"
 #include "game/core/configuration.h"
+#include "game/core/game_core_test_support.h"
 #include "game/core/settings.h"
 #include "game/core/tuning_table.h"
 #include "game/flow/game.h"
@@ -24,6 +25,8 @@ constexpr unsigned int c_mountId = 0xC047u;
 class BuiltContent : public ::testing::Test
 {
 protected:
+    // The shipped tuning the game loads is the test's only.
+    GameCoreTest::TuningRestore m_tuningRestore;
     void SetUp() override
     {
         m_content = new Plinth::FileSystem_Direct();

@@ -128,6 +128,8 @@ TEST(TuningTable, FourHundredAndThirteenEntriesInTheirGroupsAndSets)
 
 TEST(TuningTable, TheFilesVelocityNamesSetTheStartValues)
 {
+    const GameCoreTest::TuningRestore restore;
+    Settings::LEVEL_VELOCITY_MIN = 0.0f;
     float rateOfFire = 0.0f;
     Game game;
     game.AddConfigurationVariables(&rateOfFire);
@@ -159,6 +161,7 @@ TEST(TuningTable, WithoutAWeaponRecordTheShotgunEntryIsLeftOut)
 // Every entry saved into one document reads back into a fresh registry as the same values.
 TEST(TuningTable, ADumpListsEveryEntryAndReadsBack)
 {
+    const GameCoreTest::TuningRestore restore;
     float rateOfFire = 0.0f;
     Game game;
     game.AddConfigurationVariables(&rateOfFire);
@@ -230,6 +233,8 @@ TEST(OverrideTable, SeventyOneRowsEachOnItsOwnVariable)
 class Overrides : public ::testing::Test
 {
 protected:
+    // The rows' values are the test's only.
+    GameCoreTest::TuningRestore m_tuningRestore;
     void SetUp() override
     {
         // The tuning file's values: every row's variable at its row number.

@@ -231,6 +231,9 @@ public:
         return matrix;
     }
 
+    // First made and last gone: the tuning the game's start-up loads and the harness sets is the
+    // harness's only.
+    GameCoreTest::TuningRestore tuningRestore;
     // The player's attributes, there before anything of the run reads them. No bank: the game's own
     // start-up would read a level from one.
     EconomyTest::TestPlayer player{false};

@@ -80,6 +80,8 @@ protected:
         rig.level->Unload();
     }
 
+    // The shipped tuning the tests load is theirs only.
+    GameCoreTest::TuningRestore m_tuningRestore;
     Plinth::FileSystem_Direct* m_content = nullptr;
 };
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace PlayerTest
@@ -76,6 +77,9 @@ public:
     static constexpr int c_jumpSlot = 0;
     static constexpr int c_fireSlot = 1;
 
+    // First made and last gone: the tuning the rig sets is the rig's only. A rig that keeps the
+    // tuning as it stands leaves it to its caller, who may read what was loaded after the rig.
+    std::optional<GameCoreTest::TuningRestore> tuningRestore;
     // The player's attributes and bank, before anything of the run reads them.
     EconomyTest::TestPlayer player;
     EconomyTest::TestGameContext game;
@@ -89,7 +93,10 @@ public:
     {
         g_logicalWindowSize = {480.0f, 320.0f};
         if (!keepTuning)
+        {
+            tuningRestore.emplace();
             SetHeroTuning();
+        }
         LevelChunk::HeapCreate();
         Actor::HeapCreate(Actor::c_heapSize);
         ActorManager::Init();

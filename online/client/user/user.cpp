@@ -805,6 +805,13 @@ void User::ApplyOpenBatch()
 
 void User::BeginTransaction()
 {
+    // A begin inside an open transaction joins it: a second batch in its place would drop the
+    // first one's changes, which the caller holds as made.
+    if (m_openBatch)
+    {
+        ++m_transactionDepth;
+        return;
+    }
     // What the cloud objects changed since the last transaction goes first, in a batch of its own.
     // The log is saved at once: the objects' files forget those changes only once it holds them.
     if (ISyncObjectStore* store = SyncObjects())
@@ -818,6 +825,7 @@ void User::BeginTransaction()
     }
     m_openBatch = new TransactionBatch(m_client, false);
     m_openBatch->SetUser(this);
+    m_transactionDepth = 1;
     m_reasonSet = false;
     IValue* counter = UserData("resetCounter");
     if (counter && counter->IsNumber())
@@ -827,6 +835,8 @@ void User::BeginTransaction()
 void User::EndTransaction()
 {
     if (!m_openBatch)
+        return;
+    if (--m_transactionDepth > 0)
         return;
     if (ISyncObjectStore* store = SyncObjects())
     {

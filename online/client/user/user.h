@@ -316,6 +316,8 @@ private:
     StrongPtr<TransactionLog> m_log;
     JsonValue m_workingData;
     StrongPtr<TransactionBatch> m_openBatch;
+    // Begins not yet ended; the outermost end logs the batch.
+    int32_t m_transactionDepth = 0;
     bool m_reasonSet = false;
     bool m_notificationsChanged = false;
     int32_t m_changeFlags = 0;

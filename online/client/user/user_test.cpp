@@ -598,6 +598,49 @@ TEST_F(LocalChangesTest, OneTransactionTellsEachPartOnceInOrder)
     EXPECT_EQ(m_journal, (std::vector<std::string>{"achievements 0", "bank 0", "inventory 0"}));
 }
 
+// A purchase or an import opened inside a caller's transaction joins it: the caller's changes
+// are neither dropped nor logged before the caller's own end.
+TEST_F(LocalChangesTest, ATransactionBegunInsideAnotherJoinsIt)
+{
+    StrongPtr<User> user = Make("u1", &m_seeds);
+    Listen(*user);
+    user->BeginTransaction();
+    user->SetTransactionReason("outer");
+    StrongPtr<Aerie::BankTransaction> outer = Make_<Aerie::BankTransaction>(m_client.Get());
+    outer->Set("add", "coins", 5);
+    user->AddTransaction(outer.Get(), false);
+    user->BeginTransaction();
+    user->SetTransactionReason("inner");
+    StrongPtr<Aerie::InventoryTransaction> inner = Make_<Aerie::InventoryTransaction>(m_client.Get());
+    inner->Set("add", "magnet", 1);
+    user->AddTransaction(inner.Get(), false);
+    user->EndTransaction();
+    EXPECT_TRUE(user->GetTransactionLog()->GetBatches().empty());
+    EXPECT_TRUE(m_journal.empty());
+    StrongPtr<Aerie::TransactionBatch> open = StrongPtr<Aerie::TransactionBatch>::Adopt(user->GetOpenBatch());
+    EXPECT_TRUE(open);
+    user->EndTransaction();
+    EXPECT_FALSE(StrongPtr<Aerie::TransactionBatch>::Adopt(user->GetOpenBatch()));
+    EXPECT_EQ(m_journal, (std::vector<std::string>{"bank 1", "inventory 1"}));
+    EXPECT_EQ(user->GetTransactionLog()->GetBatches().size(), 1u);
+    const std::string log = StoredText("UserTransactions.json");
+    EXPECT_NE(log.find("\"outer\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("\"inner\""), std::string::npos) << log;
+    // An end without a begin closes nothing.
+    user->EndTransaction();
+    user = nullptr;
+
+    StrongPtr<User> again = Make("u1");
+    EXPECT_EQ(again->GetWorkingData()["bank"]["coins"]["qty"].AsInt(), 105);
+    EXPECT_EQ(again->GetWorkingData()["inventory"]["magnet"]["count"].AsInt(), 1);
+    again->BeginTransaction();
+    StrongPtr<Aerie::BankTransaction> later = Make_<Aerie::BankTransaction>(m_client.Get());
+    later->Set("add", "coins", 1);
+    again->AddTransaction(later.Get(), false);
+    again->EndTransaction();
+    EXPECT_EQ(again->GetTransactionLog()->GetBatches().size(), 2u);
+}
+
 TEST_F(LocalChangesTest, BatchesAreLoggedOnlyWhenTheyHoldSomething)
 {
     StrongPtr<User> user = Make("u1", &m_seeds);
