@@ -52,6 +52,23 @@ std::string OwnId()
     return user != nullptr ? std::string(user->GetId()) : std::string();
 }
 
+// The name the player's own row shows: their display name once signed in; the device's guest has
+// none of its own, so the row says whose it is.
+std::string OwnName()
+{
+    const Plinth::User* user = Plinth::ServiceManager::GetDefaultUser();
+    if (user != nullptr && !user->IsGuest() && user->GetDisplayName()[0] != '\0')
+        return user->GetDisplayName();
+    return "You";
+}
+
+// Another player's row shows the name the service gives them, or none.
+std::string PlayerName(const Plinth::IPlayer* player)
+{
+    const char* name = player != nullptr ? player->GetDisplayName() : nullptr;
+    return name != nullptr ? std::string(name) : std::string();
+}
+
 void Submit(const char* provider, const std::string& board, int score)
 {
     Plinth::ILeaderboardService* service = LeaderboardService(provider);
@@ -174,6 +191,7 @@ void LeaderboardManager::AppendOfflineRow(const char* listKey, long long score, 
         row["MedalColour"] = GetMedalColourForScore(score);
     }
     row["IsCurrentUser"] = true;
+    row["Name"] = OwnName();
     row["AvatarSprite"] = PlayerCosmetics::GetCurrentCharacterPortraitSpriteName();
     // A list rebuilt whole: no handle into the old one survives its replacement.
     Json::Value list(Json::arrayValue);
@@ -317,6 +335,7 @@ void LeaderboardManager::PageLoaded(Board board, uint32_t generation, bool first
         row["Medal"] = GetMedalSpriteForScore(entry->GetScore());
         row["MedalColour"] = GetMedalColourForScore(entry->GetScore());
         row["IsCurrentUser"] = current;
+        row["Name"] = current ? OwnName() : PlayerName(player);
         if (player != nullptr && player->HasDownloadedProfileImage())
         {
             row["Avatar"] = player->GetProfileImage();

@@ -285,9 +285,11 @@ TEST_F(LeaderboardTest, AGuestOrAnOfflineGameSeesOneRowOfItsOwnOnEachBoard)
         const char* name;
         bool signedIn;
         bool connected;
+        const char* shownName; // the guest has no name of its own
     };
-    const Case cases[] = {
-        {"guest online", false, true}, {"guest offline", false, false}, {"signed in offline", true, false}};
+    const Case cases[] = {{"guest online", false, true, "You"},
+                          {"guest offline", false, false, "You"},
+                          {"signed in offline", true, false, "Me"}};
     for (const Case& c : cases)
     {
         StartWith(c.signedIn, true, false);
@@ -306,11 +308,13 @@ TEST_F(LeaderboardTest, AGuestOrAnOfflineGameSeesOneRowOfItsOwnOnEachBoard)
         EXPECT_EQ(event[0]["MedalColour"].asString(), "192,192,192,255") << c.name;
         EXPECT_TRUE(event[0]["IsCurrentUser"].asBool()) << c.name;
         EXPECT_TRUE(event[0].isMember("AvatarSprite")) << c.name;
+        EXPECT_EQ(event[0]["Name"].asString(), c.shownName) << c.name;
         const Json::Value& classic = Leaderboards()["ClassicList"];
         ASSERT_EQ(classic.size(), 1u) << c.name;
         EXPECT_EQ(classic[0]["Position"].asInt(), 1) << c.name;
         EXPECT_EQ(classic[0]["Score"].asInt(), 900) << c.name;
         EXPECT_TRUE(classic[0]["IsCurrentUser"].asBool()) << c.name;
+        EXPECT_EQ(classic[0]["Name"].asString(), c.shownName) << c.name;
         EXPECT_FALSE(classic[0].isMember("Medal")) << c.name;
         EXPECT_FALSE(Leaderboards()["HasCurrentPosition"].asBool()) << c.name;
 
@@ -510,7 +514,7 @@ TEST_F(LeaderboardTest, ARowWithoutItsPlayerKeepsItsRankAndScoreAlone)
 {
     StartWith(true, true, false);
     boards->RefreshLeaderboards(false);
-    ScriptedPage* page = MakePage(1, 2, 1);
+    ScriptedPage* page = MakePage(1, 2, 1, 0);
     page->entries.insert(page->entries.begin() + 1, std::make_unique<ScriptedEntry>(nullptr, 2, 999));
     Answer(EventView(), 0, page);
 
@@ -519,9 +523,12 @@ TEST_F(LeaderboardTest, ARowWithoutItsPlayerKeepsItsRankAndScoreAlone)
     EXPECT_EQ(list[1]["Position"].asInt64(), 2);
     EXPECT_EQ(list[1]["Score"].asInt64(), 999);
     EXPECT_FALSE(list[1]["IsCurrentUser"].asBool());
-    for (const char* key : {"PlayerId", "Avatar", "AvatarSprite", "Medal"})
+    for (const char* key : {"PlayerId", "Name", "Avatar", "AvatarSprite", "Medal"})
         EXPECT_FALSE(list[1].isMember(key)) << key;
     EXPECT_EQ(list[2]["PlayerId"].asString(), "p2");
+    // Another player shows the name the service gives them; the player's own row the local name.
+    EXPECT_EQ(list[2]["Name"].asString(), "p2");
+    EXPECT_EQ(list[0]["Name"].asString(), "Me");
 }
 
 TEST_F(LeaderboardTest, TheRankReachesTheScreensAndItsMedalColour)

@@ -359,6 +359,9 @@ TEST_F(SpriteSheetPacking, TheBuiltContentHoldsTheHudInGameMainMenuAndTitleSheet
         {"bucket_gems", 112, 42},        {"icon_fx_on", 48, 48},
         {"icon_fx_off", 48, 48},         {"icon_music_on", 48, 48},
         {"icon_music_off", 48, 48},      {"badge_classic_run", 80, 80},
+        // An event page's card and the settings' touch-layout switches.
+        {"event_card", 160, 60},         {"icon_layout_default", 48, 48},
+        {"icon_layout_alternate", 48, 48},
     };
     // The title screen's.
     const Frame title[] = {
