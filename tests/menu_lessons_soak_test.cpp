@@ -19,7 +19,7 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int c_frames = 3600;
+constexpr int c_frames = 4800;
 constexpr int c_warmFrames = 1200;
 
 // At 568 x 320 the workspace maps one to one from the top left: points of it as fractions.
