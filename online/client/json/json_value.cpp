@@ -39,8 +39,12 @@ uint32_t SaturateToUInt(double d)
 }
 
 // AsString's number texts live here until the next such call; one buffer per thread costs nothing
-// and keeps two threads reading separate trees from trampling each other's text.
-thread_local char t_numberText[512];
+// and keeps two threads reading separate trees from trampling each other's text. Initialised so it
+// sits in the file's thread-local image: Debian's linker can start a program's read-only-after-
+// relocation range on an all-zero thread-local block lying below the writable pages, and the
+// loader's protection of that unmapped page then fails ("cannot apply additional memory
+// protection after relocation"), as it did for a test program built with the address sanitizer.
+thread_local char t_numberText[512] = "0";
 
 uint32_t HashOfText(const char* text)
 {
