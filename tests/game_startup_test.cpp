@@ -72,14 +72,6 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
     EXPECT_EQ(run.log.find("Game interface left empty: screens"), std::string::npos) << run.log;
 }
 
-std::string ReadText(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 size_t Count(const std::string& text, const std::string& what)
 {
     size_t count = 0;

@@ -8,6 +8,7 @@
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
 #include "tests/run_program.h"
+#include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -23,37 +24,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Where a point of the screens' 480 x 320 workspace lands on a display, as a fraction of it: the
-// workspace keeps its proportions and fills the display's width or height from the top left;
-// anchored components keep to the edges of what is left over.
-struct Layout
-{
-    const char* name;
-    float width;
-    float height;
-    float Scale() const { return std::min(width / 480.0f, height / 320.0f); }
-    // A point placed from the top left of the workspace.
-    std::string At(float x, float y) const
-    {
-        char text[64];
-        std::snprintf(text, sizeof(text), "%.4f %.4f", x * Scale() / width, y * Scale() / height);
-        return text;
-    }
-    // A point placed from the bottom right of the display, in workspace units.
-    std::string FromBottomRight(float x, float y) const
-    {
-        return At(width / Scale() - x, height / Scale() - y);
-    }
-};
 
 // The host frames the timeline's taps land on; the splash has ended by frame 180.
 constexpr int c_titleTap = 250;
@@ -71,9 +41,8 @@ TEST(MainMenuRoad, TitleMenuSettingsAndPlayAtEachDisplaySize)
         const char* name;
     };
     const Shot shots[] = {{220, "title"}, {290, "menu"}, {370, "settings"}, {470, "play_screen"}};
-    const Layout layouts[] = {{"480x320", 480, 320}, {"568x320", 568, 320}, {"1024x768", 1024, 768}};
 
-    for (const Layout& layout : layouts)
+    for (const WorkspaceLayout& layout : c_displayLayouts)
     {
         SCOPED_TRACE(layout.name);
         const fs::path folder =
@@ -150,7 +119,7 @@ TEST(MainMenuRoad, TitleMenuSettingsAndPlayAtEachDisplaySize)
 // caught mid-roll over the settings.
 TEST(MainMenuRoad, TheCreditsRollOnTheWayToARun)
 {
-    const Layout layout{"480x320", 480, 320};
+    const WorkspaceLayout layout{"480x320", 480, 320};
     constexpr int creditsTap = 380;
     constexpr int closeTap = 700;
     constexpr int exitTap = 740;
@@ -213,7 +182,7 @@ TEST(MainMenuRoad, TheCreditsRollOnTheWayToARun)
 // are counted apart and not held to it.
 TEST(MainMenuRoad, TheMenusSteadyFramesAllocateNothingOnTheGamesThread)
 {
-    const Layout layout{"480x320", 480, 320};
+    const WorkspaceLayout layout{"480x320", 480, 320};
     // The settings' exit has slid its screens away by then.
     constexpr int firstSteady = c_exitTap + 120;
     constexpr int frames = firstSteady + 900;

@@ -5,11 +5,11 @@
 // step the tutorial lacks, and peak where a shorter soak of the same seed peaks.
 
 #include "tests/menu_soak_support.h"
+#include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -22,12 +22,12 @@ namespace fs = std::filesystem;
 constexpr int c_frames = 4800;
 constexpr int c_warmFrames = 1200;
 
-// At 568 x 320 the workspace maps one to one from the top left: points of it as fractions.
+// At 568 x 320 the workspace maps one to one from the top left.
+constexpr WorkspaceLayout c_layout = c_displayLayouts[1];
+
 std::string At(float x, float y)
 {
-    char text[32];
-    std::snprintf(text, sizeof(text), "%.4f %.4f", x / 568.0f, y / 320.0f);
-    return text;
+    return c_layout.At(x, y);
 }
 
 std::string RandomTimeline(uint32_t seed)
@@ -69,7 +69,7 @@ TEST_P(MenuLessonsSoak, AFirstLaunchTappedAtRandomKeepsGoingThroughItsLessonsAnd
     std::ofstream(folder / "timeline.txt") << RandomTimeline(seed);
     KeepSanitizerQuarantineSmall();
 
-    const SoakRuns soak = RunSoak(folder, "568x320", c_warmFrames, c_frames, true);
+    const SoakRuns soak = RunSoak(folder, c_layout.name, c_warmFrames, c_frames, true);
     ASSERT_EQ(soak.status, 0);
     const std::string& log = soak.log;
     const std::string& trace = soak.trace;

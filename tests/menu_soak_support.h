@@ -87,14 +87,6 @@ struct SoakRuns
     std::string trace;
 };
 
-inline std::string ReadSoakFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The program played headless from `folder`'s "timeline.txt" for `warmFrames` and then for
 // `frames`, each time from empty documents and caches, with the driver's memory kept steady so that
 // the peaks differ by what the program holds. Without `lessons` the menu leaves the tutorial's
@@ -123,8 +115,8 @@ inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& 
         runs.status = RunProgram(arguments, &runs.peak[run], output.string().c_str());
         if (runs.status != 0)
             return runs;
-        runs.log = ReadSoakFile(output);
-        runs.trace = ReadSoakFile(folder / "trace.txt");
+        runs.log = ReadText(output);
+        runs.trace = ReadText(folder / "trace.txt");
     }
     return runs;
 }

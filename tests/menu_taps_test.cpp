@@ -6,6 +6,7 @@
 // it reaches them.
 
 #include "tests/run_program.h"
+#include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -21,30 +22,6 @@
 namespace
 {
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& path)
-{
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A point of the screens' 480 x 320 workspace as a fraction of the display: the workspace keeps
-// its proportions and fills the display's width or height from the top left.
-struct Layout
-{
-    const char* name;
-    float width;
-    float height;
-    std::string At(float x, float y) const
-    {
-        const float scale = std::min(width / 480.0f, height / 320.0f);
-        char text[64];
-        std::snprintf(text, sizeof(text), "%.4f %.4f", x * scale / width, y * scale / height);
-        return text;
-    }
-};
 
 // The game frames of the trace's lines "FRAME KIND NAME".
 std::vector<int> Frames(const std::string& trace, const std::string& kind, const std::string& name)
@@ -73,7 +50,7 @@ constexpr int c_runTap = 620;
 constexpr int c_frames = 660;
 
 // The program along the taps into a fresh folder; its screen trace, or "" when it failed.
-std::string Play(const Layout& layout, bool lessons, const std::string& tag)
+std::string Play(const WorkspaceLayout& layout, bool lessons, const std::string& tag)
 {
     const fs::path folder = fs::temp_directory_path() /
                             ("grave_runner_menu_taps_" + std::to_string(getpid()) + "_" + tag + "_" + layout.name);
@@ -127,11 +104,9 @@ std::string Play(const Layout& layout, bool lessons, const std::string& tag)
     return trace;
 }
 
-const Layout c_layouts[] = {{"480x320", 480, 320}, {"568x320", 568, 320}, {"1024x768", 1024, 768}};
-
 TEST(MenuTaps, TheHerosTapsMoveHisLessonOnAndTheHighlightsLeadIntoTheRun)
 {
-    for (const Layout& layout : c_layouts)
+    for (const WorkspaceLayout& layout : c_displayLayouts)
     {
         SCOPED_TRACE(layout.name);
         const std::string trace = Play(layout, true, "lessons");
@@ -164,7 +139,7 @@ TEST(MenuTaps, TheHerosTapsMoveHisLessonOnAndTheHighlightsLeadIntoTheRun)
 
 TEST(MenuTaps, WithoutTheLessonsATapOnTheEventPageOpensItsPlayScreen)
 {
-    const std::string trace = Play(c_layouts[0], false, "plain");
+    const std::string trace = Play(c_displayLayouts[0], false, "plain");
     ASSERT_FALSE(trace.empty());
     const std::vector<int> play = Frames(trace, "show", "PlayScreen");
     ASSERT_EQ(play.size(), 1u) << trace;
@@ -176,7 +151,7 @@ TEST(MenuTaps, WithoutTheLessonsATapOnTheEventPageOpensItsPlayScreen)
 // the settings, open nothing beneath; once the settings have gone the same spot opens the boards.
 TEST(MenuTaps, ThePopUpsBackdropHoldsTapsFromTheMenuBeneath)
 {
-    const Layout& layout = c_layouts[1];
+    const WorkspaceLayout& layout = c_displayLayouts[1];
     const fs::path folder = fs::temp_directory_path() / ("grave_runner_menu_taps_" + std::to_string(getpid()) + "_held");
     fs::remove_all(folder);
     fs::create_directories(folder);

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -73,4 +76,13 @@ inline int RunProgram(const std::vector<std::string>& arguments, long* maxReside
                       const char* outputPath = nullptr)
 {
     return WaitForProgram(StartProgram(arguments, outputPath), maxResidentKilobytes);
+}
+
+// A file a run wrote (its output, trace or save), whole; empty when there is none.
+inline std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
 }

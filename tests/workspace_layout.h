@@ -1,0 +1,35 @@
+#pragma once
+
+// The display sizes the whole-program tests tap at, and how a point of the screens' workspace
+// lands on each.
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+// Where a point of the screens' 480 x 320 workspace lands on a display, as a fraction of it: the
+// workspace keeps its proportions and fills the display's width or height from the top left;
+// anchored components keep to the edges of what is left over.
+struct WorkspaceLayout
+{
+    const char* name;
+    float width;
+    float height;
+    float Scale() const { return std::min(width / 480.0f, height / 320.0f); }
+    // A point placed from the top left of the workspace.
+    std::string At(float x, float y) const
+    {
+        char text[64];
+        std::snprintf(text, sizeof(text), "%.4f %.4f", x * Scale() / width, y * Scale() / height);
+        return text;
+    }
+    // A point placed from the bottom right of the display, in workspace units.
+    std::string FromBottomRight(float x, float y) const
+    {
+        return At(width / Scale() - x, height / Scale() - y);
+    }
+};
+
+// The game's three layouts.
+inline constexpr WorkspaceLayout c_displayLayouts[] = {{"480x320", 480, 320}, {"568x320", 568, 320},
+                                                       {"1024x768", 1024, 768}};
