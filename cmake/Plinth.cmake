@@ -21,17 +21,30 @@ if(PLINTH_FUZZ OR NOT PLINTH_SANITIZE STREQUAL "")
 endif()
 # The other builds keep their full debug information beside the objects (split DWARF): the
 # debugger finds it there, and the test and benchmark programs, each linking most of the tree, no
-# longer carry a copy of it each; what they still link (line tables, name indexes) is compressed.
+# longer carry a copy of it each.
 if(NOT PLINTH_FUZZ AND PLINTH_SANITIZE STREQUAL "")
   add_compile_options(-gsplit-dwarf)
-  add_link_options(-Wl,--compress-debug-sections=zlib)
 endif()
-# The address sanitizer build optimises at -O1, as the sanitizer's own guide advises: instrumented
-# at -O2, the test files took twice as long to compile. (The thread sanitizer build, which builds
-# only the threaded tests, stays at -O2: at -O1 this compiler warns falsely of an overflowing
-# memset in a vector's resize.)
-if(PLINTH_SANITIZE STREQUAL "address")
+# Debug information is compressed wherever it is written, in the objects, their split files and the
+# programs: uncompressed, the build folders outgrew the disk of a machine that keeps two of them, and
+# the compiler cache held a third as much.
+add_compile_options(-gz)
+add_link_options(-Wl,--compress-debug-sections=zlib)
+# The address sanitizer and fuzz builds optimise at -O1, as the sanitizer's own guide advises:
+# instrumented at -O2, the test files took twice as long to compile. (The thread sanitizer build,
+# which builds only the threaded tests, stays at -O2: at -O1 this compiler warns falsely of an
+# overflowing memset in a vector's resize.)
+if(PLINTH_FUZZ OR PLINTH_SANITIZE STREQUAL "address")
   add_compile_options(-O1)
+endif()
+# Test programs of the normal build compile at -O1 too: the code they test is the libraries', built
+# at the build type's level, and a test file's own code, mostly the test framework's macros over
+# large functions, took a third longer to compile at -O2 for nothing a test run could tell. At -O1
+# this compiler's bounds warnings misread the standard library's own string and vector code inlined
+# into test bodies (as they do under the thread sanitizer's build); the libraries keep them.
+set(PLINTH_TEST_OPTIMISATION)
+if(PLINTH_SANITIZE STREQUAL "" AND NOT PLINTH_FUZZ)
+  set(PLINTH_TEST_OPTIMISATION -O1 -Wno-array-bounds -Wno-stringop-overflow)
 endif()
 
 set(PLINTH_WARNINGS -Wall -Wextra)
@@ -87,6 +100,27 @@ function(plinth_tool name)
   target_link_libraries(${ARG_PROGRAM} PRIVATE tool_${name} ${ARG_PROGRAM_DEPS})
 endfunction()
 
+# plinth_test_header()
+# The precompiled header the test programs share, made by the first program that wants it. Its
+# compile options are the test programs' own, as a shared header needs.
+function(plinth_test_header)
+  if(TARGET plinth_test_header)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/plinth_test_header.cpp)
+  file(CONFIGURE OUTPUT ${source} CONTENT "// The shared precompiled header's own compile.\n")
+  add_library(plinth_test_header OBJECT ${source})
+  target_compile_options(plinth_test_header PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION})
+  target_link_libraries(plinth_test_header PRIVATE GTest::gtest GTest::gmock)
+  # The window library's flags define _REENTRANT, which the C library's headers read: the header and
+  # every program that shares it define it, so that it serves the programs that link the window
+  # library and the others alike (with the GNU extensions on, it changes nothing the headers declare).
+  target_compile_definitions(plinth_test_header PRIVATE _REENTRANT)
+  target_precompile_headers(plinth_test_header PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h> <algorithm> <cstdint> <cstring> <filesystem> <fstream> <functional>
+    <map> <memory> <sstream> <string> <vector>)
+endfunction()
+
 # plinth_test_program(<target> LABEL <label> SOURCES <files...> [DEPS <targets...>]
 #                     [DEFINITIONS <definitions...>] [PROGRAMS <targets...>] [TIMEOUT <seconds>])
 # One GoogleTest program over the given files. Each test becomes its own CTest entry, run in its own
@@ -95,16 +129,27 @@ endfunction()
 # each source file's tests run whole instead, one CTest entry a file ("<target>.<file name>"), for
 # programs whose files still meet state that another file's tests left; with EACH_TEST the tests
 # stay entries of their own even then, for programs whose tests each start the built program and
-# keep nothing in their own process that a whole run could show. PROGRAMS are programs the
+# keep nothing in their own process that a whole run could show; the files under SPLIT (names
+# without folders) keep each test an entry of its own in a BY_FILE run, for files of long tests that
+# would hold a whole run back ("<target>.<Suite>.<Test>"). PROGRAMS are programs the
 # tests run, built before them. One label, because discovered tests lose the list separator of a
 # label list.
 function(plinth_test_program target)
-  cmake_parse_arguments(ARG "BY_FILE;EACH_TEST" "LABEL;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "BY_FILE;EACH_TEST" "LABEL;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;PROGRAMS;SPLIT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS})
+  # A program of several test files reads the test framework and the standard library from the one
+  # precompiled header every test program shares: parsing them again was a third of a test file's
+  # compile. (A program of one or two files would wait on the header for little.)
+  list(LENGTH ARG_SOURCES source_count)
+  if(source_count GREATER_EQUAL 3)
+    plinth_test_header()
+    target_precompile_headers(${target} REUSE_FROM plinth_test_header)
+    target_compile_definitions(${target} PRIVATE _REENTRANT)
+  endif()
+  target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_DEFINITIONS)
@@ -129,7 +174,19 @@ function(plinth_test_program target)
           list(APPEND filter "${suite}.*" "*/${suite}.*")
         endif()
       endforeach()
-      if(filter)
+      get_filename_component(file_name ${source} NAME)
+      if(filter AND file_name IN_LIST ARG_SPLIT)
+        # A file of long tests: each test an entry, so that they run side by side.
+        foreach(line IN LISTS lines)
+          string(REGEX REPLACE "^[ \t]*TEST(_F|_P)?\\([ \t]*([A-Za-z0-9_]+)[ \t]*,[ \t]*([A-Za-z0-9_]+).*" "\\2.\\3"
+                 test "${line}")
+          if(NOT test MATCHES "^[A-Za-z0-9_]+\\.[A-Za-z0-9_]+$")
+            message(FATAL_ERROR "${source}: a test of a split file names its suite and test on one line: ${line}")
+          endif()
+          add_test(NAME ${target}.${test} COMMAND ${target} --gtest_filter=${test}:*/${test}/*)
+          set_tests_properties(${target}.${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+        endforeach()
+      elseif(filter)
         get_filename_component(name ${source} NAME_WE)
         list(JOIN filter ":" filter)
         add_test(NAME ${target}.${name} COMMAND ${target} --gtest_filter=${filter})
@@ -165,13 +222,13 @@ endfunction()
 # STANDALONE is a program of its own, <library>_<file name> (threaded or not, as listed), for tests
 # that replace the program's operator new to count allocations, that choose what a library reads
 # once per process (the audio library's output backend), or that a CTest entry runs in a special
-# way (under a virtual X server). RUN_BY_FILE: see plinth_test_program's BY_FILE. Few programs rather than one a file: each links the
+# way (under a virtual X server). RUN_BY_FILE: see plinth_test_program's BY_FILE, and SPLIT its files of long tests. Few programs rather than one a file: each links the
 # whole library graph below it, and the links were most of the build.
 function(plinth_tests library)
   if(NOT PLINTH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "RUN_BY_FILE" "LABEL;NAME" "THREADED;STANDALONE;DEPS;DEFINITIONS;PROGRAMS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_BY_FILE" "LABEL;NAME" "THREADED;STANDALONE;DEPS;DEFINITIONS;PROGRAMS;SPLIT" ${ARGN})
   set(program ${library})
   if(ARG_NAME)
     set(program ${ARG_NAME})
@@ -181,7 +238,7 @@ function(plinth_tests library)
   set(threaded)
   set(common DEPS ${library} ${ARG_DEPS} DEFINITIONS ${ARG_DEFINITIONS} PROGRAMS ${ARG_PROGRAMS})
   if(ARG_RUN_BY_FILE)
-    list(APPEND common BY_FILE)
+    list(APPEND common BY_FILE SPLIT ${ARG_SPLIT})
   endif()
   foreach(test_source IN LISTS tests)
     get_filename_component(file_name ${test_source} NAME)

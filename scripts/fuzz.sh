@@ -2,8 +2,9 @@
 # Builds the libFuzzer targets with clang and runs them over their seed corpora
 # (a folder named after the target's source under a "fuzz" folder beside it,
 # when there is one) within one fixed time budget: the targets run side by
-# side, a quarter of the cores at a time, and share the budget equally, so adding a
-# target does not lengthen the run.
+# side, one a core (each is a single process), and share the budget equally; a
+# target is never fuzzed for less than a floor of seconds, so a tree with many
+# targets on few cores runs longer rather than fuzzing each for a moment.
 # Usage: scripts/fuzz.sh [total seconds, default 240]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
@@ -21,12 +22,17 @@ if ((${#binaries[@]} == 0)); then
     exit 0
 fi
 
-jobs=$(( $(nproc) / 4 ))
+# One target a core, but no more than the memory holds at each target's resident limit below.
+floor=20
+rss_mb=2048
+memory_mb=$(awk '/^MemAvailable:/ { print int($2 / 1024) }' /proc/meminfo)
+jobs=$(nproc)
+((jobs * rss_mb <= memory_mb)) || jobs=$(( memory_mb / rss_mb ))
 ((jobs >= 1)) || jobs=1
 ((jobs <= ${#binaries[@]})) || jobs=${#binaries[@]}
 rounds=$(( (${#binaries[@]} + jobs - 1) / jobs ))
 seconds=$(( budget / rounds ))
-((seconds >= 5)) || seconds=5
+((seconds >= floor)) || seconds=$floor
 echo "fuzz: ${#binaries[@]} targets, $jobs at a time, ${seconds}s each"
 
 run_target() {
@@ -39,7 +45,7 @@ run_target() {
     mapfile -t seeds < <(cd "$ROOT" && find engine online game tools -type d -path "*/fuzz/$name" 2>/dev/null)
     seeds=("${seeds[@]/#/$ROOT/}")
     # New inputs go to the scratch folder so the seed corpus in the tree stays as committed.
-    if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    if ! "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb="$rss_mb" -print_final_stats=1 \
         -artifact_prefix="$dir/$name-" "$work" "${seeds[@]}" >"$dir/$name.log" 2>&1; then
         echo "fuzz: $name found a failure:" >&2
         tail -n 40 "$dir/$name.log" >&2

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -129,44 +130,53 @@ int TraceFrame(const std::string& trace, const std::string& kind, const std::str
     return -1;
 }
 
-TEST(Road, FromTheSplashThroughAPausedRunBackToTheMenuAtEachDisplaySize)
+// One display size a test, so that the three roads run side by side.
+class RoadAtLayout : public testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(RoadAtLayout, FromTheSplashThroughAPausedRunBackToTheMenu)
 {
     const std::vector<std::pair<std::string, int>> shots = Shots();
     ASSERT_GE(shots.size(), 10u);
-    for (const char* layout : {"480x320", "568x320", "1024x768"})
+    const char* layout = GetParam();
+    const fs::path folder = fs::temp_directory_path() / ("grave_runner_road_" + std::to_string(getpid()) + "_" + layout);
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    ASSERT_EQ(PlayRoad(layout, folder, true), 0) << ReadText(folder / "output.txt");
+    const std::string trace = ReadText(folder / "trace.txt");
+    EXPECT_EQ(trace, ReadText(Data() / (std::string("trace_") + layout + ".txt")));
+    // The run was paused and resumed, and the road came back to the menu.
+    EXPECT_NE(trace.find(" show Pause\n"), std::string::npos);
+    EXPECT_NE(trace.find(" trigger ResumeButtonPressed\n"), std::string::npos);
+    EXPECT_NE(trace.find(" show EndScreen\n"), std::string::npos);
+    EXPECT_NE(trace.rfind(" show MainMenu\n"), trace.find(" show MainMenu\n"));
+    // A first launch: the hero greets, greets again once the settings have closed, and after the
+    // run points at the first event.
+    EXPECT_GE(TraceFrame(trace, "step", "evt_1_menu_1", 2), TraceFrame(trace, "remove", "SettingsScreen"));
+    EXPECT_GT(TraceFrame(trace, "step", "evt_1_retry_1"), TraceFrame(trace, "show", "MainMenu", 2));
+    EXPECT_GT(TraceFrame(trace, "step", "TutePlayLevel1"), TraceFrame(trace, "step", "evt_1_retry_1"));
+    // The booked run is saved, and so is the music switched off in the settings.
+    EXPECT_TRUE(Found(folder / "documents", "save.dat"));
+    EXPECT_NE(ReadText(FoundPath(folder / "documents", "settings.xml")).find("\"MUSIC_ENABLED\" val=\"false\""),
+              std::string::npos);
+    for (const auto& [name, frame] : shots)
     {
-        SCOPED_TRACE(layout);
-        const fs::path folder = fs::temp_directory_path() / ("grave_runner_road_" + std::to_string(getpid()) + "_" + layout);
-        fs::remove_all(folder);
-        fs::create_directories(folder);
-        ASSERT_EQ(PlayRoad(layout, folder, true), 0) << ReadText(folder / "output.txt");
-        const std::string trace = ReadText(folder / "trace.txt");
-        EXPECT_EQ(trace, ReadText(Data() / (std::string("trace_") + layout + ".txt")));
-        // The run was paused and resumed, and the road came back to the menu.
-        EXPECT_NE(trace.find(" show Pause\n"), std::string::npos);
-        EXPECT_NE(trace.find(" trigger ResumeButtonPressed\n"), std::string::npos);
-        EXPECT_NE(trace.find(" show EndScreen\n"), std::string::npos);
-        EXPECT_NE(trace.rfind(" show MainMenu\n"), trace.find(" show MainMenu\n"));
-        // A first launch: the hero greets, greets again once the settings have closed, and after the
-        // run points at the first event.
-        EXPECT_GE(TraceFrame(trace, "step", "evt_1_menu_1", 2), TraceFrame(trace, "remove", "SettingsScreen"));
-        EXPECT_GT(TraceFrame(trace, "step", "evt_1_retry_1"), TraceFrame(trace, "show", "MainMenu", 2));
-        EXPECT_GT(TraceFrame(trace, "step", "TutePlayLevel1"), TraceFrame(trace, "step", "evt_1_retry_1"));
-        // The booked run is saved, and so is the music switched off in the settings.
-        EXPECT_TRUE(Found(folder / "documents", "save.dat"));
-        EXPECT_NE(ReadText(FoundPath(folder / "documents", "settings.xml")).find("\"MUSIC_ENABLED\" val=\"false\""),
-                  std::string::npos);
-        for (const auto& [name, frame] : shots)
-        {
-            Frame picture;
-            ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (name + ".png")).string(), picture.rgba, picture.width,
-                                                   picture.height))
-                << name;
-            EXPECT_EQ(Compare(picture, "road/" + name + "_" + layout), "") << name << " at " << frame;
-        }
-        fs::remove_all(folder);
+        Frame picture;
+        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA((folder / (name + ".png")).string(), picture.rgba, picture.width,
+                                               picture.height))
+            << name;
+        EXPECT_EQ(Compare(picture, "road/" + name + "_" + layout), "") << name << " at " << frame;
     }
+    fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(DisplaySizes, RoadAtLayout, testing::Values("480x320", "568x320", "1024x768"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             std::replace(name.begin(), name.end(), 'x', '_');
+                             return "Layout" + name;
+                         });
 
 TEST(Road, TwoRoadsGiveTheSameTrace)
 {

@@ -14,8 +14,8 @@ namespace
 {
 using RunTest::RealActors;
 
-// The play state's fixture under a name of its own: this test runs thousands of frames, and a
-// whole-program run takes each file's suites as one entry, so it goes beside the rest.
+// The play state's fixture under a name of its own: these tests run thousands of frames each, so a
+// whole-program run takes each of them as an entry of its own, beside the rest.
 class HighScoreSignFixture : public PlayStateTest::PlayStateFixture
 {
 };
@@ -44,11 +44,14 @@ TEST_F(HighScoreSignFixture, AnEventRunOnDistancePlacesTheHighScoreSignOnceItsBe
     for (int i = 0; i < 100; ++i)
         Frame(game);
     EXPECT_EQ(RealActors::Count(ActorMarker), 1) << "placed once";
-    game.GetLevel()->ExitLevel(game);
-    LeaveRun();
+}
 
-    // An event counting something else never shows a distance sign, however far the hero runs.
+// An event counting something else never shows a distance sign, however far the hero runs.
+TEST_F(HighScoreSignFixture, AnEventRunOnAnotherStatisticNeverPlacesADistanceSign)
+{
+    game.SetEventRun(true);
     event.statistic = "maxKills";
+    event.best = 30;
     ApplyEvent();
     EnterRun();
     for (int i = 0; i < 2000 && !game.GetLevel()->IsHighScoreMarkerPlaced(); ++i)
