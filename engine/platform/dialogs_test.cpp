@@ -241,6 +241,30 @@ TEST(DialogPresenter, KeysAnswerTheDialog)
     EXPECT_FALSE(presenter.HandleKey(Linux::KeyEvent{true, false, '1', 0})) << "without a dialog keys pass";
 }
 
+// Each button inside the panel and past the one before it: to its right in a row, below it in a
+// stack.
+void ExpectButtonsApartInThePanel(const Linux::DialogLayout& layout)
+{
+    for (int i = 0; i < layout.m_buttonCount; ++i)
+    {
+        const Linux::DialogRect& b = layout.m_buttons[i];
+        EXPECT_GE(b.m_x, layout.m_panel.m_x) << i;
+        EXPECT_LE(b.m_x + b.m_width, layout.m_panel.m_x + layout.m_panel.m_width) << i;
+        EXPECT_LE(b.m_y + b.m_height, layout.m_panel.m_y + layout.m_panel.m_height) << i;
+        if (i == 0)
+            continue;
+        const Linux::DialogRect& before = layout.m_buttons[i - 1];
+        if (layout.m_stacked)
+        {
+            EXPECT_GT(b.m_y, before.m_y + before.m_height) << i;
+        }
+        else
+        {
+            EXPECT_GT(b.m_x, before.m_x + before.m_width) << i;
+        }
+    }
+}
+
 TEST(DialogPresenter, AClickIsADownAndUpOnTheSameButton)
 {
     const float width = 480.0f;
@@ -252,17 +276,7 @@ TEST(DialogPresenter, AClickIsADownAndUpOnTheSameButton)
         y = layout.m_buttons[i].m_y + layout.m_buttons[i].m_height * 0.5f;
     };
     // Buttons lie inside the panel, side by side, without overlapping.
-    for (int i = 0; i < 3; ++i)
-    {
-        const Linux::DialogRect& b = layout.m_buttons[i];
-        EXPECT_GE(b.m_x, layout.m_panel.m_x);
-        EXPECT_LE(b.m_x + b.m_width, layout.m_panel.m_x + layout.m_panel.m_width);
-        EXPECT_LE(b.m_y + b.m_height, layout.m_panel.m_y + layout.m_panel.m_height);
-        if (i > 0)
-        {
-            EXPECT_GT(b.m_x, layout.m_buttons[i - 1].m_x + layout.m_buttons[i - 1].m_width);
-        }
-    }
+    ExpectButtonsApartInThePanel(layout);
 
     DialogPresenter& presenter = DialogPresenter::Get();
     Answers answers;
@@ -376,7 +390,10 @@ public:
         return width;
     }
     void Begin(int, int, float, float) override { m_drawn.push_back("begin"); }
-    void DrawLine(const std::string& text, Linux::DialogTextStyle, float, float) override { m_drawn.push_back(text); }
+    void DrawLine(const std::string& text, Linux::DialogTextStyle, float, float) override
+    {
+        m_drawn.push_back(text);
+    }
     void End() override { m_drawn.push_back("end"); }
 
     bool m_ready = true;
@@ -417,7 +434,8 @@ TEST(DialogText, WrapsAtBreaksAndSpacesAndCutsWhatDoesNotFitWithAnEllipsis)
     FixedWidthText text;
     for (const Case& c : cases)
     {
-        EXPECT_EQ(Linux::WrapDialogText(c.text, c.width, c.maxLines, text, Linux::DialogTextStyle::Message), c.lines)
+        EXPECT_EQ(Linux::WrapDialogText(c.text, c.width, c.maxLines, text, Linux::DialogTextStyle::Message),
+                  c.lines)
             << c.text;
     }
 }
@@ -439,17 +457,7 @@ TEST(DialogPresenter, ButtonsStackWhenTheirLabelsDoNotFitAndTapsFollowWhatIsDraw
     testing::internal::GetCapturedStderr();
     const Linux::DialogLayout stacked = presenter.GetLayout(width, height);
     ASSERT_TRUE(stacked.m_stacked);
-    for (int i = 0; i < 3; ++i)
-    {
-        const Linux::DialogRect& b = stacked.m_buttons[i];
-        EXPECT_GE(b.m_x, stacked.m_panel.m_x);
-        EXPECT_LE(b.m_x + b.m_width, stacked.m_panel.m_x + stacked.m_panel.m_width);
-        EXPECT_LE(b.m_y + b.m_height, stacked.m_panel.m_y + stacked.m_panel.m_height);
-        if (i > 0)
-        {
-            EXPECT_GT(b.m_y, stacked.m_buttons[i - 1].m_y + stacked.m_buttons[i - 1].m_height) << i;
-        }
-    }
+    ExpectButtonsApartInThePanel(stacked);
     // The words stand above the buttons, the labels on theirs.
     std::vector<std::string> lines;
     for (const Linux::DialogTextLine& line : stacked.m_lines)
@@ -476,10 +484,12 @@ TEST(DialogPresenter, ButtonsStackWhenTheirLabelsDoNotFitAndTapsFollowWhatIsDraw
     presenter.Present(ThreeButtons(), &Answers::Record, &answers);
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(presenter.GetLayout(width, height).m_stacked);
-    EXPECT_EQ(presenter.GetLayout(width, height).m_buttons[2].m_y, presenter.GetLayout(width, height).m_buttons[0].m_y);
+    EXPECT_EQ(presenter.GetLayout(width, height).m_buttons[2].m_y,
+              presenter.GetLayout(width, height).m_buttons[0].m_y);
     text.m_ready = false;
     EXPECT_TRUE(presenter.GetLayout(width, height).m_lines.empty());
-    EXPECT_EQ(presenter.GetLayout(width, height).m_buttons[1].m_x, Linux::LayoutDialog(3, width, height).m_buttons[1].m_x);
+    EXPECT_EQ(presenter.GetLayout(width, height).m_buttons[1].m_x,
+              Linux::LayoutDialog(3, width, height).m_buttons[1].m_x);
     presenter.Withdraw(&answers);
 }
 
@@ -500,8 +510,8 @@ TEST(DialogPresenter, DrawsItsWordsThroughTheDrawerAndSaysOnceWhenThereIsNone)
         presenter.Present(request, &Answers::Record, &answers);
         presenter.Draw(240, 160, 480.0f, 320.0f);
         const std::string log = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(text.m_drawn,
-                  (std::vector<std::string>{"begin", "Quit?", "Progress is kept.", "Really quit?", "Stay", "end"}));
+        EXPECT_EQ(text.m_drawn, (std::vector<std::string>{"begin", "Quit?", "Progress is kept.",
+                                                          "Really quit?", "Stay", "end"}));
         EXPECT_EQ(log.find("text drawer"), std::string::npos) << log;
     }
 

@@ -28,7 +28,8 @@ float PointSize(Linux::DialogTextStyle style)
     return 13.0f;
 }
 
-// The face's ascent and its line spacing, as parts of the point size.
+// How far below a line's top its baseline sits, and the spacing of lines, as parts of the point
+// size.
 constexpr float c_baseline = 0.98f;
 constexpr float c_lineSpacing = 1.3f;
 
@@ -98,11 +99,14 @@ void DialogTextDrawer::Begin(int drawableWidth, int drawableHeight, float viewWi
     matrices.SetupOrtho(viewHeight, 0.0f, 0.0f, viewWidth, -1.0f, 1.0f, nullptr);
 }
 
-void DialogTextDrawer::DrawLine(const std::string& text, Linux::DialogTextStyle style, float centreX, float top)
+void DialogTextDrawer::DrawLine(const std::string& text, Linux::DialogTextStyle style, float centreX,
+                                float top)
 {
     FontCacheObjectTTF* face = Face();
     if (!m_drawing || face == nullptr || text.empty())
         return;
+    // Baked for this frame only: holding strings between frames would outlive a font shutdown,
+    // which drops the faces they point at, and the glyphs stay in the atlas for the next bake.
     BakedStringTTF::BakedStringTTFDefinition definition;
     definition.m_pointSize = PointSize(style) * m_density;
     definition.m_colour = Colour::White;

@@ -136,11 +136,12 @@ TEST_F(DialogWords, OneTwoAndThreeButtonDialogsAtEveryLayout)
         const char* name;
         DialogRequest request;
     } dialogs[] = {
-        {"one_button", Request("Connection lost", "The crypt cannot reach the server. Check your connection.", {"OK"})},
-        {"two_buttons", Request("Love Grave Runner?", "Please rate it, it helps us a lot!", {"No thanks", "Rate now"})},
-        {"three_buttons",
-         Request("Unlock the catacombs", "Every level, no adverts, and the gold spade.",
-                 {"Cancel", "Restore purchases", "Buy for 0.99"})},
+        {"one_button",
+         Request("Connection lost", "The crypt cannot reach the server. Check your connection.", {"OK"})},
+        {"two_buttons",
+         Request("Love Grave Runner?", "Please rate it, it helps us a lot!", {"No thanks", "Rate now"})},
+        {"three_buttons", Request("Unlock the catacombs", "Every level, no adverts, and the gold spade.",
+                                  {"Cancel", "Restore purchases", "Buy for 0.99"})},
     };
     const int sizes[][2] = {{480, 320}, {568, 320}, {1024, 768}};
     for (const auto& dialog : dialogs)
@@ -148,7 +149,8 @@ TEST_F(DialogWords, OneTwoAndThreeButtonDialogsAtEveryLayout)
         for (const auto& size : sizes)
         {
             const std::string problem = DrawAndCompare(dialog.request, dialog.name, size[0], size[1]);
-            EXPECT_TRUE(problem.empty()) << dialog.name << " at " << size[0] << "x" << size[1] << ": " << problem;
+            EXPECT_TRUE(problem.empty())
+                << dialog.name << " at " << size[0] << "x" << size[1] << ": " << problem;
         }
     }
 }
@@ -172,11 +174,13 @@ TEST_F(DialogWords, LongMessageIsWrappedToThePanelAndCut)
         EXPECT_LE(m_drawer.MeasureLine(line.m_text, line.m_style), layout.m_panel.m_width) << line.m_text;
         if (line.m_style == Linux::DialogTextStyle::Message)
         {
-            EXPECT_LE(line.m_top + m_drawer.GetLineHeight(line.m_style), layout.m_buttons[0].m_y) << line.m_text;
+            EXPECT_LE(line.m_top + m_drawer.GetLineHeight(line.m_style), layout.m_buttons[0].m_y)
+                << line.m_text;
             lastMessage = &line;
         }
     }
     ASSERT_NE(lastMessage, nullptr);
-    EXPECT_EQ(lastMessage->m_text.substr(lastMessage->m_text.size() - 3), "\xE2\x80\xA6") << lastMessage->m_text;
+    EXPECT_EQ(lastMessage->m_text.substr(lastMessage->m_text.size() - 3), "\xE2\x80\xA6")
+        << lastMessage->m_text;
 }
 } // namespace

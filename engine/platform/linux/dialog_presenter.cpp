@@ -139,7 +139,8 @@ void AppendQuoted(std::string& line, const std::string& text)
     line.push_back('"');
 }
 
-void ClearRect(const DialogRect& rect, float scaleX, float scaleY, int drawableHeight, const DialogColour& colour)
+void ClearRect(const DialogRect& rect, float scaleX, float scaleY, int drawableHeight,
+               const DialogColour& colour)
 {
     const int x = static_cast<int>(rect.m_x * scaleX);
     const int width = static_cast<int>(rect.m_width * scaleX);
@@ -247,22 +248,25 @@ DialogLayout LayoutDialog(const DialogRequest& request, float viewWidth, float v
 
     // Side by side when every label fits its share of the row, stacked otherwise.
     const int count = layout.m_buttonCount;
-    const float share = count > 0 ? (inner - c_buttonGap * static_cast<float>(count - 1)) / static_cast<float>(count) : inner;
+    const float share =
+        count > 0 ? (inner - c_buttonGap * static_cast<float>(count - 1)) / static_cast<float>(count) : inner;
     for (int i = 0; i < count; ++i)
     {
-        if (drawer->MeasureLine(request.m_buttons[i], DialogTextStyle::Button) + 2.0f * c_labelPadding > share)
+        if (drawer->MeasureLine(request.m_buttons[i], DialogTextStyle::Button) + 2.0f * c_labelPadding >
+            share)
             layout.m_stacked = true;
     }
-    const float buttonsHeight =
-        count == 0 ? 0.0f
-        : layout.m_stacked ? static_cast<float>(count) * c_buttonHeight + static_cast<float>(count - 1) * c_buttonGap
-                           : c_buttonHeight;
+    const float buttonsHeight = count == 0         ? 0.0f
+                                : layout.m_stacked ? static_cast<float>(count) * c_buttonHeight +
+                                                         static_cast<float>(count - 1) * c_buttonGap
+                                                   : c_buttonHeight;
 
     const float titleLine = drawer->GetLineHeight(DialogTextStyle::Title);
     const float messageLine = std::max(drawer->GetLineHeight(DialogTextStyle::Message), 1.0f);
     const std::vector<std::string> title =
-        request.m_title.empty() ? std::vector<std::string>()
-                                : WrapDialogText(request.m_title, inner, c_titleLines, *drawer, DialogTextStyle::Title);
+        request.m_title.empty()
+            ? std::vector<std::string>()
+            : WrapDialogText(request.m_title, inner, c_titleLines, *drawer, DialogTextStyle::Title);
     const float titleHeight = static_cast<float>(title.size()) * titleLine;
     const float titleGap = title.empty() || request.m_message.empty() ? 0.0f : c_titleGap;
     const float buttonsGap = count > 0 ? c_textToButtons : 0.0f;
@@ -272,19 +276,22 @@ DialogLayout LayoutDialog(const DialogRequest& request, float viewWidth, float v
     const float room = tallest - 2.0f * c_padding - titleHeight - titleGap - buttonsGap - buttonsHeight;
     const int messageLines = std::max(static_cast<int>(room / messageLine), 0);
     const std::vector<std::string> message =
-        request.m_message.empty() ? std::vector<std::string>()
-                                  : WrapDialogText(request.m_message, inner, messageLines, *drawer, DialogTextStyle::Message);
+        request.m_message.empty()
+            ? std::vector<std::string>()
+            : WrapDialogText(request.m_message, inner, messageLines, *drawer, DialogTextStyle::Message);
     const float messageHeight = static_cast<float>(message.size()) * messageLine;
     const float textHeight = titleHeight + (message.empty() ? 0.0f : titleGap) + messageHeight;
 
     const float content = 2.0f * c_padding + textHeight + buttonsGap + buttonsHeight;
-    panel.m_height = std::min(std::max(content, std::min(viewHeight * 0.6f, 200.0f)), std::max(tallest, content));
+    panel.m_height =
+        std::min(std::max(content, std::min(viewHeight * 0.6f, 200.0f)), std::max(tallest, content));
     panel.m_x = (viewWidth - panel.m_width) * 0.5f;
     panel.m_y = (viewHeight - panel.m_height) * 0.5f;
 
     // The words stand centred in what the buttons leave of the panel.
     const float buttonsTop = panel.m_y + panel.m_height - c_padding - buttonsHeight;
-    float top = panel.m_y + c_padding + std::max((buttonsTop - buttonsGap - panel.m_y - c_padding - textHeight) * 0.5f, 0.0f);
+    float top = panel.m_y + c_padding +
+                std::max((buttonsTop - buttonsGap - panel.m_y - c_padding - textHeight) * 0.5f, 0.0f);
     for (const std::string& line : title)
     {
         layout.m_lines.push_back({line, DialogTextStyle::Title, centreX, top});
@@ -315,8 +322,9 @@ DialogLayout LayoutDialog(const DialogRequest& request, float viewWidth, float v
             button.m_width = share;
         }
         button.m_height = c_buttonHeight;
-        const std::vector<std::string> label = WrapDialogText(
-            request.m_buttons[i], button.m_width - 2.0f * c_labelPadding, 1, *drawer, DialogTextStyle::Button);
+        const std::vector<std::string> label =
+            WrapDialogText(request.m_buttons[i], button.m_width - 2.0f * c_labelPadding, 1, *drawer,
+                           DialogTextStyle::Button);
         if (!label.empty() && !label[0].empty())
             layout.m_lines.push_back({label[0], DialogTextStyle::Button, button.m_x + button.m_width * 0.5f,
                                       button.m_y + (c_buttonHeight - buttonLine) * 0.5f});
@@ -430,7 +438,8 @@ const DialogLayout& DialogPresenter::GetLayout(float viewWidth, float viewHeight
     if (!m_cached.m_valid || m_cached.m_viewWidth != viewWidth || m_cached.m_viewHeight != viewHeight ||
         m_cached.m_drawer != drawer)
     {
-        m_cached.m_layout = m_callback != nullptr ? LayoutDialog(m_request, viewWidth, viewHeight, drawer) : DialogLayout();
+        m_cached.m_layout =
+            m_callback != nullptr ? LayoutDialog(m_request, viewWidth, viewHeight, drawer) : DialogLayout();
         m_cached.m_viewWidth = viewWidth;
         m_cached.m_viewHeight = viewHeight;
         m_cached.m_drawer = drawer;
@@ -469,7 +478,8 @@ void DialogPresenter::Draw(int drawableWidth, int drawableHeight, float viewWidt
     if (s_textDrawer == nullptr)
     {
         if (!s_toldNoText)
-            std::fprintf(stderr, "grave-runner: no dialog text drawer is registered; dialogs show no words\n");
+            std::fprintf(stderr,
+                         "grave-runner: no dialog text drawer is registered; dialogs show no words\n");
         s_toldNoText = true;
         return;
     }
