@@ -29,7 +29,7 @@ float DialogPanelView::GetFrameWidth() const
     const Linux::DialogPresenter& presenter = Linux::DialogPresenter::Get();
     if (!presenter.IsPresenting())
         return 0.0f;
-    return Linux::LayoutDialog(presenter.GetPresented().m_buttonCount, m_viewWidth, m_viewHeight).m_panel.m_width;
+    return presenter.GetLayout(m_viewWidth, m_viewHeight).m_panel.m_width;
 }
 
 float DialogPanelView::GetFrameHeight() const
@@ -37,7 +37,7 @@ float DialogPanelView::GetFrameHeight() const
     const Linux::DialogPresenter& presenter = Linux::DialogPresenter::Get();
     if (!presenter.IsPresenting())
         return 0.0f;
-    return Linux::LayoutDialog(presenter.GetPresented().m_buttonCount, m_viewWidth, m_viewHeight).m_panel.m_height;
+    return presenter.GetLayout(m_viewWidth, m_viewHeight).m_panel.m_height;
 }
 
 void DialogPanelView::Sample(float x, float y, uint8_t rgba[4]) const
@@ -47,7 +47,7 @@ void DialogPanelView::Sample(float x, float y, uint8_t rgba[4]) const
     if (!presenter.IsPresenting())
         return;
     const Linux::DialogRequest& request = presenter.GetPresented();
-    const Linux::DialogLayout layout = Linux::LayoutDialog(request.m_buttonCount, m_viewWidth, m_viewHeight);
+    const Linux::DialogLayout& layout = presenter.GetLayout(m_viewWidth, m_viewHeight);
     // The layout is in the main view's points; the panel's own bounds start at its corner.
     const float viewX = x + layout.m_panel.m_x;
     const float viewY = y + layout.m_panel.m_y;

@@ -241,6 +241,30 @@ TEST(DialogPresenter, KeysAnswerTheDialog)
     EXPECT_FALSE(presenter.HandleKey(Linux::KeyEvent{true, false, '1', 0})) << "without a dialog keys pass";
 }
 
+// Each button inside the panel and past the one before it: to its right in a row, below it in a
+// stack.
+void ExpectButtonsApartInThePanel(const Linux::DialogLayout& layout)
+{
+    for (int i = 0; i < layout.m_buttonCount; ++i)
+    {
+        const Linux::DialogRect& b = layout.m_buttons[i];
+        EXPECT_GE(b.m_x, layout.m_panel.m_x) << i;
+        EXPECT_LE(b.m_x + b.m_width, layout.m_panel.m_x + layout.m_panel.m_width) << i;
+        EXPECT_LE(b.m_y + b.m_height, layout.m_panel.m_y + layout.m_panel.m_height) << i;
+        if (i == 0)
+            continue;
+        const Linux::DialogRect& before = layout.m_buttons[i - 1];
+        if (layout.m_stacked)
+        {
+            EXPECT_GT(b.m_y, before.m_y + before.m_height) << i;
+        }
+        else
+        {
+            EXPECT_GT(b.m_x, before.m_x + before.m_width) << i;
+        }
+    }
+}
+
 TEST(DialogPresenter, AClickIsADownAndUpOnTheSameButton)
 {
     const float width = 480.0f;
@@ -252,17 +276,7 @@ TEST(DialogPresenter, AClickIsADownAndUpOnTheSameButton)
         y = layout.m_buttons[i].m_y + layout.m_buttons[i].m_height * 0.5f;
     };
     // Buttons lie inside the panel, side by side, without overlapping.
-    for (int i = 0; i < 3; ++i)
-    {
-        const Linux::DialogRect& b = layout.m_buttons[i];
-        EXPECT_GE(b.m_x, layout.m_panel.m_x);
-        EXPECT_LE(b.m_x + b.m_width, layout.m_panel.m_x + layout.m_panel.m_width);
-        EXPECT_LE(b.m_y + b.m_height, layout.m_panel.m_y + layout.m_panel.m_height);
-        if (i > 0)
-        {
-            EXPECT_GT(b.m_x, layout.m_buttons[i - 1].m_x + layout.m_buttons[i - 1].m_width);
-        }
-    }
+    ExpectButtonsApartInThePanel(layout);
 
     DialogPresenter& presenter = DialogPresenter::Get();
     Answers answers;
@@ -352,6 +366,166 @@ TEST(DialogPresenter, DrawsPanelAndButtonsOverTheFrameAndRestoresGlState)
     EXPECT_TRUE(
         near(pixel(cancel.m_x + cancel.m_width / 2, cancel.m_y + cancel.m_height / 2), {115, 115, 128}));
     EXPECT_TRUE(near(pixel(other.m_x + other.m_width / 2, other.m_y + other.m_height / 2), {51, 115, 204}));
+}
+
+// ---- the dialog's words ----
+
+// Every code point is ten points wide; records what it is asked to draw.
+class FixedWidthText : public Linux::IDialogTextDrawer
+{
+public:
+    bool IsReady() override { return m_ready; }
+    float GetLineHeight(Linux::DialogTextStyle style) override
+    {
+        return style == Linux::DialogTextStyle::Title ? 20.0f : 16.0f;
+    }
+    float MeasureLine(const std::string& text, Linux::DialogTextStyle) override
+    {
+        float width = 0.0f;
+        for (const char c : text)
+        {
+            if ((static_cast<unsigned char>(c) & 0xC0u) != 0x80u)
+                width += 10.0f;
+        }
+        return width;
+    }
+    void Begin(int, int, float, float) override { m_drawn.push_back("begin"); }
+    void DrawLine(const std::string& text, Linux::DialogTextStyle, float, float) override
+    {
+        m_drawn.push_back(text);
+    }
+    void End() override { m_drawn.push_back("end"); }
+
+    bool m_ready = true;
+    std::vector<std::string> m_drawn;
+};
+
+// The presenter uses the registered drawer for as long as the test runs.
+struct RegisteredText
+{
+    explicit RegisteredText(Linux::IDialogTextDrawer* drawer) { Linux::SetDialogTextDrawer(drawer); }
+    ~RegisteredText() { Linux::SetDialogTextDrawer(nullptr); }
+};
+
+TEST(DialogText, WrapsAtBreaksAndSpacesAndCutsWhatDoesNotFitWithAnEllipsis)
+{
+    const std::string e = "\xE2\x80\xA6";
+    struct Case
+    {
+        const char* text;
+        float width;
+        int maxLines;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {"one two three", 70.0f, 5, {"one two", "three"}},
+        {"  spaced   out  ", 100.0f, 5, {"spaced out"}},
+        {"first\n\nthird line", 100.0f, 5, {"first", "", "third line"}},
+        // A word wider than a line is broken where the line is full, never inside a character.
+        {"abcdefghij", 40.0f, 5, {"abcd", "efgh", "ij"}},
+        {"go \xC3\xA9\xC3\xA9\xC3\xA9", 20.0f, 5, {"go", "\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
+        // The last line that fits ends with the ellipsis, shortened until it fits beside it.
+        {"aa bb cc dd ee", 50.0f, 2, {"aa bb", "cc d" + e}},
+        {"aa bb\ncc dd\nee", 100.0f, 2, {"aa bb", "cc dd" + e}},
+        {"abcdefghij", 40.0f, 1, {"abc" + e}},
+        {"anything", 100.0f, 0, {}},
+        {"", 100.0f, 3, {""}},
+    };
+    FixedWidthText text;
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(Linux::WrapDialogText(c.text, c.width, c.maxLines, text, Linux::DialogTextStyle::Message),
+                  c.lines)
+            << c.text;
+    }
+}
+
+TEST(DialogPresenter, ButtonsStackWhenTheirLabelsDoNotFitAndTapsFollowWhatIsDrawn)
+{
+    FixedWidthText text;
+    RegisteredText registered(&text);
+    DialogPresenter& presenter = DialogPresenter::Get();
+    const float width = 480.0f;
+    const float height = 320.0f;
+
+    Linux::DialogRequest request = ThreeButtons();
+    // Each of three buttons has a third of the row: about 110 points, eleven characters here.
+    request.m_buttons[1] = "Restore purchases";
+    Answers answers;
+    testing::internal::CaptureStderr();
+    presenter.Present(request, &Answers::Record, &answers);
+    testing::internal::GetCapturedStderr();
+    const Linux::DialogLayout stacked = presenter.GetLayout(width, height);
+    ASSERT_TRUE(stacked.m_stacked);
+    ExpectButtonsApartInThePanel(stacked);
+    // The words stand above the buttons, the labels on theirs.
+    std::vector<std::string> lines;
+    for (const Linux::DialogTextLine& line : stacked.m_lines)
+    {
+        lines.push_back(line.m_text);
+        if (line.m_style != Linux::DialogTextStyle::Button)
+        {
+            EXPECT_LE(line.m_top + text.GetLineHeight(line.m_style), stacked.m_buttons[0].m_y) << line.m_text;
+        }
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{"Quit?", "Progress is kept.", "Really quit?", "Stay",
+                                               "Restore purchases", "Quit"}));
+
+    // A click on the middle of the stack answers the middle button.
+    const Linux::DialogRect& middle = stacked.m_buttons[1];
+    const float x = middle.m_x + middle.m_width * 0.5f;
+    const float y = middle.m_y + middle.m_height * 0.5f;
+    presenter.HandleTouch(Linux::Touch::Began, x, y, width, height);
+    presenter.HandleTouch(Linux::Touch::Ended, x, y, width, height);
+    EXPECT_EQ(answers.m_buttons, std::vector<int>{1});
+
+    // Labels that fit stay side by side; a drawer that is not ready yet leaves the plain layout.
+    testing::internal::CaptureStderr();
+    presenter.Present(ThreeButtons(), &Answers::Record, &answers);
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(presenter.GetLayout(width, height).m_stacked);
+    EXPECT_EQ(presenter.GetLayout(width, height).m_buttons[2].m_y,
+              presenter.GetLayout(width, height).m_buttons[0].m_y);
+    text.m_ready = false;
+    EXPECT_TRUE(presenter.GetLayout(width, height).m_lines.empty());
+    EXPECT_EQ(presenter.GetLayout(width, height).m_buttons[1].m_x,
+              Linux::LayoutDialog(3, width, height).m_buttons[1].m_x);
+    presenter.Withdraw(&answers);
+}
+
+TEST(DialogPresenter, DrawsItsWordsThroughTheDrawerAndSaysOnceWhenThereIsNone)
+{
+    Linux::HeadlessGLContext context(240, 160);
+    if (!context.IsValid())
+        GTEST_SKIP() << context.GetError();
+    DialogPresenter& presenter = DialogPresenter::Get();
+    Answers answers;
+    Linux::DialogRequest request = ThreeButtons();
+    request.m_buttonCount = 1;
+
+    {
+        FixedWidthText text;
+        RegisteredText registered(&text);
+        testing::internal::CaptureStderr();
+        presenter.Present(request, &Answers::Record, &answers);
+        presenter.Draw(240, 160, 480.0f, 320.0f);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(text.m_drawn, (std::vector<std::string>{"begin", "Quit?", "Progress is kept.",
+                                                          "Really quit?", "Stay", "end"}));
+        EXPECT_EQ(log.find("text drawer"), std::string::npos) << log;
+    }
+
+    // Without a drawer: the rectangles, and one line in the log however many dialogs are drawn.
+    testing::internal::CaptureStderr();
+    presenter.Draw(240, 160, 480.0f, 320.0f);
+    presenter.Draw(240, 160, 480.0f, 320.0f);
+    presenter.Present(ThreeButtons(), &Answers::Record, &answers);
+    presenter.Draw(240, 160, 480.0f, 320.0f);
+    const std::string log = testing::internal::GetCapturedStderr();
+    presenter.Withdraw(&answers);
+    const std::string told = "grave-runner: no dialog text drawer is registered; dialogs show no words\n";
+    ASSERT_NE(log.find(told), std::string::npos) << log;
+    EXPECT_EQ(log.find(told, log.find(told) + 1), std::string::npos) << log;
 }
 
 // ---- both together in the headless host ----

@@ -9,6 +9,7 @@
 #include "engine/core/type_info.h"
 #include "engine/image/texture_loader.h"
 #include "engine/platform/keyboard.h"
+#include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/string_table_language.h"
 #include "engine/platform/ui_input_hooks.h"
@@ -19,6 +20,7 @@
 #include "engine/resources/vector_image_texture.h"
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
+#include "engine/shell/dialog_text_drawer.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/ui/animation/ui_component_animation.h"
 #include "engine/ui/core/component_definition.h"
@@ -180,6 +182,10 @@ void RegisterEngineInterfaces()
     // and uncovered, or it takes taps meant for the user interface above it.
     // The locale code finds its data files where the locale data source says.
     Locale::SetDataLocationProvider(&Locale::LocaleDataSource::GetDataLocation);
+    // The host's dialogs show their words in the game's face.
+    static DialogTextDrawer s_dialogText;
+    if (Linux::GetDialogTextDrawer() != &s_dialogText)
+        Linux::SetDialogTextDrawer(&s_dialogText);
 
     // Start-up names every interface it leaves empty.
     struct Slot
@@ -208,6 +214,7 @@ void RegisterEngineInterfaces()
         {"UI entity transforms", UserInterfaceManager::GetEntityTransformsQuery() != nullptr},
         {"UI advertising banners", ComponentAdvertisingSpace::GetBannerServiceLookup() != nullptr},
         {"locale data location", Locale::GetDataLocationProvider() != nullptr},
+        {"dialog text drawer", Linux::GetDialogTextDrawer() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"UI built-in script callbacks", UserInterfaceManager::GetBuiltInCallbackRegistration() != nullptr},
         {"UI script sound cues", Lattice::GetSoundCuePlayer() != nullptr},

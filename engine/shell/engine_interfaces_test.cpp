@@ -5,6 +5,7 @@
 #include "engine/core/string_table.h"
 #include "engine/image/texture_loader.h"
 #include "engine/platform/keyboard.h"
+#include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/resources/arabic_string_shaper.h"
 #include "engine/resources/vector_image_texture.h"
@@ -34,6 +35,7 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     Plinth::ComponentDefinition::SetXmlReader(nullptr);
     Plinth::Lattice::SetUIAnimationFactory(nullptr);
+    Plinth::Linux::SetDialogTextDrawer(nullptr);
 
     testing::internal::CaptureStderr();
     Plinth::RegisterEngineInterfaces();
@@ -54,6 +56,9 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     // Components get their animations from the animation library.
     EXPECT_NE(Plinth::Lattice::GetUIAnimationFactory(), nullptr);
     EXPECT_EQ(log.find("UI animation factory"), std::string::npos) << log;
+    // The host's dialogs draw their words in the engine's font.
+    EXPECT_NE(Plinth::Linux::GetDialogTextDrawer(), nullptr);
+    EXPECT_EQ(log.find("dialog text drawer"), std::string::npos) << log;
 
     // Scripts' built-in callbacks come with the widgets, and their sound cues go to the game.
     EXPECT_NE(Plinth::UserInterfaceManager::GetBuiltInCallbackRegistration(), nullptr);
