@@ -389,7 +389,8 @@ void Client::ApplyStaticData(const std::vector<int32_t>& kinds)
             TrackEvent("aerie.static_data.error", meta);
             return;
         }
-        if (file->GetRoot().IsNull())
+        IValue* data = GetStaticDocumentData(*file);
+        if (data == nullptr || data->IsNull())
         {
             std::snprintf(text, sizeof text, "static data file %s (%s) has no data", GetStaticDataKindName(kind),
                           file->GetPath());
@@ -400,7 +401,7 @@ void Client::ApplyStaticData(const std::vector<int32_t>& kinds)
             return;
         }
         if (kind >= 0 && kind < STATICDATAKIND_COUNT)
-            documents[kind] = &file->GetRoot();
+            documents[kind] = data;
     }
 
     const auto apply = [this](int32_t step, std::initializer_list<IValue*> data) {

@@ -75,6 +75,11 @@ const char* GetStaticDataMemberName(int32_t kind)
     return kind >= 0 && kind < STATICDATAKIND_COUNT ? c_memberNames[kind] : "";
 }
 
+IValue* GetStaticDocumentData(SignedJsonFile& file)
+{
+    return FindMember(file.GetRoot(), "data");
+}
+
 StaticDataSystem::StaticDataSystem(Client* client)
     : m_client(client)
 {
@@ -203,9 +208,9 @@ bool StaticDataSystem::ReadOfflineInfo(const char* path, std::vector<std::string
 {
     names.clear();
     StrongPtr<SignedJsonFile> file = m_client->CreateSignedJsonFile(path);
-    bool loaded = file->Load();
-    IValue* files = loaded ? FindMember(file->GetRoot(), "files") : nullptr;
-    IValue* version = loaded ? FindMember(file->GetRoot(), "version") : nullptr;
+    IValue* data = file->Load() ? GetStaticDocumentData(*file) : nullptr;
+    IValue* files = data ? FindMember(*data, "files") : nullptr;
+    IValue* version = data ? FindMember(*data, "version") : nullptr;
     if (files == nullptr || !files->IsArray() || version == nullptr || !version->IsString())
     {
         ReportError(1000, "failed to load the offlineInfo file");
@@ -351,7 +356,8 @@ void StaticDataSystem::OnFileDownloaded(const char* localPath, const char* fileN
             DropPending("a file failed its check");
             return;
         }
-        if (record.m_kind == STATICDATAKIND_OFFLINE_INFO && !file->GetRoot().IsObject())
+        IValue* data = GetStaticDocumentData(*file);
+        if (record.m_kind == STATICDATAKIND_OFFLINE_INFO && (data == nullptr || !data->IsObject()))
             continue;
         loaded[record.m_kind] = file;
     }

@@ -45,6 +45,10 @@ const char* GetStaticDataKindName(int32_t kind);
 // The kind's member name in "StaticData.json" and in hash tables: "items", "paymentProviders" ...
 const char* GetStaticDataMemberName(int32_t kind);
 
+// What a static-data file carries: its root's "data" member, or null when the root has none (the
+// member is not added). A document written as bare data has none and counts as empty.
+IValue* GetStaticDocumentData(SignedJsonFile& file);
+
 class StaticDataSystem : public RefCounted
 {
 public:
@@ -58,8 +62,7 @@ public:
     // Loads the current set again, after a change of the client's static-data version setting.
     void CheckVersion();
 
-    // The current set's file of a kind, or null (no reference added). A signed file is one document:
-    // the kind's data is its whole parsed text (GetRoot), not a "data" member.
+    // The current set's file of a kind, or null (no reference added).
     SignedJsonFile* GetFile(int32_t kind) const;
     // 40 lower-case hex digits: SHA-1 of the set's sorted content hashes.
     void ComputeHash(std::string& out) const;

@@ -53,7 +53,7 @@ const std::map<std::string, std::string>& OfflineFiles()
                             name == "Settings" || name == "System" || name == "OtaPackages" ||
                             name == "Catalogue" || name == "Scripts";
         std::ostringstream text;
-        text << (object ? "{" : "[");
+        text << "{\"data\":" << (object ? "{" : "[");
         for (int i = 0; i < 110; ++i)
         {
             if (i > 0)
@@ -64,7 +64,7 @@ const std::map<std::string, std::string>& OfflineFiles()
                  << "\",\"category\":\"c" << i % 7 << "\",\"itemMaxQty\":" << i << ",\"itemTags\":[\"a\",\"b\"],"
                  << "\"instances\":[\"x\",\"y\"],\"currencyInitialGiftAmount\":" << i << "}";
         }
-        text << (object ? "}" : "]");
+        text << (object ? "}" : "]") << "}";
         s_jsonBytes += text.str().size();
         std::ofstream(root / "src" / (name + ".json")) << text.str();
     }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data), size);
     const size_t split = input.find('\0');
     const std::string state = input.substr(0, split);
-    const std::string info = split == std::string::npos ? std::string("{\"files\":[],\"version\":\"1\"}")
+    const std::string info = split == std::string::npos ? std::string("{\"data\":{\"files\":[],\"version\":\"1\"}}")
                                                         : input.substr(split + 1);
 
     Aerie::StrongPtr<Aerie::Testing::ScriptedPlatform> platform(new Aerie::Testing::ScriptedPlatform());

@@ -111,7 +111,8 @@ PackedFiles PackUnique(const fs::path& sources)
     for (const fs::directory_entry& entry : fs::directory_iterator(sources))
         fs::copy_file(entry.path(), copy.Path() / entry.path().filename());
     std::ofstream(copy.Path() / "Items.json")
-        << "[{\"referenceId\":\"unique." << ::getpid() << "." << ++s_serial << "." << ::time(nullptr) << "\"}]";
+        << "{\"data\":[{\"referenceId\":\"unique." << ::getpid() << "." << ++s_serial << "." << ::time(nullptr)
+        << "\"}]}";
     return Pack(copy.Path(), false);
 }
 
@@ -271,12 +272,13 @@ TEST_F(StaticDataTest, AFreshInstallWritesTheOfflineSetAndAppliesItInTheFixedOrd
     for (const auto& [member, name] : offline.m_set.m_hashTable)
         EXPECT_EQ(std::string(current[member.c_str()].AsString("")), member + ".offline") << member;
 
-    EXPECT_EQ(m_applied, c_fullOrder);
+    ASSERT_EQ(m_applied, c_fullOrder);
     // The set hash is the tool's: SHA-1 over the sorted content hashes of its sources.
     EXPECT_EQ(Hash(), offline.m_set.m_hash);
     EXPECT_EQ(Data().GetCurrentHash(), offline.m_set.m_hash);
     EXPECT_TRUE(Events().empty());
-    // System hands over its purchase provider alone.
+    // Each system gets its document's "data"; System hands over its purchase provider alone.
+    EXPECT_EQ(m_appliedData[8], "{\"sync\":{\"ttl\":1},\"tutorial\":{\"enabled\":true}}");
     EXPECT_EQ(m_appliedData[9], "{\"name\":\"store\"}");
 }
 
@@ -293,18 +295,28 @@ TEST_F(StaticDataTest, ASecondCheckOfUnchangedFilesMakesNoRsaOperation)
 
 TEST_F(StaticDataTest, WithoutUsableOfflineInfoTheSetStaysEmptyAndEvent1000IsRecorded)
 {
-    OnlineData::CipherKeys keys = OnlineData::DefaultWireKeys();
-    std::string file;
-    std::string signature;
-    std::string error;
-    ASSERT_TRUE(OnlineData::Pack("{\"version\":\"1\"}", KeyEnvironment::s_pair.m_privatePem, keys, file, signature,
-                                 error));
-    for (const bool present : {false, true})
+    struct Case
     {
-        SCOPED_TRACE(present ? "no files member" : "no file");
+        const char* m_name;
+        const char* m_info; // null: no file
+    };
+    const Case cases[] = {
+        {"no file", nullptr},
+        {"no files member", "{\"data\":{\"version\":\"1\"}}"},
+        // The list at the root, not under "data": a document with no data.
+        {"a bare document", "{\"files\":[\"settings\"],\"version\":\"1\"}"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.m_name);
         SetUp();
-        if (present)
+        if (c.m_info != nullptr)
         {
+            std::string file;
+            std::string signature;
+            std::string error;
+            ASSERT_TRUE(OnlineData::Pack(c.m_info, KeyEnvironment::s_pair.m_privatePem, OnlineData::DefaultWireKeys(),
+                                         file, signature, error));
             m_platform->Files()["offlineInfo.offline"] = file;
             m_platform->Files()["offlineInfo.offline.sig"] = signature;
         }
@@ -369,7 +381,7 @@ TEST_F(StaticDataTest, AHashTableNamingOneKindReplacesOnlyThatKind)
     const PackedFiles offline = Pack(Sources("full"), true);
     InstallOffline(offline);
     Start();
-    const PackedFiles items = PackTexts({{"Items", "[{\"referenceId\":\"only\"}]"}}, false);
+    const PackedFiles items = PackTexts({{"Items", "{\"data\":[{\"referenceId\":\"only\"}]}"}}, false);
     Serve(items);
     m_applied.clear();
     m_appliedData.clear();
@@ -488,13 +500,23 @@ TEST_F(StaticDataTest, AChangedVersionOrABrokenCurrentFileRestoresTheOfflineSetO
 
 TEST_F(StaticDataTest, TheDispatchAppliesNothingUnlessEveryListedKindHasData)
 {
-    InstallOffline(PackTexts({{"Items", "[]"}, {"PaymentProviders", "[]"}, {"Actions", "{}"}, {"Settings", "null"}}, true));
-    Start();
-    // Settings has no data: the whole load is refused with its path.
-    ASSERT_EQ(Events().size(), 1u);
-    EXPECT_EQ(Events()[0], "aerie.static_data.error {\"errorcode\":1002,\"errormsg\":\"static data file Settings "
-                           "(settings.offline) has no data\"}");
-    EXPECT_TRUE(m_applied.empty());
+    // Settings has no data, or is bare data without the "data" member: the whole load is refused
+    // with its path.
+    for (const char* settings : {"{\"data\":null}", "{\"sync\":{\"ttl\":1}}", "[{\"data\":1}]"})
+    {
+        SCOPED_TRACE(settings);
+        SetUp();
+        InstallOffline(PackTexts({{"Items", "{\"data\":[]}"},
+                                  {"PaymentProviders", "{\"data\":[]}"},
+                                  {"Actions", "{\"data\":{}}"},
+                                  {"Settings", settings}},
+                                 true));
+        Start();
+        ASSERT_EQ(Events().size(), 1u);
+        EXPECT_EQ(Events()[0], "aerie.static_data.error {\"errorcode\":1002,\"errormsg\":\"static data file Settings "
+                               "(settings.offline) has no data\"}");
+        EXPECT_TRUE(m_applied.empty());
+    }
 
     struct Case
     {
@@ -561,7 +583,7 @@ TEST_F(StaticDataTest, SettingsAreADeepCopyAndTheirListenersAreToldOnce)
     EXPECT_TRUE((*value)["tutorial"]["enabled"].AsBool());
     // Changing the static data's own tree leaves the settings alone.
     Aerie::SignedJsonFile* file = m_client->GetStaticData()->GetFile(Aerie::STATICDATAKIND_SETTINGS);
-    file->GetRoot()["tutorial"]["enabled"] = false;
+    file->GetRoot()["data"]["tutorial"]["enabled"] = false;
     EXPECT_TRUE((*value)["tutorial"]["enabled"].AsBool());
     value->Release();
     settings->RemoveListener(listener.Get());

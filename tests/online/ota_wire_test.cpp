@@ -550,10 +550,10 @@ TEST_F(OtaStaticDataWire, PackagesOfTheSignedStaticDataMountAndTheirEventsReachT
     fs::copy(fs::path(ONLINE_STATIC_SOURCES) / "game", source, fs::copy_options::recursive);
     {
         std::ofstream out(source / "OtaPackages.json", std::ios::binary);
-        out << R"({"config":{"uri":")" << cdn.Url("/ota/") << R"("},"hashblob":")" << Base64(digest)
+        out << R"({"data":{"config":{"uri":")" << cdn.Url("/ota/") << R"("},"hashblob":")" << Base64(digest)
             << R"(","items":{"levels":{"referenceId":"lv","otaPackageName":"Levels","otaPackageType":"required",
             "currentRevision":1,"allRevisions":[{"revisionNumber":1,"hash":")"
-            << levels.m_hash << R"("}]}}})";
+            << levels.m_hash << R"("}]}}}})";
     }
     OnlineData::PackedSet set;
     ASSERT_TRUE(m_peer->AddStaticSet(source.string(), set)) << m_peer->Error();

@@ -218,7 +218,7 @@ TEST_F(StaticDataProbe, AKillAtAnyMomentLeavesOneWholeVerifiedSet)
     fs::create_directories(source);
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ONLINE_STATIC_SOURCES) / "full"))
         fs::copy_file(entry.path(), source / entry.path().filename());
-    std::ofstream(source / "Settings.json", std::ios::trunc) << "{\"sync\":{\"ttl\":3}}";
+    std::ofstream(source / "Settings.json", std::ios::trunc) << "{\"data\":{\"sync\":{\"ttl\":3}}}";
     OnlineData::PackedSet first;
     ASSERT_TRUE(m_peer->AddStaticSet(source.string(), first)) << m_peer->Error();
     const std::set<std::string> allowed{first.m_hash, m_second.m_hash, m_offline.m_hash};

@@ -8,7 +8,9 @@
 #include "online/client/core/device_clock.h"
 #include "online/client/crypto/rsa.h"
 #include "online/client/download_manager.h"
+#include "online/client/json/istring.h"
 #include "online/client/json/json_value.h"
+#include "online/client/settings_system.h"
 #include "online/client/static_data.h"
 #include "tests/peers/online/online_peer.h"
 
@@ -102,7 +104,11 @@ protected:
         settings.m_staticDataVersion = "1";
         m_client = StrongPtr<Aerie::Client>::Adopt(
             Aerie::CreateClient(settings, StrongPtr<Plinth::Aerie_Platform>(new Plinth::Aerie_Platform(platform)).Get()));
-        m_client->SetLibraryEventHandler([this](const char* name, Aerie::IValue&) { m_events.emplace_back(name); });
+        m_client->SetLibraryEventHandler([this](const char* name, Aerie::IValue& meta) {
+            m_events.emplace_back(name);
+            StrongPtr<Aerie::IString> text = StrongPtr<Aerie::IString>::Adopt(meta.ToString());
+            m_eventMeta.emplace_back(text->GetString());
+        });
         m_client->Initialise();
     }
 
@@ -150,6 +156,7 @@ protected:
     OnlineData::PackedSet m_offline;
     StrongPtr<Aerie::Client> m_client;
     std::vector<std::string> m_events;
+    std::vector<std::string> m_eventMeta;
 };
 
 TEST_F(StaticDataWire, TheAnnouncedSetIsFetchedOnceVerifiedAndKeptAcrossRestarts)
@@ -174,6 +181,50 @@ TEST_F(StaticDataWire, TheAnnouncedSetIsFetchedOnceVerifiedAndKeptAcrossRestarts
     AnnounceAndPump();
     EXPECT_EQ(ContentGets().size(), gets.size());
     EXPECT_TRUE(m_events.empty());
+}
+
+// The settings the client's settings system holds, as text.
+std::string SettingsText(Aerie::Client& client)
+{
+    Aerie::IValue* settings = client.GetSettingsSystem()->GetSettings();
+    if (settings == nullptr)
+        return "none";
+    StrongPtr<Aerie::IString> text = StrongPtr<Aerie::IString>::Adopt(settings->ToString());
+    settings->Release();
+    return text->GetString();
+}
+
+TEST_F(StaticDataWire, ASetOfDataDocumentsIsAppliedAndOneOfBareDataIsRefusedWhole)
+{
+    // The shipped set, then the service's set of "data" documents: each system gets the "data".
+    EXPECT_EQ(SettingsText(*m_client), R"({"sync":{"ttl":1},"tutorial":{"enabled":true}})");
+    AnnounceAndPump();
+    ASSERT_EQ(Hash(), m_peer->StaticDataHash());
+    EXPECT_EQ(SettingsText(*m_client), R"({"sync":{"ttl":2},"tutorial":{"enabled":false}})");
+    EXPECT_TRUE(m_events.empty());
+
+    // The same documents written as bare data, each file signed and sound: the set has no data,
+    // so nothing of it reaches any system.
+    const fs::path bare = m_dir / "bare";
+    fs::create_directories(bare);
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ONLINE_STATIC_SOURCES) / "full"))
+    {
+        Json::Value document;
+        Json::CharReaderBuilder reader;
+        std::string errors;
+        std::istringstream in(ReadBytes(entry.path()));
+        ASSERT_TRUE(Json::parseFromStream(reader, in, &document, &errors)) << errors;
+        std::ofstream(bare / entry.path().filename()) << Json::writeString(Json::StreamWriterBuilder(), document["data"]);
+    }
+    OnlineData::PackedSet set;
+    ASSERT_TRUE(m_peer->AddStaticSet(bare.string(), set)) << m_peer->Error();
+    m_peer->AnnounceStaticSet(set);
+    AnnounceAndPump();
+    ASSERT_EQ(m_events.size(), 1u);
+    EXPECT_EQ(m_events[0], "aerie.static_data.error");
+    EXPECT_NE(m_eventMeta[0].find(R"("errorcode":1002)"), std::string::npos) << m_eventMeta[0];
+    EXPECT_NE(m_eventMeta[0].find("has no data"), std::string::npos) << m_eventMeta[0];
+    EXPECT_EQ(SettingsText(*m_client), R"({"sync":{"ttl":2},"tutorial":{"enabled":false}})");
 }
 
 TEST_F(StaticDataWire, AFaultOnOneFileDropsTheSetAndTheNextAnnouncementFetchesAgain)
@@ -203,7 +254,7 @@ TEST_F(StaticDataWire, AFaultOnOneFileDropsTheSetAndTheNextAnnouncementFetchesAg
         for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ONLINE_STATIC_SOURCES) / "second"))
             fs::copy_file(entry.path(), source / entry.path().filename());
         std::ofstream(source / "Items.json", std::ios::trunc)
-            << "[{\"referenceId\":\"wire." << ::getpid() << "." << serial << "." << m_now << "\"}]";
+            << "{\"data\":[{\"referenceId\":\"wire." << ::getpid() << "." << serial << "." << m_now << "\"}]}";
         OnlineData::PackedSet set;
         ASSERT_TRUE(m_peer->AddStaticSet(source.string(), set)) << m_peer->Error();
         m_peer->AnnounceStaticSet(set);

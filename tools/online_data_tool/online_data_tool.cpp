@@ -468,10 +468,11 @@ bool PackSet(const std::string& sourceDir, const std::string& destDir, const std
         }
     }
     Json::Value info(Json::objectValue);
-    info["files"] = Json::Value(Json::arrayValue);
+    Json::Value& listed = info["data"];
+    listed["files"] = Json::Value(Json::arrayValue);
     for (const auto& [member, text] : texts)
-        info["files"].append(member);
-    info["version"] = version;
+        listed["files"].append(member);
+    listed["version"] = version;
     texts["offlineInfo"] = WriteCompact(info);
 
     fs::create_directories(destDir, failure);

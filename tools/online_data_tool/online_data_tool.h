@@ -66,16 +66,18 @@ bool Verify(const std::string& pem, const std::string& data, const std::string& 
 // not JSON.
 bool CompactJson(const std::string& text, std::string& compact, std::string& error);
 
-// A signed static-data file and its ".sig" (over the file's stored bytes).
+// A signed static-data file and its ".sig" (over the file's stored bytes). The text is the whole
+// document as the client reads it: its data is the root's "data" member.
 bool Pack(const std::string& jsonText, const std::string& privatePem, const CipherKeys& keys, std::string& file,
           std::string& signature, std::string& error);
 // The JSON text of a signed file whose signature holds, or false and why.
 bool Unpack(const std::string& file, const std::string& signature, const std::string& pem, const CipherKeys& keys,
             std::string& jsonText, std::string& error);
 
-// A whole static-data set: one signed file per source "<Kind>.json" of the source folder, and the
-// "OfflineInfo" file listing them. File names are "<member>.<content hash>", or "<member>.offline"
-// for the set the game ships.
+// A whole static-data set: one signed file per source "<Kind>.json" of the source folder, each
+// document packed as it stands ({"data": ...}), and the "OfflineInfo" document
+// {"data": {"files": [members], "version": V}} listing them. File names are
+// "<member>.<content hash>", or "<member>.offline" for the set the game ships.
 struct PackedSet
 {
     std::map<std::string, std::string> m_hashTable;     // member name → file name

@@ -203,8 +203,8 @@ TEST(OnlineDataTool, PackSetSignsEveryKindWithTheOfflineInfoAndHashesTheSet)
     TempDir dir;
     const fs::path source = dir.Path() / "src";
     fs::create_directories(source);
-    Write(source / "System.json", "{\"a\": 1}");
-    Write(source / "settings.json", "{\"b\": 2}");
+    Write(source / "System.json", "{\"data\": {\"a\": 1}}");
+    Write(source / "settings.json", "{\"data\": {\"b\": 2}}");
     const std::string privatePem = Read(c_keys / "private.pem");
     const std::string publicPem = Read(c_keys / "public.pem");
     OnlineData::PackedSet set;
@@ -225,7 +225,12 @@ TEST(OnlineDataTool, PackSetSignsEveryKindWithTheOfflineInfoAndHashesTheSet)
         EXPECT_EQ(name, member + "." + set.m_contentHashes[member]);
         if (member == "offlineInfo")
         {
-            EXPECT_EQ(text, "{\"files\":[\"settings\",\"system\"],\"version\":\"7\"}");
+            EXPECT_EQ(text, "{\"data\":{\"files\":[\"settings\",\"system\"],\"version\":\"7\"}}");
+        }
+        else
+        {
+            // The sources' documents whole, compacted: the client reads their "data".
+            EXPECT_EQ(text, member == "system" ? "{\"data\":{\"a\":1}}" : "{\"data\":{\"b\":2}}");
         }
         hashes.push_back(set.m_contentHashes[member]);
     }

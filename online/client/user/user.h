@@ -351,7 +351,8 @@ private:
     std::map<uint32_t, uint32_t> m_syncPeriods;
     uint32_t m_syncTtl = 1;
     uint32_t m_throttledSyncs = 0;
-    std::string m_progressParam;
+    // The game's level parameter; "0" until the game sets one, so a sync never reports it empty.
+    std::string m_progressParam = "0";
     bool m_busy = false;
     std::deque<StrongPtr<UserTask>> m_tasks;
 };

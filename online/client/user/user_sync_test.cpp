@@ -376,6 +376,44 @@ TEST_F(UserSyncTest, ARequestCarriesAtMostFiftyBatchesAndEventsAndAFullOneIsFoll
     EXPECT_TRUE(Calls("sync").empty());
 }
 
+TEST_F(UserSyncTest, TheProgressParameterIsZeroUntilTheGameSetsAShortText)
+{
+    // A user read back from files that hold an empty text starts from "0" like a new one: nothing
+    // the files say makes the parameter empty.
+    m_user->GetUserDataFile()->GetDataObject()["progress_param"] = "";
+    ASSERT_TRUE(m_user->GetUserDataFile()->Save());
+    StrongPtr<User> loaded(new User(m_client.Get(), m_user->GetId(), nullptr));
+    struct Step
+    {
+        const char* what;
+        std::function<void(User&)> set;
+        const char* sent;
+    };
+    const Step steps[] = {
+        {"untouched", [](User&) {}, "0"},
+        {"an empty text", [](User& user) { user.SetProgressParam(""); }, "0"},
+        {"null", [](User& user) { user.SetProgressParam(nullptr); }, "0"},
+        {"three bytes", [](User& user) { user.SetProgressParam("12a"); }, "12a"},
+        {"an empty text after one was set", [](User& user) { user.SetProgressParam(""); }, "12a"},
+        {"four bytes", [](User& user) { user.SetProgressParam("1234"); }, "12a"},
+        {"one byte", [](User& user) { user.SetProgressParam("7"); }, "7"},
+    };
+    for (User* user : {m_user.Get(), loaded.Get()})
+    {
+        SCOPED_TRACE(user == loaded.Get() ? "loaded from its files" : "new");
+        for (const Step& step : steps)
+        {
+            SCOPED_TRACE(step.what);
+            step.set(*user);
+            user->Synchronize(true);
+            ScriptedRequest* call = Waiting();
+            ASSERT_NE(call, nullptr);
+            EXPECT_STREQ(Request(call)["userData"]["progress_param"].AsString("(not a text)"), step.sent);
+            Succeed(call);
+        }
+    }
+}
+
 TEST_F(UserSyncTest, EventsOfAFailedSynchronisationGoBackBeforeThePendingOnes)
 {
     QueueEvents(60);

@@ -224,9 +224,16 @@ void OnlinePeer::ReadGifts()
     if (m_options.m_staticSource.empty())
         return;
     const fs::path dir = m_options.m_staticSource;
-    std::string text;
-    Json::Value currencies;
-    if (ReadFile(dir / "Currencies.json", text) && Parse(text, currencies) && currencies.isArray())
+    // A source is the document as signed; what the client applies is its "data".
+    const auto data = [&dir](const char* name) {
+        std::string text;
+        Json::Value document;
+        if (!ReadFile(dir / name, text) || !Parse(text, document) || !document.isObject())
+            return Json::Value();
+        return document["data"];
+    };
+    const Json::Value currencies = data("Currencies.json");
+    if (currencies.isArray())
     {
         for (const Json::Value& currency : currencies)
         {
@@ -240,8 +247,8 @@ void OnlinePeer::ReadGifts()
             record["qty"] = currency["currencyInitialGiftAmount"].asInt();
         }
     }
-    Json::Value objects;
-    if (ReadFile(dir / "CloudObjects.json", text) && Parse(text, objects) && objects.isObject())
+    const Json::Value objects = data("CloudObjects.json");
+    if (objects.isObject())
     {
         for (const std::string& name : objects.getMemberNames())
         {

@@ -37,7 +37,8 @@ struct OnlinePeerOptions
     OnlineData::CipherKeys m_wireKeys = OnlineData::DefaultWireKeys();
     // The private key that signs the static data, in PEM; empty: the build's test key.
     std::string m_signingKeyPem;
-    // When set, the sources of this folder are packed into the state folder's set at start.
+    // When set, the sources of this folder ("<Kind>.json", each a {"data": ...} document) are packed
+    // into the state folder's set at start.
     std::string m_staticSource;
     std::string m_staticVersion = "1";
     // 0: until destroyed (the program); tests keep the HTTP server's guard.

@@ -817,7 +817,7 @@ TEST_F(OnlinePeerTest, TheStaticDataSetIsServedSignedUnderItsUrl)
         hashes.push_back(OnlineData::Sha1Hex(text));
         if (member == "offlineInfo")
         {
-            EXPECT_EQ(Compact(Parsed(text)["files"]), "[\"settings\",\"system\"]");
+            EXPECT_EQ(Compact(Parsed(text)["data"]["files"]), "[\"settings\",\"system\"]");
         }
     }
     EXPECT_EQ(m_peer->StaticDataHash(), OnlineData::SetHash(hashes));
