@@ -77,7 +77,7 @@ public:
         Clock::time_point m_deadline;
         bool m_reset = false;
         bool m_keepOpen = false;
-        // Requests answered on this connection before this one.
+        // Requests the connection carried before this one.
         int m_earlier = 0;
     };
     // Answers and returns true, or returns false to leave the request to the files.
@@ -110,8 +110,6 @@ public:
     // Whether replies leave their connection open for the next request (off by default). A kept
     // connection counts as served, for Idle, until the client closes it.
     void SetKeepAlive(bool keep) { m_keepAlive = keep; }
-    // Connections accepted so far.
-    int Connections() const { return m_accepted.load(); }
 
     std::vector<HttpSeenRequest> Seen();
     // Connections whose client hung up while the peer stalled or waited.
