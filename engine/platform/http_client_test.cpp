@@ -329,6 +329,76 @@ TEST(HttpClient, RedirectsAreFollowedAndOnlyTheFinalResponseIsReported)
     EXPECT_FALSE(HasLine(o.m_headers, "Location: /status/201"));
 }
 
+// Keeps connections alive and hangs up, unanswered, on a request for "/hang-up" that comes on a
+// connection it has answered before: a server closing an idle kept connection just as the client
+// sends on it. "/moved" sends a 307 to "/answer".
+class HangingUpServer : public Peers::HttpPeer
+{
+public:
+    HangingUpServer()
+    {
+        SetKeepAlive(true);
+        for (const char* path : {"/warm", "/answer", "/hang-up"})
+            SetFile(path, "answered", "text/plain");
+        SetFault("/hang-up", Fault::HangUpWhenKept);
+        SetHandler([](Exchange& exchange) {
+            if (exchange.Path() != "/moved")
+                return false;
+            exchange.Reply(307, "Location: /answer\r\n", "");
+            return true;
+        });
+    }
+};
+
+TEST(HttpClient, APostGoesOutOnceWhileGetsKeepTheirPooledConnectionsAndTheirResend)
+{
+    using Type = Network::HttpRequestType::HttpRequestType;
+    struct Case
+    {
+        const char* what;
+        Type method;
+        const char* path;
+        int code;
+        // The connections on which the server read each request after the first, in order.
+        std::vector<std::pair<std::string, int>> reads;
+    };
+    const Case cases[] = {
+        {"a GET the server hangs up on is sent again and answered", Network::HttpRequestType::Get, "/hang-up", 200,
+         {{"GET /hang-up", 1}, {"GET /hang-up", 2}}},
+        {"a POST the server hangs up on is read once and fails", Network::HttpRequestType::Post, "/hang-up",
+         Linux::kHttpTransportGotNothing, {{"POST /hang-up", 1}}},
+        {"a GET goes out on the pooled connection", Network::HttpRequestType::Get, "/answer", 200,
+         {{"GET /answer", 1}}},
+        {"a POST goes out on the pooled connection", Network::HttpRequestType::Post, "/answer", 200,
+         {{"POST /answer", 1}}},
+        {"a POST answered by a 307 follows it", Network::HttpRequestType::Post, "/moved", 200,
+         {{"POST /moved", 1}, {"POST /answer", 1}}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        HangingUpServer server;
+        Owner owner;
+        owner.m_client->BeginRequest(owner.Make(server.Url("/warm")));
+        ASSERT_TRUE(owner.RunUntilIdle());
+        HttpRequest request = owner.Make(server.Url(c.path), c.method);
+        request.WriteToRequestBuffer("order=1", 7);
+        owner.m_client->BeginRequest(request);
+        ASSERT_TRUE(owner.RunUntilIdle());
+        const Outcome& o = owner.m_outcomes[server.Url(c.path)];
+        EXPECT_EQ(o.m_code, c.code);
+        EXPECT_EQ(o.m_body, c.code == 200 ? "answered" : "");
+        std::vector<std::pair<std::string, int>> reads;
+        const std::vector<SeenRequest> seen = server.Seen();
+        for (size_t i = 1; i < seen.size(); ++i)
+        {
+            EXPECT_EQ(seen[i].m_body, c.method == Network::HttpRequestType::Post ? "order=1" : "");
+            reads.emplace_back(seen[i].m_method + " " + seen[i].m_path, seen[i].m_connection);
+        }
+        EXPECT_EQ(reads, c.reads);
+    }
+}
+
 TEST(HttpClient, SlowServerHitsTheTimeOut)
 {
     TestServer server;

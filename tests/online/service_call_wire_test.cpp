@@ -117,8 +117,21 @@ protected:
         char pattern[] = "/tmp/service-call-wire-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_dir = pattern;
+        Plinth::Aerie_Platform::Options platform;
+        platform.m_storageRoot = (m_dir / "client").string();
+        platform.m_requestTimeoutSeconds = 1;
+        m_host = std::make_unique<WireHost>(new WirePlatform(platform));
+        ASSERT_NO_FATAL_FAILURE(StartPeer(false));
+    }
+
+    // A new service on a folder of its own, the host's universe pointing at it.
+    void StartPeer(bool keepAlive)
+    {
+        m_peer.reset();
+        m_seen = 0;
         Peers::OnlinePeerOptions options;
-        options.m_stateDir = (m_dir / "peer").string();
+        options.m_stateDir = (m_dir / (keepAlive ? "kept-peer" : "peer")).string();
+        options.m_keepAlive = keepAlive;
         m_peer = std::make_unique<Peers::OnlinePeer>(options);
         ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
         m_peer->SetClockOffset(100000);
@@ -126,11 +139,6 @@ protected:
         scripted["result"]["answer"] = 42;
         scripted["error"] = Json::Value();
         m_peer->ScriptReply("system", "echo", scripted);
-
-        Plinth::Aerie_Platform::Options platform;
-        platform.m_storageRoot = (m_dir / "client").string();
-        platform.m_requestTimeoutSeconds = 1;
-        m_host = std::make_unique<WireHost>(new WirePlatform(platform));
         m_host->m_universe = m_peer->UniverseUrl();
     }
 
@@ -353,6 +361,43 @@ TEST_F(ServiceCallWire, TransportFailuresAreResentAfterOneThenTwoSeconds)
         ASSERT_EQ(m_recorder->m_done.size(), 1u);
         EXPECT_EQ(m_recorder->m_done[0].m_error, R"("error")");
         EXPECT_EQ(m_recorder->m_done[0].m_second - m_start, c.seen.back());
+    }
+}
+
+// The service closing a kept-alive connection after it read a call, before it answered: it may
+// have applied the call, so the call reaches it again only as the next attempt of the retry rule.
+TEST_F(ServiceCallWire, ACallTheServiceHangsUpOnReachesItOncePerAttempt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartPeer(true));
+    struct Case
+    {
+        int32_t retries;
+        std::vector<int64_t> seen;
+        const char* error;
+    };
+    for (const Case& c : {Case{0, {0}, R"("error")"}, Case{1, {0, 2}, "null"}})
+    {
+        SCOPED_TRACE(c.retries);
+        // An answered call leaves its connection in the pool for the next.
+        Reset();
+        ServiceCall warm("system", "echo");
+        Dispatch(warm, 0);
+        RunUntilDone(3);
+        ASSERT_EQ(m_recorder->m_done.size(), 1u);
+        ASSERT_EQ(m_recorder->m_done[0].m_error, "null");
+
+        Reset();
+        m_peer->AddFault(Fault(Peers::OnlineFault::Close, 1));
+        ServiceCall call("system", "echo");
+        Dispatch(call, c.retries);
+        RunUntilDone(5);
+        EXPECT_EQ(m_callSeconds, c.seen);
+        ASSERT_EQ(m_recorder->m_done.size(), 1u);
+        EXPECT_EQ(m_recorder->m_done[0].m_error, c.error);
+        EXPECT_EQ(m_recorder->m_done[0].m_second - m_start, c.seen.back());
+        const std::vector<Json::Value> calls = Calls();
+        for (size_t i = calls.size() - c.seen.size(); i < calls.size(); ++i)
+            EXPECT_EQ(calls[i]["id"].asInt(), call.GetCallNumber());
     }
 }
 

@@ -301,6 +301,60 @@ TEST_F(SyncWire, ACredentialLoginWaitsForTheSynchronisationThatDeliversItsMarker
     }
 }
 
+// The service no longer knows the guest's token: its rounds logged before and after the refusal
+// reach the service with the account the next guest login gives it, and the device shows what the
+// service holds.
+TEST_F(SyncWire, AGuestWhoseTokenWasRefusedSendsEverythingItLoggedAfterTheNextGuestLogin)
+{
+    StrongPtr<User> user = Guest();
+    const std::string refusedId = user->GetAerieId();
+    const std::string guid = user->GetId();
+    StrongPtr<Aerie::CloudObject> save = Save(*user);
+    ASSERT_TRUE(save);
+    const auto playRounds = [&](uint32_t first, uint32_t last) {
+        for (uint32_t round = first; round <= last; ++round)
+        {
+            user->BeginTransaction();
+            StrongPtr<Aerie::BankTransaction> coin(new Aerie::BankTransaction(m_client.Get()));
+            coin->Set("add", "coins", 1);
+            user->AddTransaction(coin.Get(), false);
+            StrongPtr<Aerie::IValue> value = StrongPtr<Aerie::IValue>::Adopt(save->GetValue());
+            ASSERT_TRUE(save->Atomic(value->GetMember("rounds"), Aerie::CLOUDOPERATION_ARRAY_PUSH_BACK, round));
+            user->EndTransaction();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(playRounds(1, 5));
+
+    // Signed out elsewhere: the next synchronisation is refused and the token cleared.
+    StrongPtr<Aerie::AuthenticationRequest> logout =
+        m_client->GetAuthenticationSystem()->CreateLogout(user->GetAuthToken());
+    ASSERT_EQ(Run(*logout), Aerie::AuthenticationState_Succeeded);
+    EXPECT_EQ(SyncNow(*user), "4 invalid token");
+    EXPECT_FALSE(user->IsAuthenticated());
+    ASSERT_NO_FATAL_FAILURE(playRounds(6, 8));
+    EXPECT_EQ(user->GetTransactionLog()->GetBatches().size(), 8u);
+
+    StrongPtr<Aerie::AuthenticationRequest> again = m_client->GetAuthenticationSystem()->CreateGuestLogin(user.Get());
+    ASSERT_EQ(Run(*again), Aerie::AuthenticationState_Succeeded);
+    const std::string id = again->GetResultString("id");
+    ASSERT_NE(id, refusedId);
+    EXPECT_STREQ(user->GetAerieId(), id.c_str());
+    EXPECT_EQ(user->GetId(), guid);
+    EXPECT_TRUE(user->IsAuthenticated());
+    EXPECT_EQ(m_client->FindUser(id.c_str(), nullptr, nullptr).Get(), user.Get());
+
+    EXPECT_EQ(SyncNow(*user), "0 null");
+    EXPECT_TRUE(user->GetTransactionLog()->GetBatches().empty());
+    const Json::Value account = m_peer->Account(id)["userData"];
+    EXPECT_EQ(account["bank"]["coins"]["qty"].asInt(), 108);
+    Json::Value rounds(Json::arrayValue);
+    for (int round = 1; round <= 8; ++round)
+        rounds.append(round);
+    EXPECT_EQ(account["cloudObjectData"][id]["save"]["data"]["rounds"], rounds);
+    EXPECT_EQ(Amount(*user, "coins"), 108);
+    EXPECT_EQ(SaveData(*user)["rounds"], rounds);
+}
+
 TEST_F(SyncWire, AGuestWithProgressIsMergedIntoTheAccountItSignsInTo)
 {
     const std::string account = m_peer->CreateAccount();

@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -29,8 +30,11 @@ std::string HttpSeenRequest::Get(const std::string& name) const
 
 void HttpPeer::Exchange::Reply(int status, const std::string& extraHeaders, const std::string& body)
 {
-    SendRaw("HTTP/1.1 " + std::to_string(status) + " Whatever\r\nConnection: close\r\n" + extraHeaders +
-            "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + (m_request.m_method == "HEAD" ? "" : body));
+    // A request whose body was left unread leaves the connection out of step with the client.
+    m_keepOpen = m_peer->m_keepAlive && !m_request.m_bodyTooLarge;
+    SendRaw("HTTP/1.1 " + std::to_string(status) + " Whatever\r\n" + (m_keepOpen ? "" : "Connection: close\r\n") +
+            extraHeaders + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+            (m_request.m_method == "HEAD" ? "" : body));
 }
 
 void HttpPeer::Exchange::SendRaw(const std::string& bytes)
@@ -173,10 +177,11 @@ void HttpPeer::AcceptLoop()
         const int fd = accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0)
         {
+            const int number = ++m_accepted;
             auto done = std::make_shared<std::atomic<bool>>(false);
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_connections.push_back(Connection{std::thread([this, fd, done] {
-                                                   Serve(fd);
+            m_connections.push_back(Connection{std::thread([this, fd, number, done] {
+                                                   Serve(fd, number);
                                                    *done = true;
                                                    --m_busy;
                                                }),
@@ -216,27 +221,19 @@ void HttpPeer::SendAll(int fd, const std::string& bytes)
     }
 }
 
-void HttpPeer::Serve(int fd)
+bool HttpPeer::ReadRequest(int fd, std::string& data, HttpSeenRequest& seen, Clock::time_point deadline)
 {
-    Exchange exchange;
-    exchange.m_peer = this;
-    exchange.m_socket = fd;
-    exchange.m_deadline = Clock::now() + std::chrono::seconds(10);
-    std::string data;
     size_t headerEnd;
     // Headers longer than 64 KiB are no request of a test's client.
     while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos)
-        if (data.size() > 65536 || !ReadSome(fd, data, exchange.m_deadline))
-        {
-            close(fd);
-            return;
-        }
-    HttpSeenRequest& seen = exchange.m_request;
+        if (data.size() > 65536 || !ReadSome(fd, data, deadline))
+            return false;
     size_t lineEnd = data.find("\r\n");
     const std::string requestLine = data.substr(0, lineEnd);
     seen.m_method = requestLine.substr(0, requestLine.find(' '));
     seen.m_path = requestLine.substr(seen.m_method.size() + 1, requestLine.rfind(' ') - seen.m_method.size() - 1);
     size_t contentLength = 0;
+    bool hasLength = false;
     for (size_t lineStart = lineEnd + 2; lineStart < headerEnd; lineStart = lineEnd + 2)
     {
         lineEnd = data.find("\r\n", lineStart);
@@ -248,23 +245,58 @@ void HttpPeer::Serve(int fd)
         std::string value = colon == std::string::npos ? "" : line.substr(colon + 1);
         value.erase(0, value.find_first_not_of(' '));
         if (name == "content-length")
+        {
             contentLength = std::strtoul(value.c_str(), nullptr, 10);
+            hasLength = true;
+        }
         seen.m_headers.emplace_back(name, value);
     }
     seen.m_bodyTooLarge = contentLength > m_bodyLimit;
     while (!seen.m_bodyTooLarge && data.size() < headerEnd + 4 + contentLength)
-        if (!ReadSome(fd, data, exchange.m_deadline))
+        if (!ReadSome(fd, data, deadline))
             break;
-    seen.m_body = seen.m_bodyTooLarge ? std::string() : data.substr(headerEnd + 4);
-    Handler handler;
+    if (seen.m_bodyTooLarge)
+        data.clear();
+    else if (hasLength)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_keepSeen)
-            m_seen.push_back(seen);
-        handler = m_handler;
+        // The next request of a kept connection may already follow the body.
+        seen.m_body = data.substr(headerEnd + 4, contentLength);
+        data.erase(0, std::min(data.size(), headerEnd + 4 + contentLength));
     }
-    if (!handler || !handler(exchange))
-        ServeFile(exchange);
+    else
+    {
+        seen.m_body = data.substr(headerEnd + 4);
+        data.clear();
+    }
+    return true;
+}
+
+void HttpPeer::Serve(int fd, int connection)
+{
+    std::string data;
+    for (int earlier = 0;; ++earlier)
+    {
+        Exchange exchange;
+        exchange.m_peer = this;
+        exchange.m_socket = fd;
+        exchange.m_earlier = earlier;
+        exchange.m_deadline = Clock::now() + std::chrono::seconds(10);
+        HttpSeenRequest& seen = exchange.m_request;
+        seen.m_connection = connection;
+        if (!ReadRequest(fd, data, seen, exchange.m_deadline))
+            break;
+        Handler handler;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_keepSeen)
+                m_seen.push_back(seen);
+            handler = m_handler;
+        }
+        if (!handler || !handler(exchange))
+            ServeFile(exchange);
+        if (!exchange.m_keepOpen || exchange.m_reset)
+            break;
+    }
     close(fd);
 }
 
@@ -312,6 +344,10 @@ void HttpPeer::ServeFile(Exchange& exchange)
     case Fault::Stall:
         exchange.WaitForClose();
         return;
+    case Fault::HangUpWhenKept:
+        if (exchange.m_earlier > 0)
+            return;
+        break;
     case Fault::None:
         break;
     }

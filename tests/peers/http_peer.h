@@ -1,8 +1,9 @@
 #pragma once
 
 // A small HTTP/1.1 server on 127.0.0.1 for tests, one thread per connection, one request per
-// connection. It knows nothing of the client: it reads bytes, serves the files the test set (GET,
-// HEAD and single byte ranges) or lets the test's handler answer, and records what it was sent.
+// connection unless the test keeps connections alive. It knows nothing of the client: it reads
+// bytes, serves the files the test set (GET, HEAD and single byte ranges) or lets the test's handler
+// answer, and records what it was sent.
 
 #include <atomic>
 #include <chrono>
@@ -25,6 +26,8 @@ struct HttpSeenRequest
     std::string m_body;
     // The body was longer than the peer's limit and was not read.
     bool m_bodyTooLarge = false;
+    // The connection it came on, counted from 1 in the order the peer accepted them.
+    int m_connection = 0;
 
     int Count(const std::string& name) const;
     // "<none>" when absent.
@@ -44,6 +47,10 @@ public:
         Corrupt, // the whole length, with bytes in the middle changed
         Reset,   // the connection is reset instead of answered
         Stall,   // nothing is sent until the client gives up
+        // On a kept connection that has answered before, the request is read and the connection
+        // closed without an answer (a server closing an idle connection as the client sends on
+        // it); the first request of a connection is served.
+        HangUpWhenKept,
     };
 
     class Exchange
@@ -52,7 +59,9 @@ public:
         const HttpSeenRequest& Request() const { return m_request; }
         // The path without its query.
         std::string Path() const { return m_request.m_path.substr(0, m_request.m_path.find('?')); }
-        // A whole response with Connection: close and Content-Length (no body for HEAD).
+        // A whole response with Content-Length (no body for HEAD) and Connection: close, unless the
+        // peer keeps connections alive: then the connection waits for the client's next request.
+        // Any other end of an exchange closes the connection, a handler's that sends nothing too.
         void Reply(int status, const std::string& extraHeaders, const std::string& body);
         void SendRaw(const std::string& bytes);
         // Reads and drops until the client closes (true) or the peer stops or time runs out.
@@ -67,6 +76,9 @@ public:
         HttpSeenRequest m_request;
         Clock::time_point m_deadline;
         bool m_reset = false;
+        bool m_keepOpen = false;
+        // Requests the connection carried before this one.
+        int m_earlier = 0;
     };
     // Answers and returns true, or returns false to leave the request to the files.
     using Handler = std::function<bool(Exchange&)>;
@@ -95,6 +107,9 @@ public:
     void SetBodyLimit(size_t bytes) { m_bodyLimit = bytes; }
     // Whether Seen keeps every request; a long-running server turns it off.
     void SetKeepSeen(bool keep) { m_keepSeen = keep; }
+    // Whether replies leave their connection open for the next request (off by default). A kept
+    // connection counts as served, for Idle, until the client closes it.
+    void SetKeepAlive(bool keep) { m_keepAlive = keep; }
 
     std::vector<HttpSeenRequest> Seen();
     // Connections whose client hung up while the peer stalled or waited.
@@ -113,7 +128,9 @@ private:
     void AcceptLoop();
     bool ReadSome(int fd, std::string& into, Clock::time_point deadline);
     void SendAll(int fd, const std::string& bytes);
-    void Serve(int fd);
+    // Reads the next request of the connection into seen; bytes past it stay in data.
+    bool ReadRequest(int fd, std::string& data, HttpSeenRequest& seen, Clock::time_point deadline);
+    void Serve(int fd, int connection);
     void ServeFile(Exchange& exchange);
 
     struct Connection
@@ -128,6 +145,8 @@ private:
     std::chrono::seconds m_lifetime;
     std::atomic<size_t> m_bodyLimit{static_cast<size_t>(-1)};
     std::atomic<bool> m_keepSeen{true};
+    std::atomic<bool> m_keepAlive{false};
+    std::atomic<int> m_accepted{0};
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_closedSlow{0};
     std::atomic<int> m_busy{0};

@@ -20,6 +20,11 @@ struct HttpTransport::Transfer
     std::vector<uint8_t> m_body;
     size_t m_maxBodyBytes = 0;
     HttpTransportResult m_result;
+    // A POST goes out once: a second send is allowed only after an answer (a redirect).
+    bool m_sendsOnce = false;
+    int m_sends = 0;
+    bool m_answered = false;
+    bool m_resendRefused = false;
 
     ~Transfer()
     {
@@ -53,12 +58,30 @@ size_t OnHeaderLine(char* data, size_t size, size_t count, void* user)
     // one's headers and body belong to the result.
     if (length >= 5 && std::memcmp(data, "HTTP/", 5) == 0)
     {
+        transfer->m_answered = true;
         transfer->m_result.m_headerLines.clear();
         transfer->m_result.m_body.clear();
     }
     else if (length > 0)
         transfer->m_result.m_headerLines.emplace_back(data, length);
     return bytes;
+}
+
+// libcurl sends a request again, on a fresh connection, when the reused connection it went out on
+// closes before any answer. The server may well have read that request and acted on it already,
+// so a POST is not sent again: the transfer fails and the caller's own retry rule decides. A
+// request that was answered (a redirect) may go out again.
+int OnBeforeSend(void* user, char*, char*, int, int)
+{
+    auto* transfer = static_cast<HttpTransport::Transfer*>(user);
+    if (transfer->m_sendsOnce && transfer->m_sends > 0 && !transfer->m_answered)
+    {
+        transfer->m_resendRefused = true;
+        return CURL_PREREQFUNC_ABORT;
+    }
+    ++transfer->m_sends;
+    transfer->m_answered = false;
+    return CURL_PREREQFUNC_OK;
 }
 
 void GlobalInit()
@@ -120,6 +143,9 @@ uint64_t HttpTransport::Start(HttpTransportRequest&& request)
     set(curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer));
     set(curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeaderLine));
     set(curl_easy_setopt(easy, CURLOPT_HEADERDATA, transfer));
+    set(curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &OnBeforeSend));
+    set(curl_easy_setopt(easy, CURLOPT_PREREQDATA, transfer));
+    transfer->m_sendsOnce = request.m_method == HttpTransportRequest::Post;
 
     transfer->m_body = std::move(request.m_body);
     transfer->m_maxBodyBytes = request.m_maxBodyBytes;
@@ -214,7 +240,7 @@ void HttpTransport::Poll(std::vector<std::pair<uint64_t, HttpTransportResult>>& 
         }
         else
         {
-            result.m_code = -static_cast<int>(code);
+            result.m_code = transfer->m_resendRefused ? kHttpTransportGotNothing : -static_cast<int>(code);
             result.m_body.clear();
         }
         curl_multi_remove_handle(multi, easy);

@@ -22,6 +22,10 @@ constexpr int kHttpTransportCouldNotConnect = -7;
 constexpr int kHttpTransportTimedOut = -28;
 // The body passed the request's limit (libcurl's write error).
 constexpr int kHttpTransportBodyTooLarge = -23;
+// The connection closed before any answer came (libcurl's "empty reply"). A POST ends so when a
+// kept-alive connection dies under it: the transport never sends a POST twice by itself, because
+// the server may have acted on the first send.
+constexpr int kHttpTransportGotNothing = -52;
 
 struct HttpTransportRequest
 {

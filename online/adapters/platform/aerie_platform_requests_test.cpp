@@ -176,6 +176,50 @@ TEST_F(AeriePlatformRequests, SilenceARefusedConnectionAndAnOversizedBodyFail)
     EXPECT_EQ(refused->GetResponseCode(), -1);
 }
 
+// The service closing a kept-alive connection after it read a call, before it answered: the call
+// must reach it once, because it may have been applied; a GET may be sent again.
+TEST_F(AeriePlatformRequests, AKeptConnectionThatDiesUnderAPostFailsItUnsentAgainAndAGetIsSentAgain)
+{
+    m_peer.SetKeepAlive(true);
+    for (const char* path : {"/warm", "/call"})
+        m_peer.SetFile(path, "answered", "application/x-aerie");
+    m_peer.SetFault("/call", Peers::HttpPeer::Fault::HangUpWhenKept);
+    struct Case
+    {
+        int32_t m_mode;
+        int32_t m_status;
+        const char* m_body;
+        // For each read of the call: whether it came on the warm request's connection.
+        std::vector<bool> m_onWarmConnection;
+    };
+    for (const Case& c : {Case{Aerie::WEBREQUESTMODE_POST, Aerie::WEBREQUESTSTATUS_FAILED, "", {true}},
+                          Case{Aerie::WEBREQUESTMODE_GET, Aerie::WEBREQUESTSTATUS_OK, "answered", {true, false}}})
+    {
+        SCOPED_TRACE(c.m_mode);
+        MakePlatform(Plinth::Aerie_Platform::Options());
+        const size_t before = m_peer.Seen().size();
+        StrongPtr<Aerie::IWebRequest> warm = Make("/warm", Aerie::WEBREQUESTMODE_GET);
+        warm->Send(nullptr, 0);
+        Wait(warm.Get());
+        ASSERT_EQ(warm->GetStatus(), Aerie::WEBREQUESTSTATUS_OK);
+        StrongPtr<Aerie::IWebRequest> call = Make("/call", c.m_mode);
+        call->Send("payload", 7);
+        Wait(call.Get());
+        EXPECT_EQ(call->GetStatus(), c.m_status);
+        EXPECT_EQ(Body(call.Get()), c.m_body);
+        const std::vector<Peers::HttpSeenRequest> seen = m_peer.Seen();
+        ASSERT_GT(seen.size(), before + 1);
+        std::vector<bool> onWarm;
+        for (size_t i = before + 1; i < seen.size(); ++i)
+        {
+            EXPECT_EQ(seen[i].m_path, "/call");
+            EXPECT_EQ(seen[i].m_body, c.m_mode == Aerie::WEBREQUESTMODE_POST ? "payload" : "");
+            onWarm.push_back(seen[i].m_connection == seen[before].m_connection);
+        }
+        EXPECT_EQ(onWarm, c.m_onWarmConnection);
+    }
+}
+
 TEST_F(AeriePlatformRequests, HeadersWithLineBreaksAreNeverSent)
 {
     m_peer.SetFile("/h", "ok");

@@ -185,7 +185,13 @@ void AuthenticationRequest::OnReply(ServiceCall& call, IValue* error, IValue* re
 
 // A reply that names an account and a token gives them to the user that account belongs to: the
 // request's own user when it has no account yet or the same one, else the loaded or listed user of
-// that account, else a new user.
+// that account, else the request's own user when it is a guest that has lost its token, else a new
+// user.
+//
+// A guest whose token the service refused ("invalid token") can no longer send what it logged.
+// The guest login that follows is its way back: it keeps its place on the device and its log, and
+// takes the account and token the login answers with, so its batches reach the service with them.
+// A member's user is never turned into a guest account; only its own credentials bring it back.
 void AuthenticationRequest::ApplyCredentials(IValue& result, ServiceCall& call, IValue* error)
 {
     IValue* sync = Member(&result, "sync");
@@ -208,11 +214,14 @@ void AuthenticationRequest::ApplyCredentials(IValue& result, ServiceCall& call, 
     }
     if (!target)
         target = m_client->FindUser(id, nullptr, nullptr);
+    if (!target && m_user && m_kind == AuthenticationKind_Guest && !m_user->IsAuthenticated() && !m_user->IsMember())
+        target = m_user;
     if (!target)
         target = m_client->CreateUser(nullptr);
     if (!target)
         return;
-    if (!matching)
+    // The same account keeps the token it has; one that has none takes the new one.
+    if (!matching || !target->IsAuthenticated())
     {
         IValue* isMember = Member(Member(sync, "user"), "isMember");
         if (!target->SetAuthToken(token, id, isMember != nullptr && isMember->AsBool(false)))

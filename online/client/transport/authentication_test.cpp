@@ -403,6 +403,14 @@ TEST_F(AuthenticationTest, ASuccessfulLoginGoesToTheUserThatHoldsTheAccount)
     StrongPtr<User> same = MakeUser("acc-same", "tok-old");
     StrongPtr<User> asker = MakeUser("acc-asker", "tok-asker");
     StrongPtr<User> holder = MakeUser("acc-held", "tok-held");
+    // Guests whose token the service refused, and a member whose token it refused.
+    StrongPtr<User> stranded = MakeUser("acc-stranded", "tok-refused");
+    StrongPtr<User> strandedSame = MakeUser("acc-stranded-same", "tok-refused");
+    StrongPtr<User> strandedNearHolder = MakeUser("acc-stranded-near", "tok-refused");
+    StrongPtr<User> member = m_client->CreateUser(nullptr);
+    ASSERT_TRUE(member->SetAuthToken("tok-refused", "acc-member", true));
+    for (User* user : {stranded.Get(), strandedSame.Get(), strandedNearHolder.Get(), member.Get()})
+        user->ClearAuthToken();
     struct Case
     {
         const char* what;
@@ -416,6 +424,12 @@ TEST_F(AuthenticationTest, ASuccessfulLoginGoesToTheUserThatHoldsTheAccount)
         {"another loaded user's account", asker.Get(), "acc-held", "tok-reply"},
         {"an unknown account makes a user", asker.Get(), "acc-unknown", "tok-reply"},
         {"a guest without a user makes one", nullptr, "acc-guest", "tok-reply"},
+        {"a guest without its token takes a new account", stranded.Get(), "acc-stranded-new", "tok-reply"},
+        {"a guest without its token takes one for its own account", strandedSame.Get(), "acc-stranded-same",
+         "tok-reply"},
+        {"a guest without its token leaves another loaded user's account to it", strandedNearHolder.Get(),
+         "acc-held", "tok-reply"},
+        {"a member without its token is no guest's account", member.Get(), "acc-member-guest", "tok-reply"},
     };
     for (const Case& c : cases)
     {
@@ -443,6 +457,12 @@ TEST_F(AuthenticationTest, ASuccessfulLoginGoesToTheUserThatHoldsTheAccount)
     StrongPtr<User> made = m_client->FindUser("acc-unknown", nullptr, nullptr);
     EXPECT_NE(made.Get(), asker.Get());
     EXPECT_NE(made.Get(), holder.Get());
+    EXPECT_EQ(m_client->FindUser("acc-stranded-new", nullptr, nullptr).Get(), stranded.Get());
+    EXPECT_STREQ(stranded->GetAerieId(), "acc-stranded-new");
+    EXPECT_STREQ(strandedNearHolder->GetAerieId(), "acc-stranded-near");
+    EXPECT_FALSE(strandedNearHolder->IsAuthenticated());
+    EXPECT_STREQ(member->GetAerieId(), "acc-member");
+    EXPECT_FALSE(member->IsAuthenticated());
     // The users the replies made are filed in the list, so they are found after a restart.
     MakeClient("build-7");
     StrongPtr<User> again = m_client->FindUser("acc-guest", nullptr, nullptr);

@@ -178,6 +178,7 @@ OnlinePeer::OnlinePeer(OnlinePeerOptions options) : m_options(std::move(options)
     m_http = std::make_unique<HttpPeer>(m_options.m_lifetime, m_options.m_port);
     m_http->SetBodyLimit(c_bodyLimit);
     m_http->SetKeepSeen(false);
+    m_http->SetKeepAlive(m_options.m_keepAlive);
     m_http->SetHandler([this](HttpPeer::Exchange& exchange) { return Serve(exchange); });
     if (m_http->Port() == 0)
     {

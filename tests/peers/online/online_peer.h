@@ -44,6 +44,8 @@ struct OnlinePeerOptions
     // 0: until destroyed (the program); tests keep the HTTP server's guard.
     std::chrono::seconds m_lifetime{120};
     int m_port = 0;
+    // Whether answered connections stay open for the client's next request.
+    bool m_keepAlive = false;
 };
 
 enum class OnlineFault
