@@ -383,6 +383,7 @@ TEST(ChainedOgg, LinksOfOneFormatPlayThroughAndSeekExactly)
         const char* wave;
         unsigned freq;
         const char* quality;
+        uint64_t granuleShift = 0;
     };
     struct Case
     {
@@ -413,6 +414,12 @@ TEST(ChainedOgg, LinksOfOneFormatPlayThroughAndSeekExactly)
          2,
          true,
          {{15000, "square", 300, "0.4"}, {25000, "noise", 440, "0.1"}}},
+        // As a recorded radio stream holds them, the later links start at granules above 0.
+        {"links cut from longer streams after the first",
+         44100,
+         2,
+         false,
+         {{20000, "saw", 220, "0.4"}, {25000, "sine", 330, "0.4", 77777}, {15000, "noise", 440, "0.4", 3}}},
     };
     for (const Case& c : cases)
     {
@@ -424,13 +431,20 @@ TEST(ChainedOgg, LinksOfOneFormatPlayThroughAndSeekExactly)
         for (const Link& link : c.links)
         {
             linkStarts.push_back(length);
-            files.push_back(Fixture("keep_" + std::to_string(files.size()), c.rate, c.channels, link.frames,
-                                    link.wave, link.freq, link.quality));
+            files.push_back(Reserial(Fixture("keep_" + std::to_string(files.size()), c.rate, c.channels,
+                                             link.frames, link.wave, link.freq, link.quality),
+                                     0, link.granuleShift));
             ASSERT_FALSE(files.back().empty());
+            // Granules moved on may keep frames the encoder's start would trim: the link holds what it
+            // decodes to on its own.
+            AudioDecoderDataSource alone;
+            ASSERT_TRUE(
+                alone.InitFromMemory(files.back().data(), static_cast<unsigned>(files.back().size())));
+            const unsigned frames = alone.LengthInFrames();
             if (length > 0)
                 starts.insert(starts.end(), {length - 1, length, length + 1, length - 700});
-            starts.insert(starts.end(), {length + link.frames / 2, length + link.frames - 100});
-            length += link.frames;
+            starts.insert(starts.end(), {length + frames / 2, length + frames - 100});
+            length += frames;
         }
         const std::vector<short> expected = DecodedAlone(files);
         ASSERT_EQ(expected.size(), static_cast<size_t>(length) * c.channels);
