@@ -22,15 +22,16 @@ using namespace Plinth;
 namespace
 {
 // Reading every sample lets the sanitizers see one that was never written.
-volatile int g_sink = 0;
+volatile unsigned g_sink = 0;
 
 constexpr unsigned c_maxFrames = 1u << 17;
 
 void Consume(const short* samples, size_t count)
 {
-    int sum = 0;
+    // Unsigned, so a long loud sound wraps instead of overflowing.
+    unsigned sum = 0;
     for (size_t i = 0; i < count; ++i)
-        sum += samples[i];
+        sum += static_cast<unsigned>(samples[i]);
     g_sink = g_sink + sum;
 }
 } // namespace
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SmartPtr<AudioDecoderDataSource> decoder(new AudioDecoderDataSource);
     if (!decoder->InitFromMemory(data, static_cast<unsigned>(size)))
         return 0;
-    g_sink = g_sink + static_cast<int>(decoder->LoopToFrame());
+    g_sink = g_sink + decoder->LoopToFrame();
     SmartPtr<PAMNormalizedSoundDataSource> normalised(
         new PAMNormalizedSoundDataSource(SmartPtr<ISoundDataSource>(decoder), mono, outputRate));
     if (!normalised->IsUsable())
