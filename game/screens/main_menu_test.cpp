@@ -92,11 +92,6 @@ TEST(MainMenuRules, NativeAdvertisementsComeAtTheFrequency)
             << c.gameCount << " every " << c.frequency;
 }
 
-TEST(MainMenuRules, TheBuildLineNamesTheVersionAndTheBuild)
-{
-    EXPECT_EQ(SettingsScreen::BuildString("2.3.0"), "Build 2.3.0 (383334)");
-}
-
 // A menu over a running interface holding the menu's, the play screen's and the pop-up's screen
 // components, with a player database and a ladder behind it.
 class MainMenuFixture : public ScreensTest::ScreensFixture
@@ -378,10 +373,11 @@ TEST_F(MainMenuFixture, TheSettingsShowTheControlLayoutInForceAndSwitchIt)
     Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString("ControlsPressed")))->Fire();
     EXPECT_EQ(Settings::ALTERNATE_CONTROLS, 1.0f);
     EXPECT_EQ(alternate.count, 2);
-    // The build line is written as the screen binds.
+    // The build line is written as the screen binds, with the game's version and nothing more: the
+    // game's version is the build's one (the game's own tests), so no other number may stand beside it.
     const Json::Value& globals = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
-    EXPECT_EQ(globals["BuildString"].asString().rfind("Build ", 0), 0u) << globals["BuildString"].asString();
-    EXPECT_NE(globals["BuildString"].asString().find("(383334)"), std::string::npos);
+    ASSERT_NE(GameContext::GetInstance(), nullptr);
+    EXPECT_EQ(globals["BuildString"].asString(), std::string("Build ") + GameContext::GetInstance()->GetVersionText());
     Settings::ALTERNATE_CONTROLS = kept;
 }
 } // namespace

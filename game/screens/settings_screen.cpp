@@ -37,7 +37,7 @@ SettingsScreen::~SettingsScreen() = default;
 
 std::string SettingsScreen::BuildString(const char* version)
 {
-    return std::string("Build ") + (version != nullptr ? version : "") + " (" + c_buildNumber + ")";
+    return std::string("Build ") + (version != nullptr ? version : "");
 }
 
 bool SettingsScreen::IsLeaving() const
