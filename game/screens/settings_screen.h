@@ -36,6 +36,7 @@ public:
     void OnControlsPressed();
     void OnCreditsPressed();
     void OnAccountPressed();
+    void OnSupportPressed();
     void OnSettingsClosed();
     void OnScreenLoaded();
 
