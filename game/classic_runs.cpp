@@ -251,6 +251,7 @@ ClassicRuns& ClassicRuns::Get()
 bool ClassicRuns::Prepare()
 {
     m_prepared = false;
+    m_profile.clear();
     if (!m_options.profilePath.empty())
     {
         std::string text;
@@ -269,6 +270,7 @@ bool ClassicRuns::Prepare()
                          m_options.profilePath.c_str());
             return false;
         }
+        m_profile = std::move(text);
     }
     m_timeline = Timeline();
     m_nextTouch = 0;
@@ -287,6 +289,15 @@ bool ClassicRuns::Prepare()
             std::fprintf(stderr, "grave-runner: %s %s\n", m_options.touchesPath.c_str(), error.c_str());
             return false;
         }
+        // The road's menu starts its runs when it is tapped: a start frame would go unheeded.
+        if (m_options.road && m_timeline.startFrame != 0)
+        {
+            std::fprintf(stderr,
+                         "grave-runner: %s has a \"start\" line, which only the classic runs follow: on the "
+                         "road the menu starts the runs\n",
+                         m_options.touchesPath.c_str());
+            return false;
+        }
     }
     if (!m_options.tracePath.empty())
     {
@@ -296,7 +307,9 @@ bool ClassicRuns::Prepare()
                          m_options.tracePath.c_str());
             return false;
         }
-        SetRunTraceSink(&m_trace);
+        // The road's trace listens only while a run is played (BeforeUpdate).
+        if (!m_options.road)
+            SetRunTraceSink(&m_trace);
     }
     if (m_options.once)
     {
@@ -334,17 +347,27 @@ void ClassicRuns::StartRun(GameContext& game)
     m_deathAnswered = false;
 }
 
+bool ClassicRuns::Applies() const
+{
+    return m_prepared && !m_finished &&
+           (!m_options.road || !m_options.touchesPath.empty() || !m_options.tracePath.empty());
+}
+
 void ClassicRuns::BeforeUpdate(GameContext& game)
 {
-    if (!m_prepared || m_finished)
+    if (!Applies())
         return;
     // The game counts the frame at the start of its update.
     const int32_t frame = game.GetFrameCounter() + 1;
     m_trace.SetFrame(frame);
+    // The road's state switches happen after the frame's update, so the state entered now holds for
+    // the whole update: its runs get the touches and are traced; the menu gets neither.
+    const bool playing = game.GetEnteredState() == GameContext::StatePlayGame;
+    if (m_options.road && m_trace.IsOpen())
+        SetRunTraceSink(playing ? &m_trace : nullptr);
 
     // The first run waits for the timeline's start; later ones start at once.
-    if (!m_inRun && game.GetEnteredState() != GameContext::StatePlayGame &&
-        (m_runsStarted > 0 || frame >= m_timeline.startFrame))
+    if (!m_options.road && !m_inRun && !playing && (m_runsStarted > 0 || frame >= m_timeline.startFrame))
         StartRun(game);
 
     Plinth::TouchInputDevice* device = Plinth::TouchInputDevice::GetInstance();
@@ -369,7 +392,7 @@ void ClassicRuns::BeforeUpdate(GameContext& game)
     while (m_nextTouch < touches.size() && touches[m_nextTouch].frame <= frame)
     {
         const Touch& touch = touches[m_nextTouch++];
-        if (touch.frame < frame || m_fingers.size() >= c_maxFingers)
+        if (touch.frame < frame || m_fingers.size() >= c_maxFingers || (m_options.road && !playing))
             continue;
         Finger finger;
         finger.id = m_nextTouchId++;
@@ -382,8 +405,14 @@ void ClassicRuns::BeforeUpdate(GameContext& game)
 
 void ClassicRuns::AfterUpdate(GameContext& game)
 {
-    if (!m_prepared || m_finished)
+    if (!Applies())
         return;
+    if (m_options.road)
+    {
+        if (game.GetEnteredState() == GameContext::StatePlayGame)
+            TraceFrame(game);
+        return;
+    }
     if (m_inRun && m_runEntered && game.GetEnteredState() != GameContext::StatePlayGame)
     {
         // The play state has been left: the run is over.
@@ -463,5 +492,6 @@ void ClassicRuns::End()
         SetRunTraceSink(nullptr);
     m_trace.Close();
     m_fingers.clear();
+    m_profile.clear();
     m_prepared = false;
 }

@@ -18,6 +18,10 @@ class GameContext;
 // frame interval, the same command gives the same run: the level seeds its random numbers from
 // the game's frame counter.
 //
+// On the road the menu starts the runs and the end screen is the player's: only the touches (while
+// a run is played) and the trace (of each run's frames and events) apply there. The profile applies
+// in every mode, as the game starts.
+//
 // Main thread only.
 class ClassicRuns
 {
@@ -26,6 +30,8 @@ public:
     {
         // One run, then the process ends.
         bool once = false;
+        // The runs are the road's, started from its menu: nothing here starts or answers them.
+        bool road = false;
         // A player profile (the content profile's JSON) in place of the content's; empty keeps it.
         std::string profilePath;
         // The timeline of touches; empty: none.
@@ -61,9 +67,12 @@ public:
     void SetOptions(const Options& options) { m_options = options; }
     const Options& GetOptions() const { return m_options; }
 
-    // After the game's interfaces are filled: the profile, the timeline and the trace. False with
-    // a message on stderr when one of them cannot be read or made; the runs then do not start.
+    // After the game's interfaces are filled, in every mode: the profile, the timeline and the
+    // trace. False with a message on stderr when one of them cannot be read or made; the runs then
+    // do not start.
     bool Prepare();
+    // The profile's text, read and vouched for by Prepare; empty without one.
+    const std::string& GetProfile() const { return m_profile; }
     // Around the game's frame update: the frame's touches before it; the start of a run, the
     // answer to the death, the trace's frame line and the end of the process after it.
     void BeforeUpdate(GameContext& game);
@@ -79,7 +88,12 @@ private:
     void StartRun(GameContext& game);
     void TraceFrame(GameContext& game);
 
+    // Whether anything of the runs' options applies this frame: everything in the classic runs,
+    // and on the road only when touches or a trace were given.
+    bool Applies() const;
+
     Options m_options;
+    std::string m_profile;
     bool m_prepared = false;
     Timeline m_timeline;
     size_t m_nextTouch = 0;

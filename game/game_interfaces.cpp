@@ -16,8 +16,6 @@
 #include "game/screens/game_screens.h"
 #include "online/adapters/local/provider_local.h"
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace
@@ -54,14 +52,9 @@ public:
     {
         // The developer's profile replaces the local player's state before it is first read; the
         // runs have already read (and vouched for) the file.
-        const std::string& path = ClassicRuns::Get().GetOptions().profilePath;
-        if (!path.empty())
-        {
-            std::ifstream in(path, std::ios::binary);
-            std::ostringstream text;
-            text << in.rdbuf();
-            Plinth::Provider_Local::SetRunProfile(text.str());
-        }
+        const std::string& profile = ClassicRuns::Get().GetProfile();
+        if (!profile.empty())
+            Plinth::Provider_Local::SetRunProfile(profile);
         Plinth::ServiceProviders::RegisterProvider_Local();
         // The analytics mapping's calls go to a log on the device until an analytics service's
         // provider joins this list.

@@ -101,10 +101,11 @@ void GraveRunnerGame::SystemInit(int argc, const char** argv)
     g_showDemoScene = g_demonstration == Demonstration::EngineScene;
     if (g_demonstration == Demonstration::Road)
         Game::SetSplashShown(true);
-    if (g_demonstration == Demonstration::ClassicRuns && !ClassicRuns::Get().Prepare())
+    // The profile applies in every mode; the touches and the trace only come with runs.
+    if (!ClassicRuns::Get().Prepare())
     {
-        // What the runs need could not be read: the program ends, failed, instead of playing
-        // another run.
+        // What the options name could not be read: the program ends, failed, instead of playing
+        // without it.
         if (Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared())
             application->RequestFailedTermination();
     }
@@ -145,10 +146,11 @@ void GraveRunnerGame::Update(float dt)
 {
     if (g_demonstration == Demonstration::UserInterface)
         UiDemo::Update(dt);
-    if (g_demonstration == Demonstration::ClassicRuns)
+    const bool runs = g_demonstration == Demonstration::ClassicRuns || g_demonstration == Demonstration::Road;
+    if (runs)
         ClassicRuns::Get().BeforeUpdate(*this);
     Game::Update(dt);
-    if (g_demonstration == Demonstration::ClassicRuns)
+    if (runs)
         ClassicRuns::Get().AfterUpdate(*this);
     if (g_demonstration == Demonstration::Road)
     {

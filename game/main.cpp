@@ -22,9 +22,12 @@ const char c_developerUsage[] =
     "  --classic-runs         classic runs back to back, without the splash and the menu\n"
     "  --classic-run          one scripted classic run, then exit (at a fixed frame interval of\n"
     "                         1/60 s unless --frame-interval says otherwise)\n"
-    "  --run-profile FILE     the player profile the runs start from (JSON)\n"
-    "  --run-touches FILE     touches by game frame: lines \"FRAME left|right [FRAMES]\"\n"
-    "  --run-trace FILE       write the runs' trace: a line per frame and per event\n"
+    "  --run-profile FILE     the player profile the game starts from (JSON), in every mode\n"
+    "  --run-touches FILE     touches by game frame in the runs: lines \"FRAME left|right [FRAMES]\"\n"
+    "                         (with \"start FRAME\" for the classic runs); alone it plays the classic\n"
+    "                         runs, with --splash the road's runs\n"
+    "  --run-trace FILE       write the runs' trace: a line per frame and per event; alone it plays\n"
+    "                         the classic runs, with --splash it traces the road's runs\n"
     "  --screen-trace FILE    write the screens' trace as it goes: a line \"FRAME KIND NAME\" per\n"
     "                         screen shown or removed, trigger fired, game script callback\n"
     "                         answered, game-state switch, fade and tutorial step shown\n"
@@ -67,6 +70,16 @@ int main(int argc, char** argv)
     // The developer options are the program's own; the shell is given the rest.
     std::vector<char*> kept;
     ClassicRuns::Options runs;
+    // The last of the options that choose what the program shows; without one, the road, unless
+    // the runs' touches or trace ask for the classic runs.
+    const char* modeOption = nullptr;
+    Demonstration mode = Demonstration::Road;
+    const auto choose = [&](Demonstration chosen, const char* option)
+    {
+        mode = chosen;
+        modeOption = option;
+        runs.once = false;
+    };
     bool frameIntervalGiven = false;
     std::string screenTracePath;
     std::string legacyState;
@@ -79,22 +92,22 @@ int main(int argc, char** argv)
         }
         bool missing = false;
         if (std::strcmp(argv[i], "--demo-scene") == 0)
-            SetDemonstration(Demonstration::EngineScene);
+            choose(Demonstration::EngineScene, "--demo-scene");
         else if (std::strcmp(argv[i], "--no-demo-scene") == 0)
-            SetDemonstration(Demonstration::None);
+            choose(Demonstration::None, "--no-demo-scene");
         else if (std::strcmp(argv[i], "--ui-demo") == 0)
-            SetDemonstration(Demonstration::UserInterface);
+            choose(Demonstration::UserInterface, "--ui-demo");
         else if (std::strcmp(argv[i], "--splash") == 0)
-            SetDemonstration(Demonstration::Road);
+            choose(Demonstration::Road, "--splash");
         else if (std::strcmp(argv[i], "--debug-callbacks") == 0)
             MainMenu::debugCallbacks = true;
         else if (std::strcmp(argv[i], "--no-menu-lessons") == 0)
             MainMenu::menuLessons = false;
         else if (std::strcmp(argv[i], "--classic-runs") == 0)
-            SetDemonstration(Demonstration::ClassicRuns);
+            choose(Demonstration::ClassicRuns, "--classic-runs");
         else if (std::strcmp(argv[i], "--classic-run") == 0)
         {
-            SetDemonstration(Demonstration::ClassicRuns);
+            choose(Demonstration::ClassicRuns, "--classic-run");
             runs.once = true;
         }
         else if (TakeValue(argc, argv, i, "--legacy-state", legacyState, missing))
@@ -123,9 +136,6 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "grave-runner: %s needs a file\n", argv[i]);
                 return 2;
             }
-            // Touches and a trace are the runs' own: they play without the menu.
-            if (!runs.touchesPath.empty() || !runs.tracePath.empty())
-                SetDemonstration(Demonstration::ClassicRuns);
         }
         else
         {
@@ -134,6 +144,19 @@ int main(int argc, char** argv)
             kept.push_back(argv[i]);
         }
     }
+    // Touches and a trace belong to runs: alone they play the classic runs, without the menu; with
+    // the road they go to the runs its menu starts; a demonstration has no runs to give them to.
+    const bool runOptions = !runs.touchesPath.empty() || !runs.tracePath.empty();
+    if (runOptions && modeOption == nullptr)
+        mode = Demonstration::ClassicRuns;
+    if (runOptions && mode != Demonstration::ClassicRuns && mode != Demonstration::Road)
+    {
+        std::fprintf(stderr, "grave-runner: %s plays no runs: --run-touches and --run-trace go with the road "
+                             "(--splash) or the classic runs\n", modeOption);
+        return 2;
+    }
+    runs.road = mode == Demonstration::Road;
+    SetDemonstration(mode);
     // Made before anything else happens, so a trace that cannot be written stops the program with
     // nothing done.
     if (!screenTracePath.empty())

@@ -37,17 +37,22 @@ std::string RandomTimeline(uint32_t seed, size_t& visits)
         timeline.Tap(frame, at);
     };
     tap(250, 150, 160);
-    // The screen's rows (six in sight), the toggle, "more" and the two platform buttons.
+    // The screen's rows (six in sight), the toggle, "more" and the two platform buttons. The last
+    // three have no service behind them here: each says so in a dialog, which is answered before
+    // the next tap.
     const std::pair<float, float> targets[] = {{150, 80},  {150, 116}, {150, 152}, {150, 188}, {150, 224},
                                                {150, 260}, {340, 206}, {426, 206}, {340, 256}, {426, 256}};
+    constexpr size_t c_firstNoticeTarget = 7;
     for (int start = 320; start + c_visit < c_frames; start += c_visit)
     {
         ++visits;
         tap(start, 478, 286);
         for (int frame = start + 20; frame < start + c_visit - 30; frame += 8 + static_cast<int>(random() % 10))
         {
-            const auto& target = targets[random() % std::size(targets)];
-            tap(frame, target.first, target.second);
+            const size_t index = random() % std::size(targets);
+            tap(frame, targets[index].first, targets[index].second);
+            if (index >= c_firstNoticeTarget)
+                timeline.Answer(frame + 4);
         }
         tap(start + c_visit - 15, 446, 34);
     }

@@ -42,6 +42,9 @@ public:
         m_lines.emplace_back(frame + held, " touch up " + std::to_string(finger));
     }
 
+    // Presses a button of the dialog on screen, if one is (a press with none is logged and ignored).
+    void Answer(int frame, int button = 0) { m_lines.emplace_back(frame, " dialog-answer " + std::to_string(button)); }
+
     std::string Text() const
     {
         std::vector<std::pair<int, std::string>> lines = m_lines;

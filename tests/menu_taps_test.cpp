@@ -167,7 +167,9 @@ TEST(MenuTaps, ThePopUpsBackdropHoldsTapsFromTheMenuBeneath)
         tap(c_settingsTap, layout.At(534, 285));
         tap(c_heldTaps[0], layout.At(462, 285));
         tap(c_heldTaps[1], layout.At(34, 285));
-        tap(c_heldTaps[2], layout.At(380, 226));
+        // Right of the settings' privacy button: a tap on the button itself would open its page,
+        // or say it cannot.
+        tap(c_heldTaps[2], layout.At(438, 230));
         tap(c_exitTap, layout.At(446, 34));
         tap(c_boardsTap, layout.At(462, 285));
     }

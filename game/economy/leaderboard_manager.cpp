@@ -407,23 +407,27 @@ void LeaderboardManager::OnUserRankLoaded(Plinth::LeaderboardErrorType error, lo
     leaderboards["HasCurrentPosition"] = Json::Value(true);
 }
 
-void LeaderboardManager::ShowNext(Board board)
+LeaderboardManager::NextPage LeaderboardManager::ShowNext(Board board)
 {
     BoardState& state = State(board);
     Plinth::ILeaderboardView* view = FindView(board);
-    if (view == nullptr || state.page == nullptr || state.page->GetSize() != PageSize)
-        return;
+    if (view == nullptr || state.page == nullptr)
+        return NextPage::NoBoard;
+    // A page short of a full one is the board's last.
+    if (state.page->GetSize() != PageSize)
+        return NextPage::LastPage;
     view->LoadNextPage(state.page, PageDelegateFor(board, false));
+    return NextPage::Asked;
 }
 
-void LeaderboardManager::ShowNextPage()
+LeaderboardManager::NextPage LeaderboardManager::ShowNextPage()
 {
-    ShowNext(Board::Event);
+    return ShowNext(Board::Event);
 }
 
-void LeaderboardManager::ShowNextPageClassic()
+LeaderboardManager::NextPage LeaderboardManager::ShowNextPageClassic()
 {
-    ShowNext(Board::Classic);
+    return ShowNext(Board::Classic);
 }
 
 void LeaderboardManager::ShowPrevPage()

@@ -41,9 +41,17 @@ public:
     void LoadCurrentEventLeaderboard();
     void LoadClassicSprintLeaderboard();
 
-    void ShowNextPage();
+    // What asking for a board's next page came to: asked for, no board to ask (no leaderboard
+    // service answers, or no page of it has arrived), or the page shown is the board's last.
+    enum class NextPage
+    {
+        Asked,
+        NoBoard,
+        LastPage,
+    };
+    NextPage ShowNextPage();
     void ShowPrevPage();
-    void ShowNextPageClassic();
+    NextPage ShowNextPageClassic();
 
     // Medal 0 none, 1 bronze, 2 silver, 3 gold by the current event's goals.
     int GetMedalForScore(long long score) const;
@@ -87,7 +95,7 @@ private:
     void PageLoaded(Board board, uint32_t generation, bool first, Plinth::LeaderboardErrorType error,
                     const Plinth::ILeaderboardPage* page, Plinth::LeaderboardDownloadStatus status);
     void OnUserRankLoaded(Plinth::LeaderboardErrorType error, long long rank);
-    void ShowNext(Board board);
+    NextPage ShowNext(Board board);
     void UpdatePlayerImageInDataSource(const char* listKey, const std::string& id, const char* path);
     void AppendOfflineRow(const char* listKey, long long score, bool withMedal);
     long long CurrentEventScore() const;

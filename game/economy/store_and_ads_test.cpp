@@ -4,6 +4,7 @@
 #include "game/economy/rewarded_ad_manager.h"
 #include "game/economy/store_manager.h"
 
+#include "engine/platform/linux/dialog_presenter.h"
 #include "game/core/singleton.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,16 @@ struct StoreCalls
     }
 };
 
+// Closes the notices up one after another; how many there were.
+int AnswerNotices()
+{
+    int answered = 0;
+    Plinth::Linux::DialogPresenter& presenter = Plinth::Linux::DialogPresenter::Get();
+    while (presenter.IsPresenting() && answered < 10 && presenter.Answer(0))
+        ++answered;
+    return answered;
+}
+
 TEST(StoreManagerStandIn, PagesAndPromptsLogNoStoreOnceAndCompleteNothing)
 {
     StoreManager store;
@@ -47,11 +58,16 @@ TEST(StoreManagerStandIn, PagesAndPromptsLogNoStoreOnceAndCompleteNothing)
     calls.EveryPageAndPrompt(store);
     calls.EveryPageAndPrompt(store);
     const std::string log = testing::internal::GetCapturedStderr();
+    // The restores' notices (one each) wait for their OK; the host logs each as it shows it.
+    EXPECT_EQ(AnswerNotices(), 2);
 
     EXPECT_TRUE(calls.ran.empty());
     ASSERT_NE(log.find("no store"), std::string::npos) << log;
     EXPECT_EQ(log.find("no store"), log.rfind("no store")) << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    size_t lines = 0;
+    for (size_t at = 0; at < log.size(); at = log.find('\n', at) + 1)
+        lines += log.compare(at, 21, "grave-runner: dialog ") == 0 ? 0 : 1;
+    EXPECT_EQ(lines, 1u) << log;
 
     // The queries a menu makes every frame: nothing open, nothing on sale, no screen to wait for.
     EXPECT_FALSE(store.StoreIsOpen());
@@ -59,6 +75,25 @@ TEST(StoreManagerStandIn, PagesAndPromptsLogNoStoreOnceAndCompleteNothing)
     EXPECT_FALSE(store.IsItemOnSale("ZestrelBlade"));
     EXPECT_FALSE(store.IsItemOnSale(""));
     EXPECT_EQ(store.GetStoreScreen(), nullptr);
+}
+
+// Without a store a restore fails as a refused one does: the player gets its notice, with one OK,
+// and the completion, which is for a restore that happened, never runs.
+TEST(StoreManagerStandIn, ARestoreWithoutAStoreFailsWithANotice)
+{
+    StoreManager store;
+    bool restored = false;
+    testing::internal::CaptureStderr();
+    store.RestorePurchases([&restored] { restored = true; });
+    testing::internal::GetCapturedStderr();
+    Plinth::Linux::DialogPresenter& presenter = Plinth::Linux::DialogPresenter::Get();
+    ASSERT_TRUE(presenter.IsPresenting());
+    // The game's texts are not loaded here: the keys stand for them.
+    EXPECT_EQ(presenter.GetPresented().m_title, "restore_failed");
+    EXPECT_EQ(presenter.GetPresented().m_message, "restore_failed_desc");
+    ASSERT_EQ(presenter.GetPresented().m_buttonCount, 1);
+    EXPECT_EQ(AnswerNotices(), 1);
+    EXPECT_FALSE(restored);
 }
 
 TEST(StoreManagerStandIn, ClosingTheConfirmationRunsItsCallableAtOnceAndOnlyOnce)

@@ -1,6 +1,7 @@
 #include "game/economy/store_manager.h"
 
 #include "engine/platform/platform_log.h"
+#include "game/economy/notice_dialog.h"
 
 #include <string>
 
@@ -35,6 +36,9 @@ void StoreManager::ShowNotEnoughGemsPrompt(std::function<void()>)
 void StoreManager::RestorePurchases(std::function<void()>)
 {
     NoStore("RestorePurchases");
+    // No purchase service takes the restore: the player is told it failed, as when a store refuses
+    // one. The completion is only for a restore that happened.
+    ShowNoticeDialog("restore_failed", "restore_failed_desc");
 }
 
 bool StoreManager::IsItemOnSale(const std::string&) const

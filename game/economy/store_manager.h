@@ -46,7 +46,7 @@ public:
     virtual void ShowPurchasePowerupPrompt(const std::string& name);
     // onClosed, when given, runs once the prompt has gone.
     virtual void ShowNotEnoughGemsPrompt(std::function<void()> onClosed = {});
-    // onRestored runs when the restore completes.
+    // onRestored runs when the restore completes; without a store the restore fails, with a notice.
     virtual void RestorePurchases(std::function<void()> onRestored);
     virtual bool IsItemOnSale(const std::string& itemId) const;
     // A failed purchase, offering retry.

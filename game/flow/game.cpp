@@ -13,6 +13,7 @@
 #include "engine/platform/app_events.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/input_manager.h"
+#include "engine/platform/linux/options.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/display_manager.h"
 #include "engine/render/matrix_stack.h"
@@ -242,7 +243,9 @@ const char* Game::GetPlayhavenToken()
 
 const char* Game::SelfVersion()
 {
-    return "2.3.0";
+    // The build's one version, the one --version prints and the shell hands over as the bundle's,
+    // so the settings, the services and the command line never disagree.
+    return Plinth::Linux::GetBundleVersion();
 }
 
 bool Game::AllowOrientationChange(int orientation)

@@ -176,7 +176,8 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
     EXPECT_EQ(game.GetCurrentState(), GameContext::StateMainMenu);
     EXPECT_EQ(game.GetEnteredState(), GameContext::StateMainMenu);
     EXPECT_EQ(game.GetPreviousState(), GameContext::StateIdle);
-    EXPECT_STREQ(game.GetVersionText(), "2.3.0");
+    // The build's version, as CMake's project names it and --version prints it.
+    EXPECT_STREQ(game.GetVersionText(), GRAVE_RUNNER_PROJECT_VERSION);
     EXPECT_NE(game.GetConfigurationManager(), nullptr);
     EXPECT_NE(game.GetInput(), nullptr);
     EXPECT_NE(game.GetGameSound(), nullptr);

@@ -9,6 +9,7 @@
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/singleton.h"
 #include "game/economy/leaderboard_manager.h"
+#include "game/economy/notice_dialog.h"
 #include "game/screens/main_menu.h"
 
 #include <json/value.h>
@@ -78,10 +79,12 @@ void LeaderboardScreen::OnTrigger(ComponentTrigger* trigger, Component*)
         return;
     MainMenu* menu = m_mainMenu != nullptr ? m_mainMenu : Singleton<MainMenu>::Create();
     const AsciiString& id = trigger->GetId();
-    if (id == AsciiString("LoadMorePages") || id == AsciiString("NextLeaderboardPage"))
+    if (id == AsciiString("LoadMorePages"))
+        LoadMoreRows(false);
+    else if (id == AsciiString("NextLeaderboardPage"))
         menu->NextLeaderboardPage();
     else if (id == AsciiString("LoadMorePagesClassic"))
-        menu->NextClassicLeaderboardPage();
+        LoadMoreRows(true);
     else if (id == AsciiString("PrevLeaderboardPage"))
         menu->PrevLeaderboardPage();
     else if (id == AsciiString("AeuiButtonPressed"))
@@ -212,14 +215,29 @@ void LeaderboardScreen::OnGCAchievements(ComponentTrigger*)
     LaunchGameCenter("AchievementScreen");
 }
 
+void LeaderboardScreen::LoadMoreRows(bool classic)
+{
+    // The more-rows button says why no rows come, where a swipe to the next page stays quiet.
+    LeaderboardManager* boards = Singleton<LeaderboardManager>::Create();
+    const LeaderboardManager::NextPage asked = classic ? boards->ShowNextPageClassic() : boards->ShowNextPage();
+    if (asked == LeaderboardManager::NextPage::NoBoard)
+        ShowNoticeDialog("LeaderboardsUnavailable", "LeaderboardsUnavailableDesc");
+    else if (asked == LeaderboardManager::NextPage::LastPage)
+        ShowNoticeDialog("NoMoreRows", "NoMoreRowsDesc");
+}
+
 void LeaderboardScreen::LaunchGameCenter(const char* screen)
 {
     IDashboardService* dashboard = ServiceManager::GetInstance()->GetService<IDashboardService>("Provider_GameCenter");
-    if (dashboard == nullptr || !dashboard->HasDashboard(AsciiString(screen)))
-        return;
-    IDashboardLaunchContext* context = dashboard->CreateLaunchContext(screen);
+    IDashboardLaunchContext* context =
+        dashboard != nullptr && dashboard->HasDashboard(AsciiString(screen)) ? dashboard->CreateLaunchContext(screen)
+                                                                              : nullptr;
     if (context == nullptr)
+    {
+        // No game centre shows the boards and awards here: the player is told so.
+        ShowNoticeDialog("BoardsUnavailable", "BoardsUnavailableDesc");
         return;
+    }
     // The launch reads the context; it stays the caller's.
     std::unique_ptr<IDashboardLaunchContext> owned(context);
     dashboard->Launch(context);

@@ -50,6 +50,8 @@ protected:
 private:
     void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
     void LaunchGameCenter(const char* screen);
+    // The more-rows button of the event board or of the classic one.
+    void LoadMoreRows(bool classic);
 
     MainMenu* m_mainMenu = nullptr;
     int m_tallyIndex = -1;

@@ -9,6 +9,8 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/timing.h"
+#include "engine/platform/dialog.h"
+#include "engine/platform/linux/dialog_presenter.h"
 #include "engine/render/display_manager_iphone.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/render_test_context.h"
@@ -41,6 +43,7 @@
 
 #include <json/value.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -422,13 +425,25 @@ TEST_F(LeaderboardScreenTest, ARowWithoutPlayerOrPictureShowsItsRankAndScoreAlon
     EXPECT_STREQ(avatar->GetValue()._GetPtr(), "profile_head_rufus");
 }
 
-TEST_F(LeaderboardScreenTest, WithoutThePlatformsDashboardItsButtonsDoNothing)
+// Without the platform's dashboard its two buttons say so, a notice each, and change nothing else;
+// the invite, the new event and the tally's tick do nothing.
+TEST_F(LeaderboardScreenTest, WithoutThePlatformsDashboardItsButtonsSayWhy)
 {
     Open(Rows(2, 0));
     if (HasFatalFailure())
         return;
+    Plinth::Linux::DialogPresenter& presenter = Plinth::Linux::DialogPresenter::Get();
     for (const char* name : {"GCLeaderboards", "GCAchievements", "InviteButtonPressed", "StartNewEvent", "TickUpTally"})
+    {
         EXPECT_TRUE(Boards()->InvokeCodeTrigger(AsciiString(name))) << name;
+        const bool platform = std::strncmp(name, "GC", 2) == 0;
+        EXPECT_EQ(presenter.IsPresenting(), platform) << name;
+        EXPECT_EQ(Plinth::DialogManager::GetInstance()->GetDialogCount(), platform ? 1 : 0) << name;
+        if (presenter.IsPresenting())
+        {
+            EXPECT_TRUE(presenter.Answer(0)) << name;
+        }
+    }
     Frames(2);
     EXPECT_NE(Screen(), nullptr);
     EXPECT_EQ(Boards()->GetTallyIndex(), -1);

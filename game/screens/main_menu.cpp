@@ -28,6 +28,7 @@
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/leaderboard_manager.h"
+#include "game/economy/notice_dialog.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/particle_system.h"
@@ -668,11 +669,13 @@ void MainMenu::ShowAeui()
 {
     IDashboardService* dashboard =
         ServiceManager::GetInstance()->GetService<IDashboardService>("Provider_AerieWebview");
-    if (dashboard == nullptr)
-        return;
-    IDashboardLaunchContext* context = dashboard->CreateLaunchContext(nullptr);
+    IDashboardLaunchContext* context = dashboard != nullptr ? dashboard->CreateLaunchContext(nullptr) : nullptr;
     if (context == nullptr)
+    {
+        // No online service's web view to open: the player is told, not left tapping.
+        ShowNoticeDialog("OnlineUnavailable", "OnlineUnavailableDesc");
         return;
+    }
     // The launch reads the context; it stays the caller's.
     std::unique_ptr<IDashboardLaunchContext> owned(context);
     context->SetValue("trigger", "prompted_game_start");

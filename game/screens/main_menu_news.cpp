@@ -175,6 +175,8 @@ void MainMenu::UpdateNewsDataSource()
     out["link"] = Json::Value(link);
     out["hasLink"] = Json::Value(!link.empty());
     out["hasMultiple"] = Json::Value(m_news.size() > 1);
+    // The reader says so when there is nothing to read, rather than opening blank.
+    out["noNews"] = Json::Value(m_news.empty());
     out["unreadItems"] = Json::Value(unread);
     m_newsUrl = address;
     SetBadgeNumber(unread);

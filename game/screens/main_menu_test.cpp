@@ -1,5 +1,10 @@
 #include "game/screens/main_menu.h"
 
+#include "engine/core/file_system_direct.h"
+#include "engine/core/string_table.h"
+#include "engine/platform/linux/dialog_presenter.h"
+#include "engine/platform/linux/open_url.h"
+#include "engine/platform/dialog.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
@@ -11,11 +16,13 @@
 #include "game/core/settings.h"
 #include "game/economy/economy_test_support.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/game_services.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/player.h"
 #include "game/screens/screens_test_support.h"
 #include "game/screens/settings_screen.h"
+#include "game/screens/title_screen.h"
 #include "game/screens/tutorial.h"
 #include "game/screens/unlock_stinger_screen.h"
 
@@ -92,11 +99,6 @@ TEST(MainMenuRules, NativeAdvertisementsComeAtTheFrequency)
             << c.gameCount << " every " << c.frequency;
 }
 
-TEST(MainMenuRules, TheBuildLineNamesTheVersionAndTheBuild)
-{
-    EXPECT_EQ(SettingsScreen::BuildString("2.3.0"), "Build 2.3.0 (383334)");
-}
-
 // A menu over a running interface holding the menu's, the play screen's and the pop-up's screen
 // components, with a player database and a ladder behind it.
 class MainMenuFixture : public ScreensTest::ScreensFixture
@@ -168,6 +170,78 @@ bool CallbackFree(UserInterfaceManager& manager, const char* name)
         return true;
     delete probe;
     return false;
+}
+
+// Every button whose service this build lacks says why it does nothing: pressed with the service
+// absent, each puts its own notice up in the platform's dialog, one OK closes it, and nothing else
+// waits behind it; the news reader with nothing to read says so.
+TEST_F(MainMenuFixture, ButtonsWhoseServiceIsMissingSayWhy)
+{
+    ASSERT_TRUE(EconomyTest::LoadOnlineSettings(R"({"links": {"privacy": "https://privacy.example/grave-runner"}})"));
+    // The notices read the game's texts, as the built content has them.
+    GameServices own;
+    GameServices* services = player.Database().GetGameServices();
+    if (services == nullptr)
+        player.Database().SetGameServices(services = &own);
+    FileSystem_Direct stage;
+    stage.Initialise(GRAVE_RUNNER_ARCHIVE_STAGE_DIR, true);
+    StringTable texts;
+    ASSERT_TRUE(texts.Load("StringTables/translations.str", IFileSystemReference{&stage, 0}, "en", "en"));
+    services->SetStringTable(&texts);
+    // No program opens the address.
+    Plinth::Linux::SetUrlOpenerProgram("/nonexistent/url-opener");
+    menu->Enter(game);
+    Component* title = LoadScreen("ComponentScreen", "TitleScreen");
+    Component* settings = LoadScreen("ComponentScreen", "SettingsScreen");
+    Component* boards = LoadScreen("ComponentScreen", "Leaderboards");
+    struct Case
+    {
+        Component* screen;
+        const char* trigger;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        {title, "SignInPressed", "Not available", "needs the lab's online service"},
+        {settings, "SupportPressed", "Support not available", "Writing to support needs"},
+        {settings, "PrivacyPressed", "The page cannot be opened", "\nhttps://privacy.example/grave-runner"},
+        {settings, "RestorePressed", "Restore failed", "could not be restored"},
+        // Offline (the test's game has no connection): the connection prompt's texts.
+        {settings, "AccountPressed", "No connection", "servers cannot be reached"},
+        {boards, "LoadMorePages", "Leaderboards not available", "More rows need"},
+        {boards, "LoadMorePagesClassic", "Leaderboards not available", "More rows need"},
+        {boards, "GCLeaderboards", "Boards not available", "boards and the awards"},
+        {boards, "GCAchievements", "Boards not available", "boards and the awards"},
+    };
+    Plinth::Linux::DialogPresenter& presenter = Plinth::Linux::DialogPresenter::Get();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.trigger);
+        ASSERT_NE(c.screen, nullptr);
+        ComponentTrigger* trigger = Component::TryCast<ComponentTrigger>(c.screen->GetCodeTrigger(AsciiString(c.trigger)));
+        ASSERT_NE(trigger, nullptr);
+        trigger->Fire();
+        ASSERT_TRUE(presenter.IsPresenting());
+        const Plinth::Linux::DialogRequest& shown = presenter.GetPresented();
+        EXPECT_EQ(shown.m_title, c.title);
+        EXPECT_NE(shown.m_message.find(c.message), std::string::npos) << shown.m_message;
+        ASSERT_EQ(shown.m_buttonCount, 1);
+        EXPECT_EQ(shown.m_buttons[0], "OK");
+        EXPECT_EQ(Plinth::DialogManager::GetInstance()->GetDialogCount(), 1);
+        ASSERT_TRUE(presenter.Answer(0));
+        EXPECT_FALSE(presenter.IsPresenting());
+        EXPECT_EQ(Plinth::DialogManager::GetInstance()->GetDialogCount(), 0);
+    }
+    Plinth::Linux::SetUrlOpenerProgram("");
+
+    // With no news to read, the reader says so.
+    menu->ShowNews();
+    ASSERT_NE(LoadScreen("ComponentScreen", "News"), nullptr);
+    const Json::Value& news = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("News"))->GetData();
+    EXPECT_TRUE(news["noNews"].isBool() && news["noNews"].asBool()) << news.toStyledString();
+    services->SetStringTable(nullptr);
+    if (services == &own)
+        player.Database().SetGameServices(nullptr);
 }
 
 TEST_F(MainMenuFixture, TheDevelopersEventCallbacksWaitForTheirOption)
@@ -378,10 +452,11 @@ TEST_F(MainMenuFixture, TheSettingsShowTheControlLayoutInForceAndSwitchIt)
     Component::TryCast<ComponentTrigger>(screen->GetCodeTrigger(AsciiString("ControlsPressed")))->Fire();
     EXPECT_EQ(Settings::ALTERNATE_CONTROLS, 1.0f);
     EXPECT_EQ(alternate.count, 2);
-    // The build line is written as the screen binds.
+    // The build line is written as the screen binds, with the game's version and nothing more: the
+    // game's version is the build's one (the game's own tests), so no other number may stand beside it.
     const Json::Value& globals = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
-    EXPECT_EQ(globals["BuildString"].asString().rfind("Build ", 0), 0u) << globals["BuildString"].asString();
-    EXPECT_NE(globals["BuildString"].asString().find("(383334)"), std::string::npos);
+    ASSERT_NE(GameContext::GetInstance(), nullptr);
+    EXPECT_EQ(globals["BuildString"].asString(), std::string("Build ") + GameContext::GetInstance()->GetVersionText());
     Settings::ALTERNATE_CONTROLS = kept;
 }
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "engine/platform/platform_log.h"
 #include "engine/platform/web_helpers.h"
+#include "engine/services/service_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -12,6 +13,7 @@
 #include "game/core/singleton.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_links.h"
+#include "game/economy/notice_dialog.h"
 #include "game/economy/store_manager.h"
 #include "game/screens/main_menu.h"
 #include "game/screens/tutorial.h"
@@ -37,7 +39,7 @@ SettingsScreen::~SettingsScreen() = default;
 
 std::string SettingsScreen::BuildString(const char* version)
 {
-    return std::string("Build ") + (version != nullptr ? version : "") + " (" + c_buildNumber + ")";
+    return std::string("Build ") + (version != nullptr ? version : "");
 }
 
 bool SettingsScreen::IsLeaving() const
@@ -96,11 +98,14 @@ void SettingsScreen::OnTrigger(ComponentTrigger* trigger, Component*)
     }
     else if (id == "PrivacyPressed")
     {
-        Web::OpenUrl(GameLinks::PrivacyPageUrl(GameOnlineSettings()).c_str());
+        // Without a browser to hand it to, the player is given the address instead.
+        const std::string address = GameLinks::PrivacyPageUrl(GameOnlineSettings());
+        if (!Web::OpenUrl(address.c_str()))
+            ShowNoticeDialog("LinkNotOpened", "LinkNotOpenedDesc", address);
         GamePostFirstDiscoveryEvent(4096u);
     }
     else if (id == "SupportPressed")
-        GamePostFirstDiscoveryEvent(0x40000u);
+        OnSupportPressed();
     else if (id == "RestorePressed")
         Singleton<StoreManager>::Create()->RestorePurchases({});
 }
@@ -150,8 +155,25 @@ void SettingsScreen::OnCreditsPressed()
 
 void SettingsScreen::OnAccountPressed()
 {
-    // The account's web view needs the online service's dashboard, which answers nothing offline.
-    m_menu.ShowAeui();
+    // The account's web view needs the online service's dashboard; without a connection the
+    // player is told so, and without the dashboard the menu says it is missing. The tutorial's
+    // connection prompt would wait behind these settings (no step shows over them), so its texts
+    // come in the platform's dialog, which does.
+    GameContext* game = GameContext::GetInstance();
+    if (game != nullptr && game->CheckAndSetConnectedState())
+        m_menu.ShowAeui();
+    else
+        ShowNoticeDialog("ConnectionError", "ConnectionErrorDesc");
+}
+
+void SettingsScreen::OnSupportPressed()
+{
+    // The support mail is the online service's provider's to compose; none is registered yet, so
+    // the player is told support cannot be reached instead of the button doing nothing.
+    ServiceManager* services = ServiceManager::GetInstance();
+    if (services == nullptr || !services->IsProviderRegistered("Provider_Aerie"))
+        ShowNoticeDialog("SupportUnavailable", "SupportUnavailableDesc");
+    GamePostFirstDiscoveryEvent(0x40000u);
 }
 
 void SettingsScreen::OnSettingsClosed()

@@ -21,15 +21,12 @@ class ComponentScreen;
 class SettingsScreen : public Plinth::Lattice::UIScreen
 {
 public:
-    // The build shown under the settings.
-    static constexpr const char* c_buildNumber = "383334";
-
     explicit SettingsScreen(MainMenu& menu);
     ~SettingsScreen() override;
 
     // Whether the screen is playing its leave animation.
     bool IsLeaving() const;
-    // "Build <version> (<build number>)".
+    // "Build <version>": the build has no number of its own beside its version.
     static std::string BuildString(const char* version);
 
     // The handlers, by trigger.
@@ -39,6 +36,7 @@ public:
     void OnControlsPressed();
     void OnCreditsPressed();
     void OnAccountPressed();
+    void OnSupportPressed();
     void OnSettingsClosed();
     void OnScreenLoaded();
 

@@ -85,7 +85,7 @@ protected:
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
         m_content = new FileSystem_Direct();
-        m_content->Initialise((Testing::BuildFolder() + "/../content/").c_str(), true);
+        m_content->Initialise(Testing::BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC5u, 1);
         m_files = new FileSystem_BasicMemFS();
         FileManager::GetInstance()->AddSystem(m_files, 0xC6u, 2);

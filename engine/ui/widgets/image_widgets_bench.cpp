@@ -49,7 +49,7 @@ public:
         if (!m_valid)
             return;
         m_content = new FileSystem_Direct();
-        m_content->Initialise((Testing::BuildFolder() + "/../content/").c_str(), true);
+        m_content->Initialise(Testing::BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC8u, 1);
         MatrixManager::m_instance.Init();
         DisplayManager* display = DisplayManager::GetInstance();

@@ -61,7 +61,7 @@ public:
         if (!m_valid)
             return;
         m_content = new FileSystem_Direct();
-        m_content->Initialise((Testing::BuildFolder() + "/../content/").c_str(), true);
+        m_content->Initialise(Testing::BuiltContentFolder().c_str(), true);
         FileManager::GetInstance()->AddSystem(m_content, 0xC9u, 1);
         m_fonts = new FileSystem_Direct();
         m_fonts->Initialise("/usr/share/fonts/truetype/", true);
