@@ -792,6 +792,11 @@ bool Tutorial::IsComponentHighLighted()
     return (blackout != nullptr && blackout->IsEnabled()) || IsVisible(RUFUS_DIALOG);
 }
 
+bool Tutorial::IsRufusPopupUp()
+{
+    return IsVisible(RUFUS_DIALOG) && IsVisible(TUTORIAL_DIALOG);
+}
+
 bool Tutorial::HasCompleted() const
 {
     return GameHighestUnlockedLevel() >= GameTutorialEndLevel();

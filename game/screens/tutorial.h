@@ -79,6 +79,8 @@ public:
     void CancelRufusPopup();
     void RestoreHighlightedComponent();
     static bool IsComponentHighLighted();
+    // The hero's pop-up is on screen (also while it slides in or out).
+    static bool IsRufusPopupUp();
     bool HasCompleted() const;
     void AddExtraData(const std::string& line);
 
