@@ -1,8 +1,9 @@
 // A first launch played with a player's random taps: the hero's lessons on the menu are up from
 // the first menu frame, and taps fall anywhere on the display or on the buttons a new player goes
 // for (the first event's page, the classic badge, PLAY, the menu's corner buttons). Each seed's
-// soak must keep going through its frames, move the lessons on, start runs from them, ask for no
-// step the tutorial lacks, and peak where a shorter soak of the same seed peaks.
+// soak must keep going through its frames, move the lessons on, start runs from them, end no run
+// while the hero's word covers it, ask for no step the tutorial lacks, and peak where a shorter
+// soak of the same seed peaks.
 
 #include "tests/menu_soak_support.h"
 #include "tests/workspace_layout.h"
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 
 namespace
@@ -58,6 +60,25 @@ std::string RandomTimeline(uint32_t seed)
     return timeline.Text();
 }
 
+// The runs that ended while the hero's word over them was still up: the frames of such ends.
+std::string EndsBeneathTheWord(const std::string& trace)
+{
+    std::istringstream lines(trace);
+    bool covered = false;
+    std::string ends;
+    for (std::string line; std::getline(lines, line);)
+    {
+        const std::string what = line.substr(line.find(' ') + 1);
+        if (what == "step evt_1_sprint_1" || what == "step evt_2_sprint_1")
+            covered = true;
+        else if (what == "trigger OnRufusPopupDismissed")
+            covered = false;
+        else if (covered && what == "show EndScreen")
+            ends += line.substr(0, line.find(' ')) + " ";
+    }
+    return ends;
+}
+
 class MenuLessonsSoak : public ::testing::TestWithParam<uint32_t>
 {
 };
@@ -79,6 +100,8 @@ TEST_P(MenuLessonsSoak, AFirstLaunchTappedAtRandomKeepsGoingThroughItsLessonsAnd
     const size_t runs = Count(log, "grave-runner: state 1 entered");
     EXPECT_GE(runs, 2u) << trace;
     EXPECT_GE(Count(log, "grave-runner: state 2 entered"), runs) << trace;
+    // A run waits beneath the hero's word: none ends before the word has been tapped away.
+    EXPECT_EQ(EndsBeneathTheWord(trace), "") << trace;
     // No step was asked for that the tutorial lacks, and its screen loaded whole.
     EXPECT_EQ(Count(log, "Tutorial: "), 0u) << log;
     EXPECT_EQ(Count(log, "the screen Tutorial does not load"), 0u) << log;

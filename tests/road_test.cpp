@@ -114,8 +114,8 @@ fs::path FreshFolder(const std::string& name)
     return folder;
 }
 
-// The game frame of the `nth` (from 1) trace line "FRAME KIND NAME", or -1.
-int TraceFrame(const std::string& trace, const std::string& kind, const std::string& name, int nth = 1)
+// The game frame of the `nth` (from 1) trace line "FRAME KIND NAME" at or after frame `from`, or -1.
+int TraceFrame(const std::string& trace, const std::string& kind, const std::string& name, int nth = 1, int from = 0)
 {
     std::istringstream lines(trace);
     for (std::string line; std::getline(lines, line);)
@@ -124,7 +124,7 @@ int TraceFrame(const std::string& trace, const std::string& kind, const std::str
         int frame = 0;
         std::string k;
         std::string n;
-        if (words >> frame >> k >> n && k == kind && n == name && --nth == 0)
+        if (words >> frame >> k >> n && frame >= from && k == kind && n == name && --nth == 0)
             return frame;
     }
     return -1;
@@ -151,9 +151,10 @@ TEST_P(RoadAtLayout, FromTheSplashThroughAPausedRunBackToTheMenu)
     EXPECT_NE(trace.find(" trigger ResumeButtonPressed\n"), std::string::npos);
     EXPECT_NE(trace.find(" show EndScreen\n"), std::string::npos);
     EXPECT_NE(trace.rfind(" show MainMenu\n"), trace.find(" show MainMenu\n"));
-    // A first launch: the hero greets, greets again once the settings have closed, and after the
-    // run points at the first event.
-    EXPECT_GE(TraceFrame(trace, "step", "evt_1_menu_1", 2), TraceFrame(trace, "remove", "SettingsScreen"));
+    // A first launch: the hero greets, and once his welcome has been read through the settings'
+    // closing does not bring it back; after the run he points at the first event.
+    EXPECT_GT(TraceFrame(trace, "remove", "SettingsScreen"), TraceFrame(trace, "trigger", "OnRufusPopupDismissed"));
+    EXPECT_EQ(TraceFrame(trace, "step", "evt_1_menu_1", 2), -1);
     EXPECT_GT(TraceFrame(trace, "step", "evt_1_retry_1"), TraceFrame(trace, "show", "MainMenu", 2));
     EXPECT_GT(TraceFrame(trace, "step", "TutePlayLevel1"), TraceFrame(trace, "step", "evt_1_retry_1"));
     // The booked run is saved, and so is the music switched off in the settings.
@@ -198,9 +199,9 @@ TEST(Road, TwoRoadsGiveTheSameTrace)
 // The road with its frame statistics, the run as its own benchmark: a line for every frame, all drawn,
 // and the median and the worst at the end; start-up reported at the menu's first frame, before the
 // title is tapped; and the menu's and the run's steady frames allocate nothing on the game's thread.
-// The steady stretches are read off the road's own trace: the menu from the end of the hero's
-// greetings to the classic play screen, the run from its start to the pause and from the pause menu's
-// leaving to the hero's death, and the menu again from its return to the tap on the hero's word. What the frames cost in
+// The steady stretches are read off the road's own trace: the menu from the settings' closing
+// after the hero's greeting to the classic play screen, the run from its start to the pause and
+// from the pause menu's leaving to the hero's death, and the menu again from its return to the tap on the hero's word. What the frames cost in
 // time is the benchmark's (road_bench), not this test's: a loaded machine would fail it.
 TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
 {
@@ -263,13 +264,13 @@ TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
         int from;
         int to;
     } stretches[] = {
-        {"the menu once the hero's greetings are over", TraceFrame(trace, "trigger", "OnRufusPopupDismissed", 2) + 2,
+        {"the menu once the hero's greeting and the settings are over", TraceFrame(trace, "remove", "SettingsScreen") + 2,
          TraceFrame(trace, "show", "PlayScreen") - 1},
         {"the run until its pause", TraceFrame(trace, "state", "1") + 2, TraceFrame(trace, "trigger", "PauseGame") - 1},
         {"the run from the resume to its death", TraceFrame(trace, "remove", "Pause") + 2,
          TraceFrame(trace, "show", "EndScreen") - 2},
         {"the menu again, under the hero's word", TraceFrame(trace, "state", "2", 2) + 3,
-         TraceFrame(trace, "trigger", "DismissRufusPopup", 3)},
+         TraceFrame(trace, "trigger", "DismissRufusPopup", 1, TraceFrame(trace, "step", "evt_1_retry_1"))},
     };
     for (const auto& stretch : stretches)
     {

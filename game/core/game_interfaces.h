@@ -133,6 +133,8 @@ public:
     virtual void ShowTutorialStep(const char* /*step*/) {}
     virtual void HideTutorial() {}
     virtual void UpdateTutorial(float /*dt*/) {}
+    // Whether the hero's pop-up is up: a run holds still beneath it until it has been read.
+    virtual bool IsLessonShowing() { return false; }
 
     // The player database's calls into the main menu: the event pages rebuilt and scrolled to the
     // latest after a cloud change, the hero's level panel after a load, and the menu's show logic

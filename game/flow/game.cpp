@@ -872,8 +872,24 @@ void Game::UpdateReal(float dt)
         Trace("PausedUpdate");
         PausedUpdate();
     }
+    else if (GetEnteredState() == StatePlayGame && GetCurrentState() == StatePlayGame && GetGameScreens().IsLessonShowing())
+    {
+        // The hero's word covers the run: it stands still until the word has been read, or it
+        // would run into the first gap behind the pop-up.
+        Trace("LessonHold");
+        m_heldByLesson = true;
+    }
     else
     {
+        if (m_heldByLesson)
+        {
+            // The tap that moved the pop-up on is no jump or shot of the run.
+            m_heldByLesson = false;
+            if (m_input != nullptr)
+                m_input->Clear();
+            for (Touch& touch : m_touches)
+                touch.Clear();
+        }
         StateUpdate();
         GetGameScreens().UpdateHUD(*this);
     }

@@ -194,6 +194,8 @@ private:
     float m_connectionWait = 0.0f;
 
     bool m_unlockPending = false;
+    // The run stood still beneath the hero's pop-up in the frame before.
+    bool m_heldByLesson = false;
     int32_t m_characterLevel = 1;
     // Set once the unlocks have been sent to the platform's achievements.
     bool m_achievementsSent = false;

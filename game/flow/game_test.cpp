@@ -736,6 +736,45 @@ TEST_F(GameFixture, WithoutServerTimeTheConnectionPromptTurnsToAnErrorAfterForty
     SetGameScreens(nullptr);
 }
 
+// The hero's pop-up over a run holds the run: the state is not updated beneath it, nor in the menu
+// is anything held; the run goes on once it has gone, without the tap that moved it on.
+struct LessonScreens : GameScreens
+{
+    bool showing = false;
+    bool IsLessonShowing() override { return showing; }
+};
+
+TEST_F(GameFixture, TheHerosWordOverARunHoldsTheRunUntilItHasGone)
+{
+    LessonScreens screens;
+    SetGameScreens(&screens);
+    TestGame game;
+    Start(game);
+    std::vector<const char*> trace;
+    const auto updated = [&]() {
+        trace.clear();
+        game.SetTrace(&trace);
+        game.Update(0.016f);
+        game.SetTrace(nullptr);
+        const std::vector<std::string> names = Names(trace);
+        return std::find(names.begin(), names.end(), "TaskManager::Update") != names.end();
+    };
+    // In the menu the pop-up holds nothing: the menu's state runs its lesson.
+    screens.showing = true;
+    EXPECT_TRUE(updated());
+    EnterRun(game);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(updated()) << i;
+    game.m_touches[0]._Down(nullptr);
+    game.m_touches[0].Update();
+    screens.showing = false;
+    EXPECT_TRUE(updated());
+    EXPECT_FALSE(game.m_touches[0].IsDown()) << "the pop-up's tap is no tap of the run";
+    EXPECT_TRUE(updated());
+    game.End();
+    SetGameScreens(nullptr);
+}
+
 TEST_F(GameFixture, ALockDuringARunRequestsAPause)
 {
     TestGame game;

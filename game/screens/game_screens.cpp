@@ -701,6 +701,11 @@ void ScreensInterface::UpdateTutorial(float dt)
         Singleton<Tutorial>::instance->Update(dt);
 }
 
+bool ScreensInterface::IsLessonShowing()
+{
+    return Singleton<Tutorial>::Exists() && Tutorial::IsRufusPopupUp();
+}
+
 void ScreensInterface::OnShowMainMenu()
 {
     if (MainMenu* menu = DeclaredMenu(m_menuDeclared))

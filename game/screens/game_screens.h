@@ -53,6 +53,7 @@ public:
     void HideTutorial() override;
     void ClearTutorialFlag() override;
     void UpdateTutorial(float dt) override;
+    bool IsLessonShowing() override;
     bool IsMainMenuDeclared() const { return m_menuDeclared; }
 
     AchievementBanner* CreateAchievementBanner(const std::string& name, int score,

@@ -650,6 +650,12 @@ bool MainMenu::NoDialogShowing()
     return true;
 }
 
+bool MainMenu::IsPlayScreenOpen()
+{
+    Component* play = m_playPath.get();
+    return play != nullptr && play->IsEnabled() && !play->IsAnimationPlaying(AsciiString("TransitionOut"), true);
+}
+
 void MainMenu::DisplayClassicOrEventLeaderboard()
 {
     const bool connected =

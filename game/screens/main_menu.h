@@ -95,6 +95,8 @@ public:
     void ShowSyncFailed() { InvokeMenuTrigger("SyncFailed"); }
     void ChangeBackground();
     bool NoDialogShowing();
+    // The play screen is up and not on its way out (a replay reopens it as the menu shows).
+    bool IsPlayScreenOpen();
     void DisplayClassicOrEventLeaderboard();
     void ScrollToLatestEvent();
 

@@ -412,7 +412,9 @@ void MainMenu::CheckForPopups()
         }
     }
     ComponentSwipie* swipie = EventsSwipie();
-    if (menuLessons && swipie != nullptr && swipie->GetNumPages() > 0 && NoDialogShowing())
+    // A replay reopened the play screen over the menu: a lesson lighting the menu's event pages
+    // would dim its PLAY beneath the blackout and leave nothing to tap.
+    if (menuLessons && swipie != nullptr && swipie->GetNumPages() > 0 && NoDialogShowing() && !IsPlayScreenOpen())
     {
         // The lesson reads whether this show followed a run through the menu.
         tutorial->DoTutorialMainScreen(m_medalTier, m_medalAwarded, false);

@@ -426,6 +426,8 @@ void Tutorial::ExecuteStep(TutorialStep& step)
     if (&step == m_currentStep)
         return;
     m_currentStep = &step;
+    if (!m_chaining)
+        m_chainHead = step.m_name;
     TraceScreenEvent(ScreenEvent::Step, step.m_name.c_str());
 
     std::string text = Translate(step.m_name);
@@ -687,7 +689,7 @@ void Tutorial::OnDismissRufusPopup(ComponentTrigger*, Component*)
         if (step->m_onYes)
             step->m_onYes();
         m_currentStep = nullptr;
-        ShowStep(step->m_nextStep->m_name.c_str(), std::function<void()>());
+        ShowNextStep(*step);
         return;
     }
     if (screen != nullptr)
@@ -708,12 +710,26 @@ void Tutorial::OnRufusPopupDismissed(ComponentTrigger*, Component*)
     {
         Enable(TUTORIAL_DIALOG, false);
         m_currentStep = nullptr;
+        if (!WasReadThrough(m_chainHead.c_str()))
+            m_readThrough.push_back(m_chainHead);
         return;
     }
     if (step->m_nextStep->m_isRufusStep)
         return;
     m_currentStep = nullptr;
-    ShowStep(step->m_nextStep->m_name.c_str(), std::function<void()>());
+    ShowNextStep(*step);
+}
+
+void Tutorial::ShowNextStep(const TutorialStep& step)
+{
+    m_chaining = true;
+    ShowStep(step.m_nextStep->m_name.c_str(), std::function<void()>());
+    m_chaining = false;
+}
+
+bool Tutorial::WasReadThrough(const char* first) const
+{
+    return first != nullptr && std::find(m_readThrough.begin(), m_readThrough.end(), first) != m_readThrough.end();
 }
 
 void Tutorial::OnYesPressed(Component* pressed, bool&)
@@ -790,6 +806,11 @@ bool Tutorial::IsComponentHighLighted()
 {
     Component* blackout = TUTORIAL_DIALOG_BLACKOUT.get();
     return (blackout != nullptr && blackout->IsEnabled()) || IsVisible(RUFUS_DIALOG);
+}
+
+bool Tutorial::IsRufusPopupUp()
+{
+    return IsVisible(RUFUS_DIALOG) && IsVisible(TUTORIAL_DIALOG);
 }
 
 bool Tutorial::HasCompleted() const

@@ -79,6 +79,8 @@ public:
     void CancelRufusPopup();
     void RestoreHighlightedComponent();
     static bool IsComponentHighLighted();
+    // The hero's pop-up is on screen (also while it slides in or out).
+    static bool IsRufusPopupUp();
     bool HasCompleted() const;
     void AddExtraData(const std::string& line);
 
@@ -120,6 +122,9 @@ public:
     const std::list<TutorialStep*>& GetPendingSteps() const { return m_pendingSteps; }
     const std::list<TutorialStep>& GetSteps() const { return m_steps; }
     const std::string& GetHighlightedPath() const { return m_highlightedPath; }
+    // Whether the hero's words that start with the step of that name were tapped through to
+    // their last in this launch (not cut short by the settings or a hide).
+    bool WasReadThrough(const char* first) const;
     bool IsInitialised() const { return m_initialised; }
 
     // The placeholders "[STR0]" to "[STR5]", written by callers before they show a step, and the
@@ -150,6 +155,8 @@ private:
     // False when the step's path lights nothing.
     bool Highlight(const TutorialStep& step);
     void SetDescendantLayer(Plinth::Component& component, const char* id, int layer);
+    // The step that follows one tapped past, shown as the same lesson going on.
+    void ShowNextStep(const TutorialStep& step);
 
     std::list<TutorialStep> m_steps;
     std::string m_highlightedPath;
@@ -163,6 +170,10 @@ private:
     bool m_shownWinter = false;
     bool m_shownNoEnergy = false;
     std::vector<std::string> m_forcedWeaponEvents;
+    // The first step of the lesson on screen, and the lessons read to their end in this launch.
+    std::string m_chainHead;
+    bool m_chaining = false;
+    std::vector<std::string> m_readThrough;
     Translator m_translate;
     bool m_initialised = false;
 };

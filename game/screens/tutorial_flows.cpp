@@ -69,8 +69,12 @@ void Tutorial::DoTutorialMainScreen(int medalTier, int medalAwarded, bool force)
         }
         else
         {
+            // The settings' closing brings back a welcome they cut short, not one already read.
+            const char* welcome = GameEconomyMigrated() ? "evt_1_menu_1a" : "evt_1_menu_1";
+            if (force && WasReadThrough(welcome))
+                return;
             PlayerCosmetics::SetCharacterIndex(0);
-            ShowStep(GameEconomyMigrated() ? "evt_1_menu_1a" : "evt_1_menu_1");
+            ShowStep(welcome);
         }
         break;
     case 1:
