@@ -33,6 +33,9 @@ public:
     };
 
     void Clear();
+    // Room for this many vertices, so that a queue refilled every frame up to that many never
+    // makes its storage again.
+    void ReserveVertices(uint32_t count) { m_vertices.reserve(count); }
     // Triangles (0, i + 1, i + 2) of the fan; nothing at all for an empty fan.
     void QueueDrawTriFan(const std::vector<VertBatchVertex>& fan, const GameTextureContainer* texture,
                          VertBatchBlendMode blendMode);
