@@ -11,6 +11,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <string_view>
 
 using namespace Plinth;
 
@@ -25,10 +26,11 @@ ScreenTrace& Trace()
 bool g_installed = false;
 UserInterfaceManager::BuiltInCallbackRegistration g_builtInRegistration = nullptr;
 Lattice::UICallbackTrigger g_trigger = nullptr;
-// The engine's own script callbacks, by name: the trace shows the game's.
-std::set<std::string>& BuiltInNames()
+// The engine's own script callbacks, by name: the trace shows the game's. Looked up by the
+// command's own text (the comparison is transparent), so a script line makes no string to ask.
+std::set<std::string, std::less<>>& BuiltInNames()
 {
-    static std::set<std::string> s_names;
+    static std::set<std::string, std::less<>> s_names;
     return s_names;
 }
 
@@ -54,7 +56,7 @@ unsigned int TracedCallback(Component* caller, const UIEventCommand::Name& name,
 {
     const unsigned int verdict = g_trigger != nullptr ? g_trigger(caller, name, params) : 2u;
     // A name that finds no callback answers 2 and is not the game's either.
-    if (BuiltInNames().count(name.c_str()) == 0 &&
+    if (BuiltInNames().count(std::string_view(name.c_str())) == 0 &&
         (Lattice::UICallbackRegistry::GetInstance().Find(name) != nullptr ||
          (caller != nullptr && caller->GetParentScreen() != nullptr &&
           static_cast<const ComponentScreen*>(caller->GetParentScreen())->FindUICallback(name) != nullptr)))

@@ -1,7 +1,8 @@
 // The program's road played round and round headless: the title tapped, then again and again the
 // classic play screen opened, play pressed and the run played with a player's random taps until the
 // hero dies, about half the runs paused from their button and resumed through the countdown; the
-// end screen's "COLLECT" then returns the run to the menu. Each seed's soak must keep
+// end screen's "COLLECT" then returns the run to the menu; a player past the first events is offered
+// a revive at each death, which half the rounds take. Each seed's soak must keep
 // going through its frames, keep coming back to the menu and starting runs, and peak where a
 // shorter soak of the same seed peaks once warmed up: a menu visit that leaks (actors, screens,
 // bindings) grows with the visits.
@@ -32,7 +33,7 @@ constexpr int c_untapped = 200;
 
 // At 568 x 320 the workspace maps one to one from the top left. The timeline's lines go in frame
 // order; a tap's finger lifts before the next tap of that finger comes down.
-std::string RandomTimeline(uint32_t seed, size_t& rounds)
+std::string RandomTimeline(uint32_t seed, size_t& rounds, bool revives = false)
 {
     rounds = 0;
     std::mt19937 random(seed);
@@ -58,6 +59,14 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
             tap(start + 90, 0, "0.9577 0.0688", 2);
             tap(start + 130, 0, "0.2746 0.5188", 2);
             playFrom = start + 320;
+        }
+        // REVIVE, for a player offered one, between the pause's taps and the collecting ones; on a
+        // run still going they fall on its middle, which steers nothing. A revived run goes on into
+        // the next round, whose pause and QUIT end it.
+        if (revives && random() % 2 == 0)
+        {
+            tap(playTo + 25, 0, "0.4225 0.5625", 2);
+            tap(playTo + 50, 0, "0.4225 0.5625", 2);
         }
         // The pause button and QUIT, for a run the hero is still alive in.
         tap(playTo + 10, 0, "0.9577 0.0688", 2);
@@ -112,4 +121,40 @@ TEST_P(MainMenuRoadSoak, RoundsThroughTheMenuKeepGoingAndHoldTheirSize)
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, MainMenuRoadSoak, ::testing::Values(7u, 1234u));
+
+// The same rounds for a player past the first events, whom each death offers a revive, with gems
+// enough for many: about half the rounds answer it with REVIVE and play the revived run on.
+class RevivingRoadSoak : public ::testing::TestWithParam<uint32_t>
+{
+};
+
+TEST_P(RevivingRoadSoak, RevivedRunsKeepGoingAndHoldTheirSize)
+{
+    const uint32_t seed = GetParam();
+    const fs::path folder = SoakFolder("grave_runner_revive_soak", seed);
+    size_t rounds = 0;
+    std::ofstream(folder / "timeline.txt") << RandomTimeline(seed, rounds, true);
+    std::ofstream(folder / "profile.json")
+        << R"({"attributes": {"characterIndex": 0}, "balances": {"coins": 0, "gems": 100000, "energy": 6000},)"
+           R"( "inventory": {"Shotgun": 1}, "highestUnlockedLevel": 2})";
+    KeepSanitizerQuarantineSmall();
+
+    const SoakRuns soak =
+        RunSoak(folder, "568x320", c_warmFrames, c_frames, false, {"--run-profile", (folder / "profile.json").string()});
+    ASSERT_EQ(soak.status, 0);
+    const std::string& log = soak.log;
+    const size_t runs = Count(log, "grave-runner: state 1 entered");
+    EXPECT_GE(runs * 3, rounds * 2) << runs << " runs in " << rounds << " rounds\n" << log;
+    EXPECT_GE(Count(log, "grave-runner: state 2 entered"), runs) << log;
+    // Deaths were offered revives, and some were taken and played on.
+    const std::string& trace = soak.trace;
+    EXPECT_GE(Count(trace, " trigger StartReviveTimer\n"), 2u) << trace;
+    EXPECT_GE(Count(trace, " trigger YesButtonPressed\n"), 2u) << trace;
+    EXPECT_EQ(Count(trace, " trigger NotEnoughGems\n"), 0u) << trace;
+    EXPECT_TRUE(SizeHolds(soak));
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RevivingRoadSoak, ::testing::Values(11u));
 } // namespace

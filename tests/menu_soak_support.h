@@ -93,9 +93,10 @@ struct SoakRuns
 // The program played headless from `folder`'s "timeline.txt" for `warmFrames` and then for
 // `frames`, each time from empty documents and caches, with the driver's memory kept steady so that
 // the peaks differ by what the program holds. Without `lessons` the menu leaves the tutorial's
-// lessons out, so a soak of another screen taps its buttons from the first frame.
+// lessons out, so a soak of another screen taps its buttons from the first frame. `extra` arguments
+// go to the program after these.
 inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& layout, int warmFrames, int frames,
-                        bool lessons = false)
+                        bool lessons = false, const std::vector<std::string>& extra = {})
 {
     SoakRuns runs;
     runs.warmFrames = warmFrames;
@@ -115,6 +116,7 @@ inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& 
                                               "--caches", (folder / "caches").string()};
         if (!lessons)
             arguments.push_back("--no-menu-lessons");
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
         runs.status = RunProgram(arguments, &runs.peak[run], output.string().c_str());
         if (runs.status != 0)
             return runs;

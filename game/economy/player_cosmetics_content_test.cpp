@@ -171,6 +171,18 @@ TEST_F(CharactersContent, TheHerosStatisticsRiseWithHisLevel)
     }
 }
 
+// A level-up sounds its statistic's own effect, which the content must make.
+TEST_F(CharactersContent, EveryStatisticsLevelUpSoundIsBuilt)
+{
+    for (int stat = 0; stat < PlayerCosmetics::STAT_COUNT; ++stat)
+    {
+        const std::string name = PlayerCosmetics::GetSoundForStat(stat);
+        ASSERT_FALSE(name.empty()) << "stat " << stat;
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(GRAVE_RUNNER_CONTENT_DIR) / "sound" / (name + ".ogg")))
+            << name;
+    }
+}
+
 TEST_F(CharactersContent, TheHerosTexturesAndTheInRunFramesAreBuilt)
 {
     // What the hero and his magnet load for themselves.

@@ -161,8 +161,10 @@ bool AchievementNotification::Update(GameContext&)
         m_x = Pick(m_tablet, -95.0f, -47.0f);
         m_y = HiddenY() + e * e * Pick(m_tablet, 37.0f, 18.0f);
     }
+    // The HUD makes room below the banner: the interface's y grows downwards, so the way down is
+    // the positive distance the toast has come from its hidden place.
     char text[32];
-    std::snprintf(text, sizeof text, "0, %i, 0", static_cast<int>(HiddenY() - m_y));
+    std::snprintf(text, sizeof text, "0, %i, 0", static_cast<int>(m_y - HiddenY()));
     Hud().SetText("ToastOffset", text);
     return false;
 }
@@ -187,6 +189,8 @@ void AchievementNotification::Draw(GameContext&)
     const float vTop = scored ? 0.5f : 0.0f;
     const float vBottom = scored ? 1.0f : 0.49f;
     const Plinth::SmartPtr<Plinth::Texture2D>& banner = AchievementManager::GetInstance()->GetBannerTexture();
+    // The banner and the icon are drawn over the run through their pictures' transparency: the
+    // banner's plate fills only the top of its rows.
     if (banner)
     {
         const float w = Pick(m_tablet, 46.0f, 23.0f) + m_extraWidth;
@@ -196,7 +200,7 @@ void AchievementNotification::Draw(GameContext&)
         const float rightWidth = Pick(m_tablet, 112.0f, 56.0f);
         auto piece = [&](float x, float width, float u0, float u1) {
             sprites->_DrawSprite(banner, _Vector2<float>(x, Drawn(y)), _Vector2<float>(width, h), 0.0f, u0, u1, vTop,
-                                 vBottom, Colour::White, nullptr, -1, -1, -1, -1, -1);
+                                 vBottom, Colour::White, nullptr, Simple2DSystem::ALPHA_AUTOMATIC, -1, -1, -1, -1);
         };
         piece(-(Pick(m_tablet, 49.0f, 24.5f) + w / 2.0f), leftWidth, 0.0f, 0.3828125f);
         piece(0.0f, w, 0.3828125f, 0.5625f);
@@ -206,8 +210,8 @@ void AchievementNotification::Draw(GameContext&)
     {
         const float size = Pick(m_tablet, 34.0f, 17.0f);
         sprites->_DrawSprite(m_icon, _Vector2<float>(m_x - m_extraWidth / 2.0f, Drawn(m_y + Pick(m_tablet, 4.0f, 2.0f))),
-                             _Vector2<float>(size, size), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, Colour::White, nullptr, -1,
-                             -1, -1, -1, -1);
+                             _Vector2<float>(size, size), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, Colour::White, nullptr,
+                             Simple2DSystem::ALPHA_AUTOMATIC, -1, -1, -1, -1);
     }
     // The texts draw over the banner's sprites, in the frame's order.
     if (m_titleText != nullptr || m_scoreBaked != nullptr)

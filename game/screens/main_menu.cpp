@@ -1016,8 +1016,8 @@ void MainMenu::OnNewGamePressed(bool eventRun)
         {
             const int selected = GetSelectedWeaponType();
             const WeaponInfo* weapon = selected >= 0 ? Weapon::FindWeaponInfo(selected) : nullptr;
-            // Without a store nothing can be bought, so the run keeps the weapon it is shown
-            // with rather than waiting on a purchase that cannot come.
+            // A weapon not owned is never taken into a run: it goes to its purchase (which,
+            // without a store to sell it, does nothing).
             if (weapon != nullptr && !weapon->HasWeapon() && m_weaponListInitialised)
             {
                 m_selectedWeapon = selected;

@@ -281,6 +281,8 @@ private:
     void ShowTutorialStep(const char* step);
     Plinth::ComponentSwipie* WeaponSwipie();
     void JumpWeaponSwipie(int page);
+    // The weapon type of the list's current page; -1 without pages or a current page.
+    static int PageWeaponType(Plinth::ComponentSwipie& swipie);
     void WriteWeaponName(GameContext& game);
     Plinth::ComponentSwipie* EventsSwipie();
     void BindEventsSwipie();

@@ -120,8 +120,10 @@ void MainMenu::JumpWeaponSwipie(int page)
 
 void MainMenu::InitialiseWeaponList()
 {
-    // Asked every menu frame until a store exists: the store first, the path only then.
-    if (m_weaponListInitialised || StoreService() == nullptr)
+    // Asked every menu frame until the play screen's list is there. The pages do not wait for a
+    // store: without one the arrows still show each weapon, and the prices are asked for once a
+    // store has come.
+    if (m_weaponListInitialised)
         return;
     ComponentSwipie* swipie = WeaponSwipie();
     if (swipie == nullptr)
@@ -150,7 +152,7 @@ void MainMenu::UpdateWeaponList()
 {
     if (!m_weaponListInitialised)
     {
-        // Until a store can price and sell them the play screen shows the run's weapon alone.
+        // Until the play screen's list is there it shows the run's weapon alone.
         WeaponData()["CanBuyCurrentWeapon"] = false;
         return;
     }
@@ -170,9 +172,10 @@ void MainMenu::UpdateWeaponList()
         const std::string& id = weapon->aestoreitem;
         const bool unlocked = ladder == nullptr || ladder->IsWeaponUnlocked(id.c_str());
         Lattice::DataSourceModifier entry = list[i];
-        if (!weapon->HasWeapon() && m_weaponCosts.find(id) == m_weaponCosts.end())
+        if (store != nullptr && !weapon->HasWeapon() && m_weaponCosts.find(id) == m_weaponCosts.end())
         {
-            // Each id is priced once a program run; the store answers when it can.
+            // Each id is priced once a program run, and only once there is a store to ask; the
+            // store answers when it can.
             m_weaponCosts[id] = 0;
             if (const IStoreItem* item = store != nullptr ? store->GetItem(id.c_str()) : nullptr)
             {
@@ -237,10 +240,15 @@ int MainMenu::GetPageForWeapon(int weaponType) const
 int MainMenu::GetSelectedWeaponType()
 {
     ComponentSwipie* swipie = WeaponSwipie();
-    if (swipie == nullptr || swipie->GetNumPages() <= 0)
+    return swipie != nullptr ? PageWeaponType(*swipie) : -1;
+}
+
+int MainMenu::PageWeaponType(ComponentSwipie& swipie)
+{
+    if (swipie.GetNumPages() <= 0)
         return -1;
-    const int current = swipie->GetCurrentPage();
-    ComponentSwipiePage* page = current >= 0 ? swipie->GetPageAtReadOnly(static_cast<unsigned int>(current)) : nullptr;
+    const int current = swipie.GetCurrentPage();
+    ComponentSwipiePage* page = current >= 0 ? swipie.GetPageAtReadOnly(static_cast<unsigned int>(current)) : nullptr;
     if (page == nullptr)
         return -1;
     const UIPropertyMapEntryGeneric* comment = page->GetPropertyMap().GetProperty(AsciiString("comment"));
@@ -444,7 +452,11 @@ void MainMenu::WriteWeaponName(GameContext&)
     if (m_weaponSwipiePath.get() == nullptr)
         return;
     const int forced = m_eventMode ? EventForcedWeapon() : -1;
-    const int shown = forced != -1 ? forced : m_selectedWeapon;
+    // The weapon on show is the list's current page; before the list has pages, the one chosen.
+    int onPage = -1;
+    if (ComponentSwipie* swipie = Component::TryCast<ComponentSwipie>(m_weaponSwipiePath.get()))
+        onPage = PageWeaponType(*swipie);
+    const int shown = forced != -1 ? forced : onPage >= 0 ? onPage : m_selectedWeapon;
     if (shown == m_shownWeapon)
         return;
     m_shownWeapon = shown;

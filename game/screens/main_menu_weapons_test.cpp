@@ -322,14 +322,16 @@ protected:
     std::unique_ptr<MainMenu> menu;
 };
 
-TEST_F(WeaponList, WaitsForAStoreAndListsTheEquippableWeaponsInCatalogueOrder)
+// The list does not wait for a store: without one the pages are there, each with its own weapon,
+// picture and name, and nothing is priced; the prices are asked for once a store has come.
+TEST_F(WeaponList, ListsTheEquippableWeaponsInCatalogueOrderWithOrWithoutAStore)
 {
     m_store.reset();
+    owned.Add("Shotgun");
     menu->InitialiseWeaponList();
-    EXPECT_FALSE(menu->IsWeaponListInitialised());
-    m_store = std::make_unique<RecordingStoreService>();
-    store = m_store.get();
-    OpenList();
+    ASSERT_TRUE(menu->IsWeaponListInitialised());
+    menu->ShowPlayScreen(false);
+    Frames(3);
     const Json::Value& list = WeaponData()["List"];
     // The jetpack and the hog are not weapons a run starts with.
     const int types[] = {0, 1, 2, 4, 6, 7, 8};
@@ -341,14 +343,33 @@ TEST_F(WeaponList, WaitsForAStoreAndListsTheEquippableWeaponsInCatalogueOrder)
         EXPECT_EQ(list[i]["WeaponColor"].asString(), "255,255,255,255") << i;
     }
     EXPECT_EQ(Swipie()->GetNumPages(), int(std::size(types)));
-    // Each page carries its weapon's type, which the selection reads back.
-    for (int page : {0, 3, 6})
+    const auto shownName = []
+    {
+        return Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("CharLevel"))->GetData()["WeaponName"];
+    };
+    // Each page carries its weapon's type, which the selection reads back, and the name shown is
+    // that weapon's.
+    for (int page : {0, 3, 6, 1})
     {
         ToPage(page);
         EXPECT_EQ(menu->GetSelectedWeaponType(), types[page]) << page;
         EXPECT_EQ(menu->GetPageForWeapon(types[page]), page);
+        menu->Update(game);
+        EXPECT_EQ(shownName().asString(), Weapon::GetWeaponInfo(types[page]).displayName) << page;
     }
     EXPECT_EQ(menu->GetPageForWeapon(WEAPON_JETPACK), 0);
+    // Not owned and not priced: to be bought, at a price still to come.
+    EXPECT_TRUE(WeaponData()["CanBuyCurrentWeapon"].asBool());
+    EXPECT_EQ(WeaponData()["CurrentWeaponCostText"].asString(), "");
+
+    m_store = std::make_unique<RecordingStoreService>();
+    store = m_store.get();
+    store->Add("Magnum", {Price("coins", 1500)}, "1,500");
+    menu->UpdateWeaponList();
+    EXPECT_EQ(store->priceAsks["Magnum"], 1);
+    store->AnswerPrices();
+    menu->UpdateWeaponList();
+    EXPECT_EQ(WeaponData()["CurrentWeaponCostText"].asString(), "1,500");
 }
 
 TEST_F(WeaponList, EachPriceIsAskedOnceAndTakenFromThePriceList)
@@ -645,7 +666,8 @@ TEST_F(WeaponList, PlayWithAnUnownedWeaponGoesToItsPurchase)
     EconomyTest::ResetSettings();
 }
 
-// The play screen over the menu, the list open on the magnum, priced, at each display size.
+// The play screen over the menu at each display size, the list open on the magnum and on the
+// zapper, each with its own picture, name and price.
 TEST_F(WeaponList, ThePlayScreenShowsTheListAtEachDisplaySize)
 {
     struct Size
@@ -659,14 +681,26 @@ TEST_F(WeaponList, ThePlayScreenShowsTheListAtEachDisplaySize)
             return;
         OpenList();
         store->AnswerPrices();
-        ToPage(1);
         m_manager->DisplayScreen(AsciiString("MainMenu"));
-        Frames(30);
-        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), size.width, size.height, 0.08f, 0.09f, 0.13f);
-        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-        const std::string name = "play_screen_weapons_" + std::to_string(size.width) + "x" + std::to_string(size.height);
-        const Testing::FrameCheck check{.width = size.width, .height = size.height, .tolerance = 3, .updatable = true};
-        EXPECT_EQ(Testing::CompareWithGolden(__FILE__, name, check), "") << name;
+        const struct
+        {
+            int page;
+            const char* name;
+        } shots[] = {{1, "play_screen_weapons_"}, {3, "play_screen_zapper_"}};
+        for (const auto& shot : shots)
+        {
+            ToPage(shot.page);
+            menu->UpdateWeaponList();
+            menu->Update(game);
+            Frames(30);
+            ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), size.width, size.height, 0.08f, 0.09f,
+                                    0.13f);
+            EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+            const std::string name = shot.name + std::to_string(size.width) + "x" + std::to_string(size.height);
+            const Testing::FrameCheck check{
+                .width = size.width, .height = size.height, .tolerance = 3, .updatable = true};
+            EXPECT_EQ(Testing::CompareWithGolden(__FILE__, name, check), "") << name;
+        }
     }
 }
 } // namespace

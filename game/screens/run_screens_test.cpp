@@ -451,7 +451,8 @@ TEST(AchievementToast, SlidesInShowsAndSlidesOutOnTheUpdateCount)
         lastOffset = InGame()["HUD"]["ToastOffset"].asString();
         if (update == 50)
         {
-            EXPECT_EQ(lastOffset, "0, -37, 0");
+            // Down, out of the banner's way: the interface's y grows downwards.
+            EXPECT_EQ(lastOffset, "0, 37, 0");
         }
     }
     EXPECT_EQ(firstShown, 13);

@@ -45,8 +45,11 @@ bool PostInvokeLater(const Delegate<void()>& call)
 UIDeferredWork::UIDeferredWork()
 {
     // The queues are swapped with their running halves each cycle: both halves keep room for the
-    // events a busy frame queues (animations ending), so such a frame makes nothing.
+    // events a busy frame queues (animations ending, an animation's keyframe scripts), so such a
+    // frame makes nothing.
     constexpr size_t c_room = 64;
+    m_scriptEventQueue.reserve(c_room);
+    m_scriptEventsRunning.reserve(c_room);
     m_eventQueue.reserve(c_room);
     m_eventsRunning.reserve(c_room);
     m_temporaryEventQueue.reserve(c_room);

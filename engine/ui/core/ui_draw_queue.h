@@ -33,6 +33,13 @@ public:
     };
 
     void Clear();
+    // Room for this many vertices in one item, so that a queue refilled every frame up to that
+    // many never makes its storage again, not even the first time it is filled.
+    void ReserveVertices(uint32_t count)
+    {
+        m_vertices.reserve(count);
+        m_items.reserve(1);
+    }
     // Triangles (0, i + 1, i + 2) of the fan; nothing at all for an empty fan.
     void QueueDrawTriFan(const std::vector<VertBatchVertex>& fan, const GameTextureContainer* texture,
                          VertBatchBlendMode blendMode);

@@ -193,6 +193,13 @@ void ComponentTriangleList::UpdateTriLists(float dt)
     ++m_triangleBuilds;
 }
 
+void ComponentTriangleList::ReserveTriangles(size_t count)
+{
+    m_triangles.reserve(count);
+    m_clippedTriangles.reserve(count);
+    m_drawQueue.ReserveVertices(static_cast<uint32_t>(count * 3));
+}
+
 void ComponentTriangleList::SetTrianglesDirty()
 {
     m_trianglesDirty = 1;

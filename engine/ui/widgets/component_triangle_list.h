@@ -39,6 +39,9 @@ public:
 
     void UpdateTriLists(float dt);
     void SetTrianglesDirty();
+    // Room for this many triangles in every list the triangles pass through, for a list that
+    // changes its count every frame (a dial turning) up to a known most.
+    void ReserveTriangles(size_t count);
     bool LoadTexture();
     void UpdateDrawQueue();
     // The triangles (a, b, c) and (a, c, d).

@@ -16,7 +16,9 @@ constexpr int c_width = 480;
 constexpr int c_height = 320;
 constexpr auto& Context = Plinth::Testing::SharedContext<c_width, c_height>;
 
-TEST(AchievementToastPicture, SlidingIn)
+// Sliding in part of the way, and fully shown: the banner whole at the top edge, its plate
+// transparent around it.
+TEST(AchievementToastPicture, SlidingInAndShown)
 {
     ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
     ActorsTest::ActorRunHarness run;
@@ -29,18 +31,27 @@ TEST(AchievementToastPicture, SlidingIn)
         new AchievementNotification("zap happy", 250, Plinth::SmartPtr<Plinth::Texture2D>());
     AchievementManager::GetInstance()->PushNotification(toast);
     ASSERT_EQ(AchievementManager::GetInstance()->GetQueuedBannerCount(), 1u);
-    // Eight updates of the twelve that bring it in.
-    for (int update = 0; update < 8; ++update)
-        toast->Update(run.game);
-    glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
-    glViewport(0, 0, c_width, c_height);
-    glClearColor(0.35f, 0.22f, 0.36f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // The game's own frame, whose last pass draws the queued toast through the run's camera.
-    run.game.Draw(0.0f);
-    glFinish();
-    const Plinth::Testing::FrameCheck check{.width = c_width, .height = c_height, .tolerance = 3, .updatable = true};
-    EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "toast_sliding_in", check), "");
+    const struct
+    {
+        int updates;
+        const char* golden;
+    } shots[] = {{8, "toast_sliding_in"}, {52, "toast_shown"}};
+    for (const auto& shot : shots)
+    {
+        // Eight updates of the twelve that bring it in, then well into its shown time.
+        for (int update = 0; update < shot.updates; ++update)
+            toast->Update(run.game);
+        glBindFramebuffer(GL_FRAMEBUFFER, Context().GetFrameBuffer());
+        glViewport(0, 0, c_width, c_height);
+        glClearColor(0.35f, 0.22f, 0.36f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        // The game's own frame, whose last pass draws the queued toast through the run's camera.
+        run.game.Draw(0.0f);
+        glFinish();
+        const Plinth::Testing::FrameCheck check{
+            .width = c_width, .height = c_height, .tolerance = 3, .updatable = true};
+        EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, shot.golden, check), "") << shot.golden;
+    }
     AchievementNotification::s_game = nullptr;
 }
 } // namespace

@@ -79,6 +79,8 @@ _Vector2<float> ComponentArc::GetUVCoordSize() const
 void ComponentArc::OnFinishedLoading()
 {
     ComponentTriangleList::OnFinishedLoading();
+    // A timer turns the arc a segment at a time: its storage is made once, for the whole circle.
+    ReserveTriangles(c_totalSegments);
     m_radius = Trunc(GetWidth());
     setDrawn(m_drawnSegments.GetValue());
     SetTrianglesDirty();
