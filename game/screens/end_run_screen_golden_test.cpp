@@ -2,36 +2,16 @@
 // images: an event run short of its next medal, a classic run short of its best, and a classic run
 // past its best. The death dialog's data is written the way the level leaves it between deaths: a
 // layout sets only its own keys, so the best-beaten layout comes on top of a medal layout's keys.
-#include "engine/core/file_manager.h"
-#include "engine/core/file_system_direct.h"
-#include "engine/core/timing.h"
-#include "engine/render/display_manager_iphone.h"
-#include "engine/render/render_test_context.h"
-#include "engine/ui/animation/ui_component_animation.h"
-#include "engine/ui/core/component_screen.h"
-#include "engine/ui/core/data_source.h"
-#include "engine/ui/core/entity_system.h"
-#include "engine/ui/core/user_interface_manager.h"
-#include "engine/ui/widgets/sprite_frame_source.h"
-#include "game/screens/screens_interface_test_support.h"
-
-#include <gtest/gtest.h>
+#include "game/screens/screens_golden_test_support.h"
 
 #include <json/value.h>
 
-#include <memory>
 #include <string>
 
 namespace
 {
 using namespace Plinth;
-
-constexpr auto& Context = Testing::SharedContext<1024, 768>;
-
-SmartPtr<Lattice::DataSource>& Source(const char* name)
-{
-    return Lattice::DataSourceManager::GetInstance().GetSource(AsciiString(name));
-}
+using ScreensTest::Source;
 
 // One of the death dialog's three layouts, with only the keys that layout writes.
 void WriteLayout(int layout, int remaining, const char* icon)
@@ -60,34 +40,12 @@ struct RunCase
     int layouts[2];
 };
 
-class EndScreenGolden : public ::testing::Test
+class EndScreenGolden : public ScreensTest::ShippedScreenGolden
 {
 protected:
-    void SetUp() override
+    void Show(const RunCase& run, const ScreensTest::DisplaySize& size)
     {
-        ASSERT_TRUE(Context().IsValid()) << "no headless GL context";
-        m_content = Testing::MountBuiltContent(0xC9u);
-        ScreensTest::InstallInterface();
-        UIComponentAnimation::InstallFactory();
-        ScreensTest::InstallScreenLoading();
-    }
-    void TearDown() override
-    {
-        Reset();
-        Lattice::SetSpriteFrameSource(Lattice::SpriteFrameSource());
-        FileManager::GetInstance()->RemoveSystem(m_content);
-    }
-    void Reset()
-    {
-        if (m_manager)
-            m_manager->Destroy();
-        m_manager.reset();
-        GameCore::Internal::FlushEntityDeleteQueue();
-    }
-    void Show(const RunCase& run, int width, int height)
-    {
-        DisplayManager::GetInstance()->SetWindowSize(0, height, 0, width);
-        Lattice::DataSourceManager::GetInstance().Destroy();
+        ASSERT_TRUE(Start(size));
         Lattice::DataSourceModifier info = Source("DailyEvent")->GetModifier();
         info["MedalsInfo"]["CurrentScore"] = run.score;
         info["MedalsInfo"]["BestScore"] = run.best;
@@ -95,10 +53,7 @@ protected:
         for (int layout : run.layouts)
             if (layout != 0)
                 WriteLayout(layout, run.best - run.score, "medal_silver.png");
-        ASSERT_TRUE(ScreensTest::OpenManager(m_manager, width, height));
-        ASSERT_NE(m_manager->DisplayScreen(AsciiString("EndScreen")), nullptr);
-        Frames(5);
-        Component* screen = m_manager->GetLoadedScreen(AsciiString("EndScreen"));
+        Component* screen = Display("EndScreen");
         ASSERT_NE(screen, nullptr);
         // The offer has gone and the results are up, as the end-of-run triggers leave them.
         Component* offer = screen->GetComponent(AsciiString("RevivePanel"));
@@ -109,32 +64,10 @@ protected:
         results->SetEnabled(true);
         Frames(10);
     }
-    void Frames(int count)
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            Timing::Update();
-            m_manager->Update(1.0f / 60.0f);
-        }
-    }
-    std::string Check(const std::string& name, int width, int height)
-    {
-        ScreensTest::DrawLayers(*m_manager, Context().GetFrameBuffer(), width, height, 0.08f, 0.09f, 0.13f);
-        const Testing::FrameCheck check{.width = width, .height = height, .tolerance = 3, .updatable = true};
-        return Testing::CompareWithGolden(__FILE__, name, check);
-    }
-
-    Testing::RenderThreadScope m_renderThread;
-    FileSystem_Direct* m_content = nullptr;
-    std::unique_ptr<UserInterfaceManager> m_manager;
 };
 
 TEST_F(EndScreenGolden, TheResultsOfEachKindOfRunAtEachDisplaySize)
 {
-    struct Size
-    {
-        int width, height;
-    };
     const RunCase runs[] = {
         {"end_screen_event_medal", 736, 1000, {1, 0}},
         {"end_screen_classic_missed_best", 880, 1144, {2, 0}},
@@ -142,15 +75,14 @@ TEST_F(EndScreenGolden, TheResultsOfEachKindOfRunAtEachDisplaySize)
     };
     for (const RunCase& run : runs)
     {
-        for (const Size& size : {Size{480, 320}, Size{568, 320}, Size{1024, 768}})
+        for (const ScreensTest::DisplaySize& size : ScreensTest::c_displaySizes)
         {
-            const std::string name =
-                std::string(run.name) + "_" + std::to_string(size.width) + "x" + std::to_string(size.height);
+            const std::string name = run.name + size.Suffix();
             SCOPED_TRACE(name);
-            Show(run, size.width, size.height);
+            Show(run, size);
             if (HasFatalFailure())
                 return;
-            EXPECT_EQ(Check(name, size.width, size.height), "");
+            EXPECT_EQ(Check(name, size), "");
             Reset();
         }
     }
