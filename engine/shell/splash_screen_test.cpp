@@ -541,3 +541,49 @@ TEST_F(SplashScreenTest, HeadlessFramesShowTheSplashBeforeStartUpAndTheGameAfter
             EXPECT_TRUE(Near(PixelAt(after, w, 240, y), 0, 255, 0)) << "after start-up at y " << y;
     }
 }
+
+TEST_F(SplashScreenTest, ALaunchImageOfAnotherShapeKeepsItsProportionsAndLosesItsSides)
+{
+    // Shown landscape, 30 x 20: a green square between two red strips five pixels wide. The
+    // 1024 x 768 view is narrower than the picture, so its sides are cut and the square stays
+    // square: as tall as the view and as wide, where stretching would make it 683 wide.
+    const int width = 20;
+    const int height = 30;
+    Pixels stored;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const bool green = y >= 5 && y < 25;
+            stored.insert(stored.end(), {uint8_t(green ? 0 : 255), uint8_t(green ? 255 : 0), 0, 255});
+        }
+    WritePng("Default", stored, width, height);
+
+    Plinth::Linux::Options options;
+    options.m_headless = true;
+    options.m_frameLimit = 2;
+    options.m_frameInterval = 1.0 / 60.0;
+    options.m_layoutWidth = 1024;
+    options.m_layoutHeight = 768;
+    options.m_bundlePath = m_bundle;
+    options.m_documentsPath = m_root + "/documents";
+    options.m_cachesPath = m_root + "/caches";
+    options.m_saveFrames = {{0, m_root + "/launch.png"}};
+    {
+        PlinthViewController controller;
+        controller.awakeFromNib();
+        LateUpdateController host(controller, 0);
+        ASSERT_EQ(Plinth::Linux::RunApplication(options, host), 0);
+    }
+    Pixels frame;
+    int w = 0;
+    int h = 0;
+    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(m_root + "/launch.png", frame, w, h));
+    ASSERT_EQ(w, 1024);
+    ASSERT_EQ(h, 768);
+    int greenColumns = 0;
+    for (int x = 0; x < w; ++x)
+        greenColumns += PixelAt(frame, w, x, h / 2)[1] > 128 ? 1 : 0;
+    EXPECT_NEAR(greenColumns, 768, 8);
+    EXPECT_TRUE(Near(PixelAt(frame, w, 20, h / 2), 255, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(frame, w, w - 20, h / 2), 255, 0, 0));
+}
