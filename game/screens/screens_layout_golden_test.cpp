@@ -37,3 +37,24 @@ TEST_F(ScreenLayoutGolden, EachScreenIsCentredOrAnchoredAtEachDisplaySize)
     }
 }
 } // namespace
+
+namespace
+{
+TEST_F(ScreenLayoutGolden, TheCreditsOpenOverTheSettings)
+{
+    for (const ScreensTest::DisplaySize& size : ScreensTest::c_displaySizes)
+    {
+        SCOPED_TRACE(size.Suffix());
+        ASSERT_TRUE(Start(size));
+        ASSERT_NE(Display("SettingsScreen"), nullptr);
+        Frames(30);
+        ASSERT_NE(Display("CreditsScreen"), nullptr);
+        // Half-way through its transition in, then open.
+        Frames(3);
+        EXPECT_EQ(Check("credits_opening" + size.Suffix(), size), "");
+        Frames(30);
+        EXPECT_EQ(Check("credits_open" + size.Suffix(), size), "");
+        Reset();
+    }
+}
+} // namespace
