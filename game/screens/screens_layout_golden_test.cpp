@@ -36,10 +36,7 @@ TEST_F(ScreenLayoutGolden, EachScreenIsCentredOrAnchoredAtEachDisplaySize)
         }
     }
 }
-} // namespace
 
-namespace
-{
 TEST_F(ScreenLayoutGolden, TheCreditsOpenOverTheSettings)
 {
     for (const ScreensTest::DisplaySize& size : ScreensTest::c_displaySizes)
