@@ -22,12 +22,13 @@ namespace fs = std::filesystem;
 constexpr int c_frames = 4800;
 constexpr int c_warmFrames = 1200;
 
-// At 568 x 320 the workspace maps one to one from the top left.
+// At 568 x 320 a unit of the workspace is a point of the display; the taps are placed on the
+// display, from its top left.
 constexpr WorkspaceLayout c_layout = c_displayLayouts[1];
 
 std::string At(float x, float y)
 {
-    return c_layout.At(x, y);
+    return c_layout.AtDisplay(x, y);
 }
 
 std::string RandomTimeline(uint32_t seed)

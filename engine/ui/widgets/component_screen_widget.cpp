@@ -290,16 +290,16 @@ _Vector2<float> ComponentScreenWidget::GetScreenClientSize() const
 
 _Vector2<float> ComponentScreenWidget::GetWorkspaceOffset() const
 {
-    // A screen that keeps its aspect on a display of another shape has room left over on one
-    // axis: its workspace sits in the middle of it, so what the file places without anchors is
-    // centred, while anchored edges still reach the display's edges.
+    // A screen that keeps its aspect on a display wider than its workspace has room left over
+    // across: its workspace sits in the middle of it, so what the file places without anchors is
+    // centred, while anchored edges still reach the display's edges. Room left over below (a
+    // taller display) stays below, where the screens' files expect it: their tops keep to the
+    // display's top.
     if (m_scaleMode != UIScaleToViewportMode::KeepAspect)
         return _Vector2<float>(0.0f, 0.0f);
-    const _Vector2<float> client = GetScreenClientSize();
-    const _Vector2<float>& workspace = GetWorkspaceSize();
-    const float x = workspace.x > 0.0f ? std::max(client.x - workspace.x, 0.0f) * 0.5f : 0.0f;
-    const float y = workspace.y > 0.0f ? std::max(client.y - workspace.y, 0.0f) * 0.5f : 0.0f;
-    return _Vector2<float>(x, y);
+    const float client = GetScreenClientSize().x;
+    const float workspace = GetWorkspaceSize().x;
+    return _Vector2<float>(workspace > 0.0f ? std::max(client - workspace, 0.0f) * 0.5f : 0.0f, 0.0f);
 }
 
 void ComponentScreenWidget::GetScreenClientBounds(float out[4]) const

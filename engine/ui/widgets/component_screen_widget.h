@@ -155,7 +155,7 @@ public:
     // client height) less the workspace offset.
     void GetScreenClientBounds(float out[4]) const;
     // Where the workspace's top-left corner lies in the client rectangle: a keep-aspect screen
-    // centres its workspace on the axis that has room to spare; (0, 0) otherwise.
+    // centres its workspace across a display wider than it; (0, 0) otherwise.
     _Vector2<float> GetWorkspaceOffset() const;
     void UpdateBaseTransform();
     // The safe-zone rectangle as four corners, top-left first, clockwise: what clips every touch
