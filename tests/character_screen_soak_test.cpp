@@ -5,6 +5,7 @@
 // soak of the same seed peaks once warmed up.
 
 #include "tests/menu_soak_support.h"
+#include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,12 @@ constexpr int c_frames = 2700;
 constexpr int c_warmFrames = 900;
 constexpr int c_round = 220;
 
-// A point of the 480 x 320 workspace at 568 x 320, where it maps one to one from the top left.
+// At 568 x 320, a point of the centred workspace, and one of the display from its top left.
+constexpr WorkspaceLayout c_layout = c_displayLayouts[1];
+
 std::string At(int x, int y)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4f %.4f", x / 568.0, y / 320.0);
-    return text;
+    return c_layout.At(static_cast<float>(x), static_cast<float>(y));
 }
 
 std::string RandomTimeline(uint32_t seed, size_t& rounds)
@@ -47,7 +48,7 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
     {
         ++rounds;
         // The hero button, bottom left.
-        tap(start, At(34, 286));
+        tap(start, c_layout.FromBottomLeft(34, 34));
         int frame = start + 30;
         const int presses = 3 + static_cast<int>(random() % 4);
         for (int i = 0; i < presses; ++i)
@@ -58,9 +59,11 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
                 timeline.Answer(frame + 4);
             frame += 12 + static_cast<int>(random() % 14);
         }
-        // Exit: the first press may only close the stats table.
-        tap(start + c_round - 70, At(446, 290));
-        tap(start + c_round - 40, At(446, 290));
+        // Exit: the first press may only close the stats table. Pressed near its right-hand edge,
+        // past the menu's leaderboard button beneath, which the second press finds when the first
+        // has closed the screen.
+        tap(start + c_round - 70, At(463, 290));
+        tap(start + c_round - 40, At(463, 290));
     }
     return timeline.Text();
 }

@@ -5,6 +5,7 @@
 // visit that leaks (rows, bindings, listeners) grows with the visits.
 
 #include "tests/menu_soak_support.h"
+#include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -23,19 +24,16 @@ constexpr int c_frames = 3000;
 constexpr int c_warmFrames = 1000;
 constexpr int c_visit = 120;
 
-// At 568 x 320 the workspace maps one to one from the top left; the menu's leaderboard button is
+// At 568 x 320 the workspace sits in the middle of the display; the menu's leaderboard button is
 // anchored to the bottom right.
+constexpr WorkspaceLayout c_layout = c_displayLayouts[1];
+
 std::string RandomTimeline(uint32_t seed, size_t& visits)
 {
     visits = 0;
     std::mt19937 random(seed);
     SoakTimeline timeline;
-    const auto tap = [&timeline](int frame, float x, float y)
-    {
-        char at[32];
-        std::snprintf(at, sizeof(at), "%.4f %.4f", x / 568.0f, y / 320.0f);
-        timeline.Tap(frame, at);
-    };
+    const auto tap = [&timeline](int frame, float x, float y) { timeline.Tap(frame, c_layout.At(x, y)); };
     tap(250, 150, 160);
     // The screen's rows (six in sight), the toggle, "more" and the two platform buttons. The last
     // three have no service behind them here: each says so in a dialog, which is answered before
@@ -46,7 +44,7 @@ std::string RandomTimeline(uint32_t seed, size_t& visits)
     for (int start = 320; start + c_visit < c_frames; start += c_visit)
     {
         ++visits;
-        tap(start, 478, 286);
+        timeline.Tap(start, c_layout.FromBottomRight(90, 34));
         for (int frame = start + 20; frame < start + c_visit - 30; frame += 8 + static_cast<int>(random() % 10))
         {
             const size_t index = random() % std::size(targets);

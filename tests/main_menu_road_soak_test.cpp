@@ -31,8 +31,8 @@ constexpr int c_round = 360;
 constexpr int c_pausedRound = 600;
 constexpr int c_untapped = 200;
 
-// At 568 x 320 the workspace maps one to one from the top left. The timeline's lines go in frame
-// order; a tap's finger lifts before the next tap of that finger comes down.
+// At 568 x 320 the workspace sits in the middle, 44 points from either edge. The timeline's lines
+// go in frame order; a tap's finger lifts before the next tap of that finger comes down.
 std::string RandomTimeline(uint32_t seed, size_t& rounds, bool revives = false)
 {
     rounds = 0;
@@ -48,8 +48,8 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds, bool revives = false)
         if (start + length >= c_frames)
             break;
         ++rounds;
-        tap(start, 0, "0.669 0.469", 2);
-        tap(start + 40, 0, "0.4225 0.734", 2);
+        tap(start, 0, "0.7465 0.469", 2);
+        tap(start + 40, 0, "0.5000 0.734", 2);
         int playFrom = start + 80;
         const int playTo = start + length - c_untapped;
         if (paused)
@@ -57,7 +57,7 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds, bool revives = false)
             // The in-game pause button, top right, then RESUME on the pause menu; the run goes on
             // once the countdown is over.
             tap(start + 90, 0, "0.9577 0.0688", 2);
-            tap(start + 130, 0, "0.2746 0.5188", 2);
+            tap(start + 130, 0, "0.3521 0.5188", 2);
             playFrom = start + 320;
         }
         // REVIVE, for a player offered one, between the pause's taps and the collecting ones; on a
@@ -65,16 +65,16 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds, bool revives = false)
         // the next round, whose pause and QUIT end it.
         if (revives && random() % 2 == 0)
         {
-            tap(playTo + 25, 0, "0.4225 0.5625", 2);
-            tap(playTo + 50, 0, "0.4225 0.5625", 2);
+            tap(playTo + 25, 0, "0.5000 0.5625", 2);
+            tap(playTo + 50, 0, "0.5000 0.5625", 2);
         }
         // The pause button and QUIT, for a run the hero is still alive in.
         tap(playTo + 10, 0, "0.9577 0.0688", 2);
-        tap(playTo + 40, 0, "0.570 0.516", 2);
+        tap(playTo + 40, 0, "0.6479 0.516", 2);
         // The end screen's "COLLECT", for a run that has died by then: its coins roll in and the
         // run returns to the menu.
         for (int at = start + length - 140; at < start + length - 10; at += 45)
-            tap(at, 0, "0.4225 0.844", 2);
+            tap(at, 0, "0.5000 0.844", 2);
         for (int frame = playFrom + static_cast<int>(random() % 20); frame < playTo;)
         {
             const int held = 3 + static_cast<int>(random() % 6);

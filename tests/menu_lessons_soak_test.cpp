@@ -24,12 +24,13 @@ namespace fs = std::filesystem;
 constexpr int c_frames = 4800;
 constexpr int c_warmFrames = 1200;
 
-// At 568 x 320 the workspace maps one to one from the top left.
+// At 568 x 320 a unit of the workspace is a point of the display; the taps are placed on the
+// display, from its top left.
 constexpr WorkspaceLayout c_layout = c_displayLayouts[1];
 
 std::string At(float x, float y)
 {
-    return c_layout.At(x, y);
+    return c_layout.AtDisplay(x, y);
 }
 
 std::string RandomTimeline(uint32_t seed)
@@ -38,11 +39,12 @@ std::string RandomTimeline(uint32_t seed)
     SoakTimeline timeline;
     timeline.Tap(250, At(150, 160));
     // The event's page, the classic badge, PLAY, the run's two halves, the end screen's COLLECT and
-    // its medal's, the hero, leaderboard and settings buttons, the settings' and the pause menu's
-    // ways out.
-    const std::pair<float, float> buttons[] = {{380, 226}, {380, 150}, {240, 235}, {90, 160},  {480, 160},
-                                               {240, 270}, {240, 213}, {34, 285},  {462, 285}, {534, 285},
-                                               {446, 34},  {156, 166}};
+    // its medal's, the hero, leaderboard and settings buttons, the settings', the news reader's and
+    // the pause menu's ways out: on the display, where the screens' centred buttons lie 44 points
+    // right of their places in the workspace and the anchored ones keep to the edges.
+    const std::pair<float, float> buttons[] = {{424, 226}, {424, 150}, {284, 235}, {90, 160},  {480, 160},
+                                               {284, 270}, {284, 213}, {34, 285},  {462, 285}, {534, 285},
+                                               {490, 34},  {450, 42},  {200, 166}};
     for (int frame = 300; frame < c_frames - 20;)
     {
         // Mostly the buttons: a new player goes for what he sees.

@@ -164,14 +164,14 @@ TEST(MenuTaps, ThePopUpsBackdropHoldsTapsFromTheMenuBeneath)
         const auto tap = [&timeline](int frame, const std::string& at)
         { timeline << frame << " touch down 0 " << at << "\n" << frame + 2 << " touch up 0\n"; };
         tap(c_titleTap, layout.At(150, 160));
-        tap(c_settingsTap, layout.At(534, 285));
-        tap(c_heldTaps[0], layout.At(462, 285));
-        tap(c_heldTaps[1], layout.At(34, 285));
+        tap(c_settingsTap, layout.FromBottomRight(34, 35));
+        tap(c_heldTaps[0], layout.FromBottomRight(106, 35));
+        tap(c_heldTaps[1], layout.FromBottomLeft(34, 35));
         // Right of the settings' privacy button: a tap on the button itself would open its page,
         // or say it cannot.
         tap(c_heldTaps[2], layout.At(438, 230));
         tap(c_exitTap, layout.At(446, 34));
-        tap(c_boardsTap, layout.At(462, 285));
+        tap(c_boardsTap, layout.FromBottomRight(106, 35));
     }
     const int status = RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", layout.name,
                                    "--frames", "560", "--frame-interval", "0.016666", "--timeline",

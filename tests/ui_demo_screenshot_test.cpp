@@ -391,7 +391,7 @@ TEST(UiDemo, TheLayoutGalleryAtRestAndMidExpansionAtEachDisplaySize)
         float itemX, itemY;
     };
     const Size sizes[] = {{480, 320, 96.0f / 480.0f, 244.0f / 320.0f, 262.0f / 480.0f, 94.0f / 320.0f},
-                          {568, 320, 96.0f / 568.0f, 244.0f / 320.0f, 262.0f / 568.0f, 94.0f / 320.0f},
+                          {568, 320, 96.0f / 568.0f, 244.0f / 320.0f, 306.0f / 568.0f, 94.0f / 320.0f},
                           {1024, 768, 96.0f / 480.0f, 284.0f / 360.0f, 262.0f / 480.0f, 94.0f / 360.0f}};
     constexpr int c_touchFrame = 70;
     constexpr int c_restFrame = 150;
@@ -469,10 +469,13 @@ TEST(UiDemo, TheScrollingGalleryAtRestMidSwipeAndAfterTheSnapAtEachDisplaySize)
         const std::filesystem::path folder = std::filesystem::temp_directory_path() /
                                              ("grave_runner_ui_scrolling_" + std::to_string(getpid()) + "_" + layout);
         std::filesystem::create_directories(folder);
-        auto at = [&](float x, float y) { return std::to_string(x / size.spanX) + " " + std::to_string(y / size.spanY); };
+        // A point of the display, and a point of the workspace, which a wider display centres.
+        auto onDisplay = [&](float x, float y)
+        { return std::to_string(x / size.spanX) + " " + std::to_string(y / size.spanY); };
+        auto at = [&](float x, float y) { return onDisplay(x + (size.spanX - 480.0f) / 2.0f, y); };
         {
             std::ofstream timeline(folder / "timeline.txt");
-            timeline << c_touchFrame << " touch down 0 " << at(361.0f, 286.0f + size.menuOffsetY) << "\n";
+            timeline << c_touchFrame << " touch down 0 " << onDisplay(361.0f, 286.0f + size.menuOffsetY) << "\n";
             timeline << c_touchFrame + 2 << " touch up 0\n";
             // Across the cards, right to left.
             const float xs[] = {200.0f, 190.0f, 170.0f, 140.0f, 110.0f, 90.0f};

@@ -21,13 +21,15 @@ inline constexpr const char* c_logLines[] = {"widget gallery", "gallery page", "
                                              "gallery page",   "item0 opens",  "gallery back"};
 
 // Writes the timeline for a client area of the given size in interface units; the gallery keeps
-// its workspace's proportions from the client area's top-left corner.
+// its workspace's proportions, in the middle of a wider client area and at the top of a taller one.
 inline void WriteTimeline(std::ostream& timeline, float clientWidth, float clientHeight)
 {
+    const float left = (clientWidth - 480.0f) / 2.0f;
+    // A point of the workspace.
     const auto at = [&](float x, float y)
     {
         std::ostringstream out;
-        out << x / clientWidth << " " << y / clientHeight;
+        out << (x + left) / clientWidth << " " << y / clientHeight;
         return out.str();
     };
     const auto tap = [&](int frame, float x, float y) {
@@ -43,7 +45,7 @@ inline void WriteTimeline(std::ostream& timeline, float clientWidth, float clien
         timeline << frame + steps + 1 << " touch up 0\n";
     };
     // The menu's Gallery button, right-anchored 102 units above the client area's bottom.
-    tap(70, clientWidth - 78.0f, clientHeight - 118.0f);
+    tap(70, clientWidth - 78.0f - left, clientHeight - 118.0f);
     // Images to texts; the text page's language label switches to French.
     drag(120, 420.0f, 160.0f, 120.0f, 160.0f, 6);
     tap(150, 108.0f, 234.0f);

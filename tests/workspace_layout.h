@@ -8,8 +8,8 @@
 #include <string>
 
 // Where a point of the screens' 480 x 320 workspace lands on a display, as a fraction of it: the
-// workspace keeps its proportions and fills the display's width or height from the top left;
-// anchored components keep to the edges of what is left over.
+// workspace keeps its proportions and fills the display's width or height; on a wider display it
+// sits in the middle, on a taller one at the top; anchored components keep to the display's edges.
 struct WorkspaceLayout
 {
     const char* name;
@@ -19,15 +19,21 @@ struct WorkspaceLayout
     // A point placed from the top left of the workspace.
     std::string At(float x, float y) const
     {
+        return AtDisplay(x + (width / Scale() - 480.0f) / 2.0f, y);
+    }
+    // A point placed from the top left of the display, in workspace units.
+    std::string AtDisplay(float x, float y) const
+    {
         char text[64];
         std::snprintf(text, sizeof(text), "%.4f %.4f", x * Scale() / width, y * Scale() / height);
         return text;
     }
-    // A point placed from the bottom right of the display, in workspace units.
+    // A point placed from the bottom right, or the bottom left, of the display, in workspace units.
     std::string FromBottomRight(float x, float y) const
     {
-        return At(width / Scale() - x, height / Scale() - y);
+        return AtDisplay(width / Scale() - x, height / Scale() - y);
     }
+    std::string FromBottomLeft(float x, float y) const { return AtDisplay(x, height / Scale() - y); }
 };
 
 // The game's three layouts.

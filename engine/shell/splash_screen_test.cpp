@@ -20,6 +20,7 @@
 #include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -147,6 +148,31 @@ protected:
     void WritePng(const std::string& name, const Pixels& rgba, int width, int height)
     {
         ASSERT_TRUE(Plinth::Linux::WritePngRGBA(m_bundle + "/" + name + ".png", rgba.data(), width, height));
+    }
+
+    // A frame the run saved in the test's folder, of the size the run's view has.
+    ::testing::AssertionResult ReadFrame(const std::string& name, int width, int height, Pixels& out) const
+    {
+        int w = 0;
+        int h = 0;
+        if (!Plinth::Linux::ReadPngRGBA(m_root + "/" + name, out, w, h))
+            return ::testing::AssertionFailure() << name << " was not saved";
+        if (w != width || h != height)
+            return ::testing::AssertionFailure() << name << " is " << w << "x" << h;
+        return ::testing::AssertionSuccess();
+    }
+
+    // A headless run over the test's folders at 60 frames a second, ending after that many.
+    Plinth::Linux::Options HeadlessOptions(uint64_t frames) const
+    {
+        Plinth::Linux::Options options;
+        options.m_headless = true;
+        options.m_frameLimit = frames;
+        options.m_frameInterval = 1.0 / 60.0;
+        options.m_bundlePath = m_bundle;
+        options.m_documentsPath = m_root + "/documents";
+        options.m_cachesPath = m_root + "/caches";
+        return options;
     }
 
     // The controller of the test's view, as the host would have loaded it.
@@ -466,6 +492,20 @@ private:
     uint64_t m_firstUpdate;
 };
 
+// An opaque picture, rows top first, each pixel's colour from its column and row.
+template <typename ColourAt>
+Pixels Picture(int width, int height, ColourAt colourAt)
+{
+    Pixels rgba;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            const std::array<uint8_t, 3> c = colourAt(x, y);
+            rgba.insert(rgba.end(), {c[0], c[1], c[2], 255});
+        }
+    return rgba;
+}
+
 const uint8_t* PixelAt(const Pixels& rgba, int width, int x, int y)
 {
     return &rgba[(static_cast<size_t>(y) * width + x) * 4u];
@@ -488,12 +528,10 @@ TEST_F(SplashScreenTest, HeadlessFramesShowTheSplashBeforeStartUpAndTheGameAfter
     // landscape, so it is shown a quarter turn counter-clockwise: blue on top, red below.
     const int width = 20;
     const int height = 30;
-    Pixels stored;
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            stored.insert(stored.end(),
-                          {uint8_t(x < width / 2 ? 255 : 0), 0, uint8_t(x < width / 2 ? 0 : 255), 255});
-    WritePng("Default", stored, width, height);
+    WritePng("Default", Picture(width, height, [](int x, int) {
+                 return std::array<uint8_t, 3>{uint8_t(x < 10 ? 255 : 0), 0, uint8_t(x < 10 ? 0 : 255)};
+             }),
+             width, height);
 
     // A platform that updates from its first frame still shows the launch image on that frame (the
     // start-up work waits a frame for it); one whose first update comes late shows it until then.
@@ -506,13 +544,7 @@ TEST_F(SplashScreenTest, HeadlessFramesShowTheSplashBeforeStartUpAndTheGameAfter
     for (const auto& c : cases)
     {
         SCOPED_TRACE("first update at frame " + std::to_string(c.firstUpdate));
-        Plinth::Linux::Options options;
-        options.m_headless = true;
-        options.m_frameLimit = 4;
-        options.m_frameInterval = 1.0 / 60.0;
-        options.m_bundlePath = m_bundle;
-        options.m_documentsPath = m_root + "/documents";
-        options.m_cachesPath = m_root + "/caches";
+        Plinth::Linux::Options options = HeadlessOptions(4);
         options.m_saveFrames = {{c.splashFrame, m_root + "/before.png"}, {c.gameFrame, m_root + "/after.png"}};
         {
             PlinthViewController controller;
@@ -526,18 +558,50 @@ TEST_F(SplashScreenTest, HeadlessFramesShowTheSplashBeforeStartUpAndTheGameAfter
 
         Pixels before;
         Pixels after;
-        int w = 0;
-        int h = 0;
-        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(m_root + "/before.png", before, w, h));
-        ASSERT_EQ(w, 480);
-        ASSERT_EQ(h, 320);
+        const int w = 480;
+        ASSERT_TRUE(ReadFrame("before.png", w, 320, before));
         for (const int x : {10, 240, 470})
         {
             EXPECT_TRUE(Near(PixelAt(before, w, x, 40), 0, 0, 255)) << "top at x " << x;
             EXPECT_TRUE(Near(PixelAt(before, w, x, 280), 255, 0, 0)) << "bottom at x " << x;
         }
-        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(m_root + "/after.png", after, w, h));
+        ASSERT_TRUE(ReadFrame("after.png", w, 320, after));
         for (const int y : {40, 280})
             EXPECT_TRUE(Near(PixelAt(after, w, 240, y), 0, 255, 0)) << "after start-up at y " << y;
     }
+}
+
+TEST_F(SplashScreenTest, ALaunchImageOfAnotherShapeKeepsItsProportionsAndLosesItsSides)
+{
+    // Shown landscape, 30 x 20: a green square between two red strips five pixels wide. The
+    // 1024 x 768 view is narrower than the picture, so its sides are cut and the square stays
+    // square: as tall as the view and as wide, where stretching would make it 683 wide.
+    const int width = 20;
+    const int height = 30;
+    WritePng("Default", Picture(width, height, [](int, int y) {
+                 const bool green = y >= 5 && y < 25;
+                 return std::array<uint8_t, 3>{uint8_t(green ? 0 : 255), uint8_t(green ? 255 : 0), 0};
+             }),
+             width, height);
+
+    Plinth::Linux::Options options = HeadlessOptions(2);
+    options.m_layoutWidth = 1024;
+    options.m_layoutHeight = 768;
+    options.m_saveFrames = {{0, m_root + "/launch.png"}};
+    {
+        PlinthViewController controller;
+        controller.awakeFromNib();
+        LateUpdateController host(controller, 0);
+        ASSERT_EQ(Plinth::Linux::RunApplication(options, host), 0);
+    }
+    Pixels frame;
+    const int w = 1024;
+    const int h = 768;
+    ASSERT_TRUE(ReadFrame("launch.png", w, h, frame));
+    int greenColumns = 0;
+    for (int x = 0; x < w; ++x)
+        greenColumns += PixelAt(frame, w, x, h / 2)[1] > 128 ? 1 : 0;
+    EXPECT_NEAR(greenColumns, 768, 8);
+    EXPECT_TRUE(Near(PixelAt(frame, w, 20, h / 2), 255, 0, 0));
+    EXPECT_TRUE(Near(PixelAt(frame, w, w - 20, h / 2), 255, 0, 0));
 }

@@ -659,6 +659,10 @@ void CharacterScreen::OnPageTapped(Component*, int& page, bool&)
 
 void CharacterScreen::OnSwapCharacterPressed()
 {
+    // The swap goes between the first two characters: with one alone it would choose a character
+    // that does not exist, and the screen would show no stats at all.
+    if (PlayerCosmetics::GetNumberOfCharacters() < 2)
+        return;
     PlayerCosmetics::SwapCharacters();
     UpdateCharacterScreen();
 }

@@ -596,6 +596,31 @@ TEST_F(CharacterScreenTest, ExitClosesTheStatsFirstAndAnUnownedCharacterIsNotKep
 
 // --- Buying characters ------------------------------------------------------------------------------
 
+TEST_F(CharacterScreenTest, SwapGoesBetweenTheFirstTwoCharactersAndIsNothingWithTheHeroAlone)
+{
+    Open();
+    Component* loaded = m_manager->GetLoadedScreen(AsciiString("RufusScreen"));
+    ASSERT_NE(loaded, nullptr);
+    loaded->InvokeCodeTrigger(AsciiString("SwapCharacter"));
+    EXPECT_EQ(PlayerCosmetics::GetCharacterIndex(), 1);
+    EXPECT_EQ(Data("CharLevel")["characterName"].asString(), "VEX MORROW");
+    loaded->InvokeCodeTrigger(AsciiString("SwapCharacter"));
+    EXPECT_EQ(PlayerCosmetics::GetCharacterIndex(), 0);
+
+    // The hero alone: the swap keeps him, and his stats stay on their rows.
+    const std::string all(c_characters);
+    const std::string hero = all.substr(0, all.find("</character>") + 12) + "</characters_file>";
+    PlayerCosmetics::UnloadContent();
+    ASSERT_TRUE(PlayerCosmetics::ParseCharactersData(hero.c_str(), hero.size()));
+    loaded->InvokeCodeTrigger(AsciiString("SwapCharacter"));
+    EXPECT_EQ(PlayerCosmetics::GetCharacterIndex(), 0);
+    const Json::Value& level = Data("CharLevel");
+    EXPECT_EQ(level["characterName"].asString(), "RUFUS TALLOWBY");
+    ASSERT_EQ(level["Stats"].size(), 4u);
+    for (unsigned i = 0; i < 3; ++i)
+        EXPECT_FALSE(level["Stats"][i]["Name"].asString().empty()) << i;
+}
+
 TEST_F(CharacterScreenTest, TheListStartsWithTheHeroAndTakesPricesWhenTheyCome)
 {
     Open();
@@ -791,6 +816,14 @@ TEST_F(CharacterScreenTest, TheScreenAndAStingerMidWayAtEachDisplaySize)
         Frames(20);
         const std::string suffix = std::to_string(size.width) + "x" + std::to_string(size.height);
         DrawAndCompare(size.width, size.height, "character_screen_" + suffix);
+        // The second character's four stats, the longest name among them included.
+        PlayerCosmetics::SetOverrideCharacterIndex(1);
+        screen->UpdateCharacterScreen();
+        Frames(5);
+        DrawAndCompare(size.width, size.height, "character_screen_four_stats_" + suffix);
+        PlayerCosmetics::SetOverrideCharacterIndex(-1);
+        screen->UpdateCharacterScreen();
+        Frames(5);
         ASSERT_TRUE(screen->OnRufusLevelUpPressed());
         // Half-way through the stinger's run: the level has landed, the stats are rising.
         Frames(45);

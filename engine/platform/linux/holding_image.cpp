@@ -92,9 +92,10 @@ void DrawHoldingImage(int drawableWidth, int drawableHeight)
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.m_width, image.m_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  image.m_pixels.data());
 
-    // Texture row 0 is the picture's top row, so the top of the view takes v = 0.
+    // Texture row 0 is the picture's top row, so the top of the view takes the top v.
     static const GLfloat positions[] = {-1.0f, -1.0f, 1.0f, -1.0f, -1.0f, 1.0f, 1.0f, 1.0f};
-    static const GLfloat uvs[] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
+    const HoldingImageRect r = HoldingImageFill(image.m_width, image.m_height, drawableWidth, drawableHeight);
+    const GLfloat uvs[] = {r.uLeft, r.vBottom, r.uRight, r.vBottom, r.uLeft, r.vTop, r.uRight, r.vTop};
     glUseProgram(program);
     glUniform1i(glGetUniformLocation(program, "u_image"), 0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -115,6 +116,24 @@ void DrawHoldingImage(int drawableWidth, int drawableHeight)
     saved.Restore();
     glDeleteTextures(1, &texture);
     glDeleteProgram(program);
+}
+
+HoldingImageRect HoldingImageFill(int imageWidth, int imageHeight, int drawableWidth, int drawableHeight)
+{
+    HoldingImageRect whole{0.0f, 0.0f, 1.0f, 1.0f};
+    if (imageWidth <= 0 || imageHeight <= 0 || drawableWidth <= 0 || drawableHeight <= 0)
+        return whole;
+    // The drawable's aspect over the image's: above 1 the image is too tall and loses rows, below
+    // 1 too wide and loses columns.
+    const double ratio = (static_cast<double>(drawableWidth) / drawableHeight) /
+                         (static_cast<double>(imageWidth) / imageHeight);
+    if (ratio > 1.0)
+    {
+        const float cut = static_cast<float>((1.0 - 1.0 / ratio) / 2.0);
+        return {0.0f, cut, 1.0f, 1.0f - cut};
+    }
+    const float cut = static_cast<float>((1.0 - ratio) / 2.0);
+    return {cut, 0.0f, 1.0f - cut, 1.0f};
 }
 
 } // namespace Linux

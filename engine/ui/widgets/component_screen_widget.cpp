@@ -288,13 +288,28 @@ _Vector2<float> ComponentScreenWidget::GetScreenClientSize() const
     return _Vector2<float>(size.x / scale.x, size.y / scale.y);
 }
 
+_Vector2<float> ComponentScreenWidget::GetWorkspaceOffset() const
+{
+    // A screen that keeps its aspect on a display wider than its workspace has room left over
+    // across: its workspace sits in the middle of it, so what the file places without anchors is
+    // centred, while anchored edges still reach the display's edges. Room left over below (a
+    // taller display) stays below, where the screens' files expect it: their tops keep to the
+    // display's top.
+    if (m_scaleMode != UIScaleToViewportMode::KeepAspect)
+        return _Vector2<float>(0.0f, 0.0f);
+    const float client = GetScreenClientSize().x;
+    const float workspace = GetWorkspaceSize().x;
+    return _Vector2<float>(workspace > 0.0f ? std::max(client - workspace, 0.0f) * 0.5f : 0.0f, 0.0f);
+}
+
 void ComponentScreenWidget::GetScreenClientBounds(float out[4]) const
 {
     const _Vector2<float> client = GetScreenClientSize();
-    out[0] = 0.0f;
-    out[1] = 0.0f;
-    out[2] = client.x;
-    out[3] = client.y;
+    const _Vector2<float> offset = GetWorkspaceOffset();
+    out[0] = -offset.x;
+    out[1] = -offset.y;
+    out[2] = client.x - offset.x;
+    out[3] = client.y - offset.y;
 }
 
 void ComponentScreenWidget::AdvanceChangeTags()
@@ -306,9 +321,11 @@ void ComponentScreenWidget::AdvanceChangeTags()
 void ComponentScreenWidget::UpdateBaseTransform()
 {
     const _Vector2<float> s = GetScreenToViewportScale();
+    const _Vector2<float> offset = GetWorkspaceOffset();
     float r[4];
     GetScreenSafeZoneBounds(r);
-    m_absoluteTransform.SetPosRotScale(_Vector3<float>(r[0], r[1], 0.0f), 0.0f, _Vector3<float>(s.x, s.y, 1.0f));
+    m_absoluteTransform.SetPosRotScale(_Vector3<float>(r[0] + offset.x * s.x, r[1] + offset.y * s.y, 0.0f), 0.0f,
+                                       _Vector3<float>(s.x, s.y, 1.0f));
     AdvanceChangeTags();
     m_inverseDirty = true;
     Lattice::Clipping::SetConvexHullFromRectangle(PlinthRectangleT<float>(r[0], r[1], r[2], r[3]), m_clippingHull);
@@ -336,7 +353,9 @@ bool ComponentScreenWidget::IsAbsoluteTransformInvertible() const
 UIComponentTransform ComponentScreenWidget::CalculateAbsoluteTransform() const
 {
     const _Vector2<float> s = GetScreenToViewportScale();
-    return UIComponentTransform(_Vector3<float>(), 0.0f, _Vector3<float>(s.x, s.y, 1.0f));
+    const _Vector2<float> offset = GetWorkspaceOffset();
+    return UIComponentTransform(_Vector3<float>(offset.x * s.x, offset.y * s.y, 0.0f), 0.0f,
+                                _Vector3<float>(s.x, s.y, 1.0f));
 }
 
 bool ComponentScreenWidget::PointInsideBlockingComponent(const _Vector2<float>& point, const Component** out) const
@@ -369,8 +388,9 @@ void ComponentScreenWidget::PerformLayout()
 
 PlinthRectangleT<float> ComponentScreenWidget::GetClientBounds() const
 {
-    const _Vector2<float> client = GetScreenClientSize();
-    return PlinthRectangleT<float>(0.0f, 0.0f, client.x, client.y);
+    float r[4];
+    GetScreenClientBounds(r);
+    return PlinthRectangleT<float>(r[0], r[1], r[2], r[3]);
 }
 
 // --- The frame -----------------------------------------------------------------------------------------

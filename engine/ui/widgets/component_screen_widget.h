@@ -151,8 +151,12 @@ public:
     _Vector2<float> GetScreenSize() const;
     _Vector2<float> GetScreenToViewportScale() const;
     _Vector2<float> GetScreenClientSize() const;
-    // (0, 0, client width, client height).
+    // The client rectangle, whose (0, 0) is the workspace's top-left corner: (0, 0, client width,
+    // client height) less the workspace offset.
     void GetScreenClientBounds(float out[4]) const;
+    // Where the workspace's top-left corner lies in the client rectangle: a keep-aspect screen
+    // centres its workspace across a display wider than it; (0, 0) otherwise.
+    _Vector2<float> GetWorkspaceOffset() const;
     void UpdateBaseTransform();
     // The safe-zone rectangle as four corners, top-left first, clockwise: what clips every touch
     // on the screen.

@@ -97,9 +97,21 @@ TEST_F(WidgetFixture, ScaleModeSafeZoningAndWorkspaceChangesRebuildTheTransformA
     screen->SetWorkspaceSize(_Vector2<float>(500.0f, 100.0f));
     EXPECT_TRUE(screen->IsBaseTransformDirty());
     screen->UpdateScreen(0.0f);
-    // min(1000 / 500, 500 / 100) = 2.
+    // min(1000 / 500, 500 / 100) = 2: the workspace fills the width and keeps to the top, the
+    // room left over below.
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(0.0f, 0.0f)), 0.0f, 0.0f);
     ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(500.0f, 100.0f)), 1000.0f, 200.0f);
-
+    // min(1000 / 100, 500 / 100) = 5: the workspace's 500 pixels of width sit in the middle of the
+    // 1000, while the client rectangle reaches both edges.
+    screen->SetWorkspaceSize(_Vector2<float>(100.0f, 100.0f));
+    screen->UpdateScreen(0.0f);
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(0.0f, 0.0f)), 250.0f, 0.0f);
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(100.0f, 100.0f)), 750.0f, 500.0f);
+    const PlinthRectangleT<float> client = screen->GetClientBounds();
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(client.left, client.top)), 0.0f, 0.0f);
+    ExpectPoint(Map(screen->GetAbsoluteTransform(), _Vector2<float>(client.right, client.bottom)), 1000.0f, 500.0f);
+    screen->SetWorkspaceSize(_Vector2<float>(500.0f, 100.0f));
+    screen->UpdateScreen(0.0f);
     // The same size again is no change.
     screen->SetWorkspaceSize(_Vector2<float>(500.0f, 100.0f));
     EXPECT_FALSE(screen->IsBaseTransformDirty());
