@@ -16,8 +16,9 @@ trap 'rm -rf "$WORK"' EXIT
 for LAYOUT in 480x320 568x320 1024x768; do
     W="${LAYOUT%x*}"
     H="${LAYOUT#*x}"
-    # The workspace keeps its proportions and fills the display's width or height from the top left;
-    # a point may be placed from the display's right edge ("right X Y") or its bottom ("bY").
+    # The workspace keeps its proportions and fills the display's width or height, in the middle of a
+    # wider display and at the top of a taller one; a point may be placed from the display's right
+    # edge ("right X Y") or its bottom ("bY").
     awk -v w="$W" -v h="$H" '
         BEGIN { s = w / 480.0; if (h / 320.0 < s) s = h / 320.0 }
         /^#/ || NF == 0 { next }
@@ -27,6 +28,7 @@ for LAYOUT in 480x320 568x320 1024x768; do
             x = $i; y = $(i + 1)
             if (substr(y, 1, 1) == "b") y = h / s - substr(y, 2)
             if (mode == "right") x = w / s - x
+            else x = x + (w / s - 480) / 2
             printf "%d touch down 0 %.4f %.4f\n%d touch up 0\n", $1, x * s / w, y * s / h, $1 + 2
         }' "$DATA/taps.txt" >"$DATA/timeline_$LAYOUT.txt"
     SHOTS=()

@@ -189,8 +189,10 @@ void AchievementNotification::Draw(GameContext&)
     const float vTop = scored ? 0.5f : 0.0f;
     const float vBottom = scored ? 1.0f : 0.49f;
     const Plinth::SmartPtr<Plinth::Texture2D>& banner = AchievementManager::GetInstance()->GetBannerTexture();
-    // The banner and the icon are drawn over the run through their pictures' transparency: the
-    // banner's plate fills only the top of its rows.
+    // The banner is drawn over the run through its picture's transparency: its plate fills only the
+    // top of its rows. The icon, the toast's own texture, stays in the opaque pass: drawn blended, its
+    // last reference outlived the toast and went in a later frame of the run, whose release of a
+    // texture makes heap records for its listeners.
     if (banner)
     {
         const float w = Pick(m_tablet, 46.0f, 23.0f) + m_extraWidth;
@@ -210,8 +212,8 @@ void AchievementNotification::Draw(GameContext&)
     {
         const float size = Pick(m_tablet, 34.0f, 17.0f);
         sprites->_DrawSprite(m_icon, _Vector2<float>(m_x - m_extraWidth / 2.0f, Drawn(m_y + Pick(m_tablet, 4.0f, 2.0f))),
-                             _Vector2<float>(size, size), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, Colour::White, nullptr,
-                             Simple2DSystem::ALPHA_AUTOMATIC, -1, -1, -1, -1);
+                             _Vector2<float>(size, size), 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, Colour::White, nullptr, -1,
+                             -1, -1, -1, -1);
     }
     // The texts draw over the banner's sprites, in the frame's order.
     if (m_titleText != nullptr || m_scoreBaked != nullptr)
