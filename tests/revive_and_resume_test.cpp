@@ -143,7 +143,7 @@ TEST(ReviveAndResume, TheResumeCountdownShowsItsNumbersAtEachDisplaySize)
         SoakTimeline timeline;
         OpenClassicRun(timeline, layout);
         // The pause button at the top right, then RESUME.
-        timeline.Tap(pauseTap, layout.At(layout.width / layout.Scale() - 24, 22));
+        timeline.Tap(pauseTap, layout.AtDisplay(layout.width / layout.Scale() - 24, 22));
         timeline.Tap(resumeTap, layout.At(156, 166));
         std::ofstream(folder / "timeline.txt") << timeline.Text();
         std::vector<std::string> arguments = Arguments(folder, layout, resumeTap + 200);
