@@ -74,7 +74,8 @@ shot card_a
 sleep 1.3
 shot title
 click 150 160
-# A first launch: the hero greets twice; the settings' closing has him greet again.
+# A first launch: the hero greets twice; his welcome, read through, does not come again when the
+# settings close.
 wait_for " step evt_1_menu_1$"
 sleep 0.8
 shot menu
@@ -93,14 +94,8 @@ click 145 90
 wait_for " trigger MusicPressed$"
 sleep 0.3
 click 446 34
-wait_for " step evt_1_menu_1$" 2
+wait_for " trigger SettingsClosed$"
 sleep 0.8
-click 240 160
-wait_for " step evt_1_menu_2$" 2
-sleep 0.5
-click 240 160
-wait_for " trigger OnRufusPopupDismissed$" 2
-sleep 0.5
 shot menu_free
 click 380 150
 wait_for " show PlayScreen$"
