@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -66,13 +65,30 @@ std::vector<int> FramesOf(const std::string& trace, const std::string& what)
     return frames;
 }
 
+// Where the digits of the first number under a JSON text's key begin and end, or false. (Plain
+// scanning: the standard library's regular expressions trip this compiler's warnings under the
+// sanitizers.)
+bool NumberOf(const std::string& text, const std::string& key, size_t& begin, size_t& end)
+{
+    const size_t at = text.find("\"" + key + "\"");
+    if (at == std::string::npos)
+        return false;
+    begin = text.find_first_not_of(" \t\r\n:", at + key.size() + 2);
+    if (begin == std::string::npos || text[begin - 1] == '"' || text.find(':', at) >= begin)
+        return false;
+    end = text.find_first_not_of("0123456789", begin);
+    end = end == std::string::npos ? text.size() : end;
+    return end > begin;
+}
+
 // The first "gems" balance of a JSON text, or -1.
 int GemsIn(const std::string& text)
 {
-    std::smatch match;
-    if (!std::regex_search(text, match, std::regex(R"("gems"\s*:\s*([0-9]+))")))
+    size_t begin = 0;
+    size_t end = 0;
+    if (!NumberOf(text, "gems", begin, end))
         return -1;
-    return std::atoi(match[1].str().c_str());
+    return std::atoi(text.substr(begin, end - begin).c_str());
 }
 
 // The player the content starts a new player as, once past the first two events: only then does
@@ -84,9 +100,10 @@ TEST(ReviveAndResume, TheStartingGemsPayForOneReviveAndTheRunGoesOn)
     std::string profile = ReadText(fs::path(GRAVE_RUNNER_CONTENT_DIR) / "xml/player_profile.json");
     const int startingGems = GemsIn(profile);
     ASSERT_GE(startingGems, 0) << profile;
-    profile = std::regex_replace(profile, std::regex(R"("highestUnlockedLevel"\s*:\s*[0-9]+)"),
-                                 "\"highestUnlockedLevel\": 2");
-    ASSERT_NE(profile.find("\"highestUnlockedLevel\": 2"), std::string::npos) << profile;
+    size_t begin = 0;
+    size_t end = 0;
+    ASSERT_TRUE(NumberOf(profile, "highestUnlockedLevel", begin, end)) << profile;
+    profile.replace(begin, end - begin, "2");
     std::ofstream(folder / "profile.json") << profile;
 
     SoakTimeline timeline;
