@@ -139,8 +139,7 @@ void AppendQuoted(std::string& line, const std::string& text)
     line.push_back('"');
 }
 
-void ClearRect(const DialogRect& rect, float scaleX, float scaleY, int drawableHeight,
-               const DialogColour& colour)
+void ClearRect(const DialogRect& rect, float scaleX, float scaleY, int drawableHeight, const DialogColour& colour)
 {
     const int x = static_cast<int>(rect.m_x * scaleX);
     const int width = static_cast<int>(rect.m_width * scaleX);
