@@ -392,6 +392,10 @@ void ChallengeList::ApplyStateExcept(IValue* list, const std::set<uint32_t>& alr
         if (hash == 0 || referenceId == nullptr || !referenceId->IsString() || description == nullptr ||
             !description->IsObject())
             continue;
+        // The lists are keyed by hash: a second member naming a hash already filed would leave an
+        // instance in the order that a lookup by its hash cannot reach.
+        if (m_byHash.count(hash) != 0)
+            continue;
         Challenge* challenge = system->FindChallenge(Text(*referenceId));
         if (challenge == nullptr)
         {

@@ -191,7 +191,8 @@ TEST_F(ChallengesTest, UnknownAndMalformedEntries)
         "13":{"referenceId":7,"hash":13,"description":{}},
         "14":{"referenceId":"run","hash":14,"description":[]},
         "15":{"referenceId":"run","hash":15,"description":{"x":1}},
-        "16":{"referenceId":"old","hash":16,"description":{"x":2}}},
+        "16":{"referenceId":"old","hash":16,"description":{"x":2}},
+        "17":{"referenceId":"run","hash":15,"description":{"x":3}}},
       "complete":{"21":{"referenceId":"gone","hash":21,"description":{}}}})");
     // Each unknown entry leaves with a batch of its own; malformed ones are skipped without one.
     const std::vector<std::vector<std::string>> logged = Logged();
@@ -208,6 +209,13 @@ TEST_F(ChallengesTest, UnknownAndMalformedEntries)
     EXPECT_TRUE(Active(16));
     EXPECT_EQ(m_completed->GetChallengeInstanceCount(), 0);
     EXPECT_EQ(Active(15)->GetInstanceId(), -1);
+    // A member repeating a hash already filed is skipped: the first one found keeps it.
+    for (int32_t i = 0; i < m_active->GetChallengeInstanceCount(); ++i)
+    {
+        StrongPtr<ChallengeInstance> instance =
+            StrongPtr<ChallengeInstance>::Adopt(m_active->GetChallengeInstance(i));
+        EXPECT_EQ(Active(instance->GetHash()).Get(), instance.Get());
+    }
 
     // Definitions are never removed: a later set finds nothing more to drop.
     ApplyDefinitions(R"([{"referenceId":"old","retired":true}])");
