@@ -84,6 +84,7 @@ public:
     void UpdateApplicationList();
     // Opens "Applications.json" and applies what it holds (nothing when it does not load).
     void Load();
+    void Update() {}
 
     // {"applications": {key: {"name", "referenceId", "stores": {store: {"localId", "storeId"}}}}}:
     // new keys are appended, known ones parsed again, missing ones kept.

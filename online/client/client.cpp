@@ -34,6 +34,10 @@
 #include "online/client/social/object_sets.h"
 #include "online/client/social/profile_pictures.h"
 #include "online/client/state/challenges.h"
+#include "online/client/state/state_services.h"
+#include "online/client/state/user_state.h"
+#include "online/client/store/purchase_system.h"
+#include "online/client/json/istring.h"
 
 namespace Aerie
 {
@@ -95,6 +99,24 @@ void AppendSlash(std::string& universe)
         universe += '/';
 }
 
+// Hands one part of a user's change report to its state system's listeners, for as long as that
+// system lives.
+template <typename System>
+class ChangeRelay final : public IUserDataChangeReceiver
+{
+public:
+    explicit ChangeRelay(System* system) : m_system(system) {}
+    void NotifyUserDataChanged(User* user, int32_t source) override
+    {
+        const StrongPtr<System> system(m_system.Get());
+        if (system)
+            system->NotifyUserDataChanged(user, source);
+    }
+
+private:
+    WeakPtr<System> m_system;
+};
+
 } // namespace
 
 void IAerieProviderListener::OnGameUpdate(Client*, int32_t, const char*) {}
@@ -111,6 +133,13 @@ void IAerieProviderListener::OnLinkDeviceId(Client*, int32_t, int32_t, const cha
 const char* GetDownloadFolderName()
 {
     return "save/ota/";
+}
+
+String* CreateString(const char* text)
+{
+    String* string = new String(TextOrEmpty(text));
+    string->AddRef();
+    return string;
 }
 
 Client* CreateClient(const ClientSettings& settings, IPlatform* platform)
@@ -140,11 +169,18 @@ Client::Client(const ClientSettings& settings, IPlatform* platform)
         return;
     }
     AppendSlash(m_universe);
-    // Sub-systems in their creation order.
+    // Sub-systems in their creation order. The state objects and the purchases find the others
+    // through the client's services, looked up when they need them.
+    m_stateServices = std::make_unique<ClientStateServices>(this);
+    m_inventorySystem = new InventorySystem(this, m_stateServices.get());
+    m_purchaseSystem = new PurchaseSystem(this, m_stateServices.get());
     m_serverTime = new ServerTime(this, StrongPtr<ITimeFile>(new TimeFile(this)).Get());
     m_requestQueue = new RequestQueue(this);
     m_achievementSystem = new AchievementSystem(this);
     m_currencySystem = new CurrencySystem(this);
+    m_achievementChanges = new ChangeRelay<AchievementSystem>(m_achievementSystem.Get());
+    m_bankChanges = new ChangeRelay<CurrencySystem>(m_currencySystem.Get());
+    m_inventoryChanges = new ChangeRelay<InventorySystem>(m_inventorySystem.Get());
     m_actionSystem = new ActionSystem(this);
     m_authenticationSystem = new AuthenticationSystem(this);
     m_applicationSystem = new ApplicationSystem(this);
@@ -232,8 +268,21 @@ Client::~Client()
     m_achievementSystem = nullptr;
     m_requestQueue = nullptr;
     m_serverTime = nullptr;
+    // The orders and inventories hold their users; what they reach through the services is gone by
+    // now, so the services go after them.
+    m_purchaseSystem = nullptr;
+    m_inventorySystem = nullptr;
+    m_stateServices.reset();
     // Last: what the sub-systems release may still reach the machine through it.
     m_platform = nullptr;
+}
+
+template <typename Run>
+void Client::Step(const char* name, Run run)
+{
+    if (!m_stepTrace.IsEmpty())
+        m_stepTrace(name);
+    run();
 }
 
 void Client::Initialise()
@@ -241,18 +290,35 @@ void Client::Initialise()
     if (!HasSubsystems())
         return;
     FillDeviceInfo();
-    m_analytics->Load();
-    // Sub-systems in their initialisation order.
-    m_serverTime->Initialise();
-    m_achievementSystem->Initialise();
-    m_applicationSystem->Load();
+    // Sub-systems in their initialisation order; a step with nothing to do yet keeps its place.
+    Step("download manager", [this] { m_downloadManager->Load(); });
+    Step("analytics", [this] { m_analytics->Load(); });
+    Step("inventory", [this] { m_inventorySystem->Initialise(); });
+    Step("news", [this] { m_newsSystem->Initialise(); });
+    Step("catalogue", [this] { m_catalogueSystem->Initialise(); });
+    Step("achievements", [this] { m_achievementSystem->Initialise(); });
+    Step("challenges", [this] { m_challengeSystem->Initialise(); });
+    Step("authentication", [this] { m_authenticationSystem->Initialise(); });
+    Step("settings", [this] { m_settingsSystem->Initialise(); });
+    Step("leagues", [this] { m_leagueSystem->Initialise(); });
+    Step("friend leaderboards", [this] { m_friendLeaderboards->Initialise(); });
+    Step("server time", [this] { m_serverTime->Initialise(); });
+    Step("friends", [this] { m_friendsSystem->Initialise(); });
+    Step("player pool", [this] { m_playerPoolSystem->Initialise(); });
+    Step("packages", [this] { m_packageSystem->Initialise(); });
+    Step("messages", [this] { m_messageSystem->Initialise(); });
+    Step("notifications", [this] { m_notificationSystem->Initialise(); });
+    Step("pass links", [this] { m_passLinkSystem->Initialise(); });
+    Step("applications", [this] { m_applicationSystem->Load(); });
+    // Loading the set applies it to the systems above.
+    Step("users and static data", [this] { LoadUsersAndStaticData(); });
+    // Last: its orders look their items up in the catalogue the static data filled.
+    Step("purchases", [this] { m_purchaseSystem->Load(); });
+}
+
+void Client::LoadUsersAndStaticData()
+{
     UserList();
-    m_catalogueSystem->Initialise();
-    m_settingsSystem->Initialise();
-    m_downloadManager->Load();
-    m_friendLeaderboards->Initialise();
-    m_challengeSystem->Initialise();
-    // Last: loading the set applies it to the systems above.
     m_staticData->Load();
 }
 
@@ -288,22 +354,45 @@ void Client::Update()
 {
     if (!HasSubsystems())
         return;
-    m_platform->Update();
-    // Sub-systems in their update order.
-    m_requestQueue->Update();
-    m_downloadManager->Update();
-    m_incrementalDownloadManager->Update();
-    m_serverTime->Update();
-    m_achievementSystem->Update();
-    m_actionSystem->Update();
-    m_authenticationSystem->Update();
-    m_friendLeaderboards->Update();
-    m_leagueSystem->Update();
-    m_challengeSystem->Update();
-    m_objectSetSystem->Update();
-    m_packageSystem->Update();
-    UpdateUsers();
-    m_messageSystem->Update();
+    Step("platform", [this] { m_platform->Update(); });
+    // Sub-systems in their update order, the users last.
+    Step("request queue", [this] { m_requestQueue->Update(); });
+    Step("download manager", [this] { m_downloadManager->Update(); });
+    Step("incremental downloads", [this] { m_incrementalDownloadManager->Update(); });
+    Step("inventory", [this] { m_inventorySystem->Update(); });
+    Step("news", [this] { m_newsSystem->Update(); });
+    Step("purchases", [this] { m_purchaseSystem->Update(); });
+    Step("catalogue", [this] { m_catalogueSystem->Update(); });
+    Step("achievements", [this] { m_achievementSystem->Update(); });
+    Step("challenges", [this] { m_challengeSystem->Update(); });
+    Step("actions", [this] { m_actionSystem->Update(); });
+    Step("object sets", [this] { m_objectSetSystem->Update(); });
+    Step("authentication", [this] { m_authenticationSystem->Update(); });
+    Step("settings", [this] { m_settingsSystem->Update(); });
+    Step("leagues", [this] { m_leagueSystem->Update(); });
+    Step("server time", [this] { m_serverTime->Update(); });
+    Step("packages", [this] { m_packageSystem->Update(); });
+    Step("messages", [this] { m_messageSystem->Update(); });
+    Step("notifications", [this] { m_notificationSystem->Update(); });
+    Step("pass links", [this] { m_passLinkSystem->Update(); });
+    Step("friend leaderboards", [this] { m_friendLeaderboards->Update(); });
+    Step("applications", [this] { m_applicationSystem->Update(); });
+    Step("users", [this] { UpdateUsers(); });
+}
+
+StrongPtr<InventorySystem> Client::GetInventorySystem()
+{
+    return m_inventorySystem;
+}
+
+StrongPtr<PurchaseSystem> Client::GetPurchaseSystem()
+{
+    return m_purchaseSystem;
+}
+
+IStateServices* Client::GetStateServices()
+{
+    return m_stateServices.get();
 }
 
 void Client::SetOwnStaticDataAppliers()
@@ -325,6 +414,9 @@ void Client::SetOwnStaticDataAppliers()
     };
     m_staticDataAppliers[STATICDATASTEP_SETTINGS] = [this](IValue* const* data, uint32_t) {
         m_settingsSystem->ApplyStaticData(*data[0]);
+    };
+    m_staticDataAppliers[STATICDATASTEP_PURCHASE_PROVIDER] = [this](IValue* const* data, uint32_t) {
+        m_purchaseSystem->SetPurchaseProviderConfig(data[0]);
     };
     m_staticDataAppliers[STATICDATASTEP_OTA_PACKAGES] = [this](IValue* const* data, uint32_t) {
         if (m_packageSystem && m_packageSystem->GetPackageRegistry() != nullptr)
@@ -474,8 +566,18 @@ StrongPtr<User> Client::LoadUser(const char* guid)
         const StrongPtr<Currency> currency = StrongPtr<Currency>::Adopt(m_currencySystem->GetCurrency(i));
         seeds.m_currencies.push_back({currency->GetId(), static_cast<double>(currency->GetInitialGiftAmount())});
     }
+    // And its inventory with the catalogue items' starting counts.
+    for (int32_t i = 0; m_catalogueSystem && i < static_cast<int32_t>(m_catalogueSystem->GetItemCount()); ++i)
+    {
+        const StrongPtr<CatalogueItem> item = StrongPtr<CatalogueItem>::Adopt(m_catalogueSystem->GetItem(i));
+        if (item)
+            seeds.m_items.push_back({item->GetReferenceId(), static_cast<double>(item->GetDefaultQuantity())});
+    }
     StrongPtr<User> user(new User(this, guid, &seeds));
     user->SetDirectory(this);
+    user->SetChangeReceiver(ChangeBits_Achievements, m_achievementChanges.Get());
+    user->SetChangeReceiver(ChangeBits_Bank, m_bankChanges.Get());
+    user->SetChangeReceiver(ChangeBits_Inventory, m_inventoryChanges.Get());
     user->SetChangeReceiver(ChangeBits_Challenges, m_challengeSystem->GetChangeReceiver());
     m_users[user->GetId()] = user;
     return user;

@@ -334,9 +334,10 @@ TEST_F(MessagingTest, ADeletionThatWentThroughRemovesTheIdFromTheFirstListOnlyAn
     Notifications().RemoveNotification("unknown");
     EXPECT_EQ(listener->m_users.size(), 1u);
 
-    // A rebuild of the working data drops the user's list and tells.
+    // A rebuild that brings no news of the notifications keeps the lists and tells no one.
     m_user->RebuildWorkingData(Aerie::ChangeSource_Sync);
-    EXPECT_EQ(listener->m_users.size(), 2u);
+    EXPECT_EQ(listener->m_users.size(), 1u);
+    EXPECT_EQ(Notifications().GetNotificationCount(m_user.Get()), 2);
     EXPECT_EQ(Notifications().GetNotificationCount(other.Get()), 1);
 }
 

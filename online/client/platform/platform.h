@@ -65,11 +65,12 @@ enum DEVICEPROPERTY : int32_t
 };
 constexpr int32_t c_devicePropertyCount = 12;
 
-// Origins of IPlatformFile::Seek.
+// Origins of IPlatformFile::Seek. The numbers are the library's own, not the C library's: hosts
+// and the mounted archives pass them as they stand.
 enum FILESEEK : int32_t
 {
-    FILESEEK_SET = 0,
-    FILESEEK_CURRENT = 1,
+    FILESEEK_CURRENT = 0,
+    FILESEEK_SET = 1,
     FILESEEK_END = 2,
 };
 

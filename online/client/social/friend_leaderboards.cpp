@@ -121,13 +121,14 @@ void LeaderboardEntry::SetScore(int32_t score, const IValue& metaData)
 // ---------------------------------------------------------------------------------------------------
 // One user's board
 
-UserLeaderboard::UserLeaderboard(Client* owner, const std::string* referenceId, const char* timeSpan, User* user,
+UserLeaderboard::UserLeaderboard(Client* owner, Leaderboard* leaderboard, const char* timeSpan, User* user,
                                  bool viewOption)
-    : m_owner(owner), m_user(user), m_referenceId(referenceId), m_timeSpan(timeSpan ? timeSpan : ""),
+    : m_owner(owner), m_user(user), m_leaderboard(leaderboard), m_timeSpan(timeSpan ? timeSpan : ""),
       m_viewOption(viewOption)
 {
-    if (IsPlainFileNamePart(m_referenceId->c_str()) && IsPlainFileNamePart(m_timeSpan.c_str()))
-        m_cacheName = "leaderboard_" + *m_referenceId + m_timeSpan + ".json";
+    const std::string referenceId = leaderboard != nullptr ? leaderboard->GetReferenceId() : "";
+    if (IsPlainFileNamePart(referenceId.c_str()) && IsPlainFileNamePart(m_timeSpan.c_str()))
+        m_cacheName = "leaderboard_" + referenceId + m_timeSpan + ".json";
     LoadCache();
 }
 
@@ -160,7 +161,7 @@ LeaderboardEntry* UserLeaderboard::GetEntry(uint32_t index) const
 
 bool UserLeaderboard::Now(uint32_t& now) const
 {
-    ServerTime* time = m_owner ? m_owner->GetServerTimeSystem() : nullptr;
+    ServerTime* time = m_owner && m_leaderboard ? m_owner->GetServerTimeSystem() : nullptr;
     return time && time->GetServerTime(now);
 }
 
@@ -232,7 +233,7 @@ bool UserLeaderboard::IsCacheValid(uint32_t now)
 
 void UserLeaderboard::Refresh()
 {
-    if (m_refreshing)
+    if (m_refreshing || !m_leaderboard)
         return;
     if (!m_owner || !m_user)
     {
@@ -259,7 +260,7 @@ void UserLeaderboard::Refresh()
     m_hasData = false;
     m_refreshing = true;
     ServiceCall call = LeaderboardCall(m_owner, m_user.Get(), "getFriendLeaderboard");
-    call.GetParams().PushBack(m_referenceId->c_str());
+    call.GetParams().PushBack(m_leaderboard->GetReferenceId());
     call.GetParams().PushBack(m_timeSpan.c_str());
     call.GetParams().PushBack(m_viewOption);
     call.Dispatch(m_owner, this, &UserLeaderboard::OnRefreshReply, m_user.Get(), 0, 0);
@@ -451,7 +452,7 @@ UserLeaderboard* Leaderboard::GetUserLeaderboard(User* user, const char* timeSpa
     UserLeaderboard*& board = boards->second[timeSpan];
     if (!board)
     {
-        board = new UserLeaderboard(m_owner, &m_referenceId, timeSpan, user, m_viewOption);
+        board = new UserLeaderboard(m_owner, this, timeSpan, user, m_viewOption);
         board->AddRef();
     }
     board->AddRef();

@@ -22,6 +22,7 @@ namespace Aerie
 
 class Client;
 class FriendLeaderboardSystem;
+class Leaderboard;
 class UserLeaderboard;
 class User;
 
@@ -61,7 +62,8 @@ private:
 class UserLeaderboard : public RefCounted
 {
 public:
-    UserLeaderboard(Client* owner, const std::string* referenceId, const char* timeSpan, User* user, bool viewOption);
+    // A board a host keeps past its leaderboard (the client torn down) refreshes nothing.
+    UserLeaderboard(Client* owner, Leaderboard* leaderboard, const char* timeSpan, User* user, bool viewOption);
     ~UserLeaderboard() override;
     UserLeaderboard(const UserLeaderboard&) = delete;
     UserLeaderboard& operator=(const UserLeaderboard&) = delete;
@@ -104,7 +106,9 @@ private:
     StrongPtr<User> m_user;
     bool m_hasData = false;
     bool m_refreshing = false;
-    const std::string* m_referenceId;
+    // The leaderboard's id is read through it while it lives: the board's client and the id go with
+    // the leaderboard.
+    WeakPtr<Leaderboard> m_leaderboard;
     std::string m_timeSpan;
     bool m_viewOption;
     uint32_t m_ttlUtc = 0;

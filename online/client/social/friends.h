@@ -104,6 +104,7 @@ public:
 
     // Made (from its cache) on first request; null for a null user. With a reference added.
     Friends* GetFriends(User* user);
+    void Initialise() {}
 
 private:
     Client* m_owner;

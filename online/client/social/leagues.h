@@ -228,6 +228,7 @@ public:
 
     // Every answer comes through the listeners; the request id is stored through the pointer before
     // anything is sent, so an answer given during the call itself can be recognised.
+    void Initialise() {}
     void Update() {}
     void GetLeagueData(User* user, uint32_t* requestId);
     void GetRecentActivity(User* user, uint32_t* requestId);

@@ -1,11 +1,13 @@
 #include "online/client/state/carrier_transactions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "online/client/client.h"
 #include "online/client/core/log.h"
 #include "online/client/json/istring.h"
+#include "online/client/state/static_data_systems.h"
 #include "online/client/state/transaction_batch.h"
 #include "online/client/state/update_program.h"
 
@@ -30,27 +32,6 @@ void CreateRecord(IValue* record, const char* idMember, const char* id, const ch
     (*record)["ts"] = int32_t{0};
     (*record)[amountMember] = int32_t{0};
 }
-
-// The three sections a migration writes, as they were before it started.
-struct SectionsBefore
-{
-    ValueSnapshot achievements;
-    ValueSnapshot bank;
-    ValueSnapshot inventory;
-
-    explicit SectionsBefore(IValue* userData)
-    {
-        achievements.Take(userData, {"achievements"});
-        bank.Take(userData, {"bank"});
-        inventory.Take(userData, {"inventory"});
-    }
-    void Restore(IValue* userData) const
-    {
-        inventory.Restore(userData);
-        bank.Restore(userData);
-        achievements.Restore(userData);
-    }
-};
 
 // Calls visit(key, value) for each member of an object whose key is a string.
 template <typename Visit>
@@ -78,6 +59,21 @@ int32_t Saturate(int64_t value)
     return static_cast<int32_t>(value);
 }
 
+// A share of 0.5 of a maximum of 40 is 20; the small addend keeps a share that is a whole number of
+// steps from falling one short.
+int32_t MigratedProgress(Client* client, const char* id, IValue& share)
+{
+    AchievementSystem* achievements = client != nullptr ? client->GetAchievementSystem() : nullptr;
+    const StrongPtr<IAchievement> achievement =
+        achievements != nullptr ? StrongPtr<IAchievement>::Adopt(achievements->GetAchievement(id)) : StrongPtr<IAchievement>();
+    if (!achievement)
+        return 0;
+    const double target = std::floor(share.AsDouble() * achievement->GetMaxProgress() + 0.000000119);
+    if (!std::isfinite(target))
+        return 0;
+    return Saturate(static_cast<int64_t>(std::clamp(target, -2147483648.0, 2147483647.0)));
+}
+
 std::string Text(const IValue& value)
 {
     StrongPtr<IString> text = StrongPtr<IString>::Adopt(value.ToString());
@@ -93,14 +89,14 @@ bool SkytrailMigrationTransaction::Apply(IValue* userData, int32_t* changeBits)
 {
     if (!m_value.IsObject() || !userData)
         return true;
-    const SectionsBefore before(userData);
     int32_t bits = 0;
     EachMember(Member(&m_value, "achievements"), [&](const char* id, IValue* value) {
         if (value->IsNull())
             return true;
-        // The maximum progress comes from the achievements' static data; an achievement it does not
-        // know migrates to 0, which only creates a missing record.
-        const int32_t target = 0;
+        // The migrated value is the share of the achievement done, scaled by its maximum progress
+        // from the static data; an achievement it does not know migrates to 0, which only creates a
+        // missing record.
+        const int32_t target = MigratedProgress(GetOwner(), id, *value);
         IValue* record = ResolveValuePath(userData, "achievements", id);
         if (record->IsNull())
             bits |= ChangeBits_Achievements;
@@ -132,6 +128,8 @@ bool SkytrailMigrationTransaction::Apply(IValue* userData, int32_t* changeBits)
             return true;
         const int32_t count = value->AsInt();
         IValue* record = ResolveValuePath(userData, "inventory", id);
+        if (record->IsNull())
+            bits |= ChangeBits_Inventory;
         CreateRecord(record, "catalogueId", id, "count");
         if ((*record)["count"].AsInt() > count)
             return false;
@@ -139,14 +137,9 @@ bool SkytrailMigrationTransaction::Apply(IValue* userData, int32_t* changeBits)
         bits |= ChangeBits_Inventory;
         return true;
     });
-    if (!itemsFit)
-    {
-        before.Restore(userData);
-        return false;
-    }
     if (changeBits)
         *changeBits |= bits;
-    return true;
+    return itemsFit;
 }
 
 void SkytrailMigrationTransaction::Read(IValue* entry)
@@ -165,7 +158,6 @@ bool MigrationTransaction::Apply(IValue* userData, int32_t* changeBits)
 {
     if (!m_value.IsObject() || !userData)
         return true;
-    const SectionsBefore before(userData);
     int32_t bits = 0;
     IValue* achievements = Member(Member(&m_value, "achievementProgress"), "items");
     EachMember(achievements, [&](const char* id, IValue* value) {
@@ -215,14 +207,9 @@ bool MigrationTransaction::Apply(IValue* userData, int32_t* changeBits)
             bits |= ChangeBits_Inventory;
             return true;
         });
-    if (!itemsFit)
-    {
-        before.Restore(userData);
-        return false;
-    }
     if (changeBits)
         *changeBits |= bits;
-    return true;
+    return itemsFit;
 }
 
 void MigrationTransaction::Read(IValue* entry)

@@ -13,7 +13,8 @@
 namespace Aerie
 {
 
-// Both migrations keep what they found: one that fails part-way leaves the records as they were.
+// A migration that fails part-way (an item count below the user's, a negative inventory total)
+// leaves what it changed before the failing item; the batch reverts only the operations before it.
 class SkytrailMigrationTransaction : public Transaction
 {
 public:

@@ -1,7 +1,7 @@
 #pragma once
 
-// A test's stand-in for the client's systems: the catalogue of the test static data and one
-// inventory, bank and achievements object per user, for the state objects and the item scripts.
+// A test's stand-in for the static data: the client's own state services over the test catalogue,
+// for the state objects and the item scripts.
 
 #include <map>
 #include <string>
@@ -9,6 +9,7 @@
 #include "online/client/client.h"
 #include "online/client/platform/testing/scripted_platform.h"
 #include "online/client/state/catalogue.h"
+#include "online/client/state/state_services.h"
 #include "online/client/state/user_state.h"
 #include "online/client/user/user.h"
 
@@ -29,25 +30,21 @@ inline const char* TestItems()
 ])";
 }
 
-class StateServices : public IStateServices
+// The client's own services, with the test catalogue and achievement maxima in place of the static
+// data's, and an inventory system over that catalogue.
+class StateServices : public ClientStateServices
 {
 public:
-    explicit StateServices(Client* client) : m_client(client)
+    explicit StateServices(Client* client) : ClientStateServices(client)
     {
-        m_catalogue = new CatalogueSystem(client);
         m_inventories = new InventorySystem(client, this);
         SetItems(TestItems());
     }
-    ~StateServices() override
-    {
-        m_banks.clear();
-        m_achievements.clear();
-        m_inventories = nullptr;
-    }
+    ~StateServices() override { m_inventories = nullptr; }
     // Items of the catalogue, replacing what an earlier call added.
     void SetItems(const char* json)
     {
-        m_catalogue = new CatalogueSystem(m_client);
+        m_catalogue = new CatalogueSystem(GetClient());
         JsonValue items, providers, groups;
         items.Parse(json);
         providers.Parse(
@@ -63,20 +60,6 @@ public:
             StrongPtr<UserInventory>::Adopt(m_inventories->GetUserInventory(user));
         return inventory.Get();
     }
-    UserBank* GetUserBank(User* user) override
-    {
-        StrongPtr<UserBank>& bank = m_banks[user];
-        if (!bank)
-            bank = new UserBank(m_client, user);
-        return bank.Get();
-    }
-    UserAchievements* GetUserAchievements(User* user) override
-    {
-        StrongPtr<UserAchievements>& achievements = m_achievements[user];
-        if (!achievements)
-            achievements = new UserAchievements(m_client, user);
-        return achievements.Get();
-    }
     bool GetAchievementMaximum(const char* id, int32_t& maximum) override
     {
         const auto found = m_maxima.find(id ? id : "");
@@ -86,11 +69,8 @@ public:
         return true;
     }
 
-    Client* m_client;
     StrongPtr<CatalogueSystem> m_catalogue;
     StrongPtr<InventorySystem> m_inventories;
-    std::map<User*, StrongPtr<UserBank>> m_banks;
-    std::map<User*, StrongPtr<UserAchievements>> m_achievements;
     std::map<std::string, int32_t> m_maxima{{"runner", 10}, {"collector", 50}};
 };
 

@@ -1,6 +1,8 @@
 #include "online/client/state/static_data_systems.h"
 
 #include "online/client/json/json_value.h"
+#include "online/client/state/user_state.h"
+#include "online/client/user/user.h"
 
 namespace Aerie
 {
@@ -139,16 +141,55 @@ void Achievement::ReadStaticData(IValue& element)
         m_metaData = metaData;
 }
 
+class AchievementSystem::Forwarder final : public IUserAchievementsListener
+{
+public:
+    explicit Forwarder(AchievementSystem* system) : m_system(system) {}
+    void OnUserAchievementsChanged(UserAchievements* achievements) override
+    {
+        // Weak: an achievements object a host keeps may outlive its system.
+        const StrongPtr<AchievementSystem> system(m_system.Get());
+        if (!system)
+            return;
+        system->Listeners().Notify([achievements](IAchievementListener& listener)
+                                   { listener.OnUserAchievementsChanged(achievements); });
+    }
+
+private:
+    WeakPtr<AchievementSystem> m_system;
+};
+
 AchievementSystem::AchievementSystem(Client* owner) : m_owner(owner) {}
 
 AchievementSystem::~AchievementSystem()
 {
+    m_users.clear();
     ReleaseRecords(m_byId, m_ordered);
 }
 
-UserAchievements* AchievementSystem::GetUserAchievements(IUser*)
+UserAchievements* AchievementSystem::GetUserAchievements(IUser* user)
 {
-    return nullptr;
+    if (user == nullptr)
+        return nullptr;
+    // The library's only user class is User.
+    User* owner = static_cast<User*>(user);
+    StrongPtr<UserAchievements>& achievements = m_users[owner];
+    if (!achievements)
+    {
+        if (!m_forwarder)
+            m_forwarder = new Forwarder(this);
+        achievements = new UserAchievements(m_owner, owner);
+        achievements->AddListener(m_forwarder.Get());
+    }
+    achievements->AddRef();
+    return achievements.Get();
+}
+
+void AchievementSystem::NotifyUserDataChanged(IUser* user, int32_t source)
+{
+    const StrongPtr<AchievementSystem> keep(this);
+    Listeners().Notify([this, user, source](IAchievementListener& listener)
+                       { listener.OnUserDataChanged(this, user, source); });
 }
 
 IAchievement* AchievementSystem::GetAchievement(int32_t index) const
@@ -235,12 +276,33 @@ CurrencySystem::CurrencySystem(Client* owner) : m_owner(owner) {}
 
 CurrencySystem::~CurrencySystem()
 {
+    m_users.clear();
     ReleaseRecords(m_byId, m_ordered);
 }
 
-UserBank* CurrencySystem::GetUserBank(IUser*)
+UserBank* CurrencySystem::GetUserBank(IUser* user)
 {
-    return nullptr;
+    if (user == nullptr)
+        return nullptr;
+    User* owner = static_cast<User*>(user);
+    StrongPtr<UserBank>& bank = m_users[owner];
+    if (!bank)
+        bank = new UserBank(m_owner, owner, this);
+    bank->AddRef();
+    return bank.Get();
+}
+
+void CurrencySystem::NotifyUserBankChanged(UserBank* bank)
+{
+    const StrongPtr<CurrencySystem> keep(this);
+    Listeners().Notify([bank](IBankListener& listener) { listener.OnUserBankChanged(bank); });
+}
+
+void CurrencySystem::NotifyUserDataChanged(IUser* user, int32_t source)
+{
+    const StrongPtr<CurrencySystem> keep(this);
+    Listeners().Notify([this, user, source](IBankListener& listener)
+                       { listener.OnUserDataChanged(this, user, source); });
 }
 
 Currency* CurrencySystem::GetCurrency(int32_t index) const

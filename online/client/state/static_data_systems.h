@@ -23,6 +23,8 @@ class ActionSystem;
 class Client;
 class CurrencySystem;
 class IUser;
+class IUserAchievementsListener;
+class User;
 class UserAchievements;
 class UserBank;
 
@@ -81,7 +83,7 @@ public:
     ~AchievementSystem() override;
 
     virtual void Update() {}
-    // Null until users have achievement state of their own; null for a null user in any case.
+    // The user's object, made on the first request; with a reference added, null for a null user.
     virtual UserAchievements* GetUserAchievements(IUser* user);
     virtual int32_t GetAchievementCount() const { return static_cast<int32_t>(m_ordered.size()); }
     // Lookups add a reference for the caller; null for an unknown position or id.
@@ -91,12 +93,19 @@ public:
 
     // The "Achievements" section: an array, or an object walked by member position like one.
     void ApplyStaticData(IValue& section);
+    // The user's report that its synchronised achievement data changed, passed to every listener.
+    void NotifyUserDataChanged(IUser* user, int32_t source);
 
 private:
+    class Forwarder;
+
     [[maybe_unused]] Client* m_owner;
+    // Each entry holds a reference to the user and one to its object.
+    std::map<User*, StrongPtr<UserAchievements>> m_users;
     std::map<std::string, Achievement*, std::less<>> m_byId;
     // In the order in which each id first appeared; holds the one reference shared with the map.
     std::vector<Achievement*> m_ordered;
+    StrongPtr<IUserAchievementsListener> m_forwarder;
 };
 
 // ---------------------------------------------------------------------------------------------------
@@ -202,7 +211,7 @@ public:
 
     // Does nothing; the client does not call it.
     virtual void Update() {}
-    // Null until users have a bank of their own; null for a null user in any case.
+    // The user's bank, made on the first request; with a reference added, null for a null user.
     virtual UserBank* GetUserBank(IUser* user);
     virtual int32_t GetCurrencyCount() const { return static_cast<int32_t>(m_ordered.size()); }
     virtual Currency* GetCurrency(int32_t index) const;
@@ -210,9 +219,14 @@ public:
 
     // The "Currencies" section, read like the achievements'.
     void ApplyStaticData(IValue& section);
+    // A bank's change, passed to every listener after the bank's own.
+    void NotifyUserBankChanged(UserBank* bank);
+    // The user's report that its synchronised bank data changed, passed to every listener.
+    void NotifyUserDataChanged(IUser* user, int32_t source);
 
 private:
     [[maybe_unused]] Client* m_owner;
+    std::map<User*, StrongPtr<UserBank>> m_users;
     std::map<std::string, Currency*, std::less<>> m_byId;
     std::vector<Currency*> m_ordered;
 };

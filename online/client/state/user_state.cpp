@@ -7,6 +7,7 @@
 #include "online/client/scripts/item_script_runner.h"
 #include "online/client/state/catalogue.h"
 #include "online/client/state/record_transactions.h"
+#include "online/client/state/static_data_systems.h"
 #include "online/client/user/user.h"
 
 namespace Aerie
@@ -64,6 +65,8 @@ template class UserStateObject<IUserAchievementsListener>;
 template class UserStateObject<IUserBankListener>;
 template class UserStateObject<IInventoryListener>;
 
+void IInventoryListener::OnUserDataChanged(InventorySystem*, IUser*, int32_t) {}
+
 // ---- Achievements ---------------------------------------------------------------------------
 
 UserAchievements::UserAchievements(Client* owner, User* user, IUserAchievementsListener* forwarder)
@@ -75,6 +78,21 @@ int32_t UserAchievements::GetProgress(const char* achievementId) const
 {
     IValue* progress = Read("achievements", achievementId, "progress");
     return progress ? progress->AsInt(0) : 0;
+}
+
+int32_t UserAchievements::GetProgress(const IAchievement* achievement) const
+{
+    return achievement ? GetProgress(achievement->GetId()) : 0;
+}
+
+int32_t UserAchievements::AddProgress(const IAchievement* achievement, int32_t amount)
+{
+    return achievement ? AddProgress(achievement->GetId(), amount) : 0;
+}
+
+int32_t UserAchievements::SetProgress(const IAchievement* achievement, int32_t value)
+{
+    return achievement ? SetProgress(achievement->GetId(), value) : 0;
 }
 
 void UserAchievements::Changed()
@@ -111,9 +129,24 @@ int32_t UserAchievements::SetProgress(const char* achievementId, int32_t value)
 
 // ---- Bank -----------------------------------------------------------------------------------
 
-UserBank::UserBank(Client* owner, User* user, IUserBankListener* systemListeners)
-    : UserStateObject(owner, user), m_systemListeners(systemListeners)
+UserBank::UserBank(Client* owner, User* user, CurrencySystem* system)
+    : UserStateObject(owner, user), m_system(system)
 {
+}
+
+double UserBank::GetBalance(const Currency* currency) const
+{
+    return currency ? GetBalance(currency->GetId()) : 0.0;
+}
+
+double UserBank::Add(const Currency* currency, double amount)
+{
+    return currency ? Add(currency->GetId(), amount) : 0.0;
+}
+
+double UserBank::AddClipped(const Currency* currency, double amount)
+{
+    return currency ? AddClipped(currency->GetId(), amount) : 0.0;
 }
 
 double UserBank::GetBalance(const char* currencyId) const
@@ -131,8 +164,8 @@ double UserBank::Change(const char* op, const char* currencyId, double amount)
     Record(transaction.Get());
     StrongPtr<UserBank> self(this);
     Notify([this](IUserBankListener* listener) { listener->OnUserBankChanged(this); });
-    if (m_systemListeners)
-        m_systemListeners->OnUserBankChanged(this);
+    if (StrongPtr<CurrencySystem> system{m_system.Get()})
+        system->NotifyUserBankChanged(this);
     return GetBalance(currencyId);
 }
 
@@ -148,14 +181,16 @@ double UserBank::AddClipped(const char* currencyId, double amount)
 
 // ---- Inventory ------------------------------------------------------------------------------
 
-UserInventory::UserInventory(Client* owner, User* user, IStateServices* services,
+UserInventory::UserInventory(Client* owner, User* user, IStateServices* services, InventorySystem* system,
                              IInventoryListener* forwarder)
-    : UserStateObject(owner, user), m_services(services), m_forwarder(forwarder)
+    : UserStateObject(owner, user), m_system(system), m_services(services), m_forwarder(forwarder)
 {
 }
 
 int32_t UserInventory::GetCount(const char* catalogueId) const
 {
+    if (!HasSystem())
+        return 0;
     IValue* stored = Read("inventory", catalogueId, "count");
     const int32_t count = stored ? stored->AsInt(0) : 0;
     CatalogueSystem* catalogue = m_services ? m_services->GetCatalogue() : nullptr;
@@ -193,6 +228,8 @@ int32_t UserInventory::RunScript(const CatalogueItem* item, int32_t amount, cons
 
 int32_t UserInventory::AddWithOp(const char* op, const char* catalogueId, int32_t amount)
 {
+    if (!HasSystem())
+        return 0;
     const int32_t depth = m_depth;
     if (depth == 0)
         m_changed = false;
@@ -248,7 +285,7 @@ int32_t UserInventory::AddClipped(const IStoreItem* item, int32_t amount)
 int32_t UserInventory::AddWithParams(const IStoreItem* item, int32_t amount, const IValue* params,
                                      uint32_t time, uint32_t seed)
 {
-    if (!item)
+    if (!item || !HasSystem())
         return 0;
     const char* id = item->GetReferenceId();
     const int32_t depth = m_depth;
@@ -289,7 +326,7 @@ int32_t UserInventory::AddWithParams(const IStoreItem* item, int32_t amount, con
 
 int32_t UserInventory::GetItemCount() const
 {
-    if (!m_user)
+    if (!m_user || !HasSystem())
         return 0;
     IValue& data = m_user->GetWorkingData();
     IValue* inventory =
@@ -317,15 +354,18 @@ public:
     explicit Forwarder(InventorySystem* system) : m_system(system) {}
     void OnUserInventoryChanged(UserInventory* inventory) override
     {
-        const std::vector<StrongPtr<IInventoryListener>> listeners(m_system->m_listeners.begin(),
-                                                                   m_system->m_listeners.end());
+        // The forwarder lives on in every inventory a host still holds, after its system is gone.
+        const StrongPtr<InventorySystem> system(m_system.Get());
+        if (!system)
+            return;
+        const std::vector<StrongPtr<IInventoryListener>> listeners(system->m_listeners.begin(),
+                                                                   system->m_listeners.end());
         for (const StrongPtr<IInventoryListener>& listener : listeners)
             listener->OnUserInventoryChanged(inventory);
     }
 
 private:
-    // Plain: the system owns the forwarder.
-    InventorySystem* m_system;
+    WeakPtr<InventorySystem> m_system;
 };
 
 InventorySystem::InventorySystem(Client* owner, IStateServices* services)
@@ -363,11 +403,19 @@ UserInventory* InventorySystem::GetUserInventory(User* user)
             m_forwarder = new Forwarder(this);
         found = m_inventories
                     .emplace(user, StrongPtr<UserInventory>(
-                                       new UserInventory(m_owner, user, m_services, m_forwarder.Get())))
+                                       new UserInventory(m_owner, user, m_services, this, m_forwarder.Get())))
                     .first;
     }
     found->second->AddRef();
     return found->second.Get();
+}
+
+void InventorySystem::NotifyUserDataChanged(IUser* user, int32_t source)
+{
+    const StrongPtr<InventorySystem> keep(this);
+    const std::vector<StrongPtr<IInventoryListener>> listeners(m_listeners.begin(), m_listeners.end());
+    for (const StrongPtr<IInventoryListener>& listener : listeners)
+        listener->OnUserDataChanged(this, user, source);
 }
 
 } // namespace Aerie

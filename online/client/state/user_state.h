@@ -17,7 +17,12 @@ namespace Aerie
 class CatalogueItem;
 class CatalogueSystem;
 class Client;
+class Currency;
+class CurrencySystem;
+class IAchievement;
 class IStoreItem;
+class IUser;
+class InventorySystem;
 class Transaction;
 class User;
 class UserAchievements;
@@ -54,6 +59,8 @@ class IInventoryListener : public RefCounted
 {
 public:
     virtual void OnUserInventoryChanged(UserInventory* inventory) = 0;
+    // The user's report that its synchronised inventory changed; the system never calls it itself.
+    virtual void OnUserDataChanged(InventorySystem* system, IUser* user, int32_t source);
 };
 
 // The shared part: the user link, the listener set and how one operation is recorded.
@@ -106,8 +113,12 @@ public:
     UserAchievements(Client* owner, User* user, IUserAchievementsListener* forwarder = nullptr);
 
     int32_t GetProgress(const char* achievementId) const;
+    // 0 for a null achievement; otherwise as by its id.
+    int32_t GetProgress(const IAchievement* achievement) const;
     int32_t AddProgress(const char* achievementId, int32_t amount);
+    int32_t AddProgress(const IAchievement* achievement, int32_t amount);
     int32_t SetProgress(const char* achievementId, int32_t value);
+    int32_t SetProgress(const IAchievement* achievement, int32_t value);
 
 private:
     void Changed();
@@ -117,22 +128,31 @@ private:
 class UserBank : public UserStateObject<IUserBankListener>
 {
 public:
-    // The currency system's listeners, when given, hear every change after the bank's own.
-    UserBank(Client* owner, User* user, IUserBankListener* systemListeners = nullptr);
+    // The currency system's listeners, when it is given and still there, hear every change after
+    // the bank's own.
+    UserBank(Client* owner, User* user, CurrencySystem* system = nullptr);
 
     double GetBalance(const char* currencyId) const;
+    // 0.0 for a null currency; otherwise as by its id.
+    double GetBalance(const Currency* currency) const;
     double Add(const char* currencyId, double amount);
+    double Add(const Currency* currency, double amount);
     double AddClipped(const char* currencyId, double amount);
+    double AddClipped(const Currency* currency, double amount);
 
 private:
     double Change(const char* op, const char* currencyId, double amount);
-    StrongPtr<IUserBankListener> m_systemListeners;
+    // Not counted: the system owns the bank. Weak, so a bank a host keeps past its system tells
+    // no one rather than a freed system.
+    WeakPtr<CurrencySystem> m_system;
 };
 
 class UserInventory : public UserStateObject<IInventoryListener>
 {
 public:
-    UserInventory(Client* owner, User* user, IStateServices* services,
+    // Once the system is gone (a host kept the inventory past the client) every operation does
+    // nothing and answers 0 or null: the services and the client went with it.
+    UserInventory(Client* owner, User* user, IStateServices* services, InventorySystem* system,
                   IInventoryListener* forwarder = nullptr);
 
     int32_t GetCount(const char* catalogueId) const;
@@ -156,7 +176,9 @@ private:
     int32_t RunScript(const CatalogueItem* item, int32_t amount, const IValue* params, uint32_t time,
                       uint32_t seed);
     void Changed();
+    bool HasSystem() const { return static_cast<bool>(m_system); }
 
+    WeakPtr<InventorySystem> m_system;
     IStateServices* m_services = nullptr;
     StrongPtr<IInventoryListener> m_forwarder;
     int32_t m_depth = 0;
@@ -172,14 +194,20 @@ public:
 
     void AddListener(IInventoryListener* listener);
     void RemoveListener(IInventoryListener* listener);
+    void SetUserData(void* data) { m_hostData = data; }
+    void* GetUserData() const { return m_hostData; }
     void Update() {}
-    void Initialise() {}
     // With a reference added; null for a null user.
     UserInventory* GetUserInventory(User* user);
+    void Initialise() {}
+
+    // The user's report that its synchronised inventory changed, passed to every listener.
+    void NotifyUserDataChanged(IUser* user, int32_t source);
 
 private:
     class Forwarder;
 
+    void* m_hostData = nullptr;
     Client* m_owner = nullptr;
     IStateServices* m_services = nullptr;
     std::set<IInventoryListener*> m_listeners;

@@ -110,11 +110,11 @@ TEST_F(UserStateTest, AchievementChangesRecordAddAndSetButNotNothing)
     m_user->BeginTransaction();
     EXPECT_EQ(m_achievements->AddProgress("runner", 0), 0);
     EXPECT_TRUE(OpenOperations().empty());
-    EXPECT_EQ(m_achievements->AddProgress(nullptr, 3), 0);
+    EXPECT_EQ(m_achievements->AddProgress(static_cast<const char*>(nullptr), 3), 0);
     EXPECT_EQ(m_achievements->AddProgress("runner", 3), 3);
     // Recorded all the same; the operation itself leaves a progress of 3 alone.
     EXPECT_EQ(m_achievements->SetProgress("runner", 0), 3);
-    EXPECT_EQ(m_achievements->SetProgress(nullptr, 1), 0);
+    EXPECT_EQ(m_achievements->SetProgress(static_cast<const char*>(nullptr), 1), 0);
     const std::vector<std::string> operations = OpenOperations();
     ASSERT_EQ(operations.size(), 2u);
     EXPECT_NE(operations[0].find("\"add\""), std::string::npos) << operations[0];
@@ -143,7 +143,7 @@ TEST_F(UserStateTest, BankIgnoresAmountsThatAreNoChange)
     EXPECT_EQ(m_bank->Add("coins", -1000), 125.0);
     EXPECT_EQ(m_events.size(), 3u);
     EXPECT_EQ(m_bank->GetBalance("unknown"), 0.0);
-    EXPECT_EQ(m_bank->GetBalance(nullptr), 0.0);
+    EXPECT_EQ(m_bank->GetBalance(static_cast<const char*>(nullptr)), 0.0);
     m_user->EndTransaction();
 }
 

@@ -125,6 +125,7 @@ public:
     ~AuthenticationSystem() override;
 
     // Drops the requests that have finished (the order of the rest is not kept).
+    void Initialise() {}
     void Update();
 
     // A new request with one reference for the caller, not started; null when the precondition

@@ -774,9 +774,13 @@ void User::RebuildWorkingData(int32_t source)
             state->ApplyState(value);
         }
     }
-    m_notificationsChanged = false;
-    if (NotificationSystem* notifications = m_client ? m_client->GetNotificationSystem() : nullptr)
-        notifications->OnUserDataChanged(this);
+    // Its listeners refetch the user's notifications: only news of them is worth that.
+    if (m_notificationsChanged)
+    {
+        m_notificationsChanged = false;
+        if (NotificationSystem* notifications = m_client ? m_client->GetNotificationSystem() : nullptr)
+            notifications->OnUserDataChanged(this);
+    }
     NotifyChanges(source);
 }
 
