@@ -118,6 +118,33 @@ TEST_F(RevisionArchiveTest, EveryEntryReadsAndVerifiesByItsFoldedPath)
     EXPECT_FALSE(file->IsOpen());
 }
 
+// Hosts pass the origins as numbers: 0 from the current position, 1 from the start, 2 from the end;
+// any other keeps the position.
+TEST_F(RevisionArchiveTest, SeekTakesEachOriginByItsNumber)
+{
+    const Files files = {{"levels/one.bin", std::string(100, 'a')}};
+    StrongPtr<Aerie::RevisionArchive> archive = Open(files, files);
+    StrongPtr<Aerie::IPlatformFile> file = StrongPtr<Aerie::IPlatformFile>::Adopt(archive->OpenFile("levels/one.bin", 1));
+    ASSERT_TRUE(file);
+    struct Case
+    {
+        int64_t offset;
+        int32_t origin;
+        int64_t position;
+    };
+    // Each row starts where the one before it ended.
+    const Case cases[] = {{30, 1, 30}, {5, 0, 35}, {-10, 2, 90}, {-20, 0, 70}, {4, 1, 4}, {-9, 0, 0},
+                          {0, 2, 100}, {-500, 2, 0}, {12, 1, 12}, {40, 7, 12}, {-1, -1, 12}};
+    for (const Case& c : cases)
+    {
+        EXPECT_EQ(file->Seek(c.offset, c.origin), c.position) << c.offset << " from " << c.origin;
+        EXPECT_EQ(file->Tell(), c.position);
+    }
+    char byte = 0;
+    EXPECT_EQ(file->Read(1, &byte, 1), 1u);
+    EXPECT_EQ(file->Tell(), 13);
+}
+
 TEST_F(RevisionArchiveTest, EntriesThatCannotBeHandedOut)
 {
     const Files files = {{"levels/one.bin", std::string(100, 'a')}, {"levels/two.bin", "two"}};
