@@ -52,6 +52,12 @@
 //   online-probe [options] purchase-drain               the periodic finish until no order waits,
 //                                                       then synchronisations until the log is
 //                                                       empty; then "gems <n>"
+//   online-probe [options] state                        one synchronisation of the one user, then
+//                                                       what the client's own systems hold for it:
+//                                                       "item <id> <count>" for each inventory entry,
+//                                                       "achievement <id> <progress> <max>" for each
+//                                                       achievement, "purchases <pending> <orders>"
+//                                                       and "order <item> <status>" for each order
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile),
 //          --offline DIR (the shipped offline set), --static-data-version V,
@@ -71,6 +77,8 @@
 #include "online/client/downloads/incremental_download_manager.h"
 #include "online/client/files/json_file.h"
 #include "online/client/state/error.h"
+#include "online/client/state/static_data_systems.h"
+#include "online/client/state/user_state.h"
 #include "online/client/error_log.h"
 #include "online/client/json/istring.h"
 #include "online/client/net/server_time.h"
@@ -616,6 +624,50 @@ int PurchaseDrain(Aerie::Client& client)
     return c_failed;
 }
 
+// What the client's own inventory, achievement and purchase systems hold for the one user.
+int State(Aerie::Client& client)
+{
+    client.Initialise();
+    StrongPtr<Aerie::User> user = AccountUser(client);
+    if (!user)
+        return c_failed;
+    std::string why;
+    if (!SyncOnce(client, *user, why))
+    {
+        std::fprintf(stderr, "%s\n", why.c_str());
+        return c_failed;
+    }
+    // The sync may have announced a newer set of static data.
+    const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
+    while ((client.GetStaticData()->IsUpdatePending() || client.GetDownloadManager()->IsBusy()) &&
+           std::chrono::steady_clock::now() < deadline)
+        Pump(client);
+    const StrongPtr<Aerie::UserInventory> inventory =
+        StrongPtr<Aerie::UserInventory>::Adopt(client.GetInventorySystem()->GetUserInventory(user.Get()));
+    for (int32_t i = 0; i < inventory->GetItemCount(); ++i)
+    {
+        const char* id = inventory->GetItemId(i);
+        if (id != nullptr)
+            std::printf("item %s %d\n", id, inventory->GetCount(id));
+    }
+    Aerie::AchievementSystem& achievements = *client.GetAchievementSystem();
+    const StrongPtr<Aerie::UserAchievements> progress =
+        StrongPtr<Aerie::UserAchievements>::Adopt(achievements.GetUserAchievements(user.Get()));
+    for (int32_t i = 0; i < achievements.GetAchievementCount(); ++i)
+    {
+        const StrongPtr<Aerie::IAchievement> achievement =
+            StrongPtr<Aerie::IAchievement>::Adopt(achievements.GetAchievement(i));
+        std::printf("achievement %s %d %d\n", achievement->GetId(), progress->GetProgress(achievement.Get()),
+                    achievement->GetMaxProgress());
+    }
+    const StrongPtr<Aerie::PurchaseSystem> purchases = client.GetPurchaseSystem();
+    const std::vector<Aerie::PurchaseOrder*> orders = purchases->GetOrders();
+    std::printf("purchases %d %zu\n", purchases->GetPendingPurchaseCount(), orders.size());
+    for (Aerie::PurchaseOrder* order : orders)
+        std::printf("order %s %s\n", order->GetItemReferenceId().c_str(), order->GetStatus().c_str());
+    return 0;
+}
+
 int SyncDrain(Aerie::Client& client)
 {
     client.Initialise();
@@ -888,7 +940,7 @@ int main(int argc, char** argv)
     const bool account = command == "guest" || command == "applications" || command == "game-update" ||
                          command == "support-upload" || command == "pass" || command == "sync" ||
                          command == "sync-rounds" || command == "sync-drain" || command == "purchase-loop" ||
-                         command == "purchase-drain";
+                         command == "purchase-drain" || command == "state";
     const bool fetch = command == "fetch";
     const size_t expected = command == "call" ? 4 : fetch ? 3 : (command == "time" || loop || account) ? 1 : 0;
     if (expected == 0)
@@ -960,6 +1012,8 @@ int main(int argc, char** argv)
         return PurchaseLoop(*client);
     if (command == "purchase-drain")
         return PurchaseDrain(*client);
+    if (command == "state")
+        return State(*client);
     if (command == "sync-rounds")
         return SyncRounds(*client);
     if (command == "sync-drain")
