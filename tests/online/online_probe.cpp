@@ -537,15 +537,18 @@ public:
 
 struct ProbePurchases
 {
-    explicit ProbePurchases(Aerie::Client& client) : m_services(&client)
+    // The client's own purchases over the test catalogue; the client's update pumps them.
+    explicit ProbePurchases(Aerie::Client& client) : m_client(client), m_services(&client)
     {
-        m_system = new Aerie::PurchaseSystem(&client, &m_services);
+        m_system = client.GetPurchaseSystem();
+        m_system->SetStateServices(&m_services);
         m_store = new ProbeStore;
         m_system->AddListener(m_store.Get());
         m_system->EnableUnsolicitedCallbacks();
         m_system->Load();
     }
-    ~ProbePurchases() { m_system = nullptr; }
+    ~ProbePurchases() { m_system->SetStateServices(m_client.GetStateServices()); }
+    Aerie::Client& m_client;
     Aerie::Testing::StateServices m_services;
     StrongPtr<Aerie::PurchaseSystem> m_system;
     StrongPtr<ProbeStore> m_store;
@@ -563,7 +566,6 @@ int PurchaseLoop(Aerie::Client& client)
     StrongPtr<Aerie::IPaymentMethod> real = StrongPtr<Aerie::IPaymentMethod>::Adopt(gems->GetPaymentMethod(0));
     for (;;)
     {
-        purchases.m_system->Update();
         ProbeStore& store = *purchases.m_store;
         if (store.m_toPay)
         {
@@ -600,7 +602,6 @@ int PurchaseDrain(Aerie::Client& client)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
     while (purchases.m_system->GetPendingPurchaseCount() > 0 && std::chrono::steady_clock::now() < deadline)
     {
-        purchases.m_system->Update();
         Pump(client);
     }
     if (purchases.m_system->GetPendingPurchaseCount() > 0)

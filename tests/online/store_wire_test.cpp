@@ -111,8 +111,7 @@ protected:
     }
     void TearDown() override
     {
-        m_purchases = nullptr;
-        m_services.reset();
+        ReleaseServices();
         Aerie::SetDeviceClock(nullptr, nullptr);
         wire::ClientOverLinux<>::TearDown();
     }
@@ -121,25 +120,25 @@ protected:
     // again; the purchase system reads its orders back.
     void Restart()
     {
-        m_purchases = nullptr;
-        m_services.reset();
+        ReleaseServices();
         StartClient("store-device", "store-build");
         m_services = std::make_unique<Aerie::Testing::StateServices>(m_client.Get());
-        m_purchases = new Aerie::PurchaseSystem(m_client.Get(), m_services.get());
+        // The client's own purchases, over the test catalogue; the client pumps them.
+        m_purchases = m_client->GetPurchaseSystem();
+        m_purchases->SetStateServices(m_services.get());
         m_store = new StoreListener;
         m_purchases->AddListener(m_store.Get());
         m_purchases->Load();
     }
 
-    bool Pump(const std::function<bool()>& done, int seconds = 0)
+    bool Pump(const std::function<bool()>& done, int seconds = 0) { return PumpUntil(done, seconds); }
+    // The client's purchases back on the client's own services before the test's go.
+    void ReleaseServices()
     {
-        return PumpUntil(
-            [&]
-            {
-                m_purchases->Update();
-                return done();
-            },
-            seconds);
+        if (m_purchases && m_client)
+            m_purchases->SetStateServices(m_client->GetStateServices());
+        m_purchases = nullptr;
+        m_services.reset();
     }
     // Pumps for a moment with nothing to wait for.
     void Settle()

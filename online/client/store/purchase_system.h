@@ -152,6 +152,10 @@ public:
     void Load();
     // The static data's "purchaseProvider" member; nothing of it is kept.
     void SetPurchaseProviderConfig(IValue*) {}
+    // What the orders and their deliveries reach the catalogue, inventories and banks through: the
+    // client's own from the start, or a stand-in's that outlives every later call; Load again
+    // after a change so the orders find their items through it.
+    void SetStateServices(IStateServices* services) { m_services = services; }
 
     // For the host's and the tests' readers: the orders in file order, empty slots left out.
     std::vector<PurchaseOrder*> GetOrders() const;
