@@ -283,3 +283,17 @@ TEST_F(StaticDataProbe, AKillAtAnyMomentLeavesOneWholeVerifiedSet)
 }
 
 } // namespace
+
+// What a host reads of the client's own systems after a synchronisation: the one user's inventory,
+// the achievements of the set in force with the user's progress, and the purchase system's orders.
+TEST_F(StaticDataProbe, StateShowsTheClientsOwnInventoryAchievementsAndPurchases)
+{
+    std::vector<std::string> arguments = Common();
+    arguments.insert(arguments.begin(), {"--universe", m_peer->UniverseUrl()});
+    arguments.emplace_back("state");
+    const ProbeRun run = RunProbe(arguments);
+    ASSERT_EQ(run.m_status, 0);
+    const std::vector<std::string> expected = {"item coins.small 1", "item hat.red 1", "achievement first.run 0 0",
+                                               "purchases 0 0"};
+    EXPECT_EQ(run.m_lines, expected);
+}
