@@ -69,13 +69,6 @@ private:
     Journal& m_journal;
 };
 
-class SyncResult : public Aerie::IUserListener
-{
-public:
-    void OnSynchronize(User*, int32_t error, const char*) override { m_results.push_back(error); }
-    std::vector<int32_t> m_results;
-};
-
 class StoreListener : public Aerie::IPurchaseListener
 {
 public:
@@ -98,17 +91,7 @@ protected:
     void SetUp() override
     {
         m_patience = 30;
-        Aerie::SetLogHook(&wire::Quiet);
-        std::string pattern = "/tmp/online-client-systems-wire-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        std::filesystem::create_directories(m_dir / "documents");
-        Plinth::KeyStoreHost::SetDocumentsFolder((m_dir / "documents").c_str());
-        Peers::OnlinePeerOptions options;
-        options.m_stateDir = (m_dir / "peer").string();
-        options.m_staticSource = (std::filesystem::path(ONLINE_STATIC_SOURCES) / "client").string();
-        m_peer = std::make_unique<Peers::OnlinePeer>(options);
-        ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
+        ASSERT_NO_FATAL_FAILURE(StartPeer("online-client-systems-wire", true, "client"));
         StartClient("systems-device", "systems-build");
         m_user = Guest();
         ASSERT_TRUE(PumpUntil(
@@ -124,24 +107,7 @@ protected:
         wire::ClientOverLinux<>::TearDown();
     }
 
-    StrongPtr<User> Guest()
-    {
-        StrongPtr<User> user = m_client->CreateUser(nullptr);
-        StrongPtr<Aerie::AuthenticationRequest> guest =
-            m_client->GetAuthenticationSystem()->CreateGuestLogin(user.Get());
-        EXPECT_EQ(Run(*guest), Aerie::AuthenticationState_Succeeded);
-        EXPECT_TRUE(PumpUntil([&] { return !user->IsBusy(); }));
-        return user;
-    }
-    bool SyncNow()
-    {
-        StrongPtr<SyncResult> result(new SyncResult());
-        m_user->AddListener(result.Get());
-        m_user->Synchronize(true);
-        const bool done = PumpUntil([&] { return !result->m_results.empty() && !m_user->IsBusy(); });
-        m_user->RemoveListener(result.Get());
-        return done && result->m_results.back() == 0;
-    }
+    bool SyncNow() { return wire::ClientOverLinux<>::SyncNow(*m_user); }
 
     StrongPtr<Aerie::UserAchievements> Achievements(User* user)
     {

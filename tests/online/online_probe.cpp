@@ -475,19 +475,25 @@ uint32_t HighestRound(Aerie::CloudObject& save)
     return highest;
 }
 
-int Sync(Aerie::Client& client)
+// The one user after one forced synchronisation; null, with why on the error stream, when it failed.
+StrongPtr<Aerie::User> SyncedUser(Aerie::Client& client)
 {
     client.Initialise();
     StrongPtr<Aerie::User> user = AccountUser(client);
     if (!user)
-        return c_failed;
+        return user;
     std::string why;
     if (!SyncOnce(client, *user, why))
     {
         std::fprintf(stderr, "%s\n", why.c_str());
-        return c_failed;
+        return {};
     }
-    return 0;
+    return user;
+}
+
+int Sync(Aerie::Client& client)
+{
+    return SyncedUser(client) ? 0 : c_failed;
 }
 
 // Never returns by itself: the kill test ends it.
@@ -628,16 +634,9 @@ int PurchaseDrain(Aerie::Client& client)
 // What the client's own inventory, achievement and purchase systems hold for the one user.
 int State(Aerie::Client& client)
 {
-    client.Initialise();
-    StrongPtr<Aerie::User> user = AccountUser(client);
+    StrongPtr<Aerie::User> user = SyncedUser(client);
     if (!user)
         return c_failed;
-    std::string why;
-    if (!SyncOnce(client, *user, why))
-    {
-        std::fprintf(stderr, "%s\n", why.c_str());
-        return c_failed;
-    }
     // The sync may have announced a newer set of static data.
     const auto deadline = std::chrono::steady_clock::now() + c_callDeadline;
     while ((client.GetStaticData()->IsUpdatePending() || client.GetDownloadManager()->IsBusy()) &&

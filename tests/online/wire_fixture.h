@@ -83,6 +83,14 @@ public:
 };
 inline const ::testing::Environment* const c_staticDataKeys = ::testing::AddGlobalTestEnvironment(new StaticDataKeys);
 
+// The results of a user's synchronisations, in order.
+class SyncHeard : public Aerie::IUserListener
+{
+public:
+    void OnSynchronize(Aerie::User*, int32_t error, const char*) override { m_results.push_back(error); }
+    std::vector<int32_t> m_results;
+};
+
 // The loopback service and a client over the Linux platform (or a Platform derived from it), both
 // keeping their files in one fresh folder that the tear-down removes.
 template <class Platform = Plinth::Aerie_Platform>
@@ -91,7 +99,8 @@ class ClientOverLinux : public ::testing::Test
 protected:
     // The folder, the key store inside it and the service; the game's static data when asked. Call
     // through ASSERT_NO_FATAL_FAILURE.
-    void StartPeer(const std::string& folderPrefix, bool withStaticData)
+    // staticSet names the folder of the game's static data among the tests' sets.
+    void StartPeer(const std::string& folderPrefix, bool withStaticData, const char* staticSet = "game")
     {
         Aerie::SetLogHook(&Quiet);
         std::string pattern = "/tmp/" + folderPrefix + "-XXXXXX";
@@ -102,7 +111,7 @@ protected:
         Peers::OnlinePeerOptions options;
         options.m_stateDir = (m_dir / "peer").string();
         if (withStaticData)
-            options.m_staticSource = (std::filesystem::path(ONLINE_STATIC_SOURCES) / "game").string();
+            options.m_staticSource = (std::filesystem::path(ONLINE_STATIC_SOURCES) / staticSet).string();
         m_peer = std::make_unique<Peers::OnlinePeer>(options);
         ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
     }
@@ -173,6 +182,28 @@ protected:
         request.Start();
         EXPECT_TRUE(PumpUntil([&] { return Finished(request); }));
         return request.GetState();
+    }
+
+    // A new user logged in as a guest, its login's work done.
+    Aerie::StrongPtr<Aerie::User> Guest()
+    {
+        Aerie::StrongPtr<Aerie::User> user = m_client->CreateUser(nullptr);
+        Aerie::StrongPtr<Aerie::AuthenticationRequest> guest =
+            m_client->GetAuthenticationSystem()->CreateGuestLogin(user.Get());
+        EXPECT_EQ(Run(*guest), Aerie::AuthenticationState_Succeeded);
+        EXPECT_TRUE(PumpUntil([&] { return !user->IsBusy(); }));
+        return user;
+    }
+
+    // One forced synchronisation of the user and what followed it; whether it succeeded.
+    bool SyncNow(Aerie::User& user)
+    {
+        Aerie::StrongPtr<SyncHeard> heard(new SyncHeard());
+        user.AddListener(heard.Get());
+        user.Synchronize(true);
+        const bool done = PumpUntil([&] { return !heard->m_results.empty() && !user.IsBusy(); });
+        user.RemoveListener(heard.Get());
+        return done && heard->m_results.back() == 0;
     }
 
     // The calls of one method the service logged, oldest first.
