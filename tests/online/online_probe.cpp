@@ -564,10 +564,12 @@ struct ProbePurchases
 int PurchaseLoop(Aerie::Client& client)
 {
     client.Initialise();
+    // Before any update: the orders are read again over the test catalogue before the client's
+    // purchases start finishing them.
+    ProbePurchases purchases(client);
     StrongPtr<Aerie::User> user = AccountUser(client);
     if (!user)
         return c_failed;
-    ProbePurchases purchases(client);
     Aerie::CatalogueItem* gems = purchases.m_services.GetCatalogue()->FindItem("gem_pack_small");
     StrongPtr<Aerie::IPaymentMethod> real = StrongPtr<Aerie::IPaymentMethod>::Adopt(gems->GetPaymentMethod(0));
     for (;;)
@@ -599,10 +601,12 @@ int PurchaseLoop(Aerie::Client& client)
 int PurchaseDrain(Aerie::Client& client)
 {
     client.Initialise();
+    // Before any update: the orders are read again over the test catalogue before the client's
+    // purchases start finishing them.
+    ProbePurchases purchases(client);
     StrongPtr<Aerie::User> user = AccountUser(client);
     if (!user)
         return c_failed;
-    ProbePurchases purchases(client);
     // Generous: under the thread sanitizer on a busy machine the finishes, five seconds apart, have
     // taken most of two minutes.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
