@@ -574,6 +574,9 @@ int PurchaseLoop(Aerie::Client& client)
     StrongPtr<Aerie::IPaymentMethod> real = StrongPtr<Aerie::IPaymentMethod>::Adopt(gems->GetPaymentMethod(0));
     for (;;)
     {
+        // Between one order's end and the next order: the client's update would otherwise always
+        // find an order in flow and never finish the orders a kill left waiting.
+        purchases.m_system->Update();
         ProbeStore& store = *purchases.m_store;
         if (store.m_toPay)
         {
