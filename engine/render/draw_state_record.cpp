@@ -14,26 +14,53 @@
 
 namespace Plinth
 {
-uint32_t DrawStateRecord::TextureKey(const Texture* texture)
+namespace
+{
+// How GL samples the texture of that name, read back from GL: code above the texture objects sets
+// filters on the name directly (an atlas page without mip levels samples linearly whatever its
+// object says), and the driver builds its sampling code from what GL holds.
+void _SamplerParameters(uint32_t name, bool bound, GLint parameters[4])
+{
+    GLint previous = 0;
+    if (!bound)
+    {
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+        glBindTexture(GL_TEXTURE_2D, name);
+    }
+    const GLenum names[4] = {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T};
+    for (int i = 0; i < 4; ++i)
+        glGetTexParameteriv(GL_TEXTURE_2D, names[i], &parameters[i]);
+    if (!bound)
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
+}
+
+uint32_t _TextureKey(Texture* texture, bool bound)
 {
     if (texture == nullptr)
         return 0;
     // The driver's sampling code depends on the texel format and how it is filtered and wrapped,
     // not on the picture: textures alike in these share one variant.
-    unsigned char bytes[sizeof(TextureInfo::PixelFormat) + 8] = {};
+    unsigned char bytes[sizeof(TextureInfo::PixelFormat) + 2 + 4 * sizeof(GLint)] = {};
     std::memcpy(bytes, &texture->m_dataInfo.m_pixelFormat, sizeof(TextureInfo::PixelFormat));
     unsigned char* extra = bytes + sizeof(TextureInfo::PixelFormat);
     extra[0] = static_cast<unsigned char>(texture->m_dataInfo.m_mipmaps > 1 && !texture->m_noMipLevels);
-    extra[1] = static_cast<unsigned char>(texture->m_magFilter);
-    extra[2] = static_cast<unsigned char>(texture->m_minFilter);
-    extra[3] = static_cast<unsigned char>(texture->m_wrapS != 0);
-    extra[4] = static_cast<unsigned char>(texture->m_wrapT != 0);
-    extra[5] = static_cast<unsigned char>(texture->m_hasAlpha);
+    extra[1] = static_cast<unsigned char>(texture->m_hasAlpha);
+    GLint parameters[4] = {};
+    const uint32_t name = texture->GetHandle();
+    if (name != 0)
+        _SamplerParameters(name, bound, parameters);
+    std::memcpy(extra + 2, parameters, sizeof parameters);
     uint32_t hash = 2166136261u;
     for (unsigned char byte : bytes)
         hash = (hash ^ byte) * 16777619u;
     // 0 stands for no texture.
     return hash == 0 ? 1 : hash;
+}
+} // namespace
+
+uint32_t DrawStateRecord::TextureKey(Texture* texture)
+{
+    return _TextureKey(texture, false);
 }
 
 namespace
@@ -93,7 +120,7 @@ DrawStateKey DrawStateRecord::Current() const
     key.m_program = program != nullptr ? GLES2ShaderManager::GetInstance()->GetBoundIndex() : -1;
     // A program that samples no texture is built alike whatever texture is left bound.
     if (program != nullptr && program->GetStandardLocation(GLES2Program::U_DIFFUSETEXTURE) >= 0)
-        key.m_texture = TextureKey(g_CurrentlySetOpenGLTexture);
+        key.m_texture = _TextureKey(g_CurrentlySetOpenGLTexture, true);
     if (const DisplayManager* display = DisplayManager::GetInstance())
     {
         uint64_t state = 0;

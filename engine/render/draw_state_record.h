@@ -63,7 +63,7 @@ public:
 
     DrawStateKey Current() const;
     // 0 for no texture; textures with the same key sample alike.
-    static uint32_t TextureKey(const Texture* texture);
+    static uint32_t TextureKey(Texture* texture);
     static std::string Describe(const DrawStateKey& key);
 
 private:

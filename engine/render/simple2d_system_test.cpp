@@ -1128,7 +1128,7 @@ TEST_F(Simple2DDrawing, TheOpaqueAndBatchWarmUpsLeaveThePictureAndTheStateAsThey
 }
 
 // What the warm-up drew is the record's warmed set; a later draw in a state it missed is kept once,
-// and one it drew is not, whatever picture the texture holds.
+// and one it drew is not, whatever picture the texture holds, but not whatever GL samples it with.
 TEST_F(Simple2DDrawing, TheDrawStateRecordKeepsWhatTheWarmUpMissed)
 {
     Plinth::DrawStateRecord& record = Plinth::DrawStateRecord::Get();
@@ -1162,5 +1162,14 @@ TEST_F(Simple2DDrawing, TheDrawStateRecordKeepsWhatTheWarmUpMissed)
     }
     ASSERT_EQ(record.GetMissed().size(), 1u);
     EXPECT_FALSE(record.WasWarmed(record.GetMissed()[0]));
+
+    // A filter set on the texture's name behind its object's back is what the driver samples with.
+    const uint32_t kind = Plinth::DrawStateRecord::TextureKey(green.GetPtr());
+    glBindTexture(GL_TEXTURE_2D, green->GetHandle());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NE(Plinth::DrawStateRecord::TextureKey(green.GetPtr()), kind);
+    System()->WarmUpDraw(green.GetPtr(), DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_INV_SRC_ALPHA);
+    EXPECT_EQ(record.GetMissed().size(), 2u);
     record.Clear();
 }

@@ -949,20 +949,26 @@ void Game::WarmUpDrawing()
     }
     WarmUpBatchDrawing(nullptr);
     // The glyphs (the fonts' mode) and pictures packed at run time land on atlas pages, whose
-    // textures exist only once something is packed: a run's first frame drew the first.
+    // textures exist only once something is packed: a run's first frame drew the first. A page of
+    // an atlas without mip levels samples otherwise than one with them.
     for (const auto mode : {Plinth::TextureAtlasTextureMode_AL88, Plinth::TextureAtlasTextureMode_ABGR8888})
     {
-        Plinth::CriticalSection lock;
-        Plinth::TextureAtlasPage page(16, 16, lock, mode, nullptr);
-        if (!page.CheckOrCreateSource())
-            continue;
-        page.BuildPendingTextures();
-        const Plinth::SmartPtr<Plinth::Texture2D> texture = page.GetTexture();
-        const uint32_t kind = Plinth::DrawStateRecord::TextureKey(texture.GetPtr());
-        if (texture && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+        for (const bool mipLevels : {true, false})
         {
-            kinds.push_back(kind);
-            WarmUpBatchDrawing(texture.GetPtr());
+            Plinth::SmartPtr<Plinth::TextureAtlas> atlas(new Plinth::TextureAtlas(16, 16, 0, mode, false, 1));
+            atlas->SetForceNoMipMaps(!mipLevels);
+            Plinth::CriticalSection lock;
+            Plinth::TextureAtlasPage page(16, 16, lock, mode, atlas.GetPtr());
+            if (!page.CheckOrCreateSource())
+                continue;
+            page.BuildPendingTextures();
+            const Plinth::SmartPtr<Plinth::Texture2D> texture = page.GetTexture();
+            const uint32_t kind = Plinth::DrawStateRecord::TextureKey(texture.GetPtr());
+            if (texture && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            {
+                kinds.push_back(kind);
+                WarmUpBatchDrawing(texture.GetPtr());
+            }
         }
     }
     GetMagicParticleManager().WarmUpDrawing();
