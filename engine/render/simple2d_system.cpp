@@ -587,17 +587,9 @@ void Simple2DSystem::WarmUpOpaqueDraw(Texture* texture)
 void Simple2DSystem::WarmUpBatchDraw(Texture* texture, WarmUpLayout layout, bool blend, int src, int dest,
                                      int srcAlpha, int destAlpha)
 {
-    DisplayManager* display = DisplayManager::GetInstance();
     GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
     const WarmUpDrawState state;
-    display->SetAlphaBlend(blend);
-    if (blend)
-        display->SetSrcDestBlend(static_cast<DisplayManager::PlinthBlendMode>(src),
-                                 static_cast<DisplayManager::PlinthBlendMode>(dest),
-                                 static_cast<DisplayManager::PlinthBlendMode>(srcAlpha),
-                                 static_cast<DisplayManager::PlinthBlendMode>(destAlpha));
-    display->SetDrawColour(Colour(0u));
-    _BindTexture(texture, false);
+    _SetWarmUpState(texture, blend, src, dest, srcAlpha, destAlpha);
     shaders->BindProgram(texture != nullptr ? 0 : 2);
     const GLES2Program* program = shaders->GetBoundProgram();
     if (program != nullptr)
@@ -687,17 +679,24 @@ void Simple2DSystem::WarmUpBatchDraw(Texture* texture, WarmUpLayout layout, bool
     _BindTexture(nullptr, false);
 }
 
-void Simple2DSystem::_WarmUpQuad(Texture* texture, bool blend, int src, int dest, float x)
+void Simple2DSystem::_SetWarmUpState(Texture* texture, bool blend, int src, int dest, int srcAlpha, int destAlpha)
 {
     DisplayManager* display = DisplayManager::GetInstance();
-    GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
-    const WarmUpDrawState state;
     display->SetAlphaBlend(blend);
     if (blend)
         display->SetSrcDestBlend(static_cast<DisplayManager::PlinthBlendMode>(src),
-                                 static_cast<DisplayManager::PlinthBlendMode>(dest));
+                                 static_cast<DisplayManager::PlinthBlendMode>(dest),
+                                 static_cast<DisplayManager::PlinthBlendMode>(srcAlpha),
+                                 static_cast<DisplayManager::PlinthBlendMode>(destAlpha));
     display->SetDrawColour(Colour(0u));
     _BindTexture(texture, false);
+}
+
+void Simple2DSystem::_WarmUpQuad(Texture* texture, bool blend, int src, int dest, float x)
+{
+    GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
+    const WarmUpDrawState state;
+    _SetWarmUpState(texture, blend, src, dest, src, dest);
     shaders->BindProgram(3);
     const GLES2Program* program = shaders->GetBoundProgram();
     if (program != nullptr)

@@ -322,6 +322,8 @@ private:
     DrawCache* _TakeEntry(TransformGroup& group, bool nonOpaque);
     TransformGroup* _CurrentGroup();
     void _BindTexture(Texture* texture, bool restoreOnUnset);
+    // A warm-up draw's blend (off when blend is false), colour of zero and texture.
+    void _SetWarmUpState(Texture* texture, bool blend, int src, int dest, int srcAlpha, int destAlpha);
     // x: the clip-space centre of the quad.
     void _WarmUpQuad(Texture* texture, bool blend, int src, int dest, float x);
     // False when the entry was skipped, leaving the state as it was.

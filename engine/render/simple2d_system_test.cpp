@@ -1049,16 +1049,25 @@ TEST_F(Simple2DDrawing, UnderTheDepthTestOverlappingOpaqueSpritesMergeAcrossText
 
 // A load-time warm-up draw must reach the driver in each blend the sprites use, yet change neither
 // the picture nor what the display and the matrices hold for the draws that follow.
+// A frame of one sprite of the texture, read back: what a warm-up must leave as it was.
+std::vector<uint8_t> DrawOneSpriteAndRead(const SmartPtr<Texture2D>& texture)
+{
+    Display()->SetDepthBuffer(false);
+    System()->_StartFrame();
+    System()->m_groups[0].m_matrix = PixelMatrix();
+    System()->m_currentGroup = 0;
+    Sprite(texture, 16, 16, 24, 24);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    std::vector<uint8_t> pixels(c_side * c_side * 4);
+    glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 TEST_F(Simple2DDrawing, AWarmUpDrawLeavesThePictureAndTheDisplayStateAsTheyWere)
 {
     const SmartPtr<Texture2D> red = Solid(c_red, 0);
     const SmartPtr<Texture2D> white = Solid(Pixel{255, 255, 255, 255}, 1);
-    Display()->SetDepthBuffer(false);
-    StartFrame();
-    Sprite(red, 16, 16, 24, 24);
-    System()->_EndFrame(true, Plinth::DepthRange::Full);
-    std::vector<uint8_t> before(c_side * c_side * 4);
-    glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+    const std::vector<uint8_t> before = DrawOneSpriteAndRead(red);
 
     Display()->SetDepthBuffer(true);
     Display()->SetAlphaBlend(false);
@@ -1094,12 +1103,7 @@ TEST_F(Simple2DDrawing, AWarmUpDrawLeavesThePictureAndTheDisplayStateAsTheyWere)
 TEST_F(Simple2DDrawing, TheOpaqueAndBatchWarmUpsLeaveThePictureAndTheStateAsTheyWere)
 {
     const SmartPtr<Texture2D> red = Solid(c_red, 0);
-    Display()->SetDepthBuffer(false);
-    StartFrame();
-    Sprite(red, 16, 16, 24, 24);
-    System()->_EndFrame(true, Plinth::DepthRange::Full);
-    std::vector<uint8_t> before(c_side * c_side * 4);
-    glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+    const std::vector<uint8_t> before = DrawOneSpriteAndRead(red);
 
     Display()->SetAlphaBlend(false);
     Display()->SetSrcDestBlend(DisplayManager::BLEND_ONE, DisplayManager::BLEND_ZERO);
