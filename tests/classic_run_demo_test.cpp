@@ -158,6 +158,9 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     const std::string output = Read(outputPath);
     ASSERT_EQ(status, 0) << output.substr(0, 4000);
     const std::string trace = Read(folder / "trace.txt");
+    // Loading drew every program and state the run draws, so no frame of it builds one.
+    const size_t missed = output.find("Drew a state the loading warm-up missed");
+    EXPECT_EQ(missed, std::string::npos) << output.substr(missed == std::string::npos ? 0 : missed, 300);
 
     // Where the run started among the host's frames.
     int64_t gameFrame = -1;

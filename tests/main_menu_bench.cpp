@@ -98,16 +98,22 @@ bool ReadUntil(int readEnd, const char* prefix, std::string& found)
     }
 }
 
+// The layouts the game is laid out for, by the benchmark's argument.
+const char* const c_layouts[] = {"480x320", "568x320", "1024x768"};
+
 // From the program's start to its first menu frame, a fresh player each time (as on a first start:
-// no stored settings, no save).
+// no stored settings, no save), at each layout: the larger the display, the more the textures
+// loading rescales and uploads.
 void BM_StartUpToTheMenusFirstFrame(benchmark::State& state)
 {
     double worst = 0.0;
+    const char* layout = c_layouts[state.range(0)];
+    state.SetLabel(layout);
     for (auto _ : state)
     {
         const fs::path folder = FreshFolder("grave_runner_startup_bench");
         const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--frames", "400",
-                                                    "--frame-interval", "0.016666",
+                                                    "--frame-interval", "0.016666", "--layout", layout,
                                                     "--documents", (folder / "documents").string(),
                                                     "--caches", (folder / "caches").string()};
         int readEnd = -1;
@@ -140,7 +146,7 @@ void BM_StartUpToTheMenusFirstFrame(benchmark::State& state)
     state.counters["worst_s"] = worst;
     state.counters["target_s"] = 1.0;
 }
-BENCHMARK(BM_StartUpToTheMenusFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToTheMenusFirstFrame)->DenseRange(0, 2)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 struct FrameStats
 {

@@ -146,6 +146,10 @@ TEST_P(RoadAtLayout, FromTheSplashThroughAPausedRunBackToTheMenu)
     ASSERT_EQ(PlayRoad(layout, folder, true), 0) << ReadText(folder / "output.txt");
     const std::string trace = ReadText(folder / "trace.txt");
     EXPECT_EQ(trace, ReadText(Data() / (std::string("trace_") + layout + ".txt")));
+    // Loading drew every program and state the road draws, so no frame of it builds one.
+    const std::string output = ReadText(folder / "output.txt");
+    const size_t missed = output.find("Drew a state the loading warm-up missed");
+    EXPECT_EQ(missed, std::string::npos) << output.substr(missed == std::string::npos ? 0 : missed, 300);
     // The run was paused and resumed, and the road came back to the menu.
     EXPECT_NE(trace.find(" show Pause\n"), std::string::npos);
     EXPECT_NE(trace.find(" trigger ResumeButtonPressed\n"), std::string::npos);

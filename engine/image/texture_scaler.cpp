@@ -40,6 +40,7 @@ bool TextureLayerScaler::ChannelManipInfo::FillManipInfo(unsigned startBit, unsi
     const unsigned end = (startBit + bits) % 8;
     if (end != 0)
         m_masks[m_numBytes - 1] &= uint8_t(0xFFu << (8 - end));
+    m_wholeByte = bits == 8 && startBit % 8 == 0;
     return true;
 }
 
@@ -93,7 +94,7 @@ bool TextureLayerScaler::AllocBuffers()
     return m_workingRows != nullptr && m_tempRow != nullptr;
 }
 
-uint32_t TextureLayerScaler::ReadChannel(const uint8_t* pixel, unsigned channel) const
+uint32_t TextureLayerScaler::ReadMaskedChannel(const uint8_t* pixel, unsigned channel) const
 {
     const ChannelManipInfo& manip = m_channels[channel];
     uint32_t joined = 0;
@@ -102,7 +103,7 @@ uint32_t TextureLayerScaler::ReadChannel(const uint8_t* pixel, unsigned channel)
     return manip.m_numBytes == 0 ? 0 : joined << (32 - 8 * manip.m_numBytes);
 }
 
-void TextureLayerScaler::WriteChannel(uint8_t* pixel, unsigned channel, uint32_t value) const
+void TextureLayerScaler::WriteMaskedChannel(uint8_t* pixel, unsigned channel, uint32_t value) const
 {
     const ChannelManipInfo& manip = m_channels[channel];
     if (manip.m_numBytes == 0)
@@ -214,8 +215,13 @@ bool TextureLayerScaler::Rescale(const uint8_t* source, uint32_t sourceSize, uin
     }
 
     // Writing keeps the bits outside every channel's masks; the channels cover the whole pixel,
-    // but a defined start keeps the result independent of the buffer's previous contents.
-    std::memset(target, 0, targetRow * m_targetHeight);
+    // but a defined start keeps the result independent of the buffer's previous contents. Pixels
+    // made of whole-byte channels alone have every byte written.
+    unsigned wholeBytes = 0;
+    for (const ChannelManipInfo& channel : m_channels)
+        wholeBytes += channel.m_wholeByte ? 1u : 0u;
+    if (wholeBytes != m_bytesPerPixel)
+        std::memset(target, 0, targetRow * m_targetHeight);
     uint32_t* current = m_workingRows;
     uint32_t* next = m_workingRows + 4 * m_targetWidth;
     if (m_targetHeight == m_sourceHeight)

@@ -22,6 +22,8 @@ public:
         uint8_t m_numBytes = 0;
         uint8_t m_byteOffset = 0;
         uint8_t m_masks[c_maxBytes] = {};
+        // The channel is one whole byte, the common case, read and written without masks.
+        bool m_wholeByte = false;
 
         // False when the channel does not fit a 32-bit working value.
         bool FillManipInfo(unsigned startBit, unsigned bits);
@@ -44,8 +46,23 @@ public:
 
 private:
     bool AllocBuffers();
-    uint32_t ReadChannel(const uint8_t* pixel, unsigned channel) const;
-    void WriteChannel(uint8_t* pixel, unsigned channel, uint32_t value) const;
+    // Inline for the whole-byte channels that nearly every texture has: rescaling a large texture
+    // reads and writes each channel of millions of pixels.
+    uint32_t ReadChannel(const uint8_t* pixel, unsigned channel) const
+    {
+        const ChannelManipInfo& manip = m_channels[channel];
+        return manip.m_wholeByte ? uint32_t(pixel[manip.m_byteOffset]) << 24 : ReadMaskedChannel(pixel, channel);
+    }
+    void WriteChannel(uint8_t* pixel, unsigned channel, uint32_t value) const
+    {
+        const ChannelManipInfo& manip = m_channels[channel];
+        if (manip.m_wholeByte)
+            pixel[manip.m_byteOffset] = uint8_t(value >> 24);
+        else
+            WriteMaskedChannel(pixel, channel, value);
+    }
+    uint32_t ReadMaskedChannel(const uint8_t* pixel, unsigned channel) const;
+    void WriteMaskedChannel(uint8_t* pixel, unsigned channel, uint32_t value) const;
 
     TextureInfo::DataInfo m_info;
     uint32_t m_sourceWidth = 0;

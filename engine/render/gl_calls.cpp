@@ -1,6 +1,7 @@
 #include "engine/render/gl_calls.h"
 
 #include "engine/core/driver_call_scope.h"
+#include "engine/render/draw_state_record.h"
 
 namespace Plinth
 {
@@ -45,6 +46,7 @@ void ResetCallCounts()
 void DrawArrays(GLenum mode, GLint first, GLsizei count)
 {
     ++g_drawCalls;
+    DrawStateRecord::Get().NoteDraw();
     // The first draw in a state compiles the driver's variant for it.
     DriverCallScope driver;
     glDrawArrays(mode, first, count);
@@ -53,6 +55,7 @@ void DrawArrays(GLenum mode, GLint first, GLsizei count)
 void DrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices)
 {
     ++g_drawCalls;
+    DrawStateRecord::Get().NoteDraw();
     DriverCallScope driver;
     glDrawElements(mode, count, type, indices);
 }

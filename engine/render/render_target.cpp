@@ -1,6 +1,7 @@
 #include "engine/render/render_target.h"
 
 #include "engine/render/display_manager.h"
+#include "engine/render/draw_state_record.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/matrix_stack.h"
 
@@ -141,6 +142,7 @@ bool Texture2DRenderTarget_OpenGL::BeginRender(_Vector3<float>)
     display->m_topMatrix = _Matrix44<float>::Identity;
     m_previousFramebuffer = _CurrentFramebuffer();
     glBindFramebuffer(GL_FRAMEBUFFER, m_framebuffer);
+    DrawStateRecord::Get().EnterRenderTarget();
     GL::Viewport(0, 0, GetWidth(), GetHeight());
     return true;
 }
@@ -149,6 +151,7 @@ void Texture2DRenderTarget_OpenGL::EndRender()
 {
     m_dirty = false;
     glBindFramebuffer(GL_FRAMEBUFFER, m_previousFramebuffer);
+    DrawStateRecord::Get().LeaveRenderTarget();
     m_previousFramebuffer = 0;
     DisplayManager* display = DisplayManager::GetInstance();
     GL::Viewport(0, 0, display->GetViewportWidth(), display->GetViewportHeight());

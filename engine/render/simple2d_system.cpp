@@ -11,11 +11,13 @@
 #include "engine/render/texture.h"
 #include "engine/render/texture_atlas.h"
 #include "engine/render/uv_list_cache.h"
+#include "engine/render/vert_batch_vertex.h"
 
 #include <GLES2/gl2.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <iterator>
 
 namespace Plinth
@@ -25,6 +27,8 @@ namespace
 TextureAtlasPageTextureHook g_atlasPageTextureHook = nullptr;
 
 constexpr int c_defaultCapacity = 1000;
+// Clip space's x of a warm-up quad meant to change no pixel: the screen spans -1 to 1.
+constexpr float c_offScreen = 4.0f;
 constexpr GLsizei c_quadVertexStride = static_cast<GLsizei>(sizeof(Simple2DSystem::Quad3DrawingVert));
 
 // Quad records keep the colour with its bytes in the opposite order to Colour's; the swap is its own
@@ -572,14 +576,127 @@ void Simple2DSystem::_DrawCacheList(Selector, const TransformGroup& group, Itera
 
 void Simple2DSystem::WarmUpDraw(Texture* texture, int src, int dest)
 {
-    DisplayManager* display = DisplayManager::GetInstance();
+    _WarmUpQuad(texture, true, src, dest, 0.0f);
+}
+
+void Simple2DSystem::WarmUpOpaqueDraw(Texture* texture)
+{
+    _WarmUpQuad(texture, false, DisplayManager::BLEND_ONE, DisplayManager::BLEND_ZERO, c_offScreen);
+}
+
+void Simple2DSystem::WarmUpBatchDraw(Texture* texture, WarmUpLayout layout, bool blend, int src, int dest,
+                                     int srcAlpha, int destAlpha)
+{
     GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
     const WarmUpDrawState state;
-    display->SetAlphaBlend(true);
-    display->SetSrcDestBlend(static_cast<DisplayManager::PlinthBlendMode>(src),
-                             static_cast<DisplayManager::PlinthBlendMode>(dest));
+    _SetWarmUpState(texture, blend, src, dest, srcAlpha, destAlpha);
+    shaders->BindProgram(texture != nullptr ? 0 : 2);
+    const GLES2Program* program = shaders->GetBoundProgram();
+    if (program != nullptr)
+    {
+        const float e = 1.0f / 16.0f;
+        const float x = blend ? 0.0f : c_offScreen;
+        const float corners[4][4] = {{x - e, -e, 0.0f, 0.0f}, {x + e, -e, 1.0f, 0.0f},
+                                     {x - e, e, 0.0f, 1.0f},  {x + e, e, 1.0f, 1.0f}};
+        static const uint16_t c_indices[6] = {0, 1, 2, 2, 1, 3};
+        // The batches' buffers bound before are bound again after.
+        GLint arrayBuffer = 0;
+        GLint elementBuffer = 0;
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+        glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &elementBuffer);
+        if (layout == WarmUpVertexBatch)
+        {
+            VertBatchVertex vertices[4] = {};
+            for (int i = 0; i < 4; ++i)
+            {
+                vertices[i].x = corners[i][0];
+                vertices[i].y = corners[i][1];
+                vertices[i].u = corners[i][2];
+                vertices[i].v = corners[i][3];
+            }
+            GLuint buffers[2] = {};
+            glGenBuffers(2, buffers);
+            glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
+            glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STREAM_DRAW);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[1]);
+            glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof(c_indices), c_indices, GL_STREAM_DRAW);
+            const struct
+            {
+                GLES2Program::StandardInput input;
+                GLint components;
+                uintptr_t offset;
+            } attributes[] = {{GLES2Program::IN_POSITION, 3, offsetof(VertBatchVertex, x)},
+                              {GLES2Program::IN_NORMAL, 3, offsetof(VertBatchVertex, nx)},
+                              {GLES2Program::IN_UV, 2, offsetof(VertBatchVertex, u)},
+                              {GLES2Program::IN_VERTEXCOLOUR, 4, offsetof(VertBatchVertex, r)}};
+            for (const auto& attribute : attributes)
+            {
+                const int32_t location = program->GetStandardLocation(attribute.input);
+                if (location >= 0)
+                    glVertexAttribPointer(static_cast<GLuint>(location), attribute.components, GL_FLOAT, GL_FALSE,
+                                          static_cast<GLsizei>(sizeof(VertBatchVertex)),
+                                          reinterpret_cast<const void*>(attribute.offset));
+            }
+            GL::DrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+            glBindBuffer(GL_ARRAY_BUFFER, 0);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            glDeleteBuffers(2, buffers);
+        }
+        else
+        {
+            QUADCUSTOMVERTEX vertices[6] = {};
+            for (int i = 0; i < 6; ++i)
+            {
+                const float* corner = corners[c_indices[i]];
+                vertices[i].x = corner[0];
+                vertices[i].y = corner[1];
+                vertices[i].u = corner[2];
+                vertices[i].v = corner[3];
+            }
+            GLuint buffer = 0;
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+            if (layout == WarmUpMeshStream)
+            {
+                glGenBuffers(1, &buffer);
+                glBindBuffer(GL_ARRAY_BUFFER, buffer);
+                glBufferData(GL_ARRAY_BUFFER, sizeof(vertices), vertices, GL_STREAM_DRAW);
+            }
+            else
+            {
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+            }
+            Mesh::_SetVertexAttributes(program, buffer != 0 ? nullptr : vertices, false);
+            GL::DrawArrays(GL_TRIANGLES, 0, 6);
+            if (buffer != 0)
+            {
+                glBindBuffer(GL_ARRAY_BUFFER, 0);
+                glDeleteBuffers(1, &buffer);
+            }
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(arrayBuffer));
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(elementBuffer));
+    }
+    _BindTexture(nullptr, false);
+}
+
+void Simple2DSystem::_SetWarmUpState(Texture* texture, bool blend, int src, int dest, int srcAlpha, int destAlpha)
+{
+    DisplayManager* display = DisplayManager::GetInstance();
+    display->SetAlphaBlend(blend);
+    if (blend)
+        display->SetSrcDestBlend(static_cast<DisplayManager::PlinthBlendMode>(src),
+                                 static_cast<DisplayManager::PlinthBlendMode>(dest),
+                                 static_cast<DisplayManager::PlinthBlendMode>(srcAlpha),
+                                 static_cast<DisplayManager::PlinthBlendMode>(destAlpha));
     display->SetDrawColour(Colour(0u));
     _BindTexture(texture, false);
+}
+
+void Simple2DSystem::_WarmUpQuad(Texture* texture, bool blend, int src, int dest, float x)
+{
+    GLES2ShaderManager* shaders = GLES2ShaderManager::GetInstance();
+    const WarmUpDrawState state;
+    _SetWarmUpState(texture, blend, src, dest, src, dest);
     shaders->BindProgram(3);
     const GLES2Program* program = shaders->GetBoundProgram();
     if (program != nullptr)
@@ -589,13 +706,13 @@ void Simple2DSystem::WarmUpDraw(Texture* texture, int src, int dest)
         // a draw whose arrays are where the last draw's were and another for one whose arrays
         // moved, and the batcher's draws, each entry from its own place in the quad list, are
         // mostly the second kind. What it builds does not depend on the quad's size, only what it
-        // spends rasterising it: the loading frame makes four of these draws for every texture, so
-        // the quad is a sixteenth of the screen's sides.
+        // spends rasterising it: the loading frame makes several of these draws for every kind of
+        // texture, so the quad is a sixteenth of the screen's sides.
         constexpr float e = 1.0f / 16.0f;
-        Quad3DrawingVert copies[8] = {{-e, -e, 0.0f, 0.0f, 0.0f}, {e, -e, 0.0f, 1.0f, 0.0f},
-                                      {-e, e, 0.0f, 0.0f, 1.0f},  {e, e, 0.0f, 1.0f, 1.0f},
-                                      {-e, -e, 0.0f, 0.0f, 0.0f}, {e, -e, 0.0f, 1.0f, 0.0f},
-                                      {-e, e, 0.0f, 0.0f, 1.0f},  {e, e, 0.0f, 1.0f, 1.0f}};
+        Quad3DrawingVert copies[8] = {{x - e, -e, 0.0f, 0.0f, 0.0f}, {x + e, -e, 0.0f, 1.0f, 0.0f},
+                                      {x - e, e, 0.0f, 0.0f, 1.0f},  {x + e, e, 0.0f, 1.0f, 1.0f},
+                                      {x - e, -e, 0.0f, 0.0f, 0.0f}, {x + e, -e, 0.0f, 1.0f, 0.0f},
+                                      {x - e, e, 0.0f, 0.0f, 1.0f},  {x + e, e, 0.0f, 1.0f, 1.0f}};
         const Quad3DrawingVert* corners = copies + (m_warmUpFromSecondCopy ? 4 : 0);
         m_warmUpFromSecondCopy = !m_warmUpFromSecondCopy;
         static const uint16_t c_indices[6] = {0, 1, 2, 2, 1, 3};

@@ -255,6 +255,25 @@ public:
     // The blends meant here (a source factor of one or source alpha, a destination factor of one or
     // one minus source alpha) leave every pixel as it was; the display's state is restored.
     void WarmUpDraw(Texture* texture, int src, int dest);
+    // The same through the batcher's program with blending off: the quad lies outside the screen,
+    // where the driver still builds the draw's variant but no pixel changes.
+    void WarmUpOpaqueDraw(Texture* texture);
+    // Where the untextured and vertex-coloured draws take their vertices from: the vertex batches'
+    // buffers, the triangle cache's vertices in client memory, or the meshes' vertices streamed
+    // to a buffer.
+    enum WarmUpLayout : int
+    {
+        WarmUpVertexBatch,
+        WarmUpTriangleCache,
+        WarmUpMeshStream,
+    };
+    // One draw in that layout through its programs (the textured one, or the untextured one for a
+    // null texture), blended with the four display blend factors (colour source and destination,
+    // alpha source and destination), or with blending off when blend is false. Every factor pair
+    // the batches use leaves a pixel as it was under a source of zero colour and alpha; with
+    // blending off the quad lies outside the screen.
+    void WarmUpBatchDraw(Texture* texture, WarmUpLayout layout, bool blend, int src, int dest, int srcAlpha,
+                         int destAlpha);
 
     // Entries that did not fit since the last _StartFrame: a full list or pool drops what comes after
     // it rather than draw out of the depth order it promises.
@@ -303,6 +322,10 @@ private:
     DrawCache* _TakeEntry(TransformGroup& group, bool nonOpaque);
     TransformGroup* _CurrentGroup();
     void _BindTexture(Texture* texture, bool restoreOnUnset);
+    // A warm-up draw's blend (off when blend is false), colour of zero and texture.
+    void _SetWarmUpState(Texture* texture, bool blend, int src, int dest, int srcAlpha, int destAlpha);
+    // x: the clip-space centre of the quad.
+    void _WarmUpQuad(Texture* texture, bool blend, int src, int dest, float x);
     // False when the entry was skipped, leaving the state as it was.
     bool _DrawTextureMesh(const DrawCache& entry, float z);
     void _DrawCallbackEntry(const DrawCache& entry);

@@ -10,6 +10,7 @@
 #include "engine/platform/main_view.h"
 #include "engine/render/counting_test_texture.h"
 #include "engine/render/display_manager_iphone.h"
+#include "engine/render/draw_state_record.h"
 #include "engine/render/gl_calls.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/mesh.h"
@@ -1048,16 +1049,25 @@ TEST_F(Simple2DDrawing, UnderTheDepthTestOverlappingOpaqueSpritesMergeAcrossText
 
 // A load-time warm-up draw must reach the driver in each blend the sprites use, yet change neither
 // the picture nor what the display and the matrices hold for the draws that follow.
+// A frame of one sprite of the texture, read back: what a warm-up must leave as it was.
+std::vector<uint8_t> DrawOneSpriteAndRead(const SmartPtr<Texture2D>& texture)
+{
+    Display()->SetDepthBuffer(false);
+    System()->_StartFrame();
+    System()->m_groups[0].m_matrix = PixelMatrix();
+    System()->m_currentGroup = 0;
+    Sprite(texture, 16, 16, 24, 24);
+    System()->_EndFrame(true, Plinth::DepthRange::Full);
+    std::vector<uint8_t> pixels(c_side * c_side * 4);
+    glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
 TEST_F(Simple2DDrawing, AWarmUpDrawLeavesThePictureAndTheDisplayStateAsTheyWere)
 {
     const SmartPtr<Texture2D> red = Solid(c_red, 0);
     const SmartPtr<Texture2D> white = Solid(Pixel{255, 255, 255, 255}, 1);
-    Display()->SetDepthBuffer(false);
-    StartFrame();
-    Sprite(red, 16, 16, 24, 24);
-    System()->_EndFrame(true, Plinth::DepthRange::Full);
-    std::vector<uint8_t> before(c_side * c_side * 4);
-    glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, before.data());
+    const std::vector<uint8_t> before = DrawOneSpriteAndRead(red);
 
     Display()->SetDepthBuffer(true);
     Display()->SetAlphaBlend(false);
@@ -1086,4 +1096,84 @@ TEST_F(Simple2DDrawing, AWarmUpDrawLeavesThePictureAndTheDisplayStateAsTheyWere)
     EXPECT_EQ(Display()->GetDrawColour().PlatformColour(), 0xFF336699u);
     EXPECT_TRUE(MatrixManager::m_instance.m_projectionStack.GetCurrent().Equals(projection));
     EXPECT_EQ(glIsEnabled(GL_DEPTH_TEST) != GL_FALSE, true);
+}
+
+// The warm-ups of the opaque sprites and of the batches' and meshes' layouts draw, each once, and
+// leave the picture, the display's state and the bound buffers as they were.
+TEST_F(Simple2DDrawing, TheOpaqueAndBatchWarmUpsLeaveThePictureAndTheStateAsTheyWere)
+{
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    const std::vector<uint8_t> before = DrawOneSpriteAndRead(red);
+
+    Display()->SetAlphaBlend(false);
+    Display()->SetSrcDestBlend(DisplayManager::BLEND_ONE, DisplayManager::BLEND_ZERO);
+    ResetCounts();
+    System()->WarmUpOpaqueDraw(red.GetPtr());
+    using DM = DisplayManager;
+    for (const auto layout : {Simple2DSystem::WarmUpVertexBatch, Simple2DSystem::WarmUpTriangleCache,
+                              Simple2DSystem::WarmUpMeshStream})
+    {
+        for (Texture2D* texture : {red.GetPtr(), static_cast<Texture2D*>(nullptr)})
+        {
+            System()->WarmUpBatchDraw(texture, layout, true, DM::BLEND_SRC_ALPHA, DM::BLEND_INV_SRC_ALPHA,
+                                      DM::BLEND_SRC_ALPHA, DM::BLEND_ONE);
+            System()->WarmUpBatchDraw(texture, layout, false, 0, 0, 0, 0);
+        }
+    }
+    EXPECT_EQ(g_drawCalls, 13u);
+    std::vector<uint8_t> after(c_side * c_side * 4);
+    glReadPixels(0, 0, c_side, c_side, GL_RGBA, GL_UNSIGNED_BYTE, after.data());
+    EXPECT_EQ(before, after);
+    EXPECT_FALSE(Display()->GetAlphaBlend());
+    EXPECT_EQ(Display()->GetSrcBlend(), DisplayManager::BLEND_ONE);
+    GLint arrayBuffer = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &arrayBuffer);
+    EXPECT_EQ(arrayBuffer, 0);
+}
+
+// What the warm-up drew is the record's warmed set; a later draw in a state it missed is kept once,
+// and one it drew is not, whatever picture the texture holds, but not whatever GL samples it with.
+TEST_F(Simple2DDrawing, TheDrawStateRecordKeepsWhatTheWarmUpMissed)
+{
+    Plinth::DrawStateRecord& record = Plinth::DrawStateRecord::Get();
+    record.Clear();
+    const SmartPtr<Texture2D> red = Solid(c_red, 0);
+    const SmartPtr<Texture2D> green = Solid(Pixel{0, 255, 0, 255}, 0);
+    Display()->SetDepthBuffer(false);
+    {
+        const Plinth::DrawStateWarming warming;
+        System()->WarmUpDraw(red.GetPtr(), DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_INV_SRC_ALPHA);
+    }
+    EXPECT_EQ(record.GetWarmedCount(), 1u);
+
+    struct Case
+    {
+        const char* what;
+        int src;
+        int dest;
+        size_t missed;
+    };
+    const Case cases[] = {
+        {"the warmed state, another texture of the same kind", DisplayManager::BLEND_SRC_ALPHA,
+         DisplayManager::BLEND_INV_SRC_ALPHA, 0},
+        {"another blend", DisplayManager::BLEND_ONE, DisplayManager::BLEND_ONE, 1},
+        {"that blend again", DisplayManager::BLEND_ONE, DisplayManager::BLEND_ONE, 1},
+    };
+    for (const Case& c : cases)
+    {
+        System()->WarmUpDraw(green.GetPtr(), c.src, c.dest);
+        EXPECT_EQ(record.GetMissed().size(), c.missed) << c.what;
+    }
+    ASSERT_EQ(record.GetMissed().size(), 1u);
+    EXPECT_FALSE(record.WasWarmed(record.GetMissed()[0]));
+
+    // A filter set on the texture's name behind its object's back is what the driver samples with.
+    const uint32_t kind = Plinth::DrawStateRecord::TextureKey(green.GetPtr());
+    glBindTexture(GL_TEXTURE_2D, green->GetHandle());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_NE(Plinth::DrawStateRecord::TextureKey(green.GetPtr()), kind);
+    System()->WarmUpDraw(green.GetPtr(), DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_INV_SRC_ALPHA);
+    EXPECT_EQ(record.GetMissed().size(), 2u);
+    record.Clear();
 }

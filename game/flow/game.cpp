@@ -16,9 +16,11 @@
 #include "engine/platform/linux/options.h"
 #include "engine/platform/platform_log.h"
 #include "engine/render/display_manager.h"
+#include "engine/render/draw_state_record.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/shader_manager.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/render/texture_atlas.h"
 #include "engine/resources/bitmap_font.h"
 #include "engine/resources/font_interface.h"
 #include "engine/resources/texture_manager.h"
@@ -73,10 +75,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -926,12 +930,45 @@ void Game::WarmUpDrawing()
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
     const std::vector<Plinth::SmartPtr<Plinth::Texture>>& textures =
         Plinth::TextureManager::GetInstance()->GetLiveTextures();
+    // Textures alike in format and sampling share the driver's variants: one of each kind is drawn.
+    std::vector<uint32_t> kinds;
     for (const Plinth::SmartPtr<Plinth::Texture>& texture : textures)
     {
+        const uint32_t kind = Plinth::DrawStateRecord::TextureKey(texture.GetPtr());
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
+            continue;
+        kinds.push_back(kind);
         for (const auto source : sources)
         {
             for (const auto destination : destinations)
                 sprites->WarmUpDraw(texture.GetPtr(), source, destination);
+        }
+        // An opaque sprite (the fade's black among them) is drawn with blending off.
+        sprites->WarmUpOpaqueDraw(texture.GetPtr());
+        WarmUpBatchDrawing(texture.GetPtr());
+    }
+    WarmUpBatchDrawing(nullptr);
+    // The glyphs (the fonts' mode) and pictures packed at run time land on atlas pages, whose
+    // textures exist only once something is packed: a run's first frame drew the first. A page of
+    // an atlas without mip levels samples otherwise than one with them.
+    for (const auto mode : {Plinth::TextureAtlasTextureMode_AL88, Plinth::TextureAtlasTextureMode_ABGR8888})
+    {
+        for (const bool mipLevels : {true, false})
+        {
+            Plinth::SmartPtr<Plinth::TextureAtlas> atlas(new Plinth::TextureAtlas(16, 16, 0, mode, false, 1));
+            atlas->SetForceNoMipMaps(!mipLevels);
+            Plinth::CriticalSection lock;
+            Plinth::TextureAtlasPage page(16, 16, lock, mode, atlas.GetPtr());
+            if (!page.CheckOrCreateSource())
+                continue;
+            page.BuildPendingTextures();
+            const Plinth::SmartPtr<Plinth::Texture2D> texture = page.GetTexture();
+            const uint32_t kind = Plinth::DrawStateRecord::TextureKey(texture.GetPtr());
+            if (texture && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            {
+                kinds.push_back(kind);
+                WarmUpBatchDrawing(texture.GetPtr());
+            }
         }
     }
     GetMagicParticleManager().WarmUpDrawing();
@@ -947,10 +984,30 @@ void Game::WarmUpDrawing()
     }
 }
 
+void Game::WarmUpBatchDrawing(Plinth::Texture* texture)
+{
+    // The interface's and the HUD's vertex batches blend their alpha onto the picture's (source
+    // alpha, one); the triangle cache and the meshes keep the sprites' blend.
+    using Display = Plinth::DisplayManager;
+    using Sprites = Plinth::Simple2DSystem;
+    Sprites* sprites = Sprites::GetInstance();
+    for (const auto layout : {Sprites::WarmUpVertexBatch, Sprites::WarmUpTriangleCache, Sprites::WarmUpMeshStream})
+    {
+        sprites->WarmUpBatchDraw(texture, layout, true, Display::BLEND_SRC_ALPHA, Display::BLEND_INV_SRC_ALPHA,
+                                 Display::BLEND_SRC_ALPHA, Display::BLEND_ONE);
+        sprites->WarmUpBatchDraw(texture, layout, true, Display::BLEND_SRC_ALPHA, Display::BLEND_INV_SRC_ALPHA,
+                                 Display::BLEND_SRC_ALPHA, Display::BLEND_INV_SRC_ALPHA);
+    }
+}
+
 void Game::Draw(float)
 {
     // The first frame drawn is the loading frame's, after the content was loaded.
     const bool loadingFrame = !m_drawingWarmedUp;
+    // All the loading frame draws, the driver has built by the time the player sees a frame.
+    std::optional<Plinth::DrawStateWarming> warming;
+    if (loadingFrame)
+        warming.emplace();
     if (!m_drawingWarmedUp)
     {
         m_drawingWarmedUp = true;

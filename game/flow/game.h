@@ -17,6 +17,7 @@ class TiXmlNode;
 namespace Plinth
 {
 class User;
+class Texture;
 class UserHandle;
 } // namespace Plinth
 
@@ -159,6 +160,7 @@ protected:
     // Draws, unseen, with every loaded texture in each blend the game's sprites and effects use, so
     // the driver builds its variants for those draws while loading, not in a frame of a run.
     void WarmUpDrawing();
+    void WarmUpBatchDrawing(Plinth::Texture* texture);
     // What stopped start-up and why, as the log line says it.
     std::string m_startupStopReason;
     // What the UI's countdown animations are told; the screens bring them.

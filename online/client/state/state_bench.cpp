@@ -167,14 +167,27 @@ void BM_StateSystemsIdleUpdate(benchmark::State& state)
 {
     Aerie::Client* client = GetFixture().m_client.Get();
     Aerie::StrongPtr<Aerie::InventorySystem> inventory(new Aerie::InventorySystem(client, nullptr));
+    auto* achievements = client->GetAchievementSystem();
+    auto* actions = client->GetActionSystem();
+    auto* currencies = client->GetCurrencySystem();
+    auto* catalogue = client->GetCatalogueSystem();
+    auto* inventorySystem = inventory.Get();
     const long long before = Aerie::Testing::AllocationCount();
     for (auto _ : state)
     {
-        client->GetAchievementSystem()->Update();
-        client->GetActionSystem()->Update();
-        client->GetCurrencySystem()->Update();
-        client->GetCatalogueSystem()->Update();
-        inventory->Update();
+        // The systems as the frame reaches them, through pointers the compiler cannot see through:
+        // otherwise it inlined the empty updates and the loop measured nothing.
+        benchmark::DoNotOptimize(achievements);
+        benchmark::DoNotOptimize(actions);
+        benchmark::DoNotOptimize(currencies);
+        benchmark::DoNotOptimize(catalogue);
+        benchmark::DoNotOptimize(inventorySystem);
+        achievements->Update();
+        actions->Update();
+        currencies->Update();
+        catalogue->Update();
+        inventorySystem->Update();
+        benchmark::ClobberMemory();
     }
     state.counters["allocations"] = static_cast<double>(Aerie::Testing::AllocationCount() - before);
 }
