@@ -14,6 +14,14 @@ if(PLINTH_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Static libraries are thin archives: they name the objects beside them instead of holding copies,
+# so a build folder keeps each object once (the copies were as large as the libraries' objects). A
+# link reads the same objects either way.
+foreach(lang C CXX)
+  set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+endforeach()
+
 # The sanitizer and fuzz builds keep line tables only: enough for their reports' stacks, and a
 # fraction of the full debug information's size to write, link and store.
 if(PLINTH_FUZZ OR NOT PLINTH_SANITIZE STREQUAL "")
@@ -62,6 +70,9 @@ endif()
 if(PLINTH_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # The programs are linked at a fixed address: position-independent, each carried a run-time
+  # relocation for every pointer in the sanitizers' data of its checks, a third of a test program.
+  add_link_options(-no-pie)
 elseif(PLINTH_SANITIZE STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

@@ -90,11 +90,12 @@ struct SoakRuns
     std::string trace;
 };
 
-// The program played headless from `folder`'s "timeline.txt" for `warmFrames` and then for
-// `frames`, each time from empty documents and caches, with the driver's memory kept steady so that
-// the peaks differ by what the program holds. Without `lessons` the menu leaves the tutorial's
-// lessons out, so a soak of another screen taps its buttons from the first frame. `extra` arguments
-// go to the program after these.
+// The program played headless from `folder`'s "timeline.txt" for `warmFrames` and for `frames`, the
+// two runs side by side, each from empty documents and caches of its own, with the driver's memory
+// kept steady so that the peaks differ by what the program holds. (Each run's peak is its own
+// process's, so running them at once changes neither; in a row, the long soak waited on the short
+// one.) Without `lessons` the menu leaves the tutorial's lessons out, so a soak of another screen
+// taps its buttons from the first frame. `extra` arguments go to the program after these.
 inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& layout, int warmFrames, int frames,
                         bool lessons = false, const std::vector<std::string>& extra = {})
 {
@@ -102,27 +103,31 @@ inline SoakRuns RunSoak(const std::filesystem::path& folder, const std::string& 
     runs.warmFrames = warmFrames;
     runs.frames = frames;
     const int length[2] = {warmFrames, frames};
+    const char* const names[2] = {"warm", "long"};
     KeepTheDriversMemorySteady();
+    pid_t children[2] = {-1, -1};
     for (int run = 0; run < 2; ++run)
     {
-        std::filesystem::remove_all(folder / "documents");
-        std::filesystem::remove_all(folder / "caches");
-        const std::filesystem::path output = folder / "output.txt";
+        const std::filesystem::path own = folder / names[run];
+        std::filesystem::remove_all(own);
+        std::filesystem::create_directories(own);
         std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout, "--frames",
                                               std::to_string(length[run]), "--frame-interval", "0.016666",
                                               "--timeline", (folder / "timeline.txt").string(),
-                                              "--screen-trace", (folder / "trace.txt").string(),
-                                              "--documents", (folder / "documents").string(),
-                                              "--caches", (folder / "caches").string()};
+                                              "--screen-trace", (own / "trace.txt").string(),
+                                              "--documents", (own / "documents").string(),
+                                              "--caches", (own / "caches").string()};
         if (!lessons)
             arguments.push_back("--no-menu-lessons");
         arguments.insert(arguments.end(), extra.begin(), extra.end());
-        runs.status = RunProgram(arguments, &runs.peak[run], output.string().c_str());
-        if (runs.status != 0)
-            return runs;
-        runs.log = ReadText(output);
-        runs.trace = ReadText(folder / "trace.txt");
+        children[run] = StartProgram(arguments, (own / "output.txt").string().c_str());
     }
+    int status[2] = {0, 0};
+    for (int run = 0; run < 2; ++run)
+        status[run] = WaitForProgram(children[run], &runs.peak[run]);
+    runs.status = status[0] != 0 ? status[0] : status[1];
+    runs.log = ReadText(folder / names[1] / "output.txt");
+    runs.trace = ReadText(folder / names[1] / "trace.txt");
     return runs;
 }
 

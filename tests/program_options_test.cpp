@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -22,8 +24,10 @@ protected:
     void SetUp() override
     {
         const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        m_folder = fs::temp_directory_path() / ("program-options-" + std::string(test->name()) + "-" +
-                                                 std::to_string(getpid()));
+        // A parameterised test's name holds a slash before its parameter.
+        std::string name = test->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        m_folder = fs::temp_directory_path() / ("program-options-" + name + "-" + std::to_string(getpid()));
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
     }
@@ -84,13 +88,29 @@ int StateFrame(const std::string& screenTrace, int state, int nth)
     }
     return -1;
 }
+
+// An option by its name without the dashes, which names its test too.
+struct FileOption
+{
+    const char* name;
+};
+
+void PrintTo(const FileOption& option, std::ostream* out)
+{
+    *out << option.name;
+}
+
+class EachFileOption : public ProgramOptions, public ::testing::WithParamInterface<FileOption>
+{
+};
 } // namespace
 
 // Every option in every mode, with a file it can use and with one it cannot: the profile applies in
 // every mode and the touches and the trace wherever runs are played, an unusable file ends the
 // program with status 1 whatever the mode, and a mode that plays no runs refuses the touches and the
-// trace with status 2 before it starts.
-TEST_F(ProgramOptions, EachFileOptionInEachModeEndsAsTheModeAllows)
+// trace with status 2 before it starts. One option a test, so that the options' rows of program runs
+// go side by side.
+TEST_P(EachFileOption, InEachModeEndsAsTheModeAllows)
 {
     const fs::path profile = m_folder / "profile.json";
     std::ofstream(profile) << R"({"balances": {"coins": 1234}})";
@@ -112,6 +132,11 @@ TEST_F(ProgramOptions, EachFileOptionInEachModeEndsAsTheModeAllows)
          "the touches " + missing.string() + " cannot be read (No such file or directory)"},
         {"--run-trace", (m_folder / "trace.txt").string(), "the trace " + missing.string() + " cannot be written"},
     };
+    const std::string wanted = std::string("--") + GetParam().name;
+    const Option* const found = std::find_if(std::begin(options), std::end(options),
+                                             [&](const Option& option) { return option.name == wanted; });
+    ASSERT_NE(found, std::end(options)) << wanted;
+    const Option& option = *found;
     struct Mode
     {
         const char* option;
@@ -122,48 +147,49 @@ TEST_F(ProgramOptions, EachFileOptionInEachModeEndsAsTheModeAllows)
                           {"--classic-run", true}, {"--ui-demo", false}, {"--demo-scene", false},
                           {"--no-demo-scene", false}};
     int row = 0;
-    for (const Option& option : options)
+    const bool runOption = std::string(option.name) != "--run-profile";
+    for (const Mode& mode : modes)
     {
-        const bool runOption = std::string(option.name) != "--run-profile";
-        for (const Mode& mode : modes)
+        for (const bool readable : {true, false})
         {
-            for (const bool readable : {true, false})
+            SCOPED_TRACE(std::string(option.name) + " " + mode.option + (readable ? " readable" : " unreadable"));
+            std::vector<std::string> arguments;
+            if (*mode.option != '\0')
+                arguments.push_back(mode.option);
+            arguments.push_back(option.name);
+            arguments.push_back(readable ? option.readable : missing.string());
+            std::string output;
+            const int status = Run(arguments, std::to_string(row++), output);
+            const std::string refusedMode =
+                std::string(mode.option) + " plays no runs: --run-touches and --run-trace go with the road";
+            if (runOption && !mode.runs)
             {
-                SCOPED_TRACE(std::string(option.name) + " " + mode.option + (readable ? " readable" : " unreadable"));
-                std::vector<std::string> arguments;
-                if (*mode.option != '\0')
-                    arguments.push_back(mode.option);
-                arguments.push_back(option.name);
-                arguments.push_back(readable ? option.readable : missing.string());
-                std::string output;
-                const int status = Run(arguments, std::to_string(row++), output);
-                const std::string refusedMode =
-                    std::string(mode.option) + " plays no runs: --run-touches and --run-trace go with the road";
-                if (runOption && !mode.runs)
-                {
-                    EXPECT_EQ(status, 2) << output;
-                    EXPECT_NE(output.find(refusedMode), std::string::npos) << output;
-                }
-                else if (!readable)
-                {
-                    EXPECT_EQ(status, 1) << output;
-                    EXPECT_NE(output.find(option.refusal), std::string::npos) << output;
-                }
-                else
-                {
-                    EXPECT_EQ(status, 0) << output;
-                    EXPECT_EQ(output.find("cannot be"), std::string::npos) << output;
-                    EXPECT_EQ(output.find("plays no runs"), std::string::npos) << output;
-                }
-                if (!runOption && status == 0)
-                {
-                    EXPECT_NE(output.find("Provider_Local: the run profile replaces the state"), std::string::npos)
-                        << output;
-                }
+                EXPECT_EQ(status, 2) << output;
+                EXPECT_NE(output.find(refusedMode), std::string::npos) << output;
+            }
+            else if (!readable)
+            {
+                EXPECT_EQ(status, 1) << output;
+                EXPECT_NE(output.find(option.refusal), std::string::npos) << output;
+            }
+            else
+            {
+                EXPECT_EQ(status, 0) << output;
+                EXPECT_EQ(output.find("cannot be"), std::string::npos) << output;
+                EXPECT_EQ(output.find("plays no runs"), std::string::npos) << output;
+            }
+            if (!runOption && status == 0)
+            {
+                EXPECT_NE(output.find("Provider_Local: the run profile replaces the state"), std::string::npos)
+                    << output;
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Options, EachFileOption,
+                         ::testing::Values(FileOption{"run-profile"}, FileOption{"run-touches"},
+                                           FileOption{"run-trace"}));
 
 // The road's menu starts its own runs, so a touches file that names a start frame is refused there,
 // as a file it cannot follow.

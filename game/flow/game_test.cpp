@@ -95,6 +95,10 @@ class GameFixture : public ::testing::Test
 protected:
     // The tuning each start-up loads is the test's only.
     GameCoreTest::TuningRestore m_tuningRestore;
+    // The test's thread owns the GL context, as the shell's main thread does, so a texture is
+    // uploaded once, when it is first drawn; otherwise every draw that bound it prepared its pixels
+    // again for an upload that never came.
+    Plinth::Testing::RenderThreadScope m_renderThread;
     void SetUp() override
     {
         ASSERT_TRUE(Context().IsValid()) << "no headless GL context";

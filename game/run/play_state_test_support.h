@@ -161,6 +161,10 @@ protected:
     }
 
     static constexpr int c_highestUnlocked = 12;
+    // The test's thread owns the GL context, as the shell's main thread does, so a texture is
+    // uploaded once, when it is first drawn; otherwise every draw that bound it prepared its pixels
+    // again (scaled down and their mip levels halved) for an upload that never came.
+    Plinth::Testing::RenderThreadScope m_renderThread;
     // The player and the ladder, there before the game starts and after it ends.
     EconomyTest::TestPlayer player;
     EconomyTest::TestLadder ladder;
