@@ -302,6 +302,11 @@ void GameIncrementCoglingCount()
     }
 }
 
+bool GameIsCoglingEnabled()
+{
+    return InternalDatabase::IsCoglingEnabled();
+}
+
 bool GameHasInventoryItem(const std::string& item)
 {
     // Without the inventory copy the player owns nothing.

@@ -97,6 +97,9 @@ public:
     // it) less those used, not below 0.
     int GetFreeAmmoCount(int weapon);
     bool IncrementFreeAmmoCount(int weapon);
+    // The collectible feature's switch, which this game leaves off: the menu and the tutorial
+    // write it into "Globals" "IsCoglingAvailable".
+    static bool IsCoglingEnabled() { return false; }
     // Raises the attribute only in an event run whose statistic is that name (any letter case).
     void IncrementCurrentAttr(const std::string& name, int32_t amount, bool eventRun);
 

@@ -42,6 +42,7 @@
 #include "game/screens/settings_screen.h"
 #include "game/screens/cinema_screen.h"
 #include "game/economy/game_services.h"
+#include "game/economy/player_cosmetics.h"
 #include "game/economy/power_up_manager.h"
 #include "game/screens/news_screen.h"
 #include "game/screens/power_up_panel.h"
@@ -125,8 +126,14 @@ unsigned int AdClosedCallback(Component*)
     Menu()->CheckImmediatePlay();
     return 0;
 }
-unsigned int NothingCallback(Component*)
+unsigned int DebugTestCallback(Component*)
 {
+    Menu()->DebugOnTest();
+    return 0;
+}
+unsigned int DebugUnlockEventCallback(Component* caller)
+{
+    Menu()->DebugOnUnlockEvent(caller);
     return 0;
 }
 unsigned int ScrollToNextEventCallback(Component*)
@@ -269,8 +276,10 @@ void MainMenu::BindGroupOne()
                                             "Moves the event pages on"));
     if (debugCallbacks)
     {
-        for (const char* name : {"RunTest", "DebugUnlockEvent"})
-            AddCallback(*ui, new UICallbackCustom<>(AsciiString(name), &NothingCallback, "Developer's event pages"));
+        AddCallback(*ui, new UICallbackCustom<>(AsciiString("RunTest"), &DebugTestCallback,
+                                                "Plays the reward animations on the last pages"));
+        AddCallback(*ui, new UICallbackCustom<>(AsciiString("DebugUnlockEvent"), &DebugUnlockEventCallback,
+                                                "Locks or unlocks the event of the caller's comment"));
     }
     AddCallback(*ui, new UICallbackCustom<const AsciiString&>(AsciiString("BuyPromotedPack"),
                                                                    &BuyPromotedPackCallback,
@@ -605,6 +614,7 @@ void MainMenu::OnShowMainMenu()
     WriteGlobal(nullptr, "StoreOpen", true);
     WriteGlobal(nullptr, "IsiOS", true);
     WriteGlobal(nullptr, "IsDebug", false);
+    WriteGlobal(nullptr, "IsCoglingAvailable", GameIsCoglingEnabled());
     const Json::Value& settings = GameOnlineSettings();
     const bool sale = settings.isObject() && settings["StoreHasSale"].isBool() && settings["StoreHasSale"].asBool();
     WriteGlobal(nullptr, "StoreHasSale", sale);
@@ -630,8 +640,9 @@ void MainMenu::ChangeBackground()
     pBackground = LoadTexture2D("textures/lab_02.tex");
 }
 
-void MainMenu::RunLeft(bool newBest)
+void MainMenu::RunLeft(bool newBest, int powerUpFailures)
 {
+    m_pendingPowerUpPrompts |= std::bitset<32>(static_cast<unsigned long>(powerUpFailures) & 3u);
     m_returnedFromRun = true;
     m_refreshLeaderboards = true;
     m_newBest = newBest;
@@ -903,6 +914,58 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
         OnRewardUnlocked();
     else if (id == "ShowStoreItems")
         ShowStore(GameHighestUnlockedLevel() > 6 ? 3 : 2);
+    else if (id == "ShowCoinsForLevelUp")
+        ShowCoinsForLevelUpTrigger();
+    else if (id == "WeaponsRevealed")
+        OnWeaponsRevealed();
+    else if (id == "PlayScreenStartSprint")
+        OnPlayScreenStartSprint();
+}
+
+void MainMenu::OnWeaponsRevealed()
+{
+    // Only the first reveal after the controls lesson hands over; a later one is a replayed
+    // animation and shows nothing again.
+    if (GameGetAttr("tutorial") != 4 || GameGetAttr("tuteKills") <= 0)
+        return;
+    GameSetAttr("tutorial", 5);
+    GameSaveAttribute("tutorial");
+    Tutorial* tutorial = Singleton<Tutorial>::Create();
+    tutorial->ShowStep("tutorial_newweapons");
+    const GameContext* game = GameContext::GetInstance();
+    const GameServices* services = game != nullptr ? game->FindServices() : nullptr;
+    const int required = services != nullptr ? services->GetTutorialMonsterGoal() : 0;
+    if (GameGetAttr("tuteKills") < required)
+        return;
+    tutorial->ShowStep("tutorial_events2",
+                       []
+                       {
+                           GameSetAttr("tutorial", 6);
+                           GameSaveAttribute("tutorial");
+                       });
+    if (Singleton<DailyEventManager>::Exists())
+        Singleton<DailyEventManager>::instance->RefreshDataSource();
+}
+
+void MainMenu::ShowCoinsForLevelUpTrigger()
+{
+    const GameContext* game = GameContext::GetInstance();
+    const GameServices* services = game != nullptr ? game->FindServices() : nullptr;
+    const int cost = services != nullptr ? services->GetNextLevelCost(0) : 0;
+    const int missing = cost - GameGetBalance(0);
+    Singleton<StoreManager>::Create()->ShowConvertGemsPrompt(
+        0, missing,
+        [this]
+        {
+            if (m_character)
+                m_character->OnRufusLevelUpPressed();
+        },
+        "CONVERT_GEMS_LEVELUP_COIN");
+}
+
+void MainMenu::OnPlayScreenStartSprint()
+{
+    WriteSource("CharLevel", "torsoImage2", Json::Value(PlayerCosmetics::GetCurrentCharacterTorsoSpriteName()));
 }
 
 // --- The lab ----------------------------------------------------------------------------------------
