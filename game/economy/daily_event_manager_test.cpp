@@ -373,6 +373,38 @@ TEST_F(DailyEventTest, TheMedalOfARunIsTheHighestGoalReachedThatIsAboveZero)
     }
 }
 
+// A held medal out of the table (damaged or foreign cloud data) counts as the nearest one: no run
+// reads a reward beside the table or saves one.
+TEST_F(DailyEventTest, AHeldMedalOutOfTheTableCountsAsTheNearestOne)
+{
+    struct Case
+    {
+        int held;
+        int value;
+        int heldAfter;
+        int gems;
+    };
+    // Goals 10, 20, 30; bronze pays 2 gems; -7 is the reward left from before.
+    const Case cases[] = {{-5, 0, -5, -7}, {-1, 0, -1, -7}, {0, 0, 0, -7}, {-1, 10, 1, 2},
+                          {3, 30, 3, -7},  {4, 30, 4, -7},  {99, 10, 99, -7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.held);
+        SCOPED_TRACE(c.value);
+        StartWith(R"({"event": {"bronzeGems": 2}, "events230": {"e": {"name": "E", "attr": "maxKills",
+                     "bronze": 10, "silver": 20, "gold": 30}}})");
+        ladder.SetCurrentEvent("e");
+        ladder.UpdateEventData(false);
+        database.setAttr("currentMedal", c.held);
+        database.setAttr("gemsReward", -7);
+        database.setAttr("maxKills", c.value);
+        ladder.UpdateRewards();
+        EXPECT_EQ(database.getAttr("currentMedal"), c.heldAfter);
+        EXPECT_EQ(database.getAttr("gemsReward"), c.gems);
+        Stop();
+    }
+}
+
 TEST_F(DailyEventTest, TheCurrentEventReadsItsDefinitionAndDefaults)
 {
     StartWith(R"({"events230": {"e": {"name": "Free Gems", "attr": "gemsCreated", "leaderboard": "Gems",
