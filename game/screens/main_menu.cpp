@@ -770,7 +770,7 @@ void MainMenu::OpenScreen(const char* name)
 
 void MainMenu::OnSettingsPressed()
 {
-    GamePostFirstDiscoveryEvent(32);
+    GamePostFirstDiscoveryEvent(0x1u);
     // A highlight showing ends before the settings cover it, and whatever else the tutorial shows
     // goes with it: its steps wait for the settings to close.
     Tutorial* tutorial = Singleton<Tutorial>::Create();
