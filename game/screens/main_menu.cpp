@@ -15,6 +15,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/ui_callback_custom.h"
 #include "engine/ui/widgets/component_button.h"
+#include "engine/ui/widgets/component_swipie.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/batch.h"
 #include "game/core/configuration.h"
@@ -103,6 +104,20 @@ void WriteSource(const char* name, const char* key, const Json::Value& value)
 {
     SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString(name));
     source->GetModifier()[key] = value;
+}
+
+// A screen handle's screen on its way out.
+bool Leaving(const Lattice::UIScreen& handle)
+{
+    const ComponentScreen* screen = handle.GetScreenPtr();
+    return screen != nullptr &&
+           (screen->IsTransitioningOut() || screen->IsAnimationPlaying(AsciiString("TransitionOut"), false));
+}
+
+// A screen over the menu: up and not on its way out.
+bool Covers(const Lattice::UIScreen* handle)
+{
+    return handle != nullptr && handle->IsEnabled() && !Leaving(*handle);
 }
 
 bool InTutorial()
@@ -482,7 +497,13 @@ void MainMenu::Update(GameContext& game)
     {
         m_pulseTimer += dt;
         if (m_pulseTimer > c_pulseInterval)
+        {
             m_pulseTimer = 0.0f;
+            ComponentSwipie* swipie = EventsSwipie();
+            const int current = swipie != nullptr ? swipie->GetCurrentPage() : -1;
+            if (ComponentSwipiePage* page = current >= 0 ? swipie->GetPage(current) : nullptr)
+                page->PlayAnimation(AsciiString("Pulse"), true);
+        }
     }
     // The character screen's tutorial check and the watch over its purchase in flight.
     if (m_character)
@@ -495,8 +516,8 @@ void MainMenu::Update(GameContext& game)
 
     ProcessMainMenuAction(game);
 
-    const bool settingsCovering = m_settings && m_settings->IsEnabled() && !m_settings->IsLeaving();
-    if (!settingsCovering)
+    // The lab stands still behind a screen that covers it.
+    if (!Covers(m_character.get()) && !Covers(m_settings.get()) && !Covers(m_leaderboards.get()))
     {
         SpawnMenuCharacters(game);
         ParticleManager::Update(game);
@@ -656,9 +677,10 @@ int MainMenu::GetWeaponPrice(const std::string& itemId) const
 
 bool MainMenu::NoDialogShowing()
 {
-    if (m_settings && m_settings->IsEnabled() && !m_settings->IsLeaving())
+    // The hero's screen counts until it has gone, the others until they start to leave.
+    if (m_character && m_character->IsEnabled())
         return false;
-    return true;
+    return !Covers(m_settings.get()) && !Covers(m_leaderboards.get());
 }
 
 bool MainMenu::IsPlayScreenOpen()
@@ -749,8 +771,13 @@ void MainMenu::InvokeMenuTrigger(const char* name)
 
 void MainMenu::ClearScreens()
 {
-    if (m_settings && m_settings->IsLoaded() && m_settings->IsLeaving())
-        m_settings->Unload();
+    for (Lattice::UIScreen* screen : {static_cast<Lattice::UIScreen*>(m_character.get()),
+                                      static_cast<Lattice::UIScreen*>(m_settings.get()),
+                                      static_cast<Lattice::UIScreen*>(m_leaderboards.get())})
+    {
+        if (screen != nullptr && screen->IsLoaded() && Leaving(*screen))
+            screen->Unload();
+    }
 }
 
 void MainMenu::OpenScreen(const char* name)

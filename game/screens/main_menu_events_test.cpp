@@ -706,6 +706,45 @@ TEST_F(MenuEvents, TheMenusTriggersOfferTheLevelsCoinsAndNameTheSprintersTorso)
     EXPECT_EQ(level["torsoImage2"].asString(), PlayerCosmetics::GetCurrentCharacterTorsoSpriteName());
 }
 
+// The current event's page pulses after twenty seconds without a tap while nothing covers the
+// menu; the hero's screen, the settings and the boards each count as covering it, and the lab
+// stands still behind them.
+TEST_F(MenuEvents, TheCurrentPagePulsesWhileNoScreenCoversTheMenu)
+{
+    ladder.Unlock(2);
+    Publish();
+    MainMenu::menuLessons = false;
+    Swipie()->SetCurrentPage(1, true);
+    Frames(2);
+    game.m_fixedStep = 0.5f;
+    const auto seconds = [this](int count)
+    {
+        for (int i = 0; i < count * 2; ++i)
+            menu->Update(game);
+    };
+    seconds(19);
+    EXPECT_FALSE(Page(1)->IsAnimationPlaying(AsciiString("Pulse"), true));
+    seconds(2);
+    EXPECT_TRUE(Page(1)->IsAnimationPlaying(AsciiString("Pulse"), true));
+    EXPECT_TRUE(menu->NoDialogShowing());
+    Frames(40);
+
+    for (const char* name : {"RufusScreen", "SettingsScreen", "Leaderboards"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_NE(m_manager->DisplayScreen(AsciiString(name)), nullptr);
+        Frames(2);
+        EXPECT_FALSE(menu->NoDialogShowing());
+        seconds(25);
+        EXPECT_FALSE(Page(1)->IsAnimationPlaying(AsciiString("Pulse"), true)) << "no pulse beneath a screen";
+        m_manager->RemoveActiveScreen(AsciiString(name));
+        GameCore::Internal::FlushEntityDeleteQueue();
+        Frames(2);
+        EXPECT_TRUE(menu->NoDialogShowing());
+    }
+    game.m_fixedStep = 0.016f;
+}
+
 // A run whose power-up crate could not record its use comes back to the offer of that power-up,
 // the bubble before the magnet, once.
 TEST_F(MenuEvents, APowerUpTheRunCouldNotUseIsOfferedAfterTheShow)
