@@ -764,6 +764,10 @@ TEST_F(MenuEvents, APowerUpTheRunCouldNotUseIsOfferedAfterTheShow)
         menu->RunLeft(false, c.failures);
         menu->OnShowMainMenu();
         Asked();
+        // The show writes the collectibles' switch, which this game leaves off.
+        const Json::Value& globals =
+            Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
+        EXPECT_TRUE(globals["IsCoglingAvailable"].isBool() && !globals["IsCoglingAvailable"].asBool());
         EXPECT_EQ(m_store.powerUpPrompts, c.offers);
         EXPECT_EQ(menu->GetPendingPowerUpPrompts(), 0u);
         m_store.powerUpPrompts.clear();
