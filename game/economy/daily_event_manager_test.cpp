@@ -6,8 +6,10 @@
 #include "game/economy/player_progress_test_support.h"
 
 #include "engine/services/cloud_object.h"
+#include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
 
 #include <gmock/gmock.h>
@@ -371,6 +373,42 @@ TEST_F(DailyEventTest, TheMedalOfARunIsTheHighestGoalReachedThatIsAboveZero)
         EXPECT_EQ(database.getAttr("currentMedal"), c.medal);
         Stop();
     }
+}
+
+// The database's Cogling operations over the ladder: the rungs that hide one, those found (a rung
+// once however often it is found), and the developer's reset that hides them all again.
+TEST_F(DailyEventTest, TheDatabaseCountsTheLaddersCoglingsAndResetsThem)
+{
+    StartWith(R"({"events230": {"a": {"name": "A", "attr": "maxKills", "bronze": 1},
+                                "b": {"name": "B", "attr": "maxKills", "bronze": 1},
+                                "c": {"name": "C", "attr": "maxKills", "bronze": 1}}})");
+    ladder.UpdateEventData(false);
+    DailyEventManager* prior = Singleton<DailyEventManager>::instance;
+    Singleton<DailyEventManager>::instance = &ladder;
+    EXPECT_EQ(InternalDatabase::GetMaxCoglings(), 0);
+    std::vector<DailyEvent>& events = ladder.Events();
+    ASSERT_EQ(events.size(), 3u);
+    events[0].collectibleCount = 1;
+    events[2].collectibleCount = 2;
+    EXPECT_EQ(InternalDatabase::GetMaxCoglings(), 2);
+    EXPECT_EQ(InternalDatabase::GetCoglingCount(), 0);
+    ladder.SetCurrentEvent("a");
+    InternalDatabase::IncrementCoglingCount();
+    InternalDatabase::IncrementCoglingCount();
+    EXPECT_EQ(InternalDatabase::GetCoglingCount(), 1);
+    EXPECT_TRUE(events[0].collectibleFound);
+    database.RefreshCurrencyDataSource();
+    const Json::Value& globals = Plinth::Lattice::DataSourceManager::GetInstance().GetSource("Globals")->GetData();
+    EXPECT_EQ(globals["Currency"]["coglings"].asString(), "1/2");
+
+    database.setAttr("coglingState", 2);
+    database.DebugResetCoglings();
+    EXPECT_EQ(InternalDatabase::GetCoglingCount(), 0);
+    EXPECT_EQ(database.getAttr("coglingState"), 0);
+    EXPECT_EQ(globals["Currency"]["coglings"].asString(), "0/2");
+    EXPECT_TRUE(globals["IsCoglingAvailable"].asBool());
+    Singleton<DailyEventManager>::instance = prior;
+    Stop();
 }
 
 // A held medal out of the table (damaged or foreign cloud data) counts as the nearest one: no run

@@ -15,6 +15,7 @@
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/internal_database.h"
 #include "game/economy/store_manager.h"
 #include "game/screens/components/component_button_push.h"
 #include "game/screens/tutorial.h"
@@ -394,9 +395,8 @@ void MainMenu::CheckForPopups()
     }
     if (ladder != nullptr)
     {
-        const int held = ladder->GetNumCoglings();
-        const int hidden = static_cast<int>(std::count_if(ladder->GetEvents().begin(), ladder->GetEvents().end(),
-                                                          [](const DailyEvent& e) { return e.collectibleCount > 0; }));
+        const int held = InternalDatabase::GetCoglingCount();
+        const int hidden = InternalDatabase::GetMaxCoglings();
         Component* menu = m_menuPath.get();
         if (held == 1 && GameGetAttr("droidState") == 0)
         {
