@@ -523,6 +523,7 @@ void InternalDatabase::CopyCountersToAttributes()
     for (int i = 0; i < MonsterRunCounters::c_weaponTypes; ++i)
         setAttr("acShots" + std::to_string(i), lifetime.shots[i]);
     setAttr("gameVersion", game->GetVersionNumber());
+    setAttr("gameRated", lifetime.rated ? 1 : 0);
 }
 
 void InternalDatabase::CopyAttributesToCounters()
@@ -542,6 +543,8 @@ void InternalDatabase::CopyAttributesToCounters()
     lifetime.deaths = getAttr("acDeaths");
     for (int i = 0; i < MonsterRunCounters::c_weaponTypes; ++i)
         lifetime.shots[i] = getAttr("acShots" + std::to_string(i));
+    // A new version asks to be rated again.
+    lifetime.rated = getAttr("gameRated") != 0 && getAttr("gameVersion") == game->GetVersionNumber();
 }
 
 void InternalDatabase::RefundExperience()
@@ -744,6 +747,8 @@ void InternalDatabase::SaveGame(bool sync)
         if (strings != nullptr)
             strings->SaveLocalChanges();
     }
+    if (GameContext* game = GameContext::GetInstance())
+        game->CheckAndSetConnectedState();
     if (sync)
         Plinth::Event("syncpoint").Trigger();
 }
