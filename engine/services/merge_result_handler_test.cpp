@@ -172,6 +172,31 @@ TEST_F(MergeTest, TheUserStoresMergeAsksWhetherToMergeAndReportsWithItsCause)
     Backend().RemoveService<IAuthenticationService>(&auth);
 }
 
+// A pre-merge callback that keeps a copy of the handler and finishes the merge through it later:
+// the store's merge is still known as finished and leaves its list.
+TEST_F(MergeTest, AMergeFinishedThroughACopiedHandlerLeavesTheStoresList)
+{
+    Merger merger;
+    m_guest->AttachComponent(&merger);
+    UserStore& store = *Manager().GetUserStore();
+    std::vector<MergeResultHandler> kept;
+    auto keep = [&kept](const MergeResultHandler& handler) { kept.push_back(handler); };
+    store.SetPreMergeCallback(Delegate1<void, const MergeResultHandler&>(keep, &decltype(keep)::operator()));
+    store.StartMergeUser(m_guest, m_guest);
+    store.StartMergeUser(m_guest, m_guest);
+    ASSERT_EQ(kept.size(), 2u);
+    store.Update();
+    EXPECT_EQ(store.GetMergesInFlight(), 2u) << "nothing has finished yet";
+    kept[0].DoMerge();
+    store.Update();
+    EXPECT_EQ(store.GetMergesInFlight(), 1u) << "one report finishes one merge";
+    kept[1].DoNotMerge("other");
+    store.Update();
+    EXPECT_EQ(store.GetMergesInFlight(), 0u);
+    store.SetPreMergeCallback(Delegate1<void, const MergeResultHandler&>());
+    m_guest->DetachComponent(&merger);
+}
+
 TEST_F(MergeTest, TheAuthenticationStateIsTheFirstRealAnswerOfAnyMember)
 {
     struct Case

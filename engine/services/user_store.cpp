@@ -332,19 +332,21 @@ void UserStore::MergeComplete(const MergeResultHandler& handler, User* user, Mer
     if (auto* authentication = ServiceManager::GetInstance()->GetServiceAggregate<IAuthenticationService>())
         authentication->CallMergeCompleteCallbacks(user, result, MergeCause_UserStore);
     OnMergeComplete.Dispatch(user, result);
-    m_finishedMerges.push_back(&handler);
+    m_finishedMerges.emplace_back(handler.GetGuestGUID(), handler.GetMemberGUID());
 }
 
 void UserStore::Update()
 {
     if (m_finishedMerges.empty())
         return;
-    for (const MergeResultHandler* finished : m_finishedMerges)
+    for (const auto& [guest, member] : m_finishedMerges)
     {
-        m_merges.erase(std::remove_if(m_merges.begin(), m_merges.end(),
-                                      [finished](const std::unique_ptr<MergeResultHandler>& merge)
-                                      { return merge.get() == finished; }),
-                       m_merges.end());
+        // One merge per report: two merges of the same users each report once.
+        const auto found = std::find_if(m_merges.begin(), m_merges.end(),
+                                        [&guest, &member](const std::unique_ptr<MergeResultHandler>& merge)
+                                        { return merge->GetGuestGUID() == guest && merge->GetMemberGUID() == member; });
+        if (found != m_merges.end())
+            m_merges.erase(found);
     }
     m_finishedMerges.clear();
 }

@@ -8,8 +8,10 @@
 #include "engine/core/delegate_event.h"
 #include "engine/services/merge_result_handler.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Plinth
@@ -96,6 +98,8 @@ public:
         m_preMerge = callback;
     }
     DelegateEvent<void(User*, MergeResult)> OnMergeComplete;
+    // The merges started and not yet reported complete at an update.
+    size_t GetMergesInFlight() const { return m_merges.size(); }
 
     bool UsesLocalKeyStoreOnly() const { return m_useLocalKeyStoreOnly; }
     const std::string& GetLocalUserStorePath() const { return m_localUserStorePath; }
@@ -130,8 +134,10 @@ private:
     std::string m_deviceIdentifier;
     ShouldMergeQuery m_shouldMerge;
     Delegate1<void, const MergeResultHandler&> m_preMerge;
-    // The merges in flight: each handler's completion is bound to the copy kept here.
+    // The merges in flight: each handler's completion is bound to the copy kept here. A pre-merge
+    // callback may hold a copy of its own and report through that, so a finished merge is known
+    // by its two users, not by the handler's address.
     std::vector<std::unique_ptr<MergeResultHandler>> m_merges;
-    std::vector<const MergeResultHandler*> m_finishedMerges;
+    std::vector<std::pair<std::string, std::string>> m_finishedMerges;
 };
 } // namespace Plinth

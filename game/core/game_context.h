@@ -186,6 +186,8 @@ public:
         m_inputLocked = m_inputLockMask != 0;
     }
     virtual bool CheckAndSetConnectedState() { return false; }
+    // The game's became-active flag, cleared as a run is left; a context with no game has none.
+    virtual void ClearBecameActive() {}
     // Null while nobody has given the context its services (a context made for a foundations test).
     GameServices* FindServices() const { return m_services; }
     // How often the application has become active again since the game began; a screen waiting

@@ -68,14 +68,15 @@ public:
     // rest do nothing. Its content is loaded with the game's, the title screen is loaded once state
     // 2 has been entered, the action flag is cleared as the game initialises, and the content goes
     // at shutdown. A run's end changes the lab's background and leaves the menu its flags (the
-    // classic best beaten or not).
+    // classic best beaten or not, and the power-ups whose use the run could not record: bit 1
+    // the magnet, bit 2 the bubble).
     virtual void DeclareMainMenuState() {}
     virtual void LoadMainMenuContent(GameContext& /*game*/) {}
     virtual void LoadTitleScreen() {}
     virtual void ClearMainMenuAction() {}
     virtual void UnloadMainMenuContent() {}
     virtual void ChangeBackground() {}
-    virtual void RunLeft(bool /*newClassicBest*/) {}
+    virtual void RunLeft(bool /*newClassicBest*/, int /*powerUpFailures*/) {}
 
     // The older immediate-mode states (3 the legacy end screen, 4 the legacy credits, 5 the
     // statistics), which no flow of the game enters: put into the task manager's table before it

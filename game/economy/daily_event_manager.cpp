@@ -400,7 +400,8 @@ void DailyEventManager::UpdateRewards()
         medal = 2;
     else if (m_goals[0] > 0 && value >= m_goals[0])
         medal = 1;
-    if (medal <= GameGetAttr("currentMedal"))
+    // A medal held is one of the table's three; damaged or foreign cloud data may hold any number.
+    if (medal <= std::clamp(GameGetAttr("currentMedal"), 0, 3))
         return;
     GameSetAttr("currentMedal", medal);
     GameSetAttr("gemsReward", m_medalGems[medal - 1]);

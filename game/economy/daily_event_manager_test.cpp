@@ -6,8 +6,10 @@
 #include "game/economy/player_progress_test_support.h"
 
 #include "engine/services/cloud_object.h"
+#include "engine/ui/core/data_source.h"
 #include "game/core/configuration.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/internal_database.h"
 #include "game/economy/inventory_items_manager.h"
 
 #include <gmock/gmock.h>
@@ -369,6 +371,74 @@ TEST_F(DailyEventTest, TheMedalOfARunIsTheHighestGoalReachedThatIsAboveZero)
         database.setAttr("maxKills", 0);
         ladder.UpdateRewards();
         EXPECT_EQ(database.getAttr("currentMedal"), c.medal);
+        Stop();
+    }
+}
+
+// The database's Cogling operations over the ladder: the rungs that hide one, those found (a rung
+// once however often it is found), and the developer's reset that hides them all again.
+TEST_F(DailyEventTest, TheDatabaseCountsTheLaddersCoglingsAndResetsThem)
+{
+    StartWith(R"({"events230": {"a": {"name": "A", "attr": "maxKills", "bronze": 1},
+                                "b": {"name": "B", "attr": "maxKills", "bronze": 1},
+                                "c": {"name": "C", "attr": "maxKills", "bronze": 1}}})");
+    ladder.UpdateEventData(false);
+    DailyEventManager* prior = Singleton<DailyEventManager>::instance;
+    Singleton<DailyEventManager>::instance = &ladder;
+    EXPECT_EQ(InternalDatabase::GetMaxCoglings(), 0);
+    std::vector<DailyEvent>& events = ladder.Events();
+    ASSERT_EQ(events.size(), 3u);
+    events[0].collectibleCount = 1;
+    events[2].collectibleCount = 2;
+    EXPECT_EQ(InternalDatabase::GetMaxCoglings(), 2);
+    EXPECT_EQ(InternalDatabase::GetCoglingCount(), 0);
+    ladder.SetCurrentEvent("a");
+    InternalDatabase::IncrementCoglingCount();
+    InternalDatabase::IncrementCoglingCount();
+    EXPECT_EQ(InternalDatabase::GetCoglingCount(), 1);
+    EXPECT_TRUE(events[0].collectibleFound);
+    database.RefreshCurrencyDataSource();
+    const Json::Value& globals = Plinth::Lattice::DataSourceManager::GetInstance().GetSource("Globals")->GetData();
+    EXPECT_EQ(globals["Currency"]["coglings"].asString(), "1/2");
+
+    database.setAttr("coglingState", 2);
+    database.DebugResetCoglings();
+    EXPECT_EQ(InternalDatabase::GetCoglingCount(), 0);
+    EXPECT_EQ(database.getAttr("coglingState"), 0);
+    EXPECT_EQ(globals["Currency"]["coglings"].asString(), "0/2");
+    EXPECT_TRUE(globals["IsCoglingAvailable"].asBool());
+    Singleton<DailyEventManager>::instance = prior;
+    Stop();
+}
+
+// A held medal out of the table (damaged or foreign cloud data) counts as the nearest one: no run
+// reads a reward beside the table or saves one.
+TEST_F(DailyEventTest, AHeldMedalOutOfTheTableCountsAsTheNearestOne)
+{
+    struct Case
+    {
+        int held;
+        int value;
+        int heldAfter;
+        int gems;
+    };
+    // Goals 10, 20, 30; bronze pays 2 gems; -7 is the reward left from before.
+    const Case cases[] = {{-5, 0, -5, -7}, {-1, 0, -1, -7}, {0, 0, 0, -7}, {-1, 10, 1, 2},
+                          {3, 30, 3, -7},  {4, 30, 4, -7},  {99, 10, 99, -7}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.held);
+        SCOPED_TRACE(c.value);
+        StartWith(R"({"event": {"bronzeGems": 2}, "events230": {"e": {"name": "E", "attr": "maxKills",
+                     "bronze": 10, "silver": 20, "gold": 30}}})");
+        ladder.SetCurrentEvent("e");
+        ladder.UpdateEventData(false);
+        database.setAttr("currentMedal", c.held);
+        database.setAttr("gemsReward", -7);
+        database.setAttr("maxKills", c.value);
+        ladder.UpdateRewards();
+        EXPECT_EQ(database.getAttr("currentMedal"), c.heldAfter);
+        EXPECT_EQ(database.getAttr("gemsReward"), c.gems);
         Stop();
     }
 }

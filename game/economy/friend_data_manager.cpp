@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <strings.h>
 
 namespace
@@ -140,11 +141,26 @@ void FriendDataManager::refreshFriendsCloudObjects()
         for (int i = 0; i < events; ++i)
         {
             const Plinth::SmartConstValue event = table.GetMemberAt(static_cast<unsigned>(i));
-            if (!event.IsObject())
+            if (event.IsObject())
+            {
+                AddMedals(event["b"], data.bronze);
+                AddMedals(event["s"], data.silver);
+                AddMedals(event["g"], data.gold);
                 continue;
-            AddMedals(event["b"], data.bronze);
-            AddMedals(event["s"], data.silver);
-            AddMedals(event["g"], data.gold);
+            }
+            // Tables written by older builds keep each medal as a member of its own, "key.b".
+            const std::string name = table.GetMemberName(static_cast<unsigned>(i)).AsString("");
+            const size_t dot = name.rfind('.');
+            if (dot == std::string::npos || dot == 0 || dot + 2 != name.size() ||
+                table[name.substr(0, dot).c_str()].IsObject())
+                continue;
+            const char medal = name[dot + 1];
+            if (medal == 'b')
+                AddMedals(event, data.bronze);
+            else if (medal == 's')
+                AddMedals(event, data.silver);
+            else if (medal == 'g')
+                AddMedals(event, data.gold);
         }
     }
     m_changed.Dispatch();

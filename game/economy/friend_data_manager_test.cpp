@@ -106,6 +106,8 @@ TEST_F(FriendDataTest, TotalsCountEachEventsWholeMedalsAndStayTheSameAcrossRefre
     Friend("odd", R"({"e1": {"b": 2147483647, "s": "5", "g": 1.5}, "e2": {"b": 5, "s": [1], "g": 2},
                       "e3": 7, "e4": [{"b": 1}], "e5": {"b": 1e300, "g": -2147483648}})");
     Friend("low", R"({"e1": {"g": -2147483648}, "e2": {"g": -5}})");
+    // An older build's table, each medal a member of its own; an event in both layouts counts once.
+    Friend("flat", R"({"e1.b": 1, "e1.s": 1, "e2.g": 1, "e2.max": 9, "e3": {"b": 1}, "e3.b": 5, ".b": 4, "e4.bb": 3})");
 
     manager.update();
     ASSERT_EQ(Requests(), 1u);
@@ -116,10 +118,11 @@ TEST_F(FriendDataTest, TotalsCountEachEventsWholeMedalsAndStayTheSameAcrossRefre
     const std::vector<Totals> expected = {{"two-events", 2, 1, 1, true},
                                           {"no-medals", 0, 0, 0, false},
                                           {"odd", INT_MAX, 0, INT_MIN + 2, true},
-                                          {"low", 0, 0, INT_MIN, true}};
+                                          {"low", 0, 0, INT_MIN, true},
+                                          {"flat", 2, 1, 1, true}};
     cloud->Answer(nullptr);
     EXPECT_EQ(List(), expected);
-    EXPECT_EQ(manager.GetMedalObjects().size(), 3u);
+    EXPECT_EQ(manager.GetMedalObjects().size(), 4u);
     EXPECT_EQ(changes, 1);
 
     for (int refresh = 0; refresh < 2; ++refresh)

@@ -294,12 +294,13 @@ const Json::Value& GameCurrentEventSettings()
 void GameIncrementCoglingCount()
 {
     Record("cogling", "found", 1);
-    if (DailyEvent* event = LadderEvent(); event != nullptr && !event->collectibleFound)
-    {
-        // Stored with the event's progress when the run's score is.
-        event->collectibleFound = true;
-        Ladder()->SetListDirty();
-    }
+    // Stored with the event's progress when the run's score is.
+    InternalDatabase::IncrementCoglingCount();
+}
+
+bool GameIsCoglingEnabled()
+{
+    return InternalDatabase::IsCoglingEnabled();
 }
 
 bool GameHasInventoryItem(const std::string& item)

@@ -70,6 +70,8 @@ void GameSchedulePowerUpNotifications();
 const Json::Value& GameCurrentEventSettings();
 // Counts one collected Cogling for the current daily event.
 void GameIncrementCoglingCount();
+// The database's switch of the collectible feature.
+bool GameIsCoglingEnabled();
 
 // The game's own text of a string-table key; false, and nothing written, while the game has no
 // text for it (or no table).

@@ -467,15 +467,40 @@ void InternalDatabase::RefreshCurrencyDataSource()
     currency["CurrentGems"] = Json::Value(pretty(ClampToInt(static_cast<int64_t>(m_gems) + m_runGems)));
     currency["Gems"] = Json::Value(pretty(m_gems));
     currency["Energy"] = Json::Value(m_energy / c_energyPerPip);
-    int32_t found = 0;
-    int32_t hidden = 0;
-    if (const DailyEventManager* ladder = Ladder())
-    {
-        found = ladder->GetNumCoglings();
-        for (const DailyEvent& entry : ladder->GetEvents())
-            hidden += entry.collectibleCount > 0 ? 1 : 0;
-    }
-    currency["coglings"] = Json::Value(std::to_string(found) + "/" + std::to_string(hidden));
+    currency["coglings"] = Json::Value(std::to_string(GetCoglingCount()) + "/" + std::to_string(GetMaxCoglings()));
+}
+
+int InternalDatabase::GetMaxCoglings()
+{
+    const DailyEventManager* ladder = Ladder();
+    if (ladder == nullptr)
+        return 0;
+    return static_cast<int>(std::count_if(ladder->GetEvents().begin(), ladder->GetEvents().end(),
+                                          [](const DailyEvent& entry) { return entry.collectibleCount > 0; }));
+}
+
+int InternalDatabase::GetCoglingCount()
+{
+    const DailyEventManager* ladder = Ladder();
+    return ladder != nullptr ? ladder->GetNumCoglings() : 0;
+}
+
+void InternalDatabase::IncrementCoglingCount()
+{
+    DailyEventManager* ladder = Ladder();
+    DailyEvent* event = ladder != nullptr ? ladder->GetCurrentEvent() : nullptr;
+    if (event == nullptr || event->collectibleFound)
+        return;
+    event->collectibleFound = true;
+    ladder->SetListDirty();
+}
+
+void InternalDatabase::DebugResetCoglings()
+{
+    if (DailyEventManager* ladder = Ladder())
+        ladder->ResetAllCoglings();
+    setAttr("coglingState", 0);
+    RefreshCurrencyDataSource();
 }
 
 // Loading and saving.
@@ -498,6 +523,7 @@ void InternalDatabase::CopyCountersToAttributes()
     for (int i = 0; i < MonsterRunCounters::c_weaponTypes; ++i)
         setAttr("acShots" + std::to_string(i), lifetime.shots[i]);
     setAttr("gameVersion", game->GetVersionNumber());
+    setAttr("gameRated", lifetime.rated ? 1 : 0);
 }
 
 void InternalDatabase::CopyAttributesToCounters()
@@ -517,6 +543,8 @@ void InternalDatabase::CopyAttributesToCounters()
     lifetime.deaths = getAttr("acDeaths");
     for (int i = 0; i < MonsterRunCounters::c_weaponTypes; ++i)
         lifetime.shots[i] = getAttr("acShots" + std::to_string(i));
+    // A new version asks to be rated again.
+    lifetime.rated = getAttr("gameRated") != 0 && getAttr("gameVersion") == game->GetVersionNumber();
 }
 
 void InternalDatabase::RefundExperience()
@@ -621,6 +649,9 @@ void InternalDatabase::LoadGame()
         if (DailyEventManager* ladder = Ladder())
             ladder->OnGameLoad();
         m_shards = std::max(0, getAttr("shardsCollected"));
+        // A finished collection whose ladder has since hidden more Coglings is open again.
+        if (getAttr("coglingState") == 2 && GetMaxCoglings() >= 1 && GetCoglingCount() < GetMaxCoglings())
+            setAttr("coglingState", 1);
     }
 
     CopyAttributesToCounters();
@@ -716,6 +747,8 @@ void InternalDatabase::SaveGame(bool sync)
         if (strings != nullptr)
             strings->SaveLocalChanges();
     }
+    if (GameContext* game = GameContext::GetInstance())
+        game->CheckAndSetConnectedState();
     if (sync)
         Plinth::Event("syncpoint").Trigger();
 }

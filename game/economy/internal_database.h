@@ -97,6 +97,16 @@ public:
     // it) less those used, not below 0.
     int GetFreeAmmoCount(int weapon);
     bool IncrementFreeAmmoCount(int weapon);
+    // The collectible feature's switch, which this game leaves off: the menu and the tutorial
+    // write it into "Globals" "IsCoglingAvailable".
+    static bool IsCoglingEnabled() { return false; }
+    // The ladder's rungs that hide a Cogling, and those found; 0 without a ladder.
+    static int GetMaxCoglings();
+    static int GetCoglingCount();
+    // The current event's Cogling found in the run (kept with the event's progress).
+    static void IncrementCoglingCount();
+    // Every Cogling hidden again and the collectibles' lesson back at its start.
+    void DebugResetCoglings();
     // Raises the attribute only in an event run whose statistic is that name (any letter case).
     void IncrementCurrentAttr(const std::string& name, int32_t amount, bool eventRun);
 

@@ -381,6 +381,51 @@ TEST_F(PlayerProgressTest, TheMergeKindOfANameAndTheFreeAmmunition)
     EXPECT_EQ(database.GetFreeAmmoCount(1), 0);
     EXPECT_FALSE(database.IncrementFreeAmmoCount(1));
 }
+// The game's rated flag is kept as "gameRated": loaded only when the save is of this version, saved
+// back with each save, and each save asks the game for its connection.
+TEST_F(PlayerProgressTest, TheRatedFlagFollowsTheSaveOfThisVersionAndEachSaveChecksTheConnection)
+{
+    class Connecting : public EconomyTest::TestGameContext
+    {
+    public:
+        bool CheckAndSetConnectedState() override
+        {
+            ++checks;
+            return false;
+        }
+        int checks = 0;
+    };
+    Connecting game;
+    const int version = game.GetVersionNumber();
+    struct Case
+    {
+        int storedVersion;
+        bool rated;
+    };
+    for (const Case& c : {Case{version, true}, Case{version + 1, false}})
+    {
+        SCOPED_TRACE(c.storedVersion);
+        SetProfile(R"({"attributes": {"economy": 2, "firstLoad": 1, "gameRated": 1, "gameVersion": )" +
+                   std::to_string(c.storedVersion) + "}}");
+        StartWithClock();
+        game.runCounters.lifetime.rated = !c.rated;
+        database.LoadGame();
+        EXPECT_EQ(game.runCounters.lifetime.rated, c.rated);
+        game.checks = 0;
+        database.SaveGame(false);
+        EXPECT_EQ(database.getAttr("gameRated"), c.rated ? 1 : 0);
+        EXPECT_EQ(database.getAttr("gameVersion"), version);
+        EXPECT_EQ(game.checks, 1);
+        game.runCounters.lifetime.rated = true;
+        database.SaveGame(false);
+        EXPECT_EQ(database.getAttr("gameRated"), 1);
+        database.ReleaseCloudCallback();
+        Manager().Reset();
+        std::filesystem::remove(StorePath());
+        database.ClearAttributes();
+    }
+}
+
 TEST_F(PlayerProgressTest, SelectingACharacterSetsTheGameLevelFromItsExperienceInTheBank)
 {
     SetProfile(R"({"balances": {"heroXP": 250, "otherXP": 1000}})");

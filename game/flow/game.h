@@ -134,7 +134,7 @@ public:
     InternalDatabase& GetDatabase() { return m_database; }
     // Set when the application becomes active again, cleared by GameInit; the main menu reads it.
     bool HasBecomeActive() const { return m_becameActive; }
-    void ClearBecameActive() { m_becameActive = false; }
+    void ClearBecameActive() override { m_becameActive = false; }
 
     // The listener of the local switches: "MUSIC_ENABLED" and "AUDIO_ENABLED" set their flag and
     // the sound manager's volume; other names are ignored.

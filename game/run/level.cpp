@@ -37,6 +37,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -1270,6 +1271,15 @@ void Level::Draw(GameContext& game)
         --m_jumpTimer;
     if (m_fireTimer > 0)
         --m_fireTimer;
+    // Each button's alpha falls towards its pulse, five a frame, and never below nothing.
+    for (auto [colour, pulse] : {std::pair<Colour*, uint8_t>{&m_jumpColour, m_jumpPulse},
+                                 std::pair<Colour*, uint8_t>{&m_fireColour, m_firePulse}})
+    {
+        const uint32_t c = colour->PlatformColour();
+        const int alpha = static_cast<int>(c >> 24);
+        if (alpha > pulse)
+            *colour = Colour((static_cast<uint32_t>(std::max(0, alpha - 5)) << 24) | (c & 0x00FFFFFFu));
+    }
     Input* input = game.GetInput();
     if (input != nullptr && !game.IsInputLocked())
     {

@@ -20,6 +20,7 @@
 #include "game/run/actors/hero.h"
 #include "game/run/actors/monster.h"
 #include "game/run/actors/particle_system.h"
+#include "game/run/actors/pickup_support.h"
 #include "game/run/level.h"
 #include "game/run/run_scores.h"
 
@@ -358,7 +359,7 @@ void PlayGame::Exit(GameContext& game)
         newBest = score >= GameGetAttr("maxDistRanClassic");
         GameSubmitClassicScore(std::max(score, GameGetAttr("maxDistRanClassic")));
     }
-    GetGameScreens().RunLeft(newBest);
+    GetGameScreens().RunLeft(newBest, PickupRunRecord::current.powerUpFailures);
     GameUpdateEventRewards();
 
     BankRun(game);
@@ -368,8 +369,7 @@ void PlayGame::Exit(GameContext& game)
         GameSetAttr("WraithwardenPack1Available", 1);
     GameSaveGame(true);
 
-    // The main menu's two flags and the became-active flag wait for the main menu and the
-    // services.
+    game.ClearBecameActive();
     Coin::runTotals = Coin::RunTotals();
     game.runRecords.bankedCoins = 0;
     game.runRecords.bankedGems = 0;
@@ -378,7 +378,7 @@ void PlayGame::Exit(GameContext& game)
         GameUnlockAchievement("TOTAL_DISTANCE", game.runRecords.totalDistanceAtBooking);
         GameUnlockAchievement("MONSTER", game.runRecords.killsAtRunStart);
     }
-    if (game.IsEventRun())
-        PlayerCosmetics::SetOverrideCharacterIndex(-1);
+    // Whatever set it, no character chosen for one run outlives it.
+    PlayerCosmetics::SetOverrideCharacterIndex(-1);
     PostTutorialStep(false);
 }

@@ -5,6 +5,8 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/economy/economy_test_support.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/player_cosmetics.h"
 #include "game/economy/store_manager.h"
 #include "game/flow/game.h"
 #include "game/run/actors/actor.h"
@@ -14,6 +16,7 @@
 #include "game/run/actors/monster.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
+#include "game/run/actors/weapon_pickup.h"
 #include "game/run/level.h"
 #include "game/run/level_test_support.h"
 #include "game/run/play_state_test_support.h"
@@ -402,6 +405,89 @@ TEST_F(PlayStateFixture, TheDeathDialogReachesTheEndScreenAndItsPrompts)
     Coin::runTotals = Coin::RunTotals();
     Singleton<StoreManager>::instance = priorStore;
     SetGameScreens(nullptr);
+    LeaveRun();
+}
+
+// The run's end tells the menu which power-ups the run's crates could not record a use of.
+class LeavingScreens : public GameScreens
+{
+public:
+    void RunLeft(bool, int powerUpFailures) override { failures.push_back(powerUpFailures); }
+    std::vector<int> failures;
+};
+
+TEST_F(PlayStateFixture, ABubbleCrateWhoseUseFailsIsToldToTheMenuAsTheRunIsLeft)
+{
+    LeavingScreens screens;
+    SetGameScreens(&screens);
+    struct Case
+    {
+        int bubbleUsed;
+        int told;
+    };
+    // Three free uses: the third use leaves none, and the crate cannot record it.
+    const Case cases[] = {{0, 0}, {2, 2}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bubbleUsed);
+        screens.failures.clear();
+        player.Database().setAttr("bubbleUsed", c.bubbleUsed);
+        EnterRun();
+        auto* crate = static_cast<WeaponPickup*>(ActorManager::Create(WeaponPickup::c_actorType));
+        ASSERT_NE(crate, nullptr);
+        crate->content = WeaponPickup::c_contentBubble;
+        const _Vector2<float> at = Hero()->GetPosition();
+        crate->position = _Vector2<float>(at.x - game.GetLevel()->GetScrollPosition().x, at.y);
+        Frame(game);
+        ASSERT_TRUE(Hero()->HasIncredibubble());
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+        EXPECT_EQ(screens.failures, std::vector<int>{c.told});
+    }
+    SetGameScreens(nullptr);
+}
+
+// Leaving a classic run lets go of a character chosen for one run and of the became-active flag.
+TEST_F(PlayStateFixture, LeavingARunClearsTheRunsCharacterAndTheBecameActiveFlag)
+{
+    EnterRun();
+    ASSERT_FALSE(game.IsEventRun());
+    PlayerCosmetics::SetOverrideCharacterIndex(2);
+    game.UnPaused();
+    ASSERT_TRUE(game.HasBecomeActive());
+    game.GetLevel()->ExitLevel(game);
+    LeaveRun();
+    EXPECT_EQ(PlayerCosmetics::GetCharacterIndex(), GameGetAttr("characterIndex"));
+    EXPECT_FALSE(game.HasBecomeActive());
+}
+
+// Outside the lesson the touch halves' buttons start half seen and fade as their pulses run down,
+// five a frame at most, to nothing.
+TEST_F(PlayStateFixture, TheTouchButtonsFadeWithTheirPulsesOutsideTheLesson)
+{
+    EnterRun();
+    const auto alpha = [](const char* key)
+    {
+        const std::string colour = Source("InGame")[key].asString();
+        return std::stoi(colour.substr(colour.rfind(',') + 1));
+    };
+    int last = 128;
+    for (int frame = 0; frame < 40; ++frame)
+    {
+        Frame(game);
+        const int now = alpha("Tab1ButtonColour");
+        EXPECT_LE(now, last) << frame;
+        EXPECT_GE(now, last - 5) << frame;
+        last = now;
+    }
+    EXPECT_LT(last, 128);
+    EXPECT_GT(last, 0) << "a pulse runs down one a frame";
+    EXPECT_EQ(alpha("Tab2ButtonColour"), last);
+    for (int frame = 0; frame < 140; ++frame)
+        Frame(game);
+    EXPECT_EQ(alpha("Tab1ButtonColour"), 0);
+    EXPECT_EQ(alpha("Tab2ButtonColour"), 0);
+    game.GetLevel()->ExitLevel(game);
     LeaveRun();
 }
 

@@ -620,10 +620,10 @@ void ScreensInterface::ChangeBackground()
         menu->ChangeBackground();
 }
 
-void ScreensInterface::RunLeft(bool newClassicBest)
+void ScreensInterface::RunLeft(bool newClassicBest, int powerUpFailures)
 {
     if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
-        menu->RunLeft(newClassicBest);
+        menu->RunLeft(newClassicBest, powerUpFailures);
 }
 
 void ScreensInterface::ShowSyncStarted()

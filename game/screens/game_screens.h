@@ -32,7 +32,7 @@ public:
     void ClearMainMenuAction() override;
     void UnloadMainMenuContent() override;
     void ChangeBackground() override;
-    void RunLeft(bool newClassicBest) override;
+    void RunLeft(bool newClassicBest, int powerUpFailures) override;
     void DeclareLegacyStates() override;
     void LoadLegacyContent() override;
     void UnloadLegacyContent() override;

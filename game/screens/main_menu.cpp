@@ -15,6 +15,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/definitions/ui_callback_custom.h"
 #include "engine/ui/widgets/component_button.h"
+#include "engine/ui/widgets/component_swipie.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/batch.h"
 #include "game/core/configuration.h"
@@ -42,6 +43,7 @@
 #include "game/screens/settings_screen.h"
 #include "game/screens/cinema_screen.h"
 #include "game/economy/game_services.h"
+#include "game/economy/player_cosmetics.h"
 #include "game/economy/power_up_manager.h"
 #include "game/screens/news_screen.h"
 #include "game/screens/power_up_panel.h"
@@ -104,6 +106,20 @@ void WriteSource(const char* name, const char* key, const Json::Value& value)
     source->GetModifier()[key] = value;
 }
 
+// A screen handle's screen on its way out.
+bool Leaving(const Lattice::UIScreen& handle)
+{
+    const ComponentScreen* screen = handle.GetScreenPtr();
+    return screen != nullptr &&
+           (screen->IsTransitioningOut() || screen->IsAnimationPlaying(AsciiString("TransitionOut"), false));
+}
+
+// A screen over the menu: up and not on its way out.
+bool Covers(const Lattice::UIScreen* handle)
+{
+    return handle != nullptr && handle->IsEnabled() && !Leaving(*handle);
+}
+
 bool InTutorial()
 {
     return GameHighestUnlockedLevel() < GameTutorialEndLevel();
@@ -125,8 +141,14 @@ unsigned int AdClosedCallback(Component*)
     Menu()->CheckImmediatePlay();
     return 0;
 }
-unsigned int NothingCallback(Component*)
+unsigned int DebugTestCallback(Component*)
 {
+    Menu()->DebugOnTest();
+    return 0;
+}
+unsigned int DebugUnlockEventCallback(Component* caller)
+{
+    Menu()->DebugOnUnlockEvent(caller);
     return 0;
 }
 unsigned int ScrollToNextEventCallback(Component*)
@@ -269,8 +291,10 @@ void MainMenu::BindGroupOne()
                                             "Moves the event pages on"));
     if (debugCallbacks)
     {
-        for (const char* name : {"RunTest", "DebugUnlockEvent"})
-            AddCallback(*ui, new UICallbackCustom<>(AsciiString(name), &NothingCallback, "Developer's event pages"));
+        AddCallback(*ui, new UICallbackCustom<>(AsciiString("RunTest"), &DebugTestCallback,
+                                                "Plays the reward animations on the last pages"));
+        AddCallback(*ui, new UICallbackCustom<>(AsciiString("DebugUnlockEvent"), &DebugUnlockEventCallback,
+                                                "Locks or unlocks the event of the caller's comment"));
     }
     AddCallback(*ui, new UICallbackCustom<const AsciiString&>(AsciiString("BuyPromotedPack"),
                                                                    &BuyPromotedPackCallback,
@@ -473,7 +497,13 @@ void MainMenu::Update(GameContext& game)
     {
         m_pulseTimer += dt;
         if (m_pulseTimer > c_pulseInterval)
+        {
             m_pulseTimer = 0.0f;
+            ComponentSwipie* swipie = EventsSwipie();
+            const int current = swipie != nullptr ? swipie->GetCurrentPage() : -1;
+            if (ComponentSwipiePage* page = current >= 0 ? swipie->GetPage(current) : nullptr)
+                page->PlayAnimation(AsciiString("Pulse"), true);
+        }
     }
     // The character screen's tutorial check and the watch over its purchase in flight.
     if (m_character)
@@ -486,8 +516,8 @@ void MainMenu::Update(GameContext& game)
 
     ProcessMainMenuAction(game);
 
-    const bool settingsCovering = m_settings && m_settings->IsEnabled() && !m_settings->IsLeaving();
-    if (!settingsCovering)
+    // The lab stands still behind a screen that covers it.
+    if (!Covers(m_character.get()) && !Covers(m_settings.get()) && !Covers(m_leaderboards.get()))
     {
         SpawnMenuCharacters(game);
         ParticleManager::Update(game);
@@ -605,6 +635,7 @@ void MainMenu::OnShowMainMenu()
     WriteGlobal(nullptr, "StoreOpen", true);
     WriteGlobal(nullptr, "IsiOS", true);
     WriteGlobal(nullptr, "IsDebug", false);
+    WriteGlobal(nullptr, "IsCoglingAvailable", GameIsCoglingEnabled());
     const Json::Value& settings = GameOnlineSettings();
     const bool sale = settings.isObject() && settings["StoreHasSale"].isBool() && settings["StoreHasSale"].asBool();
     WriteGlobal(nullptr, "StoreHasSale", sale);
@@ -630,8 +661,9 @@ void MainMenu::ChangeBackground()
     pBackground = LoadTexture2D("textures/lab_02.tex");
 }
 
-void MainMenu::RunLeft(bool newBest)
+void MainMenu::RunLeft(bool newBest, int powerUpFailures)
 {
+    m_pendingPowerUpPrompts |= std::bitset<32>(static_cast<unsigned long>(powerUpFailures) & 3u);
     m_returnedFromRun = true;
     m_refreshLeaderboards = true;
     m_newBest = newBest;
@@ -645,9 +677,10 @@ int MainMenu::GetWeaponPrice(const std::string& itemId) const
 
 bool MainMenu::NoDialogShowing()
 {
-    if (m_settings && m_settings->IsEnabled() && !m_settings->IsLeaving())
+    // The hero's screen counts until it has gone, the others until they start to leave.
+    if (m_character && m_character->IsEnabled())
         return false;
-    return true;
+    return !Covers(m_settings.get()) && !Covers(m_leaderboards.get());
 }
 
 bool MainMenu::IsPlayScreenOpen()
@@ -738,8 +771,13 @@ void MainMenu::InvokeMenuTrigger(const char* name)
 
 void MainMenu::ClearScreens()
 {
-    if (m_settings && m_settings->IsLoaded() && m_settings->IsLeaving())
-        m_settings->Unload();
+    for (Lattice::UIScreen* screen : {static_cast<Lattice::UIScreen*>(m_character.get()),
+                                      static_cast<Lattice::UIScreen*>(m_settings.get()),
+                                      static_cast<Lattice::UIScreen*>(m_leaderboards.get())})
+    {
+        if (screen != nullptr && screen->IsLoaded() && Leaving(*screen))
+            screen->Unload();
+    }
 }
 
 void MainMenu::OpenScreen(const char* name)
@@ -759,7 +797,7 @@ void MainMenu::OpenScreen(const char* name)
 
 void MainMenu::OnSettingsPressed()
 {
-    GamePostFirstDiscoveryEvent(32);
+    GamePostFirstDiscoveryEvent(0x1u);
     // A highlight showing ends before the settings cover it, and whatever else the tutorial shows
     // goes with it: its steps wait for the settings to close.
     Tutorial* tutorial = Singleton<Tutorial>::Create();
@@ -903,6 +941,58 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
         OnRewardUnlocked();
     else if (id == "ShowStoreItems")
         ShowStore(GameHighestUnlockedLevel() > 6 ? 3 : 2);
+    else if (id == "ShowCoinsForLevelUp")
+        ShowCoinsForLevelUpTrigger();
+    else if (id == "WeaponsRevealed")
+        OnWeaponsRevealed();
+    else if (id == "PlayScreenStartSprint")
+        OnPlayScreenStartSprint();
+}
+
+void MainMenu::OnWeaponsRevealed()
+{
+    // Only the first reveal after the controls lesson hands over; a later one is a replayed
+    // animation and shows nothing again.
+    if (GameGetAttr("tutorial") != 4 || GameGetAttr("tuteKills") <= 0)
+        return;
+    GameSetAttr("tutorial", 5);
+    GameSaveAttribute("tutorial");
+    Tutorial* tutorial = Singleton<Tutorial>::Create();
+    tutorial->ShowStep("tutorial_newweapons");
+    const GameContext* game = GameContext::GetInstance();
+    const GameServices* services = game != nullptr ? game->FindServices() : nullptr;
+    const int required = services != nullptr ? services->GetTutorialMonsterGoal() : 0;
+    if (GameGetAttr("tuteKills") < required)
+        return;
+    tutorial->ShowStep("tutorial_events2",
+                       []
+                       {
+                           GameSetAttr("tutorial", 6);
+                           GameSaveAttribute("tutorial");
+                       });
+    if (Singleton<DailyEventManager>::Exists())
+        Singleton<DailyEventManager>::instance->RefreshDataSource();
+}
+
+void MainMenu::ShowCoinsForLevelUpTrigger()
+{
+    const GameContext* game = GameContext::GetInstance();
+    const GameServices* services = game != nullptr ? game->FindServices() : nullptr;
+    const int cost = services != nullptr ? services->GetNextLevelCost(0) : 0;
+    const int missing = cost - GameGetBalance(0);
+    Singleton<StoreManager>::Create()->ShowConvertGemsPrompt(
+        0, missing,
+        [this]
+        {
+            if (m_character)
+                m_character->OnRufusLevelUpPressed();
+        },
+        "CONVERT_GEMS_LEVELUP_COIN");
+}
+
+void MainMenu::OnPlayScreenStartSprint()
+{
+    WriteSource("CharLevel", "torsoImage2", Json::Value(PlayerCosmetics::GetCurrentCharacterTorsoSpriteName()));
 }
 
 // --- The lab ----------------------------------------------------------------------------------------

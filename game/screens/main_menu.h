@@ -109,6 +109,10 @@ public:
     void OnScrollToNextEvent();
     void OnEventPressed(Plinth::Component* button, bool& handled);
     void TutorialUnlockArmor();
+    // The developer's reward animations on the last two pages, and an event's lock turned over
+    // by the calling component's "comment" (an event index).
+    void DebugOnTest();
+    void DebugOnUnlockEvent(Plinth::Component* caller);
     void OnRewardStingerFinished();
     void OnRewardUnlockedFinished();
     void SetUpTutorialState();
@@ -159,8 +163,10 @@ public:
     int GetPurchasingWeapon() const { return m_purchasingWeapon; }
     // The tutorial step last asked for (the buy prompt), until the tutorial exists to show it.
     const std::string& GetRequestedStep() const { return m_requestedStep; }
-    // The run just left: what it changes for the next visit.
-    void RunLeft(bool newBest);
+    // The run just left: what it changes for the next visit; the power-ups whose use it could not
+    // record (bit 1 the magnet, bit 2 the bubble) are offered among the pop-ups after the show.
+    void RunLeft(bool newBest, int powerUpFailures = 0);
+    unsigned long GetPendingPowerUpPrompts() const { return m_pendingPowerUpPrompts.to_ulong(); }
 
     // The play flow.
     void ShowPlayScreen(bool eventRun);
@@ -177,6 +183,11 @@ public:
     bool IsImmediatePlay() const { return m_immediatePlay; }
     void ProcessMainMenuAction(GameContext& game);
     void OnPromoStickerPressed(Plinth::Component* caller, const std::string& name);
+    // The menu's hand-over from the controls lesson to the weapons and the events.
+    void OnWeaponsRevealed();
+    // The coins the next level lacks, offered for gems; the level taken once they are bought.
+    void ShowCoinsForLevelUpTrigger();
+    void OnPlayScreenStartSprint();
     void OnContentClosed();
     void OnSettingsPressed();
 
@@ -318,6 +329,9 @@ private:
     int m_purchasingWeapon = -1;
     // The coins the purchase in flight costs, spent once the store reports it bought.
     int m_purchasingPrice = 0;
+    // The item's first price, its amount and whether it is in gems, for the purchase's analytics.
+    int m_purchasingFirstPrice = 0;
+    bool m_purchasingInGems = false;
     WeaponPurchaseCallback m_purchaseCallback;
     bool m_weaponListInitialised = false;
     std::string m_requestedStep;

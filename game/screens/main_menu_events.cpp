@@ -4,6 +4,7 @@
 
 #include "game/screens/main_menu.h"
 
+#include "engine/platform/platform_log.h"
 #include "engine/ui/core/component.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/property_map_entry.h"
@@ -14,6 +15,7 @@
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/internal_database.h"
 #include "game/economy/store_manager.h"
 #include "game/screens/components/component_button_push.h"
 #include "game/screens/tutorial.h"
@@ -21,6 +23,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 using namespace Plinth;
 
@@ -392,9 +395,8 @@ void MainMenu::CheckForPopups()
     }
     if (ladder != nullptr)
     {
-        const int held = ladder->GetNumCoglings();
-        const int hidden = static_cast<int>(std::count_if(ladder->GetEvents().begin(), ladder->GetEvents().end(),
-                                                          [](const DailyEvent& e) { return e.collectibleCount > 0; }));
+        const int held = InternalDatabase::GetCoglingCount();
+        const int hidden = InternalDatabase::GetMaxCoglings();
         Component* menu = m_menuPath.get();
         if (held == 1 && GameGetAttr("droidState") == 0)
         {
@@ -470,6 +472,46 @@ void MainMenu::TutorialUnlockArmor()
         return;
     if (ComponentSwipiePage* last = swipie->GetPage(swipie->GetNumPages() - 1))
         last->PlayAnimation(AsciiString("UnlockReward"), true);
+}
+
+void MainMenu::DebugOnTest()
+{
+    ComponentSwipie* swipie = EventsSwipie();
+    const int pages = swipie != nullptr ? swipie->GetNumPages() : 0;
+    if (pages < 2)
+        return;
+    TargetPage(*swipie, pages - 2);
+    ComponentSwipiePage* earned = swipie->GetPage(pages - 2);
+    ComponentSwipiePage* prize = swipie->GetPage(pages - 1);
+    Component* button = earned != nullptr ? earned->GetComponent(AsciiString("@EventButton")) : nullptr;
+    if (button != nullptr)
+        button->AnimationScrubToZero(true);
+    if (prize != nullptr)
+        prize->PlayAnimation(AsciiString("RewardSetup"), true);
+    if (button != nullptr)
+        button->PlayAnimation(AsciiString("bronzeEarned"), true);
+    if (prize != nullptr)
+        prize->PlayAnimationDelayed(AsciiString("UnlockReward"), c_unlockDelayMillis, true);
+}
+
+void MainMenu::DebugOnUnlockEvent(Component* caller)
+{
+    DailyEventManager* ladder = Ladder();
+    if (caller == nullptr || ladder == nullptr)
+        return;
+    const std::string comment = CommentOf(*caller);
+    char* end = nullptr;
+    const long index = std::strtol(comment.c_str(), &end, 10);
+    if (comment.empty() || *end != '\0' || index < 0 || index >= static_cast<long>(ladder->GetEvents().size()))
+    {
+        PlatformLog(("Main menu: no event has the index \"" + comment + "\"").c_str());
+        return;
+    }
+    const DailyEvent& entry = ladder->GetEvents()[static_cast<size_t>(index)];
+    if (entry.bestScore < entry.bronzeGoal)
+        ladder->DebugUnlockEvent(static_cast<int>(index));
+    else
+        ladder->DebugLockEvent(static_cast<int>(index));
 }
 
 namespace

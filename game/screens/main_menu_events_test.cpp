@@ -33,6 +33,8 @@
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_test_support.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/player_cosmetics.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
@@ -62,8 +64,13 @@ class NoStore : public StoreManager
 {
 public:
     void ShowStore(int) override {}
-    void ShowConvertGemsPrompt(int, int, std::function<void()>, const std::string&) override {}
-    void ShowPurchasePowerupPrompt(const std::string&) override {}
+    void ShowConvertGemsPrompt(int kind, int amount, std::function<void()>, const std::string& placement) override
+    {
+        conversions.push_back(std::to_string(kind) + " " + std::to_string(amount) + " " + placement);
+    }
+    void ShowPurchasePowerupPrompt(const std::string& powerUp) override { powerUpPrompts.push_back(powerUp); }
+    std::vector<std::string> powerUpPrompts;
+    std::vector<std::string> conversions;
 };
 
 class MenuEvents : public ::testing::Test
@@ -330,6 +337,15 @@ TEST_F(MenuEvents, TheNewestRungIsShownAndAnArmourPrizeNotYetEarnedIsHandedOver)
     Singleton<Tutorial>::instance->Update(0.016f);
     ASSERT_NE(Singleton<Tutorial>::instance->GetCurrentStep(), nullptr);
     EXPECT_EQ(Singleton<Tutorial>::instance->GetCurrentStep()->m_name, "tutorial_armor_existing_player");
+
+    // Tapped away, the hero's word opens the prize's page, the last one.
+    ComponentSwipiePage* prize = Page(Swipie()->GetNumPages() - 1);
+    ASSERT_NE(prize, nullptr);
+    EXPECT_FALSE(prize->IsAnimationPlaying(AsciiString("UnlockReward"), true));
+    // The newest page in view, as the menu's frames bring it.
+    Frames(2);
+    Singleton<Tutorial>::instance->OnDismissRufusPopup(nullptr, nullptr);
+    EXPECT_TRUE(prize->IsAnimationPlaying(AsciiString("UnlockReward"), true));
 
     // Once it is on its way the prize is not handed over again.
     Singleton<Tutorial>::instance->HideTutorial();
@@ -612,6 +628,153 @@ TEST_F(MenuEvents, ThePopupsWaitForTheLongestOfTheMedalsAndTheUnlock)
     // The chain runs once for the show.
     frames(30);
     EXPECT_EQ(Asked(), std::vector<std::string>{});
+}
+
+// A weapon's prize uncovered on the menu hands the lessons over once the controls lesson is done:
+// to the weapons as soon as the tutorial's rung has a kill, to the events as well once its kills
+// reach the tutorial's goal; the events' lesson, tapped through, moves the stage on again.
+TEST_F(MenuEvents, AWeaponsPrizeUncoveredHandsTheLessonsOverToTheWeaponsAndTheEvents)
+{
+    ladder.Unlock(2);
+    Publish();
+    ASSERT_EQ(game.FindServices()->GetTutorialMonsterGoal(), 50);
+    struct Case
+    {
+        const char* name;
+        int stage;
+        int kills;
+        int stageAfter;
+        std::vector<std::string> steps;
+    };
+    const Case cases[] = {
+        {"no kill yet", 4, 0, 4, {}},
+        {"short of the goal", 4, 12, 5, {"tutorial_newweapons"}},
+        {"at the goal", 4, 50, 5, {"tutorial_newweapons", "tutorial_events2"}},
+        {"handed over before", 5, 80, 5, {}},
+        {"the controls lesson still to come", 3, 80, 3, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        GameSetAttr("tutorial", c.stage);
+        GameSetAttr("tuteKills", c.kills);
+        // The page's unlock as the shipped screen plays it: its end fires the menu's trigger.
+        Page(1)->PlayAnimation(AsciiString("UnlockWeapon"), true);
+        Frames(40);
+        EXPECT_EQ(GameGetAttr("tutorial"), c.stageAfter);
+        EXPECT_EQ(Asked(), c.steps);
+    }
+
+    // The events' lesson tapped through to the one after it: the stage is 6.
+    GameSetAttr("tutorial", 4);
+    GameSetAttr("tuteKills", 50);
+    Page(1)->PlayAnimation(AsciiString("UnlockWeapon"), true);
+    Frames(40);
+    for (int i = 0; i < 6 && (Lessons().GetCurrentStep() == nullptr ||
+                              Lessons().GetCurrentStep()->m_name != "tutorial_events4");
+         ++i)
+    {
+        if (Lessons().GetCurrentStep() != nullptr)
+            Lessons().OnDismissRufusPopup(nullptr, nullptr);
+        Frames(30);
+        Lessons().Update(0.016f);
+    }
+    ASSERT_NE(Lessons().GetCurrentStep(), nullptr);
+    EXPECT_EQ(Lessons().GetCurrentStep()->m_name, "tutorial_events4");
+    EXPECT_EQ(GameGetAttr("tutorial"), 6);
+}
+
+// The menu's own triggers: the coins the next level lacks offered for gems, and the sprinter's
+// torso named for the play screen's start.
+TEST_F(MenuEvents, TheMenusTriggersOfferTheLevelsCoinsAndNameTheSprintersTorso)
+{
+    ladder.Unlock(1);
+    Publish();
+    game.FindServices()->SetLevelCost(1, 400);
+    player.SetBalances(150, 0, 0);
+    ASSERT_EQ(GameGetBalance(0), 150);
+    Component* screen = m_manager->GetLoadedScreen(AsciiString("MainMenu"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->InvokeCodeTrigger(AsciiString("ShowCoinsForLevelUp")));
+    Frames(1);
+    EXPECT_EQ(m_store.conversions, (std::vector<std::string>{"0 250 CONVERT_GEMS_LEVELUP_COIN"}));
+
+    Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("CharLevel"))->GetModifier()["torsoImage2"] = "stale";
+    ASSERT_TRUE(PlayScreen()->InvokeCodeTrigger(AsciiString("PlayScreenStartSprint")));
+    Frames(1);
+    const Json::Value& level = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("CharLevel"))->GetData();
+    EXPECT_EQ(level["torsoImage2"].asString(), PlayerCosmetics::GetCurrentCharacterTorsoSpriteName());
+}
+
+// The current event's page pulses after twenty seconds without a tap while nothing covers the
+// menu; the hero's screen, the settings and the boards each count as covering it, and the lab
+// stands still behind them.
+TEST_F(MenuEvents, TheCurrentPagePulsesWhileNoScreenCoversTheMenu)
+{
+    ladder.Unlock(2);
+    Publish();
+    MainMenu::menuLessons = false;
+    Swipie()->SetCurrentPage(1, true);
+    Frames(2);
+    game.m_fixedStep = 0.5f;
+    const auto seconds = [this](int count)
+    {
+        for (int i = 0; i < count * 2; ++i)
+            menu->Update(game);
+    };
+    seconds(19);
+    EXPECT_FALSE(Page(1)->IsAnimationPlaying(AsciiString("Pulse"), true));
+    seconds(2);
+    EXPECT_TRUE(Page(1)->IsAnimationPlaying(AsciiString("Pulse"), true));
+    EXPECT_TRUE(menu->NoDialogShowing());
+    Frames(40);
+
+    for (const char* name : {"RufusScreen", "SettingsScreen", "Leaderboards"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_NE(m_manager->DisplayScreen(AsciiString(name)), nullptr);
+        Frames(2);
+        EXPECT_FALSE(menu->NoDialogShowing());
+        seconds(25);
+        EXPECT_FALSE(Page(1)->IsAnimationPlaying(AsciiString("Pulse"), true)) << "no pulse beneath a screen";
+        m_manager->RemoveActiveScreen(AsciiString(name));
+        GameCore::Internal::FlushEntityDeleteQueue();
+        Frames(2);
+        EXPECT_TRUE(menu->NoDialogShowing());
+    }
+    game.m_fixedStep = 0.016f;
+}
+
+// A run whose power-up crate could not record its use comes back to the offer of that power-up,
+// the bubble before the magnet, once.
+TEST_F(MenuEvents, APowerUpTheRunCouldNotUseIsOfferedAfterTheShow)
+{
+    ladder.Unlock(1);
+    Publish();
+    struct Case
+    {
+        int failures;
+        std::vector<std::string> offers;
+    };
+    const Case cases[] = {{0, {}}, {1, {"magnet"}}, {2, {"bubble"}}, {3, {"bubble"}}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.failures);
+        m_store.powerUpPrompts.clear();
+        menu->RunLeft(false, c.failures);
+        menu->OnShowMainMenu();
+        Asked();
+        // The show writes the collectibles' switch, which this game leaves off.
+        const Json::Value& globals =
+            Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
+        EXPECT_TRUE(globals["IsCoglingAvailable"].isBool() && !globals["IsCoglingAvailable"].asBool());
+        EXPECT_EQ(m_store.powerUpPrompts, c.offers);
+        EXPECT_EQ(menu->GetPendingPowerUpPrompts(), 0u);
+        m_store.powerUpPrompts.clear();
+        menu->OnShowMainMenu();
+        EXPECT_EQ(m_store.powerUpPrompts, std::vector<std::string>{}) << "offered once";
+        Asked();
+    }
 }
 
 // What comes up after a show: the tie-in pack's announcement alone and only once, then the

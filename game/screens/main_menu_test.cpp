@@ -13,7 +13,9 @@
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_core_test_support.h"
+#include "game/core/singleton.h"
 #include "game/core/settings.h"
+#include "game/economy/analytics_bridge.h"
 #include "game/economy/economy_test_support.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
@@ -420,6 +422,25 @@ struct Fired
     int count = 0;
     void On(Plinth::ComponentTrigger*, Plinth::Component*) { ++count; }
 };
+
+// Opening the settings is their own first discovery (bit 1), never the coin goal's dismissal.
+TEST_F(MainMenuFixture, OpeningTheSettingsPostsTheSettingsDiscovery)
+{
+    std::vector<uint32_t> bits;
+    AnalyticsBridge* analytics = Singleton<AnalyticsBridge>::Create();
+    analytics->SetFirstTimeTest(
+        [&bits](const char* attribute, uint32_t bit)
+        {
+            if (std::string(attribute) == "discoveryEvent")
+                bits.push_back(bit);
+            return false;
+        });
+    menu->Enter(game);
+    menu->OnSettingsPressed();
+    analytics->SetFirstTimeTest(AnalyticsBridge::FirstTimeTest());
+    EXPECT_EQ(bits, std::vector<uint32_t>{0x1u});
+    EXPECT_STREQ(AnalyticsBridge::DiscoveryName(0x1u), "first_settings_screen");
+}
 
 TEST_F(MainMenuFixture, TheSettingsShowTheControlLayoutInForceAndSwitchIt)
 {

@@ -12,6 +12,8 @@
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/widgets/component_button.h"
 #include "engine/ui/widgets/component_swipie.h"
+#include "game/core/game_context.h"
+#include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/local_settings.h"
 #include "game/core/settings.h"
@@ -27,6 +29,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 using namespace Plinth;
@@ -34,6 +37,8 @@ using namespace Plinth;
 namespace
 {
 constexpr const char* c_coins = "coins";
+// The game's purchase sound, "uiBuy".
+constexpr int c_buySound = 144;
 constexpr const char* c_weaponSelected = "WEAPON_SELECTED";
 constexpr const char* c_unlockedColour = "255,255,255,255";
 constexpr const char* c_lockedColour = "128,128,128,156";
@@ -395,10 +400,19 @@ void MainMenu::OnYesBuyWeaponPressed()
     m_purchasingWeapon = m_selectedWeapon;
     // Spent when the store reports the purchase made, never before and never on a failure.
     m_purchasingPrice = price;
+    const char* firstCurrency = item->GetFirstPriceCurrency();
+    double firstAmount = 0.0;
+    m_purchasingInGems = firstCurrency != nullptr && std::strcmp(firstCurrency, "gems") == 0;
+    m_purchasingFirstPrice = firstCurrency != nullptr && item->GetPrice(firstCurrency, firstAmount) &&
+                                     firstAmount >= 0.0 && firstAmount <= 2.0e9
+                                 ? static_cast<int>(std::lround(firstAmount))
+                                 : price;
     m_purchaseCallback.menu = this;
     purchase->Purchase(ServiceManager::GetDefaultUser(), method,
                        IStorePurchaseDeliverables::BeginCallback(&m_purchaseCallback, &WeaponPurchaseCallback::BeginPurchase),
                        IStorePurchaseDeliverables::EndCallback(&m_purchaseCallback, &WeaponPurchaseCallback::EndPurchase));
+    if (GameContext* game = GameContext::GetInstance(); game != nullptr && game->GetGameSound() != nullptr)
+        game->GetGameSound()->PlayEffect(c_buySound, 0);
 }
 
 bool MainMenu::WeaponPurchaseCallback::EndPurchase(int result, const char* reason, const char*)
@@ -421,7 +435,8 @@ bool MainMenu::WeaponPurchaseCallback::EndPurchase(int result, const char* reaso
             GameSpendCoins(price);
             const WeaponInfo* weapon = Weapon::FindWeaponInfo(menu->m_purchasingWeapon);
             Singleton<AnalyticsBridge>::Create()->PostEconomyTransaction(
-                AnalyticsBridge::Currency_Coins, AnalyticsBridge::Transaction_Weapon, -price,
+                menu->m_purchasingInGems ? AnalyticsBridge::Currency_Gems : AnalyticsBridge::Currency_Coins,
+                AnalyticsBridge::Transaction_Weapon, -menu->m_purchasingFirstPrice,
                 weapon != nullptr ? weapon->displayName.c_str() : "");
         }
         if (const WeaponInfo* bought = Weapon::FindWeaponInfo(menu->m_purchasingWeapon))

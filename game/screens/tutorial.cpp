@@ -148,7 +148,7 @@ void Tutorial_OnDroidBucketHidden(const AsciiString&)
     GameRefreshCurrencyDataSource();
     SmartPtr<Lattice::DataSource>& globals = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"));
     if (globals)
-        globals->GetModifier()["IsCoglingAvailable"] = Json::Value(false);
+        globals->GetModifier()["IsCoglingAvailable"] = Json::Value(GameIsCoglingEnabled());
 }
 
 bool SameLetters(const char* a, const char* b)
@@ -271,7 +271,7 @@ void Tutorial::AddCodeSteps()
         {"evt_force_weapon", Pose::POSE_EXCITED, nullptr, nullptr},
         {"evt_force_the_weapon", Pose::POSE_EXCITED, nullptr, nullptr},
         {"cogling_tutorial_end", Pose::POSE_EXCITED, nullptr, &Tutorial::DroidsCollected},
-        {"tutorial_armor_existing_player", Pose::POSE_EXCITED, nullptr, nullptr},
+        {"tutorial_armor_existing_player", Pose::POSE_EXCITED, nullptr, &Tutorial::UnlockArmor},
     };
     for (const Hero& hero : heroes)
     {
@@ -847,6 +847,12 @@ void Tutorial::DroidsCollected()
         menu->PlayAnimation(AsciiString("HideDroidBucket"), true, Component::AnimationCallback(&Tutorial_OnDroidBucketHidden));
     else
         Tutorial_OnDroidBucketHidden(AsciiString());
+}
+
+void Tutorial::UnlockArmor()
+{
+    if (Singleton<MainMenu>::Exists())
+        Singleton<MainMenu>::instance->TutorialUnlockArmor();
 }
 
 void Tutorial::OnYesBuyWeaponPressed()

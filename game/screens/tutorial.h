@@ -99,6 +99,8 @@ public:
     // The steps' own actions and Yes callables.
     void PulseGems();
     void DroidsCollected();
+    // The armour prize's page opens as the hero's word on it is tapped away.
+    void UnlockArmor();
     void OnYesBuyWeaponPressed();
     void OnOKWeaponBought();
     void OnMedalQuitQuit();

@@ -319,6 +319,12 @@ Component* Component::GetParentScreen() const
     return nullptr;
 }
 
+GameCore::IGameTask* Component::GetIGameTask() const
+{
+    const Component* screen = GetParentScreen();
+    return screen != nullptr ? static_cast<const ComponentScreen*>(screen)->GetIGameTask() : nullptr;
+}
+
 bool Component::IsAttachedToRoot() const
 {
     if (this == Lattice::GetSceneRoot())

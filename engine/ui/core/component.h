@@ -28,6 +28,10 @@ class PropertyDefinitionGeneric;
 struct PropertyAliasDefinition;
 
 class VertBatchLayer;
+namespace GameCore
+{
+class IGameTask;
+}
 
 namespace Lattice
 {
@@ -500,6 +504,8 @@ public:
     bool HasChildren() const { return GetFirstChild() != nullptr; }
     bool IsAncestor(const Component* component) const;
     Component* GetParentScreen() const;
+    // The game task bound to the screen the component is in; null outside a screen or without one.
+    GameCore::IGameTask* GetIGameTask() const;
 
     // Changing the tree.
     void AddChild(Component* child, int reason);

@@ -1,6 +1,7 @@
 #include "engine/ui/core/component.h"
 
 #include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/game_task.h"
 #include "engine/ui/core/entity_system.h"
 #include "engine/ui/core/scene_root.h"
 #include "engine/ui/core/ui_scene.h"
@@ -322,6 +323,26 @@ TEST_F(ComponentTree, NotificationsRunOnceUpTheChain)
     EXPECT_EQ(middle->log.back(), "removed Leaf");
     EXPECT_EQ(std::count(middle->log.begin(), middle->log.end(), "removed Leaf"), 1);
     DestroyEntity(leaf);
+}
+
+// A component answers the game task of the screen it is in, whatever its depth; outside a screen
+// there is none.
+TEST_F(ComponentTree, AComponentAnswersTheGameTaskOfItsScreen)
+{
+    struct Task : GameCore::IGameTask
+    {
+        void OnScreenAttached(ComponentScreen*) override {}
+        void OnScreenDetached(ComponentScreen*) override {}
+        void UpdateForScreen(ComponentScreen*, float) override {}
+    } task;
+    EXPECT_EQ(label->GetIGameTask(), nullptr);
+    static_cast<ComponentScreen*>(menu)->SetIGameTask(&task);
+    EXPECT_EQ(label->GetIGameTask(), &task);
+    EXPECT_EQ(static_cast<Component*>(menu)->GetIGameTask(), &task);
+    EXPECT_EQ(otherPanel->GetIGameTask(), nullptr);
+    EXPECT_EQ(root->GetIGameTask(), nullptr);
+    static_cast<ComponentScreen*>(menu)->SetIGameTask(nullptr);
+    EXPECT_EQ(label->GetIGameTask(), nullptr);
 }
 
 TEST_F(ComponentTree, ScreensAndAncestry)

@@ -15,6 +15,7 @@
 #include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -296,10 +297,14 @@ void UserInterfaceManager::DrawLayer(Lattice::IComponentDrawLayerSource& source,
         VertBatch_GLES2& batch = GetOrCreateBatch(m_vertBatch);
         UIBackupRenderState state;
         PreDraw(state);
-        if (found != nullptr)
-            PerformDrawLayer(found, batch);
-        else
-            PerformDrawDebugLayer(batch);
+        {
+            // A draw callback may not take an attached component out of the tree it is drawing.
+            Lattice::ScopedRestrictedModification restricted(true);
+            if (found != nullptr)
+                PerformDrawLayer(found, batch);
+            else
+                PerformDrawDebugLayer(batch);
+        }
         PostDraw(state);
     }
     GPUDebugging::EndEventGroup();

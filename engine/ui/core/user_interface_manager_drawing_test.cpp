@@ -15,6 +15,7 @@
 #include "engine/ui/core/component_render_target.h"
 #include "engine/ui/core/draw_layer.h"
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/ui_scene.h"
 #include "engine/ui/core/visual_quad_fixture.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,9 @@ public:
     void Draw(VertBatchLayer* layer) override
     {
         drawnInto = layer->GetLayerIndex();
+        restrictedWhileDrawn = Lattice::IsRestrictedModification();
+        if (detachWhileDrawn != nullptr)
+            detachWhileDrawn->DetachFromParent(GameCore::HierarchyChangeReason::Detach);
         const VertBatchVertex corners[4] = {
             VertBatchVertex{m_rect.left, m_rect.top, 0, 0, 0, 255, 255, 255, 255, 0, 0, 0},
             VertBatchVertex{m_rect.right, m_rect.top, 0, 1, 0, 255, 255, 255, 255, 0, 0, 0},
@@ -74,6 +78,8 @@ public:
     }
 
     int drawnInto = -1;
+    bool restrictedWhileDrawn = false;
+    Component* detachWhileDrawn = nullptr;
     int prepared = 0;
     bool drawsGeometry = true;
 
@@ -523,7 +529,9 @@ public:
     {
         ++debugDraws;
         debugLayer = layer;
+        restrictedWhileDebugDrawn = Lattice::IsRestrictedModification();
     }
+    bool restrictedWhileDebugDrawn = false;
     int debugDraws = 0;
     VertBatchLayer* debugLayer = nullptr;
 };
@@ -595,6 +603,27 @@ TEST_F(DrawingGL, OnlyLayersWithComponentsAskAndARefusalSuppressesItsLayerAlone)
     m_manager->Draw(5);
     EXPECT_EQ(m_listener.seen.back(), 5);
     EXPECT_EQ(hud->drawnInto, -1);
+}
+
+// A layer's pass and the debug pass restrict changes to the attached tree for their duration: a
+// draw callback that detaches an attached component leaves it where it is.
+TEST_F(DrawingGL, TheDrawPassesRestrictChangesToTheAttachedTree)
+{
+    PackedQuad* hud = QueuedQuad(5, 0, 0, 10, 10);
+    Component* victim = m_manager->CreateComponent<Component>(m_manager->GetRootComponent(), AsciiString("victim"));
+    ASSERT_NE(victim, nullptr);
+    hud->detachWhileDrawn = victim;
+    ASSERT_FALSE(Lattice::IsRestrictedModification());
+    m_manager->Draw(5);
+    EXPECT_EQ(hud->drawnInto, 0);
+    EXPECT_TRUE(hud->restrictedWhileDrawn);
+    EXPECT_EQ(victim->GetParent(), m_manager->GetRootComponent()) << "still attached";
+    EXPECT_FALSE(Lattice::IsRestrictedModification()) << "lifted after the pass";
+    m_manager->DrawComponentBounds();
+    EXPECT_EQ(m_manager->debugDraws, 1);
+    EXPECT_TRUE(m_manager->restrictedWhileDebugDrawn);
+    EXPECT_FALSE(Lattice::IsRestrictedModification());
+    hud->detachWhileDrawn = nullptr;
 }
 
 TEST_F(DrawingGL, ALayerPutsBackTheStateItFound)

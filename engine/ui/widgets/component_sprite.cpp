@@ -2,6 +2,8 @@
 
 #include "engine/ui/core/entity_system.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 namespace Plinth
@@ -26,11 +28,17 @@ ComponentSprite::ComponentSprite()
 bool ComponentSprite::IsSpriteValid() const
 {
     const int count = m_frameCount.GetValue();
-    return (count == -1 || count > 0) && m_columns.GetValue() > 0 && m_rows.GetValue() > 0;
+    const int columns = m_columns.GetValue();
+    const int rows = m_rows.GetValue();
+    // The grid comes from a screen file: one whose cells cannot be counted is refused.
+    return (count == -1 || count > 0) && columns > 0 && rows > 0 &&
+           int64_t{columns} * int64_t{rows} <= int64_t{std::numeric_limits<int>::max()};
 }
 
 int ComponentSprite::GetFrameCount() const
 {
+    if (!IsSpriteValid())
+        return 0;
     const int cells = m_columns.GetValue() * m_rows.GetValue();
     const int count = m_frameCount.GetValue();
     return count == -1 || cells < count ? cells : count;

@@ -32,6 +32,11 @@ TEST_F(SpriteAndQuad, ASpriteShowsTheCellOfItsFrame)
         {"no rows", 4, 0, -1, 5, 0.0f, 0.0f, 1.0f, 1.0f},
         {"count 0", 4, 2, 0, 5, 0.0f, 0.0f, 1.0f, 1.0f},
         {"count -2", 4, 2, -2, 5, 0.0f, 0.0f, 1.0f, 1.0f},
+        // Values from a screen file: a grid whose cells do not fit a count is no grid.
+        {"65536 x 65536 cells", 65536, 65536, -1, 5, 0.0f, 0.0f, 1.0f, 1.0f},
+        {"65536 x 65536 cells, counted", 65536, 65536, 10, 5, 0.0f, 0.0f, 1.0f, 1.0f},
+        {"46341 x 46341 cells", 46341, 46341, -1, 5, 0.0f, 0.0f, 1.0f, 1.0f},
+        {"0 x 5 cells", 0, 5, -1, 5, 0.0f, 0.0f, 1.0f, 1.0f},
     };
     ComponentSprite* sprite = Make<ComponentSprite>("ComponentSprite", [](ComponentSprite& s) {
         s.SetSize(_Vector2<float>(64, 32));
