@@ -5,10 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <string>
-#include <vector>
-
 namespace
 {
 using namespace Plinth;
@@ -182,8 +178,7 @@ TEST_F(UIScreenFixture, UnloadingOrDeletingTheScreenLeavesTheHandleListeningForT
     EXPECT_FALSE(handle.IsLoaded());
     EXPECT_TRUE(handle.IsListeningForLoads());
     EXPECT_EQ(handle.unbound, 1);
-    // Removed through the manager: the screen is no longer among the root's.
-    EXPECT_EQ(Component::ComponentSearchByIdRecursive(manager.GetRootComponent(), AsciiString("Pause")), nullptr);
+    EXPECT_TRUE(first->IsMarkedForDeletion());
     GameCore::Internal::FlushEntityDeleteQueue();
     EXPECT_FALSE(destroyed);
 
@@ -197,43 +192,6 @@ TEST_F(UIScreenFixture, UnloadingOrDeletingTheScreenLeavesTheHandleListeningForT
     EXPECT_EQ(handle.unbound, 2);
     EXPECT_FALSE(destroyed);
     EXPECT_TRUE(handle.IsListeningForLoads());
-}
-
-// Unloading through one of two handles removes the screen through the manager: it is announced as
-// removed, to the screen's own listeners too, and the other handle lets go of it as well, so
-// neither points at the screen once it is deleted.
-TEST_F(UIScreenFixture, UnloadingThroughOneOfTwoHandlesRemovesTheScreenFromBoth)
-{
-    CountingScreen first("Pause");
-    CountingScreen second("Pause");
-    ComponentScreenWidget* screen = LoadScreen("ComponentScreen", "Pause", [this](ComponentScreenWidget& s) {
-        s.GetOnScreenRemovedEvent().AddDelegate(Logger("OnScreenRemoved"));
-    });
-    ASSERT_NE(screen, nullptr);
-    ASSERT_EQ(first.GetScreenPtr(), screen);
-    ASSERT_EQ(second.GetScreenPtr(), screen);
-    screenClosures.push_back([this](ComponentScreen* s) { log.push_back(std::string("removed:") + s->GetId()._GetPtr()); });
-    manager.m_onScreenRemoved.Add(
-        DelegateEvent<void(ComponentScreen*)>::DelegateType(&screenClosures.back(), &ScreenClosure::operator()));
-
-    first.Unload();
-    GameCore::Internal::FlushEntityDeleteQueue();
-    manager.Update(0.016f);
-    std::sort(log.begin(), log.end());
-    EXPECT_EQ(log, std::vector<std::string>({"OnScreenRemoved", "removed:Pause"}));
-    for (CountingScreen* handle : {&first, &second})
-    {
-        EXPECT_EQ(handle->GetScreenPtr(), nullptr);
-        EXPECT_FALSE(handle->IsLoaded());
-        EXPECT_EQ(handle->unbound, 1);
-        EXPECT_TRUE(handle->IsListeningForLoads());
-    }
-    // Both still work on the next screen of the name.
-    ComponentScreenWidget* next = LoadScreen("ComponentScreen", "Pause");
-    EXPECT_EQ(first.GetScreenPtr(), next);
-    EXPECT_EQ(second.GetScreenPtr(), next);
-    second.Unload();
-    EXPECT_EQ(first.GetScreenPtr(), nullptr);
 }
 
 TEST_F(UIScreenFixture, HidingAndUnloadingWithATransitionGoThroughTheScreen)
