@@ -154,11 +154,12 @@ bool JsonFile::Save()
     const uint32_t size = static_cast<uint32_t>(encrypted.size());
     std::array<uint8_t, Sha512::c_digestSize> digest;
     Sha512::GetHash(encrypted.data(), size, digest.data());
-    // The same bytes again would cost a whole replace for nothing; a file deleted or changed in size
-    // since is written again.
-    FILESTAT status;
+    // The same bytes again would cost a whole replace for nothing. The file is read back before the
+    // save is skipped: another writer of the path, or a deletion, since this file's last write or
+    // read is written over.
+    std::string onDisk;
     if (m_haveStored && m_storedSize == size && m_storedDigest == digest &&
-        platform->FileStatus(m_path.c_str(), &status) == 0 && status.m_size == size)
+        ReadWholeFile(*platform, m_path.c_str(), onDisk) && onDisk == encrypted)
         return true;
     m_haveStored = false;
     StrongPtr<IPlatformFile> file =

@@ -32,7 +32,7 @@ public:
     // False leaves the root as it was.
     virtual bool Load() = 0;
     // True when every byte reached the file; the root is kept in memory either way. A save whose bytes
-    // equal what this file last wrote or read, with the file still there at that size, writes nothing.
+    // are those this file last wrote or read, and still the file's, writes nothing.
     virtual bool Save();
     virtual IValue& GetData();
     virtual IValue& GetDataObject();
