@@ -165,7 +165,7 @@ int Usage(const char* why)
                          "                    | txn-loop | guest | applications | static-data | static-data-loop\n"
                          "                    | game-update | support-upload | pass | sync | sync-rounds | sync-drain\n"
                          "                    | purchase-loop | purchase-drain\n"
-                         "                    [--support-url URL --support-salt HEX] [--profile JSON]\n",
+                         "                    [--support-url URL --support-salt HEX] [--profile JSON] [--file-counts FILE]\n",
                  why);
     return c_usage;
 }
