@@ -1,11 +1,7 @@
-#include "online/adapters/platform/aerie_file.h"
-#include "online/adapters/platform/aerie_platform.h"
-
-#include <unistd.h>
+#include "online/adapters/platform/aerie_platform_test_fixture.h"
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,48 +10,8 @@ namespace
 {
 
 namespace fs = std::filesystem;
-using Aerie::StrongPtr;
 
-class AeriePlatformFlush : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        m_top = fs::temp_directory_path() / ("aerie_flush_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_top);
-        fs::create_directories(m_top / "root");
-        Plinth::Aerie_Platform::Options options;
-        options.m_storageRoot = (m_top / "root").string();
-        m_platform = new Plinth::Aerie_Platform(options);
-    }
-    void TearDown() override
-    {
-        m_platform = nullptr;
-        fs::remove_all(m_top);
-    }
-
-    bool WriteFile(const char* path, const std::string& content)
-    {
-        StrongPtr<Aerie::IPlatformFile> file =
-            StrongPtr<Aerie::IPlatformFile>::Adopt(m_platform->OpenFile(path, Aerie::FILEMODE_REPLACE));
-        if (!file)
-            return false;
-        const bool written = file->Write(static_cast<uint32_t>(content.size()), content.data()) == content.size();
-        return file->Close() && written;
-    }
-
-    std::string OnDisk(const char* path) const
-    {
-        std::ifstream in(m_top / "root" / path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-
-    fs::path m_top;
-    StrongPtr<Plinth::Aerie_Platform> m_platform;
-};
+using AeriePlatformFlush = AerieTesting::PlatformFilesFixture;
 
 // The rename keeps every file whole through a killed process; only what the service has not
 // confirmed is also fsynced, and never by the thread that closed the file.
@@ -74,8 +30,8 @@ TEST_F(AeriePlatformFlush, OnlyTheLogAndThePurchasesAreSyncedAndOnlyOnTheFlusher
         SCOPED_TRACE(c.path);
         const Plinth::Aerie_FileSyncCounts before = Plinth::Aerie_File::GetSyncCounts();
         for (int round = 0; round < 3; ++round)
-            ASSERT_TRUE(WriteFile(c.path, "round " + std::to_string(round)));
-        EXPECT_EQ(OnDisk(c.path), "round 2");
+            ASSERT_TRUE(WriteFile(c.path, Aerie::FILEMODE_REPLACE, "round " + std::to_string(round)));
+        EXPECT_EQ(OnDisk(m_top / "root" / c.path), "round 2");
         m_platform->FlushFiles();
         const Plinth::Aerie_FileSyncCounts after = Plinth::Aerie_File::GetSyncCounts();
         EXPECT_EQ(after.m_commits - before.m_commits, 3u);
