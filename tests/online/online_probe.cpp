@@ -61,7 +61,9 @@
 // Options: --universe URL, --storage DIR, --game-family NAME, --build-id ID,
 //          --static-data-key MODULUS:EXPONENT (hex), --connectivity N (0 none, 1 Wi-Fi, 2 mobile),
 //          --offline DIR (the shipped offline set), --static-data-version V,
-//          --announce HASH URL TABLE (TABLE: the hash table as JSON; repeatable).
+//          --announce HASH URL TABLE (TABLE: the hash table as JSON; repeatable),
+//          --file-counts FILE (at the end, the files committed and the fsync calls made on the
+//          client's thread and on the flusher: "commits <n> closing-thread-syncs <n> flusher-syncs <n>").
 // Exit status: 0 done, 1 the call or fetch failed (why on the error stream), 2 bad usage.
 
 #include "engine/platform/key_store.h"
@@ -163,7 +165,7 @@ int Usage(const char* why)
                          "                    | txn-loop | guest | applications | static-data | static-data-loop\n"
                          "                    | game-update | support-upload | pass | sync | sync-rounds | sync-drain\n"
                          "                    | purchase-loop | purchase-drain\n"
-                         "                    [--support-url URL --support-salt HEX] [--profile JSON]\n",
+                         "                    [--support-url URL --support-salt HEX] [--profile JSON] [--file-counts FILE]\n",
                  why);
     return c_usage;
 }
@@ -913,7 +915,7 @@ int main(int argc, char** argv)
     std::map<std::string, std::string> options = {
         {"--universe", ""}, {"--storage", ""}, {"--game-family", "probe"}, {"--build-id", "probe"},
         {"--static-data-key", ""}, {"--connectivity", ""}, {"--offline", ""}, {"--static-data-version", ""},
-        {"--support-url", ""}, {"--support-salt", ""}, {"--profile", ""},
+        {"--support-url", ""}, {"--support-salt", ""}, {"--profile", ""}, {"--file-counts", ""},
     };
     std::vector<std::string> words;
     std::vector<Announcement> announcements;
@@ -993,39 +995,57 @@ int main(int argc, char** argv)
     settings.m_staticDataVersion = options["--static-data-version"].c_str();
     StrongPtr<Aerie::Client> client = StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, platform.Get()));
 
-    if (command == "call")
-        return Call(*client, words);
-    if (command == "time")
-        return Time(*client);
-    if (command == "log-kill-loop")
-        return LogKillLoop(*client);
-    if (command == "static-data" || command == "static-data-loop")
-        return StaticData(*client, announcements, command == "static-data-loop");
-    if (command == "txn-loop")
-        return TransactionLoop(*client);
-    if (command == "guest")
-        return Guest(*client);
-    if (command == "applications")
-        return Applications(*client);
-    if (command == "game-update")
-        return GameUpdate(*client);
-    if (command == "support-upload")
-        return SupportUpload(*client, options["--support-url"], options["--support-salt"]);
-    if (command == "pass")
-        return Pass(*client, options["--profile"]);
-    if (command == "sync")
-        return Sync(*client);
-    if (command == "purchase-loop")
-        return PurchaseLoop(*client);
-    if (command == "purchase-drain")
-        return PurchaseDrain(*client);
-    if (command == "state")
-        return State(*client);
-    if (command == "sync-rounds")
-        return SyncRounds(*client);
-    if (command == "sync-drain")
-        return SyncDrain(*client);
-    if (fetch)
-        return Fetch(*client, words[1], words[2]);
-    return KillLoop(*client, client->GetUniverse());
+    const auto run = [&]() -> int {
+        if (command == "call")
+            return Call(*client, words);
+        if (command == "time")
+            return Time(*client);
+        if (command == "log-kill-loop")
+            return LogKillLoop(*client);
+        if (command == "static-data" || command == "static-data-loop")
+            return StaticData(*client, announcements, command == "static-data-loop");
+        if (command == "txn-loop")
+            return TransactionLoop(*client);
+        if (command == "guest")
+            return Guest(*client);
+        if (command == "applications")
+            return Applications(*client);
+        if (command == "game-update")
+            return GameUpdate(*client);
+        if (command == "support-upload")
+            return SupportUpload(*client, options["--support-url"], options["--support-salt"]);
+        if (command == "pass")
+            return Pass(*client, options["--profile"]);
+        if (command == "sync")
+            return Sync(*client);
+        if (command == "purchase-loop")
+            return PurchaseLoop(*client);
+        if (command == "purchase-drain")
+            return PurchaseDrain(*client);
+        if (command == "state")
+            return State(*client);
+        if (command == "sync-rounds")
+            return SyncRounds(*client);
+        if (command == "sync-drain")
+            return SyncDrain(*client);
+        if (fetch)
+            return Fetch(*client, words[1], words[2]);
+        return KillLoop(*client, client->GetUniverse());
+    };
+    const int status = run();
+    // What the command cost the disk: every durable write flushed first, so its syncs are counted.
+    if (!options["--file-counts"].empty())
+    {
+        platform->FlushFiles();
+        const Plinth::Aerie_FileSyncCounts counts = Plinth::Aerie_File::GetSyncCounts();
+        if (FILE* out = std::fopen(options["--file-counts"].c_str(), "w"))
+        {
+            std::fprintf(out, "commits %llu closing-thread-syncs %llu flusher-syncs %llu\n",
+                         static_cast<unsigned long long>(counts.m_commits),
+                         static_cast<unsigned long long>(counts.m_onClosingThread),
+                         static_cast<unsigned long long>(counts.m_onFlusher));
+            std::fclose(out);
+        }
+    }
+    return status;
 }

@@ -164,6 +164,27 @@ TEST_F(OnlineProbeWire, SyncExitsWithZeroOnSuccessAndWithOneAndTheMessageOnFailu
     EXPECT_EQ(failed.m_output, "sync closed\n");
 }
 
+// A guest login and a sync write each file once per change, and only the durable ones (the
+// transaction log) reach the disk by fsync, on the flusher: the thread that pumps the client makes
+// none. Before, the same run committed 30 files and made 62 fsync calls on that thread.
+TEST_F(OnlineProbeWire, ALoginAndSyncCommitEachChangeOnceAndSyncOnlyOnTheFlusher)
+{
+    const fs::path countsFile = m_dir / "file-counts";
+    std::vector<std::string> arguments = With({"sync"});
+    arguments.insert(arguments.begin(), {"--file-counts", countsFile.string()});
+    const ProbeRun run = RunProbeForErrors(arguments, m_dir / "errors");
+    ASSERT_EQ(run.m_status, 0) << run.m_output;
+    std::ifstream in(countsFile);
+    std::string commitsWord, closingWord, flusherWord;
+    unsigned long long commits = 0, closing = 0, flusher = 0;
+    in >> commitsWord >> commits >> closingWord >> closing >> flusherWord >> flusher;
+    ASSERT_EQ(commitsWord + closingWord + flusherWord, "commitsclosing-thread-syncsflusher-syncs");
+    EXPECT_EQ(closing, 0u);
+    EXPECT_GE(flusher, 2u); // the transaction log and its folder at least
+    EXPECT_LE(flusher, 4u);
+    EXPECT_LE(commits, 20u);
+}
+
 TEST(OnlineProbeUsage, BadUsageExitsWithTwo)
 {
     const std::vector<std::vector<std::string>> cases = {

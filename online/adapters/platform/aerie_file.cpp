@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -16,6 +18,18 @@ namespace
 
 Aerie_File::WriteFaultHook s_faultHook = nullptr;
 void* s_faultContext = nullptr;
+
+std::atomic<uint64_t> s_syncsOnClosingThread{0};
+std::atomic<uint64_t> s_syncsOnFlusher{0};
+std::atomic<uint64_t> s_commits{0};
+thread_local bool t_onFlusher = false;
+
+// Every fsync of the online files goes through here, counted by the thread it holds up.
+void CountedSync(int fd)
+{
+    (t_onFlusher ? s_syncsOnFlusher : s_syncsOnClosingThread).fetch_add(1, std::memory_order_relaxed);
+    fsync(fd);
+}
 
 // The parent folders of a path, each 0700: they hold tokens and keys.
 bool MakeParents(const std::string& path)
@@ -35,7 +49,85 @@ std::string FolderOf(const std::string& path)
     return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+// A worker's fsync of a file or folder by name; one that is gone by now needs none.
+void SyncByName(const std::string& path, int flags)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        return;
+    CountedSync(fd);
+    close(fd);
+}
+
 } // namespace
+
+Aerie_FileFlusher::~Aerie_FileFlusher()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void Aerie_FileFlusher::Add(const std::string& path)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (std::find(m_waiting.begin(), m_waiting.end(), path) == m_waiting.end())
+            m_waiting.push_back(path);
+        if (!m_thread.joinable())
+            m_thread = std::thread([this] { Run(); });
+    }
+    m_wake.notify_one();
+}
+
+void Aerie_FileFlusher::Drain()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_idle.wait(lock, [this] { return m_waiting.empty() && !m_flushing; });
+}
+
+void Aerie_FileFlusher::Run()
+{
+    t_onFlusher = true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;)
+    {
+        m_wake.wait(lock, [this] { return m_stopping || !m_waiting.empty(); });
+        if (m_waiting.empty())
+            return;
+        std::vector<std::string> batch;
+        batch.swap(m_waiting);
+        m_flushing = true;
+        lock.unlock();
+        // The files' bytes first, then the folders' entries that name them.
+        std::vector<std::string> folders;
+        for (const std::string& path : batch)
+        {
+            SyncByName(path, 0);
+            const std::string folder = FolderOf(path);
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(folder);
+        }
+        for (const std::string& folder : folders)
+            SyncByName(folder, O_DIRECTORY);
+        lock.lock();
+        m_flushing = false;
+        m_idle.notify_all();
+    }
+}
+
+Aerie_FileSyncCounts Aerie_File::GetSyncCounts()
+{
+    Aerie_FileSyncCounts counts;
+    counts.m_onClosingThread = s_syncsOnClosingThread.load(std::memory_order_relaxed);
+    counts.m_onFlusher = s_syncsOnFlusher.load(std::memory_order_relaxed);
+    counts.m_commits = s_commits.load(std::memory_order_relaxed);
+    return counts;
+}
 
 void Aerie_File::SetWriteFaultHook(WriteFaultHook hook, void* context)
 {
@@ -43,9 +135,10 @@ void Aerie_File::SetWriteFaultHook(WriteFaultHook hook, void* context)
     s_faultContext = context;
 }
 
-Aerie_File::Aerie_File(int fd, std::string path, bool writing)
+Aerie_File::Aerie_File(int fd, std::string path, bool writing, Aerie_FileFlusher* flusher)
     : m_fd(fd)
     , m_path(std::move(path))
+    , m_flusher(flusher)
     , m_writing(writing)
 {
 }
@@ -66,10 +159,10 @@ Aerie_File* Aerie_File::OpenForReading(const std::string& path)
         close(fd);
         return nullptr;
     }
-    return new Aerie_File(fd, path, false);
+    return new Aerie_File(fd, path, false, nullptr);
 }
 
-Aerie_File* Aerie_File::OpenForWriting(const std::string& path)
+Aerie_File* Aerie_File::OpenForWriting(const std::string& path, Aerie_FileFlusher* flusher)
 {
     if (!MakeParents(path))
     {
@@ -81,7 +174,7 @@ Aerie_File* Aerie_File::OpenForWriting(const std::string& path)
     if (fd < 0)
         return nullptr;
     fchmod(fd, 0600);
-    return new Aerie_File(fd, path, true);
+    return new Aerie_File(fd, path, true, flusher);
 }
 
 bool Aerie_File::Close()
@@ -89,12 +182,7 @@ bool Aerie_File::Close()
     if (m_fd < 0)
         return false;
     const std::string temporary = TemporaryPathFor(m_path);
-    bool committed = true;
-    if (m_writing)
-    {
-        // The bytes reach the disk before the name does, so a crash shows the old file or the new.
-        committed = !m_failed && fsync(m_fd) == 0;
-    }
+    bool committed = !m_failed;
     if (close(m_fd) != 0 && m_writing)
         committed = false;
     m_fd = -1;
@@ -106,12 +194,9 @@ bool Aerie_File::Close()
         PlatformLog("online files: a write failed; the file keeps its earlier content");
         return false;
     }
-    const int folder = open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0)
-    {
-        fsync(folder);
-        close(folder);
-    }
+    s_commits.fetch_add(1, std::memory_order_relaxed);
+    if (m_flusher != nullptr)
+        m_flusher->Add(m_path);
     return true;
 }
 

@@ -58,6 +58,14 @@ int EnginePropertyFor(int32_t property)
     }
 }
 
+// The files that hold what the service has not confirmed yet: a user's transaction log (spent and
+// earned currency) and the purchases (paid orders). A crash of the machine must not lose them; every
+// other file is fetched or rebuilt again, so the rename that survives a killed process is enough.
+bool IsDurable(const std::string& path)
+{
+    return EndsWith(path.c_str(), "/UserTransactions.json") || EndsWith(path.c_str(), "/Purchases.json");
+}
+
 } // namespace
 
 Aerie_Platform::Aerie_Platform(const Options& options)
@@ -177,7 +185,7 @@ Aerie::IPlatformFile* Aerie_Platform::OpenFile(const char* path, int32_t mode)
             PlatformLog("online files: the shipped offline data is read-only");
             return nullptr;
         }
-        file = Aerie_File::OpenForWriting(resolved);
+        file = Aerie_File::OpenForWriting(resolved, IsDurable(resolved) ? &m_flusher : nullptr);
     }
     else if (mode == Aerie::FILEMODE_READ)
     {

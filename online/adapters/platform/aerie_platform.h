@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/platform/linux/http_transport.h"
+#include "online/adapters/platform/aerie_file.h"
 #include "online/client/platform/platform.h"
 
 namespace Plinth
@@ -62,6 +63,8 @@ public:
     // The request's side: false when the transfer could not start.
     bool StartRequest(Aerie_WebRequest* request, Linux::HttpTransportRequest&& transfer, uint64_t& id);
     size_t GetInFlightCount() const { return m_inFlight.size(); }
+    // Returns once the durable files written so far are on the disk.
+    void FlushFiles() { m_flusher.Drain(); }
 
 private:
     enum class Place
@@ -82,6 +85,7 @@ private:
     Linux::HttpTransport m_transport;
     std::vector<Aerie_WebRequest*> m_inFlight; // one reference each
     std::vector<std::pair<uint64_t, Linux::HttpTransportResult>> m_finished;
+    Aerie_FileFlusher m_flusher;
 };
 
 } // namespace Plinth

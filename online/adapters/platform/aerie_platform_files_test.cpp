@@ -1,5 +1,4 @@
-#include "online/adapters/platform/aerie_file.h"
-#include "online/adapters/platform/aerie_platform.h"
+#include "online/adapters/platform/aerie_platform_test_fixture.h"
 
 #include <sys/stat.h>
 
@@ -16,45 +15,9 @@ namespace
 namespace fs = std::filesystem;
 using Aerie::StrongPtr;
 
-class AeriePlatformFiles : public ::testing::Test
+class AeriePlatformFiles : public AerieTesting::PlatformFilesFixture
 {
 protected:
-    void SetUp() override
-    {
-        m_top = fs::temp_directory_path() / ("aerie_files_" + std::to_string(getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(m_top);
-        fs::create_directories(m_top / "root");
-        fs::create_directories(m_top / "content");
-        Plinth::Aerie_Platform::Options options;
-        options.m_storageRoot = (m_top / "root").string();
-        options.m_applicationFolder = (m_top / "content").string();
-        m_platform = new Plinth::Aerie_Platform(options);
-    }
-    void TearDown() override
-    {
-        Plinth::Aerie_File::SetWriteFaultHook(nullptr, nullptr);
-        m_platform = nullptr;
-        fs::remove_all(m_top);
-    }
-
-    bool WriteFile(const char* path, int32_t mode, const std::string& content)
-    {
-        StrongPtr<Aerie::IPlatformFile> file = StrongPtr<Aerie::IPlatformFile>::Adopt(m_platform->OpenFile(path, mode));
-        if (!file)
-            return false;
-        const bool written = file->Write(static_cast<uint32_t>(content.size()), content.data()) == content.size();
-        return file->Close() && written;
-    }
-
-    std::string OnDisk(const fs::path& path) const
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
-
     std::string ReadBack(const char* path)
     {
         StrongPtr<Aerie::IPlatformFile> file =
@@ -66,9 +29,6 @@ protected:
             return "<short>";
         return bytes;
     }
-
-    fs::path m_top;
-    StrongPtr<Plinth::Aerie_Platform> m_platform;
 };
 
 TEST_F(AeriePlatformFiles, EveryWriteModeCreatesOrReplacesAndCommitsAtClose)

@@ -151,16 +151,36 @@ bool JsonFile::Save()
     GetFileCipher().EncryptPadded(bytes, length, encrypted);
 
     IPlatform* platform = m_owner->GetPlatform();
+    const uint32_t size = static_cast<uint32_t>(encrypted.size());
+    std::array<uint8_t, Sha512::c_digestSize> digest;
+    Sha512::GetHash(encrypted.data(), size, digest.data());
+    // The same bytes again would cost a whole replace for nothing. The file is read back before the
+    // save is skipped: another writer of the path, or a deletion, since this file's last write or
+    // read is written over.
+    std::string onDisk;
+    if (m_haveStored && m_storedSize == size && m_storedDigest == digest &&
+        ReadWholeFile(*platform, m_path.c_str(), onDisk) && onDisk == encrypted)
+        return true;
+    m_haveStored = false;
     StrongPtr<IPlatformFile> file =
         StrongPtr<IPlatformFile>::Adopt(platform->OpenFile(m_path.c_str(), FILEMODE_REPLACE));
     if (!file)
         return false;
-    const uint32_t size = static_cast<uint32_t>(encrypted.size());
     const uint32_t written = file->Write(size, encrypted.data());
     // The new content replaces the old only when the file closes; a short write must not.
-    if (written != size)
+    if (written != size || !file->Close())
         return false;
-    return file->Close();
+    m_haveStored = true;
+    m_storedSize = size;
+    m_storedDigest = digest;
+    return true;
+}
+
+void JsonFile::NoteStored(const std::string& bytes)
+{
+    m_storedSize = static_cast<uint32_t>(bytes.size());
+    Sha512::GetHash(bytes.data(), m_storedSize, m_storedDigest.data());
+    m_haveStored = true;
 }
 
 IValue& JsonFile::GetData()
@@ -205,7 +225,10 @@ bool EncryptedJsonFile::Load()
     std::string text;
     GetFileCipher().DecryptPadded(bytes.data(), static_cast<uint32_t>(bytes.size()), text);
     // The padding's zero bytes end the text.
-    return ParseInto(m_root, text.c_str());
+    if (!ParseInto(m_root, text.c_str()))
+        return false;
+    NoteStored(bytes);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -6,11 +6,13 @@
 // them (an 8-byte size header and a zlib stream inside), with a detached RSA signature beside them
 // in the same path plus ".sig". The library never writes a signed file.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "online/client/core/ref_counted.h"
+#include "online/client/crypto/digest.h"
 #include "online/client/json/json_value.h"
 
 namespace Aerie
@@ -29,7 +31,8 @@ public:
     virtual bool Clear();
     // False leaves the root as it was.
     virtual bool Load() = 0;
-    // True when every byte reached the file; the root is kept in memory either way.
+    // True when every byte reached the file; the root is kept in memory either way. A save whose bytes
+    // are those this file last wrote or read, and still the file's, writes nothing.
     virtual bool Save();
     virtual IValue& GetData();
     virtual IValue& GetDataObject();
@@ -41,9 +44,17 @@ public:
     JsonValue& GetRoot() { return m_root; }
 
 protected:
+    // Remembers the bytes now on disk, so that saving them again can be skipped.
+    void NoteStored(const std::string& bytes);
+
     Client* m_owner;
     JsonValue m_root;
     std::string m_path;
+
+private:
+    bool m_haveStored = false;
+    uint32_t m_storedSize = 0;
+    std::array<uint8_t, Sha512::c_digestSize> m_storedDigest{};
 };
 
 class EncryptedJsonFile : public JsonFile

@@ -483,6 +483,46 @@ TEST_F(JsonFileTest, DamagedFilesAndFailedSavesKeepWhatWasThere)
     EXPECT_EQ(DecryptFile(Files()["save/Keep.json"]).find("\"data\":null") != std::string::npos, true);
 }
 
+// A login and a sync used to write eight files twice with the same bytes; a save only writes when
+// what it would write is not already the file's.
+TEST_F(JsonFileTest, SavingTheBytesAlreadyThereWritesNothing)
+{
+    const char* const path = "save/Same.json";
+    Aerie::EncryptedJsonFile file(m_client.Get(), path);
+    file.GetData() = "one";
+    ASSERT_TRUE(file.Save());
+    const int first = m_platform->GetWriteCount();
+    EXPECT_TRUE(file.Save());
+    EXPECT_EQ(m_platform->GetWriteCount(), first) << "unchanged bytes were written again";
+
+    file.GetData() = "two";
+    EXPECT_TRUE(file.Save());
+    EXPECT_EQ(m_platform->GetWriteCount(), first + 1);
+    const std::string two = Files()[path];
+
+    // The file changed under this object since its last save: deleted, or replaced by another
+    // object of the same path with bytes of the same length. Either is written over.
+    Files().erase(path);
+    EXPECT_TRUE(file.Save());
+    EXPECT_EQ(Files()[path], two);
+    Aerie::EncryptedJsonFile other(m_client.Get(), path);
+    other.GetData() = "six";
+    ASSERT_TRUE(other.Save());
+    ASSERT_EQ(Files()[path].size(), two.size());
+    const int beforeOverwrite = m_platform->GetWriteCount();
+    EXPECT_TRUE(file.Save());
+    EXPECT_EQ(m_platform->GetWriteCount(), beforeOverwrite + 1);
+    EXPECT_EQ(Files()[path], two);
+
+    // Bytes just loaded are the file's: saving them as they are writes nothing.
+    Aerie::EncryptedJsonFile loaded(m_client.Get(), path);
+    ASSERT_TRUE(loaded.Load());
+    const int afterLoad = m_platform->GetWriteCount();
+    EXPECT_TRUE(loaded.Save());
+    EXPECT_EQ(m_platform->GetWriteCount(), afterLoad);
+    EXPECT_EQ(Files()[path], two);
+}
+
 TEST_F(JsonFileTest, ReplaceStringChangesMatchingValuesAtAnyDepthButNeverKeys)
 {
     struct Case
