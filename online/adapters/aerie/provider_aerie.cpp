@@ -1,0 +1,346 @@
+#include "online/adapters/aerie/provider_aerie.h"
+
+#include "engine/platform/linux/application.h"
+#include "engine/platform/platform_log.h"
+#include "engine/services/service_configuration.h"
+#include "engine/services/service_manager.h"
+#include "online/adapters/aerie/aerie_universe.h"
+#include "online/adapters/aerie_value.h"
+#include "online/client/net/server_time.h"
+#include "online/client/settings_system.h"
+
+#include <json/json.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+namespace Plinth
+{
+namespace
+{
+
+void Log(const std::string& line)
+{
+    PlatformLog(("Provider_Aerie: " + line).c_str());
+}
+
+std::string& UniverseOverride()
+{
+    static std::string s_universe;
+    return s_universe;
+}
+
+std::optional<Aerie_Platform::Options>& PlatformOptions()
+{
+    static std::optional<Aerie_Platform::Options> s_options;
+    return s_options;
+}
+
+// The program's folders: the client's files under the documents folder, the shipped offline set
+// in the bundle's "aerie" folder.
+Aerie_Platform::Options ProgramPlatformOptions()
+{
+    Aerie_Platform::Options options;
+    if (Linux::Application* application = Linux::Application::GetShared())
+    {
+        options.m_storageRoot = application->GetDocumentsPath();
+        options.m_applicationFolder = application->GetBundlePath() + "/aerie/";
+        options.m_deviceId = application->GetDeviceId();
+    }
+    return options;
+}
+
+std::string TextOf(const Json::Value* value)
+{
+    return value != nullptr && value->isString() ? value->asString() : std::string();
+}
+
+} // namespace
+
+const AsciiString& AerieProviderName()
+{
+    static const AsciiString s_name(Provider_Aerie::GetStaticProviderName());
+    return s_name;
+}
+
+// The version service.
+
+int AerieVersionService::MapVersionStatus(int32_t clientStatus)
+{
+    switch (clientStatus)
+    {
+    case 1:
+        return Status_Optional;
+    case 2:
+        return Status_Required;
+    default:
+        return Status_UpToDate;
+    }
+}
+
+void AerieVersionService::Sync()
+{
+    if (Aerie::Client* client = m_provider->GetClient())
+        client->RequestGameUpdate();
+}
+
+int AerieVersionService::GetVersionUpdate() const
+{
+    const Aerie::Client* client = m_provider->GetClient();
+    return client != nullptr ? MapVersionStatus(client->GetVersionUpdateStatus()) : Status_UpToDate;
+}
+
+// The time service.
+
+uint64_t AerieTimeService::GetTime() const
+{
+    if (Aerie::Client* client = m_provider->GetClient())
+    {
+        Aerie::ServerTime* serverTime = client->GetServerTimeSystem();
+        if (serverTime != nullptr && serverTime->IsValid())
+            return serverTime->GetServerTime();
+    }
+    const std::time_t now = std::time(nullptr);
+    return now > 0 ? static_cast<uint64_t>(now) : 0;
+}
+
+bool AerieTimeService::IsReliable() const
+{
+    Aerie::Client* client = m_provider->GetClient();
+    Aerie::ServerTime* serverTime = client != nullptr ? client->GetServerTimeSystem() : nullptr;
+    return serverTime != nullptr && serverTime->IsValid();
+}
+
+// The value service.
+
+SmartValue AerieValueService::CreateValue() const
+{
+    return SmartValue(new AerieValue());
+}
+
+// The setting service.
+
+class AerieSettingService::Listener : public Aerie::ISettingsListener
+{
+public:
+    explicit Listener(AerieSettingService* service) : m_service(service) {}
+    void OnSettingsChanged(Aerie::SettingsSystem*) override
+    {
+        if (m_service != nullptr)
+            m_service->Changed();
+    }
+    void Detach() { m_service = nullptr; }
+
+private:
+    AerieSettingService* m_service;
+};
+
+AerieSettingService::AerieSettingService(Provider_Aerie* provider) : m_provider(provider) {}
+
+AerieSettingService::~AerieSettingService()
+{
+    if (m_listener.Get() == nullptr)
+        return;
+    m_listener->Detach();
+    Aerie::Client* client = m_provider->GetClient();
+    if (Aerie::SettingsSystem* settings = client != nullptr ? client->GetSettingsSystem() : nullptr)
+        settings->RemoveListener(m_listener.Get());
+}
+
+bool AerieSettingService::Initialise()
+{
+    if (!ISettingService::Initialise())
+        return false;
+    Aerie::Client* client = m_provider->GetClient();
+    Aerie::SettingsSystem* settings = client != nullptr ? client->GetSettingsSystem() : nullptr;
+    if (settings == nullptr)
+        return false;
+    m_listener = Aerie::StrongPtr<Listener>(new Listener(this));
+    settings->AddListener(m_listener.Get());
+    return true;
+}
+
+SmartConstValue AerieSettingService::GetValues() const
+{
+    Aerie::Client* client = m_provider->GetClient();
+    Aerie::SettingsSystem* settings = client != nullptr ? client->GetSettingsSystem() : nullptr;
+    const Aerie::StrongPtr<Aerie::IValue> values =
+        Aerie::StrongPtr<Aerie::IValue>::Adopt(settings != nullptr ? settings->GetSettings() : nullptr);
+    return values.Get() != nullptr ? SmartConstValue(new AerieValue(values.Get())) : SmartConstValue();
+}
+
+void AerieSettingService::AddSettingChangedCallback(const Delegate0<void>& callback)
+{
+    m_callbacks.push_back(callback);
+}
+
+void AerieSettingService::RemoveSettingChangedCallback(const Delegate0<void>& callback)
+{
+    m_callbacks.erase(std::remove(m_callbacks.begin(), m_callbacks.end(), callback), m_callbacks.end());
+}
+
+void AerieSettingService::Changed()
+{
+    // A copy: a callback may remove itself.
+    const std::vector<Delegate0<void>> callbacks = m_callbacks;
+    for (const Delegate0<void>& callback : callbacks)
+        callback();
+}
+
+// The provider.
+
+void Provider_Aerie::SetUniverseOverride(const std::string& url)
+{
+    UniverseOverride() = url;
+}
+
+void Provider_Aerie::SetPlatformOptions(const Aerie_Platform::Options& options)
+{
+    PlatformOptions() = options;
+}
+
+void Provider_Aerie::ClearPlatformOptions()
+{
+    PlatformOptions().reset();
+}
+
+Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backend) {}
+
+Provider_Aerie::~Provider_Aerie()
+{
+    // The services read the client: they go first, then the client, then its platform.
+    if (m_settings != nullptr && m_settings->IsInitialised())
+        m_backend->RemoveService<ISettingService>(m_settings.get());
+    if (m_value != nullptr && m_value->IsInitialised())
+        m_backend->RemoveService<IValueService>(m_value.get());
+    if (m_time != nullptr && m_time->IsInitialised())
+        m_backend->RemoveService<ITimeService>(m_time.get());
+    if (m_version != nullptr && m_version->IsInitialised())
+        m_backend->RemoveService<IVersionService>(m_version.get());
+    m_settings.reset();
+    m_client = Aerie::StrongPtr<Aerie::Client>();
+    m_platform = Aerie::StrongPtr<Aerie_Platform>();
+}
+
+bool Provider_Aerie::Initialise()
+{
+    ServiceConfiguration* configuration = m_backend->GetManager()->GetConfiguration();
+    const TiXmlElement* element =
+        configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;
+    const char* gameFamily = element != nullptr ? element->Attribute("gameFamily") : nullptr;
+    if (gameFamily == nullptr || gameFamily[0] == '\0')
+    {
+        Log("the provider's configuration names no gameFamily; the online service is off");
+        return false;
+    }
+    m_gameFamily = gameFamily;
+    if (const char* universe = element->Attribute("universe"))
+        m_configuredUniverse = universe;
+    if (const char* buildId = element->Attribute("buildId"); buildId != nullptr && buildId[0] != '\0')
+        m_buildId = buildId;
+
+    m_platform = Aerie::StrongPtr<Aerie_Platform>(
+        new Aerie_Platform(PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions()));
+    const std::string staticDataVersion = configuration->GetRemoteConfigAddress();
+    Aerie::ClientSettings settings;
+    settings.m_gameFamily = m_gameFamily.c_str();
+    settings.m_universe = "";
+    settings.m_buildId = "";
+    settings.m_skuId = "";
+    settings.m_staticDataVersion = staticDataVersion.c_str();
+    m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+    if (m_client.Get() == nullptr)
+    {
+        Log("the online client could not be made");
+        return false;
+    }
+    m_client->Initialise();
+    ApplySettings();
+
+    m_version = std::make_unique<AerieVersionService>(this);
+    m_time = std::make_unique<AerieTimeService>(this);
+    m_value = std::make_unique<AerieValueService>();
+    m_settings = std::make_unique<AerieSettingService>(this);
+    // Each service's element of the provider's file can switch it off.
+    if (m_version->Initialise())
+    {
+        m_backend->AddService<IVersionService>(m_version.get());
+        m_version->SetInitialised(true);
+    }
+    if (m_time->Initialise())
+    {
+        m_backend->AddService<ITimeService>(m_time.get());
+        m_time->SetInitialised(true);
+    }
+    if (m_value->Initialise())
+    {
+        m_backend->AddService<IValueService>(m_value.get());
+        m_value->SetInitialised(true);
+    }
+    if (m_settings->Initialise())
+    {
+        m_backend->AddService<ISettingService>(m_settings.get());
+        m_settings->SetInitialised(true);
+    }
+    return true;
+}
+
+void Provider_Aerie::OnRemoteConfigChanged()
+{
+    ApplySettings();
+}
+
+void Provider_Aerie::ApplySettings()
+{
+    if (m_client.Get() == nullptr)
+        return;
+    std::string remoteUniverse;
+    std::string buildId = m_buildId;
+    std::string skuId;
+    ServiceConfiguration* configuration = m_backend->GetManager()->GetConfiguration();
+    if (configuration != nullptr && configuration->HasRemoteConfig())
+    {
+        if (const Json::Value* aerie = configuration->GetRemoteConfig("aerie"); aerie != nullptr && aerie->isObject())
+            remoteUniverse = TextOf(&(*aerie)["universe"]);
+        if (const std::string remoteBuild = TextOf(configuration->GetRemoteConfig("buildId")); !remoteBuild.empty())
+            buildId = remoteBuild;
+        skuId = TextOf(configuration->GetRemoteConfig("skuId"));
+    }
+    const AerieUniverse universe =
+        CheckAerieUniverse(ChooseAerieUniverse(UniverseOverride(), m_configuredUniverse, remoteUniverse));
+    if (universe.m_check == AerieUniverseCheck::Refused)
+        Log(std::string("the universe is refused (") + universe.m_reason + "); the game stays offline");
+    else if (universe.m_url != m_universe)
+        Log(universe.m_url.empty() ? std::string("offline: no universe") : "universe " + universe.m_url);
+    m_universe = universe.m_url;
+    Aerie::ClientSettings settings;
+    settings.m_universe = m_universe.c_str();
+    settings.m_buildId = buildId.c_str();
+    settings.m_skuId = skuId.c_str();
+    m_client->ApplySettings(settings);
+}
+
+void Provider_Aerie::Update()
+{
+    if (!IsEnabled() || m_client.Get() == nullptr)
+        return;
+    m_client->Update();
+}
+
+namespace ServiceProviders
+{
+void RegisterProvider_Aerie()
+{
+    class Builder : public IProviderBuilder
+    {
+    public:
+        IProvider* Create(ServiceManagerBackend* backend) override { return new Provider_Aerie(backend); }
+        const char* GetProviderName() override { return Provider_Aerie::GetStaticProviderName(); }
+    };
+    static Builder s_builder;
+    ServiceManager::GetInstance()->RequestProvider(&s_builder);
+}
+} // namespace ServiceProviders
+} // namespace Plinth

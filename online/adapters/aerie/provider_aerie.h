@@ -1,0 +1,134 @@
+#pragma once
+
+// The online provider: hosts the online client in the service framework. It makes the client's
+// platform on this machine, creates and initialises the client, hands it the universe and build
+// once they are known, pumps it every frame and files the services that read it. Main thread only.
+//
+// Without a usable universe (see aerie_universe.h) the client stays offline: nothing leaves the
+// machine and the services answer from the client's own files.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/delegate.h"
+#include "engine/services/service.h"
+#include "engine/services/service_interfaces.h"
+#include "online/adapters/platform/aerie_platform.h"
+#include "online/client/client.h"
+#include "online/client/core/ref_counted.h"
+
+namespace Plinth
+{
+class Provider_Aerie;
+class ServiceManagerBackend;
+
+const AsciiString& AerieProviderName();
+
+class AerieVersionService : public IVersionService
+{
+public:
+    explicit AerieVersionService(Provider_Aerie* provider) : m_provider(provider) {}
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    void Sync() override;
+    int GetVersionUpdate() const override;
+
+    // The client's answer (0 up to date, 1 optional, 2 required) as the engine counts it.
+    static int MapVersionStatus(int32_t clientStatus);
+
+private:
+    Provider_Aerie* m_provider;
+};
+
+// The service's clock once the client knows it, else the device's.
+class AerieTimeService : public ITimeService
+{
+public:
+    explicit AerieTimeService(Provider_Aerie* provider) : m_provider(provider) {}
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    uint64_t GetTime() const override;
+    bool IsReliable() const override;
+
+private:
+    Provider_Aerie* m_provider;
+};
+
+class AerieValueService : public IValueService
+{
+public:
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    SmartValue CreateValue() const override;
+};
+
+// The settings of the client's static data; its listeners hear of each new set.
+class AerieSettingService : public ISettingService
+{
+public:
+    explicit AerieSettingService(Provider_Aerie* provider);
+    ~AerieSettingService() override;
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    bool Initialise() override;
+    SmartConstValue GetValues() const override;
+    void AddSettingChangedCallback(const Delegate0<void>& callback) override;
+    void RemoveSettingChangedCallback(const Delegate0<void>& callback) override;
+
+    void Changed();
+
+private:
+    class Listener;
+
+    Provider_Aerie* m_provider;
+    Aerie::StrongPtr<Listener> m_listener;
+    std::vector<Delegate0<void>> m_callbacks;
+};
+
+class Provider_Aerie : public IProvider
+{
+public:
+    static constexpr const char* c_defaultBuildId = "2.3.0";
+
+    explicit Provider_Aerie(ServiceManagerBackend* backend);
+    ~Provider_Aerie() override;
+
+    static const char* GetStaticProviderName() { return "Provider_Aerie"; }
+
+    // The developer option's universe for this run: it replaces the configured one. Empty forgets it.
+    static void SetUniverseOverride(const std::string& url);
+    // Where the client's files and the shipped offline set are, and its request time-out; the
+    // program's folders unless set (tests pass temporary ones). Read by Initialise.
+    static void SetPlatformOptions(const Aerie_Platform::Options& options);
+    static void ClearPlatformOptions();
+
+    bool Initialise() override;
+    const char* GetProviderName() override { return GetStaticProviderName(); }
+    void OnRemoteConfigChanged() override;
+    void Update() override;
+
+    Aerie::Client* GetClient() const { return m_client.Get(); }
+    // The universe the client was last handed; empty while offline.
+    const std::string& GetUniverse() const { return m_universe; }
+
+private:
+    void ApplySettings();
+
+    ServiceManagerBackend* m_backend;
+    Aerie::StrongPtr<Aerie_Platform> m_platform;
+    Aerie::StrongPtr<Aerie::Client> m_client;
+    std::unique_ptr<AerieVersionService> m_version;
+    std::unique_ptr<AerieTimeService> m_time;
+    std::unique_ptr<AerieValueService> m_value;
+    std::unique_ptr<AerieSettingService> m_settings;
+    std::string m_gameFamily;
+    std::string m_configuredUniverse;
+    std::string m_buildId = c_defaultBuildId;
+    std::string m_universe;
+};
+
+namespace ServiceProviders
+{
+void RegisterProvider_Aerie();
+}
+} // namespace Plinth

@@ -1,0 +1,140 @@
+#include "online/adapters/aerie/provider_aerie.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/services/service_manager.h"
+#include "engine/services/services_test_support.h"
+
+namespace Plinth
+{
+namespace Testing
+{
+namespace
+{
+
+class AerieProviderTest : public ServicesTest
+{
+protected:
+    void SetUp() override
+    {
+        ServicesTest::SetUp();
+        Provider_Aerie::SetUniverseOverride("");
+        Aerie_Platform::Options options;
+        options.m_storageRoot = m_documents.Path().string();
+        options.m_applicationFolder = (m_content.Path() / "aerie").string() + "/";
+        options.m_deviceId = "device-1";
+        options.m_requestTimeoutSeconds = 2;
+        Provider_Aerie::SetPlatformOptions(options);
+        WriteConfiguration("");
+    }
+    void TearDown() override
+    {
+        ServicesTest::TearDown();
+        Provider_Aerie::SetUniverseOverride("");
+        Provider_Aerie::ClearPlatformOptions();
+    }
+
+    void WriteConfiguration(const std::string& universe, const char* gameFamily = "GraveRunner")
+    {
+        Write("xml/Services/Provider_Aerie.xml",
+              std::string("<provider gameFamily=\"") + gameFamily + "\" universe=\"" + universe +
+                  "\"><IVersionService/><ITimeService/><IValueService/><ISettingService/></provider>");
+    }
+
+    Provider_Aerie* StartProvider()
+    {
+        Start();
+        ServiceProviders::RegisterProvider_Aerie();
+        Manager().InitialiseProviders();
+        return Manager().GetProvider<Provider_Aerie>();
+    }
+
+    template <typename T>
+    T* Service()
+    {
+        return Manager().GetService<T>(static_cast<const char*>(nullptr));
+    }
+};
+
+TEST_F(AerieProviderTest, OfflineItFilesItsServicesOverAClientWithoutUniverse)
+{
+    Provider_Aerie* provider = StartProvider();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_NE(provider->GetClient(), nullptr);
+    EXPECT_EQ(provider->GetUniverse(), "");
+    EXPECT_STREQ(provider->GetClient()->GetUniverse(), "");
+    EXPECT_STREQ(provider->GetClient()->GetBuildId(), Provider_Aerie::c_defaultBuildId);
+    EXPECT_STREQ(provider->GetClient()->GetGameFamily(), "GraveRunner");
+
+    ASSERT_NE(Service<IVersionService>(), nullptr);
+    EXPECT_EQ(Service<IVersionService>()->GetVersionUpdate(), IVersionService::Status_UpToDate);
+    ASSERT_NE(Service<ITimeService>(), nullptr);
+    // Without the service's clock the device's stands in, and says so.
+    EXPECT_FALSE(Service<ITimeService>()->IsReliable());
+    EXPECT_GT(Service<ITimeService>()->GetTime(), 1700000000u);
+    ASSERT_NE(Service<IValueService>(), nullptr);
+    SmartValue value = Service<IValueService>()->CreateValue();
+    ASSERT_NE(value.GetPtr(), nullptr);
+    (*value.GetPtr())["coins"] = 3;
+    EXPECT_EQ((*value.GetPtr())["coins"].GetPtr()->AsInt(0), 3);
+    ASSERT_NE(Service<ISettingService>(), nullptr);
+
+    // Pumping an offline client sends nothing and changes nothing.
+    for (int frame = 0; frame < 3; ++frame)
+        Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(provider->GetUniverse(), "");
+}
+
+TEST_F(AerieProviderTest, TheUniverseComesFromTheOptionOverTheSettingAndOnlyWhenItIsSafe)
+{
+    const struct
+    {
+        const char* option;
+        const char* setting;
+        const char* universe;
+    } cases[] = {
+        {"", "", ""},
+        {"", "http://127.0.0.1:4567/aerie", "http://127.0.0.1:4567/aerie/"},
+        {"http://127.0.0.1:4568/run/", "http://127.0.0.1:4567/aerie", "http://127.0.0.1:4568/run/"},
+        {"https://service.example/aerie/", "", "https://service.example/aerie/"},
+        // Refused: the game stays offline, even with a usable setting behind it.
+        {"http://10.1.2.3/", "http://127.0.0.1:4567/aerie/", ""},
+        {"ftp://127.0.0.1/aerie/", "", ""},
+        {"", "http://service.example/aerie/", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.option) + " | " + c.setting);
+        Manager().Reset();
+        WriteConfiguration(c.setting);
+        Provider_Aerie::SetUniverseOverride(c.option);
+        Provider_Aerie* provider = StartProvider();
+        ASSERT_NE(provider, nullptr);
+        EXPECT_EQ(provider->GetUniverse(), c.universe);
+        EXPECT_STREQ(provider->GetClient()->GetUniverse(), c.universe);
+    }
+}
+
+TEST_F(AerieProviderTest, WithoutAGameFamilyTheProviderStaysOff)
+{
+    WriteConfiguration("", "");
+    Provider_Aerie* provider = StartProvider();
+    EXPECT_TRUE(provider == nullptr || !provider->IsInitialised());
+    EXPECT_EQ(Manager().GetService<IVersionService>(Provider_Aerie::GetStaticProviderName()), nullptr);
+    EXPECT_EQ(Manager().GetService<ITimeService>(Provider_Aerie::GetStaticProviderName()), nullptr);
+}
+
+TEST(AerieVersionService, TheClientsAnswersMapToTheEnginesStatuses)
+{
+    EXPECT_EQ(AerieVersionService::MapVersionStatus(0), IVersionService::Status_UpToDate);
+    EXPECT_EQ(AerieVersionService::MapVersionStatus(1), IVersionService::Status_Optional);
+    EXPECT_EQ(AerieVersionService::MapVersionStatus(2), IVersionService::Status_Required);
+    EXPECT_EQ(AerieVersionService::MapVersionStatus(3), IVersionService::Status_UpToDate);
+    EXPECT_EQ(AerieVersionService::MapVersionStatus(-1), IVersionService::Status_UpToDate);
+}
+
+} // namespace
+} // namespace Testing
+} // namespace Plinth
