@@ -4,10 +4,14 @@
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/user.h"
+#include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie_value.h"
 #include "online/client/net/server_time.h"
 #include "online/client/settings_system.h"
+#include "online/client/state/static_data_systems.h"
+#include "online/client/state/user_state.h"
 
 #include <json/json.h>
 #include <tinyxml.h>
@@ -113,6 +117,63 @@ bool AerieTimeService::IsReliable() const
     return serverTime != nullptr && serverTime->IsValid();
 }
 
+// The bank service.
+
+void AerieBankService::RemoveBankChangedCallback(const Delegate0<void>& callback)
+{
+    m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), callback), m_changed.end());
+}
+
+namespace
+{
+Aerie::StrongPtr<Aerie::UserBank> BankOf(Provider_Aerie* provider, User* user)
+{
+    Aerie::Client* client = provider->GetClient();
+    Aerie::CurrencySystem* currencies = client != nullptr ? client->GetCurrencySystem() : nullptr;
+    const Aerie::StrongPtr<Aerie::User> aerieUser = provider->AerieUserOf(user);
+    if (currencies == nullptr || aerieUser.Get() == nullptr)
+        return {};
+    return Aerie::StrongPtr<Aerie::UserBank>::Adopt(currencies->GetUserBank(aerieUser.Get()));
+}
+} // namespace
+
+int64_t AerieBankService::GetBankValue(User* user, const char* name) const
+{
+    const Aerie::StrongPtr<Aerie::UserBank> bank = BankOf(m_provider, user);
+    return bank.Get() != nullptr && name != nullptr ? BankValueFloor(bank->GetBalance(name)) : 0;
+}
+
+int64_t AerieBankService::ModifyBankValue(User* user, const char* name, long long delta, TransactionReason)
+{
+    return Modify(user, name, delta, false);
+}
+
+int64_t AerieBankService::ModifyBankValueWithClipping(User* user, const char* name, long long delta,
+                                                      TransactionReason)
+{
+    return Modify(user, name, delta, true);
+}
+
+int64_t AerieBankService::Modify(User* user, const char* name, long long delta, bool clip)
+{
+    const Aerie::StrongPtr<Aerie::UserBank> bank = BankOf(m_provider, user);
+    if (bank.Get() == nullptr || name == nullptr)
+        return 0;
+    if (delta == 0)
+        return BankValueFloor(bank->GetBalance(name));
+    const double before = bank->GetBalance(name);
+    const double after = clip ? bank->AddClipped(name, static_cast<double>(delta))
+                              : bank->Add(name, static_cast<double>(delta));
+    if (after != before)
+    {
+        // A copy: a callback may remove itself.
+        const std::vector<Delegate0<void>> callbacks = m_changed;
+        for (const Delegate0<void>& callback : callbacks)
+            callback();
+    }
+    return BankValueFloor(after);
+}
+
 // The value service.
 
 SmartValue AerieValueService::CreateValue() const
@@ -215,6 +276,8 @@ Provider_Aerie::~Provider_Aerie()
         m_backend->RemoveService<ISettingService>(m_settings.get());
     if (m_value != nullptr && m_value->IsInitialised())
         m_backend->RemoveService<IValueService>(m_value.get());
+    if (m_bank != nullptr && m_bank->IsInitialised())
+        m_backend->RemoveService<IBankService>(m_bank.get());
     if (m_time != nullptr && m_time->IsInitialised())
         m_backend->RemoveService<ITimeService>(m_time.get());
     if (m_version != nullptr && m_version->IsInitialised())
@@ -261,6 +324,7 @@ bool Provider_Aerie::Initialise()
 
     m_version = std::make_unique<AerieVersionService>(this);
     m_time = std::make_unique<AerieTimeService>(this);
+    m_bank = std::make_unique<AerieBankService>(this);
     m_value = std::make_unique<AerieValueService>();
     m_settings = std::make_unique<AerieSettingService>(this);
     // Each service's element of the provider's file can switch it off.
@@ -274,6 +338,11 @@ bool Provider_Aerie::Initialise()
         m_backend->AddService<ITimeService>(m_time.get());
         m_time->SetInitialised(true);
     }
+    if (m_bank->Initialise())
+    {
+        m_backend->AddService<IBankService>(m_bank.get());
+        m_bank->SetInitialised(true);
+    }
     if (m_value->Initialise())
     {
         m_backend->AddService<IValueService>(m_value.get());
@@ -285,6 +354,21 @@ bool Provider_Aerie::Initialise()
         m_settings->SetInitialised(true);
     }
     return true;
+}
+
+Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const
+{
+    if (user == nullptr || m_client.Get() == nullptr)
+        return {};
+    return m_client->GetUser(user->GetLocalGUID());
+}
+
+void Provider_Aerie::OnUserCreated(User* user)
+{
+    if (user == nullptr || m_client.Get() == nullptr)
+        return;
+    if (m_client->GetUser(user->GetLocalGUID()).Get() == nullptr)
+        m_client->CreateUser(user->GetLocalGUID());
 }
 
 void Provider_Aerie::OnRemoteConfigChanged()

@@ -55,6 +55,32 @@ private:
     Provider_Aerie* m_provider;
 };
 
+// The user's balances on the service: doubles there, their floor held within int64 here.
+class AerieBankService : public IBankService
+{
+public:
+    explicit AerieBankService(Provider_Aerie* provider) : m_provider(provider) {}
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    void AddBankChangedCallback(const Delegate0<void>& callback) override { m_changed.push_back(callback); }
+    void RemoveBankChangedCallback(const Delegate0<void>& callback) override;
+
+    // 0 without a user, or while the client has none for it.
+    int64_t GetBankValue(User* user, const char* name) const override;
+    // A delta of 0 only reads; the service's "add" refuses a change below 0, "addC" clips it.
+    int64_t ModifyBankValue(User* user, const char* name, long long delta, TransactionReason) override;
+    int64_t ModifyBankValueWithClipping(User* user, const char* name, long long delta,
+                                        TransactionReason) override;
+    int GetCurrencyCount() const override { return 0; }
+    ICurrency* GetCurrency(int) const override { return nullptr; }
+
+private:
+    int64_t Modify(User* user, const char* name, long long delta, bool clip);
+
+    Provider_Aerie* m_provider;
+    std::vector<Delegate0<void>> m_changed;
+};
+
 class AerieValueService : public IValueService
 {
 public:
@@ -104,10 +130,14 @@ public:
 
     bool Initialise() override;
     const char* GetProviderName() override { return GetStaticProviderName(); }
+    // The client's user of the same GUID, made when it has none.
+    void OnUserCreated(User* user) override;
     void OnRemoteConfigChanged() override;
     void Update() override;
 
     Aerie::Client* GetClient() const { return m_client.Get(); }
+    // The client's user of the same GUID; null for a null user or while the client has none.
+    Aerie::StrongPtr<Aerie::User> AerieUserOf(User* user) const;
     // The universe the client was last handed; empty while offline.
     const std::string& GetUniverse() const { return m_universe; }
 
@@ -119,6 +149,7 @@ private:
     Aerie::StrongPtr<Aerie::Client> m_client;
     std::unique_ptr<AerieVersionService> m_version;
     std::unique_ptr<AerieTimeService> m_time;
+    std::unique_ptr<AerieBankService> m_bank;
     std::unique_ptr<AerieValueService> m_value;
     std::unique_ptr<AerieSettingService> m_settings;
     std::string m_gameFamily;

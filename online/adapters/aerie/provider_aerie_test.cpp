@@ -126,6 +126,48 @@ TEST_F(AerieProviderTest, WithoutAGameFamilyTheProviderStaysOff)
     EXPECT_EQ(Manager().GetService<ITimeService>(Provider_Aerie::GetStaticProviderName()), nullptr);
 }
 
+TEST_F(AerieProviderTest, TheBankKeepsTheGuestsBalancesInTheClient)
+{
+    StartProvider();
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    IBankService* bank = Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(bank, nullptr);
+    int changes = 0;
+    struct Counter
+    {
+        int* count;
+        void Changed() { ++*count; }
+    } counter{&changes};
+    bank->AddBankChangedCallback(Delegate0<void>(&counter, &Counter::Changed));
+
+    EXPECT_EQ(bank->GetBankValue(nullptr, "coins"), 0);
+    EXPECT_EQ(bank->GetBankValue(guest, nullptr), 0);
+    const struct
+    {
+        long long delta;
+        bool clip;
+        int64_t after;
+        int changes;
+    } steps[] = {
+        {5, false, 5, 1},
+        {0, false, 5, 1},    // only reads
+        {-10, false, 5, 1},  // "add" never goes below 0
+        {-10, true, 0, 2},   // "addC" clips to 0
+        {1234, false, 1234, 3},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(std::to_string(step.delta) + (step.clip ? " clipped" : ""));
+        const int64_t answered = step.clip ? bank->ModifyBankValueWithClipping(guest, "coins", step.delta, TransactionReason(0))
+                                           : bank->ModifyBankValue(guest, "coins", step.delta, TransactionReason(0));
+        EXPECT_EQ(answered, step.after);
+        EXPECT_EQ(bank->GetBankValue(guest, "coins"), step.after);
+        EXPECT_EQ(changes, step.changes);
+    }
+    EXPECT_EQ(bank->GetBankValue(guest, "gems"), 0);
+}
+
 TEST(AerieVersionService, TheClientsAnswersMapToTheEnginesStatuses)
 {
     EXPECT_EQ(AerieVersionService::MapVersionStatus(0), IVersionService::Status_UpToDate);
