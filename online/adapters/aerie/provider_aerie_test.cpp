@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "engine/services/service_manager.h"
@@ -166,6 +168,27 @@ TEST_F(AerieProviderTest, TheBankKeepsTheGuestsBalancesInTheClient)
         EXPECT_EQ(changes, step.changes);
     }
     EXPECT_EQ(bank->GetBankValue(guest, "gems"), 0);
+}
+
+// The shipped configuration starts the provider offline, with the game's family and build.
+TEST_F(AerieProviderTest, TheShippedConfigurationStartsItOffline)
+{
+    std::ifstream shipped(std::string(AERIE_SHIPPED_SERVICES) + "Provider_Aerie.xml");
+    ASSERT_TRUE(shipped.good());
+    std::ostringstream text;
+    text << shipped.rdbuf();
+    Write("xml/Services/Provider_Aerie.xml", text.str());
+    Provider_Aerie* provider = StartProvider();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(provider->GetUniverse(), "");
+    EXPECT_STREQ(provider->GetClient()->GetGameFamily(), "GraveRunner");
+    EXPECT_STREQ(provider->GetClient()->GetBuildId(), "2.3.0");
+    const char* name = Provider_Aerie::GetStaticProviderName();
+    EXPECT_NE(Manager().GetService<IBankService>(name), nullptr);
+    EXPECT_NE(Manager().GetService<ISettingService>(name), nullptr);
+    EXPECT_NE(Manager().GetService<ITimeService>(name), nullptr);
+    EXPECT_NE(Manager().GetService<IValueService>(name), nullptr);
+    EXPECT_NE(Manager().GetService<IVersionService>(name), nullptr);
 }
 
 TEST(AerieVersionService, TheClientsAnswersMapToTheEnginesStatuses)
