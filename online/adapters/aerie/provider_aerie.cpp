@@ -56,6 +56,22 @@ Aerie_Platform::Options ProgramPlatformOptions()
     return options;
 }
 
+template <typename Interface, typename Service>
+void FileService(ServiceManagerBackend& backend, Service* service)
+{
+    if (!service->Initialise())
+        return;
+    backend.AddService<Interface>(service);
+    service->SetInitialised(true);
+}
+
+template <typename Interface, typename Service>
+void WithdrawService(ServiceManagerBackend& backend, Service* service)
+{
+    if (service != nullptr && service->IsInitialised())
+        backend.RemoveService<Interface>(service);
+}
+
 std::string TextOf(const Json::Value* value)
 {
     return value != nullptr && value->isString() ? value->asString() : std::string();
@@ -272,16 +288,11 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
-    if (m_settings != nullptr && m_settings->IsInitialised())
-        m_backend->RemoveService<ISettingService>(m_settings.get());
-    if (m_value != nullptr && m_value->IsInitialised())
-        m_backend->RemoveService<IValueService>(m_value.get());
-    if (m_bank != nullptr && m_bank->IsInitialised())
-        m_backend->RemoveService<IBankService>(m_bank.get());
-    if (m_time != nullptr && m_time->IsInitialised())
-        m_backend->RemoveService<ITimeService>(m_time.get());
-    if (m_version != nullptr && m_version->IsInitialised())
-        m_backend->RemoveService<IVersionService>(m_version.get());
+    WithdrawService<ISettingService>(*m_backend, m_settings.get());
+    WithdrawService<IValueService>(*m_backend, m_value.get());
+    WithdrawService<IBankService>(*m_backend, m_bank.get());
+    WithdrawService<ITimeService>(*m_backend, m_time.get());
+    WithdrawService<IVersionService>(*m_backend, m_version.get());
     m_settings.reset();
     m_client = Aerie::StrongPtr<Aerie::Client>();
     m_platform = Aerie::StrongPtr<Aerie_Platform>();
@@ -328,31 +339,11 @@ bool Provider_Aerie::Initialise()
     m_value = std::make_unique<AerieValueService>();
     m_settings = std::make_unique<AerieSettingService>(this);
     // Each service's element of the provider's file can switch it off.
-    if (m_version->Initialise())
-    {
-        m_backend->AddService<IVersionService>(m_version.get());
-        m_version->SetInitialised(true);
-    }
-    if (m_time->Initialise())
-    {
-        m_backend->AddService<ITimeService>(m_time.get());
-        m_time->SetInitialised(true);
-    }
-    if (m_bank->Initialise())
-    {
-        m_backend->AddService<IBankService>(m_bank.get());
-        m_bank->SetInitialised(true);
-    }
-    if (m_value->Initialise())
-    {
-        m_backend->AddService<IValueService>(m_value.get());
-        m_value->SetInitialised(true);
-    }
-    if (m_settings->Initialise())
-    {
-        m_backend->AddService<ISettingService>(m_settings.get());
-        m_settings->SetInitialised(true);
-    }
+    FileService<IVersionService>(*m_backend, m_version.get());
+    FileService<ITimeService>(*m_backend, m_time.get());
+    FileService<IBankService>(*m_backend, m_bank.get());
+    FileService<IValueService>(*m_backend, m_value.get());
+    FileService<ISettingService>(*m_backend, m_settings.get());
     return true;
 }
 
