@@ -72,6 +72,14 @@ void WithdrawService(ServiceManagerBackend& backend, Service* service)
         backend.RemoveService<Interface>(service);
 }
 
+// Walks a copy: a callback may remove itself.
+void NotifyAll(const std::vector<Delegate0<void>>& callbacks)
+{
+    const std::vector<Delegate0<void>> copy = callbacks;
+    for (const Delegate0<void>& callback : copy)
+        callback();
+}
+
 std::string TextOf(const Json::Value* value)
 {
     return value != nullptr && value->isString() ? value->asString() : std::string();
@@ -181,13 +189,70 @@ int64_t AerieBankService::Modify(User* user, const char* name, long long delta, 
     const double after = clip ? bank->AddClipped(name, static_cast<double>(delta))
                               : bank->Add(name, static_cast<double>(delta));
     if (after != before)
-    {
-        // A copy: a callback may remove itself.
-        const std::vector<Delegate0<void>> callbacks = m_changed;
-        for (const Delegate0<void>& callback : callbacks)
-            callback();
-    }
+        NotifyAll(m_changed);
     return BankValueFloor(after);
+}
+
+// The inventory service.
+
+namespace
+{
+// Borrowed from the client; valid until the next update.
+Aerie::UserInventory* InventoryOf(Provider_Aerie* provider, User* user)
+{
+    Aerie::Client* client = provider->GetClient();
+    Aerie::IStateServices* services = client != nullptr ? client->GetStateServices() : nullptr;
+    const Aerie::StrongPtr<Aerie::User> aerieUser = provider->AerieUserOf(user);
+    return services != nullptr && aerieUser.Get() != nullptr ? services->GetUserInventory(aerieUser.Get())
+                                                              : nullptr;
+}
+} // namespace
+
+void AerieInventoryService::RemoveInventoryChangedCallback(const Delegate0<void>& callback)
+{
+    m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), callback), m_changed.end());
+}
+
+int AerieInventoryService::GetItemCount(User* user, const char* id) const
+{
+    const Aerie::UserInventory* inventory = InventoryOf(m_provider, user);
+    return inventory != nullptr && id != nullptr ? inventory->GetCount(id) : 0;
+}
+
+int AerieInventoryService::ModifyItemCount(User* user, const char* id, int delta)
+{
+    return Modify(user, id, delta, false);
+}
+
+int AerieInventoryService::ModifyItemCountWithClipping(User* user, const char* id, int delta)
+{
+    return Modify(user, id, delta, true);
+}
+
+int AerieInventoryService::Modify(User* user, const char* id, int delta, bool clip)
+{
+    Aerie::UserInventory* inventory = InventoryOf(m_provider, user);
+    if (inventory == nullptr || id == nullptr)
+        return 0;
+    const int before = inventory->GetCount(id);
+    if (delta == 0)
+        return before;
+    const int after = clip ? inventory->AddClipped(id, delta) : inventory->Add(id, delta);
+    if (after != before)
+        NotifyAll(m_changed);
+    return after;
+}
+
+int AerieInventoryService::GetInventoryCount(User* user) const
+{
+    const Aerie::UserInventory* inventory = InventoryOf(m_provider, user);
+    return inventory != nullptr ? inventory->GetItemCount() : 0;
+}
+
+const char* AerieInventoryService::GetInventoryItem(User* user, int index) const
+{
+    const Aerie::UserInventory* inventory = InventoryOf(m_provider, user);
+    return inventory != nullptr ? inventory->GetItemId(index) : nullptr;
 }
 
 // The value service.
@@ -260,10 +325,7 @@ void AerieSettingService::RemoveSettingChangedCallback(const Delegate0<void>& ca
 
 void AerieSettingService::Changed()
 {
-    // A copy: a callback may remove itself.
-    const std::vector<Delegate0<void>> callbacks = m_callbacks;
-    for (const Delegate0<void>& callback : callbacks)
-        callback();
+    NotifyAll(m_callbacks);
 }
 
 // The provider.
@@ -290,6 +352,7 @@ Provider_Aerie::~Provider_Aerie()
     // The services read the client: they go first, then the client, then its platform.
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
+    WithdrawService<IInventoryService>(*m_backend, m_inventory.get());
     WithdrawService<IBankService>(*m_backend, m_bank.get());
     WithdrawService<ITimeService>(*m_backend, m_time.get());
     WithdrawService<IVersionService>(*m_backend, m_version.get());
@@ -336,12 +399,14 @@ bool Provider_Aerie::Initialise()
     m_version = std::make_unique<AerieVersionService>(this);
     m_time = std::make_unique<AerieTimeService>(this);
     m_bank = std::make_unique<AerieBankService>(this);
+    m_inventory = std::make_unique<AerieInventoryService>(this);
     m_value = std::make_unique<AerieValueService>();
     m_settings = std::make_unique<AerieSettingService>(this);
     // Each service's element of the provider's file can switch it off.
     FileService<IVersionService>(*m_backend, m_version.get());
     FileService<ITimeService>(*m_backend, m_time.get());
     FileService<IBankService>(*m_backend, m_bank.get());
+    FileService<IInventoryService>(*m_backend, m_inventory.get());
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
     return true;

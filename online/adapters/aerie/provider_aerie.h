@@ -81,6 +81,32 @@ private:
     std::vector<Delegate0<void>> m_changed;
 };
 
+class AerieInventoryService : public IInventoryService
+{
+public:
+    explicit AerieInventoryService(Provider_Aerie* provider) : m_provider(provider) {}
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    void AddInventoryChangedCallback(const Delegate0<void>& callback) override
+    {
+        m_changed.push_back(callback);
+    }
+    void RemoveInventoryChangedCallback(const Delegate0<void>& callback) override;
+
+    // 0 (null for an item) without a user, or while the client has none for it.
+    int GetItemCount(User* user, const char* id) const override;
+    int ModifyItemCount(User* user, const char* id, int delta) override;
+    int ModifyItemCountWithClipping(User* user, const char* id, int delta) override;
+    int GetInventoryCount(User* user) const override;
+    const char* GetInventoryItem(User* user, int index) const override;
+
+private:
+    int Modify(User* user, const char* id, int delta, bool clip);
+
+    Provider_Aerie* m_provider;
+    std::vector<Delegate0<void>> m_changed;
+};
+
 class AerieValueService : public IValueService
 {
 public:
@@ -150,6 +176,7 @@ private:
     std::unique_ptr<AerieVersionService> m_version;
     std::unique_ptr<AerieTimeService> m_time;
     std::unique_ptr<AerieBankService> m_bank;
+    std::unique_ptr<AerieInventoryService> m_inventory;
     std::unique_ptr<AerieValueService> m_value;
     std::unique_ptr<AerieSettingService> m_settings;
     std::string m_gameFamily;

@@ -42,7 +42,8 @@ protected:
     {
         Write("xml/Services/Provider_Aerie.xml",
               std::string("<provider gameFamily=\"") + gameFamily + "\" universe=\"" + universe +
-                  "\"><IVersionService/><ITimeService/><IValueService/><ISettingService/></provider>");
+                  "\"><IVersionService/><ITimeService/><IValueService/><ISettingService/>"
+                  "<IBankService/><IInventoryService/></provider>");
     }
 
     Provider_Aerie* StartProvider()
@@ -170,6 +171,34 @@ TEST_F(AerieProviderTest, TheBankKeepsTheGuestsBalancesInTheClient)
     EXPECT_EQ(bank->GetBankValue(guest, "gems"), 0);
 }
 
+TEST_F(AerieProviderTest, TheInventoryKeepsTheGuestsItemsInTheClient)
+{
+    StartProvider();
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    IInventoryService* inventory = Manager().GetService<IInventoryService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(inventory, nullptr);
+    int changes = 0;
+    struct Counter
+    {
+        int* count;
+        void Changed() { ++*count; }
+    } counter{&changes};
+    inventory->AddInventoryChangedCallback(Delegate0<void>(&counter, &Counter::Changed));
+
+    EXPECT_EQ(inventory->GetItemCount(nullptr, "magnet"), 0);
+    EXPECT_EQ(inventory->GetInventoryCount(nullptr), 0);
+    EXPECT_EQ(inventory->GetInventoryItem(nullptr, 0), nullptr);
+    EXPECT_EQ(inventory->ModifyItemCount(guest, "magnet", 3), 3);
+    EXPECT_EQ(inventory->ModifyItemCount(guest, "magnet", -5), 3);
+    EXPECT_EQ(inventory->ModifyItemCountWithClipping(guest, "magnet", -1), 2);
+    EXPECT_EQ(inventory->ModifyItemCount(guest, "magnet", 0), 2);
+    EXPECT_EQ(inventory->GetItemCount(guest, "magnet"), 2);
+    EXPECT_EQ(changes, 2);
+    ASSERT_EQ(inventory->GetInventoryCount(guest), 1);
+    EXPECT_STREQ(inventory->GetInventoryItem(guest, 0), "magnet");
+}
+
 // The shipped configuration starts the provider offline, with the game's family and build.
 TEST_F(AerieProviderTest, TheShippedConfigurationStartsItOffline)
 {
@@ -185,6 +214,7 @@ TEST_F(AerieProviderTest, TheShippedConfigurationStartsItOffline)
     EXPECT_STREQ(provider->GetClient()->GetBuildId(), "2.3.0");
     const char* name = Provider_Aerie::GetStaticProviderName();
     EXPECT_NE(Manager().GetService<IBankService>(name), nullptr);
+    EXPECT_NE(Manager().GetService<IInventoryService>(name), nullptr);
     EXPECT_NE(Manager().GetService<ISettingService>(name), nullptr);
     EXPECT_NE(Manager().GetService<ITimeService>(name), nullptr);
     EXPECT_NE(Manager().GetService<IValueService>(name), nullptr);
