@@ -54,6 +54,11 @@ protected:
         return Manager().GetProvider<Provider_Aerie>();
     }
 
+    // A listener that counts what it is told.
+    Delegate0<void> CountChanges() { return Delegate0<void>(this, &AerieProviderTest::Changed); }
+    void Changed() { ++m_changes; }
+    int m_changes = 0;
+
     template <typename T>
     T* Service()
     {
@@ -136,13 +141,7 @@ TEST_F(AerieProviderTest, TheBankKeepsTheGuestsBalancesInTheClient)
     ASSERT_NE(guest, nullptr);
     IBankService* bank = Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName());
     ASSERT_NE(bank, nullptr);
-    int changes = 0;
-    struct Counter
-    {
-        int* count;
-        void Changed() { ++*count; }
-    } counter{&changes};
-    bank->AddBankChangedCallback(Delegate0<void>(&counter, &Counter::Changed));
+    bank->AddBankChangedCallback(CountChanges());
 
     EXPECT_EQ(bank->GetBankValue(nullptr, "coins"), 0);
     EXPECT_EQ(bank->GetBankValue(guest, nullptr), 0);
@@ -166,7 +165,7 @@ TEST_F(AerieProviderTest, TheBankKeepsTheGuestsBalancesInTheClient)
                                            : bank->ModifyBankValue(guest, "coins", step.delta, TransactionReason(0));
         EXPECT_EQ(answered, step.after);
         EXPECT_EQ(bank->GetBankValue(guest, "coins"), step.after);
-        EXPECT_EQ(changes, step.changes);
+        EXPECT_EQ(m_changes, step.changes);
     }
     EXPECT_EQ(bank->GetBankValue(guest, "gems"), 0);
 }
@@ -178,13 +177,7 @@ TEST_F(AerieProviderTest, TheInventoryKeepsTheGuestsItemsInTheClient)
     ASSERT_NE(guest, nullptr);
     IInventoryService* inventory = Manager().GetService<IInventoryService>(Provider_Aerie::GetStaticProviderName());
     ASSERT_NE(inventory, nullptr);
-    int changes = 0;
-    struct Counter
-    {
-        int* count;
-        void Changed() { ++*count; }
-    } counter{&changes};
-    inventory->AddInventoryChangedCallback(Delegate0<void>(&counter, &Counter::Changed));
+    inventory->AddInventoryChangedCallback(CountChanges());
 
     EXPECT_EQ(inventory->GetItemCount(nullptr, "magnet"), 0);
     EXPECT_EQ(inventory->GetInventoryCount(nullptr), 0);
@@ -194,7 +187,7 @@ TEST_F(AerieProviderTest, TheInventoryKeepsTheGuestsItemsInTheClient)
     EXPECT_EQ(inventory->ModifyItemCountWithClipping(guest, "magnet", -1), 2);
     EXPECT_EQ(inventory->ModifyItemCount(guest, "magnet", 0), 2);
     EXPECT_EQ(inventory->GetItemCount(guest, "magnet"), 2);
-    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(m_changes, 2);
     ASSERT_EQ(inventory->GetInventoryCount(guest), 1);
     EXPECT_STREQ(inventory->GetInventoryItem(guest, 0), "magnet");
 }
