@@ -1,10 +1,12 @@
 #include "online/adapters/aerie/provider_aerie.h"
 
+#include "engine/core/event.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
+#include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie_value.h"
@@ -24,6 +26,8 @@ namespace Plinth
 {
 namespace
 {
+
+constexpr const char* c_syncPoint = "syncpoint";
 
 void Log(const std::string& line)
 {
@@ -330,6 +334,32 @@ void AerieSettingService::Changed()
 
 // The provider.
 
+class Provider_Aerie::SyncForwarder : public Aerie::IUserListener
+{
+public:
+    explicit SyncForwarder(std::string guid) : m_guid(std::move(guid)) {}
+
+    void OnPreSynchronize(Aerie::User*) override
+    {
+        if (User* user = EngineUser())
+            user->OnPreSync.Dispatch(user);
+    }
+    void OnSynchronize(Aerie::User*, int32_t error, const char* message) override
+    {
+        if (User* user = EngineUser())
+            user->OnSync.Dispatch(user, error == Aerie::AERIEERROR_SUCCESS, message);
+    }
+
+private:
+    User* EngineUser() const
+    {
+        UserStore* store = ServiceManager::GetInstance()->GetUserStore();
+        return store != nullptr ? store->GetUser(m_guid.c_str()) : nullptr;
+    }
+
+    std::string m_guid;
+};
+
 void Provider_Aerie::SetUniverseOverride(const std::string& url)
 {
     UniverseOverride() = url;
@@ -357,6 +387,12 @@ Provider_Aerie::~Provider_Aerie()
     WithdrawService<ITimeService>(*m_backend, m_time.get());
     WithdrawService<IVersionService>(*m_backend, m_version.get());
     m_settings.reset();
+    if (m_listening)
+        EventManager::GetInstance()->RemoveListener(c_syncPoint,
+                                                    EventManager::Listener(this, &Provider_Aerie::OnSyncPoint));
+    for (auto& [guid, forwarder] : m_forwarders)
+        forwarder.first->RemoveListener(forwarder.second.Get());
+    m_forwarders.clear();
     m_client = Aerie::StrongPtr<Aerie::Client>();
     m_platform = Aerie::StrongPtr<Aerie_Platform>();
 }
@@ -409,6 +445,12 @@ bool Provider_Aerie::Initialise()
     FileService<IInventoryService>(*m_backend, m_inventory.get());
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
+    if (!m_listening)
+    {
+        EventManager::GetInstance()->AddListener(c_syncPoint,
+                                                 EventManager::Listener(this, &Provider_Aerie::OnSyncPoint));
+        m_listening = true;
+    }
     return true;
 }
 
@@ -423,8 +465,39 @@ void Provider_Aerie::OnUserCreated(User* user)
 {
     if (user == nullptr || m_client.Get() == nullptr)
         return;
-    if (m_client->GetUser(user->GetLocalGUID()).Get() == nullptr)
-        m_client->CreateUser(user->GetLocalGUID());
+    Aerie::StrongPtr<Aerie::User> aerieUser = m_client->GetUser(user->GetLocalGUID());
+    if (aerieUser.Get() == nullptr)
+        aerieUser = m_client->CreateUser(user->GetLocalGUID());
+    if (aerieUser.Get() == nullptr || m_forwarders.count(user->GetLocalGUID()) != 0)
+        return;
+    Aerie::StrongPtr<SyncForwarder> forwarder(new SyncForwarder(user->GetLocalGUID()));
+    aerieUser->AddListener(forwarder.Get());
+    m_forwarders.emplace(user->GetLocalGUID(), std::make_pair(aerieUser, forwarder));
+}
+
+void Provider_Aerie::OnUserDestroyed(User* user)
+{
+    if (user == nullptr)
+        return;
+    const auto found = m_forwarders.find(user->GetLocalGUID());
+    if (found == m_forwarders.end())
+        return;
+    found->second.first->RemoveListener(found->second.second.Get());
+    m_forwarders.erase(found);
+}
+
+void Provider_Aerie::OnSyncPoint(const Event&)
+{
+    UserStore* store = m_backend->GetManager()->GetUserStore();
+    if (!IsEnabled() || store == nullptr)
+        return;
+    for (int slot = 0; slot < store->GetUserSlotCount(); ++slot)
+    {
+        UserHandle* handle = store->GetUserSlotHandle(slot);
+        const Aerie::StrongPtr<Aerie::User> aerieUser = AerieUserOf(handle != nullptr ? handle->GetUser() : nullptr);
+        if (aerieUser.Get() != nullptr)
+            aerieUser->ScheduleSync(static_cast<uint32_t>(1 + slot));
+    }
 }
 
 void Provider_Aerie::OnRemoteConfigChanged()

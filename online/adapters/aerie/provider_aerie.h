@@ -7,6 +7,7 @@
 // Without a usable universe (see aerie_universe.h) the client stays offline: nothing leaves the
 // machine and the services answer from the client's own files.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 
 namespace Plinth
 {
+class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
 
@@ -158,6 +160,7 @@ public:
     const char* GetProviderName() override { return GetStaticProviderName(); }
     // The client's user of the same GUID, made when it has none.
     void OnUserCreated(User* user) override;
+    void OnUserDestroyed(User* user) override;
     void OnRemoteConfigChanged() override;
     void Update() override;
 
@@ -168,7 +171,11 @@ public:
     const std::string& GetUniverse() const { return m_universe; }
 
 private:
+    class SyncForwarder;
+
     void ApplySettings();
+    // "syncpoint": each slot's user synchronises one second later than the slot before, from 1 s.
+    void OnSyncPoint(const Event& event);
 
     ServiceManagerBackend* m_backend;
     Aerie::StrongPtr<Aerie_Platform> m_platform;
@@ -183,6 +190,10 @@ private:
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
     std::string m_universe;
+    // Per engine user's GUID: its client user and the listener that hands the client's
+    // synchronisation notices to the engine user.
+    std::map<std::string, std::pair<Aerie::StrongPtr<Aerie::User>, Aerie::StrongPtr<SyncForwarder>>> m_forwarders;
+    bool m_listening = false;
 };
 
 namespace ServiceProviders

@@ -12,7 +12,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/core/event.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
 #include "tests/peers/online/online_peer.h"
 
@@ -22,6 +24,8 @@ namespace Testing
 {
 namespace
 {
+
+constexpr const char* c_syncPointEvent = "syncpoint";
 
 class AerieProviderWireTest : public ServicesTest
 {
@@ -112,6 +116,39 @@ TEST_F(AerieProviderWireTest, TheClockIsReliableOnceTheServiceHasToldTheTime)
     ASSERT_TRUE(PumpUntil([&] { return time->IsReliable(); }));
     const uint64_t device = static_cast<uint64_t>(std::time(nullptr));
     EXPECT_GT(time->GetTime(), device + 86400 * 364);
+}
+
+// The guest has not logged in yet: the client refuses the synchronisation before sending it, and the
+// engine user hears its start and its failed end once each.
+TEST_F(AerieProviderWireTest, ASyncpointReachesTheEngineUserEvenWhenTheClientRefusesIt)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    struct Heard
+    {
+        int preSyncs = 0;
+        int syncs = 0;
+        bool succeeded = true;
+        void PreSync(User*) { ++preSyncs; }
+        void Sync(User*, bool ok, const char*)
+        {
+            ++syncs;
+            succeeded = ok;
+        }
+    } heard;
+    guest->AddPreSyncCallback(Delegate<void(User*)>(&heard, &Heard::PreSync));
+    guest->AddSyncCallback(Delegate<void(User*, bool, const char*)>(&heard, &Heard::Sync));
+
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
+    for (int frame = 0; frame < 30; ++frame)
+        Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(heard.preSyncs, 1);
+    EXPECT_EQ(heard.syncs, 1);
+    EXPECT_FALSE(heard.succeeded);
+    EXPECT_EQ(CallsOf("aerie2", "sync") + CallsOf("game", "sync"), 0);
+    guest->RemovePreSyncCallback(Delegate<void(User*)>(&heard, &Heard::PreSync));
+    guest->RemoveSyncCallback(Delegate<void(User*, bool, const char*)>(&heard, &Heard::Sync));
 }
 
 } // namespace
