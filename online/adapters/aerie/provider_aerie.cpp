@@ -1,0 +1,559 @@
+#include "online/adapters/aerie/provider_aerie.h"
+
+#include "engine/core/event.h"
+#include "engine/platform/linux/application.h"
+#include "engine/platform/platform_log.h"
+#include "engine/services/service_configuration.h"
+#include "engine/services/service_manager.h"
+#include "engine/services/user.h"
+#include "engine/services/user_store.h"
+#include "online/adapters/aerie/aerie_bank_value.h"
+#include "online/adapters/aerie/aerie_universe.h"
+#include "online/adapters/aerie_value.h"
+#include "online/client/net/server_time.h"
+#include "online/client/settings_system.h"
+#include "online/client/state/static_data_systems.h"
+#include "online/client/state/user_state.h"
+
+#include <json/json.h>
+#include <tinyxml.h>
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+namespace Plinth
+{
+namespace
+{
+
+constexpr const char* c_syncPoint = "syncpoint";
+
+void Log(const std::string& line)
+{
+    PlatformLog(("Provider_Aerie: " + line).c_str());
+}
+
+std::string& UniverseOverride()
+{
+    static std::string s_universe;
+    return s_universe;
+}
+
+std::optional<Aerie_Platform::Options>& PlatformOptions()
+{
+    static std::optional<Aerie_Platform::Options> s_options;
+    return s_options;
+}
+
+// The program's folders: the client's files under the documents folder, the shipped offline set
+// in the bundle's "aerie" folder.
+Aerie_Platform::Options ProgramPlatformOptions()
+{
+    Aerie_Platform::Options options;
+    if (Linux::Application* application = Linux::Application::GetShared())
+    {
+        options.m_storageRoot = application->GetDocumentsPath();
+        options.m_applicationFolder = application->GetBundlePath() + "/aerie/";
+        options.m_deviceId = application->GetDeviceId();
+    }
+    return options;
+}
+
+template <typename Interface, typename Service>
+void FileService(ServiceManagerBackend& backend, Service* service)
+{
+    if (!service->Initialise())
+        return;
+    backend.AddService<Interface>(service);
+    service->SetInitialised(true);
+}
+
+template <typename Interface, typename Service>
+void WithdrawService(ServiceManagerBackend& backend, Service* service)
+{
+    if (service != nullptr && service->IsInitialised())
+        backend.RemoveService<Interface>(service);
+}
+
+// Walks a copy: a callback may remove itself.
+void NotifyAll(const std::vector<Delegate0<void>>& callbacks)
+{
+    const std::vector<Delegate0<void>> copy = callbacks;
+    for (const Delegate0<void>& callback : copy)
+        callback();
+}
+
+std::string TextOf(const Json::Value* value)
+{
+    return value != nullptr && value->isString() ? value->asString() : std::string();
+}
+
+} // namespace
+
+const AsciiString& AerieProviderName()
+{
+    static const AsciiString s_name(Provider_Aerie::GetStaticProviderName());
+    return s_name;
+}
+
+// The version service.
+
+int AerieVersionService::MapVersionStatus(int32_t clientStatus)
+{
+    switch (clientStatus)
+    {
+    case 1:
+        return Status_Optional;
+    case 2:
+        return Status_Required;
+    default:
+        return Status_UpToDate;
+    }
+}
+
+void AerieVersionService::Sync()
+{
+    if (Aerie::Client* client = m_provider->GetClient())
+        client->RequestGameUpdate();
+}
+
+int AerieVersionService::GetVersionUpdate() const
+{
+    const Aerie::Client* client = m_provider->GetClient();
+    return client != nullptr ? MapVersionStatus(client->GetVersionUpdateStatus()) : Status_UpToDate;
+}
+
+// The time service.
+
+uint64_t AerieTimeService::GetTime() const
+{
+    if (Aerie::Client* client = m_provider->GetClient())
+    {
+        Aerie::ServerTime* serverTime = client->GetServerTimeSystem();
+        if (serverTime != nullptr && serverTime->IsValid())
+            return serverTime->GetServerTime();
+    }
+    const std::time_t now = std::time(nullptr);
+    return now > 0 ? static_cast<uint64_t>(now) : 0;
+}
+
+bool AerieTimeService::IsReliable() const
+{
+    Aerie::Client* client = m_provider->GetClient();
+    Aerie::ServerTime* serverTime = client != nullptr ? client->GetServerTimeSystem() : nullptr;
+    return serverTime != nullptr && serverTime->IsValid();
+}
+
+// The bank service.
+
+void AerieBankService::RemoveBankChangedCallback(const Delegate0<void>& callback)
+{
+    m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), callback), m_changed.end());
+}
+
+namespace
+{
+Aerie::StrongPtr<Aerie::UserBank> BankOf(Provider_Aerie* provider, User* user)
+{
+    Aerie::Client* client = provider->GetClient();
+    Aerie::CurrencySystem* currencies = client != nullptr ? client->GetCurrencySystem() : nullptr;
+    const Aerie::StrongPtr<Aerie::User> aerieUser = provider->AerieUserOf(user);
+    if (currencies == nullptr || aerieUser.Get() == nullptr)
+        return {};
+    return Aerie::StrongPtr<Aerie::UserBank>::Adopt(currencies->GetUserBank(aerieUser.Get()));
+}
+} // namespace
+
+int64_t AerieBankService::GetBankValue(User* user, const char* name) const
+{
+    const Aerie::StrongPtr<Aerie::UserBank> bank = BankOf(m_provider, user);
+    return bank.Get() != nullptr && name != nullptr ? BankValueFloor(bank->GetBalance(name)) : 0;
+}
+
+int64_t AerieBankService::ModifyBankValue(User* user, const char* name, long long delta, TransactionReason)
+{
+    return Modify(user, name, delta, false);
+}
+
+int64_t AerieBankService::ModifyBankValueWithClipping(User* user, const char* name, long long delta,
+                                                      TransactionReason)
+{
+    return Modify(user, name, delta, true);
+}
+
+int64_t AerieBankService::Modify(User* user, const char* name, long long delta, bool clip)
+{
+    const Aerie::StrongPtr<Aerie::UserBank> bank = BankOf(m_provider, user);
+    if (bank.Get() == nullptr || name == nullptr)
+        return 0;
+    if (delta == 0)
+        return BankValueFloor(bank->GetBalance(name));
+    const double before = bank->GetBalance(name);
+    const double after = clip ? bank->AddClipped(name, static_cast<double>(delta))
+                              : bank->Add(name, static_cast<double>(delta));
+    if (after != before)
+        NotifyAll(m_changed);
+    return BankValueFloor(after);
+}
+
+// The inventory service.
+
+namespace
+{
+// Borrowed from the client; valid until the next update.
+Aerie::UserInventory* InventoryOf(Provider_Aerie* provider, User* user)
+{
+    Aerie::Client* client = provider->GetClient();
+    Aerie::IStateServices* services = client != nullptr ? client->GetStateServices() : nullptr;
+    const Aerie::StrongPtr<Aerie::User> aerieUser = provider->AerieUserOf(user);
+    return services != nullptr && aerieUser.Get() != nullptr ? services->GetUserInventory(aerieUser.Get())
+                                                              : nullptr;
+}
+} // namespace
+
+void AerieInventoryService::RemoveInventoryChangedCallback(const Delegate0<void>& callback)
+{
+    m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), callback), m_changed.end());
+}
+
+int AerieInventoryService::GetItemCount(User* user, const char* id) const
+{
+    const Aerie::UserInventory* inventory = InventoryOf(m_provider, user);
+    return inventory != nullptr && id != nullptr ? inventory->GetCount(id) : 0;
+}
+
+int AerieInventoryService::ModifyItemCount(User* user, const char* id, int delta)
+{
+    return Modify(user, id, delta, false);
+}
+
+int AerieInventoryService::ModifyItemCountWithClipping(User* user, const char* id, int delta)
+{
+    return Modify(user, id, delta, true);
+}
+
+int AerieInventoryService::Modify(User* user, const char* id, int delta, bool clip)
+{
+    Aerie::UserInventory* inventory = InventoryOf(m_provider, user);
+    if (inventory == nullptr || id == nullptr)
+        return 0;
+    const int before = inventory->GetCount(id);
+    if (delta == 0)
+        return before;
+    const int after = clip ? inventory->AddClipped(id, delta) : inventory->Add(id, delta);
+    if (after != before)
+        NotifyAll(m_changed);
+    return after;
+}
+
+int AerieInventoryService::GetInventoryCount(User* user) const
+{
+    const Aerie::UserInventory* inventory = InventoryOf(m_provider, user);
+    return inventory != nullptr ? inventory->GetItemCount() : 0;
+}
+
+const char* AerieInventoryService::GetInventoryItem(User* user, int index) const
+{
+    const Aerie::UserInventory* inventory = InventoryOf(m_provider, user);
+    return inventory != nullptr ? inventory->GetItemId(index) : nullptr;
+}
+
+// The value service.
+
+SmartValue AerieValueService::CreateValue() const
+{
+    return SmartValue(new AerieValue());
+}
+
+// The setting service.
+
+class AerieSettingService::Listener : public Aerie::ISettingsListener
+{
+public:
+    explicit Listener(AerieSettingService* service) : m_service(service) {}
+    void OnSettingsChanged(Aerie::SettingsSystem*) override
+    {
+        if (m_service != nullptr)
+            m_service->Changed();
+    }
+    void Detach() { m_service = nullptr; }
+
+private:
+    AerieSettingService* m_service;
+};
+
+AerieSettingService::AerieSettingService(Provider_Aerie* provider) : m_provider(provider) {}
+
+AerieSettingService::~AerieSettingService()
+{
+    if (m_listener.Get() == nullptr)
+        return;
+    m_listener->Detach();
+    Aerie::Client* client = m_provider->GetClient();
+    if (Aerie::SettingsSystem* settings = client != nullptr ? client->GetSettingsSystem() : nullptr)
+        settings->RemoveListener(m_listener.Get());
+}
+
+bool AerieSettingService::Initialise()
+{
+    if (!ISettingService::Initialise())
+        return false;
+    Aerie::Client* client = m_provider->GetClient();
+    Aerie::SettingsSystem* settings = client != nullptr ? client->GetSettingsSystem() : nullptr;
+    if (settings == nullptr)
+        return false;
+    m_listener = Aerie::StrongPtr<Listener>(new Listener(this));
+    settings->AddListener(m_listener.Get());
+    return true;
+}
+
+SmartConstValue AerieSettingService::GetValues() const
+{
+    Aerie::Client* client = m_provider->GetClient();
+    Aerie::SettingsSystem* settings = client != nullptr ? client->GetSettingsSystem() : nullptr;
+    const Aerie::StrongPtr<Aerie::IValue> values =
+        Aerie::StrongPtr<Aerie::IValue>::Adopt(settings != nullptr ? settings->GetSettings() : nullptr);
+    return values.Get() != nullptr ? SmartConstValue(new AerieValue(values.Get())) : SmartConstValue();
+}
+
+void AerieSettingService::AddSettingChangedCallback(const Delegate0<void>& callback)
+{
+    m_callbacks.push_back(callback);
+}
+
+void AerieSettingService::RemoveSettingChangedCallback(const Delegate0<void>& callback)
+{
+    m_callbacks.erase(std::remove(m_callbacks.begin(), m_callbacks.end(), callback), m_callbacks.end());
+}
+
+void AerieSettingService::Changed()
+{
+    NotifyAll(m_callbacks);
+}
+
+// The provider.
+
+class Provider_Aerie::SyncForwarder : public Aerie::IUserListener
+{
+public:
+    explicit SyncForwarder(std::string guid) : m_guid(std::move(guid)) {}
+
+    void OnPreSynchronize(Aerie::User*) override
+    {
+        if (User* user = EngineUser())
+            user->OnPreSync.Dispatch(user);
+    }
+    void OnSynchronize(Aerie::User*, int32_t error, const char* message) override
+    {
+        if (User* user = EngineUser())
+            user->OnSync.Dispatch(user, error == Aerie::AERIEERROR_SUCCESS, message);
+    }
+
+private:
+    User* EngineUser() const
+    {
+        UserStore* store = ServiceManager::GetInstance()->GetUserStore();
+        return store != nullptr ? store->GetUser(m_guid.c_str()) : nullptr;
+    }
+
+    std::string m_guid;
+};
+
+void Provider_Aerie::SetUniverseOverride(const std::string& url)
+{
+    UniverseOverride() = url;
+}
+
+void Provider_Aerie::SetPlatformOptions(const Aerie_Platform::Options& options)
+{
+    PlatformOptions() = options;
+}
+
+void Provider_Aerie::ClearPlatformOptions()
+{
+    PlatformOptions().reset();
+}
+
+Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backend) {}
+
+Provider_Aerie::~Provider_Aerie()
+{
+    // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<ISettingService>(*m_backend, m_settings.get());
+    WithdrawService<IValueService>(*m_backend, m_value.get());
+    WithdrawService<IInventoryService>(*m_backend, m_inventory.get());
+    WithdrawService<IBankService>(*m_backend, m_bank.get());
+    WithdrawService<ITimeService>(*m_backend, m_time.get());
+    WithdrawService<IVersionService>(*m_backend, m_version.get());
+    m_settings.reset();
+    if (m_listening)
+        EventManager::GetInstance()->RemoveListener(c_syncPoint,
+                                                    EventManager::Listener(this, &Provider_Aerie::OnSyncPoint));
+    for (auto& [guid, forwarder] : m_forwarders)
+        forwarder.first->RemoveListener(forwarder.second.Get());
+    m_forwarders.clear();
+    m_client = Aerie::StrongPtr<Aerie::Client>();
+    m_platform = Aerie::StrongPtr<Aerie_Platform>();
+}
+
+bool Provider_Aerie::Initialise()
+{
+    ServiceConfiguration* configuration = m_backend->GetManager()->GetConfiguration();
+    const TiXmlElement* element =
+        configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;
+    const char* gameFamily = element != nullptr ? element->Attribute("gameFamily") : nullptr;
+    if (gameFamily == nullptr || gameFamily[0] == '\0')
+    {
+        Log("the provider's configuration names no gameFamily; the online service is off");
+        return false;
+    }
+    m_gameFamily = gameFamily;
+    if (const char* universe = element->Attribute("universe"))
+        m_configuredUniverse = universe;
+    if (const char* buildId = element->Attribute("buildId"); buildId != nullptr && buildId[0] != '\0')
+        m_buildId = buildId;
+
+    m_platform = Aerie::StrongPtr<Aerie_Platform>(
+        new Aerie_Platform(PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions()));
+    const std::string staticDataVersion = configuration->GetRemoteConfigAddress();
+    Aerie::ClientSettings settings;
+    settings.m_gameFamily = m_gameFamily.c_str();
+    settings.m_universe = "";
+    settings.m_buildId = "";
+    settings.m_skuId = "";
+    settings.m_staticDataVersion = staticDataVersion.c_str();
+    m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
+    if (m_client.Get() == nullptr)
+    {
+        Log("the online client could not be made");
+        return false;
+    }
+    m_client->Initialise();
+    ApplySettings();
+
+    m_version = std::make_unique<AerieVersionService>(this);
+    m_time = std::make_unique<AerieTimeService>(this);
+    m_bank = std::make_unique<AerieBankService>(this);
+    m_inventory = std::make_unique<AerieInventoryService>(this);
+    m_value = std::make_unique<AerieValueService>();
+    m_settings = std::make_unique<AerieSettingService>(this);
+    // Each service's element of the provider's file can switch it off.
+    FileService<IVersionService>(*m_backend, m_version.get());
+    FileService<ITimeService>(*m_backend, m_time.get());
+    FileService<IBankService>(*m_backend, m_bank.get());
+    FileService<IInventoryService>(*m_backend, m_inventory.get());
+    FileService<IValueService>(*m_backend, m_value.get());
+    FileService<ISettingService>(*m_backend, m_settings.get());
+    if (!m_listening)
+    {
+        EventManager::GetInstance()->AddListener(c_syncPoint,
+                                                 EventManager::Listener(this, &Provider_Aerie::OnSyncPoint));
+        m_listening = true;
+    }
+    return true;
+}
+
+Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const
+{
+    if (user == nullptr || m_client.Get() == nullptr)
+        return {};
+    return m_client->GetUser(user->GetLocalGUID());
+}
+
+void Provider_Aerie::OnUserCreated(User* user)
+{
+    if (user == nullptr || m_client.Get() == nullptr)
+        return;
+    Aerie::StrongPtr<Aerie::User> aerieUser = m_client->GetUser(user->GetLocalGUID());
+    if (aerieUser.Get() == nullptr)
+        aerieUser = m_client->CreateUser(user->GetLocalGUID());
+    if (aerieUser.Get() == nullptr || m_forwarders.count(user->GetLocalGUID()) != 0)
+        return;
+    Aerie::StrongPtr<SyncForwarder> forwarder(new SyncForwarder(user->GetLocalGUID()));
+    aerieUser->AddListener(forwarder.Get());
+    m_forwarders.emplace(user->GetLocalGUID(), std::make_pair(aerieUser, forwarder));
+}
+
+void Provider_Aerie::OnUserDestroyed(User* user)
+{
+    if (user == nullptr)
+        return;
+    const auto found = m_forwarders.find(user->GetLocalGUID());
+    if (found == m_forwarders.end())
+        return;
+    found->second.first->RemoveListener(found->second.second.Get());
+    m_forwarders.erase(found);
+}
+
+void Provider_Aerie::OnSyncPoint(const Event&)
+{
+    UserStore* store = m_backend->GetManager()->GetUserStore();
+    if (!IsEnabled() || store == nullptr)
+        return;
+    for (int slot = 0; slot < store->GetUserSlotCount(); ++slot)
+    {
+        UserHandle* handle = store->GetUserSlotHandle(slot);
+        const Aerie::StrongPtr<Aerie::User> aerieUser = AerieUserOf(handle != nullptr ? handle->GetUser() : nullptr);
+        if (aerieUser.Get() != nullptr)
+            aerieUser->ScheduleSync(static_cast<uint32_t>(1 + slot));
+    }
+}
+
+void Provider_Aerie::OnRemoteConfigChanged()
+{
+    ApplySettings();
+}
+
+void Provider_Aerie::ApplySettings()
+{
+    if (m_client.Get() == nullptr)
+        return;
+    std::string remoteUniverse;
+    std::string buildId = m_buildId;
+    std::string skuId;
+    ServiceConfiguration* configuration = m_backend->GetManager()->GetConfiguration();
+    if (configuration != nullptr && configuration->HasRemoteConfig())
+    {
+        if (const Json::Value* aerie = configuration->GetRemoteConfig("aerie"); aerie != nullptr && aerie->isObject())
+            remoteUniverse = TextOf(&(*aerie)["universe"]);
+        if (const std::string remoteBuild = TextOf(configuration->GetRemoteConfig("buildId")); !remoteBuild.empty())
+            buildId = remoteBuild;
+        skuId = TextOf(configuration->GetRemoteConfig("skuId"));
+    }
+    const AerieUniverse universe =
+        CheckAerieUniverse(ChooseAerieUniverse(UniverseOverride(), m_configuredUniverse, remoteUniverse));
+    if (universe.m_check == AerieUniverseCheck::Refused)
+        Log(std::string("the universe is refused (") + universe.m_reason + "); the game stays offline");
+    else if (universe.m_url != m_universe)
+        Log(universe.m_url.empty() ? std::string("offline: no universe") : "universe " + universe.m_url);
+    m_universe = universe.m_url;
+    Aerie::ClientSettings settings;
+    settings.m_universe = m_universe.c_str();
+    settings.m_buildId = buildId.c_str();
+    settings.m_skuId = skuId.c_str();
+    m_client->ApplySettings(settings);
+}
+
+void Provider_Aerie::Update()
+{
+    if (!IsEnabled() || m_client.Get() == nullptr)
+        return;
+    m_client->Update();
+}
+
+namespace ServiceProviders
+{
+void RegisterProvider_Aerie()
+{
+    class Builder : public IProviderBuilder
+    {
+    public:
+        IProvider* Create(ServiceManagerBackend* backend) override { return new Provider_Aerie(backend); }
+        const char* GetProviderName() override { return Provider_Aerie::GetStaticProviderName(); }
+    };
+    static Builder s_builder;
+    ServiceManager::GetInstance()->RequestProvider(&s_builder);
+}
+} // namespace ServiceProviders
+} // namespace Plinth

@@ -1,0 +1,203 @@
+#pragma once
+
+// The online provider: hosts the online client in the service framework. It makes the client's
+// platform on this machine, creates and initialises the client, hands it the universe and build
+// once they are known, pumps it every frame and files the services that read it. Main thread only.
+//
+// Without a usable universe (see aerie_universe.h) the client stays offline: nothing leaves the
+// machine and the services answer from the client's own files.
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/delegate.h"
+#include "engine/services/service.h"
+#include "engine/services/service_interfaces.h"
+#include "online/adapters/platform/aerie_platform.h"
+#include "online/client/client.h"
+#include "online/client/core/ref_counted.h"
+
+namespace Plinth
+{
+class Event;
+class Provider_Aerie;
+class ServiceManagerBackend;
+
+const AsciiString& AerieProviderName();
+
+class AerieVersionService : public IVersionService
+{
+public:
+    explicit AerieVersionService(Provider_Aerie* provider) : m_provider(provider) {}
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    void Sync() override;
+    int GetVersionUpdate() const override;
+
+    // The client's answer (0 up to date, 1 optional, 2 required) as the engine counts it.
+    static int MapVersionStatus(int32_t clientStatus);
+
+private:
+    Provider_Aerie* m_provider;
+};
+
+// The service's clock once the client knows it, else the device's.
+class AerieTimeService : public ITimeService
+{
+public:
+    explicit AerieTimeService(Provider_Aerie* provider) : m_provider(provider) {}
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    uint64_t GetTime() const override;
+    bool IsReliable() const override;
+
+private:
+    Provider_Aerie* m_provider;
+};
+
+// The user's balances on the service: doubles there, their floor held within int64 here.
+class AerieBankService : public IBankService
+{
+public:
+    explicit AerieBankService(Provider_Aerie* provider) : m_provider(provider) {}
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    void AddBankChangedCallback(const Delegate0<void>& callback) override { m_changed.push_back(callback); }
+    void RemoveBankChangedCallback(const Delegate0<void>& callback) override;
+
+    // 0 without a user, or while the client has none for it.
+    int64_t GetBankValue(User* user, const char* name) const override;
+    // A delta of 0 only reads; the service's "add" refuses a change below 0, "addC" clips it.
+    int64_t ModifyBankValue(User* user, const char* name, long long delta, TransactionReason) override;
+    int64_t ModifyBankValueWithClipping(User* user, const char* name, long long delta,
+                                        TransactionReason) override;
+    int GetCurrencyCount() const override { return 0; }
+    ICurrency* GetCurrency(int) const override { return nullptr; }
+
+private:
+    int64_t Modify(User* user, const char* name, long long delta, bool clip);
+
+    Provider_Aerie* m_provider;
+    std::vector<Delegate0<void>> m_changed;
+};
+
+class AerieInventoryService : public IInventoryService
+{
+public:
+    explicit AerieInventoryService(Provider_Aerie* provider) : m_provider(provider) {}
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    void AddInventoryChangedCallback(const Delegate0<void>& callback) override
+    {
+        m_changed.push_back(callback);
+    }
+    void RemoveInventoryChangedCallback(const Delegate0<void>& callback) override;
+
+    // 0 (null for an item) without a user, or while the client has none for it.
+    int GetItemCount(User* user, const char* id) const override;
+    int ModifyItemCount(User* user, const char* id, int delta) override;
+    int ModifyItemCountWithClipping(User* user, const char* id, int delta) override;
+    int GetInventoryCount(User* user) const override;
+    const char* GetInventoryItem(User* user, int index) const override;
+
+private:
+    int Modify(User* user, const char* id, int delta, bool clip);
+
+    Provider_Aerie* m_provider;
+    std::vector<Delegate0<void>> m_changed;
+};
+
+class AerieValueService : public IValueService
+{
+public:
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    SmartValue CreateValue() const override;
+};
+
+// The settings of the client's static data; its listeners hear of each new set.
+class AerieSettingService : public ISettingService
+{
+public:
+    explicit AerieSettingService(Provider_Aerie* provider);
+    ~AerieSettingService() override;
+
+    const AsciiString& GetProviderName() const override { return AerieProviderName(); }
+    bool Initialise() override;
+    SmartConstValue GetValues() const override;
+    void AddSettingChangedCallback(const Delegate0<void>& callback) override;
+    void RemoveSettingChangedCallback(const Delegate0<void>& callback) override;
+
+    void Changed();
+
+private:
+    class Listener;
+
+    Provider_Aerie* m_provider;
+    Aerie::StrongPtr<Listener> m_listener;
+    std::vector<Delegate0<void>> m_callbacks;
+};
+
+class Provider_Aerie : public IProvider
+{
+public:
+    static constexpr const char* c_defaultBuildId = "2.3.0";
+
+    explicit Provider_Aerie(ServiceManagerBackend* backend);
+    ~Provider_Aerie() override;
+
+    static const char* GetStaticProviderName() { return "Provider_Aerie"; }
+
+    // The developer option's universe for this run: it replaces the configured one. Empty forgets it.
+    static void SetUniverseOverride(const std::string& url);
+    // Where the client's files and the shipped offline set are, and its request time-out; the
+    // program's folders unless set (tests pass temporary ones). Read by Initialise.
+    static void SetPlatformOptions(const Aerie_Platform::Options& options);
+    static void ClearPlatformOptions();
+
+    bool Initialise() override;
+    const char* GetProviderName() override { return GetStaticProviderName(); }
+    // The client's user of the same GUID, made when it has none.
+    void OnUserCreated(User* user) override;
+    void OnUserDestroyed(User* user) override;
+    void OnRemoteConfigChanged() override;
+    void Update() override;
+
+    Aerie::Client* GetClient() const { return m_client.Get(); }
+    // The client's user of the same GUID; null for a null user or while the client has none.
+    Aerie::StrongPtr<Aerie::User> AerieUserOf(User* user) const;
+    // The universe the client was last handed; empty while offline.
+    const std::string& GetUniverse() const { return m_universe; }
+
+private:
+    class SyncForwarder;
+
+    void ApplySettings();
+    // "syncpoint": each slot's user synchronises one second later than the slot before, from 1 s.
+    void OnSyncPoint(const Event& event);
+
+    ServiceManagerBackend* m_backend;
+    Aerie::StrongPtr<Aerie_Platform> m_platform;
+    Aerie::StrongPtr<Aerie::Client> m_client;
+    std::unique_ptr<AerieVersionService> m_version;
+    std::unique_ptr<AerieTimeService> m_time;
+    std::unique_ptr<AerieBankService> m_bank;
+    std::unique_ptr<AerieInventoryService> m_inventory;
+    std::unique_ptr<AerieValueService> m_value;
+    std::unique_ptr<AerieSettingService> m_settings;
+    std::string m_gameFamily;
+    std::string m_configuredUniverse;
+    std::string m_buildId = c_defaultBuildId;
+    std::string m_universe;
+    // Per engine user's GUID: its client user and the listener that hands the client's
+    // synchronisation notices to the engine user.
+    std::map<std::string, std::pair<Aerie::StrongPtr<Aerie::User>, Aerie::StrongPtr<SyncForwarder>>> m_forwarders;
+    bool m_listening = false;
+};
+
+namespace ServiceProviders
+{
+void RegisterProvider_Aerie();
+}
+} // namespace Plinth
