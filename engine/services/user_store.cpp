@@ -339,12 +339,14 @@ void UserStore::Update()
 {
     if (m_finishedMerges.empty())
         return;
-    for (const auto& [guest, member] : m_finishedMerges)
+    for (const auto& finished : m_finishedMerges)
     {
         // One merge per report: two merges of the same users each report once.
         const auto found = std::find_if(m_merges.begin(), m_merges.end(),
-                                        [&guest, &member](const std::unique_ptr<MergeResultHandler>& merge)
-                                        { return merge->GetGuestGUID() == guest && merge->GetMemberGUID() == member; });
+                                        [&finished](const std::unique_ptr<MergeResultHandler>& merge) {
+                                            return merge->GetGuestGUID() == finished.first &&
+                                                   merge->GetMemberGUID() == finished.second;
+                                        });
         if (found != m_merges.end())
             m_merges.erase(found);
     }
