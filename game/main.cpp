@@ -1,5 +1,6 @@
 // The program: the game object, run by the application shell.
 
+#include "engine/platform/kits/sandbox/sandbox_answers.h"
 #include "engine/shell/run_game.h"
 #include "game/classic_runs.h"
 #include "game/grave_runner_game.h"
@@ -34,6 +35,8 @@ const char c_developerUsage[] =
     "  --debug-callbacks      let screen scripts unlock and lock events and play rewards\n"
     "  --no-menu-lessons      the menu without the tutorial's lessons (the hero's pop-ups and the\n"
     "                         lit events), for a road through the menu that taps something else\n"
+    "  --platform-sandbox FILE what the platform's sandboxes answer: JSON, a member per kit\n"
+    "                         (\"device\", \"store\")\n"
     "  --legacy-state 3|4|5   once the menu shows, enter the older end screen (3), credits (4) or\n"
     "                         statistics (5) as the menu would\n";
 
@@ -83,6 +86,7 @@ int main(int argc, char** argv)
     bool frameIntervalGiven = false;
     std::string screenTracePath;
     std::string legacyState;
+    std::string sandboxPath;
     for (int i = 0; i < argc; ++i)
     {
         if (i == 0)
@@ -118,6 +122,21 @@ int main(int argc, char** argv)
                 return 2;
             }
             MainMenu::legacyState = legacyState[0] - '0';
+        }
+        else if (TakeValue(argc, argv, i, "--platform-sandbox", sandboxPath, missing))
+        {
+            if (missing)
+            {
+                std::fprintf(stderr, "grave-runner: %s needs a file\n", argv[i]);
+                return 2;
+            }
+            std::string error;
+            if (!Plinth::Kits::SandboxAnswers::Get().Load(sandboxPath, error))
+            {
+                std::fprintf(stderr, "grave-runner: the platform sandbox %s cannot be read (%s)\n",
+                             sandboxPath.c_str(), error.c_str());
+                return 1;
+            }
         }
         else if (TakeValue(argc, argv, i, "--screen-trace", screenTracePath, missing))
         {

@@ -29,6 +29,8 @@ struct Library
 const std::vector<const char*> c_engineBelowShell = {
     "engine/core",   "engine/platform/linux", "engine/platform", "engine/platform/particles",
     "engine/image",  "engine/render",         "engine/resources",
+    // The platform kits stand on the platform alone: what lies above it may call them.
+    "engine/platform/kits/sandbox", "engine/platform/kits/defaults", "engine/platform/kits/store",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -45,6 +47,14 @@ const std::vector<Library>& Graph()
         {"engine/platform/linux", {"engine/core"}},
         {"engine/platform", {"engine/platform/linux", "engine/core"}},
         {"engine/platform/particles", {"engine/core"}},
+        // The platform kits: what the providers call of frameworks this platform lacks, each over
+        // the sandbox's shared parts.
+        {"engine/platform/kits/sandbox", {"engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/defaults",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/store",
+         {"engine/platform/kits/defaults", "engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux",
+          "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
          {"engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles", "engine/core"}},
@@ -67,10 +77,15 @@ const std::vector<Library>& Graph()
         {"engine/services", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                       "engine/ui/animation", "engine/ui/animation/modifiers",
                                                       "engine/ui/definitions", "engine/ui/widgets"})},
+        // The platform's providers, over the framework and the kits.
+        {"engine/services/providers/apple",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services"})},
         {"engine/shell", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                    "engine/ui/animation", "engine/ui/animation/modifiers",
                                                    "engine/ui/definitions", "engine/ui/widgets",
-                                                   "engine/services"})},
+                                                   "engine/services", "engine/services/providers/apple"})},
         // The online service's client knows no engine type.
         {"online/client/core", {}},
         {"online/client/crypto", {"online/client/core"}},
@@ -134,7 +149,8 @@ const std::vector<Library>& Graph()
          {"game/flow"}},
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                            "engine/ui/animation", "engine/ui/animation/modifiers",
-                                           "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell",
+                                           "engine/ui/definitions", "engine/ui/widgets", "engine/services",
+                                           "engine/services/providers/apple", "engine/shell",
                                            "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.

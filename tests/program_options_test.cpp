@@ -116,6 +116,8 @@ TEST_P(EachFileOption, InEachModeEndsAsTheModeAllows)
     std::ofstream(profile) << R"({"balances": {"coins": 1234}})";
     const fs::path touches = m_folder / "touches.txt";
     std::ofstream(touches) << "8 left\n12 right 4\n";
+    const fs::path sandbox = m_folder / "sandbox.json";
+    std::ofstream(sandbox) << R"({"device": {"systemVersion": "6.1"}, "store": {"purchase": "buy"}})";
     const fs::path missing = m_folder / "absent" / "file.txt";
 
     struct Option
@@ -131,6 +133,8 @@ TEST_P(EachFileOption, InEachModeEndsAsTheModeAllows)
         {"--run-touches", touches.string(),
          "the touches " + missing.string() + " cannot be read (No such file or directory)"},
         {"--run-trace", (m_folder / "trace.txt").string(), "the trace " + missing.string() + " cannot be written"},
+        {"--platform-sandbox", sandbox.string(),
+         "the platform sandbox " + missing.string() + " cannot be read (No such file or directory)"},
     };
     const std::string wanted = std::string("--") + GetParam().name;
     const Option* const found = std::find_if(std::begin(options), std::end(options),
@@ -147,7 +151,8 @@ TEST_P(EachFileOption, InEachModeEndsAsTheModeAllows)
                           {"--classic-run", true}, {"--ui-demo", false}, {"--demo-scene", false},
                           {"--no-demo-scene", false}};
     int row = 0;
-    const bool runOption = std::string(option.name) != "--run-profile";
+    const bool runOption = std::string(option.name) == "--run-touches" || std::string(option.name) == "--run-trace";
+    const bool profileOption = std::string(option.name) == "--run-profile";
     for (const Mode& mode : modes)
     {
         for (const bool readable : {true, false})
@@ -178,7 +183,7 @@ TEST_P(EachFileOption, InEachModeEndsAsTheModeAllows)
                 EXPECT_EQ(output.find("cannot be"), std::string::npos) << output;
                 EXPECT_EQ(output.find("plays no runs"), std::string::npos) << output;
             }
-            if (!runOption && status == 0)
+            if (profileOption && status == 0)
             {
                 EXPECT_NE(output.find("Provider_Local: the run profile replaces the state"), std::string::npos)
                     << output;
@@ -189,7 +194,7 @@ TEST_P(EachFileOption, InEachModeEndsAsTheModeAllows)
 
 INSTANTIATE_TEST_SUITE_P(Options, EachFileOption,
                          ::testing::Values(FileOption{"run-profile"}, FileOption{"run-touches"},
-                                           FileOption{"run-trace"}));
+                                           FileOption{"run-trace"}, FileOption{"platform-sandbox"}));
 
 // The road's menu starts its own runs, so a touches file that names a start frame is refused there,
 // as a file it cannot follow.

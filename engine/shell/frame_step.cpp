@@ -3,6 +3,7 @@
 #include "engine/core/reporting_manager.h"
 #include "engine/core/timing.h"
 #include "engine/core/type_info.h"
+#include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/render/display_manager.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/system_manager.h"
@@ -28,6 +29,8 @@ bool PlinthFrameStepUpdate()
         return false;
 
     Timing::Update();
+    // The platform kits' answers arrive on the main thread, before the game looks at anything.
+    Kits::PumpSandboxes();
     PlinthGame* game = PlinthGame::GetInstancePtr();
     game->UpdateBundleManager(dt);
     game->Update(dt);

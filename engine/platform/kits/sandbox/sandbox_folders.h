@@ -1,0 +1,24 @@
+#pragma once
+
+// Where the sandboxes keep their files: "sandbox/" under the documents folder (what must last,
+// such as unfinished purchases) and under the caches folder (records a run leaves). The running
+// application's folders unless set; tests set temporary ones.
+
+#include <string>
+
+namespace Plinth
+{
+namespace Kits
+{
+// Empty texts go back to the application's folders.
+void SetSandboxFolders(const std::string& documents, const std::string& caches);
+// The folder, made private (0700) on the way when missing; empty when there is no folder to use.
+std::string SandboxDocumentsFolder();
+std::string SandboxCachesFolder();
+// Replaces the file through a temporary file and a rename, both private (0600), so a crash leaves
+// the old or the new file whole. False when it could not be written.
+bool WriteSandboxFile(const std::string& path, const std::string& content);
+// Reads the whole file; false when it cannot be read.
+bool ReadSandboxFile(const std::string& path, std::string& content);
+} // namespace Kits
+} // namespace Plinth
