@@ -356,7 +356,7 @@ IPurchaseService* PurchaseServiceAggregate::FindServiceForCurrency(const char* c
 {
     for (size_t i = 0; i < m_members.size(); ++i)
     {
-        if (Member(i)->AcceptsCurrency(currency))
+        if (Member(i)->SupportsCurrency(currency))
             return Member(i);
     }
     return nullptr;
@@ -366,7 +366,7 @@ IPurchaseService* PurchaseServiceAggregate::FindServiceForPaymentMethod(const IP
 {
     for (size_t i = 0; i < m_members.size(); ++i)
     {
-        if (Member(i)->AcceptsPaymentMethod(method))
+        if (Member(i)->SupportsPaymentMethod(method))
             return Member(i);
     }
     return nullptr;

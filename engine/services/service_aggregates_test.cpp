@@ -69,8 +69,8 @@ public:
         Record("installed " + m_id);
         return m_installed;
     }
-    const char* GetStoreProviderName() const override { return "Test"; }
-    void OpenStorePage(const IApplication*) override {}
+    const char* GetStoreName() const override { return "Test"; }
+    bool ShowAppInStore(const IApplication*) override { return false; }
 
 private:
     std::string m_id;

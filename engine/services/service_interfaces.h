@@ -124,8 +124,21 @@ public:
 class IAppStoreService : public IAppStoreServiceAggregate
 {
 public:
-    virtual const char* GetStoreProviderName() const = 0;
-    virtual void OpenStorePage(const IApplication*) = 0;
+    // The store's name, which an application is asked its identifiers for.
+    virtual const char* GetStoreName() const = 0;
+    // True while the application's page in the store is being loaded to be shown.
+    virtual bool ShowAppInStore(const IApplication*) = 0;
+};
+
+// An application of the publisher, as the online service lists it: what each store knows it by.
+class IApplication
+{
+public:
+    virtual ~IApplication() = default;
+    // The application's URL scheme on the store's devices; null or empty when it has none there.
+    virtual const char* GetLocalIdentifier(const IAppStoreService* store) const = 0;
+    // The application's item identifier in the store; null or empty when it is not sold there.
+    virtual const char* GetStoreIdentifier(const IAppStoreService* store) const = 0;
 };
 
 // Applications of the publisher.
@@ -559,15 +572,22 @@ public:
 class IPurchaseService : public IPurchaseServiceAggregate
 {
 public:
-    using DisplayCostCallback = Delegate<void(IPurchaseService*, const IStoreItem*, const char* price)>;
-    using PurchaseCallback = Delegate<void(int result, const char* errorKey, const char* errorDetail)>;
+    // The service, the item and its price as a display text; a null text when there is none.
+    using DisplayCostCallback = Delegate<void(const IPurchaseService*, const IStoreItem*, const char* price)>;
 
-    virtual bool AcceptsCurrency(const char* currency) const = 0;
-    virtual bool AcceptsPaymentMethod(const IPaymentMethod*) const = 0;
+    // Kept free for later operations: nothing calls them.
+    virtual int ReservedPurchaseOperation1() { return 0; }
+    virtual int ReservedPurchaseOperation2() { return 0; }
+    virtual bool SupportsCurrency(const char* currency) const = 0;
+    virtual bool SupportsPaymentMethod(const IPaymentMethod*) const = 0;
     virtual const char* GetPaymentProviderName() const = 0;
+    // Answered at once or later.
     virtual void GetDisplayCost(const IStoreItem*, const DisplayCostCallback&) = 0;
-    virtual bool StartPurchase(User*, const IStoreItem*, const IPaymentMethod*, const PurchaseCallback&) = 0;
-    virtual void FinishTransaction(const char* identifier) = 0;
+    // The outcome arrives through the purchase's Finish, which lets the purchase go.
+    virtual void Purchase(IStorePurchase*) = 0;
+    virtual void FinishTransaction(const char* transactionIdentifier) = 0;
+    // False when a restore is already running (the callback is then not kept); the callback later
+    // hears true (finished) or false (failed).
     virtual bool RestorePurchases(const Delegate1<void, bool>&) = 0;
 };
 

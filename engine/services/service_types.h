@@ -51,6 +51,7 @@ class IPlayer;
 class IPlayerPool;
 class ISocialNotification;
 class IStoreItem;
+class IStorePurchase;
 class IStoreItemGroup;
 
 // Where a change of a user's data came from.

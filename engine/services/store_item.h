@@ -50,6 +50,22 @@ public:
                           const EndCallback& end) = 0;
 };
 
+class IStoreItem;
+
+// A platform payment for an item, made by the online store, which the purchase service reports the
+// outcome to.
+class IStorePurchase
+{
+public:
+    virtual ~IStorePurchase() = default;
+    // Null when the purchase names no item.
+    virtual const IStoreItem* GetItem() const = 0;
+    // The outcome (PURCHASE), the payment provider, and the platform's transaction identifier and
+    // receipt (both null unless it succeeded). Lets the purchase go: the caller never touches it
+    // again.
+    virtual void Finish(int result, const char* provider, const char* transactionIdentifier, const char* receipt) = 0;
+};
+
 class IStoreItem
 {
 public:
@@ -66,6 +82,12 @@ public:
     virtual void GetDisplayCost(const char* currency, const IPurchaseService::DisplayCostCallback& callback) const = 0;
     // A new purchase for the user, the caller's to delete; null when the item cannot be bought.
     virtual IStorePurchaseDeliverables* GenerateDeliverables(User* user) const = 0;
+    // What the payment provider ("Apple") sells the item as; null when it does not sell it.
+    virtual const char* GetPaymentProvidersId(const char* provider) const
+    {
+        (void)provider;
+        return nullptr;
+    }
 
     // Whether some entry of the price list takes the currency.
     bool HasPriceInCurrency(const char* currency) const

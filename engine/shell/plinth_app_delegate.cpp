@@ -9,6 +9,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/platform/web_helpers.h"
 #include "engine/render/gl_calls.h"
+#include "engine/services/providers/apple/payment_observer.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/plinth_view_controller.h"
 
@@ -148,6 +149,9 @@ bool PlinthAppDelegate::DidFinishLaunching(Plinth::Linux::Application& applicati
     // Every HTTP client of the engine answers fresh GETs from here before it goes to the network.
     Plinth::HttpUrlCache::SetShared(new Plinth::HttpUrlCache(c_urlCacheMemoryBytes, c_urlCacheDiskBytes,
                                                              application.GetCachesPath() + "/nsurlcache"));
+    // The payment queue's listener exists before any service does, so that what the queue holds
+    // from an earlier launch waits for the purchase service instead of being lost.
+    Plinth::PaymentObserverRegister::Register();
     // The host's per-frame statistics line (--stats) carries the display's counters too.
     application.SetStatsReporter([](void*, std::string& line) { AppendDisplayFrameStats(line); }, nullptr);
     // What the crash-report client's own launch observer does on the phone.

@@ -742,7 +742,7 @@ void CharacterScreen::LoadPurchasableCharacters()
     }
 }
 
-void CharacterScreen::OnDisplayCostReceived(IPurchaseService*, const IStoreItem* item, const char* cost)
+void CharacterScreen::OnDisplayCostReceived(const IPurchaseService*, const IStoreItem* item, const char* cost)
 {
     if (cost == nullptr || item == nullptr || item->GetReferenceId() == nullptr)
         return;

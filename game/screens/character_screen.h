@@ -108,7 +108,7 @@ public:
 
     // The purchases.
     void LoadPurchasableCharacters();
-    void OnDisplayCostReceived(Plinth::IPurchaseService* service, const Plinth::IStoreItem* item, const char* cost);
+    void OnDisplayCostReceived(const Plinth::IPurchaseService* service, const Plinth::IStoreItem* item, const char* cost);
     void OnBuyCurrentCharacterPressed();
     // False when the store has no item at that index of "Characters" (nothing is bought).
     bool BuyCharacter(int storeIndex);

@@ -151,7 +151,7 @@ public:
     void OnWeaponPressed(Plinth::Component* button, bool& handled);
     void ResolveWeaponBuy(const WeaponInfo& weapon);
     void OnYesBuyWeaponPressed();
-    void OnDisplayCost(Plinth::IPurchaseService* service, const Plinth::IStoreItem* item, const char* text);
+    void OnDisplayCost(const Plinth::IPurchaseService* service, const Plinth::IStoreItem* item, const char* text);
     // The purchase's two ends, as the store calls them.
     struct WeaponPurchaseCallback
     {

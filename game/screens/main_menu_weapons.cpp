@@ -451,7 +451,7 @@ bool MainMenu::WeaponPurchaseCallback::EndPurchase(int result, const char* reaso
     return false;
 }
 
-void MainMenu::OnDisplayCost(IPurchaseService*, const IStoreItem* item, const char* text)
+void MainMenu::OnDisplayCost(const IPurchaseService*, const IStoreItem* item, const char* text)
 {
     // The display text is formatted for people ("1,500"): the price is the item's own.
     if (item == nullptr || text == nullptr)
