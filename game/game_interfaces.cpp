@@ -1,6 +1,8 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
+#include "engine/services/providers/apple/online_store.h"
+#include "engine/services/providers/apple/provider_apple.h"
 #include "engine/services/providers/provider_local_analytics.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/classic_runs.h"
@@ -59,6 +61,7 @@ public:
         // The analytics mapping's calls go to a log on the device until an analytics service's
         // provider joins this list.
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
+        Plinth::ServiceProviders::RegisterProvider_Apple();
     }
 };
 } // namespace
@@ -88,6 +91,8 @@ void RegisterGameInterfaces()
         {"progress", IsGameProgressInstalled()},
         {"network: providers", IsGameNetworkInstalled()},
         {"actors", AreGameActorsInstalled()},
+        // Until the online provider keeps a store service, platform purchases wait in their queue.
+        {"network: the online store for platform purchases", Plinth::HasOnlineStoreLookup()},
     };
     for (const Slot& slot : slots)
     {

@@ -1,3 +1,4 @@
+#include "engine/platform/kits/defaults/number_formatter.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
 #include "engine/platform/kits/sandbox/sandbox_folders.h"
@@ -413,4 +414,24 @@ TEST(StoreFiles, StateAndProductsReadOnlyTheirOwnShape)
                                  price + R"(, "priceLocale": "en_US", "consumable": true}]})";
         EXPECT_FALSE(ParseStoreProducts(text, products)) << price;
     }
+}
+
+// The content pack's products read, and the gem packs are priced as the game shows them.
+TEST(StoreFiles, TheShippedProductsRead)
+{
+    std::vector<Product> products;
+    ASSERT_TRUE(ParseStoreProducts(ReadText(STORE_PRODUCTS_SOURCE), products));
+    std::vector<std::string> prices;
+    for (const Product& product : products)
+    {
+        NumberFormatter formatter;
+        formatter.SetFormatterBehavior(NumberFormatter::c_behavior10_4);
+        formatter.SetNumberStyle(NumberFormatter::c_currencyStyle);
+        formatter.SetLocale(product.priceLocale);
+        std::string text;
+        ASSERT_TRUE(formatter.StringFromNumber(product.price, text));
+        prices.push_back(text);
+        EXPECT_TRUE(product.consumable) << product.productIdentifier;
+    }
+    EXPECT_EQ(prices, (std::vector<std::string>{"$0.99", "$4.99", "$9.99"}));
 }

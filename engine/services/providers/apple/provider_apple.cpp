@@ -1,0 +1,84 @@
+#include "engine/services/providers/apple/provider_apple.h"
+
+#include "engine/core/os_string.h"
+#include "engine/services/providers/apple/apple_app_store_service.h"
+#include "engine/services/providers/apple/apple_purchase_service.h"
+#include "engine/services/service_configuration.h"
+#include "engine/services/service_manager.h"
+
+#include <tinyxml.h>
+
+namespace Plinth
+{
+namespace
+{
+// A "disabled" child of the purchase service's element whose value is "true" (in any case).
+bool PurchasesSwitchedOff()
+{
+    ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
+    const TiXmlElement* element =
+        configuration != nullptr ? configuration->GetServiceConfig(Provider_Apple::GetStaticProviderName(),
+                                                                   IPurchaseService::GetServiceName()._GetPtr())
+                                 : nullptr;
+    const TiXmlElement* disabled = element != nullptr ? element->FirstChildElement("disabled") : nullptr;
+    const char* value = disabled != nullptr ? disabled->Attribute("value") : nullptr;
+    return value != nullptr && OS_stricmp(value, "true") == 0;
+}
+
+class Builder : public IProviderBuilder
+{
+public:
+    IProvider* Create(ServiceManagerBackend* backend) override { return new Provider_Apple(backend); }
+    const char* GetProviderName() override { return Provider_Apple::GetStaticProviderName(); }
+};
+} // namespace
+
+Provider_Apple::Provider_Apple(ServiceManagerBackend* backend) : m_backend(backend) {}
+
+Provider_Apple::~Provider_Apple()
+{
+    if (m_purchaseAdded)
+        m_backend->RemoveService<IPurchaseService>(m_purchase.get());
+    m_purchase.reset();
+    if (m_appStoreAdded)
+        m_backend->RemoveService<IAppStoreService>(m_appStore.get());
+    m_appStore.reset();
+}
+
+bool Provider_Apple::Initialise()
+{
+    if (!PurchasesSwitchedOff())
+    {
+        m_purchase = std::make_unique<ApplePurchaseService>();
+        if (!m_purchase->Initialise())
+            return false;
+    }
+    m_appStore = std::make_unique<AppleAppStoreService>();
+    if (m_appStore->Initialise())
+    {
+        m_backend->AddService<IAppStoreService>(m_appStore.get());
+        m_appStoreAdded = true;
+        m_appStore->SetInitialised(true);
+    }
+    else
+    {
+        m_appStore.reset();
+    }
+    if (m_purchase != nullptr)
+    {
+        m_backend->AddService<IPurchaseService>(m_purchase.get());
+        m_purchaseAdded = true;
+        m_purchase->SetInitialised(true);
+    }
+    return true;
+}
+
+namespace ServiceProviders
+{
+void RegisterProvider_Apple()
+{
+    static Builder s_builder;
+    ServiceManager::GetInstance()->RequestProvider(&s_builder);
+}
+} // namespace ServiceProviders
+} // namespace Plinth

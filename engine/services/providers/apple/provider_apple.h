@@ -1,0 +1,43 @@
+#pragma once
+
+// The platform's provider: purchases (unless its configuration switches them off) and the
+// application store. Game code reaches its services through the framework only.
+
+#include "engine/services/service.h"
+
+#include <memory>
+
+namespace Plinth
+{
+class AppleAppStoreService;
+class ApplePurchaseService;
+class ServiceManagerBackend;
+
+class Provider_Apple : public IProvider
+{
+public:
+    explicit Provider_Apple(ServiceManagerBackend* backend);
+    ~Provider_Apple() override;
+
+    static const char* GetStaticProviderName() { return "Provider_Apple"; }
+
+    bool Initialise() override;
+    const char* GetProviderName() override { return GetStaticProviderName(); }
+    void Update() override {}
+
+    ApplePurchaseService* GetPurchaseService() const { return m_purchase.get(); }
+    AppleAppStoreService* GetAppStoreService() const { return m_appStore.get(); }
+
+private:
+    ServiceManagerBackend* m_backend;
+    std::unique_ptr<ApplePurchaseService> m_purchase;
+    std::unique_ptr<AppleAppStoreService> m_appStore;
+    bool m_purchaseAdded = false;
+    bool m_appStoreAdded = false;
+};
+
+namespace ServiceProviders
+{
+void RegisterProvider_Apple();
+}
+} // namespace Plinth
