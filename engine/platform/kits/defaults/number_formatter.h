@@ -15,6 +15,16 @@ public:
     static constexpr int c_behavior10_4 = 1040;
     static constexpr int c_currencyStyle = 2;
 
+    // The formatter of prices in the locale: the 10.4 behaviour in currency style.
+    static NumberFormatter ForPrices(const std::string& locale)
+    {
+        NumberFormatter formatter;
+        formatter.SetFormatterBehavior(c_behavior10_4);
+        formatter.SetNumberStyle(c_currencyStyle);
+        formatter.SetLocale(locale);
+        return formatter;
+    }
+
     void SetFormatterBehavior(int behavior) { m_behavior = behavior; }
     void SetNumberStyle(int style) { m_style = style; }
     // A locale identifier such as "en_US"; one the formatter does not know writes as "en_US".

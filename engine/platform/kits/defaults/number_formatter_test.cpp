@@ -6,18 +6,6 @@
 
 using Plinth::Kits::NumberFormatter;
 
-namespace
-{
-NumberFormatter PriceFormatter(const char* locale)
-{
-    NumberFormatter formatter;
-    formatter.SetFormatterBehavior(NumberFormatter::c_behavior10_4);
-    formatter.SetNumberStyle(NumberFormatter::c_currencyStyle);
-    formatter.SetLocale(locale);
-    return formatter;
-}
-} // namespace
-
 TEST(NumberFormatter, WritesPricesAsTheLocaleDoes)
 {
     struct Case
@@ -46,7 +34,7 @@ TEST(NumberFormatter, WritesPricesAsTheLocaleDoes)
     {
         SCOPED_TRACE(std::string(c.locale) + " " + std::to_string(c.price));
         std::string text;
-        ASSERT_TRUE(PriceFormatter(c.locale).StringFromNumber(c.price, text));
+        ASSERT_TRUE(NumberFormatter::ForPrices(c.locale).StringFromNumber(c.price, text));
         EXPECT_EQ(text, c.text);
     }
 }
@@ -54,13 +42,13 @@ TEST(NumberFormatter, WritesPricesAsTheLocaleDoes)
 TEST(NumberFormatter, RefusesWhatItCannotWrite)
 {
     std::string text = "kept";
-    NumberFormatter other = PriceFormatter("en_US");
+    NumberFormatter other = NumberFormatter::ForPrices("en_US");
     other.SetNumberStyle(1);
     EXPECT_FALSE(other.StringFromNumber(1.0, text));
-    NumberFormatter older = PriceFormatter("en_US");
+    NumberFormatter older = NumberFormatter::ForPrices("en_US");
     older.SetFormatterBehavior(1000);
     EXPECT_FALSE(older.StringFromNumber(1.0, text));
     for (double number : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e300})
-        EXPECT_FALSE(PriceFormatter("en_US").StringFromNumber(number, text));
+        EXPECT_FALSE(NumberFormatter::ForPrices("en_US").StringFromNumber(number, text));
     EXPECT_EQ(text, "kept");
 }

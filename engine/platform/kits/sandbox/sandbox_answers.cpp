@@ -106,43 +106,41 @@ void SandboxAnswers::SetMember(const char* kit, const Json::Value& value)
     m_root[kit] = value;
 }
 
-std::string AnswerString(const Json::Value& member, const char* kit, const char* key, const char* fallback)
+namespace
+{
+// The key's value when it has the wanted type; the fallback, logged, when it has another.
+template <typename T>
+T Answer(const Json::Value& member, const char* kit, const char* key, T fallback, const char* wanted,
+         bool (Json::Value::*is)() const, T (*as)(const Json::Value&))
 {
     const Json::Value* value = Find(member, key);
     if (value == nullptr)
         return fallback;
-    if (!value->isString())
+    if (!(value->*is)())
     {
-        LogWrongType(kit, key, "a text");
+        LogWrongType(kit, key, wanted);
         return fallback;
     }
-    return value->asString();
+    return as(*value);
+}
+} // namespace
+
+std::string AnswerString(const Json::Value& member, const char* kit, const char* key, const char* fallback)
+{
+    return Answer<std::string>(member, kit, key, fallback, "a text", &Json::Value::isString,
+                               [](const Json::Value& value) { return value.asString(); });
 }
 
 bool AnswerBool(const Json::Value& member, const char* kit, const char* key, bool fallback)
 {
-    const Json::Value* value = Find(member, key);
-    if (value == nullptr)
-        return fallback;
-    if (!value->isBool())
-    {
-        LogWrongType(kit, key, "true or false");
-        return fallback;
-    }
-    return value->asBool();
+    return Answer<bool>(member, kit, key, fallback, "true or false", &Json::Value::isBool,
+                        [](const Json::Value& value) { return value.asBool(); });
 }
 
 int AnswerInt(const Json::Value& member, const char* kit, const char* key, int fallback)
 {
-    const Json::Value* value = Find(member, key);
-    if (value == nullptr)
-        return fallback;
-    if (!value->isInt())
-    {
-        LogWrongType(kit, key, "a whole number");
-        return fallback;
-    }
-    return value->asInt();
+    return Answer<int>(member, kit, key, fallback, "a whole number", &Json::Value::isInt,
+                       [](const Json::Value& value) { return value.asInt(); });
 }
 
 std::vector<std::string> AnswerStrings(const Json::Value& member, const char* kit, const char* key)

@@ -399,12 +399,8 @@ void StoreSandbox::AddPayment(const Payment& payment)
         later(Outcome::Defer);
     else
     {
-        NumberFormatter formatter;
-        formatter.SetFormatterBehavior(NumberFormatter::c_behavior10_4);
-        formatter.SetNumberStyle(NumberFormatter::c_currencyStyle);
-        formatter.SetLocale(product->priceLocale);
         std::string price;
-        formatter.StringFromNumber(product->price, price);
+        NumberFormatter::ForPrices(product->priceLocale).StringFromNumber(product->price, price);
         const DialogAnswer answer{serial, generation};
         DialogManager::GetInstance()->NewDialogWithText(
             "Sandbox purchase", (product->localizedTitle + " for " + price).c_str(), "No",

@@ -424,12 +424,8 @@ TEST(StoreFiles, TheShippedProductsRead)
     std::vector<std::string> prices;
     for (const Product& product : products)
     {
-        NumberFormatter formatter;
-        formatter.SetFormatterBehavior(NumberFormatter::c_behavior10_4);
-        formatter.SetNumberStyle(NumberFormatter::c_currencyStyle);
-        formatter.SetLocale(product.priceLocale);
         std::string text;
-        ASSERT_TRUE(formatter.StringFromNumber(product.price, text));
+        ASSERT_TRUE(NumberFormatter::ForPrices(product.priceLocale).StringFromNumber(product.price, text));
         prices.push_back(text);
         EXPECT_TRUE(product.consumable) << product.productIdentifier;
     }

@@ -149,12 +149,8 @@ void ApplePurchaseService::ProductsAnswered(Kits::ProductsRequest* request, cons
             continue;
         const std::unique_ptr<ItemAndCallback> waiting = std::move(pending->second);
         m_pendingPrices.erase(pending);
-        Kits::NumberFormatter formatter;
-        formatter.SetFormatterBehavior(Kits::NumberFormatter::c_behavior10_4);
-        formatter.SetNumberStyle(Kits::NumberFormatter::c_currencyStyle);
-        formatter.SetLocale(product.priceLocale);
         std::string price;
-        if (!formatter.StringFromNumber(product.price, price))
+        if (!Kits::NumberFormatter::ForPrices(product.priceLocale).StringFromNumber(product.price, price))
         {
             waiting->callback(this, waiting->item, nullptr);
             continue;
