@@ -63,10 +63,11 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
             EXPECT_EQ(line.find(missing), std::string::npos) << line;
         }
     }
-    // The services come up with the built-in provider, the program's local provider and the
-    // device's guest.
+    // The services come up with the built-in provider, the program's local provider, the platform's
+    // provider and the device's guest.
     for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Local started",
-                             "User store: created the guest", "Services: the player is Guest"})
+                             "Services: provider Provider_Apple started", "User store: created the guest",
+                             "Services: the player is Guest"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
     EXPECT_EQ(run.log.find("Game interface left empty: network: providers"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("Game interface left empty: screens"), std::string::npos) << run.log;
