@@ -8,6 +8,7 @@
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
+#include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie_value.h"
 #include "online/client/net/server_time.h"
@@ -38,6 +39,12 @@ std::string& UniverseOverride()
 {
     static std::string s_universe;
     return s_universe;
+}
+
+std::string& StartFailure()
+{
+    static std::string s_failure;
+    return s_failure;
 }
 
 std::optional<Aerie_Platform::Options>& PlatformOptions()
@@ -397,8 +404,14 @@ Provider_Aerie::~Provider_Aerie()
     m_platform = Aerie::StrongPtr<Aerie_Platform>();
 }
 
+const std::string& Provider_Aerie::GetStartFailure()
+{
+    return StartFailure();
+}
+
 bool Provider_Aerie::Initialise()
 {
+    StartFailure().clear();
     ServiceConfiguration* configuration = m_backend->GetManager()->GetConfiguration();
     const TiXmlElement* element =
         configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;
@@ -414,8 +427,8 @@ bool Provider_Aerie::Initialise()
     if (const char* buildId = element->Attribute("buildId"); buildId != nullptr && buildId[0] != '\0')
         m_buildId = buildId;
 
-    m_platform = Aerie::StrongPtr<Aerie_Platform>(
-        new Aerie_Platform(PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions()));
+    const Aerie_Platform::Options options = PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions();
+    m_platform = Aerie::StrongPtr<Aerie_Platform>(new Aerie_Platform(options));
     const std::string staticDataVersion = configuration->GetRemoteConfigAddress();
     Aerie::ClientSettings settings;
     settings.m_gameFamily = m_gameFamily.c_str();
@@ -430,6 +443,14 @@ bool Provider_Aerie::Initialise()
         return false;
     }
     m_client->Initialise();
+    if (AerieStaticDataFault fault; !CheckAerieStaticData(*m_client, options.m_applicationFolder, fault))
+    {
+        StartFailure() = "the offline static data " + options.m_applicationFolder + fault.m_file + " is refused: " +
+                         fault.m_reason;
+        Log(StartFailure() + "; start-up stops");
+        m_client = Aerie::StrongPtr<Aerie::Client>();
+        return false;
+    }
     ApplySettings();
 
     m_version = std::make_unique<AerieVersionService>(this);

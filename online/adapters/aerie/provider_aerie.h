@@ -156,6 +156,11 @@ public:
     static void SetPlatformOptions(const Aerie_Platform::Options& options);
     static void ClearPlatformOptions();
 
+    // Empty unless the last Initialise stopped because the client's static data is unusable: then
+    // the file at fault and why. A program that sees it must not run on, since nothing the player
+    // earned would be kept.
+    static const std::string& GetStartFailure();
+
     bool Initialise() override;
     const char* GetProviderName() override { return GetStaticProviderName(); }
     // The client's user of the same GUID, made when it has none.

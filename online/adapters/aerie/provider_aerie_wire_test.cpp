@@ -16,6 +16,7 @@
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
+#include "online/adapters/aerie/aerie_test_support.h"
 #include "tests/peers/online/online_peer.h"
 
 namespace Plinth
@@ -43,6 +44,8 @@ protected:
         platform.m_deviceId = "device-1";
         platform.m_requestTimeoutSeconds = 2;
         Provider_Aerie::SetPlatformOptions(platform);
+        std::string error;
+        ASSERT_TRUE(WriteAerieOfflineSet(m_content.Path() / "aerie", BareAerieSources(), error)) << error;
         Provider_Aerie::SetUniverseOverride(m_peer->UniverseUrl());
         Write("xml/Services/Provider_Aerie.xml",
               "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/></provider>");
