@@ -47,6 +47,12 @@ std::string& StartFailure()
     return s_failure;
 }
 
+std::string& RunProfile()
+{
+    static std::string s_profile;
+    return s_profile;
+}
+
 std::optional<Aerie_Platform::Options>& PlatformOptions()
 {
     static std::optional<Aerie_Platform::Options> s_options;
@@ -382,6 +388,11 @@ void Provider_Aerie::ClearPlatformOptions()
     PlatformOptions().reset();
 }
 
+void Provider_Aerie::SetRunProfile(const std::string& json)
+{
+    RunProfile() = json;
+}
+
 Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backend) {}
 
 Provider_Aerie::~Provider_Aerie()
@@ -429,6 +440,7 @@ bool Provider_Aerie::Initialise()
 
     const Aerie_Platform::Options options = PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions();
     m_platform = Aerie::StrongPtr<Aerie_Platform>(new Aerie_Platform(options));
+    m_storageRoot = options.m_storageRoot;
     const std::string staticDataVersion = configuration->GetRemoteConfigAddress();
     Aerie::ClientSettings settings;
     settings.m_gameFamily = m_gameFamily.c_str();
@@ -556,11 +568,20 @@ void Provider_Aerie::ApplySettings()
     m_client->ApplySettings(settings);
 }
 
+void Provider_Aerie::PostInit()
+{
+    if (m_client.Get() == nullptr)
+        return;
+    m_carryOver.Start(*m_client, AerieUserOf(ServiceManager::GetDefaultUser()), m_storageRoot, RunProfile());
+    RunProfile().clear();
+}
+
 void Provider_Aerie::Update()
 {
     if (!IsEnabled() || m_client.Get() == nullptr)
         return;
     m_client->Update();
+    m_carryOver.Update();
 }
 
 namespace ServiceProviders

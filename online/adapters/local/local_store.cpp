@@ -286,5 +286,24 @@ bool ReadProfile(const char* json, std::vector<std::string> ladderKeys, LocalUse
     return true;
 }
 
+std::vector<std::string> LadderKeys(Aerie::IValue& settings)
+{
+    std::vector<std::string> keys;
+    if (!settings.IsObject() || !settings.HasMember("events230"))
+        return keys;
+    Aerie::IValue* ladder = settings.GetMember("events230");
+    if (ladder == nullptr || !ladder->IsObject())
+        return keys;
+    for (uint32_t i = 0; i < ladder->Size(); ++i)
+    {
+        Aerie::IValue* key = ladder->GetMemberName(i);
+        Aerie::IValue* definition = ladder->GetMemberAt(i);
+        // Only what the ladder keeps: an object with a name or a reward.
+        if (key != nullptr && definition != nullptr && definition->IsObject() &&
+            (definition->HasMember("name") || definition->HasMember("reward")))
+            keys.emplace_back(key->AsString(""));
+    }
+    return keys;
+}
 } // namespace LocalStore
 } // namespace Plinth

@@ -63,5 +63,8 @@ std::string Write(const LocalUserStates& users);
 // "<key>.l" in the "events" object. Entries of the wrong type are left out, as the game leaves them
 // at their defaults. False for text that is not a JSON object.
 bool ReadProfile(const char* json, std::vector<std::string> ladderKeys, LocalUserState& out);
+// The keys of the online settings' ladder definitions, in member order: the members of "events230"
+// that are objects with a name or a reward. None when the settings have no such object.
+std::vector<std::string> LadderKeys(Aerie::IValue& settings);
 } // namespace LocalStore
 } // namespace Plinth

@@ -52,26 +52,13 @@ bool LoadFile(const char* name, unsigned int mount, std::string& out)
 // their "events230" object cannot be read.
 std::vector<std::string> LadderKeys()
 {
-    std::vector<std::string> keys;
     std::string text;
     if (!LoadFile(LocalSettingService::c_settingsFile, 0, text))
-        return keys;
+        return {};
     Aerie::StrongPtr<Aerie::JsonValue> settings(new Aerie::JsonValue());
-    if (!settings->Parse(text.c_str()) || !settings->IsObject() || !settings->HasMember("events230"))
-        return keys;
-    Aerie::IValue* ladder = settings->GetMember("events230");
-    if (ladder == nullptr || !ladder->IsObject())
-        return keys;
-    for (uint32_t i = 0; i < ladder->Size(); ++i)
-    {
-        Aerie::IValue* key = ladder->GetMemberName(i);
-        Aerie::IValue* definition = ladder->GetMemberAt(i);
-        // Only what the ladder keeps: an object with a name or a reward.
-        if (key != nullptr && definition != nullptr && definition->IsObject() &&
-            (definition->HasMember("name") || definition->HasMember("reward")))
-            keys.emplace_back(key->AsString(""));
-    }
-    return keys;
+    if (!settings->Parse(text.c_str()))
+        return {};
+    return LocalStore::LadderKeys(*settings);
 }
 
 // The arithmetic of the bank's and the inventory's "add" and "addC": a change that would make the
