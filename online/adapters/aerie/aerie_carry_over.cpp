@@ -229,6 +229,8 @@ void AerieCarryOver::Start(Aerie::Client& client, const Aerie::StrongPtr<Aerie::
     case AerieCarryOverPlan::Step::Nothing:
         // A carried store stays until the service has the mark.
         m_waiting = present && HasCarryOverMark(guest->GetWorkingData());
+        if (present && !m_waiting)
+            Log(std::string("the store ") + LocalStore::c_fileName + " is not carried over: " + plan.m_reason);
         break;
     }
 

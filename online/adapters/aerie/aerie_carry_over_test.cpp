@@ -40,12 +40,7 @@ protected:
     {
         ServicesTest::SetUp();
         Provider_Aerie::SetUniverseOverride("");
-        Aerie_Platform::Options options;
-        options.m_storageRoot = m_documents.Path().string();
-        options.m_applicationFolder = (m_content.Path() / "aerie").string() + "/";
-        options.m_deviceId = "device-1";
-        options.m_requestTimeoutSeconds = 2;
-        Provider_Aerie::SetPlatformOptions(options);
+        UseAerieTestFolders(m_documents.Path(), m_content.Path());
         Write("xml/Services/Provider_Aerie.xml",
               "<provider gameFamily=\"GraveRunner\"><ITimeService/><IValueService/><ISettingService/>"
               "<IBankService/><IInventoryService/></provider>");

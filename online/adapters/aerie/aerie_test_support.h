@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "online/adapters/aerie/provider_aerie.h"
 #include "tools/online_data_tool/online_data_tool.h"
 
 namespace Plinth
@@ -20,6 +21,18 @@ inline std::string ReadText(const std::filesystem::path& path)
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The provider's folders in a test: the client's files in documents, the offline set in the
+// content folder's "aerie", a short request time-out.
+inline void UseAerieTestFolders(const std::filesystem::path& documents, const std::filesystem::path& content)
+{
+    Aerie_Platform::Options options;
+    options.m_storageRoot = documents.string();
+    options.m_applicationFolder = (content / "aerie").string() + "/";
+    options.m_deviceId = "device-1";
+    options.m_requestTimeoutSeconds = 2;
+    Provider_Aerie::SetPlatformOptions(options);
 }
 
 // The five cloud objects with nothing in them: a set the client starts over, with no gifts.
