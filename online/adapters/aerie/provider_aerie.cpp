@@ -411,6 +411,7 @@ Provider_Aerie::~Provider_Aerie()
     for (auto& [guid, forwarder] : m_forwarders)
         forwarder.first->RemoveListener(forwarder.second.Get());
     m_forwarders.clear();
+    m_carryOver.Stop();
     m_client = Aerie::StrongPtr<Aerie::Client>();
     m_platform = Aerie::StrongPtr<Aerie_Platform>();
 }
