@@ -16,6 +16,7 @@
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
+#include "online/adapters/aerie/aerie_test_support.h"
 #include "tests/peers/online/online_peer.h"
 
 namespace Plinth
@@ -37,12 +38,9 @@ protected:
         options.m_stateDir = (m_peerFolder.Path() / "peer").string();
         m_peer = std::make_unique<Peers::OnlinePeer>(options);
         ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
-        Aerie_Platform::Options platform;
-        platform.m_storageRoot = m_documents.Path().string();
-        platform.m_applicationFolder = (m_content.Path() / "aerie").string() + "/";
-        platform.m_deviceId = "device-1";
-        platform.m_requestTimeoutSeconds = 2;
-        Provider_Aerie::SetPlatformOptions(platform);
+        UseAerieTestFolders(m_documents.Path(), m_content.Path());
+        std::string error;
+        ASSERT_TRUE(WriteAerieOfflineSet(m_content.Path() / "aerie", BareAerieSources(), error)) << error;
         Provider_Aerie::SetUniverseOverride(m_peer->UniverseUrl());
         Write("xml/Services/Provider_Aerie.xml",
               "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/></provider>");
