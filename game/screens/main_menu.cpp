@@ -537,6 +537,8 @@ void MainMenu::ProcessMainMenuAction(GameContext& game)
         m_nextTask = mainMenuAction == 1 ? GameContext::StatePlayGame : GameContext::StateAbout;
         m_switchPending = true;
         game.GetFade().FadeToBlack(c_fadeTime);
+        if (mainMenuAction == 1)
+            GetGameScreens().PrepareInGameScreen();
         mainMenuAction = 0;
         return;
     }
