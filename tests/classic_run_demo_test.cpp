@@ -388,6 +388,10 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
         }
     }
     ASSERT_GE(gameFrame, 0) << "the run was never entered";
+    // The in-game screen was built on a worker in the frames before the run, so the run's first
+    // frame makes what showing it and starting the run make (about 1 200 allocations), not its
+    // components (about 9 000 more).
+    EXPECT_LT(own[hostFrame], 3000u) << "allocations on the game's thread in the run's first frame";
 
     int64_t deathFrame = -1;
     bool coinTaken = false;
