@@ -12,6 +12,7 @@
 #include "game/run/actors/coin.h"
 #include "game/run/actors/player.h"
 #include "game/run/level.h"
+#include "game/run/play_game.h"
 #include "game/run/run_scores.h"
 #include "online/adapters/local/provider_local.h"
 
@@ -371,8 +372,9 @@ void ClassicRuns::BeforeUpdate(GameContext& game)
 
     // The first run waits for the timeline's start; later ones start at once. The run's screen is
     // built on a worker in the frames before, as behind the menu's fade.
-    if (!m_options.road && !m_inRun && !playing && m_runsStarted == 0 && frame + c_prepareFrames >= m_timeline.startFrame)
-        GetGameScreens().PrepareInGameScreen();
+    if (!m_options.road && !m_inRun && !playing && m_runsStarted == 0 &&
+        frame + c_prepareFrames >= m_timeline.startFrame)
+        PlayGame::PrepareRun();
     if (!m_options.road && !m_inRun && !playing && (m_runsStarted > 0 || frame >= m_timeline.startFrame))
         StartRun(game);
 
@@ -425,7 +427,7 @@ void ClassicRuns::AfterUpdate(GameContext& game)
         m_inRun = false;
         ++m_runsLeft;
         if (!m_options.once)
-            GetGameScreens().PrepareInGameScreen();
+            PlayGame::PrepareRun();
         if (m_options.once)
         {
             m_finished = true;

@@ -160,7 +160,8 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     ASSERT_EQ(status, 0) << output.substr(0, 4000);
     const std::string trace = Read(folder / "trace.txt");
     // Loading drew every program and state the run draws, so no frame of it builds one.
-    EXPECT_NE(output.find("The loading warm-up drew "), std::string::npos) << "the draw-state check did not run";
+    EXPECT_NE(output.find("The loading warm-up drew "), std::string::npos)
+        << "the draw-state check did not run";
     const size_t missed = output.find("Drew a state the loading warm-up missed");
     EXPECT_EQ(missed, std::string::npos) << output.substr(missed == std::string::npos ? 0 : missed, 300);
 

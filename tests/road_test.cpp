@@ -148,7 +148,8 @@ TEST_P(RoadAtLayout, FromTheSplashThroughAPausedRunBackToTheMenu)
     EXPECT_EQ(trace, ReadText(Data() / (std::string("trace_") + layout + ".txt")));
     // Loading drew every program and state the road draws, so no frame of it builds one.
     const std::string output = ReadText(folder / "output.txt");
-    EXPECT_NE(output.find("The loading warm-up drew "), std::string::npos) << "the draw-state check did not run";
+    EXPECT_NE(output.find("The loading warm-up drew "), std::string::npos)
+        << "the draw-state check did not run";
     const size_t missed = output.find("Drew a state the loading warm-up missed");
     EXPECT_EQ(missed, std::string::npos) << output.substr(missed == std::string::npos ? 0 : missed, 300);
     // The run was paused and resumed, and the road came back to the menu.

@@ -1182,7 +1182,8 @@ TEST_F(Simple2DDrawing, TheDrawStateRecordKeepsWhatTheWarmUpMissed)
     record.SetEnabled(false);
     {
         const Plinth::DrawStateWarming warming;
-        System()->WarmUpDraw(red.GetPtr(), DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_INV_SRC_ALPHA);
+        System()->WarmUpDraw(red.GetPtr(), DisplayManager::BLEND_SRC_ALPHA,
+                             DisplayManager::BLEND_INV_SRC_ALPHA);
     }
     System()->WarmUpDraw(red.GetPtr(), DisplayManager::BLEND_ONE, DisplayManager::BLEND_ONE);
     EXPECT_EQ(record.GetWarmedCount(), 0u);
