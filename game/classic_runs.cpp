@@ -12,6 +12,7 @@
 #include "game/run/actors/coin.h"
 #include "game/run/actors/player.h"
 #include "game/run/level.h"
+#include "game/run/play_game.h"
 #include "game/run/run_scores.h"
 #include "online/adapters/local/provider_local.h"
 
@@ -31,6 +32,8 @@ constexpr float c_fireX = 5.0f / 6.0f;
 constexpr float c_touchY = 0.5f;
 // More fingers than the game has touch slots are never down at once.
 constexpr size_t c_maxFingers = 16;
+// How many frames ahead of the first run its screen starts building, as many as the menu's fade gives.
+constexpr int32_t c_prepareFrames = 4;
 // A hold longer than this is surely a slip of the pen: a minute of game time.
 constexpr int32_t c_maxHoldFrames = 3600;
 // A start later than this would leave the program idle for minutes.
@@ -128,6 +131,7 @@ public:
     }
     void CreateInGameScreen(Level& level) override { m_screens->CreateInGameScreen(level); }
     void DestroyInGameScreen(Level& level) override { m_screens->DestroyInGameScreen(level); }
+    void PrepareInGameScreen() override { m_screens->PrepareInGameScreen(); }
     void ShowInGameScreen(GameContext& game) override { m_screens->ShowInGameScreen(game); }
     void UpdateInGameScreen(GameContext& game) override { m_screens->UpdateInGameScreen(game); }
     void UnloadInGameScreen() override { m_screens->UnloadInGameScreen(); }
@@ -366,7 +370,11 @@ void ClassicRuns::BeforeUpdate(GameContext& game)
     if (m_options.road && m_trace.IsOpen())
         SetRunTraceSink(playing ? &m_trace : nullptr);
 
-    // The first run waits for the timeline's start; later ones start at once.
+    // The first run waits for the timeline's start; later ones start at once. The run's screen is
+    // built on a worker in the frames before, as behind the menu's fade.
+    if (!m_options.road && !m_inRun && !playing && m_runsStarted == 0 &&
+        frame + c_prepareFrames >= m_timeline.startFrame)
+        PlayGame::PrepareRun();
     if (!m_options.road && !m_inRun && !playing && (m_runsStarted > 0 || frame >= m_timeline.startFrame))
         StartRun(game);
 
@@ -415,9 +423,11 @@ void ClassicRuns::AfterUpdate(GameContext& game)
     }
     if (m_inRun && m_runEntered && game.GetEnteredState() != GameContext::StatePlayGame)
     {
-        // The play state has been left: the run is over.
+        // The play state has been left: the run is over, and the next one starts in the next frame.
         m_inRun = false;
         ++m_runsLeft;
+        if (!m_options.once)
+            PlayGame::PrepareRun();
         if (m_options.once)
         {
             m_finished = true;

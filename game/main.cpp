@@ -1,6 +1,7 @@
 // The program: the game object, run by the application shell.
 
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
+#include "engine/render/draw_state_record.h"
 #include "engine/shell/run_game.h"
 #include "game/classic_runs.h"
 #include "game/grave_runner_game.h"
@@ -33,6 +34,8 @@ const char c_developerUsage[] =
     "                         screen shown or removed, trigger fired, game script callback\n"
     "                         answered, game-state switch, fade and tutorial step shown\n"
     "  --debug-callbacks      let screen scripts unlock and lock events and play rewards\n"
+    "  --check-draw-states    log each draw in a GL state the loading warm-up did not draw (\"Drew a\n"
+    "                         state the loading warm-up missed\"); every draw reads its state back\n"
     "  --no-menu-lessons      the menu without the tutorial's lessons (the hero's pop-ups and the\n"
     "                         lit events), for a road through the menu that taps something else\n"
     "  --platform-sandbox FILE what the platform's sandboxes answer: JSON, a member per kit\n"
@@ -105,6 +108,8 @@ int main(int argc, char** argv)
             choose(Demonstration::Road, "--splash");
         else if (std::strcmp(argv[i], "--debug-callbacks") == 0)
             MainMenu::debugCallbacks = true;
+        else if (std::strcmp(argv[i], "--check-draw-states") == 0)
+            Plinth::DrawStateRecord::Get().SetEnabled(true);
         else if (std::strcmp(argv[i], "--no-menu-lessons") == 0)
             MainMenu::menuLessons = false;
         else if (std::strcmp(argv[i], "--classic-runs") == 0)

@@ -136,6 +136,7 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     std::vector<std::pair<std::string, uint64_t>> moments;
     std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless",
                                           "--classic-run",      "--stats",
+                                          "--check-draw-states",
                                           "--frames",           "12000",
                                           "--run-profile",      (data / "profile.json").string(),
                                           "--run-touches",      (data / "touches.txt").string(),
@@ -159,6 +160,8 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
     ASSERT_EQ(status, 0) << output.substr(0, 4000);
     const std::string trace = Read(folder / "trace.txt");
     // Loading drew every program and state the run draws, so no frame of it builds one.
+    EXPECT_NE(output.find("The loading warm-up drew "), std::string::npos)
+        << "the draw-state check did not run";
     const size_t missed = output.find("Drew a state the loading warm-up missed");
     EXPECT_EQ(missed, std::string::npos) << output.substr(missed == std::string::npos ? 0 : missed, 300);
 
@@ -386,6 +389,10 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
         }
     }
     ASSERT_GE(gameFrame, 0) << "the run was never entered";
+    // The in-game screen was built on a worker in the frames before the run, so the run's first
+    // frame makes what showing it and starting the run make (about 1 200 allocations), not its
+    // components (about 9 000 more).
+    EXPECT_LT(own[hostFrame], 3000u) << "allocations on the game's thread in the run's first frame";
 
     int64_t deathFrame = -1;
     bool coinTaken = false;

@@ -143,11 +143,13 @@ TEST_P(RoadAtLayout, FromTheSplashThroughAPausedRunBackToTheMenu)
     const fs::path folder = fs::temp_directory_path() / ("grave_runner_road_" + std::to_string(getpid()) + "_" + layout);
     fs::remove_all(folder);
     fs::create_directories(folder);
-    ASSERT_EQ(PlayRoad(layout, folder, true), 0) << ReadText(folder / "output.txt");
+    ASSERT_EQ(PlayRoad(layout, folder, true, {"--check-draw-states"}), 0) << ReadText(folder / "output.txt");
     const std::string trace = ReadText(folder / "trace.txt");
     EXPECT_EQ(trace, ReadText(Data() / (std::string("trace_") + layout + ".txt")));
     // Loading drew every program and state the road draws, so no frame of it builds one.
     const std::string output = ReadText(folder / "output.txt");
+    EXPECT_NE(output.find("The loading warm-up drew "), std::string::npos)
+        << "the draw-state check did not run";
     const size_t missed = output.find("Drew a state the loading warm-up missed");
     EXPECT_EQ(missed, std::string::npos) << output.substr(missed == std::string::npos ? 0 : missed, 300);
     // The run was paused and resumed, and the road came back to the menu.

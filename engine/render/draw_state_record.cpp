@@ -146,9 +146,21 @@ DrawStateKey DrawStateRecord::Current() const
     return key;
 }
 
+void DrawStateRecord::SetWarming(bool warming)
+{
+    if (m_enabled && m_warming && !warming)
+    {
+        char text[80];
+        std::snprintf(text, sizeof text, "The loading warm-up drew %zu draw states", m_warmed.size());
+        PlatformLog(text);
+    }
+    m_warming = warming;
+    m_armed = m_armed || warming;
+}
+
 void DrawStateRecord::NoteDraw()
 {
-    if (!m_warming && !m_armed)
+    if (!m_enabled || (!m_warming && !m_armed))
         return;
     const DrawStateKey key = Current();
     if (m_warming)

@@ -46,9 +46,17 @@ class DrawStateRecord
 public:
     static DrawStateRecord& Get();
 
+    // Off unless a developer turns it on: once armed, every draw reads its vertex and sampling state
+    // back from GL, which a real driver answers by stalling. Off, a draw reports nothing and the
+    // record stays empty; the warm-up's own draws are made either way.
+    void SetEnabled(bool enabled) { m_enabled = enabled; }
+    bool IsEnabled() const { return m_enabled; }
+
     // While warming, every draw's state joins the warmed set. Once a warm-up has run, a later draw
     // in a state outside it is kept, and logged, the first time it is drawn.
-    void SetWarming(bool warming) { m_warming = warming; m_armed = m_armed || warming; }
+    // Turned on, the end of a warm-up logs how many states it drew, so a check reading the log
+    // knows the record was on.
+    void SetWarming(bool warming);
     bool IsWarming() const { return m_warming; }
     void NoteDraw();
 
@@ -67,6 +75,7 @@ public:
     static std::string Describe(const DrawStateKey& key);
 
 private:
+    bool m_enabled = false;
     bool m_warming = false;
     bool m_armed = false;
     int m_targetDepth = 0;

@@ -1137,6 +1137,7 @@ TEST_F(Simple2DDrawing, TheDrawStateRecordKeepsWhatTheWarmUpMissed)
 {
     Plinth::DrawStateRecord& record = Plinth::DrawStateRecord::Get();
     record.Clear();
+    record.SetEnabled(true);
     const SmartPtr<Texture2D> red = Solid(c_red, 0);
     const SmartPtr<Texture2D> green = Solid(Pixel{0, 255, 0, 255}, 0);
     Display()->SetDepthBuffer(false);
@@ -1175,5 +1176,17 @@ TEST_F(Simple2DDrawing, TheDrawStateRecordKeepsWhatTheWarmUpMissed)
     EXPECT_NE(Plinth::DrawStateRecord::TextureKey(green.GetPtr()), kind);
     System()->WarmUpDraw(green.GetPtr(), DisplayManager::BLEND_SRC_ALPHA, DisplayManager::BLEND_INV_SRC_ALPHA);
     EXPECT_EQ(record.GetMissed().size(), 2u);
+
+    // Switched off, a draw keeps nothing, whatever it missed, and a warm-up records nothing.
+    record.Clear();
+    record.SetEnabled(false);
+    {
+        const Plinth::DrawStateWarming warming;
+        System()->WarmUpDraw(red.GetPtr(), DisplayManager::BLEND_SRC_ALPHA,
+                             DisplayManager::BLEND_INV_SRC_ALPHA);
+    }
+    System()->WarmUpDraw(red.GetPtr(), DisplayManager::BLEND_ONE, DisplayManager::BLEND_ONE);
+    EXPECT_EQ(record.GetWarmedCount(), 0u);
+    EXPECT_TRUE(record.GetMissed().empty());
     record.Clear();
 }

@@ -183,6 +183,9 @@ public:
     // and leaving the run unloads it. The tutorial shows the HUD's anchor once, on its first frame.
     virtual void CreateInGameScreen(Level& /*level*/) {}
     virtual void DestroyInGameScreen(Level& /*level*/) {}
+    // Starts building the in-game screen on a worker, hidden, for a run about to start (the fade to
+    // it is the time it has); showing it finishes what is left.
+    virtual void PrepareInGameScreen() {}
     virtual void ShowInGameScreen(GameContext& /*game*/) {}
     virtual void UpdateInGameScreen(GameContext& /*game*/) {}
     virtual void UnloadInGameScreen() {}

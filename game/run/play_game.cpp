@@ -108,6 +108,12 @@ bool IsAscendingRun(uint32_t distance)
     return tens == hundreds + 1 && units == tens + 1;
 }
 
+void PlayGame::PrepareRun()
+{
+    GetGameScreens().PrepareInGameScreen();
+    Plinth::SoundManagerPAM::GetInstance().SongPrepare(GameSound::c_invincibilityMusic);
+}
+
 void PlayGame::Enter(GameContext& game)
 {
     const bool eventRun = game.IsEventRun();

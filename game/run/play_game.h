@@ -20,6 +20,11 @@ public:
     // A run this long or longer counts towards the advertisement pacing.
     static constexpr uint32_t c_advertisementDistance = 1000;
 
+    // Starts ahead what a run's start would otherwise make in its first frame, for a run about to
+    // start (the fade to it is the time it has): the in-game screen, built on a worker, and the
+    // bubble's song. The level's own song waits for the level, which the start chooses.
+    static void PrepareRun();
+
     void Enter(GameContext& game) override;
     void Update(GameContext& game) override;
     void Draw(GameContext& game) override;

@@ -218,11 +218,22 @@ void ScreensInterface::DestroyInGameScreen(Level& level)
     m_inGameLevel = nullptr;
 }
 
+void ScreensInterface::PrepareInGameScreen()
+{
+    if (m_inGame && !m_inGame->IsLoaded())
+        m_inGame->Load(false, true);
+}
+
 void ScreensInterface::ShowInGameScreen(GameContext& game)
 {
     if (!m_inGame)
         return;
     m_tutorialAnchorShown = false;
+    // A build started behind the fade is taken over where it stands: waiting for the worker costs
+    // the run's first frame only what the fade's frames left undone.
+    if (!m_inGame->IsLoaded())
+        if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+            manager->FinishScreenLoad(m_inGame->GetId());
     m_inGame->Load(true, false);
     m_inGame->Display();
     if (!m_inGame->IsLoaded())

@@ -60,6 +60,7 @@ public:
                                                const Plinth::SmartPtr<Plinth::Texture2D>& icon) override;
     void CreateInGameScreen(Level& level) override;
     void DestroyInGameScreen(Level& level) override;
+    void PrepareInGameScreen() override;
     void ShowInGameScreen(GameContext& game) override;
     void UpdateInGameScreen(GameContext& game) override;
     void UnloadInGameScreen() override;

@@ -39,6 +39,7 @@
 #include "game/run/actors/weapon.h"
 #include "game/core/local_settings.h"
 #include "game/run/level.h"
+#include "game/run/play_game.h"
 #include "game/screens/leaderboard_screen.h"
 #include "game/screens/settings_screen.h"
 #include "game/screens/cinema_screen.h"
@@ -537,6 +538,8 @@ void MainMenu::ProcessMainMenuAction(GameContext& game)
         m_nextTask = mainMenuAction == 1 ? GameContext::StatePlayGame : GameContext::StateAbout;
         m_switchPending = true;
         game.GetFade().FadeToBlack(c_fadeTime);
+        if (mainMenuAction == 1)
+            PlayGame::PrepareRun();
         mainMenuAction = 0;
         return;
     }

@@ -360,6 +360,11 @@ public:
                                             const ScreenCallback& onLoaded = ScreenCallback(),
                                             const ScreenCallback& onTransitionInComplete = ScreenCallback());
     void PerformLoadScreen(Lattice::ScreenXmlData& record);
+    // A load of the screen started asynchronously is brought to its end now: the caller waits for
+    // the worker (or builds the screen itself when no worker has taken it up) and the load is
+    // announced at once, as the later update would have, so the screen is ready in this frame.
+    // The loaded screen, else null (no such load, or it failed).
+    ComponentScreen* FinishScreenLoad(const AsciiString& name);
     Component* LoadScreen(const AsciiString& name);
     Component* DisplayScreen(const AsciiString& name);
     const ScreenRecords& GetLoadedScreens() const { return m_loadedScreens; }

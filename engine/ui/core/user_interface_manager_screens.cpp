@@ -390,6 +390,33 @@ void UserInterfaceManager::ScreenLoaded(ScreenXmlData& record)
         screen->FinishLoading(true);
 }
 
+ComponentScreen* UserInterfaceManager::FinishScreenLoad(const AsciiString& name)
+{
+    SmartPtr<Lattice::Async::LoadScreenJob> job;
+    {
+        ScopedLock lock(GetCriticalSectionUpdateScene());
+        ScreenXmlData* record = FindScreenRecord(name);
+        if (record == nullptr)
+            return nullptr;
+        job = record->m_loadJob;
+    }
+    // Without the scene lock, which the build takes to insert the screen.
+    if (job)
+        job->WaitUntilDone();
+    ComponentScreen* screen = nullptr;
+    {
+        ScopedLock lock(GetCriticalSectionUpdateScene());
+        ScreenXmlData* record = FindScreenRecord(name);
+        if (record == nullptr || record->GetState() != ScreenXmlData::Loaded)
+            return nullptr;
+        screen = record->GetScreen();
+    }
+    // The announcement still queued finds the screen finished and tells no one a second time.
+    if (screen != nullptr && !screen->GetFinishedLoading())
+        FireScreenLoadedEvent(name);
+    return GetLoadedScreen(name);
+}
+
 Component* UserInterfaceManager::LoadScreen(const AsciiString& name)
 {
     ScreenXmlData* record = BeginLoadScreen(name, false, false);

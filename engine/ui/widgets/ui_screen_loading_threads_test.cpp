@@ -86,6 +86,41 @@ TEST_F(HandleLoads, AnAsynchronousLoadBindsItsHandleAtTheFirstUpdateAfterTheJob)
     EXPECT_EQ(record->GetScreen(), handle.GetScreenPtr());
 }
 
+// Finishing a load in flight binds its handle before any update, whether a worker had taken the job up
+// or not; the announcement still queued then binds nothing again, and finishing a screen nobody
+// started loads nothing.
+TEST_F(HandleLoads, FinishingAnAsynchronousLoadBindsItsHandleAtOnce)
+{
+    Start();
+    EXPECT_EQ(m_manager->FinishScreenLoad(AsciiString("Shop")), nullptr);
+    EXPECT_EQ(m_manager->GetLoadedScreenData(AsciiString("Shop")), nullptr);
+
+    for (const bool workerFirst : {true, false})
+    {
+        SCOPED_TRACE(workerFirst ? "the worker built it" : "the caller built it");
+        Lattice::UIScreen handle(AsciiString("Shop"));
+        handle.Load(false, true);
+        Lattice::ScreenXmlData* record = m_manager->GetLoadedScreenData(AsciiString("Shop"));
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->m_loadJob);
+        if (workerFirst)
+            record->m_loadJob->WaitUntilDone();
+        EXPECT_FALSE(handle.IsLoaded());
+        ComponentScreen* screen = m_manager->FinishScreenLoad(AsciiString("shop"));
+        ASSERT_NE(screen, nullptr);
+        EXPECT_TRUE(screen->GetFinishedLoading());
+        ASSERT_TRUE(handle.IsLoaded());
+        EXPECT_EQ(handle.GetScreenPtr(), screen);
+        EXPECT_FALSE(handle.IsEnabled());
+        // Asked for hidden, it stays hidden through the announcement still queued.
+        Frame();
+        EXPECT_EQ(handle.GetScreenPtr(), screen);
+        EXPECT_FALSE(handle.IsEnabled());
+        handle.Unload();
+        Frame();
+    }
+}
+
 // Counts its preparation and remembers the thread it ran on.
 class InitAsyncProbe : public Component
 {
