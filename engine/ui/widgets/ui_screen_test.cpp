@@ -284,6 +284,24 @@ TEST_F(UIScreenFixture, UnloadingFromATriggerOfTheScreenFreesItOnlyOnceTheTrigge
     EXPECT_EQ(manager.GetShouldHoldComponentFrees(), false);
 }
 
+// Clearing a parent's children hands each to the manager: a screen among them is removed as a
+// screen, announced to its own listeners and its handle, and the other children go with it.
+TEST_F(UIScreenFixture, ClearingChildrenRemovesAScreenAmongThemThroughTheManager)
+{
+    CountingScreen handle("Shop");
+    handle.Load(true, false);
+    auto* screen = static_cast<ComponentScreenWidget*>(handle.GetScreenPtr());
+    ASSERT_NE(screen, nullptr);
+    screen->GetOnScreenRemovedEvent().AddDelegate(Logger("OnScreenRemoved"));
+    manager.CreateComponent(manager.GetRootComponent(), AsciiString("Component"), AsciiString("Plain"));
+
+    manager.GetRootComponent()->ClearChildren();
+    EXPECT_EQ(log, std::vector<std::string>({"OnScreenRemoved"}));
+    EXPECT_EQ(handle.GetScreenPtr(), nullptr);
+    EXPECT_EQ(handle.unbound, 1);
+    EXPECT_EQ(manager.GetRootComponent()->GetFirstChild(), nullptr);
+}
+
 TEST_F(UIScreenFixture, HidingAndUnloadingWithATransitionGoThroughTheScreen)
 {
     UIScreen handle(AsciiString("Menu"));
