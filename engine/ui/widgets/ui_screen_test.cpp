@@ -78,6 +78,16 @@ protected:
                                      [display](ComponentScreenWidget& s) { s.SetEnabled(display); });
     }
 
+    // The handle's screen loaded, its removal written into the log.
+    ComponentScreenWidget* LoadLoggingRemoval(UIScreen& handle)
+    {
+        handle.Load(true, false);
+        auto* screen = static_cast<ComponentScreenWidget*>(handle.GetScreenPtr());
+        if (screen != nullptr)
+            screen->GetOnScreenRemovedEvent().AddDelegate(Logger("OnScreenRemoved"));
+        return screen;
+    }
+
     static UIScreenFixture* s_current;
     std::vector<std::string> loads;
     bool loadable = true;
@@ -257,10 +267,8 @@ struct UnloadingListener
 TEST_F(UIScreenFixture, UnloadingFromATriggerOfTheScreenFreesItOnlyOnceTheTriggerReturns)
 {
     CountingScreen handle("EndRun");
-    handle.Load(true, false);
-    auto* screen = static_cast<ComponentScreenWidget*>(handle.GetScreenPtr());
+    ComponentScreenWidget* screen = LoadLoggingRemoval(handle);
     ASSERT_NE(screen, nullptr);
-    screen->GetOnScreenRemovedEvent().AddDelegate(Logger("OnScreenRemoved"));
     auto* trigger = static_cast<ComponentTrigger*>(screen->GetCodeTrigger(AsciiString("NoButtonPressed")));
     ASSERT_NE(trigger, nullptr);
     UnloadingListener listener{&handle, &log};
@@ -289,10 +297,8 @@ TEST_F(UIScreenFixture, UnloadingFromATriggerOfTheScreenFreesItOnlyOnceTheTrigge
 TEST_F(UIScreenFixture, ClearingChildrenRemovesAScreenAmongThemThroughTheManager)
 {
     CountingScreen handle("Shop");
-    handle.Load(true, false);
-    auto* screen = static_cast<ComponentScreenWidget*>(handle.GetScreenPtr());
+    ComponentScreenWidget* screen = LoadLoggingRemoval(handle);
     ASSERT_NE(screen, nullptr);
-    screen->GetOnScreenRemovedEvent().AddDelegate(Logger("OnScreenRemoved"));
     manager.CreateComponent(manager.GetRootComponent(), AsciiString("Component"), AsciiString("Plain"));
 
     manager.GetRootComponent()->ClearChildren();
