@@ -541,8 +541,16 @@ void Component::ClearChildren()
     std::vector<Component*> children;
     for (Component* c = GetFirstChild(); c; c = c->GetNextSibling())
         children.push_back(c);
+    // Through the manager: a screen among them is removed and announced, and deletes that must
+    // wait are queued.
+    UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     for (Component* c : children)
-        GameCore::DestroyEntity(c);
+    {
+        if (manager != nullptr)
+            manager->DeleteComponent(c);
+        else
+            GameCore::DestroyEntity(c);
+    }
 }
 
 bool Component::HasLiveModifyTicket() const

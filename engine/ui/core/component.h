@@ -350,6 +350,8 @@ public:
     bool GetDataChanged() const { return m_dataChanged == 1; }
     void ClearTransformChanged() { m_transformChanged = 0; }
     void ClearClippingChanged() { m_clippingChanged = 0; }
+    // A child whose shape is the clip (a clipper's bounds) tells its parent so.
+    void MarkClippingChanged() { m_clippingChanged = 1; }
     void PropagateVisibleChangeToChildren();
     void PropagateUpdatingChangeToChildren();
     void PropagateInputEnabledChangeToChildren();
@@ -624,7 +626,6 @@ protected:
     void AddEvent(const UIEventName& name, UIEventBase* event);
     // Positioned components mark their cached transform and clipping stale; the update clears them.
     void MarkTransformChanged() { m_transformChanged = 1; }
-    void MarkClippingChanged() { m_clippingChanged = 1; }
     void SetCachedBoundsValid(bool valid) { m_cachedBoundsValid = valid ? 1 : 0; }
     // Input flags the scrolling widgets set (see the getters).
     void SetReceivesOthersTouchMoves(bool value) { m_receivesOthersTouchMoves = value ? 1 : 0; }

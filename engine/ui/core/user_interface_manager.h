@@ -312,6 +312,11 @@ public:
     // (a screen's transition step calling its completions); they happen at the next update.
     void BeginDeferComponentDeletes() { ++m_deferComponentDeletes; }
     void EndDeferComponentDeletes() { --m_deferComponentDeletes; }
+    // Removals happen at once but the memory waits for the delete queue: code that calls out and
+    // then goes on with what it called from (a trigger walking its listeners) keeps it alive.
+    void BeginHoldComponentFrees() { ++m_holdComponentFrees; }
+    void EndHoldComponentFrees() { --m_holdComponentFrees; }
+    bool GetShouldHoldComponentFrees() const { return m_holdComponentFrees > 0; }
 
     // Messages: false when a listener answered 2.
     bool AddMessageListener(UIMessageListener* listener) { return m_messageListeners.Add(listener); }
@@ -380,6 +385,8 @@ public:
     virtual void DeleteScreenInternal(ComponentScreen*& screen);
     // A screen's pointer follows RemoveActiveScreen; any other component's is left as it was.
     virtual void DeleteComponent(Component*& component);
+    // A detached component is destroyed now, or queued while frees are held.
+    void FreeRemovedComponent(Component* component);
     const std::vector<AsciiString>& GetScreensToRemove() const { return m_screensToRemove; }
     const Version& GetDefaultScreenVersion() const { return m_defaultScreenVersion; }
     // How game-side screen handles load: the running manager's load, the screen when it is there
@@ -730,6 +737,7 @@ private:
     std::vector<UITouchInfo> m_touchInfos;
     int m_updatingScene = 0;
     int m_deferComponentDeletes = 0;
+    int m_holdComponentFrees = 0;
     int m_triggeringCallback = 0;
     float m_screenSafeZoneBounds[4] = {-1.0f, -1.0f, -1.0f, -1.0f};
     float m_screenSafeZoneMargins[4] = {0.0f, 0.0f, 0.0f, 0.0f};
@@ -882,6 +890,36 @@ private:
     int m_drawHeatMap = 0;
     Lattice::Analytics::HeatMapTextureContainer m_heatMapTextures;
 };
+
+// Holds one of the running manager's waits for as long as it lives.
+template <void (UserInterfaceManager::*Begin)(), void (UserInterfaceManager::*End)()>
+class ManagerHold
+{
+public:
+    ManagerHold() : m_manager(UserInterfaceManager::GetCurrent())
+    {
+        if (m_manager != nullptr)
+            (m_manager->*Begin)();
+    }
+    ~ManagerHold()
+    {
+        if (m_manager != nullptr)
+            (m_manager->*End)();
+    }
+    ManagerHold(const ManagerHold&) = delete;
+    ManagerHold& operator=(const ManagerHold&) = delete;
+
+private:
+    UserInterfaceManager* m_manager;
+};
+// Code that may remove or destroy a component and then goes on with it (a screen's step calling
+// its completions) defers deletes: they happen at the manager's next update.
+using DeferComponentDeletes =
+    ManagerHold<&UserInterfaceManager::BeginDeferComponentDeletes, &UserInterfaceManager::EndDeferComponentDeletes>;
+// Code that calls out and then goes on with what it called from holds frees: a removal happens at
+// once, announced, and the memory goes with the delete queue.
+using HoldComponentFrees =
+    ManagerHold<&UserInterfaceManager::BeginHoldComponentFrees, &UserInterfaceManager::EndHoldComponentFrees>;
 
 namespace Lattice
 {

@@ -103,7 +103,7 @@ void UserInterfaceManager::DeleteScreenInternal(ComponentScreen*& screen)
         target->RequestExclusiveFocus();
         target->DropFocus();
     }
-    GameCore::DestroyEntity(target);
+    FreeRemovedComponent(target);
     DeleteScreenRecord(record);
 }
 
@@ -134,7 +134,15 @@ void UserInterfaceManager::DeleteComponent(Component*& component)
     }
     Component* target = component;
     target->DetachFromParent(GameCore::HierarchyChangeReason::Detach);
-    GameCore::DestroyEntity(target);
+    FreeRemovedComponent(target);
+}
+
+void UserInterfaceManager::FreeRemovedComponent(Component* component)
+{
+    if (GetShouldHoldComponentFrees() && component->GetCanDelete())
+        MarkComponentForDelete(component);
+    else
+        GameCore::DestroyEntity(component);
 }
 
 } // namespace Plinth

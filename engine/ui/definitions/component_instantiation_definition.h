@@ -97,6 +97,23 @@ public:
     int GetPropertyType(const AsciiString& name) const;
     const Lattice::LoadedPropertyGeneric* TryGetProperty(const AsciiString& name) const;
     Lattice::LoadedPropertyGeneric* TryGetProperty(const AsciiString& name);
+    // Records a value for one SKU among the loaded properties, so that a saved screen keeps it. A
+    // property of that name but another type is left alone; a missing one is made when asked.
+    template <typename T>
+    bool SetLoadedValueAtSku(const AsciiString& name, const SkuDefinition* sku, const T& value,
+                             bool addWhenMissing)
+    {
+        Lattice::LoadedPropertyGeneric* property = TryGetProperty(name);
+        if (property == nullptr && addWhenMissing)
+        {
+            property = new Lattice::LoadedProperty<T>(Lattice::LoadedPropertyGeneric::Name(name));
+            m_properties.SetProperty(property);
+        }
+        if (property == nullptr || property->GetType() != UIPropertyType::GetPropertyTypeId<T>())
+            return false;
+        static_cast<Lattice::LoadedProperty<T>*>(property)->SetValueAtSku(sku, value);
+        return true;
+    }
     const Lattice::ComponentStateLoadedData* GetState(const AsciiString& name) const;
     const int* GetWorkspaceSize() const { return m_workspaceSize; }
     // The style definition through the style resolver (null without one or without a style).

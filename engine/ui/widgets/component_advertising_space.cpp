@@ -45,14 +45,6 @@ int64_t WholeMilliseconds(float seconds)
 {
     return int64_t(std::max(0.0f, std::min(seconds, 1.0e9f)) * 1000.0f);
 }
-
-template <typename T>
-void WriteLoaded(ComponentInstantiationDefinition& loaded, const char* name, const T& value)
-{
-    Lattice::LoadedPropertyGeneric* property = loaded.TryGetProperty(AsciiString(name));
-    if (property != nullptr && property->GetType() == UIPropertyType::GetPropertyTypeId<T>())
-        static_cast<Lattice::LoadedProperty<T>*>(property)->SetValueAtSku(Lattice::GetCurrentSku(), value);
-}
 } // namespace
 
 UIComponentTypeInfo ComponentAdvertisingSpace::TypeInfo(
@@ -158,8 +150,8 @@ void ComponentAdvertisingSpace::OnPropertyEdited(const UIPropertyMapEntryGeneric
     SetHeight(m_adHeight);
     if (ComponentInstantiationDefinition* loaded = GetLoadedData())
     {
-        WriteLoaded<float>(*loaded, "width", m_adWidth);
-        WriteLoaded<float>(*loaded, "height", m_adHeight);
+        loaded->SetLoadedValueAtSku<float>(AsciiString("width"), Lattice::GetCurrentSku(), m_adWidth, false);
+        loaded->SetLoadedValueAtSku<float>(AsciiString("height"), Lattice::GetCurrentSku(), m_adHeight, false);
     }
     m_widthChanged = 0;
     m_heightChanged = 0;

@@ -1,7 +1,9 @@
 #include "engine/ui/widgets/component_clipper.h"
 
 #include "engine/ui/core/entity_system.h"
+#include "engine/ui/core/sku_definition.h"
 #include "engine/ui/core/user_interface_manager.h"
+#include "engine/ui/definitions/component_instantiation_definition.h"
 
 namespace Plinth
 {
@@ -72,11 +74,10 @@ void ComponentClippingBounds::OnPropertyChanged(const UIPropertyMapEntryGeneric*
         else if (count > c_maxEllipseVertices)
             m_vertexCount.SetValue(c_maxEllipseVertices);
     }
-    // Only a clipper reads the shape, so only a clipper is told; the vertex count alone waits for
-    // the next recomputation, as the count is read whenever the clip is built.
-    ComponentClipper* clipper = TryCast<ComponentClipper>(GetParent());
-    if (clipper != nullptr && ChangesShape(entry))
-        clipper->MarkClipDirty();
+    // Whatever holds the bounds recomputes its clip; the vertex count alone waits for the next
+    // recomputation, as the count is read whenever the clip is built.
+    if (Component* parent = GetParent(); parent != nullptr && ChangesShape(entry))
+        parent->MarkClippingChanged();
 }
 
 const Lattice::Clipping::UIConvexHull& ComponentClippingBounds::GetClippingConvexHull() const
@@ -121,6 +122,10 @@ void ComponentClipper::OnCreatedInEditor()
     m_clippingBounds = bounds;
     MarkClippingChanged();
     SetClipsChildren(true);
+    // Recorded for the running SKU, or for the default one while none is chosen.
+    const SkuDefinition* sku = Lattice::GetCurrentSku() != nullptr ? Lattice::GetCurrentSku() : Lattice::GetDefaultSku();
+    if (ComponentInstantiationDefinition* loaded = GetLoadedData())
+        loaded->SetLoadedValueAtSku<bool>(AsciiString("clipsChildren"), sku, true, true);
 }
 
 void ComponentClipper::OnChildAdded(Component* child)

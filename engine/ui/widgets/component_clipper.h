@@ -57,8 +57,6 @@ public:
     void GetLocalSpaceClippingBounds(Lattice::Clipping::UIConvexHull& hull) const override;
 
     ComponentClippingBounds* GetClippingBounds() const { return m_clippingBounds; }
-    // The bounds child moved or changed shape: the clip is recomputed at the next post-update.
-    void MarkClipDirty() { MarkClippingChanged(); }
 
 private:
     ComponentClippingBounds* m_clippingBounds = nullptr;

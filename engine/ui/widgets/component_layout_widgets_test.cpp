@@ -8,6 +8,8 @@
 #include "engine/platform/touch_input_device.h"
 #include "engine/platform/ui_input_hooks.h"
 #include "engine/render/display_manager_iphone.h"
+#include "engine/ui/core/sku_definition.h"
+#include "engine/ui/definitions/component_instantiation_definition.h"
 #include "engine/ui/widgets/component_clipper.h"
 #include "engine/ui/widgets/component_expanding_item.h"
 #include "engine/ui/widgets/component_flow_layout.h"
@@ -20,6 +22,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -446,6 +449,41 @@ TEST_F(LayoutWidgets, ClippingBoundsReadTheirShapeAndCount)
     {
         EXPECT_NEAR(hull[i].x, expected[i][0], 1e-3f) << i;
         EXPECT_NEAR(hull[i].y, expected[i][1], 1e-3f) << i;
+    }
+}
+
+// A clipper made in the editor clips its children and records so in its loaded definition, so a
+// saved screen keeps it; bounds that move or change shape tell whatever holds them, clipper or
+// not, and a new vertex count alone tells nobody.
+TEST_F(LayoutWidgets, AClipperMadeInTheEditorKeepsItsClipAndAnyHolderHearsOfItsBounds)
+{
+    ComponentClipper* clipper = Make<ComponentClipper>(screen, "ComponentClipper", "clipper", 100, 50);
+    std::unique_ptr<ComponentInstantiationDefinition> loaded(ComponentInstantiationDefinition::New());
+    clipper->SetLoadedData(loaded.get());
+    clipper->OnCreatedInEditor();
+    clipper->SetLoadedData(nullptr);
+    EXPECT_TRUE(clipper->GetClipsChildren());
+    ASSERT_NE(clipper->GetClippingBounds(), nullptr);
+    const Lattice::LoadedPropertyGeneric* recorded = loaded->TryGetProperty(AsciiString("clipsChildren"));
+    ASSERT_NE(recorded, nullptr);
+    ASSERT_EQ(recorded->GetType(), UIPropertyType::GetPropertyTypeId<bool>());
+    const SkuDefinition* sku = Lattice::GetCurrentSku() != nullptr ? Lattice::GetCurrentSku() : Lattice::GetDefaultSku();
+    ASSERT_NE(sku, nullptr);
+    EXPECT_TRUE(recorded->HasValueAtSku(sku));
+    EXPECT_TRUE(static_cast<const Lattice::LoadedProperty<bool>*>(recorded)->GetValueAtSku(sku));
+
+    ComponentVisual* holder = Make<ComponentVisual>(screen, "ComponentVisual", "holder", 100, 50);
+    holder->SetClipsChildren(true);
+    ComponentClippingBounds* bounds = Make<ComponentClippingBounds>(holder, "ComponentClippingBounds", "b", 100, 50);
+    for (Component* parent : {static_cast<Component*>(holder), static_cast<Component*>(clipper)})
+    {
+        ComponentClippingBounds* child =
+            parent == holder ? bounds : clipper->GetClippingBounds();
+        parent->ClearClippingChanged();
+        Set(*child, "clippingHullVertexCount", 12);
+        EXPECT_FALSE(parent->GetClippingChanged()) << parent->GetId()._GetPtr();
+        Set(*child, "clippingHullShape", AsciiString("ellipse"));
+        EXPECT_TRUE(parent->GetClippingChanged()) << parent->GetId()._GetPtr();
     }
 }
 

@@ -74,29 +74,6 @@ T ValueOr(const UIPropertyMapEntry<T>* entry, const T& fallback)
     return entry ? entry->GetValue() : fallback;
 }
 
-// Holds the deletion of the screen (and of anything else) back while the screen is still inside
-// its own frame step, so that a completion that removes or destroys it does not pull it from under
-// the step. The manager deletes it at its next update.
-class DeferDeletesDuringStep
-{
-public:
-    DeferDeletesDuringStep() : m_manager(UserInterfaceManager::GetCurrent())
-    {
-        if (m_manager != nullptr)
-            m_manager->BeginDeferComponentDeletes();
-    }
-    ~DeferDeletesDuringStep()
-    {
-        if (m_manager != nullptr)
-            m_manager->EndDeferComponentDeletes();
-    }
-    DeferDeletesDuringStep(const DeferDeletesDuringStep&) = delete;
-    DeferDeletesDuringStep& operator=(const DeferDeletesDuringStep&) = delete;
-
-private:
-    UserInterfaceManager* m_manager;
-};
-
 _Vector3<float> Lerp(const _Vector3<float>& a, const _Vector3<float>& b, float f)
 {
     return a + (b - a) * f;
@@ -411,7 +388,8 @@ void ComponentScreenWidget::UpdateParentGameTask()
 
 void ComponentScreenWidget::UpdateScreen(float dt)
 {
-    const DeferDeletesDuringStep deferDeletes;
+    // A completion that removes or destroys the screen must not pull it from under its own step.
+    const DeferComponentDeletes deferDeletes;
     UpdateParentGameTask();
     UpdateChangeTags();
     float r[4];
@@ -527,7 +505,8 @@ void ComponentScreenWidget::UpdateTransition(float dt)
 {
     if (!m_transitioningIn && !m_transitioningOut)
         return;
-    const DeferDeletesDuringStep deferDeletes;
+    // A completion that removes or destroys the screen must not pull it from under its own step.
+    const DeferComponentDeletes deferDeletes;
     UpdateBaseTransform();
     const float time = m_transitioningIn ? m_transitionInTime.GetValue() : m_transitionOutTime.GetValue();
     if (m_transitionClock >= time)

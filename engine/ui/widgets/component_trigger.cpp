@@ -102,6 +102,9 @@ const UIPropertyMapEntry<bool>* ComponentTrigger::GetPropertyForQuickButton(int 
 
 void ComponentTrigger::Fire(Component* sender)
 {
+    // A listener may remove the screen the trigger lives in (a death answer leaving the run): it is
+    // removed at once, but the trigger and its listener lists outlive the dispatch.
+    const HoldComponentFrees holdFrees;
     m_onTrigger.Raise(this);
     m_onFired.Dispatch(this, sender);
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();

@@ -277,11 +277,16 @@ void UIScreen::Unload()
     UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     if (m_screen == nullptr || m_name.IsEmpty() || manager == nullptr)
         return;
-    // The manager's removal announces the screen as removed, which unbinds this handle; a queued
-    // delete alone does not, so the handle lets go here.
+    // The manager's removal announces the screen as removed, which unbinds this handle and every
+    // other bound to it, and lets the screen's own listeners and its load record go with it. While
+    // deletes must wait it is removed at the manager's next update, announced then.
+    const AsciiString name(m_name);
+    if (manager->RemoveActiveScreen(name) || manager->GetShouldDeferComponentDeletes())
+        return;
+    // The search by name met another component of that id first: the bound screen goes itself.
     ComponentScreen* screen = m_screen;
-    CallbackScreenRemoved(screen);
-    manager->MarkComponentForDelete(screen);
+    if (screen != nullptr)
+        manager->DeleteScreenInternal(screen);
 }
 
 void UIScreen::UnloadTransitionOut()

@@ -74,16 +74,19 @@ TEST_F(HandleLoads, AnAsynchronousLoadBindsItsHandleAtTheFirstUpdateAfterTheJob)
     again.Load(false, true);
     EXPECT_EQ(again.GetScreenPtr(), handle.GetScreenPtr());
 
-    // Unloaded, the screen goes with the next update's delete queue; its record then holds no screen
-    // and a later load builds it again.
+    // Unloaded, the screen is removed through the manager: both handles let go, its load record
+    // goes with it, and a later load builds it again under a new record.
     handle.Unload();
-    Frame();
+    EXPECT_FALSE(handle.IsLoaded());
     EXPECT_FALSE(again.IsLoaded());
-    ASSERT_EQ(m_manager->GetLoadedScreenData(AsciiString("Shop")), record);
-    EXPECT_EQ(record->GetScreen(), nullptr);
+    EXPECT_EQ(m_manager->GetLoadedScreenData(AsciiString("Shop")), nullptr);
+    Frame();
     handle.Load(false, false);
     ASSERT_TRUE(handle.IsLoaded());
-    EXPECT_EQ(record->GetScreen(), handle.GetScreenPtr());
+    Lattice::ScreenXmlData* reloaded = m_manager->GetLoadedScreenData(AsciiString("Shop"));
+    ASSERT_NE(reloaded, nullptr);
+    EXPECT_EQ(reloaded->GetScreen(), handle.GetScreenPtr());
+    EXPECT_EQ(again.GetScreenPtr(), handle.GetScreenPtr());
 }
 
 // Finishing a load in flight binds its handle before any update, whether a worker had taken the job up

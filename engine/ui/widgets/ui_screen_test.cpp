@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 namespace
 {
 using namespace Plinth;
@@ -72,6 +76,16 @@ protected:
             return nullptr;
         return s_current->LoadScreen("ComponentScreen", name._GetPtr(),
                                      [display](ComponentScreenWidget& s) { s.SetEnabled(display); });
+    }
+
+    // The handle's screen loaded, its removal written into the log.
+    ComponentScreenWidget* LoadLoggingRemoval(UIScreen& handle)
+    {
+        handle.Load(true, false);
+        auto* screen = static_cast<ComponentScreenWidget*>(handle.GetScreenPtr());
+        if (screen != nullptr)
+            screen->GetOnScreenRemovedEvent().AddDelegate(Logger("OnScreenRemoved"));
+        return screen;
     }
 
     static UIScreenFixture* s_current;
@@ -178,7 +192,8 @@ TEST_F(UIScreenFixture, UnloadingOrDeletingTheScreenLeavesTheHandleListeningForT
     EXPECT_FALSE(handle.IsLoaded());
     EXPECT_TRUE(handle.IsListeningForLoads());
     EXPECT_EQ(handle.unbound, 1);
-    EXPECT_TRUE(first->IsMarkedForDeletion());
+    // Removed through the manager: the screen is no longer among the root's.
+    EXPECT_EQ(Component::ComponentSearchByIdRecursive(manager.GetRootComponent(), AsciiString("Pause")), nullptr);
     GameCore::Internal::FlushEntityDeleteQueue();
     EXPECT_FALSE(destroyed);
 
@@ -192,6 +207,105 @@ TEST_F(UIScreenFixture, UnloadingOrDeletingTheScreenLeavesTheHandleListeningForT
     EXPECT_EQ(handle.unbound, 2);
     EXPECT_FALSE(destroyed);
     EXPECT_TRUE(handle.IsListeningForLoads());
+}
+
+// Unloading through one of two handles removes the screen through the manager: it is announced as
+// removed, to the screen's own listeners too, and the other handle lets go of it as well, so
+// neither points at the screen once it is deleted.
+TEST_F(UIScreenFixture, UnloadingThroughOneOfTwoHandlesRemovesTheScreenFromBoth)
+{
+    CountingScreen first("Pause");
+    CountingScreen second("Pause");
+    ComponentScreenWidget* screen = LoadScreen("ComponentScreen", "Pause", [this](ComponentScreenWidget& s) {
+        s.GetOnScreenRemovedEvent().AddDelegate(Logger("OnScreenRemoved"));
+    });
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(first.GetScreenPtr(), screen);
+    ASSERT_EQ(second.GetScreenPtr(), screen);
+    screenClosures.push_back([this](ComponentScreen* s) { log.push_back(std::string("removed:") + s->GetId()._GetPtr()); });
+    manager.m_onScreenRemoved.Add(
+        DelegateEvent<void(ComponentScreen*)>::DelegateType(&screenClosures.back(), &ScreenClosure::operator()));
+
+    first.Unload();
+    GameCore::Internal::FlushEntityDeleteQueue();
+    manager.Update(0.016f);
+    std::sort(log.begin(), log.end());
+    EXPECT_EQ(log, std::vector<std::string>({"OnScreenRemoved", "removed:Pause"}));
+    for (CountingScreen* handle : {&first, &second})
+    {
+        EXPECT_EQ(handle->GetScreenPtr(), nullptr);
+        EXPECT_FALSE(handle->IsLoaded());
+        EXPECT_EQ(handle->unbound, 1);
+        EXPECT_TRUE(handle->IsListeningForLoads());
+    }
+    // Both still work on the next screen of the name.
+    ComponentScreenWidget* next = LoadScreen("ComponentScreen", "Pause");
+    EXPECT_EQ(first.GetScreenPtr(), next);
+    EXPECT_EQ(second.GetScreenPtr(), next);
+    second.Unload();
+    EXPECT_EQ(first.GetScreenPtr(), nullptr);
+}
+
+// A trigger's listener that unloads the trigger's own screen, the way a death answer leaves the
+// run: the screen is removed at once, announced and unbound, but it, its trigger and the trigger's
+// listener list outlive the dispatch, so a listener after it still runs on live memory.
+struct UnloadingListener
+{
+    UIScreen* handle = nullptr;
+    std::vector<std::string>* log = nullptr;
+    void Unload(ComponentTrigger*, Component*)
+    {
+        log->push_back("unload");
+        handle->Unload();
+    }
+    void After(ComponentTrigger* trigger, Component*)
+    {
+        log->push_back(trigger->IsMarkedForDeletion() ? "after:queued" : "after:live");
+    }
+};
+
+TEST_F(UIScreenFixture, UnloadingFromATriggerOfTheScreenFreesItOnlyOnceTheTriggerReturns)
+{
+    CountingScreen handle("EndRun");
+    ComponentScreenWidget* screen = LoadLoggingRemoval(handle);
+    ASSERT_NE(screen, nullptr);
+    auto* trigger = static_cast<ComponentTrigger*>(screen->GetCodeTrigger(AsciiString("NoButtonPressed")));
+    ASSERT_NE(trigger, nullptr);
+    UnloadingListener listener{&handle, &log};
+    trigger->GetOnFiredEvent().Add(ComponentTrigger::FiredByEvent::DelegateType(&listener, &UnloadingListener::Unload));
+    trigger->GetOnFiredEvent().Add(ComponentTrigger::FiredByEvent::DelegateType(&listener, &UnloadingListener::After));
+
+    EXPECT_TRUE(handle.InvokeCodeTrigger(AsciiString("NoButtonPressed")));
+    EXPECT_EQ(log, std::vector<std::string>({"unload", "OnScreenRemoved", "after:queued"}));
+    EXPECT_EQ(Component::ComponentSearchByIdRecursive(manager.GetRootComponent(), AsciiString("EndRun")), nullptr);
+    EXPECT_EQ(handle.GetScreenPtr(), nullptr);
+    EXPECT_EQ(handle.unbound, 1);
+    EXPECT_TRUE(handle.IsListeningForLoads());
+    EXPECT_TRUE(screen->IsMarkedForDeletion());
+    GameCore::Internal::FlushEntityDeleteQueue();
+
+    // Outside a trigger the removal frees at once again.
+    ComponentScreen* next = LoadScreen("ComponentScreen", "EndRun");
+    EXPECT_EQ(handle.GetScreenPtr(), next);
+    handle.Unload();
+    EXPECT_EQ(handle.GetScreenPtr(), nullptr);
+    EXPECT_EQ(manager.GetShouldHoldComponentFrees(), false);
+}
+
+// Clearing a parent's children hands each to the manager: a screen among them is removed as a
+// screen, announced to its own listeners and its handle, and the other children go with it.
+TEST_F(UIScreenFixture, ClearingChildrenRemovesAScreenAmongThemThroughTheManager)
+{
+    CountingScreen handle("Shop");
+    ComponentScreenWidget* screen = LoadLoggingRemoval(handle);
+    ASSERT_NE(screen, nullptr);
+    manager.CreateComponent(manager.GetRootComponent(), AsciiString("Component"), AsciiString("Plain"));
+
+    manager.GetRootComponent()->ClearChildren();
+    EXPECT_EQ(log, std::vector<std::string>({"OnScreenRemoved"}));
+    EXPECT_EQ(handle.GetScreenPtr(), nullptr);
+    EXPECT_EQ(handle.unbound, 1);
+    EXPECT_EQ(manager.GetRootComponent()->GetFirstChild(), nullptr);
 }
 
 TEST_F(UIScreenFixture, HidingAndUnloadingWithATransitionGoThroughTheScreen)
