@@ -1,6 +1,7 @@
 #include "online/adapters/aerie/provider_aerie.h"
 
 #include "engine/core/event.h"
+#include "engine/platform/local_key_file.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_configuration.h"
@@ -19,6 +20,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -337,28 +339,40 @@ void AerieSettingService::Changed()
 class Provider_Aerie::SyncForwarder : public Aerie::IUserListener
 {
 public:
-    explicit SyncForwarder(std::string guid) : m_guid(std::move(guid)) {}
+    explicit SyncForwarder(User* user) : m_user(user) {}
 
     void OnPreSynchronize(Aerie::User*) override
     {
-        if (User* user = EngineUser())
-            user->OnPreSync.Dispatch(user);
+        if (m_user != nullptr)
+            m_user->OnPreSync.Dispatch(m_user);
     }
     void OnSynchronize(Aerie::User*, int32_t error, const char* message) override
     {
-        if (User* user = EngineUser())
-            user->OnSync.Dispatch(user, error == Aerie::AERIEERROR_SUCCESS, message);
+        if (m_user != nullptr)
+            m_user->OnSync.Dispatch(m_user, error == Aerie::AERIEERROR_SUCCESS, message);
     }
+    void Detach() { m_user = nullptr; }
 
 private:
-    User* EngineUser() const
-    {
-        UserStore* store = ServiceManager::GetInstance()->GetUserStore();
-        return store != nullptr ? store->GetUser(m_guid.c_str()) : nullptr;
-    }
-
-    std::string m_guid;
+    User* m_user;
 };
+
+void UserComponent_Aerie::MergeUser(User*, const Delegate2<void, bool, const char*>& completion)
+{
+    completion(false, "online accounts are not merged on this device");
+}
+
+const char* UserComponent_Aerie::GetId(const char* key) const
+{
+    if (key == nullptr || std::strcmp(key, c_idKey) != 0 || !m_user->IsAuthenticated())
+        return nullptr;
+    return m_user->GetAerieId();
+}
+
+std::string Provider_Aerie::GuestUniverseKey(const char* localGUID)
+{
+    return std::string("AerieGuestUniverse.") + (localGUID != nullptr ? localGUID : "");
+}
 
 void Provider_Aerie::SetUniverseOverride(const std::string& url)
 {
@@ -390,9 +404,16 @@ Provider_Aerie::~Provider_Aerie()
     if (m_listening)
         EventManager::GetInstance()->RemoveListener(c_syncPoint,
                                                     EventManager::Listener(this, &Provider_Aerie::OnSyncPoint));
-    for (auto& [guid, forwarder] : m_forwarders)
-        forwarder.first->RemoveListener(forwarder.second.Get());
-    m_forwarders.clear();
+    // Found again by GUID: a user store made anew since has users of its own.
+    UserStore* store = m_backend->GetManager()->GetUserStore();
+    for (auto& [guid, link] : m_links)
+    {
+        link.m_forwarder->Detach();
+        link.m_user->RemoveListener(link.m_forwarder.Get());
+        if (User* user = store != nullptr ? store->GetUser(guid.c_str()) : nullptr)
+            user->DetachComponent(link.m_component.get());
+    }
+    m_links.clear();
     m_client = Aerie::StrongPtr<Aerie::Client>();
     m_platform = Aerie::StrongPtr<Aerie_Platform>();
 }
@@ -463,27 +484,106 @@ Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const
 
 void Provider_Aerie::OnUserCreated(User* user)
 {
-    if (user == nullptr || m_client.Get() == nullptr)
+    if (user == nullptr || m_client.Get() == nullptr || m_links.count(user->GetLocalGUID()) != 0)
         return;
     Aerie::StrongPtr<Aerie::User> aerieUser = m_client->GetUser(user->GetLocalGUID());
     if (aerieUser.Get() == nullptr)
         aerieUser = m_client->CreateUser(user->GetLocalGUID());
-    if (aerieUser.Get() == nullptr || m_forwarders.count(user->GetLocalGUID()) != 0)
+    if (aerieUser.Get() == nullptr)
         return;
-    Aerie::StrongPtr<SyncForwarder> forwarder(new SyncForwarder(user->GetLocalGUID()));
-    aerieUser->AddListener(forwarder.Get());
-    m_forwarders.emplace(user->GetLocalGUID(), std::make_pair(aerieUser, forwarder));
+    UserLink& link = m_links[user->GetLocalGUID()];
+    link.m_engineUser = user;
+    link.m_user = aerieUser;
+    link.m_forwarder = Aerie::StrongPtr<SyncForwarder>(new SyncForwarder(user));
+    aerieUser->AddListener(link.m_forwarder.Get());
+    link.m_component = std::make_unique<UserComponent_Aerie>(aerieUser);
+    user->AttachComponent(link.m_component.get());
+    if (aerieUser->IsAuthenticated())
+        MapAccount(link);
+    LogInGuest(link);
 }
 
 void Provider_Aerie::OnUserDestroyed(User* user)
 {
     if (user == nullptr)
         return;
-    const auto found = m_forwarders.find(user->GetLocalGUID());
-    if (found == m_forwarders.end())
+    const auto found = m_links.find(user->GetLocalGUID());
+    if (found == m_links.end())
         return;
-    found->second.first->RemoveListener(found->second.second.Get());
-    m_forwarders.erase(found);
+    UserLink& link = found->second;
+    link.m_forwarder->Detach();
+    link.m_user->RemoveListener(link.m_forwarder.Get());
+    user->DetachComponent(link.m_component.get());
+    m_links.erase(found);
+}
+
+void Provider_Aerie::MapAccount(UserLink& link)
+{
+    const char* id = link.m_user->GetAerieId();
+    if (id == nullptr || id[0] == '\0')
+        return;
+    link.m_engineUser->MapId(UserComponent_Aerie::c_idKey, id);
+    link.m_engineUser->SetId(id);
+}
+
+void Provider_Aerie::LogInGuests()
+{
+    for (auto& [guid, link] : m_links)
+        LogInGuest(link);
+}
+
+void Provider_Aerie::LogInGuest(UserLink& link)
+{
+    if (m_universe.empty() || link.m_login.Get() != nullptr || !IsEnabled())
+        return;
+    std::string madeIn;
+    LocalKeyStore::GetValue(GuestUniverseKey(link.m_engineUser->GetLocalGUID()).c_str(), madeIn);
+    if (link.m_user->IsAuthenticated())
+    {
+        // A member's account is its own whatever the universe; a guest's belongs to the one it was
+        // made in, and in another the guest starts a new one.
+        if (madeIn == m_universe || link.m_user->IsMember())
+            return;
+        Log("the guest's account was made in another universe; it logs in again");
+        link.m_user->InvalidateAuthentication();
+    }
+    Aerie::AuthenticationSystem* authentication = m_client->GetAuthenticationSystem();
+    link.m_login = authentication != nullptr ? authentication->CreateGuestLogin(link.m_user.Get())
+                                             : Aerie::StrongPtr<Aerie::AuthenticationRequest>();
+    if (link.m_login.Get() == nullptr)
+        return;
+    link.m_login->Start();
+    m_loginsRunning = true;
+}
+
+void Provider_Aerie::FinishLogins()
+{
+    m_loginsRunning = false;
+    for (auto& [guid, link] : m_links)
+    {
+        Aerie::AuthenticationRequest* login = link.m_login.Get();
+        if (login == nullptr)
+            continue;
+        const int32_t state = login->GetState();
+        if (state == Aerie::AuthenticationState_New || state == Aerie::AuthenticationState_Running)
+        {
+            m_loginsRunning = true;
+            continue;
+        }
+        if (state == Aerie::AuthenticationState_Succeeded && link.m_user->IsAuthenticated())
+        {
+            LocalKeyStore::SetValue(GuestUniverseKey(guid.c_str()).c_str(), m_universe.c_str());
+            MapAccount(link);
+            const char* id = link.m_user->GetAerieId();
+            Log(std::string("guest ") + (id != nullptr ? id : "") + " logged in to " + m_universe);
+        }
+        else
+        {
+            const char* why = login->GetResultString("error");
+            Log(std::string("the guest login failed: ") + (why != nullptr ? why : "no reason given"));
+        }
+        link.m_login = Aerie::StrongPtr<Aerie::AuthenticationRequest>();
+    }
 }
 
 void Provider_Aerie::OnSyncPoint(const Event&)
@@ -491,6 +591,8 @@ void Provider_Aerie::OnSyncPoint(const Event&)
     UserStore* store = m_backend->GetManager()->GetUserStore();
     if (!IsEnabled() || store == nullptr)
         return;
+    // A guest whose login failed tries again: its synchronisation needs the account.
+    LogInGuests();
     for (int slot = 0; slot < store->GetUserSlotCount(); ++slot)
     {
         UserHandle* handle = store->GetUserSlotHandle(slot);
@@ -533,6 +635,7 @@ void Provider_Aerie::ApplySettings()
     settings.m_buildId = buildId.c_str();
     settings.m_skuId = skuId.c_str();
     m_client->ApplySettings(settings);
+    LogInGuests();
 }
 
 void Provider_Aerie::Update()
@@ -540,6 +643,8 @@ void Provider_Aerie::Update()
     if (!IsEnabled() || m_client.Get() == nullptr)
         return;
     m_client->Update();
+    if (m_loginsRunning)
+        FinishLogins();
 }
 
 namespace ServiceProviders

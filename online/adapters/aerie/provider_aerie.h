@@ -15,9 +15,11 @@
 #include "engine/core/delegate.h"
 #include "engine/services/service.h"
 #include "engine/services/service_interfaces.h"
+#include "engine/services/user.h"
 #include "online/adapters/platform/aerie_platform.h"
 #include "online/client/client.h"
 #include "online/client/core/ref_counted.h"
+#include "online/client/transport/authentication.h"
 
 namespace Plinth
 {
@@ -139,6 +141,29 @@ private:
     std::vector<Delegate0<void>> m_callbacks;
 };
 
+// An engine user's online account: the client's user of the same GUID. Its transactions are the
+// engine user's outermost ones; "aeid" is the account's id once the service has given it one.
+class UserComponent_Aerie : public UserComponent
+{
+public:
+    static constexpr const char* c_name = "Aerie";
+    static constexpr const char* c_idKey = "aeid";
+
+    explicit UserComponent_Aerie(Aerie::StrongPtr<Aerie::User> user) : m_user(std::move(user)) {}
+
+    // Online accounts are not merged on this device: the completion reports a failure.
+    void MergeUser(User* guest, const Delegate2<void, bool, const char*>& completion) override;
+    const char* GetComponentName() const override { return c_name; }
+    const char* GetId(const char* key) const override;
+    void BeginTransaction() override { m_user->BeginTransaction(); }
+    void EndTransaction() override { m_user->EndTransaction(); }
+
+    Aerie::User* GetAerieUser() const { return m_user.Get(); }
+
+private:
+    Aerie::StrongPtr<Aerie::User> m_user;
+};
+
 class Provider_Aerie : public IProvider
 {
 public:
@@ -169,10 +194,25 @@ public:
     Aerie::StrongPtr<Aerie::User> AerieUserOf(User* user) const;
     // The universe the client was last handed; empty while offline.
     const std::string& GetUniverse() const { return m_universe; }
+    // The local key naming the universe the user's guest account was made in.
+    static std::string GuestUniverseKey(const char* localGUID);
 
 private:
     class SyncForwarder;
+    struct UserLink
+    {
+        User* m_engineUser = nullptr;
+        Aerie::StrongPtr<Aerie::User> m_user;
+        Aerie::StrongPtr<SyncForwarder> m_forwarder;
+        std::unique_ptr<UserComponent_Aerie> m_component;
+        Aerie::StrongPtr<Aerie::AuthenticationRequest> m_login;
+    };
 
+    // With a universe, each user without an account of that universe logs in as a guest.
+    void LogInGuests();
+    void LogInGuest(UserLink& link);
+    void FinishLogins();
+    void MapAccount(UserLink& link);
     void ApplySettings();
     // "syncpoint": each slot's user synchronises one second later than the slot before, from 1 s.
     void OnSyncPoint(const Event& event);
@@ -190,9 +230,10 @@ private:
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
     std::string m_universe;
-    // Per engine user's GUID: its client user and the listener that hands the client's
-    // synchronisation notices to the engine user.
-    std::map<std::string, std::pair<Aerie::StrongPtr<Aerie::User>, Aerie::StrongPtr<SyncForwarder>>> m_forwarders;
+    // Per engine user's GUID: its client user, the listener that hands the client's
+    // synchronisation notices to the engine user, its component and its guest login in flight.
+    std::map<std::string, UserLink> m_links;
+    bool m_loginsRunning = false;
     bool m_listening = false;
 };
 

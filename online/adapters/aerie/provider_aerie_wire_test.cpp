@@ -16,6 +16,7 @@
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
+#include "online/client/user/user.h"
 #include "tests/peers/online/online_peer.h"
 
 namespace Plinth
@@ -45,12 +46,24 @@ protected:
         Provider_Aerie::SetPlatformOptions(platform);
         Provider_Aerie::SetUniverseOverride(m_peer->UniverseUrl());
         Write("xml/Services/Provider_Aerie.xml",
-              "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/></provider>");
+              "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/><IBankService/></provider>");
+        BeforeStart();
+        StartProvider();
+    }
+    virtual void BeforeStart() {}
+    void StartProvider()
+    {
         Start();
         ServiceProviders::RegisterProvider_Aerie();
         Manager().InitialiseProviders();
         m_provider = Manager().GetProvider<Provider_Aerie>();
         ASSERT_NE(m_provider, nullptr);
+    }
+    // The program's next start over the same folders.
+    void Restart()
+    {
+        Manager().Reset();
+        StartProvider();
     }
     void TearDown() override
     {
@@ -118,26 +131,144 @@ TEST_F(AerieProviderWireTest, TheClockIsReliableOnceTheServiceHasToldTheTime)
     EXPECT_GT(time->GetTime(), device + 86400 * 364);
 }
 
-// The guest has not logged in yet: the client refuses the synchronisation before sending it, and the
-// engine user hears its start and its failed end once each.
-TEST_F(AerieProviderWireTest, ASyncpointReachesTheEngineUserEvenWhenTheClientRefusesIt)
+// Counts what an engine user hears of its synchronisations.
+struct Heard
+{
+    int preSyncs = 0;
+    int syncs = 0;
+    bool succeeded = false;
+    void PreSync(User*) { ++preSyncs; }
+    void Sync(User*, bool ok, const char*)
+    {
+        ++syncs;
+        succeeded = ok;
+    }
+    void Listen(User* user)
+    {
+        user->AddPreSyncCallback(Delegate<void(User*)>(this, &Heard::PreSync));
+        user->AddSyncCallback(Delegate<void(User*, bool, const char*)>(this, &Heard::Sync));
+    }
+    void Leave(User* user)
+    {
+        user->RemovePreSyncCallback(Delegate<void(User*)>(this, &Heard::PreSync));
+        user->RemoveSyncCallback(Delegate<void(User*, bool, const char*)>(this, &Heard::Sync));
+    }
+};
+
+TEST_F(AerieProviderWireTest, TheGuestLogsInOncePerUniverseAndKeepsItsAccount)
 {
     User* guest = ServiceManager::GetDefaultUser();
     ASSERT_NE(guest, nullptr);
-    struct Heard
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    EXPECT_EQ(CallsOf("auth", "guest"), 1);
+    const std::string account = guest->GetId("aeid");
+    EXPECT_EQ(std::string(guest->GetId()), account);
+    auto* component = static_cast<UserComponent_Aerie*>(guest->GetComponent(UserComponent_Aerie::c_name));
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->GetAerieUser(), m_provider->AerieUserOf(guest).Get());
+    EXPECT_STREQ(component->GetAerieUser()->GetId(), guest->GetLocalGUID());
+    const std::string guid = guest->GetLocalGUID();
+
+    // The next start finds the account in the client's files.
+    Restart();
+    guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(std::string(guest->GetLocalGUID()), guid);
+    ASSERT_TRUE(guest->HasId("aeid"));
+    EXPECT_EQ(std::string(guest->GetId("aeid")), account);
+    for (int frame = 0; frame < 60; ++frame)
+        Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(CallsOf("auth", "guest"), 1);
+
+    // Another universe gives the guest an account of its own there, once.
+    TempFolder otherFolder("aerie-provider-other-peer");
+    Peers::OnlinePeerOptions options;
+    options.m_stateDir = (otherFolder.Path() / "peer").string();
+    Peers::OnlinePeer other(options);
+    ASSERT_TRUE(other.IsReady()) << other.Error();
+    Provider_Aerie::SetUniverseOverride(other.UniverseUrl());
+    Restart();
+    guest = ServiceManager::GetDefaultUser();
+    auto guestsOf = [](const Peers::OnlinePeer& peer)
     {
-        int preSyncs = 0;
-        int syncs = 0;
-        bool succeeded = true;
-        void PreSync(User*) { ++preSyncs; }
-        void Sync(User*, bool ok, const char*)
-        {
-            ++syncs;
-            succeeded = ok;
-        }
-    } heard;
-    guest->AddPreSyncCallback(Delegate<void(User*)>(&heard, &Heard::PreSync));
-    guest->AddSyncCallback(Delegate<void(User*, bool, const char*)>(&heard, &Heard::Sync));
+        int count = 0;
+        for (const Json::Value& entry : peer.Log())
+            count += entry["service"].asString() == "auth" && entry["method"].asString() == "guest" ? 1 : 0;
+        return count;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return guestsOf(other) == 1 && guest->HasId("aeid") &&
+                                       std::string(guest->GetId("aeid")) != account; }));
+    Restart();
+    for (int frame = 0; frame < 60; ++frame)
+        Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(guestsOf(other), 1);
+    EXPECT_EQ(CallsOf("auth", "guest"), 1);
+}
+
+TEST_F(AerieProviderWireTest, ASyncpointAfterTheLoginReachesTheServiceAndTheEngineUserOnce)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    Heard heard;
+    heard.Listen(guest);
+    const int before = CallsOf("game", "sync");
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
+    for (int frame = 0; frame < 30; ++frame)
+        Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(heard.preSyncs, 1);
+    EXPECT_EQ(heard.syncs, 1);
+    EXPECT_TRUE(heard.succeeded);
+    EXPECT_EQ(CallsOf("game", "sync"), before + 1);
+    heard.Leave(guest);
+}
+
+// The engine user's outermost transaction is one batch of the client's user: both changes arrive in
+// the one synchronisation, and the engine's balance follows them at once.
+TEST_F(AerieProviderWireTest, TheEngineUsersTransactionIsOneBatchOfTheAccount)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    IBankService* bank = Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(bank, nullptr);
+    const int64_t coins = bank->GetBankValue(guest, "coins");
+    Aerie::User* account = m_provider->AerieUserOf(guest).Get();
+    const size_t batches = account->GetTransactionLog()->GetBatches().size();
+    guest->BeginTransaction();
+    guest->BeginTransaction();
+    bank->ModifyBankValue(guest, "coins", 5, TransactionReason_None);
+    guest->EndTransaction();
+    bank->ModifyBankValue(guest, "coins", 7, TransactionReason_None);
+    EXPECT_NE(account->GetOpenBatch(), nullptr);
+    guest->EndTransaction();
+    EXPECT_EQ(account->GetOpenBatch(), nullptr);
+    EXPECT_EQ(account->GetTransactionLog()->GetBatches().size(), batches + 1);
+    EXPECT_EQ(bank->GetBankValue(guest, "coins"), coins + 12);
+}
+
+class AerieProviderRefusedGuestTest : public AerieProviderWireTest
+{
+protected:
+    void BeforeStart() override
+    {
+        Peers::OnlineFaultPlan refuse;
+        refuse.m_fault = Peers::OnlineFault::ServiceError;
+        refuse.m_service = "auth";
+        refuse.m_method = "guest";
+        refuse.m_word = "refused";
+        m_peer->AddFault(refuse);
+    }
+};
+
+// The guest could not log in: the client refuses the synchronisation before sending it, and the
+// engine user hears its start and its failed end once each.
+TEST_F(AerieProviderRefusedGuestTest, ASyncpointReachesTheEngineUserEvenWhenTheClientRefusesIt)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    Heard heard;
+    heard.succeeded = true;
+    heard.Listen(guest);
 
     Event(c_syncPointEvent).Trigger();
     ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
@@ -147,8 +278,8 @@ TEST_F(AerieProviderWireTest, ASyncpointReachesTheEngineUserEvenWhenTheClientRef
     EXPECT_EQ(heard.syncs, 1);
     EXPECT_FALSE(heard.succeeded);
     EXPECT_EQ(CallsOf("aerie2", "sync") + CallsOf("game", "sync"), 0);
-    guest->RemovePreSyncCallback(Delegate<void(User*)>(&heard, &Heard::PreSync));
-    guest->RemoveSyncCallback(Delegate<void(User*, bool, const char*)>(&heard, &Heard::Sync));
+    EXPECT_FALSE(guest->HasId("aeid"));
+    heard.Leave(guest);
 }
 
 } // namespace
