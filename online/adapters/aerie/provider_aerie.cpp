@@ -9,6 +9,7 @@
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
+#include "online/adapters/aerie/aerie_cloud_service.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie_value.h"
 #include "online/client/net/server_time.h"
@@ -394,6 +395,7 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
     WithdrawService<IInventoryService>(*m_backend, m_inventory.get());
@@ -401,6 +403,7 @@ Provider_Aerie::~Provider_Aerie()
     WithdrawService<ITimeService>(*m_backend, m_time.get());
     WithdrawService<IVersionService>(*m_backend, m_version.get());
     m_settings.reset();
+    m_cloud.reset();
     if (m_listening)
         EventManager::GetInstance()->RemoveListener(c_syncPoint,
                                                     EventManager::Listener(this, &Provider_Aerie::OnSyncPoint));
@@ -459,6 +462,7 @@ bool Provider_Aerie::Initialise()
     m_inventory = std::make_unique<AerieInventoryService>(this);
     m_value = std::make_unique<AerieValueService>();
     m_settings = std::make_unique<AerieSettingService>(this);
+    m_cloud = std::make_unique<AerieCloudService>(this);
     // Each service's element of the provider's file can switch it off.
     FileService<IVersionService>(*m_backend, m_version.get());
     FileService<ITimeService>(*m_backend, m_time.get());
@@ -466,6 +470,7 @@ bool Provider_Aerie::Initialise()
     FileService<IInventoryService>(*m_backend, m_inventory.get());
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
+    FileService<ICloudService>(*m_backend, m_cloud.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,
@@ -511,10 +516,18 @@ void Provider_Aerie::OnUserDestroyed(User* user)
     if (found == m_links.end())
         return;
     UserLink& link = found->second;
+    if (m_cloud != nullptr)
+        m_cloud->Forget(found->first);
     link.m_forwarder->Detach();
     link.m_user->RemoveListener(link.m_forwarder.Get());
     user->DetachComponent(link.m_component.get());
     m_links.erase(found);
+}
+
+User* Provider_Aerie::GetEngineUser(const char* localGUID) const
+{
+    const auto found = localGUID != nullptr ? m_links.find(localGUID) : m_links.end();
+    return found != m_links.end() ? found->second.m_engineUser : nullptr;
 }
 
 void Provider_Aerie::MapAccount(UserLink& link)

@@ -23,6 +23,7 @@
 
 namespace Plinth
 {
+class AerieCloudService;
 class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
@@ -192,6 +193,9 @@ public:
     Aerie::Client* GetClient() const { return m_client.Get(); }
     // The client's user of the same GUID; null for a null user or while the client has none.
     Aerie::StrongPtr<Aerie::User> AerieUserOf(User* user) const;
+    // The engine user of the GUID while the provider knows it; else null.
+    User* GetEngineUser(const char* localGUID) const;
+    AerieCloudService* GetCloudService() const { return m_cloud.get(); }
     // The universe the client was last handed; empty while offline.
     const std::string& GetUniverse() const { return m_universe; }
     // The local key naming the universe the user's guest account was made in.
@@ -226,6 +230,7 @@ private:
     std::unique_ptr<AerieInventoryService> m_inventory;
     std::unique_ptr<AerieValueService> m_value;
     std::unique_ptr<AerieSettingService> m_settings;
+    std::unique_ptr<AerieCloudService> m_cloud;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;

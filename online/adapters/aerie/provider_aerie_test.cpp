@@ -5,9 +5,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "engine/services/service_manager.h"
 #include "engine/services/services_test_support.h"
+#include "engine/services/user.h"
 
 namespace Plinth
 {
@@ -212,6 +214,30 @@ TEST_F(AerieProviderTest, TheShippedConfigurationStartsItOffline)
     EXPECT_NE(Manager().GetService<ITimeService>(name), nullptr);
     EXPECT_NE(Manager().GetService<IValueService>(name), nullptr);
     EXPECT_NE(Manager().GetService<IVersionService>(name), nullptr);
+    EXPECT_NE(Manager().GetService<ICloudService>(name), nullptr);
+}
+
+TEST_F(AerieProviderTest, OfflineTheCloudCallsAnswerOfflineAndTheGuestHasItsOnlineComponent)
+{
+    Write("xml/Services/Provider_Aerie.xml", "<provider gameFamily=\"GraveRunner\"><ICloudService/></provider>");
+    Provider_Aerie* provider = StartProvider();
+    ASSERT_NE(provider, nullptr);
+    ICloudService* cloud = Service<ICloudService>();
+    ASSERT_NE(cloud, nullptr);
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    ASSERT_NE(guest->GetComponent(UserComponent_Aerie::c_name), nullptr);
+    EXPECT_FALSE(guest->HasId(UserComponent_Aerie::c_idKey));
+    struct Answers
+    {
+        std::vector<std::string> heard;
+        void Done(User*, const char* error) { heard.push_back(error != nullptr ? error : "ok"); }
+    } answers;
+    const Delegate2<void, User*, const char*> done(&answers, &Answers::Done);
+    cloud->UpdateProductFriendsObjects(guest, "medals", done);
+    cloud->UpdateObjects(guest, nullptr, 0, done);
+    cloud->UpdateProductFriendsObjects(nullptr, "medals", done);
+    EXPECT_EQ(answers.heard, (std::vector<std::string>{"offline", "offline", "invalid user"}));
 }
 
 TEST(AerieVersionService, TheClientsAnswersMapToTheEnginesStatuses)

@@ -7,17 +7,26 @@
 
 #include <chrono>
 #include <ctime>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/cloud_object.h"
 #include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
+#include "online/client/crypto/rsa.h"
+#include "online/client/download_manager.h"
+#include "online/client/static_data.h"
 #include "online/client/user/user.h"
 #include "tests/peers/online/online_peer.h"
+#include "tools/online_data_tool/online_data_tool.h"
 
 namespace Plinth
 {
@@ -36,6 +45,7 @@ protected:
         ServicesTest::SetUp();
         Peers::OnlinePeerOptions options;
         options.m_stateDir = (m_peerFolder.Path() / "peer").string();
+        options.m_staticSource = m_staticSource;
         m_peer = std::make_unique<Peers::OnlinePeer>(options);
         ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
         Aerie_Platform::Options platform;
@@ -46,7 +56,8 @@ protected:
         Provider_Aerie::SetPlatformOptions(platform);
         Provider_Aerie::SetUniverseOverride(m_peer->UniverseUrl());
         Write("xml/Services/Provider_Aerie.xml",
-              "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/><IBankService/></provider>");
+              "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/><IBankService/>"
+              "<ICloudService/></provider>");
         BeforeStart();
         StartProvider();
     }
@@ -93,6 +104,8 @@ protected:
         return count;
     }
 
+    // The peer's static data; empty: none.
+    std::string m_staticSource;
     TempFolder m_peerFolder{"aerie-provider-peer"};
     std::unique_ptr<Peers::OnlinePeer> m_peer;
     Provider_Aerie* m_provider = nullptr;
@@ -280,6 +293,152 @@ TEST_F(AerieProviderRefusedGuestTest, ASyncpointReachesTheEngineUserEvenWhenTheC
     EXPECT_EQ(CallsOf("aerie2", "sync") + CallsOf("game", "sync"), 0);
     EXPECT_FALSE(guest->HasId("aeid"));
     heard.Leave(guest);
+}
+
+// Counts the cloud service's change notices by source.
+struct CloudHeard
+{
+    std::vector<std::pair<std::string, int>> changes;
+    void Changed(User*, ICloudObject* object, ICloudService::ChangeSource source)
+    {
+        changes.emplace_back(object->GetObjectId(), static_cast<int>(source));
+    }
+    ICloudService::ChangeCallback Callback() { return ICloudService::ChangeCallback(this, &CloudHeard::Changed); }
+};
+
+// Answers for the cloud service's calls.
+struct CallsHeard
+{
+    std::vector<std::string> answers;
+    void Objects(User*, const char* error) { answers.push_back(error != nullptr ? error : "ok"); }
+    void Object(User*, ICloudObject*, const char* error) { answers.push_back(error != nullptr ? error : "ok"); }
+};
+
+// The peer signs its static data with the test key pair; the client checks the public half, which a
+// process configures once.
+bool ConfigureTestKey()
+{
+    static const bool s_configured = []
+    {
+        std::ifstream pem(std::string(ONLINE_TEST_KEYS) + "/public.pem");
+        std::stringstream text;
+        text << pem.rdbuf();
+        std::string modulus, exponent, error;
+        return OnlineData::PublicValues(text.str(), modulus, exponent, error) &&
+               Aerie::ConfigureStaticDataPublicKey(modulus.c_str(), exponent.c_str());
+    }();
+    return s_configured;
+}
+
+class AerieProviderCloudTest : public AerieProviderWireTest
+{
+protected:
+    void BeforeStart() override {}
+    void SetUp() override
+    {
+        ASSERT_TRUE(ConfigureTestKey());
+        m_staticSource = std::string(ONLINE_STATIC_SOURCES) + "/game";
+        AerieProviderWireTest::SetUp();
+        m_cloud = Manager().GetService<ICloudService>(Provider_Aerie::GetStaticProviderName());
+        ASSERT_NE(m_cloud, nullptr);
+        m_guest = ServiceManager::GetDefaultUser();
+        ASSERT_NE(m_guest, nullptr);
+    }
+    // The guest's account, and the static data it brought with it.
+    void LogIn()
+    {
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                Aerie::Client* client = m_provider->GetClient();
+                return m_guest->HasId("aeid") && !client->GetStaticData()->IsUpdatePending() &&
+                       !client->GetDownloadManager()->IsBusy() && m_cloud->GetUserObject(m_guest, "save") != nullptr;
+            }));
+    }
+    ICloudService* m_cloud = nullptr;
+    User* m_guest = nullptr;
+};
+
+TEST_F(AerieProviderCloudTest, TheObjectsAreTheDefinedOnesAndKeepWhatTheGameWrites)
+{
+    // No static data yet: no definitions, so no objects.
+    EXPECT_EQ(m_cloud->GetUserObject(m_guest, "save"), nullptr);
+    LogIn();
+    for (const char* name : {"save", "strings", "events", "medals", "ach"})
+        EXPECT_NE(m_cloud->GetUserObject(m_guest, name), nullptr) << name;
+    EXPECT_EQ(m_cloud->GetUserObject(m_guest, "unknown"), nullptr);
+    EXPECT_EQ(m_cloud->GetUserObject(nullptr, "save"), nullptr);
+    EXPECT_EQ(m_cloud->GetUserObject(m_guest, ""), nullptr);
+
+    CloudHeard heard;
+    m_cloud->AddChangeCallback(heard.Callback());
+    ICloudObject* save = m_cloud->GetUserObject(m_guest, "save");
+    EXPECT_EQ(save, m_cloud->GetUserObject(m_guest, "save"));
+    EXPECT_STREQ(save->GetObjectId(), "save");
+    save->ConditionalSetNewer("level", 7);
+    save->ConditionalSetNewer("name", "Ash");
+    save->ConditionalSetNewer("big", int64_t{5000000000});
+    EXPECT_TRUE(save->ConditionalSetGreaterThan("maxDistRan", 700));
+    EXPECT_FALSE(save->ConditionalSetGreaterThan("maxDistRan", 600));
+    EXPECT_TRUE(save->ConditionalSetGreaterThan("fresh", -3));
+    EXPECT_EQ(save->AtomicAdd("gameCount", 2), 2);
+    EXPECT_EQ(save->AtomicAdd("gameCount", 3), 5);
+    EXPECT_EQ(save->AtomicAdd("gameCount", 0), 5);
+    EXPECT_EQ(save->AtomicAdd("coins", 4), 4);
+    EXPECT_TRUE(save->SaveLocalChanges());
+    const SmartConstValue value = save->GetValue();
+    EXPECT_EQ(value.GetMember("level").GetPtr()->AsInt(0), 7);
+    EXPECT_STREQ(value.GetMember("name").GetPtr()->AsString(""), "Ash");
+    EXPECT_DOUBLE_EQ(value.GetMember("big").GetPtr()->AsDouble(0), 5000000000.0);
+    EXPECT_EQ(value.GetMember("maxDistRan").GetPtr()->AsInt(0), 700);
+    EXPECT_EQ(value.GetMember("fresh").GetPtr()->AsInt(0), -3);
+    EXPECT_EQ(value.GetMember("gameCount").GetPtr()->AsInt(0), 5);
+    ASSERT_FALSE(heard.changes.empty());
+    for (const auto& [name, source] : heard.changes)
+    {
+        EXPECT_EQ(name, "save");
+        // The game's own writes: the game does not reload for them.
+        EXPECT_EQ(source, ICloudService::ChangeSource_Remote);
+    }
+
+    // What the service says of the object arrives as a change to reload for.
+    heard.changes.clear();
+    m_peer->SetObjectValue(m_guest->GetId("aeid"), m_guest->GetId("aeid"), "save", "medals", Json::Value(9));
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return save->GetValue().GetMember("medals").GetPtr()->AsInt(0) == 9; }));
+    ASSERT_FALSE(heard.changes.empty());
+    EXPECT_EQ(heard.changes.back(), std::make_pair(std::string("save"), int(ICloudService::ChangeSource_Local)));
+    EXPECT_EQ(save->GetValue().GetMember("gameCount").GetPtr()->AsInt(0), 5);
+    m_cloud->RemoveChangeCallback(heard.Callback());
+
+    // The next start reads the user's objects back.
+    Restart();
+    m_guest = ServiceManager::GetDefaultUser();
+    m_cloud = Manager().GetService<ICloudService>(Provider_Aerie::GetStaticProviderName());
+    save = m_cloud->GetUserObject(m_guest, "save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->GetValue().GetMember("gameCount").GetPtr()->AsInt(0), 5);
+    EXPECT_STREQ(save->GetValue().GetMember("name").GetPtr()->AsString(""), "Ash");
+}
+
+TEST_F(AerieProviderCloudTest, CallsAnswerOnceWithTheClientsOutcome)
+{
+    CallsHeard heard;
+    const Delegate2<void, User*, const char*> objectsDone(&heard, &CallsHeard::Objects);
+    const Delegate3<void, User*, ICloudObject*, const char*> objectDone(&heard, &CallsHeard::Object);
+    m_cloud->UpdateProductFriendsObjects(nullptr, "medals", objectsDone);
+    LogIn();
+    ICloudObject* save = m_cloud->GetUserObject(m_guest, "save");
+    // A guest has no friends, and the synchronisation carries the user's own objects.
+    m_cloud->UpdateProductFriendsObjects(m_guest, "medals", objectsDone);
+    m_cloud->UpdateObject(m_guest, save, objectDone);
+    m_cloud->UpdateObjects(m_guest, &save, 1, objectsDone);
+    for (int frame = 0; frame < 30; ++frame)
+        Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(heard.answers, (std::vector<std::string>{"invalid user", "user is a guest",
+                                                      "cannot call update on a sync object",
+                                                      "cannot call update on a sync object"}));
+    EXPECT_EQ(m_cloud->GetFriendObject(m_guest, nullptr, "medals"), nullptr);
 }
 
 } // namespace
