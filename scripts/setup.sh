@@ -20,6 +20,7 @@ PACKAGES=(
     libmd-dev
     duktape-dev
     libssl-dev
+    openssl
     libsdl2-dev
     libegl-dev
     libgles-dev

@@ -10,6 +10,7 @@
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
+#include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie_value.h"
 #include "online/client/net/server_time.h"
@@ -41,6 +42,18 @@ std::string& UniverseOverride()
 {
     static std::string s_universe;
     return s_universe;
+}
+
+std::string& StartFailure()
+{
+    static std::string s_failure;
+    return s_failure;
+}
+
+std::string& RunProfile()
+{
+    static std::string s_profile;
+    return s_profile;
 }
 
 std::optional<Aerie_Platform::Options>& PlatformOptions()
@@ -390,6 +403,11 @@ void Provider_Aerie::ClearPlatformOptions()
     PlatformOptions().reset();
 }
 
+void Provider_Aerie::SetRunProfile(const std::string& json)
+{
+    RunProfile() = json;
+}
+
 Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backend) {}
 
 Provider_Aerie::~Provider_Aerie()
@@ -421,8 +439,14 @@ Provider_Aerie::~Provider_Aerie()
     m_platform = Aerie::StrongPtr<Aerie_Platform>();
 }
 
+const std::string& Provider_Aerie::GetStartFailure()
+{
+    return StartFailure();
+}
+
 bool Provider_Aerie::Initialise()
 {
+    StartFailure().clear();
     ServiceConfiguration* configuration = m_backend->GetManager()->GetConfiguration();
     const TiXmlElement* element =
         configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;
@@ -438,8 +462,9 @@ bool Provider_Aerie::Initialise()
     if (const char* buildId = element->Attribute("buildId"); buildId != nullptr && buildId[0] != '\0')
         m_buildId = buildId;
 
-    m_platform = Aerie::StrongPtr<Aerie_Platform>(
-        new Aerie_Platform(PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions()));
+    const Aerie_Platform::Options options = PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions();
+    m_platform = Aerie::StrongPtr<Aerie_Platform>(new Aerie_Platform(options));
+    m_storageRoot = options.m_storageRoot;
     const std::string staticDataVersion = configuration->GetRemoteConfigAddress();
     Aerie::ClientSettings settings;
     settings.m_gameFamily = m_gameFamily.c_str();
@@ -454,6 +479,14 @@ bool Provider_Aerie::Initialise()
         return false;
     }
     m_client->Initialise();
+    if (AerieStaticDataFault fault; !CheckAerieStaticData(*m_client, options.m_applicationFolder, fault))
+    {
+        StartFailure() = "the offline static data " + options.m_applicationFolder + fault.m_file + " is refused: " +
+                         fault.m_reason;
+        Log(StartFailure() + "; start-up stops");
+        m_client = Aerie::StrongPtr<Aerie::Client>();
+        return false;
+    }
     ApplySettings();
 
     m_version = std::make_unique<AerieVersionService>(this);
@@ -651,6 +684,14 @@ void Provider_Aerie::ApplySettings()
     LogInGuests();
 }
 
+void Provider_Aerie::PostInit()
+{
+    if (m_client.Get() == nullptr)
+        return;
+    m_carryOver.Start(*m_client, AerieUserOf(ServiceManager::GetDefaultUser()), m_storageRoot, RunProfile());
+    RunProfile().clear();
+}
+
 void Provider_Aerie::Update()
 {
     if (!IsEnabled() || m_client.Get() == nullptr)
@@ -658,6 +699,7 @@ void Provider_Aerie::Update()
     m_client->Update();
     if (m_loginsRunning)
         FinishLogins();
+    m_carryOver.Update();
 }
 
 namespace ServiceProviders

@@ -16,6 +16,7 @@
 #include "engine/services/service.h"
 #include "engine/services/service_interfaces.h"
 #include "engine/services/user.h"
+#include "online/adapters/aerie/aerie_carry_over.h"
 #include "online/adapters/platform/aerie_platform.h"
 #include "online/client/client.h"
 #include "online/client/core/ref_counted.h"
@@ -181,6 +182,14 @@ public:
     // program's folders unless set (tests pass temporary ones). Read by Initialise.
     static void SetPlatformOptions(const Aerie_Platform::Options& options);
     static void ClearPlatformOptions();
+    // A player profile (the content profile's form) that replaces the guest's state at the next
+    // start, after the local store's carry-over; the developer option's file. Empty forgets it.
+    static void SetRunProfile(const std::string& json);
+
+    // Empty unless the last Initialise stopped because the client's static data is unusable: then
+    // the file at fault and why. A program that sees it must not run on, since nothing the player
+    // earned would be kept.
+    static const std::string& GetStartFailure();
 
     bool Initialise() override;
     const char* GetProviderName() override { return GetStaticProviderName(); }
@@ -188,6 +197,8 @@ public:
     void OnUserCreated(User* user) override;
     void OnUserDestroyed(User* user) override;
     void OnRemoteConfigChanged() override;
+    // The local store's carry-over into the guest.
+    void PostInit() override;
     void Update() override;
 
     Aerie::Client* GetClient() const { return m_client.Get(); }
@@ -240,6 +251,8 @@ private:
     std::map<std::string, UserLink> m_links;
     bool m_loginsRunning = false;
     bool m_listening = false;
+    std::string m_storageRoot;
+    AerieCarryOver m_carryOver;
 };
 
 namespace ServiceProviders

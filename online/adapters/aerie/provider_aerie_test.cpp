@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +13,9 @@
 #include "engine/services/service_manager.h"
 #include "engine/services/services_test_support.h"
 #include "engine/services/user.h"
+#include "online/adapters/aerie/aerie_test_support.h"
+
+#include <json/json.h>
 
 namespace Plinth
 {
@@ -25,14 +31,12 @@ protected:
     {
         ServicesTest::SetUp();
         Provider_Aerie::SetUniverseOverride("");
-        Aerie_Platform::Options options;
-        options.m_storageRoot = m_documents.Path().string();
-        options.m_applicationFolder = (m_content.Path() / "aerie").string() + "/";
-        options.m_deviceId = "device-1";
-        options.m_requestTimeoutSeconds = 2;
-        Provider_Aerie::SetPlatformOptions(options);
+        UseAerieTestFolders(m_documents.Path(), m_content.Path());
         WriteConfiguration("");
+        std::string error;
+        ASSERT_TRUE(WriteAerieOfflineSet(SetFolder(), BareAerieSources(), error)) << error;
     }
+    std::filesystem::path SetFolder() const { return m_content.Path() / "aerie"; }
     void TearDown() override
     {
         ServicesTest::TearDown();
@@ -238,6 +242,159 @@ TEST_F(AerieProviderTest, OfflineTheCloudCallsAnswerOfflineAndTheGuestHasItsOnli
     cloud->UpdateObjects(guest, nullptr, 0, done);
     cloud->UpdateProductFriendsObjects(nullptr, "medals", done);
     EXPECT_EQ(answers.heard, (std::vector<std::string>{"offline", "offline", "invalid user"}));
+}
+
+TEST_F(AerieProviderTest, TheShippedSetStartsAFreshGuestAndTheNextStartReadsTheGuestsFiles)
+{
+    CopyShippedAerieSet(SetFolder());
+    const char* name = Provider_Aerie::GetStaticProviderName();
+    StartProvider();
+    ASSERT_EQ(Provider_Aerie::GetStartFailure(), "");
+    IBankService* bank = Manager().GetService<IBankService>(name);
+    IInventoryService* inventory = Manager().GetService<IInventoryService>(name);
+    ASSERT_NE(bank, nullptr);
+    ASSERT_NE(inventory, nullptr);
+    User* guest = ServiceManager::GetDefaultUser();
+    EXPECT_EQ(bank->GetBankValue(guest, "energy"), 6000);
+    EXPECT_EQ(bank->GetBankValue(guest, "gems"), 5);
+    EXPECT_EQ(bank->GetBankValue(guest, "coins"), 0);
+    EXPECT_EQ(inventory->GetItemCount(guest, "Shotgun"), 1);
+    EXPECT_EQ(bank->ModifyBankValue(guest, "energy", -1500, TransactionReason(0)), 4500);
+    Manager().Update(1.0f / 60.0f);
+
+    // The guest's own files from now on: the gift is not given again.
+    Manager().Reset();
+    StartProvider();
+    ASSERT_EQ(Provider_Aerie::GetStartFailure(), "");
+    bank = Manager().GetService<IBankService>(name);
+    ASSERT_NE(bank, nullptr);
+    EXPECT_EQ(bank->GetBankValue(ServiceManager::GetDefaultUser(), "energy"), 4500);
+    EXPECT_EQ(bank->GetBankValue(ServiceManager::GetDefaultUser(), "gems"), 5);
+}
+
+TEST_F(AerieProviderTest, AnOfflineSetThatDoesNotServeTheFiveObjectsStopsTheStartAndNamesItsFile)
+{
+    OnlineData::KeyPair otherKey;
+    std::string error;
+    ASSERT_TRUE(OnlineData::GenerateKeyPair(1024, 65537, otherKey, error)) << error;
+    std::map<std::string, std::string> withoutAch = BareAerieSources();
+    withoutAch["CloudObjects.json"] = R"({"data":{"save":{"referenceId":"save","initialValue":{}},)"
+                                      R"("strings":{"referenceId":"strings","initialValue":{}},)"
+                                      R"("events":{"referenceId":"events","initialValue":{}},)"
+                                      R"("medals":{"referenceId":"medals","initialValue":{}}}})";
+    const auto flipByte = [](const std::filesystem::path& path)
+    {
+        std::string bytes = ReadText(path);
+        bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+        std::ofstream(path, std::ios::binary) << bytes;
+    };
+    const struct
+    {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> spoil;
+        const char* file;
+        const char* reason;
+    } cases[] = {
+        {"a flipped byte", [&](const std::filesystem::path& set) { flipByte(set / "cloudObjects.offline"); },
+         "cloudObjects.offline", "does not verify"},
+        {"a missing signature",
+         [](const std::filesystem::path& set) { std::filesystem::remove(set / "currencies.offline.sig"); },
+         "currencies.offline", "currencies.offline.sig is missing"},
+        {"another key",
+         [&](const std::filesystem::path& set)
+         {
+             std::string failure;
+             // Bytes of their own: ones this key has verified before stay verified, whatever signs them.
+             std::map<std::string, std::string> sources = BareAerieSources();
+             sources["Leaderboards.json"] = R"({"data":[{"referenceId":"Other"}]})";
+             ASSERT_TRUE(WriteAerieOfflineSet(set, sources, failure, otherKey.m_privatePem)) << failure;
+         },
+         "offlineInfo.offline", "does not verify"},
+        {"an object left out",
+         [&](const std::filesystem::path& set)
+         {
+             std::string failure;
+             ASSERT_TRUE(WriteAerieOfflineSet(set, withoutAch, failure)) << failure;
+         },
+         "cloudObjects.offline", "no \"ach\" object"},
+        {"no set", [](const std::filesystem::path& set) { std::filesystem::remove_all(set); }, "offlineInfo.offline",
+         "missing"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Manager().Reset();
+        for (const auto& entry : std::filesystem::directory_iterator(m_documents.Path()))
+            std::filesystem::remove_all(entry.path());
+        CopyShippedAerieSet(SetFolder());
+        c.spoil(SetFolder());
+        Provider_Aerie* provider = StartProvider();
+        EXPECT_TRUE(provider == nullptr || !provider->IsInitialised());
+        const std::string& failure = Provider_Aerie::GetStartFailure();
+        EXPECT_NE(failure.find((SetFolder() / c.file).string() + " is refused"), std::string::npos) << failure;
+        EXPECT_NE(failure.find(c.reason), std::string::npos) << failure;
+        EXPECT_EQ(Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName()), nullptr);
+    }
+    // A good set again starts it.
+    Manager().Reset();
+    CopyShippedAerieSet(SetFolder());
+    Provider_Aerie* provider = StartProvider();
+    ASSERT_NE(provider, nullptr);
+    EXPECT_TRUE(provider->IsInitialised());
+    EXPECT_EQ(Provider_Aerie::GetStartFailure(), "");
+}
+
+// The shipped set is the content's profile: a new guest starts with exactly what the profile gives.
+TEST(AerieShippedSet, HoldsTheContentsProfile)
+{
+    const auto document = [](const char* member)
+    {
+        const std::string folder = AERIE_SHIPPED_SET;
+        std::string text;
+        std::string error;
+        EXPECT_TRUE(OnlineData::Unpack(ReadText(folder + member + ".offline"),
+                                       ReadText(folder + member + ".offline.sig"), ReadText(AERIE_SIGNING_KEY),
+                                       OnlineData::DefaultWireKeys(), text, error))
+            << member << ": " << error;
+        Json::Value root;
+        EXPECT_TRUE(Json::Reader().parse(text, root)) << member;
+        return root["data"];
+    };
+    Json::Value profile;
+    ASSERT_TRUE(Json::Reader().parse(ReadText(AERIE_SHIPPED_PROFILE), profile));
+
+    const Json::Value objects = document("cloudObjects");
+    ASSERT_TRUE(objects.isObject());
+    EXPECT_EQ(objects.size(), 5u);
+    for (const char* name : {"save", "strings", "events", "medals", "ach"})
+    {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(objects.isMember(name));
+        EXPECT_EQ(objects[name]["referenceId"].asString(), name);
+        // The profile's first level is open to everyone, so its events start empty.
+        const Json::Value expected =
+            std::string(name) == "save" ? profile["attributes"] : Json::Value(Json::objectValue);
+        EXPECT_EQ(objects[name]["initialValue"], expected);
+    }
+    EXPECT_EQ(profile["highestUnlockedLevel"].asInt(), 0);
+
+    Json::Value gifts(Json::objectValue);
+    for (const Json::Value& currency : document("currencies"))
+        gifts[currency["referenceId"].asString()] = currency["currencyInitialGiftAmount"];
+    EXPECT_EQ(gifts, profile["balances"]);
+    Json::Value items(Json::objectValue);
+    for (const Json::Value& item : document("items"))
+        items[item["referenceId"].asString()] = item["itemDefaultQty"];
+    EXPECT_EQ(items, profile["inventory"]);
+
+    std::vector<std::string> boards;
+    for (const Json::Value& board : document("leaderboards"))
+        boards.push_back(board["referenceId"].asString());
+    EXPECT_EQ(boards, (std::vector<std::string>{"ClassicSprint", "ExtraDailyEvent", "WraithWarden"}));
+    // The settings are the game's online settings as they stand.
+    Json::Value settings;
+    ASSERT_TRUE(Json::Reader().parse(ReadText(std::filesystem::path(AERIE_SHIPPED_PROFILE).parent_path() / "online_settings.json"), settings));
+    EXPECT_EQ(document("settings"), settings);
 }
 
 TEST(AerieVersionService, TheClientsAnswersMapToTheEnginesStatuses)

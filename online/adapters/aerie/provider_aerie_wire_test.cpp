@@ -7,10 +7,8 @@
 
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,12 +19,11 @@
 #include "engine/services/cloud_object.h"
 #include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
-#include "online/client/crypto/rsa.h"
+#include "online/adapters/aerie/aerie_test_support.h"
 #include "online/client/download_manager.h"
 #include "online/client/static_data.h"
 #include "online/client/user/user.h"
 #include "tests/peers/online/online_peer.h"
-#include "tools/online_data_tool/online_data_tool.h"
 
 namespace Plinth
 {
@@ -46,14 +43,13 @@ protected:
         Peers::OnlinePeerOptions options;
         options.m_stateDir = (m_peerFolder.Path() / "peer").string();
         options.m_staticSource = m_staticSource;
+        // The client checks static data against the build's key.
+        options.m_signingKeyPem = ReadText(AERIE_SIGNING_KEY);
         m_peer = std::make_unique<Peers::OnlinePeer>(options);
         ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
-        Aerie_Platform::Options platform;
-        platform.m_storageRoot = m_documents.Path().string();
-        platform.m_applicationFolder = (m_content.Path() / "aerie").string() + "/";
-        platform.m_deviceId = "device-1";
-        platform.m_requestTimeoutSeconds = 2;
-        Provider_Aerie::SetPlatformOptions(platform);
+        UseAerieTestFolders(m_documents.Path(), m_content.Path());
+        std::string error;
+        ASSERT_TRUE(WriteAerieOfflineSet(m_content.Path() / "aerie", BareAerieSources(), error)) << error;
         Provider_Aerie::SetUniverseOverride(m_peer->UniverseUrl());
         Write("xml/Services/Provider_Aerie.xml",
               "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/><IBankService/>"
@@ -314,29 +310,12 @@ struct CallsHeard
     void Object(User*, ICloudObject*, const char* error) { answers.push_back(error != nullptr ? error : "ok"); }
 };
 
-// The peer signs its static data with the test key pair; the client checks the public half, which a
-// process configures once.
-bool ConfigureTestKey()
-{
-    static const bool s_configured = []
-    {
-        std::ifstream pem(std::string(ONLINE_TEST_KEYS) + "/public.pem");
-        std::stringstream text;
-        text << pem.rdbuf();
-        std::string modulus, exponent, error;
-        return OnlineData::PublicValues(text.str(), modulus, exponent, error) &&
-               Aerie::ConfigureStaticDataPublicKey(modulus.c_str(), exponent.c_str());
-    }();
-    return s_configured;
-}
-
 class AerieProviderCloudTest : public AerieProviderWireTest
 {
 protected:
     void BeforeStart() override {}
     void SetUp() override
     {
-        ASSERT_TRUE(ConfigureTestKey());
         m_staticSource = std::string(ONLINE_STATIC_SOURCES) + "/game";
         AerieProviderWireTest::SetUp();
         m_cloud = Manager().GetService<ICloudService>(Provider_Aerie::GetStaticProviderName());
@@ -361,8 +340,6 @@ protected:
 
 TEST_F(AerieProviderCloudTest, TheObjectsAreTheDefinedOnesAndKeepWhatTheGameWrites)
 {
-    // No static data yet: no definitions, so no objects.
-    EXPECT_EQ(m_cloud->GetUserObject(m_guest, "save"), nullptr);
     LogIn();
     for (const char* name : {"save", "strings", "events", "medals", "ach"})
         EXPECT_NE(m_cloud->GetUserObject(m_guest, name), nullptr) << name;

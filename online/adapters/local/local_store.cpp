@@ -2,6 +2,8 @@
 
 #include "online/client/json/istring.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -212,6 +214,96 @@ std::string Write(const LocalUserStates& users)
     }
     Aerie::StrongPtr<Aerie::IString> text = Aerie::StrongPtr<Aerie::IString>::Adopt(root->ToString());
     return text ? std::string(text->GetString(), text->GetLength()) : std::string();
+}
+bool ReadProfile(const char* json, std::vector<std::string> ladderKeys, LocalUserState& out)
+{
+    Aerie::StrongPtr<Aerie::JsonValue> root(new Aerie::JsonValue());
+    if (!root->Parse(json) || !root->IsObject())
+        return false;
+    LocalUserState state;
+    Aerie::StrongPtr<Aerie::JsonValue> save(new Aerie::JsonValue());
+    save->Parse("{}");
+    auto each = [&](const char* section, auto&& take)
+    {
+        if (!root->HasMember(section))
+            return;
+        Aerie::IValue* members = root->GetMember(section);
+        if (!members->IsObject())
+            return;
+        for (uint32_t i = 0; i < members->Size(); ++i)
+        {
+            Aerie::IValue* key = members->GetMemberName(i);
+            Aerie::IValue* value = members->GetMemberAt(i);
+            if (key != nullptr && value != nullptr)
+                take(key->AsString(""), *value);
+        }
+    };
+    // Attributes are integers or texts; anything else is left out, as the game leaves it at its
+    // default.
+    each("attributes",
+         [&](const char* name, Aerie::IValue& value)
+         {
+             int64_t number = 0;
+             if (ReadInteger(value, number))
+                 WriteInteger((*save)[name], number);
+             else if (value.IsString())
+                 (*save)[name] = value.AsString("");
+         });
+    each("balances",
+         [&](const char* name, Aerie::IValue& value)
+         {
+             int64_t number = 0;
+             if (ReadInteger(value, number) && number >= 0)
+                 state.bank[name] = number;
+         });
+    each("inventory",
+         [&](const char* name, Aerie::IValue& value)
+         {
+             int64_t number = 0;
+             if (ReadInteger(value, number) && number >= 0)
+                 state.inventory[name] = std::min<int64_t>(number, INT_MAX);
+         });
+    state.objects["save"] = save;
+
+    // A highest unlocked level n unlocks the ladder's entries 0 to n: the online settings' ladder
+    // definitions ("events230") in the order of their keys, each unlock stored as the ladder stores
+    // it, "<key>.l" in the player's "events" object. The first entry is open to every player, so
+    // it needs no record.
+    int64_t highest = -1;
+    if (root->HasMember("highestUnlockedLevel") &&
+        ReadInteger(*root->GetMember("highestUnlockedLevel"), highest) && highest >= 0)
+    {
+        std::vector<std::string>& keys = ladderKeys;
+        std::sort(keys.begin(), keys.end());
+        Aerie::StrongPtr<Aerie::JsonValue> events(new Aerie::JsonValue());
+        events->Parse("{}");
+        for (size_t i = 1; i < keys.size() && static_cast<int64_t>(i) <= highest; ++i)
+            WriteInteger((*events)[(keys[i] + ".l").c_str()], 1);
+        if (events->Size() > 0)
+            state.objects["events"] = events;
+    }
+    out = std::move(state);
+    return true;
+}
+
+std::vector<std::string> LadderKeys(Aerie::IValue& settings)
+{
+    std::vector<std::string> keys;
+    if (!settings.IsObject() || !settings.HasMember("events230"))
+        return keys;
+    Aerie::IValue* ladder = settings.GetMember("events230");
+    if (ladder == nullptr || !ladder->IsObject())
+        return keys;
+    for (uint32_t i = 0; i < ladder->Size(); ++i)
+    {
+        Aerie::IValue* key = ladder->GetMemberName(i);
+        Aerie::IValue* definition = ladder->GetMemberAt(i);
+        // Only what the ladder keeps: an object with a name or a reward.
+        if (key != nullptr && definition != nullptr && definition->IsObject() &&
+            (definition->HasMember("name") || definition->HasMember("reward")))
+            keys.emplace_back(key->AsString(""));
+    }
+    return keys;
 }
 } // namespace LocalStore
 } // namespace Plinth

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace Plinth
 {
@@ -54,5 +55,16 @@ void WriteInteger(Aerie::IValue& value, int64_t number);
 // not parse or whose members have the wrong types.
 bool Read(const char* text, size_t length, LocalUserStates& users, std::string& reason);
 std::string Write(const LocalUserStates& users);
+
+// A player profile (the content's "xml/player_profile.json" form, or a developer's run profile) as
+// the state a player starts from: "attributes" (integers and texts) become the "save" object,
+// "balances" the bank, "inventory" the items, and a "highestUnlockedLevel" n unlocks the ladder's
+// entries 0 to n, given the keys of the online settings' ladder definitions ("events230"), as
+// "<key>.l" in the "events" object. Entries of the wrong type are left out, as the game leaves them
+// at their defaults. False for text that is not a JSON object.
+bool ReadProfile(const char* json, std::vector<std::string> ladderKeys, LocalUserState& out);
+// The keys of the online settings' ladder definitions, in member order: the members of "events230"
+// that are objects with a name or a reward. None when the settings have no such object.
+std::vector<std::string> LadderKeys(Aerie::IValue& settings);
 } // namespace LocalStore
 } // namespace Plinth
