@@ -637,13 +637,42 @@ void Provider_Aerie::OnSyncPoint(const Event&)
     UserStore* store = m_backend->GetManager()->GetUserStore();
     if (!IsEnabled() || store == nullptr)
         return;
+    if (m_universe.empty())
+    {
+        // Offline nothing can synchronise: the next frame tells each slot's user so.
+        m_offlineSyncRequested = true;
+        return;
+    }
     // A guest whose login failed tries again: its synchronisation needs the account.
     LogInGuests();
-    for (int slot = 0; slot < store->GetUserSlotCount(); ++slot)
+    ScheduleSyncs(false);
+}
+
+void Provider_Aerie::FailOfflineSyncs()
+{
+    m_offlineSyncRequested = false;
+    // Each slot's user hears the start and the failure in one frame, as it heard a device-only
+    // provider's synchronisation end.
+    UserStore* store = m_backend->GetManager()->GetUserStore();
+    for (int slot = 0; store != nullptr && slot < store->GetUserSlotCount(); ++slot)
+    {
+        UserHandle* handle = store->GetUserSlotHandle(slot);
+        if (User* user = handle != nullptr ? handle->GetUser() : nullptr)
+        {
+            user->OnPreSync.Dispatch(user);
+            user->OnSync.Dispatch(user, false, "offline");
+        }
+    }
+}
+
+void Provider_Aerie::ScheduleSyncs(bool accountsOnly)
+{
+    UserStore* store = m_backend->GetManager()->GetUserStore();
+    for (int slot = 0; store != nullptr && slot < store->GetUserSlotCount(); ++slot)
     {
         UserHandle* handle = store->GetUserSlotHandle(slot);
         const Aerie::StrongPtr<Aerie::User> aerieUser = AerieUserOf(handle != nullptr ? handle->GetUser() : nullptr);
-        if (aerieUser.Get() != nullptr)
+        if (aerieUser.Get() != nullptr && (!accountsOnly || aerieUser->IsAuthenticated()))
             aerieUser->ScheduleSync(static_cast<uint32_t>(1 + slot));
     }
 }
@@ -690,6 +719,10 @@ void Provider_Aerie::PostInit()
         return;
     m_carryOver.Start(*m_client, AerieUserOf(ServiceManager::GetDefaultUser()), m_storageRoot, RunProfile());
     RunProfile().clear();
+    // What the last run kept on the device reaches the service at the start, as at a syncpoint;
+    // a guest still logging in waits for the game's next one.
+    if (IsEnabled() && !m_universe.empty())
+        ScheduleSyncs(true);
 }
 
 void Provider_Aerie::Update()
@@ -699,6 +732,8 @@ void Provider_Aerie::Update()
     m_client->Update();
     if (m_loginsRunning)
         FinishLogins();
+    if (m_offlineSyncRequested)
+        FailOfflineSyncs();
     m_carryOver.Update();
 }
 

@@ -231,6 +231,9 @@ private:
     void ApplySettings();
     // "syncpoint": each slot's user synchronises one second later than the slot before, from 1 s.
     void OnSyncPoint(const Event& event);
+    // Schedules each slot's user as a syncpoint does; with accountsOnly, only users with an account.
+    void ScheduleSyncs(bool accountsOnly);
+    void FailOfflineSyncs();
 
     ServiceManagerBackend* m_backend;
     Aerie::StrongPtr<Aerie_Platform> m_platform;
@@ -250,6 +253,7 @@ private:
     // synchronisation notices to the engine user, its component and its guest login in flight.
     std::map<std::string, UserLink> m_links;
     bool m_loginsRunning = false;
+    bool m_offlineSyncRequested = false;
     bool m_listening = false;
     std::string m_storageRoot;
     AerieCarryOver m_carryOver;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/event.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/services_test_support.h"
 #include "engine/services/user.h"
@@ -219,6 +220,33 @@ TEST_F(AerieProviderTest, TheShippedConfigurationStartsItOffline)
     EXPECT_NE(Manager().GetService<IValueService>(name), nullptr);
     EXPECT_NE(Manager().GetService<IVersionService>(name), nullptr);
     EXPECT_NE(Manager().GetService<ICloudService>(name), nullptr);
+}
+
+// Offline a syncpoint fails by the next frame, whatever the clock.
+TEST_F(AerieProviderTest, OfflineASyncpointFailsByTheNextFrame)
+{
+    ASSERT_NE(StartProvider(), nullptr);
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    std::vector<std::string> heard;
+    struct Listener
+    {
+        std::vector<std::string>& heard;
+        void PreSync(User*) { heard.emplace_back("start"); }
+        void Sync(User*, bool ok, const char* why) { heard.push_back(std::string(ok ? "ok " : "failed ") + why); }
+    } listener{heard};
+    guest->AddPreSyncCallback(Delegate<void(User*)>(&listener, &Listener::PreSync));
+    guest->AddSyncCallback(Delegate<void(User*, bool, const char*)>(&listener, &Listener::Sync));
+    Event("syncpoint").Trigger();
+    Event("syncpoint").Trigger();
+    EXPECT_TRUE(heard.empty());
+    Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "failed offline"}));
+    for (int frame = 0; frame < 5; ++frame)
+        Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(heard.size(), 2u);
+    guest->RemovePreSyncCallback(Delegate<void(User*)>(&listener, &Listener::PreSync));
+    guest->RemoveSyncCallback(Delegate<void(User*, bool, const char*)>(&listener, &Listener::Sync));
 }
 
 TEST_F(AerieProviderTest, OfflineTheCloudCallsAnswerOfflineAndTheGuestHasItsOnlineComponent)
