@@ -53,6 +53,8 @@ TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
     options.m_stateDir = (folder / "peer").string();
     options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
     options.m_lifetime = std::chrono::seconds(600);
+    // The game's own set: the service knows its currencies and gives a new account its gifts.
+    options.m_staticSource = (fs::path(PLINTH_SOURCE_DIR) / "content/aerie").string();
     Peers::OnlinePeer peer(options);
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
 
@@ -86,7 +88,8 @@ TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
         EXPECT_FALSE(entry["service"].asString() == "auth" && entry["method"].asString() != "guest")
             << entry.toStyledString();
     }
-    EXPECT_EQ(peer.Account(account)["bank"]["coins"]["qty"].asInt(), 52) << peer.Account(account).toStyledString();
+    EXPECT_EQ(peer.Account(account)["userData"]["bank"]["coins"]["qty"].asDouble(), 52.0)
+        << peer.Account(account).toStyledString();
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }
