@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
+#include "engine/platform/linux/heap_counter.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/services_test_support.h"
 #include "engine/services/user.h"
@@ -220,6 +221,21 @@ TEST_F(AerieProviderTest, TheShippedConfigurationStartsItOffline)
     EXPECT_NE(Manager().GetService<IValueService>(name), nullptr);
     EXPECT_NE(Manager().GetService<IVersionService>(name), nullptr);
     EXPECT_NE(Manager().GetService<ICloudService>(name), nullptr);
+}
+
+// The provider runs every frame: offline and with nothing due, its update allocates nothing.
+TEST_F(AerieProviderTest, AnIdleUpdateAllocatesNothing)
+{
+    CopyShippedAerieSet(SetFolder());
+    Provider_Aerie* provider = StartProvider();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_NE(ServiceManager::GetDefaultUser(), nullptr);
+    for (int frame = 0; frame < 30; ++frame)
+        provider->Update();
+    const uint64_t before = Linux::GetThreadHeapAllocationCount();
+    for (int frame = 0; frame < 30; ++frame)
+        provider->Update();
+    EXPECT_EQ(Linux::GetThreadHeapAllocationCount() - before, 0u);
 }
 
 // Offline a syncpoint fails by the next frame, whatever the clock.
