@@ -180,7 +180,7 @@ TEST_P(EachFileOption, InEachModeEndsAsTheModeAllows)
             }
             if (!runOption && status == 0)
             {
-                EXPECT_NE(output.find("Provider_Local: the run profile replaces the state"), std::string::npos)
+                EXPECT_NE(output.find("Provider_Aerie: the run profile replaces the guest's state"), std::string::npos)
                     << output;
             }
         }
