@@ -92,12 +92,18 @@ protected:
         return done();
     }
 
-    int CallsOf(const char* service, const char* method) const
+    int CallsOf(const char* service, const char* method) const { return CallsOf(*m_peer, service, method); }
+    static int CallsOf(const Peers::OnlinePeer& peer, const char* service, const char* method)
     {
         int count = 0;
-        for (const Json::Value& entry : m_peer->Log())
+        for (const Json::Value& entry : peer.Log())
             count += entry["service"].asString() == service && entry["method"].asString() == method ? 1 : 0;
         return count;
+    }
+    void Frames(int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+            Manager().Update(1.0f / 60.0f);
     }
 
     // The peer's static data; empty: none.
@@ -185,8 +191,7 @@ TEST_F(AerieProviderWireTest, TheGuestLogsInOncePerUniverseAndKeepsItsAccount)
     EXPECT_EQ(std::string(guest->GetLocalGUID()), guid);
     ASSERT_TRUE(guest->HasId("aeid"));
     EXPECT_EQ(std::string(guest->GetId("aeid")), account);
-    for (int frame = 0; frame < 60; ++frame)
-        Manager().Update(1.0f / 60.0f);
+    Frames(60);
     EXPECT_EQ(CallsOf("auth", "guest"), 1);
 
     // Another universe gives the guest an account of its own there, once.
@@ -198,18 +203,11 @@ TEST_F(AerieProviderWireTest, TheGuestLogsInOncePerUniverseAndKeepsItsAccount)
     Provider_Aerie::SetUniverseOverride(other.UniverseUrl());
     Restart();
     guest = ServiceManager::GetDefaultUser();
-    auto guestsOf = [](const Peers::OnlinePeer& peer)
-    {
-        int count = 0;
-        for (const Json::Value& entry : peer.Log())
-            count += entry["service"].asString() == "auth" && entry["method"].asString() == "guest" ? 1 : 0;
-        return count;
-    };
+    auto guestsOf = [](const Peers::OnlinePeer& peer) { return CallsOf(peer, "auth", "guest"); };
     ASSERT_TRUE(PumpUntil([&] { return guestsOf(other) == 1 && guest->HasId("aeid") &&
                                        std::string(guest->GetId("aeid")) != account; }));
     Restart();
-    for (int frame = 0; frame < 60; ++frame)
-        Manager().Update(1.0f / 60.0f);
+    Frames(60);
     EXPECT_EQ(guestsOf(other), 1);
     EXPECT_EQ(CallsOf("auth", "guest"), 1);
 }
@@ -223,8 +221,7 @@ TEST_F(AerieProviderWireTest, ASyncpointAfterTheLoginReachesTheServiceAndTheEngi
     const int before = CallsOf("game", "sync");
     Event(c_syncPointEvent).Trigger();
     ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
-    for (int frame = 0; frame < 30; ++frame)
-        Manager().Update(1.0f / 60.0f);
+    Frames(30);
     EXPECT_EQ(heard.preSyncs, 1);
     EXPECT_EQ(heard.syncs, 1);
     EXPECT_TRUE(heard.succeeded);
@@ -281,8 +278,7 @@ TEST_F(AerieProviderRefusedGuestTest, ASyncpointReachesTheEngineUserEvenWhenTheC
 
     Event(c_syncPointEvent).Trigger();
     ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
-    for (int frame = 0; frame < 30; ++frame)
-        Manager().Update(1.0f / 60.0f);
+    Frames(30);
     EXPECT_EQ(heard.preSyncs, 1);
     EXPECT_EQ(heard.syncs, 1);
     EXPECT_FALSE(heard.succeeded);
@@ -410,8 +406,7 @@ TEST_F(AerieProviderCloudTest, CallsAnswerOnceWithTheClientsOutcome)
     m_cloud->UpdateProductFriendsObjects(m_guest, "medals", objectsDone);
     m_cloud->UpdateObject(m_guest, save, objectDone);
     m_cloud->UpdateObjects(m_guest, &save, 1, objectsDone);
-    for (int frame = 0; frame < 30; ++frame)
-        Manager().Update(1.0f / 60.0f);
+    Frames(30);
     EXPECT_EQ(heard.answers, (std::vector<std::string>{"invalid user", "user is a guest",
                                                       "cannot call update on a sync object",
                                                       "cannot call update on a sync object"}));
