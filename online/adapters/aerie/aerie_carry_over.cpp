@@ -191,13 +191,45 @@ bool AerieCarryOverConfirmed(Aerie::User& guest)
     return synced != nullptr && HasCarryOverMark(synced->GetData());
 }
 
+class AerieCarryOver::SyncListener : public Aerie::IUserListener
+{
+public:
+    explicit SyncListener(AerieCarryOver* owner) : m_owner(owner) {}
+    void OnSynchronize(Aerie::User*, int32_t, const char*) override
+    {
+        if (m_owner != nullptr)
+            m_owner->m_checkDue = true;
+    }
+    void Detach() { m_owner = nullptr; }
+
+private:
+    AerieCarryOver* m_owner;
+};
+
+AerieCarryOver::AerieCarryOver() : m_listener(new SyncListener(this)) {}
+
+AerieCarryOver::~AerieCarryOver()
+{
+    Stop();
+    m_listener->Detach();
+}
+
+void AerieCarryOver::Stop()
+{
+    if (m_guest)
+        m_guest->RemoveListener(m_listener.Get());
+    m_guest = Aerie::StrongPtr<Aerie::User>();
+    m_waiting = false;
+    m_checkDue = false;
+}
+
 void AerieCarryOver::Start(Aerie::Client& client, const Aerie::StrongPtr<Aerie::User>& guest,
                            const std::string& storageRoot, const std::string& runProfile)
 {
-    m_guest = guest;
-    m_waiting = false;
+    Stop();
     if (!guest)
         return;
+    m_guest = guest;
     const std::filesystem::path folder(storageRoot);
     m_storePath = (folder / LocalStore::c_fileName).string();
     std::string text;
@@ -253,14 +285,21 @@ void AerieCarryOver::Start(Aerie::Client& client, const Aerie::StrongPtr<Aerie::
             Log("the run profile is not a profile; it is not used");
         }
     }
+    if (m_waiting)
+        m_guest->AddListener(m_listener.Get());
+    m_checkDue = true;
     Update();
 }
 
 void AerieCarryOver::Update()
 {
+    if (!m_checkDue)
+        return;
+    m_checkDue = false;
     if (!m_waiting || !m_guest || !AerieCarryOverConfirmed(*m_guest))
         return;
     m_waiting = false;
+    m_guest->RemoveListener(m_listener.Get());
     std::error_code error;
     const std::filesystem::path store(m_storePath);
     std::filesystem::rename(store, store.parent_path() / c_carriedFileName, error);

@@ -80,14 +80,26 @@ bool AerieCarryOverConfirmed(Aerie::User& guest);
 class AerieCarryOver
 {
 public:
+    AerieCarryOver();
+    ~AerieCarryOver();
+    AerieCarryOver(const AerieCarryOver&) = delete;
+    AerieCarryOver& operator=(const AerieCarryOver&) = delete;
+
     void Start(Aerie::Client& client, const Aerie::StrongPtr<Aerie::User>& guest, const std::string& storageRoot,
                const std::string& runProfile);
-    // Cheap while nothing waits for the service's confirmation.
+    // Looks for the confirmation only after a synchronisation has ended, so it costs nothing on
+    // other frames.
     void Update();
+    // Lets the guest go: before its client goes.
+    void Stop();
 
 private:
+    class SyncListener;
+
     Aerie::StrongPtr<Aerie::User> m_guest;
+    Aerie::StrongPtr<SyncListener> m_listener;
     std::string m_storePath;
     bool m_waiting = false;
+    bool m_checkDue = false;
 };
 } // namespace Plinth

@@ -188,6 +188,10 @@ TEST_F(AerieCarryOverTest, TheStoreIsKeptAsCarriedOnceTheServiceHoldsTheMark)
     ASSERT_TRUE(std::filesystem::exists(StorePath()));
     // The synchronised data as a reply that took the batch leaves it.
     Guest()->GetUserDataFile()->GetData()["metaData"][c_carryOverMark] = Mark().c_str();
+    // Looked for when a synchronisation ends, not before.
+    Manager().Update(1.0f / 60.0f);
+    EXPECT_TRUE(std::filesystem::exists(StorePath()));
+    Guest()->Synchronize(true);
     Manager().Update(1.0f / 60.0f);
     EXPECT_FALSE(std::filesystem::exists(StorePath()));
     EXPECT_EQ(ReadText(m_documents.Path() / c_carriedFileName), store);

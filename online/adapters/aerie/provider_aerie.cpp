@@ -435,6 +435,7 @@ Provider_Aerie::~Provider_Aerie()
             user->DetachComponent(link.m_component.get());
     }
     m_links.clear();
+    m_carryOver.Stop();
     m_client = Aerie::StrongPtr<Aerie::Client>();
     m_platform = Aerie::StrongPtr<Aerie_Platform>();
 }

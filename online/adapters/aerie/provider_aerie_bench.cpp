@@ -7,10 +7,9 @@
 // pays for the signatures; a real start pays for them once as well, and they are a small part.
 
 #include "engine/core/file_manager.h"
-#include "engine/core/file_system_direct.h"
 #include "engine/core/string_hash.h"
-#include "engine/platform/key_store.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/services_child_support.h"
 #include "online/adapters/aerie/provider_aerie.h"
 
 #include <benchmark/benchmark.h>
@@ -51,14 +50,7 @@ private:
 
 void Mount(const Folders& folders)
 {
-    FileManager::GetInstance()->ClearSystems();
-    auto* content = new FileSystem_Direct();
-    content->Initialise(folders.Content().c_str(), true);
-    FileManager::GetInstance()->AddSystem(content, StringHash("bundle", 6), 5);
-    auto* save = new FileSystem_Direct();
-    save->Initialise(folders.Documents().c_str(), false);
-    FileManager::GetInstance()->AddSystem(save, StringHash("save", 4), 2);
-    KeyStoreHost::SetDocumentsFolder(folders.Documents().c_str());
+    Testing::MountProgramFolders(folders.Content().c_str(), folders.Documents().c_str());
     Aerie_Platform::Options options;
     options.m_storageRoot = folders.Documents().string();
     options.m_applicationFolder = folders.Content().string() + "/aerie/";

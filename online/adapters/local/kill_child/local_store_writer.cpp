@@ -4,11 +4,8 @@
 //
 // Usage: local_store_writer CONTENT_FOLDER DOCUMENTS_FOLDER
 
-#include "engine/core/file_manager.h"
-#include "engine/core/file_system_direct.h"
-#include "engine/core/string_hash.h"
-#include "engine/platform/key_store.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/services_child_support.h"
 #include "engine/services/user.h"
 #include "online/adapters/local/provider_local.h"
 
@@ -22,14 +19,7 @@ int main(int argc, char** argv)
         return 2;
     }
     using namespace Plinth;
-    KeyStoreHost::SetDocumentsFolder(argv[2]);
-    auto* content = new FileSystem_Direct();
-    content->Initialise(argv[1], true);
-    FileManager::GetInstance()->AddSystem(content, StringHash("bundle", 6), 5);
-    auto* save = new FileSystem_Direct();
-    save->Initialise(argv[2], false);
-    const unsigned int mount = StringHash("save", 4);
-    FileManager::GetInstance()->AddSystem(save, mount, 2);
+    const unsigned int mount = Testing::MountProgramFolders(argv[1], argv[2]);
 
     ServiceManager* services = ServiceManager::GetInstance();
     const ServiceManager::FilterMap filters;
