@@ -16,7 +16,7 @@
 #include "game/run/level.h"
 #include "game/run/level_host.h"
 #include "game/screens/game_screens.h"
-#include "online/adapters/local/provider_local.h"
+#include "online/adapters/aerie/provider_aerie.h"
 
 #include <string>
 
@@ -44,9 +44,9 @@ public:
     bool IsTutorialRun() override { return LevelIsTutorial(); }
 };
 
-// The program's providers, in the game's order. Until the online service's client exists, the
-// local provider stands in for its provider; the online one takes its place in this list and
-// nothing else in the game changes, since the game reaches services by interface only.
+// The program's providers, in the game's order. The online provider hosts the online client, which
+// keeps the player's state on the device and, given a universe, with the service; the game reaches
+// it by interface only.
 class ProgramNetwork : public GameNetwork
 {
 public:
@@ -56,8 +56,8 @@ public:
         // runs have already read (and vouched for) the file.
         const std::string& profile = ClassicRuns::Get().GetProfile();
         if (!profile.empty())
-            Plinth::Provider_Local::SetRunProfile(profile);
-        Plinth::ServiceProviders::RegisterProvider_Local();
+            Plinth::Provider_Aerie::SetRunProfile(profile);
+        Plinth::ServiceProviders::RegisterProvider_Aerie();
         // The analytics mapping's calls go to a log on the device until an analytics service's
         // provider joins this list.
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();

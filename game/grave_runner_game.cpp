@@ -17,6 +17,7 @@
 #include "game/road_trace.h"
 #include "game/screens/game_screens.h"
 #include "game/ui_demo.h"
+#include "online/adapters/aerie/provider_aerie.h"
 
 #include <cstdio>
 #include <cstring>
@@ -110,6 +111,13 @@ void GraveRunnerGame::SystemInit(int argc, const char** argv)
             application->RequestFailedTermination();
     }
     Game::SystemInit(argc, argv);
+    // Without its cloud objects the online provider would keep nothing the player earns: the
+    // program ends, failed, and the provider's log names the file and why.
+    if (!Plinth::Provider_Aerie::GetStartFailure().empty())
+    {
+        if (Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared())
+            application->RequestFailedTermination();
+    }
     if (!g_showDemoScene)
         return;
     Scene().Init();

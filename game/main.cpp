@@ -7,6 +7,7 @@
 #include "game/grave_runner_game.h"
 #include "game/road_trace.h"
 #include "game/screens/main_menu.h"
+#include "online/adapters/aerie/provider_aerie.h"
 
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,10 @@ const char c_developerUsage[] =
     "  --platform-sandbox FILE what the platform's sandboxes answer: JSON, a member per kit\n"
     "                         (\"device\", \"store\")\n"
     "  --legacy-state 3|4|5   once the menu shows, enter the older end screen (3), credits (4) or\n"
-    "                         statistics (5) as the menu would\n";
+    "                         statistics (5) as the menu would\n"
+    "  --universe URL         the online service's universe for this run, over the build's and the\n"
+    "                         remote configuration's (https, or http to 127.0.0.0/8; anything else\n"
+    "                         keeps the game offline)\n";
 
 // "--name value" or "--name=value"; true when argument i is the option, with its value taken.
 bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& missing)
@@ -90,6 +94,7 @@ int main(int argc, char** argv)
     std::string screenTracePath;
     std::string legacyState;
     std::string sandboxPath;
+    std::string universe;
     for (int i = 0; i < argc; ++i)
     {
         if (i == 0)
@@ -141,6 +146,14 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "grave-runner: the platform sandbox %s cannot be read (%s)\n",
                              sandboxPath.c_str(), error.c_str());
                 return 1;
+            }
+        }
+        else if (TakeValue(argc, argv, i, "--universe", universe, missing))
+        {
+            if (missing)
+            {
+                std::fprintf(stderr, "grave-runner: --universe needs a URL\n");
+                return 2;
             }
         }
         else if (TakeValue(argc, argv, i, "--screen-trace", screenTracePath, missing))
@@ -198,6 +211,7 @@ int main(int argc, char** argv)
     if (runs.once && !frameIntervalGiven)
         kept.push_back(frameInterval);
     ClassicRuns::Get().SetOptions(runs);
+    Plinth::Provider_Aerie::SetUniverseOverride(universe);
     const int count = static_cast<int>(kept.size());
     kept.push_back(nullptr);
     return Plinth::RunGame(ReturnsAnInstanceOfThisPlinthGame(), count, kept.data(), c_developerUsage);

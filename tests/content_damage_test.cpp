@@ -243,16 +243,16 @@ const Row c_rows[] = {
      },
      .eachOnce = "Sound sound/"},
 
-    // The content's default profile: a damaged one is logged and new players start empty; one of the
-    // wrong types is still a profile, whose unusable entries are left out.
+    // The content's default profile: the build packs it into the shipped offline set, which holds the
+    // starting state, and the program no longer reads it, so neither damage reaches a run.
     {.name = "the content's player profile garbage",
      .damage =
          [](const fs::path& bundle, const fs::path&)
      {
          Replace(bundle / "xml/player_profile.json", "{\"attributes\": {\"characterIndex\": ");
-         return Lines{"Provider_Local: the profile xml/player_profile.json is not a profile; new players start "
-                      "empty\n"};
-     }},
+         return Lines{};
+     },
+     .absent = {"is not a profile"}},
     {.name = "the content's player profile of the wrong types",
      .damage =
          [](const fs::path& bundle, const fs::path&)

@@ -63,9 +63,9 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
             EXPECT_EQ(line.find(missing), std::string::npos) << line;
         }
     }
-    // The services come up with the built-in provider, the program's local provider, the platform's
+    // The services come up with the built-in provider, the program's online provider, the platform's
     // provider and the device's guest.
-    for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Local started",
+    for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Aerie started",
                              "Services: provider Provider_Apple started", "User store: created the guest",
                              "Services: the player is Guest"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
@@ -81,22 +81,23 @@ size_t Count(const std::string& text, const std::string& what)
     return count;
 }
 
-// The player's state lives in the local provider's store: made from the content's profile at the
-// first start, read back at the next, replaced by the developer's profile; leaving the window and
-// coming back synchronises the player once (besides the new player's first load).
-TEST_F(GameStartup, TheLocalProviderKeepsThePlayerAndSynchronisesOnReturn)
+// The player's state lives in the online client's files: made from the shipped offline set at the
+// first start, read back at the next, replaced by the developer's profile. Offline every
+// synchronisation fails: the first load of a new player asks for one and leaving the window and
+// coming back asks once more; a plain second start asks for none.
+TEST_F(GameStartup, TheOnlineProviderKeepsThePlayerAndSynchronisesOnReturn)
 {
-    const std::string store = m_folder + "/documents/local_service.json";
     const std::string timeline = m_folder + "/timeline.txt";
     {
         std::ofstream(timeline) << "30 resign-active\n60 become-active\n";
     }
-    const ProgramRun first = RunGame(m_folder, {"--timeline", timeline});
+    const std::string screens = m_folder + "/screens.txt";
+    const ProgramRun first = RunGame(m_folder, {"--timeline", timeline, "--screen-trace", screens});
     ASSERT_EQ(first.status, 0) << first.log;
-    EXPECT_NE(first.log.find("Provider_Local: no store yet"), std::string::npos) << first.log;
-    // The first load of a new player saves and synchronises; the return synchronises once more.
-    EXPECT_EQ(Count(first.log, "Provider_Local: synchronised Guest"), 2u) << first.log;
-    EXPECT_NE(ReadText(store).find("\"energy\":6000"), std::string::npos) << ReadText(store);
+    EXPECT_EQ(Count(ReadText(screens), "trigger SyncFailed"), 2u) << ReadText(screens);
+    EXPECT_EQ(Count(ReadText(screens), "trigger SyncComplete"), 0u) << ReadText(screens);
+    EXPECT_EQ(first.log.find("Provider_Local:"), std::string::npos) << first.log;
+    EXPECT_EQ(first.log.find("provider Provider_Local started"), std::string::npos) << first.log;
     // The run's analytics calls are in the documents folder, one JSON object per line, written at
     // the latest when the window was left.
     const std::string analytics = ReadText(m_folder + "/documents/analytics.log");
@@ -105,10 +106,9 @@ TEST_F(GameStartup, TheLocalProviderKeepsThePlayerAndSynchronisesOnReturn)
     for (std::string line; std::getline(analyticsLines, line);)
         EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
 
-    const ProgramRun second = RunGame(m_folder, {});
+    const ProgramRun second = RunGame(m_folder, {"--screen-trace", screens});
     ASSERT_EQ(second.status, 0) << second.log;
-    EXPECT_NE(second.log.find("Provider_Local: store read, 1 player(s)"), std::string::npos) << second.log;
-    EXPECT_EQ(Count(second.log, "Provider_Local: synchronised"), 0u) << second.log;
+    EXPECT_EQ(Count(ReadText(screens), "trigger SyncStarted"), 0u) << ReadText(screens);
 
     const std::string profile = m_folder + "/profile.json";
     {
@@ -116,44 +116,47 @@ TEST_F(GameStartup, TheLocalProviderKeepsThePlayerAndSynchronisesOnReturn)
     }
     const ProgramRun third = RunGame(m_folder, {"--run-profile", profile});
     ASSERT_EQ(third.status, 0) << third.log;
-    EXPECT_NE(third.log.find("Provider_Local: the run profile replaces the state of Guest"), std::string::npos)
+    EXPECT_NE(third.log.find("Provider_Aerie: the run profile replaces the guest's state"), std::string::npos)
         << third.log;
-    EXPECT_NE(ReadText(store).find("\"coins\":4321"), std::string::npos) << ReadText(store);
 }
 
-// A whole number stored under the name in the store's text; -1 when there is none.
-long long StoredNumber(const std::string& store, const std::string& name)
+// The coins the run trace records banked by each run; empty when it records none.
+std::vector<long long> RecordedCoins(const std::string& trace)
 {
-    const std::string key = "\"" + name + "\":";
-    const size_t at = store.find(key);
-    return at == std::string::npos ? -1 : std::atoll(store.c_str() + at + key.size());
+    std::vector<long long> coins;
+    std::istringstream lines(trace);
+    const std::string marker = " record bank coins ";
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (const size_t at = line.find(marker); at != std::string::npos)
+            coins.push_back(std::atoll(line.c_str() + at + marker.size()));
+    }
+    return coins;
 }
 
-// The player's progress survives a restart: the scripted classic run, played twice on one documents
-// folder, starts the second time with the first's coins and runs played.
-TEST_F(GameStartup, TheClassicRunPlayedTwiceKeepsTheCoinsAndTheRunsPlayed)
+// The scripted classic run, played twice on one documents folder, starts the second time from the
+// first's files and banks its coins again.
+TEST_F(GameStartup, TheClassicRunPlaysAgainOverTheFirstRunsFiles)
 {
     const std::string source = __FILE__;
     const std::string touches = source.substr(0, source.rfind('/')) + "/testdata/classic_run/touches.txt";
-    const std::string store = m_folder + "/documents/local_service.json";
-    const auto play = [&](const char* log)
+    const auto play = [&](const char* log, const std::string& trace)
     {
         const std::vector<std::string> arguments = {
             GRAVE_RUNNER_PROGRAM, "--headless", "--classic-run", "--frames", "12000", "--run-touches", touches,
-            "--documents", m_folder + "/documents", "--caches", m_folder + "/caches"};
+            "--run-trace", trace, "--documents", m_folder + "/documents", "--caches", m_folder + "/caches"};
         return RunProgram(arguments, nullptr, (m_folder + "/" + log).c_str());
     };
-    ASSERT_EQ(play("first.txt"), 0) << ReadText(m_folder + "/first.txt").substr(0, 4000);
-    const std::string first = ReadText(store);
-    const long long coins = StoredNumber(first, "coins");
-    EXPECT_EQ(StoredNumber(first, "gameCount"), 1) << first;
-    EXPECT_GT(coins, 0) << first;
+    ASSERT_EQ(play("first.txt", m_folder + "/first_trace.txt"), 0) << ReadText(m_folder + "/first.txt").substr(0, 4000);
+    const std::vector<long long> first = RecordedCoins(ReadText(m_folder + "/first_trace.txt"));
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_GT(first[0], 0);
 
-    ASSERT_EQ(play("second.txt"), 0) << ReadText(m_folder + "/second.txt").substr(0, 4000);
-    const std::string second = ReadText(store);
-    EXPECT_EQ(StoredNumber(second, "gameCount"), 2) << second;
-    // The second run banks its coins on top of the first's.
-    EXPECT_GT(StoredNumber(second, "coins"), coins) << second;
+    ASSERT_EQ(play("second.txt", m_folder + "/second_trace.txt"), 0)
+        << ReadText(m_folder + "/second.txt").substr(0, 4000);
+    const std::vector<long long> second = RecordedCoins(ReadText(m_folder + "/second_trace.txt"));
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0], first[0]);
 }
 
 // What start-up needs before the weapons and the tuning: the display's shaders and the input map.

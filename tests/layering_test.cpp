@@ -152,7 +152,7 @@ const std::vector<Library>& Graph()
                                            "engine/ui/definitions", "engine/ui/widgets", "engine/services",
                                            "engine/services/providers/apple", "engine/shell",
                                            "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
-                                           "online/adapters/local", "online/client/json", "online/client/core", "online/client/crypto"})},
+                                           "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},
         {"tools/screen_dump", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/ui/definitions", "tools"})},

@@ -185,7 +185,7 @@ TEST_P(EachFileOption, InEachModeEndsAsTheModeAllows)
             }
             if (profileOption && status == 0)
             {
-                EXPECT_NE(output.find("Provider_Local: the run profile replaces the state"), std::string::npos)
+                EXPECT_NE(output.find("Provider_Aerie: the run profile replaces the guest's state"), std::string::npos)
                     << output;
             }
         }
@@ -269,4 +269,34 @@ TEST_F(ProgramOptions, TheVersionIsTheProjects)
     const fs::path output = m_folder / "version.txt";
     ASSERT_EQ(RunProgram({GRAVE_RUNNER_PROGRAM, "--version"}, nullptr, output.c_str()), 0);
     EXPECT_EQ(ReadText(output), std::string("grave-runner ") + GRAVE_RUNNER_PROJECT_VERSION + "\n");
+}
+
+// The online service's universe for a run: a URL the game may not use keeps it offline, named in the
+// log by the provider that refused it, and the option without a URL ends the program before it starts.
+TEST_F(ProgramOptions, TheUniverseOptionIsCheckedBeforeTheGameGoesOnline)
+{
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        int status;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {{"--universe"}, 2, "grave-runner: --universe needs a URL"},
+        {{"--universe="}, 2, "grave-runner: --universe needs a URL"},
+        {{"--universe", "http://10.1.2.3/aerie/"}, 0, "Provider_Aerie: the universe is refused"},
+        {{"--universe=ftp://127.0.0.1/aerie/"}, 0, "Provider_Aerie: the universe is refused"},
+    };
+    int row = 0;
+    for (const Case& c : cases)
+    {
+        std::string output;
+        EXPECT_EQ(Run(c.arguments, "universe-" + std::to_string(row++), output, 5), c.status) << output;
+        EXPECT_NE(output.find(c.logged), std::string::npos) << output;
+        if (c.status == 0)
+        {
+            EXPECT_NE(output.find("Services: provider Provider_Aerie started"), std::string::npos) << output;
+            EXPECT_EQ(output.find("Provider_Local "), std::string::npos) << output;
+        }
+    }
 }

@@ -255,4 +255,105 @@ TEST(User, TransactionsNestAndMergesGoToEachComponentInOrder)
     EXPECT_EQ(log, "first:guest-guid second:guest-guid ");
     EXPECT_EQ(completions, 2);
 }
+
+// A component that records what the user tells it and answers one id.
+struct Recorder : UserComponent
+{
+    Recorder(std::string& log, const char* name, int priority, const char* aeid = nullptr)
+        : log(log), name(name), priority(priority), aeid(aeid)
+    {
+    }
+    void MergeUser(User*, const Delegate2<void, bool, const char*>& done) override { done(true, nullptr); }
+    const char* GetComponentName() const override { return name; }
+    int GetPriority() const override { return priority; }
+    void Attached(User* user) override { log += std::string("attached:") + name + "@" + user->GetLocalGUID() + " "; }
+    const char* GetId(const char* key) const override
+    {
+        return aeid != nullptr && std::string(key) == "aeid" ? aeid : nullptr;
+    }
+    void BeginTransaction() override { log += std::string("begin:") + name + " "; }
+    void EndTransaction() override { log += std::string("end:") + name + " "; }
+    std::string& log;
+    const char* name;
+    int priority;
+    const char* aeid;
+};
+
+TEST(User, ComponentsAreKeptByPriorityAndFoundByName)
+{
+    std::string log;
+    Recorder late(log, "Late", 5), aerie(log, "Aerie", 1), other(log, "Other", 1), unnamed(log, "", 0);
+    User user("guid", "Player", false);
+    for (Recorder* component : {&late, &aerie, &other, &unnamed, &aerie})
+        user.AttachComponent(component);
+    EXPECT_EQ(log, "attached:Late@guid attached:Aerie@guid attached:Other@guid attached:@guid ");
+    ASSERT_EQ(user.GetComponentCount(), 4);
+    EXPECT_EQ(user.GetComponent(0), &unnamed);
+    EXPECT_EQ(user.GetComponent(1), &aerie);
+    EXPECT_EQ(user.GetComponent(2), &other);
+    EXPECT_EQ(user.GetComponent(3), &late);
+    EXPECT_EQ(user.GetComponent(4), nullptr);
+    EXPECT_EQ(user.GetComponent(-1), nullptr);
+    EXPECT_EQ(user.GetComponent("Aerie"), &aerie);
+    EXPECT_EQ(user.GetComponent("Late"), &late);
+    EXPECT_EQ(user.GetComponent(""), nullptr);
+    EXPECT_EQ(user.GetComponent(static_cast<const char*>(nullptr)), nullptr);
+    EXPECT_EQ(user.GetComponent("Missing"), nullptr);
+    user.DetachComponent(&aerie);
+    EXPECT_EQ(user.GetComponent("Aerie"), nullptr);
+    EXPECT_EQ(user.GetComponentCount(), 3);
+}
+
+TEST(User, OnlyTheOutermostTransactionReachesTheComponents)
+{
+    std::string log;
+    Recorder first(log, "A", 0), second(log, "B", 1);
+    User user("guid", "Player", false);
+    user.AttachComponent(&first);
+    user.AttachComponent(&second);
+    log.clear();
+    user.EndTransaction();
+    user.BeginTransaction();
+    user.BeginTransaction();
+    EXPECT_EQ(log, "begin:A begin:B ");
+    user.EndTransaction();
+    EXPECT_EQ(log, "begin:A begin:B ");
+    user.EndTransaction();
+    user.EndTransaction();
+    EXPECT_EQ(log, "begin:A begin:B end:A end:B ");
+}
+
+TEST(User, MappedIdsKeepTheirHistoryAndFallBackToComponents)
+{
+    std::string log;
+    Recorder empty(log, "Empty", 0, ""), online(log, "Aerie", 1, "from-component");
+    User user("guid", "Guest", true);
+    EXPECT_FALSE(user.IsSignedIn());
+    EXPECT_TRUE(User("g", "Player", false).IsSignedIn());
+    EXPECT_FALSE(user.HasId("aeid"));
+    EXPECT_EQ(user.GetId(static_cast<const char*>(nullptr)), nullptr);
+    user.AttachComponent(&empty);
+    EXPECT_EQ(user.GetId("aeid"), nullptr);
+    user.AttachComponent(&online);
+    EXPECT_STREQ(user.GetId("aeid"), "from-component");
+
+    user.MapId("aeid", "first");
+    user.MapId("aeid", "first");
+    user.MapId("aeid", "second");
+    user.MapId("GCUserID", "gc");
+    EXPECT_STREQ(user.GetId("aeid"), "second");
+    EXPECT_STREQ(user.GetId("GCUserID"), "gc");
+    EXPECT_THAT(user.GetIdHistory("aeid"), ElementsAre("first"));
+    EXPECT_TRUE(user.GetIdHistory("GCUserID").empty());
+
+    user.UnmapId("aeid");
+    user.UnmapId("aeid");
+    EXPECT_THAT(user.GetIdHistory("aeid"), ElementsAre("first", "second"));
+    EXPECT_STREQ(user.GetId("aeid"), "from-component");
+    user.MapId("GCUserID", "");
+    EXPECT_FALSE(user.HasId("GCUserID"));
+    EXPECT_THAT(user.GetIdHistory("GCUserID"), ElementsAre("gc"));
+    // The key-less id is the user store's own and stays apart.
+    EXPECT_STREQ(user.GetId(), "");
+}
 } // namespace

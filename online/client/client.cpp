@@ -701,13 +701,19 @@ bool Client::HasOtherUserWithAerieId(const char* aerieId, const User* except)
 
 void Client::UpdateUsers()
 {
-    // A user's step may load or drop users.
+    // A user's step may load or drop users, so the steps walk a copy. It lives in a member that
+    // keeps its capacity: the client updates every frame, and a frame with nothing due allocates
+    // nothing. Taken out while it is walked, so a step that updates the users again walks its own.
     std::vector<StrongPtr<User>> users;
+    users.swap(m_usersWalked);
+    users.clear();
     users.reserve(m_users.size());
     for (const auto& [guid, user] : m_users)
         users.push_back(user);
     for (const StrongPtr<User>& user : users)
         user->SyncTick();
+    users.clear();
+    m_usersWalked.swap(users);
 }
 
 // ---------------------------------------------------------------------------------------------------

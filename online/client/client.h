@@ -408,6 +408,8 @@ private:
     std::unique_ptr<ErrorLog> m_errorLog;
     // Users by guid, the user list and the active user.
     std::map<std::string, StrongPtr<User>> m_users;
+    // The copy UpdateUsers walks, kept for its capacity.
+    std::vector<StrongPtr<User>> m_usersWalked;
     StrongPtr<EncryptedJsonFile> m_userList;
     WeakPtr<User> m_activeUser;
     StrongPtr<EncryptedJsonFile> m_stateFile;

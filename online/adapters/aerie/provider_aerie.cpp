@@ -1,6 +1,7 @@
 #include "online/adapters/aerie/provider_aerie.h"
 
 #include "engine/core/event.h"
+#include "engine/platform/local_key_file.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_configuration.h"
@@ -8,6 +9,7 @@
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
+#include "online/adapters/aerie/aerie_cloud_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie_value.h"
@@ -20,6 +22,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -350,28 +353,40 @@ void AerieSettingService::Changed()
 class Provider_Aerie::SyncForwarder : public Aerie::IUserListener
 {
 public:
-    explicit SyncForwarder(std::string guid) : m_guid(std::move(guid)) {}
+    explicit SyncForwarder(User* user) : m_user(user) {}
 
     void OnPreSynchronize(Aerie::User*) override
     {
-        if (User* user = EngineUser())
-            user->OnPreSync.Dispatch(user);
+        if (m_user != nullptr)
+            m_user->OnPreSync.Dispatch(m_user);
     }
     void OnSynchronize(Aerie::User*, int32_t error, const char* message) override
     {
-        if (User* user = EngineUser())
-            user->OnSync.Dispatch(user, error == Aerie::AERIEERROR_SUCCESS, message);
+        if (m_user != nullptr)
+            m_user->OnSync.Dispatch(m_user, error == Aerie::AERIEERROR_SUCCESS, message);
     }
+    void Detach() { m_user = nullptr; }
 
 private:
-    User* EngineUser() const
-    {
-        UserStore* store = ServiceManager::GetInstance()->GetUserStore();
-        return store != nullptr ? store->GetUser(m_guid.c_str()) : nullptr;
-    }
-
-    std::string m_guid;
+    User* m_user;
 };
+
+void UserComponent_Aerie::MergeUser(User*, const Delegate2<void, bool, const char*>& completion)
+{
+    completion(false, "online accounts are not merged on this device");
+}
+
+const char* UserComponent_Aerie::GetId(const char* key) const
+{
+    if (key == nullptr || std::strcmp(key, c_idKey) != 0 || !m_user->IsAuthenticated())
+        return nullptr;
+    return m_user->GetAerieId();
+}
+
+std::string Provider_Aerie::GuestUniverseKey(const char* localGUID)
+{
+    return std::string("AerieGuestUniverse.") + (localGUID != nullptr ? localGUID : "");
+}
 
 void Provider_Aerie::SetUniverseOverride(const std::string& url)
 {
@@ -398,6 +413,7 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
     WithdrawService<IInventoryService>(*m_backend, m_inventory.get());
@@ -405,12 +421,20 @@ Provider_Aerie::~Provider_Aerie()
     WithdrawService<ITimeService>(*m_backend, m_time.get());
     WithdrawService<IVersionService>(*m_backend, m_version.get());
     m_settings.reset();
+    m_cloud.reset();
     if (m_listening)
         EventManager::GetInstance()->RemoveListener(c_syncPoint,
                                                     EventManager::Listener(this, &Provider_Aerie::OnSyncPoint));
-    for (auto& [guid, forwarder] : m_forwarders)
-        forwarder.first->RemoveListener(forwarder.second.Get());
-    m_forwarders.clear();
+    // Found again by GUID: a user store made anew since has users of its own.
+    UserStore* store = m_backend->GetManager()->GetUserStore();
+    for (auto& [guid, link] : m_links)
+    {
+        link.m_forwarder->Detach();
+        link.m_user->RemoveListener(link.m_forwarder.Get());
+        if (User* user = store != nullptr ? store->GetUser(guid.c_str()) : nullptr)
+            user->DetachComponent(link.m_component.get());
+    }
+    m_links.clear();
     m_carryOver.Stop();
     m_client = Aerie::StrongPtr<Aerie::Client>();
     m_platform = Aerie::StrongPtr<Aerie_Platform>();
@@ -472,6 +496,7 @@ bool Provider_Aerie::Initialise()
     m_inventory = std::make_unique<AerieInventoryService>(this);
     m_value = std::make_unique<AerieValueService>();
     m_settings = std::make_unique<AerieSettingService>(this);
+    m_cloud = std::make_unique<AerieCloudService>(this);
     // Each service's element of the provider's file can switch it off.
     FileService<IVersionService>(*m_backend, m_version.get());
     FileService<ITimeService>(*m_backend, m_time.get());
@@ -479,6 +504,7 @@ bool Provider_Aerie::Initialise()
     FileService<IInventoryService>(*m_backend, m_inventory.get());
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
+    FileService<ICloudService>(*m_backend, m_cloud.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,
@@ -497,27 +523,114 @@ Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const
 
 void Provider_Aerie::OnUserCreated(User* user)
 {
-    if (user == nullptr || m_client.Get() == nullptr)
+    if (user == nullptr || m_client.Get() == nullptr || m_links.count(user->GetLocalGUID()) != 0)
         return;
     Aerie::StrongPtr<Aerie::User> aerieUser = m_client->GetUser(user->GetLocalGUID());
     if (aerieUser.Get() == nullptr)
         aerieUser = m_client->CreateUser(user->GetLocalGUID());
-    if (aerieUser.Get() == nullptr || m_forwarders.count(user->GetLocalGUID()) != 0)
+    if (aerieUser.Get() == nullptr)
         return;
-    Aerie::StrongPtr<SyncForwarder> forwarder(new SyncForwarder(user->GetLocalGUID()));
-    aerieUser->AddListener(forwarder.Get());
-    m_forwarders.emplace(user->GetLocalGUID(), std::make_pair(aerieUser, forwarder));
+    UserLink& link = m_links[user->GetLocalGUID()];
+    link.m_engineUser = user;
+    link.m_user = aerieUser;
+    link.m_forwarder = Aerie::StrongPtr<SyncForwarder>(new SyncForwarder(user));
+    aerieUser->AddListener(link.m_forwarder.Get());
+    link.m_component = std::make_unique<UserComponent_Aerie>(aerieUser);
+    user->AttachComponent(link.m_component.get());
+    if (aerieUser->IsAuthenticated())
+        MapAccount(link);
+    LogInGuest(link);
 }
 
 void Provider_Aerie::OnUserDestroyed(User* user)
 {
     if (user == nullptr)
         return;
-    const auto found = m_forwarders.find(user->GetLocalGUID());
-    if (found == m_forwarders.end())
+    const auto found = m_links.find(user->GetLocalGUID());
+    if (found == m_links.end())
         return;
-    found->second.first->RemoveListener(found->second.second.Get());
-    m_forwarders.erase(found);
+    UserLink& link = found->second;
+    if (m_cloud != nullptr)
+        m_cloud->Forget(found->first);
+    link.m_forwarder->Detach();
+    link.m_user->RemoveListener(link.m_forwarder.Get());
+    user->DetachComponent(link.m_component.get());
+    m_links.erase(found);
+}
+
+User* Provider_Aerie::GetEngineUser(const char* localGUID) const
+{
+    const auto found = localGUID != nullptr ? m_links.find(localGUID) : m_links.end();
+    return found != m_links.end() ? found->second.m_engineUser : nullptr;
+}
+
+void Provider_Aerie::MapAccount(UserLink& link)
+{
+    const char* id = link.m_user->GetAerieId();
+    if (id == nullptr || id[0] == '\0')
+        return;
+    link.m_engineUser->MapId(UserComponent_Aerie::c_idKey, id);
+    link.m_engineUser->SetId(id);
+}
+
+void Provider_Aerie::LogInGuests()
+{
+    for (auto& [guid, link] : m_links)
+        LogInGuest(link);
+}
+
+void Provider_Aerie::LogInGuest(UserLink& link)
+{
+    if (m_universe.empty() || link.m_login.Get() != nullptr || !IsEnabled())
+        return;
+    std::string madeIn;
+    LocalKeyStore::GetValue(GuestUniverseKey(link.m_engineUser->GetLocalGUID()).c_str(), madeIn);
+    if (link.m_user->IsAuthenticated())
+    {
+        // A member's account is its own whatever the universe; a guest's belongs to the one it was
+        // made in, and in another the guest starts a new one.
+        if (madeIn == m_universe || link.m_user->IsMember())
+            return;
+        Log("the guest's account was made in another universe; it logs in again");
+        link.m_user->InvalidateAuthentication();
+    }
+    Aerie::AuthenticationSystem* authentication = m_client->GetAuthenticationSystem();
+    link.m_login = authentication != nullptr ? authentication->CreateGuestLogin(link.m_user.Get())
+                                             : Aerie::StrongPtr<Aerie::AuthenticationRequest>();
+    if (link.m_login.Get() == nullptr)
+        return;
+    link.m_login->Start();
+    m_loginsRunning = true;
+}
+
+void Provider_Aerie::FinishLogins()
+{
+    m_loginsRunning = false;
+    for (auto& [guid, link] : m_links)
+    {
+        Aerie::AuthenticationRequest* login = link.m_login.Get();
+        if (login == nullptr)
+            continue;
+        const int32_t state = login->GetState();
+        if (state == Aerie::AuthenticationState_New || state == Aerie::AuthenticationState_Running)
+        {
+            m_loginsRunning = true;
+            continue;
+        }
+        if (state == Aerie::AuthenticationState_Succeeded && link.m_user->IsAuthenticated())
+        {
+            LocalKeyStore::SetValue(GuestUniverseKey(guid.c_str()).c_str(), m_universe.c_str());
+            MapAccount(link);
+            const char* id = link.m_user->GetAerieId();
+            Log(std::string("guest ") + (id != nullptr ? id : "") + " logged in to " + m_universe);
+        }
+        else
+        {
+            const char* why = login->GetResultString("error");
+            Log(std::string("the guest login failed: ") + (why != nullptr ? why : "no reason given"));
+        }
+        link.m_login = Aerie::StrongPtr<Aerie::AuthenticationRequest>();
+    }
 }
 
 void Provider_Aerie::OnSyncPoint(const Event&)
@@ -525,11 +638,42 @@ void Provider_Aerie::OnSyncPoint(const Event&)
     UserStore* store = m_backend->GetManager()->GetUserStore();
     if (!IsEnabled() || store == nullptr)
         return;
-    for (int slot = 0; slot < store->GetUserSlotCount(); ++slot)
+    if (m_universe.empty())
+    {
+        // Offline nothing can synchronise: the next frame tells each slot's user so.
+        m_offlineSyncRequested = true;
+        return;
+    }
+    // A guest whose login failed tries again: its synchronisation needs the account.
+    LogInGuests();
+    ScheduleSyncs(false);
+}
+
+void Provider_Aerie::FailOfflineSyncs()
+{
+    m_offlineSyncRequested = false;
+    // Each slot's user hears the start and the failure in one frame, as it heard a device-only
+    // provider's synchronisation end.
+    UserStore* store = m_backend->GetManager()->GetUserStore();
+    for (int slot = 0; store != nullptr && slot < store->GetUserSlotCount(); ++slot)
+    {
+        UserHandle* handle = store->GetUserSlotHandle(slot);
+        if (User* user = handle != nullptr ? handle->GetUser() : nullptr)
+        {
+            user->OnPreSync.Dispatch(user);
+            user->OnSync.Dispatch(user, false, "offline");
+        }
+    }
+}
+
+void Provider_Aerie::ScheduleSyncs(bool accountsOnly)
+{
+    UserStore* store = m_backend->GetManager()->GetUserStore();
+    for (int slot = 0; store != nullptr && slot < store->GetUserSlotCount(); ++slot)
     {
         UserHandle* handle = store->GetUserSlotHandle(slot);
         const Aerie::StrongPtr<Aerie::User> aerieUser = AerieUserOf(handle != nullptr ? handle->GetUser() : nullptr);
-        if (aerieUser.Get() != nullptr)
+        if (aerieUser.Get() != nullptr && (!accountsOnly || aerieUser->IsAuthenticated()))
             aerieUser->ScheduleSync(static_cast<uint32_t>(1 + slot));
     }
 }
@@ -567,6 +711,7 @@ void Provider_Aerie::ApplySettings()
     settings.m_buildId = buildId.c_str();
     settings.m_skuId = skuId.c_str();
     m_client->ApplySettings(settings);
+    LogInGuests();
 }
 
 void Provider_Aerie::PostInit()
@@ -575,6 +720,10 @@ void Provider_Aerie::PostInit()
         return;
     m_carryOver.Start(*m_client, AerieUserOf(ServiceManager::GetDefaultUser()), m_storageRoot, RunProfile());
     RunProfile().clear();
+    // What the last run kept on the device reaches the service at the start, as at a syncpoint;
+    // a guest still logging in waits for the game's next one.
+    if (IsEnabled() && !m_universe.empty())
+        ScheduleSyncs(true);
 }
 
 void Provider_Aerie::Update()
@@ -582,6 +731,10 @@ void Provider_Aerie::Update()
     if (!IsEnabled() || m_client.Get() == nullptr)
         return;
     m_client->Update();
+    if (m_loginsRunning)
+        FinishLogins();
+    if (m_offlineSyncRequested)
+        FailOfflineSyncs();
     m_carryOver.Update();
 }
 

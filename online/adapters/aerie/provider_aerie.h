@@ -15,13 +15,16 @@
 #include "engine/core/delegate.h"
 #include "engine/services/service.h"
 #include "engine/services/service_interfaces.h"
+#include "engine/services/user.h"
 #include "online/adapters/aerie/aerie_carry_over.h"
 #include "online/adapters/platform/aerie_platform.h"
 #include "online/client/client.h"
 #include "online/client/core/ref_counted.h"
+#include "online/client/transport/authentication.h"
 
 namespace Plinth
 {
+class AerieCloudService;
 class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
@@ -140,6 +143,29 @@ private:
     std::vector<Delegate0<void>> m_callbacks;
 };
 
+// An engine user's online account: the client's user of the same GUID. Its transactions are the
+// engine user's outermost ones; "aeid" is the account's id once the service has given it one.
+class UserComponent_Aerie : public UserComponent
+{
+public:
+    static constexpr const char* c_name = "Aerie";
+    static constexpr const char* c_idKey = "aeid";
+
+    explicit UserComponent_Aerie(Aerie::StrongPtr<Aerie::User> user) : m_user(std::move(user)) {}
+
+    // Online accounts are not merged on this device: the completion reports a failure.
+    void MergeUser(User* guest, const Delegate2<void, bool, const char*>& completion) override;
+    const char* GetComponentName() const override { return c_name; }
+    const char* GetId(const char* key) const override;
+    void BeginTransaction() override { m_user->BeginTransaction(); }
+    void EndTransaction() override { m_user->EndTransaction(); }
+
+    Aerie::User* GetAerieUser() const { return m_user.Get(); }
+
+private:
+    Aerie::StrongPtr<Aerie::User> m_user;
+};
+
 class Provider_Aerie : public IProvider
 {
 public:
@@ -178,15 +204,36 @@ public:
     Aerie::Client* GetClient() const { return m_client.Get(); }
     // The client's user of the same GUID; null for a null user or while the client has none.
     Aerie::StrongPtr<Aerie::User> AerieUserOf(User* user) const;
+    // The engine user of the GUID while the provider knows it; else null.
+    User* GetEngineUser(const char* localGUID) const;
+    AerieCloudService* GetCloudService() const { return m_cloud.get(); }
     // The universe the client was last handed; empty while offline.
     const std::string& GetUniverse() const { return m_universe; }
+    // The local key naming the universe the user's guest account was made in.
+    static std::string GuestUniverseKey(const char* localGUID);
 
 private:
     class SyncForwarder;
+    struct UserLink
+    {
+        User* m_engineUser = nullptr;
+        Aerie::StrongPtr<Aerie::User> m_user;
+        Aerie::StrongPtr<SyncForwarder> m_forwarder;
+        std::unique_ptr<UserComponent_Aerie> m_component;
+        Aerie::StrongPtr<Aerie::AuthenticationRequest> m_login;
+    };
 
+    // With a universe, each user without an account of that universe logs in as a guest.
+    void LogInGuests();
+    void LogInGuest(UserLink& link);
+    void FinishLogins();
+    void MapAccount(UserLink& link);
     void ApplySettings();
     // "syncpoint": each slot's user synchronises one second later than the slot before, from 1 s.
     void OnSyncPoint(const Event& event);
+    // Schedules each slot's user as a syncpoint does; with accountsOnly, only users with an account.
+    void ScheduleSyncs(bool accountsOnly);
+    void FailOfflineSyncs();
 
     ServiceManagerBackend* m_backend;
     Aerie::StrongPtr<Aerie_Platform> m_platform;
@@ -197,13 +244,16 @@ private:
     std::unique_ptr<AerieInventoryService> m_inventory;
     std::unique_ptr<AerieValueService> m_value;
     std::unique_ptr<AerieSettingService> m_settings;
+    std::unique_ptr<AerieCloudService> m_cloud;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
     std::string m_universe;
-    // Per engine user's GUID: its client user and the listener that hands the client's
-    // synchronisation notices to the engine user.
-    std::map<std::string, std::pair<Aerie::StrongPtr<Aerie::User>, Aerie::StrongPtr<SyncForwarder>>> m_forwarders;
+    // Per engine user's GUID: its client user, the listener that hands the client's
+    // synchronisation notices to the engine user, its component and its guest login in flight.
+    std::map<std::string, UserLink> m_links;
+    bool m_loginsRunning = false;
+    bool m_offlineSyncRequested = false;
     bool m_listening = false;
     std::string m_storageRoot;
     AerieCarryOver m_carryOver;

@@ -8,9 +8,13 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "engine/core/event.h"
+#include "engine/platform/linux/heap_counter.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/services_test_support.h"
+#include "engine/services/user.h"
 #include "online/adapters/aerie/aerie_test_support.h"
 
 #include <json/json.h>
@@ -216,6 +220,72 @@ TEST_F(AerieProviderTest, TheShippedConfigurationStartsItOffline)
     EXPECT_NE(Manager().GetService<ITimeService>(name), nullptr);
     EXPECT_NE(Manager().GetService<IValueService>(name), nullptr);
     EXPECT_NE(Manager().GetService<IVersionService>(name), nullptr);
+    EXPECT_NE(Manager().GetService<ICloudService>(name), nullptr);
+}
+
+// The provider runs every frame: offline and with nothing due, its update allocates nothing.
+TEST_F(AerieProviderTest, AnIdleUpdateAllocatesNothing)
+{
+    CopyShippedAerieSet(SetFolder());
+    Provider_Aerie* provider = StartProvider();
+    ASSERT_NE(provider, nullptr);
+    ASSERT_NE(ServiceManager::GetDefaultUser(), nullptr);
+    for (int frame = 0; frame < 30; ++frame)
+        provider->Update();
+    const uint64_t before = Linux::GetThreadHeapAllocationCount();
+    for (int frame = 0; frame < 30; ++frame)
+        provider->Update();
+    EXPECT_EQ(Linux::GetThreadHeapAllocationCount() - before, 0u);
+}
+
+// Offline a syncpoint fails by the next frame, whatever the clock.
+TEST_F(AerieProviderTest, OfflineASyncpointFailsByTheNextFrame)
+{
+    ASSERT_NE(StartProvider(), nullptr);
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    std::vector<std::string> heard;
+    struct Listener
+    {
+        std::vector<std::string>& heard;
+        void PreSync(User*) { heard.emplace_back("start"); }
+        void Sync(User*, bool ok, const char* why) { heard.push_back(std::string(ok ? "ok " : "failed ") + why); }
+    } listener{heard};
+    guest->AddPreSyncCallback(Delegate<void(User*)>(&listener, &Listener::PreSync));
+    guest->AddSyncCallback(Delegate<void(User*, bool, const char*)>(&listener, &Listener::Sync));
+    Event("syncpoint").Trigger();
+    Event("syncpoint").Trigger();
+    EXPECT_TRUE(heard.empty());
+    Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(heard, (std::vector<std::string>{"start", "failed offline"}));
+    for (int frame = 0; frame < 5; ++frame)
+        Manager().Update(1.0f / 60.0f);
+    EXPECT_EQ(heard.size(), 2u);
+    guest->RemovePreSyncCallback(Delegate<void(User*)>(&listener, &Listener::PreSync));
+    guest->RemoveSyncCallback(Delegate<void(User*, bool, const char*)>(&listener, &Listener::Sync));
+}
+
+TEST_F(AerieProviderTest, OfflineTheCloudCallsAnswerOfflineAndTheGuestHasItsOnlineComponent)
+{
+    Write("xml/Services/Provider_Aerie.xml", "<provider gameFamily=\"GraveRunner\"><ICloudService/></provider>");
+    Provider_Aerie* provider = StartProvider();
+    ASSERT_NE(provider, nullptr);
+    ICloudService* cloud = Service<ICloudService>();
+    ASSERT_NE(cloud, nullptr);
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    ASSERT_NE(guest->GetComponent(UserComponent_Aerie::c_name), nullptr);
+    EXPECT_FALSE(guest->HasId(UserComponent_Aerie::c_idKey));
+    struct Answers
+    {
+        std::vector<std::string> heard;
+        void Done(User*, const char* error) { heard.push_back(error != nullptr ? error : "ok"); }
+    } answers;
+    const Delegate2<void, User*, const char*> done(&answers, &Answers::Done);
+    cloud->UpdateProductFriendsObjects(guest, "medals", done);
+    cloud->UpdateObjects(guest, nullptr, 0, done);
+    cloud->UpdateProductFriendsObjects(nullptr, "medals", done);
+    EXPECT_EQ(answers.heard, (std::vector<std::string>{"offline", "offline", "invalid user"}));
 }
 
 TEST_F(AerieProviderTest, TheShippedSetStartsAFreshGuestAndTheNextStartReadsTheGuestsFiles)

@@ -11,12 +11,18 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "engine/core/event.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/cloud_object.h"
 #include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
 #include "online/adapters/aerie/aerie_test_support.h"
+#include "online/client/download_manager.h"
+#include "online/client/static_data.h"
+#include "online/client/user/user.h"
 #include "tests/peers/online/online_peer.h"
 
 namespace Plinth
@@ -36,6 +42,9 @@ protected:
         ServicesTest::SetUp();
         Peers::OnlinePeerOptions options;
         options.m_stateDir = (m_peerFolder.Path() / "peer").string();
+        options.m_staticSource = m_staticSource;
+        // The client checks static data against the build's key.
+        options.m_signingKeyPem = ReadText(AERIE_SIGNING_KEY);
         m_peer = std::make_unique<Peers::OnlinePeer>(options);
         ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
         UseAerieTestFolders(m_documents.Path(), m_content.Path());
@@ -43,12 +52,25 @@ protected:
         ASSERT_TRUE(WriteAerieOfflineSet(m_content.Path() / "aerie", BareAerieSources(), error)) << error;
         Provider_Aerie::SetUniverseOverride(m_peer->UniverseUrl());
         Write("xml/Services/Provider_Aerie.xml",
-              "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/></provider>");
+              "<provider gameFamily=\"GraveRunner\"><IVersionService/><ITimeService/><IBankService/>"
+              "<ICloudService/></provider>");
+        BeforeStart();
+        StartProvider();
+    }
+    virtual void BeforeStart() {}
+    void StartProvider()
+    {
         Start();
         ServiceProviders::RegisterProvider_Aerie();
         Manager().InitialiseProviders();
         m_provider = Manager().GetProvider<Provider_Aerie>();
         ASSERT_NE(m_provider, nullptr);
+    }
+    // The program's next start over the same folders.
+    void Restart()
+    {
+        Manager().Reset();
+        StartProvider();
     }
     void TearDown() override
     {
@@ -70,14 +92,22 @@ protected:
         return done();
     }
 
-    int CallsOf(const char* service, const char* method) const
+    int CallsOf(const char* service, const char* method) const { return CallsOf(*m_peer, service, method); }
+    static int CallsOf(const Peers::OnlinePeer& peer, const char* service, const char* method)
     {
         int count = 0;
-        for (const Json::Value& entry : m_peer->Log())
+        for (const Json::Value& entry : peer.Log())
             count += entry["service"].asString() == service && entry["method"].asString() == method ? 1 : 0;
         return count;
     }
+    void Frames(int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+            Manager().Update(1.0f / 60.0f);
+    }
 
+    // The peer's static data; empty: none.
+    std::string m_staticSource;
     TempFolder m_peerFolder{"aerie-provider-peer"};
     std::unique_ptr<Peers::OnlinePeer> m_peer;
     Provider_Aerie* m_provider = nullptr;
@@ -116,37 +146,271 @@ TEST_F(AerieProviderWireTest, TheClockIsReliableOnceTheServiceHasToldTheTime)
     EXPECT_GT(time->GetTime(), device + 86400 * 364);
 }
 
-// The guest has not logged in yet: the client refuses the synchronisation before sending it, and the
-// engine user hears its start and its failed end once each.
-TEST_F(AerieProviderWireTest, ASyncpointReachesTheEngineUserEvenWhenTheClientRefusesIt)
+// Counts what an engine user hears of its synchronisations.
+struct Heard
+{
+    int preSyncs = 0;
+    int syncs = 0;
+    bool succeeded = false;
+    void PreSync(User*) { ++preSyncs; }
+    void Sync(User*, bool ok, const char*)
+    {
+        ++syncs;
+        succeeded = ok;
+    }
+    void Listen(User* user)
+    {
+        user->AddPreSyncCallback(Delegate<void(User*)>(this, &Heard::PreSync));
+        user->AddSyncCallback(Delegate<void(User*, bool, const char*)>(this, &Heard::Sync));
+    }
+    void Leave(User* user)
+    {
+        user->RemovePreSyncCallback(Delegate<void(User*)>(this, &Heard::PreSync));
+        user->RemoveSyncCallback(Delegate<void(User*, bool, const char*)>(this, &Heard::Sync));
+    }
+};
+
+TEST_F(AerieProviderWireTest, TheGuestLogsInOncePerUniverseAndKeepsItsAccount)
 {
     User* guest = ServiceManager::GetDefaultUser();
     ASSERT_NE(guest, nullptr);
-    struct Heard
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    EXPECT_EQ(CallsOf("auth", "guest"), 1);
+    const std::string account = guest->GetId("aeid");
+    EXPECT_EQ(std::string(guest->GetId()), account);
+    auto* component = static_cast<UserComponent_Aerie*>(guest->GetComponent(UserComponent_Aerie::c_name));
+    ASSERT_NE(component, nullptr);
+    EXPECT_EQ(component->GetAerieUser(), m_provider->AerieUserOf(guest).Get());
+    EXPECT_STREQ(component->GetAerieUser()->GetId(), guest->GetLocalGUID());
+    const std::string guid = guest->GetLocalGUID();
+
+    // The next start finds the account in the client's files.
+    Restart();
+    guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    EXPECT_EQ(std::string(guest->GetLocalGUID()), guid);
+    ASSERT_TRUE(guest->HasId("aeid"));
+    EXPECT_EQ(std::string(guest->GetId("aeid")), account);
+    Frames(60);
+    EXPECT_EQ(CallsOf("auth", "guest"), 1);
+
+    // Another universe gives the guest an account of its own there, once.
+    TempFolder otherFolder("aerie-provider-other-peer");
+    Peers::OnlinePeerOptions options;
+    options.m_stateDir = (otherFolder.Path() / "peer").string();
+    Peers::OnlinePeer other(options);
+    ASSERT_TRUE(other.IsReady()) << other.Error();
+    Provider_Aerie::SetUniverseOverride(other.UniverseUrl());
+    Restart();
+    guest = ServiceManager::GetDefaultUser();
+    auto guestsOf = [](const Peers::OnlinePeer& peer) { return CallsOf(peer, "auth", "guest"); };
+    ASSERT_TRUE(PumpUntil([&] { return guestsOf(other) == 1 && guest->HasId("aeid") &&
+                                       std::string(guest->GetId("aeid")) != account; }));
+    Restart();
+    Frames(60);
+    EXPECT_EQ(guestsOf(other), 1);
+    EXPECT_EQ(CallsOf("auth", "guest"), 1);
+}
+
+TEST_F(AerieProviderWireTest, ASyncpointAfterTheLoginReachesTheServiceAndTheEngineUserOnce)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    Heard heard;
+    heard.Listen(guest);
+    const int before = CallsOf("game", "sync");
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
+    Frames(30);
+    EXPECT_EQ(heard.preSyncs, 1);
+    EXPECT_EQ(heard.syncs, 1);
+    EXPECT_TRUE(heard.succeeded);
+    EXPECT_EQ(CallsOf("game", "sync"), before + 1);
+    heard.Leave(guest);
+}
+
+// The engine user's outermost transaction is one batch of the client's user: both changes arrive in
+// the one synchronisation, and the engine's balance follows them at once.
+TEST_F(AerieProviderWireTest, TheEngineUsersTransactionIsOneBatchOfTheAccount)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    IBankService* bank = Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(bank, nullptr);
+    const int64_t coins = bank->GetBankValue(guest, "coins");
+    Aerie::User* account = m_provider->AerieUserOf(guest).Get();
+    const size_t batches = account->GetTransactionLog()->GetBatches().size();
+    guest->BeginTransaction();
+    guest->BeginTransaction();
+    bank->ModifyBankValue(guest, "coins", 5, TransactionReason_None);
+    guest->EndTransaction();
+    bank->ModifyBankValue(guest, "coins", 7, TransactionReason_None);
+    EXPECT_NE(account->GetOpenBatch(), nullptr);
+    guest->EndTransaction();
+    EXPECT_EQ(account->GetOpenBatch(), nullptr);
+    EXPECT_EQ(account->GetTransactionLog()->GetBatches().size(), batches + 1);
+    EXPECT_EQ(bank->GetBankValue(guest, "coins"), coins + 12);
+}
+
+class AerieProviderRefusedGuestTest : public AerieProviderWireTest
+{
+protected:
+    void BeforeStart() override
     {
-        int preSyncs = 0;
-        int syncs = 0;
-        bool succeeded = true;
-        void PreSync(User*) { ++preSyncs; }
-        void Sync(User*, bool ok, const char*)
-        {
-            ++syncs;
-            succeeded = ok;
-        }
-    } heard;
-    guest->AddPreSyncCallback(Delegate<void(User*)>(&heard, &Heard::PreSync));
-    guest->AddSyncCallback(Delegate<void(User*, bool, const char*)>(&heard, &Heard::Sync));
+        Peers::OnlineFaultPlan refuse;
+        refuse.m_fault = Peers::OnlineFault::ServiceError;
+        refuse.m_service = "auth";
+        refuse.m_method = "guest";
+        refuse.m_word = "refused";
+        m_peer->AddFault(refuse);
+    }
+};
+
+// The guest could not log in: the client refuses the synchronisation before sending it, and the
+// engine user hears its start and its failed end once each.
+TEST_F(AerieProviderRefusedGuestTest, ASyncpointReachesTheEngineUserEvenWhenTheClientRefusesIt)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_NE(guest, nullptr);
+    Heard heard;
+    heard.succeeded = true;
+    heard.Listen(guest);
 
     Event(c_syncPointEvent).Trigger();
     ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
-    for (int frame = 0; frame < 30; ++frame)
-        Manager().Update(1.0f / 60.0f);
+    Frames(30);
     EXPECT_EQ(heard.preSyncs, 1);
     EXPECT_EQ(heard.syncs, 1);
     EXPECT_FALSE(heard.succeeded);
     EXPECT_EQ(CallsOf("aerie2", "sync") + CallsOf("game", "sync"), 0);
-    guest->RemovePreSyncCallback(Delegate<void(User*)>(&heard, &Heard::PreSync));
-    guest->RemoveSyncCallback(Delegate<void(User*, bool, const char*)>(&heard, &Heard::Sync));
+    EXPECT_FALSE(guest->HasId("aeid"));
+    heard.Leave(guest);
+}
+
+// Counts the cloud service's change notices by source.
+struct CloudHeard
+{
+    std::vector<std::pair<std::string, int>> changes;
+    void Changed(User*, ICloudObject* object, ICloudService::ChangeSource source)
+    {
+        changes.emplace_back(object->GetObjectId(), static_cast<int>(source));
+    }
+    ICloudService::ChangeCallback Callback() { return ICloudService::ChangeCallback(this, &CloudHeard::Changed); }
+};
+
+// Answers for the cloud service's calls.
+struct CallsHeard
+{
+    std::vector<std::string> answers;
+    void Objects(User*, const char* error) { answers.push_back(error != nullptr ? error : "ok"); }
+    void Object(User*, ICloudObject*, const char* error) { answers.push_back(error != nullptr ? error : "ok"); }
+};
+
+class AerieProviderCloudTest : public AerieProviderWireTest
+{
+protected:
+    void BeforeStart() override {}
+    void SetUp() override
+    {
+        m_staticSource = std::string(ONLINE_STATIC_SOURCES) + "/game";
+        AerieProviderWireTest::SetUp();
+        m_cloud = Manager().GetService<ICloudService>(Provider_Aerie::GetStaticProviderName());
+        ASSERT_NE(m_cloud, nullptr);
+        m_guest = ServiceManager::GetDefaultUser();
+        ASSERT_NE(m_guest, nullptr);
+    }
+    // The guest's account, and the static data it brought with it.
+    void LogIn()
+    {
+        ASSERT_TRUE(PumpUntil(
+            [&]
+            {
+                Aerie::Client* client = m_provider->GetClient();
+                return m_guest->HasId("aeid") && !client->GetStaticData()->IsUpdatePending() &&
+                       !client->GetDownloadManager()->IsBusy() && m_cloud->GetUserObject(m_guest, "save") != nullptr;
+            }));
+    }
+    ICloudService* m_cloud = nullptr;
+    User* m_guest = nullptr;
+};
+
+TEST_F(AerieProviderCloudTest, TheObjectsAreTheDefinedOnesAndKeepWhatTheGameWrites)
+{
+    LogIn();
+    for (const char* name : {"save", "strings", "events", "medals", "ach"})
+        EXPECT_NE(m_cloud->GetUserObject(m_guest, name), nullptr) << name;
+    EXPECT_EQ(m_cloud->GetUserObject(m_guest, "unknown"), nullptr);
+    EXPECT_EQ(m_cloud->GetUserObject(nullptr, "save"), nullptr);
+    EXPECT_EQ(m_cloud->GetUserObject(m_guest, ""), nullptr);
+
+    CloudHeard heard;
+    m_cloud->AddChangeCallback(heard.Callback());
+    ICloudObject* save = m_cloud->GetUserObject(m_guest, "save");
+    EXPECT_EQ(save, m_cloud->GetUserObject(m_guest, "save"));
+    EXPECT_STREQ(save->GetObjectId(), "save");
+    save->ConditionalSetNewer("level", 7);
+    save->ConditionalSetNewer("name", "Ash");
+    save->ConditionalSetNewer("big", int64_t{5000000000});
+    EXPECT_TRUE(save->ConditionalSetGreaterThan("maxDistRan", 700));
+    EXPECT_FALSE(save->ConditionalSetGreaterThan("maxDistRan", 600));
+    EXPECT_TRUE(save->ConditionalSetGreaterThan("fresh", -3));
+    EXPECT_EQ(save->AtomicAdd("gameCount", 2), 2);
+    EXPECT_EQ(save->AtomicAdd("gameCount", 3), 5);
+    EXPECT_EQ(save->AtomicAdd("gameCount", 0), 5);
+    EXPECT_EQ(save->AtomicAdd("coins", 4), 4);
+    EXPECT_TRUE(save->SaveLocalChanges());
+    const SmartConstValue value = save->GetValue();
+    EXPECT_EQ(value.GetMember("level").GetPtr()->AsInt(0), 7);
+    EXPECT_STREQ(value.GetMember("name").GetPtr()->AsString(""), "Ash");
+    EXPECT_DOUBLE_EQ(value.GetMember("big").GetPtr()->AsDouble(0), 5000000000.0);
+    EXPECT_EQ(value.GetMember("maxDistRan").GetPtr()->AsInt(0), 700);
+    EXPECT_EQ(value.GetMember("fresh").GetPtr()->AsInt(0), -3);
+    EXPECT_EQ(value.GetMember("gameCount").GetPtr()->AsInt(0), 5);
+    ASSERT_FALSE(heard.changes.empty());
+    for (const auto& [name, source] : heard.changes)
+    {
+        EXPECT_EQ(name, "save");
+        // The game's own writes: the game does not reload for them.
+        EXPECT_EQ(source, ICloudService::ChangeSource_Remote);
+    }
+
+    // What the service says of the object arrives as a change to reload for.
+    heard.changes.clear();
+    m_peer->SetObjectValue(m_guest->GetId("aeid"), m_guest->GetId("aeid"), "save", "medals", Json::Value(9));
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return save->GetValue().GetMember("medals").GetPtr()->AsInt(0) == 9; }));
+    ASSERT_FALSE(heard.changes.empty());
+    EXPECT_EQ(heard.changes.back(), std::make_pair(std::string("save"), int(ICloudService::ChangeSource_Local)));
+    EXPECT_EQ(save->GetValue().GetMember("gameCount").GetPtr()->AsInt(0), 5);
+    m_cloud->RemoveChangeCallback(heard.Callback());
+
+    // The next start reads the user's objects back.
+    Restart();
+    m_guest = ServiceManager::GetDefaultUser();
+    m_cloud = Manager().GetService<ICloudService>(Provider_Aerie::GetStaticProviderName());
+    save = m_cloud->GetUserObject(m_guest, "save");
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->GetValue().GetMember("gameCount").GetPtr()->AsInt(0), 5);
+    EXPECT_STREQ(save->GetValue().GetMember("name").GetPtr()->AsString(""), "Ash");
+}
+
+TEST_F(AerieProviderCloudTest, CallsAnswerOnceWithTheClientsOutcome)
+{
+    CallsHeard heard;
+    const Delegate2<void, User*, const char*> objectsDone(&heard, &CallsHeard::Objects);
+    const Delegate3<void, User*, ICloudObject*, const char*> objectDone(&heard, &CallsHeard::Object);
+    m_cloud->UpdateProductFriendsObjects(nullptr, "medals", objectsDone);
+    LogIn();
+    ICloudObject* save = m_cloud->GetUserObject(m_guest, "save");
+    // A guest has no friends, and the synchronisation carries the user's own objects.
+    m_cloud->UpdateProductFriendsObjects(m_guest, "medals", objectsDone);
+    m_cloud->UpdateObject(m_guest, save, objectDone);
+    m_cloud->UpdateObjects(m_guest, &save, 1, objectsDone);
+    Frames(30);
+    EXPECT_EQ(heard.answers, (std::vector<std::string>{"invalid user", "user is a guest",
+                                                      "cannot call update on a sync object",
+                                                      "cannot call update on a sync object"}));
+    EXPECT_EQ(m_cloud->GetFriendObject(m_guest, nullptr, "medals"), nullptr);
 }
 
 } // namespace
