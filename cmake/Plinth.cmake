@@ -80,11 +80,23 @@ elseif(NOT PLINTH_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PLINTH_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
-# plinth_library(<target> [FOLDERS <sub-folders...>] [DEPS <targets...>] [PACKAGES <imported targets...>])
+# plinth_unity(<target>)
+# With PLINTH_UNITY a library compiles its sources a batch at a time, one file including the batch:
+# a library's files read the same engine headers, and under the sanitizers parsing and instrumenting
+# those again for every file was most of a library's compile. Test programs stay one object a file:
+# they read the shared precompiled header instead, and their file-local helpers share names freely.
+function(plinth_unity target)
+  if(PLINTH_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PLINTH_UNITY_BATCH})
+  endif()
+endfunction()
+
+# plinth_library(<target> [NO_UNITY] [FOLDERS <sub-folders...>] [DEPS <targets...>] [PACKAGES <imported targets...>])
 # Builds every .cpp of the current folder (and of the listed sub-folders, for a library whose
-# parts call each other freely yet read better apart) that is not a test or a benchmark.
+# parts call each other freely yet read better apart) that is not a test or a benchmark. NO_UNITY
+# keeps a library one object a file even with PLINTH_UNITY (see plinth_unity).
 function(plinth_library target)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;PACKAGES" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "" "FOLDERS;DEPS;PACKAGES" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   foreach(folder IN LISTS ARG_FOLDERS)
     file(GLOB more CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp)
@@ -95,6 +107,9 @@ function(plinth_library target)
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} ${ARG_PACKAGES})
+  if(NOT ARG_NO_UNITY)
+    plinth_unity(${target})
+  endif()
 endfunction()
 
 # plinth_tool(<name> PROGRAM <program> [DEPS <targets...>] [PROGRAM_DEPS <targets...>])

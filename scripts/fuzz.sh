@@ -13,7 +13,7 @@ budget="${1:-240}"
 bash "$ROOT/scripts/setup.sh" fuzz
 
 dir="$ROOT/build-fuzz"
-CC=clang CXX=clang++ PLINTH_BUILD_TARGET=plinth_fuzz_targets plinth_build "$dir" -DPLINTH_FUZZ=ON -DPLINTH_TESTS=OFF -DPLINTH_BENCHMARKS=OFF -DPLINTH_WERROR=OFF
+CC=clang CXX=clang++ PLINTH_BUILD_TARGET=plinth_fuzz_targets plinth_build "$dir" -DPLINTH_FUZZ=ON -DPLINTH_TESTS=OFF -DPLINTH_BENCHMARKS=OFF -DPLINTH_WERROR=OFF -DPLINTH_UNITY=ON
 
 shopt -s nullglob
 binaries=("$dir"/fuzzers/*)

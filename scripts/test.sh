@@ -36,7 +36,9 @@ case "$sanitize" in
         dir="$ROOT/build-asan"
         # Each test program runs whole, once: the normal suite runs every test in a process of its
         # own, and this one shows what a test leaves behind for the tests after it.
-        plinth_build "$dir" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_WHOLE=ON
+        # The libraries compile in batches (PLINTH_UNITY): the normal build, a file at a time, is
+        # the one that shows a file missing an include of its own.
+        plinth_build "$dir" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_WHOLE=ON -DPLINTH_UNITY=ON
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
         # The leak checker's tracer scans each thread's dynamic TLS blocks as the sanitizer
         # recorded them; with this glibc it records a bogus block for one of the driver's modules
@@ -50,7 +52,7 @@ case "$sanitize" in
     thread)
         dir="$ROOT/build-tsan"
         PLINTH_BUILD_TARGET=plinth_threaded_tests plinth_build "$dir" -DPLINTH_SANITIZE=thread \
-            -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_THREADED_ONLY=ON
+            -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_THREADED_ONLY=ON -DPLINTH_UNITY=ON
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
         ctest_args=(-L threaded "${ctest_args[@]}")
         ;;

@@ -5,23 +5,23 @@ namespace Plinth
 namespace
 {
 // Plain and zero-initialised: read from operator new, which must not need the heap to read it.
-thread_local int t_depth = 0;
+thread_local int t_dataChangeDepth = 0;
 } // namespace
 
 DataChangeScope::DataChangeScope(bool active) : m_active(active)
 {
     if (m_active)
-        ++t_depth;
+        ++t_dataChangeDepth;
 }
 
 DataChangeScope::~DataChangeScope()
 {
     if (m_active)
-        --t_depth;
+        --t_dataChangeDepth;
 }
 
 bool DataChangeScope::IsActive()
 {
-    return t_depth > 0;
+    return t_dataChangeDepth > 0;
 }
 } // namespace Plinth

@@ -5,21 +5,21 @@ namespace Plinth
 namespace
 {
 // Plain and zero-initialised: read from operator new, which must not need the heap to read it.
-thread_local int t_depth = 0;
+thread_local int t_driverCallDepth = 0;
 } // namespace
 
 DriverCallScope::DriverCallScope()
 {
-    ++t_depth;
+    ++t_driverCallDepth;
 }
 
 DriverCallScope::~DriverCallScope()
 {
-    --t_depth;
+    --t_driverCallDepth;
 }
 
 bool DriverCallScope::IsActive()
 {
-    return t_depth > 0;
+    return t_driverCallDepth > 0;
 }
 } // namespace Plinth

@@ -63,5 +63,5 @@ struct SourceFileTypeIds
 #define PLINTH_SOURCE_FILE_TYPE_IDS(...)                                                                     \
     namespace                                                                                                \
     {                                                                                                        \
-    const ::Plinth::SourceFileTypeIds<__VA_ARGS__> PLINTH_TYPE_IDS_CONCAT(s_sourceFileTypeIds_, __LINE__);   \
+    const ::Plinth::SourceFileTypeIds<__VA_ARGS__> PLINTH_TYPE_IDS_CONCAT(s_sourceFileTypeIds_, __COUNTER__);\
     }

@@ -19,12 +19,12 @@ using PF = TextureInfo::PixelFormat;
 // A stored dimension of 2^15 is the largest a 16-bit description holds.
 constexpr unsigned c_maxLog2 = 15;
 
-uint16_t ReadU16(const uint8_t* p)
+uint16_t ReadTexU16(const uint8_t* p)
 {
     return uint16_t(p[0] | (p[1] << 8));
 }
 
-uint32_t ReadU32(const uint8_t* p)
+uint32_t ReadTexU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -226,7 +226,7 @@ TextureSource::Data* Tex1Format::Read(const uint8_t* bytes, uint32_t length)
     SingleBlockTextureData* data = new (std::nothrow) SingleBlockTextureData(bytes + header, dataLength);
     if (data == nullptr)
         return nullptr;
-    FillSingleImageInfo(data->m_dataInfo, entry.format, log2w, log2h, ReadU16(bytes + 4), ReadU16(bytes + 6));
+    FillSingleImageInfo(data->m_dataInfo, entry.format, log2w, log2h, ReadTexU16(bytes + 4), ReadTexU16(bytes + 6));
     return data;
 }
 
@@ -235,9 +235,9 @@ TextureSource::Data* Tex2Format::Read(const uint8_t* bytes, uint32_t length)
     constexpr uint32_t header = 16;
     if (bytes == nullptr || length <= header)
         return nullptr;
-    if (ReadU16(bytes + 2) != 4)
+    if (ReadTexU16(bytes + 2) != 4)
         return nullptr;
-    const uint32_t formatWord = ReadU32(bytes + 4);
+    const uint32_t formatWord = ReadTexU32(bytes + 4);
     const unsigned layout = formatWord & 0x0F;
     const unsigned category = (formatWord >> 8) & 0x0F;
     const unsigned log2w = bytes[8];
@@ -290,7 +290,7 @@ TextureSource::Data* Tex2Format::Read(const uint8_t* bytes, uint32_t length)
     SingleBlockTextureData* data = new (std::nothrow) SingleBlockTextureData(bytes + header, length - header);
     if (data == nullptr)
         return nullptr;
-    FillSingleImageInfo(data->m_dataInfo, format, log2w, log2h, ReadU16(bytes + 12), ReadU16(bytes + 14));
+    FillSingleImageInfo(data->m_dataInfo, format, log2w, log2h, ReadTexU16(bytes + 12), ReadTexU16(bytes + 14));
     return data;
 }
 

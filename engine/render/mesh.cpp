@@ -22,7 +22,7 @@ Mesh::RingDeviceResource Mesh::s_deviceResource;
 
 namespace
 {
-constexpr GLsizei c_vertexStride = static_cast<GLsizei>(sizeof(QUADCUSTOMVERTEX));
+constexpr GLsizei c_meshVertexStride = static_cast<GLsizei>(sizeof(QUADCUSTOMVERTEX));
 
 // Textures that are not plain 2D textures cannot go through the 2D programs: they draw untextured.
 SmartPtr<Texture> _UsableTexture(const SmartPtr<Texture>& texture)
@@ -42,7 +42,7 @@ SmartPtr<Texture2D> _AsTexture2D(Texture* texture)
 
 bool _HasVertices(const QUADCUSTOMVERTEX* vertices, int count)
 {
-    return vertices != nullptr && count > 0 && count <= INT_MAX / c_vertexStride;
+    return vertices != nullptr && count > 0 && count <= INT_MAX / c_meshVertexStride;
 }
 
 void _AttributePointer(int32_t location, GLint components, const void* base, uintptr_t offset)
@@ -51,7 +51,7 @@ void _AttributePointer(int32_t location, GLint components, const void* base, uin
         return;
     // Computed as an integer: with a bound buffer base is null and the pointer is only an offset.
     const void* pointer = reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(base) + offset);
-    glVertexAttribPointer(static_cast<GLuint>(location), components, GL_FLOAT, GL_FALSE, c_vertexStride,
+    glVertexAttribPointer(static_cast<GLuint>(location), components, GL_FLOAT, GL_FALSE, c_meshVertexStride,
                           pointer);
 }
 } // namespace
@@ -110,7 +110,7 @@ void Mesh::_StreamAndDraw(const GLES2Program* program, const QUADCUSTOMVERTEX* v
 {
     glBindBuffer(GL_ARRAY_BUFFER, s_vertexBuffers[s_currentVertexBuffer]);
     // A fresh store every time, so the driver need not wait for a draw still reading the old one.
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * c_vertexStride, vertices, GL_STREAM_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(count) * c_meshVertexStride, vertices, GL_STREAM_DRAW);
     _SetVertexAttributes(program, nullptr, withNormal);
     GL::DrawArrays(GetGLPrimitive(primType), 0, count);
     glBindBuffer(GL_ARRAY_BUFFER, 0);

@@ -22,7 +22,7 @@ constexpr float c_smallestVerticalFitSize = 6.0f;
 // Left and baseline: the box places every line itself.
 const ALIGNMENT_TYPE c_lineAlignment = ALIGNMENT_TYPE(9);
 
-FontInterface* InterfaceOf(const FontCacheObjectTTF* face)
+FontInterface* BoxInterfaceOf(const FontCacheObjectTTF* face)
 {
     return FontInterface::OwnerOf(face);
 }
@@ -56,7 +56,7 @@ void BakedStringBox::Init(FontCacheObjectTTF* face, float pointSize, int width, 
     m_alignment = alignment;
     m_maxLines = maxLines;
     m_verticalSpacing = verticalSpacing;
-    m_horizontalSpacing = InterfaceOf(face)->GetDefaultHorizontalSpacing();
+    m_horizontalSpacing = BoxInterfaceOf(face)->GetDefaultHorizontalSpacing();
     m_meshesDirty = true;
     m_alignmentsDirty = true;
 }
@@ -340,7 +340,7 @@ void BakedStringBox::_Fit(float pointSize, float maxWidth, bool& broke)
 
 void BakedStringBox::RebuildMeshes()
 {
-    FontInterface* fonts = InterfaceOf(m_face);
+    FontInterface* fonts = BoxInterfaceOf(m_face);
     if (!m_meshesDirty && fonts->GetGlobalScalar() == m_builtScalar)
         return;
     if (!m_hasText)
@@ -704,12 +704,12 @@ PlinthRectangleT<float> UnionOfLayers(const std::vector<FancyBakedString*>& line
 
 PlinthRectangleT<float> BakedStringBox::CalculateLocalBounds() const
 {
-    return UnionOfLayers(m_lines, FancyBakedString::Layer_Body, InterfaceOf(m_face)->GetVerticalSign());
+    return UnionOfLayers(m_lines, FancyBakedString::Layer_Body, BoxInterfaceOf(m_face)->GetVerticalSign());
 }
 
 PlinthRectangleT<float> BakedStringBox::CalculateShadowLocalBounds() const
 {
-    return UnionOfLayers(m_lines, FancyBakedString::Layer_Shadow, InterfaceOf(m_face)->GetVerticalSign());
+    return UnionOfLayers(m_lines, FancyBakedString::Layer_Shadow, BoxInterfaceOf(m_face)->GetVerticalSign());
 }
 
 void BakedStringBox::DrawBounds()

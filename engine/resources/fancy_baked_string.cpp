@@ -13,7 +13,7 @@ uint8_t AlphaOf(Colour c)
     return uint8_t(c.PlatformColour() >> 24);
 }
 
-Colour WithAlpha(Colour c, uint8_t alpha)
+Colour ColourWithAlpha(Colour c, uint8_t alpha)
 {
     return Colour((c.PlatformColour() & 0x00FFFFFFu) | (uint32_t(alpha) << 24));
 }
@@ -82,7 +82,7 @@ void FancyBakedString::Init(FontCacheObjectTTF* face, const char* text,
     m_colourisation = definition.m_colourisation;
     m_characterIndexOffset = characterIndexOffset;
     const uint8_t bodyAlpha = AlphaOf(definition.m_colour);
-    auto layerColour = [bodyAlpha](Colour c) { return WithAlpha(c, ScaledAlpha(AlphaOf(c), bodyAlpha)); };
+    auto layerColour = [bodyAlpha](Colour c) { return ColourWithAlpha(c, ScaledAlpha(AlphaOf(c), bodyAlpha)); };
     auto make = [&](const FontCacheObjectTTF::EffectSettings& effect, Colour colour,
                     BakedStringTTF::TextColourisation* colourisation)
     {
@@ -283,7 +283,7 @@ bool FancyBakedString::_DrawLayers(int layerIndex, Colour colour, DrawEffectCont
         body->FullInternalRebuild();
     // Every layer aligns by the body's bounds so that outlines and shadows line up with it.
     const PlinthRectangleT<int> bounds = body->GetBounds();
-    const Colour others = WithAlpha(Colour::White, AlphaOf(colour));
+    const Colour others = ColourWithAlpha(Colour::White, AlphaOf(colour));
     bool result = false;
     for (const DrawStep& step : c_drawOrder)
     {

@@ -18,7 +18,7 @@
 
 namespace
 {
-uint32_t Hash(const char* text)
+uint32_t AwardManagerHash(const char* text)
 {
     return StringHash(text, static_cast<int>(std::strlen(text)));
 }
@@ -52,7 +52,7 @@ void ReadSpecial(const TiXmlElement* section, std::vector<AwardManager::SPECIAL_
         CopyText(award.texture, element->Attribute("texture"));
         award.total = Number(element, "total");
         award.priority = Number(element, "priority");
-        award.nameHash = Hash(award.name);
+        award.nameHash = AwardManagerHash(award.name);
         list.push_back(award);
     }
 }
@@ -71,7 +71,7 @@ void ReadFallbacks(const TiXmlElement* section, std::vector<AwardManager::AWARD_
             AwardManager::AWARD_LIST award{};
             CopyText(award.name, element->Attribute("name"));
             CopyText(award.texture, element->Attribute("texture"));
-            award.nameHash = Hash(award.name);
+            award.nameHash = AwardManagerHash(award.name);
             band.awards.push_back(award);
         }
         bands.push_back(std::move(band));
@@ -180,8 +180,8 @@ const char* AwardManager::GetAwardTextureName(uint32_t distance, int kills)
         return nullptr;
     SPECIAL_AWARD_LIST* winner = kill == nullptr ? far : far == nullptr ? kill : kill->priority >= far->priority ? far : kill;
     winner->awarded = 1;
-    if (winner == kill && kill->nameHash == Hash("Drinking Monsters"))
-        AchievementManager::GetInstance()->UnlockSpecificAchievement(1, Hash("CHEERS"));
+    if (winner == kill && kill->nameHash == AwardManagerHash("Drinking Monsters"))
+        AchievementManager::GetInstance()->UnlockSpecificAchievement(1, AwardManagerHash("CHEERS"));
     return winner->texture;
 }
 

@@ -22,7 +22,7 @@
 
 namespace
 {
-void Log(const std::string& line)
+void DailyEventManagerLog(const std::string& line)
 {
     Plinth::PlatformLog(("Daily events: " + line).c_str());
 }
@@ -170,7 +170,7 @@ void DailyEventManager::UpdateEventData(bool force)
     if (definitions == nullptr || !definitions->IsObject())
     {
         if (!m_loggedNoLadder)
-            Log("the online settings hold no \"events230\" object; there is no ladder");
+            DailyEventManagerLog("the online settings hold no \"events230\" object; there is no ladder");
         m_loggedNoLadder = true;
     }
     else

@@ -96,7 +96,7 @@ std::string EventAttribute()
     return GameEventStatistic();
 }
 
-DailyEventManager* Ladder()
+DailyEventManager* InternalDatabaseLadder()
 {
     return Singleton<DailyEventManager>::instance;
 }
@@ -385,7 +385,7 @@ void InternalDatabase::SynchEnergyAndTime()
             AddEnergy(static_cast<int32_t>(std::min<int64_t>(gain, room)));
         else if (m_energy != bankEnergy)
             m_energy = bankEnergy;
-        if (DailyEventManager* ladder = Ladder())
+        if (DailyEventManager* ladder = InternalDatabaseLadder())
             ladder->ProcessTimeDelta(ClampToInt(elapsed));
     }
     m_energyTime = ClampToInt(now);
@@ -472,7 +472,7 @@ void InternalDatabase::RefreshCurrencyDataSource()
 
 int InternalDatabase::GetMaxCoglings()
 {
-    const DailyEventManager* ladder = Ladder();
+    const DailyEventManager* ladder = InternalDatabaseLadder();
     if (ladder == nullptr)
         return 0;
     return static_cast<int>(std::count_if(ladder->GetEvents().begin(), ladder->GetEvents().end(),
@@ -481,13 +481,13 @@ int InternalDatabase::GetMaxCoglings()
 
 int InternalDatabase::GetCoglingCount()
 {
-    const DailyEventManager* ladder = Ladder();
+    const DailyEventManager* ladder = InternalDatabaseLadder();
     return ladder != nullptr ? ladder->GetNumCoglings() : 0;
 }
 
 void InternalDatabase::IncrementCoglingCount()
 {
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = InternalDatabaseLadder();
     DailyEvent* event = ladder != nullptr ? ladder->GetCurrentEvent() : nullptr;
     if (event == nullptr || event->collectibleFound)
         return;
@@ -497,7 +497,7 @@ void InternalDatabase::IncrementCoglingCount()
 
 void InternalDatabase::DebugResetCoglings()
 {
-    if (DailyEventManager* ladder = Ladder())
+    if (DailyEventManager* ladder = InternalDatabaseLadder())
         ladder->ResetAllCoglings();
     setAttr("coglingState", 0);
     RefreshCurrencyDataSource();
@@ -594,14 +594,14 @@ void InternalDatabase::LoadGame()
             m_energy = bankEnergy;
     }
     // The days the ladder is shifted by travel with the player's bank.
-    if (bank && Ladder() != nullptr)
+    if (bank && InternalDatabaseLadder() != nullptr)
     {
         const int64_t days = BankValue("timeShift");
-        if (days != Ladder()->GetTimeShift() / 86400)
+        if (days != InternalDatabaseLadder()->GetTimeShift() / 86400)
         {
             const int64_t held = std::clamp<int64_t>(days, INT_MIN / 86400, INT_MAX / 86400);
-            Ladder()->SetTimeShift(static_cast<int>(held) * 86400);
-            Ladder()->OnGameLoad();
+            InternalDatabaseLadder()->SetTimeShift(static_cast<int>(held) * 86400);
+            InternalDatabaseLadder()->OnGameLoad();
         }
     }
 
@@ -646,7 +646,7 @@ void InternalDatabase::LoadGame()
         m_reloadAttributes = false;
         if (const int64_t now = ServerTime())
             m_energyTime = ClampToInt(now);
-        if (DailyEventManager* ladder = Ladder())
+        if (DailyEventManager* ladder = InternalDatabaseLadder())
             ladder->OnGameLoad();
         m_shards = std::max(0, getAttr("shardsCollected"));
         // A finished collection whose ladder has since hidden more Coglings is open again.
@@ -732,7 +732,7 @@ void InternalDatabase::SaveGame(bool sync)
             for (const auto& [name, value] : m_stringAttributes)
                 SetStrValue(strings, name.c_str(), value.c_str());
         }
-        if (DailyEventManager* ladder = Ladder())
+        if (DailyEventManager* ladder = InternalDatabaseLadder())
         {
             if (Bank() != nullptr)
             {

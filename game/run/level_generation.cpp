@@ -43,7 +43,7 @@ int Percent()
     return MathHelper::PercentRoll();
 }
 
-float Divide(float a, float b)
+float LevelGenerationDivide(float a, float b)
 {
     return b != 0.0f ? a / b : 0.0f;
 }
@@ -107,7 +107,7 @@ float Level::SpeedFraction(bool withMultiplier) const
 {
     const float startMin = Settings::LEVEL_VELOCITY_START_MIN;
     const float over = (m_velocity - startMin) * (withMultiplier ? Settings::SPEED_MULTIPLIER : 1.0f);
-    return Divide(over, Settings::LEVEL_VELOCITY_START_MAX - startMin);
+    return LevelGenerationDivide(over, Settings::LEVEL_VELOCITY_START_MAX - startMin);
 }
 
 int Level::GapWidth(float f, bool trainingFactor)
@@ -239,7 +239,7 @@ void Level::InitGapSpikeProbability(GameContext&)
     int c = s + ToInt(Settings::POISONCLOUD_PROBABILITY);
     if (c > 100)
     {
-        const float k = Divide(static_cast<float>(100 - g),
+        const float k = LevelGenerationDivide(static_cast<float>(100 - g),
                                Settings::PROBABILITY_SPIKES + Settings::POISONCLOUD_PROBABILITY);
         s = g + ToInt(Settings::PROBABILITY_SPIKES * k);
         c = s + ToInt(Settings::POISONCLOUD_PROBABILITY * k);

@@ -37,7 +37,7 @@ constexpr uint32_t c_firstDeath = 0x80u;
 // The tie-in's purchase funnel step "sprint_promo_sticker".
 constexpr int c_promoStickerStep = 2;
 
-SmartPtr<Lattice::DataSource>& Source(const char* name)
+SmartPtr<Lattice::DataSource>& EndRunSource(const char* name)
 {
     return Lattice::DataSourceManager::GetInstance().GetSource(AsciiString(name));
 }
@@ -152,7 +152,7 @@ void EndRunScreen::OnScreenPtrBound()
     // up to the balance when they are collected.
     const GameContext* game = GameContext::GetInstance();
     const int runCoins = game != nullptr ? game->runRecords.bankedCoins : 0;
-    Source("Globals")->GetModifier()["Currency"]["Coins"] = Json::Value(Prettified(GameGetBalance(0) - runCoins));
+    EndRunSource("Globals")->GetModifier()["Currency"]["Coins"] = Json::Value(Prettified(GameGetBalance(0) - runCoins));
     // Written whatever the last binding left, since another screen may share the key.
     m_lastArc = 1;
     WriteReviveArc(0);
@@ -167,12 +167,12 @@ void EndRunScreen::OnScreenPtrBound()
 
     GameContext* context = GameContext::GetInstance();
     const int cost = context != nullptr ? m_level.GetReviveCost(*context) : 0;
-    Source("InGame")->GetModifier()["ReviveCost"] = Json::Value(cost);
+    EndRunSource("InGame")->GetModifier()["ReviveCost"] = Json::Value(cost);
     bool allow = false;
     if (m_level.GetReviveCount() <= 0)
         allow = RewardedAdManager::GetInstance().IsPlacementReady(c_revivePlacement);
     m_allowAdRevive = allow;
-    Source("InGame")->GetModifier()["AllowAdRevive"] = Json::Value(allow);
+    EndRunSource("InGame")->GetModifier()["AllowAdRevive"] = Json::Value(allow);
     m_awaitingMedalPopup = true;
     if (allow)
         Singleton<AnalyticsBridge>::Create()->AdMediationEvent(c_revivePlacement, false);
@@ -186,7 +186,7 @@ void EndRunScreen::OnScreenPtrUnbound()
     if (m_adPlaying)
         EndAdRevive();
     m_allowAdRevive = false;
-    Source("InGame")->GetModifier()["AllowAdRevive"] = Json::Value(false);
+    EndRunSource("InGame")->GetModifier()["AllowAdRevive"] = Json::Value(false);
     m_reviveTimerRunning = false;
 }
 
@@ -243,7 +243,7 @@ unsigned int EndRunScreen::IfHasGems(Component*)
     const int64_t left = static_cast<int64_t>(GameGetBalance(1)) - cost;
     if (left < 0)
         return 1;
-    Source("Globals")->GetModifier()["Currency"]["Gems"] = Json::Value(PrettifyInteger(static_cast<uint64_t>(left), ','));
+    EndRunSource("Globals")->GetModifier()["Currency"]["Gems"] = Json::Value(PrettifyInteger(static_cast<uint64_t>(left), ','));
     return 0;
 }
 
@@ -277,7 +277,7 @@ void EndRunScreen::ConvertShards()
 
 void EndRunScreen::CollectCoin()
 {
-    Source("Globals")->GetModifier()["Currency"]["Coins"] = Json::Value(Prettified(GameGetBalance(0)));
+    EndRunSource("Globals")->GetModifier()["Currency"]["Coins"] = Json::Value(Prettified(GameGetBalance(0)));
 }
 
 void EndRunScreen::ExitScreen()
@@ -437,7 +437,7 @@ void EndRunScreen::AdReviveFinished(bool watched)
         return;
     }
     m_allowAdRevive = false;
-    Source("InGame")->GetModifier()["AllowAdRevive"] = Json::Value(false);
+    EndRunSource("InGame")->GetModifier()["AllowAdRevive"] = Json::Value(false);
     m_reviveTimerRunning = true;
 }
 
@@ -455,7 +455,7 @@ void EndRunScreen::WriteReviveArc(int degrees)
     if (degrees == m_lastArc)
         return;
     m_lastArc = degrees;
-    Source("Globals")->GetModifier()["Timers"]["Revive"] = Json::Value(degrees);
+    EndRunSource("Globals")->GetModifier()["Timers"]["Revive"] = Json::Value(degrees);
 }
 
 void EndRunScreen::Update(float dt)

@@ -24,7 +24,7 @@ constexpr int c_lightning = 4;
 constexpr const char* c_white = "255, 255, 255, 255";
 constexpr const char* c_red = "255, 0, 0, 255";
 
-ScreenData& Hud()
+ScreenData& HudScreenData()
 {
     static ScreenData s_hud("InGame", "HUD");
     return s_hud;
@@ -151,7 +151,7 @@ void HUDElement_Weapon::Draw(GameContext& game)
     Player* hero = Player::GetCurrent();
     if (hero == nullptr)
         return;
-    ScreenData& hud = Hud();
+    ScreenData& hud = HudScreenData();
     const int runWeapon = game.GetServices().GetRunWeapon();
     const Level* level = game.GetLevel();
     const bool tutorial = level != nullptr && level->IsTutorial();
@@ -255,7 +255,7 @@ void HUDElement_Weapon::Draw(GameContext& game)
 
 void HUDElement_Weapon::DrawHeatGauge(GameContext&, int heat, bool upgraded)
 {
-    ScreenData& hud = Hud();
+    ScreenData& hud = HudScreenData();
     const int width = upgraded ? 120 : 80;
     if (heat <= 99)
     {

@@ -39,7 +39,7 @@ const char* const c_pageAnimations[] = {"RewardSetup", "WeaponUnlocked", "Reward
                                         "bronzeEarned", "silverEarned",  "goldEarned",     "Unlock",
                                         "UnlockWeapon", "UnlockReward",  "UnlockRewardFinish"};
 
-DailyEventManager* Ladder()
+DailyEventManager* MainMenuEventsLadder()
 {
     return Singleton<DailyEventManager>::instance;
 }
@@ -47,7 +47,7 @@ DailyEventManager* Ladder()
 // The rung a page shows: pages follow the ladder's order.
 DailyEvent* EventAt(int index)
 {
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuEventsLadder();
     if (ladder == nullptr || index < 0 || static_cast<size_t>(index) >= ladder->Events().size())
         return nullptr;
     return &ladder->Events()[static_cast<size_t>(index)];
@@ -180,7 +180,7 @@ void MainMenu::RefreshEventPages()
 
 void MainMenu::ScrollToLatestEvent()
 {
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuEventsLadder();
     if (ladder == nullptr)
         return;
     const int latest = ladder->GetHighestUnlockedLevel();
@@ -234,7 +234,7 @@ void MainMenu::OnScrollToNextEvent()
 
 void MainMenu::OnEventPressed(Component* button, bool&)
 {
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuEventsLadder();
     if (button == nullptr || ladder == nullptr)
         return;
     // The rung's key is the comment of the button's page, the button itself having none.
@@ -264,7 +264,7 @@ float MainMenu::AwardMedals()
     const bool returned = m_returnedFromRun;
     m_medalAwarded = 0;
     float delay = 0.0f;
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuEventsLadder();
     GameContext* game = GameContext::GetInstance();
     int index = -1;
     DailyEvent* event = returned && ladder != nullptr ? ladder->FindEvent(ladder->GetCurrentKey().c_str(), &index) : nullptr;
@@ -356,7 +356,7 @@ void MainMenu::PrepareReturningPage(GameContext& game)
     ComponentSwipie* swipie = EventsSwipie();
     if (swipie == nullptr)
         return;
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuEventsLadder();
     int index = -1;
     const DailyEvent* event =
         m_returnedFromRun && game.IsEventRun() && ladder != nullptr ? ladder->FindEvent(ladder->GetCurrentKey().c_str(), &index) : nullptr;
@@ -386,7 +386,7 @@ void MainMenu::CheckForPopups()
         return;
     }
     Tutorial* tutorial = Singleton<Tutorial>::Create();
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuEventsLadder();
     if (ladder != nullptr && ladder->GetPendingRetentionGems() > 0)
     {
         tutorial->m_replaceStrings[0] = std::to_string(ladder->GetPendingRetentionGems());
@@ -496,7 +496,7 @@ void MainMenu::DebugOnTest()
 
 void MainMenu::DebugOnUnlockEvent(Component* caller)
 {
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuEventsLadder();
     if (caller == nullptr || ladder == nullptr)
         return;
     const std::string comment = CommentOf(*caller);
@@ -536,7 +536,7 @@ void MainMenu::OnRewardStingerFinished()
 
 void MainMenu::OnRewardUnlockedFinished()
 {
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuEventsLadder();
     if (!RewardIsArmour() || ladder == nullptr)
         return;
     if (DailyEvent* armour = ladder->GetArmourEvent())

@@ -84,7 +84,7 @@ void RequestPage(ComponentSwipie& swipie, int page)
     }
 }
 
-DailyEventManager* Ladder()
+DailyEventManager* MainMenuWeaponsLadder()
 {
     return Singleton<DailyEventManager>::instance;
 }
@@ -102,7 +102,7 @@ bool CoinPrice(const IStoreItem& item, int& price)
 
 int MainMenu::EventForcedWeapon()
 {
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuWeaponsLadder();
     const DailyEvent* event = ladder != nullptr ? ladder->GetCurrentEvent() : nullptr;
     return event != nullptr ? event->forceWeapon : -1;
 }
@@ -166,7 +166,7 @@ void MainMenu::UpdateWeaponList()
     // The pages follow the list as it is written; a rebuild here would make them afresh and lose
     // the motion towards a page asked for.
     const int currentPage = swipie != nullptr ? swipie->GetCurrentPage() : -1;
-    DailyEventManager* ladder = Ladder();
+    DailyEventManager* ladder = MainMenuWeaponsLadder();
 
     // The current page counts as unlocked while the list is empty.
     bool currentUnlocked = true;
@@ -441,7 +441,7 @@ bool MainMenu::WeaponPurchaseCallback::EndPurchase(int result, const char* reaso
         }
         if (const WeaponInfo* bought = Weapon::FindWeaponInfo(menu->m_purchasingWeapon))
             Singleton<UnlockStingerScreen>::Create()->ShowWeaponUnlock(*bought);
-        if (DailyEventManager* ladder = Ladder())
+        if (DailyEventManager* ladder = MainMenuWeaponsLadder())
             ladder->SetListDirty();
     }
     menu->m_menuPath.ForceRefresh();

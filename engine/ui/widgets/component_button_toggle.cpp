@@ -12,12 +12,12 @@ namespace Plinth
 {
 namespace
 {
-const AsciiString& PressedAnimation()
+const AsciiString& TogglePressedAnimation()
 {
     static const AsciiString s_name("ButtonPressed");
     return s_name;
 }
-const AsciiString& ReleasedAnimation()
+const AsciiString& ToggleReleasedAnimation()
 {
     static const AsciiString s_name("ButtonReleased");
     return s_name;
@@ -38,7 +38,7 @@ enum MissingPart : int
 // The child takes the toggle's value and from then on mirrors it; a child without the property
 // is left alone.
 template <typename T>
-void AliasChildTo(Component& child, Component& toggle, const char* name)
+void AliasToggleChildTo(Component& child, Component& toggle, const char* name)
 {
     UIPropertyMapEntry<T>* own = toggle.GetPropertyMap().GetProperty<T>(AsciiString(name));
     if (own != nullptr && child.GetPropertyMap().GetProperty<T>(AsciiString(name)) != nullptr)
@@ -90,8 +90,8 @@ void ComponentButtonToggle::SetStatePressed()
 {
     if (m_pressed)
         return;
-    if (HasAnimation(PressedAnimation()))
-        PlayAnimation(PressedAnimation(), true);
+    if (HasAnimation(TogglePressedAnimation()))
+        PlayAnimation(TogglePressedAnimation(), true);
     else
         SetColour(m_pressedStateColour.GetValue());
     m_pressed = true;
@@ -102,8 +102,8 @@ void ComponentButtonToggle::SetStateReleased()
     if (!m_pressed)
         return;
     m_pressed = false;
-    if (HasAnimation(ReleasedAnimation()))
-        PlayAnimation(ReleasedAnimation(), true);
+    if (HasAnimation(ToggleReleasedAnimation()))
+        PlayAnimation(ToggleReleasedAnimation(), true);
     else
         SetColour(m_normalStateColour.GetValue());
 }
@@ -237,11 +237,11 @@ void ComponentButtonToggle::InitCachedPointers()
             ReportMissingOnce(missing, path);
             return;
         }
-        AliasChildTo<float>(*pointer, *this, "width");
-        AliasChildTo<float>(*pointer, *this, "height");
+        AliasToggleChildTo<float>(*pointer, *this, "width");
+        AliasToggleChildTo<float>(*pointer, *this, "height");
         if (hasNinePatch)
-            AliasChildTo<bool>(*pointer, *this, "drawNinePatch");
-        AliasChildTo<bool>(*pointer, *this, "originFromCenter");
+            AliasToggleChildTo<bool>(*pointer, *this, "drawNinePatch");
+        AliasToggleChildTo<bool>(*pointer, *this, "originFromCenter");
     };
     link(m_enabledChild, "enabledTexture", MissingEnabledChild);
     link(m_disabledChild, "disabledTexture", MissingDisabledChild);

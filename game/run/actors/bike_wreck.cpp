@@ -18,8 +18,6 @@
 #include <cmath>
 #include <cstring>
 
-using namespace PickupSupport;
-
 Plinth::SmartPtr<Plinth::Texture2D> BikeFrags::pBike;
 Plinth::SmartPtr<Plinth::Texture2D> BikeFrags::pExplosion;
 Plinth::SmartPtr<Plinth::Texture2D> BikeFrags::pTrailEffect;
@@ -113,28 +111,28 @@ void BikeFrags::SetupExplosion(bool detonated, bool steep, GameContext* game)
     explosionFrameTimer = c_explosionFrameTime;
     explosionFrame = 0;
     fadeTimer = c_fadeTime;
-    if (Level* level = LevelOf(*game))
+    if (Level* level = PickupSupport::LevelOf(*game))
         level->StartShake(480.0f);
     PickupRunRecord::current.explosion = true;
     Player::ReleaseEffect(*game, jumpSound, c_soundBikeJump);
     jumpSound = nullptr;
-    PlayEffect(*game, c_soundBikeExplode);
+    PickupSupport::PlayEffect(*game, c_soundBikeExplode);
 
     const float dt = game->m_fixedStep;
     for (Fragment& piece : fragments)
     {
-        const float angle = static_cast<float>(Random31() % 90 + 45) * c_degrees;
-        const float horizontal = static_cast<float>(Random31() % 450 + 100) * dt;
-        const float vertical = static_cast<float>(Random31() % 500 + 300) * dt;
+        const float angle = static_cast<float>(PickupSupport::Random31() % 90 + 45) * c_degrees;
+        const float horizontal = static_cast<float>(PickupSupport::Random31() % 450 + 100) * dt;
+        const float vertical = static_cast<float>(PickupSupport::Random31() % 500 + 300) * dt;
         piece.velocityX = std::sin(angle) * horizontal * (detonated ? 0.25f : 3.0f);
         piece.velocityY = std::cos(angle) * vertical * (steep ? 3.0f : 1.0f);
         if (steep)
             piece.velocityY = std::fabs(piece.velocityY);
-        piece.rotation = RandomReal();
+        piece.rotation = PickupSupport::RandomReal();
         piece.offsetX = piece.offsetY = 0.0f;
         piece.damping = 0.98f;
-        piece.spin = static_cast<float>(Random31() % 15 + 5);
-        if (Random31() % 100 <= 74)
+        piece.spin = static_cast<float>(PickupSupport::Random31() % 15 + 5);
+        if (PickupSupport::Random31() % 100 <= 74)
             piece.spin = -piece.spin;
     }
     if (sparks != nullptr && ParticleManager::IsValid(sparks))
@@ -173,7 +171,7 @@ void BikeFrags::UpdateFragments(GameContext& game, float dt)
 {
     if (!flashDone)
     {
-        if (Level* level = LevelOf(game))
+        if (Level* level = PickupSupport::LevelOf(game))
             level->StartScreenFlash(Colour(0xFFFFFFC1u), 320.0f);
         flashDone = true;
     }
@@ -182,7 +180,7 @@ void BikeFrags::UpdateFragments(GameContext& game, float dt)
         piece.offsetX += piece.velocityX;
         piece.velocityY -= 8.0f * dt;
         piece.offsetY += piece.velocityY;
-        const Vec at(position.x + piece.offsetX, position.y + piece.offsetY);
+        const PickupSupport::Vec at(position.x + piece.offsetX, position.y + piece.offsetY);
         if (piece.velocityY < 0.0f && CollidingWithGround(game, at.x, at.y))
         {
             piece.velocityY = -piece.velocityY;
@@ -224,7 +222,7 @@ void BikeFrags::UpdateFragments(GameContext& game, float dt)
 
 void BikeFrags::UpdateRolling(GameContext& game, float dt)
 {
-    const float scroll = ScrollOffset(game);
+    const float scroll = PickupSupport::ScrollOffset(game);
     const float width = TextureWidth(pBike);
     const float height = TextureHeight(pBike);
     const float halfWidth = g_logicalWindowSize.width * 0.5f;
@@ -236,7 +234,7 @@ void BikeFrags::UpdateRolling(GameContext& game, float dt)
         return;
     }
     if (!Player::IsEffectValid(game, jumpSound, c_soundBikeJump))
-        jumpSound = PlayEffect(game, c_soundBikeJump);
+        jumpSound = PickupSupport::PlayEffect(game, c_soundBikeJump);
 
     bool grounded = false;
     int touchedTop = 0;
@@ -264,14 +262,14 @@ void BikeFrags::UpdateRolling(GameContext& game, float dt)
         rotation += spin;
         verticalSpeed -= Settings::JUMP_GRAVITY * dt;
     }
-    position.x += LevelSpeed(game) * dt - 2.0f;
+    position.x += PickupSupport::LevelSpeed(game) * dt - 2.0f;
     position.y += verticalSpeed;
 
     if (sparks != nullptr && !ParticleManager::IsValid(sparks))
         sparks = nullptr;
     if (sparks != nullptr)
     {
-        sparks->position = Vec(position.x + scroll, position.y - 16.0f);
+        sparks->position = PickupSupport::Vec(position.x + scroll, position.y - 16.0f);
         // On the ground the emitter's clock is held, so it emits only in the air.
         if (grounded && sparks->emitPerSecond >= 1)
             sparks->emitTimer = 1000.0f / static_cast<float>(sparks->emitPerSecond);
@@ -280,24 +278,24 @@ void BikeFrags::UpdateRolling(GameContext& game, float dt)
 
 bool BikeFrags::CollidingWithGround(GameContext& game, float x, float y)
 {
-    Level* level = LevelOf(game);
+    Level* level = PickupSupport::LevelOf(game);
     if (level == nullptr)
         return false;
-    const int left = TruncateToInt(x - 8.0f) + HalfWidth() + TruncateToInt(ScrollOffset(game));
-    const int top = TruncateToInt(8.0f - y) + HalfHeight();
+    const int left = TruncateToInt(x - 8.0f) + PickupSupport::HalfWidth() + TruncateToInt(PickupSupport::ScrollOffset(game));
+    const int top = TruncateToInt(8.0f - y) + PickupSupport::HalfHeight();
     GameRect box(top, left, top + 16, left + 16);
     return level->CollidedWithChunk(game, box, nullptr, nullptr);
 }
 
 bool BikeFrags::CollidingBikeWithGround(GameContext& game, int& touchedTop)
 {
-    Level* level = LevelOf(game);
+    Level* level = PickupSupport::LevelOf(game);
     if (level == nullptr)
         return false;
     const float width = TextureWidth(pBike);
     const float height = TextureHeight(pBike);
     const int top = TruncateToInt(g_logicalWindowSize.height * 0.5f - (position.y - height / 2.0f));
-    const int left = TruncateToInt(position.x - width / 8.0f) + HalfWidth() + TruncateToInt(ScrollOffset(game));
+    const int left = TruncateToInt(position.x - width / 8.0f) + PickupSupport::HalfWidth() + TruncateToInt(PickupSupport::ScrollOffset(game));
     GameRect box(top, left, top + TruncateToInt(height), left + TruncateToInt(width / 4.0f));
     GameRect touched;
     if (!level->CollidedWithChunk(game, box, &touched, this))
@@ -308,7 +306,7 @@ bool BikeFrags::CollidingBikeWithGround(GameContext& game, int& touchedTop)
 
 void BikeFrags::CollideWithMonsters(GameContext& game)
 {
-    const float scroll = ScrollOffset(game);
+    const float scroll = PickupSupport::ScrollOffset(game);
     const float halfWidth = g_logicalWindowSize.width * 0.5f;
     const float halfHeight = g_logicalWindowSize.height * 0.5f;
     for (int i = 0; i < c_fragmentCount && !kill; ++i)
@@ -342,12 +340,12 @@ void BikeFrags::Draw(GameContext& game)
 {
     if (!onScreen)
         return;
-    const Vec offsets = DrawOffsets(game);
-    const Vec at(position.x + offsets.x, position.y + offsets.y);
+    const PickupSupport::Vec offsets = PickupSupport::DrawOffsets(game);
+    const PickupSupport::Vec at(position.x + offsets.x, position.y + offsets.y);
     if (explosionShowing && pExplosion)
     {
         const float u0 = static_cast<float>(std::clamp(explosionFrame, 0, 7)) / 8.0f;
-        AddQuad(game, c_layerBurst, pExplosion, at, 64.0f, 64.0f, u0, u0 + 0.125f, 0.0f, 1.0f, 0.0f, c_white);
+        PickupSupport::AddQuad(game, c_layerBurst, pExplosion, at, 64.0f, 64.0f, u0, u0 + 0.125f, 0.0f, 1.0f, 0.0f, c_white);
     }
     if (exploded)
     {
@@ -355,7 +353,7 @@ void BikeFrags::Draw(GameContext& game)
         for (int i = 0; i < c_fragmentCount; ++i)
         {
             const Fragment& piece = fragments[i];
-            AddQuad(game, c_layerBurst, pFrag[i], Vec(at.x + piece.offsetX, at.y + piece.offsetY),
+            PickupSupport::AddQuad(game, c_layerBurst, pFrag[i], PickupSupport::Vec(at.x + piece.offsetX, at.y + piece.offsetY),
                     TextureWidth(pFrag[i]), TextureHeight(pFrag[i]), 0.0f, 1.0f, 0.0f, 1.0f, piece.rotation, tint);
         }
         return;
@@ -363,26 +361,26 @@ void BikeFrags::Draw(GameContext& game)
     if (!pBike)
         return;
     const float u0 = static_cast<float>(std::clamp(bikeFrame, 0, 3)) / 4.0f;
-    AddQuad(game, c_layerBike, pBike, Vec(at.x, at.y - 12.0f), TextureWidth(pBike) / 4.0f, TextureHeight(pBike), u0,
+    PickupSupport::AddQuad(game, c_layerBike, pBike, PickupSupport::Vec(at.x, at.y - 12.0f), TextureWidth(pBike) / 4.0f, TextureHeight(pBike), u0,
             u0 + 0.25f, 0.0f, 1.0f, rotation, c_white);
 }
 
 void BikeFrags::WriteRecord(uint8_t (&record)[c_recordSize]) const
 {
     std::memset(record, 0, sizeof(record));
-    PutFloat(record + 0, position.x);
-    PutFloat(record + 4, position.y);
-    PutFloat(record + 8, fadeTimer);
+    PickupSupport::PutFloat(record + 0, position.x);
+    PickupSupport::PutFloat(record + 4, position.y);
+    PickupSupport::PutFloat(record + 8, fadeTimer);
     record[12] = explosionShowing ? 1 : 0;
     record[13] = exploded ? 1 : 0;
-    PutFloat(record + 16, explosionFrameTimer);
-    PutInt(record + 20, explosionFrame);
+    PickupSupport::PutFloat(record + 16, explosionFrameTimer);
+    PickupSupport::PutInt(record + 20, explosionFrame);
     record[29] = flashDone ? 1 : 0;
-    PutFloat(record + 32, bikeFrameTimer);
-    PutInt(record + 36, bikeFrame);
-    PutFloat(record + 40, rotation);
-    PutFloat(record + 44, verticalSpeed);
-    PutFloat(record + 48, spin);
+    PickupSupport::PutFloat(record + 32, bikeFrameTimer);
+    PickupSupport::PutInt(record + 36, bikeFrame);
+    PickupSupport::PutFloat(record + 40, rotation);
+    PickupSupport::PutFloat(record + 44, verticalSpeed);
+    PickupSupport::PutFloat(record + 48, spin);
     for (int i = 0; i < c_fragmentCount; ++i)
     {
         uint8_t* at = record + c_fragmentRecordOffset + static_cast<size_t>(i) * c_fragmentRecordSize;
@@ -390,7 +388,7 @@ void BikeFrags::WriteRecord(uint8_t (&record)[c_recordSize]) const
         const float fields[7] = {piece.offsetX,   piece.offsetY,   piece.rotation, piece.velocityX,
                                  piece.velocityY, piece.damping, piece.spin};
         for (int f = 0; f < 7; ++f)
-            PutFloat(at + 4 * f, fields[f]);
+            PickupSupport::PutFloat(at + 4 * f, fields[f]);
     }
 }
 
@@ -410,29 +408,29 @@ bool BikeFrags::LoadState(Plinth::File* file)
     uint8_t record[c_recordSize] = {};
     if (!file->Read(record, static_cast<unsigned>(c_recordSize)))
         return false;
-    position = Vec(GetFloat(record + 0), GetFloat(record + 4));
-    fadeTimer = GetFloat(record + 8);
+    position = PickupSupport::Vec(PickupSupport::GetFloat(record + 0), PickupSupport::GetFloat(record + 4));
+    fadeTimer = PickupSupport::GetFloat(record + 8);
     explosionShowing = record[12] != 0;
     exploded = record[13] != 0;
-    explosionFrameTimer = GetFloat(record + 16);
-    explosionFrame = std::clamp(GetInt(record + 20), 0, 7);
+    explosionFrameTimer = PickupSupport::GetFloat(record + 16);
+    explosionFrame = std::clamp(PickupSupport::GetInt(record + 20), 0, 7);
     flashDone = record[29] != 0;
-    bikeFrameTimer = GetFloat(record + 32);
-    bikeFrame = std::clamp(GetInt(record + 36), 0, 3);
-    rotation = GetFloat(record + 40);
-    verticalSpeed = GetFloat(record + 44);
-    spin = GetFloat(record + 48);
+    bikeFrameTimer = PickupSupport::GetFloat(record + 32);
+    bikeFrame = std::clamp(PickupSupport::GetInt(record + 36), 0, 3);
+    rotation = PickupSupport::GetFloat(record + 40);
+    verticalSpeed = PickupSupport::GetFloat(record + 44);
+    spin = PickupSupport::GetFloat(record + 48);
     for (int i = 0; i < c_fragmentCount; ++i)
     {
         const uint8_t* at = record + c_fragmentRecordOffset + static_cast<size_t>(i) * c_fragmentRecordSize;
         Fragment& piece = fragments[i];
-        piece.offsetX = GetFloat(at);
-        piece.offsetY = GetFloat(at + 4);
-        piece.rotation = GetFloat(at + 8);
-        piece.velocityX = GetFloat(at + 12);
-        piece.velocityY = GetFloat(at + 16);
-        piece.damping = GetFloat(at + 20);
-        piece.spin = GetFloat(at + 24);
+        piece.offsetX = PickupSupport::GetFloat(at);
+        piece.offsetY = PickupSupport::GetFloat(at + 4);
+        piece.rotation = PickupSupport::GetFloat(at + 8);
+        piece.velocityX = PickupSupport::GetFloat(at + 12);
+        piece.velocityY = PickupSupport::GetFloat(at + 16);
+        piece.damping = PickupSupport::GetFloat(at + 20);
+        piece.spin = PickupSupport::GetFloat(at + 24);
     }
     return true;
 }

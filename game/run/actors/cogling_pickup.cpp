@@ -13,8 +13,6 @@
 
 #include <cmath>
 
-using namespace PickupSupport;
-
 Plinth::SmartPtr<Plinth::Texture2D> CoglingPickup::pTexture;
 Plinth::SmartPtr<Plinth::Texture2D> CoglingPickup::pGlow;
 
@@ -49,7 +47,7 @@ void CoglingPickup::Init(ActorTemplate*)
     collected = false;
     effectStarted = false;
     pulled = false;
-    pullOffset = Vec(0.0f, 0.0f);
+    pullOffset = PickupSupport::Vec(0.0f, 0.0f);
     fade = 1.0f;
     emitterName =
         "coglingPickup_" + std::to_string(PickupRunRecord::TakeEmitterNumber(PickupRunRecord::nextCoglingEmitter));
@@ -60,8 +58,8 @@ void CoglingPickup::Init(ActorTemplate*)
 
 void CoglingPickup::StartSparkle(GameContext& game)
 {
-    const Vec at = DrawnPosition(game);
-    PickupEffects::Add(c_sparkleName, "cogling_sparkles", c_layerSparkle, Vec(at.x - 5.0f, at.y), Vec(1.0f, 0.0f), 0.35f,
+    const PickupSupport::Vec at = DrawnPosition(game);
+    PickupEffects::Add(c_sparkleName, "cogling_sparkles", c_layerSparkle, PickupSupport::Vec(at.x - 5.0f, at.y), PickupSupport::Vec(1.0f, 0.0f), 0.35f,
                        true);
 }
 
@@ -87,10 +85,10 @@ void CoglingPickup::Update(GameContext& game)
     }
     if (collected)
     {
-        const Vec at = DrawnPosition(game);
+        const PickupSupport::Vec at = DrawnPosition(game);
         if (!effectStarted)
         {
-            PickupEffects::Add(emitterName, "cogling_hit", c_layerHitEffect, at, Vec(std::cos(c_pi), std::sin(c_pi)),
+            PickupEffects::Add(emitterName, "cogling_hit", c_layerHitEffect, at, PickupSupport::Vec(std::cos(c_pi), std::sin(c_pi)),
                                0.25f, false);
             effectStarted = true;
             PickupRunRecord::current.coglingCollected = true;
@@ -103,21 +101,21 @@ void CoglingPickup::Update(GameContext& game)
     }
     if (PickupEffects::IsRunning(c_sparkleName))
     {
-        const Vec at = DrawnPosition(game);
-        PickupEffects::Move(c_sparkleName, Vec(at.x - 5.0f, at.y));
+        const PickupSupport::Vec at = DrawnPosition(game);
+        PickupEffects::Move(c_sparkleName, PickupSupport::Vec(at.x - 5.0f, at.y));
     }
     else
     {
         StartSparkle(game);
     }
-    Player* hero = HeroOf(game);
+    Player* hero = PickupSupport::HeroOf(game);
     if (hero == nullptr)
         return;
     UpdateMagnet(game, *hero);
     if (CollidingWithPlayer(game))
     {
         collected = true;
-        PlayEffect(game, c_soundActivate);
+        PickupSupport::PlayEffect(game, c_soundActivate);
         Collect();
     }
 }
@@ -125,16 +123,16 @@ void CoglingPickup::Update(GameContext& game)
 GameRect CoglingPickup::GetCollisionRect()
 {
     GameContext* game = GameContext::GetInstance();
-    const float scroll = game != nullptr ? ScrollOffset(*game) : 0.0f;
-    const int top = TruncateToInt(15.0f - position.y) + HalfHeight() - 32;
-    const int left = HalfWidth() + TruncateToInt(position.x + scroll - 15.0f) + 18;
+    const float scroll = game != nullptr ? PickupSupport::ScrollOffset(*game) : 0.0f;
+    const int top = TruncateToInt(15.0f - position.y) + PickupSupport::HalfHeight() - 32;
+    const int left = PickupSupport::HalfWidth() + TruncateToInt(position.x + scroll - 15.0f) + 18;
     collisionRect.Set(top, left, top + 46, left + 28);
     return collisionRect;
 }
 
 bool CoglingPickup::CollidingWithPlayer(GameContext& game)
 {
-    Player* hero = HeroOf(game);
+    Player* hero = PickupSupport::HeroOf(game);
     if (hero == nullptr)
         return false;
     heroBox = hero->GetCollisionRect();
@@ -169,6 +167,6 @@ void CoglingPickup::Draw(GameContext& game)
     const uint32_t a = static_cast<uint32_t>(std::lround(std::fmin(std::fmax(alpha, 0.0f), 1.0f) * 255.0f));
     const float width = picture->m_rect.x1 - picture->m_rect.x0;
     const float height = picture->m_rect.y1 - picture->m_rect.y0;
-    AddQuad(game, c_layerPickup, picture->m_texture, DrawnPosition(game), 0.55f * width, 0.55f * height,
+    PickupSupport::AddQuad(game, c_layerPickup, picture->m_texture, DrawnPosition(game), 0.55f * width, 0.55f * height,
             picture->m_uFrom, picture->m_uTo, picture->m_vFrom, picture->m_vTo, 0.0f, Colour((a << 24) | 0x00FFFFFFu));
 }

@@ -42,7 +42,7 @@ int32_t Coin::criticalChance = 0;
 
 namespace
 {
-constexpr float c_degrees = 3.14159265358979323846f / 180.0f;
+constexpr float c_coinDegrees = 3.14159265358979323846f / 180.0f;
 constexpr int c_weaponJetpack = 3;
 constexpr int c_weaponBike = 5;
 constexpr int c_soundBagDrop = 112;
@@ -50,9 +50,9 @@ constexpr int c_soundBounceFirst = 113;
 constexpr int c_soundPickupFirst = 102;
 constexpr int c_soundPickupLast = 104;
 constexpr int c_soundGemPickup = 106;
-constexpr int c_layerSparkle = 2;
+constexpr int c_coinLayerSparkle = 2;
 constexpr int c_layerCoin = 3;
-const Colour c_white(0xFFFFFFFFu);
+const Colour c_coinWhite(0xFFFFFFFFu);
 
 using Vec = _Vector2<float>;
 
@@ -71,7 +71,7 @@ int32_t RandomMod(float n)
 }
 
 // A roll, 0 to 99.
-int32_t Roll()
+int32_t CoinRoll()
 {
     return static_cast<int32_t>(static_cast<double>(MathHelper::mt.genrand_int31()) * (100.0 / 2147483648.0));
 }
@@ -120,7 +120,7 @@ void AddFrame(GameContext& game, int layer, const Plinth::SmartPtr<Plinth::Textu
         return;
     const float width = 1.0f / static_cast<float>(frames);
     const float from = width * static_cast<float>(std::clamp(frame, 0, frames - 1));
-    batch->Add(layer, texture, at, c_white, size, size, from, from + width, 0.0f, 1.0f, 0.0f,
+    batch->Add(layer, texture, at, c_coinWhite, size, size, from, from + width, 0.0f, 1.0f, 0.0f,
                Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
 }
 } // namespace
@@ -216,7 +216,7 @@ void Coin::Launch(GameContext& game)
     if (fling)
     {
         const float speed = Settings::HEAD_VELOCITY + static_cast<float>(RandomMod(Settings::HEAD_VELOCITY));
-        const float angle = static_cast<float>(RandomMod(90.0f) - 45) * c_degrees;
+        const float angle = static_cast<float>(RandomMod(90.0f) - 45) * c_coinDegrees;
         velocity = Vec(speed * std::sin(angle), speed * std::cos(angle));
     }
     else
@@ -226,7 +226,7 @@ void Coin::Launch(GameContext& game)
         velocity.y += 0.5f * static_cast<float>(RandomMod(Settings::HEAD_RND_VELOCITY));
         const Player* hero = Player::GetCurrent();
         const int weapon = hero != nullptr ? hero->weapon.type : 0;
-        const int p = Roll();
+        const int p = CoinRoll();
         if (critical || kind == KindBag)
         {
             velocity.x += 3.5f * s;
@@ -259,7 +259,7 @@ void Coin::Launch(GameContext& game)
             case 2:
                 velocity.x += s;
                 velocity.y *= static_cast<float>(p + 100) * 0.01f;
-                if (Roll() <= 29)
+                if (CoinRoll() <= 29)
                     velocity.y = -velocity.y;
                 break;
             case 3:
@@ -311,7 +311,7 @@ void Coin::Burst(GameContext& game, float screenX)
 
     const int pct = GemBagPercent(game);
     const int chance = game.GetServices().getAttr("gemBagP");
-    if (Settings::SPAWN_GEM_SHARDS == 0.0f && Roll() < chance / 100)
+    if (Settings::SPAWN_GEM_SHARDS == 0.0f && CoinRoll() < chance / 100)
     {
         MakeBonus(game, position, KindGem, 0);
         game.GetServices().setAttr("gemBagP", 0);
@@ -399,7 +399,7 @@ void Coin::TouchAndMagnet(GameContext& game, float screenX, float dt)
     if (inside && !magnetised)
     {
         pullOffset = Vec(ex, ey);
-        pullFactor = static_cast<float>(Roll() + 50) / 100.0f;
+        pullFactor = static_cast<float>(CoinRoll() + 50) / 100.0f;
     }
     else if (!inside && !magnetised)
     {
@@ -569,7 +569,7 @@ void Coin::Draw(GameContext& game)
                                   : sound->PlayEffect(c_soundPickupFirst + RandomMod(static_cast<float>(c_soundPickupLast - c_soundPickupFirst + 1)), 8);
         const int32_t steps = gemLike ? c_collectStepsGem : c_collectStepsCoin;
         const int32_t frame = 4 * collectFrame / steps;
-        AddFrame(game, c_layerSparkle, gemLike ? pSparkleTexture2 : pSparkleTexture, at,
+        AddFrame(game, c_coinLayerSparkle, gemLike ? pSparkleTexture2 : pSparkleTexture, at,
                  kind == KindShard ? 48.0f : 32.0f, frame, 4);
         return;
     }
@@ -622,7 +622,7 @@ CoinDropRoll RollCoinDrop(const CoinDropInput& input)
         n = hi;
     if (onBike)
         n = fewMonsters ? lo : 0;
-    if (Settings::FORCE_WEAPON == 5.0f && Roll() < 50)
+    if (Settings::FORCE_WEAPON == 5.0f && CoinRoll() < 50)
         n = 0;
 
     m *= Settings::COIN_MULTIPLIER * input.heroMultiplier;
@@ -635,7 +635,7 @@ CoinDropRoll RollCoinDrop(const CoinDropInput& input)
         {
             for (float k = m; k > 0.0f; k -= 1.0f)
             {
-                if (k > static_cast<float>(Roll()) * 0.01f)
+                if (k > static_cast<float>(CoinRoll()) * 0.01f)
                     ++count;
             }
         }
@@ -646,7 +646,7 @@ CoinDropRoll RollCoinDrop(const CoinDropInput& input)
     {
         const int32_t base = Truncate(Settings::CRITICAL_COIN_CHANCE);
         Coin::criticalChance += static_cast<int32_t>(static_cast<int64_t>(base) * base / 100);
-        if (Coin::criticalChance >= 20 && Roll() < Coin::criticalChance)
+        if (Coin::criticalChance >= 20 && CoinRoll() < Coin::criticalChance)
         {
             Coin::criticalChance = 0;
             roll.critical = true;

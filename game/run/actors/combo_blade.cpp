@@ -21,7 +21,7 @@ Plinth::SmartPtr<Plinth::Texture2D> ComboBlade::pTexture;
 namespace
 {
 // The hero of the run: the game's, else the current one.
-const Player* HeroOf(GameContext& game)
+const Player* ComboBladeHeroOf(GameContext& game)
 {
     const Actor* actor = game.GetPlayer();
     if (actor != nullptr && actor->type == ActorPlayer)
@@ -30,7 +30,7 @@ const Player* HeroOf(GameContext& game)
 }
 
 // A roll 0 to 99 of the shared gameplay generator.
-int32_t Roll()
+int32_t ComboBladeRoll()
 {
     return static_cast<int32_t>(static_cast<double>(MathHelper::mt.genrand_int31()) * (1.0 / 2147483648.0) * 100.0);
 }
@@ -64,7 +64,7 @@ void ComboBlade::Init(const _Vector2<float>& startVelocity, int index)
     frame = ((index % c_frames) + c_frames) % c_frames;
     frameTick = 0;
     alpha = 0;
-    swayPhase = static_cast<float>(Roll()) * 0.0628f;
+    swayPhase = static_cast<float>(ComboBladeRoll()) * 0.0628f;
     component = index + 1;
     ShowInComponent(this, 1);
 }
@@ -89,7 +89,7 @@ void ComboBlade::BoostWhenHeroDies(GameContext& game)
 {
     if (!(velocity.x < c_deathBoostBelow))
         return;
-    const Player* hero = HeroOf(game);
+    const Player* hero = ComboBladeHeroOf(game);
     if (hero == nullptr)
         return;
     const bool dying = hero->currentState == Player::StateFallDeath ||

@@ -25,19 +25,17 @@ using PlayerSupport::LevelOf;
 using PlayerSupport::Step;
 using Vec = _Vector2<float>;
 
-constexpr float c_degrees = 3.14159265358979323846f / 180.0f;
+constexpr float c_flyingDebrisDegrees = 3.14159265358979323846f / 180.0f;
 
 using ActorWorld::DrawOffsets;
 using ActorWorld::ScrollOffset;
-using ActorWorld::Whole::HalfHeight;
-using ActorWorld::Whole::HalfWidth;
 
 // On screen in either band; off both, the debris is done.
 bool InEitherBand(GameContext& game, const Vec& position)
 {
     const float sx = position.x + ScrollOffset(game);
-    const float w = static_cast<float>(HalfWidth() + 64);
-    const float h = static_cast<float>(HalfHeight() + 64);
+    const float w = static_cast<float>(ActorWorld::Whole::HalfWidth() + 64);
+    const float h = static_cast<float>(ActorWorld::Whole::HalfHeight() + 64);
     return (sx >= -w && sx <= w) || (position.y >= -h && position.y <= h);
 }
 
@@ -96,8 +94,8 @@ bool GroundBoxTouches(GameContext& game, Actor& actor, const Vec& point, float a
     Level* level = LevelOf(game);
     if (level == nullptr)
         return false;
-    const int x = Truncated(point.x - anchorX) + HalfWidth();
-    const int y = Truncated(anchorY - point.y) + HalfHeight();
+    const int x = Truncated(point.x - anchorX) + ActorWorld::Whole::HalfWidth();
+    const int y = Truncated(anchorY - point.y) + ActorWorld::Whole::HalfHeight();
     actor.collisionRect.Set(y + top, x + left, y + bottom, x + right);
     return level->CollidedWithChunk(game, actor.collisionRect, nullptr, &actor);
 }
@@ -144,7 +142,7 @@ void Head::Update(GameContext& game)
             const float speed =
                 Settings::HEAD_VELOCITY + static_cast<float>(RandomModTuning(Settings::HEAD_VELOCITY));
             const float degrees = static_cast<float>(RandomModTuning(90.0f) - 45);
-            velocity = Vec(speed * std::sin(degrees * c_degrees), speed * std::cos(degrees * c_degrees));
+            velocity = Vec(speed * std::sin(degrees * c_flyingDebrisDegrees), speed * std::cos(degrees * c_flyingDebrisDegrees));
         }
         else
         {

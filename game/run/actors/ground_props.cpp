@@ -117,7 +117,7 @@ void PlayOneOf(GameContext& game, int first, int count)
 }
 
 // The tuning file is outside input: a count that does not fit an int is none.
-int32_t Truncated(float value)
+int32_t GroundPropsTruncated(float value)
 {
     if (!(value > -2147483520.0f && value < 2147483520.0f))
         return 0;
@@ -435,11 +435,11 @@ void Newspaper::Activate(GameContext& game)
     const float friction = first ? Settings::PAPER1_FRICTION : Settings::PAPER2_FRICTION;
     const float accel = first ? Settings::PAPER1_ACCEL : Settings::PAPER2_ACCEL;
     const float gravity = first ? Settings::PAPER1_GRAVITY : Settings::PAPER2_GRAVITY;
-    auto* emitter = new ParticleEmitter(texture, position, duration, Truncated(burstCount), speed, friction, accel,
+    auto* emitter = new ParticleEmitter(texture, position, duration, GroundPropsTruncated(burstCount), speed, friction, accel,
                                         gravity, true);
     if (emitter == nullptr)
         return;
-    emitter->emitPerSecond = Truncated(first ? Settings::PAPER1_EMIT_PER_SEC : Settings::PAPER2_EMIT_PER_SEC);
+    emitter->emitPerSecond = GroundPropsTruncated(first ? Settings::PAPER1_EMIT_PER_SEC : Settings::PAPER2_EMIT_PER_SEC);
     if (emitter->emitPerSecond != 0)
         emitter->emitTimer = 1000.0f / static_cast<float>(emitter->emitPerSecond);
     emitter->wind = first ? Settings::PAPER1_WIND : Settings::PAPER2_WIND;

@@ -16,18 +16,16 @@
 #include <algorithm>
 #include <cmath>
 
-using namespace PickupSupport;
-
 Plinth::SmartPtr<Plinth::Texture2D> HeartPickup::pTexture;
 Plinth::SmartPtr<Plinth::Texture2D> HeartPickup::pGlow;
 
 namespace
 {
-constexpr float c_pi = 3.14159265358979323846f;
+constexpr float c_heartPickupPi = 3.14159265358979323846f;
 constexpr int c_soundExtraLife = 53;
-constexpr int c_layerPickup = 7;
-constexpr int c_layerHitEffect = 13;
-const Colour c_white(0xFFFFFFFFu);
+constexpr int c_heartPickupLayerPickup = 7;
+constexpr int c_heartPickupLayerHitEffect = 13;
+const Colour c_heartPickupWhite(0xFFFFFFFFu);
 } // namespace
 
 // FloatingPickup
@@ -37,8 +35,8 @@ bool FloatingPickup::UpdateView(GameContext& game, bool taken, bool& leftBehind)
     const float top = g_logicalWindowSize.height * 0.5f - 16.0f;
     if (position.y > top)
         position.y = top;
-    const float c = position.x + ScrollOffset(game);
-    const float limit = static_cast<float>(HalfWidth()) + 64.0f;
+    const float c = position.x + PickupSupport::ScrollOffset(game);
+    const float limit = static_cast<float>(PickupSupport::HalfWidth()) + 64.0f;
     leftBehind = c < -limit;
     if (c >= -limit && c <= limit)
     {
@@ -57,26 +55,26 @@ bool FloatingPickup::UpdateView(GameContext& game, bool taken, bool& leftBehind)
 
 void FloatingPickup::UpdateMagnet(GameContext& game, Player& hero)
 {
-    const float scroll = ScrollOffset(game);
-    const Vec at = hero.GetPosition();
+    const float scroll = PickupSupport::ScrollOffset(game);
+    const PickupSupport::Vec at = hero.GetPosition();
     const float dx = position.x + scroll - at.x;
     const float dy = position.y - at.y;
     const float d2 = dx * dx + dy * dy;
     if (!pulled && !(hero.HasMagnet() && d2 < c_magnetReach * c_magnetReach))
         return;
     if (!pulled)
-        pullOffset = Vec(dx, dy);
+        pullOffset = PickupSupport::Vec(dx, dy);
     pulled = true;
     const float f = -24000.0f / (d2 + 1.0f) * game.m_fixedStep;
     pullOffset.x += dx * f;
     pullOffset.y += dy * f;
-    position = Vec(at.x + pullOffset.x - scroll, at.y + pullOffset.y);
+    position = PickupSupport::Vec(at.x + pullOffset.x - scroll, at.y + pullOffset.y);
 }
 
 _Vector2<float> FloatingPickup::DrawnPosition(GameContext& game) const
 {
-    const Vec offsets = DrawOffsets(game);
-    return Vec(position.x + offsets.x, position.y + offsets.y);
+    const PickupSupport::Vec offsets = PickupSupport::DrawOffsets(game);
+    return PickupSupport::Vec(position.x + offsets.x, position.y + offsets.y);
 }
 
 // HeartPickup
@@ -103,7 +101,7 @@ void HeartPickup::Init(ActorTemplate*)
     collected = 0;
     effectStarted = false;
     pulled = false;
-    pullOffset = Vec(0.0f, 0.0f);
+    pullOffset = PickupSupport::Vec(0.0f, 0.0f);
     pulse = 0.0f;
     emitterName = "heartPickup_" + std::to_string(PickupRunRecord::TakeEmitterNumber(PickupRunRecord::nextHeartEmitter));
 }
@@ -124,10 +122,10 @@ void HeartPickup::Update(GameContext& game)
     }
     if (collected != 0)
     {
-        const Vec at = DrawnPosition(game);
+        const PickupSupport::Vec at = DrawnPosition(game);
         if (!effectStarted)
         {
-            PickupEffects::Add(emitterName, "heart_hit", c_layerHitEffect, at, Vec(std::cos(c_pi), std::sin(c_pi)), 0.5f,
+            PickupEffects::Add(emitterName, "heart_hit", c_heartPickupLayerHitEffect, at, PickupSupport::Vec(std::cos(c_heartPickupPi), std::sin(c_heartPickupPi)), 0.5f,
                                false);
             effectStarted = true;
         }
@@ -137,7 +135,7 @@ void HeartPickup::Update(GameContext& game)
         }
         return;
     }
-    Player* hero = HeroOf(game);
+    Player* hero = PickupSupport::HeroOf(game);
     if (hero == nullptr)
         return;
     UpdateMagnet(game, *hero);
@@ -147,15 +145,15 @@ void HeartPickup::Update(GameContext& game)
 
 bool HeartPickup::CollidingWithPlayer(GameContext& game)
 {
-    Player* hero = HeroOf(game);
+    Player* hero = PickupSupport::HeroOf(game);
     if (hero == nullptr)
         return false;
-    const Vec at = hero->GetPosition();
-    const int heroTop = TruncateToInt(16.0f - at.y) + HalfHeight();
-    const int heroLeft = TruncateToInt(at.x - 16.0f) + HalfWidth();
+    const PickupSupport::Vec at = hero->GetPosition();
+    const int heroTop = TruncateToInt(16.0f - at.y) + PickupSupport::HalfHeight();
+    const int heroLeft = TruncateToInt(at.x - 16.0f) + PickupSupport::HalfWidth();
     heroBox.Set(heroTop, heroLeft, heroTop + 32, heroLeft + 32);
-    const int top = TruncateToInt(15.0f - position.y) + HalfHeight();
-    const int left = HalfWidth() + TruncateToInt(position.x + ScrollOffset(game) - 15.0f);
+    const int top = TruncateToInt(15.0f - position.y) + PickupSupport::HalfHeight();
+    const int left = PickupSupport::HalfWidth() + TruncateToInt(position.x + PickupSupport::ScrollOffset(game) - 15.0f);
     pickupBox.Set(top, left, top + 30, left + 30);
     return heroBox.Intersect(pickupBox);
 }
@@ -170,7 +168,7 @@ void HeartPickup::Take(GameContext& game, Player& hero)
         Settings::HEART_COUNT = static_cast<float>(n);
     hero.lives = hero.runLives = std::min(hero.livesCap, n);
     hero.PickupHeart();
-    PlayEffect(game, c_soundExtraLife);
+    PickupSupport::PlayEffect(game, c_soundExtraLife);
 }
 
 float HeartPickup::PulseScale(float pulse)
@@ -178,7 +176,7 @@ float HeartPickup::PulseScale(float pulse)
     if (pulse >= 0.3f)
         return 1.0f;
     const float t = pulse / 0.3f;
-    return 1.0f + 0.25f * (1.0f - t) * std::sin(t * 4.0f * c_pi);
+    return 1.0f + 0.25f * (1.0f - t) * std::sin(t * 4.0f * c_heartPickupPi);
 }
 
 void HeartPickup::Draw(GameContext& game)
@@ -195,10 +193,10 @@ void HeartPickup::Draw(GameContext& game)
         return;
     const float width = picture->m_rect.x1 - picture->m_rect.x0;
     const float height = picture->m_rect.y1 - picture->m_rect.y0;
-    Vec at = DrawnPosition(game);
+    PickupSupport::Vec at = DrawnPosition(game);
     at.x -= width / 4.0f;
-    AddQuad(game, c_layerPickup, picture->m_texture, at, scale * 0.65f * width, scale * 0.65f * height, picture->m_uFrom,
-            picture->m_uTo, picture->m_vFrom, picture->m_vTo, 0.0f, c_white);
+    PickupSupport::AddQuad(game, c_heartPickupLayerPickup, picture->m_texture, at, scale * 0.65f * width, scale * 0.65f * height, picture->m_uFrom,
+            picture->m_uTo, picture->m_vFrom, picture->m_vTo, 0.0f, c_heartPickupWhite);
 }
 
 bool HeartPickup::SaveState(Plinth::File* file)
@@ -206,9 +204,9 @@ bool HeartPickup::SaveState(Plinth::File* file)
     if (file == nullptr)
         return false;
     uint8_t record[c_recordSize] = {};
-    PutInt(record, collected);
-    PutFloat(record + 4, position.x);
-    PutFloat(record + 8, position.y);
+    PickupSupport::PutInt(record, collected);
+    PickupSupport::PutFloat(record + 4, position.x);
+    PickupSupport::PutFloat(record + 8, position.y);
     return file->Write(record, static_cast<unsigned>(c_recordSize));
 }
 
@@ -219,7 +217,7 @@ bool HeartPickup::LoadState(Plinth::File* file)
     uint8_t record[c_recordSize] = {};
     if (!file->Read(record, static_cast<unsigned>(c_recordSize)))
         return false;
-    collected = GetInt(record);
-    position = Vec(GetFloat(record + 4), GetFloat(record + 8));
+    collected = PickupSupport::GetInt(record);
+    position = PickupSupport::Vec(PickupSupport::GetFloat(record + 4), PickupSupport::GetFloat(record + 8));
     return true;
 }

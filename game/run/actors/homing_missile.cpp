@@ -35,8 +35,8 @@ namespace
 {
 using Vec = _Vector2<float>;
 
-constexpr float c_pi = 3.14159265358979323846f;
-constexpr float c_degrees = c_pi / 180.0f;
+constexpr float c_homingMissilePi = 3.14159265358979323846f;
+constexpr float c_degrees = c_homingMissilePi / 180.0f;
 constexpr int c_explode1 = 91; // "rocket_explode_1"
 constexpr int c_explode2 = 92; // "rocket_explode_2"
 // The screen flash of an explosion: (255, 255, 193) at alpha 204 for 160 ms.
@@ -48,7 +48,7 @@ constexpr int c_explosionFrames = 8;
 constexpr float c_explosionFrameTime = 62.5f;
 // The batch layer the shots are queued in; the level flushes it right after asking for them.
 constexpr int c_drawLayer = 9;
-const Colour c_white(0xFFFFFFFFu);
+const Colour c_homingMissileWhite(0xFFFFFFFFu);
 
 // The draw table, filled by Draw and emptied by DrawAll.
 HomingMissile* s_drawn[HomingMissile::c_drawLimit];
@@ -102,7 +102,7 @@ void AddQuad(GameContext& game, const Plinth::SmartPtr<Plinth::Texture2D>& textu
     Batch* batch = game.GetBatch();
     if (batch == nullptr || !texture)
         return;
-    batch->Add(c_drawLayer, texture, at, c_white, width, height, uFrom, uTo, 0.0f, 1.0f, rotation,
+    batch->Add(c_drawLayer, texture, at, c_homingMissileWhite, width, height, uFrom, uTo, 0.0f, 1.0f, rotation,
                Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
 }
 

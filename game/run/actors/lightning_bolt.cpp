@@ -26,7 +26,7 @@ float Lightning::s_pulsePhase = 0.0f;
 
 namespace
 {
-constexpr float c_degrees = 3.14159265358979323846f / 180.0f;
+constexpr float c_lightningBoltDegrees = 3.14159265358979323846f / 180.0f;
 // The start frame moves half a frame a shot and comes round before it would reach a fifth frame.
 constexpr float c_phaseStep = 0.5f;
 constexpr float c_phaseWrap = 3.9f;
@@ -167,7 +167,7 @@ void Lightning::Draw(GameContext& game)
     if (s_pulsePhase >= 360.0f)
         s_pulsePhase -= 360.0f;
     const bool powered = IsPowered();
-    const float height = (std::sin(s_pulsePhase * c_degrees) * 0.1f + 0.9f) * 64.0f * (powered ? 1.2f : 1.0f);
+    const float height = (std::sin(s_pulsePhase * c_lightningBoltDegrees) * 0.1f + 0.9f) * 64.0f * (powered ? 1.2f : 1.0f);
 
     const Player* hero = Player::GetCurrent();
     const _Vector2<float> hand = hero != nullptr ? hero->GetPosition() : position;

@@ -23,10 +23,10 @@ const Monster::StateRow Bomb::c_states[Bomb::c_stateCount] = {
 
 namespace
 {
-constexpr int c_layer = 4;
+constexpr int c_monsterBombLayer = 4;
 constexpr int32_t c_heroContactDamage = 50;
 constexpr int32_t c_bladeDamage = 100;
-const Colour c_white(0xFFFFFFFFu);
+const Colour c_monsterBombWhite(0xFFFFFFFFu);
 } // namespace
 
 Bomb::Bomb() : Monster(c_actorType)
@@ -254,17 +254,17 @@ void Bomb::Draw(GameContext& game)
     {
         const float u0 = static_cast<float>(shown) / 8.0f;
         const float v0 = static_cast<float>(variant) / 4.0f;
-        batch->Add(c_layer, pTexture, p, c_white, 48.0f, 48.0f, u0, u0 + 0.125f, v0, v0 + 0.25f, 0.0f, source,
+        batch->Add(c_monsterBombLayer, pTexture, p, c_monsterBombWhite, 48.0f, 48.0f, u0, u0 + 0.125f, v0, v0 + 0.25f, 0.0f, source,
                    destination);
         if (shadowPosition.y + (demo ? 0.0f : DrawOffsets(game).y) < p.y)
             DrawShadow(game);
         Vec bar = p;
-        DrawHealthBar(game, bar, c_layer);
+        DrawHealthBar(game, bar, c_monsterBombLayer);
     }
     else if (nextState == BombExplode && shown <= 7)
     {
         const float u0 = static_cast<float>(shown) / 8.0f;
-        batch->Add(c_layer, pExplosion, p, c_white, 96.0f, 96.0f, u0, u0 + 0.125f, 0.0f, 1.0f, 0.0f, source,
+        batch->Add(c_monsterBombLayer, pExplosion, p, c_monsterBombWhite, 96.0f, 96.0f, u0, u0 + 0.125f, 0.0f, 1.0f, 0.0f, source,
                    destination);
     }
 }

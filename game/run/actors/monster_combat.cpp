@@ -41,7 +41,7 @@ using ActorWorld::LevelOf;
 using ActorWorld::LevelSpeed;
 using ActorWorld::ScrollOffset;
 
-int32_t Truncate(float value)
+int32_t MonsterCombatTruncate(float value)
 {
     if (!(value > -2147483520.0f))
         return value != value ? 0 : INT32_MIN;
@@ -286,9 +286,9 @@ GameRect Monster::BuildRect(GameContext& game, bool finalAdjustments)
     const bool addScroll = LevelOf(game) != nullptr && !screenSpace;
     const float sx = position.x + (addScroll ? ScrollOffset(game) : 0.0f) + g_logicalWindowSize.width / 2.0f;
     const float sy = g_logicalWindowSize.height / 2.0f - position.y;
-    int left = Truncate(sx - static_cast<float>(cw) / 2.0f);
+    int left = MonsterCombatTruncate(sx - static_cast<float>(cw) / 2.0f);
     int right = left + cw;
-    int top = Truncate(sy + static_cast<float>(ch) / 2.0f);
+    int top = MonsterCombatTruncate(sy + static_cast<float>(ch) / 2.0f);
     int bottom = top + ch;
     if (bigHead && (type == ActorZombie || type == ActorVampire))
     {
@@ -359,7 +359,7 @@ bool Monster::IsCollidingOnTop(GameContext& game, GameRect* heroRect, Player* he
     collisionRect = BuildRect(game, false);
     if (heroRect == nullptr || !heroRect->Intersect(collisionRect))
         return false;
-    const int vy = hero != nullptr ? Truncate(hero->velocity.y) : 0;
+    const int vy = hero != nullptr ? MonsterCombatTruncate(hero->velocity.y) : 0;
     const int down = vy < 0 ? -vy : 0;
     const int height = collisionRect.bottom - collisionRect.top;
     if (heroRect->bottom <= collisionRect.top + down + height / 5)
@@ -505,7 +505,7 @@ void Monster::SpawnCoins(GameContext& game, _Vector2<float>& at)
     // The drop builds the money bag's chance unless the run is crowded or the hero flies or rides.
     const bool buildsChance = Settings::MONSTER_MULTIPLIER < 4.0f && input.weaponType != WEAPON_JETPACK &&
                               input.weaponType != WEAPON_BIKE;
-    const int32_t base = Truncate(Settings::CRITICAL_COIN_CHANCE);
+    const int32_t base = MonsterCombatTruncate(Settings::CRITICAL_COIN_CHANCE);
     const int64_t reached = static_cast<int64_t>(Coin::criticalChance) + static_cast<int64_t>(base) * base / 100;
     SpawnCoinDrop(game, at, input);
     if (buildsChance)
@@ -602,8 +602,8 @@ void Monster::DrawHealthBar(GameContext& game, _Vector2<float>& at, int layer)
         {
             const float frameWidth = fill->m_rect.x1 - fill->m_rect.x0;
             const float frameHeight = fill->m_rect.y1 - fill->m_rect.y0;
-            const int half = Truncate(frameWidth / 2.0f);
-            const int width = Truncate(static_cast<float>(health) / static_cast<float>(maxHealth) *
+            const int half = MonsterCombatTruncate(frameWidth / 2.0f);
+            const int width = MonsterCombatTruncate(static_cast<float>(health) / static_cast<float>(maxHealth) *
                                        static_cast<float>(half - 4));
             const Vec fillAt(at.x + static_cast<float>((width - half) / 2 + 1), at.y);
             batch->Add(layer, fill->m_texture, fillAt, c_white, static_cast<float>(width), frameHeight / 2.0f - 2.0f,

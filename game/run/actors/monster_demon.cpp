@@ -42,7 +42,7 @@ const Monster::StateRow c_states[] = {
      "Emerge"},
 };
 
-int32_t Truncate(float value)
+int32_t MonsterDemonTruncate(float value)
 {
     if (!(value > -2147483520.0f && value < 2147483520.0f))
         return 0;
@@ -153,7 +153,7 @@ bool Demon::IsTargetable()
 int32_t Demon::Damage()
 {
     const float base = static_cast<float>(flameHit ? bigDamage : damage);
-    return Truncate(base * Settings::DEMON_DAMAGE_MOD);
+    return MonsterDemonTruncate(base * Settings::DEMON_DAMAGE_MOD);
 }
 
 GameRect Demon::FlameZone(GameContext& game)
@@ -165,10 +165,10 @@ GameRect Demon::FlameZone(GameContext& game)
     const float sx = ScreenX(game, !screenSpace);
     const float left0 = sx - cw / 2.0f;
     const float top0 = g_logicalWindowSize.height / 2.0f - (position.y - static_cast<float>(ch) / 2.0f);
-    const int32_t top = Truncate(static_cast<float>(Truncate(top0)) - 22.0f - 0.4f * mh);
-    const int32_t bottom = Truncate(top0) + ch / 2 - 16;
-    const int32_t left = Truncate(static_cast<float>(Truncate(left0)) - 5.0f + 0.4f * mw) + 3;
-    const int32_t right = Truncate(static_cast<float>(Truncate(left0)) + cw + 5.0f + 0.4f * mw) - 3;
+    const int32_t top = MonsterDemonTruncate(static_cast<float>(MonsterDemonTruncate(top0)) - 22.0f - 0.4f * mh);
+    const int32_t bottom = MonsterDemonTruncate(top0) + ch / 2 - 16;
+    const int32_t left = MonsterDemonTruncate(static_cast<float>(MonsterDemonTruncate(left0)) - 5.0f + 0.4f * mw) + 3;
+    const int32_t right = MonsterDemonTruncate(static_cast<float>(MonsterDemonTruncate(left0)) + cw + 5.0f + 0.4f * mw) - 3;
     return GameRect(top, left, bottom, right);
 }
 
@@ -214,7 +214,7 @@ void Demon::Emerge_Update(GameContext& game)
     }
     UpdateAnimation(game);
     effectTimer -= dt * 1000.0f;
-    const int32_t rise = Truncate(Settings::DEMON_EMERGE_TIME);
+    const int32_t rise = MonsterDemonTruncate(Settings::DEMON_EMERGE_TIME);
     if (effectFrame > 0)
     {
         visible = true;

@@ -38,7 +38,7 @@ namespace
 constexpr int c_layer = 4;
 constexpr int c_walkRow = 2;
 constexpr int c_heldRow = 0;
-const Colour c_white(0xFFFFFFFFu);
+const Colour c_monsterGlooplingWhite(0xFFFFFFFFu);
 // The slime's green, opaque.
 const Colour c_slime(0xFF92FF92u);
 // The ghost's shadow glows red.
@@ -405,7 +405,7 @@ void Gloopling::Draw(GameContext& game)
     const float v0 = static_cast<float>(anim) / 8.0f;
     const Plinth::DisplayManager::PlinthBlendMode source = Plinth::DisplayManager::BLEND_SRC_ALPHA;
     const Plinth::DisplayManager::PlinthBlendMode destination = Plinth::DisplayManager::BLEND_INV_SRC_ALPHA;
-    batch->Add(c_layer, pTextureBig, at, c_white, direction == 1 ? -s : s, s, u0, u0 + 0.125f, v0,
+    batch->Add(c_layer, pTextureBig, at, c_monsterGlooplingWhite, direction == 1 ? -s : s, s, u0, u0 + 0.125f, v0,
                v0 + 0.125f, rotation, source, destination);
     DrawHealthBar(game, at, c_layer);
     if (effectOn && state == StateClass)

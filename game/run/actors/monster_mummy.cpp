@@ -34,9 +34,9 @@ const Monster::StateRow Mummy::c_states[10] = {
 
 namespace
 {
-constexpr int c_layer = 4;
+constexpr int c_monsterMummyLayer = 4;
 constexpr int c_gasLayer = 2;
-const Colour c_white(0xFFFFFFFFu);
+const Colour c_monsterMummyWhite(0xFFFFFFFFu);
 
 Colour WhiteWithAlpha(int alpha)
 {
@@ -377,7 +377,7 @@ void Mummy::Draw(GameContext& game)
         {
             const float u0 = static_cast<float>((gasFrame / 2) % 8) / 8.0f;
             const float v0 = gasFrame < 16 ? 0.0f : 0.5f;
-            batch->Add(c_gasLayer, pTextureRot, gasAt, c_white, width, 64.0f, u0, u0 + 0.125f, v0, v0 + 0.5f,
+            batch->Add(c_gasLayer, pTextureRot, gasAt, c_monsterMummyWhite, width, 64.0f, u0, u0 + 0.125f, v0, v0 + 0.5f,
                        0.0f, source, destination);
             if (counting && ++gasFrame >= 32)
                 gasFrame = 0;
@@ -385,7 +385,7 @@ void Mummy::Draw(GameContext& game)
         else if (nextState == StateDying && dyingGasFrame <= 11)
         {
             const float u0 = static_cast<float>(dyingGasFrame / 4) / 8.0f;
-            batch->Add(c_gasLayer, pTextureRot, gasAt, c_white, width, 64.0f, u0, u0 + 0.125f, 0.5f, 1.0f,
+            batch->Add(c_gasLayer, pTextureRot, gasAt, c_monsterMummyWhite, width, 64.0f, u0, u0 + 0.125f, 0.5f, 1.0f,
                        0.0f, source, destination);
             if (counting)
                 ++dyingGasFrame;
@@ -396,13 +396,13 @@ void Mummy::Draw(GameContext& game)
     {
         const float u0 = static_cast<float>(frame) / 8.0f;
         const float v0 = static_cast<float>(anim) / 8.0f;
-        batch->Add(c_layer, pTexture, position, c_white, direction == 1 ? -32.0f : 32.0f, 32.0f, u0,
+        batch->Add(c_monsterMummyLayer, pTexture, position, c_monsterMummyWhite, direction == 1 ? -32.0f : 32.0f, 32.0f, u0,
                    u0 + 0.125f, v0, v0 + 0.125f, rotation, source, destination);
     }
     else
     {
         Vec at(position.x + offsets.x, position.y + offsets.y);
-        DrawBase(game, at, c_layer);
+        DrawBase(game, at, c_monsterMummyLayer);
     }
 
     if (clothActive && pClothEffectTexture)
@@ -414,7 +414,7 @@ void Mummy::Draw(GameContext& game)
         for (int i = 0; i < count; ++i)
         {
             const float u0 = static_cast<float>(clothFrame[i]) / 4.0f;
-            batch->Add(c_layer, pClothEffectTexture, Vec(clothPosition[i].x + scroll, clothPosition[i].y),
+            batch->Add(c_monsterMummyLayer, pClothEffectTexture, Vec(clothPosition[i].x + scroll, clothPosition[i].y),
                        colour, i % 2 == 0 ? -scale : scale, scale, u0, u0 + 0.25f, 0.0f, 1.0f, 0.0f, source,
                        destination);
         }

@@ -29,8 +29,8 @@ const Monster::StateRow Vampire::c_states[10] = {
 
 namespace
 {
-constexpr int c_layer = 4;
-const Colour c_white(0xFFFFFFFFu);
+constexpr int c_monsterVampireLayer = 4;
+const Colour c_monsterVampireWhite(0xFFFFFFFFu);
 } // namespace
 
 Vampire::Vampire() : Monster(c_actorType) {}
@@ -348,11 +348,11 @@ void Vampire::Draw(GameContext& game)
     }
     const float u0 = static_cast<float>(frame) / 8.0f;
     const float v0 = static_cast<float>(anim) / 8.0f;
-    batch->Add(c_layer, texture, at, c_white, direction == 1 ? -size : size, size, u0, u0 + 0.125f, v0,
+    batch->Add(c_monsterVampireLayer, texture, at, c_monsterVampireWhite, direction == 1 ? -size : size, size, u0, u0 + 0.125f, v0,
                v0 + 0.125f, rotation, Plinth::DisplayManager::BLEND_SRC_ALPHA,
                Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
     Vec bar = at;
-    DrawHealthBar(game, bar, c_layer);
+    DrawHealthBar(game, bar, c_monsterVampireLayer);
     DrawShadow(game);
 }
 

@@ -25,11 +25,11 @@ namespace
 using namespace GroundMonster;
 using Vec = _Vector2<float>;
 
-constexpr int c_drawLayer = 4;
+constexpr int c_monsterWerewolfDrawLayer = 4;
 
 // The common states with the werewolf's own Move entry, no Falling death entry, its emerge and
 // its jump.
-const Monster::StateRow c_states[] = {
+const Monster::StateRow c_monsterWerewolfStates[] = {
     {nullptr, &Monster::Idle_Update, nullptr, "Idle"},
     {Monster::Step(&Werewolf::Move_Entry), &Monster::Move_Update, nullptr, "Move"},
     {&Monster::Falling_Entry, &Monster::Falling_Update, &Monster::Falling_Exit, "Falling"},
@@ -102,7 +102,7 @@ void Werewolf::Init(ActorTemplate* actorTemplate)
 
 void Werewolf::UpdateState(GameContext& game)
 {
-    RunStateTable(game, c_states, static_cast<int>(sizeof(c_states) / sizeof(c_states[0])));
+    RunStateTable(game, c_monsterWerewolfStates, static_cast<int>(sizeof(c_monsterWerewolfStates) / sizeof(c_monsterWerewolfStates[0])));
 }
 
 bool Werewolf::IsColliding(GameContext& game, GameRect* rect)
@@ -266,9 +266,9 @@ void Werewolf::Dying_Update(GameContext& game)
 void Werewolf::Draw(GameContext& game)
 {
     Vec p = GetShownPosition(game);
-    int layer = c_drawLayer;
+    int layer = c_monsterWerewolfDrawLayer;
     if (demo)
-        layer = static_cast<int>(std::fabs(classValue) / (IsiPadResolution() ? 16.0f : 8.0f)) + c_drawLayer;
+        layer = static_cast<int>(std::fabs(classValue) / (IsiPadResolution() ? 16.0f : 8.0f)) + c_monsterWerewolfDrawLayer;
     if (visible && pTexture && onScreen)
     {
         const float u0 = static_cast<float>(frame) / 8.0f;

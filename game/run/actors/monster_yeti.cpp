@@ -21,12 +21,12 @@ namespace
 using namespace GroundMonster;
 using Vec = _Vector2<float>;
 
-constexpr int c_drawLayer = 4;
+constexpr int c_monsterYetiDrawLayer = 4;
 constexpr float c_dyingFrameTime = 56.0f; // ms
 // The packed rows of four frames loop over their first four.
 constexpr int32_t c_shortRowLast = 3;
 
-const Monster::StateRow c_states[] = {
+const Monster::StateRow c_monsterYetiStates[] = {
     {nullptr, &Monster::Idle_Update, nullptr, "Idle"},
     {nullptr, &Monster::Move_Update, nullptr, "Move"},
     {&Monster::Falling_Entry, &Monster::Falling_Update, &Monster::Falling_Exit, "Falling"},
@@ -40,7 +40,7 @@ const Monster::StateRow c_states[] = {
      "Emerge"},
 };
 
-int32_t Truncate(float value)
+int32_t MonsterYetiTruncate(float value)
 {
     if (!(value > -2147483520.0f && value < 2147483520.0f))
         return 0;
@@ -120,7 +120,7 @@ void Yeti::Init(ActorTemplate* actorTemplate)
 
 void Yeti::UpdateState(GameContext& game)
 {
-    RunStateTable(game, c_states, static_cast<int>(sizeof(c_states) / sizeof(c_states[0])));
+    RunStateTable(game, c_monsterYetiStates, static_cast<int>(sizeof(c_monsterYetiStates) / sizeof(c_monsterYetiStates[0])));
     effectTimer -= Monster::Dt(game) * 1000.0f;
     if (effectOn && effectTimer < 0.0f)
     {
@@ -211,8 +211,8 @@ void Yeti::Emerge_Update(GameContext& game)
     velocity.y -= Settings::JUMP_GRAVITY * Monster::Dt(game);
     const float sx = ScreenX(game, true);
     const float sy = ScreenY();
-    const int32_t top = Truncate(sy + 17.0f);
-    const int32_t left = Truncate(sx - 11.0f) + 18;
+    const int32_t top = MonsterYetiTruncate(sy + 17.0f);
+    const int32_t left = MonsterYetiTruncate(sx - 11.0f) + 18;
     collisionRect.Set(top, left, top + 34, left + 22);
     if (velocity.y <= 0.0f && spawnChunk != nullptr)
     {
@@ -285,12 +285,12 @@ void Yeti::Draw(GameContext& game)
         const Cell cell = SheetCell(anim, frame);
         const float u0 = static_cast<float>(cell.column) * c_cellWidth;
         const float v0 = static_cast<float>(cell.row) * c_cellHeight;
-        QueueCell(game, c_drawLayer, sheet, at, size * mirror, size, u0, u0 + c_cellWidth, v0, v0 + c_cellHeight,
+        QueueCell(game, c_monsterYetiDrawLayer, sheet, at, size * mirror, size, u0, u0 + c_cellWidth, v0, v0 + c_cellHeight,
                   rotation);
         if (effectOn && effectFrame < 8)
         {
             const float e0 = static_cast<float>(effectFrame) / 8.0f;
-            QueueCell(game, c_drawLayer, pEmergeEffectTexture, Vec(p.x, effectPosition.y + 6.0f), 64.0f, 64.0f, e0,
+            QueueCell(game, c_monsterYetiDrawLayer, pEmergeEffectTexture, Vec(p.x, effectPosition.y + 6.0f), 64.0f, 64.0f, e0,
                       e0 + 0.125f, 0.0f, 1.0f);
         }
     }
@@ -299,7 +299,7 @@ void Yeti::Draw(GameContext& game)
     if (shadowPosition.y + offsets.y <= p.y)
         DrawShadow(game);
     Vec bar = p;
-    DrawHealthBar(game, bar, c_drawLayer);
+    DrawHealthBar(game, bar, c_monsterYetiDrawLayer);
 }
 
 bool Yeti::SaveState(Plinth::File* file)

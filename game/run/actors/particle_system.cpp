@@ -24,7 +24,7 @@ namespace
 constexpr float c_degreesToRadians = 0.017453292f;
 // Sizes run from the start size at this much remaining life to the end size at none.
 constexpr float c_sizeScaleMs = 800.0f;
-constexpr int c_drawLayer = 1;
+constexpr int c_particleSystemDrawLayer = 1;
 
 using ActorWorld::LevelOf;
 
@@ -466,7 +466,7 @@ void ParticleEmitter::Draw(GameContext& game)
             if (particle.direction.x > 0.0f)
                 drawWidth = -drawWidth;
         }
-        batch->Add(c_drawLayer, texture, at, particle.colour, drawWidth, particle.height, uFrom, uTo, 0.0f, vTo,
+        batch->Add(c_particleSystemDrawLayer, texture, at, particle.colour, drawWidth, particle.height, uFrom, uTo, 0.0f, vTo,
                    particle.rotation, Plinth::DisplayManager::BLEND_SRC_ALPHA,
                    Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
     }

@@ -49,7 +49,7 @@ constexpr float c_subStep = 1.0f / 60.0f;
 constexpr float c_pi = 3.14159265358979323846f;
 constexpr const char* c_bubbleComponent = ".InGame@invincibility";
 
-float LevelOffsetX(GameContext& game)
+float PlayerStatesLevelOffsetX(GameContext& game)
 {
     Level* level = LevelOf(game);
     return level != nullptr ? level->GetScrollPosition().x : 0.0f;
@@ -74,7 +74,7 @@ void Recoil(GameContext& game, float amount)
         level->Recoil(amount);
 }
 
-void PlayHurtSound(GameContext& game)
+void PlayerStatesPlayHurtSound(GameContext& game)
 {
     const int hurt = GameHurtSound();
     Player::PlayEffectRnd(game, nullptr, hurt, hurt + 1);
@@ -197,7 +197,7 @@ void Player::WallCrash(GameContext& game, bool loseLives)
     PlayAnim(AnimWallCrash, true, 30.0f, 0);
     StopLevel(game);
     wallSplatShowing = true;
-    splatX = position.x - LevelOffsetX(game) - 16.0f;
+    splatX = position.x - PlayerStatesLevelOffsetX(game) - 16.0f;
     splatY = position.y;
     runRecord.wallCrash = true;
 }
@@ -216,7 +216,7 @@ void Player::BubbleSlam(GameContext& game)
 float Player::HoverGround(GameContext& game) const
 {
     Level* level = LevelOf(game);
-    const float levelX = position.x - LevelOffsetX(game);
+    const float levelX = position.x - PlayerStatesLevelOffsetX(game);
     LevelChunk* under = level != nullptr ? level->GetChunkAtOffset(game, levelX) : nullptr;
     float offset = 16.0f;
     float height = 0.0f;
@@ -503,7 +503,7 @@ void Player::Fall_Update(GameContext& game)
 
     const float step = Step(game);
     Level* level = LevelOf(game);
-    LevelChunk* above = level != nullptr ? level->AboveChunk(game, position.x - LevelOffsetX(game)) : nullptr;
+    LevelChunk* above = level != nullptr ? level->AboveChunk(game, position.x - PlayerStatesLevelOffsetX(game)) : nullptr;
     const bool lifting = reviveLiftTimer > 0.0f && above != nullptr && above->IsGap();
     if (lifting)
     {
@@ -538,7 +538,7 @@ void Player::Fall_Update(GameContext& game)
             {
                 WallCrash(game, true);
             }
-            PlayHurtSound(game);
+            PlayerStatesPlayHurtSound(game);
             StopWeaponSound(game, weapon.type, false);
             return;
         }
@@ -664,7 +664,7 @@ void Player::FallDeath_Update(GameContext& game)
         PlayAnim(AnimWallCrash, true, 30.0f, 0);
         StopLevel(game);
         wallSplatShowing = true;
-        splatX = position.x - LevelOffsetX(game) - 16.0f;
+        splatX = position.x - PlayerStatesLevelOffsetX(game) - 16.0f;
         splatY = position.y;
         runRecord.wallCrash = true;
     }
@@ -677,7 +677,7 @@ void Player::FallDeath_Update(GameContext& game)
         slideDistance += slideSpeed * step;
         slideSpeed *= 0.99f;
         // The chunk's edge is in level coordinates; the hero's x is the screen's.
-        position.x = static_cast<float>(chunk->Left()) + LevelOffsetX(game) - 28.0f - slideDistance;
+        position.x = static_cast<float>(chunk->Left()) + PlayerStatesLevelOffsetX(game) - 28.0f - slideDistance;
     }
     if (position.y < PitLimit())
     {
@@ -802,7 +802,7 @@ void Player::Jetpack_Update(GameContext& game)
         if (outcome == 2)
         {
             WallCrash(game, false);
-            PlayHurtSound(game);
+            PlayerStatesPlayHurtSound(game);
             StopWeaponSound(game, weapon.type, false);
             return;
         }
@@ -864,7 +864,7 @@ void Player::BikeIntro_Update(GameContext& game)
             superJump = std::fabs(static_cast<float>(hit.top) - feet) > 48.0f;
             currentState = StateJump;
             doubleJumpAllowed = true;
-            PlayHurtSound(game);
+            PlayerStatesPlayHurtSound(game);
             StopWeaponSound(game, weapon.type, false);
             return;
         }

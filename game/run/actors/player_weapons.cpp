@@ -90,12 +90,12 @@ bool IsTutorial(GameContext& game)
     return level != nullptr && level->IsTutorial();
 }
 
-float Random01()
+float PlayerWeaponsRandom01()
 {
     return static_cast<float>(MathHelper::mt.genrand_real1());
 }
 
-float LevelOffsetX(GameContext& game)
+float PlayerWeaponsLevelOffsetX(GameContext& game)
 {
     const Level* level = LevelOf(game);
     return level != nullptr ? level->GetScrollPosition().x : 0.0f;
@@ -195,7 +195,7 @@ void LeaveBike(Player& hero, GameContext& game)
         wreckTemplate.context = hero.sparkEmitter;
         wreckTemplate.context2 = &game;
         wreck->Init(&wreckTemplate);
-        wreck->position = _Vector2<float>(hero.position.x - LevelOffsetX(game), hero.position.y);
+        wreck->position = _Vector2<float>(hero.position.x - PlayerWeaponsLevelOffsetX(game), hero.position.y);
     }
     hero.sparkEmitter = nullptr;
     if (GameSound* sound = game.GetGameSound())
@@ -309,7 +309,7 @@ void FireBeam(Player& hero, GameContext& game, bool grounded)
                 const _Vector2<float> from = current != nullptr ? current->GetPosition() : hero.GetPosition();
                 const int range = static_cast<int>(
                     static_cast<float>(game.GetServices().GetQuasarPowerByLevel(0)) * 1.5f + 70.0f);
-                Actor* target = ActorManager::FindTarget(_Vector2<float>(from.x - LevelOffsetX(game), from.y),
+                Actor* target = ActorManager::FindTarget(_Vector2<float>(from.x - PlayerWeaponsLevelOffsetX(game), from.y),
                                                          0.4f, range, nullptr);
                 beam->SetTarget(target != nullptr && IsMonsterType(target->type)
                                     ? static_cast<Monster*>(target)
@@ -486,7 +486,7 @@ void Player::FireWeapon(GameContext& game)
         currentAttack = ActorManager::Create(c_actorProjectile);
         if (loud && !Holds(game, weaponSound, FxSmgFire))
             weaponSound = PlayEffect(game, FxSmgFire);
-        SpawnShell(c_shellSmg, position.x, position.y, 1.0f + 0.4f * Random01(), 1.0f);
+        SpawnShell(c_shellSmg, position.x, position.y, 1.0f + 0.4f * PlayerWeaponsRandom01(), 1.0f);
         break;
     case WEAPON_JETPACK:
     {
@@ -499,7 +499,7 @@ void Player::FireWeapon(GameContext& game)
             --weapon.roundCount;
         if (loud && !Holds(game, weaponSound, FxJetpackFire))
             weaponSound = PlayEffect(game, FxJetpackFire);
-        SpawnShell(c_shellJetpack, origin.x, position.y, 1.0f, 1.5f * Random01() - 1.0f);
+        SpawnShell(c_shellJetpack, origin.x, position.y, 1.0f, 1.5f * PlayerWeaponsRandom01() - 1.0f);
         if (weapon.roundCount == 0)
         {
             // The first projectile took the last round: there is nothing to pay for a second, and
@@ -739,7 +739,7 @@ void Player::FireSpecialAttack(GameContext& game)
         (currentState >= StateDying && currentState <= StateFallDeath))
         return;
     // The special attack: the monsters in the blade's reach ahead of the hero take its blow.
-    const float offsetX = LevelOffsetX(game);
+    const float offsetX = PlayerWeaponsLevelOffsetX(game);
     for (Actor* actor : ActorManager::GetMonsters(-1))
     {
         const float d = actor->position.y - position.y;
@@ -758,7 +758,7 @@ void Player::FireSpecialAttack(GameContext& game)
         if (actor == nullptr)
             continue;
         actor->position = position;
-        const float forward = static_cast<float>(static_cast<int>(Random01() * 100.0f)) * 0.2f + 100.0f;
+        const float forward = static_cast<float>(static_cast<int>(PlayerWeaponsRandom01() * 100.0f)) * 0.2f + 100.0f;
         static_cast<ComboBlade*>(actor)->Init(_Vector2<float>(forward, (static_cast<float>(i) - 1.5f) * 20.0f), i);
     }
     specialFlashCounter = 0;

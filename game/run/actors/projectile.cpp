@@ -36,7 +36,7 @@ constexpr int c_ricochetFirst = 60; // "Ricochet_01" to "Ricochet_04"
 constexpr int c_ricochetLast = 63;
 // The batch layer the shots are queued in; the level flushes it right after asking for them.
 constexpr int c_drawLayer = 9;
-const Colour c_white(0xFFFFFFFFu);
+const Colour c_projectileWhite(0xFFFFFFFFu);
 const Colour c_dimmed(0xFFC0C0C0u);
 
 // The draw rows, one per weapon type, filled by Draw and emptied by DrawAll.
@@ -375,7 +375,7 @@ void Projectile::DrawEffect(GameContext& game) const
     const float width = TextureWidthInUnits(texture) / frames * effectScale;
     const float height = effectScale * TextureHeightInUnits(texture);
     const float u = static_cast<float>(effectFrame) * effectFrameWidth;
-    AddQuad(game, texture, at, c_white, width, height, u, u + effectFrameWidth, 0.0f);
+    AddQuad(game, texture, at, c_projectileWhite, width, height, u, u + effectFrameWidth, 0.0f);
 }
 
 void Projectile::DrawSprite(GameContext& game) const
@@ -389,7 +389,7 @@ void Projectile::DrawSprite(GameContext& game) const
     const bool tall = Settings::SINGLE_SHOT != 0.0f && game.GetServices().IsEventRun();
     const float width = scale * TextureWidthInUnits(texture);
     const float height = scale * TextureHeightInUnits(texture) * (tall ? 4.0f : 1.0f);
-    AddQuad(game, texture, Plus(position, Recoil(game)), impactKind != 0 ? c_dimmed : c_white, width, height, 0.0f, 1.0f,
+    AddQuad(game, texture, Plus(position, Recoil(game)), impactKind != 0 ? c_dimmed : c_projectileWhite, width, height, 0.0f, 1.0f,
             -(angle - 90.0f));
 }
 
@@ -401,7 +401,7 @@ void Projectile::DrawSpark(GameContext& game) const
     if (impactKind == 2)
     {
         if (pRicochetWall)
-            AddQuad(game, pRicochetWall, at, c_white, TextureWidthInUnits(pRicochetWall) / 4.0f,
+            AddQuad(game, pRicochetWall, at, c_projectileWhite, TextureWidthInUnits(pRicochetWall) / 4.0f,
                     TextureHeightInUnits(pRicochetWall), 0.75f, 1.0f, 0.0f);
         return;
     }
@@ -411,7 +411,7 @@ void Projectile::DrawSpark(GameContext& game) const
     const float quarter = impactTimer >= 48.0f ? 0.25f : 0.5f;
     const float width = velocity.x == 0.0f ? 0.0f : TextureWidthInUnits(pRicochetGround) / 4.0f;
     const bool mirrored = velocity.x < 0.0f;
-    AddQuad(game, pRicochetGround, at, c_white, width, TextureHeightInUnits(pRicochetGround),
+    AddQuad(game, pRicochetGround, at, c_projectileWhite, width, TextureHeightInUnits(pRicochetGround),
             mirrored ? quarter + 0.25f : quarter, mirrored ? quarter : quarter + 0.25f, 0.0f);
 }
 

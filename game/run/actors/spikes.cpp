@@ -44,15 +44,13 @@ struct alignas(Spike) SpikeStorage
 MemoryPool<SpikeStorage> s_spikePool;
 SpikeManager* s_levelSpikes = nullptr;
 
-constexpr int c_drawLayer = 6;
+constexpr int c_spikesDrawLayer = 6;
 constexpr int c_typeProjectile = 26;
 constexpr int c_typeHomingMissile = 30;
 constexpr int c_weaponBike = 5;
 
 using ActorWorld::LevelOf;
 using ActorWorld::ScrollOffset;
-using ActorWorld::Whole::HalfHeight;
-using ActorWorld::Whole::HalfWidth;
 
 Plinth::SmartPtr<Plinth::Texture2D>* const c_textures[SpikeManager::c_environmentCount] = {
     &SpikeManager::pTexture_china, &SpikeManager::pTexture_egypt, &SpikeManager::pTexture_trans,
@@ -72,7 +70,7 @@ Spike::Spike(Plinth::SmartPtr<Plinth::Texture2D> spikeTexture, const _Vector2<fl
 bool Spike::Update(GameContext& game)
 {
     const float sx = position.x + ScrollOffset(game);
-    const float edge = static_cast<float>(HalfWidth() + 64);
+    const float edge = static_cast<float>(ActorWorld::Whole::HalfWidth() + 64);
     onScreen = sx >= -edge && sx <= edge;
     return sx < -edge || destroyed;
 }
@@ -85,7 +83,7 @@ void Spike::Draw(GameContext& game)
     const Level* level = LevelOf(game);
     const _Vector2<float> offsets = level != nullptr ? level->GetAllOffsets() : _Vector2<float>(0.0f, 0.0f);
     const _Vector2<float> at(position.x + offsets.x, position.y + offsets.y);
-    batch->Add(c_drawLayer, texture, at, Colour::White, 32.0f, 32.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
+    batch->Add(c_spikesDrawLayer, texture, at, Colour::White, 32.0f, 32.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f,
                Plinth::DisplayManager::BLEND_SRC_ALPHA, Plinth::DisplayManager::BLEND_INV_SRC_ALPHA);
 }
 
@@ -94,8 +92,8 @@ GameRect Spike::GetColisionRect()
     // Without a game the rectangle is computed as though the level had not scrolled.
     GameContext* game = GameContext::GetInstance();
     const float scroll = game != nullptr ? ScrollOffset(*game) : 0.0f;
-    const int x = static_cast<int>(position.x + scroll - 11.0f) + HalfWidth();
-    const int y = static_cast<int>(13.0f - position.y) + HalfHeight();
+    const int x = static_cast<int>(position.x + scroll - 11.0f) + ActorWorld::Whole::HalfWidth();
+    const int y = static_cast<int>(13.0f - position.y) + ActorWorld::Whole::HalfHeight();
     collisionRect.Set(y - 4, x + 11, y + 8, x + 35);
     return collisionRect;
 }

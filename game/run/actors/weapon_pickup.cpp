@@ -21,8 +21,6 @@
 #include <string>
 #include <vector>
 
-using namespace PickupSupport;
-
 Plinth::SmartPtr<Plinth::Texture2D> WeaponPickup::pTexture;
 Plinth::SmartPtr<Plinth::Texture2D> WeaponPickup::pMagnet;
 Plinth::SmartPtr<Plinth::Texture2D> WeaponPickup::pIncredibubble;
@@ -35,10 +33,10 @@ bool WeaponPickup::lastTaken = false;
 
 namespace
 {
-constexpr float c_degrees = 3.14159265358979323846f / 180.0f;
+constexpr float c_weaponPickupDegrees = 3.14159265358979323846f / 180.0f;
 constexpr int c_weaponJetpack = 3;
 constexpr int c_weaponLightning = 4;
-constexpr int c_weaponBike = 5;
+constexpr int c_weaponPickupWeaponBike = 5;
 constexpr int c_layerCrate = 7;
 constexpr int c_layerFragment = 4;
 constexpr int c_soundExtraLife = 53;
@@ -113,12 +111,12 @@ void WeaponPickup::ResetPickupType()
 
 void WeaponPickup::ChooseVehicle(GameContext* game, int32_t roll)
 {
-    Level* level = game != nullptr ? LevelOf(*game) : nullptr;
+    Level* level = game != nullptr ? PickupSupport::LevelOf(*game) : nullptr;
     if (level == nullptr)
         return;
     const float r = static_cast<float>(roll);
     if (r < Settings::POWERUP_BIKE_PROBABILITY && level->CanRechargeVehicle(*game))
-        content = c_weaponBike;
+        content = c_weaponPickupWeaponBike;
     else if (r < Settings::POWERUP_BIKE_PROBABILITY + Settings::POWERUP_JETPACK_PROBABILITY &&
              level->CanRechargeVehicle(*game))
         content = c_weaponJetpack;
@@ -127,8 +125,8 @@ void WeaponPickup::ChooseVehicle(GameContext* game, int32_t roll)
 bool WeaponPickup::Init(bool powerUp)
 {
     GameContext* game = GameContext::GetInstance();
-    Level* level = game != nullptr ? LevelOf(*game) : nullptr;
-    const int32_t r = Roll();
+    Level* level = game != nullptr ? PickupSupport::LevelOf(*game) : nullptr;
+    const int32_t r = PickupSupport::Roll();
     content = c_contentNone;
     if (powerUp)
     {
@@ -169,7 +167,7 @@ void WeaponPickup::Init(ActorTemplate*)
     if (startCrate && Settings::START_CRATE != -1.0f)
         content = TruncateToInt(Settings::START_CRATE);
     else
-        ChooseVehicle(GameContext::GetInstance(), Roll());
+        ChooseVehicle(GameContext::GetInstance(), PickupSupport::Roll());
     // A start crate with nothing to give leaves, as a run crate does.
     if (content == c_contentNone)
         kill = true;
@@ -179,8 +177,8 @@ void WeaponPickup::Init(ActorTemplate*)
 void WeaponPickup::Update(GameContext& game)
 {
     const float dt = game.m_fixedStep;
-    const float c = static_cast<float>(HalfWidth());
-    const float screenX = position.x + ScrollOffset(game);
+    const float c = static_cast<float>(PickupSupport::HalfWidth());
+    const float screenX = position.x + PickupSupport::ScrollOffset(game);
     if (screenX <= c + 64.0f && screenX >= -c - 64.0f)
     {
         onScreen = true;
@@ -210,7 +208,7 @@ void WeaponPickup::Update(GameContext& game)
             piece.velocityY -= 8.0f * dt;
             piece.offsetY += piece.velocityY;
             if (piece.velocityY < 0.0f &&
-                CollidingWithGround(Vec(position.x + piece.offsetX, position.y + piece.offsetY), game))
+                CollidingWithGround(PickupSupport::Vec(position.x + piece.offsetX, position.y + piece.offsetY), game))
                 piece.velocityY = -piece.velocityY;
             piece.velocityX *= piece.damping;
             piece.velocityY *= piece.damping;
@@ -225,13 +223,13 @@ void WeaponPickup::Update(GameContext& game)
         return;
     }
 
-    if (HeroOf(game) != nullptr && CollidingWithPlayer(game))
+    if (PickupSupport::HeroOf(game) != nullptr && CollidingWithPlayer(game))
         Take(game);
 }
 
 void WeaponPickup::Take(GameContext& game)
 {
-    Player* hero = HeroOf(game);
+    Player* hero = PickupSupport::HeroOf(game);
     if (hero == nullptr)
         return;
     TraceRunEvent(RunEvent::Pickup, type, content);
@@ -255,7 +253,7 @@ void WeaponPickup::Take(GameContext& game)
         if (!GameUsePowerUp(c_powerUpMagnet))
             record.powerUpFailures |= 1;
     }
-    else if (hero->HasIncredibubble() && (content == c_weaponJetpack || content == c_weaponBike))
+    else if (hero->HasIncredibubble() && (content == c_weaponJetpack || content == c_weaponPickupWeaponBike))
     {
         // A vehicle would carry the hero out of the bubble: the crate pops the bubble instead.
         hero->StopIncredibubble(game);
@@ -266,13 +264,13 @@ void WeaponPickup::Take(GameContext& game)
     }
     lastContent = content;
     lastTaken = true;
-    PlayEffect(game, c_soundExtraLife);
+    PickupSupport::PlayEffect(game, c_soundExtraLife);
 
-    if (content == c_weaponBike)
+    if (content == c_weaponPickupWeaponBike)
     {
         if (ParticleEmitter* burst = ParticleTemplates_Create(pSparkle, PARTICLE_SPARKLE, position))
             ParticleManager::Add(burst);
-        const Level* level = LevelOf(game);
+        const Level* level = PickupSupport::LevelOf(game);
         Player::runRecord.bikeStartDistance = level != nullptr ? level->GetAbsoluteDistance() : 0;
     }
     Break(game);
@@ -280,53 +278,53 @@ void WeaponPickup::Take(GameContext& game)
 
 void WeaponPickup::Break(GameContext& game)
 {
-    PlayEffect(game, c_soundCrateBreak);
+    PickupSupport::PlayEffect(game, c_soundCrateBreak);
     broken = 1;
     breakTimer = c_breakTime;
     const float dt = game.m_fixedStep;
     for (int i = 0; i < c_fragmentCount; ++i)
     {
         Fragment& piece = fragments[i];
-        const float angle = static_cast<float>(Random31() % 90 + 25) * c_degrees;
-        const float speed = static_cast<float>(Random31() % 600 + 100) * dt;
+        const float angle = static_cast<float>(PickupSupport::Random31() % 90 + 25) * c_weaponPickupDegrees;
+        const float speed = static_cast<float>(PickupSupport::Random31() % 600 + 100) * dt;
         piece.velocityX = std::sin(angle) * speed;
         piece.velocityY = std::cos(angle) * speed;
-        piece.rotation = RandomReal();
+        piece.rotation = PickupSupport::RandomReal();
         piece.offsetX = piece.offsetY = 0.0f;
         piece.damping = 0.97f;
-        piece.spin = Roll() < 51 ? 1 : 255;
-        piece.picture = static_cast<uint8_t>(Random31() % 4);
-        piece.active = i < c_fragmentCount / 2 || content == c_weaponBike;
+        piece.spin = PickupSupport::Roll() < 51 ? 1 : 255;
+        piece.picture = static_cast<uint8_t>(PickupSupport::Random31() % 4);
+        piece.active = i < c_fragmentCount / 2 || content == c_weaponPickupWeaponBike;
     }
 }
 
 bool WeaponPickup::CollidingWithPlayer(GameContext& game)
 {
-    Player* hero = HeroOf(game);
+    Player* hero = PickupSupport::HeroOf(game);
     if (hero == nullptr)
         return false;
     const float halfWidth = g_logicalWindowSize.width * 0.5f;
     const float halfHeight = g_logicalWindowSize.height * 0.5f;
-    const Vec at = hero->GetPosition();
+    const PickupSupport::Vec at = hero->GetPosition();
     const int heroTop = TruncateToInt(halfHeight - (at.y - 16.0f));
     const int heroLeft = TruncateToInt(at.x - 16.0f + halfWidth);
     heroBox.Set(heroTop, heroLeft, heroTop + 32, heroLeft + 32);
-    const bool bike = content == c_weaponBike;
+    const bool bike = content == c_weaponPickupWeaponBike;
     const float o = bike ? 32.0f : 21.0f;
     const int size = bike ? 64 : 42;
     const int top = TruncateToInt(halfHeight - (position.y - o));
-    const int left = TruncateToInt(halfWidth + (ScrollOffset(game) + position.x - o));
+    const int left = TruncateToInt(halfWidth + (PickupSupport::ScrollOffset(game) + position.x - o));
     crateBox.Set(top, left, top + size, left + size);
     return heroBox.Intersect(crateBox);
 }
 
 bool WeaponPickup::CollidingWithGround(const _Vector2<float>& point, GameContext& game)
 {
-    Level* level = LevelOf(game);
+    Level* level = PickupSupport::LevelOf(game);
     if (level == nullptr)
         return false;
-    const int left = TruncateToInt(point.x - 8.0f) + HalfWidth() + TruncateToInt(ScrollOffset(game));
-    const int top = TruncateToInt(8.0f - point.y) + HalfHeight();
+    const int left = TruncateToInt(point.x - 8.0f) + PickupSupport::HalfWidth() + TruncateToInt(PickupSupport::ScrollOffset(game));
+    const int top = TruncateToInt(8.0f - point.y) + PickupSupport::HalfHeight();
     GameRect box(top, left, top + 16, left + 16);
     return level->CollidedWithChunk(game, box, nullptr, nullptr);
 }
@@ -335,8 +333,8 @@ void WeaponPickup::Draw(GameContext& game)
 {
     if (!pTexture || !pBike || !onScreen)
         return;
-    const Vec offsets = DrawOffsets(game);
-    const Vec at(position.x + offsets.x, position.y + offsets.y);
+    const PickupSupport::Vec offsets = PickupSupport::DrawOffsets(game);
+    const PickupSupport::Vec at(position.x + offsets.x, position.y + offsets.y);
     if (broken != 0)
     {
         for (const Fragment& piece : fragments)
@@ -345,27 +343,27 @@ void WeaponPickup::Draw(GameContext& game)
             if (!piece.active || !texture)
                 continue;
             const float width = piece.spin == 1 ? 16.0f : -16.0f;
-            AddQuad(game, c_layerFragment, texture, Vec(at.x + piece.offsetX, at.y + piece.offsetY), width, 16.0f,
+            PickupSupport::AddQuad(game, c_layerFragment, texture, PickupSupport::Vec(at.x + piece.offsetX, at.y + piece.offsetY), width, 16.0f,
                     0.0f, 1.0f, 0.0f, 1.0f, piece.rotation, c_white);
         }
         return;
     }
-    const auto whole = [&](const Plinth::SmartPtr<Plinth::Texture2D>& texture, const Vec& where, float scale)
+    const auto whole = [&](const Plinth::SmartPtr<Plinth::Texture2D>& texture, const PickupSupport::Vec& where, float scale)
     {
         if (!texture)
             return;
-        AddQuad(game, c_layerCrate, texture, where, TextureWidthInUnits(texture) * scale,
+        PickupSupport::AddQuad(game, c_layerCrate, texture, where, TextureWidthInUnits(texture) * scale,
                 TextureHeightInUnits(texture) * scale, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, c_white);
     };
     switch (content)
     {
-    case c_weaponBike:
+    case c_weaponPickupWeaponBike:
     {
         whole(pBike, at, 1.0f);
         arrowPhase += 12.0f;
         if (arrowPhase >= 360.0f)
             arrowPhase -= 360.0f;
-        whole(pArrow, Vec(at.x, at.y + 48.0f + 8.0f * std::sin(arrowPhase * c_degrees)), 0.5f);
+        whole(pArrow, PickupSupport::Vec(at.x, at.y + 48.0f + 8.0f * std::sin(arrowPhase * c_weaponPickupDegrees)), 0.5f);
         break;
     }
     case c_contentMagnet:
@@ -378,7 +376,7 @@ void WeaponPickup::Draw(GameContext& game)
     {
         const float eighth = 1.0f / 8.0f;
         const float u0 = eighth * static_cast<float>(CratePicture(content));
-        AddQuad(game, c_layerCrate, pTexture, at, TextureWidthInUnits(pTexture) * eighth,
+        PickupSupport::AddQuad(game, c_layerCrate, pTexture, at, TextureWidthInUnits(pTexture) * eighth,
                 TextureHeightInUnits(pTexture), u0, u0 + eighth, 0.0f, 1.0f, 0.0f, c_white);
         break;
     }
@@ -387,10 +385,10 @@ void WeaponPickup::Draw(GameContext& game)
 
 void WeaponPickup::WriteRecord(uint8_t (&record)[c_recordSize]) const
 {
-    PutInt(record, broken);
-    PutInt(record + 4, content);
-    PutFloat(record + 8, position.x);
-    PutFloat(record + 12, position.y);
+    PickupSupport::PutInt(record, broken);
+    PickupSupport::PutInt(record + 4, content);
+    PickupSupport::PutFloat(record + 8, position.x);
+    PickupSupport::PutFloat(record + 12, position.y);
 }
 
 bool WeaponPickup::SaveState(Plinth::File* file)
@@ -409,9 +407,9 @@ bool WeaponPickup::LoadState(Plinth::File* file)
     uint8_t record[c_recordSize] = {};
     if (!file->Read(record, static_cast<unsigned>(c_recordSize)))
         return false;
-    broken = GetInt(record);
-    content = GetInt(record + 4);
-    position = Vec(GetFloat(record + 8), GetFloat(record + 12));
+    broken = PickupSupport::GetInt(record);
+    content = PickupSupport::GetInt(record + 4);
+    position = PickupSupport::Vec(PickupSupport::GetFloat(record + 8), PickupSupport::GetFloat(record + 12));
     // The pieces are not in the record: a crate saved broken does not come back.
     if (broken == 1)
         kill = true;
