@@ -91,6 +91,16 @@ int GemsIn(const std::string& text)
     return std::atoi(text.substr(begin, end - begin).c_str());
 }
 
+// The "gems" balance the last analytics event carrying one reported, or -1.
+int LastGemsInAnalytics(const std::string& log)
+{
+    const std::string marker = "\\\"gems\\\":\\\"";
+    const size_t at = log.rfind(marker);
+    if (at == std::string::npos)
+        return -1;
+    return std::atoi(log.c_str() + at + marker.size());
+}
+
 // The player the content starts a new player as, once past the first two events: only then does
 // the end screen offer a revive.
 TEST(ReviveAndResume, TheStartingGemsPayForOneReviveAndTheRunGoesOn)
@@ -136,9 +146,10 @@ TEST(ReviveAndResume, TheStartingGemsPayForOneReviveAndTheRunGoesOn)
     // The second offer runs out and the results follow.
     ASSERT_EQ(FramesOf(trace, " trigger ReviveClosed").size(), 1u) << trace;
 
-    // The revive took its five gems from the bank.
-    const std::string stored = ReadText(folder / "documents" / "local_service.json");
-    EXPECT_EQ(GemsIn(stored), startingGems - 5) << stored;
+    // The revive took its five gems from the bank: the analytics events that follow it carry the
+    // bank's balance, which the online provider keeps in files of its own that are not plain text.
+    const std::string analytics = ReadText(folder / "documents" / "analytics.log");
+    EXPECT_EQ(LastGemsInAnalytics(analytics), startingGems - 5) << analytics;
     if (!HasFailure())
         fs::remove_all(folder);
 }

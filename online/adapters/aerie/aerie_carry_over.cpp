@@ -2,6 +2,7 @@
 
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
+#include "online/adapters/aerie/provider_aerie_log.h"
 #include "online/client/client.h"
 #include "online/client/cloud/cloud_object.h"
 #include "online/client/cloud/cloud_object_system.h"
@@ -46,11 +47,6 @@ std::string Sha1Hex(const std::string& bytes)
         text[2 * i + 1] = c_hex[digest[i] & 15];
     }
     return text;
-}
-
-void Log(const std::string& line)
-{
-    PlatformLog(("Provider_Aerie: " + line).c_str());
 }
 
 bool IsCarriedObject(const std::string& name)
@@ -249,20 +245,20 @@ void AerieCarryOver::Start(Aerie::Client& client, const Aerie::StrongPtr<Aerie::
     {
         std::error_code error;
         std::filesystem::rename(m_storePath, folder / LocalStore::c_badFileName, error);
-        Log(std::string("the store ") + LocalStore::c_fileName + " is refused (" + plan.m_reason + "); it is moved aside as " +
+        LogProviderAerie(std::string("the store ") + LocalStore::c_fileName + " is refused (" + plan.m_reason + "); it is moved aside as " +
             LocalStore::c_badFileName + (error ? " but the move failed (" + error.message() + ")" : std::string()));
         break;
     }
     case AerieCarryOverPlan::Step::Carry:
         ApplyAerieCarryOver(plan, client, *guest, true);
-        Log(std::string("the store ") + LocalStore::c_fileName + " is carried over to the guest");
+        LogProviderAerie(std::string("the store ") + LocalStore::c_fileName + " is carried over to the guest");
         m_waiting = true;
         break;
     case AerieCarryOverPlan::Step::Nothing:
         // A carried store stays until the service has the mark.
         m_waiting = present && HasCarryOverMark(guest->GetWorkingData());
         if (present && !m_waiting)
-            Log(std::string("the store ") + LocalStore::c_fileName + " is not carried over: " + plan.m_reason);
+            LogProviderAerie(std::string("the store ") + LocalStore::c_fileName + " is not carried over: " + plan.m_reason);
         break;
     }
 
@@ -278,11 +274,11 @@ void AerieCarryOver::Start(Aerie::Client& client, const Aerie::StrongPtr<Aerie::
         if (LocalStore::ReadProfile(runProfile.c_str(), ladder, state))
         {
             ApplyAerieCarryOver(PlanStateCarryOver(state, guest->GetWorkingData()), client, *guest, false);
-            Log("the run profile replaces the guest's state");
+            LogProviderAerie("the run profile replaces the guest's state");
         }
         else
         {
-            Log("the run profile is not a profile; it is not used");
+            LogProviderAerie("the run profile is not a profile; it is not used");
         }
     }
     if (m_waiting)
@@ -303,7 +299,7 @@ void AerieCarryOver::Update()
     std::error_code error;
     const std::filesystem::path store(m_storePath);
     std::filesystem::rename(store, store.parent_path() / c_carriedFileName, error);
-    Log(error ? "the carried store could not be renamed (" + error.message() + ")"
+    LogProviderAerie(error ? "the carried store could not be renamed (" + error.message() + ")"
               : std::string("the service holds the carried store; it is kept as ") + c_carriedFileName);
 }
 } // namespace Plinth

@@ -12,6 +12,7 @@
 #include "online/adapters/aerie/aerie_cloud_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
+#include "online/adapters/aerie/provider_aerie_log.h"
 #include "online/adapters/aerie_value.h"
 #include "online/client/net/server_time.h"
 #include "online/client/settings_system.h"
@@ -32,11 +33,6 @@ namespace
 {
 
 constexpr const char* c_syncPoint = "syncpoint";
-
-void Log(const std::string& line)
-{
-    PlatformLog(("Provider_Aerie: " + line).c_str());
-}
 
 std::string& UniverseOverride()
 {
@@ -454,7 +450,7 @@ bool Provider_Aerie::Initialise()
     const char* gameFamily = element != nullptr ? element->Attribute("gameFamily") : nullptr;
     if (gameFamily == nullptr || gameFamily[0] == '\0')
     {
-        Log("the provider's configuration names no gameFamily; the online service is off");
+        LogProviderAerie("the provider's configuration names no gameFamily; the online service is off");
         return false;
     }
     m_gameFamily = gameFamily;
@@ -476,7 +472,7 @@ bool Provider_Aerie::Initialise()
     m_client = Aerie::StrongPtr<Aerie::Client>::Adopt(Aerie::CreateClient(settings, m_platform.Get()));
     if (m_client.Get() == nullptr)
     {
-        Log("the online client could not be made");
+        LogProviderAerie("the online client could not be made");
         return false;
     }
     m_client->Initialise();
@@ -484,7 +480,7 @@ bool Provider_Aerie::Initialise()
     {
         StartFailure() = "the offline static data " + options.m_applicationFolder + fault.m_file + " is refused: " +
                          fault.m_reason;
-        Log(StartFailure() + "; start-up stops");
+        LogProviderAerie(StartFailure() + "; start-up stops");
         m_client = Aerie::StrongPtr<Aerie::Client>();
         return false;
     }
@@ -591,7 +587,7 @@ void Provider_Aerie::LogInGuest(UserLink& link)
         // made in, and in another the guest starts a new one.
         if (madeIn == m_universe || link.m_user->IsMember())
             return;
-        Log("the guest's account was made in another universe; it logs in again");
+        LogProviderAerie("the guest's account was made in another universe; it logs in again");
         link.m_user->InvalidateAuthentication();
     }
     Aerie::AuthenticationSystem* authentication = m_client->GetAuthenticationSystem();
@@ -622,12 +618,12 @@ void Provider_Aerie::FinishLogins()
             LocalKeyStore::SetValue(GuestUniverseKey(guid.c_str()).c_str(), m_universe.c_str());
             MapAccount(link);
             const char* id = link.m_user->GetAerieId();
-            Log(std::string("guest ") + (id != nullptr ? id : "") + " logged in to " + m_universe);
+            LogProviderAerie(std::string("guest ") + (id != nullptr ? id : "") + " logged in to " + m_universe);
         }
         else
         {
             const char* why = login->GetResultString("error");
-            Log(std::string("the guest login failed: ") + (why != nullptr ? why : "no reason given"));
+            LogProviderAerie(std::string("the guest login failed: ") + (why != nullptr ? why : "no reason given"));
         }
         link.m_login = Aerie::StrongPtr<Aerie::AuthenticationRequest>();
     }
@@ -702,9 +698,9 @@ void Provider_Aerie::ApplySettings()
     const AerieUniverse universe =
         CheckAerieUniverse(ChooseAerieUniverse(UniverseOverride(), m_configuredUniverse, remoteUniverse));
     if (universe.m_check == AerieUniverseCheck::Refused)
-        Log(std::string("the universe is refused (") + universe.m_reason + "); the game stays offline");
+        LogProviderAerie(std::string("the universe is refused (") + universe.m_reason + "); the game stays offline");
     else if (universe.m_url != m_universe)
-        Log(universe.m_url.empty() ? std::string("offline: no universe") : "universe " + universe.m_url);
+        LogProviderAerie(universe.m_url.empty() ? std::string("offline: no universe") : "universe " + universe.m_url);
     m_universe = universe.m_url;
     Aerie::ClientSettings settings;
     settings.m_universe = m_universe.c_str();
