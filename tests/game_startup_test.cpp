@@ -157,6 +157,25 @@ TEST_F(GameStartup, TheClassicRunPlaysAgainOverTheFirstRunsFiles)
     const std::vector<long long> second = RecordedCoins(ReadText(m_folder + "/second_trace.txt"));
     ASSERT_EQ(second.size(), 1u);
     EXPECT_EQ(second[0], first[0]);
+
+    // Both runs' coins were kept: together they pay for the hero's first level (100 coins), which
+    // one run's alone do not. The online provider's files are not plain text, so a third start
+    // spends them: the title, the character screen, LEVEL UP.
+    ASSERT_GE(first[0] + second[0], 100);
+    ASSERT_LT(first[0], 100);
+    {
+        std::ofstream(m_folder + "/level_up.txt") << "250 touch down 0 0.5 0.5\n253 touch up 0\n"
+                                                     "500 touch down 0 0.07 0.905\n503 touch up 0\n"
+                                                     "820 touch down 0 0.796 0.589\n823 touch up 0\n";
+    }
+    const std::vector<std::string> levelUp = {
+        GRAVE_RUNNER_PROGRAM, "--headless", "--layout", "1024x768", "--frames", "1000", "--frame-interval", "0.016666",
+        "--no-menu-lessons", "--timeline", m_folder + "/level_up.txt", "--screen-trace", m_folder + "/level_up_trace.txt",
+        "--documents", m_folder + "/documents", "--caches", m_folder + "/caches"};
+    ASSERT_EQ(RunProgram(levelUp, nullptr, (m_folder + "/third.txt").c_str()), 0)
+        << ReadText(m_folder + "/third.txt").substr(0, 4000);
+    const std::string screens = ReadText(m_folder + "/level_up_trace.txt");
+    EXPECT_NE(screens.find(" trigger LevelUpFinish"), std::string::npos) << screens;
 }
 
 // What start-up needs before the weapons and the tuning: the display's shaders and the input map.
