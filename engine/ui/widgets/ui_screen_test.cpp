@@ -325,7 +325,7 @@ TEST_F(UIScreenFixture, HidingAndUnloadingWithATransitionGoThroughTheScreen)
     handle.HideTransitionOut();
     EXPECT_FALSE(screen->IsTransitioningOut());
     handle.UnloadTransitionOut();
-    EXPECT_TRUE(screen->IsMarkedForDeletion());
+    EXPECT_EQ(handle.GetScreenPtr(), nullptr);
     EXPECT_FALSE(handle.IsLoaded());
 }
 

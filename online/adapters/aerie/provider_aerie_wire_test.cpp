@@ -245,11 +245,19 @@ TEST_F(AerieProviderWireTest, TheEngineUsersTransactionIsOneBatchOfTheAccount)
     bank->ModifyBankValue(guest, "coins", 5, TransactionReason_None);
     guest->EndTransaction();
     bank->ModifyBankValue(guest, "coins", 7, TransactionReason_None);
-    EXPECT_NE(account->GetOpenBatch(), nullptr);
+    // The client hands out its open batch with a reference the caller owns.
+    const auto openBatch = [&] { return Aerie::StrongPtr<Aerie::TransactionBatch>::Adopt(account->GetOpenBatch()); };
+    EXPECT_NE(openBatch().Get(), nullptr);
     guest->EndTransaction();
-    EXPECT_EQ(account->GetOpenBatch(), nullptr);
+    EXPECT_EQ(openBatch().Get(), nullptr);
     EXPECT_EQ(account->GetTransactionLog()->GetBatches().size(), batches + 1);
     EXPECT_EQ(bank->GetBankValue(guest, "coins"), coins + 12);
+
+    // The batch goes out whole in the next synchronisation and leaves the log.
+    const int before = CallsOf("game", "sync");
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf("game", "sync") > before &&
+                                       account->GetTransactionLog()->GetBatches().size() <= batches; }));
 }
 
 class AerieProviderRefusedGuestTest : public AerieProviderWireTest
