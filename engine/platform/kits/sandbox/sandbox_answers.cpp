@@ -143,6 +143,12 @@ int AnswerInt(const Json::Value& member, const char* kit, const char* key, int f
                        [](const Json::Value& value) { return value.asInt(); });
 }
 
+double AnswerNumber(const Json::Value& member, const char* kit, const char* key, double fallback)
+{
+    return Answer<double>(member, kit, key, fallback, "a number", &Json::Value::isNumeric,
+                          [](const Json::Value& value) { return value.asDouble(); });
+}
+
 std::vector<std::string> AnswerStrings(const Json::Value& member, const char* kit, const char* key)
 {
     std::vector<std::string> texts;

@@ -41,6 +41,8 @@ bool ParseSandboxJson(const std::string& text, Json::Value& out);
 std::string AnswerString(const Json::Value& member, const char* kit, const char* key, const char* fallback);
 bool AnswerBool(const Json::Value& member, const char* kit, const char* key, bool fallback);
 int AnswerInt(const Json::Value& member, const char* kit, const char* key, int fallback);
+// Any JSON number, whole or not.
+double AnswerNumber(const Json::Value& member, const char* kit, const char* key, double fallback);
 // An array of texts; a wrong type, or an element that is not a text, is logged and skipped.
 std::vector<std::string> AnswerStrings(const Json::Value& member, const char* kit, const char* key);
 } // namespace Kits
