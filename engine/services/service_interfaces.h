@@ -371,14 +371,22 @@ PLINTH_PLAIN_AGGREGATE_INTERFACE(ILocationService, LocationServiceAggregate, "IL
 class ILocationService : public ILocationServiceAggregate
 {
 public:
-    using LocationResult = Delegate<void(const char* name, double latitude, double longitude, bool ok)>;
+    // Latitude, longitude, altitude, horizontal accuracy in metres and the fix's age in seconds.
+    using LocationCallback = Delegate5<void, double, double, double, double, unsigned long long>;
 
-    virtual bool StartUpdates(const char* name, const LocationResult&, bool inBackground) = 0;
-    virtual bool StartRegion(const char* name, double radius, const LocationResult&, bool inBackground) = 0;
-    virtual bool RequestFix(const char* name, double accuracy, double maximumAge, double timeOutUTC,
-                            const LocationResult&, bool inBackground) = 0;
-    virtual void Stop(const char* name) = 0;
-    virtual bool IsAvailable() const = 0;
+    // Each starts a tracker of its own name; a name in use (or none) leaves everything as it is.
+    virtual void StartTracking(const char* name, const LocationCallback& callback, bool runInBackground) = 0;
+    // Watches a fence of the radius (metres) around each accepted fix until the device leaves it.
+    virtual void StartGeoFenceTracking(const char* name, double geoFenceRadius, const LocationCallback& callback,
+                                       bool runInBackground) = 0;
+    // Only fixes within the accuracy (metres) and no older than the age (seconds); the tracker
+    // ends the time-out's seconds from now.
+    virtual void StartTrackingWithAccuracy(const char* name, double requiredAccuracy, int maxSecondsOld,
+                                           int timeoutSeconds, const LocationCallback& callback,
+                                           bool runInBackground) = 0;
+    virtual void StopTracking(const char* name) = 0;
+    // Some tracker exists.
+    virtual bool IsTracking() = 0;
 };
 
 // Sign-in to a platform account.

@@ -2,6 +2,7 @@
 
 #include "engine/core/os_string.h"
 #include "engine/services/providers/apple/apple_app_store_service.h"
+#include "engine/services/providers/apple/apple_location_service.h"
 #include "engine/services/providers/apple/apple_purchase_service.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
@@ -40,6 +41,9 @@ Provider_Apple::~Provider_Apple()
     if (m_purchaseAdded)
         m_backend->RemoveService<IPurchaseService>(m_purchase.get());
     m_purchase.reset();
+    if (m_locationAdded)
+        m_backend->RemoveService<ILocationService>(m_location.get());
+    m_location.reset();
     if (m_appStoreAdded)
         m_backend->RemoveService<IAppStoreService>(m_appStore.get());
     m_appStore.reset();
@@ -53,6 +57,9 @@ bool Provider_Apple::Initialise()
         if (!m_purchase->Initialise())
             return false;
     }
+    m_location = std::make_unique<AppleLocationService>();
+    if (!m_location->Initialise())
+        return false;
     m_appStore = std::make_unique<AppleAppStoreService>();
     if (m_appStore->Initialise())
     {
@@ -70,6 +77,9 @@ bool Provider_Apple::Initialise()
         m_purchaseAdded = true;
         m_purchase->SetInitialised(true);
     }
+    m_backend->AddService<ILocationService>(m_location.get());
+    m_locationAdded = true;
+    m_location->SetInitialised(true);
     return true;
 }
 

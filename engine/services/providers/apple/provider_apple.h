@@ -1,7 +1,7 @@
 #pragma once
 
-// The platform's provider: purchases (unless its configuration switches them off) and the
-// application store. Game code reaches its services through the framework only.
+// The platform's provider: purchases (unless its configuration switches them off), the
+// application store and the device's location. Game code reaches its services through the framework only.
 
 #include "engine/services/service.h"
 
@@ -10,6 +10,7 @@
 namespace Plinth
 {
 class AppleAppStoreService;
+class AppleLocationService;
 class ApplePurchaseService;
 class ServiceManagerBackend;
 
@@ -27,13 +28,16 @@ public:
 
     ApplePurchaseService* GetPurchaseService() const { return m_purchase.get(); }
     AppleAppStoreService* GetAppStoreService() const { return m_appStore.get(); }
+    AppleLocationService* GetLocationService() const { return m_location.get(); }
 
 private:
     ServiceManagerBackend* m_backend;
     std::unique_ptr<ApplePurchaseService> m_purchase;
     std::unique_ptr<AppleAppStoreService> m_appStore;
+    std::unique_ptr<AppleLocationService> m_location;
     bool m_purchaseAdded = false;
     bool m_appStoreAdded = false;
+    bool m_locationAdded = false;
 };
 
 namespace ServiceProviders

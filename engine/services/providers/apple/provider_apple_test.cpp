@@ -90,6 +90,7 @@ TEST_F(ProviderAppleTest, ConfigurationSwitchesEachServiceOffAlone)
         IPurchaseService* purchases = Manager().GetService<IPurchaseService>("Provider_Apple");
         EXPECT_EQ(purchases != nullptr, c.purchases);
         EXPECT_EQ(Manager().GetService<IAppStoreService>("Provider_Apple") != nullptr, c.appStore);
+        EXPECT_NE(Manager().GetService<ILocationService>("Provider_Apple"), nullptr);
         if (purchases != nullptr)
         {
             EXPECT_TRUE(purchases->IsInitialised());
@@ -104,6 +105,11 @@ TEST_F(ProviderAppleTest, TheServicesAreFiledUnderTheProvidersKeys)
     EXPECT_EQ(Manager().FindRegisteredService(AsciiString("Provider_Apple/IPurchaseService")),
               Manager().GetService<IPurchaseService>("Provider_Apple"));
     EXPECT_NE(Manager().FindRegisteredService(AsciiString("Provider_Apple/IAppStoreService")), nullptr);
+    ILocationService* location = Manager().GetService<ILocationService>("Provider_Apple");
+    ASSERT_NE(location, nullptr);
+    EXPECT_EQ(Manager().FindRegisteredService(AsciiString("Provider_Apple/ILocationService")), location);
+    EXPECT_TRUE(location->IsInitialised());
+    EXPECT_STREQ(location->ServiceName()._GetPtr(), "ILocationService");
 }
 
 // An application is asked for this store's identifiers; its URL is its scheme and a colon, and
