@@ -408,6 +408,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 
 Provider_Aerie::~Provider_Aerie()
 {
+    // The tracker calls back into this provider.
+    StopSendingLocation();
     // The services read the client: they go first, then the client, then its platform.
     WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
@@ -501,6 +503,8 @@ bool Provider_Aerie::Initialise()
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
     FileService<ICloudService>(*m_backend, m_cloud.get());
+    SetDelegateCallback("StartSendingLocation", Delegate0<void>(this, &Provider_Aerie::StartSendingLocation));
+    SetDelegateCallback("StopSendingLocation", Delegate0<void>(this, &Provider_Aerie::StopSendingLocation));
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,
@@ -508,6 +512,31 @@ bool Provider_Aerie::Initialise()
         m_listening = true;
     }
     return true;
+}
+
+void Provider_Aerie::StartSendingLocation()
+{
+    ILocationService* location = m_backend->GetManager()->GetService<ILocationService>(nullptr);
+    if (location == nullptr)
+    {
+        LogProviderAerie("no location service; the device's location is not sent");
+        return;
+    }
+    location->StartTrackingWithAccuracy(c_locationTracker, 1000, 300, 120,
+                                        ILocationService::LocationCallback(this, &Provider_Aerie::OnLocationFix),
+                                        false);
+}
+
+void Provider_Aerie::StopSendingLocation()
+{
+    if (ILocationService* location = m_backend->GetManager()->GetService<ILocationService>(nullptr))
+        location->StopTracking(c_locationTracker);
+}
+
+void Provider_Aerie::OnLocationFix(double latitude, double longitude, double, double accuracy, unsigned long long)
+{
+    if (m_platform.Get() != nullptr)
+        m_platform->SetCoordinates(latitude, longitude, accuracy);
 }
 
 Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const

@@ -175,6 +175,8 @@ public:
     ~Provider_Aerie() override;
 
     static const char* GetStaticProviderName() { return "Provider_Aerie"; }
+    // The tracker that gives the client the device's coordinates while the location is sent.
+    static constexpr const char* c_locationTracker = "aerieLocation";
 
     // The developer option's universe for this run: it replaces the configured one. Empty forgets it.
     static void SetUniverseOverride(const std::string& url);
@@ -211,6 +213,10 @@ public:
     const std::string& GetUniverse() const { return m_universe; }
     // The local key naming the universe the user's guest account was made in.
     static std::string GuestUniverseKey(const char* localGUID);
+    // The delegate callbacks "StartSendingLocation" and "StopSendingLocation": the location
+    // service's tracker, whose accepted fixes the client's platform answers with.
+    void StartSendingLocation();
+    void StopSendingLocation();
 
 private:
     class SyncForwarder;
@@ -234,6 +240,8 @@ private:
     // Schedules each slot's user as a syncpoint does; with accountsOnly, only users with an account.
     void ScheduleSyncs(bool accountsOnly);
     void FailOfflineSyncs();
+    void OnLocationFix(double latitude, double longitude, double altitude, double accuracy,
+                       unsigned long long ageSeconds);
 
     ServiceManagerBackend* m_backend;
     Aerie::StrongPtr<Aerie_Platform> m_platform;

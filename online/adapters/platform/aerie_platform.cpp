@@ -239,8 +239,18 @@ void Aerie_Platform::Update()
 
 bool Aerie_Platform::GetCoordinates(double& latitude, double& longitude, double& error)
 {
-    latitude = longitude = error = 0.0;
-    return false;
+    latitude = m_latitude;
+    longitude = m_longitude;
+    error = m_coordinateError;
+    return m_hasCoordinates;
+}
+
+void Aerie_Platform::SetCoordinates(double latitude, double longitude, double error)
+{
+    m_latitude = latitude;
+    m_longitude = longitude;
+    m_coordinateError = error;
+    m_hasCoordinates = true;
 }
 
 Aerie::IString* Aerie_Platform::GetKeyStoreValue(const char* name)

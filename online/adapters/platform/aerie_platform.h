@@ -49,7 +49,10 @@ public:
     bool FileDelete(const char* path) override;
     Aerie::IPlatformFile* OpenFile(const char* path, int32_t mode) override;
     Aerie::IWebRequest* CreateWebRequest(const char* url, int32_t mode) override;
+    // The last fix the host accepted; false before one.
     bool GetCoordinates(double& latitude, double& longitude, double& error) override;
+    // The host's accepted fix: where, and how exact in metres.
+    void SetCoordinates(double latitude, double longitude, double error);
     Aerie::IString* GetKeyStoreValue(const char* name) override;
     bool SetKeyStoreValue(const char* name, const char* value) override;
     bool SetKeyStoreValueIf(const char* name, const char* value, const char* expected) override;
@@ -82,6 +85,10 @@ private:
     int m_requestTimeoutSeconds;
     size_t m_maxResponseBytes;
     std::string m_property; // the text GetDeviceProperty hands out last
+    bool m_hasCoordinates = false;
+    double m_latitude = 0.0;
+    double m_longitude = 0.0;
+    double m_coordinateError = 0.0;
     Linux::HttpTransport m_transport;
     std::vector<Aerie_WebRequest*> m_inFlight; // one reference each
     std::vector<std::pair<uint64_t, Linux::HttpTransportResult>> m_finished;

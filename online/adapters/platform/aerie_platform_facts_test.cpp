@@ -64,6 +64,13 @@ TEST(AeriePlatformFacts, DevicePropertiesComeFromTheEnginesTable)
     double longitude = 1;
     double error = 1;
     EXPECT_FALSE(platform->GetCoordinates(latitude, longitude, error));
+    EXPECT_EQ(latitude + longitude + error, 0.0);
+    platform->SetCoordinates(51.5, -0.25, 65);
+    platform->SetCoordinates(48.75, 2.5, 30);
+    ASSERT_TRUE(platform->GetCoordinates(latitude, longitude, error));
+    EXPECT_EQ(latitude, 48.75);
+    EXPECT_EQ(longitude, 2.5);
+    EXPECT_EQ(error, 30.0);
 
     delete Plinth::DeviceProperties::m_instance;
     Plinth::DeviceProperties::m_instance = nullptr;
