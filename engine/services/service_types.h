@@ -107,11 +107,13 @@ enum RevokeAuthenticationResult : int
     RevokeAuthenticationResult_Failed = 1,
 };
 
+// What a social post or request came to; the numbers are what the social services hand back.
 enum SocialPostStatus : int
 {
-    SocialPostStatus_Posted = 0,
+    SocialPostStatus_Failed = 0,
     SocialPostStatus_Cancelled = 1,
-    SocialPostStatus_Failed = 2,
+    SocialPostStatus_Posted = 2,
+    SocialPostStatus_NotPosted = 4,
 };
 
 struct SocialPostExtraOptions

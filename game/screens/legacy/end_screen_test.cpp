@@ -189,7 +189,8 @@ TEST(LegacyEndScreen, PostOutcomesAndNoPostWithoutASocialService)
     EXPECT_EQ(twitter.GetPressedTexture().GetPtr(), ticked.GetPtr());
 
     // One that fails lets the button go for another try.
-    for (Plinth::SocialPostStatus status : {Plinth::SocialPostStatus_Failed, Plinth::SocialPostStatus_Cancelled})
+    for (Plinth::SocialPostStatus status : {Plinth::SocialPostStatus_Failed, Plinth::SocialPostStatus_Cancelled,
+                                            Plinth::SocialPostStatus_NotPosted})
     {
         EndScreen::m_twitwaitingForPost = true;
         screen.m_twitFlag = true;
@@ -199,6 +200,13 @@ TEST(LegacyEndScreen, PostOutcomesAndNoPostWithoutASocialService)
         EXPECT_FALSE(screen.m_twitFlag);
         EXPECT_FALSE(twitter.IsLatched());
     }
+    // A social service hands back the number: 2 is a post that landed.
+    EndScreen::m_twitwaitingForPost = true;
+    screen.m_twitFlag = true;
+    twitter.SetLatched(true);
+    EndScreen::TwitPostCallback(static_cast<Plinth::SocialPostStatus>(2));
+    EXPECT_TRUE(screen.m_twitFlag);
+    EXPECT_TRUE(twitter.IsLatched());
     EndScreen::s_current = nullptr;
     EndScreen::m_twitPostedTexture.Clear();
 }
