@@ -2,7 +2,7 @@
 // the game: it must not allocate (the process's heap count is read around it).
 
 #include "engine/platform/kits/location/location_sandbox.h"
-#include "engine/platform/linux/heap_counter.h"
+#include "engine/services/providers/apple/apple_bench_support.h"
 #include "engine/services/providers/apple/apple_location_service.h"
 #include "engine/services/service_manager.h"
 
@@ -46,15 +46,7 @@ void BM_UpdateWithEightTrackers(benchmark::State& state)
             service->StartGeoFenceTracking(name.c_str(), 100, &Ignore, false);
     }
     service->Update();
-    const long before = static_cast<long>(Linux::GetHeapAllocationCount());
-    for (auto _ : state)
-    {
-        service->Update();
-        benchmark::ClobberMemory();
-    }
-    const long allocations = static_cast<long>(Linux::GetHeapAllocationCount()) - before;
-    state.counters["allocations_per_run"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    Testing::RunCountingAllocations(state, [&] { service->Update(); });
     if (service->GetTrackerCount() != 8)
         state.SkipWithError("a tracker went before its time");
     service.reset();

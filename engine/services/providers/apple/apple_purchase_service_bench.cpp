@@ -3,7 +3,7 @@
 
 #include "engine/platform/kits/store/products_request.h"
 #include "engine/platform/kits/store/store_sandbox.h"
-#include "engine/platform/linux/heap_counter.h"
+#include "engine/services/providers/apple/apple_bench_support.h"
 #include "engine/services/providers/apple/apple_purchase_service.h"
 #include "engine/services/providers/apple/payment_observer.h"
 
@@ -47,15 +47,7 @@ void BM_UpdateWithNothingQueued(benchmark::State& state)
     auto service = std::make_unique<ApplePurchaseService>();
     service->SetInitialised(true);
     service->Update();
-    const long before = static_cast<long>(Linux::GetHeapAllocationCount());
-    for (auto _ : state)
-    {
-        service->Update();
-        benchmark::ClobberMemory();
-    }
-    const long allocations = static_cast<long>(Linux::GetHeapAllocationCount()) - before;
-    state.counters["allocations_per_run"] =
-        benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+    Testing::RunCountingAllocations(state, [&] { service->Update(); });
     service.reset();
     Kits::StoreSandbox::Get().Reset();
 }
