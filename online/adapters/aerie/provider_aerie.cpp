@@ -10,6 +10,8 @@
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
+#include "online/adapters/aerie/aerie_monetization_service.h"
+#include "online/adapters/aerie/aerie_store_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
@@ -409,6 +411,9 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<IMonetizationStatusService>(*m_backend, m_monetization.get());
+    WithdrawService<IStoreService>(*m_backend, m_store.get());
+    m_store.reset();
     WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
@@ -501,6 +506,10 @@ bool Provider_Aerie::Initialise()
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
     FileService<ICloudService>(*m_backend, m_cloud.get());
+    m_store = std::make_unique<AerieStoreService>(this);
+    m_monetization = std::make_unique<AerieMonetizationStatusService>(this);
+    FileService<IStoreService>(*m_backend, m_store.get());
+    FileService<IMonetizationStatusService>(*m_backend, m_monetization.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,
@@ -508,6 +517,11 @@ bool Provider_Aerie::Initialise()
         m_listening = true;
     }
     return true;
+}
+
+AerieStoreService* Provider_Aerie::GetStoreService() const
+{
+    return m_store != nullptr && m_store->IsInitialised() ? m_store.get() : nullptr;
 }
 
 Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const
