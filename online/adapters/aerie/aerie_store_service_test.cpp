@@ -28,9 +28,11 @@
 #include "engine/services/service_manager.h"
 #include "engine/services/services_test_support.h"
 #include "engine/services/user.h"
+#include "online/adapters/aerie/aerie_monetization_service.h"
 #include "online/adapters/aerie/aerie_test_support.h"
 #include "online/adapters/aerie/provider_aerie.h"
 #include "online/client/client.h"
+#include "online/client/user/user.h"
 #include "tests/peers/online/online_peer.h"
 
 namespace Plinth
@@ -150,7 +152,8 @@ protected:
         ASSERT_TRUE(WriteAerieOfflineSet(m_content.Path() / "aerie", StoreSources(), error)) << error;
         Provider_Aerie::SetUniverseOverride(m_peer->UniverseUrl());
         Write("xml/Services/Provider_Aerie.xml",
-              "<provider gameFamily=\"GraveRunner\"><IBankService/><IInventoryService/><IStoreService/></provider>");
+              "<provider gameFamily=\"GraveRunner\"><IBankService/><IInventoryService/><IStoreService/>"
+              "<IMonetizationStatusService/></provider>");
         Start();
         ServiceProviders::RegisterProvider_Aerie();
         RegisterPlatformProviders();
@@ -385,6 +388,35 @@ TEST_F(AerieStoreServiceTest, AReceiptThePlatformReportsOnItsOwnIsSentForTheDefa
         EXPECT_EQ(params["transactionIdentifier"], "tx-1");
         EXPECT_EQ(params["store"], "Apple");
         EXPECT_EQ(params["itemReferenceId"], "gems.small");
+    }
+}
+
+TEST_F(AerieStoreServiceTest, ThePayingStatusIsTheAccountsProfiles)
+{
+    IMonetizationStatusService* status =
+        Manager().GetService<IMonetizationStatusService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(status, nullptr);
+    EXPECT_FALSE(status->IsIapPaying(nullptr));
+    EXPECT_FALSE(status->IsIapNonPaying(nullptr));
+    const Aerie::StrongPtr<Aerie::User> account = m_provider->AerieUserOf(m_user);
+    const struct
+    {
+        int iapStatus;
+        bool paying;
+        bool cheat;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, false, true}, {-1, false, false}, {7, false, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.iapStatus);
+        Json::Value profile(Json::objectValue);
+        profile["iapStatus"] = c.iapStatus;
+        m_peer->SetProfile(m_user->GetId("aeid"), profile);
+        const int syncs = CallsOf("game", "sync");
+        account->ScheduleSync(0, true);
+        ASSERT_TRUE(PumpUntil([&] { return CallsOf("game", "sync") > syncs && !account->IsBusy(); }));
+        EXPECT_EQ(status->IsIapPaying(m_user), c.paying);
+        EXPECT_EQ(status->IsIapCheat(m_user), c.cheat);
+        EXPECT_EQ(status->IsIapNonPaying(m_user), !c.paying && !c.cheat);
     }
 }
 
