@@ -7,12 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/platform/kits/sandbox/main_queue.h"
@@ -26,14 +23,12 @@
 #include "engine/services/providers/apple/payment_observer.h"
 #include "engine/services/providers/apple/provider_apple.h"
 #include "engine/services/service_manager.h"
-#include "engine/services/services_test_support.h"
 #include "engine/services/user.h"
 #include "online/adapters/aerie/aerie_monetization_service.h"
-#include "online/adapters/aerie/aerie_test_support.h"
+#include "online/adapters/aerie/aerie_services_fixture.h"
 #include "online/adapters/aerie/provider_aerie.h"
 #include "online/client/client.h"
 #include "online/client/user/user.h"
-#include "tests/peers/online/online_peer.h"
 
 namespace Plinth
 {
@@ -136,35 +131,14 @@ IStoreService* ProviderStore()
     return provider != nullptr ? provider->GetStoreService() : nullptr;
 }
 
-class AerieStoreServiceTest : public ServicesTest
+class AerieStoreServiceTest : public AerieServicesTest
 {
 protected:
     void SetUp() override
     {
-        ServicesTest::SetUp();
-        Peers::OnlinePeerOptions options;
-        options.m_stateDir = (m_peerFolder.Path() / "peer").string();
-        options.m_signingKeyPem = ReadText(AERIE_SIGNING_KEY);
-        m_peer = std::make_unique<Peers::OnlinePeer>(options);
-        ASSERT_TRUE(m_peer->IsReady()) << m_peer->Error();
-        UseAerieTestFolders(m_documents.Path(), m_content.Path());
-        std::string error;
-        ASSERT_TRUE(WriteAerieOfflineSet(m_content.Path() / "aerie", StoreSources(), error)) << error;
-        Provider_Aerie::SetUniverseOverride(m_peer->UniverseUrl());
-        Write("xml/Services/Provider_Aerie.xml",
-              "<provider gameFamily=\"GraveRunner\"><IBankService/><IInventoryService/><IStoreService/>"
-              "<IMonetizationStatusService/></provider>");
-        Start();
-        ServiceProviders::RegisterProvider_Aerie();
-        RegisterPlatformProviders();
-        Manager().InitialiseProviders();
-        m_provider = Manager().GetProvider<Provider_Aerie>();
-        ASSERT_NE(m_provider, nullptr);
+        AerieServicesTest::SetUp();
         m_store = Manager().GetService<IStoreService>(Provider_Aerie::GetStaticProviderName());
         ASSERT_NE(m_store, nullptr);
-        m_user = ServiceManager::GetDefaultUser();
-        ASSERT_NE(m_user, nullptr);
-        ASSERT_TRUE(PumpUntil([&] { return m_user->HasId("aeid"); }));
     }
     void TearDown() override
     {
@@ -174,36 +148,19 @@ protected:
             purchase->Finish(PURCHASE_CANCELLED, "Apple", nullptr, nullptr);
         if (m_holdingFiled)
             Backend().RemoveService<IPurchaseService>(&m_holding);
-        ServicesTest::TearDown();
-        m_peer.reset();
-        Provider_Aerie::SetUniverseOverride("");
-        Provider_Aerie::ClearPlatformOptions();
+        AerieServicesTest::TearDown();
+    }
+    std::map<std::string, std::string> OfflineSources() const override { return StoreSources(); }
+    std::string ServiceElements() const override
+    {
+        return "<IBankService/><IInventoryService/><IStoreService/><IMonetizationStatusService/>";
     }
 
-    virtual void RegisterPlatformProviders() {}
     void FileHoldingService()
     {
         Backend().AddService<IPurchaseService>(&m_holding);
         m_holding.SetInitialised(true);
         m_holdingFiled = true;
-    }
-    bool PumpUntil(const std::function<bool()>& done)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline)
-        {
-            Manager().Update(1.0f / 60.0f);
-            Kits::PumpSandboxes();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
-    }
-    int CallsOf(const char* service, const char* method) const
-    {
-        int count = 0;
-        for (const Json::Value& entry : m_peer->Log())
-            count += entry["service"].asString() == service && entry["method"].asString() == method ? 1 : 0;
-        return count;
     }
     IBankService* Bank() { return Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName()); }
     IInventoryService* Inventory()
@@ -220,11 +177,7 @@ protected:
         deliverables->Purchase(m_user, item->GetPaymentMethod(0), heard.BeginCallback(), heard.EndCallback());
     }
 
-    TempFolder m_peerFolder{"aerie-store-peer"};
-    std::unique_ptr<Peers::OnlinePeer> m_peer;
-    Provider_Aerie* m_provider = nullptr;
     IStoreService* m_store = nullptr;
-    User* m_user = nullptr;
     HoldingPurchaseService m_holding;
     bool m_holdingFiled = false;
 };

@@ -9,8 +9,11 @@
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
+#include "online/adapters/aerie/aerie_action_service.h"
+#include "online/adapters/aerie/aerie_application_service.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
 #include "online/adapters/aerie/aerie_monetization_service.h"
+#include "online/adapters/aerie/aerie_object_set_service.h"
 #include "online/adapters/aerie/aerie_store_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
@@ -413,7 +416,13 @@ Provider_Aerie::~Provider_Aerie()
     // The services read the client: they go first, then the client, then its platform.
     WithdrawService<IMonetizationStatusService>(*m_backend, m_monetization.get());
     WithdrawService<IStoreService>(*m_backend, m_store.get());
+    WithdrawService<IApplicationService>(*m_backend, m_applications.get());
+    WithdrawService<IActionService>(*m_backend, m_actions.get());
+    WithdrawService<IObjectSetService>(*m_backend, m_objectSets.get());
     m_store.reset();
+    m_applications.reset();
+    m_actions.reset();
+    m_objectSets.reset();
     WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
@@ -510,6 +519,12 @@ bool Provider_Aerie::Initialise()
     m_monetization = std::make_unique<AerieMonetizationStatusService>(this);
     FileService<IStoreService>(*m_backend, m_store.get());
     FileService<IMonetizationStatusService>(*m_backend, m_monetization.get());
+    m_applications = std::make_unique<AerieApplicationService>(this);
+    m_actions = std::make_unique<AerieActionService>(this);
+    m_objectSets = std::make_unique<AerieObjectSetService>(this);
+    FileService<IApplicationService>(*m_backend, m_applications.get());
+    FileService<IActionService>(*m_backend, m_actions.get());
+    FileService<IObjectSetService>(*m_backend, m_objectSets.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

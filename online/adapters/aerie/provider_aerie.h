@@ -24,8 +24,11 @@
 
 namespace Plinth
 {
+class AerieActionService;
+class AerieApplicationService;
 class AerieCloudService;
 class AerieMonetizationStatusService;
+class AerieObjectSetService;
 class AerieStoreService;
 class Event;
 class Provider_Aerie;
@@ -251,6 +254,9 @@ private:
     std::unique_ptr<AerieCloudService> m_cloud;
     std::unique_ptr<AerieStoreService> m_store;
     std::unique_ptr<AerieMonetizationStatusService> m_monetization;
+    std::unique_ptr<AerieApplicationService> m_applications;
+    std::unique_ptr<AerieActionService> m_actions;
+    std::unique_ptr<AerieObjectSetService> m_objectSets;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
