@@ -2,34 +2,20 @@
 
 #include "online/adapters/aerie/provider_aerie.h"
 
-#include <algorithm>
-
 namespace Plinth
 {
-class AerieActionService::Listener : public Aerie::IActionListener
+class AerieActionService::Listener : public AerieServiceListener<Aerie::IActionListener, AerieActionService>
 {
 public:
-    explicit Listener(AerieActionService* service) : m_service(service) {}
-    void OnActionsChanged(Aerie::ActionSystem*) override
-    {
-        if (m_service != nullptr)
-            m_service->Changed();
-    }
-    void Detach() { m_service = nullptr; }
-
-private:
-    AerieActionService* m_service;
+    using AerieServiceListener::AerieServiceListener;
+    void OnActionsChanged(Aerie::ActionSystem*) override { Tell(&AerieActionService::Changed); }
 };
 
 AerieActionService::AerieActionService(Provider_Aerie* provider) : m_provider(provider) {}
 
 AerieActionService::~AerieActionService()
 {
-    if (m_listener.Get() == nullptr)
-        return;
-    m_listener->Detach();
-    if (Aerie::ActionSystem* actions = System())
-        actions->RemoveListener(m_listener.Get());
+    Listener::StopListening(m_listener, System());
 }
 
 const AsciiString& AerieActionService::GetProviderName() const
@@ -45,12 +31,7 @@ Aerie::ActionSystem* AerieActionService::System() const
 
 bool AerieActionService::Initialise()
 {
-    Aerie::ActionSystem* actions = System();
-    if (!IActionService::Initialise() || actions == nullptr)
-        return false;
-    m_listener = Aerie::StrongPtr<Listener>(new Listener(this));
-    actions->AddListener(m_listener.Get());
-    return true;
+    return IActionService::Initialise() && Listener::Listen(m_listener, this, System());
 }
 
 unsigned int AerieActionService::GetActionCount() const
@@ -62,26 +43,6 @@ unsigned int AerieActionService::GetActionCount() const
 IAction* AerieActionService::GetAction(unsigned int index) const
 {
     const Aerie::ActionSystem* actions = System();
-    Aerie::StrongPtr<Aerie::IAction> action =
-        Aerie::StrongPtr<Aerie::IAction>::Adopt(actions != nullptr ? actions->GetAction(index) : nullptr);
-    if (action.Get() == nullptr)
-        return nullptr;
-    std::unique_ptr<AerieAction>& kept = m_actions[action.Get()];
-    if (kept == nullptr)
-        kept = std::make_unique<AerieAction>(std::move(action));
-    return kept.get();
-}
-
-void AerieActionService::RemoveActionsChangedCallback(const Delegate0<void>& callback)
-{
-    m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), callback), m_changed.end());
-}
-
-void AerieActionService::Changed()
-{
-    // A copy: a callback may remove itself.
-    const std::vector<Delegate0<void>> callbacks = m_changed;
-    for (const Delegate0<void>& callback : callbacks)
-        callback();
+    return m_actions.Keep(Aerie::StrongPtr<Aerie::IAction>::Adopt(actions != nullptr ? actions->GetAction(index) : nullptr));
 }
 } // namespace Plinth

@@ -2,12 +2,8 @@
 
 // The actions of the online client's static data; its listeners hear of each new set.
 
-#include <map>
-#include <memory>
-#include <vector>
-
 #include "engine/services/service_interfaces.h"
-#include "online/client/core/ref_counted.h"
+#include "online/adapters/aerie/aerie_client_links.h"
 #include "online/client/state/static_data_systems.h"
 
 namespace Plinth
@@ -37,18 +33,17 @@ public:
     unsigned int GetActionCount() const override;
     // The service keeps the action while it lives; null past the count.
     IAction* GetAction(unsigned int index) const override;
-    void AddActionsChangedCallback(const Delegate0<void>& callback) override { m_changed.push_back(callback); }
-    void RemoveActionsChangedCallback(const Delegate0<void>& callback) override;
+    void AddActionsChangedCallback(const Delegate0<void>& callback) override { m_changed.Add(callback); }
+    void RemoveActionsChangedCallback(const Delegate0<void>& callback) override { m_changed.Remove(callback); }
 
 private:
     class Listener;
-    void Changed();
+    void Changed() { m_changed.Notify(); }
     Aerie::ActionSystem* System() const;
 
     Provider_Aerie* m_provider;
     Aerie::StrongPtr<Listener> m_listener;
-    // By the client's record, which lives as long as the client.
-    mutable std::map<const Aerie::IAction*, std::unique_ptr<AerieAction>> m_actions;
-    std::vector<Delegate0<void>> m_changed;
+    AerieRecordObjects<Aerie::IAction, AerieAction> m_actions;
+    AerieChangeCallbacks m_changed;
 };
 } // namespace Plinth

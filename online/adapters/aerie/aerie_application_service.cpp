@@ -26,30 +26,22 @@ const char* AerieApplication::GetStoreIdentifier(const IAppStoreService* store) 
     return name != nullptr ? m_application->GetStoreId(name) : nullptr;
 }
 
-class AerieApplicationService::Listener : public Aerie::IApplicationListener
+class AerieApplicationService::Listener
+    : public AerieServiceListener<Aerie::IApplicationListener, AerieApplicationService>
 {
 public:
-    explicit Listener(AerieApplicationService* service) : m_service(service) {}
+    using AerieServiceListener::AerieServiceListener;
     void OnApplicationListUpdated(Aerie::Error* error, Aerie::ApplicationSystem*) override
     {
-        if (m_service != nullptr)
-            m_service->Updated(error);
+        Tell(&AerieApplicationService::Updated, error);
     }
-    void Detach() { m_service = nullptr; }
-
-private:
-    AerieApplicationService* m_service;
 };
 
 AerieApplicationService::AerieApplicationService(Provider_Aerie* provider) : m_provider(provider) {}
 
 AerieApplicationService::~AerieApplicationService()
 {
-    if (m_listener.Get() == nullptr)
-        return;
-    m_listener->Detach();
-    if (Aerie::ApplicationSystem* applications = System())
-        applications->RemoveListener(m_listener.Get());
+    Listener::StopListening(m_listener, System());
 }
 
 const AsciiString& AerieApplicationService::GetProviderName() const
@@ -65,12 +57,7 @@ Aerie::ApplicationSystem* AerieApplicationService::System() const
 
 bool AerieApplicationService::Initialise()
 {
-    Aerie::ApplicationSystem* applications = System();
-    if (!IApplicationService::Initialise() || applications == nullptr)
-        return false;
-    m_listener = Aerie::StrongPtr<Listener>(new Listener(this));
-    applications->AddListener(m_listener.Get());
-    return true;
+    return IApplicationService::Initialise() && Listener::Listen(m_listener, this, System());
 }
 
 unsigned int AerieApplicationService::GetApplicationCount() const
@@ -82,25 +69,17 @@ unsigned int AerieApplicationService::GetApplicationCount() const
 IApplication* AerieApplicationService::GetApplication(unsigned int index) const
 {
     const Aerie::ApplicationSystem* applications = System();
-    return applications != nullptr && index <= 0x7fffffffu
-               ? Keep(applications->GetApplicationAt(static_cast<int32_t>(index)))
-               : nullptr;
+    Aerie::Application* application = applications != nullptr && index <= 0x7fffffffu
+                                           ? applications->GetApplicationAt(static_cast<int32_t>(index))
+                                           : nullptr;
+    return m_applications.Keep(Aerie::StrongPtr<Aerie::Application>(application));
 }
 
 IApplication* AerieApplicationService::GetApplication(const char* name)
 {
     const Aerie::ApplicationSystem* applications = System();
-    return applications != nullptr ? Keep(applications->FindApplication(name)) : nullptr;
-}
-
-IApplication* AerieApplicationService::Keep(Aerie::Application* application) const
-{
-    if (application == nullptr)
-        return nullptr;
-    std::unique_ptr<AerieApplication>& kept = m_applications[application];
-    if (kept == nullptr)
-        kept = std::make_unique<AerieApplication>(Aerie::StrongPtr<Aerie::Application>(application));
-    return kept.get();
+    return m_applications.Keep(
+        Aerie::StrongPtr<Aerie::Application>(applications != nullptr ? applications->FindApplication(name) : nullptr));
 }
 
 void AerieApplicationService::UpdateApplicationList(const UpdatedCallback& callback)

@@ -3,11 +3,10 @@
 // The maker's applications of this game family, as the online service lists them: what each
 // platform store knows them by, for opening or showing a sibling application.
 
-#include <map>
-#include <memory>
 #include <vector>
 
 #include "engine/services/service_interfaces.h"
+#include "online/adapters/aerie/aerie_client_links.h"
 #include "online/client/applications.h"
 #include "online/client/core/ref_counted.h"
 
@@ -54,12 +53,11 @@ public:
 private:
     class Listener;
     void Updated(const Aerie::Error* error);
-    IApplication* Keep(Aerie::Application* application) const;
     Aerie::ApplicationSystem* System() const;
 
     Provider_Aerie* m_provider;
     Aerie::StrongPtr<Listener> m_listener;
-    mutable std::map<const Aerie::Application*, std::unique_ptr<AerieApplication>> m_applications;
+    AerieRecordObjects<Aerie::Application, AerieApplication> m_applications;
     // The callers waiting for the list, each told once.
     std::vector<UpdatedCallback> m_waiting;
 };

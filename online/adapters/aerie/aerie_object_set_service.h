@@ -3,12 +3,8 @@
 // The object sets of the online client's static data, by index or category; its listeners hear of
 // each new set of static data.
 
-#include <map>
-#include <memory>
-#include <vector>
-
 #include "engine/services/service_interfaces.h"
-#include "online/client/core/ref_counted.h"
+#include "online/adapters/aerie/aerie_client_links.h"
 #include "online/client/social/object_sets.h"
 
 namespace Plinth
@@ -36,23 +32,21 @@ public:
     const AsciiString& GetProviderName() const override;
     bool Initialise() override;
     unsigned int GetObjectSetCount() const override;
-    // The service keeps the set while it lives; null past the count.
+    // The service keeps the set while it lives; null past the count, for a null category or one
+    // without a set.
     IObjectSet* GetObjectSet(unsigned int index) const override;
-    // Null for a null category or one without a set.
     IObjectSet* GetObjectSet(const char* category) const override;
-    void AddObjectSetsChangedCallback(const Delegate0<void>& callback) override { m_changed.push_back(callback); }
-    void RemoveObjectSetsChangedCallback(const Delegate0<void>& callback) override;
+    void AddObjectSetsChangedCallback(const Delegate0<void>& callback) override { m_changed.Add(callback); }
+    void RemoveObjectSetsChangedCallback(const Delegate0<void>& callback) override { m_changed.Remove(callback); }
 
 private:
     class Listener;
-    void Changed();
-    IObjectSet* Keep(Aerie::StrongPtr<Aerie::IObjectSet> set) const;
+    void Changed() { m_changed.Notify(); }
     Aerie::ObjectSetSystem* System() const;
 
     Provider_Aerie* m_provider;
     Aerie::StrongPtr<Listener> m_listener;
-    // By the client's record, which lives as long as the client.
-    mutable std::map<const Aerie::IObjectSet*, std::unique_ptr<AerieObjectSet>> m_sets;
-    std::vector<Delegate0<void>> m_changed;
+    AerieRecordObjects<Aerie::IObjectSet, AerieObjectSet> m_sets;
+    AerieChangeCallbacks m_changed;
 };
 } // namespace Plinth

@@ -179,47 +179,34 @@ void AerieStorePurchaseDeliverables::Purchase(User*, const IPaymentMethod* metho
 
 // The client's purchase system tells the service how the flow goes.
 
-class AerieStoreService::Listener : public Aerie::IPurchaseListener
+class AerieStoreService::Listener : public AerieServiceListener<Aerie::IPurchaseListener, AerieStoreService>
 {
 public:
-    explicit Listener(AerieStoreService* service) : m_service(service) {}
-    void Detach() { m_service = nullptr; }
+    using AerieServiceListener::AerieServiceListener;
 
     void OnInvokePlatformPurchase(Aerie::IPurchase* order) override
     {
-        if (m_service != nullptr)
-            m_service->InvokePlatformPurchase(order);
+        Tell(&AerieStoreService::InvokePlatformPurchase, order);
     }
     void OnFinishPlatformTransaction(const char* store, const char* identifier, const char*) override
     {
-        if (m_service != nullptr)
-            m_service->FinishPlatformTransaction(store, identifier);
+        Tell(&AerieStoreService::FinishPlatformTransaction, store, identifier);
     }
-    void OnPurchaseSucceeded(Aerie::IPurchase*, const char* code) override { Outcome(PURCHASE_SUCCEEDED, code, nullptr); }
+    void OnPurchaseSucceeded(Aerie::IPurchase*, const char* code) override
+    {
+        Tell(&AerieStoreService::Outcome, int(PURCHASE_SUCCEEDED), code, static_cast<const char*>(nullptr));
+    }
     void OnPurchaseUnsuccessful(Aerie::IPurchase*, const char* code, const char* message) override
     {
-        Outcome(SameText(code, "AERIE_PURCHASE_CANCELLED") ? PURCHASE_CANCELLED : PURCHASE_FAILED, code, message);
+        const int result = SameText(code, "AERIE_PURCHASE_CANCELLED") ? PURCHASE_CANCELLED : PURCHASE_FAILED;
+        Tell(&AerieStoreService::Outcome, result, code, message);
     }
-    void OnPurchaseDeferred(Aerie::IPurchase*, const char* code) override { Outcome(PURCHASE_DEFERRED, code, nullptr); }
-    void OnPurchaseBeginFlow(Aerie::IPurchase*) override
+    void OnPurchaseDeferred(Aerie::IPurchase*, const char* code) override
     {
-        if (m_service != nullptr)
-            m_service->BeginFlow();
+        Tell(&AerieStoreService::Outcome, int(PURCHASE_DEFERRED), code, static_cast<const char*>(nullptr));
     }
-    void OnPurchaseEndFlow(Aerie::IPurchase*) override
-    {
-        if (m_service != nullptr)
-            m_service->EndFlow();
-    }
-
-private:
-    void Outcome(int result, const char* code, const char* message)
-    {
-        if (m_service != nullptr)
-            m_service->Outcome(result, code, message);
-    }
-
-    AerieStoreService* m_service;
+    void OnPurchaseBeginFlow(Aerie::IPurchase*) override { Tell(&AerieStoreService::BeginFlow); }
+    void OnPurchaseEndFlow(Aerie::IPurchase*) override { Tell(&AerieStoreService::EndFlow); }
 };
 
 // What the platform's purchase service is handed: it reports the payment's outcome to the order,
@@ -266,11 +253,7 @@ AerieStoreService::AerieStoreService(Provider_Aerie* provider)
 
 AerieStoreService::~AerieStoreService()
 {
-    if (m_listener.Get() == nullptr)
-        return;
-    m_listener->Detach();
-    if (Aerie::PurchaseSystem* purchases = GetPurchaseSystem())
-        purchases->RemoveListener(m_listener.Get());
+    Listener::StopListening(m_listener, GetPurchaseSystem());
 }
 
 const AsciiString& AerieStoreService::GetProviderName() const
@@ -280,14 +263,7 @@ const AsciiString& AerieStoreService::GetProviderName() const
 
 bool AerieStoreService::Initialise()
 {
-    if (!IStoreService::Initialise())
-        return false;
-    Aerie::PurchaseSystem* purchases = GetPurchaseSystem();
-    if (purchases == nullptr)
-        return false;
-    m_listener = Aerie::StrongPtr<Listener>(new Listener(this));
-    purchases->AddListener(m_listener.Get());
-    return true;
+    return IStoreService::Initialise() && Listener::Listen(m_listener, this, GetPurchaseSystem());
 }
 
 Aerie::PurchaseSystem* AerieStoreService::GetPurchaseSystem() const

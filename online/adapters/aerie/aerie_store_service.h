@@ -13,6 +13,7 @@
 
 #include "engine/services/service_interfaces.h"
 #include "engine/services/store_item.h"
+#include "online/adapters/aerie/aerie_client_links.h"
 #include "engine/core/value_handles.h"
 #include "online/client/core/ref_counted.h"
 #include "online/client/state/catalogue.h"
