@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "online/adapters/aerie/aerie_services_fixture.h"
+#include "online/adapters/aerie/aerie_services_test_support.h"
 
 namespace Plinth
 {

@@ -25,7 +25,7 @@
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
 #include "online/adapters/aerie/aerie_monetization_service.h"
-#include "online/adapters/aerie/aerie_services_fixture.h"
+#include "online/adapters/aerie/aerie_services_test_support.h"
 #include "online/adapters/aerie/provider_aerie.h"
 #include "online/client/client.h"
 #include "online/client/user/user.h"
