@@ -4,6 +4,7 @@
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
 #include "engine/services/providers/provider_local_analytics.h"
+#include "engine/services/service_manager.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/classic_runs.h"
 #include "game/core/game_interfaces.h"
@@ -16,6 +17,7 @@
 #include "game/run/level.h"
 #include "game/run/level_host.h"
 #include "game/screens/game_screens.h"
+#include "online/adapters/aerie/aerie_store_service.h"
 #include "online/adapters/aerie/provider_aerie.h"
 
 #include <string>
@@ -64,6 +66,12 @@ public:
         Plinth::ServiceProviders::RegisterProvider_Apple();
     }
 };
+// Platform purchases are settled with the online provider's store while it runs.
+Plinth::IStoreService* ProgramOnlineStore()
+{
+    Plinth::Provider_Aerie* provider = Plinth::ServiceManager::GetInstance()->GetProvider<Plinth::Provider_Aerie>();
+    return provider != nullptr ? provider->GetStoreService() : nullptr;
+}
 } // namespace
 
 void RegisterGameInterfaces()
@@ -77,6 +85,7 @@ void RegisterGameInterfaces()
     SetGameNetwork(&s_network);
     static ProgramActors s_actors;
     SetGameActors(&s_actors);
+    Plinth::SetOnlineStoreLookup(&ProgramOnlineStore);
 
     // What is not built yet runs without its object; each installs its objects
     // here as they land.
@@ -91,7 +100,6 @@ void RegisterGameInterfaces()
         {"progress", IsGameProgressInstalled()},
         {"network: providers", IsGameNetworkInstalled()},
         {"actors", AreGameActorsInstalled()},
-        // Until the online provider keeps a store service, platform purchases wait in their queue.
         {"network: the online store for platform purchases", Plinth::HasOnlineStoreLookup()},
     };
     for (const Slot& slot : slots)

@@ -115,7 +115,9 @@ const std::vector<Library>& Graph()
                                                             "online/adapters/platform", "online/adapters/local",
                                                             "online/client", "online/client/json",
                                                             "online/client/core", "online/client/crypto",
-                                                            "online/client/platform"})},
+                                                            "online/client/platform"}),
+         // Its store's tests pay through the platform's purchase service and its sandbox store.
+         {"engine/services/providers/apple"}},
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell"})},

@@ -62,6 +62,16 @@ public:
 };
 
 // Actions.
+// One action of the online service's data: what the player does, to what, and what ends it.
+class IAction
+{
+public:
+    virtual ~IAction() = default;
+    virtual const char* GetActionName() const = 0;
+    virtual const char* GetObjectName() const = 0;
+    virtual const char* GetEndActionName() const = 0;
+};
+
 PLINTH_FORWARD_SERVICE(IActionService, ActionServiceAggregate)
 PLINTH_PLAIN_AGGREGATE_INTERFACE(IActionService, ActionServiceAggregate, "IActionService")
 class IActionService : public IActionServiceAggregate
@@ -487,6 +497,17 @@ public:
 };
 
 // Object sets.
+// A named list of instance names, by category.
+class IObjectSet
+{
+public:
+    virtual ~IObjectSet() = default;
+    virtual const char* GetCategoryName() const = 0;
+    virtual unsigned int GetInstanceCount() const = 0;
+    // Null at or past the count.
+    virtual const char* GetInstance(unsigned int index) const = 0;
+};
+
 PLINTH_FORWARD_SERVICE(IObjectSetService, ObjectSetServiceAggregate)
 PLINTH_PLAIN_AGGREGATE_INTERFACE(IObjectSetService, ObjectSetServiceAggregate, "IObjectSetService")
 class IObjectSetService : public IObjectSetServiceAggregate

@@ -9,7 +9,12 @@
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
+#include "online/adapters/aerie/aerie_action_service.h"
+#include "online/adapters/aerie/aerie_application_service.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
+#include "online/adapters/aerie/aerie_monetization_service.h"
+#include "online/adapters/aerie/aerie_object_set_service.h"
+#include "online/adapters/aerie/aerie_store_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
@@ -411,6 +416,15 @@ Provider_Aerie::~Provider_Aerie()
     // The tracker calls back into this provider.
     StopSendingLocation();
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<IMonetizationStatusService>(*m_backend, m_monetization.get());
+    WithdrawService<IStoreService>(*m_backend, m_store.get());
+    WithdrawService<IApplicationService>(*m_backend, m_applications.get());
+    WithdrawService<IActionService>(*m_backend, m_actions.get());
+    WithdrawService<IObjectSetService>(*m_backend, m_objectSets.get());
+    m_store.reset();
+    m_applications.reset();
+    m_actions.reset();
+    m_objectSets.reset();
     WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
@@ -505,6 +519,16 @@ bool Provider_Aerie::Initialise()
     FileService<ICloudService>(*m_backend, m_cloud.get());
     SetDelegateCallback("StartSendingLocation", Delegate0<void>(this, &Provider_Aerie::StartSendingLocation));
     SetDelegateCallback("StopSendingLocation", Delegate0<void>(this, &Provider_Aerie::StopSendingLocation));
+    m_store = std::make_unique<AerieStoreService>(this);
+    m_monetization = std::make_unique<AerieMonetizationStatusService>(this);
+    FileService<IStoreService>(*m_backend, m_store.get());
+    FileService<IMonetizationStatusService>(*m_backend, m_monetization.get());
+    m_applications = std::make_unique<AerieApplicationService>(this);
+    m_actions = std::make_unique<AerieActionService>(this);
+    m_objectSets = std::make_unique<AerieObjectSetService>(this);
+    FileService<IApplicationService>(*m_backend, m_applications.get());
+    FileService<IActionService>(*m_backend, m_actions.get());
+    FileService<IObjectSetService>(*m_backend, m_objectSets.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,
@@ -537,6 +561,11 @@ void Provider_Aerie::OnLocationFix(double latitude, double longitude, double, do
 {
     if (m_platform.Get() != nullptr)
         m_platform->SetCoordinates(latitude, longitude, accuracy);
+}
+
+AerieStoreService* Provider_Aerie::GetStoreService() const
+{
+    return m_store != nullptr && m_store->IsInitialised() ? m_store.get() : nullptr;
 }
 
 Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const

@@ -24,7 +24,12 @@
 
 namespace Plinth
 {
+class AerieActionService;
+class AerieApplicationService;
 class AerieCloudService;
+class AerieMonetizationStatusService;
+class AerieObjectSetService;
+class AerieStoreService;
 class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
@@ -209,6 +214,8 @@ public:
     // The engine user of the GUID while the provider knows it; else null.
     User* GetEngineUser(const char* localGUID) const;
     AerieCloudService* GetCloudService() const { return m_cloud.get(); }
+    // Null when the store service did not start.
+    AerieStoreService* GetStoreService() const;
     // The universe the client was last handed; empty while offline.
     const std::string& GetUniverse() const { return m_universe; }
     // The local key naming the universe the user's guest account was made in.
@@ -253,6 +260,11 @@ private:
     std::unique_ptr<AerieValueService> m_value;
     std::unique_ptr<AerieSettingService> m_settings;
     std::unique_ptr<AerieCloudService> m_cloud;
+    std::unique_ptr<AerieStoreService> m_store;
+    std::unique_ptr<AerieMonetizationStatusService> m_monetization;
+    std::unique_ptr<AerieApplicationService> m_applications;
+    std::unique_ptr<AerieActionService> m_actions;
+    std::unique_ptr<AerieObjectSetService> m_objectSets;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
