@@ -84,6 +84,17 @@ std::string EndsBeneathTheWord(const std::string& trace)
     return ends;
 }
 
+// What every lessons soak holds to: a run waits beneath the hero's word (none ends before the word
+// has been tapped away), no step was asked for that the tutorial lacks, its screen loaded whole,
+// and the size held.
+void ExpectTheLessonsHeld(const SoakRuns& soak)
+{
+    EXPECT_EQ(EndsBeneathTheWord(soak.trace), "") << soak.trace;
+    EXPECT_EQ(Count(soak.log, "Tutorial: "), 0u) << soak.log;
+    EXPECT_EQ(Count(soak.log, "the screen Tutorial does not load"), 0u) << soak.log;
+    EXPECT_TRUE(SizeHolds(soak));
+}
+
 class MenuLessonsSoak : public ::testing::TestWithParam<uint32_t>
 {
 };
@@ -105,12 +116,7 @@ TEST_P(MenuLessonsSoak, AFirstLaunchTappedAtRandomKeepsGoingThroughItsLessonsAnd
     const size_t runs = Count(log, "grave-runner: state 1 entered");
     EXPECT_GE(runs, 2u) << trace;
     EXPECT_GE(Count(log, "grave-runner: state 2 entered"), runs) << trace;
-    // A run waits beneath the hero's word: none ends before the word has been tapped away.
-    EXPECT_EQ(EndsBeneathTheWord(trace), "") << trace;
-    // No step was asked for that the tutorial lacks, and its screen loaded whole.
-    EXPECT_EQ(Count(log, "Tutorial: "), 0u) << log;
-    EXPECT_EQ(Count(log, "the screen Tutorial does not load"), 0u) << log;
-    EXPECT_TRUE(SizeHolds(soak));
+    ExpectTheLessonsHeld(soak);
     if (!HasFailure())
         fs::remove_all(folder);
 }
@@ -202,10 +208,7 @@ TEST(MenuLessonsSoakPastTheMonsters, TheThirdRungsBronzeHandsTheLessonsOverToThe
     // The taps went on from there: the menu kept answering them.
     EXPECT_GE(Count(log, "grave-runner: state 2 entered"), 2u) << trace;
     EXPECT_GT(Count(trace.substr(handed), " trigger "), 5u) << trace;
-    EXPECT_EQ(EndsBeneathTheWord(trace), "") << trace;
-    EXPECT_EQ(Count(log, "Tutorial: "), 0u) << log;
-    EXPECT_EQ(Count(log, "the screen Tutorial does not load"), 0u) << log;
-    EXPECT_TRUE(SizeHolds(soak));
+    ExpectTheLessonsHeld(soak);
     if (!HasFailure())
         fs::remove_all(folder);
 }
