@@ -10,6 +10,7 @@
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/core/game_context.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/weapon.h"
@@ -89,6 +90,7 @@ void RegisterGameInterfaces()
         {"widgets: sprite frames", Plinth::Lattice::GetSpriteFrameSource().FindFrame != nullptr},
         {"screens", AreGameScreensInstalled()},
         {"progress", IsGameProgressInstalled()},
+        {"economy: the inventory's change notes", InventoryItemsManager::HasChangeNotes()},
         {"network: providers", IsGameNetworkInstalled()},
         {"actors", AreGameActorsInstalled()},
         // Until the online provider keeps a store service, platform purchases wait in their queue.
