@@ -11,6 +11,7 @@
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/core/game_context.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/weapon.h"
@@ -98,6 +99,7 @@ void RegisterGameInterfaces()
         {"widgets: sprite frames", Plinth::Lattice::GetSpriteFrameSource().FindFrame != nullptr},
         {"screens", AreGameScreensInstalled()},
         {"progress", IsGameProgressInstalled()},
+        {"economy: the inventory's change notes", InventoryItemsManager::HasChangeNotes()},
         {"network: providers", IsGameNetworkInstalled()},
         {"actors", AreGameActorsInstalled()},
         {"network: the online store for platform purchases", Plinth::HasOnlineStoreLookup()},

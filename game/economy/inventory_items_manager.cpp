@@ -3,6 +3,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
+#include "game/economy/game_economy.h"
 
 namespace
 {
@@ -45,7 +46,7 @@ void InventoryItemsManager::OnInventoryChanged()
     RefreshInventory(true);
 }
 
-void InventoryItemsManager::RefreshInventory(bool)
+void InventoryItemsManager::RefreshInventory(bool notify)
 {
     Plinth::IInventoryService* service = FirstInventoryService();
     if (service == nullptr)
@@ -61,6 +62,28 @@ void InventoryItemsManager::RefreshInventory(bool)
         InventoryItemInfo& info = items[id];
         info.m_id = id;
         info.m_count = service->GetItemCount(user, id);
+    }
+    if (notify && !m_purchaseInProgress && s_changeNotes != nullptr)
+    {
+        const auto note = [](const char* sign, const std::string& id)
+        {
+            std::string name;
+            if (!GameTranslate(id.c_str(), name))
+                name = id;
+            s_changeNotes(sign + name);
+        };
+        for (const auto& [id, info] : items)
+        {
+            const auto before = m_items.find(id);
+            const int64_t was = before != m_items.end() ? before->second.m_count : 0;
+            if (info.m_count != was)
+                note(info.m_count > was ? "+" : "-", id);
+        }
+        for (const auto& [id, info] : m_items)
+        {
+            if (items.count(id) == 0 && info.m_count != 0)
+                note("-", id);
+        }
     }
     m_items.swap(items);
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 using EconomyTest::PlayerProgressTest;
@@ -63,13 +66,24 @@ private:
     Plinth::AsciiString m_name{"Few"};
 };
 
-TEST_F(PlayerProgressTest, AnItemTheServiceStopsListingIsGoneAfterTheNextRefresh)
+// The player's services with the shrinking inventory as the only one.
+class ShrinkingInventoryTest : public PlayerProgressTest
 {
-    Start();
-    auto* provider = new Plinth::Testing::RecordingProvider(&Backend(), "Few");
-    ShrinkingInventory* inventory = provider->Offer(new ShrinkingInventory());
-    Manager().AddProvider(provider);
-    Manager().InitialiseProviders();
+protected:
+    ShrinkingInventory* Offer()
+    {
+        Start();
+        auto* provider = new Plinth::Testing::RecordingProvider(&Backend(), "Few");
+        ShrinkingInventory* inventory = provider->Offer(new ShrinkingInventory());
+        Manager().AddProvider(provider);
+        Manager().InitialiseProviders();
+        return inventory;
+    }
+};
+
+TEST_F(ShrinkingInventoryTest, AnItemTheServiceStopsListingIsGoneAfterTheNextRefresh)
+{
+    ShrinkingInventory* inventory = Offer();
     InventoryItemsManager items;
     items.Init();
     EXPECT_TRUE(items.HasItem("CoinMagnet"));
@@ -78,5 +92,38 @@ TEST_F(PlayerProgressTest, AnItemTheServiceStopsListingIsGoneAfterTheNextRefresh
     items.RefreshInventory(true);
     EXPECT_FALSE(items.HasItem("CoinMagnet"));
     EXPECT_EQ(items.GetItems().size(), 1u);
+}
+
+std::vector<std::string> g_notes;
+
+// Changes the player did not make through the game are noted, item by item, with their direction;
+// a purchase the game runs itself, and the first read, note nothing.
+TEST_F(ShrinkingInventoryTest, ChangesOutsideAPurchaseAreNotedAndAPurchasesAreNot)
+{
+    g_notes.clear();
+    InventoryItemsManager::SetChangeNotes([](const std::string& line) { g_notes.push_back(line); });
+    ShrinkingInventory* inventory = Offer();
+    InventoryItemsManager items;
+    items.Init();
+    EXPECT_EQ(g_notes, std::vector<std::string>{});
+
+    // Bought by the game: no news.
+    inventory->items.emplace_back("bubble", 2);
+    items.SetPurchaseInProgress(true);
+    items.RefreshInventory(true);
+    items.SetPurchaseInProgress(false);
+    EXPECT_TRUE(items.HasItem("bubble"));
+    EXPECT_EQ(g_notes, std::vector<std::string>{});
+
+    // From elsewhere (another device, a restore): one more, one fewer, one gone. A refresh that is
+    // asked not to notify notes nothing.
+    inventory->items = {{"CoinMagnet", 2}, {"bubble", 1}};
+    items.RefreshInventory(true);
+    EXPECT_EQ(g_notes, (std::vector<std::string>{"+CoinMagnet", "-bubble", "-Magnum"}));
+    g_notes.clear();
+    inventory->items = {{"CoinMagnet", 3}};
+    items.RefreshInventory(false);
+    EXPECT_EQ(g_notes, std::vector<std::string>{});
+    InventoryItemsManager::SetChangeNotes(nullptr);
 }
 } // namespace

@@ -34,6 +34,7 @@
 #include "game/screens/main_menu.h"
 #include "game/screens/tutorial.h"
 #include "game/economy/achievement_manager.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/run/level.h"
 #include "game/core/game_context.h"
 #include "game/core/task_manager.h"
@@ -747,6 +748,12 @@ void ScreensInstall()
 {
     static ScreensInterface s_screens;
     SetGameScreens(&s_screens);
+    InventoryItemsManager::SetChangeNotes(
+        [](const std::string& line)
+        {
+            if (Singleton<Tutorial>::Exists())
+                Singleton<Tutorial>::instance->AddExtraData(line);
+        });
 }
 
 void ScreensRegisterComponentBuilders()

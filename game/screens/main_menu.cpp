@@ -5,6 +5,7 @@
 #include "engine/core/delegate.h"
 #include "engine/core/timing.h"
 #include "engine/platform/platform_log.h"
+#include "engine/render/display_manager.h"
 #include "engine/services/dashboard_launch_context.h"
 #include "engine/services/service_interfaces.h"
 #include "engine/shell/system_manager.h"
@@ -225,6 +226,10 @@ void MainMenu::LoadContent(GameContext&)
     Singleton<LeaderboardManager>::Create();
     if (UserInterfaceManager* ui = Interface())
     {
+        // The menu's first screens are magnified smoothly whatever the display's default; a scope,
+        // since screens load on workers at the same time and must keep the display's.
+        TextureDefaultsScope smooth;
+        smooth.SetMagFilter(TextureSamplerSettings::TEXTURE_FILTER_LINEAR);
         for (const char* name : {"MainMenu", "ContentAvailable", "PlayScreen"})
         {
             if (ui->LoadScreen(AsciiString(name)) == nullptr)

@@ -20,6 +20,7 @@
 #include "game/economy/analytics_bridge.h"
 #include "game/economy/daily_event_manager.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/economy/player_cosmetics.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/player.h"
@@ -408,9 +409,15 @@ void MainMenu::OnYesBuyWeaponPressed()
                                  ? static_cast<int>(std::lround(firstAmount))
                                  : price;
     m_purchaseCallback.menu = this;
+    // The weapon the player buys here is no news to him: the inventory's change notes wait.
+    InventoryItemsManager* inventory = Singleton<InventoryItemsManager>::Exists() ? Singleton<InventoryItemsManager>::instance : nullptr;
+    if (inventory != nullptr)
+        inventory->SetPurchaseInProgress(true);
     purchase->Purchase(ServiceManager::GetDefaultUser(), method,
                        IStorePurchaseDeliverables::BeginCallback(&m_purchaseCallback, &WeaponPurchaseCallback::BeginPurchase),
                        IStorePurchaseDeliverables::EndCallback(&m_purchaseCallback, &WeaponPurchaseCallback::EndPurchase));
+    if (inventory != nullptr)
+        inventory->SetPurchaseInProgress(false);
     if (GameContext* game = GameContext::GetInstance(); game != nullptr && game->GetGameSound() != nullptr)
         game->GetGameSound()->PlayEffect(c_buySound, 0);
 }

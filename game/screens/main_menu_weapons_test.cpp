@@ -34,6 +34,7 @@
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/economy/economy_test_support.h"
+#include "game/economy/inventory_items_manager.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
@@ -159,6 +160,8 @@ public:
     std::map<std::string, int> priceAsks;
     std::vector<std::pair<const Item*, IPurchaseService::DisplayCostCallback>> m_pendingPrices;
     std::vector<PendingPurchase> purchases;
+    // For each purchase run, whether the game's inventory copy knew a purchase was in progress.
+    std::vector<bool> heldAsPurchases;
     std::vector<std::string> bought;
 
     const AsciiString& GetProviderName() const override { return m_name; }
@@ -201,6 +204,8 @@ IStorePurchaseDeliverables* Item::GenerateDeliverables(User*) const
 void HeldPurchase::Purchase(User*, const IPaymentMethod*, const BeginCallback& begin, const EndCallback& end)
 {
     begin();
+    m_store.heldAsPurchases.push_back(Singleton<InventoryItemsManager>::Exists() &&
+                                      Singleton<InventoryItemsManager>::instance->IsPurchaseInProgress());
     m_store.purchases.push_back({m_item, end});
 }
 
@@ -600,6 +605,25 @@ TEST_F(WeaponList, CoinsAreSpentOnlyWhenThePurchaseSucceeds)
             Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData()["Rewards"];
         EXPECT_EQ(rewards["Image"].asString(), c.owned ? Weapon::GetWeaponInfo(WEAPON_MAGNUM).displayImage : "");
     }
+}
+
+// The inventory's change while the store buys the weapon is the game's own purchase, not news: the
+// copy knows it only while the purchase runs.
+TEST_F(WeaponList, TheInventoryCopyKnowsOfThePurchaseWhileItRuns)
+{
+    InventoryItemsManager inventory;
+    Singleton<InventoryItemsManager>::instance = &inventory;
+    OpenList();
+    store->AnswerPrices();
+    ToPage(1);
+    menu->Enter(game);
+    player.SetBalances(2000, 0, 0);
+    bool handled = false;
+    menu->OnWeaponPressed(nullptr, handled);
+    menu->OnYesBuyWeaponPressed();
+    EXPECT_EQ(store->heldAsPurchases, std::vector<bool>{true});
+    EXPECT_FALSE(inventory.IsPurchaseInProgress());
+    Singleton<InventoryItemsManager>::instance = nullptr;
 }
 
 TEST_F(WeaponList, ShortOfCoinsTheGemsAreOfferedAndTheConversionBuysAgain)

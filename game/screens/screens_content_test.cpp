@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <tinyxml.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -556,6 +558,46 @@ TEST(ScreensContent, TheUISheetHoldsTheButtonsAndIcons)
     FileManager::GetInstance()->RemoveSystem(files);
 }
 } // namespace
+
+// The play screen's BUY plate is short: its stone's caps keep their size in texels, so the plate
+// must be at least as tall and as wide as the caps of the frame it draws, or they overlap into a
+// blob.
+TEST(ScreensContent, ThePlayScreensBuyPlateHasRoomForItsCaps)
+{
+    TiXmlDocument document((SourceContent() + "ui/screens/PlayScreen.screen.xml").c_str());
+    ASSERT_TRUE(document.LoadFile());
+    std::vector<const TiXmlElement*> sprites;
+    Collect(*document.RootElement(), "ComponentCappedSprite", sprites);
+    const TiXmlElement* plate = nullptr;
+    for (const TiXmlElement* sprite : sprites)
+    {
+        if (sprite->Attribute("Id") != nullptr && std::string(sprite->Attribute("Id")) == "plate")
+            plate = sprite;
+    }
+    ASSERT_NE(plate, nullptr);
+    const auto properties = OwnProperties(*plate);
+    float left = 0, top = 0, right = 0, bottom = 0;
+    ASSERT_EQ(std::sscanf(properties.at("topLeft").c_str(), "%f,%f", &left, &top), 2);
+    ASSERT_EQ(std::sscanf(properties.at("bottomRight").c_str(), "%f,%f", &right, &bottom), 2);
+    const float width = std::stof(properties.at("width"));
+    const float height = std::stof(properties.at("height"));
+
+    auto* files = new Plinth::FileSystem_Direct();
+    files->Initialise((std::string(GRAVE_RUNNER_CONTENT_DIR) + "/").c_str(), true);
+    FileManager::GetInstance()->AddSystem(files, 0x7E10u, 5);
+    {
+        Kelm::SpriteFrameCache sheet;
+        ASSERT_NE(0u, sheet.addSpriteFramesWithFile(properties.at("SpriteSheet").c_str()));
+        const Plinth::SmartPtr<Kelm::SpriteFrame> frame = sheet.spriteFrameByName(properties.at("SpriteFrameName").c_str());
+        ASSERT_TRUE(frame);
+        // The frame's size in its texture's texels, which the caps are given in.
+        const float texelsWide = std::abs(frame->m_uTo - frame->m_uFrom) * frame->m_textureSize.x;
+        const float texelsHigh = std::abs(frame->m_vTo - frame->m_vFrom) * frame->m_textureSize.y;
+        EXPECT_GE(width, left + texelsWide - right);
+        EXPECT_GE(height, top + texelsHigh - bottom);
+    }
+    FileManager::GetInstance()->RemoveSystem(files);
+}
 
 namespace
 {

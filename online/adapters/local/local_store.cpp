@@ -282,6 +282,23 @@ bool ReadProfile(const char* json, std::vector<std::string> ladderKeys, LocalUse
         if (events->Size() > 0)
             state.objects["events"] = events;
     }
+    // An "eventBest" member gives ladder entries their stored best, "<key>.hs", so a profile can
+    // stand just short of a rung's medal; keys the ladder does not define are left out.
+    each("eventBest",
+         [&](const char* key, Aerie::IValue& value)
+         {
+             int64_t best = 0;
+             if (!ReadInteger(value, best) || best < 0 ||
+                 std::find(ladderKeys.begin(), ladderKeys.end(), std::string(key)) == ladderKeys.end())
+                 return;
+             Aerie::StrongPtr<Aerie::JsonValue>& events = state.objects["events"];
+             if (!events)
+             {
+                 events = Aerie::StrongPtr<Aerie::JsonValue>(new Aerie::JsonValue());
+                 events->Parse("{}");
+             }
+             WriteInteger((*events)[(std::string(key) + ".hs").c_str()], std::min<int64_t>(best, INT_MAX));
+         });
     out = std::move(state);
     return true;
 }

@@ -60,8 +60,9 @@ std::string Write(const LocalUserStates& users);
 // the state a player starts from: "attributes" (integers and texts) become the "save" object,
 // "balances" the bank, "inventory" the items, and a "highestUnlockedLevel" n unlocks the ladder's
 // entries 0 to n, given the keys of the online settings' ladder definitions ("events230"), as
-// "<key>.l" in the "events" object. Entries of the wrong type are left out, as the game leaves them
-// at their defaults. False for text that is not a JSON object.
+// "<key>.l" in the "events" object, and "eventBest" gives entries of that ladder their stored best,
+// "<key>.hs". Entries of the wrong type are left out, as the game leaves them at their defaults.
+// False for text that is not a JSON object.
 bool ReadProfile(const char* json, std::vector<std::string> ladderKeys, LocalUserState& out);
 // The keys of the online settings' ladder definitions, in member order: the members of "events230"
 // that are objects with a name or a reward. None when the settings have no such object.

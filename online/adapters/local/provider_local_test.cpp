@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -422,6 +423,41 @@ TEST_F(LocalProviderTest, AProfilesHighestUnlockedLevelUnlocksTheLadderUpToIt)
                 unlocked.push_back(key);
         }
         EXPECT_EQ(unlocked, c.unlocked) << c.name;
+    }
+}
+
+TEST_F(LocalProviderTest, AProfilesEventBestStandsTheLadderEntriesItNamesAtTheirStoredBest)
+{
+    Write("xml/online_settings.json", R"({"events230": {"a": {"name": "A"}, "b": {"name": "B"}, "c": {"name": "C"},
+                                          "x": {"displayName": "none"}}})");
+    struct Case
+    {
+        const char* name;
+        const char* profile;
+        std::map<std::string, int> best;
+    };
+    const Case cases[] = {
+        {"beside the unlocks", R"({"highestUnlockedLevel": 2, "eventBest": {"c": 19, "a": 5}})", {{"a", 5}, {"c", 19}}},
+        {"without unlocks", R"({"eventBest": {"b": 3}})", {{"b", 3}}},
+        // Keys the ladder lacks, values that are no count, and no object at all are left out.
+        {"what is left out", R"({"eventBest": {"x": 4, "q": 2, "b": "7", "c": -3}})", {}},
+        {"not an object", R"({"eventBest": [1, 2]})", {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Write("xml/player_profile.json", c.profile);
+        std::filesystem::remove(StorePath());
+        Restart();
+        std::map<std::string, int> best;
+        for (const char* key : {"a", "b", "c", "x", "q"})
+        {
+            const int value =
+                static_cast<int>(Member(Cloud()->GetUserObject(Player(), "events"), (std::string(key) + ".hs").c_str()));
+            if (value >= 0)
+                best[key] = value;
+        }
+        EXPECT_EQ(best, c.best);
     }
 }
 } // namespace Testing
