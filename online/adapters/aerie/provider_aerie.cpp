@@ -10,6 +10,7 @@
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
+#include "online/adapters/aerie/aerie_leaderboard_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
@@ -409,6 +410,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<ILeaderboardService>(*m_backend, m_leaderboards.get());
+    m_leaderboards.reset();
     WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
@@ -501,6 +504,8 @@ bool Provider_Aerie::Initialise()
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
     FileService<ICloudService>(*m_backend, m_cloud.get());
+    m_leaderboards = std::make_unique<AerieLeaderboardService>(this);
+    FileService<ILeaderboardService>(*m_backend, m_leaderboards.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

@@ -25,6 +25,7 @@
 namespace Plinth
 {
 class AerieCloudService;
+class AerieLeaderboardService;
 class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
@@ -245,6 +246,7 @@ private:
     std::unique_ptr<AerieValueService> m_value;
     std::unique_ptr<AerieSettingService> m_settings;
     std::unique_ptr<AerieCloudService> m_cloud;
+    std::unique_ptr<AerieLeaderboardService> m_leaderboards;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
