@@ -10,6 +10,7 @@
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
+#include "online/adapters/aerie/aerie_friends_service.h"
 #include "online/adapters/aerie/aerie_leaderboard_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
@@ -410,6 +411,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<IFriendsService>(*m_backend, m_friends.get());
+    m_friends.reset();
     WithdrawService<ILeaderboardService>(*m_backend, m_leaderboards.get());
     m_leaderboards.reset();
     WithdrawService<ICloudService>(*m_backend, m_cloud.get());
@@ -506,6 +509,8 @@ bool Provider_Aerie::Initialise()
     FileService<ICloudService>(*m_backend, m_cloud.get());
     m_leaderboards = std::make_unique<AerieLeaderboardService>(this);
     FileService<ILeaderboardService>(*m_backend, m_leaderboards.get());
+    m_friends = std::make_unique<AerieFriendsService>(this);
+    FileService<IFriendsService>(*m_backend, m_friends.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

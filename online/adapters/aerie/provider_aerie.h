@@ -25,6 +25,7 @@
 namespace Plinth
 {
 class AerieCloudService;
+class AerieFriendsService;
 class AerieLeaderboardService;
 class Event;
 class Provider_Aerie;
@@ -247,6 +248,7 @@ private:
     std::unique_ptr<AerieSettingService> m_settings;
     std::unique_ptr<AerieCloudService> m_cloud;
     std::unique_ptr<AerieLeaderboardService> m_leaderboards;
+    std::unique_ptr<AerieFriendsService> m_friends;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
