@@ -8,6 +8,7 @@
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
+#include "online/adapters/aerie/aerie_achievement_service.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
 #include "online/adapters/aerie/aerie_friends_service.h"
@@ -411,6 +412,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<IAchievementService>(*m_backend, m_achievements.get());
+    m_achievements.reset();
     WithdrawService<IFriendsService>(*m_backend, m_friends.get());
     m_friends.reset();
     WithdrawService<ILeaderboardService>(*m_backend, m_leaderboards.get());
@@ -511,6 +514,8 @@ bool Provider_Aerie::Initialise()
     FileService<ILeaderboardService>(*m_backend, m_leaderboards.get());
     m_friends = std::make_unique<AerieFriendsService>(this);
     FileService<IFriendsService>(*m_backend, m_friends.get());
+    m_achievements = std::make_unique<AerieAchievementService>(this);
+    FileService<IAchievementService>(*m_backend, m_achievements.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

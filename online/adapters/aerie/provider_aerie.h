@@ -24,6 +24,7 @@
 
 namespace Plinth
 {
+class AerieAchievementService;
 class AerieCloudService;
 class AerieFriendsService;
 class AerieLeaderboardService;
@@ -249,6 +250,7 @@ private:
     std::unique_ptr<AerieCloudService> m_cloud;
     std::unique_ptr<AerieLeaderboardService> m_leaderboards;
     std::unique_ptr<AerieFriendsService> m_friends;
+    std::unique_ptr<AerieAchievementService> m_achievements;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
