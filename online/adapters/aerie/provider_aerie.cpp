@@ -13,6 +13,7 @@
 #include "online/adapters/aerie/aerie_cloud_service.h"
 #include "online/adapters/aerie/aerie_friends_service.h"
 #include "online/adapters/aerie/aerie_leaderboard_service.h"
+#include "online/adapters/aerie/aerie_news_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
@@ -412,6 +413,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<INewsService>(*m_backend, m_news.get());
+    m_news.reset();
     WithdrawService<IAchievementService>(*m_backend, m_achievements.get());
     m_achievements.reset();
     WithdrawService<IFriendsService>(*m_backend, m_friends.get());
@@ -516,6 +519,8 @@ bool Provider_Aerie::Initialise()
     FileService<IFriendsService>(*m_backend, m_friends.get());
     m_achievements = std::make_unique<AerieAchievementService>(this);
     FileService<IAchievementService>(*m_backend, m_achievements.get());
+    m_news = std::make_unique<AerieNewsService>(this);
+    FileService<INewsService>(*m_backend, m_news.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

@@ -28,6 +28,7 @@ class AerieAchievementService;
 class AerieCloudService;
 class AerieFriendsService;
 class AerieLeaderboardService;
+class AerieNewsService;
 class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
@@ -251,6 +252,7 @@ private:
     std::unique_ptr<AerieLeaderboardService> m_leaderboards;
     std::unique_ptr<AerieFriendsService> m_friends;
     std::unique_ptr<AerieAchievementService> m_achievements;
+    std::unique_ptr<AerieNewsService> m_news;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
