@@ -13,6 +13,7 @@
 #include "online/adapters/aerie/aerie_cloud_service.h"
 #include "online/adapters/aerie/aerie_friends_service.h"
 #include "online/adapters/aerie/aerie_leaderboard_service.h"
+#include "online/adapters/aerie/aerie_leagues_service.h"
 #include "online/adapters/aerie/aerie_news_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
@@ -413,6 +414,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<ILeaguesService>(*m_backend, m_leagues.get());
+    m_leagues.reset();
     WithdrawService<INewsService>(*m_backend, m_news.get());
     m_news.reset();
     WithdrawService<IAchievementService>(*m_backend, m_achievements.get());
@@ -521,6 +524,8 @@ bool Provider_Aerie::Initialise()
     FileService<IAchievementService>(*m_backend, m_achievements.get());
     m_news = std::make_unique<AerieNewsService>(this);
     FileService<INewsService>(*m_backend, m_news.get());
+    m_leagues = std::make_unique<AerieLeaguesService>(this);
+    FileService<ILeaguesService>(*m_backend, m_leagues.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

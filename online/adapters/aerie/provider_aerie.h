@@ -28,6 +28,7 @@ class AerieAchievementService;
 class AerieCloudService;
 class AerieFriendsService;
 class AerieLeaderboardService;
+class AerieLeaguesService;
 class AerieNewsService;
 class Event;
 class Provider_Aerie;
@@ -253,6 +254,7 @@ private:
     std::unique_ptr<AerieFriendsService> m_friends;
     std::unique_ptr<AerieAchievementService> m_achievements;
     std::unique_ptr<AerieNewsService> m_news;
+    std::unique_ptr<AerieLeaguesService> m_leagues;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
