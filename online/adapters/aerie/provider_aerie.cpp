@@ -10,6 +10,7 @@
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_achievement_service.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
+#include "online/adapters/aerie/aerie_challenge_service.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
 #include "online/adapters/aerie/aerie_friends_service.h"
 #include "online/adapters/aerie/aerie_leaderboard_service.h"
@@ -414,6 +415,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<IChallengeService>(*m_backend, m_challenges.get());
+    m_challenges.reset();
     WithdrawService<ILeaguesService>(*m_backend, m_leagues.get());
     m_leagues.reset();
     WithdrawService<INewsService>(*m_backend, m_news.get());
@@ -526,6 +529,8 @@ bool Provider_Aerie::Initialise()
     FileService<INewsService>(*m_backend, m_news.get());
     m_leagues = std::make_unique<AerieLeaguesService>(this);
     FileService<ILeaguesService>(*m_backend, m_leagues.get());
+    m_challenges = std::make_unique<AerieChallengeService>(this);
+    FileService<IChallengeService>(*m_backend, m_challenges.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

@@ -25,6 +25,7 @@
 namespace Plinth
 {
 class AerieAchievementService;
+class AerieChallengeService;
 class AerieCloudService;
 class AerieFriendsService;
 class AerieLeaderboardService;
@@ -255,6 +256,7 @@ private:
     std::unique_ptr<AerieAchievementService> m_achievements;
     std::unique_ptr<AerieNewsService> m_news;
     std::unique_ptr<AerieLeaguesService> m_leagues;
+    std::unique_ptr<AerieChallengeService> m_challenges;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
