@@ -28,12 +28,12 @@ public:
     void OnAchievementsChanged(Aerie::AchievementSystem*) override
     {
         if (m_service != nullptr)
-            m_service->Changed();
+            m_service->m_callbacks.TellChanged();
     }
     void OnUserDataChanged(Aerie::AchievementSystem*, Aerie::IUser* user, int32_t source) override
     {
         if (m_service != nullptr)
-            m_service->UserDataChanged(user, source);
+            m_service->m_callbacks.TellUserDataChanged(*m_service->m_provider, user, source);
     }
     void Detach() { m_service = nullptr; }
 
@@ -171,52 +171,5 @@ void AerieAchievementService::Unlock(User* user, const char* id, bool)
 void AerieAchievementService::CallUnlockedDelegate(const char* id)
 {
     m_unlockedCallback(id);
-}
-
-void AerieAchievementService::AddAchievementsChangedCallback(const Delegate0<void>& callback)
-{
-    m_changed.push_back(callback);
-}
-
-void AerieAchievementService::RemoveAchievementsChangedCallback(const Delegate0<void>& callback)
-{
-    m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), callback), m_changed.end());
-}
-
-void AerieAchievementService::AddAchievementsUserDataChangeCallback(const UserDataChangedCallback& callback)
-{
-    m_userDataChanged.push_back(callback);
-}
-
-void AerieAchievementService::AddAchievementUsersDataChangeCallback(const UserDataChangedCallback& callback)
-{
-    AddAchievementsUserDataChangeCallback(callback);
-}
-
-void AerieAchievementService::RemoveAchievementsUserDataChangeCallback(
-    const UserDataChangedCallback& callback)
-{
-    m_userDataChanged.erase(std::remove(m_userDataChanged.begin(), m_userDataChanged.end(), callback),
-                            m_userDataChanged.end());
-}
-
-void AerieAchievementService::Changed()
-{
-    // Walks a copy: a callback may remove itself.
-    const std::vector<Delegate0<void>> callbacks = m_changed;
-    for (const Delegate0<void>& callback : callbacks)
-        callback();
-}
-
-void AerieAchievementService::UserDataChanged(Aerie::IUser* user, int32_t source)
-{
-    // The client's only user class is its User, whose id is the engine user's GUID.
-    User* engineUser =
-        user != nullptr ? m_provider->GetEngineUser(static_cast<Aerie::User*>(user)->GetId()) : nullptr;
-    if (engineUser == nullptr)
-        return;
-    const std::vector<UserDataChangedCallback> callbacks = m_userDataChanged;
-    for (const UserDataChangedCallback& callback : callbacks)
-        callback(engineUser, source == ChangeSource_Remote ? ChangeSource_Remote : ChangeSource_Local);
 }
 } // namespace Plinth

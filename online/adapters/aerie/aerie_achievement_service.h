@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/services/service_interfaces.h"
+#include "online/adapters/aerie/aerie_change_callbacks.h"
 #include "online/client/core/ref_counted.h"
 #include "online/client/state/static_data_systems.h"
 
@@ -51,10 +52,22 @@ public:
     void SetProgress(User* user, const char* id, int progress) override;
     // Takes the progress to the achievement's maximum; the unlocked callback hears it the first time.
     void Unlock(User* user, const char* id, bool show) override;
-    void AddAchievementsChangedCallback(const Delegate0<void>& callback) override;
-    void AddAchievementsUserDataChangeCallback(const UserDataChangedCallback& callback) override;
-    void RemoveAchievementsChangedCallback(const Delegate0<void>& callback) override;
-    void RemoveAchievementsUserDataChangeCallback(const UserDataChangedCallback& callback) override;
+    void AddAchievementsChangedCallback(const Delegate0<void>& callback) override
+    {
+        m_callbacks.AddChanged(callback);
+    }
+    void AddAchievementsUserDataChangeCallback(const UserDataChangedCallback& callback) override
+    {
+        m_callbacks.AddUserDataChanged(callback);
+    }
+    void RemoveAchievementsChangedCallback(const Delegate0<void>& callback) override
+    {
+        m_callbacks.RemoveChanged(callback);
+    }
+    void RemoveAchievementsUserDataChangeCallback(const UserDataChangedCallback& callback) override
+    {
+        m_callbacks.RemoveUserDataChanged(callback);
+    }
 
     bool IsMaster() const override { return m_master; }
     int GetAchievementCount() const override;
@@ -63,7 +76,10 @@ public:
     IAchievement* GetAchievement(const char* id) const override;
     // 0 to 100.
     float GetPercentageComplete(User* user, const char* id) const override;
-    void AddAchievementUsersDataChangeCallback(const UserDataChangedCallback& callback) override;
+    void AddAchievementUsersDataChangeCallback(const UserDataChangedCallback& callback) override
+    {
+        m_callbacks.AddUserDataChanged(callback);
+    }
     void CallUnlockedDelegate(const char* id) override;
 
 private:
@@ -72,14 +88,11 @@ private:
     // With a reference; null without the user's online account.
     Aerie::StrongPtr<Aerie::UserAchievements> AchievementsOf(User* user) const;
     IAchievement* Wrap(Aerie::IAchievement* achievement) const;
-    void Changed();
-    void UserDataChanged(Aerie::IUser* user, int32_t source);
 
     Provider_Aerie* m_provider;
     bool m_master = false;
     Aerie::StrongPtr<Listener> m_listener;
     mutable std::map<std::string, std::unique_ptr<AerieAchievement>> m_achievements;
-    std::vector<Delegate0<void>> m_changed;
-    std::vector<UserDataChangedCallback> m_userDataChanged;
+    AerieChangeCallbacks m_callbacks;
 };
 } // namespace Plinth

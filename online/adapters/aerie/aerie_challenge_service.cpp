@@ -1,7 +1,5 @@
 #include "online/adapters/aerie/aerie_challenge_service.h"
 
-#include <algorithm>
-
 #include "engine/services/user.h"
 #include "online/adapters/aerie/provider_aerie.h"
 #include "online/client/client.h"
@@ -16,12 +14,12 @@ public:
     void OnChallengesChanged(Aerie::ChallengeSystem*) override
     {
         if (m_service != nullptr)
-            m_service->Changed();
+            m_service->m_callbacks.TellChanged();
     }
     void OnUserDataChanged(Aerie::ChallengeSystem*, Aerie::IUser* user, int32_t source) override
     {
         if (m_service != nullptr)
-            m_service->UserDataChanged(user, source);
+            m_service->m_callbacks.TellUserDataChanged(*m_service->m_provider, user, source);
     }
     void Detach() { m_service = nullptr; }
 
@@ -106,46 +104,5 @@ IUserChallenges* AerieChallengeService::GetUserChallenges(User* user) const
     if (view == nullptr)
         view = std::make_unique<AerieUserChallenges>(challenges);
     return view.get();
-}
-
-void AerieChallengeService::AddChallengesChangedCallback(const Delegate0<void>& callback)
-{
-    m_changed.push_back(callback);
-}
-
-void AerieChallengeService::RemoveChallengesChangedCallback(const Delegate0<void>& callback)
-{
-    m_changed.erase(std::remove(m_changed.begin(), m_changed.end(), callback), m_changed.end());
-}
-
-void AerieChallengeService::AddChallengesUserDataChangedCallback(const UserDataChangedCallback& callback)
-{
-    m_userDataChanged.push_back(callback);
-}
-
-void AerieChallengeService::RemoveChallengesUserDataChangedCallback(const UserDataChangedCallback& callback)
-{
-    m_userDataChanged.erase(std::remove(m_userDataChanged.begin(), m_userDataChanged.end(), callback),
-                            m_userDataChanged.end());
-}
-
-void AerieChallengeService::Changed()
-{
-    // Walks a copy: a callback may remove itself.
-    const std::vector<Delegate0<void>> callbacks = m_changed;
-    for (const Delegate0<void>& callback : callbacks)
-        callback();
-}
-
-void AerieChallengeService::UserDataChanged(Aerie::IUser* user, int32_t source)
-{
-    // The client's only user class is its User, whose id is the engine user's GUID.
-    User* engineUser =
-        user != nullptr ? m_provider->GetEngineUser(static_cast<Aerie::User*>(user)->GetId()) : nullptr;
-    if (engineUser == nullptr)
-        return;
-    const std::vector<UserDataChangedCallback> callbacks = m_userDataChanged;
-    for (const UserDataChangedCallback& callback : callbacks)
-        callback(engineUser, source == ChangeSource_Remote ? ChangeSource_Remote : ChangeSource_Local);
 }
 } // namespace Plinth

@@ -11,6 +11,7 @@
 
 #include "engine/services/challenge_interfaces.h"
 #include "engine/services/service_interfaces.h"
+#include "online/adapters/aerie/aerie_change_callbacks.h"
 #include "online/client/core/ref_counted.h"
 #include "online/client/state/challenges.h"
 
@@ -51,10 +52,22 @@ public:
 
     const AsciiString& GetProviderName() const override;
     bool Initialise() override;
-    void AddChallengesChangedCallback(const Delegate0<void>& callback) override;
-    void AddChallengesUserDataChangedCallback(const UserDataChangedCallback& callback) override;
-    void RemoveChallengesChangedCallback(const Delegate0<void>& callback) override;
-    void RemoveChallengesUserDataChangedCallback(const UserDataChangedCallback& callback) override;
+    void AddChallengesChangedCallback(const Delegate0<void>& callback) override
+    {
+        m_callbacks.AddChanged(callback);
+    }
+    void AddChallengesUserDataChangedCallback(const UserDataChangedCallback& callback) override
+    {
+        m_callbacks.AddUserDataChanged(callback);
+    }
+    void RemoveChallengesChangedCallback(const Delegate0<void>& callback) override
+    {
+        m_callbacks.RemoveChanged(callback);
+    }
+    void RemoveChallengesUserDataChangedCallback(const UserDataChangedCallback& callback) override
+    {
+        m_callbacks.RemoveUserDataChanged(callback);
+    }
 
     int GetChallengeCount() const override;
     IChallenge* GetChallenge(int index) const override;
@@ -66,14 +79,11 @@ private:
     class Listener;
     Aerie::ChallengeSystem* System() const;
     IChallenge* Wrap(Aerie::IChallenge* challenge) const;
-    void Changed();
-    void UserDataChanged(Aerie::IUser* user, int32_t source);
 
     Provider_Aerie* m_provider;
     Aerie::StrongPtr<Listener> m_listener;
     mutable std::map<Aerie::IChallenge*, std::unique_ptr<AerieChallenge>> m_challenges;
     mutable std::map<Aerie::UserChallenges*, std::unique_ptr<AerieUserChallenges>> m_users;
-    std::vector<Delegate0<void>> m_changed;
-    std::vector<UserDataChangedCallback> m_userDataChanged;
+    AerieChangeCallbacks m_callbacks;
 };
 } // namespace Plinth

@@ -233,6 +233,13 @@ void AerieLeaguesService::Start(
     m_sendingRequest = Request();
 }
 
+void AerieLeaguesService::Ask(const User* user, Request request, Plain send)
+{
+    Start(user, std::move(request),
+          [send](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
+          { (system.*send)(aerieUser, id); });
+}
+
 bool AerieLeaguesService::GetTrophyCount(const User* user, ILeagueEntry::TrophyType type,
                                          unsigned int& count) const
 {
@@ -255,20 +262,12 @@ void AerieLeaguesService::JoinLeague(User* user, const char* name, const JoinCom
 
 void AerieLeaguesService::LeaveLeague(User* user, const Completion<>& completion)
 {
-    Request request;
-    request.m_done = completion;
-    Start(user, request,
-          [](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
-          { system.LeaveLeague(aerieUser, id); });
+    Ask(user, Made(&Request::m_done, completion), &Aerie::LeagueSystem::LeaveLeague);
 }
 
 void AerieLeaguesService::RequestUserLeague(User* user, const Completion<const ILeague*>& completion)
 {
-    Request request;
-    request.m_league = completion;
-    Start(user, request,
-          [](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
-          { system.GetLeagueData(aerieUser, id); });
+    Ask(user, Made(&Request::m_league, completion), &Aerie::LeagueSystem::GetLeagueData);
 }
 
 void AerieLeaguesService::UpdateUserScore(const User* user, int score, const char* metaData,
@@ -295,61 +294,37 @@ void AerieLeaguesService::UpdateUserData(const User* user, const char* metaData,
 
 void AerieLeaguesService::RequestUserData(User* user, const Completion<const ILeagueEntry*>& completion)
 {
-    Request request;
-    request.m_entry = completion;
-    Start(user, request,
-          [](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
-          { system.GetUserInfo(aerieUser, id); });
+    Ask(user, Made(&Request::m_entry, completion), &Aerie::LeagueSystem::GetUserInfo);
 }
 
 void AerieLeaguesService::RequestLeagueFeed(const User* user,
                                             const Completion<const ILeagueFeed*>& completion)
 {
-    Request request;
-    request.m_feed = completion;
-    Start(user, request,
-          [](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
-          { system.GetRecentActivity(aerieUser, id); });
+    Ask(user, Made(&Request::m_feed, completion), &Aerie::LeagueSystem::GetRecentActivity);
 }
 
 void AerieLeaguesService::RequestRecommendedLeague(const User* user,
                                                    const Completion<const ILeague*>& completion)
 {
-    Request request;
-    request.m_league = completion;
-    Start(user, request,
-          [](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
-          { system.GetRecommendedLeagueExtended(aerieUser, id); });
+    Ask(user, Made(&Request::m_league, completion), &Aerie::LeagueSystem::GetRecommendedLeagueExtended);
 }
 
 void AerieLeaguesService::RequestTopLeaguesForToday(const User* user,
                                                     const Completion<const ILeaguesList*>& completion)
 {
-    Request request;
-    request.m_list = completion;
-    Start(user, request,
-          [](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
-          { system.GetCurrentTopLeagues(aerieUser, id); });
+    Ask(user, Made(&Request::m_list, completion), &Aerie::LeagueSystem::GetCurrentTopLeagues);
 }
 
 void AerieLeaguesService::RequestTopLeaguesForYesterday(const User* user,
                                                         const Completion<const ILeaguesList*>& completion)
 {
-    Request request;
-    request.m_list = completion;
-    Start(user, request,
-          [](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
-          { system.GetPreviousTopLeagues(aerieUser, id); });
+    Ask(user, Made(&Request::m_list, completion), &Aerie::LeagueSystem::GetPreviousTopLeagues);
 }
 
 void AerieLeaguesService::RequestAllTimeTopLeagues(const User* user,
                                                    const Completion<const ILeaguesList*>& completion)
 {
-    Request request;
-    request.m_list = completion;
-    Start(user, request,
-          [](Aerie::LeagueSystem& system, Aerie::User* aerieUser, uint32_t* id)
-          { system.GetGrandTopLeagues(aerieUser, id); });
+    Ask(user, Made(&Request::m_list, completion), &Aerie::LeagueSystem::GetGrandTopLeagues);
 }
 
 void AerieLeaguesService::AddTrophyCountChangeCallback(const TrophyCallback& callback)

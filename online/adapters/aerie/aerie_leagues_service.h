@@ -109,6 +109,16 @@ private:
     // Sends through send, or answers the completion with an error without the user's account.
     void Start(const User* user, Request request,
                const std::function<void(Aerie::LeagueSystem&, Aerie::User*, uint32_t*)>& send);
+    using Plain = void (Aerie::LeagueSystem::*)(Aerie::User*, uint32_t*);
+    // A request the client sends with the user alone.
+    void Ask(const User* user, Request request, Plain send);
+    template <typename Completion>
+    static Request Made(Completion Request::*field, const Completion& completion)
+    {
+        Request request;
+        request.*field = completion;
+        return request;
+    }
     // The request of the id, taken out; false when none is waiting.
     bool Take(uint32_t requestId, Request& request);
     void TrophiesChanged(Aerie::User* user, uint32_t gold, uint32_t silver, uint32_t bronze);
