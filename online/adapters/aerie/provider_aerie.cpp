@@ -16,6 +16,7 @@
 #include "online/adapters/aerie/aerie_leaderboard_service.h"
 #include "online/adapters/aerie/aerie_leagues_service.h"
 #include "online/adapters/aerie/aerie_news_service.h"
+#include "online/adapters/aerie/aerie_player_pool_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
@@ -415,6 +416,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<IPlayerPoolService>(*m_backend, m_playerPools.get());
+    m_playerPools.reset();
     WithdrawService<IChallengeService>(*m_backend, m_challenges.get());
     m_challenges.reset();
     WithdrawService<ILeaguesService>(*m_backend, m_leagues.get());
@@ -531,6 +534,8 @@ bool Provider_Aerie::Initialise()
     FileService<ILeaguesService>(*m_backend, m_leagues.get());
     m_challenges = std::make_unique<AerieChallengeService>(this);
     FileService<IChallengeService>(*m_backend, m_challenges.get());
+    m_playerPools = std::make_unique<AeriePlayerPoolService>(this);
+    FileService<IPlayerPoolService>(*m_backend, m_playerPools.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

@@ -31,6 +31,7 @@ class AerieFriendsService;
 class AerieLeaderboardService;
 class AerieLeaguesService;
 class AerieNewsService;
+class AeriePlayerPoolService;
 class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
@@ -257,6 +258,7 @@ private:
     std::unique_ptr<AerieNewsService> m_news;
     std::unique_ptr<AerieLeaguesService> m_leagues;
     std::unique_ptr<AerieChallengeService> m_challenges;
+    std::unique_ptr<AeriePlayerPoolService> m_playerPools;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
