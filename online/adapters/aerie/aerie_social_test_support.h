@@ -109,6 +109,11 @@ protected:
         }
         return done();
     }
+    void Frames(int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+            Manager().Update(1.0f / 60.0f);
+    }
     static int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
     TempFolder m_peerFolder{"aerie-social-peer"};

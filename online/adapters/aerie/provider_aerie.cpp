@@ -15,6 +15,7 @@
 #include "online/adapters/aerie/aerie_friends_service.h"
 #include "online/adapters/aerie/aerie_leaderboard_service.h"
 #include "online/adapters/aerie/aerie_leagues_service.h"
+#include "online/adapters/aerie/aerie_message_service.h"
 #include "online/adapters/aerie/aerie_news_service.h"
 #include "online/adapters/aerie/aerie_player_pool_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
@@ -416,6 +417,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<IMessageService>(*m_backend, m_messages.get());
+    m_messages.reset();
     WithdrawService<IPlayerPoolService>(*m_backend, m_playerPools.get());
     m_playerPools.reset();
     WithdrawService<IChallengeService>(*m_backend, m_challenges.get());
@@ -536,6 +539,8 @@ bool Provider_Aerie::Initialise()
     FileService<IChallengeService>(*m_backend, m_challenges.get());
     m_playerPools = std::make_unique<AeriePlayerPoolService>(this);
     FileService<IPlayerPoolService>(*m_backend, m_playerPools.get());
+    m_messages = std::make_unique<AerieMessageService>(this);
+    FileService<IMessageService>(*m_backend, m_messages.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

@@ -30,6 +30,7 @@ class AerieCloudService;
 class AerieFriendsService;
 class AerieLeaderboardService;
 class AerieLeaguesService;
+class AerieMessageService;
 class AerieNewsService;
 class AeriePlayerPoolService;
 class Event;
@@ -259,6 +260,7 @@ private:
     std::unique_ptr<AerieLeaguesService> m_leagues;
     std::unique_ptr<AerieChallengeService> m_challenges;
     std::unique_ptr<AeriePlayerPoolService> m_playerPools;
+    std::unique_ptr<AerieMessageService> m_messages;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
