@@ -18,6 +18,7 @@
 #include "online/adapters/aerie/aerie_message_service.h"
 #include "online/adapters/aerie/aerie_news_service.h"
 #include "online/adapters/aerie/aerie_player_pool_service.h"
+#include "online/adapters/aerie/aerie_social_notification_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
@@ -417,6 +418,8 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
+    WithdrawService<ISocialNotificationService>(*m_backend, m_socialNotifications.get());
+    m_socialNotifications.reset();
     WithdrawService<IMessageService>(*m_backend, m_messages.get());
     m_messages.reset();
     WithdrawService<IPlayerPoolService>(*m_backend, m_playerPools.get());
@@ -541,6 +544,8 @@ bool Provider_Aerie::Initialise()
     FileService<IPlayerPoolService>(*m_backend, m_playerPools.get());
     m_messages = std::make_unique<AerieMessageService>(this);
     FileService<IMessageService>(*m_backend, m_messages.get());
+    m_socialNotifications = std::make_unique<AerieSocialNotificationService>(this);
+    FileService<ISocialNotificationService>(*m_backend, m_socialNotifications.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

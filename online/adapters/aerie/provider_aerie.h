@@ -33,6 +33,7 @@ class AerieLeaguesService;
 class AerieMessageService;
 class AerieNewsService;
 class AeriePlayerPoolService;
+class AerieSocialNotificationService;
 class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
@@ -261,6 +262,7 @@ private:
     std::unique_ptr<AerieChallengeService> m_challenges;
     std::unique_ptr<AeriePlayerPoolService> m_playerPools;
     std::unique_ptr<AerieMessageService> m_messages;
+    std::unique_ptr<AerieSocialNotificationService> m_socialNotifications;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
