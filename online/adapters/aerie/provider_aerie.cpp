@@ -17,9 +17,9 @@
 #include "online/adapters/aerie/aerie_leagues_service.h"
 #include "online/adapters/aerie/aerie_message_service.h"
 #include "online/adapters/aerie/aerie_news_service.h"
+#include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_player_pool_service.h"
 #include "online/adapters/aerie/aerie_social_notification_service.h"
-#include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
 #include "online/adapters/aerie_value.h"
@@ -95,6 +95,22 @@ void WithdrawService(ServiceManagerBackend& backend, Service* service)
 {
     if (service != nullptr && service->IsInitialised())
         backend.RemoveService<Interface>(service);
+}
+
+// The services that read the client through the provider: each made and filed, and withdrawn and
+// freed before the client goes.
+template <typename Interface, typename Service>
+void MakeAndFile(ServiceManagerBackend& backend, std::unique_ptr<Service>& service, Provider_Aerie* provider)
+{
+    service = std::make_unique<Service>(provider);
+    FileService<Interface>(backend, service.get());
+}
+
+template <typename Interface, typename Service>
+void WithdrawAndFree(ServiceManagerBackend& backend, std::unique_ptr<Service>& service)
+{
+    WithdrawService<Interface>(backend, service.get());
+    service.reset();
 }
 
 // Walks a copy: a callback may remove itself.
@@ -418,24 +434,15 @@ Provider_Aerie::Provider_Aerie(ServiceManagerBackend* backend) : m_backend(backe
 Provider_Aerie::~Provider_Aerie()
 {
     // The services read the client: they go first, then the client, then its platform.
-    WithdrawService<ISocialNotificationService>(*m_backend, m_socialNotifications.get());
-    m_socialNotifications.reset();
-    WithdrawService<IMessageService>(*m_backend, m_messages.get());
-    m_messages.reset();
-    WithdrawService<IPlayerPoolService>(*m_backend, m_playerPools.get());
-    m_playerPools.reset();
-    WithdrawService<IChallengeService>(*m_backend, m_challenges.get());
-    m_challenges.reset();
-    WithdrawService<ILeaguesService>(*m_backend, m_leagues.get());
-    m_leagues.reset();
-    WithdrawService<INewsService>(*m_backend, m_news.get());
-    m_news.reset();
-    WithdrawService<IAchievementService>(*m_backend, m_achievements.get());
-    m_achievements.reset();
-    WithdrawService<IFriendsService>(*m_backend, m_friends.get());
-    m_friends.reset();
-    WithdrawService<ILeaderboardService>(*m_backend, m_leaderboards.get());
-    m_leaderboards.reset();
+    WithdrawAndFree<ISocialNotificationService>(*m_backend, m_socialNotifications);
+    WithdrawAndFree<IMessageService>(*m_backend, m_messages);
+    WithdrawAndFree<IPlayerPoolService>(*m_backend, m_playerPools);
+    WithdrawAndFree<IChallengeService>(*m_backend, m_challenges);
+    WithdrawAndFree<ILeaguesService>(*m_backend, m_leagues);
+    WithdrawAndFree<INewsService>(*m_backend, m_news);
+    WithdrawAndFree<IAchievementService>(*m_backend, m_achievements);
+    WithdrawAndFree<IFriendsService>(*m_backend, m_friends);
+    WithdrawAndFree<ILeaderboardService>(*m_backend, m_leaderboards);
     WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
@@ -528,24 +535,15 @@ bool Provider_Aerie::Initialise()
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
     FileService<ICloudService>(*m_backend, m_cloud.get());
-    m_leaderboards = std::make_unique<AerieLeaderboardService>(this);
-    FileService<ILeaderboardService>(*m_backend, m_leaderboards.get());
-    m_friends = std::make_unique<AerieFriendsService>(this);
-    FileService<IFriendsService>(*m_backend, m_friends.get());
-    m_achievements = std::make_unique<AerieAchievementService>(this);
-    FileService<IAchievementService>(*m_backend, m_achievements.get());
-    m_news = std::make_unique<AerieNewsService>(this);
-    FileService<INewsService>(*m_backend, m_news.get());
-    m_leagues = std::make_unique<AerieLeaguesService>(this);
-    FileService<ILeaguesService>(*m_backend, m_leagues.get());
-    m_challenges = std::make_unique<AerieChallengeService>(this);
-    FileService<IChallengeService>(*m_backend, m_challenges.get());
-    m_playerPools = std::make_unique<AeriePlayerPoolService>(this);
-    FileService<IPlayerPoolService>(*m_backend, m_playerPools.get());
-    m_messages = std::make_unique<AerieMessageService>(this);
-    FileService<IMessageService>(*m_backend, m_messages.get());
-    m_socialNotifications = std::make_unique<AerieSocialNotificationService>(this);
-    FileService<ISocialNotificationService>(*m_backend, m_socialNotifications.get());
+    MakeAndFile<ILeaderboardService>(*m_backend, m_leaderboards, this);
+    MakeAndFile<IFriendsService>(*m_backend, m_friends, this);
+    MakeAndFile<IAchievementService>(*m_backend, m_achievements, this);
+    MakeAndFile<INewsService>(*m_backend, m_news, this);
+    MakeAndFile<ILeaguesService>(*m_backend, m_leagues, this);
+    MakeAndFile<IChallengeService>(*m_backend, m_challenges, this);
+    MakeAndFile<IPlayerPoolService>(*m_backend, m_playerPools, this);
+    MakeAndFile<IMessageService>(*m_backend, m_messages, this);
+    MakeAndFile<ISocialNotificationService>(*m_backend, m_socialNotifications, this);
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,
