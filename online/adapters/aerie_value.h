@@ -88,10 +88,11 @@ public:
     ValueIterator<SmartValue> Begin() const override;
     ValueIterator<SmartValue> End() const override;
 
-private:
     // The client's value of a node handed in, when the node is one of ours; null for a null handle or
     // a node of another library, whose layout is unknown here.
     static const Aerie::IValue* ClientValueOf(const SmartConstValue& value);
+
+private:
     // Reading the client's containers goes through its non-const accessors; the callers here only use
     // them on members that exist, which the accessors return without change.
     Aerie::IValue* Mutable() const { return m_value.Get(); }

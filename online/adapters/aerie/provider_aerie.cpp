@@ -8,14 +8,23 @@
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
+#include "online/adapters/aerie/aerie_achievement_service.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_action_service.h"
 #include "online/adapters/aerie/aerie_application_service.h"
+#include "online/adapters/aerie/aerie_challenge_service.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
+#include "online/adapters/aerie/aerie_friends_service.h"
+#include "online/adapters/aerie/aerie_leaderboard_service.h"
+#include "online/adapters/aerie/aerie_leagues_service.h"
+#include "online/adapters/aerie/aerie_message_service.h"
 #include "online/adapters/aerie/aerie_monetization_service.h"
+#include "online/adapters/aerie/aerie_news_service.h"
 #include "online/adapters/aerie/aerie_object_set_service.h"
 #include "online/adapters/aerie/aerie_store_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
+#include "online/adapters/aerie/aerie_player_pool_service.h"
+#include "online/adapters/aerie/aerie_social_notification_service.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
 #include "online/adapters/aerie_value.h"
@@ -91,6 +100,22 @@ void WithdrawService(ServiceManagerBackend& backend, Service* service)
 {
     if (service != nullptr && service->IsInitialised())
         backend.RemoveService<Interface>(service);
+}
+
+// The services that read the client through the provider: each made and filed, and withdrawn and
+// freed before the client goes.
+template <typename Interface, typename Service>
+void MakeAndFile(ServiceManagerBackend& backend, std::unique_ptr<Service>& service, Provider_Aerie* provider)
+{
+    service = std::make_unique<Service>(provider);
+    FileService<Interface>(backend, service.get());
+}
+
+template <typename Interface, typename Service>
+void WithdrawAndFree(ServiceManagerBackend& backend, std::unique_ptr<Service>& service)
+{
+    WithdrawService<Interface>(backend, service.get());
+    service.reset();
 }
 
 // Walks a copy: a callback may remove itself.
@@ -425,6 +450,15 @@ Provider_Aerie::~Provider_Aerie()
     m_applications.reset();
     m_actions.reset();
     m_objectSets.reset();
+    WithdrawAndFree<ISocialNotificationService>(*m_backend, m_socialNotifications);
+    WithdrawAndFree<IMessageService>(*m_backend, m_messages);
+    WithdrawAndFree<IPlayerPoolService>(*m_backend, m_playerPools);
+    WithdrawAndFree<IChallengeService>(*m_backend, m_challenges);
+    WithdrawAndFree<ILeaguesService>(*m_backend, m_leagues);
+    WithdrawAndFree<INewsService>(*m_backend, m_news);
+    WithdrawAndFree<IAchievementService>(*m_backend, m_achievements);
+    WithdrawAndFree<IFriendsService>(*m_backend, m_friends);
+    WithdrawAndFree<ILeaderboardService>(*m_backend, m_leaderboards);
     WithdrawService<ICloudService>(*m_backend, m_cloud.get());
     WithdrawService<ISettingService>(*m_backend, m_settings.get());
     WithdrawService<IValueService>(*m_backend, m_value.get());
@@ -529,6 +563,15 @@ bool Provider_Aerie::Initialise()
     FileService<IApplicationService>(*m_backend, m_applications.get());
     FileService<IActionService>(*m_backend, m_actions.get());
     FileService<IObjectSetService>(*m_backend, m_objectSets.get());
+    MakeAndFile<ILeaderboardService>(*m_backend, m_leaderboards, this);
+    MakeAndFile<IFriendsService>(*m_backend, m_friends, this);
+    MakeAndFile<IAchievementService>(*m_backend, m_achievements, this);
+    MakeAndFile<INewsService>(*m_backend, m_news, this);
+    MakeAndFile<ILeaguesService>(*m_backend, m_leagues, this);
+    MakeAndFile<IChallengeService>(*m_backend, m_challenges, this);
+    MakeAndFile<IPlayerPoolService>(*m_backend, m_playerPools, this);
+    MakeAndFile<IMessageService>(*m_backend, m_messages, this);
+    MakeAndFile<ISocialNotificationService>(*m_backend, m_socialNotifications, this);
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,

@@ -24,11 +24,20 @@
 
 namespace Plinth
 {
+class AerieAchievementService;
 class AerieActionService;
 class AerieApplicationService;
+class AerieChallengeService;
 class AerieCloudService;
+class AerieFriendsService;
+class AerieLeaderboardService;
+class AerieLeaguesService;
+class AerieMessageService;
 class AerieMonetizationStatusService;
+class AerieNewsService;
 class AerieObjectSetService;
+class AeriePlayerPoolService;
+class AerieSocialNotificationService;
 class AerieStoreService;
 class Event;
 class Provider_Aerie;
@@ -265,6 +274,15 @@ private:
     std::unique_ptr<AerieApplicationService> m_applications;
     std::unique_ptr<AerieActionService> m_actions;
     std::unique_ptr<AerieObjectSetService> m_objectSets;
+    std::unique_ptr<AerieLeaderboardService> m_leaderboards;
+    std::unique_ptr<AerieFriendsService> m_friends;
+    std::unique_ptr<AerieAchievementService> m_achievements;
+    std::unique_ptr<AerieNewsService> m_news;
+    std::unique_ptr<AerieLeaguesService> m_leagues;
+    std::unique_ptr<AerieChallengeService> m_challenges;
+    std::unique_ptr<AeriePlayerPoolService> m_playerPools;
+    std::unique_ptr<AerieMessageService> m_messages;
+    std::unique_ptr<AerieSocialNotificationService> m_socialNotifications;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
