@@ -33,12 +33,12 @@ public:
     unsigned int GetActionCount() const override;
     // The service keeps the action while it lives; null past the count.
     IAction* GetAction(unsigned int index) const override;
-    void AddActionsChangedCallback(const Delegate0<void>& callback) override { m_changed.Add(callback); }
-    void RemoveActionsChangedCallback(const Delegate0<void>& callback) override { m_changed.Remove(callback); }
+    void AddActionsChangedCallback(const Delegate0<void>& callback) override { m_changed.AddChanged(callback); }
+    void RemoveActionsChangedCallback(const Delegate0<void>& callback) override { m_changed.RemoveChanged(callback); }
 
 private:
     class Listener;
-    void Changed() { m_changed.Notify(); }
+    void Changed() { m_changed.TellChanged(); }
     Aerie::ActionSystem* System() const;
 
     Provider_Aerie* m_provider;

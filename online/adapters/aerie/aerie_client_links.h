@@ -1,7 +1,7 @@
 #pragma once
 
-// What the provider's services share in front of the client's systems: the callbacks told of a
-// change, the engine's object for each of the client's records, and the listener that links a
+// What the provider's services share in front of the client's systems (beside the change callbacks
+// of aerie_change_callbacks.h): the engine's object for each of the client's records, and the listener that links a
 // client system back to its service.
 
 #include <algorithm>
@@ -10,31 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "engine/core/delegate.h"
+#include "online/adapters/aerie/aerie_change_callbacks.h"
 #include "online/client/core/ref_counted.h"
 
 namespace Plinth
 {
-class AerieChangeCallbacks
-{
-public:
-    void Add(const Delegate0<void>& callback) { m_callbacks.push_back(callback); }
-    void Remove(const Delegate0<void>& callback)
-    {
-        m_callbacks.erase(std::remove(m_callbacks.begin(), m_callbacks.end(), callback), m_callbacks.end());
-    }
-    // Walks a copy: a callback may remove itself.
-    void Notify() const
-    {
-        const std::vector<Delegate0<void>> callbacks = m_callbacks;
-        for (const Delegate0<void>& callback : callbacks)
-            callback();
-    }
-
-private:
-    std::vector<Delegate0<void>> m_callbacks;
-};
-
 // Made on first use and kept while the holder lives; the client's records live as long as the
 // client, so a record's address names it.
 template <typename Record, typename Object>

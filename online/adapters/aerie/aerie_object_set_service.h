@@ -36,12 +36,12 @@ public:
     // without a set.
     IObjectSet* GetObjectSet(unsigned int index) const override;
     IObjectSet* GetObjectSet(const char* category) const override;
-    void AddObjectSetsChangedCallback(const Delegate0<void>& callback) override { m_changed.Add(callback); }
-    void RemoveObjectSetsChangedCallback(const Delegate0<void>& callback) override { m_changed.Remove(callback); }
+    void AddObjectSetsChangedCallback(const Delegate0<void>& callback) override { m_changed.AddChanged(callback); }
+    void RemoveObjectSetsChangedCallback(const Delegate0<void>& callback) override { m_changed.RemoveChanged(callback); }
 
 private:
     class Listener;
-    void Changed() { m_changed.Notify(); }
+    void Changed() { m_changed.TellChanged(); }
     Aerie::ObjectSetSystem* System() const;
 
     Provider_Aerie* m_provider;
