@@ -31,6 +31,7 @@ const std::vector<const char*> c_engineBelowShell = {
     "engine/image",  "engine/render",         "engine/resources",
     // The platform kits stand on the platform alone: what lies above it may call them.
     "engine/platform/kits/sandbox", "engine/platform/kits/defaults", "engine/platform/kits/store",
+    "engine/platform/kits/views",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -55,6 +56,8 @@ const std::vector<Library>& Graph()
         {"engine/platform/kits/store",
          {"engine/platform/kits/defaults", "engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux",
           "engine/core"}},
+        {"engine/platform/kits/views",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
          {"engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles", "engine/core"}},
