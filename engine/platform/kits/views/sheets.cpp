@@ -79,7 +79,10 @@ bool PopoverController::PresentFromRect(const Rect& rect, RootViewController* pa
         return false;
     m_rect = rect;
     m_arrows = arrows;
-    return m_content->PresentFrom(parent);
+    if (!m_content->PresentFrom(parent))
+        return false;
+    parent->PresentInPopover(m_content, rect, arrows);
+    return true;
 }
 
 void PopoverController::Dismiss()

@@ -143,13 +143,31 @@ public:
     int GetStatusBarOrientation() const { return 3; }
 
     // A sheet presented over the game; one at a time, the last one presented.
-    void PresentViewController(void* controller) { m_presented = controller; }
+    void PresentViewController(void* controller)
+    {
+        m_presented = controller;
+        m_inPopover = false;
+    }
+    // The same in a popover standing over a rectangle of the view.
+    void PresentInPopover(void* controller, const Rect& rect, int arrows)
+    {
+        m_presented = controller;
+        m_inPopover = true;
+        m_popoverRect = rect;
+        m_popoverArrows = arrows;
+    }
     void DismissViewController() { m_presented = nullptr; }
     void* GetPresentedViewController() const { return m_presented; }
+    bool IsInPopover() const { return m_inPopover; }
+    const Rect& GetPopoverRect() const { return m_popoverRect; }
+    int GetPopoverArrows() const { return m_popoverArrows; }
 
 private:
     View m_view;
     void* m_presented = nullptr;
+    bool m_inPopover = false;
+    Rect m_popoverRect;
+    int m_popoverArrows = 0;
 };
 
 // UIKit's interface orientations that are landscape (3 and 4).
