@@ -3,6 +3,8 @@
 #include "engine/core/os_string.h"
 #include "engine/services/providers/apple/apple_app_store_service.h"
 #include "engine/services/providers/apple/apple_purchase_service.h"
+#include "engine/services/providers/apple/apple_share_service.h"
+#include "engine/services/providers/apple/apple_web_view_service.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
 
@@ -40,6 +42,12 @@ Provider_Apple::~Provider_Apple()
     if (m_purchaseAdded)
         m_backend->RemoveService<IPurchaseService>(m_purchase.get());
     m_purchase.reset();
+    if (m_webViewAdded)
+        m_backend->RemoveService<IWebViewService>(m_webView.get());
+    m_webView.reset();
+    if (m_shareAdded)
+        m_backend->RemoveService<IShareService>(m_share.get());
+    m_share.reset();
     if (m_appStoreAdded)
         m_backend->RemoveService<IAppStoreService>(m_appStore.get());
     m_appStore.reset();
@@ -52,6 +60,20 @@ bool Provider_Apple::Initialise()
         m_purchase = std::make_unique<ApplePurchaseService>();
         if (!m_purchase->Initialise())
             return false;
+    }
+    m_webView = std::make_unique<AppleWebViewService>();
+    if (!m_webView->Initialise())
+        return false;
+    m_share = std::make_unique<AppleShareService>();
+    if (m_share->Initialise())
+    {
+        m_backend->AddService<IShareService>(m_share.get());
+        m_shareAdded = true;
+        m_share->SetInitialised(true);
+    }
+    else
+    {
+        m_share.reset();
     }
     m_appStore = std::make_unique<AppleAppStoreService>();
     if (m_appStore->Initialise())
@@ -70,6 +92,9 @@ bool Provider_Apple::Initialise()
         m_purchaseAdded = true;
         m_purchase->SetInitialised(true);
     }
+    m_backend->AddService<IWebViewService>(m_webView.get());
+    m_webViewAdded = true;
+    m_webView->SetInitialised(true);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// The platform's provider: purchases (unless its configuration switches them off) and the
-// application store. Game code reaches its services through the framework only.
+// The platform's provider: purchases (unless its configuration switches them off), the
+// application store, the share sheet and web views. Game code reaches its services through the
+// framework only.
 
 #include "engine/services/service.h"
 
@@ -11,6 +12,8 @@ namespace Plinth
 {
 class AppleAppStoreService;
 class ApplePurchaseService;
+class AppleShareService;
+class AppleWebViewService;
 class ServiceManagerBackend;
 
 class Provider_Apple : public IProvider
@@ -27,13 +30,19 @@ public:
 
     ApplePurchaseService* GetPurchaseService() const { return m_purchase.get(); }
     AppleAppStoreService* GetAppStoreService() const { return m_appStore.get(); }
+    AppleWebViewService* GetWebViewService() const { return m_webView.get(); }
+    AppleShareService* GetShareService() const { return m_share.get(); }
 
 private:
     ServiceManagerBackend* m_backend;
     std::unique_ptr<ApplePurchaseService> m_purchase;
     std::unique_ptr<AppleAppStoreService> m_appStore;
+    std::unique_ptr<AppleWebViewService> m_webView;
+    std::unique_ptr<AppleShareService> m_share;
     bool m_purchaseAdded = false;
     bool m_appStoreAdded = false;
+    bool m_webViewAdded = false;
+    bool m_shareAdded = false;
 };
 
 namespace ServiceProviders
