@@ -3,12 +3,11 @@
 // link, and the button shows its posted picture; a cancelled sheet is recorded as not completed and
 // the button is released.
 
+#include "engine/platform/kits/views/views_test_support.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/run_program.h"
 
 #include <gtest/gtest.h>
-#include <json/reader.h>
-#include <json/value.h>
 
 #include <filesystem>
 #include <fstream>
@@ -67,17 +66,8 @@ Outcome TapAndAnswer(int button)
     const std::string output = (folder / "output.txt").string();
     Outcome outcome;
     EXPECT_EQ(RunProgram(arguments, nullptr, output.c_str()), 0);
-    std::ifstream in(folder / "caches" / "sandbox" / "social" / "posts.jsonl");
-    std::string line;
-    while (std::getline(in, line))
-    {
-        Json::Value value;
-        std::istringstream text(line);
-        std::string errors;
-        Json::CharReaderBuilder builder;
-        EXPECT_TRUE(Json::parseFromStream(builder, text, &value, &errors)) << line;
-        outcome.posts.push_back(value);
-    }
+    outcome.posts = Plinth::Testing::ViewsSandboxScope::ReadPostLines(folder / "caches" / "sandbox" / "social" /
+                                                                     "posts.jsonl");
     outcome.before = ButtonPixels(folder / "before.png");
     outcome.after = ButtonPixels(folder / "after.png");
     std::filesystem::remove_all(folder);

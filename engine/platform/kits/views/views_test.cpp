@@ -202,14 +202,10 @@ protected:
     }
     ~ViewsWebView() override { m_peer.Stop(); }
 
-    // Pumps until the load ends (the fetches run on the transport's own time).
+    // Pumps until the load ends.
     void Settle()
     {
-        for (int i = 0; i < 4000 && (m_view.IsLoading() || !Kits::MainQueue::Get().IsEmpty()); ++i)
-        {
-            ViewsSandboxScope::Pump(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
+        ViewsSandboxScope::Settle([this]() { return m_view.IsLoading(); });
     }
 
     ViewsSandboxScope m_scope;

@@ -14,10 +14,13 @@
 #include <json/reader.h>
 #include <json/value.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace Plinth
@@ -64,11 +67,12 @@ public:
             Kits::PumpSandboxes();
     }
     std::filesystem::path Caches() const { return m_folder.Path() / "caches" / "sandbox"; }
-    // The lines of posts.jsonl, each parsed; a line that does not parse is a null value.
-    std::vector<Json::Value> Posts() const
+    std::vector<Json::Value> Posts() const { return ReadPostLines(Caches() / "social" / "posts.jsonl"); }
+    // The lines of a posts file, each parsed; a line that does not parse is a null value.
+    static std::vector<Json::Value> ReadPostLines(const std::filesystem::path& path)
     {
         std::vector<Json::Value> posts;
-        std::ifstream in(Caches() / "social" / "posts.jsonl");
+        std::ifstream in(path);
         std::string line;
         while (std::getline(in, line))
         {
@@ -81,6 +85,16 @@ public:
             posts.push_back(value);
         }
         return posts;
+    }
+    // Pumps the kits until nothing waits and `busy` (when given) answers false; the fetches run on
+    // the transport's own time, so each round sleeps a little. Gives up after about four seconds.
+    static void Settle(const std::function<bool()>& busy = nullptr)
+    {
+        for (int i = 0; i < 4000 && (!Kits::MainQueue::Get().IsEmpty() || (busy && busy())); ++i)
+        {
+            Pump(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     }
     const std::filesystem::path& Root() const { return m_folder.Path(); }
 

@@ -68,15 +68,7 @@ protected:
     {
         return static_cast<AppleWebViewSession*>(m_service.CreateSession(name, layer, order));
     }
-    // Pumps until nothing of the kit waits.
-    static void Settle()
-    {
-        for (int i = 0; i < 4000 && !Kits::MainQueue::Get().IsEmpty(); ++i)
-        {
-            ViewsSandboxScope::Pump(1);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    static void Settle() { ViewsSandboxScope::Settle(); }
 
     ViewsSandboxScope m_scope;
     Peers::HttpPeer m_peer;
