@@ -2,11 +2,11 @@
 #include "engine/platform/kits/views/sheets.h"
 #include "engine/platform/kits/views/view.h"
 #include "engine/platform/kits/views/views_test_support.h"
+#include "engine/platform/kits/views/web_view_pages_test_support.h"
 #include "engine/platform/kits/views/web_view.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/linux/overlay_panels.h"
 #include "engine/platform/plinth_view.h"
-#include "tests/peers/http_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -191,13 +191,7 @@ class ViewsWebView : public ::testing::Test
 protected:
     ViewsWebView()
     {
-        m_peer.SetFile("/page", "<html>hi</html>", "text/html");
-        m_peer.SetFile("/missing", "", "text/html");
-        m_peer.SetFault("/missing", Peers::HttpPeer::Fault::Status, 404);
-        m_peer.SetFile("/reset", "x", "text/html");
-        m_peer.SetFault("/reset", Peers::HttpPeer::Fault::Reset);
-        m_peer.SetFile("/stall", "x", "text/html");
-        m_peer.SetFault("/stall", Peers::HttpPeer::Fault::Stall);
+        Plinth::Testing::ServeWebViewPages(m_peer);
         m_view.SetDelegate(&m_recorder);
     }
     ~ViewsWebView() override { m_peer.Stop(); }

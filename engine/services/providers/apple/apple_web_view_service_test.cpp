@@ -2,9 +2,9 @@
 
 #include "engine/platform/http_url_cache.h"
 #include "engine/platform/kits/views/views_test_support.h"
+#include "engine/platform/kits/views/web_view_pages_test_support.h"
 #include "engine/platform/linux/overlay_panels.h"
 #include "engine/services/providers/apple/apple_web_view_session.h"
-#include "tests/peers/http_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +54,7 @@ protected:
     AppleWebViewServiceTest()
     {
         m_listener.service = &m_service;
-        m_peer.SetFile("/page", "<html>page</html>", "text/html");
-        m_peer.SetFile("/missing", "", "text/html");
-        m_peer.SetFault("/missing", Peers::HttpPeer::Fault::Status, 404);
-        m_peer.SetFile("/reset", "x", "text/html");
-        m_peer.SetFault("/reset", Peers::HttpPeer::Fault::Reset);
-        m_peer.SetFile("/stall", "x", "text/html");
-        m_peer.SetFault("/stall", Peers::HttpPeer::Fault::Stall);
+        Testing::ServeWebViewPages(m_peer);
     }
     ~AppleWebViewServiceTest() override { m_peer.Stop(); }
 
