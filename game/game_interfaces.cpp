@@ -4,6 +4,7 @@
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
 #include "engine/services/providers/provider_local_analytics.h"
+#include "engine/services/providers/twitter/provider_twitter.h"
 #include "engine/services/service_manager.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
 #include "game/classic_runs.h"
@@ -61,6 +62,8 @@ public:
         if (!profile.empty())
             Plinth::Provider_Aerie::SetRunProfile(profile);
         Plinth::ServiceProviders::RegisterProvider_Aerie();
+        // The end screen's Twitter button posts through it.
+        Plinth::ServiceProviders::RegisterProvider_Twitter();
         // The analytics mapping's calls go to a log on the device until an analytics service's
         // provider joins this list.
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();

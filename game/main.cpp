@@ -40,7 +40,7 @@ const char c_developerUsage[] =
     "  --no-menu-lessons      the menu without the tutorial's lessons (the hero's pop-ups and the\n"
     "                         lit events), for a road through the menu that taps something else\n"
     "  --platform-sandbox FILE what the platform's sandboxes answer: JSON, a member per kit\n"
-    "                         (\"device\", \"store\")\n"
+    "                         (\"device\", \"store\", \"views\", \"location\")\n"
     "  --legacy-state 3|4|5   once the menu shows, enter the older end screen (3), credits (4) or\n"
     "                         statistics (5) as the menu would\n"
     "  --universe URL         the online service's universe for this run, over the build's and the\n"

@@ -31,7 +31,7 @@ const std::vector<const char*> c_engineBelowShell = {
     "engine/image",  "engine/render",         "engine/resources",
     // The platform kits stand on the platform alone: what lies above it may call them.
     "engine/platform/kits/sandbox", "engine/platform/kits/defaults", "engine/platform/kits/store",
-    "engine/platform/kits/location",
+    "engine/platform/kits/location", "engine/platform/kits/views",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -58,6 +58,8 @@ const std::vector<Library>& Graph()
           "engine/core"}},
         {"engine/platform/kits/location",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/views",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
          {"engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles", "engine/core"}},
@@ -82,6 +84,10 @@ const std::vector<Library>& Graph()
                                                       "engine/ui/definitions", "engine/ui/widgets"})},
         // The platform's providers, over the framework and the kits.
         {"engine/services/providers/apple",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services"})},
+        {"engine/services/providers/twitter",
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
@@ -155,8 +161,8 @@ const std::vector<Library>& Graph()
         {"game", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                            "engine/ui/animation", "engine/ui/animation/modifiers",
                                            "engine/ui/definitions", "engine/ui/widgets", "engine/services",
-                                           "engine/services/providers/apple", "engine/shell",
-                                           "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
+                                           "engine/services/providers/apple", "engine/services/providers/twitter",
+                                           "engine/shell", "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.
         {"tools", With(c_engineBelowShell, {"tools"})},

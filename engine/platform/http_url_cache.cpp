@@ -268,6 +268,24 @@ size_t HttpUrlCache::GetCurrentDiskUsage()
     return m_diskUsed;
 }
 
+void HttpUrlCache::RemoveAll()
+{
+    std::lock_guard<std::mutex> hold(m_mutex);
+    m_memory.clear();
+    m_memoryIndex.clear();
+    m_memoryUsed = 0;
+    if (m_folder.empty())
+        return;
+    ScanDisk();
+    for (const DiskEntry& entry : m_disk)
+    {
+        std::error_code error;
+        std::filesystem::remove(std::filesystem::path(m_folder) / entry.m_file, error);
+    }
+    m_disk.clear();
+    m_diskUsed = 0;
+}
+
 void HttpUrlCache::RemoveLocked(const std::string& url)
 {
     auto found = m_memoryIndex.find(url);

@@ -43,6 +43,8 @@ public:
     // Keeps a 200 response whose headers allow it; otherwise forgets what was kept for the URL.
     void Store(const std::string& url, const Response& response);
     void Remove(const std::string& url);
+    // Forgets every stored response, in memory and in the folder.
+    void RemoveAll();
 
     size_t GetMemoryCapacity() const { return m_memoryCapacity; }
     size_t GetDiskCapacity() const { return m_diskCapacity; }

@@ -636,13 +636,19 @@ public:
 };
 
 // The platform's share sheet.
+class TextureSource;
 PLINTH_FORWARD_SERVICE(IShareService, ShareServiceAggregate)
 PLINTH_PLAIN_AGGREGATE_INTERFACE(IShareService, ShareServiceAggregate, "IShareService")
 class IShareService : public IShareServiceAggregate
 {
 public:
-    virtual void ShareWithImage(const char* text, const char* link, Texture2DRenderTarget* image) = 0;
-    virtual void Share(const char* text, const char* link) = 0;
+    // True when the player completed the share; false when it was cancelled or never shown.
+    using ShareCallback = Delegate1<void, bool>;
+    // The further text is kept for the platforms whose sheets take one; the sheet here has none.
+    virtual void ShareImage(const SmartPtr<TextureSource>& image, const char* text, const char* subject,
+                            const char* further, const ShareCallback& callback) = 0;
+    virtual void ShareText(const char* text, const char* subject, const char* further,
+                           const ShareCallback& callback) = 0;
 };
 
 // Notifications from other players.
@@ -794,19 +800,67 @@ class IVersionService : public IVersionServiceAggregate
 {
 };
 
-// Web views.
+// Web views: named sessions, each a web view over the game in a layer (0 to 2, 2 on top) and an
+// order within it.
+class IWebViewSession
+{
+public:
+    // The session and the URL (UTF-8).
+    using URLCallback = Delegate2<void, IWebViewSession*, const char*>;
+    using CloseCallback = Delegate0<void>;
+
+    virtual ~IWebViewSession() = default;
+
+    virtual const char* GetName() const = 0;
+    virtual int GetLayer() const = 0;
+    virtual int GetOrder() const = 0;
+    // Null stores an empty URL and loads nothing.
+    virtual void LoadURL(const char* url) = 0;
+    virtual const char* GetURL() const = 0;
+    virtual void LoadHTML(const char* html) = 0;
+    virtual void SetSize(float width, float height) = 0;
+    virtual bool GetSize(float& width, float& height) const = 0;
+    virtual void SetPosition(float x, float y) = 0;
+    virtual bool GetPosition(float& x, float& y) const = 0;
+    virtual void ShowCloseButton(const char* imageName, const CloseCallback& onClose, float x, float y, float width,
+                                 float height) = 0;
+    virtual void HideCloseButton() = 0;
+    virtual void SetHorizontalScrollEnabled(bool enabled) = 0;
+    virtual bool IsHorizontalScrollEnabled() const = 0;
+    virtual void SetVerticalScrollEnabled(bool enabled) = 0;
+    virtual bool IsVerticalScrollEnabled() const = 0;
+    // Components 0 to 255.
+    virtual void SetBackgroundColour(int red, int green, int blue, int alpha) = 0;
+    virtual bool Enable() = 0;
+    virtual bool Disable() = 0;
+    virtual bool IsEnabled() const = 0;
+    virtual void SetInputEnabled(bool enabled) = 0;
+    virtual bool IsInputEnabled() const = 0;
+    // Every URL the page is about to load, also those the filters then refuse.
+    virtual void AddURLLoadingCallback(const URLCallback& callback) = 0;
+    virtual void RemoveURLLoadingCallback(const URLCallback& callback) = 0;
+    // Every page that finished loading.
+    virtual void AddURLLoadedCallback(const URLCallback& callback) = 0;
+    virtual void RemoveURLLoadedCallback(const URLCallback& callback) = 0;
+    // An exact URL, or a prefix when the text holds a "*" (the text before the first one).
+    virtual void AddURLToCancelLoad(const char* url) = 0;
+    virtual void RemoveURLToCancelLoad(const char* url) = 0;
+    virtual void RunJavascript(const char* script) = 0;
+};
+
 PLINTH_FORWARD_SERVICE(IWebViewService, WebViewServiceAggregate)
 PLINTH_PLAIN_AGGREGATE_INTERFACE(IWebViewService, WebViewServiceAggregate, "IWebViewService")
 class IWebViewService : public IWebViewServiceAggregate
 {
 public:
-    class Session;
-    virtual Session* CreateSession(const char* name, int optionA, int optionB) = 0;
-    virtual void DestroySession(Session*) = 0;
-    virtual bool GetScreenSize(float& width, float& height) const = 0;
+    // Null for a null name or one in use.
+    virtual IWebViewSession* CreateSession(const char* name, int layer, int order) = 0;
+    virtual void DestroySession(IWebViewSession* session) = 0;
+    // The view's size in points for the interface's orientation; false without a root view.
+    virtual bool GetViewSize(float& width, float& height) const = 0;
     virtual int Reserved() const = 0;
     virtual int GetSessionCount() const = 0;
-    virtual Session* GetSessionAt(int index) const = 0;
-    virtual Session* FindSession(const char* name) const = 0;
+    virtual IWebViewSession* GetSession(int index) const = 0;
+    virtual IWebViewSession* GetSession(const char* name) const = 0;
 };
 } // namespace Plinth

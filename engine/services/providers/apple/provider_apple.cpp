@@ -4,6 +4,8 @@
 #include "engine/services/providers/apple/apple_app_store_service.h"
 #include "engine/services/providers/apple/apple_location_service.h"
 #include "engine/services/providers/apple/apple_purchase_service.h"
+#include "engine/services/providers/apple/apple_share_service.h"
+#include "engine/services/providers/apple/apple_web_view_service.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
 
@@ -44,6 +46,12 @@ Provider_Apple::~Provider_Apple()
     if (m_locationAdded)
         m_backend->RemoveService<ILocationService>(m_location.get());
     m_location.reset();
+    if (m_webViewAdded)
+        m_backend->RemoveService<IWebViewService>(m_webView.get());
+    m_webView.reset();
+    if (m_shareAdded)
+        m_backend->RemoveService<IShareService>(m_share.get());
+    m_share.reset();
     if (m_appStoreAdded)
         m_backend->RemoveService<IAppStoreService>(m_appStore.get());
     m_appStore.reset();
@@ -60,6 +68,20 @@ bool Provider_Apple::Initialise()
     m_location = std::make_unique<AppleLocationService>();
     if (!m_location->Initialise())
         return false;
+    m_webView = std::make_unique<AppleWebViewService>();
+    if (!m_webView->Initialise())
+        return false;
+    m_share = std::make_unique<AppleShareService>();
+    if (m_share->Initialise())
+    {
+        m_backend->AddService<IShareService>(m_share.get());
+        m_shareAdded = true;
+        m_share->SetInitialised(true);
+    }
+    else
+    {
+        m_share.reset();
+    }
     m_appStore = std::make_unique<AppleAppStoreService>();
     if (m_appStore->Initialise())
     {
@@ -80,6 +102,9 @@ bool Provider_Apple::Initialise()
     m_backend->AddService<ILocationService>(m_location.get());
     m_locationAdded = true;
     m_location->SetInitialised(true);
+    m_backend->AddService<IWebViewService>(m_webView.get());
+    m_webViewAdded = true;
+    m_webView->SetInitialised(true);
     return true;
 }
 

@@ -91,6 +91,9 @@ TEST_F(ProviderAppleTest, ConfigurationSwitchesEachServiceOffAlone)
         EXPECT_EQ(purchases != nullptr, c.purchases);
         EXPECT_EQ(Manager().GetService<IAppStoreService>("Provider_Apple") != nullptr, c.appStore);
         EXPECT_NE(Manager().GetService<ILocationService>("Provider_Apple"), nullptr);
+        // Neither switch touches the share sheet or the web views.
+        EXPECT_NE(Manager().GetService<IShareService>("Provider_Apple"), nullptr);
+        EXPECT_NE(Manager().GetService<IWebViewService>("Provider_Apple"), nullptr);
         if (purchases != nullptr)
         {
             EXPECT_TRUE(purchases->IsInitialised());
@@ -110,6 +113,14 @@ TEST_F(ProviderAppleTest, TheServicesAreFiledUnderTheProvidersKeys)
     EXPECT_EQ(Manager().FindRegisteredService(AsciiString("Provider_Apple/ILocationService")), location);
     EXPECT_TRUE(location->IsInitialised());
     EXPECT_STREQ(location->ServiceName()._GetPtr(), "ILocationService");
+    for (const char* key : {"Provider_Apple/IShareService", "Provider_Apple/IWebViewService"})
+    {
+        IService* service = Manager().FindRegisteredService(AsciiString(key));
+        ASSERT_NE(service, nullptr) << key;
+        EXPECT_TRUE(service->IsInitialised()) << key;
+        EXPECT_STREQ(service->GetProviderName()._GetPtr(), "Provider_Apple") << key;
+        EXPECT_STREQ(service->GetCustomName()._GetPtr(), "") << key;
+    }
 }
 
 // An application is asked for this store's identifiers; its URL is its scheme and a colon, and

@@ -1,0 +1,205 @@
+#include "engine/platform/kits/views/web_view.h"
+
+#include "engine/platform/http_client.h"
+#include "engine/platform/http_request.h"
+#include "engine/platform/kits/sandbox/main_queue.h"
+
+#include <cctype>
+
+namespace Plinth
+{
+namespace Kits
+{
+namespace
+{
+bool StartsWithNoCase(const std::string& text, const char* prefix)
+{
+    size_t i = 0;
+    for (; prefix[i] != '\0'; ++i)
+    {
+        if (i >= text.size() ||
+            std::tolower(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(prefix[i]))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// One fetch: its own client, polled from the kits' pump until the answer comes.
+class WebView::Loader
+{
+public:
+    Loader(std::weak_ptr<WebView*> view, const std::string& url, int timeoutSeconds) : m_view(std::move(view))
+    {
+        m_client.reset(HttpClient::CreateInstance());
+        if (!m_client)
+        {
+            m_done = true;
+            return;
+        }
+        m_client->Initialize();
+        HttpRequest request(url.c_str(), Network::HttpRequestType::Get);
+        request.SetRequestTimeout(timeoutSeconds);
+        request.SetResponseCallback(HttpRequest::ResponseCallback(this, &Loader::OnResponse));
+        m_client->BeginRequest(request);
+    }
+    ~Loader()
+    {
+        if (m_client)
+            m_client->Destroy();
+    }
+
+    // Posts the next poll; the loader lives as long as its view holds it.
+    static void Poll(const std::weak_ptr<Loader>& weak)
+    {
+        MainQueue::Get().Post([weak]() {
+            std::shared_ptr<Loader> loader = weak.lock();
+            if (!loader)
+                return;
+            if (!loader->m_done && loader->m_client)
+                loader->m_client->Update();
+            if (!loader->m_done)
+            {
+                Poll(weak);
+                return;
+            }
+            std::shared_ptr<WebView*> view = loader->m_view.lock();
+            if (view && *view != nullptr && (*view)->m_loader == loader)
+                (*view)->Finished(loader->m_status);
+        });
+    }
+
+private:
+    void OnResponse(HttpRequest*, HttpResponse* response)
+    {
+        m_done = true;
+        m_status = response != nullptr ? response->GetResponseCode() : 0;
+    }
+
+    std::weak_ptr<WebView*> m_view;
+    std::unique_ptr<HttpClient> m_client;
+    bool m_done = false;
+    int m_status = 0;
+};
+
+WebView::WebView(const Rect& frame) : m_self(std::make_shared<WebView*>(this))
+{
+    SetFrame(frame);
+}
+
+WebView::~WebView()
+{
+    *m_self = nullptr;
+    m_loader.reset();
+}
+
+bool WebView::IsFetchedScheme(const std::string& url)
+{
+    return StartsWithNoCase(url, "http:") || StartsWithNoCase(url, "https:");
+}
+
+void WebView::LoadRequest(const std::string& url)
+{
+    StopLoading();
+    m_requestUrl = url;
+    m_html.clear();
+    std::weak_ptr<WebView*> weak = m_self;
+    MainQueue::Get().Post([weak, url]() {
+        std::shared_ptr<WebView*> self = weak.lock();
+        // A later load or a page's navigation took the view's place meanwhile.
+        if (self && *self != nullptr && (*self)->m_requestUrl == url && (*self)->m_loader == nullptr)
+            (*self)->Navigate(url, false);
+    });
+}
+
+void WebView::LoadHTMLString(const std::string& html)
+{
+    StopLoading();
+    m_requestUrl = "about:blank";
+    m_html = html;
+    std::weak_ptr<WebView*> weak = m_self;
+    MainQueue::Get().Post([weak]() {
+        std::shared_ptr<WebView*> self = weak.lock();
+        if (!self || *self == nullptr || (*self)->m_requestUrl != "about:blank")
+            return;
+        WebView* view = *self;
+        if (!view->Ask("about:blank"))
+            return;
+        if (view->m_delegate != nullptr)
+            view->m_delegate->DidStartLoad(*view);
+        if (*self != nullptr && view->m_delegate != nullptr)
+            view->m_delegate->DidFinishLoad(*view);
+    });
+}
+
+void WebView::SimulateNavigation(const std::string& url)
+{
+    Navigate(url, true);
+}
+
+void WebView::StopLoading()
+{
+    m_loader.reset();
+}
+
+bool WebView::IsLoading() const
+{
+    return m_loader != nullptr;
+}
+
+std::string WebView::EvaluateJavaScript(const std::string& script)
+{
+    m_scripts.push_back(script);
+    return std::string();
+}
+
+bool WebView::Ask(const std::string& url)
+{
+    std::shared_ptr<WebView*> self = m_self;
+    const bool allowed = m_delegate == nullptr || m_delegate->ShouldStartLoad(*this, url);
+    return *self != nullptr && allowed;
+}
+
+void WebView::Navigate(const std::string& url, bool byThePage)
+{
+    if (!Ask(url))
+        return;
+    if (byThePage)
+    {
+        StopLoading();
+        m_requestUrl = url;
+        m_html.clear();
+    }
+    std::shared_ptr<WebView*> self = m_self;
+    if (m_delegate != nullptr)
+        m_delegate->DidStartLoad(*this);
+    if (*self == nullptr)
+        return;
+    if (!IsFetchedScheme(url))
+    {
+        Failed("unsupported URL");
+        return;
+    }
+    m_loader = std::make_shared<Loader>(m_self, url, m_timeoutSeconds);
+    Loader::Poll(m_loader);
+}
+
+void WebView::Finished(int status)
+{
+    m_loader.reset();
+    if (status != 200)
+    {
+        Failed(status == 0 ? std::string("the page did not arrive") : "HTTP status " + std::to_string(status));
+        return;
+    }
+    if (m_delegate != nullptr)
+        m_delegate->DidFinishLoad(*this);
+}
+
+void WebView::Failed(const std::string& why)
+{
+    if (m_delegate != nullptr)
+        m_delegate->DidFailLoad(*this, why);
+}
+} // namespace Kits
+} // namespace Plinth
