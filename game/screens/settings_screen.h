@@ -40,9 +40,16 @@ public:
     void OnSettingsClosed();
     void OnScreenLoaded();
 
+    // Builds the screen hidden on a screen-load worker, so that its first show makes only what
+    // showing it makes. Its binding then leaves the control layout to `BeforeShow`: the layout in
+    // force is the one at the show, and what the layout's trigger does belongs to that frame.
+    void Prepare();
+    // Called by whoever shows the screen, just before it shows.
+    void BeforeShow();
+
 protected:
     void OnScreenPtrBound() override;
-    void OnScreenPtrUnbound() override {}
+    void OnScreenPtrUnbound() override;
 
 private:
     void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
@@ -50,6 +57,9 @@ private:
     void ShowControlLayout();
 
     MainMenu& m_menu;
+    // A hidden build is in flight, and a screen it bound has not had its layout shown yet.
+    bool m_preparing = false;
+    bool m_layoutPending = false;
     // Made with the settings and kept while they are.
     CreditsScreen m_credits;
 };
