@@ -293,7 +293,8 @@ TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
     }
 
     // Screens built ahead, hidden: the frame that shows one makes what showing it makes, not its
-    // components (the settings' build made about 2 600 more on the game's thread).
+    // components (the settings' build made about 2 600 more on the game's thread, the end screen's
+    // about 4 000).
     const struct
     {
         const char* what;
@@ -301,6 +302,7 @@ TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
         unsigned long long most;
     } shows[] = {
         {"the settings' first frame", TraceFrame(trace, "show", "SettingsScreen"), 1000},
+        {"the end screen's frame", TraceFrame(trace, "show", "EndScreen"), 1000},
     };
     for (const auto& show : shows)
     {

@@ -128,10 +128,26 @@ float EndRunScreen::HeartbeatPeriod(float timeLeft)
 
 // --- Binding ----------------------------------------------------------------------------------
 
+void EndRunScreen::Prepare()
+{
+    if (IsLoaded())
+        return;
+    m_preparing = true;
+    Load(false, true);
+}
+
+void EndRunScreen::BeforeShow()
+{
+    m_preparing = false;
+    if (!m_deathPending || !IsLoaded())
+        return;
+    m_deathPending = false;
+    ShowDeath();
+}
+
 void EndRunScreen::OnScreenPtrBound()
 {
     ++*m_binding;
-    GamePostFirstDiscoveryEvent(c_firstDeath);
 
     static const char* const s_triggers[] = {
         "ConvertShards",   "ExitScreen",     "ExitScreenReplay", "YesButtonPressed",
@@ -148,6 +164,17 @@ void EndRunScreen::OnScreenPtrBound()
         trigger->GetOnFiredEvent().Add(
             ComponentTrigger::FiredByEvent::DelegateType(this, &EndRunScreen::OnCollectCoinTrigger));
 
+    // A screen built ahead of the run binds long before the death it shows.
+    if (m_preparing)
+        m_deathPending = true;
+    else
+        ShowDeath();
+    m_preparing = false;
+}
+
+void EndRunScreen::ShowDeath()
+{
+    GamePostFirstDiscoveryEvent(c_firstDeath);
     // The run's coins are banked at the death already: the total starts without them and rolls
     // up to the balance when they are collected.
     const GameContext* game = GameContext::GetInstance();
@@ -181,6 +208,7 @@ void EndRunScreen::OnScreenPtrBound()
 void EndRunScreen::OnScreenPtrUnbound()
 {
     ++*m_binding;
+    m_deathPending = false;
     // An advertisement that never answered must not leave the music silent or the game refusing
     // to pause: the offer it belonged to is gone with the screen.
     if (m_adPlaying)

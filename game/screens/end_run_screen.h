@@ -36,6 +36,13 @@ public:
     explicit EndRunScreen(Level& level);
     ~EndRunScreen() override;
 
+    // Builds the screen hidden on a screen-load worker for a run about to start, so that the death
+    // shows it without building it. Its binding then leaves the death's own work (the first-death
+    // event, the balance without the run's coins, the revive's price and offers) to `BeforeShow`.
+    void Prepare();
+    // Called by whoever shows the screen, just before it shows.
+    void BeforeShow();
+
     // The frame of the UI (medal pop-up, heartbeat, countdown) and of the run (shard conversion).
     void Update(float dt) override;
     void Update(GameContext& game);
@@ -86,6 +93,8 @@ protected:
     void OnScreenPtrUnbound() override;
 
 private:
+    // What a death shows on the bound screen.
+    void ShowDeath();
     void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
     void OnCollectCoinTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
     bool ShardConversionApplies() const;
@@ -96,6 +105,9 @@ private:
     void EndAdRevive();
 
     Level& m_level;
+    // A hidden build is in flight, and a screen it bound waits for its death's work.
+    bool m_preparing = false;
+    bool m_deathPending = false;
     bool m_awaitingMedalPopup = false;
     bool m_reviveTimerRunning = false;
     float m_reviveTimeLeft = c_reviveSeconds;
