@@ -87,7 +87,7 @@ void PresentStep(const char* step, std::function<void()> closed)
 }
 } // namespace
 
-EndRunScreen::EndRunScreen(Level& level) : UIScreen(AsciiString(c_screenName)), m_level(level)
+EndRunScreen::EndRunScreen(Level& level) : PreparedScreen(AsciiString(c_screenName)), m_level(level)
 {
     using Callback = UICallbackCustom<>;
     GetCallbacks().AddUICallback(new Callback(AsciiString("IfHasGems"),
@@ -128,23 +128,6 @@ float EndRunScreen::HeartbeatPeriod(float timeLeft)
 
 // --- Binding ----------------------------------------------------------------------------------
 
-void EndRunScreen::Prepare()
-{
-    if (IsLoaded())
-        return;
-    m_preparing = true;
-    Load(false, true);
-}
-
-void EndRunScreen::BeforeShow()
-{
-    m_preparing = false;
-    if (!m_deathPending || !IsLoaded())
-        return;
-    m_deathPending = false;
-    ShowDeath();
-}
-
 void EndRunScreen::OnScreenPtrBound()
 {
     ++*m_binding;
@@ -164,15 +147,10 @@ void EndRunScreen::OnScreenPtrBound()
         trigger->GetOnFiredEvent().Add(
             ComponentTrigger::FiredByEvent::DelegateType(this, &EndRunScreen::OnCollectCoinTrigger));
 
-    // A screen built ahead of the run binds long before the death it shows.
-    if (m_preparing)
-        m_deathPending = true;
-    else
-        ShowDeath();
-    m_preparing = false;
+    BindForShow();
 }
 
-void EndRunScreen::ShowDeath()
+void EndRunScreen::OnBoundForShow()
 {
     GamePostFirstDiscoveryEvent(c_firstDeath);
     // The run's coins are banked at the death already: the total starts without them and rolls
@@ -208,7 +186,7 @@ void EndRunScreen::ShowDeath()
 void EndRunScreen::OnScreenPtrUnbound()
 {
     ++*m_binding;
-    m_deathPending = false;
+    PreparedScreen::OnScreenPtrUnbound();
     // An advertisement that never answered must not leave the music silent or the game refusing
     // to pause: the offer it belonged to is gone with the screen.
     if (m_adPlaying)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ui/widgets/ui_screen.h"
+#include "game/screens/prepared_screen.h"
 #include "game/screens/ui_component_path.h"
 
 #include <functional>
@@ -20,7 +20,7 @@ class Component;
 // one; the run's coins roll into the total; and the player leaves for the menu or straight into a
 // new run. The layout, its animations and the scripts deciding when the triggers fire are the
 // screen file's. Made with the level and kept for its life. Main thread only.
-class EndRunScreen : public Plinth::Lattice::UIScreen
+class EndRunScreen : public PreparedScreen
 {
 public:
     static constexpr const char* c_screenName = "EndScreen";
@@ -35,13 +35,6 @@ public:
 
     explicit EndRunScreen(Level& level);
     ~EndRunScreen() override;
-
-    // Builds the screen hidden on a screen-load worker for a run about to start, so that the death
-    // shows it without building it. Its binding then leaves the death's own work (the first-death
-    // event, the balance without the run's coins, the revive's price and offers) to `BeforeShow`.
-    void Prepare();
-    // Called by whoever shows the screen, just before it shows.
-    void BeforeShow();
 
     // The frame of the UI (medal pop-up, heartbeat, countdown) and of the run (shard conversion).
     void Update(float dt) override;
@@ -91,10 +84,12 @@ public:
 protected:
     void OnScreenPtrBound() override;
     void OnScreenPtrUnbound() override;
+    // Built ahead of the run, the screen binds long before its death: the death's own work (the
+    // first-death event, the balance without the run's coins, the revive's price and offers)
+    // waits for the show.
+    void OnBoundForShow() override;
 
 private:
-    // What a death shows on the bound screen.
-    void ShowDeath();
     void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
     void OnCollectCoinTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
     bool ShardConversionApplies() const;
@@ -105,9 +100,6 @@ private:
     void EndAdRevive();
 
     Level& m_level;
-    // A hidden build is in flight, and a screen it bound waits for its death's work.
-    bool m_preparing = false;
-    bool m_deathPending = false;
     bool m_awaitingMedalPopup = false;
     bool m_reviveTimerRunning = false;
     float m_reviveTimeLeft = c_reviveSeconds;

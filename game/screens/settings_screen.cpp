@@ -33,7 +33,7 @@ void WriteSettingsGlobal(const char* key, const char* value)
 }
 } // namespace
 
-SettingsScreen::SettingsScreen(MainMenu& menu) : UIScreen(AsciiString("SettingsScreen")), m_menu(menu) {}
+SettingsScreen::SettingsScreen(MainMenu& menu) : PreparedScreen(AsciiString("SettingsScreen")), m_menu(menu) {}
 
 SettingsScreen::~SettingsScreen() = default;
 
@@ -69,33 +69,7 @@ void SettingsScreen::OnScreenPtrBound()
     // No account service answers yet: the player is never signed in.
     WriteSettingsGlobal("AeuiText", "SIGN IN");
     // The screen opens showing the layout in force, whatever changed it meanwhile.
-    if (m_preparing)
-        m_layoutPending = true;
-    else
-        OnScreenLoaded();
-    m_preparing = false;
-}
-
-void SettingsScreen::OnScreenPtrUnbound()
-{
-    m_layoutPending = false;
-}
-
-void SettingsScreen::Prepare()
-{
-    if (IsLoaded())
-        return;
-    m_preparing = true;
-    Load(false, true);
-}
-
-void SettingsScreen::BeforeShow()
-{
-    m_preparing = false;
-    if (!m_layoutPending || !IsLoaded())
-        return;
-    m_layoutPending = false;
-    OnScreenLoaded();
+    BindForShow();
 }
 
 void SettingsScreen::OnTrigger(ComponentTrigger* trigger, Component*)

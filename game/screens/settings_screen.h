@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ui/widgets/ui_screen.h"
+#include "game/screens/prepared_screen.h"
 
 #include "game/screens/credits_screen.h"
 
@@ -18,7 +18,7 @@ class ComponentScreen;
 // credits, support, privacy, news and purchase restoring. The switches are the local settings
 // ("settings.xml"); the game follows their changes. The credits are opened from here. Main thread
 // only.
-class SettingsScreen : public Plinth::Lattice::UIScreen
+class SettingsScreen : public PreparedScreen
 {
 public:
     explicit SettingsScreen(MainMenu& menu);
@@ -40,16 +40,10 @@ public:
     void OnSettingsClosed();
     void OnScreenLoaded();
 
-    // Builds the screen hidden on a screen-load worker, so that its first show makes only what
-    // showing it makes. Its binding then leaves the control layout to `BeforeShow`: the layout in
-    // force is the one at the show, and what the layout's trigger does belongs to that frame.
-    void Prepare();
-    // Called by whoever shows the screen, just before it shows.
-    void BeforeShow();
-
 protected:
     void OnScreenPtrBound() override;
-    void OnScreenPtrUnbound() override;
+    // Built ahead, the screen shows the control layout in force at the show, in that frame.
+    void OnBoundForShow() override { OnScreenLoaded(); }
 
 private:
     void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
@@ -57,9 +51,6 @@ private:
     void ShowControlLayout();
 
     MainMenu& m_menu;
-    // A hidden build is in flight, and a screen it bound has not had its layout shown yet.
-    bool m_preparing = false;
-    bool m_layoutPending = false;
     // Made with the settings and kept while they are.
     CreditsScreen m_credits;
 };
