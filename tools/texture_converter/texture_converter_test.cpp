@@ -168,13 +168,20 @@ TEST_F(TextureConverterProgram, RefusalsLeaveTheOutputAlone)
     EXPECT_EQ(files, 3u);
 }
 
+// The fixture's picture and its Tex3 file image, made in memory.
+void ReadFixture(Bytes& fixture, Bytes& tex3)
+{
+    std::string error;
+    ASSERT_TRUE(TextureConverterTool::ReadFile(c_fixture, fixture, error)) << error;
+    ASSERT_TRUE(TextureConverterTool::ImageToTex3(fixture, tex3, error)) << error;
+}
+
 TEST(TextureConverterTool, ConvertsInMemoryAndNamesWhatItRefuses)
 {
     Bytes fixture;
-    std::string error;
-    ASSERT_TRUE(TextureConverterTool::ReadFile(c_fixture, fixture, error)) << error;
     Bytes tex3;
-    ASSERT_TRUE(TextureConverterTool::ImageToTex3(fixture, tex3, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ReadFixture(fixture, tex3));
+    std::string error;
     Bytes png;
     ASSERT_TRUE(TextureConverterTool::Tex3ToPng(tex3, png, error)) << error;
     DataPtr back(TextureFileFormat::FreeImageLib::Read(png.data(), uint32_t(png.size())));
@@ -197,10 +204,9 @@ TEST(TextureConverterTool, ConvertsInMemoryAndNamesWhatItRefuses)
 TEST(TextureConverterTool, ResamplesToTheNextPowerOfTwoAsLoadingWould)
 {
     Bytes fixture;
-    std::string error;
-    ASSERT_TRUE(TextureConverterTool::ReadFile(c_fixture, fixture, error)) << error;
     Bytes tex3;
-    ASSERT_TRUE(TextureConverterTool::ImageToTex3(fixture, tex3, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ReadFixture(fixture, tex3));
+    std::string error;
     Bytes pow2;
     ASSERT_TRUE(TextureConverterTool::Tex3ToNextPow2(tex3, pow2, error)) << error;
 
