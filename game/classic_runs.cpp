@@ -144,6 +144,7 @@ public:
     void SetHUDUpdateEnabled(bool enabled) override { m_screens->SetHUDUpdateEnabled(enabled); }
     void CreateEndRunScreen(Level& level) override { m_screens->CreateEndRunScreen(level); }
     void DestroyEndRunScreen(Level& level) override { m_screens->DestroyEndRunScreen(level); }
+    void PrepareEndRunScreen() override { m_screens->PrepareEndRunScreen(); }
     void DisplayEndRunScreen() override { m_screens->DisplayEndRunScreen(); }
     void UnloadEndRunScreen() override { m_screens->UnloadEndRunScreen(); }
     void UpdateEndRunScreen(GameContext& game) override { m_screens->UpdateEndRunScreen(game); }

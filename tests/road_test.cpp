@@ -291,6 +291,26 @@ TEST(Road, TheFrameStatisticsCoverEveryFrameAndTheSteadyFramesAllocateNothing)
         }
         EXPECT_EQ(allocating, "") << "frames that allocated on the game's thread (host frame:allocations)";
     }
+
+    // Screens built ahead, hidden: the frame that shows one makes what showing it makes, not its
+    // components (the settings' build made about 2 600 more on the game's thread, the end screen's
+    // about 4 000).
+    const struct
+    {
+        const char* what;
+        int frame;
+        unsigned long long most;
+    } shows[] = {
+        {"the settings' first frame", TraceFrame(trace, "show", "SettingsScreen"), 1000},
+        {"the end screen's frame", TraceFrame(trace, "show", "EndScreen"), 1000},
+    };
+    for (const auto& show : shows)
+    {
+        SCOPED_TRACE(show.what);
+        ASSERT_GT(show.frame, 0);
+        // The show lands in the trace's frame or, drawn, in the host frame after it.
+        EXPECT_LT(std::max(own[show.frame], own[show.frame + 1]), show.most) << "at host frame " << show.frame;
+    }
     if (!HasFailure())
         fs::remove_all(folder);
 }

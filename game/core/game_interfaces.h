@@ -161,6 +161,9 @@ public:
     // asked to be disabled is not there.
     virtual void CreateEndRunScreen(Level& /*level*/) {}
     virtual void DestroyEndRunScreen(Level& /*level*/) {}
+    // Starts building the end screen on a worker, hidden, beside the in-game screen; the run's
+    // start takes it over and the death shows it.
+    virtual void PrepareEndRunScreen() {}
     virtual void DisplayEndRunScreen() {}
     virtual void UnloadEndRunScreen() {}
     virtual void UpdateEndRunScreen(GameContext& /*game*/) {}

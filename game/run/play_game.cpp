@@ -111,6 +111,7 @@ bool IsAscendingRun(uint32_t distance)
 void PlayGame::PrepareRun()
 {
     GetGameScreens().PrepareInGameScreen();
+    GetGameScreens().PrepareEndRunScreen();
     Plinth::SoundManagerPAM::GetInstance().SongPrepare(GameSound::c_invincibilityMusic);
 }
 

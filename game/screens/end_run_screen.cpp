@@ -87,7 +87,7 @@ void PresentStep(const char* step, std::function<void()> closed)
 }
 } // namespace
 
-EndRunScreen::EndRunScreen(Level& level) : UIScreen(AsciiString(c_screenName)), m_level(level)
+EndRunScreen::EndRunScreen(Level& level) : PreparedScreen(AsciiString(c_screenName)), m_level(level)
 {
     using Callback = UICallbackCustom<>;
     GetCallbacks().AddUICallback(new Callback(AsciiString("IfHasGems"),
@@ -131,7 +131,6 @@ float EndRunScreen::HeartbeatPeriod(float timeLeft)
 void EndRunScreen::OnScreenPtrBound()
 {
     ++*m_binding;
-    GamePostFirstDiscoveryEvent(c_firstDeath);
 
     static const char* const s_triggers[] = {
         "ConvertShards",   "ExitScreen",     "ExitScreenReplay", "YesButtonPressed",
@@ -148,6 +147,12 @@ void EndRunScreen::OnScreenPtrBound()
         trigger->GetOnFiredEvent().Add(
             ComponentTrigger::FiredByEvent::DelegateType(this, &EndRunScreen::OnCollectCoinTrigger));
 
+    BindForShow();
+}
+
+void EndRunScreen::OnBoundForShow()
+{
+    GamePostFirstDiscoveryEvent(c_firstDeath);
     // The run's coins are banked at the death already: the total starts without them and rolls
     // up to the balance when they are collected.
     const GameContext* game = GameContext::GetInstance();
@@ -181,6 +186,7 @@ void EndRunScreen::OnScreenPtrBound()
 void EndRunScreen::OnScreenPtrUnbound()
 {
     ++*m_binding;
+    PreparedScreen::OnScreenPtrUnbound();
     // An advertisement that never answered must not leave the music silent or the game refusing
     // to pause: the offer it belonged to is gone with the screen.
     if (m_adPlaying)

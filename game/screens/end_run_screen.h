@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ui/widgets/ui_screen.h"
+#include "game/screens/prepared_screen.h"
 #include "game/screens/ui_component_path.h"
 
 #include <functional>
@@ -20,7 +20,7 @@ class Component;
 // one; the run's coins roll into the total; and the player leaves for the menu or straight into a
 // new run. The layout, its animations and the scripts deciding when the triggers fire are the
 // screen file's. Made with the level and kept for its life. Main thread only.
-class EndRunScreen : public Plinth::Lattice::UIScreen
+class EndRunScreen : public PreparedScreen
 {
 public:
     static constexpr const char* c_screenName = "EndScreen";
@@ -84,6 +84,10 @@ public:
 protected:
     void OnScreenPtrBound() override;
     void OnScreenPtrUnbound() override;
+    // Built ahead of the run, the screen binds long before its death: the death's own work (the
+    // first-death event, the balance without the run's coins, the revive's price and offers)
+    // waits for the show.
+    void OnBoundForShow() override;
 
 private:
     void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);

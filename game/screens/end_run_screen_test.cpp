@@ -356,6 +356,30 @@ TEST_F(EndRunScreenFixture, CoinsAreCollectedOnceABinding)
     }
 }
 
+// Built ahead of the run, the screen binds long before the death: the balance without the run's
+// coins and the revive's price are the death's, written once as it shows, not when it binds.
+TEST_F(EndRunScreenFixture, AScreenBuiltAheadShowsWhatTheDeathLeft)
+{
+    player.SetBalances(100, 0, 0);
+    Lattice::DataSourceManager& sources = Lattice::DataSourceManager::GetInstance();
+    sources.GetSource(AsciiString("Globals"))->GetModifier()["Currency"]["Coins"] = Json::Value("unset");
+    sources.GetSource(AsciiString("InGame"))->GetModifier()["ReviveCost"] = Json::Value("unset");
+    Handle()->Prepare();
+    Show();
+    EXPECT_EQ(Value("Globals", {"Currency", "Coins"}).asString(), "unset");
+    EXPECT_EQ(Value("InGame", {"ReviveCost"}).asString(), "unset");
+
+    game.runRecords.bankedCoins = 40;
+    Handle()->BeforeShow();
+    EXPECT_EQ(Value("Globals", {"Currency", "Coins"}).asString(), "60");
+    EXPECT_EQ(Value("InGame", {"ReviveCost"}).asInt(), 5);
+    EXPECT_FLOAT_EQ(Handle()->GetReviveTimeLeft(), 10.0f);
+    Fire("CollectCoin");
+    // Once: a second show of the same binding leaves the collected total alone.
+    Handle()->BeforeShow();
+    EXPECT_EQ(Value("Globals", {"Currency", "Coins"}).asString(), "100");
+}
+
 TEST_F(EndRunScreenFixture, AWatchedAdvertisementRevivesAfterItsThanks)
 {
     ads.ready = true;

@@ -235,6 +235,10 @@ void ScreensInterface::ShowInGameScreen(GameContext& game)
     if (!m_inGame->IsLoaded())
         if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
             manager->FinishScreenLoad(m_inGame->GetId());
+    // So is the end screen's, built beside it: its announcement must not wait for a frame of the run.
+    if (m_endRunScreen != nullptr && !m_endRunScreen->IsLoaded())
+        if (UserInterfaceManager* manager = UserInterfaceManager::GetCurrent())
+            manager->FinishScreenLoad(m_endRunScreen->GetId());
     m_inGame->Load(true, false);
     m_inGame->Display();
     if (!m_inGame->IsLoaded())
@@ -539,10 +543,20 @@ void ScreensInterface::DestroyEndRunScreen(Level& level)
     m_endRunLevel = nullptr;
 }
 
-void ScreensInterface::DisplayEndRunScreen()
+void ScreensInterface::PrepareEndRunScreen()
 {
     if (m_endRunScreen != nullptr)
-        m_endRunScreen->Display();
+        m_endRunScreen->Prepare();
+}
+
+void ScreensInterface::DisplayEndRunScreen()
+{
+    if (m_endRunScreen == nullptr)
+        return;
+    // Bound first, so that the death's work sees the screen before it shows, as a build here did.
+    m_endRunScreen->Load(false, false);
+    m_endRunScreen->BeforeShow();
+    m_endRunScreen->Display();
 }
 
 void ScreensInterface::UnloadEndRunScreen()

@@ -105,6 +105,7 @@ public:
     void UpdateActions() override;
     void CreateEndRunScreen(Level& level) override;
     void DestroyEndRunScreen(Level& level) override;
+    void PrepareEndRunScreen() override;
     void DisplayEndRunScreen() override;
     void UnloadEndRunScreen() override;
     void UpdateEndRunScreen(GameContext& game) override;

@@ -381,6 +381,8 @@ void MainMenu::Enter(GameContext& game)
         m_title = std::make_unique<TitleScreen>(*this);
     if (!m_settings)
         m_settings = std::make_unique<SettingsScreen>(*this);
+    m_settings->Prepare();
+    m_settingsTakeOver = c_settingsTakeOverFrames;
     if (!m_leaderboards)
         m_leaderboards = std::make_unique<LeaderboardScreen>(this);
     if (!m_cinema)
@@ -450,6 +452,11 @@ void MainMenu::RefreshLeaderboards()
 void MainMenu::Update(GameContext& game)
 {
     const float dt = game.m_fixedStep;
+    // The settings built at the entry are taken over in a frame the entry's fade still covers, so a
+    // slow worker's announcement never lands in the menu's steady frames.
+    if (m_settingsTakeOver > 0 && --m_settingsTakeOver == 0)
+        if (UserInterfaceManager* ui = Interface())
+            ui->FinishScreenLoad(m_settings->GetId());
     if (m_firstUpdate)
     {
         m_firstUpdate = false;
@@ -794,10 +801,13 @@ void MainMenu::OpenScreen(const char* name)
     UserInterfaceManager* ui = Interface();
     if (ui == nullptr)
         return;
-    const bool loaded = ui->GetLoadedScreen(AsciiString(name)) != nullptr;
+    ComponentScreen* screen = ui->GetLoadedScreen(AsciiString(name));
+    // A screen built ahead and still hidden shows at once.
+    const bool waits = screen != nullptr && (screen->IsEnabled() || screen->IsTransitioningOut() ||
+                                             screen->IsAnimationPlaying(AsciiString("TransitionOut"), false));
     ClearScreens();
     // A screen still leaving goes at the end of this frame: it is shown again at the next update.
-    if (loaded)
+    if (waits)
         m_pendingScreen = name;
     else
         ui->DisplayScreen(AsciiString(name));
@@ -810,6 +820,8 @@ void MainMenu::OnSettingsPressed()
     // goes with it: its steps wait for the settings to close.
     Tutorial* tutorial = Singleton<Tutorial>::Create();
     tutorial->FinishStep();
+    if (m_settings)
+        m_settings->BeforeShow();
     OpenScreen("SettingsScreen");
     tutorial->CancelRufusPopup();
     InitNewsService();

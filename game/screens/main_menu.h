@@ -345,6 +345,9 @@ private:
     bool m_suppressBack = false;
     std::unique_ptr<TitleScreen> m_title;
     std::unique_ptr<SettingsScreen> m_settings;
+    // Frames left until the settings' hidden build is taken over; 0 once it has been.
+    int m_settingsTakeOver = 0;
+    static constexpr int c_settingsTakeOverFrames = 3;
     std::unique_ptr<LeaderboardScreen> m_leaderboards;
     std::unique_ptr<CinemaScreen> m_cinema;
     // The news feed's list, the item on show (-1 with none) and its link.

@@ -45,13 +45,16 @@ TEST_F(MenuContent, TheLabBackdropIsWholeAndOpaque)
     const std::unique_ptr<Plinth::TextureSource::Data> pixels(
         Plinth::TextureLoader::ReadTextureData(bytes.data(), uint32_t(bytes.size())));
     ASSERT_TRUE(pixels);
-    // 960 by 576 units at the art's two pixels a unit. Its middle stands some 130 units from the
+    // 960 by 576 units, drawn at the art's two pixels a unit and resampled by the build to the next
+    // power of two, which loading then takes as it is. Its middle stands some 130 units from the
     // screen's left edge, so it reaches past the right edge of the widest layout (568 units) and is
     // taller than any display's view of the lab.
     const unsigned width = pixels->m_dataInfo.m_width;
     const unsigned height = pixels->m_dataInfo.m_height;
-    ASSERT_EQ(width, 1920u);
-    ASSERT_EQ(height, 1152u);
+    EXPECT_EQ(pixels->m_dataInfo.m_imageWidth, 960u);
+    EXPECT_EQ(pixels->m_dataInfo.m_imageHeight, 576u);
+    ASSERT_EQ(width, 2048u);
+    ASSERT_EQ(height, 2048u);
     uint32_t size = 0;
     const uint8_t* block = pixels->GetLayer(0, 0, size);
     ASSERT_TRUE(block != nullptr && size >= width * height * 4u);

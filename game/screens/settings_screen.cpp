@@ -33,7 +33,7 @@ void WriteSettingsGlobal(const char* key, const char* value)
 }
 } // namespace
 
-SettingsScreen::SettingsScreen(MainMenu& menu) : UIScreen(AsciiString("SettingsScreen")), m_menu(menu) {}
+SettingsScreen::SettingsScreen(MainMenu& menu) : PreparedScreen(AsciiString("SettingsScreen")), m_menu(menu) {}
 
 SettingsScreen::~SettingsScreen() = default;
 
@@ -69,7 +69,7 @@ void SettingsScreen::OnScreenPtrBound()
     // No account service answers yet: the player is never signed in.
     WriteSettingsGlobal("AeuiText", "SIGN IN");
     // The screen opens showing the layout in force, whatever changed it meanwhile.
-    OnScreenLoaded();
+    BindForShow();
 }
 
 void SettingsScreen::OnTrigger(ComponentTrigger* trigger, Component*)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ui/widgets/ui_screen.h"
+#include "game/screens/prepared_screen.h"
 
 #include "game/screens/credits_screen.h"
 
@@ -18,7 +18,7 @@ class ComponentScreen;
 // credits, support, privacy, news and purchase restoring. The switches are the local settings
 // ("settings.xml"); the game follows their changes. The credits are opened from here. Main thread
 // only.
-class SettingsScreen : public Plinth::Lattice::UIScreen
+class SettingsScreen : public PreparedScreen
 {
 public:
     explicit SettingsScreen(MainMenu& menu);
@@ -42,7 +42,8 @@ public:
 
 protected:
     void OnScreenPtrBound() override;
-    void OnScreenPtrUnbound() override {}
+    // Built ahead, the screen shows the control layout in force at the show, in that frame.
+    void OnBoundForShow() override { OnScreenLoaded(); }
 
 private:
     void OnTrigger(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);

@@ -9,6 +9,7 @@
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
 #include "game/screens/main_menu.h"
+#include "game/screens/settings_screen.h"
 
 using namespace Plinth;
 
@@ -56,6 +57,8 @@ void TitleScreen::OnSettingsPressed(ComponentTrigger*, Component*)
     UserInterfaceManager* ui = UserInterfaceManager::GetCurrent();
     if (ui == nullptr)
         return;
+    if (SettingsScreen* handle = m_menu.GetSettingsScreen())
+        handle->BeforeShow();
     Component* settings = ui->DisplayScreen(AsciiString("SettingsScreen"));
     // Closing the settings opened from here must not run what their removal held before.
     if (settings != nullptr)

@@ -416,7 +416,9 @@ void Tutorial::Update(float dt)
 bool Tutorial::SettingsOpen()
 {
     Component* settings = SETTINGS_SCREEN.get();
-    return settings != nullptr && !settings->IsAnimationPlaying(AsciiString("TransitionOut"), false);
+    // Built ahead, the settings wait hidden until they are opened.
+    return settings != nullptr && settings->IsEnabled() &&
+           !settings->IsAnimationPlaying(AsciiString("TransitionOut"), false);
 }
 
 void Tutorial::ExecuteStep(TutorialStep& step)

@@ -8,6 +8,7 @@
 #include "engine/image/tex_file.h"
 #include "engine/image/texture_converter.h"
 #include "engine/image/texture_loader.h"
+#include "engine/image/texture_scaler.h"
 #include "engine/image/texture_writer.h"
 
 #include <cstring>
@@ -108,6 +109,25 @@ bool Tex3ToPng(const Bytes& tex3, Bytes& png, std::string& error)
         !TakeScratch(scratch, file, png))
     {
         error = "the PNG writer failed";
+        return false;
+    }
+    return true;
+}
+
+bool Tex3ToNextPow2(const Bytes& tex3, Bytes& out, std::string& error)
+{
+    if (!DataPtr(TextureFileFormat::Tex3Format::Read(tex3.data(), uint32_t(tex3.size()))))
+    {
+        error = "not a Tex3 file";
+        return false;
+    }
+    SmartPtr<TextureSource> loader(TextureLoader::CreateLoader(tex3.data(), uint32_t(tex3.size())));
+    SmartPtr<TextureSource> scaler(new TextureSourceScaler(loader, TextureSourceScaler::RESIZE_NEXT_POW2));
+    FileSystem_BasicMemFS scratch;
+    File file(c_scratchName, FileOpenMode::Write | FileOpenMode::Truncate);
+    if (!file.Open(&scratch) || !TextureWriter::WriteTex3Format(file, scaler) || !TakeScratch(scratch, file, out))
+    {
+        error = "the texture could not be resampled and written";
         return false;
     }
     return true;

@@ -19,6 +19,11 @@ bool ImageToTex3(const Bytes& image, Bytes& tex3, std::string& error);
 // alpha. Formats without a converter to that (compressed ones) are refused.
 bool Tex3ToPng(const Bytes& tex3, Bytes& png, std::string& error);
 
+// A Tex3 file image resampled to the next power of two in each dimension by the engine's own
+// scaler, as loading would resample it, with its image size kept: the game then loads it as it is.
+// A texture already a power of two square comes back unchanged.
+bool Tex3ToNextPow2(const Bytes& tex3, Bytes& out, std::string& error);
+
 bool ReadFile(const std::string& path, Bytes& bytes, std::string& error);
 // Replaces the file through a temporary file beside it and a rename, so an interrupted run leaves
 // the old file or the new one.

@@ -4,6 +4,7 @@
 #include "engine/image/image_file.h"
 #include "engine/image/tex_file.h"
 #include "engine/image/texture_loader.h"
+#include "engine/image/texture_scaler.h"
 
 #include <gtest/gtest.h>
 
@@ -167,13 +168,20 @@ TEST_F(TextureConverterProgram, RefusalsLeaveTheOutputAlone)
     EXPECT_EQ(files, 3u);
 }
 
+// The fixture's picture and its Tex3 file image, made in memory.
+void ReadFixture(Bytes& fixture, Bytes& tex3)
+{
+    std::string error;
+    ASSERT_TRUE(TextureConverterTool::ReadFile(c_fixture, fixture, error)) << error;
+    ASSERT_TRUE(TextureConverterTool::ImageToTex3(fixture, tex3, error)) << error;
+}
+
 TEST(TextureConverterTool, ConvertsInMemoryAndNamesWhatItRefuses)
 {
     Bytes fixture;
-    std::string error;
-    ASSERT_TRUE(TextureConverterTool::ReadFile(c_fixture, fixture, error)) << error;
     Bytes tex3;
-    ASSERT_TRUE(TextureConverterTool::ImageToTex3(fixture, tex3, error)) << error;
+    ASSERT_NO_FATAL_FAILURE(ReadFixture(fixture, tex3));
+    std::string error;
     Bytes png;
     ASSERT_TRUE(TextureConverterTool::Tex3ToPng(tex3, png, error)) << error;
     DataPtr back(TextureFileFormat::FreeImageLib::Read(png.data(), uint32_t(png.size())));
@@ -189,4 +197,44 @@ TEST(TextureConverterTool, ConvertsInMemoryAndNamesWhatItRefuses)
         EXPECT_EQ(error, "not a Tex3 file");
     }
     EXPECT_FALSE(TextureConverterTool::ImageToTex3(Bytes(), tex3, error));
+}
+
+// Resampled once at build time, a texture that is no power of two loads as loading would have
+// resampled it: the same size and pixels, its image size kept. A power of two comes back as it was.
+TEST(TextureConverterTool, ResamplesToTheNextPowerOfTwoAsLoadingWould)
+{
+    Bytes fixture;
+    Bytes tex3;
+    ASSERT_NO_FATAL_FAILURE(ReadFixture(fixture, tex3));
+    std::string error;
+    Bytes pow2;
+    ASSERT_TRUE(TextureConverterTool::Tex3ToNextPow2(tex3, pow2, error)) << error;
+
+    DataPtr original(TextureFileFormat::Tex3Format::Read(tex3.data(), uint32_t(tex3.size())));
+    DataPtr stored(TextureFileFormat::Tex3Format::Read(pow2.data(), uint32_t(pow2.size())));
+    ASSERT_NE(original, nullptr);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->m_dataInfo.m_width, 8u);
+    EXPECT_EQ(stored->m_dataInfo.m_height, 4u);
+    EXPECT_EQ(stored->m_dataInfo.m_imageWidth, original->m_dataInfo.m_imageWidth);
+    EXPECT_EQ(stored->m_dataInfo.m_imageHeight, original->m_dataInfo.m_imageHeight);
+
+    SmartPtr<TextureSource> loaded(new TextureSourceScaler(
+        SmartPtr<TextureSource>(TextureLoader::CreateLoader(tex3.data(), uint32_t(tex3.size()))),
+        TextureSourceScaler::RESIZE_NEXT_POW2));
+    TextureSource::AutoLock lock(loaded);
+    ASSERT_TRUE(lock);
+    uint32_t loadedSize = 0;
+    uint32_t storedSize = 0;
+    const uint8_t* atLoad = lock->GetLayer(0, 0, loadedSize);
+    const uint8_t* atBuild = stored->GetLayer(0, 0, storedSize);
+    ASSERT_TRUE(atLoad != nullptr && atBuild != nullptr);
+    ASSERT_EQ(storedSize, loadedSize);
+    EXPECT_EQ(std::memcmp(atLoad, atBuild, storedSize), 0);
+
+    Bytes again;
+    ASSERT_TRUE(TextureConverterTool::Tex3ToNextPow2(pow2, again, error)) << error;
+    EXPECT_EQ(again, pow2);
+    EXPECT_FALSE(TextureConverterTool::Tex3ToNextPow2(fixture, again, error));
+    EXPECT_EQ(error, "not a Tex3 file");
 }
