@@ -3,6 +3,7 @@
 #include "engine/core/event.h"
 #include "engine/platform/local_key_file.h"
 #include "engine/platform/linux/application.h"
+#include "engine/platform/linux/machine_facts.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
@@ -10,6 +11,7 @@
 #include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_bank_value.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
+#include "online/adapters/aerie/aerie_device_id_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
@@ -416,7 +418,9 @@ Provider_Aerie::~Provider_Aerie()
     WithdrawService<IBankService>(*m_backend, m_bank.get());
     WithdrawService<ITimeService>(*m_backend, m_time.get());
     WithdrawService<IVersionService>(*m_backend, m_version.get());
+    WithdrawService<IDeviceIdService>(*m_backend, m_deviceIds.get());
     m_settings.reset();
+    m_deviceIds.reset();
     m_cloud.reset();
     if (m_listening)
         EventManager::GetInstance()->RemoveListener(c_syncPoint,
@@ -459,6 +463,7 @@ bool Provider_Aerie::Initialise()
     if (const char* buildId = element->Attribute("buildId"); buildId != nullptr && buildId[0] != '\0')
         m_buildId = buildId;
 
+    m_programFolders = !PlatformOptions();
     const Aerie_Platform::Options options = PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions();
     m_platform = Aerie::StrongPtr<Aerie_Platform>(new Aerie_Platform(options));
     m_storageRoot = options.m_storageRoot;
@@ -493,6 +498,7 @@ bool Provider_Aerie::Initialise()
     m_value = std::make_unique<AerieValueService>();
     m_settings = std::make_unique<AerieSettingService>(this);
     m_cloud = std::make_unique<AerieCloudService>(this);
+    m_deviceIds = std::make_unique<AerieDeviceIdService>(this);
     // Each service's element of the provider's file can switch it off.
     FileService<IVersionService>(*m_backend, m_version.get());
     FileService<ITimeService>(*m_backend, m_time.get());
@@ -501,6 +507,7 @@ bool Provider_Aerie::Initialise()
     FileService<IValueService>(*m_backend, m_value.get());
     FileService<ISettingService>(*m_backend, m_settings.get());
     FileService<ICloudService>(*m_backend, m_cloud.get());
+    FileService<IDeviceIdService>(*m_backend, m_deviceIds.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,
@@ -616,6 +623,7 @@ void Provider_Aerie::FinishLogins()
         if (state == Aerie::AuthenticationState_Succeeded && link.m_user->IsAuthenticated())
         {
             LocalKeyStore::SetValue(GuestUniverseKey(guid.c_str()).c_str(), m_universe.c_str());
+            AerieDeviceIdService::RecordDeviceId(guid.c_str(), m_client->GetDeviceId());
             MapAccount(link);
             const char* id = link.m_user->GetAerieId();
             LogProviderAerie(std::string("guest ") + (id != nullptr ? id : "") + " logged in to " + m_universe);
@@ -677,6 +685,18 @@ void Provider_Aerie::ScheduleSyncs(bool accountsOnly)
 void Provider_Aerie::OnRemoteConfigChanged()
 {
     ApplySettings();
+    if (m_deviceIds != nullptr)
+        m_deviceIds->CheckUsers();
+}
+
+bool Provider_Aerie::RegenerateDeviceId()
+{
+    Linux::Application* application = m_programFolders ? Linux::Application::GetShared() : nullptr;
+    std::string fresh;
+    if (application != nullptr ? !application->RegenerateDeviceId() : !Linux::CreateDeviceId(m_storageRoot, fresh))
+        return false;
+    m_platform->SetDeviceId(application != nullptr ? application->GetDeviceId() : fresh);
+    return true;
 }
 
 void Provider_Aerie::ApplySettings()
@@ -716,6 +736,9 @@ void Provider_Aerie::PostInit()
         return;
     m_carryOver.Start(*m_client, AerieUserOf(ServiceManager::GetDefaultUser()), m_storageRoot, RunProfile());
     RunProfile().clear();
+    // Accounts recorded under another device id move to this one before anything else is sent.
+    if (m_deviceIds != nullptr)
+        m_deviceIds->CheckUsers();
     // What the last run kept on the device reaches the service at the start, as at a syncpoint;
     // a guest still logging in waits for the game's next one.
     if (IsEnabled() && !m_universe.empty())

@@ -25,6 +25,7 @@
 namespace Plinth
 {
 class AerieCloudService;
+class AerieDeviceIdService;
 class Event;
 class Provider_Aerie;
 class ServiceManagerBackend;
@@ -211,6 +212,9 @@ public:
     const std::string& GetUniverse() const { return m_universe; }
     // The local key naming the universe the user's guest account was made in.
     static std::string GuestUniverseKey(const char* localGUID);
+    // A new engine device id, kept where the engine keeps it and answered by the client's platform
+    // from now on; false when it cannot be kept.
+    bool RegenerateDeviceId();
 
 private:
     class SyncForwarder;
@@ -245,6 +249,7 @@ private:
     std::unique_ptr<AerieValueService> m_value;
     std::unique_ptr<AerieSettingService> m_settings;
     std::unique_ptr<AerieCloudService> m_cloud;
+    std::unique_ptr<AerieDeviceIdService> m_deviceIds;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
@@ -256,6 +261,9 @@ private:
     bool m_offlineSyncRequested = false;
     bool m_listening = false;
     std::string m_storageRoot;
+    // Whether the client's folders are the program's (not a test's): then the device id is the
+    // application's.
+    bool m_programFolders = false;
     AerieCarryOver m_carryOver;
 };
 

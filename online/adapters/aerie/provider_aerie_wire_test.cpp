@@ -19,6 +19,7 @@
 #include "engine/services/cloud_object.h"
 #include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
+#include "online/adapters/aerie/aerie_device_id_service.h"
 #include "online/adapters/aerie/aerie_test_support.h"
 #include "online/client/download_manager.h"
 #include "online/client/static_data.h"
@@ -419,6 +420,146 @@ TEST_F(AerieProviderCloudTest, CallsAnswerOnceWithTheClientsOutcome)
                                                       "cannot call update on a sync object",
                                                       "cannot call update on a sync object"}));
     EXPECT_EQ(m_cloud->GetFriendObject(m_guest, nullptr, "medals"), nullptr);
+}
+
+// The device-id calls the peer was sent, as [old id, new id, {account: token}].
+std::vector<Json::Value> DeviceIdCalls(const Peers::OnlinePeer& peer, const char* method)
+{
+    std::vector<Json::Value> calls;
+    for (const Json::Value& entry : peer.Log())
+    {
+        if (entry["service"].asString() == "device" && entry["method"].asString() == method)
+            calls.push_back(entry["params"]);
+    }
+    return calls;
+}
+
+class AerieProviderDeviceIdTest : public AerieProviderWireTest
+{
+protected:
+    // The next start's engine device id.
+    void UseDeviceId(const char* deviceId)
+    {
+        UseAerieTestFolders(m_documents.Path(), m_content.Path());
+        Aerie_Platform::Options options;
+        options.m_storageRoot = m_documents.Path().string();
+        options.m_applicationFolder = (m_content.Path() / "aerie").string() + "/";
+        options.m_deviceId = deviceId;
+        options.m_requestTimeoutSeconds = 2;
+        Provider_Aerie::SetPlatformOptions(options);
+    }
+    // The guest's account, made under "device-1".
+    std::string LogIn()
+    {
+        User* guest = ServiceManager::GetDefaultUser();
+        EXPECT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+        EXPECT_EQ(AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()), "device-1");
+        return guest->HasId("aeid") ? guest->GetId("aeid") : "";
+    }
+    std::string Token() const
+    {
+        Aerie::User* account = m_provider->AerieUserOf(ServiceManager::GetDefaultUser()).Get();
+        return account != nullptr && account->GetAuthToken() != nullptr ? account->GetAuthToken() : "";
+    }
+};
+
+TEST_F(AerieProviderDeviceIdTest, AnAccountMadeUnderAnotherDeviceIdMovesToTheCurrentOneOnce)
+{
+    ASSERT_NE(Manager().GetService<IDeviceIdService>(Provider_Aerie::GetStaticProviderName()), nullptr);
+    const std::string account = LogIn();
+    const std::string token = Token();
+    ASSERT_FALSE(token.empty());
+    EXPECT_TRUE(DeviceIdCalls(*m_peer, "linkDeviceId").empty());
+
+    UseDeviceId("device-2");
+    Restart();
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()) == "device-2"; }));
+    const std::vector<Json::Value> calls = DeviceIdCalls(*m_peer, "linkDeviceId");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0][0].asString(), "device-1");
+    EXPECT_EQ(calls[0][1].asString(), "device-2");
+    EXPECT_EQ(calls[0][2].getMemberNames(), std::vector<std::string>{account});
+    // The service moved the account; the guest keeps it, and its synchronisations go on.
+    const Json::Value devices = m_peer->Account(account)["deviceIds"];
+    EXPECT_NE(std::find(devices.begin(), devices.end(), Json::Value("device-2")), devices.end());
+    EXPECT_EQ(std::find(devices.begin(), devices.end(), Json::Value("device-1")), devices.end());
+    EXPECT_EQ(std::string(guest->GetId("aeid")), account);
+    EXPECT_EQ(Token(), token);
+    Heard heard;
+    heard.Listen(guest);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
+    EXPECT_TRUE(heard.succeeded);
+    heard.Leave(guest);
+
+    Restart();
+    Frames(60);
+    EXPECT_EQ(DeviceIdCalls(*m_peer, "linkDeviceId").size(), 1u);
+    EXPECT_EQ(CallsOf("auth", "guest"), 1);
+}
+
+TEST_F(AerieProviderDeviceIdTest, AnAccountTheServiceNoLongerAcceptsIsUnlinkedAndTheGuestLogsInAfresh)
+{
+    const std::string account = LogIn();
+    Json::Value invalid(Json::objectValue);
+    invalid["result"]["invalid"].append(account);
+    m_peer->ScriptReply("device", "linkDeviceId", invalid, 1);
+    UseDeviceId("device-2");
+    Restart();
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return DeviceIdCalls(*m_peer, "linkDeviceId").size() == 1 && !guest->HasId("aeid"); }));
+    EXPECT_FALSE(m_provider->AerieUserOf(guest)->IsAuthenticated());
+
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    EXPECT_EQ(CallsOf("auth", "guest"), 2);
+    EXPECT_NE(std::string(guest->GetId("aeid")), account);
+    EXPECT_EQ(AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()), "device-2");
+}
+
+// The service asks for a new device id: the engine makes and keeps one, the account is renewed
+// under it with a new token, and what the client sends from then on carries it.
+TEST_F(AerieProviderDeviceIdTest, TheServicesRequestForANewDeviceIdRenewsTheAccountUnderIt)
+{
+    const std::string account = LogIn();
+    const std::string token = Token();
+    User* guest = ServiceManager::GetDefaultUser();
+    Peers::OnlineFaultPlan regenerate;
+    regenerate.m_fault = Peers::OnlineFault::ServiceError;
+    regenerate.m_service = "game";
+    regenerate.m_method = "sync";
+    regenerate.m_word = "regenerate deviceid";
+    regenerate.m_count = 1;
+    m_peer->AddFault(regenerate);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return DeviceIdCalls(*m_peer, "regenerateDeviceId").size() == 1 && Token() != token; }));
+
+    const std::string fresh = ReadText(m_documents.Path() / "device-id");
+    ASSERT_FALSE(fresh.empty());
+    const std::string freshId = fresh.substr(0, fresh.find('\n'));
+    const Json::Value call = DeviceIdCalls(*m_peer, "regenerateDeviceId")[0];
+    EXPECT_EQ(call[0].asString(), "device-1");
+    EXPECT_EQ(call[1].asString(), freshId);
+    EXPECT_STREQ(m_provider->GetClient()->GetDeviceId(), freshId.c_str());
+    EXPECT_EQ(AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()), freshId);
+    EXPECT_EQ(std::string(guest->GetId("aeid")), account);
+
+    const int syncs = CallsOf("game", "sync");
+    Heard heard;
+    heard.Listen(guest);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
+    EXPECT_TRUE(heard.succeeded);
+    heard.Leave(guest);
+    Json::Value last;
+    for (const Json::Value& entry : m_peer->Log())
+    {
+        if (entry["service"].asString() == "game" && entry["method"].asString() == "sync")
+            last = entry["params"];
+    }
+    EXPECT_EQ(CallsOf("game", "sync"), syncs + 1);
+    EXPECT_EQ(last[1].asString(), freshId);
 }
 
 } // namespace
