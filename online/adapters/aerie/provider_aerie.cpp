@@ -676,9 +676,37 @@ void Provider_Aerie::ScheduleSyncs(bool accountsOnly)
     for (int slot = 0; store != nullptr && slot < store->GetUserSlotCount(); ++slot)
     {
         UserHandle* handle = store->GetUserSlotHandle(slot);
-        const Aerie::StrongPtr<Aerie::User> aerieUser = AerieUserOf(handle != nullptr ? handle->GetUser() : nullptr);
-        if (aerieUser.Get() != nullptr && (!accountsOnly || aerieUser->IsAuthenticated()))
-            aerieUser->ScheduleSync(static_cast<uint32_t>(1 + slot));
+        User* user = handle != nullptr ? handle->GetUser() : nullptr;
+        const auto found = user != nullptr ? m_links.find(user->GetLocalGUID()) : m_links.end();
+        if (found == m_links.end() || (accountsOnly && !found->second.m_user->IsAuthenticated()))
+            continue;
+        const uint32_t delay = static_cast<uint32_t>(1 + slot);
+        if (found->second.m_user->IsSyncInFlight())
+        {
+            // The client drops a schedule that falls due while a synchronisation is in flight, and
+            // that one may have started before the game's last changes: it runs once more after.
+            found->second.m_syncAfterFlight = delay;
+            m_syncsAfterFlights = true;
+            continue;
+        }
+        found->second.m_user->ScheduleSync(delay);
+    }
+}
+
+void Provider_Aerie::ScheduleSyncsAfterFlights()
+{
+    m_syncsAfterFlights = false;
+    for (auto& [guid, link] : m_links)
+    {
+        if (link.m_syncAfterFlight == 0)
+            continue;
+        if (link.m_user->IsSyncInFlight())
+        {
+            m_syncsAfterFlights = true;
+            continue;
+        }
+        link.m_user->ScheduleSync(link.m_syncAfterFlight);
+        link.m_syncAfterFlight = 0;
     }
 }
 
@@ -754,6 +782,8 @@ void Provider_Aerie::Update()
         FinishLogins();
     if (m_offlineSyncRequested)
         FailOfflineSyncs();
+    if (m_syncsAfterFlights)
+        ScheduleSyncsAfterFlights();
     m_carryOver.Update();
 }
 

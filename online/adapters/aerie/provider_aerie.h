@@ -225,6 +225,9 @@ private:
         Aerie::StrongPtr<SyncForwarder> m_forwarder;
         std::unique_ptr<UserComponent_Aerie> m_component;
         Aerie::StrongPtr<Aerie::AuthenticationRequest> m_login;
+        // A syncpoint's synchronisation that came while one was in flight, due this many seconds
+        // after that one ends; 0 for none.
+        uint32_t m_syncAfterFlight = 0;
     };
 
     // With a universe, each user without an account of that universe logs in as a guest.
@@ -238,6 +241,7 @@ private:
     // Schedules each slot's user as a syncpoint does; with accountsOnly, only users with an account.
     void ScheduleSyncs(bool accountsOnly);
     void FailOfflineSyncs();
+    void ScheduleSyncsAfterFlights();
 
     ServiceManagerBackend* m_backend;
     Aerie::StrongPtr<Aerie_Platform> m_platform;
@@ -259,6 +263,7 @@ private:
     std::map<std::string, UserLink> m_links;
     bool m_loginsRunning = false;
     bool m_offlineSyncRequested = false;
+    bool m_syncsAfterFlights = false;
     bool m_listening = false;
     std::string m_storageRoot;
     // Whether the client's folders are the program's (not a test's): then the device id is the

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -153,11 +155,13 @@ struct Heard
     int preSyncs = 0;
     int syncs = 0;
     bool succeeded = false;
+    std::string message;
     void PreSync(User*) { ++preSyncs; }
-    void Sync(User*, bool ok, const char*)
+    void Sync(User*, bool ok, const char* text)
     {
         ++syncs;
         succeeded = ok;
+        message = text != nullptr ? text : "";
     }
     void Listen(User* user)
     {
@@ -560,6 +564,207 @@ TEST_F(AerieProviderDeviceIdTest, TheServicesRequestForANewDeviceIdRenewsTheAcco
     }
     EXPECT_EQ(CallsOf("game", "sync"), syncs + 1);
     EXPECT_EQ(last[1].asString(), freshId);
+}
+
+double ServiceCoins(const Peers::OnlinePeer& peer, const std::string& account)
+{
+    return peer.Account(account)["userData"]["bank"]["coins"]["qty"].asDouble();
+}
+
+// The service lets the client synchronise as often as the tests' syncpoints come.
+void LetTheClientSyncFreely(Peers::OnlinePeer& peer)
+{
+    Json::Value settings;
+    settings["sync"]["ttl"] = 0;
+    settings["sync"]["periods"][0]["s"] = 1;
+    settings["sync"]["periods"][0]["c"] = 1000;
+    peer.SetSyncSettings(settings);
+}
+
+class AerieProviderBusyTest : public AerieProviderWireTest
+{
+protected:
+    void BeforeStart() override { LetTheClientSyncFreely(*m_peer); }
+};
+
+class AerieProviderBusyCloudTest : public AerieProviderCloudTest
+{
+protected:
+    void BeforeStart() override { LetTheClientSyncFreely(*m_peer); }
+};
+
+// A syncpoint while a synchronisation is in flight asks for one more once it ends, and the engine
+// user hears each start and end once.
+TEST_F(AerieProviderBusyTest, ASyncpointDuringASyncInFlightGivesOneMoreSync)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    Frames(30);
+    const int before = CallsOf("game", "sync");
+    Peers::OnlineFaultPlan stall;
+    stall.m_fault = Peers::OnlineFault::Stall;
+    stall.m_service = "game";
+    stall.m_method = "sync";
+    stall.m_count = 1;
+    m_peer->AddFault(stall);
+    Heard heard;
+    heard.Listen(guest);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf("game", "sync") == before + 1; }));
+    Event(c_syncPointEvent).Trigger();
+    // The stalled one ends at the time-out; the one asked for meanwhile follows and succeeds.
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs == 2; }));
+    Frames(150);
+    EXPECT_EQ(CallsOf("game", "sync"), before + 2);
+    EXPECT_EQ(heard.preSyncs, 2);
+    EXPECT_EQ(heard.syncs, 2);
+    EXPECT_TRUE(heard.succeeded);
+    heard.Leave(guest);
+}
+
+// The local provider's service table, answered over the client and the service.
+TEST_F(AerieProviderBusyCloudTest, TheServicesAnswerAsTheLocalProviderDid)
+{
+    LogIn();
+    const std::string account = m_guest->GetId("aeid");
+    // Change sources: the game's own writes 1, whatever the service brought 0.
+    CloudHeard heard;
+    m_cloud->AddChangeCallback(heard.Callback());
+    m_cloud->GetUserObject(m_guest, "save")->ConditionalSetNewer("a", 1);
+    m_cloud->GetUserObject(m_guest, "medals")->AtomicAdd("gold", 1);
+    ASSERT_TRUE(m_cloud->GetUserObject(m_guest, "save")->SaveLocalChanges());
+    ASSERT_TRUE(m_cloud->GetUserObject(m_guest, "medals")->SaveLocalChanges());
+    m_peer->SetObjectValue(account, account, "save", "b", Json::Value(42));
+    Event(c_syncPointEvent).Trigger();
+    ICloudObject* save = m_cloud->GetUserObject(m_guest, "save");
+    ASSERT_TRUE(PumpUntil([&] { return save->GetValue().GetMember("b").GetPtr()->AsInt(0) == 42; }));
+    ASSERT_GE(heard.changes.size(), 3u);
+    EXPECT_EQ(heard.changes[0], std::make_pair(std::string("save"), 1));
+    EXPECT_EQ(heard.changes[1], std::make_pair(std::string("medals"), 1));
+    EXPECT_EQ(heard.changes.back(), std::make_pair(std::string("save"), 0));
+    m_cloud->RemoveChangeCallback(heard.Callback());
+
+    // The bank: "add" never below 0, "addC" clipped, a service's fraction read as its floor.
+    IBankService* bank = Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(bank, nullptr);
+    const int64_t coins = bank->GetBankValue(m_guest, "coins");
+    ASSERT_EQ(bank->ModifyBankValue(m_guest, "coins", 5 - coins, TransactionReason_None), 5);
+    EXPECT_EQ(bank->ModifyBankValue(m_guest, "coins", -10, TransactionReason_None), 5);
+    EXPECT_EQ(bank->ModifyBankValueWithClipping(m_guest, "coins", -10, TransactionReason_None), 0);
+    EXPECT_EQ(bank->ModifyBankValue(m_guest, "coins", 0, TransactionReason_None), 0);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return ServiceCoins(*m_peer, account) == 0.0; }));
+    Frames(30);
+    Json::Value coinsRecord(Json::objectValue);
+    coinsRecord["coins"]["currencyId"] = "coins";
+    coinsRecord["coins"]["ts"] = 0;
+    coinsRecord["coins"]["qty"] = 1.5;
+    m_peer->SetSection(account, "bank", coinsRecord);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return bank->GetBankValue(m_guest, "coins") != 0; }));
+    EXPECT_EQ(bank->GetBankValue(m_guest, "coins"), 1);
+
+    // The settings' listeners hear of a new set, and read it.
+    ISettingService* settings = Manager().GetService<ISettingService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(settings, nullptr);
+    int settingChanges = 0;
+    struct Counter
+    {
+        int* count;
+        void Changed() { ++*count; }
+    } counter{&settingChanges};
+    const Delegate0<void> onChange(&counter, &Counter::Changed);
+    settings->AddSettingChangedCallback(onChange);
+    const std::filesystem::path second = m_peerFolder.Path() / "second-set";
+    std::filesystem::copy(std::string(ONLINE_STATIC_SOURCES) + "/game", second);
+    std::ofstream(second / "Settings.json", std::ios::trunc) << R"({"data":{"sync":{"ttl":1},"marker":{"set":2}}})";
+    OnlineData::PackedSet set;
+    ASSERT_TRUE(m_peer->AddStaticSet(second.string(), set)) << m_peer->Error();
+    m_peer->AnnounceStaticSet(set);
+    Event(c_syncPointEvent).Trigger();
+    // The marker's number in the settings the service answers; 0 while it has none.
+    const auto marker = [&]
+    {
+        const SmartConstValue values = settings->GetValues();
+        if (values.GetPtr() == nullptr)
+            return 0;
+        const SmartConstValue set = values.GetMember("marker").GetMember("set");
+        return set.GetPtr() != nullptr ? set.GetPtr()->AsInt(0) : 0;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return marker() != 0 && settingChanges > 0; }));
+    EXPECT_EQ(marker(), 2);
+    EXPECT_EQ(settingChanges, 1);
+    settings->RemoveSettingChangedCallback(onChange);
+}
+
+// The service failing in each way the transport can: the frames go on, the game's bookings are
+// kept on the device, each syncpoint's callbacks report the failure; once the service answers
+// again, what was held arrives once.
+TEST_F(AerieProviderBusyTest, WhileTheServiceFailsTheBookingsAreHeldAndArriveOnce)
+{
+    struct Case
+    {
+        const char* name;
+        Peers::OnlineFault fault;
+        // A 503 keeps the client off the service for a minute: the next start clears it.
+        bool restartToClear;
+    };
+    const Case cases[] = {
+        {"the connection closes", Peers::OnlineFault::Close, false},
+        {"flipped bytes", Peers::OnlineFault::FlippedBytes, false},
+        {"a cut body", Peers::OnlineFault::CutBody, false},
+        {"a stall past the time-out", Peers::OnlineFault::Stall, false},
+        {"503", Peers::OnlineFault::Status, true},
+    };
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    const std::string account = guest->GetId("aeid");
+    const auto bank = [&] { return Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName()); };
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf("game", "sync") > 0; }));
+    Frames(120);
+    double expected = ServiceCoins(*m_peer, account);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Peers::OnlineFaultPlan plan;
+        plan.m_fault = c.fault;
+        plan.m_service = "game";
+        plan.m_method = "sync";
+        plan.m_cutAfter = 10;
+        m_peer->AddFault(plan);
+        Heard heard;
+        heard.Listen(guest);
+        const int64_t coins = bank()->GetBankValue(guest, "coins");
+        for (int run = 0; run < 2; ++run)
+        {
+            guest->BeginTransaction();
+            bank()->ModifyBankValue(guest, "coins", 7, TransactionReason_None);
+            guest->EndTransaction();
+            Event(c_syncPointEvent).Trigger();
+            ASSERT_TRUE(PumpUntil([&] { return heard.syncs == run + 1; }));
+            EXPECT_FALSE(heard.succeeded);
+        }
+        EXPECT_EQ(bank()->GetBankValue(guest, "coins"), coins + 14);
+        // A reply lost on the way back may follow batches the service did apply: the client sends
+        // them again, and the service takes each once.
+        m_peer->ClearFaults();
+        expected += 14;
+        if (c.restartToClear)
+        {
+            heard.Leave(guest);
+            Restart();
+            guest = ServiceManager::GetDefaultUser();
+            heard = Heard{};
+            heard.Listen(guest);
+        }
+        Event(c_syncPointEvent).Trigger();
+        ASSERT_TRUE(PumpUntil([&] { return heard.succeeded; })) << heard.message;
+        Frames(120);
+        EXPECT_EQ(ServiceCoins(*m_peer, account), expected);
+        EXPECT_EQ(bank()->GetBankValue(guest, "coins"), coins + 14);
+        heard.Leave(guest);
+    }
 }
 
 } // namespace
