@@ -521,6 +521,10 @@ Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const
 {
     if (user == nullptr || m_client.Get() == nullptr)
         return {};
+    // The game asks for every balance it shows each frame: the link answers without a copy of the
+    // GUID.
+    if (const auto found = m_links.find(user->GetLocalGUID()); found != m_links.end())
+        return found->second.m_user;
     return m_client->GetUser(user->GetLocalGUID());
 }
 

@@ -260,7 +260,7 @@ private:
     std::string m_universe;
     // Per engine user's GUID: its client user, the listener that hands the client's
     // synchronisation notices to the engine user, its component and its guest login in flight.
-    std::map<std::string, UserLink> m_links;
+    std::map<std::string, UserLink, std::less<>> m_links;
     bool m_loginsRunning = false;
     bool m_offlineSyncRequested = false;
     bool m_syncsAfterFlights = false;
