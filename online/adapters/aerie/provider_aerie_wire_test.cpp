@@ -23,6 +23,7 @@
 #include "engine/services/services_test_support.h"
 #include "online/adapters/aerie/aerie_device_id_service.h"
 #include "online/adapters/aerie/aerie_test_support.h"
+#include "online/adapters/aerie/aerie_untrusted_tls_peer.h"
 #include "online/client/download_manager.h"
 #include "online/client/static_data.h"
 #include "online/client/user/user.h"
@@ -765,6 +766,35 @@ TEST_F(AerieProviderBusyTest, WhileTheServiceFailsTheBookingsAreHeldAndArriveOnc
         EXPECT_EQ(bank()->GetBankValue(guest, "coins"), coins + 14);
         heard.Leave(guest);
     }
+}
+
+class AerieProviderUntrustedTest : public AerieProviderWireTest
+{
+protected:
+    void BeforeStart() override
+    {
+        ASSERT_TRUE(m_tls.IsReady());
+        Provider_Aerie::SetUniverseOverride(m_tls.UniverseUrl());
+    }
+    UntrustedTlsPeer m_tls;
+};
+
+// An https universe whose certificate does not verify is as good as none: the client reaches it,
+// finishes no handshake, and the game plays on offline.
+TEST_F(AerieProviderUntrustedTest, AUniverseWithABadCertificateLeavesTheGameOffline)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return m_tls.Begun() > 0; }));
+    Heard heard;
+    heard.Listen(guest);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
+    Frames(60);
+    EXPECT_FALSE(heard.succeeded);
+    EXPECT_EQ(m_tls.Finished(), 0);
+    EXPECT_FALSE(guest->HasId("aeid"));
+    EXPECT_FALSE(m_provider->AerieUserOf(guest)->IsAuthenticated());
+    heard.Leave(guest);
 }
 
 } // namespace
