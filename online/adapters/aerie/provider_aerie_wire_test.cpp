@@ -721,9 +721,12 @@ TEST_F(AerieProviderBusyTest, WhileTheServiceFailsTheBookingsAreHeldAndArriveOnc
     ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
     const std::string account = guest->GetId("aeid");
     const auto bank = [&] { return Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName()); };
+    // The first synchronisation ends before the faults begin, so that its answer counts for none.
+    Heard first;
+    first.Listen(guest);
     Event(c_syncPointEvent).Trigger();
-    ASSERT_TRUE(PumpUntil([&] { return CallsOf("game", "sync") > 0; }));
-    Frames(120);
+    ASSERT_TRUE(PumpUntil([&] { return first.succeeded; }));
+    first.Leave(guest);
     double expected = ServiceCoins(*m_peer, account);
     for (const Case& c : cases)
     {
