@@ -461,6 +461,16 @@ protected:
         EXPECT_EQ(AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()), "device-1");
         return guest->HasId("aeid") ? guest->GetId("aeid") : "";
     }
+    // A syncpoint, and whether the synchronisation the guest then hears of succeeded.
+    bool SyncPointSucceeds(User* guest)
+    {
+        Heard heard;
+        heard.Listen(guest);
+        Event(c_syncPointEvent).Trigger();
+        const bool ended = PumpUntil([&] { return heard.syncs > 0; });
+        heard.Leave(guest);
+        return ended && heard.succeeded;
+    }
     std::string Token() const
     {
         Aerie::User* account = m_provider->AerieUserOf(ServiceManager::GetDefaultUser()).Get();
@@ -491,12 +501,7 @@ TEST_F(AerieProviderDeviceIdTest, AnAccountMadeUnderAnotherDeviceIdMovesToTheCur
     EXPECT_EQ(std::find(devices.begin(), devices.end(), Json::Value("device-1")), devices.end());
     EXPECT_EQ(std::string(guest->GetId("aeid")), account);
     EXPECT_EQ(Token(), token);
-    Heard heard;
-    heard.Listen(guest);
-    Event(c_syncPointEvent).Trigger();
-    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
-    EXPECT_TRUE(heard.succeeded);
-    heard.Leave(guest);
+    EXPECT_TRUE(SyncPointSucceeds(guest));
 
     Restart();
     Frames(60);
@@ -551,12 +556,7 @@ TEST_F(AerieProviderDeviceIdTest, TheServicesRequestForANewDeviceIdRenewsTheAcco
     EXPECT_EQ(std::string(guest->GetId("aeid")), account);
 
     const int syncs = CallsOf("game", "sync");
-    Heard heard;
-    heard.Listen(guest);
-    Event(c_syncPointEvent).Trigger();
-    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
-    EXPECT_TRUE(heard.succeeded);
-    heard.Leave(guest);
+    EXPECT_TRUE(SyncPointSucceeds(guest));
     Json::Value last;
     for (const Json::Value& entry : m_peer->Log())
     {
