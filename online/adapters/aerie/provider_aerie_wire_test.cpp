@@ -427,6 +427,17 @@ TEST_F(AerieProviderCloudTest, CallsAnswerOnceWithTheClientsOutcome)
     EXPECT_EQ(m_cloud->GetFriendObject(m_guest, nullptr, "medals"), nullptr);
 }
 
+// A fault of the service's synchronisations: the next count of them, or every one.
+Peers::OnlineFaultPlan SyncFault(Peers::OnlineFault fault, int count = -1)
+{
+    Peers::OnlineFaultPlan plan;
+    plan.m_fault = fault;
+    plan.m_service = "game";
+    plan.m_method = "sync";
+    plan.m_count = count;
+    return plan;
+}
+
 // The device-id calls the peer was sent, as [old id, new id, {account: token}].
 std::vector<Json::Value> DeviceIdCalls(const Peers::OnlinePeer& peer, const char* method)
 {
@@ -535,12 +546,8 @@ TEST_F(AerieProviderDeviceIdTest, TheServicesRequestForANewDeviceIdRenewsTheAcco
     const std::string account = LogIn();
     const std::string token = Token();
     User* guest = ServiceManager::GetDefaultUser();
-    Peers::OnlineFaultPlan regenerate;
-    regenerate.m_fault = Peers::OnlineFault::ServiceError;
-    regenerate.m_service = "game";
-    regenerate.m_method = "sync";
+    Peers::OnlineFaultPlan regenerate = SyncFault(Peers::OnlineFault::ServiceError, 1);
     regenerate.m_word = "regenerate deviceid";
-    regenerate.m_count = 1;
     m_peer->AddFault(regenerate);
     Event(c_syncPointEvent).Trigger();
     ASSERT_TRUE(PumpUntil([&] { return DeviceIdCalls(*m_peer, "regenerateDeviceId").size() == 1 && Token() != token; }));
@@ -602,12 +609,7 @@ TEST_F(AerieProviderBusyTest, ASyncpointDuringASyncInFlightGivesOneMoreSync)
     ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
     Frames(30);
     const int before = CallsOf("game", "sync");
-    Peers::OnlineFaultPlan stall;
-    stall.m_fault = Peers::OnlineFault::Stall;
-    stall.m_service = "game";
-    stall.m_method = "sync";
-    stall.m_count = 1;
-    m_peer->AddFault(stall);
+    m_peer->AddFault(SyncFault(Peers::OnlineFault::Stall, 1));
     Heard heard;
     heard.Listen(guest);
     Event(c_syncPointEvent).Trigger();
@@ -731,10 +733,7 @@ TEST_F(AerieProviderBusyTest, WhileTheServiceFailsTheBookingsAreHeldAndArriveOnc
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Peers::OnlineFaultPlan plan;
-        plan.m_fault = c.fault;
-        plan.m_service = "game";
-        plan.m_method = "sync";
+        Peers::OnlineFaultPlan plan = SyncFault(c.fault);
         plan.m_cutAfter = 10;
         m_peer->AddFault(plan);
         Heard heard;
