@@ -111,13 +111,6 @@ void GraveRunnerGame::SystemInit(int argc, const char** argv)
             application->RequestFailedTermination();
     }
     Game::SystemInit(argc, argv);
-    // Without its cloud objects the online provider would keep nothing the player earns: the
-    // program ends, failed, and the provider's log names the file and why.
-    if (!Plinth::Provider_Aerie::GetStartFailure().empty())
-    {
-        if (Plinth::Linux::Application* application = Plinth::Linux::Application::GetShared())
-            application->RequestFailedTermination();
-    }
     if (!g_showDemoScene)
         return;
     Scene().Init();
@@ -131,6 +124,11 @@ void GraveRunnerGame::GameInit(int argc, const char** argv)
 {
     RoadTrace::Install();
     Game::GameInit(argc, argv);
+    // Without its cloud objects the online provider would keep nothing the player earns: start-up
+    // stops as for other content the game cannot run without, and the provider's log names the
+    // file and why. The providers start in the game's start-up, so this is the first moment to ask.
+    if (const std::string& failure = Plinth::Provider_Aerie::GetStartFailure(); !failure.empty())
+        StopStartup(failure);
     if (g_demonstration == Demonstration::UserInterface)
         UiDemo::Start();
     // The main menu starts its song when it is entered; without it the program does.

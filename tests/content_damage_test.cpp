@@ -221,6 +221,19 @@ const Row c_rows[] = {
                       "file)\n"};
      },
      .status = 1},
+    {.name = "the online provider's offline objects with a byte flipped",
+     .damage =
+         [](const fs::path& bundle, const fs::path&)
+     {
+         const fs::path objects = bundle / "aerie/cloudObjects.offline";
+         std::string bytes = Read(objects);
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x20);
+         Replace(objects, bytes);
+         const std::string refused =
+             "the offline static data " + (bundle / "aerie").string() + "/cloudObjects.offline is refused: ";
+         return Lines{"Provider_Aerie: " + refused, "grave-runner: start-up stopped: " + refused};
+     },
+     .status = 1},
 
     // Sounds: each logged once, the run goes on in silence.
     {.name = "a song and an effect garbage",

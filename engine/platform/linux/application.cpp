@@ -59,6 +59,16 @@ const std::string& Application::GetDeviceId()
     return m_deviceId;
 }
 
+bool Application::RegenerateDeviceId()
+{
+    std::string fresh;
+    if (!CreateDeviceId(GetDocumentsPath(), fresh))
+        return false;
+    m_deviceIdRead = true;
+    m_deviceId = fresh;
+    return true;
+}
+
 unsigned int Application::StartRepeatingTimer(double intervalSeconds, TimerCallback callback, void* user)
 {
     if (callback == nullptr || !(intervalSeconds > 0.0))

@@ -43,6 +43,8 @@ public:
     const std::string& GetCachesPath();
     // The device identifier kept under the documents folder (empty when it cannot be kept).
     const std::string& GetDeviceId();
+    // Replaces the kept identifier with a new one; false (the old one kept) when it cannot be written.
+    bool RegenerateDeviceId();
 
     // Frames the loop has run so far (the number of the frame being run while inside one).
     uint64_t GetFrameNumber() const { return m_frameNumber; }

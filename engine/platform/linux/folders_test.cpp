@@ -121,8 +121,17 @@ TEST(Folders, DeviceIdIsMadeOnceAndKept)
     EXPECT_NE(third, first);
     EXPECT_EQ(third.size(), 32u);
 
+    // A new one asked for replaces the kept one, and is what the next read finds.
+    std::string fresh;
+    ASSERT_TRUE(CreateDeviceId(documents, fresh));
+    EXPECT_NE(fresh, third);
+    std::string reread;
+    ASSERT_TRUE(ReadOrCreateDeviceId(documents, reread));
+    EXPECT_EQ(reread, fresh);
+
     std::string none;
     EXPECT_FALSE(ReadOrCreateDeviceId("", none));
+    EXPECT_FALSE(CreateDeviceId("", none));
 }
 
 TEST(MachineFacts, LocaleNamesSplit)

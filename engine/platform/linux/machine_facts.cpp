@@ -180,10 +180,16 @@ bool ReadOrCreateDeviceId(const std::string& documentsFolder, std::string& id)
 {
     if (documentsFolder.empty())
         return false;
-    const std::string path = documentsFolder + "/" + c_deviceIdFile;
-    if (ReadDeviceIdFile(path, id))
+    if (ReadDeviceIdFile(documentsFolder + "/" + c_deviceIdFile, id))
         return true;
+    return CreateDeviceId(documentsFolder, id);
+}
 
+bool CreateDeviceId(const std::string& documentsFolder, std::string& id)
+{
+    if (documentsFolder.empty())
+        return false;
+    const std::string path = documentsFolder + "/" + c_deviceIdFile;
     unsigned char bytes[c_deviceIdBytes];
     if (!FillRandom(bytes, sizeof(bytes)))
         return false;

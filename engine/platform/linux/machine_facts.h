@@ -37,6 +37,9 @@ void SplitLocaleName(const char* name, std::string& language, std::string& count
 // (32 lower-case hexadecimal digits from the system's random source) and written there on first
 // use. False when it can be neither read nor written.
 bool ReadOrCreateDeviceId(const std::string& documentsFolder, std::string& id);
+// A new identifier written over the one kept there, when the online service asks the device for
+// another; id is left unchanged when it cannot be written.
+bool CreateDeviceId(const std::string& documentsFolder, std::string& id);
 
 } // namespace Linux
 } // namespace Plinth

@@ -3,6 +3,7 @@
 #include "engine/core/event.h"
 #include "engine/platform/local_key_file.h"
 #include "engine/platform/linux/application.h"
+#include "engine/platform/linux/machine_facts.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
@@ -14,6 +15,7 @@
 #include "online/adapters/aerie/aerie_application_service.h"
 #include "online/adapters/aerie/aerie_challenge_service.h"
 #include "online/adapters/aerie/aerie_cloud_service.h"
+#include "online/adapters/aerie/aerie_device_id_service.h"
 #include "online/adapters/aerie/aerie_friends_service.h"
 #include "online/adapters/aerie/aerie_leaderboard_service.h"
 #include "online/adapters/aerie/aerie_leagues_service.h"
@@ -466,7 +468,9 @@ Provider_Aerie::~Provider_Aerie()
     WithdrawService<IBankService>(*m_backend, m_bank.get());
     WithdrawService<ITimeService>(*m_backend, m_time.get());
     WithdrawService<IVersionService>(*m_backend, m_version.get());
+    WithdrawService<IDeviceIdService>(*m_backend, m_deviceIds.get());
     m_settings.reset();
+    m_deviceIds.reset();
     m_cloud.reset();
     if (m_listening)
         EventManager::GetInstance()->RemoveListener(c_syncPoint,
@@ -509,6 +513,7 @@ bool Provider_Aerie::Initialise()
     if (const char* buildId = element->Attribute("buildId"); buildId != nullptr && buildId[0] != '\0')
         m_buildId = buildId;
 
+    m_programFolders = !PlatformOptions();
     const Aerie_Platform::Options options = PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions();
     m_platform = Aerie::StrongPtr<Aerie_Platform>(new Aerie_Platform(options));
     m_storageRoot = options.m_storageRoot;
@@ -543,6 +548,7 @@ bool Provider_Aerie::Initialise()
     m_value = std::make_unique<AerieValueService>();
     m_settings = std::make_unique<AerieSettingService>(this);
     m_cloud = std::make_unique<AerieCloudService>(this);
+    m_deviceIds = std::make_unique<AerieDeviceIdService>(this);
     // Each service's element of the provider's file can switch it off.
     FileService<IVersionService>(*m_backend, m_version.get());
     FileService<ITimeService>(*m_backend, m_time.get());
@@ -572,6 +578,7 @@ bool Provider_Aerie::Initialise()
     MakeAndFile<IPlayerPoolService>(*m_backend, m_playerPools, this);
     MakeAndFile<IMessageService>(*m_backend, m_messages, this);
     MakeAndFile<ISocialNotificationService>(*m_backend, m_socialNotifications, this);
+    FileService<IDeviceIdService>(*m_backend, m_deviceIds.get());
     if (!m_listening)
     {
         EventManager::GetInstance()->AddListener(c_syncPoint,
@@ -615,6 +622,10 @@ Aerie::StrongPtr<Aerie::User> Provider_Aerie::AerieUserOf(User* user) const
 {
     if (user == nullptr || m_client.Get() == nullptr)
         return {};
+    // The game asks for every balance it shows each frame: the link answers without a copy of the
+    // GUID.
+    if (const auto found = m_links.find(user->GetLocalGUID()); found != m_links.end())
+        return found->second.m_user;
     return m_client->GetUser(user->GetLocalGUID());
 }
 
@@ -717,6 +728,7 @@ void Provider_Aerie::FinishLogins()
         if (state == Aerie::AuthenticationState_Succeeded && link.m_user->IsAuthenticated())
         {
             LocalKeyStore::SetValue(GuestUniverseKey(guid.c_str()).c_str(), m_universe.c_str());
+            AerieDeviceIdService::RecordDeviceId(guid.c_str(), m_client->GetDeviceId());
             MapAccount(link);
             const char* id = link.m_user->GetAerieId();
             LogProviderAerie(std::string("guest ") + (id != nullptr ? id : "") + " logged in to " + m_universe);
@@ -769,15 +781,55 @@ void Provider_Aerie::ScheduleSyncs(bool accountsOnly)
     for (int slot = 0; store != nullptr && slot < store->GetUserSlotCount(); ++slot)
     {
         UserHandle* handle = store->GetUserSlotHandle(slot);
-        const Aerie::StrongPtr<Aerie::User> aerieUser = AerieUserOf(handle != nullptr ? handle->GetUser() : nullptr);
-        if (aerieUser.Get() != nullptr && (!accountsOnly || aerieUser->IsAuthenticated()))
-            aerieUser->ScheduleSync(static_cast<uint32_t>(1 + slot));
+        User* user = handle != nullptr ? handle->GetUser() : nullptr;
+        const auto found = user != nullptr ? m_links.find(user->GetLocalGUID()) : m_links.end();
+        if (found == m_links.end() || (accountsOnly && !found->second.m_user->IsAuthenticated()))
+            continue;
+        const uint32_t delay = static_cast<uint32_t>(1 + slot);
+        if (found->second.m_user->IsSyncInFlight())
+        {
+            // The client drops a schedule that falls due while a synchronisation is in flight, and
+            // that one may have started before the game's last changes: it runs once more after.
+            found->second.m_syncAfterFlight = delay;
+            m_syncsAfterFlights = true;
+            continue;
+        }
+        found->second.m_user->ScheduleSync(delay);
+    }
+}
+
+void Provider_Aerie::ScheduleSyncsAfterFlights()
+{
+    m_syncsAfterFlights = false;
+    for (auto& [guid, link] : m_links)
+    {
+        if (link.m_syncAfterFlight == 0)
+            continue;
+        if (link.m_user->IsSyncInFlight())
+        {
+            m_syncsAfterFlights = true;
+            continue;
+        }
+        link.m_user->ScheduleSync(link.m_syncAfterFlight);
+        link.m_syncAfterFlight = 0;
     }
 }
 
 void Provider_Aerie::OnRemoteConfigChanged()
 {
     ApplySettings();
+    if (m_deviceIds != nullptr)
+        m_deviceIds->CheckUsers();
+}
+
+bool Provider_Aerie::RegenerateDeviceId()
+{
+    Linux::Application* application = m_programFolders ? Linux::Application::GetShared() : nullptr;
+    std::string fresh;
+    if (application != nullptr ? !application->RegenerateDeviceId() : !Linux::CreateDeviceId(m_storageRoot, fresh))
+        return false;
+    m_platform->SetDeviceId(application != nullptr ? application->GetDeviceId() : fresh);
+    return true;
 }
 
 void Provider_Aerie::ApplySettings()
@@ -817,6 +869,9 @@ void Provider_Aerie::PostInit()
         return;
     m_carryOver.Start(*m_client, AerieUserOf(ServiceManager::GetDefaultUser()), m_storageRoot, RunProfile());
     RunProfile().clear();
+    // Accounts recorded under another device id move to this one before anything else is sent.
+    if (m_deviceIds != nullptr)
+        m_deviceIds->CheckUsers();
     // What the last run kept on the device reaches the service at the start, as at a syncpoint;
     // a guest still logging in waits for the game's next one.
     if (IsEnabled() && !m_universe.empty())
@@ -832,6 +887,8 @@ void Provider_Aerie::Update()
         FinishLogins();
     if (m_offlineSyncRequested)
         FailOfflineSyncs();
+    if (m_syncsAfterFlights)
+        ScheduleSyncsAfterFlights();
     m_carryOver.Update();
 }
 

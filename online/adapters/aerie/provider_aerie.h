@@ -29,6 +29,7 @@ class AerieActionService;
 class AerieApplicationService;
 class AerieChallengeService;
 class AerieCloudService;
+class AerieDeviceIdService;
 class AerieFriendsService;
 class AerieLeaderboardService;
 class AerieLeaguesService;
@@ -233,6 +234,9 @@ public:
     // service's tracker, whose accepted fixes the client's platform answers with.
     void StartSendingLocation();
     void StopSendingLocation();
+    // A new engine device id, kept where the engine keeps it and answered by the client's platform
+    // from now on; false when it cannot be kept.
+    bool RegenerateDeviceId();
 
 private:
     class SyncForwarder;
@@ -243,6 +247,9 @@ private:
         Aerie::StrongPtr<SyncForwarder> m_forwarder;
         std::unique_ptr<UserComponent_Aerie> m_component;
         Aerie::StrongPtr<Aerie::AuthenticationRequest> m_login;
+        // A syncpoint's synchronisation that came while one was in flight, due this many seconds
+        // after that one ends; 0 for none.
+        uint32_t m_syncAfterFlight = 0;
     };
 
     // With a universe, each user without an account of that universe logs in as a guest.
@@ -258,6 +265,7 @@ private:
     void FailOfflineSyncs();
     void OnLocationFix(double latitude, double longitude, double altitude, double accuracy,
                        unsigned long long ageSeconds);
+    void ScheduleSyncsAfterFlights();
 
     ServiceManagerBackend* m_backend;
     Aerie::StrongPtr<Aerie_Platform> m_platform;
@@ -283,17 +291,22 @@ private:
     std::unique_ptr<AeriePlayerPoolService> m_playerPools;
     std::unique_ptr<AerieMessageService> m_messages;
     std::unique_ptr<AerieSocialNotificationService> m_socialNotifications;
+    std::unique_ptr<AerieDeviceIdService> m_deviceIds;
     std::string m_gameFamily;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
     std::string m_universe;
     // Per engine user's GUID: its client user, the listener that hands the client's
     // synchronisation notices to the engine user, its component and its guest login in flight.
-    std::map<std::string, UserLink> m_links;
+    std::map<std::string, UserLink, std::less<>> m_links;
     bool m_loginsRunning = false;
     bool m_offlineSyncRequested = false;
+    bool m_syncsAfterFlights = false;
     bool m_listening = false;
     std::string m_storageRoot;
+    // Whether the client's folders are the program's (not a test's): then the device id is the
+    // application's.
+    bool m_programFolders = false;
     AerieCarryOver m_carryOver;
 };
 

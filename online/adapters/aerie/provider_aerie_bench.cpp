@@ -1,7 +1,9 @@
 // The online provider's start-up over the shipped offline set, as the program starts it: the
 // service framework, the provider's client with its static data, the guest and the carry-over's
 // check. A guest's first start (a fresh documents folder: the set applied, the gifts given) and a
-// later one (the guest's own files read) should each stay under 30 ms.
+// later one (the guest's own files read) should each stay under 30 ms. Then what every frame pays:
+// an idle update of the provider (under 20 us, allocating nothing, which a unit test holds) and a
+// balance read by the game (under 0.2 us).
 //
 // The client remembers file bytes it has verified in this process, so only the first iteration
 // pays for the signatures; a real start pays for them once as well, and they are a small part.
@@ -9,6 +11,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/string_hash.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/service_interfaces.h"
 #include "engine/services/services_child_support.h"
 #include "online/adapters/aerie/provider_aerie.h"
 
@@ -111,4 +114,43 @@ void BM_StartAgain(benchmark::State& state)
     FileManager::GetInstance()->ClearSystems();
 }
 BENCHMARK(BM_StartAgain)->Unit(benchmark::kMillisecond);
+
+void BM_IdleUpdate(benchmark::State& state)
+{
+    const Folders folders;
+    Mount(folders);
+    if (!StartOnce())
+        state.SkipWithError("the provider did not start");
+    Provider_Aerie* provider = ServiceManager::GetInstance()->GetProvider<Provider_Aerie>();
+    for (auto _ : state)
+    {
+        if (provider == nullptr)
+            break;
+        provider->Update();
+    }
+    ServiceManager::GetInstance()->Reset();
+    FileManager::GetInstance()->ClearSystems();
+}
+BENCHMARK(BM_IdleUpdate)->Unit(benchmark::kMicrosecond);
+
+void BM_GetBankValue(benchmark::State& state)
+{
+    const Folders folders;
+    Mount(folders);
+    if (!StartOnce())
+        state.SkipWithError("the provider did not start");
+    IBankService* bank = ServiceManager::GetInstance()->GetService<IBankService>(Provider_Aerie::GetStaticProviderName());
+    User* guest = ServiceManager::GetDefaultUser();
+    if (bank == nullptr || guest == nullptr || bank->GetBankValue(guest, "energy") != 6000)
+        state.SkipWithError("the guest has no bank with the shipped gifts");
+    for (auto _ : state)
+    {
+        if (bank == nullptr)
+            break;
+        benchmark::DoNotOptimize(bank->GetBankValue(guest, "energy"));
+    }
+    ServiceManager::GetInstance()->Reset();
+    FileManager::GetInstance()->ClearSystems();
+}
+BENCHMARK(BM_GetBankValue)->Unit(benchmark::kNanosecond);
 } // namespace

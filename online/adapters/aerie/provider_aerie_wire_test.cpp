@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +21,9 @@
 #include "engine/services/cloud_object.h"
 #include "engine/services/user.h"
 #include "engine/services/services_test_support.h"
+#include "online/adapters/aerie/aerie_device_id_service.h"
 #include "online/adapters/aerie/aerie_test_support.h"
+#include "online/adapters/aerie/aerie_untrusted_tls_peer.h"
 #include "online/client/download_manager.h"
 #include "online/client/static_data.h"
 #include "online/client/user/user.h"
@@ -152,11 +156,13 @@ struct Heard
     int preSyncs = 0;
     int syncs = 0;
     bool succeeded = false;
+    std::string message;
     void PreSync(User*) { ++preSyncs; }
-    void Sync(User*, bool ok, const char*)
+    void Sync(User*, bool ok, const char* text)
     {
         ++syncs;
         succeeded = ok;
+        message = text != nullptr ? text : "";
     }
     void Listen(User* user)
     {
@@ -419,6 +425,378 @@ TEST_F(AerieProviderCloudTest, CallsAnswerOnceWithTheClientsOutcome)
                                                       "cannot call update on a sync object",
                                                       "cannot call update on a sync object"}));
     EXPECT_EQ(m_cloud->GetFriendObject(m_guest, nullptr, "medals"), nullptr);
+}
+
+// A fault of the service's synchronisations: the next count of them, or every one.
+Peers::OnlineFaultPlan SyncFault(Peers::OnlineFault fault, int count = -1)
+{
+    Peers::OnlineFaultPlan plan;
+    plan.m_fault = fault;
+    plan.m_service = "game";
+    plan.m_method = "sync";
+    plan.m_count = count;
+    return plan;
+}
+
+// The device-id calls the peer was sent, as [old id, new id, {account: token}].
+std::vector<Json::Value> DeviceIdCalls(const Peers::OnlinePeer& peer, const char* method)
+{
+    std::vector<Json::Value> calls;
+    for (const Json::Value& entry : peer.Log())
+    {
+        if (entry["service"].asString() == "device" && entry["method"].asString() == method)
+            calls.push_back(entry["params"]);
+    }
+    return calls;
+}
+
+class AerieProviderDeviceIdTest : public AerieProviderWireTest
+{
+protected:
+    // The next start's engine device id.
+    void UseDeviceId(const char* deviceId)
+    {
+        UseAerieTestFolders(m_documents.Path(), m_content.Path());
+        Aerie_Platform::Options options;
+        options.m_storageRoot = m_documents.Path().string();
+        options.m_applicationFolder = (m_content.Path() / "aerie").string() + "/";
+        options.m_deviceId = deviceId;
+        options.m_requestTimeoutSeconds = 2;
+        Provider_Aerie::SetPlatformOptions(options);
+    }
+    // The guest's account, made under "device-1".
+    std::string LogIn()
+    {
+        User* guest = ServiceManager::GetDefaultUser();
+        EXPECT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+        EXPECT_EQ(AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()), "device-1");
+        return guest->HasId("aeid") ? guest->GetId("aeid") : "";
+    }
+    // A syncpoint, and whether the synchronisation the guest then hears of succeeded.
+    bool SyncPointSucceeds(User* guest)
+    {
+        Heard heard;
+        heard.Listen(guest);
+        Event(c_syncPointEvent).Trigger();
+        const bool ended = PumpUntil([&] { return heard.syncs > 0; });
+        heard.Leave(guest);
+        return ended && heard.succeeded;
+    }
+    std::string Token() const
+    {
+        Aerie::User* account = m_provider->AerieUserOf(ServiceManager::GetDefaultUser()).Get();
+        return account != nullptr && account->GetAuthToken() != nullptr ? account->GetAuthToken() : "";
+    }
+};
+
+TEST_F(AerieProviderDeviceIdTest, AnAccountMadeUnderAnotherDeviceIdMovesToTheCurrentOneOnce)
+{
+    ASSERT_NE(Manager().GetService<IDeviceIdService>(Provider_Aerie::GetStaticProviderName()), nullptr);
+    const std::string account = LogIn();
+    const std::string token = Token();
+    ASSERT_FALSE(token.empty());
+    EXPECT_TRUE(DeviceIdCalls(*m_peer, "linkDeviceId").empty());
+
+    UseDeviceId("device-2");
+    Restart();
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()) == "device-2"; }));
+    const std::vector<Json::Value> calls = DeviceIdCalls(*m_peer, "linkDeviceId");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0][0].asString(), "device-1");
+    EXPECT_EQ(calls[0][1].asString(), "device-2");
+    EXPECT_EQ(calls[0][2].getMemberNames(), std::vector<std::string>{account});
+    // The service moved the account; the guest keeps it, and its synchronisations go on.
+    const Json::Value devices = m_peer->Account(account)["deviceIds"];
+    EXPECT_NE(std::find(devices.begin(), devices.end(), Json::Value("device-2")), devices.end());
+    EXPECT_EQ(std::find(devices.begin(), devices.end(), Json::Value("device-1")), devices.end());
+    EXPECT_EQ(std::string(guest->GetId("aeid")), account);
+    EXPECT_EQ(Token(), token);
+    EXPECT_TRUE(SyncPointSucceeds(guest));
+
+    Restart();
+    Frames(60);
+    EXPECT_EQ(DeviceIdCalls(*m_peer, "linkDeviceId").size(), 1u);
+    EXPECT_EQ(CallsOf("auth", "guest"), 1);
+}
+
+TEST_F(AerieProviderDeviceIdTest, AnAccountTheServiceNoLongerAcceptsIsUnlinkedAndTheGuestLogsInAfresh)
+{
+    const std::string account = LogIn();
+    Json::Value invalid(Json::objectValue);
+    invalid["result"]["invalid"].append(account);
+    m_peer->ScriptReply("device", "linkDeviceId", invalid, 1);
+    UseDeviceId("device-2");
+    Restart();
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return DeviceIdCalls(*m_peer, "linkDeviceId").size() == 1 && !guest->HasId("aeid"); }));
+    EXPECT_FALSE(m_provider->AerieUserOf(guest)->IsAuthenticated());
+
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    EXPECT_EQ(CallsOf("auth", "guest"), 2);
+    EXPECT_NE(std::string(guest->GetId("aeid")), account);
+    EXPECT_EQ(AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()), "device-2");
+}
+
+// The service asks for a new device id: the engine makes and keeps one, the account is renewed
+// under it with a new token, and what the client sends from then on carries it.
+TEST_F(AerieProviderDeviceIdTest, TheServicesRequestForANewDeviceIdRenewsTheAccountUnderIt)
+{
+    const std::string account = LogIn();
+    const std::string token = Token();
+    User* guest = ServiceManager::GetDefaultUser();
+    Peers::OnlineFaultPlan regenerate = SyncFault(Peers::OnlineFault::ServiceError, 1);
+    regenerate.m_word = "regenerate deviceid";
+    m_peer->AddFault(regenerate);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return DeviceIdCalls(*m_peer, "regenerateDeviceId").size() == 1 && Token() != token; }));
+
+    const std::string fresh = ReadText(m_documents.Path() / "device-id");
+    ASSERT_FALSE(fresh.empty());
+    const std::string freshId = fresh.substr(0, fresh.find('\n'));
+    const Json::Value call = DeviceIdCalls(*m_peer, "regenerateDeviceId")[0];
+    EXPECT_EQ(call[0].asString(), "device-1");
+    EXPECT_EQ(call[1].asString(), freshId);
+    EXPECT_STREQ(m_provider->GetClient()->GetDeviceId(), freshId.c_str());
+    EXPECT_EQ(AerieDeviceIdService::RecordedDeviceId(guest->GetLocalGUID()), freshId);
+    EXPECT_EQ(std::string(guest->GetId("aeid")), account);
+
+    const int syncs = CallsOf("game", "sync");
+    EXPECT_TRUE(SyncPointSucceeds(guest));
+    Json::Value last;
+    for (const Json::Value& entry : m_peer->Log())
+    {
+        if (entry["service"].asString() == "game" && entry["method"].asString() == "sync")
+            last = entry["params"];
+    }
+    EXPECT_EQ(CallsOf("game", "sync"), syncs + 1);
+    EXPECT_EQ(last[1].asString(), freshId);
+}
+
+double ServiceCoins(const Peers::OnlinePeer& peer, const std::string& account)
+{
+    return peer.Account(account)["userData"]["bank"]["coins"]["qty"].asDouble();
+}
+
+// The service lets the client synchronise as often as the tests' syncpoints come.
+void LetTheClientSyncFreely(Peers::OnlinePeer& peer)
+{
+    Json::Value settings;
+    settings["sync"]["ttl"] = 0;
+    settings["sync"]["periods"][0]["s"] = 1;
+    settings["sync"]["periods"][0]["c"] = 1000;
+    peer.SetSyncSettings(settings);
+}
+
+class AerieProviderBusyTest : public AerieProviderWireTest
+{
+protected:
+    void BeforeStart() override { LetTheClientSyncFreely(*m_peer); }
+};
+
+class AerieProviderBusyCloudTest : public AerieProviderCloudTest
+{
+protected:
+    void BeforeStart() override { LetTheClientSyncFreely(*m_peer); }
+};
+
+// A syncpoint while a synchronisation is in flight asks for one more once it ends, and the engine
+// user hears each start and end once.
+TEST_F(AerieProviderBusyTest, ASyncpointDuringASyncInFlightGivesOneMoreSync)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    Frames(30);
+    const int before = CallsOf("game", "sync");
+    m_peer->AddFault(SyncFault(Peers::OnlineFault::Stall, 1));
+    Heard heard;
+    heard.Listen(guest);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return CallsOf("game", "sync") == before + 1; }));
+    Event(c_syncPointEvent).Trigger();
+    // The stalled one ends at the time-out; the one asked for meanwhile follows and succeeds.
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs == 2; }));
+    Frames(150);
+    EXPECT_EQ(CallsOf("game", "sync"), before + 2);
+    EXPECT_EQ(heard.preSyncs, 2);
+    EXPECT_EQ(heard.syncs, 2);
+    EXPECT_TRUE(heard.succeeded);
+    heard.Leave(guest);
+}
+
+// The local provider's service table, answered over the client and the service.
+TEST_F(AerieProviderBusyCloudTest, TheServicesAnswerAsTheLocalProviderDid)
+{
+    LogIn();
+    const std::string account = m_guest->GetId("aeid");
+    // Change sources: the game's own writes 1, whatever the service brought 0.
+    CloudHeard heard;
+    m_cloud->AddChangeCallback(heard.Callback());
+    m_cloud->GetUserObject(m_guest, "save")->ConditionalSetNewer("a", 1);
+    m_cloud->GetUserObject(m_guest, "medals")->AtomicAdd("gold", 1);
+    ASSERT_TRUE(m_cloud->GetUserObject(m_guest, "save")->SaveLocalChanges());
+    ASSERT_TRUE(m_cloud->GetUserObject(m_guest, "medals")->SaveLocalChanges());
+    m_peer->SetObjectValue(account, account, "save", "b", Json::Value(42));
+    Event(c_syncPointEvent).Trigger();
+    ICloudObject* save = m_cloud->GetUserObject(m_guest, "save");
+    ASSERT_TRUE(PumpUntil([&] { return save->GetValue().GetMember("b").GetPtr()->AsInt(0) == 42; }));
+    ASSERT_GE(heard.changes.size(), 3u);
+    EXPECT_EQ(heard.changes[0], std::make_pair(std::string("save"), 1));
+    EXPECT_EQ(heard.changes[1], std::make_pair(std::string("medals"), 1));
+    EXPECT_EQ(heard.changes.back(), std::make_pair(std::string("save"), 0));
+    m_cloud->RemoveChangeCallback(heard.Callback());
+
+    // The bank: "add" never below 0, "addC" clipped, a service's fraction read as its floor.
+    IBankService* bank = Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(bank, nullptr);
+    const int64_t coins = bank->GetBankValue(m_guest, "coins");
+    ASSERT_EQ(bank->ModifyBankValue(m_guest, "coins", 5 - coins, TransactionReason_None), 5);
+    EXPECT_EQ(bank->ModifyBankValue(m_guest, "coins", -10, TransactionReason_None), 5);
+    EXPECT_EQ(bank->ModifyBankValueWithClipping(m_guest, "coins", -10, TransactionReason_None), 0);
+    EXPECT_EQ(bank->ModifyBankValue(m_guest, "coins", 0, TransactionReason_None), 0);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return ServiceCoins(*m_peer, account) == 0.0; }));
+    Frames(30);
+    Json::Value coinsRecord(Json::objectValue);
+    coinsRecord["coins"]["currencyId"] = "coins";
+    coinsRecord["coins"]["ts"] = 0;
+    coinsRecord["coins"]["qty"] = 1.5;
+    m_peer->SetSection(account, "bank", coinsRecord);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return bank->GetBankValue(m_guest, "coins") != 0; }));
+    EXPECT_EQ(bank->GetBankValue(m_guest, "coins"), 1);
+
+    // The settings' listeners hear of a new set, and read it.
+    ISettingService* settings = Manager().GetService<ISettingService>(Provider_Aerie::GetStaticProviderName());
+    ASSERT_NE(settings, nullptr);
+    int settingChanges = 0;
+    struct Counter
+    {
+        int* count;
+        void Changed() { ++*count; }
+    } counter{&settingChanges};
+    const Delegate0<void> onChange(&counter, &Counter::Changed);
+    settings->AddSettingChangedCallback(onChange);
+    const std::filesystem::path second = m_peerFolder.Path() / "second-set";
+    std::filesystem::copy(std::string(ONLINE_STATIC_SOURCES) + "/game", second);
+    std::ofstream(second / "Settings.json", std::ios::trunc) << R"({"data":{"sync":{"ttl":1},"marker":{"set":2}}})";
+    OnlineData::PackedSet set;
+    ASSERT_TRUE(m_peer->AddStaticSet(second.string(), set)) << m_peer->Error();
+    m_peer->AnnounceStaticSet(set);
+    Event(c_syncPointEvent).Trigger();
+    // The marker's number in the settings the service answers; 0 while it has none.
+    const auto marker = [&]
+    {
+        const SmartConstValue values = settings->GetValues();
+        if (values.GetPtr() == nullptr)
+            return 0;
+        const SmartConstValue set = values.GetMember("marker").GetMember("set");
+        return set.GetPtr() != nullptr ? set.GetPtr()->AsInt(0) : 0;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return marker() != 0 && settingChanges > 0; }));
+    EXPECT_EQ(marker(), 2);
+    EXPECT_EQ(settingChanges, 1);
+    settings->RemoveSettingChangedCallback(onChange);
+}
+
+// The service failing in each way the transport can: the frames go on, the game's bookings are
+// kept on the device, each syncpoint's callbacks report the failure; once the service answers
+// again, what was held arrives once.
+TEST_F(AerieProviderBusyTest, WhileTheServiceFailsTheBookingsAreHeldAndArriveOnce)
+{
+    struct Case
+    {
+        const char* name;
+        Peers::OnlineFault fault;
+        // A 503 keeps the client off the service for a minute: the next start clears it.
+        bool restartToClear;
+    };
+    const Case cases[] = {
+        {"the connection closes", Peers::OnlineFault::Close, false},
+        {"flipped bytes", Peers::OnlineFault::FlippedBytes, false},
+        {"a cut body", Peers::OnlineFault::CutBody, false},
+        {"a stall past the time-out", Peers::OnlineFault::Stall, false},
+        {"503", Peers::OnlineFault::Status, true},
+    };
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return guest->HasId("aeid"); }));
+    const std::string account = guest->GetId("aeid");
+    const auto bank = [&] { return Manager().GetService<IBankService>(Provider_Aerie::GetStaticProviderName()); };
+    // The first synchronisation ends before the faults begin, so that its answer counts for none.
+    Heard first;
+    first.Listen(guest);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return first.succeeded; }));
+    first.Leave(guest);
+    double expected = ServiceCoins(*m_peer, account);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Peers::OnlineFaultPlan plan = SyncFault(c.fault);
+        plan.m_cutAfter = 10;
+        m_peer->AddFault(plan);
+        Heard heard;
+        heard.Listen(guest);
+        const int64_t coins = bank()->GetBankValue(guest, "coins");
+        for (int run = 0; run < 2; ++run)
+        {
+            guest->BeginTransaction();
+            bank()->ModifyBankValue(guest, "coins", 7, TransactionReason_None);
+            guest->EndTransaction();
+            Event(c_syncPointEvent).Trigger();
+            ASSERT_TRUE(PumpUntil([&] { return heard.syncs == run + 1; }));
+            EXPECT_FALSE(heard.succeeded);
+        }
+        EXPECT_EQ(bank()->GetBankValue(guest, "coins"), coins + 14);
+        // A reply lost on the way back may follow batches the service did apply: the client sends
+        // them again, and the service takes each once.
+        m_peer->ClearFaults();
+        expected += 14;
+        if (c.restartToClear)
+        {
+            heard.Leave(guest);
+            Restart();
+            guest = ServiceManager::GetDefaultUser();
+            heard = Heard{};
+            heard.Listen(guest);
+        }
+        Event(c_syncPointEvent).Trigger();
+        ASSERT_TRUE(PumpUntil([&] { return heard.succeeded; })) << heard.message;
+        Frames(120);
+        EXPECT_EQ(ServiceCoins(*m_peer, account), expected);
+        EXPECT_EQ(bank()->GetBankValue(guest, "coins"), coins + 14);
+        heard.Leave(guest);
+    }
+}
+
+class AerieProviderUntrustedTest : public AerieProviderWireTest
+{
+protected:
+    void BeforeStart() override
+    {
+        ASSERT_TRUE(m_tls.IsReady());
+        Provider_Aerie::SetUniverseOverride(m_tls.UniverseUrl());
+    }
+    UntrustedTlsPeer m_tls;
+};
+
+// An https universe whose certificate does not verify is as good as none: the client reaches it,
+// finishes no handshake, and the game plays on offline.
+TEST_F(AerieProviderUntrustedTest, AUniverseWithABadCertificateLeavesTheGameOffline)
+{
+    User* guest = ServiceManager::GetDefaultUser();
+    ASSERT_TRUE(PumpUntil([&] { return m_tls.Begun() > 0; }));
+    Heard heard;
+    heard.Listen(guest);
+    Event(c_syncPointEvent).Trigger();
+    ASSERT_TRUE(PumpUntil([&] { return heard.syncs > 0; }));
+    Frames(60);
+    EXPECT_FALSE(heard.succeeded);
+    EXPECT_EQ(m_tls.Finished(), 0);
+    EXPECT_FALSE(guest->HasId("aeid"));
+    EXPECT_FALSE(m_provider->AerieUserOf(guest)->IsAuthenticated());
+    heard.Leave(guest);
 }
 
 } // namespace

@@ -66,6 +66,8 @@ public:
     // The request's side: false when the transfer could not start.
     bool StartRequest(Aerie_WebRequest* request, Linux::HttpTransportRequest&& transfer, uint64_t& id);
     size_t GetInFlightCount() const { return m_inFlight.size(); }
+    // The engine's device id once it changed during the run; device property 0 answers it from now.
+    void SetDeviceId(const std::string& id) { m_deviceId = id; }
     // Returns once the durable files written so far are on the disk.
     void FlushFiles() { m_flusher.Drain(); }
 

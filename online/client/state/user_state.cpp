@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "online/client/crypto/random.h"
+#include "online/client/json/json_value.h"
 #include "online/client/scripts/item_script_runner.h"
 #include "online/client/state/catalogue.h"
 #include "online/client/state/record_transactions.h"
@@ -56,8 +57,11 @@ IValue* UserStateObject<Listener>::Read(const char* section, const char* id, con
 {
     if (!m_user || !id)
         return nullptr;
-    const std::vector<std::string> parts{section, id, member};
-    IValue* value = FindValuePath(&m_user->GetWorkingData(), parts, parts.size());
+    // Walked in place, one look per level: the game reads balances and counts every frame. The
+    // working data is the user's own JSON tree, whose members are JSON values.
+    IValue* value = &m_user->GetWorkingData();
+    for (const char* part : {section, id, member})
+        value = value != nullptr ? static_cast<JsonValue*>(value)->FindMemberNamed(part) : nullptr;
     return value && !value->IsNull() ? value : nullptr;
 }
 

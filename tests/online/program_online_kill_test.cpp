@@ -1,0 +1,127 @@
+// The program's classic runs against the loopback online service, SIGKILLed at random moments and
+// started again each time, then started once more and left to end. Every run that printed its
+// booking had its batch saved first, so the service ends with the printed bookings' sum, plus at
+// most the one run booked at a kill and not yet printed; never a batch twice.
+
+#include "tests/peers/online/online_peer.h"
+#include "tests/run_program.h"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+std::string ReadWhole(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The coins each run's trace line books: "record bank coins N".
+std::vector<long> PrintedBookings(const fs::path& trace)
+{
+    std::vector<long> bookings;
+    std::istringstream lines(ReadWhole(trace));
+    const std::string marker = " record bank coins ";
+    for (std::string line; std::getline(lines, line);)
+    {
+        const size_t at = line.find(marker);
+        if (at != std::string::npos)
+            bookings.push_back(std::stol(line.substr(at + marker.size())));
+    }
+    return bookings;
+}
+
+// Each seed is one sequence of kills over a folder and a service of its own.
+class ProgramOnlineKill : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
+{
+    constexpr int c_kills = 10;
+    const fs::path folder =
+        fs::temp_directory_path() / ("program-online-kill-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Peers::OnlinePeerOptions options;
+    options.m_stateDir = (folder / "peer").string();
+    options.m_signingKeyPem = ReadWhole(AERIE_SIGNING_KEY);
+    options.m_lifetime = std::chrono::seconds(1200);
+    options.m_staticSource = (fs::path(PLINTH_SOURCE_DIR) / "content/aerie").string();
+    Peers::OnlinePeer peer(options);
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    // The runs end every few seconds: the service takes a synchronisation at each.
+    Json::Value settings;
+    settings["sync"]["ttl"] = 0;
+    settings["sync"]["periods"][0]["s"] = 1;
+    settings["sync"]["periods"][0]["c"] = 1000;
+    peer.SetSyncSettings(settings);
+
+    const fs::path touches = fs::path(PLINTH_SOURCE_DIR) / "tests/testdata/classic_run/touches.txt";
+    const std::vector<std::string> common = {"--headless", "--frame-interval", "0.016666", "--documents",
+                                             (folder / "documents").string(), "--caches",
+                                             (folder / "caches").string(), "--universe", peer.UniverseUrl()};
+    std::mt19937 random(GetParam());
+    // Up to about two runs' worth of a loaded machine: kills land in start-ups, runs and bookings.
+    std::uniform_int_distribution<int> delay(500, 16000);
+    long printed = 0;
+    long largest = 0;
+    for (int kill = 0; kill < c_kills; ++kill)
+    {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        const fs::path trace = folder / ("trace-" + std::to_string(kill) + ".txt");
+        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--frames", "200000", "--run-touches",
+                                              touches.string(), "--run-trace", trace.string()};
+        arguments.insert(arguments.end(), common.begin(), common.end());
+        const pid_t child = StartProgram(arguments, (folder / "output.txt").c_str());
+        ASSERT_GT(child, 0);
+        // The first start keeps its account: it lives until its first run has booked.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (kill == 0 && PrintedBookings(trace).empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay(random)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the program ended by itself: " << ReadWhole(folder / "output.txt");
+        for (long booking : PrintedBookings(trace))
+        {
+            printed += booking;
+            largest = std::max(largest, booking);
+        }
+    }
+    ASSERT_GT(printed, 0) << "no run booked anything";
+
+    // A clean start synchronises what the last one left.
+    std::vector<std::string> clean = {GRAVE_RUNNER_PROGRAM, "--frames", "900"};
+    clean.insert(clean.end(), common.begin(), common.end());
+    ASSERT_EQ(RunProgram(clean, nullptr, (folder / "clean.txt").c_str()), 0) << ReadWhole(folder / "clean.txt");
+    const std::vector<std::string> accounts = peer.AccountIds();
+    ASSERT_EQ(accounts.size(), 1u);
+    const double coins = peer.Account(accounts[0])["userData"]["bank"]["coins"]["qty"].asDouble();
+    EXPECT_GE(coins, static_cast<double>(printed));
+    EXPECT_LE(coins, static_cast<double>(printed + largest)) << "a batch arrived twice";
+    std::printf("seed %u: the service holds %.0f coins; the runs printed %ld\n", GetParam(), coins, printed);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(FiveSequences, ProgramOnlineKill, ::testing::Values(20261231u, 7u, 1999u, 4242u, 31337u));
+} // namespace
