@@ -4,6 +4,7 @@
 
 #include "engine/services/ad_test_support.h"
 #include "engine/services/json_tree_test_support.h"
+#include "engine/ui/core/user_interface_manager.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -142,5 +143,16 @@ TEST(NativeAd, TheAdIsReadyWhenTheLastPendingImageArrives)
     EXPECT_FALSE(ad.GetElementTexture("missing"));
     ad.ClearTextures();
     EXPECT_FALSE(ad.GetElementTexture("main"));
+}
+} // namespace
+
+namespace
+{
+TEST(NativeAd, AShownAdWhoseScreenCannotBeLoadedShowsNothing)
+{
+    NativeAd ad("native", "");
+    ad.SetScreenName("NoSuchScreen");
+    ad.TiggerCallbackEvents(AD_EVENT_SHOWN);
+    EXPECT_EQ(UserInterfaceManager::GetInstance().GetLoadedScreen("NoSuchScreen"), nullptr);
 }
 } // namespace
