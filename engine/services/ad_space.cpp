@@ -255,15 +255,13 @@ void AdSpace::TiggerCallbackEvents(AdEvent event)
     auto found = m_eventCallbacks.find(event);
     if (found == m_eventCallbacks.end())
         return;
-    // The map's node stays put while callbacks change its list; the entry is copied before the call
-    // so a callback that adds one (and moves the list) still runs from a live copy.
+    // The map's node stays put while callbacks change its list. A delegate reads its callee before
+    // calling it and nothing of it after, so the entry may be replaced or moved by the callback it
+    // runs; copying it instead would allocate on every dispatch.
     std::vector<AdEventCallback>& list = found->second;
     const size_t count = list.size();
     for (size_t i = 0; i < count && i < list.size(); ++i)
-    {
-        const AdEventCallback callback = list[i];
-        callback(this);
-    }
+        list[i](this);
 }
 
 const AsciiString& AdSpace::GetProperty(const AsciiString& name) const
