@@ -193,31 +193,33 @@ SmartPtr<Texture> AdvertisingServiceAggregate::GetAdAsTexture(const AsciiString&
     return SmartPtr<Texture>();
 }
 
-AdSpaceMap AdvertisingServiceAggregate::GetAvailableAdSpaces() const
-{
-    AdSpaceMap spaces;
-    for (size_t i = 0; i < m_members.size(); ++i)
-    {
-        for (const auto& entry : Member(i)->GetAvailableAdSpaces())
-            spaces.insert(entry);
+// The ad-space questions both advertising aggregates answer alike: the union of the members' maps
+// (a name keeps the first member's space), and the first answer of any member.
+#define PLINTH_AD_SPACE_QUESTIONS(Aggregate)                                                                 \
+    AdSpaceMap Aggregate::GetAvailableAdSpaces() const                                                       \
+    {                                                                                                        \
+        AdSpaceMap spaces;                                                                                   \
+        for (size_t i = 0; i < m_members.size(); ++i)                                                        \
+        {                                                                                                    \
+            for (const auto& entry : Member(i)->GetAvailableAdSpaces())                                      \
+                spaces.insert(entry);                                                                        \
+        }                                                                                                    \
+        return spaces;                                                                                       \
+    }                                                                                                        \
+    AdSpace* Aggregate::GetAdSpace(const AsciiString& name) const                                            \
+    {                                                                                                        \
+        return First<AdSpace*>(nullptr, false, [&](Service* member) { return member->GetAdSpace(name); });   \
+    }                                                                                                        \
+    AdType Aggregate::GetAdType(const AsciiString& name) const                                               \
+    {                                                                                                        \
+        return First<AdType>(AD_TYPE_NONE, false, [&](Service* member) { return member->GetAdType(name); }); \
+    }                                                                                                        \
+    bool Aggregate::HasAdSpace(const AsciiString& name) const                                                \
+    {                                                                                                        \
+        return Any([&](Service* member) { return member->HasAdSpace(name); });                               \
     }
-    return spaces;
-}
 
-AdSpace* AdvertisingServiceAggregate::GetAdSpace(const AsciiString& name) const
-{
-    return First<AdSpace*>(nullptr, false, [&](Service* member) { return member->GetAdSpace(name); });
-}
-
-AdType AdvertisingServiceAggregate::GetAdType(const AsciiString& name) const
-{
-    return First<AdType>(AD_TYPE_NONE, false, [&](Service* member) { return member->GetAdType(name); });
-}
-
-bool AdvertisingServiceAggregate::HasAdSpace(const AsciiString& name) const
-{
-    return Any([&](Service* member) { return member->HasAdSpace(name); });
-}
+PLINTH_AD_SPACE_QUESTIONS(AdvertisingServiceAggregate)
 
 void AdvertisingServiceAggregate::NativeAdClickComplete(const AsciiString& name)
 {
@@ -258,31 +260,7 @@ PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, RemoveAdEventCallback,
 PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, TriggerAdEvent, (const AsciiString& name, AdEvent event),
                  (name, event))
 
-AdSpaceMap RewardedAdvertisingServiceAggregate::GetAvailableAdSpaces() const
-{
-    AdSpaceMap spaces;
-    for (size_t i = 0; i < m_members.size(); ++i)
-    {
-        for (const auto& entry : Member(i)->GetAvailableAdSpaces())
-            spaces.insert(entry);
-    }
-    return spaces;
-}
-
-AdSpace* RewardedAdvertisingServiceAggregate::GetAdSpace(const AsciiString& name) const
-{
-    return First<AdSpace*>(nullptr, false, [&](Service* member) { return member->GetAdSpace(name); });
-}
-
-AdType RewardedAdvertisingServiceAggregate::GetAdType(const AsciiString& name) const
-{
-    return First<AdType>(AD_TYPE_NONE, false, [&](Service* member) { return member->GetAdType(name); });
-}
-
-bool RewardedAdvertisingServiceAggregate::HasAdSpace(const AsciiString& name) const
-{
-    return Any([&](Service* member) { return member->HasAdSpace(name); });
-}
+PLINTH_AD_SPACE_QUESTIONS(RewardedAdvertisingServiceAggregate)
 
 IRewardedAdvertisingService* RewardedAdvertisingServiceAggregate::GetService(const char* providerName) const
 {
