@@ -11,7 +11,6 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
-#include <regex>
 #include <string>
 
 using namespace Plinth;
@@ -20,6 +19,25 @@ using namespace Plinth::Testing;
 namespace
 {
 using ::testing::ElementsAre;
+
+bool IsHex40(const std::string& text)
+{
+    return text.size() == 40 && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The key of a promotion URL of the test's stored URL, after checking the URL's shape.
+std::string KeyOf(const std::string& url)
+{
+    const std::string prefix = "https://promo.test/buy?x=1?i=";
+    const size_t code = prefix.size() + 40;
+    EXPECT_EQ(url.compare(0, prefix.size(), prefix), 0) << url;
+    EXPECT_EQ(url.size(), code + 3 + 40) << url;
+    EXPECT_EQ(url.compare(code, 3, "&s="), 0) << url;
+    EXPECT_TRUE(IsHex40(url.substr(code + 3))) << url;
+    const std::string key = url.substr(prefix.size(), 40);
+    EXPECT_TRUE(IsHex40(key)) << url;
+    return key;
+}
 
 struct Counter
 {
@@ -55,14 +73,10 @@ TEST(NativeAd, APromotionsUrlCarriesAFreshKeyAndTheCodeOfKeyAndSecret)
     EXPECT_EQ(ad.GetIapPromoRequestCode(), "1b14d1b3874011a64b9c90b2e1efe996f684634e");
 
     // Two calls, two keys of 40 digits, neither with a group "ff".
-    const std::regex pattern("https://promo\\.test/buy\\?x=1\\?i=([0-9a-f]{40})&s=([0-9a-f]{40})");
-    std::smatch first, second;
-    const std::string one = ad.GetClickURL();
-    const std::string two = ad.GetClickURL();
-    ASSERT_TRUE(std::regex_match(one, first, pattern)) << one;
-    ASSERT_TRUE(std::regex_match(two, second, pattern)) << two;
-    EXPECT_NE(first[1].str(), second[1].str());
-    for (const std::string& key : {first[1].str(), second[1].str()})
+    const std::string one = KeyOf(ad.GetClickURL());
+    const std::string two = KeyOf(ad.GetClickURL());
+    EXPECT_NE(one, two);
+    for (const std::string& key : {one, two})
     {
         for (size_t i = 0; i < key.size(); i += 2)
             EXPECT_NE(key.substr(i, 2), "ff") << key;
