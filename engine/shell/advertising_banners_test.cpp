@@ -1,6 +1,7 @@
 // The ad space widget reaches the advertising aggregate through the banners start-up fills in: a
 // space stays idle while no advertising service exists, and with one it loads, shows, follows and
-// hides the service's banner.
+// hides the service's banner. A program of its own: its frames step the process's clock, which
+// the frame-step tests need unstepped.
 #include "engine/shell/engine_interfaces.h"
 
 #include "engine/services/ad_test_support.h"
