@@ -146,7 +146,8 @@ void AdSpace::SendTrackingInfo()
     const AsciiString& target = GetProperty("attributionTarget");
     if (target.IsEmpty())
         return;
-    IAnalyticsServiceAggregate* analytics = ServiceManager::GetInstance()->GetServiceAggregate<IAnalyticsService>();
+    IAnalyticsServiceAggregate* analytics =
+        ServiceManager::GetInstance()->GetServiceAggregate<IAnalyticsService>();
     if (analytics == nullptr)
         return;
     analytics->SendAttributionTrackingClick(target._GetPtr(), GetProperty("provider")._GetPtr(), "nativeAd",
@@ -382,7 +383,9 @@ FullscreenAd::FullscreenAd(const AsciiString& alias, const AsciiString& spaceId)
 }
 
 // Rewarded videos.
-VideoAd::VideoAd(const AsciiString& alias, const AsciiString& spaceId) : AdSpace(alias, spaceId, s_adTypeInfo) {}
+VideoAd::VideoAd(const AsciiString& alias, const AsciiString& spaceId) : AdSpace(alias, spaceId, s_adTypeInfo)
+{
+}
 
 bool VideoAd::IsVideoCached()
 {

@@ -48,9 +48,16 @@ TEST(AdSpace, NumbersFromTextsAndTreesStayInside32Bits)
     {
         const char* text;
         int32_t expected;
-    } texts[] = {{"42", 42},           {" -7", -7},        {"12abc", 12},       {"abc", 0},
-                 {"", 0},              {"2147483647", c_max}, {"2147483648", c_max}, {"99999999999", c_max},
-                 {"-99999999999", c_min}, {"999999999999999999999999", c_max}};
+    } texts[] = {{"42", 42},
+                 {" -7", -7},
+                 {"12abc", 12},
+                 {"abc", 0},
+                 {"", 0},
+                 {"2147483647", c_max},
+                 {"2147483648", c_max},
+                 {"99999999999", c_max},
+                 {"-99999999999", c_min},
+                 {"999999999999999999999999", c_max}};
     for (const auto& c : texts)
         EXPECT_EQ(AdNumberFromText(c.text), c.expected) << c.text;
     EXPECT_EQ(AdNumberFromText(nullptr), 0);
@@ -75,8 +82,13 @@ TEST(AdSpace, ABannersSizeAndPositionSplitAtTheLastComma)
     {
         const char* text;
         const char* expected;
-    } cases[] = {{"320x50", "7,8"},   {"320,50", "320,50"},   {"10,20,30", "10,30"},     {",50", "7,8"},
-                 {"320,", "7,8"},     {"", "7,8"},            {"99999999999,5", "2147483647,5"},
+    } cases[] = {{"320x50", "7,8"},
+                 {"320,50", "320,50"},
+                 {"10,20,30", "10,30"},
+                 {",50", "7,8"},
+                 {"320,", "7,8"},
+                 {"", "7,8"},
+                 {"99999999999,5", "2147483647,5"},
                  {"-99999999999,-1", "-2147483648,-1"}};
     for (const auto& c : cases)
     {
@@ -124,13 +136,14 @@ struct BuildCase
 TEST(AdSpace, BannerBuildsFromXml)
 {
     const BuildCase cases[] = {
-        {"all", R"(<b width="320" height="50" position="10,20" centered="true"/>)", true, "320,50", "10,20", true},
-        {"no height: nothing applied", R"(<b width="320" position="10,20" centered="true"/>)", false, "0,0", "0,0",
-         false},
-        {"empty position, other centered", R"(<b width="1" height="2" position="" centered="yes"/>)", true, "1,2",
+        {"all", R"(<b width="320" height="50" position="10,20" centered="true"/>)", true, "320,50", "10,20",
+         true},
+        {"no height: nothing applied", R"(<b width="320" position="10,20" centered="true"/>)", false, "0,0",
          "0,0", false},
-        {"huge numbers clamp", R"(<b width="99999999999" height="-99999999999"/>)", true, "2147483647,-2147483648",
-         "0,0", false},
+        {"empty position, other centered", R"(<b width="1" height="2" position="" centered="yes"/>)", true,
+         "1,2", "0,0", false},
+        {"huge numbers clamp", R"(<b width="99999999999" height="-99999999999"/>)", true,
+         "2147483647,-2147483648", "0,0", false},
     };
     for (const BuildCase& c : cases)
     {
@@ -149,7 +162,8 @@ TEST(AdSpace, BannerBuildsFromXml)
 TEST(AdSpace, BannerBuildsFromJson)
 {
     const BuildCase cases[] = {
-        {"all", R"({"width":320,"height":50,"position":"10,20","centered":true})", true, "320,50", "10,20", true},
+        {"all", R"({"width":320,"height":50,"position":"10,20","centered":true})", true, "320,50", "10,20",
+         true},
         {"height as text", R"({"width":320,"height":"50","position":"10,20"})", false, "0,0", "0,0", false},
         {"width past 32 bits", R"({"width":99999999999,"height":50})", false, "0,0", "0,0", false},
         {"position as a number, centered as text", R"({"width":1,"height":2,"position":5,"centered":"true"})",
@@ -170,12 +184,13 @@ TEST(AdSpace, BannerBuildsFromJson)
 TEST(AdSpace, BannerBuildsFromAValueTree)
 {
     const BuildCase cases[] = {
-        {"centered and an array position", R"({"width":320,"height":50,"position":[10,20],"centered":true})", true,
-         "320,50", "10,20", true},
-        {"a text position is ignored", R"({"width":320,"height":50,"position":"10,20"})", true, "320,50", "0,0",
+        {"centered and an array position", R"({"width":320,"height":50,"position":[10,20],"centered":true})",
+         true, "320,50", "10,20", true},
+        {"a text position is ignored", R"({"width":320,"height":50,"position":"10,20"})", true, "320,50",
+         "0,0", false},
+        {"fractions truncate, huge numbers clamp",
+         R"({"width":320.7,"height":1e300,"position":[-1e300,"x"]})", true, "320,2147483647", "-2147483648,0",
          false},
-        {"fractions truncate, huge numbers clamp", R"({"width":320.7,"height":1e300,"position":[-1e300,"x"]})",
-         true, "320,2147483647", "-2147483648,0", false},
         {"width as text", R"({"width":"320","height":50,"centered":true})", false, "0,0", "0,0", false},
     };
     for (const BuildCase& c : cases)
@@ -288,33 +303,43 @@ TEST(AdSpace, ACallbackMayChangeTheListWhileItRuns)
     std::vector<std::string> many = {"a", "b", "c"};
     many.insert(many.end(), 40, "b");
     const Case cases[] = {
-        {"the first removes itself", 0,
+        {"the first removes itself",
+         0,
          [](AdSpace* s, Listener* l) { s->RemoveAdEventCallback(AD_EVENT_SHOWN, l[0].Callback()); },
-         {"a", "b"}, {"c", "b"}},
-        {"the last removes itself", 2,
+         {"a", "b"},
+         {"c", "b"}},
+        {"the last removes itself",
+         2,
          [](AdSpace* s, Listener* l) { s->RemoveAdEventCallback(AD_EVENT_SHOWN, l[2].Callback()); },
-         {"a", "b", "c"}, {"a", "b"}},
-        {"the first removes the others", 0,
+         {"a", "b", "c"},
+         {"a", "b"}},
+        {"the first removes the others",
+         0,
          [](AdSpace* s, Listener* l)
          {
              s->RemoveAdEventCallback(l[1].Callback());
              s->RemoveAdEventCallback(l[2].Callback());
          },
-         {"a"}, {"a"}},
-        {"the second removes all three", 1,
+         {"a"},
+         {"a"}},
+        {"the second removes all three",
+         1,
          [](AdSpace* s, Listener* l)
          {
              for (int i = 0; i < 3; ++i)
                  s->RemoveAdEventCallback(AD_EVENT_SHOWN, l[i].Callback());
          },
-         {"a", "b"}, {}},
-        {"the first adds many", 0,
+         {"a", "b"},
+         {}},
+        {"the first adds many",
+         0,
          [](AdSpace* s, Listener* l)
          {
              for (int i = 0; i < 40; ++i)
                  s->RegisterAdEventCallback(AD_EVENT_SHOWN, l[1].Callback());
          },
-         {"a", "b", "c"}, many},
+         {"a", "b", "c"},
+         many},
     };
     for (const Case& c : cases)
     {
@@ -348,8 +373,10 @@ TEST(AdSpace, EveryStatusChangeRaisesItsEventAndReadinessFollowsTheStatus)
         AdStatus status;
         bool ready;
         AdStatus after;
-    } cases[] = {{AD_STATUS_READY, true, AD_STATUS_READY},   {AD_STATUS_LOADED, true, AD_STATUS_READY},
-                 {AD_STATUS_NONE, false, AD_STATUS_NONE},    {AD_STATUS_SHOWN, false, AD_STATUS_SHOWN},
+    } cases[] = {{AD_STATUS_READY, true, AD_STATUS_READY},
+                 {AD_STATUS_LOADED, true, AD_STATUS_READY},
+                 {AD_STATUS_NONE, false, AD_STATUS_NONE},
+                 {AD_STATUS_SHOWN, false, AD_STATUS_SHOWN},
                  {AD_STATUS_BLOCKED, false, AD_STATUS_BLOCKED}};
     for (const auto& c : cases)
     {

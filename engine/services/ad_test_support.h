@@ -37,8 +37,14 @@ public:
 
     bool IsFullscreenAdLoaded() override { return Note("fullscreen-loaded?", "", m_fullscreenLoaded); }
     void LoadFullscreenAd(const AsciiString& name) override { Note("load-fullscreen", Name(name)); }
-    AdPair GetBannerAdSize(const AsciiString& name) override { return Note("size?", Name(name), m_bannerSize); }
-    bool IsBannerAdLoaded(const AsciiString& name) override { return Note("loaded?", Name(name), m_bannerLoaded); }
+    AdPair GetBannerAdSize(const AsciiString& name) override
+    {
+        return Note("size?", Name(name), m_bannerSize);
+    }
+    bool IsBannerAdLoaded(const AsciiString& name) override
+    {
+        return Note("loaded?", Name(name), m_bannerLoaded);
+    }
     void LoadBannerAd(const AsciiString& name) override { Note("load", Name(name)); }
     void ShowBannerAd(const AsciiString& name, int x, int y, bool flag, float scale) override
     {
@@ -64,8 +70,8 @@ public:
     }
     void SetViewportBounds(int left, int top, int right, int bottom) override
     {
-        Note("viewport", std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) + "," +
-                             std::to_string(bottom));
+        Note("viewport", std::to_string(left) + "," + std::to_string(top) + "," + std::to_string(right) +
+                             "," + std::to_string(bottom));
     }
     SmartPtr<Texture> GetAdAsTexture(const AsciiString& name) const override
     {
@@ -104,7 +110,8 @@ private:
     static std::string Place(int x, int y, bool flag, float scale)
     {
         char text[64];
-        std::snprintf(text, sizeof(text), "%d,%d %s x%.2f", x, y, flag ? "flag" : "-", static_cast<double>(scale));
+        std::snprintf(text, sizeof(text), "%d,%d %s x%.2f", x, y, flag ? "flag" : "-",
+                      static_cast<double>(scale));
         return text;
     }
     void Note(const char* what, const std::string& arguments) const
@@ -134,7 +141,10 @@ public:
         data.m_rewardAmount = m_amount > 0 ? std::to_string(m_amount) : std::string();
         return m_available;
     }
-    void ShowAd(const AsciiString& name) override { Record(std::string("show ") + m_id + " " + name._GetPtr()); }
+    void ShowAd(const AsciiString& name) override
+    {
+        Record(std::string("show ") + m_id + " " + name._GetPtr());
+    }
     AdType AdTypeFromString(const AsciiString&) override { return AD_TYPE_NONE; }
 
     bool m_quiet = false;

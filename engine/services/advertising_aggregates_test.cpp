@@ -76,19 +76,26 @@ TEST_F(AdvertisingAggregateTest, BroadcastsReachTheInitialisedMembersAndQuestion
         std::vector<std::string> asked;
     };
     const Case cases[] = {
-        {"load", [](IAdvertisingServiceAggregate& a) { a.LoadBannerAd(c_space); },
+        {"load",
+         [](IAdvertisingServiceAggregate& a) { a.LoadBannerAd(c_space); },
          {"load first space", "load second space"}},
-        {"show", [](IAdvertisingServiceAggregate& a) { a.ShowBannerAd(c_space, 3, 4, true, 0.5f); },
+        {"show",
+         [](IAdvertisingServiceAggregate& a) { a.ShowBannerAd(c_space, 3, 4, true, 0.5f); },
          {"show first space 3,4 flag x0.50", "show second space 3,4 flag x0.50"}},
-        {"viewport", [](IAdvertisingServiceAggregate& a) { a.SetViewportBounds(1, 2, 3, 4); },
+        {"viewport",
+         [](IAdvertisingServiceAggregate& a) { a.SetViewportBounds(1, 2, 3, 4); },
          {"viewport first 1,2,3,4", "viewport second 1,2,3,4"}},
-        {"click complete", [](IAdvertisingServiceAggregate& a) { a.NativeAdClickComplete(c_space); },
+        {"click complete",
+         [](IAdvertisingServiceAggregate& a) { a.NativeAdClickComplete(c_space); },
          {"trigger first space 3", "trigger second space 3"}},
-        {"click failed", [](IAdvertisingServiceAggregate& a) { a.NativeAdClickFailed(c_space); },
+        {"click failed",
+         [](IAdvertisingServiceAggregate& a) { a.NativeAdClickFailed(c_space); },
          {"trigger first space 4", "trigger second space 4"}},
-        {"register", [](IAdvertisingServiceAggregate& a) { a.RegisterAdEventCallback(c_space, AD_EVENT_SHOWN, {}); },
+        {"register",
+         [](IAdvertisingServiceAggregate& a) { a.RegisterAdEventCallback(c_space, AD_EVENT_SHOWN, {}); },
          {"register first space 0", "register second space 0"}},
-        {"loaded? stops at the first yes", [](IAdvertisingServiceAggregate& a) { a.IsBannerAdLoaded(c_space); },
+        {"loaded? stops at the first yes",
+         [](IAdvertisingServiceAggregate& a) { a.IsBannerAdLoaded(c_space); },
          {"loaded? off space", "loaded? first space"}},
         {"ready? and native ready? alike",
          [](IAdvertisingServiceAggregate& a)
@@ -96,8 +103,8 @@ TEST_F(AdvertisingAggregateTest, BroadcastsReachTheInitialisedMembersAndQuestion
              a.IsAdReady(c_space);
              a.IsNativeAdReady(c_space);
          },
-         {"ready? off space", "ready? first space", "ready? second space", "ready? off space", "ready? first space",
-          "ready? second space"}},
+         {"ready? off space", "ready? first space", "ready? second space", "ready? off space",
+          "ready? first space", "ready? second space"}},
         {"the dismissed and load callbacks go nowhere",
          [](IAdvertisingServiceAggregate& a)
          {
@@ -151,8 +158,8 @@ TEST_F(AdvertisingAggregateTest, ATextureComesFromTheFirstMemberThatDrawsAdsInto
     m_second.m_texture = secondTexture;
     m_second.m_bannerLoaded = true;
     EXPECT_EQ(Ads().GetAdAsTexture(c_space).GetPtr(), secondTexture.GetPtr());
-    EXPECT_THAT(Trace(), ElementsAre("textures? off", "textures? first", "loaded? first space", "textures? second",
-                                     "loaded? second space", "texture? second space"));
+    EXPECT_THAT(Trace(), ElementsAre("textures? off", "textures? first", "loaded? first space",
+                                     "textures? second", "loaded? second space", "texture? second space"));
     // A member that offers the banner but no texture passes the question on.
     m_second.m_texture.Clear();
     EXPECT_FALSE(Ads().GetAdAsTexture(c_space));
@@ -203,8 +210,8 @@ protected:
     }
     void TearDown() override
     {
-        EventManager::GetInstance()->RemoveListener("rewardedVideoAvailable",
-                                                    EventManager::Listener(this, &RewardedAggregateTest::Heard));
+        EventManager::GetInstance()->RemoveListener(
+            "rewardedVideoAvailable", EventManager::Listener(this, &RewardedAggregateTest::Heard));
         for (RecordingRewardedService* member : {&m_a, &m_b, &m_c})
             Backend().RemoveService<IRewardedAdvertisingService>(member);
         ServicesTest::TearDown();
@@ -273,12 +280,28 @@ TEST_F(RewardedAggregateTest, TheDrawPicksByPercentThenFallsBackInListOrder)
     };
     // With srand(1) the first rand() is 1804289383: 83 of 100, 33 of 50 and 23 of 80.
     const Case cases[] = {
-        {"83 of B 50, A 50 falls in A", {{"A", 50}, {"B", 50}}, true, true, false, true, {"check A", "event 25"}},
-        {"A refuses: B is tried", {{"A", 50}, {"B", 50}}, false, true, false, true,
+        {"83 of B 50, A 50 falls in A",
+         {{"A", 50}, {"B", 50}},
+         true,
+         true,
+         false,
+         true,
+         {"check A", "event 25"}},
+        {"A refuses: B is tried",
+         {{"A", 50}, {"B", 50}},
+         false,
+         true,
+         false,
+         true,
          {"check A", "check B", "event 25"}},
         {"all 0: nothing is picked", {{"A", 0}, {"B", 0}}, true, true, true, false, {}},
         // X 90, B 5, C 5, A 0: 83 draws X, which no member is; then B and C in order, never A at 0.
-        {"an unknown provider is skipped", {{"X", 90}, {"A", 0}, {"C", 5}, {"B", 5}}, true, false, true, true,
+        {"an unknown provider is skipped",
+         {{"X", 90}, {"A", 0}, {"C", 5}, {"B", 5}},
+         true,
+         false,
+         true,
+         true,
          {"check B", "check C", "event 25"}},
         {"only an unknown provider", {{"X", 50}}, true, true, true, false, {}},
         // B 40, A 40: 23 of 80 draws B.

@@ -55,7 +55,10 @@ public:
         length = static_cast<unsigned>(std::strlen(m_value.asCString()));
         return m_value.asCString();
     }
-    const char* AsString(const char* def) const override { return m_value.isString() ? m_value.asCString() : def; }
+    const char* AsString(const char* def) const override
+    {
+        return m_value.isString() ? m_value.asCString() : def;
+    }
     int AsInt(int def) const override { return m_value.isInt() ? m_value.asInt() : def; }
     unsigned AsUInt(unsigned def) const override { return m_value.isUInt() ? m_value.asUInt() : def; }
     float AsFloat(float def) const override { return IsNumber() ? m_value.asFloat() : def; }

@@ -47,7 +47,10 @@ std::string Hex(const unsigned char* bytes, size_t count)
 }
 } // namespace
 
-NativeAd::NativeAd(const AsciiString& alias, const AsciiString& spaceId) : AdSpace(alias, spaceId, s_adTypeInfo) {}
+NativeAd::NativeAd(const AsciiString& alias, const AsciiString& spaceId)
+    : AdSpace(alias, spaceId, s_adTypeInfo)
+{
+}
 
 NativeAd::~NativeAd()
 {

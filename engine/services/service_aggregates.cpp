@@ -115,6 +115,42 @@ void AchievementServiceAggregate::AddAchievementsUserDataChangeCallback(
     Broadcast([&](Service* member) { member->AddAchievementUsersDataChangeCallback(callback); });
 }
 
+// What both advertising aggregates do alike: the ad-space event operations go to every initialised
+// member; the ad-space questions take the union of the members' maps (a name keeps the first
+// member's space) or the first answer of any member.
+#define PLINTH_AD_SPACE_OPERATIONS(Aggregate)                                                                \
+    PLINTH_BROADCAST(Aggregate, RegisterAdEventCallback,                                                     \
+                     (const AsciiString& name, AdEvent event, AdEventCallback callback),                     \
+                     (name, event, callback))                                                                \
+    PLINTH_BROADCAST(Aggregate, RemoveAdEventCallback,                                                       \
+                     (const AsciiString& name, AdEvent event, AdEventCallback callback),                     \
+                     (name, event, callback))                                                                \
+    PLINTH_BROADCAST(Aggregate, RemoveAdEventCallback, (const AsciiString& name, AdEventCallback callback),  \
+                     (name, callback))                                                                       \
+    PLINTH_BROADCAST(Aggregate, TriggerAdEvent, (const AsciiString& name, AdEvent event), (name, event))     \
+    AdSpaceMap Aggregate::GetAvailableAdSpaces() const                                                       \
+    {                                                                                                        \
+        AdSpaceMap spaces;                                                                                   \
+        for (size_t i = 0; i < m_members.size(); ++i)                                                        \
+        {                                                                                                    \
+            for (const auto& entry : Member(i)->GetAvailableAdSpaces())                                      \
+                spaces.insert(entry);                                                                        \
+        }                                                                                                    \
+        return spaces;                                                                                       \
+    }                                                                                                        \
+    AdSpace* Aggregate::GetAdSpace(const AsciiString& name) const                                            \
+    {                                                                                                        \
+        return First<AdSpace*>(nullptr, false, [&](Service* member) { return member->GetAdSpace(name); });   \
+    }                                                                                                        \
+    AdType Aggregate::GetAdType(const AsciiString& name) const                                               \
+    {                                                                                                        \
+        return First<AdType>(AD_TYPE_NONE, false, [&](Service* member) { return member->GetAdType(name); }); \
+    }                                                                                                        \
+    bool Aggregate::HasAdSpace(const AsciiString& name) const                                                \
+    {                                                                                                        \
+        return Any([&](Service* member) { return member->HasAdSpace(name); });                               \
+    }
+
 // Advertising.
 PLINTH_BROADCAST(AdvertisingServiceAggregate, LoadFullscreenAd, (const AsciiString& name), (name))
 PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowFullscreenAd, (), ())
@@ -126,8 +162,8 @@ PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowBannerAd,
                  (const AsciiString& name, int x, int y, bool flag, int width, int height),
                  (name, x, y, flag, width, height))
 PLINTH_BROADCAST(AdvertisingServiceAggregate, HideBannerAd, (const AsciiString& name), (name))
-PLINTH_BROADCAST(AdvertisingServiceAggregate, MoveBannerAd, (const AsciiString& name, int x, int y, bool flag),
-                 (name, x, y, flag))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, MoveBannerAd,
+                 (const AsciiString& name, int x, int y, bool flag), (name, x, y, flag))
 PLINTH_BROADCAST(AdvertisingServiceAggregate, MoveBannerAd,
                  (const AsciiString& name, int x, int y, bool flag, float scale), (name, x, y, flag, scale))
 PLINTH_BROADCAST(AdvertisingServiceAggregate, SetBannerAdOpacity, (const AsciiString& name, float opacity),
@@ -142,14 +178,6 @@ PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowFullscreenRewardAd, (const Asc
 PLINTH_BROADCAST(AdvertisingServiceAggregate, LoadAd, (const AsciiString& name), (name))
 PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowAd, (const AsciiString& name), (name))
 PLINTH_BROADCAST(AdvertisingServiceAggregate, HideAd, (const AsciiString& name), (name))
-PLINTH_BROADCAST(AdvertisingServiceAggregate, RegisterAdEventCallback,
-                 (const AsciiString& name, AdEvent event, AdEventCallback callback), (name, event, callback))
-PLINTH_BROADCAST(AdvertisingServiceAggregate, RemoveAdEventCallback,
-                 (const AsciiString& name, AdEvent event, AdEventCallback callback), (name, event, callback))
-PLINTH_BROADCAST(AdvertisingServiceAggregate, RemoveAdEventCallback,
-                 (const AsciiString& name, AdEventCallback callback), (name, callback))
-PLINTH_BROADCAST(AdvertisingServiceAggregate, TriggerAdEvent, (const AsciiString& name, AdEvent event),
-                 (name, event))
 PLINTH_BROADCAST(AdvertisingServiceAggregate, SetViewportBounds, (int left, int top, int right, int bottom),
                  (left, top, right, bottom))
 
@@ -193,33 +221,7 @@ SmartPtr<Texture> AdvertisingServiceAggregate::GetAdAsTexture(const AsciiString&
     return SmartPtr<Texture>();
 }
 
-// The ad-space questions both advertising aggregates answer alike: the union of the members' maps
-// (a name keeps the first member's space), and the first answer of any member.
-#define PLINTH_AD_SPACE_QUESTIONS(Aggregate)                                                                 \
-    AdSpaceMap Aggregate::GetAvailableAdSpaces() const                                                       \
-    {                                                                                                        \
-        AdSpaceMap spaces;                                                                                   \
-        for (size_t i = 0; i < m_members.size(); ++i)                                                        \
-        {                                                                                                    \
-            for (const auto& entry : Member(i)->GetAvailableAdSpaces())                                      \
-                spaces.insert(entry);                                                                        \
-        }                                                                                                    \
-        return spaces;                                                                                       \
-    }                                                                                                        \
-    AdSpace* Aggregate::GetAdSpace(const AsciiString& name) const                                            \
-    {                                                                                                        \
-        return First<AdSpace*>(nullptr, false, [&](Service* member) { return member->GetAdSpace(name); });   \
-    }                                                                                                        \
-    AdType Aggregate::GetAdType(const AsciiString& name) const                                               \
-    {                                                                                                        \
-        return First<AdType>(AD_TYPE_NONE, false, [&](Service* member) { return member->GetAdType(name); }); \
-    }                                                                                                        \
-    bool Aggregate::HasAdSpace(const AsciiString& name) const                                                \
-    {                                                                                                        \
-        return Any([&](Service* member) { return member->HasAdSpace(name); });                               \
-    }
-
-PLINTH_AD_SPACE_QUESTIONS(AdvertisingServiceAggregate)
+PLINTH_AD_SPACE_OPERATIONS(AdvertisingServiceAggregate)
 
 void AdvertisingServiceAggregate::NativeAdClickComplete(const AsciiString& name)
 {
@@ -235,7 +237,7 @@ NativeAd* AdvertisingServiceAggregate::GetNativeAd(const AsciiString& name)
 {
     AdSpace* space = GetAdSpace(name);
     return space != nullptr && space->GetAdType() == NativeAd::s_adTypeInfo ? static_cast<NativeAd*>(space)
-                                                                              : nullptr;
+                                                                            : nullptr;
 }
 
 bool AdvertisingServiceAggregate::IsNativeAdReady(const AsciiString& name)
@@ -251,16 +253,8 @@ PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, SetRewardAvailableCallback
 PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, SetRewardGivenCallback,
                  (Delegate2<void, bool, RewardData> callback), (callback))
 PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, ShowAd, (const AsciiString& name), (name))
-PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, RegisterAdEventCallback,
-                 (const AsciiString& name, AdEvent event, AdEventCallback callback), (name, event, callback))
-PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, RemoveAdEventCallback,
-                 (const AsciiString& name, AdEvent event, AdEventCallback callback), (name, event, callback))
-PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, RemoveAdEventCallback,
-                 (const AsciiString& name, AdEventCallback callback), (name, callback))
-PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, TriggerAdEvent, (const AsciiString& name, AdEvent event),
-                 (name, event))
 
-PLINTH_AD_SPACE_QUESTIONS(RewardedAdvertisingServiceAggregate)
+PLINTH_AD_SPACE_OPERATIONS(RewardedAdvertisingServiceAggregate)
 
 IRewardedAdvertisingService* RewardedAdvertisingServiceAggregate::GetService(const char* providerName) const
 {
@@ -295,7 +289,8 @@ void RewardedAdvertisingServiceAggregate::SetAdvertiserMediationPercent(const ch
 
 // Each pass takes the last item of the highest percent not above the limit that is not taken yet, so
 // equal percents come out in reverse order and anything above 100 never does.
-RewardedAdvertisingServiceAggregate::MediationList RewardedAdvertisingServiceAggregate::BuildOrderedList() const
+RewardedAdvertisingServiceAggregate::MediationList
+RewardedAdvertisingServiceAggregate::BuildOrderedList() const
 {
     MediationList ordered;
     int32_t limit = 100;

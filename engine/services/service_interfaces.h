@@ -214,7 +214,8 @@ public:
     virtual void Reserved() = 0;
     // Null, with nothing changed, when a condition of that name exists.
     virtual MediationCondition* AddMediationCondition(const AsciiString& name, MediationFunction function,
-                                                      unsigned int parameterCount, SmartConstValue values) = 0;
+                                                      unsigned int parameterCount,
+                                                      SmartConstValue values) = 0;
     // Null, with nothing changed, when a placement of that name exists.
     virtual AdPlacement* AddPlacement(const AsciiString& name, const AsciiString& waterfallTemplate) = 0;
 };

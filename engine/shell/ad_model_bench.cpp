@@ -113,8 +113,9 @@ void BM_AdSpaceEventToThreeCallbacks(benchmark::State& state)
     const uint64_t before = Linux::GetHeapAllocationCount();
     for (auto _ : state)
         space.TiggerCallbackEvents(AD_EVENT_CLICKED);
-    state.counters["allocations_per_dispatch"] = static_cast<double>(Linux::GetHeapAllocationCount() - before) /
-                                                 static_cast<double>(state.iterations());
+    state.counters["allocations_per_dispatch"] =
+        static_cast<double>(Linux::GetHeapAllocationCount() - before) /
+        static_cast<double>(state.iterations());
     benchmark::DoNotOptimize(g_work);
 }
 BENCHMARK(BM_AdSpaceEventToThreeCallbacks);

@@ -49,14 +49,17 @@ protected:
     }
     ComponentAdvertisingSpace* MakeSpace(float width)
     {
-        return Make<ComponentAdvertisingSpace>("ComponentAdvertisingSpace", [&](ComponentAdvertisingSpace& space) {
-            space.SetPosition(_Vector3<float>(10.0f, 20.0f, 0.0f));
-            space.SetSize(_Vector2<float>(width, width * 50.0f / 320.0f));
-            space.SetTextureName(AsciiString("own.png"));
-            space.SetInputEnabled(true);
-            Set(space, "adspaceName", AsciiString("gallery"));
-            Set(space, "adspaceDimensions", AsciiString("320x50"));
-        });
+        return Make<ComponentAdvertisingSpace>("ComponentAdvertisingSpace",
+                                               [&](ComponentAdvertisingSpace& space)
+                                               {
+                                                   space.SetPosition(_Vector3<float>(10.0f, 20.0f, 0.0f));
+                                                   space.SetSize(
+                                                       _Vector2<float>(width, width * 50.0f / 320.0f));
+                                                   space.SetTextureName(AsciiString("own.png"));
+                                                   space.SetInputEnabled(true);
+                                                   Set(space, "adspaceName", AsciiString("gallery"));
+                                                   Set(space, "adspaceDimensions", AsciiString("320x50"));
+                                               });
     }
     // The trace without the questions a space asks every frame.
     static std::vector<std::string> Commands()
@@ -64,7 +67,8 @@ protected:
         std::vector<std::string> commands;
         for (const std::string& line : Testing::Trace())
         {
-            if (line.rfind("loaded?", 0) != 0 && line.rfind("textures?", 0) != 0 && line.rfind("texture?", 0) != 0)
+            if (line.rfind("loaded?", 0) != 0 && line.rfind("textures?", 0) != 0 &&
+                line.rfind("texture?", 0) != 0)
                 commands.push_back(line);
         }
         return commands;
