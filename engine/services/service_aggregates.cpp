@@ -1,8 +1,11 @@
 #include "engine/services/service_aggregates.h"
 
+#include "engine/core/event.h"
 #include "engine/platform/app_events.h"
+#include "engine/services/native_ad.h"
 #include "engine/services/service_manager.h"
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -110,6 +113,277 @@ void AchievementServiceAggregate::AddAchievementsUserDataChangeCallback(
     const UserDataChangedCallback& callback)
 {
     Broadcast([&](Service* member) { member->AddAchievementUsersDataChangeCallback(callback); });
+}
+
+// What both advertising aggregates do alike: the ad-space event operations go to every initialised
+// member; the ad-space questions take the union of the members' maps (a name keeps the first
+// member's space) or the first answer of any member.
+#define PLINTH_AD_SPACE_OPERATIONS(Aggregate)                                                                \
+    PLINTH_BROADCAST(Aggregate, RegisterAdEventCallback,                                                     \
+                     (const AsciiString& name, AdEvent event, AdEventCallback callback),                     \
+                     (name, event, callback))                                                                \
+    PLINTH_BROADCAST(Aggregate, RemoveAdEventCallback,                                                       \
+                     (const AsciiString& name, AdEvent event, AdEventCallback callback),                     \
+                     (name, event, callback))                                                                \
+    PLINTH_BROADCAST(Aggregate, RemoveAdEventCallback, (const AsciiString& name, AdEventCallback callback),  \
+                     (name, callback))                                                                       \
+    PLINTH_BROADCAST(Aggregate, TriggerAdEvent, (const AsciiString& name, AdEvent event), (name, event))     \
+    AdSpaceMap Aggregate::GetAvailableAdSpaces() const                                                       \
+    {                                                                                                        \
+        AdSpaceMap spaces;                                                                                   \
+        for (size_t i = 0; i < m_members.size(); ++i)                                                        \
+        {                                                                                                    \
+            for (const auto& entry : Member(i)->GetAvailableAdSpaces())                                      \
+                spaces.insert(entry);                                                                        \
+        }                                                                                                    \
+        return spaces;                                                                                       \
+    }                                                                                                        \
+    AdSpace* Aggregate::GetAdSpace(const AsciiString& name) const                                            \
+    {                                                                                                        \
+        return First<AdSpace*>(nullptr, false, [&](Service* member) { return member->GetAdSpace(name); });   \
+    }                                                                                                        \
+    AdType Aggregate::GetAdType(const AsciiString& name) const                                               \
+    {                                                                                                        \
+        return First<AdType>(AD_TYPE_NONE, false, [&](Service* member) { return member->GetAdType(name); }); \
+    }                                                                                                        \
+    bool Aggregate::HasAdSpace(const AsciiString& name) const                                                \
+    {                                                                                                        \
+        return Any([&](Service* member) { return member->HasAdSpace(name); });                               \
+    }
+
+// Advertising.
+PLINTH_BROADCAST(AdvertisingServiceAggregate, LoadFullscreenAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowFullscreenAd, (), ())
+PLINTH_BROADCAST(AdvertisingServiceAggregate, HideFullscreenAd, (), ())
+PLINTH_BROADCAST(AdvertisingServiceAggregate, LoadBannerAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowBannerAd,
+                 (const AsciiString& name, int x, int y, bool flag, float scale), (name, x, y, flag, scale))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowBannerAd,
+                 (const AsciiString& name, int x, int y, bool flag, int width, int height),
+                 (name, x, y, flag, width, height))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, HideBannerAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, MoveBannerAd,
+                 (const AsciiString& name, int x, int y, bool flag), (name, x, y, flag))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, MoveBannerAd,
+                 (const AsciiString& name, int x, int y, bool flag, float scale), (name, x, y, flag, scale))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, SetBannerAdOpacity, (const AsciiString& name, float opacity),
+                 (name, opacity))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, LoadNativeAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowNativeAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, HideNativeAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, ClickNativeAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, OpenNativeAdURL, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, LoadFullscreenRewardAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowFullscreenRewardAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, LoadAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, ShowAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, HideAd, (const AsciiString& name), (name))
+PLINTH_BROADCAST(AdvertisingServiceAggregate, SetViewportBounds, (int left, int top, int right, int bottom),
+                 (left, top, right, bottom))
+
+bool AdvertisingServiceAggregate::IsFullscreenAdLoaded()
+{
+    return Any([&](Service* member) { return member->IsFullscreenAdLoaded(); });
+}
+
+AdPair AdvertisingServiceAggregate::GetBannerAdSize(const AsciiString& name)
+{
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        const AdPair size = Member(i)->GetBannerAdSize(name);
+        if (size.first >= 1 && size.second >= 1)
+            return size;
+    }
+    return AdPair(0, 0);
+}
+
+bool AdvertisingServiceAggregate::IsBannerAdLoaded(const AsciiString& name)
+{
+    return Any([&](Service* member) { return member->IsBannerAdLoaded(name); });
+}
+
+bool AdvertisingServiceAggregate::IsAdReady(const AsciiString& name)
+{
+    return Any([&](Service* member) { return member->IsAdReady(name); });
+}
+
+SmartPtr<Texture> AdvertisingServiceAggregate::GetAdAsTexture(const AsciiString& name) const
+{
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        Service* member = Member(i);
+        if (!member->SupportsAdTextures() || !member->IsBannerAdLoaded(name))
+            continue;
+        SmartPtr<Texture> texture = member->GetAdAsTexture(name);
+        if (texture)
+            return texture;
+    }
+    return SmartPtr<Texture>();
+}
+
+PLINTH_AD_SPACE_OPERATIONS(AdvertisingServiceAggregate)
+
+void AdvertisingServiceAggregate::NativeAdClickComplete(const AsciiString& name)
+{
+    TriggerAdEvent(name, AD_EVENT_CLICK_COMPLETE);
+}
+
+void AdvertisingServiceAggregate::NativeAdClickFailed(const AsciiString& name)
+{
+    TriggerAdEvent(name, AD_EVENT_CLICK_FAILED);
+}
+
+NativeAd* AdvertisingServiceAggregate::GetNativeAd(const AsciiString& name)
+{
+    AdSpace* space = GetAdSpace(name);
+    return space != nullptr && space->GetAdType() == NativeAd::s_adTypeInfo ? static_cast<NativeAd*>(space)
+                                                                            : nullptr;
+}
+
+bool AdvertisingServiceAggregate::IsNativeAdReady(const AsciiString& name)
+{
+    return IsAdReady(name);
+}
+
+// Rewarded advertising.
+PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, SetLocalRewardValue, (const char* name, int value),
+                 (name, value))
+PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, SetRewardAvailableCallback,
+                 (Delegate2<void, bool, RewardData> callback), (callback))
+PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, SetRewardGivenCallback,
+                 (Delegate2<void, bool, RewardData> callback), (callback))
+PLINTH_BROADCAST(RewardedAdvertisingServiceAggregate, ShowAd, (const AsciiString& name), (name))
+
+PLINTH_AD_SPACE_OPERATIONS(RewardedAdvertisingServiceAggregate)
+
+IRewardedAdvertisingService* RewardedAdvertisingServiceAggregate::GetService(const char* providerName) const
+{
+    const AsciiString name(providerName);
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        if (Member(i)->GetProviderName().Equals(name))
+            return Member(i);
+    }
+    return nullptr;
+}
+
+void RewardedAdvertisingServiceAggregate::SetAdvertiserMediationPercent(const char* providerName, int percent)
+{
+    const std::string name = providerName != nullptr ? providerName : "";
+    const int32_t stored = percent < 0 ? 0 : percent;
+    const AsciiString key(name.c_str());
+    bool found = false;
+    for (MediationItem& item : m_mediationList)
+    {
+        if (AsciiString(item.providerName.c_str()).Equals(key))
+        {
+            item.percent = stored;
+            found = true;
+            break;
+        }
+    }
+    if (!found)
+        m_mediationList.push_back(MediationItem{name, stored, false});
+    m_mediationList = BuildOrderedList();
+}
+
+// Each pass takes the last item of the highest percent not above the limit that is not taken yet, so
+// equal percents come out in reverse order and anything above 100 never does.
+RewardedAdvertisingServiceAggregate::MediationList
+RewardedAdvertisingServiceAggregate::BuildOrderedList() const
+{
+    MediationList ordered;
+    int32_t limit = 100;
+    const size_t passes = m_mediationList.size();
+    for (size_t pass = 0; pass < passes; ++pass)
+    {
+        const MediationItem* best = nullptr;
+        int32_t bestPercent = 0;
+        for (const MediationItem& item : m_mediationList)
+        {
+            if (item.percent < bestPercent || item.percent > limit)
+                continue;
+            bool taken = false;
+            for (const MediationItem& done : ordered)
+            {
+                if (done.providerName == item.providerName)
+                {
+                    taken = true;
+                    break;
+                }
+            }
+            if (taken)
+                continue;
+            best = &item;
+            bestPercent = item.percent;
+        }
+        if (best == nullptr)
+            continue;
+        ordered.push_back(*best);
+        limit = best->percent;
+    }
+    return ordered;
+}
+
+bool RewardedAdvertisingServiceAggregate::TryItem(MediationItem& item, RewardData& data)
+{
+    item.tried = true;
+    IRewardedAdvertisingService* service = GetService(item.providerName.c_str());
+    if (service == nullptr || !service->IsInitialised() || !service->CheckIfRewardedAdIsAvailable(data))
+        return false;
+    m_chosenService = service;
+    return true;
+}
+
+bool RewardedAdvertisingServiceAggregate::CheckIfRewardedAdIsAvailable(RewardData& data)
+{
+    if (m_chosenService != nullptr)
+    {
+        // A chosen service that has left the members (its provider withdrew it or was destroyed) is
+        // never called again: the choice starts over.
+        for (size_t i = 0; i < m_members.size(); ++i)
+        {
+            if (Member(i) == m_chosenService)
+                return m_chosenService->CheckIfRewardedAdIsAvailable(data);
+        }
+        m_chosenService = nullptr;
+    }
+
+    int32_t sum = 0;
+    for (MediationItem& item : m_mediationList)
+    {
+        sum += item.percent;
+        item.tried = false;
+    }
+    if (sum > 0)
+    {
+        const int32_t draw = std::rand() % sum;
+        int32_t total = 0;
+        for (MediationItem& item : m_mediationList)
+        {
+            if (draw >= total && draw < total + item.percent)
+            {
+                TryItem(item, data);
+                break;
+            }
+            total += item.percent;
+        }
+    }
+    if (m_chosenService == nullptr)
+    {
+        for (MediationItem& item : m_mediationList)
+        {
+            if (!item.tried && item.percent >= 1 && TryItem(item, data))
+                break;
+        }
+    }
+    if (m_chosenService == nullptr)
+        return false;
+
+    Event available("rewardedVideoAvailable");
+    available.SetValue("REWARD_AMOUNT", data.m_rewardAmount.c_str());
+    available.Trigger();
+    return true;
 }
 
 // Analytics.

@@ -6,6 +6,9 @@
 #include "engine/services/service_aggregate.h"
 #include "engine/services/service_interfaces.h"
 
+#include <list>
+#include <string>
+
 namespace Plinth
 {
 // Interfaces whose aggregates only hold, update and list their members.
@@ -14,8 +17,6 @@ namespace Plinth
     {                                                                                                        \
     };
 PLINTH_PLAIN_AGGREGATE(ActionServiceAggregate, IActionService)
-PLINTH_PLAIN_AGGREGATE(AdvertisingServiceAggregate, IAdvertisingService)
-PLINTH_PLAIN_AGGREGATE(RewardedAdvertisingServiceAggregate, IRewardedAdvertisingService)
 PLINTH_PLAIN_AGGREGATE(AdMediationServiceAggregate, IAdMediationService)
 PLINTH_PLAIN_AGGREGATE(ApplicationServiceAggregate, IApplicationService)
 PLINTH_PLAIN_AGGREGATE(CloudServiceAggregate, ICloudService)
@@ -48,6 +49,97 @@ public:
     void RemoveAchievementsChangedCallback(const Delegate0<void>& callback) override;
     void RemoveAchievementsUserDataChangeCallback(const UserDataChangedCallback& callback) override;
     const Delegate1<void, const char*>& GetUnlockedCallback() const { return m_unlockedCallback; }
+};
+
+class AdvertisingServiceAggregate : public ServiceAggregate<IAdvertisingServiceAggregate>
+{
+public:
+    bool IsFullscreenAdLoaded() override;
+    void LoadFullscreenAd(const AsciiString& name) override;
+    void ShowFullscreenAd() override;
+    void HideFullscreenAd() override;
+    // The first member's size with both sides at least 1, asked whatever its initialised flag.
+    AdPair GetBannerAdSize(const AsciiString& name) override;
+    bool IsBannerAdLoaded(const AsciiString& name) override;
+    void LoadBannerAd(const AsciiString& name) override;
+    void ShowBannerAd(const AsciiString& name, int x, int y, bool flag, float scale) override;
+    void ShowBannerAd(const AsciiString& name, int x, int y, bool flag, int width, int height) override;
+    void HideBannerAd(const AsciiString& name) override;
+    void MoveBannerAd(const AsciiString& name, int x, int y, bool flag) override;
+    void MoveBannerAd(const AsciiString& name, int x, int y, bool flag, float scale) override;
+    void SetBannerAdOpacity(const AsciiString& name, float opacity) override;
+    void LoadNativeAd(const AsciiString& name) override;
+    void ShowNativeAd(const AsciiString& name) override;
+    void HideNativeAd(const AsciiString& name) override;
+    void ClickNativeAd(const AsciiString& name) override;
+    void OpenNativeAdURL(const AsciiString& name) override;
+    void LoadFullscreenRewardAd(const AsciiString& name) override;
+    void ShowFullscreenRewardAd(const AsciiString& name) override;
+    bool IsAdReady(const AsciiString& name) override;
+    void LoadAd(const AsciiString& name) override;
+    void ShowAd(const AsciiString& name) override;
+    void HideAd(const AsciiString& name) override;
+    void RegisterAdEventCallback(const AsciiString& name, AdEvent event, AdEventCallback callback) override;
+    void RemoveAdEventCallback(const AsciiString& name, AdEvent event, AdEventCallback callback) override;
+    void RemoveAdEventCallback(const AsciiString& name, AdEventCallback callback) override;
+    void TriggerAdEvent(const AsciiString& name, AdEvent event) override;
+    void SetViewportBounds(int left, int top, int right, int bottom) override;
+    // The first texture of a member that draws ads into textures and has the banner loaded, asked
+    // whatever its initialised flag.
+    SmartPtr<Texture> GetAdAsTexture(const AsciiString& name) const override;
+    // A name several members give keeps the first member's space.
+    AdSpaceMap GetAvailableAdSpaces() const override;
+    AdSpace* GetAdSpace(const AsciiString& name) const override;
+    AdType GetAdType(const AsciiString& name) const override;
+    bool HasAdSpace(const AsciiString& name) const override;
+    // The full-screen, banner and native callbacks are accepted and dropped: the ad spaces' events
+    // carry what they would.
+    void NativeAdClickComplete(const AsciiString& name) override;
+    void NativeAdClickFailed(const AsciiString& name) override;
+    NativeAd* GetNativeAd(const AsciiString& name) override;
+    bool IsNativeAdReady(const AsciiString& name) override;
+};
+
+class RewardedAdvertisingServiceAggregate : public ServiceAggregate<IRewardedAdvertisingServiceAggregate>
+{
+public:
+    struct MediationItem
+    {
+        std::string providerName;
+        int32_t percent = 0;
+        bool tried = false;
+    };
+    using MediationList = std::list<MediationItem>;
+
+    // A negative percent counts as 0; a provider over 100 leaves the list.
+    void SetAdvertiserMediationPercent(const char* providerName, int percent) override;
+    void SetLocalRewardValue(const char* name, int value) override;
+    void SetRewardAvailableCallback(Delegate2<void, bool, RewardData> callback) override;
+    void SetRewardGivenCallback(Delegate2<void, bool, RewardData> callback) override;
+    // Draws a network by the percentages and falls back to the others in list order; the first
+    // that answers yes is asked alone afterwards, for as long as it is still a member.
+    bool CheckIfRewardedAdIsAvailable(RewardData& data) override;
+    void ShowAd(const AsciiString& name) override;
+    void RegisterAdEventCallback(const AsciiString& name, AdEvent event, AdEventCallback callback) override;
+    void RemoveAdEventCallback(const AsciiString& name, AdEvent event, AdEventCallback callback) override;
+    void RemoveAdEventCallback(const AsciiString& name, AdEventCallback callback) override;
+    void TriggerAdEvent(const AsciiString& name, AdEvent event) override;
+    AdSpaceMap GetAvailableAdSpaces() const override;
+    AdSpace* GetAdSpace(const AsciiString& name) const override;
+    AdType GetAdType(const AsciiString& name) const override;
+    bool HasAdSpace(const AsciiString& name) const override;
+
+    // The first member whose provider name is the name, case included; null when none.
+    IRewardedAdvertisingService* GetService(const char* providerName) const;
+    const MediationList& GetMediationList() const { return m_mediationList; }
+    IRewardedAdvertisingService* GetChosenService() const { return m_chosenService; }
+
+private:
+    MediationList BuildOrderedList() const;
+    bool TryItem(MediationItem& item, RewardData& data);
+
+    MediationList m_mediationList;
+    IRewardedAdvertisingService* m_chosenService = nullptr;
 };
 
 class AnalyticsServiceAggregate : public ServiceAggregate<IAnalyticsServiceAggregate>

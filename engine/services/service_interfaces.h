@@ -6,6 +6,7 @@
 // common slots of IService; an aggregate operation's default does nothing and answers the
 // operation's "no answer".
 
+#include "engine/services/ad_space.h"
 #include "engine/services/authentication_service.h"
 #include "engine/services/service_interface.h"
 #include "engine/services/service_types.h"
@@ -83,22 +84,150 @@ public:
     virtual void RemoveActionsChangedCallback(const Delegate0<void>&) = 0;
 };
 
-// The ad interfaces: named and filed here; their operations come with the ad model.
+// Advertising: banner, full-screen, native and video ads by ad-space name.
+class NativeAd;
 PLINTH_FORWARD_SERVICE(IAdvertisingService, AdvertisingServiceAggregate)
-PLINTH_PLAIN_AGGREGATE_INTERFACE(IAdvertisingService, AdvertisingServiceAggregate, "IAdvertisingService")
+class IAdvertisingServiceAggregate : public IService
+{
+    PLINTH_SERVICE_INTERFACE(IAdvertisingService, AdvertisingServiceAggregate, "IAdvertisingService")
+public:
+    virtual bool IsFullscreenAdLoaded() { return false; }
+    virtual void LoadFullscreenAd(const AsciiString&) {}
+    virtual void ShowFullscreenAd() {}
+    virtual void HideFullscreenAd() {}
+    // Width and height; 0 by 0 when the space has no banner.
+    virtual AdPair GetBannerAdSize(const AsciiString&) { return AdPair(0, 0); }
+    virtual bool IsBannerAdLoaded(const AsciiString&) { return false; }
+    virtual void LoadBannerAd(const AsciiString&) {}
+    virtual void ShowBannerAd(const AsciiString&, int, int, bool, float) {}
+    virtual void ShowBannerAd(const AsciiString&, int, int, bool, int, int) {}
+    virtual void HideBannerAd(const AsciiString&) {}
+    virtual void MoveBannerAd(const AsciiString&, int, int, bool) {}
+    virtual void MoveBannerAd(const AsciiString&, int, int, bool, float) {}
+    virtual void SetBannerAdOpacity(const AsciiString&, float) {}
+    virtual void LoadNativeAd(const AsciiString&) {}
+    virtual void ShowNativeAd(const AsciiString&) {}
+    virtual void HideNativeAd(const AsciiString&) {}
+    virtual void ClickNativeAd(const AsciiString&) {}
+    virtual void OpenNativeAdURL(const AsciiString&) {}
+    virtual void LoadFullscreenRewardAd(const AsciiString&) {}
+    virtual void ShowFullscreenRewardAd(const AsciiString&) {}
+    virtual bool IsAdReady(const AsciiString&) { return false; }
+    virtual void LoadAd(const AsciiString&) {}
+    virtual void ShowAd(const AsciiString&) {}
+    virtual void HideAd(const AsciiString&) {}
+    virtual void RegisterAdEventCallback(const AsciiString&, AdEvent, AdEventCallback) {}
+    virtual void RemoveAdEventCallback(const AsciiString&, AdEvent, AdEventCallback) {}
+    virtual void RemoveAdEventCallback(const AsciiString&, AdEventCallback) {}
+    virtual void TriggerAdEvent(const AsciiString&, AdEvent) {}
+    virtual void SetViewportBounds(int, int, int, int) {}
+    virtual SmartPtr<Texture> GetAdAsTexture(const AsciiString&) const { return SmartPtr<Texture>(); }
+    virtual AdSpaceMap GetAvailableAdSpaces() const { return AdSpaceMap(); }
+    virtual AdSpace* GetAdSpace(const AsciiString&) const { return nullptr; }
+    virtual AdType GetAdType(const AsciiString&) const { return AD_TYPE_NONE; }
+    virtual bool HasAdSpace(const AsciiString&) const { return false; }
+    virtual void AddCallbackFullscreenAdWasDismissed(Delegate0<void>) {}
+    virtual void RemoveCallbackFullscreenAdWasDismissed(Delegate0<void>) {}
+    virtual void AddCallbackFullscreenAdLoadSuccess(Delegate0<void>) {}
+    virtual void AddCallbackFullscreenAdLoadFailed(Delegate0<void>) {}
+    virtual void AddCallbackBannerAdLoadSuccess(Delegate0<void>) {}
+    virtual void AddCallbackBannerAdLoadFailed(Delegate0<void>) {}
+    virtual void AddCallbackBannerAdClicked(Delegate0<void>) {}
+    virtual void AddCallbackBannerAdExpanded(Delegate0<void>) {}
+    virtual void AddCallbackBannerAdCollapsed(Delegate0<void>) {}
+    virtual void AddCallbackNativeAdLoadSuccess(Delegate0<void>) {}
+    virtual void AddCallbackNativeAdLoadFailed(Delegate0<void>) {}
+    virtual void NativeAdClickComplete(const AsciiString&) {}
+    virtual void NativeAdClickFailed(const AsciiString&) {}
+    virtual NativeAd* GetNativeAd(const AsciiString&) { return nullptr; }
+    virtual bool IsNativeAdReady(const AsciiString&) { return false; }
+};
 class IAdvertisingService : public IAdvertisingServiceAggregate
 {
+public:
+    virtual bool IsFullscreenAdAllowed(const AsciiString& name) = 0;
+    virtual bool IsBannerAdAllowed(const AsciiString& name) = 0;
+    // Asked before the service is asked for an ad as a texture.
+    virtual bool SupportsAdTextures() const = 0;
+    virtual void Reserved1() = 0;
+    virtual void Reserved2() = 0;
+    // The ad type a configuration's type word names; 0 for a word the service does not know.
+    virtual AdType AdTypeFromString(const AsciiString& word) = 0;
 };
+
+// Rewarded videos of ad networks, chosen between by percentages.
 PLINTH_FORWARD_SERVICE(IRewardedAdvertisingService, RewardedAdvertisingServiceAggregate)
-PLINTH_PLAIN_AGGREGATE_INTERFACE(IRewardedAdvertisingService, RewardedAdvertisingServiceAggregate,
-                                 "IRewardedAdvertisingService")
+class IRewardedAdvertisingServiceAggregate : public IService
+{
+    PLINTH_SERVICE_INTERFACE(IRewardedAdvertisingService, RewardedAdvertisingServiceAggregate,
+                             "IRewardedAdvertisingService")
+public:
+    virtual void SetAdvertiserMediationPercent(const char*, int) {}
+    virtual void SetLocalRewardValue(const char*, int) {}
+    virtual void SetRewardAvailableCallback(Delegate2<void, bool, RewardData>) {}
+    virtual void SetRewardGivenCallback(Delegate2<void, bool, RewardData>) {}
+    virtual bool CheckIfRewardedAdIsAvailable(RewardData&) { return false; }
+    virtual void ShowAd(const AsciiString&) {}
+    virtual void RegisterAdEventCallback(const AsciiString&, AdEvent, AdEventCallback) {}
+    virtual void RemoveAdEventCallback(const AsciiString&, AdEvent, AdEventCallback) {}
+    virtual void RemoveAdEventCallback(const AsciiString&, AdEventCallback) {}
+    virtual void TriggerAdEvent(const AsciiString&, AdEvent) {}
+    virtual AdSpaceMap GetAvailableAdSpaces() const { return AdSpaceMap(); }
+    virtual AdSpace* GetAdSpace(const AsciiString&) const { return nullptr; }
+    virtual AdType GetAdType(const AsciiString&) const { return AD_TYPE_NONE; }
+    virtual bool HasAdSpace(const AsciiString&) const { return false; }
+};
 class IRewardedAdvertisingService : public IRewardedAdvertisingServiceAggregate
 {
+public:
+    virtual AdType AdTypeFromString(const AsciiString& word) = 0;
 };
+
+// Ad placements by name, over the placements, waterfalls and mediation rules of the ad model.
 PLINTH_FORWARD_SERVICE(IAdMediationService, AdMediationServiceAggregate)
-PLINTH_PLAIN_AGGREGATE_INTERFACE(IAdMediationService, AdMediationServiceAggregate, "IAdMediationService")
+class AdMediationState;
+class AdPlacement;
+class MediationCondition;
+enum AdPlacmentEventType : int32_t;
+using MediationFunction = Delegate3<bool, MediationCondition*, SmartConstValue, AdMediationState*>;
+class IAdMediationServiceAggregate : public IService
+{
+    PLINTH_SERVICE_INTERFACE(IAdMediationService, AdMediationServiceAggregate, "IAdMediationService")
+public:
+    virtual void PreparePlacement(const AsciiString&) {}
+    virtual bool ShowPlacement(const AsciiString&) { return false; }
+    virtual void ResetPlacement(const AsciiString&) {}
+    virtual bool IsPlacementReady(const AsciiString&) const { return false; }
+    virtual void SetMediationFunction(const AsciiString&, MediationFunction) {}
+    virtual bool GetMediationResult(SmartConstValue, AdMediationState*) { return false; }
+    virtual SmartConstValue FindWaterfallTemplate(const AsciiString&) const { return SmartConstValue(); }
+    virtual std::map<AsciiString, AdPlacement*> GetAvailableAdPlacements() const
+    {
+        return std::map<AsciiString, AdPlacement*>();
+    }
+    virtual AdSpace* GetPreparedAdSpace(const AsciiString&) const { return nullptr; }
+    virtual void ResetEventCounter(const AsciiString&) {}
+    virtual void RegisterPlacementEventCallback(const AsciiString&, AdPlacmentEventType,
+                                                Delegate1<void, AdPlacement*>)
+    {
+    }
+    virtual void UnregisterPlacementEventCallback(const AsciiString&, AdPlacmentEventType,
+                                                  Delegate1<void, AdPlacement*>)
+    {
+    }
+    virtual void UnregisterPlacementEventCallback(const AsciiString&, Delegate1<void, AdPlacement*>) {}
+};
 class IAdMediationService : public IAdMediationServiceAggregate
 {
+public:
+    virtual void SetWaterfallTemplates(const SmartConstValue& templates) = 0;
+    virtual void Reserved() = 0;
+    // Null, with nothing changed, when a condition of that name exists.
+    virtual MediationCondition* AddMediationCondition(const AsciiString& name, MediationFunction function,
+                                                      unsigned int parameterCount,
+                                                      SmartConstValue values) = 0;
+    // Null, with nothing changed, when a placement of that name exists.
+    virtual AdPlacement* AddPlacement(const AsciiString& name, const AsciiString& waterfallTemplate) = 0;
 };
 
 // Analytics.

@@ -49,6 +49,66 @@ namespace Plinth
 {
 namespace
 {
+// The ad spaces' banners, by ad-space name, from whatever advertising services have joined the
+// aggregate when an ad space asks.
+class AdvertisingAggregateBanners : public IAdvertisingBanners
+{
+public:
+    static IAdvertisingBanners* Lookup()
+    {
+        static AdvertisingAggregateBanners s_banners;
+        return Ads() != nullptr ? &s_banners : nullptr;
+    }
+
+    bool IsBannerAdLoaded(const AsciiString& name) override
+    {
+        IAdvertisingServiceAggregate* ads = Ads();
+        return ads != nullptr && ads->IsBannerAdLoaded(name);
+    }
+    void LoadBannerAd(const AsciiString& name) override
+    {
+        if (IAdvertisingServiceAggregate* ads = Ads())
+            ads->LoadBannerAd(name);
+    }
+    void ShowBannerAd(const AsciiString& name, int x, int y, bool flag, float scale) override
+    {
+        if (IAdvertisingServiceAggregate* ads = Ads())
+            ads->ShowBannerAd(name, x, y, flag, scale);
+    }
+    void HideBannerAd(const AsciiString& name) override
+    {
+        if (IAdvertisingServiceAggregate* ads = Ads())
+            ads->HideBannerAd(name);
+    }
+    void MoveBannerAd(const AsciiString& name, int x, int y, bool flag, float scale) override
+    {
+        if (IAdvertisingServiceAggregate* ads = Ads())
+            ads->MoveBannerAd(name, x, y, flag, scale);
+    }
+    void SetBannerAdOpacity(const AsciiString& name, float opacity) override
+    {
+        if (IAdvertisingServiceAggregate* ads = Ads())
+            ads->SetBannerAdOpacity(name, opacity);
+    }
+    SmartPtr<Texture> GetAdAsTexture(const AsciiString& name) override
+    {
+        IAdvertisingServiceAggregate* ads = Ads();
+        return ads != nullptr ? ads->GetAdAsTexture(name) : SmartPtr<Texture>();
+    }
+    void SetViewportBounds(int left, int top, int right, int bottom) override
+    {
+        if (IAdvertisingServiceAggregate* ads = Ads())
+            ads->SetViewportBounds(left, top, right, bottom);
+    }
+
+private:
+    // Asked on every call: the aggregate goes with a reset of the service manager.
+    static IAdvertisingServiceAggregate* Ads()
+    {
+        return ServiceManager::GetInstance()->GetServiceAggregate<IAdvertisingService>();
+    }
+};
+
 // The package file system reads the downloaded packages through the service framework's package
 // aggregate, whichever providers have joined it by the time a file is asked for.
 class PackageAggregateFiles : public IPackageFileSource
@@ -176,10 +236,11 @@ void RegisterEngineInterfaces()
             PlinthGame* game = PlinthGame::GetInstancePtr();
             return game != nullptr && game->TryGetEntityTransforms(entity, first, second, third, fourth);
         });
-    // Ad spaces would reach the banners through the advertising aggregate, but no advertising
-    // service offers banners yet: the lookup stays empty and every ad space shows its own texture.
-    // Whoever fills it: the service's native banner must show only where the ad space is visible
-    // and uncovered, or it takes taps meant for the user interface above it.
+    // Ad spaces reach the banners through the advertising aggregate; while no service has made it,
+    // the lookup answers null and every ad space shows its own texture. A service's native banner
+    // must show only where the ad space is visible and uncovered, or it takes taps meant for the
+    // user interface above it: that is the banner service's to keep.
+    ComponentAdvertisingSpace::SetBannerServiceLookup(&AdvertisingAggregateBanners::Lookup);
     // The locale code finds its data files where the locale data source says.
     Locale::SetDataLocationProvider(&Locale::LocaleDataSource::GetDataLocation);
     // The host's dialogs show their words in the game's face.

@@ -18,6 +18,7 @@
 #include "engine/ui/core/ui_animation.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/builtin_components.h"
+#include "engine/ui/widgets/component_advertising_space.h"
 #include "engine/ui/widgets/locale_data_source.h"
 #include "engine/ui/widgets/ui_builtin_callbacks.h"
 
@@ -81,13 +82,12 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     EXPECT_EQ(log.find("UI game task lookup"), std::string::npos) << log;
     EXPECT_EQ(log.find("locale data location"), std::string::npos) << log;
 
-    // A 3D visual asks the game where its entity is drawn; no advertising service offers banners
-    // yet, so that one interface stays empty and start-up says so once.
+    // A 3D visual asks the game where its entity is drawn, and ad spaces find their banners
+    // through the advertising aggregate.
     EXPECT_NE(Plinth::UserInterfaceManager::GetEntityTransformsQuery(), nullptr);
     EXPECT_EQ(log.find("UI entity transforms"), std::string::npos) << log;
-    const std::string banners = "Engine interface left empty: UI advertising banners";
-    ASSERT_NE(log.find(banners), std::string::npos) << log;
-    EXPECT_EQ(log.find(banners, log.find(banners) + 1), std::string::npos) << log;
+    EXPECT_NE(Plinth::ComponentAdvertisingSpace::GetBannerServiceLookup(), nullptr);
+    EXPECT_EQ(log.find("UI advertising banners"), std::string::npos) << log;
 
     // A second start-up after the fields' interface was taken away fills it again, quietly.
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
@@ -95,7 +95,7 @@ TEST(EngineInterfaces, StartUpFillsEveryInterfaceAndNamesTheOnesLeftEmpty)
     Plinth::RegisterEngineInterfaces();
     const std::string again = testing::internal::GetCapturedStderr();
     EXPECT_EQ(again.find("text-input field"), std::string::npos) << again;
-    EXPECT_EQ(again.find("left empty", again.find(banners) + banners.size()), std::string::npos) << again;
+    EXPECT_EQ(again.find("left empty"), std::string::npos) << again;
     Plinth::SetUserInterfaceInputHooks(Plinth::UserInterfaceInputHooks());
     Plinth::SetTextInputFieldHooks(Plinth::TextInputFieldHooks());
 }
