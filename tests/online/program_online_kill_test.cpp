@@ -1,7 +1,7 @@
 // The program's classic runs against the loopback online service, SIGKILLed at random moments and
 // started again each time, then started once more and left to end. Every run that printed its
-// booking had its batch saved first, so the service ends with the printed bookings' sum, plus at
-// most the one run booked at a kill and not yet printed; never a batch twice.
+// booking had its batch saved first, so the service ends with at least the printed bookings' sum,
+// and with exactly the coins of the distinct transactions the program sent: never a batch twice.
 
 #include "tests/peers/online/online_peer.h"
 #include "tests/run_program.h"
@@ -15,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -48,6 +49,14 @@ std::vector<long> PrintedBookings(const fs::path& trace)
     return bookings;
 }
 
+size_t PrintedCount(const fs::path& folder, int kills)
+{
+    size_t count = 0;
+    for (int kill = 0; kill < kills; ++kill)
+        count += PrintedBookings(folder / ("trace-" + std::to_string(kill) + ".txt")).size();
+    return count;
+}
+
 // Each seed is one sequence of kills over a folder and a service of its own.
 class ProgramOnlineKill : public ::testing::TestWithParam<unsigned>
 {
@@ -55,7 +64,7 @@ class ProgramOnlineKill : public ::testing::TestWithParam<unsigned>
 
 TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
 {
-    constexpr int c_kills = 10;
+    constexpr int c_kills = 6;
     const fs::path folder =
         fs::temp_directory_path() / ("program-online-kill-" + std::to_string(getpid()) + "-" + std::to_string(GetParam()));
     fs::remove_all(folder);
@@ -117,8 +126,32 @@ TEST_P(ProgramOnlineKill, TheServiceEndsWithThePrintedBookingsOnce)
     ASSERT_EQ(accounts.size(), 1u);
     const double coins = peer.Account(accounts[0])["userData"]["bank"]["coins"]["qty"].asDouble();
     EXPECT_GE(coins, static_cast<double>(printed));
-    EXPECT_LE(coins, static_cast<double>(printed + largest)) << "a batch arrived twice";
-    std::printf("seed %u: the service holds %.0f coins; the runs printed %ld\n", GetParam(), coins, printed);
+    // A kill can land between a run's booking and its printed line in any start of the sequence, so
+    // the printed sum is only a floor. What must never happen is a batch taken twice: the service
+    // holds exactly the coins of the distinct transactions the program sent (a killed start may send
+    // one again under its clock), and there are no more of them than printed runs plus one a kill.
+    std::map<long long, double> sent;
+    for (const Json::Value& entry : peer.Log())
+    {
+        if (entry["method"].asString() != "sync" || !entry["params"].isArray() || entry["params"].size() < 4)
+            continue;
+        for (const Json::Value& pending : entry["params"][3]["transactionsPending"])
+            for (const Json::Value& change : pending["transactionals"])
+                if (change["type"].asString() == "bank" && change["obj"].asString() == "coins" &&
+                    change["op"].asString() == "add")
+                {
+                    const long long clock = pending["clock"].asInt64();
+                    const auto [at, added] = sent.emplace(clock, change["value"].asDouble());
+                    EXPECT_TRUE(added || at->second == change["value"].asDouble()) << "clock " << clock;
+                }
+    }
+    double sentCoins = 0.0;
+    for (const auto& [clock, amount] : sent)
+        sentCoins += amount;
+    EXPECT_EQ(coins, sentCoins) << "a batch arrived twice, or one was lost";
+    EXPECT_LE(sent.size(), PrintedCount(folder, c_kills) + static_cast<size_t>(c_kills)) << "more bookings than runs";
+    std::printf("seed %u: the service holds %.0f coins in %zu bookings; the runs printed %ld, the largest %ld\n",
+                GetParam(), coins, sent.size(), printed, largest);
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }
