@@ -550,6 +550,10 @@ int FrameLoop::Run()
 
     m_events.DidFinishLaunching(*m_application, launch);
     m_events.ViewDidLoad(m_host->GetView());
+    // The context is the application's to make while the view loads; the panels' program is made
+    // in it once, before the first frame.
+    if (m_host->GetView().HasContext() && m_host->GetView().MakeCurrent())
+        PrepareOverlayPanels();
     m_events.DidBecomeActive();
 
     std::string statsLine;
@@ -722,6 +726,7 @@ int FrameLoop::Run()
     if (m_application->HasFailed())
         result = 1;
     m_application.reset();
+    ReleaseOverlayPanels(m_host->GetView().HasContext() && m_host->GetView().MakeCurrent());
     m_host->Close();
     s_retiredHost = m_host.release();
     return result;

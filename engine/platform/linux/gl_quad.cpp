@@ -47,8 +47,15 @@ GLuint CompileShader(GLenum type, const char* source)
 
 GLuint LinkProgram()
 {
-    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, c_vertexShader);
-    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, c_fragmentShader);
+    const Attribute attributes[] = {{c_positionAttribute, "a_position"}, {c_uvAttribute, "a_uv"}};
+    return LinkProgram(c_vertexShader, c_fragmentShader, attributes, 2);
+}
+
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const Attribute* attributes,
+                   int attributeCount)
+{
+    const GLuint vertex = CompileShader(GL_VERTEX_SHADER, vertexSource);
+    const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource);
     GLuint program = 0;
     if (vertex != 0 && fragment != 0)
         program = glCreateProgram();
@@ -56,8 +63,8 @@ GLuint LinkProgram()
     {
         glAttachShader(program, vertex);
         glAttachShader(program, fragment);
-        glBindAttribLocation(program, c_positionAttribute, "a_position");
-        glBindAttribLocation(program, c_uvAttribute, "a_uv");
+        for (int i = 0; i < attributeCount; ++i)
+            glBindAttribLocation(program, attributes[i].m_index, attributes[i].m_name);
         glLinkProgram(program);
         GLint linked = GL_FALSE;
         glGetProgramiv(program, GL_LINK_STATUS, &linked);

@@ -19,6 +19,17 @@ constexpr GLuint c_uvAttribute = 1;
 // The program, or 0 when it cannot be made; its sampler is "u_image". The caller deletes it.
 GLuint LinkProgram();
 
+// An attribute's name in a shader and the index it is bound to.
+struct Attribute
+{
+    GLuint m_index;
+    const char* m_name;
+};
+// Any other program the host draws with, from its two shaders' sources, or 0 when it cannot be
+// made. The caller deletes it.
+GLuint LinkProgram(const char* vertexSource, const char* fragmentSource, const Attribute* attributes,
+                   int attributeCount);
+
 // What the quad changes, read before and put back after.
 struct SavedState
 {

@@ -1,8 +1,12 @@
 #include "engine/platform/linux/overlay_panels.h"
 
+#include "engine/platform/linux/gl_quad.h"
+
 #include <GLES2/gl2.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace Plinth
@@ -59,8 +63,62 @@ uint32_t PanelAt(float x, float y)
     return 0;
 }
 
-void ClearPixels(float x, float y, float width, float height, float scaleX, float scaleY, int drawableHeight,
-                 float r, float g, float b)
+// The panels' rectangles as quads of two triangles each, in one draw: a scissored clear for each
+// rectangle costs a software rasteriser more than the whole draw does.
+struct PanelVertex
+{
+    GLfloat m_x;
+    GLfloat m_y;
+    // The bytes a clear to the panel's colours writes, so the quads show what clears would.
+    GLubyte m_rgba[4];
+};
+
+constexpr int c_slabs = 16;
+constexpr size_t c_verticesPerPanel = (1 + c_slabs) * 6;
+constexpr GLubyte c_panelColour[4] = {20, 20, 26, 255};
+constexpr GLubyte c_markColour[4] = {235, 235, 235, 255};
+
+// The quad's attribute slots, whose enabled state GlQuad::SavedState puts back.
+constexpr GLuint c_positionAttribute = GlQuad::c_positionAttribute;
+constexpr GLuint c_colourAttribute = GlQuad::c_uvAttribute;
+
+const char c_vertexShader[] = "attribute vec2 a_position;\n"
+                              "attribute vec4 a_colour;\n"
+                              "varying vec4 v_colour;\n"
+                              "void main()\n"
+                              "{\n"
+                              "    v_colour = a_colour;\n"
+                              "    gl_Position = vec4(a_position, 0.0, 1.0);\n"
+                              "}\n";
+const char c_fragmentShader[] = "precision mediump float;\n"
+                                "varying vec4 v_colour;\n"
+                                "void main()\n"
+                                "{\n"
+                                "    gl_FragColor = v_colour;\n"
+                                "}\n";
+
+struct Drawing
+{
+    GLuint m_program = 0;
+    std::vector<PanelVertex> m_vertices;
+};
+
+Drawing& GetDrawing()
+{
+    static Drawing s_drawing;
+    return s_drawing;
+}
+
+GLuint LinkPanelProgram()
+{
+    const GlQuad::Attribute attributes[] = {{c_positionAttribute, "a_position"}, {c_colourAttribute, "a_colour"}};
+    return GlQuad::LinkProgram(c_vertexShader, c_fragmentShader, attributes, 2);
+}
+
+// A rectangle in view points as the whole pixels it covers (ends cut toward zero), two triangles
+// in clip space over the given drawable.
+void AddRect(std::vector<PanelVertex>& vertices, float x, float y, float width, float height, float scaleX,
+             float scaleY, int drawableWidth, int drawableHeight, const GLubyte (&rgba)[4])
 {
     const int left = static_cast<int>(x * scaleX);
     const int right = static_cast<int>((x + width) * scaleX);
@@ -68,28 +126,56 @@ void ClearPixels(float x, float y, float width, float height, float scaleX, floa
     const int bottom = static_cast<int>((y + height) * scaleY);
     if (right <= left || bottom <= top)
         return;
+    // Edges fall on pixel boundaries, half a pixel from any centre, so rounding cannot move them.
+    const GLfloat x0 = 2.0f * static_cast<GLfloat>(left) / static_cast<GLfloat>(drawableWidth) - 1.0f;
+    const GLfloat x1 = 2.0f * static_cast<GLfloat>(right) / static_cast<GLfloat>(drawableWidth) - 1.0f;
     // GL counts rows from the bottom.
-    glScissor(left, drawableHeight - bottom, right - left, bottom - top);
-    glClearColor(r, g, b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    const GLfloat y0 = 1.0f - 2.0f * static_cast<GLfloat>(bottom) / static_cast<GLfloat>(drawableHeight);
+    const GLfloat y1 = 1.0f - 2.0f * static_cast<GLfloat>(top) / static_cast<GLfloat>(drawableHeight);
+    const GLfloat corners[6][2] = {{x0, y0}, {x1, y0}, {x0, y1}, {x0, y1}, {x1, y0}, {x1, y1}};
+    for (const auto& corner : corners)
+        vertices.push_back(PanelVertex{corner[0], corner[1], {rgba[0], rgba[1], rgba[2], rgba[3]}});
 }
 
 // A dark panel and a light triangle pointing right at its centre, built from thin slabs.
-void DrawPanel(const OverlayRect& rect, float scaleX, float scaleY, int drawableHeight)
+void AddPanel(std::vector<PanelVertex>& vertices, const OverlayRect& rect, float scaleX, float scaleY,
+              int drawableWidth, int drawableHeight)
 {
-    ClearPixels(rect.m_x, rect.m_y, rect.m_width, rect.m_height, scaleX, scaleY, drawableHeight, 0.08f, 0.08f,
-                0.10f);
+    AddRect(vertices, rect.m_x, rect.m_y, rect.m_width, rect.m_height, scaleX, scaleY, drawableWidth,
+            drawableHeight, c_panelColour);
     const float side = std::min(rect.m_width, rect.m_height) * 0.4f;
     const float left = rect.m_x + (rect.m_width - side * 0.87f) * 0.5f;
     const float top = rect.m_y + (rect.m_height - side) * 0.5f;
-    constexpr int c_slabs = 16;
     for (int i = 0; i < c_slabs; ++i)
     {
         const float centre = (static_cast<float>(i) + 0.5f) / c_slabs;
         const float length = side * 0.87f * (1.0f - std::abs(centre - 0.5f) * 2.0f);
-        ClearPixels(left, top + side * static_cast<float>(i) / c_slabs, length, side / c_slabs, scaleX, scaleY,
-                    drawableHeight, 0.92f, 0.92f, 0.92f);
+        AddRect(vertices, left, top + side * static_cast<float>(i) / c_slabs, length, side / c_slabs, scaleX,
+                scaleY, drawableWidth, drawableHeight, c_markColour);
     }
+}
+
+// Draws the vertices with the program over the whole drawable, each quad over the ones before it,
+// and puts back the GL state it changes.
+void DrawVertices(GLuint program, const std::vector<PanelVertex>& vertices, int drawableWidth, int drawableHeight)
+{
+    GlQuad::SavedState saved;
+    saved.Read();
+    glUseProgram(program);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glEnableVertexAttribArray(c_positionAttribute);
+    glEnableVertexAttribArray(c_colourAttribute);
+    glVertexAttribPointer(c_positionAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(PanelVertex), &vertices[0].m_x);
+    glVertexAttribPointer(c_colourAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(PanelVertex),
+                          vertices[0].m_rgba);
+    glViewport(0, 0, drawableWidth, drawableHeight);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(vertices.size()));
+    saved.Restore();
 }
 
 } // namespace
@@ -101,6 +187,8 @@ uint32_t ShowOverlayPanel(const OverlayRect& rect, OverlayClick click, void* use
     if (overlay.m_nextId == 0)
         overlay.m_nextId = 1;
     overlay.m_panels.push_back(Panel{id, rect, click, user});
+    // The draw fills its vertices every frame; they grow here, not in a frame's draw.
+    GetDrawing().m_vertices.reserve(overlay.m_panels.size() * c_verticesPerPanel);
     return id;
 }
 
@@ -153,27 +241,52 @@ bool HandleOverlayTouch(uint64_t touchId, Touch::Phase phase, float x, float y)
     return true;
 }
 
+bool PrepareOverlayPanels()
+{
+    Drawing& drawing = GetDrawing();
+    if (drawing.m_program == 0)
+        drawing.m_program = LinkPanelProgram();
+    if (drawing.m_program == 0)
+        return false;
+    // The driver builds its code for a program and state at the first draw: a quad of no area in
+    // the panels' state builds it now rather than in the frame a panel first shows.
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE)
+    {
+        const std::vector<PanelVertex> empty(6, PanelVertex{0.0f, 0.0f, {0, 0, 0, 0}});
+        DrawVertices(drawing.m_program, empty, 1, 1);
+    }
+    return true;
+}
+
+void ReleaseOverlayPanels(bool contextCurrent)
+{
+    Drawing& drawing = GetDrawing();
+    if (contextCurrent && drawing.m_program != 0)
+        glDeleteProgram(drawing.m_program);
+    drawing.m_program = 0;
+}
+
 void DrawOverlayPanels(int drawableWidth, int drawableHeight, float viewWidth, float viewHeight)
 {
     const Overlay& overlay = GetOverlay();
     if (overlay.m_panels.empty() || drawableWidth <= 0 || drawableHeight <= 0 || viewWidth <= 0.0f ||
         viewHeight <= 0.0f)
         return;
-    // The renderer caches GL state; what is changed here is put back so its caches stay true.
-    GLfloat clearColour[4] = {};
-    GLint scissorBox[4] = {};
-    const GLboolean scissorOn = glIsEnabled(GL_SCISSOR_TEST);
-    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
-    glGetIntegerv(GL_SCISSOR_BOX, scissorBox);
-    glEnable(GL_SCISSOR_TEST);
+    Drawing& drawing = GetDrawing();
     const float scaleX = static_cast<float>(drawableWidth) / viewWidth;
     const float scaleY = static_cast<float>(drawableHeight) / viewHeight;
+    drawing.m_vertices.clear();
     for (const Panel& panel : overlay.m_panels)
-        DrawPanel(panel.m_rect, scaleX, scaleY, drawableHeight);
-    glScissor(scissorBox[0], scissorBox[1], scissorBox[2], scissorBox[3]);
-    glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
-    if (scissorOn == GL_FALSE)
-        glDisable(GL_SCISSOR_TEST);
+        AddPanel(drawing.m_vertices, panel.m_rect, scaleX, scaleY, drawableWidth, drawableHeight);
+    if (drawing.m_vertices.empty())
+        return;
+    // Without a prepared program (a context that was never prepared) one is made for this draw.
+    const GLuint program = drawing.m_program != 0 ? drawing.m_program : LinkPanelProgram();
+    if (program == 0)
+        return;
+    DrawVertices(program, drawing.m_vertices, drawableWidth, drawableHeight);
+    if (program != drawing.m_program)
+        glDeleteProgram(program);
 }
 
 } // namespace Linux

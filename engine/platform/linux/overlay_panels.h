@@ -42,6 +42,12 @@ int GetOverlayPanelCount();
 // The frame loop's share: true when the touch belongs to a panel (the game must not see it).
 // Clicks run after the touch's bookkeeping, so a click may remove or show panels.
 bool HandleOverlayTouch(uint64_t touchId, Touch::Phase phase, float x, float y);
+// Makes the panels' program in the current context and draws with it once, off every pixel, so that
+// neither compiling it nor the driver's first draw lands in the frame a panel first shows; false
+// when it cannot be made (each draw then makes its own). Release it before that context goes: with
+// the context current it is deleted, otherwise only forgotten.
+bool PrepareOverlayPanels();
+void ReleaseOverlayPanels(bool contextCurrent);
 // Draws the panels into the bound frame buffer of the given pixel size (the view's bounds map onto
 // it), leaving the GL state it touches as it found it.
 void DrawOverlayPanels(int drawableWidth, int drawableHeight, float viewWidth, float viewHeight);

@@ -1,5 +1,6 @@
 #include "engine/platform/linux/overlay_panels.h"
 
+#include "engine/platform/linux/gl_quad.h"
 #include "engine/platform/linux/gl_test_context.h"
 
 #include <GLES2/gl2.h>
@@ -101,4 +102,142 @@ TEST(OverlayPanels, APanelIsDrawnDarkWithALightPlayMarkAndLeavesTheRestAlone)
     EXPECT_EQ(pixel(60, 16)[0], 255) << "right of the panel";
     EXPECT_LT(pixel(18, 2)[0], 40) << "the panel's corner";
     EXPECT_GT(pixel(30, 16)[1], 200) << "the play mark at the centre";
+}
+
+namespace
+{
+// The background a test clears to before drawing panels.
+constexpr uint8_t c_background[4] = {255, 0, 0, 255};
+
+bool IsBackground(const uint8_t* pixel)
+{
+    return pixel[0] == c_background[0] && pixel[1] == c_background[1] && pixel[2] == c_background[2];
+}
+} // namespace
+
+// At scales that put a panel's sides between pixels, it covers the pixels it covered when it was
+// drawn with scissored clears (its ends cut toward zero, on either side of the origin), in the bytes
+// such a clear wrote.
+TEST(OverlayPanels, APanelCoversTheWholePixelsOfItsRectangleAtAnyScale)
+{
+    const struct
+    {
+        int width, height;
+        float viewWidth, viewHeight;
+    } scales[] = {{333, 217, 480, 320}, {960, 640, 480, 320}, {1024, 768, 568, 320}};
+    const OverlayRect rect = Rect(-5.3f, 100.7f, 77.7f, 33.3f);
+    for (const auto& scale : scales)
+    {
+        SCOPED_TRACE(testing::Message() << scale.width << " x " << scale.height);
+        HeadlessGLContext context(scale.width, scale.height);
+        if (!context.IsValid())
+            GTEST_SKIP() << context.GetError();
+        glBindFramebuffer(GL_FRAMEBUFFER, context.GetFrameBuffer());
+        glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ASSERT_TRUE(PrepareOverlayPanels());
+        const uint32_t panel = ShowOverlayPanel(rect, nullptr, nullptr);
+        DrawOverlayPanels(scale.width, scale.height, scale.viewWidth, scale.viewHeight);
+        RemoveOverlayPanel(panel);
+        ReleaseOverlayPanels(true);
+
+        std::vector<uint8_t> rgba;
+        ASSERT_TRUE(context.ReadPixels(rgba));
+        auto pixel = [&](int x, int y)
+        { return &rgba[(static_cast<size_t>(y) * static_cast<size_t>(scale.width) + static_cast<size_t>(x)) * 4]; };
+        const float scaleX = static_cast<float>(scale.width) / scale.viewWidth;
+        const float scaleY = static_cast<float>(scale.height) / scale.viewHeight;
+        const int left = static_cast<int>(rect.m_x * scaleX);
+        const int right = static_cast<int>((rect.m_x + rect.m_width) * scaleX);
+        const int top = static_cast<int>(rect.m_y * scaleY);
+        const int bottom = static_cast<int>((rect.m_y + rect.m_height) * scaleY);
+        const int middleY = (top + bottom) / 2;
+        // The rectangle starts left of the drawable: its first whole column is the drawable's.
+        EXPECT_FALSE(IsBackground(pixel(0, middleY)));
+        EXPECT_FALSE(IsBackground(pixel(right - 1, middleY)));
+        EXPECT_TRUE(IsBackground(pixel(right, middleY)));
+        EXPECT_FALSE(IsBackground(pixel(2, top)));
+        EXPECT_TRUE(IsBackground(pixel(2, top - 1)));
+        EXPECT_FALSE(IsBackground(pixel(2, bottom - 1)));
+        EXPECT_TRUE(IsBackground(pixel(2, bottom)));
+        EXPECT_LT(left, 1) << "the case keeps a side off the drawable";
+
+        const uint8_t* corner = pixel(1, top);
+        EXPECT_EQ((std::vector<int>{corner[0], corner[1], corner[2], corner[3]}),
+                  (std::vector<int>{20, 20, 26, 255}));
+        const uint8_t* mark = pixel((left + right) / 2, middleY);
+        EXPECT_EQ((std::vector<int>{mark[0], mark[1], mark[2], mark[3]}), (std::vector<int>{235, 235, 235, 255}));
+    }
+}
+
+// The renderer caches GL state, so whatever the panels' draw changes must read back as it was:
+// a frame's next draw would otherwise run in a state its cache does not know.
+TEST(OverlayPanels, DrawingPanelsLeavesTheGLStateAsItFoundIt)
+{
+    HeadlessGLContext context(64, 32);
+    if (!context.IsValid())
+        GTEST_SKIP() << context.GetError();
+    glBindFramebuffer(GL_FRAMEBUFFER, context.GetFrameBuffer());
+    for (const bool prepared : {true, false})
+    {
+        SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+        if (prepared)
+        {
+            ASSERT_TRUE(PrepareOverlayPanels());
+        }
+        // A state unlike the one the panels draw in, as a frame's draws leave it.
+        const GLuint program = GlQuad::LinkProgram();
+        ASSERT_NE(program, 0u);
+        GLuint buffer = 0;
+        glGenBuffers(1, &buffer);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glUseProgram(program);
+        glViewport(3, 4, 20, 10);
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ZERO);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, 0, 64, 32);
+        glEnable(GL_DEPTH_TEST);
+        glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
+        glDisableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+
+        const uint32_t panel = ShowOverlayPanel(Rect(8, 0, 16, 16), nullptr, nullptr);
+        DrawOverlayPanels(64, 32, 32, 16);
+        RemoveOverlayPanel(panel);
+
+        GLint value = 0;
+        glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+        EXPECT_EQ(value, static_cast<GLint>(program));
+        glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &value);
+        EXPECT_EQ(value, static_cast<GLint>(buffer));
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ((std::vector<GLint>(viewport, viewport + 4)), (std::vector<GLint>{3, 4, 20, 10}));
+        glGetIntegerv(GL_BLEND_SRC_RGB, &value);
+        EXPECT_EQ(value, GL_SRC_ALPHA);
+        glGetIntegerv(GL_BLEND_DST_RGB, &value);
+        EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
+        EXPECT_TRUE(glIsEnabled(GL_BLEND));
+        EXPECT_TRUE(glIsEnabled(GL_SCISSOR_TEST));
+        EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+        GLfloat clear[4] = {};
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        EXPECT_EQ((std::vector<GLfloat>(clear, clear + 4)), (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 1.0f}));
+        glGetVertexAttribiv(0, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
+        EXPECT_EQ(value, GL_FALSE);
+        glGetVertexAttribiv(1, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &value);
+        EXPECT_EQ(value, GL_TRUE);
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+
+        glUseProgram(0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glDeleteBuffers(1, &buffer);
+        glDeleteProgram(program);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_DEPTH_TEST);
+        if (prepared)
+            ReleaseOverlayPanels(true);
+    }
 }

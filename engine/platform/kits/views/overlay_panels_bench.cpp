@@ -23,6 +23,8 @@ void PanelsDraw(benchmark::State& state)
     }
     glBindFramebuffer(GL_FRAMEBUFFER, context.GetFrameBuffer());
     glViewport(0, 0, 480, 320);
+    // As the frame loop does once the view's context is made.
+    Plinth::Linux::PrepareOverlayPanels();
     Device::SetScreenSizeForTesting(480.0f, 320.0f);
     View session(Rect{0, 0, 480, 320});
     WebView web(Rect{40, 20, 400, 280});
@@ -34,6 +36,7 @@ void PanelsDraw(benchmark::State& state)
     for (auto _ : state)
         Plinth::Linux::DrawOverlayPanels(480, 320, 480.0f, 320.0f);
     session.RemoveFromSuperview();
+    Plinth::Linux::ReleaseOverlayPanels(true);
     Device::SetScreenSizeForTesting(0.0f, 0.0f);
 }
 BENCHMARK(PanelsDraw)->Unit(benchmark::kMicrosecond);
