@@ -69,6 +69,12 @@ public:
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
         Plinth::ServiceProviders::RegisterProvider_Apple();
     }
+    bool ComposeSupportEmail() override
+    {
+        Plinth::ServiceManager* services = Plinth::ServiceManager::GetInstance();
+        Plinth::Provider_Aerie* aerie = services != nullptr ? services->GetProvider<Plinth::Provider_Aerie>() : nullptr;
+        return aerie != nullptr && aerie->ComposeSupportEmail();
+    }
 };
 // Platform purchases are settled with the online provider's store while it runs.
 Plinth::IStoreService* ProgramOnlineStore()

@@ -256,6 +256,9 @@ public:
 
     // Registers each provider with the service manager, in the game's order.
     virtual void RegisterProviders() {}
+    // Opens the mail to the game's support through the online service's provider; false when
+    // none opens.
+    virtual bool ComposeSupportEmail() { return false; }
 };
 
 // The screens the game installed, or a game without screens; never null. Null puts the game

@@ -8,6 +8,7 @@
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_context.h"
+#include "game/core/game_interfaces.h"
 #include "game/core/local_settings.h"
 #include "game/core/settings.h"
 #include "game/core/singleton.h"
@@ -168,11 +169,13 @@ void SettingsScreen::OnAccountPressed()
 
 void SettingsScreen::OnSupportPressed()
 {
-    // The support mail is the online service's provider's to compose; none is registered yet, so
-    // the player is told support cannot be reached instead of the button doing nothing.
+    // The support mail is the online service's provider's to compose; without it the player is
+    // told support cannot be reached instead of the button doing nothing.
     ServiceManager* services = ServiceManager::GetInstance();
     if (services == nullptr || !services->IsProviderRegistered("Provider_Aerie"))
         ShowNoticeDialog("SupportUnavailable", "SupportUnavailableDesc");
+    else
+        GetGameNetwork().ComposeSupportEmail();
     GamePostFirstDiscoveryEvent(0x40000u);
 }
 

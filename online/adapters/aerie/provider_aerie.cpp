@@ -5,6 +5,7 @@
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/machine_facts.h"
 #include "engine/platform/platform_log.h"
+#include "engine/platform/web_helpers.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
@@ -30,10 +31,12 @@
 #include "online/adapters/aerie/aerie_universe.h"
 #include "online/adapters/aerie/provider_aerie_log.h"
 #include "online/adapters/aerie_value.h"
+#include "online/client/json/istring.h"
 #include "online/client/net/server_time.h"
 #include "online/client/settings_system.h"
 #include "online/client/state/static_data_systems.h"
 #include "online/client/state/user_state.h"
+#include "online/client/transport/envelope.h"
 
 #include <json/json.h>
 #include <tinyxml.h>
@@ -512,6 +515,8 @@ bool Provider_Aerie::Initialise()
         m_configuredUniverse = universe;
     if (const char* buildId = element->Attribute("buildId"); buildId != nullptr && buildId[0] != '\0')
         m_buildId = buildId;
+    if (const char* supportEmail = element->Attribute("supportEmail"))
+        m_supportEmail = supportEmail;
 
     m_programFolders = !PlatformOptions();
     const Aerie_Platform::Options options = PlatformOptions() ? *PlatformOptions() : ProgramPlatformOptions();
@@ -830,6 +835,29 @@ bool Provider_Aerie::RegenerateDeviceId()
         return false;
     m_platform->SetDeviceId(application != nullptr ? application->GetDeviceId() : fresh);
     return true;
+}
+
+bool Provider_Aerie::ComposeSupportEmail()
+{
+    if (m_supportEmail.empty())
+    {
+        LogProviderAerie("no support address is configured; no support mail opens");
+        return false;
+    }
+    if (m_client.Get() == nullptr)
+        return false;
+    // The mail names only what lets support find the upload and the build it came from: no
+    // token, key or device id goes into a mail the player's mail program keeps.
+    const Aerie::StrongPtr<Aerie::String> hash =
+        Aerie::StrongPtr<Aerie::String>::Adopt(m_client->UploadSupportData());
+    const char* clientBuild = m_client->GetBuildId();
+    const std::string buildId = clientBuild != nullptr && clientBuild[0] != '\0' ? clientBuild : m_buildId;
+    std::string body = "\n\n--\nSupport upload: ";
+    body += hash.Get() != nullptr ? hash->GetString() : "none (this build sends no support upload)";
+    body += "\nAPI version: " + std::to_string(Aerie::GetApiVersion());
+    body += "\nBuild: " + buildId;
+    body += "\nGame: " + m_gameFamily + "\n";
+    return Email::ComposeEmail(m_supportEmail.c_str(), "Grave Runner support", body.c_str());
 }
 
 void Provider_Aerie::ApplySettings()

@@ -237,6 +237,10 @@ public:
     // A new engine device id, kept where the engine keeps it and answered by the client's platform
     // from now on; false when it cannot be kept.
     bool RegenerateDeviceId();
+    // Uploads the client's support snapshot and opens a mail to the configured support address
+    // naming its hash, the API version, the build and the game; false (nothing opens) without an
+    // address or a client.
+    bool ComposeSupportEmail();
 
 private:
     class SyncForwarder;
@@ -293,6 +297,7 @@ private:
     std::unique_ptr<AerieSocialNotificationService> m_socialNotifications;
     std::unique_ptr<AerieDeviceIdService> m_deviceIds;
     std::string m_gameFamily;
+    std::string m_supportEmail;
     std::string m_configuredUniverse;
     std::string m_buildId = c_defaultBuildId;
     std::string m_universe;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/core/event.h"
+#include "engine/platform/linux/open_url.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/cloud_object.h"
 #include "engine/services/user.h"
@@ -797,6 +798,132 @@ TEST_F(AerieProviderUntrustedTest, AUniverseWithABadCertificateLeavesTheGameOffl
     EXPECT_FALSE(guest->HasId("aeid"));
     EXPECT_FALSE(m_provider->AerieUserOf(guest)->IsAuthenticated());
     heard.Leave(guest);
+}
+
+// The support mail, opened through a recording stand-in for the desktop's opener.
+class AerieProviderSupportMailTest : public AerieProviderWireTest
+{
+protected:
+    static constexpr const char* c_address = "help@grave-runner.example";
+    // 32 bytes of 'S', as the peer is given them.
+    static constexpr const char* c_saltHex = "5353535353535353535353535353535353535353535353535353535353535353";
+
+    void BeforeStart() override
+    {
+        Write("xml/Services/Provider_Aerie.xml", std::string("<provider gameFamily=\"GraveRunner\" buildId=\"7.1.2\" "
+                                                             "supportEmail=\"") +
+                                                     SupportAddress() + "\"><IVersionService/></provider>");
+        m_opened = (m_peerFolder.Path() / "opened.txt").string();
+        const std::string script = (m_peerFolder.Path() / "opener").string();
+        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << m_opened << "'\n";
+        std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+        Linux::SetUrlOpenerProgram(script);
+    }
+    virtual const char* SupportAddress() const { return c_address; }
+    void TearDown() override
+    {
+        for (int i = 0; i < 200 && Linux::ReapUrlOpeners() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Linux::SetUrlOpenerProgram("");
+        Aerie::ConfigureSupportUpload("", "");
+        AerieProviderWireTest::TearDown();
+    }
+
+    // The addresses the opener was given, once every opener started has ended.
+    std::vector<std::string> Opened() const
+    {
+        for (int i = 0; i < 200 && Linux::ReapUrlOpeners() > 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::vector<std::string> lines;
+        std::ifstream in(m_opened);
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    static std::string Decoded(const std::string& text)
+    {
+        std::string plain;
+        for (size_t i = 0; i < text.size(); ++i)
+        {
+            if (text[i] == '%' && i + 2 < text.size())
+            {
+                plain += static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16));
+                i += 2;
+            }
+            else
+                plain += text[i] == '+' ? ' ' : text[i];
+        }
+        return plain;
+    }
+    // The mail's body as the player's mail program shows it.
+    static std::string BodyOf(const std::string& url)
+    {
+        const size_t at = url.find("&body=");
+        return at == std::string::npos ? std::string() : Decoded(url.substr(at + 6));
+    }
+
+    std::string m_opened;
+};
+
+TEST_F(AerieProviderSupportMailTest, TheMailNamesTheUploadsHashTheApiVersionTheBuildAndTheGameOnly)
+{
+    m_peer->SetSupportSalt(std::string(32, 'S'));
+    const std::string saltHex = c_saltHex;
+    struct Case
+    {
+        const char* name;
+        bool configured;
+    };
+    const Case cases[] = {{"with the upload's settings", true}, {"without them", false}};
+    size_t mails = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(Aerie::ConfigureSupportUpload(c.configured ? m_peer->SupportUploadUrl().c_str() : "",
+                                                  c.configured ? saltHex.c_str() : ""));
+        const size_t uploads = m_peer->SupportUploads().size();
+        ASSERT_TRUE(m_provider->ComposeSupportEmail());
+        const std::vector<std::string> opened = Opened();
+        ASSERT_EQ(opened.size(), ++mails);
+        const std::string& url = opened.back();
+        EXPECT_EQ(url.rfind(std::string("mailto:") + c_address + "?subject=", 0), 0u) << url;
+        std::string hash = "none (this build sends no support upload)";
+        if (c.configured)
+        {
+            ASSERT_TRUE(PumpUntil([&] { return m_peer->SupportUploads().size() > uploads; }));
+            hash.clear();
+            for (const Json::Value& entry : m_peer->Log())
+                if (entry["kind"].asString() == "upload")
+                    hash = entry["hash"].asString();
+            ASSERT_EQ(hash.size(), 40u);
+        }
+        else
+        {
+            Frames(30);
+            EXPECT_EQ(m_peer->SupportUploads().size(), uploads);
+        }
+        // The whole body: nothing else (no token, key or device id) is in the mail.
+        EXPECT_EQ(BodyOf(url), "\n\n--\nSupport upload: " + hash + "\nAPI version: 3411\nBuild: 7.1.2\nGame: GraveRunner\n");
+        const char* deviceId = m_provider->GetClient()->GetDeviceId();
+        ASSERT_NE(deviceId, nullptr);
+        EXPECT_EQ(url.find(deviceId), std::string::npos);
+    }
+}
+
+class AerieProviderNoSupportAddressTest : public AerieProviderSupportMailTest
+{
+protected:
+    const char* SupportAddress() const override { return ""; }
+};
+
+TEST_F(AerieProviderNoSupportAddressTest, WithoutAnAddressNoMailOpensAndNothingIsUploaded)
+{
+    m_peer->SetSupportSalt(std::string(32, 'S'));
+    ASSERT_TRUE(Aerie::ConfigureSupportUpload(m_peer->SupportUploadUrl().c_str(), c_saltHex));
+    EXPECT_FALSE(m_provider->ComposeSupportEmail());
+    Frames(30);
+    EXPECT_TRUE(Opened().empty());
+    EXPECT_TRUE(m_peer->SupportUploads().empty());
 }
 
 } // namespace
