@@ -13,6 +13,7 @@
 #include "engine/ui/widgets/component_screen_widget.h"
 #include "engine/ui/widgets/component_trigger.h"
 #include "game/core/game_core_test_support.h"
+#include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/core/settings.h"
 #include "game/economy/analytics_bridge.h"
@@ -244,6 +245,38 @@ TEST_F(MainMenuFixture, ButtonsWhoseServiceIsMissingSayWhy)
     services->SetStringTable(nullptr);
     if (services == &own)
         player.Database().SetGameServices(nullptr);
+}
+
+// With the online provider registered, the support button leaves the mail to the program's network
+// and puts up no notice.
+TEST_F(MainMenuFixture, SupportWithTheOnlineProviderAsksTheNetworkForTheMail)
+{
+    struct CountingNetwork : GameNetwork
+    {
+        bool ComposeSupportEmail() override { return ++mails > 0; }
+        int mails = 0;
+    };
+    struct OnlineStandIn : IProvider
+    {
+        bool Initialise() override { return true; }
+        const char* GetProviderName() override { return "Provider_Aerie"; }
+        void Update() override {}
+    };
+    ServiceManager* serviceManager = ServiceManager::GetInstance();
+    ASSERT_NE(serviceManager, nullptr);
+    serviceManager->AddProvider(new OnlineStandIn());
+    CountingNetwork network;
+    SetGameNetwork(&network);
+    menu->Enter(game);
+    Component* settings = LoadScreen("ComponentScreen", "SettingsScreen");
+    ASSERT_NE(settings, nullptr);
+    ComponentTrigger* trigger = Component::TryCast<ComponentTrigger>(settings->GetCodeTrigger(AsciiString("SupportPressed")));
+    ASSERT_NE(trigger, nullptr);
+    trigger->Fire();
+    EXPECT_EQ(network.mails, 1);
+    EXPECT_FALSE(Plinth::Linux::DialogPresenter::Get().IsPresenting());
+    SetGameNetwork(nullptr);
+    serviceManager->RemoveProvider("Provider_Aerie");
 }
 
 TEST_F(MainMenuFixture, TheDevelopersEventCallbacksWaitForTheirOption)
