@@ -106,7 +106,7 @@ void BaseAerieAuthenticationService::Update()
 void BaseAerieAuthenticationService::CancelAuthentication(int)
 {
     if (m_request)
-        Fail("cancelled");
+        Fail("cancelled", AuthenticationResult_Cancelled);
 }
 
 void BaseAerieAuthenticationService::RevokeAuthentication(User* user, const RevokeAuthenticationCallback& completion)
@@ -240,10 +240,10 @@ void BaseAerieAuthenticationService::FinishOnlineLogin()
     m_request.reset();
 }
 
-void BaseAerieAuthenticationService::Fail(const char* message)
+void BaseAerieAuthenticationService::Fail(const char* message, AuthenticationResult result)
 {
     std::unique_ptr<AuthRequestCallbackObject> request = std::move(m_request);
     if (request)
-        request->Finish(AuthenticationResult_Failed, MergeResult_Declined, message);
+        request->Finish(result, MergeResult_Declined, message);
 }
 } // namespace Plinth

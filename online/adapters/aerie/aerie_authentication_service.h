@@ -82,7 +82,7 @@ private:
     void OnLoginFinished(unsigned int requestId, const char* message);
     void OnUserDetails(const char* message);
     void FinishOnlineLogin();
-    void Fail(const char* message);
+    void Fail(const char* message, AuthenticationResult result = AuthenticationResult_Failed);
 
     AsciiString m_providerName;
     std::string m_providerWord;

@@ -188,6 +188,22 @@ TEST_F(AerieAuthenticationTest, AnotherRequestsReportIsIgnored)
     EXPECT_EQ(CallsOf("auth", "login"), 1);
 }
 
+TEST_F(AerieAuthenticationTest, ACancelledSignInEndsAndItsLateReportIsIgnored)
+{
+    m_peer->RegisterProvider("google", "access-1", m_account);
+    m_login.m_token = "access-1";
+    Outcome outcome;
+    m_service.AuthenticateUserHandle(0, outcome.Delegate(), IAuthenticationService::ConfirmCallback());
+    m_service.CancelAuthentication(0);
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.result, AuthenticationResult_Cancelled);
+    m_login.Finish(m_login.m_lastRequest, nullptr);
+    for (int frame = 0; frame < 30; ++frame)
+        m_service.Update();
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(CallsOf("auth", "login"), 0);
+}
+
 TEST_F(AerieAuthenticationTest, TheStateFollowsTheLinkAndItsAuthentication)
 {
     EXPECT_EQ(m_service.GetAuthenticationState(nullptr, nullptr), AuthenticationState_NoAnswer);
