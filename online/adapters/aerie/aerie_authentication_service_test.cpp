@@ -237,13 +237,6 @@ TEST_F(AerieAuthenticationTest, TheUserDetailsAreTheLoginClients)
     EXPECT_EQ(m_service.GetDisplayName(), "Rufus Friend");
 }
 
-// A member whose merge completes at once with the result the test chooses.
-struct Merger : UserComponent
-{
-    void MergeUser(User*, const Delegate2<void, bool, const char*>& done) override { done(succeed, "message"); }
-    bool succeed = true;
-};
-
 class TestAuthenticationAggregateMember : public IAuthenticationService
 {
 public:
