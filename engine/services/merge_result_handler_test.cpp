@@ -39,16 +39,6 @@ private:
     AuthenticationState m_state;
 };
 
-// A member user whose merge completes at once with the result the test chooses.
-struct Merger : UserComponent
-{
-    void MergeUser(User*, const Delegate2<void, bool, const char*>& done) override
-    {
-        done(succeed, "message");
-    }
-    bool succeed = true;
-};
-
 class MergeTest : public ServicesTest
 {
 protected:

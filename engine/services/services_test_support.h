@@ -139,6 +139,13 @@ private:
 
 // A fresh service manager per test, over a content folder mounted as the bundle and a documents
 // folder mounted as "save".
+// A member user's component whose merge completes at once with the result the test chooses.
+struct Merger : UserComponent
+{
+    void MergeUser(User*, const Delegate2<void, bool, const char*>& done) override { done(succeed, "message"); }
+    bool succeed = true;
+};
+
 class ServicesTest : public ::testing::Test
 {
 protected:
