@@ -24,6 +24,7 @@
 #include "online/adapters/aerie/aerie_monetization_service.h"
 #include "online/adapters/aerie/aerie_news_service.h"
 #include "online/adapters/aerie/aerie_object_set_service.h"
+#include "online/adapters/aerie/aerie_package_service.h"
 #include "online/adapters/aerie/aerie_store_service.h"
 #include "online/adapters/aerie/aerie_offline_set.h"
 #include "online/adapters/aerie/aerie_player_pool_service.h"
@@ -455,6 +456,7 @@ Provider_Aerie::~Provider_Aerie()
     m_applications.reset();
     m_actions.reset();
     m_objectSets.reset();
+    WithdrawAndFree<IPackageService>(*m_backend, m_packages);
     WithdrawAndFree<ISocialNotificationService>(*m_backend, m_socialNotifications);
     WithdrawAndFree<IMessageService>(*m_backend, m_messages);
     WithdrawAndFree<IPlayerPoolService>(*m_backend, m_playerPools);
@@ -583,6 +585,7 @@ bool Provider_Aerie::Initialise()
     MakeAndFile<IPlayerPoolService>(*m_backend, m_playerPools, this);
     MakeAndFile<IMessageService>(*m_backend, m_messages, this);
     MakeAndFile<ISocialNotificationService>(*m_backend, m_socialNotifications, this);
+    MakeAndFile<IPackageService>(*m_backend, m_packages, this);
     FileService<IDeviceIdService>(*m_backend, m_deviceIds.get());
     if (!m_listening)
     {

@@ -37,6 +37,7 @@ class AerieMessageService;
 class AerieMonetizationStatusService;
 class AerieNewsService;
 class AerieObjectSetService;
+class AeriePackageService;
 class AeriePlayerPoolService;
 class AerieSocialNotificationService;
 class AerieStoreService;
@@ -296,6 +297,7 @@ private:
     std::unique_ptr<AerieMessageService> m_messages;
     std::unique_ptr<AerieSocialNotificationService> m_socialNotifications;
     std::unique_ptr<AerieDeviceIdService> m_deviceIds;
+    std::unique_ptr<AeriePackageService> m_packages;
     std::string m_gameFamily;
     std::string m_supportEmail;
     std::string m_configuredUniverse;

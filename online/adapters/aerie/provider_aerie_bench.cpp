@@ -3,21 +3,25 @@
 // check. A guest's first start (a fresh documents folder: the set applied, the gifts given) and a
 // later one (the guest's own files read) should each stay under 30 ms. Then what every frame pays:
 // an idle update of the provider (under 20 us, allocating nothing, which a unit test holds) and a
-// balance read by the game (under 0.2 us).
+// balance read by the game (under 0.2 us). A file asked for through the mount of the downloaded
+// packages stays under 1 us.
 //
 // The client remembers file bytes it has verified in this process, so only the first iteration
 // pays for the signatures; a real start pays for them once as well, and they are a small part.
 
 #include "engine/core/file_manager.h"
+#include "engine/core/file_system.h"
 #include "engine/core/string_hash.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/service_interfaces.h"
 #include "engine/services/services_child_support.h"
+#include "online/adapters/aerie/aerie_package_test_support.h"
 #include "online/adapters/aerie/provider_aerie.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -153,4 +157,32 @@ void BM_GetBankValue(benchmark::State& state)
     FileManager::GetInstance()->ClearSystems();
 }
 BENCHMARK(BM_GetBankValue)->Unit(benchmark::kNanosecond);
+
+void BM_PackageFileExists(benchmark::State& state)
+{
+    const Folders folders;
+    Mount(folders);
+    if (!StartOnce())
+        state.SkipWithError("the provider did not start");
+    Provider_Aerie* provider = ServiceManager::GetInstance()->GetProvider<Provider_Aerie>();
+    const char* mountName = "AeriePackageServiceFileSystem";
+    IFileSystem* packages = FileManager::GetInstance()->FindSystem(StringHash(mountName, static_cast<int>(std::strlen(mountName))));
+    Aerie::Testing::OtaFiles files;
+    for (int i = 0; i < 200; ++i)
+        files.emplace_back("levels/level" + std::to_string(i) + ".xml", "<level/>");
+    if (provider == nullptr || packages == nullptr ||
+        !Testing::MountTestArchive(provider->GetClient(), folders.Content() / "levels.zip", files))
+        state.SkipWithError("no package mounted");
+    else if (!packages->FileExists("levels/level117.xml"))
+        state.SkipWithError("the package's file is not found");
+    for (auto _ : state)
+    {
+        if (packages == nullptr)
+            break;
+        benchmark::DoNotOptimize(packages->FileExists("levels/level117.xml"));
+    }
+    ServiceManager::GetInstance()->Reset();
+    FileManager::GetInstance()->ClearSystems();
+}
+BENCHMARK(BM_PackageFileExists)->Unit(benchmark::kNanosecond);
 } // namespace
