@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <GLES2/gl2.h>
+
+#include <array>
+
 namespace
 {
 using Plinth::PlinthRectangleT;
 using Plinth::SmartPtr;
 using Plinth::Texture2DRenderTarget;
+using Plinth::UIRenderTargetAtlas;
 using Plinth::UIRenderTargetContainer;
 
 Plinth::RenderTestContext& Context()
@@ -84,5 +89,69 @@ TEST_F(UIRenderTargetContainerGL, BoundsChangesDropTheTextureAndRenderingIsBrack
     EXPECT_FALSE(container.HasTexture());
     EXPECT_FALSE(container.GetRenderTarget().Lock());
     EXPECT_FALSE(container.BeginRender());
+}
+// Pictures sharing an atlas are each their own: each is dirty until it is drawn, a clear touches
+// only its place, a change of size gives its place back, and a copy never takes it over.
+TEST_F(UIRenderTargetContainerGL, PicturesInOneAtlasAreKeptApart)
+{
+    SmartPtr<Texture2DRenderTarget> texture =
+        Texture2DRenderTarget::CreateRenderTargetAbs(UIRenderTargetAtlas::c_size, UIRenderTargetAtlas::c_size);
+    ASSERT_TRUE(texture);
+    SmartPtr<UIRenderTargetAtlas> atlas(new UIRenderTargetAtlas(texture));
+    UIRenderTargetContainer first;
+    UIRenderTargetContainer second;
+    for (UIRenderTargetContainer* container : {&first, &second})
+    {
+        container->SetRenderTargetBounds(PlinthRectangleT<int32_t>(0, 0, 20, 10));
+        PlinthRectangleT<int32_t> place;
+        ASSERT_TRUE(atlas->Allocate(20, 10, place));
+        container->SetAtlasPlace(atlas, place);
+        ASSERT_TRUE(container->IsInAtlas());
+        EXPECT_EQ(container->GetRenderTarget().Lock().GetPtr(), texture.GetPtr());
+    }
+    const PlinthRectangleT<int32_t> firstPlace = first.GetAtlasPlace();
+    const PlinthRectangleT<int32_t> secondPlace = second.GetAtlasPlace();
+
+    const auto texel = [&](const PlinthRectangleT<int32_t>& place) {
+        std::array<uint8_t, 4> rgba = {};
+        if (texture->BeginRender(_Vector3<float>(1, 1, 1)))
+        {
+            glReadPixels(place.left + 5, place.top + 5, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+            texture->EndRender();
+        }
+        return rgba;
+    };
+    ASSERT_TRUE(first.BeginRender());
+    first.ClearPicture(Colour(0xFFFFFFFFu));
+    first.EndRender();
+    ASSERT_TRUE(second.BeginRender());
+    second.ClearPicture(Colour(0u));
+    second.EndRender();
+    EXPECT_EQ(texel(firstPlace), (std::array<uint8_t, 4>{255, 255, 255, 255})) << "the second clear reached the first";
+    EXPECT_EQ(texel(secondPlace), (std::array<uint8_t, 4>{0, 0, 0, 0}));
+
+    // Drawn, both are clean; marking one leaves the other clean, though they share a texture.
+    EXPECT_FALSE(first.IsDirty());
+    EXPECT_FALSE(second.IsDirty());
+    second.SetDirty();
+    EXPECT_TRUE(second.IsDirty());
+    EXPECT_FALSE(first.IsDirty());
+
+    // A copy draws its own picture.
+    UIRenderTargetContainer copy(first);
+    EXPECT_FALSE(copy.IsInAtlas());
+    EXPECT_FALSE(copy.HasTexture());
+    EXPECT_TRUE(copy.IsDirty());
+
+    // New bounds give the place back: with both gone the shelf is empty and the next picture
+    // starts where the first stood.
+    first.SetRenderTargetBounds(PlinthRectangleT<int32_t>(0, 0, 30, 10));
+    EXPECT_FALSE(first.IsInAtlas());
+    EXPECT_FALSE(first.HasTexture());
+    second.SetRenderTarget(SmartPtr<Texture2DRenderTarget>());
+    PlinthRectangleT<int32_t> place;
+    ASSERT_TRUE(atlas->Allocate(30, 10, place));
+    EXPECT_EQ(place.left, firstPlace.left);
+    EXPECT_EQ(place.top, firstPlace.top);
 }
 } // namespace

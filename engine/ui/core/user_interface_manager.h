@@ -483,6 +483,8 @@ public:
     bool PrepareRenderTarget(UIRenderTargetContainer& container, _Matrix44<float>& view,
                              _Matrix44<float>& projection);
     bool BeginRenderTargetRender(UIRenderTargetContainer& container);
+    // A place for the container in the texts' shared atlas, made on first use; none when full.
+    void PlaceInTextAtlas(UIRenderTargetContainer& container);
     // Render-to-texture for a widget, through the second batch so a layer being built is left alone.
     void DrawToRenderTarget(UIRenderTargetContainer& container, const Delegate<void(VertBatchLayer*)>& draw);
     // Queues the subtree: each drawable visual component into its layer (its own, else the one
@@ -834,6 +836,7 @@ private:
     std::vector<GameCore::DrawLayer*> m_layerEntities;
     std::unique_ptr<VertBatch_GLES2> m_vertBatch;
     std::unique_ptr<VertBatch_GLES2> m_renderTargetVertBatch;
+    SmartPtr<UIRenderTargetAtlas> m_textAtlas;
     UIDrawStatistics m_drawStatistics;
     uint64_t m_sceneGraphChanges = 0;
     int m_preDrawStateReset = 1;

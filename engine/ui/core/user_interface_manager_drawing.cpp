@@ -161,6 +161,7 @@ void UserInterfaceManager::DestroyDrawLayers()
     m_layerEntities.clear();
     m_vertBatch.reset();
     m_renderTargetVertBatch.reset();
+    m_textAtlas = SmartPtr<UIRenderTargetAtlas>();
 }
 
 GameCore::DrawLayer* UserInterfaceManager::FindLayerEntity(const AsciiString& name) const
@@ -507,6 +508,8 @@ bool UserInterfaceManager::PrepareRenderTarget(UIRenderTargetContainer& containe
 {
     const int32_t width = container.GetRenderTargetWidth();
     const int32_t height = container.GetRenderTargetHeight();
+    if (width >= 1 && height >= 1 && !container.HasTexture() && container.SharesAtlas())
+        PlaceInTextAtlas(container);
     if (width >= 1 && height >= 1 && !container.HasTexture())
     {
         SmartPtr<Texture2DRenderTarget> texture =
@@ -541,12 +544,36 @@ bool UserInterfaceManager::PrepareRenderTarget(UIRenderTargetContainer& containe
         DisplayManager* display = DisplayManager::GetInstance();
         const bool depthWrite = display->GetDepthBufferWrite();
         display->SetDepthBufferWrite(true);
-        SmartPtr<Texture2DRenderTarget> texture = container.GetRenderTarget().Lock();
-        if (texture)
-            texture->Clear(Colour(0u));
+        container.ClearPicture(Colour(0u));
         display->SetDepthBufferWrite(depthWrite);
     }
     return true;
+}
+
+void UserInterfaceManager::PlaceInTextAtlas(UIRenderTargetContainer& container)
+{
+    if (!m_textAtlas)
+    {
+        constexpr unsigned c_size = static_cast<unsigned>(UIRenderTargetAtlas::c_size);
+        SmartPtr<Texture2DRenderTarget> texture = Texture2DRenderTarget::CreateRenderTargetAbs(c_size, c_size);
+        if (!texture)
+            return;
+        texture->m_hasAlpha = 0;
+        // Cleared once whole: the gaps between pictures are read by filtering and must hold nothing.
+        if (texture->BeginRender(_Vector3<float>(1.0f, 1.0f, 1.0f)))
+        {
+            DisplayManager* display = DisplayManager::GetInstance();
+            const bool depthWrite = display->GetDepthBufferWrite();
+            display->SetDepthBufferWrite(true);
+            texture->Clear(Colour(0u));
+            display->SetDepthBufferWrite(depthWrite);
+            texture->EndRender();
+        }
+        m_textAtlas = SmartPtr<UIRenderTargetAtlas>(new UIRenderTargetAtlas(texture));
+    }
+    PlinthRectangleT<int32_t> place;
+    if (m_textAtlas->Allocate(container.GetRenderTargetWidth(), container.GetRenderTargetHeight(), place))
+        container.SetAtlasPlace(m_textAtlas, place);
 }
 
 bool UserInterfaceManager::BeginRenderTargetRender(UIRenderTargetContainer& container)

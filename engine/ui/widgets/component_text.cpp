@@ -156,6 +156,9 @@ ComponentText::ComponentText()
     m_maxAutoSizeWidth.Init(this, MaxAutoSizeWidthDeclaration());
     m_snapTextToPixel.Init(this, SnapTextToPixelDeclaration());
     m_useRenderTarget.Init(this, UseRenderTargetDeclaration());
+    // A text's picture is small and drawn every frame: beside the other texts' pictures in one
+    // texture, a screen of cached texts costs one draw call rather than one a text.
+    m_renderTarget.SetSharesAtlas(true);
     m_stringTable.Init(this, StringTableDeclaration());
     m_secondStrokeSize.Init(this, SecondStrokeSizeDeclaration());
     m_secondStrokeColour.Init(this, SecondStrokeColourDeclaration());

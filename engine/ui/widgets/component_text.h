@@ -335,6 +335,8 @@ private:
     UIRenderTargetContainer m_renderTarget;
     ComponentTextureHandler m_textureHandler;
     UIVertexBufferHandler m_quadVertices;
+    // The quad above with its texture coordinates moved into the picture's place in the shared atlas.
+    VertBatchBuffer m_atlasQuad;
     int m_colourisationMode = 0;
     int32_t m_createdDuringInit = 0;
     DrawEffectContainer* m_boostEffect = nullptr;

@@ -283,7 +283,22 @@ void ComponentText::Draw(VertBatchLayer* layer)
     colour.x *= colour.w / 255.0f;
     colour.y *= colour.w / 255.0f;
     colour.z *= colour.w / 255.0f;
-    VertBatchBuffer& quad = const_cast<VertBatchBuffer&>(vertices);
+    VertBatchBuffer& quad = m_renderTarget.IsInAtlas() ? m_atlasQuad : const_cast<VertBatchBuffer&>(vertices);
+    if (m_renderTarget.IsInAtlas())
+    {
+        m_atlasQuad = vertices;
+        const PlinthRectangleT<int32_t>& place = m_renderTarget.GetAtlasPlace();
+        const float size = float(UIRenderTargetAtlas::c_size);
+        const float left = float(place.left) / size;
+        const float bottom = float(place.top) / size;
+        const float width = float(place.right - place.left) / size;
+        const float height = float(place.bottom - place.top) / size;
+        for (uint32_t i = 0; i < quad.size(); ++i)
+        {
+            quad[i].u = left + quad[i].u * width;
+            quad[i].v = bottom + quad[i].v * height;
+        }
+    }
     for (uint32_t i = 0; i < quad.size(); ++i)
     {
         quad[i].r = colour.x;

@@ -4,12 +4,15 @@
 #include "engine/render/draw_effect_container.h"
 #include "engine/platform/linux/heap_counter.h"
 #include "engine/render/effect_property.h"
+#include "engine/render/gl_calls.h"
+#include "engine/render/render_target.h"
 #include "engine/ui/widgets/image_widget_fixture.h"
 #include "engine/ui/widgets/text_widget_test_support.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -212,6 +215,42 @@ TEST_F(TextDrawing, TargetsAreRedrawnOnlyWhenDirtyAndOnScreen)
     text->SetPosition(_Vector3<float>(40.0f, 40.0f, 0.0f));
     Frames(2);
     EXPECT_EQ(text->GetRenderTargetDrawCount(), 3u);
+}
+
+// Cached texts share one texture, so a frame of them costs the draw calls of one; a text drawn
+// again (new words) redraws its own place and leaves the others' pictures as they were.
+TEST_F(TextDrawing, CachedTextsDrawTogetherAndKeepEachOthersPictures)
+{
+    m_manager->SetTextRenderTargetsEnabled(true);
+    const auto cached = [](ComponentText& t) { Set(t, "useRenderTarget", true); };
+    std::vector<ComponentText*> texts = {MakeText("One", 40.0f, 40.0f, cached)};
+    Frames(3);
+    const auto callsOfAFrame = [&] {
+        const uint64_t before = GL::GetDrawCallCount();
+        Frames(1);
+        return GL::GetDrawCallCount() - before;
+    };
+    const uint64_t alone = callsOfAFrame();
+    texts.push_back(MakeText("Two", 40.0f, 120.0f, cached));
+    texts.push_back(MakeText("Three", 240.0f, 40.0f, cached));
+    Frames(3);
+    EXPECT_EQ(callsOfAFrame(), alone);
+    const SmartPtr<Texture2DRenderTarget> shared = texts[0]->GetRenderTarget().GetRenderTarget().Lock();
+    ASSERT_TRUE(shared);
+    for (ComponentText* text : texts)
+        EXPECT_EQ(text->GetRenderTarget().GetRenderTarget().Lock().GetPtr(), shared.GetPtr());
+
+    const int two = Lit(40, 120, 200, 160);
+    const int three = Lit(240, 40, 400, 80);
+    ASSERT_GT(two, 0);
+    ASSERT_GT(three, 0);
+    const uint32_t redraws = texts[1]->GetRenderTargetDrawCount();
+    Set(*texts[0], "text", AsciiString("Changed"));
+    Frames(3);
+    EXPECT_EQ(texts[1]->GetRenderTargetDrawCount(), redraws);
+    EXPECT_EQ(Lit(40, 120, 200, 160), two);
+    EXPECT_EQ(Lit(240, 40, 400, 80), three);
+    EXPECT_GT(Lit(40, 40, 200, 80), 0);
 }
 
 // The cached picture is the direct one, the same way up: the two texts light the same pixels
