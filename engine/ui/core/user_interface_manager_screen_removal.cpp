@@ -14,11 +14,6 @@ namespace
 {
 using Lattice::ScreenXmlData;
 
-ComponentScreen* AsScreen(Component* component)
-{
-    return Component::TryCast<ComponentScreen>(component);
-}
-
 } // namespace
 
 void UserInterfaceManager::RemoveProfilingReportsScreen()
@@ -35,7 +30,7 @@ bool UserInterfaceManager::RemoveActiveScreen(const AsciiString& name)
     }
     if (name.IsEmpty() || m_rootComponent == nullptr)
         return false;
-    ComponentScreen* screen = AsScreen(Component::ComponentSearchByIdRecursive(m_rootComponent, name));
+    ComponentScreen* screen = Component::TryCast<ComponentScreen>(Component::ComponentSearchByIdRecursive(m_rootComponent, name));
     if (screen == nullptr)
         return false;
     DeleteScreenInternal(screen);
@@ -50,7 +45,7 @@ void UserInterfaceManager::RemoveActiveScreen(ComponentScreen*& screen)
     if (GetShouldDeferComponentDeletes())
     {
         if (id.IsEmpty() || m_rootComponent == nullptr ||
-            AsScreen(Component::ComponentSearchByIdRecursive(m_rootComponent, id)) == nullptr)
+            Component::TryCast<ComponentScreen>(Component::ComponentSearchByIdRecursive(m_rootComponent, id)) == nullptr)
             return;
         RemoveScreenDelayed(id);
         screen = nullptr;
@@ -121,7 +116,7 @@ void UserInterfaceManager::DeleteComponent(Component*& component)
 {
     if (component == nullptr)
         return;
-    if (ComponentScreen* screen = AsScreen(component))
+    if (ComponentScreen* screen = Component::TryCast<ComponentScreen>(component))
     {
         RemoveActiveScreen(screen);
         component = screen;
