@@ -19,6 +19,11 @@ namespace Async
 {
 void LoadScreenJob::Begin()
 {
+    // One screen builds at a time: the caches a build fills (sprite sheets, textures, the listeners
+    // they tell) are the main thread's and one worker's, never two workers' at once. A build waits
+    // on no other job, so a worker held here only delays the queue.
+    static CriticalSection s_oneBuildAtATime;
+    ScopedLock lock(s_oneBuildAtATime);
     m_manager.PerformLoadScreen(m_record);
 }
 } // namespace Async

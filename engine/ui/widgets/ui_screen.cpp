@@ -1,6 +1,7 @@
 #include "engine/ui/widgets/ui_screen.h"
 
 #include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/ui_scene.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/component_trigger.h"
 
@@ -46,6 +47,9 @@ ComponentScreen* UIScreen::FindLoadedScreen() const
     const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     if (manager == nullptr || manager->GetRootComponent() == nullptr)
         return nullptr;
+    // A screen-load worker inserts its finished screen among the root's children under the scene
+    // lock, while a handle may be made on the main thread: the walk takes the same lock.
+    ScopedLock lock(GetCriticalSectionUpdateScene());
     for (Component* c = manager->GetRootComponent()->GetFirstChild(); c; c = c->GetNextSibling())
     {
         if (!c->IsMarkedForDeletion() && c->GetInheritsFrom(ComponentScreen::TypeInfo) && c->GetFinishedLoading() &&
