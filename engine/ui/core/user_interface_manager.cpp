@@ -85,6 +85,7 @@ UserInterfaceManager::~UserInterfaceManager()
     // pointing at it or its own tables behind.
     ListenToDeviceLanguage(false);
     WaitForScreenLoads();
+    DestroyUnplacedScreens();
     DestroyDrawLayers();
     DestroyScreenRecords();
     DestroyStringTables();
@@ -433,6 +434,7 @@ void UserInterfaceManager::DestroyInternal()
     // Loads on workers build into this manager's tree and definitions, and ask for the running
     // manager: they end before anything goes.
     WaitForScreenLoads();
+    DestroyUnplacedScreens();
     s_instanceValid = 0;
     ListenToDeviceLanguage(false);
     ReleaseRenderResources();

@@ -364,7 +364,9 @@ public:
     Lattice::ScreenXmlData* BeginLoadScreen(const AsciiString& name, bool enableWhenLoaded, bool asynchronous,
                                             const ScreenCallback& onLoaded = ScreenCallback(),
                                             const ScreenCallback& onTransitionInComplete = ScreenCallback());
-    void PerformLoadScreen(Lattice::ScreenXmlData& record);
+    // A worker's build stays out of the live tree: the main thread walks the tree without the scene
+    // lock (path searches, handles), so the screen joins it on the main thread as it finishes loading.
+    void PerformLoadScreen(Lattice::ScreenXmlData& record, bool onWorker = false);
     // A load of the screen started asynchronously is brought to its end now: the caller waits for
     // the worker (or builds the screen itself when no worker has taken it up) and the load is
     // announced at once, as the later update would have, so the screen is ready in this frame.
@@ -773,6 +775,14 @@ private:
                                  const ScreenCallback& onTransitionInComplete);
     ComponentScreen* BuildScreen(ComponentInstantiationDefinition* definition);
     void InsertScreen(ComponentScreen& screen);
+    void AttachScreenToRoot(ComponentScreen& screen);
+    void LoadScreenStringTable(ComponentScreen& screen);
+    // Main thread: a screen a worker built joins the tree (once) before it finishes loading.
+    void PlaceBuiltScreen(ComponentScreen& screen);
+    // Main thread, at shutdown: screens built but never placed have no tree to free them.
+    void DestroyUnplacedScreens();
+    // In the tree, or built by a worker and waiting outside it; null if neither.
+    ComponentScreen* FindRemovableScreen(const AsciiString& name);
     void DeleteScreenRecord(Lattice::ScreenXmlData* record);
     void WaitForScreenLoads();
     void DestroyScreenRecords();

@@ -30,7 +30,7 @@ bool UserInterfaceManager::RemoveActiveScreen(const AsciiString& name)
     }
     if (name.IsEmpty() || m_rootComponent == nullptr)
         return false;
-    ComponentScreen* screen = Component::TryCast<ComponentScreen>(Component::ComponentSearchByIdRecursive(m_rootComponent, name));
+    ComponentScreen* screen = FindRemovableScreen(name);
     if (screen == nullptr)
         return false;
     DeleteScreenInternal(screen);
@@ -44,8 +44,7 @@ void UserInterfaceManager::RemoveActiveScreen(ComponentScreen*& screen)
     const AsciiString id(screen->GetId()._GetPtr());
     if (GetShouldDeferComponentDeletes())
     {
-        if (id.IsEmpty() || m_rootComponent == nullptr ||
-            Component::TryCast<ComponentScreen>(Component::ComponentSearchByIdRecursive(m_rootComponent, id)) == nullptr)
+        if (id.IsEmpty() || m_rootComponent == nullptr || FindRemovableScreen(id) == nullptr)
             return;
         RemoveScreenDelayed(id);
         screen = nullptr;
@@ -53,6 +52,17 @@ void UserInterfaceManager::RemoveActiveScreen(ComponentScreen*& screen)
     }
     if (RemoveActiveScreen(id))
         screen = nullptr;
+}
+
+ComponentScreen* UserInterfaceManager::FindRemovableScreen(const AsciiString& name)
+{
+    if (ComponentScreen* placed = Component::TryCast<ComponentScreen>(Component::ComponentSearchByIdRecursive(m_rootComponent, name)))
+        return placed;
+    // A worker's screen waits outside the tree for its announcement; removed now, it is never placed.
+    ScopedLock lock(GetCriticalSectionUpdateScene());
+    ScreenXmlData* record = FindScreenRecord(name);
+    ComponentScreen* built = record != nullptr ? record->GetScreen() : nullptr;
+    return built != nullptr && built->GetParent() == nullptr ? built : nullptr;
 }
 
 void UserInterfaceManager::RemoveScreenDelayed(const AsciiString& name)

@@ -24,7 +24,7 @@ void LoadScreenJob::Begin()
     // on no other job, so a worker held here only delays the queue.
     static CriticalSection s_oneBuildAtATime;
     ScopedLock lock(s_oneBuildAtATime);
-    m_manager.PerformLoadScreen(m_record);
+    m_manager.PerformLoadScreen(m_record, true);
 }
 } // namespace Async
 } // namespace Lattice
@@ -196,7 +196,7 @@ void UserInterfaceManager::RegisterScreenCallbacks(ScreenXmlData& record, const 
     }
 }
 
-void UserInterfaceManager::PerformLoadScreen(ScreenXmlData& record)
+void UserInterfaceManager::PerformLoadScreen(ScreenXmlData& record, bool onWorker)
 {
     int expected = ScreenXmlData::Queued;
     if (!record.TryChangeState(expected, ScreenXmlData::Loading))
@@ -222,7 +222,10 @@ void UserInterfaceManager::PerformLoadScreen(ScreenXmlData& record)
         Lattice::SceneChangeLock lock;
         if (screen != nullptr)
         {
-            InsertScreen(*screen);
+            if (onWorker)
+                LoadScreenStringTable(*screen);
+            else
+                InsertScreen(*screen);
             screen->SetEnabled(false);
             if (!screen->GetId().EqualsI(record.m_name))
             {
@@ -271,7 +274,7 @@ ComponentScreen* UserInterfaceManager::BuildScreen(ComponentInstantiationDefinit
     return screen;
 }
 
-void UserInterfaceManager::InsertScreen(ComponentScreen& screen)
+void UserInterfaceManager::AttachScreenToRoot(ComponentScreen& screen)
 {
     // Equal priorities keep their arrival order: the new screen goes before the first greater one.
     const int priority = ScreenPriority(&screen);
@@ -289,7 +292,16 @@ void UserInterfaceManager::InsertScreen(ComponentScreen& screen)
         m_rootComponent->AddChild(&screen, GameCore::HierarchyChangeReason::Insert);
     else
         m_rootComponent->InsertChildAt(&screen, position);
+}
 
+void UserInterfaceManager::InsertScreen(ComponentScreen& screen)
+{
+    AttachScreenToRoot(screen);
+    LoadScreenStringTable(screen);
+}
+
+void UserInterfaceManager::LoadScreenStringTable(ComponentScreen& screen)
+{
     UIPropertyMapEntry<AsciiString>* table = screen.GetPropertyMap().GetProperty<AsciiString>(AsciiString("stringtable"));
     if (table != nullptr)
     {
@@ -313,6 +325,28 @@ ComponentScreen* UserInterfaceManager::CreateScreen_Internal(ComponentInstantiat
     Lattice::SceneChangeLock lock;
     InsertScreen(*screen);
     return screen;
+}
+
+void UserInterfaceManager::PlaceBuiltScreen(ComponentScreen& screen)
+{
+    if (screen.GetParent() != nullptr || m_rootComponent == nullptr)
+        return;
+    Lattice::SceneChangeLock lock;
+    AttachScreenToRoot(screen);
+}
+
+void UserInterfaceManager::DestroyUnplacedScreens()
+{
+    ScopedLock lock(GetCriticalSectionUpdateScene());
+    for (auto& entry : m_loadedScreens)
+    {
+        ComponentScreen* screen = entry.second->GetScreen();
+        if (screen != nullptr && screen->GetParent() == nullptr)
+        {
+            entry.second->SetScreen(nullptr);
+            GameCore::DestroyEntity(screen);
+        }
+    }
 }
 
 void UserInterfaceManager::FireScreenLoadedEvent(const AsciiString& name)
@@ -357,7 +391,10 @@ ComponentScreen* UserInterfaceManager::LoadScreenForHandle(const AsciiString& na
     if (screen == nullptr)
         return nullptr;
     if (!screen->GetFinishedLoading())
+    {
+        manager->PlaceBuiltScreen(*screen);
         screen->FinishLoading(true);
+    }
     if (display)
         screen->SetEnabled(true);
     return screen;
@@ -392,7 +429,10 @@ void UserInterfaceManager::ScreenLoaded(ScreenXmlData& record)
 {
     ComponentScreen* screen = record.GetScreen();
     if (screen != nullptr && !screen->GetFinishedLoading())
+    {
+        PlaceBuiltScreen(*screen);
         screen->FinishLoading(true);
+    }
 }
 
 ComponentScreen* UserInterfaceManager::FinishScreenLoad(const AsciiString& name)
@@ -429,7 +469,10 @@ Component* UserInterfaceManager::LoadScreen(const AsciiString& name)
         return nullptr;
     ComponentScreen* screen = record->GetScreen();
     if (record->GetState() == ScreenXmlData::Loaded && screen != nullptr && !screen->GetFinishedLoading())
+    {
+        PlaceBuiltScreen(*screen);
         screen->FinishLoading(true);
+    }
     return screen;
 }
 

@@ -203,8 +203,9 @@ TEST_F(Screens, AnAsynchronousLoadIsAnnouncedOnTheMainThreadWithTheCallbacksOfEv
     EXPECT_EQ(record->GetState(), ScreenXmlData::Loaded);
     ComponentScreen* screen = record->GetScreen();
     ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(screen->GetParent(), m_manager->GetRootComponent());
-    // Nothing reaches the main thread's side before the hand-back.
+    // Nothing reaches the main thread's side before the hand-back, the live tree included: the main
+    // thread walks it without the scene lock.
+    EXPECT_EQ(screen->GetParent(), nullptr);
     EXPECT_TRUE(first.log.empty());
     EXPECT_TRUE(second.log.empty());
     EXPECT_FALSE(screen->GetFinishedLoading());
@@ -213,6 +214,7 @@ TEST_F(Screens, AnAsynchronousLoadIsAnnouncedOnTheMainThreadWithTheCallbacksOfEv
     HandBack();
     EXPECT_EQ(first.log, std::vector<std::string>{"loaded Shop"});
     EXPECT_EQ(second.log, std::vector<std::string>{"loaded Shop"});
+    EXPECT_EQ(screen->GetParent(), m_manager->GetRootComponent());
     EXPECT_TRUE(screen->GetFinishedLoading());
     // One of the requests asked for it to be shown.
     EXPECT_TRUE(screen->GetIsEnabled());
@@ -225,6 +227,27 @@ TEST_F(Screens, AnAsynchronousLoadIsAnnouncedOnTheMainThreadWithTheCallbacksOfEv
     Calls third;
     EXPECT_EQ(m_manager->BeginLoadScreen(AsciiString("Shop"), false, true, third.OnLoaded(), third.OnOther()), record);
     EXPECT_EQ(third.log, (std::vector<std::string>{"loaded Shop", "other Shop"}));
+}
+
+TEST_F(Screens, AWorkersScreenRemovedOrLeftBeforeItsAnnouncementIsFreedAndNeverPlaced)
+{
+    Screen("Shop", {"Shop", 0, nullptr, 8});
+    Screen("Bank", {"Bank", 0, nullptr, 8});
+    Start();
+    Calls removed;
+    ScreenXmlData* record = m_manager->BeginLoadScreen(AsciiString("Shop"), true, true, removed.OnLoaded());
+    WaitForJob(record);
+    ASSERT_NE(record->GetScreen(), nullptr);
+    EXPECT_TRUE(m_manager->RemoveActiveScreen(AsciiString("Shop")));
+    EXPECT_EQ(m_manager->GetLoadedScreen(AsciiString("Shop")), nullptr);
+    HandBack();
+    EXPECT_TRUE(removed.log.empty());
+    EXPECT_TRUE(RootChildren().empty());
+
+    // One still waiting when the manager goes is freed with it (the leak checker of the sanitizer
+    // build holds this half).
+    WaitForJob(m_manager->BeginLoadScreen(AsciiString("Bank"), false, true));
+    EXPECT_TRUE(RootChildren().empty());
 }
 
 TEST_F(Screens, EqualPrioritiesKeepTheirOrderAndAGreaterOneGoesBehind)

@@ -47,9 +47,6 @@ ComponentScreen* UIScreen::FindLoadedScreen() const
     const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
     if (manager == nullptr || manager->GetRootComponent() == nullptr)
         return nullptr;
-    // A screen-load worker inserts its finished screen among the root's children under the scene
-    // lock, while a handle may be made on the main thread: the walk takes the same lock.
-    ScopedLock lock(GetCriticalSectionUpdateScene());
     for (Component* c = manager->GetRootComponent()->GetFirstChild(); c; c = c->GetNextSibling())
     {
         if (!c->IsMarkedForDeletion() && c->GetInheritsFrom(ComponentScreen::TypeInfo) && c->GetFinishedLoading() &&
