@@ -61,7 +61,12 @@ int Rank(const std::string& status)
     return 3;
 }
 
-TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentTheProbeDies)
+// Four sequences of fifty kills, each against its own service, so that they run side by side.
+class PurchaseKillTest : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentTheProbeDies)
 {
     probe::KillPeer service;
     ASSERT_NO_FATAL_FAILURE(service.Start("online-purchase-kill", ONLINE_STATIC_SOURCES, ONLINE_TEST_KEYS));
@@ -73,12 +78,12 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
         receipts.push_back("receipt-order-" + std::to_string(n));
     peer->IssueReceipts(receipts);
 
-    std::mt19937 random(20261230u);
+    std::mt19937 random(GetParam());
     std::uniform_int_distribution<int> delay(0, 60000);
     std::set<std::string> paid;
     std::map<std::string, int> reached;
     fs::path file;
-    for (int kill = 0; kill < 200; ++kill)
+    for (int kill = 0; kill < 50; ++kill)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int output = -1;
@@ -175,8 +180,10 @@ TEST(PurchaseKillTest, EveryPaidOrderEndsValidAndGrantedOnceWhateverMomentThePro
         peer->Account(accounts[0])["userData"]["inventory"]["gem_pack_small"]["count"].asInt();
     EXPECT_EQ(granted, valid);
     EXPECT_EQ(drain.m_output, "gems " + std::to_string(valid) + "\n");
-    EXPECT_GT(paid.size(), 100u);
+    EXPECT_GT(paid.size(), 25u);
     service.Stop();
 }
+
+INSTANTIATE_TEST_SUITE_P(Seeds, PurchaseKillTest, ::testing::Values(20261230u, 7u, 1999u, 424242u));
 
 } // namespace

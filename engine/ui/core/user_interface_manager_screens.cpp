@@ -11,6 +11,8 @@
 #include "engine/ui/core/screen_xml_data.h"
 #include "engine/ui/core/ui_loading_hooks.h"
 
+#include <vector>
+
 namespace Plinth
 {
 namespace Lattice
@@ -337,16 +339,22 @@ void UserInterfaceManager::PlaceBuiltScreen(ComponentScreen& screen)
 
 void UserInterfaceManager::DestroyUnplacedScreens()
 {
-    ScopedLock lock(GetCriticalSectionUpdateScene());
-    for (auto& entry : m_loadedScreens)
+    std::vector<ComponentScreen*> unplaced;
     {
-        ComponentScreen* screen = entry.second->GetScreen();
-        if (screen != nullptr && screen->GetParent() == nullptr)
+        ScopedLock lock(GetCriticalSectionUpdateScene());
+        for (auto& entry : m_loadedScreens)
         {
-            entry.second->SetScreen(nullptr);
-            GameCore::DestroyEntity(screen);
+            ComponentScreen* screen = entry.second->GetScreen();
+            if (screen != nullptr && screen->GetParent() == nullptr)
+            {
+                entry.second->SetScreen(nullptr);
+                unplaced.push_back(screen);
+            }
         }
     }
+    // Outside the scene lock: freeing takes the entity lock, which everyone else takes first.
+    for (ComponentScreen* screen : unplaced)
+        GameCore::DestroyEntity(screen);
 }
 
 void UserInterfaceManager::FireScreenLoadedEvent(const AsciiString& name)
