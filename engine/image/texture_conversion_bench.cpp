@@ -85,9 +85,24 @@ void BM_Convert_RGBA8_To_RGB565(benchmark::State& state)
 {
     Convert(state, c_rgba8, c_rgb565);
 }
+// The in-place swap of a whole texture's bytes, beside the memcpy of as many.
+void BM_SwapBetweenBigEndian_4Bytes(benchmark::State& state)
+{
+    std::vector<uint8_t> pixels(size_t(c_size) * c_size * 4, 7);
+    TextureInfo::NumberFormat fourBytes;
+    fourBytes.m_packed = 0x30;
+    for (auto _ : state)
+    {
+        SwapBetweenBigEndian(pixels.data(), pixels.data(), unsigned(pixels.size()), fourBytes);
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(pixels.size()));
+}
 } // namespace
 
 BENCHMARK(BM_Memcpy_4Bytes);
+BENCHMARK(BM_SwapBetweenBigEndian_4Bytes);
 BENCHMARK(BM_Convert_RGBA8_To_ARGB8Swapped);
 BENCHMARK(BM_Memcpy_2Bytes);
 BENCHMARK(BM_Convert_RGB565_To_RGBA8);

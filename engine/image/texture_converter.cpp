@@ -782,6 +782,40 @@ void SwapBetweenBigEndian(void* destination, const void* source, unsigned length
         return;
     }
     const unsigned unit = count * size;
+    // Byte-sized groups are what textures hold; a whole-texture swap at load time spent tens of
+    // milliseconds in the general loop's per-group copies.
+    if (size == 1 && (count == 2 || count == 4))
+    {
+        for (unsigned offset = 0; offset + unit <= length; offset += unit)
+        {
+            if (count == 4)
+            {
+                uint32_t word;
+                std::memcpy(&word, in + offset, 4);
+                word = __builtin_bswap32(word);
+                std::memcpy(out + offset, &word, 4);
+            }
+            else
+            {
+                uint16_t word;
+                std::memcpy(&word, in + offset, 2);
+                word = __builtin_bswap16(word);
+                std::memcpy(out + offset, &word, 2);
+            }
+        }
+        return;
+    }
+    if (size == 1 && count == 3)
+    {
+        for (unsigned offset = 0; offset + unit <= length; offset += unit)
+        {
+            const uint8_t first = in[offset];
+            out[offset + 1] = in[offset + 1];
+            out[offset] = in[offset + 2];
+            out[offset + 2] = first;
+        }
+        return;
+    }
     uint8_t temporary[16 * 8];
     for (unsigned offset = 0; offset + unit <= length; offset += unit)
     {

@@ -160,6 +160,24 @@ TEST(TextureConverterTest, SwapBetweenBigEndianReversesGroupsOfWholeUnits)
     const uint8_t words[4] = {2, 3, 0, 1};
     EXPECT_EQ(std::memcmp(inPlace, words, 4), 0);
 
+    // Byte groups of two and three, in place and not, with a partial unit left as it was.
+    uint8_t pairs[5] = {0, 1, 2, 3, 4};
+    TextureInfo::NumberFormat twoBytes;
+    twoBytes.m_packed = uint8_t(1 << 4);
+    SwapBetweenBigEndian(pairs, pairs, 5, twoBytes);
+    const uint8_t swappedPairs[5] = {1, 0, 3, 2, 4};
+    EXPECT_EQ(std::memcmp(pairs, swappedPairs, 5), 0);
+    uint8_t triples[6] = {9, 9, 9, 9, 9, 9};
+    TextureInfo::NumberFormat threeBytes;
+    threeBytes.m_packed = uint8_t(2 << 4);
+    SwapBetweenBigEndian(triples, in, 5, threeBytes);
+    const uint8_t swappedTriples[6] = {2, 1, 0, 9, 9, 9};
+    EXPECT_EQ(std::memcmp(triples, swappedTriples, 6), 0);
+    uint8_t inPlaceTriple[3] = {0, 1, 2};
+    SwapBetweenBigEndian(inPlaceTriple, inPlaceTriple, 3, threeBytes);
+    const uint8_t reversedTriple[3] = {2, 1, 0};
+    EXPECT_EQ(std::memcmp(inPlaceTriple, reversedTriple, 3), 0);
+
     uint8_t copy[3] = {};
     SwapBetweenBigEndian(copy, in, 3, TextureInfo::NumberFormat());
     EXPECT_EQ(std::memcmp(copy, in, 3), 0);
