@@ -249,3 +249,36 @@ TEST_F(StoreGolden, TheNotEnoughGemsAndPowerUpPrompts)
     CheckPopup("PurchasePowerupPrompt", "store_powerup_prompt");
 }
 } // namespace
+
+namespace
+{
+// The menu's promotion sticker in each of its states: nothing, the tie-in pack, the crossover blade
+// on sale, the gift, each written as the state changes while the menu is up.
+TEST_F(StoreGolden, TheMenusStickerShowsWhatItsStatePromotes)
+{
+    const char* goldens[] = {"sticker_none", "sticker_pack", "sticker_blade_sale", "sticker_gift"};
+    for (int state = 0; state < 4; ++state)
+    {
+        for (const ScreensTest::DisplaySize& size : ScreensTest::c_displaySizes)
+        {
+            const std::string name = goldens[state] + size.Suffix();
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(Start(size));
+            Component* screen = Display("MainMenu");
+            ASSERT_NE(screen, nullptr);
+            {
+                Lattice::DataSourceModifier sticker = Source("WeaponData")->GetModifier()["PromoSticker"];
+                sticker["State"] = state;
+                sticker["ZBSale"] = state == 2;
+                sticker["WWPackSale"] = false;
+            }
+            Frames(30);
+            auto* pages = Component::TryCast<ComponentSwipie>(screen->GetComponent(AsciiString("@PromoSticker")));
+            ASSERT_NE(pages, nullptr);
+            EXPECT_EQ(pages->GetCurrentPage(), state);
+            EXPECT_EQ(Check(name, size), "");
+            Reset();
+        }
+    }
+}
+} // namespace
