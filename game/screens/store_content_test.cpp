@@ -43,7 +43,8 @@ Json::Value ReadJson(const std::string& path)
 
 std::string Lower(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
@@ -179,12 +180,13 @@ protected:
         m_files->Initialise((std::string(GRAVE_RUNNER_CONTENT_DIR) + "/").c_str(), true);
         FileManager::GetInstance()->AddSystem(m_files, 0x7E14u, 5);
         m_stage.Initialise(GRAVE_RUNNER_ARCHIVE_STAGE_DIR, true);
-        ASSERT_TRUE(m_game.Load("StringTables/translations.str", Plinth::IFileSystemReference{&m_stage, 0}, "en", "en"));
+        ASSERT_TRUE(m_game.Load("StringTables/translations.str", Plinth::IFileSystemReference{&m_stage, 0},
+                                "en", "en"));
         for (const char* language : {"en", "fr"})
         {
             m_menus.push_back(std::make_unique<Plinth::StringTable>());
-            ASSERT_TRUE(m_menus.back()->Load("stringtables/Menu_header.str", Plinth::IFileSystemReference{m_files, 0},
-                                             language, "en"));
+            ASSERT_TRUE(m_menus.back()->Load("stringtables/Menu_header.str",
+                                             Plinth::IFileSystemReference{m_files, 0}, language, "en"));
         }
     }
     void TearDown() override { FileManager::GetInstance()->RemoveSystem(m_files); }
@@ -248,11 +250,27 @@ TEST_F(StoreTables, TheStoresTextsAreThereWithTheirPlaceholders)
     };
     // What the store's code translates itself.
     const Key translated[] = {
-        {"Purchased", {}}, {"ComingSoon", {}}, {"BUY", {}}, {"Coins", {}}, {"Energy", {}}, {"Gems", {}}, {"UNKNOWN", {}},
-        {"BuyWeaponTitle", {"[STR0]"}}, {"iap_successful", {}}, {"iap_successful_desc", {"{AMOUNT}", "{TYPE}"}},
-        {"iap_successful_desc2", {"{TYPE}"}}, {"iap_cancelled", {}}, {"iap_cancelled_desc", {}}, {"iap_failed", {}},
-        {"iap_failed_desc", {}}, {"insufficient_funds", {}}, {"insufficient_funds_desc", {}},
-        {"restore_success", {}}, {"restore_success_desc", {}}, {"restore_failed", {}}, {"restore_failed_desc", {}},
+        {"Purchased", {}},
+        {"ComingSoon", {}},
+        {"BUY", {}},
+        {"Coins", {}},
+        {"Energy", {}},
+        {"Gems", {}},
+        {"UNKNOWN", {}},
+        {"BuyWeaponTitle", {"[STR0]"}},
+        {"iap_successful", {}},
+        {"iap_successful_desc", {"{AMOUNT}", "{TYPE}"}},
+        {"iap_successful_desc2", {"{TYPE}"}},
+        {"iap_cancelled", {}},
+        {"iap_cancelled_desc", {}},
+        {"iap_failed", {}},
+        {"iap_failed_desc", {}},
+        {"insufficient_funds", {}},
+        {"insufficient_funds_desc", {}},
+        {"restore_success", {}},
+        {"restore_success_desc", {}},
+        {"restore_failed", {}},
+        {"restore_failed_desc", {}},
         {"more_coin_desc", {"{AMOUNT_REQUIRED}", "{AMOUNT_AWARDED}"}},
         {"more_energy_desc", {"{AMOUNT_REQUIRED}", "{AMOUNT_AWARDED}"}},
     };
@@ -318,30 +336,36 @@ TEST(StoreContent, TheStoresScreensCallItsCallbacksAndBindItsKeys)
     };
     std::vector<std::string> rowPaths;
     for (const char* slot : {"TopItem", "BottomItem", "LargeItem"})
-        for (const char* key : {"Name", "Amount", "ItemIcon", "Scale", "Colour", "PricingColour", "Price", "PriceIcon",
-                                "PriceLabelColour", "Action", "IsOnSale", "purchasable", "hasInfo"})
+        for (const char* key :
+             {"Name", "Amount", "ItemIcon", "Scale", "Colour", "PricingColour", "Price", "PriceIcon",
+              "PriceLabelColour", "Action", "IsOnSale", "purchasable", "hasInfo"})
             rowPaths.push_back(std::string("@(^).") + slot + "." + key);
-    rowPaths.insert(rowPaths.end(), {"@(^).OfflineLockout", "@(^).GroupName", "@(store).CurrentPageTitle",
-                                     "@(globals).Currency.Energy", "@(globals).Currency.Coins",
-                                     "@(globals).Currency.Gems"});
+    rowPaths.insert(rowPaths.end(),
+                    {"@(^).OfflineLockout", "@(^).GroupName", "@(store).CurrentPageTitle",
+                     "@(globals).Currency.Energy", "@(globals).Currency.Coins", "@(globals).Currency.Gems"});
     std::vector<std::string> confirmation;
-    for (const char* key : {"Title", "Subtitle", "Icon", "Button1Text", "Button1Icon", "Button1Enabled", "Button2Text",
-                            "Button2Icon", "Button2Enabled", "Button3Enabled"})
+    for (const char* key : {"Title", "Subtitle", "Icon", "Button1Text", "Button1Icon", "Button1Enabled",
+                            "Button2Text", "Button2Icon", "Button2Enabled", "Button3Enabled"})
         confirmation.push_back(std::string("@(store).Confirmation.") + key);
     const Contract contracts[] = {
-        {"Store", {"BuyTopItem", "BuyBottomItem", "BuyLargeItem", "ShowStoreItemInfo", "StoreDidDismiss"}, rowPaths},
+        {"Store",
+         {"BuyTopItem", "BuyBottomItem", "BuyLargeItem", "ShowStoreItemInfo", "StoreDidDismiss"},
+         rowPaths},
         {"PurchaseConfirmation", {}, confirmation},
         {"ConvertGemsPrompt",
          {"ConvertCurrency", "ConvertGemsShowRewardedAd"},
-         {"@(convert).GemsCost", "@(convert).Title", "@(convert).Prompt", "@(convert).IsRewardedAdAvailable"}},
+         {"@(convert).GemsCost", "@(convert).Title", "@(convert).Prompt",
+          "@(convert).IsRewardedAdAvailable"}},
         {"NotEnoughGemsPrompt", {"GoToStore"}, {}},
         {"PurchasePowerupPrompt",
          {"PurchasePowerup"},
          {"@(prompt).Name", "@(prompt).Price", "@(prompt).PriceIcon", "@(prompt).Expired", "@(prompt).Icon",
           "@(prompt).ActionColor", "@(prompt).description"}},
         {"MainMenu",
-         {"BuyPromotedPack WraithwardenPack1", "BuyPromotedPack ZestrelBlade", "BuyPromotedPack RewardedAdGift"},
-         {"@(weapons).PromoSticker.State", "@(weapons).PromoSticker.ZBSale", "@(weapons).PromoSticker.WWPackSale"}},
+         {"BuyPromotedPack WraithwardenPack1", "BuyPromotedPack ZestrelBlade",
+          "BuyPromotedPack RewardedAdGift"},
+         {"@(weapons).PromoSticker.State", "@(weapons).PromoSticker.ZBSale",
+          "@(weapons).PromoSticker.WWPackSale"}},
     };
     const std::map<std::string, std::string> sources = {{"Store", "Store"},
                                                         {"PurchaseConfirmation", "Store"},
@@ -365,7 +389,8 @@ TEST(StoreContent, TheStoresScreensCallItsCallbacksAndBindItsKeys)
                 std::string call = e->Attribute("name");
                 for (const TiXmlElement* p = e->FirstChildElement("parameter"); p != nullptr;
                      p = p->NextSiblingElement("parameter"))
-                    call += std::string(" ") + (p->Attribute("value") != nullptr ? p->Attribute("value") : "");
+                    call +=
+                        std::string(" ") + (p->Attribute("value") != nullptr ? p->Attribute("value") : "");
                 commands.insert(call);
                 commands.insert(e->Attribute("name"));
             }
@@ -378,7 +403,8 @@ TEST(StoreContent, TheStoresScreensCallItsCallbacksAndBindItsKeys)
                 if (std::string(e->Attribute("name")) == "layerName" && e->Parent() == document.RootElement())
                     layers.insert(e->Attribute("value"));
             }
-            for (const TiXmlElement* child = e->FirstChildElement(); child != nullptr; child = child->NextSiblingElement())
+            for (const TiXmlElement* child = e->FirstChildElement(); child != nullptr;
+                 child = child->NextSiblingElement())
                 pending.push_back(child);
         }
         for (const std::string& command : c.commands)

@@ -67,7 +67,9 @@ Json::Value RowValue(const Row& r)
     row["IsOnSale"] = r.onSale && !r.purchased;
     row["purchasable"] = !r.purchased && r.forSale;
     row["hasInfo"] = true;
-    row["PriceLabelColour"] = r.purchased ? colours->purchased : r.forSale ? "255,255,255,255" : "216,206,141,255";
+    row["PriceLabelColour"] = r.purchased ? colours->purchased
+                              : r.forSale ? "255,255,255,255"
+                                          : "216,206,141,255";
     return row;
 }
 
@@ -139,10 +141,12 @@ protected:
             ASSERT_TRUE(Start(size));
             WriteCurrency();
             WriteStore(offline);
-            Source("Store")->GetModifier()["CurrentPageTitle"] = std::string("store heading ") + c_groups[page].name;
+            Source("Store")->GetModifier()["CurrentPageTitle"] =
+                std::string("store heading ") + c_groups[page].name;
             Component* screen = Display("Store");
             ASSERT_NE(screen, nullptr);
-            auto* pages = Component::TryCast<ComponentSwipie>(screen->GetComponent(AsciiString("@StorePagesSwipie")));
+            auto* pages =
+                Component::TryCast<ComponentSwipie>(screen->GetComponent(AsciiString("@StorePagesSwipie")));
             ASSERT_NE(pages, nullptr);
             Frames(2);
             ASSERT_EQ(pages->GetNumPages(), 5);
@@ -273,7 +277,8 @@ TEST_F(StoreGolden, TheMenusStickerShowsWhatItsStatePromotes)
                 sticker["WWPackSale"] = false;
             }
             Frames(30);
-            auto* pages = Component::TryCast<ComponentSwipie>(screen->GetComponent(AsciiString("@PromoSticker")));
+            auto* pages =
+                Component::TryCast<ComponentSwipie>(screen->GetComponent(AsciiString("@PromoSticker")));
             ASSERT_NE(pages, nullptr);
             EXPECT_EQ(pages->GetCurrentPage(), state);
             EXPECT_EQ(Check(name, size), "");
