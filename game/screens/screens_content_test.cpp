@@ -119,7 +119,8 @@ TEST(ScreensContent, TheGamesComponentTypesAreDefinedWithTheirProperties)
          {{"scaleChangeWhenPush", "bool"}, {"scalePush", "float"}, {"colourChangeWhenPush", "bool"}, {"colourPush", "colour"},
           {"colourChangeWhenDisabled", "bool"}, {"colourDisabled", "colour"}, {"centerXWhenPush", "bool"},
           {"centerYWhenPush", "bool"}, {"defaultSoundWhenPush", "bool"}, {"isRadioButton", "bool"},
-          {"animationPressed", "string"}, {"animationSelected", "string"}, {"animationUnselected", "string"}}},
+          {"animationPressed", "string"}, {"animationSelected", "string"}, {"animationUnselected", "string"},
+          {"comment", "string"}}},
         {"componentactor.xml", "ComponentVisual", {{"trackActorPosition", "bool"}}},
         {"componentrollingtext.xml", "ComponentText",
          {{"prefix", "string"}, {"postfix", "string"}, {"targetValue", "int"}, {"useDigitGrouping", "bool"}}},
@@ -410,6 +411,19 @@ const std::vector<ScreenContract> c_contracts = {
       {"Stat1Pressed", "ComponentTrigger"}, {"Stat4Pressed", "ComponentTrigger"},
       {"EnableCharacterSelection", "ComponentTrigger"}}},
     {"LevelUpStinger", {{"ShowLevelUpBonuses", "ComponentVisual"}, {"UnlockedNewCharacter", "ComponentTrigger"}}},
+    // The store and its pop-ups.
+    {"Store",
+     {{"StorePagesSwipie", "ComponentSwipie"}, {"SwipiePageTemplate", "ComponentSwipiePage"},
+      {"BuyLargeItem", "ComponentTrigger"}, {"BuyTopItem", "ComponentTrigger"}, {"BuyBottomItem", "ComponentTrigger"},
+      {"StorePageChanged", "ComponentTrigger"}, {"EnergyBucketPressed", "ComponentTrigger"},
+      {"CoinBucketPressed", "ComponentTrigger"}, {"GemBucketPressed", "ComponentTrigger"},
+      {"PulseCoins", "ComponentTrigger"}, {"PulseEnergy", "ComponentTrigger"}, {"PulseGems", "ComponentTrigger"},
+      {"HighlightTopItem", "ComponentTrigger"}, {"HighlightBottomItem", "ComponentTrigger"}}},
+    {"PurchaseConfirmation",
+     {{"Button1Pressed", "ComponentTrigger"}, {"Button2Pressed", "ComponentTrigger"}, {"Button3Pressed", "ComponentTrigger"}}},
+    {"PurchasePowerupPrompt", {{"ExitPressed", "ComponentTrigger"}}},
+    {"ZBPurchaseStinger", {{"LevelUpStart", "ComponentTrigger"}}},
+    {"MainMenu", {{"PromoSticker", "ComponentSwipie"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)
@@ -546,7 +560,7 @@ TEST(ScreensContent, TheUISheetHoldsTheButtonsAndIcons)
         for (const Frame& f : {Frame{"btn_stone_rounded_01.png", 64}, Frame{"btn_stone_rounded_01_recess.png", 64},
                                Frame{"btn_stone_rounded_01_shadow.png", 64}, Frame{"icon_cross.png", 32},
                                Frame{"icon_tick.png", 32}, Frame{"icon_refresh.png", 32}, Frame{"icon_coin.png", 32},
-                               Frame{"icon_gem.png", 32}})
+                               Frame{"icon_gem.png", 32}, Frame{"icon_arrow.png", 32}})
         {
             const Plinth::SmartPtr<Kelm::SpriteFrame> frame = sheet.spriteFrameByName(f.name);
             ASSERT_TRUE(frame) << f.name;

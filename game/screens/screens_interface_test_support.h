@@ -64,12 +64,14 @@ inline ::testing::AssertionResult InstallMenuInterface()
     return ::testing::AssertionSuccess();
 }
 
-// A manager over the shipped layout at that size, styled as the game styles it.
+// A manager over the shipped layout at that size, on the layout's SKU as the game picks it (the
+// tablet's at 1024x768, the wide phone's past 480 units across), styled as the game styles it.
 inline ::testing::AssertionResult OpenManager(std::unique_ptr<UserInterfaceManager>& manager, int width, int height)
 {
     manager = std::make_unique<UserInterfaceManager>();
     manager->SetViewportSize(float(width), float(height));
-    const int status = manager->Init("SkuLayout.xml", AsciiString("~base"));
+    const bool tablet = width == 1024 && height == 768;
+    const int status = manager->Init("SkuLayout.xml", AsciiString(Lattice::ChooseStartupSkuName(tablet, float(width))));
     if (status != 0)
         return ::testing::AssertionFailure() << "the shipped layout does not load: " << status;
     manager->LoadComponentStyleSet("ui/styles/Game.lss");

@@ -427,8 +427,10 @@ TEST(AerieShippedSet, HoldsTheContentsProfile)
         gifts[currency["referenceId"].asString()] = currency["currencyInitialGiftAmount"];
     EXPECT_EQ(gifts, profile["balances"]);
     Json::Value items(Json::objectValue);
+    // A guest is given the items with a starting count; the rest of the catalogue is for sale.
     for (const Json::Value& item : document("items"))
-        items[item["referenceId"].asString()] = item["itemDefaultQty"];
+        if (item.get("itemDefaultQty", 0).asInt() >= 1)
+            items[item["referenceId"].asString()] = item["itemDefaultQty"];
     EXPECT_EQ(items, profile["inventory"]);
 
     std::vector<std::string> boards;

@@ -421,13 +421,16 @@ TEST(StoreFiles, TheShippedProductsRead)
 {
     std::vector<Product> products;
     ASSERT_TRUE(ParseStoreProducts(ReadText(STORE_PRODUCTS_SOURCE), products));
+    // The gem packs are bought again and again; the tie-in pack once, so a restore brings it back.
     std::vector<std::string> prices;
+    std::vector<bool> consumable;
     for (const Product& product : products)
     {
         std::string text;
         ASSERT_TRUE(NumberFormatter::ForPrices(product.priceLocale).StringFromNumber(product.price, text));
         prices.push_back(text);
-        EXPECT_TRUE(product.consumable) << product.productIdentifier;
+        consumable.push_back(product.consumable);
     }
-    EXPECT_EQ(prices, (std::vector<std::string>{"$0.99", "$4.99", "$9.99"}));
+    EXPECT_EQ(prices, (std::vector<std::string>{"$0.99", "$4.99", "$9.99", "$2.99"}));
+    EXPECT_EQ(consumable, (std::vector<bool>{true, true, true, false}));
 }
