@@ -228,12 +228,22 @@ public:
 class DecidingMediationService : public Recorded<IAdMediationService>
 {
 public:
-    DecidingMediationService() : Recorded("Provider_TestMediation") {}
+    explicit DecidingMediationService(const char* provider = "Provider_TestMediation")
+        : Recorded(provider), m_id(provider)
+    {
+    }
     bool GetMediationResult(SmartConstValue rule, AdMediationState* state) override
     {
         ++m_asked;
         return m_decide ? m_decide(rule, state) : m_answer;
     }
+    void PreparePlacement(const AsciiString& name) override { Record("prepare " + m_id + " " + name._GetPtr()); }
+    bool IsPlacementReady(const AsciiString& name) const override
+    {
+        Record("ready? " + m_id + " " + name._GetPtr());
+        return m_placements.count(name) > 0;
+    }
+    std::map<AsciiString, AdPlacement*> GetAvailableAdPlacements() const override { return m_placements; }
     void Update() override {}
     void SetWaterfallTemplates(const SmartConstValue&) override {}
     void Reserved() override {}
@@ -244,6 +254,8 @@ public:
     }
     AdPlacement* AddPlacement(const AsciiString&, const AsciiString&) override { return nullptr; }
 
+    std::string m_id;
+    std::map<AsciiString, AdPlacement*> m_placements;
     bool m_answer = true;
     int m_asked = 0;
     std::function<bool(SmartConstValue, AdMediationState*)> m_decide;

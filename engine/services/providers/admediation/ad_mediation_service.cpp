@@ -30,6 +30,9 @@ const AsciiString& AdMediationService::GetProviderName() const
 
 bool AdMediationService::Initialise()
 {
+    // Switched off in its provider's file like every service.
+    if (!IService::Initialise())
+        return false;
     ReadConfiguration();
     m_eventListener = EventManager::Listener(this, &AdMediationService::OnEvent);
     m_operators[AsciiString("AND")] = 1;

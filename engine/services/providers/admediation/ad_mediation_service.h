@@ -25,7 +25,8 @@ public:
     AdMediationService& operator=(const AdMediationService&) = delete;
     ~AdMediationService() override;
 
-    // Always true: reads its element, registers the built-in conditions and loads the settings.
+    // False only when its provider's file switches it off; otherwise reads its element, registers the
+    // built-in conditions and loads the settings.
     bool Initialise() override;
     void Update() override;
     const AsciiString& GetProviderName() const override;
