@@ -187,9 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (const std::string& name : placements.getMemberNames())
             {
                 AdPlacement* placement = service.FindPlacement(AsciiString(name.c_str()));
-                const Json::Value& mediation = placements[name]["mediation"];
-                if (placement == nullptr || !mediation.isObject())
+                const Json::Value& entry = placements[name];
+                if (placement == nullptr || !entry.isObject() || !entry["mediation"].isObject())
                     continue;
+                const Json::Value& mediation = entry["mediation"];
                 for (const std::string& event : mediation.getMemberNames())
                     service.GetMediationResult(placement->GetMediationState()->GetRule(AsciiString(event.c_str())),
                                                placement->GetMediationState());
