@@ -4,19 +4,15 @@
 // evaluated. Waterfalls, rules and parameter arrays of any size and shape must neither crash nor
 // recurse.
 
-#include "engine/core/file_manager.h"
-#include "engine/core/file_system_memory.h"
 #include "engine/services/json_tree_test_support.h"
 #include "engine/services/providers/admediation/ad_mediation_service.h"
-#include "engine/services/service_aggregates.h"
-#include "engine/services/service_manager.h"
+#include "engine/services/providers/admediation/admediation_fakes.h"
 
 #include <json/json.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -24,100 +20,7 @@ namespace
 {
 using namespace Plinth;
 
-constexpr unsigned int c_mount = 0x73617665u;
 constexpr int c_maxSpaces = 64;
-
-class Settings : public ISettingService
-{
-public:
-    bool Initialise() override { return true; }
-    void Update() override {}
-    const AsciiString& GetProviderName() const override
-    {
-        static const AsciiString s_name("Provider_FuzzSettings");
-        return s_name;
-    }
-    SmartConstValue GetValues() const override { return m_values; }
-    SmartConstValue m_values;
-};
-
-class Clock : public ITimeService
-{
-public:
-    bool Initialise() override { return true; }
-    void Update() override {}
-    const AsciiString& GetProviderName() const override
-    {
-        static const AsciiString s_name("Provider_FuzzTime");
-        return s_name;
-    }
-    uint64_t GetTime() const override { return 1767139200u; }
-    bool IsReliable() const override { return true; }
-};
-
-// Spaces by alias; an alias of odd length fails its loads, the others load, all at once.
-class Ads : public IAdvertisingService
-{
-public:
-    bool Initialise() override { return true; }
-    void Update() override {}
-    const AsciiString& GetProviderName() const override
-    {
-        static const AsciiString s_name("Provider_FuzzAds");
-        return s_name;
-    }
-    AdSpace* GetAdSpace(const AsciiString& name) const override
-    {
-        auto found = m_spaces.find(name);
-        return found != m_spaces.end() ? found->second.get() : nullptr;
-    }
-    void LoadAd(const AsciiString& name) override
-    {
-        AdSpace* space = GetAdSpace(name);
-        if (space == nullptr)
-            return;
-        const bool loads = name.GetLength() % 2 == 0;
-        space->SetStatus(loads ? AD_STATUS_LOADED : AD_STATUS_LOAD_FAILED);
-        space->TiggerCallbackEvents(loads ? AD_EVENT_LOADED : AD_EVENT_LOAD_FAILED);
-    }
-    void ShowAd(const AsciiString& name) override
-    {
-        if (AdSpace* space = GetAdSpace(name))
-        {
-            space->TiggerCallbackEvents(AD_EVENT_SHOWN);
-            space->TiggerCallbackEvents(AD_EVENT_DISMISSED);
-        }
-    }
-    bool IsFullscreenAdAllowed(const AsciiString&) override { return true; }
-    bool IsBannerAdAllowed(const AsciiString&) override { return true; }
-    bool SupportsAdTextures() const override { return false; }
-    void Reserved1() override {}
-    void Reserved2() override {}
-    AdType AdTypeFromString(const AsciiString&) override { return AD_TYPE_NONE; }
-
-    std::map<AsciiString, std::unique_ptr<AdSpace>> m_spaces;
-};
-
-struct Framework
-{
-    Framework()
-    {
-        FileManager::GetInstance()->ClearSystems();
-        FileManager::GetInstance()->AddSystem(new FileSystem_BasicMemFS(), c_mount, 2);
-        const ServiceManager::FilterMap filters;
-        ServiceManager::GetInstance()->Initialise("xml/Services/", "1.0", &filters);
-        ServiceManager::GetInstance()->SetStorageMount(c_mount);
-        for (IService* service : std::initializer_list<IService*>{&settings, &clock, &ads})
-            service->SetInitialised(true);
-        backend.AddService<ISettingService>(&settings);
-        backend.AddService<ITimeService>(&clock);
-        backend.AddService<IAdvertisingService>(&ads);
-    }
-    Settings settings;
-    Clock clock;
-    Ads ads;
-    ServiceManagerBackend backend{ServiceManager::GetInstance()};
-};
 
 bool ParseJson(const std::string& input, Json::Value& value)
 {
@@ -135,7 +38,7 @@ bool ParseJson(const std::string& input, Json::Value& value)
     }
 }
 
-void MakeSpaces(Ads& ads, const Json::Value& waterfalls)
+void MakeSpaces(Fakes::Ads& ads, const Json::Value& waterfalls)
 {
     ads.m_spaces.clear();
     if (!waterfalls.isObject())
@@ -158,8 +61,13 @@ void MakeSpaces(Ads& ads, const Json::Value& waterfalls)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Framework* s_framework = new Framework();
-    Framework& framework = *s_framework;
+    static Fakes::Framework* s_framework = []
+    {
+        auto* framework = new Fakes::Framework();
+        framework->ads.m_failOddAliases = true;
+        return framework;
+    }();
+    Fakes::Framework& framework = *s_framework;
     Json::Value settings;
     if (!ParseJson(std::string(reinterpret_cast<const char*>(data), size), settings))
         return 0;
