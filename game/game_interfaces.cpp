@@ -1,8 +1,8 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
-#include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/admediation/provider_admediation.h"
+#include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
 #include "engine/services/providers/provider_local_analytics.h"
 #include "engine/services/providers/twitter/provider_twitter.h"

@@ -34,7 +34,10 @@ protected:
             Backend().RemoveService<IAdMediationService>(member);
         ServicesTest::TearDown();
     }
-    IAdMediationServiceAggregate& Mediation() { return *Manager().GetServiceAggregate<IAdMediationService>(); }
+    IAdMediationServiceAggregate& Mediation()
+    {
+        return *Manager().GetServiceAggregate<IAdMediationService>();
+    }
 
     DecidingMediationService m_off{"off"};
     DecidingMediationService m_first{"first"};

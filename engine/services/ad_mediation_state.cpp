@@ -36,7 +36,8 @@ void Read(DataStreamReader& reader, AdMediationStateData& data)
 
 void ApplyReliableTime(uint64_t& time)
 {
-    const ITimeService* clock = ServiceManager::GetInstance()->GetService<ITimeService>(static_cast<const char*>(nullptr));
+    const ITimeService* clock =
+        ServiceManager::GetInstance()->GetService<ITimeService>(static_cast<const char*>(nullptr));
     if (clock != nullptr && clock->IsReliable())
         time = clock->GetTime();
 }
@@ -46,7 +47,8 @@ bool AdMediationState::Mediate(const AsciiString& eventName)
     auto found = m_rules.find(eventName);
     if (found == m_rules.end() || IsEmptyRule(found->second))
         return true;
-    IAdMediationServiceAggregate* mediation = ServiceManager::GetInstance()->GetServiceAggregate<IAdMediationService>();
+    IAdMediationServiceAggregate* mediation =
+        ServiceManager::GetInstance()->GetServiceAggregate<IAdMediationService>();
     if (mediation == nullptr)
         return false;
     ApplyReliableTime(m_data.lastMediationTime);
@@ -110,7 +112,8 @@ void AdMediationState::LoadState(const std::string& fileName)
     if (fileName.empty())
         return;
     const unsigned int mount = ServiceManager::GetInstance()->GetStorageMount();
-    std::unique_ptr<IFile> file(FileManager::GetInstance()->OpenFile(fileName.c_str(), FileOpenMode::Read, mount));
+    std::unique_ptr<IFile> file(
+        FileManager::GetInstance()->OpenFile(fileName.c_str(), FileOpenMode::Read, mount));
     if (!file)
         return;
     // Never more than a state's bytes, whatever lies in the save folder under this name.

@@ -70,8 +70,8 @@ protected:
 
 TEST_F(AdMediationStateTest, LoadReadsTheThreeFieldsBehindTheMagicOnly)
 {
-    const std::string whole = Bytes({0xFF, 0xFF, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0x03,
-                                     0x04, 0, 0, 0, 0x05});
+    const std::string whole = Bytes(
+        {0xFF, 0xFF, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0x01, 0x02, 0, 0, 0, 0, 0, 0, 0x03, 0x04, 0, 0, 0, 0x05});
     const struct
     {
         const char* what;
@@ -116,8 +116,8 @@ TEST_F(AdMediationStateTest, ASaveWritesExactlyTheMagicAndTheFieldsAndClearsTheF
     ASSERT_TRUE(state.HasStateChanged());
     ASSERT_TRUE(state.SaveState(c_file));
     EXPECT_FALSE(state.HasStateChanged());
-    EXPECT_EQ(ReadSaved(), Bytes({0xFF, 0xFF, 0x00, 0x01, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
-                                  0x0F, 0, 0, 0, 2}));
+    EXPECT_EQ(ReadSaved(), Bytes({0xFF, 0xFF, 0x00, 0x01, 0,    0,    0,    0,    0, 0, 0, 0,
+                                  0,    0,    0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F, 0, 0, 0, 2}));
     AdMediationState again;
     again.LoadState(c_file);
     EXPECT_EQ(again.GetData().lastShownTime, 0x0A0B0C0D0E0Full);
@@ -247,7 +247,10 @@ TEST(MediationCondition, AFixedParameterCountRefusesOtherCountsWithoutCallingThe
         bool result;
         int calls;
     } cases[] = {
-        {2, "[1,2,3]", false, 0}, {2, "[1,2]", true, 1}, {0, "[]", true, 1}, {0, "[1,2,3,4,5]", true, 1},
+        {2, "[1,2,3]", false, 0},
+        {2, "[1,2]", true, 1},
+        {0, "[]", true, 1},
+        {0, "[1,2,3,4,5]", true, 1},
     };
     for (const auto& c : cases)
     {
@@ -281,7 +284,8 @@ TEST_F(AdMediationStateTest, AnAdSpaceWithAStateFileOrRulesCountsItsShowsAndMedi
 
     FullscreenAd plain("plain", "");
     EXPECT_EQ(plain.GetMediationState(), nullptr);
-    ASSERT_TRUE(plain.Build(JsonTreeNode::Parse(R"({"mediation":{"show":[{"X":[]}],"prepare":[{"X":[]}]}})")));
+    ASSERT_TRUE(
+        plain.Build(JsonTreeNode::Parse(R"({"mediation":{"show":[{"X":[]}],"prepare":[{"X":[]}]}})")));
     ASSERT_NE(plain.GetMediationState(), nullptr);
     m_mediation.m_answer = false;
     EXPECT_FALSE(plain.IsPrepared());

@@ -24,7 +24,8 @@ const AsciiString& ShowEvent()
 // The waterfall.
 
 AdWaterfall::AdWaterfall()
-    : m_loadSuccess(this, &AdWaterfall::AdLoadSuccessCallback), m_loadFailure(this, &AdWaterfall::AdLoadFailedCallback)
+    : m_loadSuccess(this, &AdWaterfall::AdLoadSuccessCallback),
+      m_loadFailure(this, &AdWaterfall::AdLoadFailedCallback)
 {
 }
 
@@ -79,7 +80,8 @@ bool AdWaterfall::TryNextAlias()
     }
     ServiceManager* manager = ServiceManager::GetInstance();
     IAdvertisingServiceAggregate* ads = manager->GetServiceAggregate<IAdvertisingService>();
-    IRewardedAdvertisingServiceAggregate* rewarded = manager->GetServiceAggregate<IRewardedAdvertisingService>();
+    IRewardedAdvertisingServiceAggregate* rewarded =
+        manager->GetServiceAggregate<IRewardedAdvertisingService>();
     if (ads == nullptr && rewarded == nullptr)
         return false;
     const AsciiString& alias = m_aliases[m_nextIndex];
@@ -158,11 +160,12 @@ void AdWaterfall::TriggerEvent(AdWaterfallEventType type)
 // The placement.
 
 AdPlacement::AdPlacement(const AsciiString& name)
-    : m_name(name), m_waterfall(std::make_unique<AdWaterfall>()), m_dismissal(this, &AdPlacement::OnShownAdDissmissed),
-      m_rewardEarned(this, &AdPlacement::OnRewardEarned)
+    : m_name(name), m_waterfall(std::make_unique<AdWaterfall>()),
+      m_dismissal(this, &AdPlacement::OnShownAdDissmissed), m_rewardEarned(this, &AdPlacement::OnRewardEarned)
 {
     CreateMediationState();
-    m_waterfall->SetAdWaterfallEventCallback(WATERFALL_EVENT_READY, Delegate0<void>(this, &AdPlacement::WaterfallReady));
+    m_waterfall->SetAdWaterfallEventCallback(WATERFALL_EVENT_READY,
+                                             Delegate0<void>(this, &AdPlacement::WaterfallReady));
     m_waterfall->SetAdWaterfallEventCallback(WATERFALL_EVENT_FAILED,
                                              Delegate0<void>(this, &AdPlacement::WaterfallFailed));
 }
@@ -235,7 +238,8 @@ bool AdPlacement::Show()
     {
         space->RemoveAdEventCallback(AD_EVENT_REWARD_EARNED, m_rewardEarned);
         space->RegisterAdEventCallback(AD_EVENT_REWARD_EARNED, m_rewardEarned);
-        IRewardedAdvertisingServiceAggregate* rewarded = manager->GetServiceAggregate<IRewardedAdvertisingService>();
+        IRewardedAdvertisingServiceAggregate* rewarded =
+            manager->GetServiceAggregate<IRewardedAdvertisingService>();
         if (rewarded == nullptr)
             return false;
         rewarded->ShowAd(space->GetSpaceAlias());
@@ -302,12 +306,14 @@ void AdPlacement::TriggerEventCallbacks(AdPlacmentEventType type)
     }
 }
 
-void AdPlacement::RegisterPlacementEventCallback(AdPlacmentEventType type, const AdPlacementCallback& callback)
+void AdPlacement::RegisterPlacementEventCallback(AdPlacmentEventType type,
+                                                 const AdPlacementCallback& callback)
 {
     m_callbacks[type].push_back(callback);
 }
 
-void AdPlacement::UnregisterPlacementEventCallback(AdPlacmentEventType type, const AdPlacementCallback& callback)
+void AdPlacement::UnregisterPlacementEventCallback(AdPlacmentEventType type,
+                                                   const AdPlacementCallback& callback)
 {
     auto found = m_callbacks.find(type);
     if (found == m_callbacks.end())

@@ -153,32 +153,52 @@ TEST_F(AdPlacementTest, PrepareWalksTheWaterfallUntilASpaceIsLoadedOrCached)
              t.Space("a", Answer::Fails);
              t.Space("b");
          },
-         R"(["a","b"])", {"ready"}, "b", 2},
+         R"(["a","b"])",
+         {"ready"},
+         "b",
+         2},
         {"both fail",
          [](AdPlacementTest& t)
          {
              t.Space("a", Answer::Fails);
              t.Space("b", Answer::Fails);
          },
-         R"(["a","b"])", {"failed"}, "none", 2},
-        {"an alias naming no space is passed over", [](AdPlacementTest& t) { t.Space("b"); }, R"(["nothing",7,"b"])",
-         {"ready"}, "b", 1},
+         R"(["a","b"])",
+         {"failed"},
+         "none",
+         2},
+        {"an alias naming no space is passed over",
+         [](AdPlacementTest& t) { t.Space("b"); },
+         R"(["nothing",7,"b"])",
+         {"ready"},
+         "b",
+         1},
         {"a cached video first is ready inside Prepare, nothing is loaded",
          [](AdPlacementTest& t)
          {
              t.Video("v", true);
              t.Space("b");
          },
-         R"(["v","b"])", {"ready"}, "v", 0},
+         R"(["v","b"])",
+         {"ready"},
+         "v",
+         0},
         {"a video not cached is passed over",
          [](AdPlacementTest& t)
          {
              t.Video("v", false);
              t.Space("b");
          },
-         R"(["v","b"])", {"ready"}, "b", 1},
-        {"a load that has not answered fires nothing yet", [](AdPlacementTest& t) { t.Space("a", Answer::Waits); },
-         R"(["a"])", {}, "a", 1},
+         R"(["v","b"])",
+         {"ready"},
+         "b",
+         1},
+        {"a load that has not answered fires nothing yet",
+         [](AdPlacementTest& t) { t.Space("a", Answer::Waits); },
+         R"(["a"])",
+         {},
+         "a",
+         1},
     };
     for (const Case& c : cases)
     {
@@ -281,7 +301,14 @@ TEST_F(AdPlacementTest, ShowAndDismissalDecideWhatIsCounted)
         {"rules that refuse the show: false, no event", false, true, AD_STATUS_SHOWN, false, {}, false, 0},
         {"nothing ready: finished and false", true, false, AD_STATUS_SHOWN, false, {"finished"}, false, 0},
         {"a dismissed show counts", true, true, AD_STATUS_SHOWN, true, {"finished"}, true, 1},
-        {"a blocked space dismissed counts nothing", true, true, AD_STATUS_BLOCKED, true, {"finished"}, false, 0},
+        {"a blocked space dismissed counts nothing",
+         true,
+         true,
+         AD_STATUS_BLOCKED,
+         true,
+         {"finished"},
+         false,
+         0},
     };
     for (const Case& c : cases)
     {
@@ -385,8 +412,10 @@ TEST_F(AdPlacementTest, CallbacksMayUnregisterThemselvesWhileTheyAreCalled)
     std::vector<std::string> heard;
     SelfRemoving first{&placement, &heard, "first"};
     SelfRemoving second{&placement, &heard, "second"};
-    placement.RegisterPlacementEventCallback(PLACEMENT_EVENT_FAILED, AdPlacementCallback(&first, &SelfRemoving::On));
-    placement.RegisterPlacementEventCallback(PLACEMENT_EVENT_FAILED, AdPlacementCallback(&second, &SelfRemoving::On));
+    placement.RegisterPlacementEventCallback(PLACEMENT_EVENT_FAILED,
+                                             AdPlacementCallback(&first, &SelfRemoving::On));
+    placement.RegisterPlacementEventCallback(PLACEMENT_EVENT_FAILED,
+                                             AdPlacementCallback(&second, &SelfRemoving::On));
     placement.Prepare();
     placement.Prepare();
     // Each ran once and is gone; which runs in the first dispatch after a removal is the walk's own.
@@ -406,7 +435,8 @@ TEST_F(AdPlacementTest, UnregisteringKeepsTheOrderOfTheOthers)
     };
     Named a{&heard, "a"}, b{&heard, "b"}, c{&heard, "c"};
     for (Named* named : {&a, &b, &c})
-        placement.RegisterPlacementEventCallback(PLACEMENT_EVENT_RESET, AdPlacementCallback(named, &Named::On));
+        placement.RegisterPlacementEventCallback(PLACEMENT_EVENT_RESET,
+                                                 AdPlacementCallback(named, &Named::On));
     placement.UnregisterPlacementEventCallback(PLACEMENT_EVENT_RESET, AdPlacementCallback(&a, &Named::On));
     placement.TriggerEventCallbacks(PLACEMENT_EVENT_RESET);
     EXPECT_THAT(heard, ElementsAre("b", "c"));

@@ -83,8 +83,8 @@ AdSpace::AdSpace(const AsciiString& alias, const AsciiString& spaceId, AdType ty
     : m_alias(alias), m_spaceId(spaceId), m_adType(type)
 {
     const std::string fileName = GetFileName();
-    if (!fileName.empty() &&
-        FileManager::GetInstance()->FileExists(fileName.c_str(), ServiceManager::GetInstance()->GetStorageMount()))
+    if (!fileName.empty() && FileManager::GetInstance()->FileExists(
+                                 fileName.c_str(), ServiceManager::GetInstance()->GetStorageMount()))
         CreateMediationState();
 }
 

@@ -203,7 +203,10 @@ public:
 class HoldingRewardedService : public RecordingRewardedService
 {
 public:
-    explicit HoldingRewardedService(const char* provider) : RecordingRewardedService(provider) { m_quiet = true; }
+    explicit HoldingRewardedService(const char* provider) : RecordingRewardedService(provider)
+    {
+        m_quiet = true;
+    }
     AdSpace* GetAdSpace(const AsciiString& name) const override
     {
         auto found = m_spaces.find(name);
@@ -237,7 +240,10 @@ public:
         ++m_asked;
         return m_decide ? m_decide(rule, state) : m_answer;
     }
-    void PreparePlacement(const AsciiString& name) override { Record("prepare " + m_id + " " + name._GetPtr()); }
+    void PreparePlacement(const AsciiString& name) override
+    {
+        Record("prepare " + m_id + " " + name._GetPtr());
+    }
     bool IsPlacementReady(const AsciiString& name) const override
     {
         Record("ready? " + m_id + " " + name._GetPtr());

@@ -79,8 +79,9 @@ public:
     SmartValue GetMemberAt(unsigned) override { return SmartValue(); }
     SmartConstValue GetMember(const char* name) const override
     {
-        return m_value.isObject() && m_value.isMember(name) ? SmartConstValue(new JsonTreeNode(m_root, m_value[name]))
-                                                            : GetNullValue();
+        return m_value.isObject() && m_value.isMember(name)
+                   ? SmartConstValue(new JsonTreeNode(m_root, m_value[name]))
+                   : GetNullValue();
     }
     SmartConstValue GetMember(int index) const override
     {
@@ -133,7 +134,8 @@ public:
     ValueIterator<SmartValue> End() const override { return ValueIterator<SmartValue>(); }
 
 private:
-    JsonTreeNode(const std::shared_ptr<const Json::Value>& root, const Json::Value& value) : m_root(root), m_value(value)
+    JsonTreeNode(const std::shared_ptr<const Json::Value>& root, const Json::Value& value)
+        : m_root(root), m_value(value)
     {
     }
 

@@ -333,16 +333,20 @@ void AdMediationServiceAggregate::ResetEventCounter(const AsciiString& name)
     Broadcast([&](IAdMediationService* member) { member->ResetEventCounter(name); });
 }
 
-void AdMediationServiceAggregate::RegisterPlacementEventCallback(const AsciiString& name, AdPlacmentEventType type,
+void AdMediationServiceAggregate::RegisterPlacementEventCallback(const AsciiString& name,
+                                                                 AdPlacmentEventType type,
                                                                  Delegate1<void, AdPlacement*> callback)
 {
-    Broadcast([&](IAdMediationService* member) { member->RegisterPlacementEventCallback(name, type, callback); });
+    Broadcast([&](IAdMediationService* member)
+              { member->RegisterPlacementEventCallback(name, type, callback); });
 }
 
-void AdMediationServiceAggregate::UnregisterPlacementEventCallback(const AsciiString& name, AdPlacmentEventType type,
+void AdMediationServiceAggregate::UnregisterPlacementEventCallback(const AsciiString& name,
+                                                                   AdPlacmentEventType type,
                                                                    Delegate1<void, AdPlacement*> callback)
 {
-    Broadcast([&](IAdMediationService* member) { member->UnregisterPlacementEventCallback(name, type, callback); });
+    Broadcast([&](IAdMediationService* member)
+              { member->UnregisterPlacementEventCallback(name, type, callback); });
 }
 
 void AdMediationServiceAggregate::UnregisterPlacementEventCallback(const AsciiString& name,

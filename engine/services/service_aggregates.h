@@ -118,7 +118,8 @@ public:
                                         Delegate1<void, AdPlacement*> callback) override;
     void UnregisterPlacementEventCallback(const AsciiString& name, AdPlacmentEventType type,
                                           Delegate1<void, AdPlacement*> callback) override;
-    void UnregisterPlacementEventCallback(const AsciiString& name, Delegate1<void, AdPlacement*> callback) override;
+    void UnregisterPlacementEventCallback(const AsciiString& name,
+                                          Delegate1<void, AdPlacement*> callback) override;
 };
 
 class RewardedAdvertisingServiceAggregate : public ServiceAggregate<IRewardedAdvertisingServiceAggregate>

@@ -17,7 +17,8 @@ using namespace Plinth;
 
 namespace
 {
-const char* const c_placementNames[] = {"ReviveVideo", "GameOver", "DoubleCoins", "FreeGems", "EventEntry", "Gift"};
+const char* const c_placementNames[] = {"ReviveVideo", "GameOver",   "DoubleCoins",
+                                        "FreeGems",    "EventEntry", "Gift"};
 
 // The service over six placements of one waterfall, each with a "show" rule, in memory.
 struct Framework : Fakes::Framework
@@ -29,8 +30,10 @@ struct Framework : Fakes::Framework
         for (const char* name : c_placementNames)
             placements += std::string(placements.empty() ? "" : ",") + "\"" + name +
                           R"(":{"waterfall":"main","mediation":{"show":[{"RANDOM":[100]}]}})";
-        settings.m_values = Testing::JsonTreeNode::Parse(R"({"adMediationSettings":{"waterfalls":{"main":["a"]},)"
-                                                         R"("placements":{)" + placements + "}}}");
+        settings.m_values =
+            Testing::JsonTreeNode::Parse(R"({"adMediationSettings":{"waterfalls":{"main":["a"]},)"
+                                         R"("placements":{)" +
+                                         placements + "}}}");
         service.Initialise();
         backend.AddService<IAdMediationService>(&service);
         service.SetInitialised(true);

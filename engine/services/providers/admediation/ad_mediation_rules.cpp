@@ -58,9 +58,9 @@ struct TimeUnit
 };
 
 constexpr TimeUnit c_timeUnits[] = {
-    {"sec", 1},         {"secs", 1},          {"second", 1},      {"seconds", 1},      {"min", 60},
-    {"mins", 60},       {"minute", 60},       {"minutes", 60},    {"hour", 3600},      {"hours", 3600},
-    {"day", 86400},     {"days", 86400},      {"week", 604800},   {"weeks", 604800},   {"month", 2592000},
+    {"sec", 1},          {"secs", 1},        {"second", 1},       {"seconds", 1},    {"min", 60},
+    {"mins", 60},        {"minute", 60},     {"minutes", 60},     {"hour", 3600},    {"hours", 3600},
+    {"day", 86400},      {"days", 86400},    {"week", 604800},    {"weeks", 604800}, {"month", 2592000},
     {"months", 2592000}, {"year", 31536000}, {"years", 31536000},
 };
 
@@ -197,7 +197,8 @@ bool AdMediationService::HasPurchasedIap(MediationCondition*, SmartConstValue pa
     if (!expected.IsBool())
         return false;
     const IMonetizationStatusService* status =
-        ServiceManager::GetInstance()->GetService<IMonetizationStatusService>(static_cast<const char*>(nullptr));
+        ServiceManager::GetInstance()->GetService<IMonetizationStatusService>(
+            static_cast<const char*>(nullptr));
     if (status == nullptr)
         return false;
     return status->IsIapPaying(ServiceManager::GetDefaultUser()) == expected.AsBool(false);
@@ -230,7 +231,8 @@ bool AdMediationService::Random(MediationCondition*, SmartConstValue parameters,
     return draw < NumberParameter(percentage);
 }
 
-bool AdMediationService::IsSplitFeatureEnabled(MediationCondition*, SmartConstValue parameters, AdMediationState*)
+bool AdMediationService::IsSplitFeatureEnabled(MediationCondition*, SmartConstValue parameters,
+                                               AdMediationState*)
 {
     if (!parameters[0].IsString() || !parameters[1].IsBool())
         return false;

@@ -135,7 +135,8 @@ TEST_F(AdMediationRulesTest, AfterEventCountHoldsFromTheCountOnAndMayStartAgain)
         for (size_t i = 0; i < c.afterEachEvent.size(); ++i)
         {
             Count(1);
-            EXPECT_EQ(Evaluate(std::string(R"([{"AFTER_EVENT_COUNT":)") + c.parameters + "}]"), c.afterEachEvent[i])
+            EXPECT_EQ(Evaluate(std::string(R"([{"AFTER_EVENT_COUNT":)") + c.parameters + "}]"),
+                      c.afterEachEvent[i])
                 << "after event " << i + 1;
         }
     }
@@ -288,8 +289,16 @@ TEST(AdMediationNumbers, NumbersReadAsUnsigned32BitValues)
         const char* json;
         uint32_t value;
     } cases[] = {
-        {"3", 3},          {"3.99", 3},         {"-1", 0},           {"-0.5", 0}, {"4294967295", 4294967295u},
-        {"4294967296", 4294967295u}, {"1e300", 4294967295u}, {"-1e300", 0}, {"\"7\"", 0}, {"null", 0},
+        {"3", 3},
+        {"3.99", 3},
+        {"-1", 0},
+        {"-0.5", 0},
+        {"4294967295", 4294967295u},
+        {"4294967296", 4294967295u},
+        {"1e300", 4294967295u},
+        {"-1e300", 0},
+        {"\"7\"", 0},
+        {"null", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(AdMediationService::NumberParameter(JsonTreeNode::Parse(c.json)), c.value) << c.json;

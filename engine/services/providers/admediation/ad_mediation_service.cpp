@@ -15,7 +15,8 @@ AdMediationService::~AdMediationService()
         EventManager::GetInstance()->RemoveListener(name._GetPtr(), m_eventListener);
     if (m_settingsAggregate != nullptr &&
         ServiceManager::GetInstance()->GetServiceAggregate<ISettingService>() == m_settingsAggregate)
-        m_settingsAggregate->RemoveSettingChangedCallback(Delegate0<void>(this, &AdMediationService::LoadSettings));
+        m_settingsAggregate->RemoveSettingChangedCallback(
+            Delegate0<void>(this, &AdMediationService::LoadSettings));
     for (const auto& [name, placement] : m_placements)
         delete placement;
     for (const auto& [name, condition] : m_conditions)
@@ -40,7 +41,8 @@ bool AdMediationService::Initialise()
     RegisterConditions();
     m_settingsAggregate = ServiceManager::GetInstance()->GetServiceAggregate<ISettingService>();
     if (m_settingsAggregate != nullptr)
-        m_settingsAggregate->AddSettingChangedCallback(Delegate0<void>(this, &AdMediationService::LoadSettings));
+        m_settingsAggregate->AddSettingChangedCallback(
+            Delegate0<void>(this, &AdMediationService::LoadSettings));
     LoadSettings();
     return true;
 }
@@ -49,10 +51,11 @@ void AdMediationService::ReadConfiguration()
 {
     ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
     const TiXmlElement* element =
-        configuration != nullptr
-            ? configuration->GetServiceConfig(Provider_AdMediation::GetStaticProviderName(), "IAdMediationService")
-            : nullptr;
-    const TiXmlElement* child = element != nullptr ? element->FirstChildElement("settingsObjectName") : nullptr;
+        configuration != nullptr ? configuration->GetServiceConfig(
+                                       Provider_AdMediation::GetStaticProviderName(), "IAdMediationService")
+                                 : nullptr;
+    const TiXmlElement* child =
+        element != nullptr ? element->FirstChildElement("settingsObjectName") : nullptr;
     const char* value = child != nullptr ? child->Attribute("value") : nullptr;
     if (value != nullptr)
         m_settingsObjectName = AsciiString(value);
@@ -214,8 +217,10 @@ void AdMediationService::UnregisterPlacementEventCallback(const AsciiString& nam
         placement->UnregisterPlacementEventCallback(callback);
 }
 
-MediationCondition* AdMediationService::AddMediationCondition(const AsciiString& name, MediationFunction function,
-                                                              unsigned int parameterCount, SmartConstValue values)
+MediationCondition* AdMediationService::AddMediationCondition(const AsciiString& name,
+                                                              MediationFunction function,
+                                                              unsigned int parameterCount,
+                                                              SmartConstValue values)
 {
     if (m_conditions.find(name) != m_conditions.end())
         return nullptr;

@@ -47,9 +47,13 @@ public:
                                         Delegate1<void, AdPlacement*> callback) override;
     void UnregisterPlacementEventCallback(const AsciiString& name, AdPlacmentEventType type,
                                           Delegate1<void, AdPlacement*> callback) override;
-    void UnregisterPlacementEventCallback(const AsciiString& name, Delegate1<void, AdPlacement*> callback) override;
+    void UnregisterPlacementEventCallback(const AsciiString& name,
+                                          Delegate1<void, AdPlacement*> callback) override;
 
-    void SetWaterfallTemplates(const SmartConstValue& templates) override { m_waterfallTemplates = templates; }
+    void SetWaterfallTemplates(const SmartConstValue& templates) override
+    {
+        m_waterfallTemplates = templates;
+    }
     void Reserved() override {}
     MediationCondition* AddMediationCondition(const AsciiString& name, MediationFunction function,
                                               unsigned int parameterCount, SmartConstValue values) override;
@@ -74,7 +78,8 @@ private:
     bool HasPurchasedIap(MediationCondition* condition, SmartConstValue parameters, AdMediationState* state);
     bool OncePer(MediationCondition* condition, SmartConstValue parameters, AdMediationState* state);
     bool Random(MediationCondition* condition, SmartConstValue parameters, AdMediationState* state);
-    bool IsSplitFeatureEnabled(MediationCondition* condition, SmartConstValue parameters, AdMediationState* state);
+    bool IsSplitFeatureEnabled(MediationCondition* condition, SmartConstValue parameters,
+                               AdMediationState* state);
     bool AfterEventCount(MediationCondition* condition, SmartConstValue parameters, AdMediationState* state);
     bool WhenEventCount(MediationCondition* condition, SmartConstValue parameters, AdMediationState* state);
     bool EveryXEventCount(MediationCondition* condition, SmartConstValue parameters, AdMediationState* state);

@@ -33,11 +33,14 @@ struct Heard
     void Reset(AdPlacement*) { events.push_back("reset"); }
     void Listen(IAdMediationServiceAggregate& mediation, const char* name)
     {
-        mediation.RegisterPlacementEventCallback(name, PLACEMENT_EVENT_FAILED, AdPlacementCallback(this, &Heard::Failed));
-        mediation.RegisterPlacementEventCallback(name, PLACEMENT_EVENT_READY, AdPlacementCallback(this, &Heard::Ready));
+        mediation.RegisterPlacementEventCallback(name, PLACEMENT_EVENT_FAILED,
+                                                 AdPlacementCallback(this, &Heard::Failed));
+        mediation.RegisterPlacementEventCallback(name, PLACEMENT_EVENT_READY,
+                                                 AdPlacementCallback(this, &Heard::Ready));
         mediation.RegisterPlacementEventCallback(name, PLACEMENT_EVENT_FINISHED,
                                                  AdPlacementCallback(this, &Heard::Finished));
-        mediation.RegisterPlacementEventCallback(name, PLACEMENT_EVENT_RESET, AdPlacementCallback(this, &Heard::Reset));
+        mediation.RegisterPlacementEventCallback(name, PLACEMENT_EVENT_RESET,
+                                                 AdPlacementCallback(this, &Heard::Reset));
     }
 };
 
@@ -139,14 +142,16 @@ TEST_F(AdMediationSettingsTest, WithoutSettingsThereAreNoPlacements)
 
 TEST_F(AdMediationSettingsTest, TheSettingsObjectNameComesFromTheProvidersFile)
 {
-    Write("xml/Services/Provider_AdMediation.xml",
-          R"(<provider><IAdMediationService><settingsObjectName value="mine"/></IAdMediationService></provider>)");
+    Write(
+        "xml/Services/Provider_AdMediation.xml",
+        R"(<provider><IAdMediationService><settingsObjectName value="mine"/></IAdMediationService></provider>)");
     Manager().Reset();
     Start();
     Manager().SetStorageMount(StringHash("save", 4));
     Backend().AddService<ISettingService>(&m_settings);
     m_settings.SetInitialised(true);
-    AdMediationService& service = Begin(R"({"mine":{"placements":{"p":{}}},"adMediationSettings":{"placements":{"q":{}}}})");
+    AdMediationService& service =
+        Begin(R"({"mine":{"placements":{"p":{}}},"adMediationSettings":{"placements":{"q":{}}}})");
     EXPECT_EQ(service.GetSettingsObjectName(), AsciiString("mine"));
     EXPECT_NE(service.FindPlacement("p"), nullptr);
     EXPECT_EQ(service.FindPlacement("q"), nullptr);
@@ -179,7 +184,8 @@ TEST_F(AdMediationSettingsTest, OperationsByPlacementName)
     EXPECT_THAT(heard.events, IsEmpty());
 
     // Unregistering by event and from every event.
-    mediation.UnregisterPlacementEventCallback("revive", PLACEMENT_EVENT_RESET, AdPlacementCallback(&heard, &Heard::Reset));
+    mediation.UnregisterPlacementEventCallback("revive", PLACEMENT_EVENT_RESET,
+                                               AdPlacementCallback(&heard, &Heard::Reset));
     mediation.ResetPlacement("revive");
     EXPECT_THAT(heard.events, IsEmpty());
     mediation.UnregisterPlacementEventCallback("revive", AdPlacementCallback(&heard, &Heard::Failed));
@@ -197,14 +203,15 @@ TEST_F(AdMediationSettingsTest, ConditionsAndPlacementsKeepTheirFirstRegistratio
         bool value;
         bool Run(MediationCondition*, SmartConstValue, AdMediationState*) { return value; }
     } yes{true}, no{false};
-    MediationCondition* made =
-        service.AddMediationCondition("ReviveCountTest", MediationFunction(&yes, &Answer::Run), 0, SmartConstValue());
+    MediationCondition* made = service.AddMediationCondition(
+        "ReviveCountTest", MediationFunction(&yes, &Answer::Run), 0, SmartConstValue());
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(service.AddMediationCondition("ReviveCountTest", MediationFunction(&no, &Answer::Run), 0,
                                             SmartConstValue()),
               nullptr);
-    EXPECT_EQ(service.AddMediationCondition("RANDOM", MediationFunction(&no, &Answer::Run), 0, SmartConstValue()),
-              nullptr);
+    EXPECT_EQ(
+        service.AddMediationCondition("RANDOM", MediationFunction(&no, &Answer::Run), 0, SmartConstValue()),
+        nullptr);
     EXPECT_TRUE(Evaluate(R"([{"ReviveCountTest":[]}])"));
     service.SetMediationFunction("ReviveCountTest", MediationFunction(&no, &Answer::Run));
     EXPECT_FALSE(Evaluate(R"([{"ReviveCountTest":[]}])"));

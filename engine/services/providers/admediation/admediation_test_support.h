@@ -21,7 +21,10 @@ class TestSettingService : public Recorded<ISettingService>
 public:
     TestSettingService() : Recorded("Provider_TestSettings") {}
     SmartConstValue GetValues() const override { return m_values; }
-    void AddSettingChangedCallback(const Delegate0<void>& callback) override { m_callbacks.push_back(callback); }
+    void AddSettingChangedCallback(const Delegate0<void>& callback) override
+    {
+        m_callbacks.push_back(callback);
+    }
     void RemoveSettingChangedCallback(const Delegate0<void>& callback) override
     {
         for (auto entry = m_callbacks.begin(); entry != m_callbacks.end(); ++entry)
@@ -88,7 +91,8 @@ public:
         Backend().RemoveService<IAdMediationService>(m_service.get());
         m_service.reset();
     }
-    AdSpace& Space(const char* alias, AnsweringAdvertisingService::Answer answer = AnsweringAdvertisingService::Loads)
+    AdSpace& Space(const char* alias,
+                   AnsweringAdvertisingService::Answer answer = AnsweringAdvertisingService::Loads)
     {
         m_spaces.push_back(std::make_unique<FullscreenAd>(alias, ""));
         m_ads.m_spaces[alias] = m_spaces.back().get();

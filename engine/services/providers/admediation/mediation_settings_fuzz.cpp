@@ -100,8 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     continue;
                 const Json::Value& mediation = entry["mediation"];
                 for (const std::string& event : mediation.getMemberNames())
-                    service.GetMediationResult(placement->GetMediationState()->GetRule(AsciiString(event.c_str())),
-                                               placement->GetMediationState());
+                    service.GetMediationResult(
+                        placement->GetMediationState()->GetRule(AsciiString(event.c_str())),
+                        placement->GetMediationState());
             }
         }
         service.Update();

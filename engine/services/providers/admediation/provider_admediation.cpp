@@ -33,7 +33,10 @@ void RegisterProvider_AdMediation()
     class Builder : public IProviderBuilder
     {
     public:
-        IProvider* Create(ServiceManagerBackend* backend) override { return new Provider_AdMediation(backend); }
+        IProvider* Create(ServiceManagerBackend* backend) override
+        {
+            return new Provider_AdMediation(backend);
+        }
         const char* GetProviderName() override { return Provider_AdMediation::GetStaticProviderName(); }
     };
     static Builder s_builder;
