@@ -7,30 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
-using Plinth::Testing::DrainSteps;
-using Plinth::Testing::MonotonicMicroseconds;
-using Plinth::Testing::StartChild;
-
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 uint32_t BigEndian32(const std::string& bytes, size_t offset)
 {
     uint32_t value = 0;
@@ -51,27 +33,12 @@ TEST(AdStateKillTest, AKillAtAnyMomentLeavesTheLastWholeStateOrTheNext)
     for (int kill = 0; kill < 100; ++kill)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
-        int output = -1;
-        const pid_t child = StartChild({AD_STATE_WRITER, documents.Path().string()}, output);
-        ASSERT_GT(child, 0);
-        std::string pending;
-        long long last = reported;
-        // Each kill waits for the saving to be under way, so that it lands among the saves.
-        const int64_t deadline = MonotonicMicroseconds() + 20000000;
-        while (last == reported && MonotonicMicroseconds() < deadline)
-            DrainSteps(output, pending, last, MonotonicMicroseconds() + 10000);
-        ASSERT_GT(last, reported) << "the writer reported no save";
-        DrainSteps(output, pending, last, MonotonicMicroseconds() + delay(random));
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer ended by itself with status " << status;
-        DrainSteps(output, pending, last, MonotonicMicroseconds());
-        close(output);
+        const long long last = Plinth::Testing::KillWhileWriting({AD_STATE_WRITER, documents.Path().string()},
+                                                                 reported, delay(random));
+        ASSERT_GT(last, reported) << "the writer reported no save, or ended by itself";
 
-        ASSERT_TRUE(std::filesystem::exists(file));
-        const std::string bytes = ReadWhole(file);
-        ASSERT_EQ(bytes.size(), 24u) << "a torn state file";
+        const std::string bytes = Plinth::Testing::ReadWholeFile(file);
+        ASSERT_EQ(bytes.size(), 24u) << "a torn or missing state file";
         ASSERT_EQ(BigEndian32(bytes, 0), 0xFFFF0001u);
         const long long count = BigEndian32(bytes, 20);
         EXPECT_TRUE(count == last || count == last + 1)
