@@ -1,6 +1,7 @@
 #include "game/game_interfaces.h"
 
 #include "engine/platform/platform_log.h"
+#include "engine/services/providers/admediation/provider_admediation.h"
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
 #include "engine/services/providers/provider_local_analytics.h"
@@ -67,6 +68,8 @@ public:
         // The analytics mapping's calls go to a log on the device until an analytics service's
         // provider joins this list.
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
+        // Placements by name over the ad networks' spaces, after the analytics as the game orders them.
+        Plinth::ServiceProviders::RegisterProvider_AdMediation();
         Plinth::ServiceProviders::RegisterProvider_Apple();
     }
     bool ComposeSupportEmail() override

@@ -4,13 +4,18 @@
 // the child starts with its standard output on a pipe and prints one step number per line as each
 // write is committed; the test reads those lines as they come.
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -89,6 +94,41 @@ inline void DrainSteps(int output, std::string& pending, long long& lastStep, in
                 lastStep = std::atoll(line.c_str() + prefix.size());
         }
     }
+}
+
+// The whole content of a file; empty when it cannot be read.
+inline std::string ReadWholeFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// One kill of a child that reports its steps: starts it, waits (up to 20 s) until it reports a
+// step past `reported`, so that the kill lands among its writes rather than in its start-up, lets
+// it run on for `delayMicroseconds`, kills it and answers the last step it reported. -1 when it
+// could not be started, reported nothing new, or ended before it was killed.
+inline long long KillWhileWriting(const std::vector<std::string>& arguments, long long reported,
+                                  int64_t delayMicroseconds)
+{
+    int output = -1;
+    const pid_t child = StartChild(arguments, output);
+    if (child <= 0)
+        return -1;
+    std::string pending;
+    long long last = reported;
+    const int64_t deadline = MonotonicMicroseconds() + 20000000;
+    while (last == reported && MonotonicMicroseconds() < deadline)
+        DrainSteps(output, pending, last, MonotonicMicroseconds() + 10000);
+    if (last != reported)
+        DrainSteps(output, pending, last, MonotonicMicroseconds() + delayMicroseconds);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    const bool killed = waitpid(child, &status, 0) == child && WIFSIGNALED(status);
+    DrainSteps(output, pending, last, MonotonicMicroseconds());
+    close(output);
+    return killed && last != reported ? last : -1;
 }
 } // namespace Testing
 } // namespace Plinth

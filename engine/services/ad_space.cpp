@@ -1,5 +1,7 @@
 #include "engine/services/ad_space.h"
 
+#include "engine/core/file_manager.h"
+#include "engine/services/ad_mediation_state.h"
 #include "engine/services/service_aggregates.h"
 #include "engine/services/service_manager.h"
 
@@ -80,9 +82,16 @@ int32_t AdNumberFromDouble(double value)
 AdSpace::AdSpace(const AsciiString& alias, const AsciiString& spaceId, AdType type)
     : m_alias(alias), m_spaceId(spaceId), m_adType(type)
 {
+    const std::string fileName = GetFileName();
+    if (!fileName.empty() && FileManager::GetInstance()->FileExists(
+                                 fileName.c_str(), ServiceManager::GetInstance()->GetStorageMount()))
+        CreateMediationState();
 }
 
-AdSpace::~AdSpace() = default;
+AdSpace::~AdSpace()
+{
+    delete m_mediationState;
+}
 
 bool AdSpace::Build(const TiXmlElement& element)
 {
@@ -99,6 +108,9 @@ bool AdSpace::Build(const Json::Value&)
 bool AdSpace::Build(const SmartConstValue& value)
 {
     ReadRewards(value);
+    const SmartConstValue mediation = value["mediation"];
+    if (mediation.IsObject())
+        CreateMediationState()->SetMediationConditions(mediation);
     return true;
 }
 
@@ -161,6 +173,12 @@ void AdSpace::AddReward(const AdReward& reward)
 
 AdMediationState* AdSpace::CreateMediationState()
 {
+    if (m_mediationState != nullptr)
+        return m_mediationState;
+    m_mediationState = new AdMediationState();
+    // Every shown event stamps the show and counts it.
+    RegisterAdEventCallback(AD_EVENT_SHOWN, AdEventCallback(m_mediationState, &AdMediationState::WasShown));
+    m_mediationState->LoadState(GetFileName());
     return m_mediationState;
 }
 
@@ -202,8 +220,10 @@ void AdSpace::SetRewardState(AdRewardState state)
 bool AdSpace::IsPrepared()
 {
     SetRewardState(AD_REWARD_PREPARED);
-    // The mediation rules join with the ad model's mediation state; until then every check allows.
-    return true;
+    if (m_mediationState == nullptr)
+        return true;
+    static const AsciiString s_prepare("prepare");
+    return m_mediationState->Mediate(s_prepare);
 }
 
 bool AdSpace::IsReady()
@@ -212,6 +232,12 @@ bool AdSpace::IsReady()
         return true;
     if (m_status != AD_STATUS_LOADED)
         return false;
+    static const AsciiString s_show("show");
+    if (m_mediationState != nullptr && !m_mediationState->Mediate(s_show))
+    {
+        SetStatus(AD_STATUS_BLOCKED);
+        return false;
+    }
     SetStatus(AD_STATUS_READY);
     return true;
 }
@@ -277,23 +303,28 @@ const AsciiString& AdSpace::GetKeyword(const AsciiString& name) const
     return found != m_keywords.end() ? found->second : EmptyText();
 }
 
-std::string AdSpace::GetFileName() const
+std::string AdStateFileName(const char* folder, const AsciiString& name, size_t maxLength)
 {
-    // Aliases come from provider files and remote settings: each becomes one plain part of the path.
-    const char* alias = m_alias._GetPtr();
-    const size_t length = alias != nullptr ? std::strlen(alias) : 0;
-    if (length == 0 || length > c_maxFileAliasLength)
+    // Names come from provider files and remote settings: each becomes one plain part of the path.
+    const char* text = name._GetPtr();
+    const size_t length = text != nullptr ? std::strlen(text) : 0;
+    if (length == 0 || length > maxLength)
         return std::string();
-    std::string name = "advertising/adspace/";
+    std::string path = folder;
     for (size_t i = 0; i < length; ++i)
     {
-        const char c = alias[i];
+        const char c = text[i];
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
                            c == '-' || c == '_';
-        name += plain ? c : '_';
+        path += plain ? c : '_';
     }
-    name += ".state";
-    return name;
+    path += ".state";
+    return path;
+}
+
+std::string AdSpace::GetFileName() const
+{
+    return AdStateFileName("advertising/adspace/", m_alias, c_maxFileAliasLength);
 }
 
 // Banners.

@@ -91,6 +91,11 @@ using AdPair = std::pair<int32_t, int32_t>;
 int32_t AdNumberFromText(const char* text);
 int32_t AdNumberFromDouble(double value);
 
+// A state file's path: the folder, the name as one plain file-name part (each character other than
+// an ASCII letter, digit, "-" or "_" as "_") and ".state"; empty for a name that is empty or longer
+// than maxLength, whose state then stays in memory.
+std::string AdStateFileName(const char* folder, const AsciiString& name, size_t maxLength);
+
 class AdSpace
 {
 public:
@@ -105,7 +110,7 @@ public:
     // Reports a click to the analytics services when the ad names an attribution target.
     virtual void SendTrackingInfo();
     virtual void AddReward(const AdReward& reward);
-    // Null until the ad model's mediation rules exist.
+    // The state, made and loaded from its file on first use; it then counts every shown event.
     virtual AdMediationState* CreateMediationState();
     virtual void SetSpaceID(const char* spaceId);
     virtual void SetStatus(AdStatus status);

@@ -385,7 +385,9 @@ TEST(AdSpace, EveryStatusChangeRaisesItsEventAndReadinessFollowsTheStatus)
         EXPECT_EQ(space.GetAdStatus(), c.after) << c.status;
     }
     EXPECT_EQ(space.GetMediationState(), nullptr);
-    EXPECT_EQ(space.CreateMediationState(), nullptr);
+    AdMediationState* state = space.CreateMediationState();
+    ASSERT_NE(state, nullptr);
+    EXPECT_EQ(space.CreateMediationState(), state);
 }
 
 TEST(AdSpace, AVideoIsReadyOnlyWhenItsRewardedServiceHasOne)

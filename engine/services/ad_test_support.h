@@ -10,6 +10,8 @@
 #include "engine/services/services_test_support.h"
 
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 
 namespace Plinth
@@ -153,6 +155,116 @@ public:
 
 private:
     std::string m_id;
+};
+// An advertising service whose loads answer at once as the test tells each alias (loaded by
+// default), or not until the test fires the space's event; shows are recorded.
+class AnsweringAdvertisingService : public RecordingAdvertisingService
+{
+public:
+    enum Answer
+    {
+        Loads,
+        Fails,
+        Waits,
+    };
+    explicit AnsweringAdvertisingService(const char* id) : RecordingAdvertisingService(id) { m_quiet = true; }
+
+    void LoadAd(const AsciiString& name) override
+    {
+        ++m_loads;
+        AdSpace* space = GetAdSpace(name);
+        if (space == nullptr)
+            return;
+        auto found = m_answers.find(name);
+        const Answer answer = found != m_answers.end() ? found->second : Loads;
+        if (answer == Loads)
+            Loaded(*space);
+        else if (answer == Fails)
+            Failed(*space);
+    }
+    void ShowAd(const AsciiString& name) override { Record(std::string("show ") + name._GetPtr()); }
+
+    static void Loaded(AdSpace& space)
+    {
+        space.SetStatus(AD_STATUS_LOADED);
+        space.TiggerCallbackEvents(AD_EVENT_LOADED);
+    }
+    static void Failed(AdSpace& space)
+    {
+        space.SetStatus(AD_STATUS_LOAD_FAILED);
+        space.TiggerCallbackEvents(AD_EVENT_LOAD_FAILED);
+    }
+
+    std::map<AsciiString, Answer> m_answers;
+    int m_loads = 0;
+};
+
+// A rewarded service over video spaces it holds; shows are recorded.
+class HoldingRewardedService : public RecordingRewardedService
+{
+public:
+    explicit HoldingRewardedService(const char* provider) : RecordingRewardedService(provider)
+    {
+        m_quiet = true;
+    }
+    AdSpace* GetAdSpace(const AsciiString& name) const override
+    {
+        auto found = m_spaces.find(name);
+        return found != m_spaces.end() ? found->second : nullptr;
+    }
+    AdSpaceMap m_spaces;
+};
+
+// A clock the test sets.
+class TestTimeService : public Recorded<ITimeService>
+{
+public:
+    TestTimeService() : Recorded("Provider_TestTime") {}
+    uint64_t GetTime() const override { return m_time; }
+    bool IsReliable() const override { return m_reliable; }
+    void Update() override {}
+    uint64_t m_time = 0;
+    bool m_reliable = true;
+};
+
+// A mediation service whose rule results the test decides; it holds nothing else.
+class DecidingMediationService : public Recorded<IAdMediationService>
+{
+public:
+    explicit DecidingMediationService(const char* provider = "Provider_TestMediation")
+        : Recorded(provider), m_id(provider)
+    {
+    }
+    bool GetMediationResult(SmartConstValue rule, AdMediationState* state) override
+    {
+        ++m_asked;
+        return m_decide ? m_decide(rule, state) : m_answer;
+    }
+    void PreparePlacement(const AsciiString& name) override
+    {
+        Record("prepare " + m_id + " " + name._GetPtr());
+    }
+    bool IsPlacementReady(const AsciiString& name) const override
+    {
+        Record("ready? " + m_id + " " + name._GetPtr());
+        return m_placements.count(name) > 0;
+    }
+    std::map<AsciiString, AdPlacement*> GetAvailableAdPlacements() const override { return m_placements; }
+    void Update() override {}
+    void SetWaterfallTemplates(const SmartConstValue&) override {}
+    void Reserved() override {}
+    MediationCondition* AddMediationCondition(const AsciiString&, MediationFunction, unsigned int,
+                                              SmartConstValue) override
+    {
+        return nullptr;
+    }
+    AdPlacement* AddPlacement(const AsciiString&, const AsciiString&) override { return nullptr; }
+
+    std::string m_id;
+    std::map<AsciiString, AdPlacement*> m_placements;
+    bool m_answer = true;
+    int m_asked = 0;
+    std::function<bool(SmartConstValue, AdMediationState*)> m_decide;
 };
 } // namespace Testing
 } // namespace Plinth

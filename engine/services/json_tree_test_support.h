@@ -1,8 +1,8 @@
 #pragma once
 
 // A read-only value tree over a jsoncpp value, for tests and fuzzers that hand configuration to code
-// taking a SmartConstValue. Each member read copies the member into a node of its own; writes are
-// ignored.
+// taking a SmartConstValue. A member read is a node on the same shared tree, so that walking a large
+// tree costs what it costs over the program's own trees, not a copy a step; writes are ignored.
 
 #include "engine/core/value_handles.h"
 
@@ -19,7 +19,10 @@ namespace Testing
 class JsonTreeNode : public IValue
 {
 public:
-    explicit JsonTreeNode(const Json::Value& value) : m_value(value) {}
+    explicit JsonTreeNode(const Json::Value& value)
+        : m_root(std::make_shared<const Json::Value>(value)), m_value(*m_root)
+    {
+    }
 
     // The tree of a JSON text; a null tree when the text does not parse.
     static SmartConstValue Parse(const std::string& text)
@@ -69,15 +72,16 @@ public:
     {
         if (!m_value.isObject() || index >= m_value.size())
             return GetNullValue();
-        return SmartConstValue(new JsonTreeNode(Json::Value(m_value.getMemberNames()[index])));
+        return SmartConstValue(new JsonTreeNode(Json::Value(MemberAt(index).name())));
     }
     SmartValue GetMember(const char*) override { return SmartValue(); }
     SmartValue GetMember(int) override { return SmartValue(); }
     SmartValue GetMemberAt(unsigned) override { return SmartValue(); }
     SmartConstValue GetMember(const char* name) const override
     {
-        return m_value.isObject() && m_value.isMember(name) ? SmartConstValue(new JsonTreeNode(m_value[name]))
-                                                            : GetNullValue();
+        return m_value.isObject() && m_value.isMember(name)
+                   ? SmartConstValue(new JsonTreeNode(m_root, m_value[name]))
+                   : GetNullValue();
     }
     SmartConstValue GetMember(int index) const override
     {
@@ -86,9 +90,9 @@ public:
     SmartConstValue GetMemberAt(unsigned index) const override
     {
         if (m_value.isArray() && index < m_value.size())
-            return SmartConstValue(new JsonTreeNode(m_value[index]));
+            return SmartConstValue(new JsonTreeNode(m_root, m_value[index]));
         if (m_value.isObject() && index < m_value.size())
-            return SmartConstValue(new JsonTreeNode(m_value[m_value.getMemberNames()[index]]));
+            return SmartConstValue(new JsonTreeNode(m_root, *MemberAt(index)));
         return GetNullValue();
     }
     int GetMemberCount() const override
@@ -130,8 +134,23 @@ public:
     ValueIterator<SmartValue> End() const override { return ValueIterator<SmartValue>(); }
 
 private:
+    JsonTreeNode(const std::shared_ptr<const Json::Value>& root, const Json::Value& value)
+        : m_root(root), m_value(value)
+    {
+    }
+
+    // An object's member by position, in the order of its names, without listing them all.
+    Json::Value::const_iterator MemberAt(unsigned index) const
+    {
+        Json::Value::const_iterator member = m_value.begin();
+        for (unsigned i = 0; i < index; ++i)
+            ++member;
+        return member;
+    }
+
     static inline const int s_tag = 0;
-    Json::Value m_value;
+    std::shared_ptr<const Json::Value> m_root;
+    const Json::Value& m_value;
 };
 } // namespace Testing
 } // namespace Plinth

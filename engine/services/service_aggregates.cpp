@@ -267,6 +267,94 @@ IRewardedAdvertisingService* RewardedAdvertisingServiceAggregate::GetService(con
     return nullptr;
 }
 
+// Ad mediation.
+
+void AdMediationServiceAggregate::PreparePlacement(const AsciiString& name)
+{
+    Broadcast([&](IAdMediationService* member) { member->PreparePlacement(name); });
+}
+
+bool AdMediationServiceAggregate::ShowPlacement(const AsciiString& name)
+{
+    return Any([&](IAdMediationService* member) { return member->ShowPlacement(name); });
+}
+
+void AdMediationServiceAggregate::ResetPlacement(const AsciiString& name)
+{
+    Broadcast([&](IAdMediationService* member) { member->ResetPlacement(name); });
+}
+
+bool AdMediationServiceAggregate::IsPlacementReady(const AsciiString& name) const
+{
+    return Any([&](IAdMediationService* member) { return member->IsPlacementReady(name); });
+}
+
+void AdMediationServiceAggregate::SetMediationFunction(const AsciiString& name, MediationFunction function)
+{
+    Broadcast([&](IAdMediationService* member) { member->SetMediationFunction(name, function); });
+}
+
+bool AdMediationServiceAggregate::GetMediationResult(SmartConstValue rule, AdMediationState* state)
+{
+    return Any([&](IAdMediationService* member) { return member->GetMediationResult(rule, state); });
+}
+
+SmartConstValue AdMediationServiceAggregate::FindWaterfallTemplate(const AsciiString& name) const
+{
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        SmartConstValue found = Member(i)->FindWaterfallTemplate(name);
+        if (!found.IsNull())
+            return found;
+    }
+    return SmartConstValue();
+}
+
+std::map<AsciiString, AdPlacement*> AdMediationServiceAggregate::GetAvailableAdPlacements() const
+{
+    std::map<AsciiString, AdPlacement*> all;
+    for (size_t i = 0; i < m_members.size(); ++i)
+    {
+        // insert keeps a name that an earlier member gave.
+        const std::map<AsciiString, AdPlacement*> placements = Member(i)->GetAvailableAdPlacements();
+        all.insert(placements.begin(), placements.end());
+    }
+    return all;
+}
+
+AdSpace* AdMediationServiceAggregate::GetPreparedAdSpace(const AsciiString& name) const
+{
+    return First<AdSpace*>(nullptr, false,
+                           [&](IAdMediationService* member) { return member->GetPreparedAdSpace(name); });
+}
+
+void AdMediationServiceAggregate::ResetEventCounter(const AsciiString& name)
+{
+    Broadcast([&](IAdMediationService* member) { member->ResetEventCounter(name); });
+}
+
+void AdMediationServiceAggregate::RegisterPlacementEventCallback(const AsciiString& name,
+                                                                 AdPlacmentEventType type,
+                                                                 Delegate1<void, AdPlacement*> callback)
+{
+    Broadcast([&](IAdMediationService* member)
+              { member->RegisterPlacementEventCallback(name, type, callback); });
+}
+
+void AdMediationServiceAggregate::UnregisterPlacementEventCallback(const AsciiString& name,
+                                                                   AdPlacmentEventType type,
+                                                                   Delegate1<void, AdPlacement*> callback)
+{
+    Broadcast([&](IAdMediationService* member)
+              { member->UnregisterPlacementEventCallback(name, type, callback); });
+}
+
+void AdMediationServiceAggregate::UnregisterPlacementEventCallback(const AsciiString& name,
+                                                                   Delegate1<void, AdPlacement*> callback)
+{
+    Broadcast([&](IAdMediationService* member) { member->UnregisterPlacementEventCallback(name, callback); });
+}
+
 void RewardedAdvertisingServiceAggregate::SetAdvertiserMediationPercent(const char* providerName, int percent)
 {
     const std::string name = providerName != nullptr ? providerName : "";

@@ -17,7 +17,6 @@ namespace Plinth
     {                                                                                                        \
     };
 PLINTH_PLAIN_AGGREGATE(ActionServiceAggregate, IActionService)
-PLINTH_PLAIN_AGGREGATE(AdMediationServiceAggregate, IAdMediationService)
 PLINTH_PLAIN_AGGREGATE(ApplicationServiceAggregate, IApplicationService)
 PLINTH_PLAIN_AGGREGATE(CloudServiceAggregate, ICloudService)
 PLINTH_PLAIN_AGGREGATE(DashboardServiceAggregate, IDashboardService)
@@ -98,6 +97,29 @@ public:
     void NativeAdClickFailed(const AsciiString& name) override;
     NativeAd* GetNativeAd(const AsciiString& name) override;
     bool IsNativeAdReady(const AsciiString& name) override;
+};
+
+// Changes go to the initialised members; questions ask every member and take the first answer.
+class AdMediationServiceAggregate : public ServiceAggregate<IAdMediationServiceAggregate>
+{
+public:
+    void PreparePlacement(const AsciiString& name) override;
+    bool ShowPlacement(const AsciiString& name) override;
+    void ResetPlacement(const AsciiString& name) override;
+    bool IsPlacementReady(const AsciiString& name) const override;
+    void SetMediationFunction(const AsciiString& name, MediationFunction function) override;
+    bool GetMediationResult(SmartConstValue rule, AdMediationState* state) override;
+    SmartConstValue FindWaterfallTemplate(const AsciiString& name) const override;
+    // A name several members hold keeps the first member's placement.
+    std::map<AsciiString, AdPlacement*> GetAvailableAdPlacements() const override;
+    AdSpace* GetPreparedAdSpace(const AsciiString& name) const override;
+    void ResetEventCounter(const AsciiString& name) override;
+    void RegisterPlacementEventCallback(const AsciiString& name, AdPlacmentEventType type,
+                                        Delegate1<void, AdPlacement*> callback) override;
+    void UnregisterPlacementEventCallback(const AsciiString& name, AdPlacmentEventType type,
+                                          Delegate1<void, AdPlacement*> callback) override;
+    void UnregisterPlacementEventCallback(const AsciiString& name,
+                                          Delegate1<void, AdPlacement*> callback) override;
 };
 
 class RewardedAdvertisingServiceAggregate : public ServiceAggregate<IRewardedAdvertisingServiceAggregate>
