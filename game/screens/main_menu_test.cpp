@@ -5,6 +5,8 @@
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/linux/open_url.h"
 #include "engine/platform/dialog.h"
+#include "engine/services/user.h"
+#include "engine/services/user_store.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
@@ -277,6 +279,42 @@ TEST_F(MainMenuFixture, SupportWithTheOnlineProviderAsksTheNetworkForTheMail)
     EXPECT_FALSE(Plinth::Linux::DialogPresenter::Get().IsPresenting());
     SetGameNetwork(nullptr);
     serviceManager->RemoveProvider("Provider_Aerie");
+}
+
+// The account button's text is the default user's: a guest signs in, a signed-in player manages
+// the account. It is written as the settings bind.
+TEST_F(MainMenuFixture, TheAccountButtonReadsSignInForAGuestAndManageAccountOnceSignedIn)
+{
+    // The menu's fixture runs without the framework's users: they are made for this test alone.
+    ServiceManager* services = ServiceManager::GetInstance();
+    ASSERT_EQ(services->GetUserStore(), nullptr);
+    services->Initialise("xml/Services/", "1.0", nullptr);
+    services->InitialiseProviders();
+    UserStore* store = services->GetUserStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_GE(store->GetUserSlotCount(), 1);
+    User* before = store->GetUserSlotHandle(0)->GetUser();
+    User guest("account-guest", "Guest", true);
+    User member("account-member", "Rufus", false);
+    struct Case
+    {
+        User* user;
+        const char* text;
+    };
+    const Case cases[] = {{&guest, "SIGN IN"}, {&member, "MANAGE ACCOUNT"}, {nullptr, "SIGN IN"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        store->SetSlotUser(0, c.user);
+        SettingsScreen settings(*menu);
+        ASSERT_NE(LoadScreen("ComponentScreen", "SettingsScreen"), nullptr);
+        const Json::Value& globals =
+            Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
+        EXPECT_EQ(globals["Settings"]["AeuiText"].asString(), c.text);
+        ASSERT_TRUE(UserInterfaceManager::GetCurrent()->RemoveActiveScreen(AsciiString("SettingsScreen")));
+    }
+    store->SetSlotUser(0, before);
+    services->Reset();
 }
 
 TEST_F(MainMenuFixture, TheDevelopersEventCallbacksWaitForTheirOption)
