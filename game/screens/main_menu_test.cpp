@@ -285,11 +285,14 @@ TEST_F(MainMenuFixture, SupportWithTheOnlineProviderAsksTheNetworkForTheMail)
 // the account. It is written as the settings bind.
 TEST_F(MainMenuFixture, TheAccountButtonReadsSignInForAGuestAndManageAccountOnceSignedIn)
 {
-    // The menu's fixture runs without the framework's users: they are made for this test alone.
+    // The menu's fixture may run without the framework's users: then they are made for this test alone.
     ServiceManager* services = ServiceManager::GetInstance();
-    ASSERT_EQ(services->GetUserStore(), nullptr);
-    services->Initialise("xml/Services/", "1.0", nullptr);
-    services->InitialiseProviders();
+    const bool made = services->GetUserStore() == nullptr;
+    if (made)
+    {
+        services->Initialise("xml/Services/", "1.0", nullptr);
+        services->InitialiseProviders();
+    }
     UserStore* store = services->GetUserStore();
     ASSERT_NE(store, nullptr);
     ASSERT_GE(store->GetUserSlotCount(), 1);
@@ -314,7 +317,8 @@ TEST_F(MainMenuFixture, TheAccountButtonReadsSignInForAGuestAndManageAccountOnce
         ASSERT_TRUE(UserInterfaceManager::GetCurrent()->RemoveActiveScreen(AsciiString("SettingsScreen")));
     }
     store->SetSlotUser(0, before);
-    services->Reset();
+    if (made)
+        services->Reset();
 }
 
 TEST_F(MainMenuFixture, TheDevelopersEventCallbacksWaitForTheirOption)
