@@ -54,18 +54,24 @@ int Calls(const Peers::OnlinePeer& peer, const char* service, const char* method
     return count;
 }
 
+// The loopback service's options for a test's folder, serving the static set given.
+Peers::OnlinePeerOptions PeerOptions(const fs::path& folder, const fs::path& staticSource)
+{
+    Peers::OnlinePeerOptions options;
+    options.m_stateDir = (folder / "peer").string();
+    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
+    options.m_lifetime = std::chrono::seconds(600);
+    options.m_staticSource = staticSource.string();
+    return options;
+}
+
 TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
 {
     const fs::path folder = fs::temp_directory_path() / ("program-online-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
     // The game's own set: the service knows its currencies and gives a new account its gifts.
-    options.m_staticSource = (fs::path(PLINTH_SOURCE_DIR) / "content/aerie").string();
-    Peers::OnlinePeer peer(options);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
 
     const fs::path data = fs::path(PLINTH_SOURCE_DIR) / "tests/testdata/classic_run";
@@ -133,12 +139,7 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
     const fs::path folder = fs::temp_directory_path() / ("program-online-set-" + std::to_string(getpid()));
     fs::remove_all(folder);
     ASSERT_TRUE(WriteRenamedEventSet(folder / "set", "Grave Gallop"));
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
-    options.m_staticSource = (folder / "set").string();
-    Peers::OnlinePeer peer(options);
+    Peers::OnlinePeer peer(PeerOptions(folder, folder / "set"));
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
 
     // The first start lives until it has applied the set the login's reply announces: the
@@ -237,12 +238,7 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     const fs::path folder = fs::temp_directory_path() / ("program-online-account-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "bin");
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
-    options.m_staticSource = (fs::path(PLINTH_SOURCE_DIR) / "content/aerie").string();
-    Peers::OnlinePeer peer(options);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
     Peers::HttpPeer pages;
     pages.SetFile("/dashboard", "<html>dashboard</html>", "text/html");

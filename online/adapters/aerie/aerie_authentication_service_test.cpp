@@ -250,6 +250,38 @@ private:
     AsciiString m_name{"Provider_Test"};
 };
 
+// The authentication aggregate, over one member for as long as it lives: it holds each merge it is
+// asked about and writes down each merge's end as result * 10 + cause.
+class WatchedAggregate
+{
+public:
+    explicit WatchedAggregate(ServiceManagerBackend& backend) : m_backend(backend)
+    {
+        m_backend.AddService<IAuthenticationService>(&m_member);
+        m_aggregate = ServiceManager::GetInstance()->GetServiceAggregate<IAuthenticationService>();
+        if (m_aggregate == nullptr)
+            return;
+        m_aggregate->RegisterPreMergeCallback(PreMergeCallback(this, &WatchedAggregate::Hold));
+        m_aggregate->RegisterMergeCompleteCallback(MergeCompleteCallback(this, &WatchedAggregate::Completed));
+    }
+    ~WatchedAggregate() { m_backend.RemoveService<IAuthenticationService>(&m_member); }
+    WatchedAggregate(const WatchedAggregate&) = delete;
+    WatchedAggregate& operator=(const WatchedAggregate&) = delete;
+
+    bool Watching() const { return m_aggregate != nullptr; }
+
+    std::vector<MergeResultHandler> held;
+    std::vector<int> completions;
+
+private:
+    void Hold(const MergeResultHandler& handler) { held.push_back(handler); }
+    void Completed(User*, MergeResult result, MergeCause cause) { completions.push_back(result * 10 + cause); }
+
+    ServiceManagerBackend& m_backend;
+    TestAuthenticationAggregateMember m_member;
+    IAuthenticationServiceAggregate* m_aggregate = nullptr;
+};
+
 class SignInMergeTest : public ServicesTest
 {
 protected:
@@ -290,17 +322,10 @@ TEST_F(SignInMergeTest, WithoutTheAggregateTheMergeRunsAtOnce)
 
 TEST_F(SignInMergeTest, TheAggregateDecidesAndHearsTheMergeWithTheSignInsCause)
 {
-    TestAuthenticationAggregateMember member;
-    Backend().AddService<IAuthenticationService>(&member);
-    IAuthenticationServiceAggregate* aggregate = Manager().GetServiceAggregate<IAuthenticationService>();
-    ASSERT_NE(aggregate, nullptr);
-    std::vector<MergeResultHandler> held;
-    auto hold = [&held](const MergeResultHandler& handler) { held.push_back(handler); };
-    aggregate->RegisterPreMergeCallback(PreMergeCallback(hold, &decltype(hold)::operator()));
-    std::vector<int> completions;
-    auto complete = [&completions](User*, MergeResult result, MergeCause cause)
-    { completions.push_back(result * 10 + cause); };
-    aggregate->RegisterMergeCompleteCallback(MergeCompleteCallback(complete, &decltype(complete)::operator()));
+    WatchedAggregate watched(Backend());
+    ASSERT_TRUE(watched.Watching());
+    std::vector<MergeResultHandler>& held = watched.held;
+    std::vector<int>& completions = watched.completions;
 
     Outcome outcome;
     AuthRequestCallbackObject request(0, outcome.Delegate(), IAuthenticationService::ConfirmCallback());
@@ -323,7 +348,6 @@ TEST_F(SignInMergeTest, TheAggregateDecidesAndHearsTheMergeWithTheSignInsCause)
     EXPECT_EQ(completions, (std::vector<int>{20, 10}));
     EXPECT_EQ(merged.result, AuthenticationResult_Success);
     EXPECT_EQ(merged.merge, MergeResult_Merged);
-    Backend().RemoveService<IAuthenticationService>(&member);
 }
 // A member user of this device whose account the guest's sign-in reaches: the store's list gains
 // it, the provider logs it in as a guest of its own, and the login client's token names its account.
@@ -384,17 +408,10 @@ TEST_F(RealLoginMergeTest, WithoutTheAggregateTheGuestGoesStraightToTheMember)
 
 TEST_F(RealLoginMergeTest, TheAggregateIsAskedWithTheSlotsGuestAndTheAccountsMember)
 {
-    TestAuthenticationAggregateMember member;
-    Backend().AddService<IAuthenticationService>(&member);
-    IAuthenticationServiceAggregate* aggregate = Manager().GetServiceAggregate<IAuthenticationService>();
-    ASSERT_NE(aggregate, nullptr);
-    std::vector<MergeResultHandler> held;
-    auto hold = [&held](const MergeResultHandler& handler) { held.push_back(handler); };
-    aggregate->RegisterPreMergeCallback(PreMergeCallback(hold, &decltype(hold)::operator()));
-    std::vector<int> completions;
-    auto complete = [&completions](User*, MergeResult result, MergeCause cause)
-    { completions.push_back(result * 10 + cause); };
-    aggregate->RegisterMergeCompleteCallback(MergeCompleteCallback(complete, &decltype(complete)::operator()));
+    WatchedAggregate watched(Backend());
+    ASSERT_TRUE(watched.Watching());
+    std::vector<MergeResultHandler>& held = watched.held;
+    std::vector<int>& completions = watched.completions;
 
     Outcome outcome;
     SignIn(outcome, [&] { return !held.empty(); });
@@ -411,7 +428,6 @@ TEST_F(RealLoginMergeTest, TheAggregateIsAskedWithTheSlotsGuestAndTheAccountsMem
     EXPECT_EQ(outcome.merge, MergeResult_Declined);
     EXPECT_TRUE(Pump([&] { return m_service.GetRequest() == nullptr; }));
     EXPECT_EQ(held.size(), 1u);
-    Backend().RemoveService<IAuthenticationService>(&member);
 }
 } // namespace
 } // namespace Testing
