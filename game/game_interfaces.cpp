@@ -22,6 +22,7 @@
 #include "game/screens/game_screens.h"
 #include "online/adapters/aerie/aerie_store_service.h"
 #include "online/adapters/aerie/provider_aerie.h"
+#include "online/adapters/aerie/provider_aerie_webview.h"
 
 #include <string>
 
@@ -63,6 +64,8 @@ public:
         if (!profile.empty())
             Plinth::Provider_Aerie::SetRunProfile(profile);
         Plinth::ServiceProviders::RegisterProvider_Aerie();
+        // The account's page: the online service's dashboard in a web view.
+        Plinth::ServiceProviders::RegisterProvider_AerieWebview();
         // The end screen's Twitter button posts through it.
         Plinth::ServiceProviders::RegisterProvider_Twitter();
         // The analytics mapping's calls go to a log on the device until an analytics service's

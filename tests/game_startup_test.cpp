@@ -63,9 +63,10 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
             EXPECT_EQ(line.find(missing), std::string::npos) << line;
         }
     }
-    // The services come up with the built-in provider, the program's online provider, the Twitter,
-    // ad-mediation and platform providers and the device's guest.
+    // The services come up with the built-in provider, the program's online provider and its
+    // dashboard's, the Twitter, ad-mediation and platform providers and the device's guest.
     for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Aerie started",
+                             "Services: provider Provider_AerieWebview started",
                              "Services: provider Provider_Twitter started",
                              "Services: provider Provider_AdMediation started",
                              "Services: provider Provider_Apple started", "User store: created the guest",

@@ -376,7 +376,8 @@ public:
     virtual void LaunchAtLastScreen() = 0;
     virtual void Dismiss() = 0;
     virtual IDashboardLaunchContext* CreateLaunchContext(const char* screenName) = 0;
-    virtual void Launch(IDashboardLaunchContext*) = 0;
+    // False when nothing opens (a null context among the reasons).
+    virtual bool Launch(IDashboardLaunchContext*) = 0;
     virtual void Reserved2() = 0;
     virtual void SetMasterLanguageList(const SmartPtr<const AvailableLanguageListing>&) = 0;
     virtual int GetNotificationCount() const = 0;

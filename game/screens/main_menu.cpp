@@ -730,10 +730,10 @@ void MainMenu::ShowAeui()
         ShowNoticeDialog("OnlineUnavailable", "OnlineUnavailableDesc");
         return;
     }
-    // The launch reads the context; it stays the caller's.
-    std::unique_ptr<IDashboardLaunchContext> owned(context);
+    // The context is the dashboard's: it frees it with the page.
     context->SetValue("trigger", "prompted_game_start");
-    dashboard->Launch(context);
+    if (!dashboard->Launch(context))
+        ShowNoticeDialog("OnlineUnavailable", "OnlineUnavailableDesc");
 }
 
 void MainMenu::WriteEnergyTimers()

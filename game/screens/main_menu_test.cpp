@@ -5,6 +5,10 @@
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/linux/open_url.h"
 #include "engine/platform/dialog.h"
+#include "engine/services/dashboard_launch_context.h"
+#include "engine/services/service_interfaces.h"
+#include "engine/services/user.h"
+#include "engine/services/user_store.h"
 #include "engine/shell/system_manager.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
@@ -35,6 +39,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -277,6 +282,107 @@ TEST_F(MainMenuFixture, SupportWithTheOnlineProviderAsksTheNetworkForTheMail)
     EXPECT_FALSE(Plinth::Linux::DialogPresenter::Get().IsPresenting());
     SetGameNetwork(nullptr);
     serviceManager->RemoveProvider("Provider_Aerie");
+}
+
+// A dashboard whose launches open nothing: the contexts it makes stay its own, freed as it goes.
+class ClosedDashboard : public IDashboardService
+{
+public:
+    const AsciiString& GetProviderName() const override { return m_name; }
+    void Reserved1() override {}
+    void SetLaunchDelegate(Delegate0<void>) override {}
+    void SetDismissDelegate(Delegate0<void>) override {}
+    void SignInDisplay() override {}
+    bool HasDashboard(const AsciiString&) override { return false; }
+    void Launch(const AsciiString&, const AsciiString&) override {}
+    void LaunchAtLastScreen() override {}
+    void Dismiss() override {}
+    IDashboardLaunchContext* CreateLaunchContext(const char* screen) override
+    {
+        contexts.push_back(std::make_unique<DashboardLaunchContext>(screen != nullptr ? screen : ""));
+        return contexts.back().get();
+    }
+    bool Launch(IDashboardLaunchContext* context) override
+    {
+        const char* trigger = context != nullptr ? context->GetStringValue("trigger") : nullptr;
+        triggers.push_back(trigger != nullptr ? trigger : "");
+        return false;
+    }
+    void Reserved2() override {}
+    void SetMasterLanguageList(const SmartPtr<const AvailableLanguageListing>&) override {}
+    int GetNotificationCount() const override { return 0; }
+    void AddNotificationCountChangedDelegate(const Delegate1<void, int>&) override {}
+    void RemoveNotificationCountChangedDelegate(const Delegate1<void, int>&) override {}
+    void SetSupportEmailCallback(Delegate1<void, std::string&>) override {}
+
+    std::vector<std::unique_ptr<DashboardLaunchContext>> contexts;
+    std::vector<std::string> triggers;
+
+private:
+    AsciiString m_name{"Provider_AerieWebview"};
+};
+
+// SIGN IN hands the dashboard a context for the menu's prompt and leaves it to the dashboard, which
+// frees it; a dashboard that opens nothing is the player's to hear of.
+TEST_F(MainMenuFixture, SignInLeavesItsContextToTheDashboardAndSaysSoWhenNothingOpens)
+{
+    ClosedDashboard dashboard;
+    ServiceManagerBackend backend(ServiceManager::GetInstance());
+    backend.AddService<IDashboardService>(&dashboard);
+    ASSERT_EQ(ServiceManager::GetInstance()->GetService<IDashboardService>("Provider_AerieWebview"), &dashboard);
+    menu->Enter(game);
+    Component* title = LoadScreen("ComponentScreen", "TitleScreen");
+    ASSERT_NE(title, nullptr);
+    Component::TryCast<ComponentTrigger>(title->GetCodeTrigger(AsciiString("SignInPressed")))->Fire();
+    EXPECT_EQ(dashboard.triggers, (std::vector<std::string>{"prompted_game_start"}));
+    Plinth::Linux::DialogPresenter& presenter = Plinth::Linux::DialogPresenter::Get();
+    ASSERT_TRUE(presenter.IsPresenting());
+    // The key as it stands: this fixture loads no texts.
+    EXPECT_EQ(presenter.GetPresented().m_title, "OnlineUnavailable");
+    ASSERT_TRUE(presenter.Answer(0));
+    backend.RemoveService<IDashboardService>(&dashboard);
+    // The context is freed once, here, with the dashboard.
+    EXPECT_EQ(dashboard.contexts.size(), 1u);
+}
+
+// The account button's text is the default user's: a guest signs in, a signed-in player manages
+// the account. It is written as the settings bind.
+TEST_F(MainMenuFixture, TheAccountButtonReadsSignInForAGuestAndManageAccountOnceSignedIn)
+{
+    // The menu's fixture may run without the framework's users: then they are made for this test alone.
+    ServiceManager* services = ServiceManager::GetInstance();
+    const bool made = services->GetUserStore() == nullptr;
+    if (made)
+    {
+        services->Initialise("xml/Services/", "1.0", nullptr);
+        services->InitialiseProviders();
+    }
+    UserStore* store = services->GetUserStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_GE(store->GetUserSlotCount(), 1);
+    User* before = store->GetUserSlotHandle(0)->GetUser();
+    User guest("account-guest", "Guest", true);
+    User member("account-member", "Rufus", false);
+    struct Case
+    {
+        User* user;
+        const char* text;
+    };
+    const Case cases[] = {{&guest, "SIGN IN"}, {&member, "MANAGE ACCOUNT"}, {nullptr, "SIGN IN"}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        store->SetSlotUser(0, c.user);
+        SettingsScreen settings(*menu);
+        ASSERT_NE(LoadScreen("ComponentScreen", "SettingsScreen"), nullptr);
+        const Json::Value& globals =
+            Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Globals"))->GetData();
+        EXPECT_EQ(globals["Settings"]["AeuiText"].asString(), c.text);
+        ASSERT_TRUE(UserInterfaceManager::GetCurrent()->RemoveActiveScreen(AsciiString("SettingsScreen")));
+    }
+    store->SetSlotUser(0, before);
+    if (made)
+        services->Reset();
 }
 
 TEST_F(MainMenuFixture, TheDevelopersEventCallbacksWaitForTheirOption)

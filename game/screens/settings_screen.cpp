@@ -3,6 +3,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/platform/web_helpers.h"
 #include "engine/services/service_manager.h"
+#include "engine/services/user.h"
 #include "engine/ui/core/component_screen.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/user_interface_manager.h"
@@ -67,8 +68,9 @@ void SettingsScreen::OnScreenPtrBound()
     source->GetModifier()["BuildString"] = BuildString(game != nullptr ? game->GetVersionText() : "");
     WriteSettingsGlobal("MusicIcon", Settings::MUSIC_ENABLED ? "icon_music_on" : "icon_music_off");
     WriteSettingsGlobal("AudioIcon", Settings::AUDIO_ENABLED ? "icon_fx_on" : "icon_fx_off");
-    // No account service answers yet: the player is never signed in.
-    WriteSettingsGlobal("AeuiText", "SIGN IN");
+    // The account button signs a guest in, and lets a signed-in player manage the account.
+    const User* user = ServiceManager::GetDefaultUser();
+    WriteSettingsGlobal("AeuiText", user != nullptr && user->IsSignedIn() ? "MANAGE ACCOUNT" : "SIGN IN");
     // The screen opens showing the layout in force, whatever changed it meanwhile.
     BindForShow();
 }

@@ -5,6 +5,7 @@
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
+#include "tests/peers/http_peer.h"
 #include "tests/peers/online/online_peer.h"
 #include "tests/run_program.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -52,18 +54,24 @@ int Calls(const Peers::OnlinePeer& peer, const char* service, const char* method
     return count;
 }
 
+// The loopback service's options for a test's folder, serving the static set given.
+Peers::OnlinePeerOptions PeerOptions(const fs::path& folder, const fs::path& staticSource)
+{
+    Peers::OnlinePeerOptions options;
+    options.m_stateDir = (folder / "peer").string();
+    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
+    options.m_lifetime = std::chrono::seconds(600);
+    options.m_staticSource = staticSource.string();
+    return options;
+}
+
 TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
 {
     const fs::path folder = fs::temp_directory_path() / ("program-online-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
     // The game's own set: the service knows its currencies and gives a new account its gifts.
-    options.m_staticSource = (fs::path(PLINTH_SOURCE_DIR) / "content/aerie").string();
-    Peers::OnlinePeer peer(options);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
 
     const fs::path data = fs::path(PLINTH_SOURCE_DIR) / "tests/testdata/classic_run";
@@ -131,12 +139,7 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
     const fs::path folder = fs::temp_directory_path() / ("program-online-set-" + std::to_string(getpid()));
     fs::remove_all(folder);
     ASSERT_TRUE(WriteRenamedEventSet(folder / "set", "Grave Gallop"));
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
-    options.m_staticSource = (folder / "set").string();
-    Peers::OnlinePeer peer(options);
+    Peers::OnlinePeer peer(PeerOptions(folder, folder / "set"));
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
 
     // The first start lives until it has applied the set the login's reply announces: the
@@ -193,6 +196,97 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
     ASSERT_EQ(frame.width, 480);
     ASSERT_EQ(frame.height, 320);
     EXPECT_EQ(Compare(frame, "online_set_event_name_menu"), "");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+// The built content, each top-level entry linked, with the services' folder a copy whose files the
+// test may rewrite: the build's empty addresses become the test's peers'.
+fs::path LinkedContent(const fs::path& to)
+{
+    const fs::path built(GRAVE_RUNNER_CONTENT_DIR);
+    fs::create_directories(to / "xml");
+    for (const fs::directory_entry& entry : fs::directory_iterator(built))
+    {
+        if (entry.path().filename() != "xml")
+            fs::create_directory_symlink(entry.path(), to / entry.path().filename());
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(built / "xml"))
+    {
+        if (entry.path().filename() != "Services")
+            fs::create_symlink(entry.path(), to / "xml" / entry.path().filename());
+    }
+    fs::copy(built / "xml/Services", to / "xml/Services", fs::copy_options::recursive);
+    return to;
+}
+
+void ReplaceAttribute(const fs::path& file, const std::string& name, const std::string& value)
+{
+    std::string text = ReadAll(file);
+    const std::string start = name + "=\"";
+    const size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos) << file;
+    const size_t end = text.find('"', at + start.size());
+    text.replace(at + start.size(), end - at - start.size(), value);
+    std::ofstream(file, std::ios::trunc) << text;
+}
+
+// The settings' SUPPORT opens a mail to the build's address, handed to a stand-in for the desktop's
+// opener that writes down what it was given; and a build with a dashboard asks for its sign-in
+// page as the title goes.
+TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPage)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-account-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "bin");
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    Peers::HttpPeer pages;
+    pages.SetFile("/dashboard", "<html>dashboard</html>", "text/html");
+
+    const fs::path opened = folder / "opened.txt";
+    {
+        std::ofstream opener(folder / "bin/xdg-open");
+        opener << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << opened.string() << "'\n";
+    }
+    fs::permissions(folder / "bin/xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    setenv("PATH", ((folder / "bin").string() + ":" + path).c_str(), 1);
+    // Each run from its own content and folders, along its taps; its screen trace.
+    const auto play = [&](const std::string& name, const std::string& pageUrl, const std::string& taps)
+    {
+        const fs::path bundle = LinkedContent(folder / name / "bundle");
+        ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pageUrl);
+        ReplaceAttribute(bundle / "xml/Services/Provider_Aerie.xml", "supportEmail", "support@grave-runner.example");
+        std::ofstream(folder / name / "timeline.txt", std::ios::trunc) << taps;
+        const std::vector<std::string> run = {
+            GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
+            "--frame-interval", "0.016666", "--frames", "420", "--bundle", bundle.string(), "--timeline",
+            (folder / name / "timeline.txt").string(), "--screen-trace", (folder / name / "trace.txt").string(),
+            "--documents", (folder / name / "documents").string(), "--caches", (folder / name / "caches").string(),
+            "--universe", peer.UniverseUrl()};
+        const int status = RunProgram(run, nullptr, (folder / name / "output.txt").c_str());
+        EXPECT_EQ(status, 0) << ReadAll(folder / name / "output.txt");
+        return ReadAll(folder / name / "trace.txt");
+    };
+
+    // Without a dashboard nothing covers the settings: opened from the title, SUPPORT pressed.
+    const std::string support =
+        play("support", "", "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.5938\n322 touch up 0\n");
+    EXPECT_NE(support.find("trigger SupportPressed"), std::string::npos) << support;
+    const std::string mail = ReadAll(opened);
+    EXPECT_EQ(mail.rfind("mailto:support@grave-runner.example?", 0), 0u) << mail;
+    EXPECT_EQ(std::count(mail.begin(), mail.end(), '\n'), 1) << mail;
+    EXPECT_TRUE(pages.Seen().empty());
+
+    // With one, the title tapped away asks for its page at the sign-in screen.
+    const std::string title = play("dashboard", pages.Url("/dashboard"), "250 touch down 0 0.3125 0.5\n252 touch up 0\n");
+    EXPECT_NE(title.find("remove TitleScreen"), std::string::npos) << title;
+    std::vector<std::string> gets;
+    for (const Peers::HttpSeenRequest& seen : pages.Seen())
+        gets.push_back(seen.m_method + " " + seen.m_path);
+    EXPECT_EQ(gets, (std::vector<std::string>{"GET /dashboard?screen=SignIn&trigger=&lang=en"}));
+    setenv("PATH", path.c_str(), 1);
+    pages.Stop();
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }

@@ -231,7 +231,28 @@ void BaseAerieAuthenticationService::FinishOnlineLogin()
     if (state == Aerie::AuthenticationState_New || state == Aerie::AuthenticationState_Running)
         return;
     if (state == Aerie::AuthenticationState_Succeeded)
-        m_request->Finish(AuthenticationResult_Success, MergeResult_Declined, nullptr);
+    {
+        // An account another user of this device already holds takes the slot's guest over; the
+        // request keeps the merge's handler until the member reports.
+        if (!m_request->IsMerging())
+        {
+            // The account is the answer's: the client gives it to the user that holds it already,
+            // which is the member's, not the slot's.
+            User* guest = SlotUser(m_request->GetSlot());
+            Provider_Aerie* provider = ServiceManager::GetInstance() != nullptr
+                                           ? ServiceManager::GetInstance()->GetProvider<Provider_Aerie>()
+                                           : nullptr;
+            User* member = provider != nullptr
+                               ? provider->GetEngineUserOfAccount(m_request->m_login->GetResultString("id"), guest)
+                               : nullptr;
+            if (guest != nullptr && member != nullptr)
+                m_request->StartMerge(guest, member);
+            else
+                m_request->Finish(AuthenticationResult_Success, MergeResult_Declined, nullptr);
+        }
+        if (!m_request->IsFinished())
+            return;
+    }
     else
     {
         const char* why = m_request->m_login->GetResultString("error");

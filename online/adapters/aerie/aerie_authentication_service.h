@@ -29,6 +29,7 @@ public:
     // Reports the end of the sign-in once; later reports are dropped.
     void Finish(AuthenticationResult result, MergeResult merge, const char* message);
     bool IsFinished() const { return m_finished; }
+    bool IsMerging() const { return m_merge != nullptr; }
 
     // Through the authentication aggregate's pre-merge callbacks, or at once without the aggregate.
     void StartMerge(User* guest, User* member);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/cloud_key_store.h"
+#include "engine/services/user_store.h"
 #include "online/adapters/aerie/aerie_services_test_support.h"
 #include "online/client/user/user.h"
 
@@ -248,6 +250,38 @@ private:
     AsciiString m_name{"Provider_Test"};
 };
 
+// The authentication aggregate, over one member for as long as it lives: it holds each merge it is
+// asked about and writes down each merge's end as result * 10 + cause.
+class WatchedAggregate
+{
+public:
+    explicit WatchedAggregate(ServiceManagerBackend& backend) : m_backend(backend)
+    {
+        m_backend.AddService<IAuthenticationService>(&m_member);
+        m_aggregate = ServiceManager::GetInstance()->GetServiceAggregate<IAuthenticationService>();
+        if (m_aggregate == nullptr)
+            return;
+        m_aggregate->RegisterPreMergeCallback(PreMergeCallback(this, &WatchedAggregate::Hold));
+        m_aggregate->RegisterMergeCompleteCallback(MergeCompleteCallback(this, &WatchedAggregate::Completed));
+    }
+    ~WatchedAggregate() { m_backend.RemoveService<IAuthenticationService>(&m_member); }
+    WatchedAggregate(const WatchedAggregate&) = delete;
+    WatchedAggregate& operator=(const WatchedAggregate&) = delete;
+
+    bool Watching() const { return m_aggregate != nullptr; }
+
+    std::vector<MergeResultHandler> held;
+    std::vector<int> completions;
+
+private:
+    void Hold(const MergeResultHandler& handler) { held.push_back(handler); }
+    void Completed(User*, MergeResult result, MergeCause cause) { completions.push_back(result * 10 + cause); }
+
+    ServiceManagerBackend& m_backend;
+    TestAuthenticationAggregateMember m_member;
+    IAuthenticationServiceAggregate* m_aggregate = nullptr;
+};
+
 class SignInMergeTest : public ServicesTest
 {
 protected:
@@ -288,17 +322,10 @@ TEST_F(SignInMergeTest, WithoutTheAggregateTheMergeRunsAtOnce)
 
 TEST_F(SignInMergeTest, TheAggregateDecidesAndHearsTheMergeWithTheSignInsCause)
 {
-    TestAuthenticationAggregateMember member;
-    Backend().AddService<IAuthenticationService>(&member);
-    IAuthenticationServiceAggregate* aggregate = Manager().GetServiceAggregate<IAuthenticationService>();
-    ASSERT_NE(aggregate, nullptr);
-    std::vector<MergeResultHandler> held;
-    auto hold = [&held](const MergeResultHandler& handler) { held.push_back(handler); };
-    aggregate->RegisterPreMergeCallback(PreMergeCallback(hold, &decltype(hold)::operator()));
-    std::vector<int> completions;
-    auto complete = [&completions](User*, MergeResult result, MergeCause cause)
-    { completions.push_back(result * 10 + cause); };
-    aggregate->RegisterMergeCompleteCallback(MergeCompleteCallback(complete, &decltype(complete)::operator()));
+    WatchedAggregate watched(Backend());
+    ASSERT_TRUE(watched.Watching());
+    std::vector<MergeResultHandler>& held = watched.held;
+    std::vector<int>& completions = watched.completions;
 
     Outcome outcome;
     AuthRequestCallbackObject request(0, outcome.Delegate(), IAuthenticationService::ConfirmCallback());
@@ -321,7 +348,86 @@ TEST_F(SignInMergeTest, TheAggregateDecidesAndHearsTheMergeWithTheSignInsCause)
     EXPECT_EQ(completions, (std::vector<int>{20, 10}));
     EXPECT_EQ(merged.result, AuthenticationResult_Success);
     EXPECT_EQ(merged.merge, MergeResult_Merged);
-    Backend().RemoveService<IAuthenticationService>(&member);
+}
+// A member user of this device whose account the guest's sign-in reaches: the store's list gains
+// it, the provider logs it in as a guest of its own, and the login client's token names its account.
+class RealLoginMergeTest : public AerieAuthenticationTest
+{
+protected:
+    void SetUp() override
+    {
+        AerieAuthenticationTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        UserStore* store = Manager().GetUserStore();
+        ASSERT_NE(store, nullptr);
+        const std::string guest = m_user->GetLocalGUID();
+        const std::string list = "{\"users\":[{\"localGUID\":\"" + guest +
+                                 "\",\"displayName\":\"Guest\",\"isGuest\":true,\"aerieId\":\"" + m_account +
+                                 "\"},{\"localGUID\":\"member-guid\",\"displayName\":\"Member\",\"isGuest\":false}]"
+                                 ",\"slots\":[\"" + guest + "\"]}";
+        ASSERT_TRUE(CloudKeyStore::GetInstance()->SetValue(UserStore::c_listKey, list.c_str()));
+        store->Load();
+        m_member = store->GetUser("member-guid");
+        ASSERT_NE(m_member, nullptr);
+        ASSERT_EQ(ServiceManager::GetDefaultUser(), m_user) << "the slot keeps the guest";
+        ASSERT_TRUE(PumpUntil([&] { return m_member->HasId("aeid"); }));
+        m_memberAccount = m_member->GetId("aeid");
+        ASSERT_NE(m_memberAccount, m_account);
+        m_peer->RegisterProvider("google", "member-token", m_memberAccount);
+        m_login.m_token = "member-token";
+    }
+
+    // Signs the slot's guest in with the member's token and pumps until done says so.
+    void SignIn(Outcome& outcome, const std::function<bool()>& done)
+    {
+        m_service.AuthenticateUserHandle(0, outcome.Delegate(), IAuthenticationService::ConfirmCallback());
+        m_login.Finish(m_login.m_lastRequest, nullptr);
+        ASSERT_TRUE(Pump(done));
+    }
+
+    User* m_member = nullptr;
+    std::string m_memberAccount;
+};
+
+TEST_F(RealLoginMergeTest, WithoutTheAggregateTheGuestGoesStraightToTheMember)
+{
+    ASSERT_EQ(Manager().GetServiceAggregate<IAuthenticationService>(), nullptr);
+    Merger merger;
+    m_member->AttachComponent(&merger);
+    Outcome outcome;
+    SignIn(outcome, [&] { return outcome.calls > 0; });
+    // The member's components hear the guest: the online one refuses, as accounts are not merged
+    // on this device, and the sign-in reports that.
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.result, AuthenticationResult_Failed);
+    EXPECT_EQ(outcome.merge, MergeResult_Failed);
+    EXPECT_TRUE(Pump([&] { return m_service.GetRequest() == nullptr; })) << "the request goes once reported";
+    m_member->DetachComponent(&merger);
+}
+
+TEST_F(RealLoginMergeTest, TheAggregateIsAskedWithTheSlotsGuestAndTheAccountsMember)
+{
+    WatchedAggregate watched(Backend());
+    ASSERT_TRUE(watched.Watching());
+    std::vector<MergeResultHandler>& held = watched.held;
+    std::vector<int>& completions = watched.completions;
+
+    Outcome outcome;
+    SignIn(outcome, [&] { return !held.empty(); });
+    int frames = 0;
+    ASSERT_TRUE(Pump([&] { return ++frames >= 30; }));
+    ASSERT_EQ(held.size(), 1u) << "asked once, however many frames pass";
+    EXPECT_EQ(held[0].GetGuestUser(), m_user);
+    EXPECT_EQ(held[0].GetMemberUser(), m_member);
+    EXPECT_EQ(outcome.calls, 0) << "the decision is the aggregate's";
+    EXPECT_NE(m_service.GetRequest(), nullptr) << "the request holds the merge's handler";
+    held[0].DoNotMerge(nullptr);
+    EXPECT_EQ(completions, (std::vector<int>{0}));
+    EXPECT_EQ(outcome.calls, 1);
+    EXPECT_EQ(outcome.merge, MergeResult_Declined);
+    EXPECT_TRUE(Pump([&] { return m_service.GetRequest() == nullptr; }));
+    EXPECT_EQ(held.size(), 1u);
 }
 } // namespace
 } // namespace Testing

@@ -88,48 +88,63 @@ AerieUniverse Refuse(const char* reason)
     return result;
 }
 
+// The parts of an address the provider may talk to; null when it is one, else why not. A query
+// or fragment ends the authority; allowQuery refuses neither.
+const char* CheckAddress(const std::string& url, bool allowQuery, bool& secure, std::string& host,
+                         std::string& port)
+{
+    for (char c : url)
+    {
+        // Control bytes would reach the request line; spaces and the rest are not in an address.
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte <= 0x20 || byte >= 0x7f || c == '\\')
+            return "the address holds a character no address has";
+    }
+    size_t schemeLength = 0;
+    secure = true;
+    if (!StartsWithNoCase(url, "https://", schemeLength))
+    {
+        secure = false;
+        if (!StartsWithNoCase(url, "http://", schemeLength))
+            return "neither https nor http";
+    }
+    const size_t authorityEnd = url.find_first_of("/?#", schemeLength);
+    const std::string authority = url.substr(
+        schemeLength, authorityEnd == std::string::npos ? std::string::npos : authorityEnd - schemeLength);
+    if (!allowQuery && url.find_first_of("?#") != std::string::npos)
+        return "the address has a query or fragment";
+    // Credentials in the address would be logged and sent; "user@host" also hides the real host.
+    if (authority.find('@') != std::string::npos)
+        return "the address carries credentials";
+    host = authority;
+    port.clear();
+    const size_t colon = authority.find(':');
+    if (colon != std::string::npos)
+    {
+        port = authority.substr(colon + 1);
+        if (!IsPort(port))
+            return "the port is not a port number";
+        host = authority.substr(0, colon);
+    }
+    if (!IsHostName(host))
+        return "the host is not a host name or address";
+    if (!secure && !IsLoopbackAddress(host))
+        return "plain http is only for 127.0.0.0/8";
+    return nullptr;
+}
+
 } // namespace
 
 AerieUniverse CheckAerieUniverse(const std::string& url)
 {
     if (url.empty())
         return {};
-    for (char c : url)
-    {
-        // Control bytes would reach the request line; spaces and the rest are not in an address.
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte <= 0x20 || byte >= 0x7f || c == '\\')
-            return Refuse("the address holds a character no address has");
-    }
-    size_t schemeLength = 0;
     bool secure = true;
-    if (!StartsWithNoCase(url, "https://", schemeLength))
-    {
-        secure = false;
-        if (!StartsWithNoCase(url, "http://", schemeLength))
-            return Refuse("neither https nor http");
-    }
-    const size_t pathStart = url.find('/', schemeLength);
-    const std::string authority =
-        url.substr(schemeLength, pathStart == std::string::npos ? std::string::npos : pathStart - schemeLength);
+    std::string host;
+    std::string port;
     // The client adds service names after the universe: a query or fragment would swallow them.
-    if (url.find_first_of("?#") != std::string::npos)
-        return Refuse("the address has a query or fragment");
-    // Credentials in the address would be logged and sent; "user@host" also hides the real host.
-    if (authority.find('@') != std::string::npos)
-        return Refuse("the address carries credentials");
-    std::string host = authority;
-    const size_t colon = authority.find(':');
-    if (colon != std::string::npos)
-    {
-        if (!IsPort(authority.substr(colon + 1)))
-            return Refuse("the port is not a port number");
-        host = authority.substr(0, colon);
-    }
-    if (!IsHostName(host))
-        return Refuse("the host is not a host name or address");
-    if (!secure && !IsLoopbackAddress(host))
-        return Refuse("plain http is only for 127.0.0.0/8");
+    if (const char* reason = CheckAddress(url, false, secure, host, port))
+        return Refuse(reason);
 
     AerieUniverse result;
     result.m_check = AerieUniverseCheck::Accepted;
@@ -137,6 +152,21 @@ AerieUniverse CheckAerieUniverse(const std::string& url)
     if (result.m_url.back() != '/')
         result.m_url += '/';
     return result;
+}
+
+std::string AerieTrustedOrigin(const std::string& url)
+{
+    bool secure = true;
+    std::string host;
+    std::string port;
+    if (url.empty() || CheckAddress(url, true, secure, host, port) != nullptr)
+        return {};
+    std::string origin = secure ? "https://" : "http://";
+    for (char c : host)
+        origin += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (!port.empty())
+        origin += ":" + port;
+    return origin;
 }
 
 const std::string& ChooseAerieUniverse(const std::string& option, const std::string& setting,

@@ -33,6 +33,11 @@ struct AerieUniverse
 
 AerieUniverse CheckAerieUniverse(const std::string& url);
 
+// "https://host[:port]" or "http://127.x.y.z[:port]", scheme and host in lower case, of an address
+// that passes the universe's checks (a query or fragment allowed); empty for any other. Two pages
+// of one origin answer the same text.
+std::string AerieTrustedOrigin(const std::string& url);
+
 // The universe a run uses: the developer option, else the build's setting, else the remote
 // configuration's, each only when not empty.
 const std::string& ChooseAerieUniverse(const std::string& option, const std::string& setting,

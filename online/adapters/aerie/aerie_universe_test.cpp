@@ -78,6 +78,32 @@ TEST(AerieUniverse, OnlyHttpsOrLoopbackHttpIsUsed)
     }
 }
 
+TEST(AerieUniverse, AnOriginIsTrustedOnlyWhereAUniverseWouldBeAndNamesSchemeHostAndPort)
+{
+    struct Case
+    {
+        const char* url;
+        const char* origin;
+    };
+    const Case cases[] = {
+        {"https://Dashboard.Example/page?screen=SignIn#top", "https://dashboard.example"},
+        {"HTTPS://dashboard.example:8443", "https://dashboard.example:8443"},
+        {"http://127.0.0.1:8080/dashboard?x=1", "http://127.0.0.1:8080"},
+        {"http://127.0.0.1?screen=a/b", "http://127.0.0.1"},
+        // A query's or fragment's "@" or ":" is not the authority's.
+        {"https://dashboard.example?to=a@b:1", "https://dashboard.example"},
+        {"http://localhost:8080/", ""},
+        {"http://dashboard.example/", ""},
+        {"https://user@dashboard.example/", ""},
+        {"https://dashboard.example:0/", ""},
+        {"https://dash board.example/", ""},
+        {"aerie-bridge:revoke", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AerieTrustedOrigin(c.url), c.origin) << c.url;
+}
+
 TEST(AerieUniverse, TheOptionBeatsTheSettingWhichBeatsTheRemote)
 {
     const std::string option = "http://127.0.0.1:1/a/", setting = "https://setting.example/", remote = "https://remote.example/";

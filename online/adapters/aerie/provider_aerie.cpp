@@ -680,6 +680,18 @@ User* Provider_Aerie::GetEngineUser(const char* localGUID) const
     return found != m_links.end() ? found->second.m_engineUser : nullptr;
 }
 
+User* Provider_Aerie::GetEngineUserOfAccount(const char* accountId, const User* except) const
+{
+    if (accountId == nullptr || accountId[0] == '\0')
+        return nullptr;
+    for (const auto& [guid, link] : m_links)
+    {
+        if (link.m_engineUser != except && std::strcmp(link.m_engineUser->GetId(), accountId) == 0)
+            return link.m_engineUser;
+    }
+    return nullptr;
+}
+
 void Provider_Aerie::MapAccount(UserLink& link)
 {
     const char* id = link.m_user->GetAerieId();

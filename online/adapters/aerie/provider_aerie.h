@@ -224,6 +224,9 @@ public:
     Aerie::StrongPtr<Aerie::User> AerieUserOf(User* user) const;
     // The engine user of the GUID while the provider knows it; else null.
     User* GetEngineUser(const char* localGUID) const;
+    // The engine user other than except whose account on the service is the id; null for none, or
+    // for a null or empty id.
+    User* GetEngineUserOfAccount(const char* accountId, const User* except) const;
     AerieCloudService* GetCloudService() const { return m_cloud.get(); }
     // Null when the store service did not start.
     AerieStoreService* GetStoreService() const;
