@@ -50,9 +50,14 @@ endif()
 # large functions, took a third longer to compile at -O2 for nothing a test run could tell. At -O1
 # this compiler's bounds warnings misread the standard library's own string and vector code inlined
 # into test bodies (as they do under the thread sanitizer's build); the libraries keep them.
+# Test and benchmark files keep line tables only, as the sanitizer builds do: a failure's stack and a
+# profile's lines need no more, the code a debugger steps through is the libraries', which keep
+# theirs whole, and the full information was more than a quarter of a test file's compile.
 set(PLINTH_TEST_OPTIMISATION)
+set(PLINTH_TEST_DEBUG_INFO)
 if(PLINTH_SANITIZE STREQUAL "" AND NOT PLINTH_FUZZ)
   set(PLINTH_TEST_OPTIMISATION -O1 -Wno-array-bounds -Wno-stringop-overflow)
+  set(PLINTH_TEST_DEBUG_INFO -g1)
 endif()
 
 set(PLINTH_WARNINGS -Wall -Wextra)
@@ -136,7 +141,7 @@ function(plinth_test_header)
   set(source ${PROJECT_BINARY_DIR}/plinth_test_header.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The shared precompiled header's own compile.\n")
   add_library(plinth_test_header OBJECT ${source})
-  target_compile_options(plinth_test_header PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION})
+  target_compile_options(plinth_test_header PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION} ${PLINTH_TEST_DEBUG_INFO})
   target_link_libraries(plinth_test_header PRIVATE GTest::gtest GTest::gmock)
   # The window library's flags define _REENTRANT, which the C library's headers read: the header and
   # every program that shares it define it, so that it serves the programs that link the window
@@ -175,7 +180,7 @@ function(plinth_test_program target)
     target_precompile_headers(${target} REUSE_FROM plinth_test_header)
     target_compile_definitions(${target} PRIVATE _REENTRANT)
   endif()
-  target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION})
+  target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION} ${PLINTH_TEST_DEBUG_INFO})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_DEFINITIONS)
@@ -300,7 +305,7 @@ function(plinth_benchmarks library)
   foreach(bench_source IN LISTS benches)
     get_filename_component(name ${bench_source} NAME_WE)
     add_executable(${library}_${name} ${bench_source})
-    target_compile_options(${library}_${name} PRIVATE ${PLINTH_WARNINGS})
+    target_compile_options(${library}_${name} PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_DEBUG_INFO})
     target_link_libraries(${library}_${name} PRIVATE ${library} ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   endforeach()
 endfunction()
