@@ -50,9 +50,14 @@ endif()
 # large functions, took a third longer to compile at -O2 for nothing a test run could tell. At -O1
 # this compiler's bounds warnings misread the standard library's own string and vector code inlined
 # into test bodies (as they do under the thread sanitizer's build); the libraries keep them.
+# Test and benchmark files keep line tables only, as the sanitizer builds do: a failure's stack and a
+# profile's lines need no more, the code a debugger steps through is the libraries', which keep
+# theirs whole, and the full information was more than a quarter of a test file's compile.
 set(PLINTH_TEST_OPTIMISATION)
+set(PLINTH_TEST_DEBUG_INFO)
 if(PLINTH_SANITIZE STREQUAL "" AND NOT PLINTH_FUZZ)
   set(PLINTH_TEST_OPTIMISATION -O1 -Wno-array-bounds -Wno-stringop-overflow)
+  set(PLINTH_TEST_DEBUG_INFO -g1)
 endif()
 
 set(PLINTH_WARNINGS -Wall -Wextra)
@@ -136,7 +141,7 @@ function(plinth_test_header)
   set(source ${PROJECT_BINARY_DIR}/plinth_test_header.cpp)
   file(CONFIGURE OUTPUT ${source} CONTENT "// The shared precompiled header's own compile.\n")
   add_library(plinth_test_header OBJECT ${source})
-  target_compile_options(plinth_test_header PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION})
+  target_compile_options(plinth_test_header PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION} ${PLINTH_TEST_DEBUG_INFO})
   target_link_libraries(plinth_test_header PRIVATE GTest::gtest GTest::gmock)
   # The window library's flags define _REENTRANT, which the C library's headers read: the header and
   # every program that shares it define it, so that it serves the programs that link the window
@@ -148,7 +153,8 @@ function(plinth_test_header)
 endfunction()
 
 # plinth_test_program(<target> LABEL <label> SOURCES <files...> [DEPS <targets...>]
-#                     [DEFINITIONS <definitions...>] [PROGRAMS <targets...>] [TIMEOUT <seconds>])
+#                     [DEFINITIONS <definitions...>] [PROGRAMS <targets...>] [TIMEOUT <seconds>]
+#                     [COST <seconds>])
 # One GoogleTest program over the given files. Each test becomes its own CTest entry, run in its own
 # process, named "<target>.<Suite>.<Test>"; with PLINTH_TESTS_WHOLE the program is one CTest entry
 # instead, run whole, so state that one test leaves behind meets the tests after it; with BY_FILE
@@ -158,12 +164,18 @@ endfunction()
 # keep nothing in their own process that a whole run could show; the files under SPLIT (names
 # without folders) keep each test an entry of its own in a BY_FILE run, for files of long tests that
 # would hold a whole run back ("<target>.<Suite>.<Test>"). PROGRAMS are programs the
-# tests run, built before them. One label, because discovered tests lose the list separator of a
-# label list.
+# tests run, built before them. COST is about how long the program's long entries run (in the build
+# where they run longest): CTest starts the costliest entries first, and a fresh build folder has no
+# timings of its own to go by, so without it the long entries, most of them defined last, started
+# last and held the end of a stage's run. One label, because discovered tests lose the list
+# separator of a label list.
 function(plinth_test_program target)
-  cmake_parse_arguments(ARG "BY_FILE;EACH_TEST" "LABEL;TIMEOUT" "SOURCES;DEPS;DEFINITIONS;PROGRAMS;SPLIT" ${ARGN})
+  cmake_parse_arguments(ARG "BY_FILE;EACH_TEST" "LABEL;TIMEOUT;COST" "SOURCES;DEPS;DEFINITIONS;PROGRAMS;SPLIT" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_COST)
+    set(ARG_COST 0)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   # A program of several test files reads the test framework and the standard library from the one
@@ -175,7 +187,7 @@ function(plinth_test_program target)
     target_precompile_headers(${target} REUSE_FROM plinth_test_header)
     target_compile_definitions(${target} PRIVATE _REENTRANT)
   endif()
-  target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION})
+  target_compile_options(${target} PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_OPTIMISATION} ${PLINTH_TEST_DEBUG_INFO})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   if(ARG_DEFINITIONS)
@@ -210,26 +222,26 @@ function(plinth_test_program target)
             message(FATAL_ERROR "${source}: a test of a split file names its suite and test on one line: ${line}")
           endif()
           add_test(NAME ${target}.${test} COMMAND ${target} --gtest_filter=${test}:*/${test}/*)
-          set_tests_properties(${target}.${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+          set_tests_properties(${target}.${test} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
         endforeach()
       elseif(filter)
         get_filename_component(name ${source} NAME_WE)
         list(JOIN filter ":" filter)
         add_test(NAME ${target}.${name} COMMAND ${target} --gtest_filter=${filter})
         math(EXPR whole_timeout "${ARG_TIMEOUT} * 3")
-        set_tests_properties(${target}.${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout})
+        set_tests_properties(${target}.${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout} COST ${ARG_COST})
       endif()
     endforeach()
   elseif(whole)
     # A whole program runs its tests one after another: it gets the time of all of them.
     add_test(NAME ${target} COMMAND ${target})
     math(EXPR whole_timeout "${ARG_TIMEOUT} * 6")
-    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout})
+    set_tests_properties(${target} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${whole_timeout} COST ${ARG_COST})
   else()
     gtest_discover_tests(${target}
       DISCOVERY_MODE PRE_TEST
       TEST_PREFIX "${target}."
-      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT})
+      PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT} COST ${ARG_COST})
   endif()
   set_property(GLOBAL APPEND PROPERTY PLINTH_TEST_PROGRAMS ${target})
   if(ARG_LABEL MATCHES "_threaded$")
@@ -300,7 +312,7 @@ function(plinth_benchmarks library)
   foreach(bench_source IN LISTS benches)
     get_filename_component(name ${bench_source} NAME_WE)
     add_executable(${library}_${name} ${bench_source})
-    target_compile_options(${library}_${name} PRIVATE ${PLINTH_WARNINGS})
+    target_compile_options(${library}_${name} PRIVATE ${PLINTH_WARNINGS} ${PLINTH_TEST_DEBUG_INFO})
     target_link_libraries(${library}_${name} PRIVATE ${library} ${ARG_DEPS} benchmark::benchmark benchmark::benchmark_main)
   endforeach()
 endfunction()

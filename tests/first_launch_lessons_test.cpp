@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -162,29 +165,40 @@ fs::path Folder(const std::string& tag, const WorkspaceLayout& layout)
            ("grave_runner_first_launch_" + tag + "_" + std::to_string(getpid()) + "_" + layout.name);
 }
 
-// The controls lesson at each display size: both halves say what they do until each is used,
-// whichever is used first, and the two together end the lesson.
-TEST(FirstLaunchLessons, TheControlsLessonShowsWhatItWaitsForInEitherOrderAtEachDisplaySize)
+// The controls lesson at each display size, one size a test so that the three run side by side:
+// both halves say what they do until each is used, whichever is used first, and the two together
+// end the lesson.
+class FirstLaunchLessonsAtLayout : public ::testing::TestWithParam<size_t>
 {
-    for (const WorkspaceLayout& layout : c_displayLayouts)
-    {
-        SCOPED_TRACE(layout.name);
-        const fs::path folder = Folder("lesson", layout);
-        const Road road = Play(layout, c_lessonFrames, folder, {{"hints", c_hintsShot}, {"jump_hint", c_jumpHintShot}});
-        ASSERT_EQ(road.status, 0) << road.log;
-        const std::vector<Line> lines = Lines(road.trace);
-        const int run = FrameOf(lines, "state", "1");
-        ASSERT_GT(run, 0) << road.trace;
-        // The shot alone does not end the lesson; the jump after it does, and the run's medal
-        // target comes up then.
-        EXPECT_GE(FrameOf(lines, "trigger", "ShowBronzeTarget", run), c_jumpTap) << road.trace;
-        EXPECT_EQ(FrameOf(lines, "show", "EndScreen"), -1) << road.trace;
-        EXPECT_EQ(Matches(folder, "hints", layout), "");
-        EXPECT_EQ(Matches(folder, "jump_hint", layout), "");
-        if (!HasFailure())
-            fs::remove_all(folder);
-    }
+};
+
+TEST_P(FirstLaunchLessonsAtLayout, TheControlsLessonShowsWhatItWaitsForInEitherOrder)
+{
+    const WorkspaceLayout& layout = c_displayLayouts[GetParam()];
+    const fs::path folder = Folder("lesson", layout);
+    const Road road = Play(layout, c_lessonFrames, folder, {{"hints", c_hintsShot}, {"jump_hint", c_jumpHintShot}});
+    ASSERT_EQ(road.status, 0) << road.log;
+    const std::vector<Line> lines = Lines(road.trace);
+    const int run = FrameOf(lines, "state", "1");
+    ASSERT_GT(run, 0) << road.trace;
+    // The shot alone does not end the lesson; the jump after it does, and the run's medal
+    // target comes up then.
+    EXPECT_GE(FrameOf(lines, "trigger", "ShowBronzeTarget", run), c_jumpTap) << road.trace;
+    EXPECT_EQ(FrameOf(lines, "show", "EndScreen"), -1) << road.trace;
+    EXPECT_EQ(Matches(folder, "hints", layout), "");
+    EXPECT_EQ(Matches(folder, "jump_hint", layout), "");
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
+
+INSTANTIATE_TEST_SUITE_P(DisplaySizes, FirstLaunchLessonsAtLayout,
+                         ::testing::Range(size_t{0}, std::size(c_displayLayouts)),
+                         [](const ::testing::TestParamInfo<size_t>& info)
+                         {
+                             std::string name = c_displayLayouts[info.param].name;
+                             std::replace(name.begin(), name.end(), 'x', '_');
+                             return "Layout" + name;
+                         });
 
 TEST(FirstLaunchLessons, TheFirstLaunchReachesTheFirstMedalWithNoRunEndingBeneathTheHerosWord)
 {
