@@ -24,6 +24,10 @@
 inline void KeepTheDriversMemorySteady()
 {
     setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+    // glibc gives a thread that finds the heap's arenas busy an arena of its own, so on a loaded
+    // machine the loaders and the driver's threads open more of them and the peak grows with the
+    // machine's load rather than with the program: two arenas keep the measure the program's.
+    setenv("MALLOC_ARENA_MAX", "2", 0);
 }
 
 // Starts the program as a child process; its standard output and error go to `outputPath` when
