@@ -485,6 +485,8 @@ void MoPubDelegate::LoadNativeAd(NativeAd* space)
     const AsciiString spaceId = space->GetSpaceID();
     // A new load replaces the old one whole: its request, its fetches, and so its late images.
     std::unique_ptr<NativeLoad>& load = m_nativeLoads[spaceId._GetPtr()];
+    if (load != nullptr)
+        DropPending(*space, *load);
     load = std::make_unique<NativeLoad>();
     load->m_number = m_nextLoadNumber++;
     const uint64_t number = load->m_number;
@@ -695,11 +697,19 @@ void MoPubDelegate::ApplyResult(ImageResult& result)
     // The texture is in place before the space says it is ready, so a listener finds it.
     space->SetElementTexture(result.m_property, result.m_texture);
     --load.m_pending;
-    if (space->DecrementPendingTexture() < 1 && load.m_pending <= 0)
+    if (space->DecrementPendingTexture() < 1)
     {
         space->SetStatus(AD_STATUS_READY);
         space->TiggerCallbackEvents(AD_EVENT_LOADED);
     }
+}
+
+void MoPubDelegate::DropPending(NativeAd& space, NativeLoad& load)
+{
+    // The space counts pictures across loads: what this load still waited for is taken off, so
+    // the next load counts from nothing.
+    for (; load.m_pending > 0; --load.m_pending)
+        space.DecrementPendingTexture();
 }
 
 void MoPubDelegate::NativeImageFailed(NativeAd& space, NativeLoad& load)
@@ -707,6 +717,7 @@ void MoPubDelegate::NativeImageFailed(NativeAd& space, NativeLoad& load)
     // Once per load: the other pictures of a failed load change nothing more.
     load.m_failed = true;
     load.m_fetches.clear();
+    DropPending(space, load);
     PlatformLog("MoPub: Error loading native ad: an image could not be fetched");
     space.TiggerCallbackEvents(AD_EVENT_LOAD_FAILED);
     space.SetStatus(AD_STATUS_LOAD_FAILED);

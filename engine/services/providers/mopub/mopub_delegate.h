@@ -135,6 +135,7 @@ private:
     void PostResult(ImageResult result);
     void ApplyResult(ImageResult& result);
     void NativeImageFailed(NativeAd& space, NativeLoad& load);
+    void DropPending(NativeAd& space, NativeLoad& load);
     NativeAd* FindNativeSpace(const AsciiString& spaceId) const;
 
     std::map<std::string, CustomAdUnit> m_adViews;

@@ -12,6 +12,7 @@
 #include "engine/services/providers/mopub/provider_mopub.h"
 #include "engine/services/services_test_support.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,24 @@ private:
     std::vector<Delegate0<void>> m_callbacks;
 };
 
+// Records each click report as "target provider kind content".
+class RecordingAnalytics : public IAnalyticsService
+{
+public:
+    const AsciiString& GetProviderName() const override
+    {
+        static const AsciiString s_name("Provider_TestAnalytics");
+        return s_name;
+    }
+    void SendAttributionTrackingClick(const char* target, const char* provider, const char* kind,
+                                      const char* content) override
+    {
+        clicks.push_back(std::string(target) + " " + provider + " " + kind + " " + content);
+    }
+    void SetGlobalData(const Json::Value&) override {}
+    std::vector<std::string> clicks;
+};
+
 class MoPubTest : public ServicesTest
 {
 protected:
@@ -66,18 +85,20 @@ protected:
 
     // Starts the manager with the configuration and, when asked, a settings service ahead of the
     // provider; answers the MoPub service, null when the provider did not start.
-    MoPubAdvertisingService* StartMoPub(const std::string& config = c_defaultConfig, bool withSettings = false)
+    MoPubAdvertisingService* StartMoPub(const std::string& config = c_defaultConfig, bool withSettings = false,
+                                        bool withAnalytics = false)
     {
         Write("xml/Services/Provider_MoPub.xml", config);
         Start();
-        if (withSettings)
+        if (withSettings || withAnalytics)
         {
-            m_settingsProvider = new RecordingProvider(&Backend(), "Provider_TestSettings");
-            m_settings = m_settingsProvider->Offer(new TestSettings());
-            static FixedBuilder* s_builder = nullptr;
-            delete s_builder;
-            s_builder = new FixedBuilder(m_settingsProvider, "Provider_TestSettings");
-            Manager().RequestProvider(s_builder);
+            m_helpers = new RecordingProvider(&Backend(), "Provider_TestHelpers");
+            if (withSettings)
+                m_settings = m_helpers->Offer(new TestSettings());
+            if (withAnalytics)
+                m_analytics = m_helpers->Offer(new RecordingAnalytics());
+            m_helperBuilder = std::make_unique<FixedBuilder>(m_helpers, "Provider_TestHelpers");
+            Manager().RequestProvider(m_helperBuilder.get());
         }
         ServiceProviders::RegisterProvider_MoPub();
         Manager().InitialiseProviders();
@@ -86,8 +107,10 @@ protected:
     }
 
     AdsSandboxScope m_ads;
-    RecordingProvider* m_settingsProvider = nullptr;
+    RecordingProvider* m_helpers = nullptr;
+    std::unique_ptr<FixedBuilder> m_helperBuilder;
     TestSettings* m_settings = nullptr;
+    RecordingAnalytics* m_analytics = nullptr;
 };
 } // namespace Testing
 } // namespace Plinth
