@@ -3,6 +3,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
+#include "engine/services/providers/mopub/provider_mopub.h"
 #include "engine/services/providers/provider_local_analytics.h"
 #include "engine/services/providers/twitter/provider_twitter.h"
 #include "engine/services/service_manager.h"
@@ -64,6 +65,8 @@ public:
         Plinth::ServiceProviders::RegisterProvider_Aerie();
         // The end screen's Twitter button posts through it.
         Plinth::ServiceProviders::RegisterProvider_Twitter();
+        // The menu's banner, interstitials and native ads.
+        Plinth::ServiceProviders::RegisterProvider_MoPub();
         // The analytics mapping's calls go to a log on the device until an analytics service's
         // provider joins this list.
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
