@@ -3,6 +3,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
+#include "engine/services/providers/chartboost/provider_chartboost.h"
 #include "engine/services/providers/mopub/provider_mopub.h"
 #include "engine/services/providers/provider_local_analytics.h"
 #include "engine/services/providers/twitter/provider_twitter.h"
@@ -70,6 +71,8 @@ public:
         // The analytics mapping's calls go to a log on the device until an analytics service's
         // provider joins this list.
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
+        // Rewarded videos, and the interstitials the MoPub provider hands to its custom event.
+        Plinth::ServiceProviders::RegisterProvider_Chartboost();
         Plinth::ServiceProviders::RegisterProvider_Apple();
     }
     bool ComposeSupportEmail() override
