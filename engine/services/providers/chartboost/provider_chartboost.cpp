@@ -57,15 +57,19 @@ const AsciiString& RewardedAdvertisingService_Chartboost::GetProviderName() cons
 
 bool RewardedAdvertisingService_Chartboost::Initialise()
 {
-    m_adTypeNames[AsciiString("video")] = AD_TYPE_VIDEO;
     ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
     const TiXmlElement* element =
         configuration != nullptr
             ? configuration->GetServiceConfig(Provider_Chartboost::GetStaticProviderName(),
                                               IRewardedAdvertisingService::GetServiceName()._GetPtr())
             : nullptr;
-    if (element == nullptr)
-        return false;
+    return element != nullptr && ReadConfiguration(*element);
+}
+
+bool RewardedAdvertisingService_Chartboost::ReadConfiguration(const TiXmlElement& configuration)
+{
+    m_adTypeNames[AsciiString("video")] = AD_TYPE_VIDEO;
+    const TiXmlElement* element = &configuration;
     const TiXmlElement* appId = element->FirstChildElement("appId");
     const TiXmlElement* appSignature = element->FirstChildElement("appSignature");
     const TiXmlElement* rewards = element->FirstChildElement("rewards");

@@ -56,6 +56,8 @@ public:
     bool HasAdSpace(const AsciiString& name) const override;
     AdType AdTypeFromString(const AsciiString& word) override;
 
+    // The configuration's element: false without the app id, the signature or the rewards.
+    bool ReadConfiguration(const TiXmlElement& element);
     void FillRewardData(RewardData& data) const;
     void NextRewardIndex();
     void TriggerRewardGivenCallback(bool given);

@@ -50,11 +50,16 @@ const AsciiString& MoPubAdvertisingService::GetProviderName() const
     return s_name;
 }
 
-bool MoPubAdvertisingService::Initialise()
+void MoPubAdvertisingService::FillAdTypeWords()
 {
     m_adTypeWords[AsciiString("banner")] = AD_TYPE_BANNER;
     m_adTypeWords[AsciiString("fullscreen")] = AD_TYPE_FULLSCREEN;
     m_adTypeWords[AsciiString("native")] = AD_TYPE_NATIVE;
+}
+
+bool MoPubAdvertisingService::Initialise()
+{
+    FillAdTypeWords();
     ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
     const TiXmlElement* element =
         configuration != nullptr
@@ -62,10 +67,17 @@ bool MoPubAdvertisingService::Initialise()
             : nullptr;
     if (element == nullptr)
         return false;
-    if (const TiXmlElement* name = element->FirstChildElement("settingsObjectName"))
+    ReadConfiguration(*element);
+    return true;
+}
+
+void MoPubAdvertisingService::ReadConfiguration(const TiXmlElement& element)
+{
+    FillAdTypeWords();
+    if (const TiXmlElement* name = element.FirstChildElement("settingsObjectName"))
         if (const char* value = name->Attribute("value"))
             MoPubImpl::Get().SetSettingsObjectName(value);
-    for (const TiXmlElement* alias = element->FirstChildElement("adSpaceAlias"); alias != nullptr;
+    for (const TiXmlElement* alias = element.FirstChildElement("adSpaceAlias"); alias != nullptr;
          alias = alias->NextSiblingElement("adSpaceAlias"))
     {
         const char* type = alias->Attribute("type");
@@ -73,7 +85,7 @@ bool MoPubAdvertisingService::Initialise()
         if (adType == AD_TYPE_BANNER || adType == AD_TYPE_FULLSCREEN || adType == AD_TYPE_NATIVE)
             CreateFromElement(adType, *alias);
     }
-    for (const TiXmlElement* data = element->FirstChildElement("customData"); data != nullptr;
+    for (const TiXmlElement* data = element.FirstChildElement("customData"); data != nullptr;
          data = data->NextSiblingElement("customData"))
     {
         const char* id = data->Attribute("id");
@@ -81,7 +93,6 @@ bool MoPubAdvertisingService::Initialise()
         if (id != nullptr && value != nullptr)
             m_customData[id] = value;
     }
-    return true;
 }
 
 void MoPubAdvertisingService::CreateFromElement(AdType type, const TiXmlElement& element)
@@ -113,8 +124,12 @@ void MoPubAdvertisingService::OnAdSpacesSettings()
         return;
     const SmartConstValue values = settings->GetValues();
     const SmartConstValue object = values[MoPubImpl::Get().GetSettingsObjectName().c_str()];
-    if (object.IsNull())
-        return;
+    if (!object.IsNull())
+        ReadAdSpacesSettings(object);
+}
+
+void MoPubAdvertisingService::ReadAdSpacesSettings(const SmartConstValue& object)
+{
     const SmartConstValue spaces = object["adSpaces"];
     if (!spaces.IsObject())
         return;

@@ -77,8 +77,13 @@ public:
     const char* GetCustomData(const char* id) const;
     // The settings' "adSpaces": each entry makes an ad space in place of the one of its alias.
     void OnAdSpacesSettings();
+    // The steps of the two above without their sources: the configuration's element, and the
+    // settings' object named by the settings object name.
+    void ReadConfiguration(const TiXmlElement& element);
+    void ReadAdSpacesSettings(const SmartConstValue& object);
 
 private:
+    void FillAdTypeWords();
     AdSpace* SpaceOfType(const AsciiString& alias, AdType type) const;
     void CreateFromElement(AdType type, const TiXmlElement& element);
     void CreateFromEntry(AdType type, const AsciiString& alias, const SmartConstValue& entry);

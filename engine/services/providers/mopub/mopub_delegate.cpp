@@ -608,19 +608,25 @@ void MoPubDelegate::FetchImage(const AsciiString& spaceId, uint64_t number, cons
     found->second->m_fetches.push_back(std::move(client));
 }
 
+std::unique_ptr<Kits::Image> MoPubDelegate::DecodeNativeImage(const uint8_t* bytes, size_t size)
+{
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // The header is read first: a picture too large is refused before anything is decoded.
+    if (size > c_maxImageBytes || !Kits::Image::HasPngHeader(bytes, size, &width, &height) ||
+        width > static_cast<uint32_t>(c_maxImageSide) || height > static_cast<uint32_t>(c_maxImageSide))
+        return nullptr;
+    return Kits::Image::FromPngData(bytes, size);
+}
+
 void MoPubDelegate::DecodeOnWorker(const AsciiString& spaceId, uint64_t number, const std::string& property,
                                    std::shared_ptr<std::vector<uint8_t>> bytes)
 {
     std::weak_ptr<int> alive = m_alive;
     auto work = [this, alive, spaceId, number, property, bytes]() {
         ImageResult result{spaceId, number, AsciiString(property.c_str()), SmartPtr<Texture2D>()};
-        uint32_t width = 0;
-        uint32_t height = 0;
-        // The header is read first: a picture too large is refused before anything is decoded.
-        if (Kits::Image::HasPngHeader(bytes->data(), bytes->size(), &width, &height) && width <= c_maxImageSide &&
-            height <= c_maxImageSide)
         {
-            std::unique_ptr<Kits::Image> image = Kits::Image::FromPngData(bytes->data(), bytes->size());
+            std::unique_ptr<Kits::Image> image = DecodeNativeImage(bytes->data(), bytes->size());
             if (image != nullptr)
             {
                 const uint32_t w = static_cast<uint32_t>(image->GetWidth());

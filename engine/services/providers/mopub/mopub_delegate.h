@@ -22,6 +22,10 @@
 
 namespace Plinth
 {
+namespace Kits
+{
+class Image;
+}
 class AdSpace;
 class BannerAd;
 class HttpClient;
@@ -102,6 +106,8 @@ public:
     // Whether a native image is still on its way or waiting to be drained.
     bool HasPendingImages();
 
+    // A native image's PNG bytes decoded; null for bytes past the limits or not a PNG picture.
+    static std::unique_ptr<Kits::Image> DecodeNativeImage(const uint8_t* bytes, size_t size);
     // Sends the click report for a link's parameters; false when none went out.
     static bool ReportClick(const std::map<std::string, std::string>& parameters, const char* kind);
 
