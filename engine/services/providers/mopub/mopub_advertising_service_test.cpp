@@ -152,16 +152,24 @@ TEST_F(MoPubServiceTest, AnEarlyShowClosesAtOnceAndALoadedInterstitialIsReady)
 class MoPubBannerTest : public Testing::MoPubTest
 {
 protected:
+    // The provider with the house banner loaded, over a landscape viewport of the screen's size.
     MoPubAdvertisingService* StartBanner()
     {
-        MoPubAdvertisingService* service = StartMoPub();
+        MoPubAdvertisingService* service = StartMoPub(c_defaultConfig, false, true);
         HouseAd ad = AdsSandboxScope::Ad("house-banner", AdKind::Banner,
                                          "https://www.corvane.example/grave-runner/?attributionTarget=menu&amp;provider=house&amp;content=banner");
         ad.image = m_ads.WritePicture("banner.png", 320, 50, 30, 200, 90);
         AdsSandbox::Get().SetHouseAds({ad});
+        if (service != nullptr)
+        {
+            service->SetViewportBounds(0, 0, 568, 320);
+            service->LoadBannerAd(m_alias);
+            AdsSandboxScope::Pump(3);
+        }
         return service;
     }
     using HouseAd = Kits::Ads::HouseAd;
+    const AsciiString m_alias{"MENU_BANNER"};
 };
 
 TEST_F(MoPubBannerTest, PlacingFollowsTheViewportAndAShownBannerStaysUntilMoved)
@@ -169,10 +177,8 @@ TEST_F(MoPubBannerTest, PlacingFollowsTheViewportAndAShownBannerStaysUntilMoved)
     Kits::Device::SetScreenSizeForTesting(320.0f, 568.0f);
     MoPubAdvertisingService* service = StartBanner();
     ASSERT_NE(service, nullptr);
-    const AsciiString alias("MENU_BANNER");
+    const AsciiString& alias = m_alias;
     service->SetViewportBounds(0, 0, 1024, 768);
-    service->LoadBannerAd(alias);
-    AdsSandboxScope::Pump(3);
     ASSERT_TRUE(service->IsBannerAdLoaded(alias));
     service->ShowBannerAd(alias, 512, 100, true, 320, 50);
     CustomAdUnit* unit = MoPubImpl::Get().GetDelegate().FindBanner(AsciiString("house-banner"));
@@ -197,10 +203,7 @@ TEST_F(MoPubBannerTest, ASeeThroughBannerStillTakesTheTapAndReportsOneClick)
 {
     MoPubAdvertisingService* service = StartBanner();
     ASSERT_NE(service, nullptr);
-    const AsciiString alias("MENU_BANNER");
-    service->SetViewportBounds(0, 0, 568, 320);
-    service->LoadBannerAd(alias);
-    AdsSandboxScope::Pump(3);
+    const AsciiString& alias = m_alias;
     service->ShowBannerAd(alias, 284, 300, true, 1.0f);
     service->SetBannerAdOpacity(alias, 0.0f);
     CustomAdUnit* unit = MoPubImpl::Get().GetDelegate().FindBanner(AsciiString("house-banner"));
@@ -212,16 +215,15 @@ TEST_F(MoPubBannerTest, ASeeThroughBannerStillTakesTheTapAndReportsOneClick)
     ASSERT_TRUE(Linux::HandleOverlayTouch(7, Linux::Touch::Began, 284.0f, 300.0f));
     ASSERT_TRUE(Linux::HandleOverlayTouch(7, Linux::Touch::Ended, 284.0f, 300.0f));
     EXPECT_EQ(m_ads.OpenedUrls(1).size(), 1u);
+    ASSERT_NE(m_analytics, nullptr);
+    EXPECT_EQ(m_analytics->clicks, std::vector<std::string>{"menu house interstitial banner"});
 }
 
 TEST_F(MoPubBannerTest, TexturesAreKeyedByTheSpaceIdAndAHiddenBannerKeepsItsPicture)
 {
     MoPubAdvertisingService* service = StartBanner();
     ASSERT_NE(service, nullptr);
-    const AsciiString alias("MENU_BANNER");
-    service->SetViewportBounds(0, 0, 568, 320);
-    service->LoadBannerAd(alias);
-    AdsSandboxScope::Pump(3);
+    const AsciiString& alias = m_alias;
     SmartPtr<Texture> hidden = service->GetAdAsTexture(alias);
     if (hidden == nullptr)
         GTEST_SKIP() << "no texture can be made here";

@@ -25,6 +25,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace Plinth
 {
@@ -51,6 +52,12 @@ struct MoPubDelegate::ImageResult
     uint64_t m_number = 0;
     AsciiString m_property;
     SmartPtr<Texture2D> m_texture;
+};
+
+struct MoPubDelegate::ResultQueue
+{
+    std::mutex m_lock;
+    std::vector<ImageResult> m_results;
 };
 
 namespace
@@ -108,7 +115,7 @@ TextureInfo::DataInfo MoPubRgbaInfo(uint32_t width, uint32_t height)
     return info;
 }
 
-MoPubDelegate::MoPubDelegate() : m_alive(std::make_shared<int>(0))
+MoPubDelegate::MoPubDelegate() : m_queue(std::make_shared<ResultQueue>())
 {
     Kits::RootViewController* root = Kits::RootViewController::Get();
     if (root != nullptr)
@@ -128,10 +135,6 @@ MoPubDelegate::~MoPubDelegate()
     if (m_interstitial != nullptr)
         InterstitialController::RemoveSharedInterstitialAdController(m_interstitial);
     m_interstitial = nullptr;
-    // Workers still decoding find the delegate gone and drop what they made.
-    std::lock_guard<std::mutex> hold(m_resultsLock);
-    m_alive.reset();
-    m_results.clear();
 }
 
 // --- Banners -------------------------------------------------------------------------------------
@@ -622,8 +625,8 @@ std::unique_ptr<Kits::Image> MoPubDelegate::DecodeNativeImage(const uint8_t* byt
 void MoPubDelegate::DecodeOnWorker(const AsciiString& spaceId, uint64_t number, const std::string& property,
                                    std::shared_ptr<std::vector<uint8_t>> bytes)
 {
-    std::weak_ptr<int> alive = m_alive;
-    auto work = [this, alive, spaceId, number, property, bytes]() {
+    std::shared_ptr<ResultQueue> queue = m_queue;
+    auto work = [queue, spaceId, number, property, bytes]() {
         ImageResult result{spaceId, number, AsciiString(property.c_str()), SmartPtr<Texture2D>()};
         {
             std::unique_ptr<Kits::Image> image = DecodeNativeImage(bytes->data(), bytes->size());
@@ -636,10 +639,8 @@ void MoPubDelegate::DecodeOnWorker(const AsciiString& spaceId, uint64_t number, 
                 result.m_texture = Texture2D::Load(source, 1, Texture::Scale, true);
             }
         }
-        // The delegate may have gone meanwhile; the lock holds it while the result goes in.
-        std::shared_ptr<int> still = alive.lock();
-        if (still != nullptr)
-            PostResult(std::move(result));
+        std::lock_guard<std::mutex> hold(queue->m_lock);
+        queue->m_results.push_back(std::move(result));
     };
     WorkGroup* workers = WorkGroup::GetInstance();
     if (workers == nullptr || workers->GetNumberOfWorkerThreads() == 0)
@@ -652,15 +653,15 @@ void MoPubDelegate::DecodeOnWorker(const AsciiString& spaceId, uint64_t number, 
 
 void MoPubDelegate::PostResult(ImageResult result)
 {
-    std::lock_guard<std::mutex> hold(m_resultsLock);
-    m_results.push_back(std::move(result));
+    std::lock_guard<std::mutex> hold(m_queue->m_lock);
+    m_queue->m_results.push_back(std::move(result));
 }
 
 bool MoPubDelegate::HasPendingImages()
 {
     {
-        std::lock_guard<std::mutex> hold(m_resultsLock);
-        if (!m_results.empty())
+        std::lock_guard<std::mutex> hold(m_queue->m_lock);
+        if (!m_queue->m_results.empty())
             return true;
     }
     for (const auto& [id, load] : m_nativeLoads)
@@ -675,10 +676,10 @@ void MoPubDelegate::Update()
         for (std::unique_ptr<HttpClient>& client : load->m_fetches)
             client->Update();
     {
-        std::lock_guard<std::mutex> hold(m_resultsLock);
-        if (m_results.empty())
+        std::lock_guard<std::mutex> hold(m_queue->m_lock);
+        if (m_queue->m_results.empty())
             return;
-        m_applying.swap(m_results);
+        m_applying.swap(m_queue->m_results);
     }
     for (ImageResult& result : m_applying)
         ApplyResult(result);

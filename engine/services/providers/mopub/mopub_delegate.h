@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -154,13 +153,11 @@ private:
 
     std::map<std::string, std::unique_ptr<NativeLoad>> m_nativeLoads;
     uint64_t m_nextLoadNumber = 1;
-    std::unique_ptr<HttpClient> m_http;
-    std::mutex m_resultsLock;
-    std::vector<ImageResult> m_results;
+    // Shared with the workers decoding pictures: one that finishes after the delegate went still
+    // finds the queue whole, and what it posts goes with it.
+    struct ResultQueue;
+    std::shared_ptr<ResultQueue> m_queue;
     // The results being applied, kept so their room is reused.
     std::vector<ImageResult> m_applying;
-    // Held by the delegate alone: a worker that finishes after the delegate went finds it expired
-    // and posts nothing.
-    std::shared_ptr<int> m_alive;
 };
 } // namespace Plinth
