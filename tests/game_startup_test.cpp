@@ -63,10 +63,11 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
             EXPECT_EQ(line.find(missing), std::string::npos) << line;
         }
     }
-    // The services come up with the built-in provider, the program's online provider, the Twitter
-    // and platform providers and the device's guest.
+    // The services come up with the built-in provider, the program's online provider, the Twitter,
+    // advertising and platform providers and the device's guest.
     for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Aerie started",
-                             "Services: provider Provider_Twitter started",
+                             "Services: provider Provider_Twitter started", "Services: provider Provider_MoPub started",
+                             "Services: provider Provider_Chartboost started",
                              "Services: provider Provider_Apple started", "User store: created the guest",
                              "Services: the player is Guest"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
