@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -39,7 +40,7 @@ size_t Count(const std::string& text, const std::string& what)
     return count;
 }
 
-Outcome Play(const WorkspaceLayout& layout, const std::string& answers, const std::string& tag)
+Outcome Play(const WorkspaceLayout& layout, const std::string& answers, const std::string& tag, bool lessons = false)
 {
     const fs::path folder =
         fs::temp_directory_path() / ("grave_runner_menu_banner_" + std::to_string(getpid()) + "_" + tag + "_" + layout.name);
@@ -59,12 +60,14 @@ Outcome Play(const WorkspaceLayout& layout, const std::string& answers, const st
     const std::string path = (folder / "bin").string() + ":" + (std::getenv("PATH") != nullptr ? std::getenv("PATH") : "");
     setenv("PATH", path.c_str(), 1);
     Outcome outcome;
-    outcome.status = RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", layout.name,
-                                 "--frames", std::to_string(c_frames), "--frame-interval", "0.016666", "--timeline",
-                                 (folder / "timeline.txt").string(), "--platform-sandbox",
-                                 (folder / "answers.json").string(), "--documents", (folder / "documents").string(),
-                                 "--caches", (folder / "caches").string()},
-                                nullptr, (folder / "output.txt").string().c_str());
+    std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--layout", layout.name, "--frames",
+                                          std::to_string(c_frames), "--frame-interval", "0.016666", "--timeline",
+                                          (folder / "timeline.txt").string(), "--platform-sandbox",
+                                          (folder / "answers.json").string(), "--documents",
+                                          (folder / "documents").string(), "--caches", (folder / "caches").string()};
+    if (!lessons)
+        arguments.push_back("--no-menu-lessons");
+    outcome.status = RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str());
     outcome.adsLog = ReadText(folder / "caches" / "sandbox" / "ads.log");
     outcome.analytics = ReadText(folder / "documents" / "analytics.log");
     // The opener runs beside the program and may finish a moment after it.
@@ -91,6 +94,16 @@ TEST(MenuBanner, TheHouseBannerTakesATapAndReportsOneClickAtEveryLayout)
         EXPECT_NE(outcome.analytics.find("\"kind\":\"interstitial\""), std::string::npos) << outcome.analytics;
         EXPECT_EQ(outcome.opened.rfind("https://www.corvane.example/grave-runner/", 0), 0u) << outcome.opened;
     }
+}
+
+TEST(MenuBanner, UnderTheFirstLessonTheBannerTakesNoTap)
+{
+    // The hero's first lesson covers the whole display and holds its taps, the banner's too.
+    const Outcome outcome = Play(c_displayLayouts[0], R"({"ads": {}})", "covered", true);
+    ASSERT_EQ(outcome.status, 0);
+    EXPECT_NE(outcome.adsLog.find("banner house-banner fill"), std::string::npos) << outcome.adsLog;
+    EXPECT_EQ(outcome.adsLog.find(" click"), std::string::npos) << outcome.adsLog;
+    EXPECT_EQ(outcome.analytics.find("SendAttributionTrackingClick"), std::string::npos) << outcome.analytics;
 }
 
 TEST(MenuBanner, WithoutAdsTheTapReportsNothing)

@@ -11,6 +11,7 @@
 #include "engine/platform/input_manager.h"
 #include "engine/platform/keyboard.h"
 #include "engine/platform/kits/ads/banner_view.h"
+#include "engine/platform/kits/sandbox/device.h"
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/string_table_language.h"
@@ -70,11 +71,16 @@ bool BannerCoveredAt(float x, float y)
         maxX = range.m_maxX;
         maxY = range.m_maxY;
     }
-    if (maxX == minX || maxY == minY)
+    // The point in the view's points, as a share of the view the way the touch device takes it,
+    // then in the interface's units the way its input sees it.
+    float width = 0.0f;
+    float height = 0.0f;
+    Kits::Device::GetScreenSize(width, height);
+    if (maxX == minX || maxY == minY || !(width > 0.0f) || !(height > 0.0f))
         return false;
     const float* scale = ui->GetInputScale();
-    const _Vector2<float> point((x - minX) / (maxX - minX) * (scale != nullptr ? scale[0] : 1.0f),
-                                (y - minY) / (maxY - minY) * (scale != nullptr ? scale[1] : 1.0f));
+    const _Vector2<float> point((x / width - minX) / (maxX - minX) * (scale != nullptr ? scale[0] : 1.0f),
+                                (y / height - minY) / (maxY - minY) * (scale != nullptr ? scale[1] : 1.0f));
     static std::vector<Component*> s_touched;
     s_touched.clear();
     root->FindTouchedComponents(point, s_touched);
@@ -82,8 +88,10 @@ bool BannerCoveredAt(float x, float y)
     for (size_t index = 0; index < s_touched.size(); ++index)
         if (s_touched[index]->GetInheritsFrom(ComponentAdvertisingSpace::TypeInfo))
             above = index + 1;
+    // As the interface's own walk from the top goes: a component that takes touches, or one that
+    // holds them from what lies beneath (a lesson's barrier), keeps the tap from the ad.
     for (size_t index = above; index < s_touched.size(); ++index)
-        if (s_touched[index]->GetShouldProcessInput())
+        if (s_touched[index]->GetShouldProcessInput() || s_touched[index]->GetBlocksInputFromGame())
             return true;
     return false;
 }
