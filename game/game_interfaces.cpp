@@ -4,6 +4,8 @@
 #include "engine/services/providers/admediation/provider_admediation.h"
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
+#include "engine/services/providers/chartboost/provider_chartboost.h"
+#include "engine/services/providers/mopub/provider_mopub.h"
 #include "engine/services/providers/provider_local_analytics.h"
 #include "engine/services/providers/twitter/provider_twitter.h"
 #include "engine/services/service_manager.h"
@@ -68,9 +70,13 @@ public:
         Plinth::ServiceProviders::RegisterProvider_AerieWebview();
         // The end screen's Twitter button posts through it.
         Plinth::ServiceProviders::RegisterProvider_Twitter();
+        // The menu's banner, interstitials and native ads.
+        Plinth::ServiceProviders::RegisterProvider_MoPub();
         // The analytics mapping's calls go to a log on the device until an analytics service's
         // provider joins this list.
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
+        // Rewarded videos, and the interstitials the MoPub provider hands to its custom event.
+        Plinth::ServiceProviders::RegisterProvider_Chartboost();
         // Placements by name over the ad networks' spaces, after the analytics as the game orders them.
         Plinth::ServiceProviders::RegisterProvider_AdMediation();
         Plinth::ServiceProviders::RegisterProvider_Apple();

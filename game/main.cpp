@@ -1,5 +1,6 @@
 // The program: the game object, run by the application shell.
 
+#include "engine/platform/kits/ads/ads_sandbox.h"
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
 #include "engine/render/draw_state_record.h"
 #include "engine/shell/run_game.h"
@@ -145,6 +146,15 @@ int main(int argc, char** argv)
             {
                 std::fprintf(stderr, "grave-runner: the platform sandbox %s cannot be read (%s)\n",
                              sandboxPath.c_str(), error.c_str());
+                return 1;
+            }
+            // The ads kit's answers are checked before the run: a wrong one would quietly fill
+            // every request instead of what the file asked for.
+            Plinth::Kits::Ads::AdsAnswers ads;
+            if (!Plinth::Kits::Ads::ReadAdsAnswers(Plinth::Kits::SandboxAnswers::Get().Member("ads"), ads, error))
+            {
+                std::fprintf(stderr, "grave-runner: the platform sandbox %s: %s\n", sandboxPath.c_str(),
+                             error.c_str());
                 return 1;
             }
         }

@@ -32,6 +32,7 @@ const std::vector<const char*> c_engineBelowShell = {
     // The platform kits stand on the platform alone: what lies above it may call them.
     "engine/platform/kits/sandbox", "engine/platform/kits/defaults", "engine/platform/kits/store",
     "engine/platform/kits/location", "engine/platform/kits/views",
+    "engine/platform/kits/ads",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -60,6 +61,9 @@ const std::vector<Library>& Graph()
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/platform/kits/views",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/ads",
+         {"engine/platform/kits/views", "engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux",
+          "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
          {"engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles", "engine/core"}},
@@ -92,6 +96,14 @@ const std::vector<Library>& Graph()
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
         {"engine/services/providers/admediation",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services"})},
+        {"engine/services/providers/chartboost",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services"})},
+        {"engine/services/providers/mopub",
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
@@ -166,7 +178,8 @@ const std::vector<Library>& Graph()
                                            "engine/ui/animation", "engine/ui/animation/modifiers",
                                            "engine/ui/definitions", "engine/ui/widgets", "engine/services",
                                            "engine/services/providers/apple", "engine/services/providers/twitter",
-                                           "engine/services/providers/admediation",
+                                           "engine/services/providers/admediation", "engine/services/providers/mopub",
+                                           "engine/services/providers/chartboost",
                                            "engine/shell", "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.

@@ -30,10 +30,30 @@ inline void KeepTheDriversMemorySteady()
     setenv("MALLOC_ARENA_MAX", "2", 0);
 }
 
+// The sandbox answers of the runs whose pictures and traces were recorded before the menu had a
+// banner: no ad fills, so nothing shows in the banner's place.
+inline std::string NoAdsSandbox()
+{
+    return (std::filesystem::path(__FILE__).parent_path() / "testdata" / "sandbox" / "no_ads.json").string();
+}
+
+// The game's runs get the no-ads answers unless they name answers of their own.
+inline std::vector<std::string> WithSandboxAnswers(std::vector<std::string> arguments)
+{
+    if (arguments.empty() || std::filesystem::path(arguments[0]).filename() != "grave-runner")
+        return arguments;
+    for (const std::string& argument : arguments)
+        if (argument == "--platform-sandbox" || argument == "--help" || argument == "-h")
+            return arguments;
+    arguments.insert(arguments.begin() + 1, {"--platform-sandbox", NoAdsSandbox()});
+    return arguments;
+}
+
 // Starts the program as a child process; its standard output and error go to `outputPath` when
 // given. The child's id, or -1.
-inline pid_t StartProgram(const std::vector<std::string>& arguments, const char* outputPath = nullptr)
+inline pid_t StartProgram(const std::vector<std::string>& given, const char* outputPath = nullptr)
 {
+    const std::vector<std::string> arguments = WithSandboxAnswers(given);
     const pid_t child = fork();
     if (child == 0)
     {

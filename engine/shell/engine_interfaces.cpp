@@ -8,7 +8,10 @@
 #include "engine/core/string_table.h"
 #include "engine/core/type_info.h"
 #include "engine/image/texture_loader.h"
+#include "engine/platform/input_manager.h"
 #include "engine/platform/keyboard.h"
+#include "engine/platform/kits/ads/banner_view.h"
+#include "engine/platform/kits/sandbox/device.h"
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/string_table_language.h"
@@ -42,6 +45,7 @@
 #include "engine/ui/widgets/ui_screen.h"
 
 #include <string>
+#include <vector>
 
 PLINTH_SOURCE_FILE_TYPE_IDS()
 
@@ -49,6 +53,49 @@ namespace Plinth
 {
 namespace
 {
+// Whether something that takes input lies above an ad space at a point of the root view: the
+// screens' components under the point, bottom first, from the topmost ad space up. A banner
+// standing under such a component must let the touch through to it.
+bool BannerCoveredAt(float x, float y)
+{
+    UserInterfaceManager* ui = UserInterfaceManager::GetCurrent();
+    Component* root = ui != nullptr ? ui->GetRootComponent() : nullptr;
+    if (root == nullptr)
+        return false;
+    float minX = 0.0f, minY = 0.0f, maxX = 1.0f, maxY = 1.0f;
+    if (InputManager* input = InputManager::GetInstance())
+    {
+        const InputManager::PointerRange& range = input->GetPointerRange();
+        minX = range.m_minX;
+        minY = range.m_minY;
+        maxX = range.m_maxX;
+        maxY = range.m_maxY;
+    }
+    // The point in the view's points, as a share of the view the way the touch device takes it,
+    // then in the interface's units the way its input sees it.
+    float width = 0.0f;
+    float height = 0.0f;
+    Kits::Device::GetScreenSize(width, height);
+    if (maxX == minX || maxY == minY || !(width > 0.0f) || !(height > 0.0f))
+        return false;
+    const float* scale = ui->GetInputScale();
+    const _Vector2<float> point((x / width - minX) / (maxX - minX) * (scale != nullptr ? scale[0] : 1.0f),
+                                (y / height - minY) / (maxY - minY) * (scale != nullptr ? scale[1] : 1.0f));
+    static std::vector<Component*> s_touched;
+    s_touched.clear();
+    root->FindTouchedComponents(point, s_touched);
+    size_t above = 0;
+    for (size_t index = 0; index < s_touched.size(); ++index)
+        if (s_touched[index]->GetInheritsFrom(ComponentAdvertisingSpace::TypeInfo))
+            above = index + 1;
+    // As the interface's own walk from the top goes: a component that takes touches, or one that
+    // holds them from what lies beneath (a lesson's barrier), keeps the tap from the ad.
+    for (size_t index = above; index < s_touched.size(); ++index)
+        if (s_touched[index]->GetShouldProcessInput() || s_touched[index]->GetBlocksInputFromGame())
+            return true;
+    return false;
+}
+
 // The ad spaces' banners, by ad-space name, from whatever advertising services have joined the
 // aggregate when an ad space asks.
 class AdvertisingAggregateBanners : public IAdvertisingBanners
@@ -241,6 +288,8 @@ void RegisterEngineInterfaces()
     // must show only where the ad space is visible and uncovered, or it takes taps meant for the
     // user interface above it: that is the banner service's to keep.
     ComponentAdvertisingSpace::SetBannerServiceLookup(&AdvertisingAggregateBanners::Lookup);
+    // The ads kit's banners ask before they take a tap whether the user interface covers them.
+    Kits::Ads::SetBannerCoveredTest(&BannerCoveredAt);
     // The locale code finds its data files where the locale data source says.
     Locale::SetDataLocationProvider(&Locale::LocaleDataSource::GetDataLocation);
     // The host's dialogs show their words in the game's face.
@@ -274,6 +323,7 @@ void RegisterEngineInterfaces()
         {"UI game task lookup", UserInterfaceManager::GetGameTaskLookup() != nullptr},
         {"UI entity transforms", UserInterfaceManager::GetEntityTransformsQuery() != nullptr},
         {"UI advertising banners", ComponentAdvertisingSpace::GetBannerServiceLookup() != nullptr},
+        {"ads kit banner cover test", Kits::Ads::GetBannerCoveredTest() != nullptr},
         {"locale data location", Locale::GetDataLocationProvider() != nullptr},
         {"dialog text drawer", Linux::GetDialogTextDrawer() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},

@@ -23,6 +23,8 @@ struct Panel
     OverlayRect m_rect;
     OverlayClick m_click;
     void* m_user;
+    // Set for a region: it is not drawn and takes only the touches it accepts.
+    OverlayAccept m_accept = nullptr;
 };
 
 struct OwnedTouch
@@ -53,12 +55,17 @@ const Panel* FindPanel(uint32_t id)
     return nullptr;
 }
 
+bool AcceptEverything(void*, float, float)
+{
+    return true;
+}
+
 // The topmost panel under the point; 0 for none.
 uint32_t PanelAt(float x, float y)
 {
     const std::vector<Panel>& panels = GetOverlay().m_panels;
     for (auto it = panels.rbegin(); it != panels.rend(); ++it)
-        if (it->m_rect.Contains(x, y))
+        if (it->m_rect.Contains(x, y) && (it->m_accept == nullptr || it->m_accept(it->m_user, x, y)))
             return it->m_id;
     return 0;
 }
@@ -192,6 +199,24 @@ uint32_t ShowOverlayPanel(const OverlayRect& rect, OverlayClick click, void* use
     return id;
 }
 
+uint32_t ShowOverlayRegion(const OverlayRect& rect, OverlayAccept accept, OverlayClick click, void* user)
+{
+    Overlay& overlay = GetOverlay();
+    const uint32_t id = overlay.m_nextId++;
+    if (overlay.m_nextId == 0)
+        overlay.m_nextId = 1;
+    // A region that accepted nothing would never be hit; one that names no test takes every touch.
+    overlay.m_panels.push_back(Panel{id, rect, click, user, accept != nullptr ? accept : &AcceptEverything});
+    return id;
+}
+
+void MoveOverlayPanel(uint32_t id, const OverlayRect& rect)
+{
+    for (Panel& panel : GetOverlay().m_panels)
+        if (panel.m_id == id)
+            panel.m_rect = rect;
+}
+
 void RemoveOverlayPanel(uint32_t id)
 {
     Overlay& overlay = GetOverlay();
@@ -277,7 +302,8 @@ void DrawOverlayPanels(int drawableWidth, int drawableHeight, float viewWidth, f
     const float scaleY = static_cast<float>(drawableHeight) / viewHeight;
     drawing.m_vertices.clear();
     for (const Panel& panel : overlay.m_panels)
-        AddPanel(drawing.m_vertices, panel.m_rect, scaleX, scaleY, drawableWidth, drawableHeight);
+        if (panel.m_accept == nullptr)
+            AddPanel(drawing.m_vertices, panel.m_rect, scaleX, scaleY, drawableWidth, drawableHeight);
     if (drawing.m_vertices.empty())
         return;
     // Without a prepared program (a context that was never prepared) one is made for this draw.

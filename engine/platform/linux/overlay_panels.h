@@ -29,10 +29,17 @@ struct OverlayRect
 };
 
 using OverlayClick = void (*)(void* user);
+// Whether a region takes a touch going down at the point (view points).
+using OverlayAccept = bool (*)(void* user, float x, float y);
 
 // Shows a panel with a play mark, on top of the panels already shown; answers its id (never 0).
 // Main thread only, like everything here.
 uint32_t ShowOverlayPanel(const OverlayRect& rect, OverlayClick click, void* user);
+// A region that is drawn by nobody (a banner made see-through): it takes a touch only where
+// `accept` says so, and otherwise lets it through to what lies under it. Removed like a panel.
+uint32_t ShowOverlayRegion(const OverlayRect& rect, OverlayAccept accept, OverlayClick click, void* user);
+// Moves a panel or region; unknown ids are ignored.
+void MoveOverlayPanel(uint32_t id, const OverlayRect& rect);
 // Takes the panel off screen; a touch it owned stays swallowed until it ends. Unknown ids are
 // ignored.
 void RemoveOverlayPanel(uint32_t id);
