@@ -3,7 +3,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
-#include "engine/services/providers/provider_local_analytics.h"
+#include "engine/services/providers/kontagent/provider_kontagent.h"
 #include "engine/services/providers/twitter/provider_twitter.h"
 #include "engine/services/service_manager.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
@@ -64,9 +64,9 @@ public:
         Plinth::ServiceProviders::RegisterProvider_Aerie();
         // The end screen's Twitter button posts through it.
         Plinth::ServiceProviders::RegisterProvider_Twitter();
-        // The analytics mapping's calls go to a log on the device until an analytics service's
-        // provider joins this list.
-        Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
+        // The analytics mapping's calls go to the Kontagent service, kept on the device until it
+        // has a key and the player an online id.
+        Plinth::ServiceProviders::RegisterProvider_Kontagent();
         Plinth::ServiceProviders::RegisterProvider_Apple();
     }
     bool ComposeSupportEmail() override
