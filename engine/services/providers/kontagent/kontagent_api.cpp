@@ -223,6 +223,8 @@ void KontagentAPI::Send(AnalyticsCall* call)
     HttpRequest request(url.c_str(), Network::HttpRequestType::Get);
     // An answer kept by the URL cache would mark a call accepted that never left.
     request.AddHeader("Cache-Control: no-store");
+    if (m_requestTimeout >= 0)
+        request.SetRequestTimeout(m_requestTimeout);
     request.SetResponseCallback(HttpRequest::ResponseCallback(this, &KontagentAPI::RestResponseCallback));
     m_inFlight = call;
     call->Lock();

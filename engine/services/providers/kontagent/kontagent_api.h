@@ -65,6 +65,8 @@ public:
     bool HasUsableTargets() const { return m_uriAllowed && !m_apiKey.empty(); }
     void SetGlobalData(const Json::Value& data);
     void SetMaxQueueSize(int size);
+    // Seconds a request may take; the HTTP client's default unless set (tests shorten it).
+    void SetRequestTimeout(int seconds) { m_requestTimeout = seconds; }
     int GetMaxQueueSize() const { return m_maxQueueSize; }
 
     void RegisterCallback(const AsciiString& name, const Callback& callback);
@@ -104,6 +106,7 @@ private:
     std::map<AsciiString, Callback> m_callbacks;
     std::string m_encodedData;
     unsigned int m_refusedCount = 0;
+    int m_requestTimeout = -1;
 };
 
 // Fills the target's missing or null members from the source, recursing into objects.
