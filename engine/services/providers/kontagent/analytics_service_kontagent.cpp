@@ -241,8 +241,15 @@ bool AnalyticsService_Kontagent::Initialise()
     if (!IService::Initialise() || configuration == nullptr)
         return false;
     const TiXmlElement* provider = configuration->GetProviderConfig(c_providerName);
-    if (provider == nullptr)
+    const TiXmlElement* element =
+        provider != nullptr ? configuration->GetServiceConfig(c_providerName, "IAnalyticsService") : nullptr;
+    if (element == nullptr)
+    {
+        PlatformLog(("Analytics: " + configuration->GetFolder() + c_providerName +
+                     ".xml cannot be read or has no IAnalyticsService element; no analytics mapping")
+                        .c_str());
         return false;
+    }
     if (m_externalClient == nullptr)
         m_client.reset(HttpClient::CreateInstance());
     m_api = std::make_unique<KontagentAPI>(m_externalClient != nullptr ? m_externalClient : m_client.get());
@@ -260,15 +267,6 @@ bool AnalyticsService_Kontagent::Initialise()
         key = Targets().m_key.c_str();
     m_api->SetAPITargets(uri, key);
 
-    const TiXmlElement* element = configuration->GetServiceConfig(c_providerName, "IAnalyticsService");
-    if (element == nullptr)
-    {
-        PlatformLog((configuration->GetFolder() + std::string(c_providerName) +
-                     ".xml cannot be read or has no IAnalyticsService element; no analytics mapping")
-                        .insert(0, "Analytics: ")
-                        .c_str());
-        return false;
-    }
     m_events = std::make_unique<AnalyticEventContainer>();
     m_events->Load(element);
 
@@ -282,12 +280,9 @@ bool AnalyticsService_Kontagent::Initialise()
     return true;
 }
 
-void AnalyticsService_Kontagent::LoadStoredEvents()
+void AnalyticsService_Kontagent::ParseStoredEvents(const std::string& text, Json::Value& out)
 {
-    m_storedEvents = Json::Value(Json::arrayValue);
-    std::string text;
-    if (!ReadStorageFile(c_storedEventsFile, text))
-        return;
+    out = Json::Value(Json::arrayValue);
     // The file ends in a zero byte.
     const size_t end = text.find('\0');
     Json::Value root;
@@ -296,15 +291,26 @@ void AnalyticsService_Kontagent::LoadStoredEvents()
         return;
     for (const Json::Value& event : root)
         if (event.isObject())
-            m_storedEvents.append(event);
+            out.append(event);
+}
+
+void AnalyticsService_Kontagent::LoadStoredEvents()
+{
+    std::string text;
+    m_storedEvents = Json::Value(Json::arrayValue);
+    if (ReadStorageFile(c_storedEventsFile, text))
+        ParseStoredEvents(text, m_storedEvents);
 }
 
 void AnalyticsService_Kontagent::WriteStoredEvents()
 {
     std::string text = KontagentJson::Write(m_storedEvents);
     text.push_back('\0');
-    if (!ReplaceStorageFile(c_storedEventsFile, text.data(), static_cast<unsigned int>(text.size())))
-        PlatformLog("Kontagent: kontagent-precompiled.dat cannot be written");
+    const bool written = ReplaceStorageFile(c_storedEventsFile, text.data(), static_cast<unsigned int>(text.size()));
+    // The events stay in memory and the next change writes them all; one line says so.
+    if (!written && !m_storedWriteFailureLogged)
+        PlatformLog("Kontagent: kontagent-precompiled.dat cannot be written; its events are kept until it can");
+    m_storedWriteFailureLogged = !written;
 }
 
 bool AnalyticsService_Kontagent::LoadAnalyticsState()
@@ -318,6 +324,15 @@ bool AnalyticsService_Kontagent::LoadAnalyticsState()
     }
     if (bytes.empty())
         return true;
+    uint32_t sessions = 0;
+    ParseAnalyticsState(bytes, m_firstRunTime, sessions);
+    m_sessionCount = sessions + 1;
+    return SaveAnalyticsState();
+}
+
+void AnalyticsService_Kontagent::ParseAnalyticsState(const std::string& bytes, uint32_t& firstRunTime,
+                                                     uint32_t& sessionCount)
+{
     auto readU32 = [&bytes](size_t at)
     {
         uint32_t value = 0;
@@ -325,9 +340,8 @@ bool AnalyticsService_Kontagent::LoadAnalyticsState()
             value = (value << 8) | (at + i < bytes.size() ? static_cast<unsigned char>(bytes[at + i]) : 0u);
         return value;
     };
-    m_firstRunTime = readU32(0);
-    m_sessionCount = readU32(4) + 1;
-    return SaveAnalyticsState();
+    firstRunTime = readU32(0);
+    sessionCount = readU32(4);
 }
 
 bool AnalyticsService_Kontagent::SaveAnalyticsState()

@@ -79,6 +79,11 @@ public:
     uint32_t GetTimestamp() const;
     std::string GetVersionText() const;
 
+    // The readers of the two files: the objects of a stored-events array (anything else gives
+    // none), and the state's two big-endian values (a value cut short reads as 0).
+    static void ParseStoredEvents(const std::string& text, Json::Value& out);
+    static void ParseAnalyticsState(const std::string& bytes, uint32_t& firstRunTime, uint32_t& sessionCount);
+
     bool LoadAnalyticsState();
     bool SaveAnalyticsState();
 
@@ -128,6 +133,7 @@ private:
     uint32_t m_firstRunTime = 0;
     std::map<std::string, std::string>* m_attributionOptions = nullptr;
     bool m_storedCapLogged = false;
+    bool m_storedWriteFailureLogged = false;
 };
 
 void ApplicationAddedCallback(unsigned int callId, int result);
