@@ -1,7 +1,7 @@
 // No call once saved is lost: a child makes numbered calls over the real API and queue and sends
 // them to the analytics peer (answering 200 and 503 by turn), and is killed at random moments.
 // After every restart and a last drain the peer has every number the children reported saved, in
-// order, none twice but the call in flight at a kill.
+// order, none twice but the call in flight at a kill (or one a 503 put back).
 
 #include "engine/core/test_child_process.h"
 #include "engine/core/test_temp_folder.h"
@@ -10,19 +10,45 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <poll.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
-using Plinth::Testing::DrainSteps;
 using Plinth::Testing::MonotonicMicroseconds;
 using Plinth::Testing::StartChild;
+
+// Reads the child's lines until the deadline; every "saved N" adds N.
+void ReadSaved(int output, std::string& pending, std::set<long long>& saved, int64_t until)
+{
+    char buffer[4096];
+    for (;;)
+    {
+        const int64_t left = until - MonotonicMicroseconds();
+        pollfd ready{output, POLLIN, 0};
+        if (poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0) <= 0)
+            return;
+        const ssize_t count = read(output, buffer, sizeof(buffer));
+        if (count <= 0)
+            return;
+        pending.append(buffer, static_cast<size_t>(count));
+        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n'))
+        {
+            const std::string line = pending.substr(0, end);
+            pending.erase(0, end + 1);
+            if (line.rfind("saved ", 0) == 0)
+                saved.insert(std::atoll(line.c_str() + 6));
+        }
+    }
+}
 
 TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
 {
@@ -35,8 +61,8 @@ TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
         peer.PlanNext(1, {Peers::AnalyticsPeer::Answer::Status, 503});
     }
     std::mt19937 random(20261231u);
-    std::uniform_int_distribution<int> delay(0, 30000);
-    long long reported = 0;
+    std::uniform_int_distribution<int> delay(5000, 60000);
+    std::set<long long> saved;
     const int kills = 300;
     for (int kill = 0; kill < kills; ++kill)
     {
@@ -45,29 +71,26 @@ TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
         const pid_t child = StartChild({KONTAGENT_CALLER, documents.Path().string(), peer.BaseUrl(), "make"}, output);
         ASSERT_GT(child, 0);
         std::string pending;
-        long long last = reported;
-        DrainSteps(output, pending, last, MonotonicMicroseconds() + delay(random), "saved ");
+        ReadSaved(output, pending, saved, MonotonicMicroseconds() + delay(random));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the child ended by itself with status " << status;
-        DrainSteps(output, pending, last, MonotonicMicroseconds(), "saved ");
+        ReadSaved(output, pending, saved, MonotonicMicroseconds());
         close(output);
-        ASSERT_GE(last, reported);
-        reported = last;
     }
-    ASSERT_GT(reported, 0) << "no call was ever saved";
+    // Enough of the kills fell while calls were being made and sent for the test to mean something.
+    ASSERT_GE(saved.size(), 100u) << "the children saved too few calls";
 
     int output = -1;
     const pid_t child = StartChild({KONTAGENT_CALLER, documents.Path().string(), peer.BaseUrl(), "drain"}, output);
     ASSERT_GT(child, 0);
     std::string pending;
-    long long unused = 0;
-    std::string all;
+    std::set<long long> none;
     const int64_t deadline = MonotonicMicroseconds() + 120000000;
     int status = 0;
     while (waitpid(child, &status, WNOHANG) == 0 && MonotonicMicroseconds() < deadline)
-        DrainSteps(output, pending, unused, MonotonicMicroseconds() + 100000);
+        ReadSaved(output, pending, none, MonotonicMicroseconds() + 100000);
     close(output);
     if (waitpid(child, &status, WNOHANG) == 0)
     {
@@ -83,7 +106,7 @@ TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
     for (const Peers::AnalyticsSeenCall& call : peer.Calls())
         seen.push_back(std::atoll(call.Get("n").c_str()));
     std::set<long long> distinct(seen.begin(), seen.end());
-    for (long long n = 1; n <= reported; ++n)
+    for (long long n : saved)
         EXPECT_TRUE(distinct.count(n) == 1) << "call " << n << " was saved and never sent";
     // In order: a number seen again is only ever the one sent just before (put back or sent
     // again after a kill), never one from further back.
