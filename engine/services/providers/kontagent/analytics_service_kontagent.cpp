@@ -297,14 +297,34 @@ void AnalyticsService_Kontagent::ParseStoredEvents(const std::string& text, Json
 void AnalyticsService_Kontagent::LoadStoredEvents()
 {
     std::string text;
-    m_storedEvents = Json::Value(Json::arrayValue);
-    if (ReadStorageFile(c_storedEventsFile, text))
-        ParseStoredEvents(text, m_storedEvents);
+    m_storedEvents.clear();
+    m_storedTexts.clear();
+    Json::Value events;
+    if (!ReadStorageFile(c_storedEventsFile, text))
+        return;
+    ParseStoredEvents(text, events);
+    for (Json::Value& event : events)
+    {
+        m_storedTexts.push_back(KontagentJson::Write(event));
+        m_storedEvents.push_back(std::move(event));
+    }
 }
 
 void AnalyticsService_Kontagent::WriteStoredEvents()
 {
-    std::string text = KontagentJson::Write(m_storedEvents);
+    size_t length = 3;
+    for (const std::string& event : m_storedTexts)
+        length += event.size() + 1;
+    std::string text;
+    text.reserve(length);
+    text.push_back('[');
+    for (const std::string& event : m_storedTexts)
+    {
+        if (text.size() > 1)
+            text.push_back(',');
+        text += event;
+    }
+    text.push_back(']');
     text.push_back('\0');
     const bool written = ReplaceStorageFile(c_storedEventsFile, text.data(), static_cast<unsigned int>(text.size()));
     // The events stay in memory and the next change writes them all; one line says so.
@@ -558,16 +578,17 @@ bool AnalyticsService_Kontagent::DirectRoute(const Json::Value& data, std::strin
 
 void AnalyticsService_Kontagent::StoreEvent(const Json::Value& event)
 {
-    m_storedEvents.append(event);
+    m_storedEvents.push_back(event);
+    m_storedTexts.push_back(KontagentJson::Write(event));
     // Without an online id nothing leaves, so the heartbeat alone would grow the file for ever.
-    const Json::ArrayIndex cap = static_cast<Json::ArrayIndex>(m_maxQueueSize > 0 ? m_maxQueueSize : 1);
+    const size_t cap = static_cast<size_t>(m_maxQueueSize > 0 ? m_maxQueueSize : 1);
     if (m_storedEvents.size() > cap)
     {
-        Json::Value kept(Json::arrayValue);
-        const Json::ArrayIndex drop = m_storedEvents.size() - cap;
-        for (Json::ArrayIndex i = drop; i < m_storedEvents.size(); ++i)
-            kept.append(std::move(m_storedEvents[i]));
-        m_storedEvents.swap(kept);
+        while (m_storedEvents.size() > cap)
+        {
+            m_storedEvents.pop_front();
+            m_storedTexts.pop_front();
+        }
         if (!m_storedCapLogged)
         {
             m_storedCapLogged = true;
@@ -584,15 +605,20 @@ void AnalyticsService_Kontagent::SendStoredEvents()
         return;
     std::string hashed;
     HashUserId(onlineId.c_str(), hashed);
-    Json::Value remaining(Json::arrayValue);
-    for (const Json::Value& event : m_storedEvents)
+    StoredEvents remaining;
+    std::deque<std::string> remainingTexts;
+    for (size_t i = 0; i < m_storedEvents.size(); ++i)
     {
         // One that cannot go yet stays; those behind it go on in their order.
-        if (!SendEvent(m_deviceId.c_str(), onlineId.c_str(), hashed.c_str(), event))
-            remaining.append(event);
+        if (!SendEvent(m_deviceId.c_str(), onlineId.c_str(), hashed.c_str(), m_storedEvents[i]))
+        {
+            remaining.push_back(std::move(m_storedEvents[i]));
+            remainingTexts.push_back(std::move(m_storedTexts[i]));
+        }
     }
     const bool changed = remaining.size() != m_storedEvents.size();
     m_storedEvents.swap(remaining);
+    m_storedTexts.swap(remainingTexts);
     if (changed)
         WriteStoredEvents();
 }

@@ -13,6 +13,7 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -92,7 +93,8 @@ public:
     static void SetRunTargets(const char* uri, const char* key);
 
     KontagentAPI* GetAPI() const { return m_api.get(); }
-    const Json::Value& GetStoredEvents() const { return m_storedEvents; }
+    using StoredEvents = std::deque<Json::Value>;
+    const StoredEvents& GetStoredEvents() const { return m_storedEvents; }
     uint32_t GetSessionCount() const { return m_sessionCount; }
     uint32_t GetFirstRunTime() const { return m_firstRunTime; }
     bool IsInstallReported() const { return m_installReported; }
@@ -110,7 +112,10 @@ private:
     void WriteStoredEvents();
 
     UserHandle* m_userHandle = nullptr;
-    Json::Value m_storedEvents{Json::arrayValue};
+    StoredEvents m_storedEvents;
+    // Each stored event's compact text, in step with the events: the file is their join, so a
+    // new event costs its own text and a copy, not the writing of every other one again.
+    std::deque<std::string> m_storedTexts;
     std::unique_ptr<AnalyticEventContainer> m_events;
     std::unique_ptr<HttpClient> m_client;
     HttpClient* m_externalClient = nullptr;

@@ -271,23 +271,20 @@ void KontagentAPI::RestResponseCallback(HttpRequest* /*request*/, HttpResponse* 
 bool KontagentAPI::JsonEncodeAdditionalData(const Json::Value* data, std::string& out) const
 {
     const bool global = m_globalData != nullptr && !m_globalData->isNull();
-    Json::Value chosen;
-    if (!global)
+    // Only a merge needs a value of its own; otherwise the chosen one is written as it is.
+    Json::Value merged;
+    const Json::Value* chosen = data;
+    if (global && data != nullptr)
     {
-        if (data == nullptr)
-            return false;
-        chosen = *data;
+        merged = *data;
+        UpdateJson(merged, *m_globalData);
+        chosen = &merged;
     }
-    else if (data != nullptr)
-    {
-        chosen = *data;
-        UpdateJson(chosen, *m_globalData);
-    }
-    else
-        chosen = *m_globalData;
-    if (chosen.isNull())
+    else if (global)
+        chosen = m_globalData.get();
+    if (chosen == nullptr || chosen->isNull())
         return false;
-    const std::string text = KontagentJson::Write(chosen);
+    const std::string text = KontagentJson::Write(*chosen);
     out.resize(Base64::GetRequiredEncodeBufferSize(text.size()));
     if (!Base64::Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data(), out.size()))
         return false;
