@@ -55,19 +55,6 @@ const char* Text(const AsciiString& text)
     return text._GetPtr();
 }
 
-// A member only when its text was given.
-void SetText(Json::Value& event, const char* name, const char* text)
-{
-    if (text != nullptr)
-        event[name] = text;
-}
-
-void SetStamp(Json::Value& event, uint32_t timestamp)
-{
-    if (timestamp != 0)
-        event["timestamp"] = Json::UInt(timestamp);
-}
-
 Json::Value ParseData(const AsciiString& text)
 {
     Json::Value data;
@@ -576,6 +563,21 @@ bool AnalyticsService_Kontagent::DirectRoute(const Json::Value& data, std::strin
     return true;
 }
 
+void AnalyticsService_Kontagent::StoreTyped(const char* type, std::initializer_list<TextMember> texts,
+                                            uint32_t timestamp, const Json::Value& data)
+{
+    Json::Value event(Json::objectValue);
+    event["type"] = type;
+    // A text member only when its text was given, the time only when there is one.
+    for (const TextMember& member : texts)
+        if (member.second != nullptr)
+            event[member.first] = member.second;
+    if (timestamp != 0)
+        event["timestamp"] = Json::UInt(timestamp);
+    event["additionalData"] = data;
+    StoreEvent(event);
+}
+
 void AnalyticsService_Kontagent::StoreEvent(const Json::Value& event)
 {
     m_storedEvents.push_back(event);
@@ -693,13 +695,8 @@ void AnalyticsService_Kontagent::ApplicationAdded(const char* trackingTag, const
         m_api->ApplicationAdded(hashed.c_str(), trackingTag, inviteTag, timestamp, &direct, "ApplicationAdded");
         return;
     }
-    Json::Value event(Json::objectValue);
-    event["type"] = "applicationAdded";
-    SetText(event, "advertismentTrackingTag", trackingTag);
-    SetText(event, "inviteTrackingTag", inviteTag);
-    SetStamp(event, timestamp);
-    event["additionalData"] = data;
-    StoreEvent(event);
+    StoreTyped("applicationAdded", {{"advertismentTrackingTag", trackingTag}, {"inviteTrackingTag", inviteTag}},
+               timestamp, data);
 }
 
 void AnalyticsService_Kontagent::UserInformation(const char* deviceModel, const char* os, const char* country,
@@ -723,18 +720,15 @@ void AnalyticsService_Kontagent::UserInformation(const char* deviceModel, const 
                                gender, friendCount, timestamp, &direct, nullptr);
         return;
     }
-    Json::Value event(Json::objectValue);
-    event["type"] = "userInformation";
-    SetText(event, "os", os);
-    SetText(event, "country", country);
-    SetText(event, "manufacturer", manufacturer);
-    SetText(event, "deviceModel", deviceModel);
-    SetText(event, "birthYear", birthYear);
-    SetText(event, "gender", gender);
-    SetText(event, "friendCount", friendCount);
-    SetStamp(event, timestamp);
-    event["additionalData"] = extra;
-    StoreEvent(event);
+    StoreTyped("userInformation",
+               {{"os", os},
+                {"country", country},
+                {"manufacturer", manufacturer},
+                {"deviceModel", deviceModel},
+                {"birthYear", birthYear},
+                {"gender", gender},
+                {"friendCount", friendCount}},
+               timestamp, extra);
 }
 
 void AnalyticsService_Kontagent::PageRequestAndUserLocation(const char* pageAddress, const char* ipAddress,
@@ -749,13 +743,8 @@ void AnalyticsService_Kontagent::PageRequestAndUserLocation(const char* pageAddr
         m_api->PageRequestAndUserLocation(hashed.c_str(), pageAddress, ipAddress, timestamp, &direct, nullptr);
         return;
     }
-    Json::Value event(Json::objectValue);
-    event["type"] = "pageRequestAndUserLocation";
-    SetText(event, "pageAddress", pageAddress);
-    SetText(event, "ipAddress", ipAddress);
-    SetStamp(event, timestamp);
-    event["additionalData"] = data;
-    StoreEvent(event);
+    StoreTyped("pageRequestAndUserLocation", {{"pageAddress", pageAddress}, {"ipAddress", ipAddress}}, timestamp,
+               data);
 }
 
 void AnalyticsService_Kontagent::CustomEvent(const char* eventName, const char* value, const char* level,
@@ -774,17 +763,14 @@ void AnalyticsService_Kontagent::CustomEvent(const char* eventName, const char* 
                            nullptr);
         return;
     }
-    Json::Value event(Json::objectValue);
-    event["type"] = "customEvent";
-    SetText(event, "eventName", eventName);
-    SetText(event, "value", value);
-    SetText(event, "level", level);
-    SetText(event, "subtype1", subtype1);
-    SetText(event, "subtype2", subtype2);
-    SetText(event, "subtype3", subtype3);
-    SetStamp(event, timestamp);
-    event["additionalData"] = data;
-    StoreEvent(event);
+    StoreTyped("customEvent",
+               {{"eventName", eventName},
+                {"value", value},
+                {"level", level},
+                {"subtype1", subtype1},
+                {"subtype2", subtype2},
+                {"subtype3", subtype3}},
+               timestamp, data);
 }
 
 void AnalyticsService_Kontagent::RevenueTracking(const char* value, const char* transactionType, const char* subtype1,
@@ -801,15 +787,14 @@ void AnalyticsService_Kontagent::RevenueTracking(const char* value, const char* 
                                &direct, nullptr);
         return;
     }
-    Json::Value event(Json::objectValue);
-    event["type"] = "revenueTracking";
-    SetText(event, "value", value);
-    SetText(event, "transactionType", transactionType);
-    SetText(event, "subtype1", subtype1);
-    SetText(event, "subtype2", subtype2);
-    SetText(event, "subtype3", subtype3);
-    event["additionalData"] = data;
-    StoreEvent(event);
+    // Stored without its time: it is stamped when it is sent.
+    StoreTyped("revenueTracking",
+               {{"value", value},
+                {"transactionType", transactionType},
+                {"subtype1", subtype1},
+                {"subtype2", subtype2},
+                {"subtype3", subtype3}},
+               0, data);
 }
 
 void AnalyticsService_Kontagent::AttributionTrackingClick(const char* target, const char* subtype1,
@@ -827,16 +812,14 @@ void AnalyticsService_Kontagent::AttributionTrackingClick(const char* target, co
                                             "0", timestamp, &direct, nullptr);
         return;
     }
-    Json::Value event(Json::objectValue);
-    event["type"] = "thirdPartyCommClick";
-    SetText(event, "attributionTarget", target);
-    event["trackingType"] = "ad";
-    SetText(event, "advertisingTrackingTag", trackingTag);
-    SetText(event, "subtype1", subtype1);
-    SetText(event, "subtype2", subtype2);
-    SetText(event, "subtype3", subtype3);
-    event["additionalData"] = data;
-    StoreEvent(event);
+    StoreTyped("thirdPartyCommClick",
+               {{"attributionTarget", target},
+                {"trackingType", "ad"},
+                {"advertisingTrackingTag", trackingTag},
+                {"subtype1", subtype1},
+                {"subtype2", subtype2},
+                {"subtype3", subtype3}},
+               0, data);
 }
 
 void AnalyticsService_Kontagent::SendApplicationInstalled()

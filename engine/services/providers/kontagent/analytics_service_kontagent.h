@@ -13,6 +13,8 @@
 #include <json/value.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <utility>
 #include <deque>
 #include <map>
 #include <memory>
@@ -107,6 +109,9 @@ private:
     // online id is known; false sends the request to the stored events.
     bool DirectRoute(const Json::Value& data, std::string& hashed, Json::Value& direct) const;
     void SendDeviceInformation(const Json::Value& data);
+    using TextMember = std::pair<const char*, const char*>;
+    void StoreTyped(const char* type, std::initializer_list<TextMember> texts, uint32_t timestamp,
+                    const Json::Value& data);
     void ReadRemoteSettings();
     void LoadStoredEvents();
     void WriteStoredEvents();

@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,25 +28,10 @@ using Plinth::Testing::StartChild;
 // Reads the child's lines until the deadline; every "saved N" adds N.
 void ReadSaved(int output, std::string& pending, std::set<long long>& saved, int64_t until)
 {
-    char buffer[4096];
-    for (;;)
-    {
-        const int64_t left = until - MonotonicMicroseconds();
-        pollfd ready{output, POLLIN, 0};
-        if (poll(&ready, 1, left > 0 ? static_cast<int>((left + 999) / 1000) : 0) <= 0)
-            return;
-        const ssize_t count = read(output, buffer, sizeof(buffer));
-        if (count <= 0)
-            return;
-        pending.append(buffer, static_cast<size_t>(count));
-        for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n'))
-        {
-            const std::string line = pending.substr(0, end);
-            pending.erase(0, end + 1);
-            if (line.rfind("saved ", 0) == 0)
-                saved.insert(std::atoll(line.c_str() + 6));
-        }
-    }
+    long long last = 0;
+    std::vector<long long> every;
+    Plinth::Testing::DrainSteps(output, pending, last, until, "saved ", &every);
+    saved.insert(every.begin(), every.end());
 }
 
 TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
@@ -108,6 +92,7 @@ TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
     std::set<long long> distinct(seen.begin(), seen.end());
     for (long long n : saved)
         EXPECT_TRUE(distinct.count(n) == 1) << "call " << n << " was saved and never sent";
+
     // In order: a number seen again is only ever the one sent just before (put back or sent
     // again after a kill), never one from further back.
     long long highest = 0;
