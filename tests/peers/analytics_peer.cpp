@@ -26,7 +26,8 @@ std::string Unescape(const std::string& text)
     {
         if (text[i] == '+')
             out += ' ';
-        else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 && HexDigit(text[i + 2]) >= 0)
+        else if (text[i] == '%' && i + 2 < text.size() && HexDigit(text[i + 1]) >= 0 &&
+                 HexDigit(text[i + 2]) >= 0)
         {
             out += static_cast<char>(HexDigit(text[i + 1]) * 16 + HexDigit(text[i + 2]));
             i += 2;
@@ -82,8 +83,9 @@ std::string AnalyticsPeer::DecodeBase64(const std::string& text)
     if (text.empty() || text.size() % 4 != 0)
         return "<not base64>";
     std::string out(text.size() / 4 * 3, '\0');
-    const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    const int length =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (length < 0)
         return "<not base64>";
     size_t padding = 0;
@@ -149,7 +151,8 @@ bool AnalyticsPeer::Handle(HttpPeer::Exchange& exchange)
     {
         call.m_key = path.substr(1, second - 1);
         const size_t third = path.find('/', second + 1);
-        call.m_type = path.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
+        call.m_type =
+            path.substr(second + 1, third == std::string::npos ? std::string::npos : third - second - 1);
     }
     call.m_parameters = DecodeQuery(call.m_query);
     for (const auto& [key, value] : call.m_parameters)

@@ -93,7 +93,8 @@ void AnalyticsCall::EncodeParametersToData()
         if (text.size() + needed > c_maxParameterBytes)
         {
             char line[96];
-            std::snprintf(line, sizeof(line), "Kontagent: parameter %.32s of a %s call does not fit and is left out",
+            std::snprintf(line, sizeof(line),
+                          "Kontagent: parameter %.32s of a %s call does not fit and is left out",
                           pair->first._GetPtr(), m_data.m_callType);
             PlatformLog(line);
             pair = m_parameters.erase(pair);
@@ -171,8 +172,8 @@ bool AnalyticsCall::IsValidAppTargetKey(const char* key)
     size_t length = 0;
     for (const char* c = key; *c != 0; ++c, ++length)
     {
-        const bool allowed = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') ||
-                             *c == '_' || *c == '-';
+        const bool allowed = (*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') ||
+                             (*c >= '0' && *c <= '9') || *c == '_' || *c == '-';
         if (!allowed || length >= 32)
             return false;
     }

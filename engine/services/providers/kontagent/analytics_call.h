@@ -33,8 +33,8 @@ public:
 
     static constexpr unsigned int c_maxParameterBytes = 928;
 
-    AnalyticsCall(const char* callType, uint32_t timestamp, const char* callbackName, const char* appTargetKey,
-                  const char* urlParameters);
+    AnalyticsCall(const char* callType, uint32_t timestamp, const char* callbackName,
+                  const char* appTargetKey, const char* urlParameters);
 
     void SetAppTargetKey(const char* key);
     bool HasAppTargetKey() const { return m_data.m_appTargetKey[0] != 0; }

@@ -38,7 +38,8 @@ bool ReplaceStorageFile(const std::string& name, const void* bytes, unsigned int
 bool ReadStorageFile(const std::string& name, std::string& out)
 {
     out.clear();
-    std::unique_ptr<IFile> file(FileManager::GetInstance()->OpenFile(name.c_str(), FileOpenMode::Read, StorageMount()));
+    std::unique_ptr<IFile> file(
+        FileManager::GetInstance()->OpenFile(name.c_str(), FileOpenMode::Read, StorageMount()));
     if (!file)
         return false;
     const unsigned int size = file->Size();
@@ -260,7 +261,10 @@ bool AnalyticsQueue::Update(float /*frameTime*/)
         m_headerDirty = false;
     if (m_readDirty && SaveCallQueue(m_readList, m_info.m_readChunk))
         m_readDirty = false;
-    if (m_writeDirty && SaveCallQueue(m_writeList, m_info.m_writeChunk))
+    // With one chunk for both there is no write list of its own: saving it would empty the read
+    // chunk's file.
+    if (m_writeDirty &&
+        (m_info.m_writeChunk == m_info.m_readChunk || SaveCallQueue(m_writeList, m_info.m_writeChunk)))
         m_writeDirty = false;
     if (!IsDirty())
         m_saveFailureLogged = false;

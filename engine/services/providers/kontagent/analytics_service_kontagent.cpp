@@ -65,8 +65,9 @@ Json::Value ParseData(const AsciiString& text)
 
 AnalyticsService_Kontagent* FindService()
 {
-    return static_cast<AnalyticsService_Kontagent*>(ServiceManager::GetInstance()->GetService<IAnalyticsService>(
-        AnalyticsService_Kontagent::c_providerName));
+    return static_cast<AnalyticsService_Kontagent*>(
+        ServiceManager::GetInstance()->GetService<IAnalyticsService>(
+            AnalyticsService_Kontagent::c_providerName));
 }
 
 // The two builder kinds of the mapping: each keeps the parameters by key and asks them for their
@@ -156,7 +157,7 @@ std::string DeviceProperty(DeviceProperties::DevicePropertyName name)
 }
 
 const char* const c_storedTypes[] = {"applicationAdded", "userInformation", "pageRequestAndUserLocation",
-                                     "customEvent", "revenueTracking", "thirdPartyCommClick"};
+                                     "customEvent",      "revenueTracking", "thirdPartyCommClick"};
 } // namespace
 
 void AnalyticsService_Kontagent::SetDeviceClock(DeviceClock clock)
@@ -186,14 +187,16 @@ void AttributionHandler::RegisterCallback(Callback callback)
 
 void ApplicationAddedCallback(unsigned int /*callId*/, int result)
 {
-    IAnalyticsServiceAggregate* analytics = ServiceManager::GetInstance()->GetServiceAggregate<IAnalyticsService>();
+    IAnalyticsServiceAggregate* analytics =
+        ServiceManager::GetInstance()->GetServiceAggregate<IAnalyticsService>();
     if (analytics != nullptr)
         analytics->ApplicationAddedConfirmation(result == 1);
 }
 
 bool AttributionReferalCallback(std::map<std::string, std::string>* options)
 {
-    IAnalyticsServiceAggregate* analytics = ServiceManager::GetInstance()->GetServiceAggregate<IAnalyticsService>();
+    IAnalyticsServiceAggregate* analytics =
+        ServiceManager::GetInstance()->GetServiceAggregate<IAnalyticsService>();
     if (analytics == nullptr)
         return false;
     analytics->SetAttributionOptions(options);
@@ -242,7 +245,8 @@ bool AnalyticsService_Kontagent::Initialise()
     m_api = std::make_unique<KontagentAPI>(m_externalClient != nullptr ? m_externalClient : m_client.get());
     m_api->SetMaxQueueSize(m_maxQueueSize);
     AttributionHandler::GetInstance()->RegisterCallback(&AttributionReferalCallback);
-    m_api->RegisterCallback(AsciiString("ApplicationAdded"), KontagentAPI::Callback(&ApplicationAddedCallback));
+    m_api->RegisterCallback(AsciiString("ApplicationAdded"),
+                            KontagentAPI::Callback(&ApplicationAddedCallback));
 
     // Until the remote configuration names its own: the build's, then the run's.
     const TiXmlElement* api = provider->FirstChildElement("api");
@@ -273,7 +277,8 @@ void AnalyticsService_Kontagent::ParseStoredEvents(const std::string& text, Json
     // The file ends in a zero byte.
     const size_t end = text.find('\0');
     Json::Value root;
-    if (!KontagentJson::Parse(text.data(), text.data() + (end != std::string::npos ? end : text.size()), root) ||
+    if (!KontagentJson::Parse(text.data(), text.data() + (end != std::string::npos ? end : text.size()),
+                              root) ||
         !root.isArray())
         return;
     for (const Json::Value& event : root)
@@ -313,10 +318,12 @@ void AnalyticsService_Kontagent::WriteStoredEvents()
     }
     text.push_back(']');
     text.push_back('\0');
-    const bool written = ReplaceStorageFile(c_storedEventsFile, text.data(), static_cast<unsigned int>(text.size()));
+    const bool written =
+        ReplaceStorageFile(c_storedEventsFile, text.data(), static_cast<unsigned int>(text.size()));
     // The events stay in memory and the next change writes them all; one line says so.
     if (!written && !m_storedWriteFailureLogged)
-        PlatformLog("Kontagent: kontagent-precompiled.dat cannot be written; its events are kept until it can");
+        PlatformLog(
+            "Kontagent: kontagent-precompiled.dat cannot be written; its events are kept until it can");
     m_storedWriteFailureLogged = !written;
 }
 
@@ -435,7 +442,8 @@ void AnalyticsService_Kontagent::HashAdvertiserId(std::string& out) const
     unsigned char digest[32] = {};
     Security::SHA256 sha;
     sha.Begin();
-    sha.HashData(reinterpret_cast<const unsigned char*>(source.data()), static_cast<unsigned int>(source.size()));
+    sha.HashData(reinterpret_cast<const unsigned char*>(source.data()),
+                 static_cast<unsigned int>(source.size()));
     sha.End(digest);
     ConvertUCharToHexString(digest, 32, out);
 }
@@ -551,7 +559,8 @@ bool AnalyticsService_Kontagent::DirectRouteUser(std::string& onlineId) const
     return true;
 }
 
-bool AnalyticsService_Kontagent::DirectRoute(const Json::Value& data, std::string& hashed, Json::Value& direct) const
+bool AnalyticsService_Kontagent::DirectRoute(const Json::Value& data, std::string& hashed,
+                                             Json::Value& direct) const
 {
     std::string onlineId;
     if (!DirectRouteUser(onlineId))
@@ -625,8 +634,8 @@ void AnalyticsService_Kontagent::SendStoredEvents()
         WriteStoredEvents();
 }
 
-bool AnalyticsService_Kontagent::SendEvent(const char* deviceIdText, const char* onlineId, const char* hashedUserId,
-                                           const Json::Value& event)
+bool AnalyticsService_Kontagent::SendEvent(const char* deviceIdText, const char* onlineId,
+                                           const char* hashedUserId, const Json::Value& event)
 {
     if (!IsEnabled())
         return false;
@@ -644,13 +653,14 @@ bool AnalyticsService_Kontagent::SendEvent(const char* deviceIdText, const char*
     data["d"] = deviceIdText;
     data["b"] = onlineId;
     const Json::Value* stamp = KontagentJson::Find(event, "timestamp");
-    const uint32_t timestamp = stamp != nullptr && stamp->isUInt() ? static_cast<uint32_t>(stamp->asUInt()) : 0;
+    const uint32_t timestamp =
+        stamp != nullptr && stamp->isUInt() ? static_cast<uint32_t>(stamp->asUInt()) : 0;
     auto get = [&event](const char* name) { return KontagentJson::GetString(event, name); };
     switch (kind)
     {
     case 0:
-        m_api->ApplicationAdded(hashedUserId, get("advertismentTrackingTag"), get("inviteTrackingTag"), timestamp,
-                                &data, "ApplicationAdded");
+        m_api->ApplicationAdded(hashedUserId, get("advertismentTrackingTag"), get("inviteTrackingTag"),
+                                timestamp, &data, "ApplicationAdded");
         break;
     case 1:
     {
@@ -658,21 +668,21 @@ bool AnalyticsService_Kontagent::SendEvent(const char* deviceIdText, const char*
         if (version.empty())
             return false;
         m_api->UserInformation(hashedUserId, get("country"), version.c_str(), get("deviceModel"), get("os"),
-                               get("manufacturer"), get("birthYear"), get("gender"), get("friendCount"), timestamp,
-                               &data, nullptr);
+                               get("manufacturer"), get("birthYear"), get("gender"), get("friendCount"),
+                               timestamp, &data, nullptr);
         break;
     }
     case 2:
-        m_api->PageRequestAndUserLocation(hashedUserId, get("pageAddress"), get("ipAddress"), timestamp, &data,
-                                          nullptr);
+        m_api->PageRequestAndUserLocation(hashedUserId, get("pageAddress"), get("ipAddress"), timestamp,
+                                          &data, nullptr);
         break;
     case 3:
         m_api->CustomEvent(hashedUserId, get("eventName"), get("value"), get("level"), get("subtype1"),
                            get("subtype2"), get("subtype3"), timestamp, &data, nullptr);
         break;
     case 4:
-        m_api->RevenueTracking(hashedUserId, get("value"), get("transactionType"), get("subtype1"), get("subtype2"),
-                               get("subtype3"), timestamp, &data, nullptr);
+        m_api->RevenueTracking(hashedUserId, get("value"), get("transactionType"), get("subtype1"),
+                               get("subtype2"), get("subtype3"), timestamp, &data, nullptr);
         break;
     default:
         m_api->ThirdPartyCommunicationClick(get("attributionTarget"), hashedUserId, "ad",
@@ -683,8 +693,8 @@ bool AnalyticsService_Kontagent::SendEvent(const char* deviceIdText, const char*
     return true;
 }
 
-void AnalyticsService_Kontagent::ApplicationAdded(const char* trackingTag, const char* inviteTag, uint32_t timestamp,
-                                                  const Json::Value& data)
+void AnalyticsService_Kontagent::ApplicationAdded(const char* trackingTag, const char* inviteTag,
+                                                  uint32_t timestamp, const Json::Value& data)
 {
     if (!IsEnabled())
         return;
@@ -692,16 +702,18 @@ void AnalyticsService_Kontagent::ApplicationAdded(const char* trackingTag, const
     Json::Value direct;
     if (DirectRoute(data, hashed, direct))
     {
-        m_api->ApplicationAdded(hashed.c_str(), trackingTag, inviteTag, timestamp, &direct, "ApplicationAdded");
+        m_api->ApplicationAdded(hashed.c_str(), trackingTag, inviteTag, timestamp, &direct,
+                                "ApplicationAdded");
         return;
     }
-    StoreTyped("applicationAdded", {{"advertismentTrackingTag", trackingTag}, {"inviteTrackingTag", inviteTag}},
-               timestamp, data);
+    StoreTyped("applicationAdded",
+               {{"advertismentTrackingTag", trackingTag}, {"inviteTrackingTag", inviteTag}}, timestamp, data);
 }
 
 void AnalyticsService_Kontagent::UserInformation(const char* deviceModel, const char* os, const char* country,
-                                                 const char* manufacturer, const char* birthYear, const char* gender,
-                                                 const char* friendCount, uint32_t timestamp, const Json::Value& data)
+                                                 const char* manufacturer, const char* birthYear,
+                                                 const char* gender, const char* friendCount,
+                                                 uint32_t timestamp, const Json::Value& data)
 {
     if (!IsEnabled())
         return;
@@ -716,8 +728,8 @@ void AnalyticsService_Kontagent::UserInformation(const char* deviceModel, const 
     const std::string version = GetVersionText();
     if (!version.empty() && DirectRoute(extra, hashed, direct))
     {
-        m_api->UserInformation(hashed.c_str(), country, version.c_str(), deviceModel, os, manufacturer, birthYear,
-                               gender, friendCount, timestamp, &direct, nullptr);
+        m_api->UserInformation(hashed.c_str(), country, version.c_str(), deviceModel, os, manufacturer,
+                               birthYear, gender, friendCount, timestamp, &direct, nullptr);
         return;
     }
     StoreTyped("userInformation",
@@ -740,11 +752,12 @@ void AnalyticsService_Kontagent::PageRequestAndUserLocation(const char* pageAddr
     Json::Value direct;
     if (DirectRoute(data, hashed, direct))
     {
-        m_api->PageRequestAndUserLocation(hashed.c_str(), pageAddress, ipAddress, timestamp, &direct, nullptr);
+        m_api->PageRequestAndUserLocation(hashed.c_str(), pageAddress, ipAddress, timestamp, &direct,
+                                          nullptr);
         return;
     }
-    StoreTyped("pageRequestAndUserLocation", {{"pageAddress", pageAddress}, {"ipAddress", ipAddress}}, timestamp,
-               data);
+    StoreTyped("pageRequestAndUserLocation", {{"pageAddress", pageAddress}, {"ipAddress", ipAddress}},
+               timestamp, data);
 }
 
 void AnalyticsService_Kontagent::CustomEvent(const char* eventName, const char* value, const char* level,
@@ -759,8 +772,8 @@ void AnalyticsService_Kontagent::CustomEvent(const char* eventName, const char* 
     Json::Value direct;
     if (DirectRoute(data, hashed, direct))
     {
-        m_api->CustomEvent(hashed.c_str(), eventName, value, level, subtype1, subtype2, subtype3, timestamp, &direct,
-                           nullptr);
+        m_api->CustomEvent(hashed.c_str(), eventName, value, level, subtype1, subtype2, subtype3, timestamp,
+                           &direct, nullptr);
         return;
     }
     StoreTyped("customEvent",
@@ -773,8 +786,9 @@ void AnalyticsService_Kontagent::CustomEvent(const char* eventName, const char* 
                timestamp, data);
 }
 
-void AnalyticsService_Kontagent::RevenueTracking(const char* value, const char* transactionType, const char* subtype1,
-                                                 const char* subtype2, const char* subtype3, uint32_t timestamp,
+void AnalyticsService_Kontagent::RevenueTracking(const char* value, const char* transactionType,
+                                                 const char* subtype1, const char* subtype2,
+                                                 const char* subtype3, uint32_t timestamp,
                                                  const Json::Value& data)
 {
     if (!IsEnabled())
@@ -783,8 +797,8 @@ void AnalyticsService_Kontagent::RevenueTracking(const char* value, const char* 
     Json::Value direct;
     if (DirectRoute(data, hashed, direct))
     {
-        m_api->RevenueTracking(hashed.c_str(), value, transactionType, subtype1, subtype2, subtype3, timestamp,
-                               &direct, nullptr);
+        m_api->RevenueTracking(hashed.c_str(), value, transactionType, subtype1, subtype2, subtype3,
+                               timestamp, &direct, nullptr);
         return;
     }
     // Stored without its time: it is stamped when it is sent.
@@ -808,8 +822,8 @@ void AnalyticsService_Kontagent::AttributionTrackingClick(const char* target, co
     Json::Value direct;
     if (DirectRoute(data, hashed, direct))
     {
-        m_api->ThirdPartyCommunicationClick(target, hashed.c_str(), "ad", trackingTag, subtype1, subtype2, subtype3,
-                                            "0", timestamp, &direct, nullptr);
+        m_api->ThirdPartyCommunicationClick(target, hashed.c_str(), "ad", trackingTag, subtype1, subtype2,
+                                            subtype3, "0", timestamp, &direct, nullptr);
         return;
     }
     StoreTyped("thirdPartyCommClick",
@@ -859,7 +873,8 @@ void AnalyticsService_Kontagent::SendDeviceInformation(const Json::Value& data)
 {
     const std::string name = DeviceProperty(DeviceProperties::DEVICE_NAME);
     const std::string os = "ios_" + DeviceProperty(DeviceProperties::OS_VERSION);
-    UserInformation(name.c_str(), os.c_str(), nullptr, "apple", nullptr, nullptr, nullptr, GetTimestamp(), data);
+    UserInformation(name.c_str(), os.c_str(), nullptr, "apple", nullptr, nullptr, nullptr, GetTimestamp(),
+                    data);
 }
 
 void AnalyticsService_Kontagent::SendAttributionTrackingClick(const char* target, const char* subtype1,

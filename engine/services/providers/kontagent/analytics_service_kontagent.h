@@ -13,12 +13,12 @@
 #include <json/value.h>
 
 #include <cstdint>
-#include <initializer_list>
-#include <utility>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Plinth
@@ -54,26 +54,32 @@ public:
                                       const char* subtype3) override;
     void SendOpenByPush(const Json::Value& payload) override;
     void ApplicationAddedConfirmation(bool ok) override;
-    void SetAttributionOptions(std::map<std::string, std::string>* options) override { m_attributionOptions = options; }
+    void SetAttributionOptions(std::map<std::string, std::string>* options) override
+    {
+        m_attributionOptions = options;
+    }
     void SetGlobalData(const Json::Value& value) override;
 
-    void ApplicationAdded(const char* trackingTag, const char* inviteTag, uint32_t timestamp, const Json::Value& data);
-    void UserInformation(const char* deviceModel, const char* os, const char* country, const char* manufacturer,
-                         const char* birthYear, const char* gender, const char* friendCount, uint32_t timestamp,
-                         const Json::Value& data);
+    void ApplicationAdded(const char* trackingTag, const char* inviteTag, uint32_t timestamp,
+                          const Json::Value& data);
+    void UserInformation(const char* deviceModel, const char* os, const char* country,
+                         const char* manufacturer, const char* birthYear, const char* gender,
+                         const char* friendCount, uint32_t timestamp, const Json::Value& data);
     void PageRequestAndUserLocation(const char* pageAddress, const char* ipAddress, uint32_t timestamp,
                                     const Json::Value& data);
     void CustomEvent(const char* eventName, const char* value, const char* level, const char* subtype1,
                      const char* subtype2, const char* subtype3, uint32_t timestamp, const Json::Value& data);
-    void RevenueTracking(const char* value, const char* transactionType, const char* subtype1, const char* subtype2,
-                         const char* subtype3, uint32_t timestamp, const Json::Value& data);
+    void RevenueTracking(const char* value, const char* transactionType, const char* subtype1,
+                         const char* subtype2, const char* subtype3, uint32_t timestamp,
+                         const Json::Value& data);
     void AttributionTrackingClick(const char* target, const char* subtype1, const char* subtype2,
                                   const char* subtype3, const char* trackingTag, uint32_t timestamp,
                                   const Json::Value& data);
 
     void StoreEvent(const Json::Value& event);
     void SendStoredEvents();
-    bool SendEvent(const char* deviceIdText, const char* onlineId, const char* hashedUserId, const Json::Value& event);
+    bool SendEvent(const char* deviceIdText, const char* onlineId, const char* hashedUserId,
+                   const Json::Value& event);
 
     bool CheckDeviceId();
     static void HashUserId(const char* id, std::string& out);

@@ -178,12 +178,14 @@ TEST_F(KontagentServiceTest, WithoutAnOnlineProviderEverythingIsStoredAndTheHear
     ASSERT_NE(Service(), nullptr);
     // The first update runs the install, user-information and heartbeat checks at once.
     Frame(1.0f);
-    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation"));
+    EXPECT_THAT(StoredTypes(),
+                ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation"));
     // "Past" the next time: whole seconds make it 31 from one beat to the next.
     for (int second = 0; second < 62; ++second)
         Frame(1.0f);
-    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation",
-                                           "pageRequestAndUserLocation", "pageRequestAndUserLocation"));
+    EXPECT_THAT(StoredTypes(),
+                ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation",
+                            "pageRequestAndUserLocation", "pageRequestAndUserLocation"));
     EXPECT_EQ(m_peer.Count(), 0u);
     // The file holds the array and a zero byte.
     const std::string file = Document("kontagent-precompiled.dat");
@@ -205,8 +207,8 @@ TEST_F(KontagentServiceTest, StoredRequestsReplayInOrderWithTheirTimesOnceTheIdI
     Event mtu("k.mtu");
     mtu.SetValue("value", "1.5");
     mtu.Trigger();
-    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation",
-                                           "customEvent", "revenueTracking"));
+    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation",
+                                           "pageRequestAndUserLocation", "customEvent", "revenueTracking"));
     EXPECT_EQ(m_peer.Count(), 0u);
 
     m_clock->m_time = 900;
@@ -331,7 +333,8 @@ TEST_F(KontagentServiceTest, AStoredEventsFileKeepsOnlyTheObjectsOfAnArray)
 TEST_F(KontagentServiceTest, AReplayThatSendsNothingLeavesTheFileAlone)
 {
     StartService(true);
-    Service()->UserInformation(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1, Json::Value());
+    Service()->UserInformation(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1,
+                               Json::Value());
     GiveOnlineId("42");
     Frame(1.0f);
     SendUntil(2);

@@ -286,7 +286,8 @@ bool KontagentAPI::JsonEncodeAdditionalData(const Json::Value* data, std::string
         return false;
     const std::string text = KontagentJson::Write(*chosen);
     out.resize(Base64::GetRequiredEncodeBufferSize(text.size()));
-    if (!Base64::Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data(), out.size()))
+    if (!Base64::Encode(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data(),
+                        out.size()))
         return false;
     out.resize(std::strlen(out.c_str()));
     return true;
@@ -303,11 +304,13 @@ AnalyticsCall* KontagentAPI::MakeCall(const char* type, uint32_t timestamp, cons
     return m_queue->CreateCall(type, timestamp, callbackName, target, nullptr, 0);
 }
 
-unsigned int KontagentAPI::ApplicationAdded(const char* userId, const char* trackingTag, const char* inviteTag,
-                                            uint32_t timestamp, const Json::Value* data, const char* callbackName)
+unsigned int KontagentAPI::ApplicationAdded(const char* userId, const char* trackingTag,
+                                            const char* inviteTag, uint32_t timestamp,
+                                            const Json::Value* data, const char* callbackName)
 {
     AnalyticsCall* call = MakeCall("apa", timestamp, callbackName, nullptr);
-    call->SetCallParametersByArray(4, "s", userId, "u", inviteTag, "su", trackingTag, "data", EncodeData(data));
+    call->SetCallParametersByArray(4, "s", userId, "u", inviteTag, "su", trackingTag, "data",
+                                   EncodeData(data));
     m_queue->Enqueue(call);
     return call->GetCallID();
 }
@@ -315,12 +318,12 @@ unsigned int KontagentAPI::ApplicationAdded(const char* userId, const char* trac
 unsigned int KontagentAPI::UserInformation(const char* userId, const char* country, const char* version,
                                            const char* deviceModel, const char* os, const char* manufacturer,
                                            const char* /*birthYear*/, const char* /*gender*/,
-                                           const char* /*friendCount*/, uint32_t timestamp, const Json::Value* data,
-                                           const char* callbackName)
+                                           const char* /*friendCount*/, uint32_t timestamp,
+                                           const Json::Value* data, const char* callbackName)
 {
     AnalyticsCall* call = MakeCall("cpu", timestamp, callbackName, nullptr);
-    call->SetCallParametersByArray(7, "s", userId, "lc", country, "v_maj", version, "d", deviceModel, "os", os, "m",
-                                   manufacturer, "data", EncodeData(data));
+    call->SetCallParametersByArray(7, "s", userId, "lc", country, "v_maj", version, "d", deviceModel, "os",
+                                   os, "m", manufacturer, "data", EncodeData(data));
     m_queue->Enqueue(call);
     return call->GetCallID();
 }
@@ -330,14 +333,16 @@ unsigned int KontagentAPI::PageRequestAndUserLocation(const char* userId, const 
                                                       const Json::Value* data, const char* callbackName)
 {
     AnalyticsCall* call = MakeCall("pgr", timestamp, callbackName, nullptr);
-    call->SetCallParametersByArray(4, "s", userId, "u", pageAddress, "ip", ipAddress, "data", EncodeData(data));
+    call->SetCallParametersByArray(4, "s", userId, "u", pageAddress, "ip", ipAddress, "data",
+                                   EncodeData(data));
     m_queue->Enqueue(call);
     return call->GetCallID();
 }
 
 unsigned int KontagentAPI::RevenueTracking(const char* userId, const char* value, const char* transactionType,
                                            const char* subtype1, const char* subtype2, const char* subtype3,
-                                           uint32_t timestamp, const Json::Value* data, const char* callbackName)
+                                           uint32_t timestamp, const Json::Value* data,
+                                           const char* callbackName)
 {
     AnalyticsCall* call = MakeCall("mtu", timestamp, callbackName, nullptr);
     call->SetCallParametersByArray(7, "s", userId, "v", value, "tu", transactionType, "st1", subtype1, "st2",
@@ -346,9 +351,10 @@ unsigned int KontagentAPI::RevenueTracking(const char* userId, const char* value
     return call->GetCallID();
 }
 
-unsigned int KontagentAPI::CustomEvent(const char* userId, const char* name, const char* value, const char* level,
-                                       const char* subtype1, const char* subtype2, const char* subtype3,
-                                       uint32_t timestamp, const Json::Value* data, const char* callbackName)
+unsigned int KontagentAPI::CustomEvent(const char* userId, const char* name, const char* value,
+                                       const char* level, const char* subtype1, const char* subtype2,
+                                       const char* subtype3, uint32_t timestamp, const Json::Value* data,
+                                       const char* callbackName)
 {
     AnalyticsCall* call = MakeCall("evt", timestamp, callbackName, nullptr);
     call->SetCallParametersByArray(8, "s", userId, "n", name, "v", value, "l", level, "st1", subtype1, "st2",
@@ -360,13 +366,14 @@ unsigned int KontagentAPI::CustomEvent(const char* userId, const char* name, con
 unsigned int KontagentAPI::ThirdPartyCommunicationClick(const char* target, const char* /*userId*/,
                                                         const char* trackingType, const char* trackingTag,
                                                         const char* subtype1, const char* subtype2,
-                                                        const char* subtype3, const char* c, uint32_t timestamp,
-                                                        const Json::Value* data, const char* callbackName)
+                                                        const char* subtype3, const char* c,
+                                                        uint32_t timestamp, const Json::Value* data,
+                                                        const char* callbackName)
 {
     AnalyticsCall* call = MakeCall("ucc", timestamp, callbackName, target);
     call->SetCallParametersByArray(8, "tu", trackingType != nullptr ? trackingType : "ad", "i", "0", "su",
-                                   trackingTag, "st1", subtype1, "st2", subtype2, "st3", subtype3, "c", c, "data",
-                                   EncodeData(data));
+                                   trackingTag, "st1", subtype1, "st2", subtype2, "st3", subtype3, "c", c,
+                                   "data", EncodeData(data));
     SendPriority(call);
     return call->GetCallID();
 }
@@ -396,8 +403,9 @@ AnalyticsCall* KontagentAPI::CreateCallFromLegacyJsonFormat(const Json::Value& o
     const Json::Value* stamp = KontagentJson::Find(object, "timestamp");
     const uint32_t timestamp =
         stamp != nullptr && stamp->isUInt() ? static_cast<uint32_t>(stamp->asUInt()) : 0;
-    AnalyticsCall* call = m_queue->CreateCall(type, timestamp, KontagentJson::GetString(object, "callbackName"),
-                                              KontagentJson::GetString(object, "apiTargetKey"), nullptr, 0);
+    AnalyticsCall* call =
+        m_queue->CreateCall(type, timestamp, KontagentJson::GetString(object, "callbackName"),
+                            KontagentJson::GetString(object, "apiTargetKey"), nullptr, 0);
     const Json::Value* parameters = KontagentJson::Find(object, "parameters");
     if (parameters != nullptr && parameters->isObject())
     {

@@ -46,16 +46,18 @@ public:
                                  const char* deviceModel, const char* os, const char* manufacturer,
                                  const char* birthYear, const char* gender, const char* friendCount,
                                  uint32_t timestamp, const Json::Value* data, const char* callbackName);
-    unsigned int PageRequestAndUserLocation(const char* userId, const char* pageAddress, const char* ipAddress,
-                                            uint32_t timestamp, const Json::Value* data, const char* callbackName);
+    unsigned int PageRequestAndUserLocation(const char* userId, const char* pageAddress,
+                                            const char* ipAddress, uint32_t timestamp,
+                                            const Json::Value* data, const char* callbackName);
     unsigned int RevenueTracking(const char* userId, const char* value, const char* transactionType,
                                  const char* subtype1, const char* subtype2, const char* subtype3,
                                  uint32_t timestamp, const Json::Value* data, const char* callbackName);
     unsigned int CustomEvent(const char* userId, const char* name, const char* value, const char* level,
-                             const char* subtype1, const char* subtype2, const char* subtype3, uint32_t timestamp,
-                             const Json::Value* data, const char* callbackName);
-    unsigned int ThirdPartyCommunicationClick(const char* target, const char* userId, const char* trackingType,
-                                              const char* trackingTag, const char* subtype1, const char* subtype2,
+                             const char* subtype1, const char* subtype2, const char* subtype3,
+                             uint32_t timestamp, const Json::Value* data, const char* callbackName);
+    unsigned int ThirdPartyCommunicationClick(const char* target, const char* userId,
+                                              const char* trackingType, const char* trackingTag,
+                                              const char* subtype1, const char* subtype2,
                                               const char* subtype3, const char* c, uint32_t timestamp,
                                               const Json::Value* data, const char* callbackName);
 
@@ -88,7 +90,8 @@ public:
     static bool IsAllowedBaseUri(const char* uri);
 
 private:
-    AnalyticsCall* MakeCall(const char* type, uint32_t timestamp, const char* callbackName, const char* target);
+    AnalyticsCall* MakeCall(const char* type, uint32_t timestamp, const char* callbackName,
+                            const char* target);
     const char* EncodeData(const Json::Value* data);
     void PutBack(AnalyticsCall* call);
 

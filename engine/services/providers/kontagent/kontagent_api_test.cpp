@@ -60,7 +60,8 @@ protected:
             m_api = std::make_unique<KontagentAPI>(m_client.get());
             m_api->SetAPITargets(m_peer.BaseUrl().c_str(), key);
             m_api->SetRequestTimeout(1);
-            m_api->RegisterCallback(AsciiString("cb"), KontagentAPI::Callback(this, &KontagentApiTest::Heard));
+            m_api->RegisterCallback(AsciiString("cb"),
+                                    KontagentAPI::Callback(this, &KontagentApiTest::Heard));
         }
         return *m_api;
     }
@@ -145,7 +146,8 @@ TEST_F(KontagentApiTest, EachOperationMakesItsRequest)
 
 TEST_F(KontagentApiTest, ABaseWithOrWithoutItsSlashGivesTheSameRequest)
 {
-    for (const std::string& base : {m_peer.BaseUrl(), m_peer.BaseUrl().substr(0, m_peer.BaseUrl().size() - 1)})
+    for (const std::string& base :
+         {m_peer.BaseUrl(), m_peer.BaseUrl().substr(0, m_peer.BaseUrl().size() - 1)})
     {
         Api().SetAPITargets(base.c_str(), "K");
         Api().CustomEvent(nullptr, "n", nullptr, nullptr, nullptr, nullptr, nullptr, 1, nullptr, nullptr);
@@ -298,10 +300,17 @@ TEST_F(KontagentApiTest, UnsafeTargetsAndPathPartsSendNothing)
         bool allowed;
     };
     const Case uris[] = {
-        {"https://api.example.test/", true}, {"HTTPS://api.example.test", true}, {"http://127.0.0.1:8080/", true},
-        {"http://127.1.2.3", true},          {"http://example.test/", false},    {"http://127.0.0.1.example.test/", false},
-        {"ftp://127.0.0.1/", false},         {"https:///", false},               {"", false},
-        {"http://1270.0.0.1/", false},       {"http://127.0.0.256/", false},
+        {"https://api.example.test/", true},
+        {"HTTPS://api.example.test", true},
+        {"http://127.0.0.1:8080/", true},
+        {"http://127.1.2.3", true},
+        {"http://example.test/", false},
+        {"http://127.0.0.1.example.test/", false},
+        {"ftp://127.0.0.1/", false},
+        {"https:///", false},
+        {"", false},
+        {"http://1270.0.0.1/", false},
+        {"http://127.0.0.256/", false},
     };
     for (const Case& c : uris)
         EXPECT_EQ(KontagentAPI::IsAllowedBaseUri(c.uri), c.allowed) << c.uri;

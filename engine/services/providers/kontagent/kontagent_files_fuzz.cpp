@@ -23,10 +23,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     using namespace Plinth;
-    static const char* const c_names[] = {"kontagent/queueInfo.dat",      "kontagent/queue/chunk_0.dat",
-                                          "kontagent/queue/chunk_1.dat",  "kontagent/queue/chunk_2.dat",
-                                          "kontagent.dat",                "kontagent-precompiled.dat",
-                                          "kontagent/state.dat",          nullptr};
+    static const char* const c_names[] = {"kontagent/queueInfo.dat",
+                                          "kontagent/queue/chunk_0.dat",
+                                          "kontagent/queue/chunk_1.dat",
+                                          "kontagent/queue/chunk_2.dat",
+                                          "kontagent.dat",
+                                          "kontagent-precompiled.dat",
+                                          "kontagent/state.dat",
+                                          nullptr};
     constexpr unsigned int c_mount = 0x73617665u;
     FileManager::GetInstance()->ClearSystems();
     auto* files = new FileSystem_BasicMemFS();

@@ -52,7 +52,8 @@ TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
         int output = -1;
-        const pid_t child = StartChild({KONTAGENT_CALLER, documents.Path().string(), peer.BaseUrl(), "make"}, output);
+        const pid_t child =
+            StartChild({KONTAGENT_CALLER, documents.Path().string(), peer.BaseUrl(), "make"}, output);
         ASSERT_GT(child, 0);
         std::string pending;
         ReadSaved(output, pending, saved, MonotonicMicroseconds() + delay(random));
@@ -67,7 +68,8 @@ TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
     ASSERT_GE(saved.size(), 100u) << "the children saved too few calls";
 
     int output = -1;
-    const pid_t child = StartChild({KONTAGENT_CALLER, documents.Path().string(), peer.BaseUrl(), "drain"}, output);
+    const pid_t child =
+        StartChild({KONTAGENT_CALLER, documents.Path().string(), peer.BaseUrl(), "drain"}, output);
     ASSERT_GT(child, 0);
     std::string pending;
     std::set<long long> none;

@@ -91,7 +91,10 @@ protected:
 
     std::filesystem::path Documents() const { return m_documents.Path(); }
     std::string Document(const std::string& name) const { return ReadBytes(m_documents.Path() / name); }
-    bool HasDocument(const std::string& name) const { return std::filesystem::exists(m_documents.Path() / name); }
+    bool HasDocument(const std::string& name) const
+    {
+        return std::filesystem::exists(m_documents.Path() / name);
+    }
 
     FaultyDocuments* m_save = nullptr;
     TestClock* m_clock = nullptr;
