@@ -591,6 +591,7 @@ void AnalyticsService_Kontagent::StoreEvent(const Json::Value& event)
 {
     m_storedEvents.push_back(event);
     m_storedTexts.push_back(KontagentJson::Write(event));
+    m_replayBlocked = false;
     // Without an online id nothing leaves, so the heartbeat alone would grow the file for ever.
     const size_t cap = static_cast<size_t>(m_maxQueueSize > 0 ? m_maxQueueSize : 1);
     if (m_storedEvents.size() > cap)
@@ -611,6 +612,10 @@ void AnalyticsService_Kontagent::StoreEvent(const Json::Value& event)
 
 void AnalyticsService_Kontagent::SendStoredEvents()
 {
+    // What stayed at the last pass waits for the version; until it comes a pass would only make
+    // the same list again, every frame.
+    if (m_replayBlocked && GetVersionText().empty())
+        return;
     std::string onlineId;
     if (!IsEnabled() || !CheckDeviceId() || !DirectRouteUser(onlineId))
         return;
@@ -630,6 +635,7 @@ void AnalyticsService_Kontagent::SendStoredEvents()
     const bool changed = remaining.size() != m_storedEvents.size();
     m_storedEvents.swap(remaining);
     m_storedTexts.swap(remainingTexts);
+    m_replayBlocked = !changed;
     if (changed)
         WriteStoredEvents();
 }

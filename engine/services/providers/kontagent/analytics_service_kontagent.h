@@ -150,6 +150,7 @@ private:
     std::map<std::string, std::string>* m_attributionOptions = nullptr;
     bool m_storedCapLogged = false;
     bool m_storedWriteFailureLogged = false;
+    bool m_replayBlocked = false;
 };
 
 void ApplicationAddedCallback(unsigned int callId, int result);
