@@ -33,6 +33,9 @@ int main(int argc, char** argv)
     KontagentAPI api(client.get());
     api.SetAPITargets(argv[2], "K");
     api.SetRequestTimeout(2);
+    // On a busy machine children live too short to send much, and the calls pile up: the bound on
+    // the queue would drop them by design, which is not what this test is about.
+    api.SetMaxQueueSize(1 << 20);
     for (int frame = 0;; ++frame)
     {
         AnalyticsCall* made = nullptr;
