@@ -240,9 +240,8 @@ bool AnalyticsService_Kontagent::Initialise()
                         .c_str());
         return false;
     }
-    if (m_externalClient == nullptr)
-        m_client.reset(HttpClient::CreateInstance());
-    m_api = std::make_unique<KontagentAPI>(m_externalClient != nullptr ? m_externalClient : m_client.get());
+    m_client.reset(HttpClient::CreateInstance());
+    m_api = std::make_unique<KontagentAPI>(m_client.get());
     m_api->SetMaxQueueSize(m_maxQueueSize);
     AttributionHandler::GetInstance()->RegisterCallback(&AttributionReferalCallback);
     m_api->RegisterCallback(AsciiString("ApplicationAdded"),
@@ -483,9 +482,8 @@ void AnalyticsService_Kontagent::Update()
     if (!IsEnabled())
         return;
     const float frameTime = ServiceManager::GetInstance()->GetDeltaTime();
-    HttpClient* client = m_externalClient != nullptr ? m_externalClient : m_client.get();
-    if (client != nullptr)
-        client->Update();
+    if (m_client)
+        m_client->Update();
     ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
     if (configuration != nullptr && configuration->HasRemoteConfig())
     {

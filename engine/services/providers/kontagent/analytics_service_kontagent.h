@@ -106,8 +106,6 @@ public:
     uint32_t GetSessionCount() const { return m_sessionCount; }
     uint32_t GetFirstRunTime() const { return m_firstRunTime; }
     bool IsInstallReported() const { return m_installReported; }
-    // For tests that make their own client: the service then does not own it.
-    void UseHttpClient(HttpClient* client) { m_externalClient = client; }
 
 private:
     bool DirectRouteUser(std::string& onlineId) const;
@@ -129,7 +127,6 @@ private:
     std::deque<std::string> m_storedTexts;
     std::unique_ptr<AnalyticEventContainer> m_events;
     std::unique_ptr<HttpClient> m_client;
-    HttpClient* m_externalClient = nullptr;
     std::unique_ptr<KontagentAPI> m_api;
     bool m_installReported = false;
     bool m_userInformationSent = false;

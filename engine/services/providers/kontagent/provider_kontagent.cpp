@@ -5,20 +5,6 @@
 
 namespace Plinth
 {
-namespace
-{
-HttpClient*& TestClient()
-{
-    static HttpClient* s_client = nullptr;
-    return s_client;
-}
-} // namespace
-
-void Provider_Kontagent::SetHttpClientForTests(HttpClient* client)
-{
-    TestClient() = client;
-}
-
 Provider_Kontagent::Provider_Kontagent(ServiceManagerBackend* backend) : m_backend(backend) {}
 
 Provider_Kontagent::~Provider_Kontagent()
@@ -33,8 +19,6 @@ bool Provider_Kontagent::Initialise()
     if (m_service)
         return true;
     m_service = std::make_unique<AnalyticsService_Kontagent>();
-    if (TestClient() != nullptr)
-        m_service->UseHttpClient(TestClient());
     if (!m_service->Initialise())
     {
         m_service.reset();

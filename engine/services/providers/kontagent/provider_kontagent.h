@@ -10,7 +10,6 @@
 namespace Plinth
 {
 class AnalyticsService_Kontagent;
-class HttpClient;
 class ServiceManagerBackend;
 
 class Provider_Kontagent : public IProvider
@@ -26,8 +25,6 @@ public:
     void Update() override {}
 
     AnalyticsService_Kontagent* GetService() const { return m_service.get(); }
-    // Tests hand the service a client of their own, before the providers are initialised.
-    static void SetHttpClientForTests(HttpClient* client);
 
 private:
     ServiceManagerBackend* m_backend;
