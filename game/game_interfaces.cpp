@@ -6,7 +6,7 @@
 #include "engine/services/providers/apple/provider_apple.h"
 #include "engine/services/providers/chartboost/provider_chartboost.h"
 #include "engine/services/providers/mopub/provider_mopub.h"
-#include "engine/services/providers/provider_local_analytics.h"
+#include "engine/services/providers/kontagent/provider_kontagent.h"
 #include "engine/services/providers/twitter/provider_twitter.h"
 #include "engine/services/service_manager.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
@@ -72,9 +72,9 @@ public:
         Plinth::ServiceProviders::RegisterProvider_Twitter();
         // The menu's banner, interstitials and native ads.
         Plinth::ServiceProviders::RegisterProvider_MoPub();
-        // The analytics mapping's calls go to a log on the device until an analytics service's
-        // provider joins this list.
-        Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
+        // The analytics mapping's calls go to the Kontagent service, kept on the device until it
+        // has a key and the player an online id.
+        Plinth::ServiceProviders::RegisterProvider_Kontagent();
         // Rewarded videos, and the interstitials the MoPub provider hands to its custom event.
         Plinth::ServiceProviders::RegisterProvider_Chartboost();
         // Placements by name over the ad networks' spaces, after the analytics as the game orders them.

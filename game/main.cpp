@@ -3,6 +3,7 @@
 #include "engine/platform/kits/ads/ads_sandbox.h"
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
 #include "engine/render/draw_state_record.h"
+#include "engine/services/providers/kontagent/analytics_service_kontagent.h"
 #include "engine/shell/run_game.h"
 #include "game/classic_runs.h"
 #include "game/grave_runner_game.h"
@@ -46,7 +47,10 @@ const char c_developerUsage[] =
     "                         statistics (5) as the menu would\n"
     "  --universe URL         the online service's universe for this run, over the build's and the\n"
     "                         remote configuration's (https, or http to 127.0.0.0/8; anything else\n"
-    "                         keeps the game offline)\n";
+    "                         keeps the game offline)\n"
+    "  --analytics-uri URL    the analytics service's base URI for this run, until the remote\n"
+    "                         configuration names one (https, or http to 127.0.0.0/8)\n"
+    "  --analytics-key KEY    the analytics service's API key for this run\n";
 
 // "--name value" or "--name=value"; true when argument i is the option, with its value taken.
 bool TakeValue(int argc, char** argv, int& i, const char* name, std::string& value, bool& missing)
@@ -96,6 +100,9 @@ int main(int argc, char** argv)
     std::string legacyState;
     std::string sandboxPath;
     std::string universe;
+    std::string analyticsUri;
+    std::string analyticsKey;
+    bool analyticsGiven = false;
     for (int i = 0; i < argc; ++i)
     {
         if (i == 0)
@@ -166,6 +173,16 @@ int main(int argc, char** argv)
                 return 2;
             }
         }
+        else if (TakeValue(argc, argv, i, "--analytics-uri", analyticsUri, missing) ||
+                 TakeValue(argc, argv, i, "--analytics-key", analyticsKey, missing))
+        {
+            if (missing)
+            {
+                std::fprintf(stderr, "grave-runner: %s needs a value\n", argv[i]);
+                return 2;
+            }
+            analyticsGiven = true;
+        }
         else if (TakeValue(argc, argv, i, "--screen-trace", screenTracePath, missing))
         {
             if (missing)
@@ -222,6 +239,9 @@ int main(int argc, char** argv)
         kept.push_back(frameInterval);
     ClassicRuns::Get().SetOptions(runs);
     Plinth::Provider_Aerie::SetUniverseOverride(universe);
+    if (analyticsGiven)
+        Plinth::AnalyticsService_Kontagent::SetRunTargets(analyticsUri.empty() ? nullptr : analyticsUri.c_str(),
+                                                          analyticsKey.empty() ? nullptr : analyticsKey.c_str());
     const int count = static_cast<int>(kept.size());
     kept.push_back(nullptr);
     return Plinth::RunGame(ReturnsAnInstanceOfThisPlinthGame(), count, kept.data(), c_developerUsage);

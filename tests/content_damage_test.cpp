@@ -283,8 +283,8 @@ const Row c_rows[] = {
      .damage =
          [](const fs::path& bundle, const fs::path&)
      {
-         Replace(bundle / "xml/Services/Provider_LocalAnalytics.xml", "<provider><IAnalyticsService><event trigger=");
-         return Lines{"Analytics: xml/Services/Provider_LocalAnalytics.xml cannot be read or has no "
+         Replace(bundle / "xml/Services/Provider_Kontagent.xml", "<provider><IAnalyticsService><event trigger=");
+         return Lines{"Analytics: xml/Services/Provider_Kontagent.xml cannot be read or has no "
                       "IAnalyticsService element; no analytics mapping\n"};
      }},
 

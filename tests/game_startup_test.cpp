@@ -102,13 +102,14 @@ TEST_F(GameStartup, TheOnlineProviderKeepsThePlayerAndSynchronisesOnReturn)
     EXPECT_EQ(Count(ReadText(screens), "trigger SyncComplete"), 0u) << ReadText(screens);
     EXPECT_EQ(first.log.find("Provider_Local:"), std::string::npos) << first.log;
     EXPECT_EQ(first.log.find("provider Provider_Local started"), std::string::npos) << first.log;
-    // The run's analytics calls are in the documents folder, one JSON object per line, written at
-    // the latest when the window was left.
-    const std::string analytics = ReadText(m_folder + "/documents/analytics.log");
+    // Offline the run's analytics calls stay in the documents folder: the stored events, one JSON
+    // array ended by a zero byte, and the analytics state beside the call queue.
+    const std::string analytics = ReadText(m_folder + "/documents/kontagent-precompiled.dat");
     EXPECT_NE(analytics.find("\"eventName\":\"game_discovery\""), std::string::npos) << analytics;
-    std::istringstream analyticsLines(analytics);
-    for (std::string line; std::getline(analyticsLines, line);)
-        EXPECT_TRUE(line.front() == '{' && line.back() == '}') << line;
+    ASSERT_GE(analytics.size(), 3u);
+    EXPECT_EQ(analytics.front(), '[');
+    EXPECT_EQ(analytics.substr(analytics.size() - 2), std::string("]\0", 2));
+    EXPECT_EQ(ReadText(m_folder + "/documents/kontagent/state.dat").size(), 8u);
 
     const ProgramRun second = RunGame(m_folder, {"--screen-trace", screens});
     ASSERT_EQ(second.status, 0) << second.log;

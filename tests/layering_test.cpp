@@ -103,6 +103,10 @@ const std::vector<Library>& Graph()
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
+        {"engine/services/providers/kontagent",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services"})},
         {"engine/services/providers/mopub",
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
@@ -150,7 +154,9 @@ const std::vector<Library>& Graph()
                                                    "game/core"}),
          // Its tests run the player's progress over the local provider.
          {"online/adapters/local", "online/adapters", "online/client/json", "online/client/core",
-          "online/client/crypto"}},
+          "online/client/crypto",
+          // and the shipped analytics mapping over the Kontagent provider.
+          "engine/services/providers/kontagent"}},
         // The run (the level, the play state and, in game/run/actors, the actors) is one library: its
         // parts call each other directly. Its tests that play a real run start it the way the
         // program does, through the game object.
@@ -179,7 +185,7 @@ const std::vector<Library>& Graph()
                                            "engine/ui/definitions", "engine/ui/widgets", "engine/services",
                                            "engine/services/providers/apple", "engine/services/providers/twitter",
                                            "engine/services/providers/admediation", "engine/services/providers/mopub",
-                                           "engine/services/providers/chartboost",
+                                           "engine/services/providers/chartboost", "engine/services/providers/kontagent",
                                            "engine/shell", "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.

@@ -69,10 +69,11 @@ inline pid_t StartChild(const std::vector<std::string>& arguments, int& output, 
 }
 
 // Reads what the pipe holds until the deadline (or its end); each whole line that starts with
-// `prefix` is a step number after it, and the last one read lands in lastStep. Other lines are
-// passed over. A part line waits in `pending` for its end.
+// `prefix` is a step number after it, and the last one read lands in lastStep (every one, in
+// order, in `every` when given). Other lines are passed over. A part line waits in `pending` for
+// its end.
 inline void DrainSteps(int output, std::string& pending, long long& lastStep, int64_t until,
-                       const std::string& prefix = std::string())
+                       const std::string& prefix = std::string(), std::vector<long long>* every = nullptr)
 {
     char buffer[4096];
     for (;;)
@@ -91,7 +92,11 @@ inline void DrainSteps(int output, std::string& pending, long long& lastStep, in
             const std::string line = pending.substr(0, end);
             pending.erase(0, end + 1);
             if (line.compare(0, prefix.size(), prefix) == 0)
+            {
                 lastStep = std::atoll(line.c_str() + prefix.size());
+                if (every != nullptr)
+                    every->push_back(lastStep);
+            }
         }
     }
 }

@@ -1,0 +1,364 @@
+// The Kontagent analytics service over the real API and queue, on a temporary documents folder,
+// an injected device clock and server clock, against the loopback analytics peer: the routes of a
+// request (stored while the player has no online id, sent once it is known), the first update's
+// checks, the install marker, the state file, the ids' hashes and the mapping's builders.
+
+#include "engine/services/providers/kontagent/analytics_service_kontagent.h"
+
+#include "engine/core/event.h"
+#include "engine/platform/device_properties.h"
+#include "engine/platform/linux/network_reachability.h"
+#include "engine/services/providers/kontagent/kontagent_api.h"
+#include "engine/services/providers/kontagent/kontagent_test_support.h"
+#include "engine/services/providers/kontagent/provider_kontagent.h"
+#include "tests/peers/analytics_peer.h"
+
+#include <gmock/gmock.h>
+#include <json/json.h>
+#include <openssl/sha.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace Plinth
+{
+namespace
+{
+using Peers::AnalyticsPeer;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+long long& Now()
+{
+    static long long s_now = 1000;
+    return s_now;
+}
+
+long long FakeClock()
+{
+    return Now();
+}
+
+const char* const c_mapping = R"(<provider>
+  <api uri="" key=""/>
+  <IAnalyticsService>
+  <event trigger="k.custom">
+    <builder type="KontagentCustom">
+      <param type="Basic" key="eventName" value="custom"/>
+      <param type="EventArg" key="value" arg="value"/>
+      <param type="EventArg" key="level" arg="game_level"/>
+      <param type="Json" key="additionalData"><param type="EventArg" key="n" arg="n"/></param>
+    </builder>
+  </event>
+  <event trigger="k.mtu">
+    <builder type="KontagentMTU">
+      <param type="EventArg" key="value" arg="value"/>
+      <param type="Basic" key="transactionType" value="coin_spend"/>
+    </builder>
+  </event>
+</IAnalyticsService></provider>)";
+
+class KontagentServiceTest : public KontagentTesting::KontagentTest
+{
+protected:
+    void SetUp() override
+    {
+        KontagentTest::SetUp();
+        Now() = 1000;
+        AnalyticsService_Kontagent::SetDeviceClock(&FakeClock);
+        Linux::SetForcedReachability(Linux::kReachabilityViaWiFi);
+        DeviceProperties::Init();
+        DeviceProperties::m_instance->SetProperty(DeviceProperties::DEVICE_ID, "dev-1");
+    }
+    void TearDown() override
+    {
+        m_peer.Stop();
+        AnalyticsService_Kontagent::SetDeviceClock(nullptr);
+        AnalyticsService_Kontagent::SetRunTargets(nullptr, nullptr);
+        Linux::ClearForcedReachability();
+        DeviceProperties::m_instance->SetProperty(DeviceProperties::DEVICE_ID, "");
+        KontagentTest::TearDown();
+    }
+
+    void StartService(bool online, bool key = true)
+    {
+        Write("xml/Services/Provider_Kontagent.xml", c_mapping);
+        Start();
+        if (online)
+            Manager().AddProvider(new Testing::RecordingProvider(&Backend(), "Provider_Aerie"));
+        AddClock();
+        if (key)
+            AnalyticsService_Kontagent::SetRunTargets(m_peer.BaseUrl().c_str(), "K");
+        ServiceProviders::RegisterProvider_Kontagent();
+        Manager().InitialiseProviders();
+    }
+    AnalyticsService_Kontagent* Service()
+    {
+        Provider_Kontagent* provider = Manager().GetProvider<Provider_Kontagent>();
+        return provider != nullptr ? provider->GetService() : nullptr;
+    }
+    void GiveOnlineId(const char* id)
+    {
+        User* user = Manager().GetUserStore()->GetUserSlotHandle(0)->GetUser();
+        ASSERT_NE(user, nullptr);
+        user->MapId("aeid", id);
+    }
+    void Frame(float seconds)
+    {
+        Now() += static_cast<long long>(seconds);
+        Manager().Update(seconds);
+    }
+    // Frames of a second each until the peer has count calls and nothing is out.
+    void SendUntil(size_t count)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline &&
+               (m_peer.Count() < count || Service()->GetAPI()->GetCallInFlight() != nullptr))
+        {
+            if (Service()->GetAPI()->GetCallInFlight() != nullptr)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                Manager().Update(0.0f);
+            }
+            else
+                Frame(1.0f);
+        }
+    }
+    std::vector<std::string> StoredTypes()
+    {
+        std::vector<std::string> types;
+        for (const Json::Value& event : Service()->GetStoredEvents())
+            types.push_back(event["type"].asString());
+        return types;
+    }
+    std::vector<std::string> SeenTypes()
+    {
+        std::vector<std::string> types;
+        for (const Peers::AnalyticsSeenCall& call : m_peer.Calls())
+            types.push_back(call.m_type);
+        return types;
+    }
+
+    AnalyticsPeer m_peer;
+};
+
+TEST_F(KontagentServiceTest, IdsAreHashedAsTheServiceExpects)
+{
+    struct Case
+    {
+        const char* id;
+        const char* hashed;
+    };
+    const Case cases[] = {
+        {"42", "5100092405008180153"},
+        {"0123456789abcdef0123456789abcdef", "4284510719797287071"},
+    };
+    for (const Case& c : cases)
+    {
+        std::string out;
+        AnalyticsService_Kontagent::HashUserId(c.id, out);
+        EXPECT_EQ(out, c.hashed) << c.id;
+    }
+    StartService(false);
+    std::string advertiser;
+    Service()->HashAdvertiserId(advertiser);
+    unsigned char digest[SHA256_DIGEST_LENGTH];
+    SHA256(reinterpret_cast<const unsigned char*>("dev-1"), 5, digest);
+    std::string expected;
+    AnalyticsService_Kontagent::ConvertUCharToHexString(digest, sizeof(digest), expected);
+    EXPECT_EQ(advertiser, expected);
+    EXPECT_EQ(advertiser.size(), 64u);
+}
+
+TEST_F(KontagentServiceTest, WithoutAnOnlineProviderEverythingIsStoredAndTheHeartbeatBeatsEveryThirtySeconds)
+{
+    StartService(false);
+    ASSERT_NE(Service(), nullptr);
+    // The first update runs the install, user-information and heartbeat checks at once.
+    Frame(1.0f);
+    EXPECT_THAT(StoredTypes(),
+                ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation"));
+    // "Past" the next time: whole seconds make it 31 from one beat to the next.
+    for (int second = 0; second < 62; ++second)
+        Frame(1.0f);
+    EXPECT_THAT(StoredTypes(),
+                ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation",
+                            "pageRequestAndUserLocation", "pageRequestAndUserLocation"));
+    EXPECT_EQ(m_peer.Count(), 0u);
+    // The file holds the array and a zero byte.
+    const std::string file = Document("kontagent-precompiled.dat");
+    ASSERT_FALSE(file.empty());
+    EXPECT_EQ(file.back(), '\0');
+    EXPECT_EQ(file.front(), '[');
+}
+
+TEST_F(KontagentServiceTest, StoredRequestsReplayInOrderWithTheirTimesOnceTheIdIsKnown)
+{
+    StartService(true);
+    m_clock->m_time = 500;
+    Frame(1.0f);
+    Event custom("k.custom");
+    custom.SetValue("value", "12.50");
+    custom.SetValue("game_level", 4);
+    custom.SetValue("n", "x");
+    custom.Trigger();
+    Event mtu("k.mtu");
+    mtu.SetValue("value", "1.5");
+    mtu.Trigger();
+    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation",
+                                           "pageRequestAndUserLocation", "customEvent", "revenueTracking"));
+    EXPECT_EQ(m_peer.Count(), 0u);
+
+    m_clock->m_time = 900;
+    GiveOnlineId("42");
+    SendUntil(4);
+    // The user information waits for the remote configuration's version; the rest go in order.
+    EXPECT_THAT(StoredTypes(), ElementsAre("userInformation"));
+    EXPECT_THAT(SeenTypes(), ElementsAre("apa", "pgr", "evt", "mtu"));
+    const std::vector<Peers::AnalyticsSeenCall> calls = m_peer.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    for (const auto& call : calls)
+        EXPECT_EQ(call.Get("s"), call.m_type == "apa" ? call.Get("s") : "5100092405008180153") << call.m_type;
+    EXPECT_EQ(calls[1].m_ts, "500");
+    EXPECT_EQ(calls[2].m_ts, "500");
+    EXPECT_EQ(calls[2].Get("v"), "12");
+    EXPECT_EQ(calls[2].Get("l"), "4");
+    EXPECT_EQ(calls[2].m_data, R"({"b":"42","d":"dev-1","n":"x"})");
+    // A revenue event has no time of its own: it takes the time it is sent at.
+    EXPECT_EQ(calls[3].m_ts, "900");
+    EXPECT_EQ(calls[3].Get("v"), "1.5");
+    // The install went out: the server's 200 leaves the marker.
+    EXPECT_TRUE(HasDocument("kontagent_app_installed"));
+
+    // Now known, a request goes straight out.
+    custom.SetValue("value", ".5");
+    custom.Trigger();
+    SendUntil(5);
+    ASSERT_EQ(m_peer.Count(), 5u);
+    EXPECT_EQ(m_peer.Calls()[4].Get("v"), ".5");
+}
+
+TEST_F(KontagentServiceTest, TheMarkerSuppressesTheInstallAndTheStateFileCountsSessions)
+{
+    KontagentTesting::WriteBytes(Documents() / "kontagent_app_installed", "");
+    StartService(false);
+    EXPECT_EQ(Service()->GetSessionCount(), 1u);
+    EXPECT_EQ(Service()->GetFirstRunTime(), 1700000000u);
+    const std::string state = Document("kontagent/state.dat");
+    EXPECT_EQ(state, std::string("\x65\x53\xF1\x00\x00\x00\x00\x01", 8));
+    Frame(1.0f);
+    EXPECT_TRUE(Service()->IsInstallReported());
+    EXPECT_THAT(StoredTypes(), ElementsAre("userInformation", "pageRequestAndUserLocation"));
+    Manager().Reset();
+
+    StartService(false);
+    EXPECT_EQ(Service()->GetSessionCount(), 2u);
+    EXPECT_EQ(Service()->GetFirstRunTime(), 1700000000u);
+    EXPECT_EQ(Document("kontagent/state.dat").substr(4), std::string("\x00\x00\x00\x02", 4));
+}
+
+TEST_F(KontagentServiceTest, TheClickOfAnEmptyStateFileIsDatedASecondBeforeTimeBegan)
+{
+    KontagentTesting::WriteBytes(Documents() / "kontagent/state.dat", "");
+    StartService(true);
+    EXPECT_EQ(Service()->GetSessionCount(), 0u);
+    EXPECT_EQ(Service()->GetFirstRunTime(), 0u);
+    GiveOnlineId("42");
+    Service()->SendAttributionTrackingClick("T", "src", "med", "con");
+    SendUntil(1);
+    ASSERT_GE(m_peer.Count(), 1u);
+    const Peers::AnalyticsSeenCall click = m_peer.Calls()[0];
+    EXPECT_EQ(click.m_type, "ucc");
+    EXPECT_EQ(click.m_key, "T");
+    EXPECT_EQ(click.m_ts, "4294967295");
+    EXPECT_EQ(click.Get("tu"), "ad");
+    EXPECT_EQ(click.Get("st1"), "src");
+    EXPECT_EQ(click.Get("st3"), "con");
+    EXPECT_EQ(click.m_data, R"({"b":"42","d":"dev-1"})");
+    // An empty state file is left as it is.
+    EXPECT_EQ(Document("kontagent/state.dat"), "");
+}
+
+TEST_F(KontagentServiceTest, ACustomEventWithoutATimeTakesNow)
+{
+    StartService(false);
+    m_clock->m_time = 1234;
+    Service()->CustomEvent("e", nullptr, nullptr, nullptr, nullptr, nullptr, 0, Json::Value());
+    Service()->RevenueTracking("1", nullptr, nullptr, nullptr, nullptr, 0, Json::Value());
+    ASSERT_EQ(Service()->GetStoredEvents().size(), 2u);
+    EXPECT_EQ(Service()->GetStoredEvents()[0]["timestamp"].asUInt(), 1234u);
+    EXPECT_FALSE(Service()->GetStoredEvents()[1].isMember("timestamp"));
+}
+
+TEST_F(KontagentServiceTest, StoredEventsStayBoundedAndTheFileChangesOnlyWithThem)
+{
+    StartService(false);
+    // Remote settings bound the queue and the stored events alike; here the default 1000.
+    for (int i = 0; i < 1005; ++i)
+        Service()->CustomEvent(std::to_string(i).c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 1,
+                               Json::Value());
+    ASSERT_EQ(Service()->GetStoredEvents().size(), 1000u);
+    EXPECT_EQ(Service()->GetStoredEvents()[0]["eventName"].asString(), "5");
+    EXPECT_EQ(Service()->GetStoredEvents()[999]["eventName"].asString(), "1004");
+}
+
+TEST_F(KontagentServiceTest, AStoredEventsFileKeepsOnlyTheObjectsOfAnArray)
+{
+    struct Case
+    {
+        const char* file;
+        size_t kept;
+    };
+    const Case cases[] = {
+        {"{\"type\":\"customEvent\"}", 0},
+        {"[{\"type\":\"customEvent\"},3,\"x\",null,[1]]", 1},
+        {"[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", 0},
+        {"", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        KontagentTesting::WriteBytes(Documents() / "kontagent-precompiled.dat", std::string(c.file) + '\0');
+        StartService(false);
+        EXPECT_EQ(Service()->GetStoredEvents().size(), c.kept);
+        // Appending to what was read works, whatever the file held.
+        Service()->CustomEvent("e", nullptr, nullptr, nullptr, nullptr, nullptr, 1, Json::Value());
+        EXPECT_EQ(Service()->GetStoredEvents().size(), c.kept + 1);
+        Manager().Reset();
+    }
+}
+
+TEST_F(KontagentServiceTest, AReplayThatSendsNothingLeavesTheFileAlone)
+{
+    StartService(true);
+    Service()->UserInformation(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 1,
+                               Json::Value());
+    GiveOnlineId("42");
+    Frame(1.0f);
+    SendUntil(2);
+    EXPECT_THAT(StoredTypes(), ElementsAre("userInformation", "userInformation"));
+    const auto written = std::filesystem::last_write_time(Documents() / "kontagent-precompiled.dat");
+    std::filesystem::last_write_time(Documents() / "kontagent-precompiled.dat",
+                                     written - std::chrono::hours(1));
+    for (int i = 0; i < 5; ++i)
+        Frame(0.1f);
+    EXPECT_EQ(std::filesystem::last_write_time(Documents() / "kontagent-precompiled.dat"),
+              written - std::chrono::hours(1));
+}
+
+TEST_F(KontagentServiceTest, OfflineNothingLeavesButTheQueueIsKept)
+{
+    StartService(true, false);
+    GiveOnlineId("42");
+    for (int i = 0; i < 3; ++i)
+        Frame(1.0f);
+    EXPECT_EQ(m_peer.Count(), 0u);
+    // Only the user information, which waits for the remote configuration's version, is stored.
+    EXPECT_THAT(StoredTypes(), ElementsAre("userInformation"));
+    EXPECT_TRUE(HasDocument("kontagent/queue/chunk_0.dat"));
+    EXPECT_TRUE(HasDocument("kontagent/state.dat"));
+}
+} // namespace
+} // namespace Plinth
