@@ -86,9 +86,6 @@ public:
     // Asks the network's reachability; when it changed, keeps it and tells the connection's lost or
     // regained listeners. The connected flag.
     bool CheckAndSetConnectedState() override;
-    // Listeners of the network going away and coming back.
-    Plinth::DelegateEvent<void()> OnConnectionLost;
-    Plinth::DelegateEvent<void()> OnConnectionRegained;
     // The player's account: the slot's callbacks held once however often this runs; around a change
     // of player (a run is left first) and around a synchronisation of the player's data.
     void InitialiseUserChangedCallbacks();
@@ -191,7 +188,6 @@ private:
 
     InternalDatabase m_database;
     bool m_becameActive = false;
-    bool m_connected = true;
     bool m_syncInProgress = false;
     float m_connectionWait = 0.0f;
 
