@@ -192,6 +192,8 @@ public:
     bool IsConnected() const { return m_connected; }
     Plinth::DelegateEvent<void()> OnConnectionLost;
     Plinth::DelegateEvent<void()> OnConnectionRegained;
+    // Whether the run is the controls lesson, which nothing pauses; a context with no game has none.
+    virtual bool InControlsTutorial() const { return false; }
     // The game's became-active flag, cleared as a run is left; a context with no game has none.
     virtual void ClearBecameActive() {}
     // Null while nobody has given the context its services (a context made for a foundations test).

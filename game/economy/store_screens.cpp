@@ -387,7 +387,7 @@ uint64_t UIConvertGemsPromptScreen::GetScalingGemCostForCurrency(int amountRequi
 {
     // A gem price beyond this is no pack of this game's: taken as no gem price, so a wild catalogue
     // cannot make the table endless.
-    constexpr int c_maxGemPrice = 1000000;
+    constexpr int c_maxGemPrice = 100000;
     struct Point
     {
         int gems;

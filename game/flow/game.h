@@ -177,7 +177,7 @@ private:
     void StateUpdate();
     void ResumeCountdown();
     // The run going on is the controls tutorial's, which has not yet been finished.
-    bool InControlsTutorial() const;
+    bool InControlsTutorial() const override;
 
     // The economy's queries the context hands out.
     GameServices m_ownServices;

@@ -373,6 +373,58 @@ public:
     int notEnoughGems = 0;
 };
 
+// The pause screen's layers as the run sets them.
+class LayerScreens : public GameScreens
+{
+public:
+    void SetPauseScreenLayer(int layer) override { layers.push_back(layer); }
+    std::vector<int> layers;
+};
+
+class ConversionStore : public StoreManager
+{
+public:
+    void ShowConvertGemsPrompt(int kind, int amount, std::function<void()>, const std::string& placement) override
+    {
+        calls.push_back(std::to_string(kind) + " " + std::to_string(amount) + " " + placement);
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(PlayStateFixture, TheAmmoPromptPausesTheRunBehindThePauseScreenOutsideTheControlsLesson)
+{
+    ASSERT_TRUE(EconomyTest::LoadOnlineSettings(R"({"free_ammo_max": 0})"));
+    for (const bool lesson : {false, true})
+    {
+        LayerScreens screens;
+        SetGameScreens(&screens);
+        ConversionStore store;
+        StoreManager* priorStore = Singleton<StoreManager>::instance;
+        Singleton<StoreManager>::instance = &store;
+        if (lesson)
+        {
+            player.Database().setAttr("tutorial", 0);
+            event.index = 0;
+            ApplyEvent();
+            game.SetEventRun(true);
+        }
+        EnterRun();
+        ASSERT_EQ(game.InControlsTutorial(), lesson);
+        player.SetBalances(10, 0, 0);
+        game.ClearRunPauseFlags();
+        game.GetLevel()->OnBuyAmmoPressed(game);
+        ASSERT_EQ(store.calls.size(), 1u) << lesson;
+        EXPECT_EQ(store.calls[0].rfind("0 ", 0), 0u) << store.calls[0];
+        EXPECT_EQ(game.IsPauseRequested(), !lesson);
+        EXPECT_EQ(screens.layers, lesson ? std::vector<int>{} : std::vector<int>{4});
+        game.ClearRunPauseFlags();
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+        Singleton<StoreManager>::instance = priorStore;
+        SetGameScreens(nullptr);
+    }
+}
+
 TEST_F(PlayStateFixture, TheDeathDialogReachesTheEndScreenAndItsPrompts)
 {
     RecordingScreens screens;
