@@ -102,6 +102,13 @@ bool IsCharacterPack(const std::string& name)
     return squeezed == "wraithwardenpack1";
 }
 
+// Compared in place: the menu asks after products every frame.
+bool NamedAs(const StoreItem& item, const std::string& name)
+{
+    const char* own = item.GetEntry() != nullptr ? item.GetEntry()->GetName() : nullptr;
+    return own != nullptr && name == own;
+}
+
 // The first way of payment's price in the currency; false when it does not take it.
 bool FirstPrice(const IStoreItem* entry, const char* currency, double& price)
 {
@@ -542,7 +549,7 @@ SmartPtr<StoreItem> StoreManager::GetStoreItem(const std::string& name)
         LoadStoreItems();
     for (const SmartPtr<StoreItem>& item : m_items)
     {
-        if (item->GetEntry() != nullptr && item->GetName() == name)
+        if (NamedAs(*item, name))
             return item;
     }
     return SmartPtr<StoreItem>();
@@ -560,7 +567,7 @@ bool StoreManager::IsItemOnSale(const std::string& name) const
 {
     for (const SmartPtr<StoreItem>& item : m_items)
     {
-        if (item->GetEntry() != nullptr && item->GetName() == name)
+        if (NamedAs(*item, name))
             return item->IsOnSale();
     }
     return false;
@@ -772,16 +779,8 @@ void StoreManager::ShowStandardPurchaseConfirmation(const SmartPtr<StoreItem>& i
         subtitle = StoreText::ReplaceAll(StoreText::Translate("iap_successful_desc"), "{AMOUNT}", Amount(amount));
         subtitle = StoreText::ReplaceAll(subtitle, "{TYPE}", StoreText::Translate(type));
     }
-    SetConfirmation("Subtitle", subtitle);
-    SetConfirmation("Title", StoreText::Translate("iap_successful"));
-    SetConfirmation("Icon", item ? item->GetIcon() : "");
-    SetConfirmation("Button1Text", "OK");
-    SetConfirmation("Button1Icon", "icon_tick");
-    SetConfirmation("Button1Enabled", true);
-    SetConfirmation("Button2Enabled", false);
-    SetConfirmation("Button3Enabled", false);
-    m_confirmation->SetButtonAction(1, [this] { HideConfirmation(); });
-    ShowDialog();
+    ShowOkDialog(StoreText::Translate("iap_successful"), subtitle, item ? item->GetIcon() : "", "icon_tick",
+                 [this] { HideConfirmation(); });
 }
 
 namespace
@@ -817,39 +816,30 @@ void StoreManager::ShowInfo(const SmartPtr<StoreItem>& item)
     if (!item || item->GetEntry() == nullptr)
         return;
     const std::string name = item->GetName();
-    SetConfirmation("Title", StoreText::Translate(name));
-    SetConfirmation("Subtitle", StoreText::Translate(Lower(name + "_description")));
-    SetConfirmation("Icon", "");
+    ShowOkDialog(StoreText::Translate(name), StoreText::Translate(Lower(name + "_description")), "", "icon_tick",
+                 [this] { HideConfirmation(); });
+}
+
+void StoreManager::ShowOkDialog(const std::string& title, const std::string& subtitle, const std::string& icon,
+                                const char* buttonIcon, std::function<void()> action)
+{
+    // Button 2's texts stay as an earlier dialog wrote them: the screen does not show them.
+    SetConfirmation("Title", title);
+    SetConfirmation("Subtitle", subtitle);
+    SetConfirmation("Icon", icon);
     SetConfirmation("Button1Text", "OK");
-    SetConfirmation("Button1Icon", "icon_tick");
+    SetConfirmation("Button1Icon", buttonIcon);
     SetConfirmation("Button1Enabled", true);
     SetConfirmation("Button2Enabled", false);
     SetConfirmation("Button3Enabled", false);
-    m_confirmation->SetButtonAction(1, [this] { HideConfirmation(); });
+    m_confirmation->SetButtonAction(1, std::move(action));
     ShowDialog();
 }
-
-namespace
-{
-// A one-button dialog: its texts, button 1 enabled, the others not.
-void OneButton(StoreManager& store, const char* titleKey, const char* subtitleKey, const char* icon)
-{
-    store.SetConfirmation("Title", StoreText::Translate(titleKey));
-    store.SetConfirmation("Subtitle", StoreText::Translate(subtitleKey));
-    store.SetConfirmation("Icon", "");
-    store.SetConfirmation("Button1Text", "OK");
-    store.SetConfirmation("Button1Icon", icon);
-    store.SetConfirmation("Button1Enabled", true);
-    store.SetConfirmation("Button2Enabled", false);
-    store.SetConfirmation("Button3Enabled", false);
-}
-} // namespace
 
 void StoreManager::ShowCancel()
 {
-    OneButton(*this, "iap_cancelled", "iap_cancelled_desc", "icon_tick");
-    m_confirmation->SetButtonAction(1, [this] { HideConfirmation(); });
-    ShowDialog();
+    ShowOkDialog(StoreText::Translate("iap_cancelled"), StoreText::Translate("iap_cancelled_desc"), "", "icon_tick",
+                 [this] { HideConfirmation(); });
 }
 
 void StoreManager::ShowFailure(std::function<void()> retry)
@@ -871,9 +861,8 @@ void StoreManager::ShowFailure(std::function<void()> retry)
 
 void StoreManager::ShowInsufficientFunds(int shortfall)
 {
-    OneButton(*this, "insufficient_funds", "insufficient_funds_desc", "icon_arrow");
-    m_confirmation->SetButtonAction(1, [this, shortfall] { GoToGems(shortfall); });
-    ShowDialog();
+    ShowOkDialog(StoreText::Translate("insufficient_funds"), StoreText::Translate("insufficient_funds_desc"), "",
+                 "icon_arrow", [this, shortfall] { GoToGems(shortfall); });
 }
 
 void StoreManager::GoToGems(int shortfall)
@@ -888,16 +877,14 @@ void StoreManager::GoToGems(int shortfall)
 
 void StoreManager::ShowRestoreSuccess()
 {
-    OneButton(*this, "restore_success", "restore_success_desc", "icon_tick");
-    m_confirmation->SetButtonAction(1, [this] { HideConfirmation(); });
-    ShowDialog();
+    ShowOkDialog(StoreText::Translate("restore_success"), StoreText::Translate("restore_success_desc"), "", "icon_tick",
+                 [this] { HideConfirmation(); });
 }
 
 void StoreManager::ShowRestoreFailure()
 {
-    OneButton(*this, "restore_failed", "restore_failed_desc", "icon_tick");
-    m_confirmation->SetButtonAction(1, [this] { HideConfirmation(); });
-    ShowDialog();
+    ShowOkDialog(StoreText::Translate("restore_failed"), StoreText::Translate("restore_failed_desc"), "", "icon_tick",
+                 [this] { HideConfirmation(); });
 }
 
 void StoreManager::RetryPurchase(const SmartPtr<StoreItem>& item)

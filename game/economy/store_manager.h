@@ -178,6 +178,9 @@ public:
 
 private:
     void ShowDialog();
+    // A dialog of one OK button running the action; the texts are written as given.
+    void ShowOkDialog(const std::string& title, const std::string& subtitle, const std::string& icon,
+                      const char* buttonIcon, std::function<void()> action);
     void GoToGems(int shortfall);
 
     std::unique_ptr<UIStoreScreen> m_storeScreen;

@@ -409,7 +409,7 @@ TEST_F(PlayStateFixture, TheAmmoPromptPausesTheRunBehindThePauseScreenOutsideThe
             game.SetEventRun(true);
         }
         EnterRun();
-        ASSERT_EQ(game.InControlsTutorial(), lesson);
+        ASSERT_EQ(static_cast<GameContext&>(game).InControlsTutorial(), lesson);
         player.SetBalances(10, 0, 0);
         game.ClearRunPauseFlags();
         game.GetLevel()->OnBuyAmmoPressed(game);

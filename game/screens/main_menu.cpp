@@ -909,12 +909,15 @@ void MainMenu::OnStoreDidDismiss()
 void MainMenu::WritePromoSticker()
 {
     const bool gift = Singleton<RewardedAdGiftManager>::Exists() && Singleton<RewardedAdGiftManager>::instance->IsGiftAvailable();
-    const bool bladeOwned = GameHasInventoryItem("ZestrelBlade");
-    const bool packOwned = GameHasInventoryItem("WraithwardenPack1");
+    // Made once: the sticker is looked at every frame.
+    static const std::string s_blade("ZestrelBlade");
+    static const std::string s_pack("WraithwardenPack1");
+    const bool bladeOwned = GameHasInventoryItem(s_blade);
+    const bool packOwned = GameHasInventoryItem(s_pack);
     const int state = gift ? 3 : !bladeOwned ? 2 : !packOwned ? 1 : 0;
     const bool onSale = Singleton<StoreManager>::Exists();
-    const bool bladeSale = onSale && !bladeOwned && Singleton<StoreManager>::instance->IsItemOnSale("ZestrelBlade");
-    const bool packSale = onSale && !packOwned && Singleton<StoreManager>::instance->IsItemOnSale("WraithwardenPack1");
+    const bool bladeSale = onSale && !bladeOwned && Singleton<StoreManager>::instance->IsItemOnSale(s_blade);
+    const bool packSale = onSale && !packOwned && Singleton<StoreManager>::instance->IsItemOnSale(s_pack);
     if (state == m_stickerState && bladeSale == m_stickerBladeSale && packSale == m_stickerPackSale)
         return;
     // The gift's advertisement is presented once as the sticker turns to it, not every frame it shows.
