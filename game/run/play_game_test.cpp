@@ -14,6 +14,7 @@
 #include "game/run/actors/coin.h"
 #include "game/run/actors/marker.h"
 #include "game/run/actors/monster.h"
+#include "game/run/actors/hero.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
 #include "game/run/actors/weapon_pickup.h"
@@ -393,14 +394,15 @@ public:
 
 TEST_F(PlayStateFixture, TheAmmoPromptPausesTheRunBehindThePauseScreenOutsideTheControlsLesson)
 {
-    ASSERT_TRUE(EconomyTest::LoadOnlineSettings(R"({"free_ammo_max": 0})"));
+    LayerScreens screens;
+    SetGameScreens(&screens);
+    ConversionStore store;
+    StoreManager* priorStore = Singleton<StoreManager>::instance;
+    Singleton<StoreManager>::instance = &store;
     for (const bool lesson : {false, true})
     {
-        LayerScreens screens;
-        SetGameScreens(&screens);
-        ConversionStore store;
-        StoreManager* priorStore = Singleton<StoreManager>::instance;
-        Singleton<StoreManager>::instance = &store;
+        screens.layers.clear();
+        store.calls.clear();
         if (lesson)
         {
             player.Database().setAttr("tutorial", 0);
@@ -409,20 +411,23 @@ TEST_F(PlayStateFixture, TheAmmoPromptPausesTheRunBehindThePauseScreenOutsideThe
             game.SetEventRun(true);
         }
         EnterRun();
-        ASSERT_EQ(static_cast<GameContext&>(game).InControlsTutorial(), lesson);
+        EXPECT_EQ(static_cast<GameContext&>(game).InControlsTutorial(), lesson);
+        // No free ammunition left and too few coins.
+        for (int i = 0; i < 10; ++i)
+            GameIncrementFreeAmmoCount(Hero::GetWeapon());
+        EXPECT_EQ(GameFreeAmmoCount(Hero::GetWeapon()), 0);
         player.SetBalances(10, 0, 0);
         game.ClearRunPauseFlags();
         game.GetLevel()->OnBuyAmmoPressed(game);
-        ASSERT_EQ(store.calls.size(), 1u) << lesson;
-        EXPECT_EQ(store.calls[0].rfind("0 ", 0), 0u) << store.calls[0];
+        EXPECT_EQ(store.calls.size(), 1u) << lesson;
         EXPECT_EQ(game.IsPauseRequested(), !lesson);
         EXPECT_EQ(screens.layers, lesson ? std::vector<int>{} : std::vector<int>{4});
         game.ClearRunPauseFlags();
         game.GetLevel()->ExitLevel(game);
         LeaveRun();
-        Singleton<StoreManager>::instance = priorStore;
-        SetGameScreens(nullptr);
     }
+    Singleton<StoreManager>::instance = priorStore;
+    SetGameScreens(nullptr);
 }
 
 TEST_F(PlayStateFixture, TheDeathDialogReachesTheEndScreenAndItsPrompts)

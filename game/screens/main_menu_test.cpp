@@ -212,7 +212,6 @@ TEST_F(MainMenuFixture, ButtonsWhoseServiceIsMissingSayWhy)
         {title, "SignInPressed", "Not available", "needs the lab's online service"},
         {settings, "SupportPressed", "Support not available", "Writing to support needs"},
         {settings, "PrivacyPressed", "The page cannot be opened", "\nhttps://privacy.example/grave-runner"},
-        {settings, "RestorePressed", "Restore failed", "could not be restored"},
         // Offline (the test's game has no connection): the connection prompt's texts.
         {settings, "AccountPressed", "No connection", "servers cannot be reached"},
         {boards, "LoadMorePages", "Leaderboards not available", "More rows need"},
@@ -240,6 +239,17 @@ TEST_F(MainMenuFixture, ButtonsWhoseServiceIsMissingSayWhy)
         EXPECT_EQ(Plinth::DialogManager::GetInstance()->GetDialogCount(), 0);
     }
     Plinth::Linux::SetUrlOpenerProgram("");
+
+    // A restore without a purchase service fails in the store's own dialog, the platform's left
+    // alone.
+    ComponentTrigger* restore = Component::TryCast<ComponentTrigger>(settings->GetCodeTrigger(AsciiString("RestorePressed")));
+    ASSERT_NE(restore, nullptr);
+    restore->Fire();
+    EXPECT_FALSE(presenter.IsPresenting());
+    const Json::Value& dialog = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Store"))->GetData()["Confirmation"];
+    EXPECT_EQ(dialog["Title"].asString(), "Restore failed");
+    EXPECT_NE(dialog["Subtitle"].asString().find("could not be restored"), std::string::npos) << dialog["Subtitle"].asString();
+    EXPECT_EQ(dialog["Button1Text"].asString(), "OK");
 
     // With no news to read, the reader says so.
     menu->ShowNews();
