@@ -83,7 +83,13 @@ public:
                 return true;
         return false;
     }
-    SmartConstValue GetMetaData() const override { return Testing::JsonTreeNode::Parse(m_meta); }
+    // Parsed once, as the online store keeps its entries' trees.
+    SmartConstValue GetMetaData() const override
+    {
+        if (m_tree.GetPtr() == nullptr)
+            m_tree = Testing::JsonTreeNode::Parse(m_meta);
+        return m_tree;
+    }
     int GetMaximumCount() const override { return m_maximum; }
     const IPaymentMethod* GetPaymentMethodForCurrencies(const char* const* currencies, int count) const override
     {
@@ -107,6 +113,7 @@ private:
     std::string m_meta;
     int m_maximum;
     Method m_method;
+    mutable SmartConstValue m_tree;
 };
 
 class Deliverables : public IStorePurchaseDeliverables
