@@ -5,6 +5,7 @@
 // items it keeps for as long as it lives.
 
 #include "engine/core/delegate.h"
+#include "engine/core/value_handles.h"
 #include "engine/services/service_interfaces.h"
 
 namespace Plinth
@@ -82,6 +83,31 @@ public:
     virtual void GetDisplayCost(const char* currency, const IPurchaseService::DisplayCostCallback& callback) const = 0;
     // A new purchase for the user, the caller's to delete; null when the item cannot be bought.
     virtual IStorePurchaseDeliverables* GenerateDeliverables(User* user) const = 0;
+    // The catalogue's description of the item: its tags in order, its metadata tree, and how many
+    // a player may own (1 a one-off, 0 not for sale yet). An item of a store without them has no
+    // tags, a null tree and nothing for sale.
+    virtual int GetTagCount() const { return 0; }
+    // Null outside the tags.
+    virtual const char* GetTag(int index) const
+    {
+        (void)index;
+        return nullptr;
+    }
+    virtual bool HasTag(const char* tag) const
+    {
+        (void)tag;
+        return false;
+    }
+    virtual SmartConstValue GetMetaData() const { return SmartConstValue(); }
+    virtual int GetMaximumCount() const { return 0; }
+    // The way of payment that takes the longest run of the list's leading currencies; null when
+    // none takes the first.
+    virtual const IPaymentMethod* GetPaymentMethodForCurrencies(const char* const* currencies, int count) const
+    {
+        (void)currencies;
+        (void)count;
+        return nullptr;
+    }
     // What the payment provider ("Apple") sells the item as; null when it does not sell it.
     virtual const char* GetPaymentProvidersId(const char* provider) const
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/delegate_event.h"
 #include "engine/core/string_table.h"
 #include "engine/core/vector.h"
 #include "engine/shell/plinth_game.h"
@@ -186,6 +187,13 @@ public:
         m_inputLocked = m_inputLockMask != 0;
     }
     virtual bool CheckAndSetConnectedState() { return false; }
+    // The connected flag as last checked, and the listeners of the network going away and coming
+    // back: the parts below the game (the store) hear of it here.
+    bool IsConnected() const { return m_connected; }
+    Plinth::DelegateEvent<void()> OnConnectionLost;
+    Plinth::DelegateEvent<void()> OnConnectionRegained;
+    // Whether the run is the controls lesson, which nothing pauses; a context with no game has none.
+    virtual bool InControlsTutorial() const { return false; }
     // The game's became-active flag, cleared as a run is left; a context with no game has none.
     virtual void ClearBecameActive() {}
     // Null while nobody has given the context its services (a context made for a foundations test).
@@ -250,6 +258,19 @@ public:
     Touch m_touches[TouchSlotCount];
 
 protected:
+    // Keeps the connected flag and, when it changed, tells the lost or regained listeners.
+    void SetConnected(bool connected)
+    {
+        if (connected == m_connected)
+            return;
+        m_connected = connected;
+        if (connected)
+            OnConnectionRegained.Dispatch();
+        else
+            OnConnectionLost.Dispatch();
+    }
+
+    bool m_connected = true;
     TaskManager* m_taskManager = nullptr;
     GameSound* m_gameSound = nullptr;
     GameServices* m_services = nullptr;

@@ -34,6 +34,21 @@ void GameScreens::UpdateRufusScreen()
     Unfilled("UpdateRufusScreen");
 }
 
+void GameScreens::SuppressMainMenuBack()
+{
+    Unfilled("SuppressMainMenuBack");
+}
+
+void GameScreens::BuyCharacter(int)
+{
+    Unfilled("BuyCharacter");
+}
+
+void GameScreens::UpdateWeaponList()
+{
+    Unfilled("UpdateWeaponList");
+}
+
 void GameScreens::OnShowMainMenu()
 {
     Unfilled("OnShowMainMenu");

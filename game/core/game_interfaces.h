@@ -145,6 +145,14 @@ public:
     virtual void UpdateRufusScreen();
     virtual void OnShowMainMenu();
 
+    // The store's calls into the main menu: the menu's next back press taken (a store dialog
+    // closed by it must not quit the game), the character pack bought through the character
+    // screen's purchase (store index 0), and the weapon list refreshed after a weapon was bought.
+    // Logged until the menu fills them.
+    virtual void SuppressMainMenuBack();
+    virtual void BuyCharacter(int storeIndex);
+    virtual void UpdateWeaponList();
+
     // The daily events' calls into the tutorial and the main menu: a text replacement of the
     // tutorial's ("[TUT_DIST_GOAL]" and "[TUT_COIN_GOAL]", the first rungs' goals), and the menu's
     // coin price of a weapon by its store item id, 0 when it has none. Logged once each, and no price,

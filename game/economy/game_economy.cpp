@@ -93,6 +93,16 @@ bool IsPlayerProgressInstalled()
     return s_database != nullptr;
 }
 
+InternalDatabase* GameInstalledDatabase()
+{
+    return s_database;
+}
+
+InventoryItemsManager* GameInstalledInventory()
+{
+    return s_inventory;
+}
+
 void InstallGameEconomy()
 {
     SetGameProgress(&s_progress);

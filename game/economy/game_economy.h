@@ -166,3 +166,7 @@ class InventoryItemsManager;
 // program installs them each entry answers as for a new player; nulls take them out again.
 void EconomyInstall(InternalDatabase* database, AerieSettingsManager* settings, InventoryItemsManager* inventory);
 bool IsPlayerProgressInstalled();
+// What EconomyInstall put in (null without it), for the managers that change the player's goods
+// themselves: the store's grants and its purchase-in-progress flag.
+InternalDatabase* GameInstalledDatabase();
+InventoryItemsManager* GameInstalledInventory();

@@ -56,6 +56,7 @@
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/local_notifications.h"
 #include "game/economy/power_up_manager.h"
+#include "game/economy/store_manager.h"
 #include "game/run/actors/actor.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actors.h"
@@ -445,6 +446,10 @@ void Game::GameInit(int, const char**)
     Trace("TouchInit");
     for (int i = 0; i < TouchSlotCount; ++i)
         m_touches[i].Init(i);
+
+    // The store's data source exists before any screen binds to it.
+    Trace("StoreManager");
+    Singleton<StoreManager>::Create()->RegisterDataSource();
 
     Trace("InternalDatabase::LoadGame");
     m_database.SetGameServices(&m_ownServices);

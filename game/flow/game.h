@@ -86,9 +86,6 @@ public:
     // Asks the network's reachability; when it changed, keeps it and tells the connection's lost or
     // regained listeners. The connected flag.
     bool CheckAndSetConnectedState() override;
-    // Listeners of the network going away and coming back.
-    Plinth::DelegateEvent<void()> OnConnectionLost;
-    Plinth::DelegateEvent<void()> OnConnectionRegained;
     // The player's account: the slot's callbacks held once however often this runs; around a change
     // of player (a run is left first) and around a synchronisation of the player's data.
     void InitialiseUserChangedCallbacks();
@@ -180,7 +177,7 @@ private:
     void StateUpdate();
     void ResumeCountdown();
     // The run going on is the controls tutorial's, which has not yet been finished.
-    bool InControlsTutorial() const;
+    bool InControlsTutorial() const override;
 
     // The economy's queries the context hands out.
     GameServices m_ownServices;
@@ -191,7 +188,6 @@ private:
 
     InternalDatabase m_database;
     bool m_becameActive = false;
-    bool m_connected = true;
     bool m_syncInProgress = false;
     float m_connectionWait = 0.0f;
 

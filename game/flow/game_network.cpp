@@ -108,13 +108,9 @@ bool Game::CheckAndSetConnectedState()
     const bool connected = Plinth::Reachability::ReachabilityForInternetConnection() != 0;
     if (connected != m_connected)
     {
-        m_connected = connected;
         if (Singleton<LeaderboardManager>::Exists())
             Singleton<LeaderboardManager>::instance->SetConnected(connected);
-        if (connected)
-            OnConnectionRegained.Dispatch();
-        else
-            OnConnectionLost.Dispatch();
+        SetConnected(connected);
     }
     return m_connected;
 }

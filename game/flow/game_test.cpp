@@ -166,7 +166,7 @@ TEST_F(GameFixture, StartUpRunsItsStepsInOrderAndEndTakesThemDownInOrder)
         "LogicalWindowSize", "TaskManager", "Camera", "ButtonManager", "Batch", "Actor::HeapCreate",
         "Weapon::LoadContent", "AddConfigurationVariables", "LoadSettings", "StateLoad", "SeedRandom", "MagicParticleManager::Init", "CheckAndSetConnectedState", "LoadFonts", "Translations",
         "UserInterfaceManager::Init", "AddUICallback", "ActorContent", "MainMenu::LoadContent", "RequestMainMenu", "Level::LoadContent", "FadeManager::Init",
-        "LegacyTextures", "Input", "GameSound", "SetupNetwork", "RegisterProviders", "InitialiseProviders", "InventoryItemsManager::Init", "TouchInit",
+        "LegacyTextures", "Input", "GameSound", "SetupNetwork", "RegisterProviders", "InitialiseProviders", "InventoryItemsManager::Init", "TouchInit", "StoreManager",
         "InternalDatabase::LoadGame"};
     EXPECT_EQ(Names(trace), startup);
     EXPECT_FALSE(game.startupFailed);

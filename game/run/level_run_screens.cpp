@@ -315,8 +315,13 @@ void Level::OnBuyAmmoPressed(GameContext& game)
     const int coins = GameGetBalance(0);
     if (coins < cost && free <= 0)
     {
-        // Without a store the prompt cannot show, so the run is not paused behind it; the stand-in
-        // says so in its log.
+        // The run holds still behind the prompt, the pause screen beneath it; the controls lesson
+        // is never paused.
+        if (!game.InControlsTutorial())
+        {
+            GetGameScreens().SetPauseScreenLayer(4);
+            game.RequestPause();
+        }
         Singleton<StoreManager>::Create()->ShowConvertGemsPrompt(
             0, cost - coins, [this, &game]() { OnBuyAmmoPressed(game); }, "CONVERT_GEMS_AMMO_COIN");
         return;

@@ -14,6 +14,7 @@
 #include "game/run/actors/coin.h"
 #include "game/run/actors/marker.h"
 #include "game/run/actors/monster.h"
+#include "game/run/actors/hero.h"
 #include "game/run/actors/player.h"
 #include "game/run/actors/weapon.h"
 #include "game/run/actors/weapon_pickup.h"
@@ -372,6 +373,62 @@ public:
     void ShowNotEnoughGemsPrompt(std::function<void()>) override { ++notEnoughGems; }
     int notEnoughGems = 0;
 };
+
+// The pause screen's layers as the run sets them.
+class LayerScreens : public GameScreens
+{
+public:
+    void SetPauseScreenLayer(int layer) override { layers.push_back(layer); }
+    std::vector<int> layers;
+};
+
+class ConversionStore : public StoreManager
+{
+public:
+    void ShowConvertGemsPrompt(int kind, int amount, std::function<void()>, const std::string& placement) override
+    {
+        calls.push_back(std::to_string(kind) + " " + std::to_string(amount) + " " + placement);
+    }
+    std::vector<std::string> calls;
+};
+
+TEST_F(PlayStateFixture, TheAmmoPromptPausesTheRunBehindThePauseScreenOutsideTheControlsLesson)
+{
+    LayerScreens screens;
+    SetGameScreens(&screens);
+    ConversionStore store;
+    StoreManager* priorStore = Singleton<StoreManager>::instance;
+    Singleton<StoreManager>::instance = &store;
+    for (const bool lesson : {false, true})
+    {
+        screens.layers.clear();
+        store.calls.clear();
+        if (lesson)
+        {
+            player.Database().setAttr("tutorial", 0);
+            event.index = 0;
+            ApplyEvent();
+            game.SetEventRun(true);
+        }
+        EnterRun();
+        EXPECT_EQ(static_cast<GameContext&>(game).InControlsTutorial(), lesson);
+        // No free ammunition left and too few coins.
+        for (int i = 0; i < 10; ++i)
+            GameIncrementFreeAmmoCount(Hero::GetWeapon());
+        EXPECT_EQ(GameFreeAmmoCount(Hero::GetWeapon()), 0);
+        player.SetBalances(10, 0, 0);
+        game.ClearRunPauseFlags();
+        game.GetLevel()->OnBuyAmmoPressed(game);
+        EXPECT_EQ(store.calls.size(), 1u) << lesson;
+        EXPECT_EQ(game.IsPauseRequested(), !lesson);
+        EXPECT_EQ(screens.layers, lesson ? std::vector<int>{} : std::vector<int>{4});
+        game.ClearRunPauseFlags();
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+    }
+    Singleton<StoreManager>::instance = priorStore;
+    SetGameScreens(nullptr);
+}
 
 TEST_F(PlayStateFixture, TheDeathDialogReachesTheEndScreenAndItsPrompts)
 {

@@ -750,6 +750,24 @@ void ScreensInterface::UpdateRufusScreen()
         menu->UpdateRufusScreen();
 }
 
+void ScreensInterface::SuppressMainMenuBack()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->SuppressBack();
+}
+
+void ScreensInterface::BuyCharacter(int storeIndex)
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->BuyCharacter(storeIndex);
+}
+
+void ScreensInterface::UpdateWeaponList()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->UpdateWeaponList();
+}
+
 int ScreensInterface::GetWeaponPrice(const char* itemId)
 {
     MainMenu* menu = DeclaredMenu(m_menuDeclared);

@@ -47,6 +47,9 @@ public:
     // The game's connection and account changes start the menu's news.
     void InitNewsService() override;
     void UpdateRufusScreen() override;
+    void SuppressMainMenuBack() override;
+    void BuyCharacter(int storeIndex) override;
+    void UpdateWeaponList() override;
     int GetWeaponPrice(const char* itemId) override;
     void SetTutorialToken(const char* placeholder, const std::string& text) override;
     void ShowTutorialStep(const char* step) override;

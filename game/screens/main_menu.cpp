@@ -28,7 +28,10 @@
 #include "game/core/settings.h"
 #include "game/core/settings_tree.h"
 #include "game/economy/daily_event_manager.h"
+#include "game/economy/analytics_bridge.h"
 #include "game/economy/game_economy.h"
+#include "game/economy/internal_database.h"
+#include "game/economy/rewarded_ad_gift_manager.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/notice_dialog.h"
 #include "game/economy/store_manager.h"
@@ -80,6 +83,7 @@ constexpr int c_visitsBetweenRefreshes = 4;
 constexpr float c_pulseInterval = 20.0f;
 // The tutorial's highlight of the play screen's PLAY ("TuteHighlightPlay").
 constexpr const char* c_playButtonPath = ".PlayScreen@PlayButton";
+constexpr const char* c_storeScreen = "Store";
 constexpr const char* c_rufusButtonPath = ".MainMenu@RufusButton";
 
 MainMenu* Menu()
@@ -170,6 +174,7 @@ unsigned int ScrollEventsNextCallback(Component*)
 }
 unsigned int StoreDidDismissCallback(Component*)
 {
+    Menu()->OnStoreDidDismiss();
     return 0;
 }
 unsigned int BuyPromotedPackCallback(Component* caller, const AsciiString& name)
@@ -481,7 +486,9 @@ void MainMenu::Update(GameContext& game)
         m_powerUpPanel->Update(dt);
     if (!m_pendingScreen.empty())
     {
-        if (UserInterfaceManager* ui = Interface())
+        if (m_pendingScreen == c_storeScreen)
+            Singleton<StoreManager>::Create()->ShowStore(m_pendingStorePage);
+        else if (UserInterfaceManager* ui = Interface())
             ui->DisplayScreen(AsciiString(m_pendingScreen.c_str()));
         m_pendingScreen.clear();
     }
@@ -521,6 +528,10 @@ void MainMenu::Update(GameContext& game)
     // The character screen's tutorial check and the watch over its purchase in flight.
     if (m_character)
         m_character->Update(dt);
+    // The store's pages rebuilt after the connection changed.
+    if (Singleton<StoreManager>::Exists())
+        Singleton<StoreManager>::instance->Update(dt);
+    WritePromoSticker();
     WriteWeaponName(game);
     if (mainMenuAction != 1)
         WriteEnergyTimers();
@@ -530,7 +541,7 @@ void MainMenu::Update(GameContext& game)
     ProcessMainMenuAction(game);
 
     // The lab stands still behind a screen that covers it.
-    if (!Covers(m_character.get()) && !Covers(m_settings.get()) && !Covers(m_leaderboards.get()))
+    if (!Covers(m_character.get()) && !Covers(m_settings.get()) && !Covers(m_leaderboards.get()) && !StoreOpen())
     {
         SpawnMenuCharacters(game);
         ParticleManager::Update(game);
@@ -695,7 +706,7 @@ bool MainMenu::NoDialogShowing()
     // The hero's screen counts until it has gone, the others until they start to leave.
     if (m_character && m_character->IsEnabled())
         return false;
-    return !Covers(m_settings.get()) && !Covers(m_leaderboards.get());
+    return !Covers(m_settings.get()) && !Covers(m_leaderboards.get()) && !StoreOpen();
 }
 
 bool MainMenu::IsPlayScreenOpen()
@@ -786,9 +797,10 @@ void MainMenu::InvokeMenuTrigger(const char* name)
 
 void MainMenu::ClearScreens()
 {
+    Lattice::UIScreen* store = Singleton<StoreManager>::Exists() ? Singleton<StoreManager>::instance->GetStoreScreen() : nullptr;
     for (Lattice::UIScreen* screen : {static_cast<Lattice::UIScreen*>(m_character.get()),
                                       static_cast<Lattice::UIScreen*>(m_settings.get()),
-                                      static_cast<Lattice::UIScreen*>(m_leaderboards.get())})
+                                      static_cast<Lattice::UIScreen*>(m_leaderboards.get()), store})
     {
         if (screen != nullptr && screen->IsLoaded() && Leaving(*screen))
             screen->Unload();
@@ -864,8 +876,61 @@ void MainMenu::BackButton()
 void MainMenu::ShowStore(int page)
 {
     m_pulseTimer = 0.0f;
+    StoreManager* store = Singleton<StoreManager>::Create();
+    const Lattice::UIScreen* screen = store->GetStoreScreen();
+    // A store still leaving goes at the end of this frame: it is shown again at the next update.
+    const bool waits = screen != nullptr && screen->IsLoaded() && Leaving(*screen);
     ClearScreens();
-    Singleton<StoreManager>::Create()->ShowStore(page);
+    if (waits)
+    {
+        m_pendingScreen = c_storeScreen;
+        m_pendingStorePage = page;
+        return;
+    }
+    store->ShowStore(page);
+}
+
+bool MainMenu::StoreOpen() const
+{
+    return Singleton<StoreManager>::Exists() && Singleton<StoreManager>::instance->StoreIsOpen();
+}
+
+void MainMenu::OnStoreDidDismiss()
+{
+    InternalDatabase* database = GameInstalledDatabase();
+    if (database == nullptr)
+        return;
+    const std::vector<std::string>& bought = database->GetNewPurchases();
+    if (std::find(bought.begin(), bought.end(), "CoinMagnet") != bought.end() && m_portal != nullptr)
+        static_cast<Portal*>(m_portal)->GlowCoinMagnet();
+    database->ClearNewPurchases();
+}
+
+void MainMenu::WritePromoSticker()
+{
+    const bool gift = Singleton<RewardedAdGiftManager>::Exists() && Singleton<RewardedAdGiftManager>::instance->IsGiftAvailable();
+    // Made once: the sticker is looked at every frame.
+    static const std::string s_blade("ZestrelBlade");
+    static const std::string s_pack("WraithwardenPack1");
+    const bool bladeOwned = GameHasInventoryItem(s_blade);
+    const bool packOwned = GameHasInventoryItem(s_pack);
+    const int state = gift ? 3 : !bladeOwned ? 2 : !packOwned ? 1 : 0;
+    const bool onSale = Singleton<StoreManager>::Exists();
+    const bool bladeSale = onSale && !bladeOwned && Singleton<StoreManager>::instance->IsItemOnSale(s_blade);
+    const bool packSale = onSale && !packOwned && Singleton<StoreManager>::instance->IsItemOnSale(s_pack);
+    if (state == m_stickerState && bladeSale == m_stickerBladeSale && packSale == m_stickerPackSale)
+        return;
+    // The gift's advertisement is presented once as the sticker turns to it, not every frame it shows.
+    if (state == 3 && m_stickerState != 3)
+        Singleton<AnalyticsBridge>::Create()->AdMediationEvent("GIFT", false);
+    m_stickerState = state;
+    m_stickerBladeSale = bladeSale;
+    m_stickerPackSale = packSale;
+    SmartPtr<Lattice::DataSource>& source = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("WeaponData"));
+    Lattice::DataSourceModifier sticker = source->GetModifier()["PromoSticker"];
+    sticker["State"] = Json::Value(state);
+    sticker["ZBSale"] = Json::Value(bladeSale);
+    sticker["WWPackSale"] = Json::Value(packSale);
 }
 
 void MainMenu::OnPromoStickerPressed(Component* caller, const std::string& name)

@@ -183,6 +183,9 @@ public:
     bool IsImmediatePlay() const { return m_immediatePlay; }
     void ProcessMainMenuAction(GameContext& game);
     void OnPromoStickerPressed(Plinth::Component* caller, const std::string& name);
+    // The store closed: a coin magnet bought in it makes the portal glow once.
+    void OnStoreDidDismiss();
+    int GetPromoStickerState() const { return m_stickerState; }
     // The menu's hand-over from the controls lesson to the weapons and the events.
     void OnWeaponsRevealed();
     // The coins the next level lacks, offered for gems; the level taken once they are bought.
@@ -289,6 +292,10 @@ private:
     void SpawnMenuCharacters(GameContext& game);
     void WriteEnergyTimers();
     void ShowStore(int page);
+    bool StoreOpen() const;
+    // The promotion sticker's state and sales in "WeaponData" "PromoSticker", written when they
+    // change.
+    void WritePromoSticker();
     void ShowTutorialStep(const char* step);
     Plinth::ComponentSwipie* WeaponSwipie();
     void JumpWeaponSwipie(int page);
@@ -315,6 +322,12 @@ private:
     bool m_returnedFromRun = false;
     std::bitset<32> m_pendingPowerUpPrompts;
     std::string m_pendingScreen;
+    // The store's page while m_pendingScreen is the store.
+    int m_pendingStorePage = -1;
+    // The sticker as last written (-1 before the first write).
+    int m_stickerState = -1;
+    bool m_stickerBladeSale = false;
+    bool m_stickerPackSale = false;
     bool m_contentShowMe = false;
     bool m_eventMode = false;
     bool m_giftAllowed = true;

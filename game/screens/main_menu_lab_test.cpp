@@ -16,9 +16,12 @@
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
+#include "game/economy/game_economy.h"
+#include "game/economy/internal_database.h"
 #include "game/run/actors/actor_gallery_test_support.h"
 #include "game/run/actors/actor_manager.h"
 #include "game/run/actors/actor_run_harness.h"
+#include "game/run/actors/portal.h"
 #include "game/screens/game_screens.h"
 #include "game/screens/main_menu.h"
 
@@ -122,6 +125,27 @@ TEST_F(MenuLab, TheLabIsClearedOnLeavingAndMadeAgainOnTheNextVisit)
     EXPECT_EQ(ActorManager::actors->GetCount(), made);
     Draw();
     EXPECT_EQ(Plinth::Testing::CompareWithGolden(__FILE__, "lab_480x320", c_check), "");
+    menu->Exit(run->game);
+}
+
+TEST_F(MenuLab, ACoinMagnetBoughtInTheStoreMakesThePortalGlowOnceAsTheStoreCloses)
+{
+    Visit();
+    Portal* portal = static_cast<Portal*>(menu->GetPortal());
+    ASSERT_NE(portal, nullptr);
+    InternalDatabase* database = GameInstalledDatabase();
+    ASSERT_NE(database, nullptr);
+    portal->glows.clear();
+    database->AddNewPurchase("Incredibubble");
+    menu->OnStoreDidDismiss();
+    EXPECT_TRUE(portal->glows.empty());
+    database->AddNewPurchase("CoinMagnet");
+    menu->OnStoreDidDismiss();
+    EXPECT_EQ(portal->glows.size(), 1u);
+    EXPECT_TRUE(database->GetNewPurchases().empty());
+    // The purchases were taken: a second closing glows no more.
+    menu->OnStoreDidDismiss();
+    EXPECT_EQ(portal->glows.size(), 1u);
     menu->Exit(run->game);
 }
 } // namespace

@@ -1,5 +1,6 @@
 #include "game/screens/main_menu.h"
 
+#include "engine/core/event.h"
 #include "engine/core/file_system_direct.h"
 #include "engine/core/string_table.h"
 #include "engine/platform/linux/dialog_presenter.h"
@@ -24,6 +25,8 @@
 #include "game/economy/economy_test_support.h"
 #include "game/economy/game_economy.h"
 #include "game/economy/game_services.h"
+#include "game/economy/internal_database.h"
+#include "game/economy/rewarded_ad_gift_manager.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/player.h"
@@ -40,6 +43,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -213,7 +217,6 @@ TEST_F(MainMenuFixture, ButtonsWhoseServiceIsMissingSayWhy)
         {title, "SignInPressed", "Not available", "needs the lab's online service"},
         {settings, "SupportPressed", "Support not available", "Writing to support needs"},
         {settings, "PrivacyPressed", "The page cannot be opened", "\nhttps://privacy.example/grave-runner"},
-        {settings, "RestorePressed", "Restore failed", "could not be restored"},
         // Offline (the test's game has no connection): the connection prompt's texts.
         {settings, "AccountPressed", "No connection", "servers cannot be reached"},
         {boards, "LoadMorePages", "Leaderboards not available", "More rows need"},
@@ -241,6 +244,17 @@ TEST_F(MainMenuFixture, ButtonsWhoseServiceIsMissingSayWhy)
         EXPECT_EQ(Plinth::DialogManager::GetInstance()->GetDialogCount(), 0);
     }
     Plinth::Linux::SetUrlOpenerProgram("");
+
+    // A restore without a purchase service fails in the store's own dialog, the platform's left
+    // alone.
+    ComponentTrigger* restore = Component::TryCast<ComponentTrigger>(settings->GetCodeTrigger(AsciiString("RestorePressed")));
+    ASSERT_NE(restore, nullptr);
+    restore->Fire();
+    EXPECT_FALSE(presenter.IsPresenting());
+    const Json::Value& dialog = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Store"))->GetData()["Confirmation"];
+    EXPECT_EQ(dialog["Title"].asString(), "Restore failed");
+    EXPECT_NE(dialog["Subtitle"].asString().find("could not be restored"), std::string::npos) << dialog["Subtitle"].asString();
+    EXPECT_EQ(dialog["Button1Text"].asString(), "OK");
 
     // With no news to read, the reader says so.
     menu->ShowNews();
@@ -758,6 +772,99 @@ TEST_F(MainMenuFixture, APromotionStickerActsByItsName)
     for (const std::string& record : EconomyTest::Records())
         funnelSteps += record.find("WraithwardenPackFunnel") != std::string::npos;
     EXPECT_EQ(funnelSteps, 1);
+    Singleton<StoreManager>::instance = kept;
+}
+
+// A store whose openness and sales the test sets.
+class OpenStore : public StoreManager
+{
+public:
+    bool StoreIsOpen() const override { return open; }
+    bool IsItemOnSale(const std::string& name) const override { return sales.count(name) != 0; }
+    bool open = false;
+    std::set<std::string> sales;
+};
+
+class ReadyGift : public RewardedAdGiftManager
+{
+public:
+    bool IsGiftAvailable() const override { return ready; }
+    bool ready = false;
+};
+
+struct AdEvents
+{
+    AdEvents() { EventManager::GetInstance()->AddListener("ad_mediation", Listener()); }
+    ~AdEvents() { EventManager::GetInstance()->RemoveListener("ad_mediation", Listener()); }
+    void Heard(const Event& event) { placements.push_back(event.AsString("placement")._GetPtr()); }
+    EventManager::Listener Listener() { return EventManager::Listener(this, &AdEvents::Heard); }
+    std::vector<std::string> placements;
+};
+
+TEST_F(MainMenuFixture, ThePromotionStickerFollowsTheGiftTheBladeAndThePackAndPostsTheGiftOnce)
+{
+    OpenStore store;
+    ReadyGift gift;
+    StoreManager* const keptStore = Singleton<StoreManager>::instance;
+    RewardedAdGiftManager* const keptGift = Singleton<RewardedAdGiftManager>::instance;
+    Singleton<StoreManager>::instance = &store;
+    Singleton<RewardedAdGiftManager>::instance = &gift;
+    EconomyTest::OwnedItems owned;
+    AdEvents ads;
+    const Json::Value& data = Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("WeaponData"))->GetData();
+    menu->Enter(game);
+    store.sales = {"ZestrelBlade", "WraithwardenPack1"};
+
+    struct Step
+    {
+        bool gift;
+        const char* owns;
+        int state;
+        bool bladeSale;
+        bool packSale;
+    };
+    const Step steps[] = {
+        {true, nullptr, 3, true, true},
+        {true, nullptr, 3, true, true},
+        {false, nullptr, 2, true, true},
+        {false, "ZestrelBlade", 1, false, true},
+        {false, "WraithwardenPack1", 0, false, false},
+        {true, nullptr, 3, false, false},
+    };
+    for (const Step& step : steps)
+    {
+        gift.ready = step.gift;
+        if (step.owns != nullptr)
+            owned.Add(step.owns);
+        for (int frame = 0; frame < 3; ++frame)
+            menu->Update(game);
+        const Json::Value& sticker = data["PromoSticker"];
+        EXPECT_EQ(sticker["State"].asInt(), step.state);
+        EXPECT_EQ(sticker["ZBSale"].asBool(), step.bladeSale) << step.state;
+        EXPECT_EQ(sticker["WWPackSale"].asBool(), step.packSale) << step.state;
+    }
+    // Posted as the sticker turned to the gift, twice in all, not every frame it showed.
+    EXPECT_EQ(ads.placements, (std::vector<std::string>{"GIFT", "GIFT"}));
+    menu->Exit(game);
+    Singleton<StoreManager>::instance = keptStore;
+    Singleton<RewardedAdGiftManager>::instance = keptGift;
+}
+
+TEST_F(MainMenuFixture, TheOpenStoreCountsAsADialogAndItsClosingTakesTheNewPurchases)
+{
+    OpenStore store;
+    StoreManager* const kept = Singleton<StoreManager>::instance;
+    Singleton<StoreManager>::instance = &store;
+    menu->Enter(game);
+    EXPECT_TRUE(menu->NoDialogShowing());
+    store.open = true;
+    EXPECT_FALSE(menu->NoDialogShowing());
+    store.open = false;
+
+    player.Database().AddNewPurchase("CoinMagnet");
+    manager.TriggerUICallback(screens[0], UIEventCommand::Name(AsciiString("StoreDidDismiss")), UIEventCommand::Params());
+    EXPECT_TRUE(player.Database().GetNewPurchases().empty());
+    menu->Exit(game);
     Singleton<StoreManager>::instance = kept;
 }
 } // namespace

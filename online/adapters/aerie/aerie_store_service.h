@@ -57,14 +57,12 @@ public:
     IStorePurchaseDeliverables* GenerateDeliverables(User* user) const override;
     const char* GetPaymentProvidersId(const char* provider) const override;
 
-    int GetTagCount() const { return static_cast<int>(m_item->GetTagCount()); }
-    const char* GetTag(int index) const { return m_item->GetTag(index); }
-    bool HasTag(const char* tag) const { return m_item->HasTag(tag); }
-    SmartConstValue GetMetaData() const;
-    int GetMaximumCount() const { return m_item->GetMaximumCount(); }
-    // The method that takes the longest run of the list's leading currencies; null when none takes
-    // the first.
-    const AeriePaymentMethod* GetPaymentMethodForCurrencies(const char* const* currencies, int count) const;
+    int GetTagCount() const override { return static_cast<int>(m_item->GetTagCount()); }
+    const char* GetTag(int index) const override { return m_item->GetTag(index); }
+    bool HasTag(const char* tag) const override { return m_item->HasTag(tag); }
+    SmartConstValue GetMetaData() const override;
+    int GetMaximumCount() const override { return m_item->GetMaximumCount(); }
+    const AeriePaymentMethod* GetPaymentMethodForCurrencies(const char* const* currencies, int count) const override;
 
     Aerie::CatalogueItem* GetCatalogueItem() const { return m_item.Get(); }
     // The method's entry in the catalogue, when it is one of this item's; else null.
