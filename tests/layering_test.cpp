@@ -32,6 +32,7 @@ const std::vector<const char*> c_engineBelowShell = {
     // The platform kits stand on the platform alone: what lies above it may call them.
     "engine/platform/kits/sandbox", "engine/platform/kits/defaults", "engine/platform/kits/store",
     "engine/platform/kits/location", "engine/platform/kits/views",
+    "engine/platform/kits/notifications",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -59,6 +60,8 @@ const std::vector<Library>& Graph()
         {"engine/platform/kits/location",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/platform/kits/views",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/notifications",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
