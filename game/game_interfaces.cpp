@@ -3,6 +3,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
+#include "engine/services/providers/localnotify/provider_local_notify.h"
 #include "engine/services/providers/provider_local_analytics.h"
 #include "engine/services/providers/twitter/provider_twitter.h"
 #include "engine/services/service_manager.h"
@@ -68,6 +69,8 @@ public:
         // provider joins this list.
         Plinth::ServiceProviders::RegisterProvider_LocalAnalytics();
         Plinth::ServiceProviders::RegisterProvider_Apple();
+        // Last: the reminders the game schedules as it pauses, and the deep links of the one opened.
+        Plinth::ServiceProviders::RegisterProvider_LocalNotify();
     }
     bool ComposeSupportEmail() override
     {

@@ -16,6 +16,15 @@ const std::string* LocalNotification::Find(const char* key) const
     return nullptr;
 }
 
+NotificationPayload PayloadOf(const LocalNotification& notification)
+{
+    NotificationPayload payload;
+    payload.m_alertBody = notification.alertBody;
+    for (const auto& [key, value] : notification.userInfo)
+        payload.m_entries.push_back({key, value, {}});
+    return payload;
+}
+
 LocalNotificationCenter& LocalNotificationCenter::Get()
 {
     return NotificationsSandbox::Get();

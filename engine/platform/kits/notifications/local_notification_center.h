@@ -5,6 +5,8 @@
 // due: each frame while it runs, and at launch of those that came while it was away (the player
 // opened one of them, or none). Main thread only.
 
+#include "engine/platform/app_events.h"
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,10 @@ struct LocalNotification
     // The value of the first pair with the key, or null.
     const std::string* Find(const char* key) const;
 };
+
+// A delivered notification as the application's local-notification event carries it: its alert
+// body and its user info in order.
+NotificationPayload PayloadOf(const LocalNotification& notification);
 
 class LocalNotificationCenter
 {
