@@ -31,12 +31,12 @@ bool FireSooner(const LocalNotification& a, const LocalNotification& b)
     return a.fireTime < b.fireTime;
 }
 
-bool ReadText(const Json::Value& entry, const char* key, std::string& out, std::string& error)
+// A text of at most 4 KiB; `what` names it in the error.
+bool ReadBoundedText(const Json::Value& value, const std::string& what, std::string& out, std::string& error)
 {
-    const Json::Value& value = entry[key];
     if (!value.isString())
     {
-        error = std::string("\"") + key + "\" is not a text";
+        error = what + " is not a text";
         return false;
     }
     const char* begin = nullptr;
@@ -44,30 +44,16 @@ bool ReadText(const Json::Value& entry, const char* key, std::string& out, std::
     value.getString(&begin, &end);
     if (static_cast<size_t>(end - begin) > c_maxNotificationText)
     {
-        error = std::string("\"") + key + "\" is longer than 4 KiB";
+        error = what + " is longer than 4 KiB";
         return false;
     }
     out.assign(begin, end);
     return true;
 }
 
-bool ReadPairText(const Json::Value& value, std::string& out, std::string& error)
+bool ReadText(const Json::Value& entry, const char* key, std::string& out, std::string& error)
 {
-    if (!value.isString())
-    {
-        error = "a \"userInfo\" key or value is not a text";
-        return false;
-    }
-    const char* begin = nullptr;
-    const char* end = nullptr;
-    value.getString(&begin, &end);
-    if (static_cast<size_t>(end - begin) > c_maxNotificationText)
-    {
-        error = "a \"userInfo\" key or value is longer than 4 KiB";
-        return false;
-    }
-    out.assign(begin, end);
-    return true;
+    return ReadBoundedText(entry[key], std::string("\"") + key + "\"", out, error);
 }
 
 bool ReadNotification(const Json::Value& entry, LocalNotification& out, std::string& error)
@@ -109,7 +95,8 @@ bool ReadNotification(const Json::Value& entry, LocalNotification& out, std::str
         }
         std::string key;
         std::string value;
-        if (!ReadPairText(pair[0u], key, error) || !ReadPairText(pair[1u], value, error))
+        if (!ReadBoundedText(pair[0u], "a \"userInfo\" key or value", key, error) ||
+            !ReadBoundedText(pair[1u], "a \"userInfo\" key or value", value, error))
             return false;
         out.userInfo.emplace_back(std::move(key), std::move(value));
     }
