@@ -1,45 +1,28 @@
 // The per-frame question the application delegate asks the notifications kit, with a full schedule
-// none of which is due yet.
+// none of which is due yet, and the allocations it makes (none).
 
-#include "engine/core/test_temp_folder.h"
+#include "engine/core/testing/allocation_counter.h"
 #include "engine/platform/kits/notifications/notifications_sandbox.h"
 #include "engine/platform/kits/sandbox/sandbox_folders.h"
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
-
-namespace
-{
-std::atomic<long long> g_allocations{0};
-} // namespace
-
-// Counted so that the benchmark shows the check allocates nothing.
-void* operator new(std::size_t size)
-{
-    ++g_allocations;
-    if (void* memory = std::malloc(size != 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept
-{
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
+#include <filesystem>
+#include <string>
 
 namespace
 {
 void DueCheckWithSixtyFourScheduled(benchmark::State& state)
 {
     using namespace Plinth::Kits;
-    Plinth::Testing::TempFolder documents("notifications-bench");
-    SetSandboxFolders(documents.Path().string(), documents.Path().string());
+    std::string documents = (std::filesystem::temp_directory_path() / "notifications-bench-XXXXXX").string();
+    if (mkdtemp(documents.data()) == nullptr)
+    {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    SetSandboxFolders(documents, documents);
     NotificationsSandbox& sandbox = NotificationsSandbox::Get();
     sandbox.Reset();
     for (int i = 0; i < 64; ++i)
@@ -50,12 +33,14 @@ void DueCheckWithSixtyFourScheduled(benchmark::State& state)
         notification.userInfo = {{"0", "Hooray!"}, {"identifier", "energy"}};
         sandbox.ScheduleLocalNotification(notification);
     }
-    const long long before = g_allocations.load();
+    const uint64_t before = Plinth::Testing::AllocationCount();
     for (auto _ : state)
         benchmark::DoNotOptimize(sandbox.HasDue());
-    state.counters["allocations"] = static_cast<double>(g_allocations.load() - before);
+    // Shown beside the time: the check must stay at 0.
+    state.counters["allocations"] = static_cast<double>(Plinth::Testing::AllocationCount() - before);
     sandbox.Reset();
     SetSandboxFolders("", "");
+    std::filesystem::remove_all(documents);
 }
 BENCHMARK(DueCheckWithSixtyFourScheduled);
 } // namespace
