@@ -7,6 +7,7 @@
 #include "engine/services/providers/chartboost/provider_chartboost.h"
 #include "engine/services/providers/mopub/provider_mopub.h"
 #include "engine/services/providers/kontagent/provider_kontagent.h"
+#include "engine/services/providers/localnotify/provider_local_notify.h"
 #include "engine/services/providers/twitter/provider_twitter.h"
 #include "engine/services/service_manager.h"
 #include "engine/ui/widgets/sprite_frame_source.h"
@@ -80,6 +81,8 @@ public:
         // Placements by name over the ad networks' spaces, after the analytics as the game orders them.
         Plinth::ServiceProviders::RegisterProvider_AdMediation();
         Plinth::ServiceProviders::RegisterProvider_Apple();
+        // Last: the reminders the game schedules as it pauses, and the deep links of the one opened.
+        Plinth::ServiceProviders::RegisterProvider_LocalNotify();
     }
     bool ComposeSupportEmail() override
     {

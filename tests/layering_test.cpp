@@ -33,6 +33,7 @@ const std::vector<const char*> c_engineBelowShell = {
     "engine/platform/kits/sandbox", "engine/platform/kits/defaults", "engine/platform/kits/store",
     "engine/platform/kits/location", "engine/platform/kits/views",
     "engine/platform/kits/ads",
+    "engine/platform/kits/notifications",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -64,6 +65,8 @@ const std::vector<Library>& Graph()
         {"engine/platform/kits/ads",
          {"engine/platform/kits/views", "engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux",
           "engine/core"}},
+        {"engine/platform/kits/notifications",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
          {"engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles", "engine/core"}},
@@ -104,6 +107,10 @@ const std::vector<Library>& Graph()
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
         {"engine/services/providers/kontagent",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services"})},
+        {"engine/services/providers/localnotify",
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
@@ -186,6 +193,7 @@ const std::vector<Library>& Graph()
                                            "engine/services/providers/apple", "engine/services/providers/twitter",
                                            "engine/services/providers/admediation", "engine/services/providers/mopub",
                                            "engine/services/providers/chartboost", "engine/services/providers/kontagent",
+                                           "engine/services/providers/localnotify",
                                            "engine/shell", "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.

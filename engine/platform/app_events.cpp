@@ -3,6 +3,7 @@
 #include "engine/core/os_string.h"
 #include "engine/core/type_info.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,7 +54,7 @@ void _ReadOptions(const std::string& text, std::map<int, AsciiString>& options)
             size_t valueEnd = item.find("||", valueStart);
             if (valueEnd == std::string::npos)
                 valueEnd = item.size();
-            options[std::atoi(item.substr(0, split).c_str())] =
+            options[ReadNotificationKey(item.substr(0, split).c_str())] =
                 _ToAscii(item.substr(valueStart, valueEnd - valueStart));
         }
         start = end + 3;
@@ -119,15 +120,41 @@ void ExtractRemoteNotificationData(void* userInfo, PushNotificationData& out)
 
 void ExtractLocalNotificationData(void* notification, LocalNotificationData& out)
 {
-    out.m_userInfo.clear();
-    out.m_alertText.clear();
-    out.m_fireDelay = 0.0;
+    out.m_userData.clear();
+    out.m_body.clear();
+    out.m_delaySeconds = 0;
     if (notification == nullptr)
         return;
     const NotificationPayload& payload = *static_cast<const NotificationPayload*>(notification);
-    out.m_alertText = payload.m_alertBody;
+    out.m_body = payload.m_alertBody;
     for (const NotificationPayload::Entry& entry : payload.m_entries)
-        out.m_userInfo[std::atoi(entry.m_key.c_str())] = _ToAscii(entry.m_value);
+        out.m_userData[ReadNotificationKey(entry.m_key.c_str())] = _ToAscii(entry.m_value);
+}
+
+int ReadNotificationKey(const char* text)
+{
+    if (text == nullptr)
+        return 0;
+    while (*text == ' ' || (*text >= '\t' && *text <= '\r'))
+        ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+')
+        ++text;
+    // Gathered as a negative number, which reaches INT_MIN.
+    long long value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text)
+    {
+        value = value * 10 - (*text - '0');
+        if (value < -static_cast<long long>(INT_MAX) - 1)
+            return 0;
+    }
+    if (!negative)
+    {
+        if (value < -static_cast<long long>(INT_MAX))
+            return 0;
+        value = -value;
+    }
+    return static_cast<int>(value);
 }
 
 namespace HandleOpenURL

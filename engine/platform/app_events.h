@@ -62,14 +62,16 @@ struct PushNotificationData
     std::map<AsciiString, AsciiString> m_extras;
 };
 
-// A local notification as the notification provider reads it back.
+// One local notification: what the game schedules, and what a receiver hears of one delivered.
 struct LocalNotificationData
 {
-    // The fire delay in seconds when scheduling; 0 when read from a notification.
-    double m_fireDelay = 0.0;
-    std::string m_alertText;
-    // The provider's own identifier entry is not a number and lands at key 0.
-    std::map<int, AsciiString> m_userInfo;
+    // Seconds from now until it fires; 0 when read from a delivered notification.
+    int m_delaySeconds = 0;
+    // The game's name for it; not restored on receipt (it arrives as the value of key 0).
+    std::string m_identifier;
+    std::string m_body;
+    // Extra values by number; the deep links translate the numbers into option names.
+    std::map<int, AsciiString> m_userData;
 };
 
 // What a notification payload is on this platform: a dictionary whose entries keep the order the
@@ -98,6 +100,11 @@ void SetApplicationActiveForNotifications(bool active);
 
 void ExtractRemoteNotificationData(void* userInfo, PushNotificationData& out);
 void ExtractLocalNotificationData(void* notification, LocalNotificationData& out);
+
+// A notification's numeric key from its text: leading blanks, an optional sign, then decimal digits.
+// Text without digits, and a number past the int range, give 0: the texts come from files the
+// player can edit.
+int ReadNotificationKey(const char* text);
 
 // A URL that opened the application, held until the game is ready to hear of it.
 namespace HandleOpenURL

@@ -195,14 +195,56 @@ TEST(Notifications, LocalNotificationKeysAreNumbers)
 {
     Plinth::NotificationPayload notification;
     notification.m_alertBody = "Your energy is full";
-    notification.m_entries.push_back(Entry("identifier", "energy"));
+    notification.m_entries.push_back(Entry("0", "Hooray!"));
+    notification.m_entries.push_back(Entry("-7", "minus seven"));
     notification.m_entries.push_back(Entry("5", "five"));
+    notification.m_entries.push_back(Entry("identifier", "energy"));
     Plinth::LocalNotificationData data;
-    data.m_fireDelay = 30.0;
+    data.m_delaySeconds = 30;
+    data.m_identifier = "kept";
+    data.m_userData[9] = Plinth::AsciiString("old");
     Plinth::ExtractLocalNotificationData(&notification, data);
-    EXPECT_EQ(0.0, data.m_fireDelay);
-    EXPECT_EQ("Your energy is full", data.m_alertText);
-    ASSERT_EQ(2u, data.m_userInfo.size());
-    EXPECT_STREQ("energy", data.m_userInfo[0]._GetPtr());
-    EXPECT_STREQ("five", data.m_userInfo[5]._GetPtr());
+    EXPECT_EQ(0, data.m_delaySeconds);
+    EXPECT_EQ("Your energy is full", data.m_body);
+    EXPECT_EQ("kept", data.m_identifier);
+    ASSERT_EQ(3u, data.m_userData.size());
+    // The identifier is read after entry 0 and takes its place.
+    EXPECT_STREQ("energy", data.m_userData[0]._GetPtr());
+    EXPECT_STREQ("minus seven", data.m_userData[-7]._GetPtr());
+    EXPECT_STREQ("five", data.m_userData[5]._GetPtr());
+}
+
+// The keys come from files the player can edit: a number past the int range must not wrap round
+// to some other key.
+TEST(Notifications, NotificationKeysReadAsSignedDecimalsWithinTheIntRange)
+{
+    struct Case
+    {
+        const char* text;
+        int key;
+    };
+    const Case cases[] = {
+        {"12", 12},           {"-5", -5},          {"+8", 8},
+        {"  42abc", 42},      {"abc", 0},          {"", 0},
+        {"-", 0},             {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},          {"2147483648", 0},
+        {"-2147483649", 0},   {"4294967297", 0},   {"99999999999999999999999", 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(c.key, Plinth::ReadNotificationKey(c.text));
+        Plinth::NotificationPayload notification;
+        notification.m_entries.push_back(Entry(c.text, "v"));
+        Plinth::LocalNotificationData data;
+        Plinth::ExtractLocalNotificationData(&notification, data);
+        ASSERT_EQ(1u, data.m_userData.count(c.key));
+        Plinth::NotificationPayload remote;
+        remote.m_entries.push_back(Entry("o", (std::string(c.text) + "||v").c_str()));
+        Plinth::PushNotificationData pushed;
+        Plinth::ExtractRemoteNotificationData(&remote, pushed);
+        EXPECT_EQ(1u, pushed.m_options.count(c.key));
+    }
+    std::string longKey(1000000, '7');
+    EXPECT_EQ(0, Plinth::ReadNotificationKey(longKey.c_str()));
 }

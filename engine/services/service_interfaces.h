@@ -392,6 +392,24 @@ class IDeepLinkServiceAggregate : public IService
 {
     PLINTH_SERVICE_INTERFACE(IDeepLinkService, DeepLinkServiceAggregate, "IDeepLinkService")
 public:
+    // The option names a deep link's options are filed under.
+    static constexpr const char* ORIGINAL_SOURCE = "originalSource";
+    static constexpr const char* OPEN_SCREEN = "openScreen";
+    static constexpr const char* HIGHLIGHT_ITEM = "highlightItem";
+    static constexpr const char* GIVE_CURRENCY = "giveCurrency";
+    static constexpr const char* GIVE_ITEM = "giveItem";
+    static constexpr const char* SOCIAL_PROVIDER_ID = "socialProviderId";
+    static constexpr const char* SOCIAL_PROVIDER_NAME = "socialProviderName";
+    static constexpr const char* CREATED = "createdTime";
+    static constexpr const char* ACTION_TYPE = "actionType";
+    static constexpr const char* ACTION_OBJECT = "actionObject";
+    // What ORIGINAL_SOURCE names.
+    struct SourceId
+    {
+        static constexpr const char* LOCAL_NOTIFICATION = "local_notification";
+        static constexpr const char* GOOGLE_REQUEST = "google_request";
+    };
+
     virtual void SetDeepLinkActionCallback(const Delegate<void(DeepLinkOptions)>&) {}
     virtual void AddDeepLinkActionCallback(const Delegate<void(DeepLinkOptions)>&) {}
     virtual void RemoveDeepLinkActionCallback(const Delegate<void(DeepLinkOptions)>&) {}

@@ -5,6 +5,7 @@
 #include "engine/core/type_info.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/render/display_manager.h"
+#include "engine/shell/plinth_app_delegate.h"
 #include "engine/shell/plinth_game.h"
 #include "engine/shell/system_manager.h"
 
@@ -31,6 +32,8 @@ bool PlinthFrameStepUpdate()
     Timing::Update();
     // The platform kits' answers arrive on the main thread, before the game looks at anything.
     Kits::PumpSandboxes();
+    if (PlinthAppDelegate* application = PlinthAppDelegate::sharedInstance())
+        application->deliverLocalNotifications();
     PlinthGame* game = PlinthGame::GetInstancePtr();
     game->UpdateBundleManager(dt);
     game->Update(dt);

@@ -157,6 +157,9 @@ bool PlinthAppDelegate::DidFinishLaunching(Plinth::Linux::Application& applicati
     // What the crash-report client's own launch observer does on the phone.
     Plinth::CrashReportStartup::StartCrashReporting();
 
+    // The local notifications that came while the game was away: the one opened waits for the game.
+    m_localNotifications.Launch();
+
     Plinth::NotificationPayload payload;
     if (options.m_remoteNotificationJson != nullptr &&
         _ParsePayload(options.m_remoteNotificationJson, payload))

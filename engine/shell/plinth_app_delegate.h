@@ -2,6 +2,7 @@
 
 #include "engine/platform/app_events.h"
 #include "engine/platform/linux/host_events.h"
+#include "engine/shell/local_notification_delivery.h"
 
 class PlinthViewController;
 
@@ -50,6 +51,10 @@ public:
     // true once with its data, then false until another launch payload arrives.
     bool takeLaunchNotification(Plinth::PushNotificationData& out);
 
+    // Each frame: the local notifications that fell due, and the one the application was opened
+    // from, go to the local-notification event once the game is initialised.
+    void deliverLocalNotifications() { m_localNotifications.Frame(isGameInitialised()); }
+
     // Background frames: while the timer runs the host calls doBackgroundFrame every 1/30 s.
     bool isBackgroundTimerRunning() const { return m_backgroundTimerRunning; }
     void doBackgroundFrame();
@@ -61,6 +66,7 @@ private:
     static void _BackgroundTimerFired(void* user);
     static void _BackgroundTaskExpired(void* user);
 
+    Plinth::LocalNotificationDelivery m_localNotifications{Plinth::Kits::LocalNotificationCenter::Get()};
     Plinth::PushNotificationData m_launchNotification;
     bool m_hasLaunchNotification = false;
     bool m_backgroundTimerRunning = false;

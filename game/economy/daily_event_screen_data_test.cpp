@@ -20,6 +20,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 namespace
@@ -481,7 +482,7 @@ protected:
     {
         std::vector<std::string> out;
         for (const Plinth::LocalNotificationData& data : notified->scheduled)
-            out.push_back(data.m_alertText);
+            out.push_back(data.m_body);
         return out;
     }
     std::string Translated(const char* key) const { return services.Translate(key); }
@@ -515,12 +516,14 @@ TEST_F(DailyEventNotificationTest, EachRetentionEntryIsScheduledWithItsDelayAndW
                                               Replace(Translated("NotifyRetainReward"), "[X]", "5"), expectedMedal));
     for (const char* text : {"*", "[EVENT]", "[X]", "[MEDAL]"})
         EXPECT_THAT(Texts(), testing::Each(testing::Not(testing::HasSubstr(text)))) << text;
-    const double delays[] = {4 * 3600.0, 24 * 3600.0, 48 * 3600.0};
+    const int delays[] = {4 * 3600, 24 * 3600, 48 * 3600};
     for (size_t i = 0; i < 3; ++i)
     {
-        EXPECT_EQ(notified->scheduled[i].m_fireDelay, delays[i]);
-        EXPECT_EQ(notified->scheduled[i].m_userInfo[0], Plinth::AsciiString("dailyevent"));
-        EXPECT_EQ(notified->scheduled[i].m_userInfo[1], Plinth::AsciiString("Hooray!"));
+        EXPECT_EQ(notified->scheduled[i].m_delaySeconds, delays[i]);
+        EXPECT_EQ(notified->scheduled[i].m_identifier, "dailyevent");
+        // The action title is the one entry.
+        EXPECT_EQ(notified->scheduled[i].m_userData,
+                  (std::map<int, Plinth::AsciiString>{{0, Plinth::AsciiString("Hooray!")}}));
     }
 }
 
@@ -558,26 +561,26 @@ TEST_F(DailyEventNotificationTest, OnlyScoresJustShortOfAGoalAreNudged)
                                   std::to_string(c.missing)),
                           "[MEDAL]", Translated(c.medal));
         // The first call-back never nudges.
-        EXPECT_EQ(notified->scheduled[0].m_alertText,
+        EXPECT_EQ(notified->scheduled[0].m_body,
                   Replace(Translated("NotifyRetainBasic"), "[EVENT]", Translated("Shard Hunt")));
-        EXPECT_EQ(notified->scheduled[1].m_alertText, expected);
+        EXPECT_EQ(notified->scheduled[1].m_body, expected);
         Stop();
     }
 }
 
 TEST_F(DailyEventNotificationTest, FarDelaysAndMissingServicesAreHandled)
 {
-    // A remote delay of a million hours is scheduled that far ahead, not wrapped.
+    // A remote delay of a million hours is scheduled as far ahead as the record holds, not wrapped.
     StartNotifying(R"({"notifications": {"1": {"t": 1000000, "gems": 3}}})", {});
     ladder.ScheduleLocalNotification();
     ASSERT_EQ(notified->scheduled.size(), 1u);
-    EXPECT_EQ(notified->scheduled[0].m_fireDelay, 3600.0 * 1000000);
+    EXPECT_EQ(notified->scheduled[0].m_delaySeconds, std::numeric_limits<int>::max());
     // No ladder: the basic text names no event.
     Stop();
     StartNotifying(R"({"notifications": {"1": {"t": 2}}})", {});
     ladder.ScheduleLocalNotification();
     ASSERT_EQ(notified->scheduled.size(), 1u);
-    EXPECT_EQ(notified->scheduled[0].m_alertText, Replace(Translated("NotifyRetainBasic"), "[EVENT]", ""));
+    EXPECT_EQ(notified->scheduled[0].m_body, Replace(Translated("NotifyRetainBasic"), "[EVENT]", ""));
     // Without the notification provider nothing is scheduled, and nothing fails.
     Stop();
     StartWith(c_ladder, {});

@@ -163,4 +163,13 @@ TEST_F(DailyEventsContent, EveryTextTheScreensAndNotificationsNameIsTranslated)
             EXPECT_THAT(services.Translate(key), testing::HasSubstr(fill)) << key;
     }
 }
+// The game's other reminders, and the action the notifications show, read as words, never as a
+// missing key's "*" name.
+TEST_F(DailyEventsContent, EveryReminderTheGameSchedulesIsTranslated)
+{
+    StartWith(m_settings, {});
+    for (const char* key : {"NotifyEnergyFull", "NotifyRetainPowerUp", "Hooray!", "Open", "CoinMagnet", "Incredibubble"})
+        EXPECT_TRUE(services.HasTranslation(key)) << key;
+    EXPECT_THAT(services.Translate("NotifyRetainPowerUp"), testing::HasSubstr("[POWERUP]"));
+}
 } // namespace

@@ -4,6 +4,9 @@
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 
+#include <algorithm>
+#include <limits>
+
 bool ScheduleProviderNotification(const char* identifier, const std::string& text, int64_t delaySeconds,
                                   const char* action)
 {
@@ -11,11 +14,12 @@ bool ScheduleProviderNotification(const char* identifier, const std::string& tex
     if (service == nullptr)
         return false;
     Plinth::LocalNotificationData data;
-    data.m_fireDelay = static_cast<double>(delaySeconds);
-    data.m_alertText = text;
-    // The provider reads its identifier back as entry 0; the action text follows it.
-    data.m_userInfo[0] = Plinth::AsciiString(identifier != nullptr ? identifier : "");
-    data.m_userInfo[1] = Plinth::AsciiString(action != nullptr ? action : "");
+    data.m_identifier = identifier != nullptr ? identifier : "";
+    data.m_body = text;
+    // A reminder further off than the record holds comes at the furthest it can.
+    data.m_delaySeconds = static_cast<int>(std::clamp<int64_t>(delaySeconds, std::numeric_limits<int>::min(),
+                                                               std::numeric_limits<int>::max()));
+    data.m_userData[0] = Plinth::AsciiString(action != nullptr ? action : "");
     service->ScheduleNotification(data);
     return true;
 }

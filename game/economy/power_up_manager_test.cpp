@@ -316,13 +316,14 @@ TEST_F(PowerUpTest, ASpentFreePowerUpSchedulesItsRechargeNoticeNoSoonerThanFiveM
         {
             ASSERT_EQ(notified->scheduled.size(), 1u);
             const Plinth::LocalNotificationData& notice = notified->scheduled[0];
-            EXPECT_EQ(notice.m_fireDelay, c.scheduledDelay);
-            EXPECT_EQ(notice.m_userInfo.at(0), Plinth::AsciiString("CoinMagnet"));
-            EXPECT_EQ(notice.m_userInfo.at(1), Plinth::AsciiString("Hooray!"));
+            EXPECT_EQ(notice.m_delaySeconds, c.scheduledDelay);
+            EXPECT_EQ(notice.m_identifier, "CoinMagnet");
+            ASSERT_EQ(notice.m_userData.size(), 1u);
+            EXPECT_EQ(notice.m_userData.at(0), Plinth::AsciiString("Hooray!"));
             std::string expected = text;
             expected.replace(expected.find("[POWERUP]"), std::strlen("[POWERUP]"), Translated("CoinMagnet"));
-            EXPECT_EQ(notice.m_alertText, expected);
-            EXPECT_THAT(notice.m_alertText, testing::Not(testing::HasSubstr("*")));
+            EXPECT_EQ(notice.m_body, expected);
+            EXPECT_THAT(notice.m_body, testing::Not(testing::HasSubstr("*")));
         }
         End();
     }
@@ -332,8 +333,8 @@ TEST_F(PowerUpTest, ASpentFreePowerUpSchedulesItsRechargeNoticeNoSoonerThanFiveM
         database.setAttr(name, 3);
     manager.ScheduleNotifications();
     ASSERT_EQ(notified->scheduled.size(), 2u);
-    EXPECT_EQ(notified->scheduled[0].m_userInfo[0], Plinth::AsciiString("CoinMagnet"));
-    EXPECT_EQ(notified->scheduled[1].m_userInfo[0], Plinth::AsciiString("Incredibubble"));
+    EXPECT_EQ(notified->scheduled[0].m_identifier, "CoinMagnet");
+    EXPECT_EQ(notified->scheduled[1].m_identifier, "Incredibubble");
     End();
     // Without the notification provider nothing is scheduled, and nothing fails.
     Begin("{}");

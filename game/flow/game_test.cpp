@@ -1129,10 +1129,10 @@ struct RecordingNotices : Plinth::INotificationService
     }
     void ScheduleNotification(Plinth::LocalNotificationData& notice) override
     {
-        // Read back as the provider does: the identifier first, the action after it.
-        calls.push_back("schedule " + std::string(notice.m_userInfo[0]._GetPtr()) + " " +
-                        std::to_string(static_cast<long long>(notice.m_fireDelay)) + " " +
-                        notice.m_userInfo[1]._GetPtr() + " " + notice.m_alertText);
+        // The identifier, the delay, the action title (entry 0, the only one) and the text.
+        calls.push_back("schedule " + notice.m_identifier + " " + std::to_string(notice.m_delaySeconds) + " " +
+                        (notice.m_userData.size() == 1 ? notice.m_userData[0]._GetPtr() : "?") + " " +
+                        notice.m_body);
     }
     void CancelAllNotifications() override { calls.push_back("cancel"); }
 };
