@@ -37,9 +37,9 @@ std::string BaseUrl(int index)
     return settings.m_overridden ? settings.m_bases[index] : RemoteConfigBuildSettings::CdnBase(index);
 }
 
-const Json::Value* Member(const Json::Value& object, const char* name)
+const Json::Value* CdnMember(const Json::Value& object, const char* name)
 {
-    return object.find(name, name + std::strlen(name));
+    return object.isObject() ? object.find(name, name + std::strlen(name)) : nullptr;
 }
 
 bool IsNumber(const Json::Value* value)
@@ -131,9 +131,9 @@ void RemoteConfigurationCDN::OnHttpResponse(HttpRequest*, HttpResponse* response
         Fail();
         return;
     }
-    const Json::Value* signature = Member(envelope, "signature");
-    const Json::Value* data = Member(envelope, "data");
-    const Json::Value* expire = Member(envelope, "expire");
+    const Json::Value* signature = CdnMember(envelope, "signature");
+    const Json::Value* data = CdnMember(envelope, "data");
+    const Json::Value* expire = CdnMember(envelope, "expire");
     if (signature == nullptr || !signature->isString() || data == nullptr || !data->isString() || !IsNumber(expire))
     {
         Fail();

@@ -1,4 +1,5 @@
 #include "game/economy/store_manager.h"
+#include "game/economy/store_support.h"
 
 #include "engine/audio/sound_manager.h"
 #include "engine/core/weak_ptr.h"
@@ -32,20 +33,9 @@ constexpr const char* c_source = "Store";
 constexpr const char* c_groups[StoreManager::c_groupCount] = {"Energy", "Coins", "Gems", "Items", "Items2"};
 constexpr const char* c_slots[StoreManager::c_slotCount] = {"TopItem", "BottomItem", "LargeItem"};
 
-void Log(const std::string& line)
-{
-    PlatformLog(("Store: " + line).c_str());
-}
-
 SmartPtr<Lattice::DataSource>& Source()
 {
     return Lattice::DataSourceManager::GetInstance().GetSource(AsciiString(c_source));
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 std::string Amount(int amount)
@@ -70,13 +60,6 @@ void Lock(uint32_t reason, bool on)
         game->LockUserInput(1u << reason);
     else
         game->UnlockUserInput(1u << reason);
-}
-
-void PlayBuySound()
-{
-    GameContext* game = GameContext::GetInstance();
-    if (game != nullptr && game->GetGameSound() != nullptr)
-        game->GetGameSound()->PlayEffect(StoreManager::c_buySound, -1);
 }
 
 void PostDiscovery(const char* name)
@@ -168,7 +151,7 @@ struct PackCallback
                 manager->PulseCoinBucket();
             if (gems > 0 && database != nullptr)
                 database->SpendGems(gems);
-            PlayBuySound();
+            StoreSupport::PlayBuySound();
             Singleton<AnalyticsBridge>::Create()->PostEconomyTransaction(
                 1, energy ? AnalyticsBridge::Transaction_Energy : AnalyticsBridge::Transaction_Coin, -gems,
                 entry != nullptr ? entry->GetName() : "");
@@ -223,7 +206,7 @@ struct ItemCallback
         GameSaveGame(true);
         manager->ShowConfirmation(item);
         manager->PulseGemBucket();
-        PlayBuySound();
+        StoreSupport::PlayBuySound();
     }
     void GrantItem() const
     {
@@ -233,7 +216,7 @@ struct ItemCallback
         if (InternalDatabase* database = GameInstalledDatabase())
             database->AddNewPurchase(name);
         manager->ShowConfirmation(item);
-        PlayBuySound();
+        StoreSupport::PlayBuySound();
         if (PowerUp* powerUp = Singleton<PowerUpManager>::Create()->GetPowerUpByInventoryName(name))
             Singleton<PowerUpManager>::instance->ForcePowerUpNextRun(powerUp->type);
         if (name == "ZestrelBlade")
@@ -409,7 +392,7 @@ Json::Value StoreItem::ToJson() const
     row["IsPurchased"] = purchased;
     row["IsOnSale"] = IsOnSale() && !GameHasInventoryItem(name);
     row["purchasable"] = m_entry != nullptr && !purchased && m_entry->GetMaximumCount() != 0;
-    row["hasInfo"] = m_entry != nullptr && StoreText::HasTranslation(Lower(name + "_description"));
+    row["hasInfo"] = m_entry != nullptr && StoreText::HasTranslation(StoreSupport::Lower(name + "_description"));
     return row;
 }
 
@@ -516,7 +499,7 @@ void StoreManager::LoadStoreItems()
     source->SetData(Json::Value());
     IStoreService* store = ServiceManager::GetInstance()->GetService<IStoreService>(static_cast<const char*>(nullptr));
     if (store == nullptr)
-        Log("no store service: every row is empty");
+        StoreSupport::Log("no store service: every row is empty");
     m_items.reserve(c_groupCount * c_slotCount);
     for (int group = 0; group < c_groupCount; ++group)
     {
@@ -531,7 +514,7 @@ void StoreManager::LoadStoreItems()
         {
             entries[slot] = store != nullptr ? store->GetItemForGroup(c_groups[group], slot) : nullptr;
             if (store != nullptr && entries[slot] == nullptr)
-                Log(std::string("no entry ") + std::to_string(slot) + " in " + c_groups[group]);
+                StoreSupport::Log(std::string("no entry ") + std::to_string(slot) + " in " + c_groups[group]);
         }
         for (int slot = 0; slot < c_slotCount; ++slot)
         {
@@ -651,7 +634,7 @@ void StoreManager::ConfirmPurchaseForItem(const SmartPtr<StoreItem>& item)
 {
     if (!item || item->GetEntry() == nullptr)
     {
-        Log("a purchase of an empty row does nothing");
+        StoreSupport::Log("a purchase of an empty row does nothing");
         return;
     }
     double price = 0.0;
@@ -698,7 +681,7 @@ void StoreManager::BuyItem(const SmartPtr<StoreItem>& item)
     m_confirmation->HideTransitionOut();
     if (!item || item->GetEntry() == nullptr)
     {
-        Log("a purchase of an empty row does nothing");
+        StoreSupport::Log("a purchase of an empty row does nothing");
         return;
     }
     IStoreItem* entry = item->GetEntry();
@@ -725,7 +708,7 @@ void StoreManager::BuyItem(const SmartPtr<StoreItem>& item)
     }
     if (kind == None)
     {
-        Log("\"" + name + "\" is no kind of product the store sells");
+        StoreSupport::Log("\"" + name + "\" is no kind of product the store sells");
         return;
     }
     User* user = ServiceManager::GetDefaultUser();
@@ -734,7 +717,7 @@ void StoreManager::BuyItem(const SmartPtr<StoreItem>& item)
     if (deliverables == nullptr)
     {
         // Nothing was asked of the store service, so nothing was charged.
-        Log("\"" + name + "\" cannot be bought (" +
+        StoreSupport::Log("\"" + name + "\" cannot be bought (" +
             (user == nullptr ? "no user" : method == nullptr ? "no payment method" : "no deliverables") + ")");
         SmartPtr<StoreItem> retried = item;
         ShowFailure([this, retried] { RetryPurchase(retried); });
@@ -798,7 +781,7 @@ void StoreManager::ShowSpecialPurchaseConfirmation(const SmartPtr<StoreItem>&)
     GetGameScreens().UpdateWeaponList();
     if (stinger == nullptr)
     {
-        Log("no screen \"ZBPurchaseStinger\"");
+        StoreSupport::Log("no screen \"ZBPurchaseStinger\"");
         return;
     }
     stinger->InvokeCodeTrigger(AsciiString("LevelUpStart"));
@@ -816,7 +799,7 @@ void StoreManager::ShowInfo(const SmartPtr<StoreItem>& item)
     if (!item || item->GetEntry() == nullptr)
         return;
     const std::string name = item->GetName();
-    ShowOkDialog(StoreText::Translate(name), StoreText::Translate(Lower(name + "_description")), "", "icon_tick",
+    ShowOkDialog(StoreText::Translate(name), StoreText::Translate(StoreSupport::Lower(name + "_description")), "", "icon_tick",
                  [this] { HideConfirmation(); });
 }
 
@@ -913,7 +896,7 @@ void StoreManager::RestorePurchases(std::function<void()> onRestored)
     IPurchaseService* service = ServiceManager::GetInstance()->GetService<IPurchaseService>(static_cast<const char*>(nullptr));
     if (service == nullptr)
     {
-        Log("no purchase service: nothing to restore");
+        StoreSupport::Log("no purchase service: nothing to restore");
         ShowRestoreFailure();
         return;
     }
@@ -933,7 +916,7 @@ void StoreManager::ShowConvertGemsPrompt(int kind, int amount, std::function<voi
     m_convertPrompt->SetCurrencyType(kind, amount, placement);
     if (!m_convertPrompt->HasOffer())
     {
-        Log("no gem conversion to offer");
+        StoreSupport::Log("no gem conversion to offer");
         return;
     }
     m_convertPrompt->SetCompletion(std::move(onConverted));
@@ -958,7 +941,7 @@ void StoreManager::ShowPurchasePowerupPrompt(const std::string& name)
     {
         if (!GetStoreItem(powerUp->inventoryName))
         {
-            Log("the power-up \"" + name + "\" is not in the store");
+            StoreSupport::Log("the power-up \"" + name + "\" is not in the store");
             return;
         }
         if (!m_powerupPrompt->IsLoaded())
@@ -971,7 +954,7 @@ void StoreManager::ShowPurchasePowerupPrompt(const std::string& name)
     SmartPtr<StoreItem> item = GetStoreItem(name);
     if (!item)
     {
-        Log("\"" + name + "\" is neither a power-up nor in the store");
+        StoreSupport::Log("\"" + name + "\" is neither a power-up nor in the store");
         return;
     }
     if (!m_powerupPrompt->IsLoaded())

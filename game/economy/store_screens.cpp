@@ -20,6 +20,7 @@
 #include "game/economy/power_up_manager.h"
 #include "game/economy/rewarded_ad_manager.h"
 #include "game/economy/store_manager.h"
+#include "game/economy/store_support.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,20 +35,9 @@ namespace
 {
 using Callback = UICallbackCustom<>;
 
-void Log(const std::string& line)
-{
-    PlatformLog(("Store: " + line).c_str());
-}
-
 SmartPtr<Lattice::DataSource>& Source(const char* name)
 {
     return Lattice::DataSourceManager::GetInstance().GetSource(AsciiString(name));
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
 }
 
 void BindTriggers(Lattice::UIScreen& screen, const char* const* names, size_t count,
@@ -95,13 +85,6 @@ void RemoveScreen(Lattice::UIScreen& screen)
 {
     if (UserInterfaceManager* ui = UserInterfaceManager::GetCurrent())
         ui->RemoveActiveScreen(screen.GetId());
-}
-
-void PlayBuySound()
-{
-    GameContext* game = GameContext::GetInstance();
-    if (game != nullptr && game->GetGameSound() != nullptr)
-        game->GetGameSound()->PlayEffect(StoreManager::c_buySound, -1);
 }
 
 int Clamp32(int64_t value)
@@ -210,7 +193,7 @@ unsigned int UIStoreScreen::BuyFromPage(Component* caller, int slot)
     const SmartPtr<StoreItem> item = m_manager->GetStoreItemFromGroup(page, slot);
     if (!item || item->GetEntry() == nullptr)
     {
-        Log("a tap on an empty row does nothing");
+        StoreSupport::Log("a tap on an empty row does nothing");
         return 0;
     }
     GameContext* game = GameContext::GetInstance();
@@ -434,13 +417,13 @@ uint64_t UIConvertGemsPromptScreen::GetScalingGemCostForCurrency(int amountRequi
     }
     if (!any)
     {
-        Log(std::string("no gem-priced pack in \"") + (group != nullptr ? group : "") + "\": no conversion");
+        StoreSupport::Log(std::string("no gem-priced pack in \"") + (group != nullptr ? group : "") + "\": no conversion");
         return 0;
     }
     const int64_t rate = int64_t(std::ceil(float(last.amount) / float(last.gems)));
     if (rate <= 0)
     {
-        Log(std::string("the packs of \"") + (group != nullptr ? group : "") + "\" award nothing: no conversion");
+        StoreSupport::Log(std::string("the packs of \"") + (group != nullptr ? group : "") + "\" award nothing: no conversion");
         return 0;
     }
     const int64_t cost = amountRequired > 0 ? (int64_t(amountRequired) + rate - 1) / rate : 0;
@@ -502,7 +485,7 @@ void UIConvertGemsPromptScreen::Grant(int gemsSpent)
         Singleton<AnalyticsBridge>::Create()->PostEconomyTransaction(1, AnalyticsBridge::Transaction_CoinDialog, -gemsSpent, "");
     }
     GameSaveGame(true);
-    PlayBuySound();
+    StoreSupport::PlayBuySound();
     // A copy: the completion may open the prompt again with a new one.
     const std::function<void()> completion = m_completion;
     if (completion)
@@ -515,7 +498,7 @@ void UIConvertGemsPromptScreen::ConvertCurrency()
     // The gems are taken in the same step as they are checked, so the balance never goes below 0.
     if (GameGetBalance(1) < m_gemCost)
     {
-        Log("too few gems to convert");
+        StoreSupport::Log("too few gems to convert");
         return;
     }
     Grant(m_gemCost);
@@ -591,7 +574,7 @@ void UINotEnoughGemsPromptScreen::AddDeletionAction(std::function<void()> onDele
     if (GetScreenPtr() == nullptr)
     {
         // No prompt could show, so it is gone already.
-        Log("no screen \"NotEnoughGemsPrompt\"");
+        StoreSupport::Log("no screen \"NotEnoughGemsPrompt\"");
         onDeleted();
         return;
     }
@@ -655,7 +638,7 @@ void UIPurchasePowerupPromptScreen::SetPowerUp(const PowerUp& powerUp)
 void UIPurchasePowerupPromptScreen::SetStoreItem(const SmartPtr<StoreItem>& item)
 {
     const std::string name = item ? item->GetName() : "";
-    Offer(item, name, false, item ? item->GetIcon() : "", Lower(name + "_description"));
+    Offer(item, name, false, item ? item->GetIcon() : "", StoreSupport::Lower(name + "_description"));
 }
 
 void UIPurchasePowerupPromptScreen::Offer(const SmartPtr<StoreItem>& item, const std::string& name, bool expired,
@@ -712,7 +695,7 @@ void UIPurchasePowerupPromptScreen::OnScreenTransitionedOut()
     RemoveScreen(*this);
     if (!m_item || m_item->GetEntry() == nullptr)
     {
-        Log("the prompt offers nothing to buy");
+        StoreSupport::Log("the prompt offers nothing to buy");
         return;
     }
     double price = 0.0;
