@@ -1,7 +1,8 @@
 // The program against the loopback online service: a scripted classic run with a universe given
 // for the run, then a start without the profile. The guest logs in once, its run's coins reach the
 // service by the next synchronisation, and nothing logs in again at the next start. A set the
-// service announces, with another name for the ladder's first event, is what the menu shows. A gem pack bought in the store reaches the account.
+// service announces, with another name for the ladder's first event, is what the menu shows. What
+// the store sells, for money or gems, reaches the account.
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
@@ -75,13 +76,18 @@ TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
 
     const fs::path data = fs::path(PLINTH_SOURCE_DIR) / "tests/testdata/classic_run";
-    const std::vector<std::string> common = {"--headless", "--documents", (folder / "documents").string(),
-                                             "--caches", (folder / "caches").string(), "--universe",
+    const std::vector<std::string> common = {"--headless",
+                                             "--documents",
+                                             (folder / "documents").string(),
+                                             "--caches",
+                                             (folder / "caches").string(),
+                                             "--universe",
                                              peer.UniverseUrl()};
-    std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--classic-run", "--frames", "12000",
-                                    "--run-touches", (data / "touches.txt").string(),
-                                    "--run-profile", (data / "profile.json").string(),
-                                    "--run-trace", (folder / "trace.txt").string()};
+    std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--classic-run",
+                                    "--frames",           "12000",
+                                    "--run-touches",      (data / "touches.txt").string(),
+                                    "--run-profile",      (data / "profile.json").string(),
+                                    "--run-trace",        (folder / "trace.txt").string()};
     run.insert(run.end(), common.begin(), common.end());
     ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").c_str()), 0) << ReadAll(folder / "run.txt");
     const std::string first = ReadAll(folder / "run.txt");
@@ -90,7 +96,8 @@ TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
     EXPECT_NE(ReadAll(folder / "trace.txt").find("record bank coins 52"), std::string::npos);
     EXPECT_EQ(Calls(peer, "auth", "guest"), 1);
 
-    std::vector<std::string> again = {GRAVE_RUNNER_PROGRAM, "--frames", "600", "--frame-interval", "0.016666"};
+    std::vector<std::string> again = {GRAVE_RUNNER_PROGRAM, "--frames", "600", "--frame-interval",
+                                      "0.016666"};
     again.insert(again.end(), common.begin(), common.end());
     ASSERT_EQ(RunProgram(again, nullptr, (folder / "again.txt").c_str()), 0) << ReadAll(folder / "again.txt");
     EXPECT_EQ(Calls(peer, "auth", "guest"), 1) << ReadAll(folder / "again.txt");
@@ -145,11 +152,19 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
     // The first start lives until it has applied the set the login's reply announces: the
     // client keeps its record of the current set after the set's last file has arrived. The
     // second start begins from that set.
-    const std::vector<std::string> common = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons",
-                                             "--layout", "480x320", "--frame-interval", "0.016666",
-                                             "--documents", (folder / "documents").string(),
-                                             "--caches", (folder / "caches").string(),
-                                             "--universe", peer.UniverseUrl()};
+    const std::vector<std::string> common = {GRAVE_RUNNER_PROGRAM,
+                                             "--headless",
+                                             "--no-menu-lessons",
+                                             "--layout",
+                                             "480x320",
+                                             "--frame-interval",
+                                             "0.016666",
+                                             "--documents",
+                                             (folder / "documents").string(),
+                                             "--caches",
+                                             (folder / "caches").string(),
+                                             "--universe",
+                                             peer.UniverseUrl()};
     std::vector<std::string> fetch = common;
     fetch.insert(fetch.end(), {"--frames", "1000000"});
     const pid_t child = StartProgram(fetch, (folder / "fetch.txt").c_str());
@@ -235,7 +250,8 @@ void ReplaceAttribute(const fs::path& file, const std::string& name, const std::
 // page as the title goes.
 TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPage)
 {
-    const fs::path folder = fs::temp_directory_path() / ("program-online-account-" + std::to_string(getpid()));
+    const fs::path folder =
+        fs::temp_directory_path() / ("program-online-account-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "bin");
     Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
@@ -256,22 +272,29 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     {
         const fs::path bundle = LinkedContent(folder / name / "bundle");
         ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pageUrl);
-        ReplaceAttribute(bundle / "xml/Services/Provider_Aerie.xml", "supportEmail", "support@grave-runner.example");
+        ReplaceAttribute(bundle / "xml/Services/Provider_Aerie.xml", "supportEmail",
+                         "support@grave-runner.example");
         std::ofstream(folder / name / "timeline.txt", std::ios::trunc) << taps;
-        const std::vector<std::string> run = {
-            GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
-            "--frame-interval", "0.016666", "--frames", "420", "--bundle", bundle.string(), "--timeline",
-            (folder / name / "timeline.txt").string(), "--screen-trace", (folder / name / "trace.txt").string(),
-            "--documents", (folder / name / "documents").string(), "--caches", (folder / name / "caches").string(),
-            "--universe", peer.UniverseUrl()};
+        const std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless",
+                                              "--no-menu-lessons",  "--reachable",
+                                              "--layout",           "480x320",
+                                              "--frame-interval",   "0.016666",
+                                              "--frames",           "420",
+                                              "--bundle",           bundle.string(),
+                                              "--timeline",         (folder / name / "timeline.txt").string(),
+                                              "--screen-trace",     (folder / name / "trace.txt").string(),
+                                              "--documents",        (folder / name / "documents").string(),
+                                              "--caches",           (folder / name / "caches").string(),
+                                              "--universe",         peer.UniverseUrl()};
         const int status = RunProgram(run, nullptr, (folder / name / "output.txt").c_str());
         EXPECT_EQ(status, 0) << ReadAll(folder / name / "output.txt");
         return ReadAll(folder / name / "trace.txt");
     };
 
     // Without a dashboard nothing covers the settings: opened from the title, SUPPORT pressed.
-    const std::string support =
-        play("support", "", "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.5938\n322 touch up 0\n");
+    const std::string support = play(
+        "support", "",
+        "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.5938\n322 touch up 0\n");
     EXPECT_NE(support.find("trigger SupportPressed"), std::string::npos) << support;
     const std::string mail = ReadAll(opened);
     EXPECT_EQ(mail.rfind("mailto:support@grave-runner.example?", 0), 0u) << mail;
@@ -279,7 +302,8 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     EXPECT_TRUE(pages.Seen().empty());
 
     // With one, the title tapped away asks for its page at the sign-in screen.
-    const std::string title = play("dashboard", pages.Url("/dashboard"), "250 touch down 0 0.3125 0.5\n252 touch up 0\n");
+    const std::string title =
+        play("dashboard", pages.Url("/dashboard"), "250 touch down 0 0.3125 0.5\n252 touch up 0\n");
     EXPECT_NE(title.find("remove TitleScreen"), std::string::npos) << title;
     std::vector<std::string> gets;
     for (const Peers::HttpSeenRequest& seen : pages.Seen())
@@ -293,9 +317,9 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
 } // namespace
 
 // The menu's play screen, its gem bucket, the store on its gems, the smallest pack bought through the
-// sandbox store's dialog: the service finishes the order once, as valid, and the account holds the
-// pack's gems.
-TEST(ProgramOnline, AGemPackBoughtInTheStoreReachesTheAccount)
+// sandbox store's dialog and its thanks closed; then the coins' page, the purse bought with gems, and
+// the store closed: the service finishes the order once, and the account holds what was bought.
+TEST(ProgramOnline, AGemPackAndACoinPackBoughtInTheStoreReachTheAccount)
 {
     const fs::path folder = fs::temp_directory_path() / ("program-online-store-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -304,8 +328,9 @@ TEST(ProgramOnline, AGemPackBoughtInTheStoreReachesTheAccount)
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
     // The sandbox store's receipt of a fresh folder's first purchase, the small pack:
     // {"inApp":[{"productIdentifier":"gems_small","quantity":1,"transactionIdentifier":"1000000001"}],"receipt":"sandbox"}
-    peer.IssueReceipt("eyJpbkFwcCI6W3sicHJvZHVjdElkZW50aWZpZXIiOiJnZW1zX3NtYWxsIiwicXVhbnRpdHkiOjEsInRyYW5zYWN0aW9uSWRl"
-                      "bnRpZmllciI6IjEwMDAwMDAwMDEifV0sInJlY2VpcHQiOiJzYW5kYm94In0=");
+    peer.IssueReceipt(
+        "eyJpbkFwcCI6W3sicHJvZHVjdElkZW50aWZpZXIiOiJnZW1zX3NtYWxsIiwicXVhbnRpdHkiOjEsInRyYW5zYWN0aW9uSWRl"
+        "bnRpZmllciI6IjEwMDAwMDAwMDEifV0sInJlY2VpcHQiOiJzYW5kYm94In0=");
     std::ofstream(folder / "sandbox.json") << R"({"store": {"purchase": "ask"}})";
     // At 568x320: the title, the classic badge, the play screen's gem bucket, the first pack's BUY;
     // the dialog asks once the service has the order.
@@ -313,24 +338,48 @@ TEST(ProgramOnline, AGemPackBoughtInTheStoreReachesTheAccount)
                                               "320 touch down 0 0.746 0.47\n322 touch up 0\n"
                                               "420 touch down 0 0.599 0.0625\n422 touch up 0\n"
                                               "480 touch down 0 0.352 0.506\n482 touch up 0\n"
-                                              "560 dialog-answer 1\n";
-    const std::vector<std::string> arguments = {
-        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--layout", "568x320", "--frames", "760",
-        "--frame-interval", "0.016666", "--documents", (folder / "documents").string(), "--caches",
-        (folder / "caches").string(), "--universe", peer.UniverseUrl(), "--timeline",
-        (folder / "timeline.txt").string(), "--platform-sandbox", (folder / "sandbox.json").string(),
-        "--screen-trace", (folder / "screens.txt").string()};
+                                              "560 dialog-answer 1\n"
+                                              "620 touch down 0 0.5 0.66\n622 touch up 0\n"
+                                              "680 touch down 0 0.264 0.0625\n682 touch up 0\n"
+                                              "740 touch down 0 0.352 0.506\n742 touch up 0\n"
+                                              "800 touch down 0 0.5 0.66\n802 touch up 0\n"
+                                              "880 touch down 0 0.875 0.2\n882 touch up 0\n";
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                                "--headless",
+                                                "--no-menu-lessons",
+                                                "--layout",
+                                                "568x320",
+                                                "--frames",
+                                                "980",
+                                                "--frame-interval",
+                                                "0.016666",
+                                                "--documents",
+                                                (folder / "documents").string(),
+                                                "--caches",
+                                                (folder / "caches").string(),
+                                                "--universe",
+                                                peer.UniverseUrl(),
+                                                "--timeline",
+                                                (folder / "timeline.txt").string(),
+                                                "--platform-sandbox",
+                                                (folder / "sandbox.json").string(),
+                                                "--screen-trace",
+                                                (folder / "screens.txt").string()};
     ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "run.txt").c_str()), 0) << ReadAll(folder / "run.txt");
     const std::string output = ReadAll(folder / "run.txt");
     const std::string account = GuestAccount(output);
     ASSERT_FALSE(account.empty()) << output;
-    EXPECT_NE(ReadAll(folder / "screens.txt").find("show Store"), std::string::npos) << ReadAll(folder / "screens.txt");
+    EXPECT_NE(ReadAll(folder / "screens.txt").find("show Store"), std::string::npos)
+        << ReadAll(folder / "screens.txt");
     EXPECT_NE(output.find("\"Small Gem Pack for $0.99\""), std::string::npos) << output;
     EXPECT_EQ(Calls(peer, "order", "create"), 1);
     EXPECT_EQ(Calls(peer, "order", "finish"), 1);
-    // The five a new account starts with and the handful's twenty.
-    EXPECT_EQ(peer.Account(account)["userData"]["bank"]["gems"]["qty"].asDouble(), 25.0)
+    // The five a new account starts with, the handful's twenty, less the coin purse's ten.
+    EXPECT_EQ(peer.Account(account)["userData"]["bank"]["gems"]["qty"].asDouble(), 15.0)
         << peer.Account(account).toStyledString();
+    EXPECT_EQ(peer.Account(account)["userData"]["bank"]["coins"]["qty"].asDouble(), 1000.0);
+    EXPECT_NE(ReadAll(folder / "screens.txt").find("remove Store"), std::string::npos)
+        << ReadAll(folder / "screens.txt");
     EXPECT_EQ(peer.Account(account)["userData"]["inventory"]["GemPack1"]["count"].asInt(), 1);
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
