@@ -76,18 +76,13 @@ TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
 
     const fs::path data = fs::path(PLINTH_SOURCE_DIR) / "tests/testdata/classic_run";
-    const std::vector<std::string> common = {"--headless",
-                                             "--documents",
-                                             (folder / "documents").string(),
-                                             "--caches",
-                                             (folder / "caches").string(),
-                                             "--universe",
+    const std::vector<std::string> common = {"--headless", "--documents", (folder / "documents").string(),
+                                             "--caches", (folder / "caches").string(), "--universe",
                                              peer.UniverseUrl()};
-    std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--classic-run",
-                                    "--frames",           "12000",
-                                    "--run-touches",      (data / "touches.txt").string(),
-                                    "--run-profile",      (data / "profile.json").string(),
-                                    "--run-trace",        (folder / "trace.txt").string()};
+    std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--classic-run", "--frames", "12000",
+                                    "--run-touches", (data / "touches.txt").string(),
+                                    "--run-profile", (data / "profile.json").string(),
+                                    "--run-trace", (folder / "trace.txt").string()};
     run.insert(run.end(), common.begin(), common.end());
     ASSERT_EQ(RunProgram(run, nullptr, (folder / "run.txt").c_str()), 0) << ReadAll(folder / "run.txt");
     const std::string first = ReadAll(folder / "run.txt");
@@ -96,8 +91,7 @@ TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
     EXPECT_NE(ReadAll(folder / "trace.txt").find("record bank coins 52"), std::string::npos);
     EXPECT_EQ(Calls(peer, "auth", "guest"), 1);
 
-    std::vector<std::string> again = {GRAVE_RUNNER_PROGRAM, "--frames", "600", "--frame-interval",
-                                      "0.016666"};
+    std::vector<std::string> again = {GRAVE_RUNNER_PROGRAM, "--frames", "600", "--frame-interval", "0.016666"};
     again.insert(again.end(), common.begin(), common.end());
     ASSERT_EQ(RunProgram(again, nullptr, (folder / "again.txt").c_str()), 0) << ReadAll(folder / "again.txt");
     EXPECT_EQ(Calls(peer, "auth", "guest"), 1) << ReadAll(folder / "again.txt");
@@ -152,19 +146,11 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
     // The first start lives until it has applied the set the login's reply announces: the
     // client keeps its record of the current set after the set's last file has arrived. The
     // second start begins from that set.
-    const std::vector<std::string> common = {GRAVE_RUNNER_PROGRAM,
-                                             "--headless",
-                                             "--no-menu-lessons",
-                                             "--layout",
-                                             "480x320",
-                                             "--frame-interval",
-                                             "0.016666",
-                                             "--documents",
-                                             (folder / "documents").string(),
-                                             "--caches",
-                                             (folder / "caches").string(),
-                                             "--universe",
-                                             peer.UniverseUrl()};
+    const std::vector<std::string> common = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons",
+                                             "--layout", "480x320", "--frame-interval", "0.016666",
+                                             "--documents", (folder / "documents").string(),
+                                             "--caches", (folder / "caches").string(),
+                                             "--universe", peer.UniverseUrl()};
     std::vector<std::string> fetch = common;
     fetch.insert(fetch.end(), {"--frames", "1000000"});
     const pid_t child = StartProgram(fetch, (folder / "fetch.txt").c_str());
@@ -250,8 +236,7 @@ void ReplaceAttribute(const fs::path& file, const std::string& name, const std::
 // page as the title goes.
 TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPage)
 {
-    const fs::path folder =
-        fs::temp_directory_path() / ("program-online-account-" + std::to_string(getpid()));
+    const fs::path folder = fs::temp_directory_path() / ("program-online-account-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder / "bin");
     Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
@@ -272,29 +257,22 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     {
         const fs::path bundle = LinkedContent(folder / name / "bundle");
         ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pageUrl);
-        ReplaceAttribute(bundle / "xml/Services/Provider_Aerie.xml", "supportEmail",
-                         "support@grave-runner.example");
+        ReplaceAttribute(bundle / "xml/Services/Provider_Aerie.xml", "supportEmail", "support@grave-runner.example");
         std::ofstream(folder / name / "timeline.txt", std::ios::trunc) << taps;
-        const std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless",
-                                              "--no-menu-lessons",  "--reachable",
-                                              "--layout",           "480x320",
-                                              "--frame-interval",   "0.016666",
-                                              "--frames",           "420",
-                                              "--bundle",           bundle.string(),
-                                              "--timeline",         (folder / name / "timeline.txt").string(),
-                                              "--screen-trace",     (folder / name / "trace.txt").string(),
-                                              "--documents",        (folder / name / "documents").string(),
-                                              "--caches",           (folder / name / "caches").string(),
-                                              "--universe",         peer.UniverseUrl()};
+        const std::vector<std::string> run = {
+            GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
+            "--frame-interval", "0.016666", "--frames", "420", "--bundle", bundle.string(), "--timeline",
+            (folder / name / "timeline.txt").string(), "--screen-trace", (folder / name / "trace.txt").string(),
+            "--documents", (folder / name / "documents").string(), "--caches", (folder / name / "caches").string(),
+            "--universe", peer.UniverseUrl()};
         const int status = RunProgram(run, nullptr, (folder / name / "output.txt").c_str());
         EXPECT_EQ(status, 0) << ReadAll(folder / name / "output.txt");
         return ReadAll(folder / name / "trace.txt");
     };
 
     // Without a dashboard nothing covers the settings: opened from the title, SUPPORT pressed.
-    const std::string support = play(
-        "support", "",
-        "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.5938\n322 touch up 0\n");
+    const std::string support =
+        play("support", "", "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.5938\n322 touch up 0\n");
     EXPECT_NE(support.find("trigger SupportPressed"), std::string::npos) << support;
     const std::string mail = ReadAll(opened);
     EXPECT_EQ(mail.rfind("mailto:support@grave-runner.example?", 0), 0u) << mail;
@@ -302,8 +280,7 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     EXPECT_TRUE(pages.Seen().empty());
 
     // With one, the title tapped away asks for its page at the sign-in screen.
-    const std::string title =
-        play("dashboard", pages.Url("/dashboard"), "250 touch down 0 0.3125 0.5\n252 touch up 0\n");
+    const std::string title = play("dashboard", pages.Url("/dashboard"), "250 touch down 0 0.3125 0.5\n252 touch up 0\n");
     EXPECT_NE(title.find("remove TitleScreen"), std::string::npos) << title;
     std::vector<std::string> gets;
     for (const Peers::HttpSeenRequest& seen : pages.Seen())
