@@ -1,7 +1,8 @@
 // The program against the loopback online service: a scripted classic run with a universe given
 // for the run, then a start without the profile. The guest logs in once, its run's coins reach the
 // service by the next synchronisation, and nothing logs in again at the next start. A set the
-// service announces, with another name for the ladder's first event, is what the menu shows.
+// service announces, with another name for the ladder's first event, is what the menu shows. What
+// the store sells, for money or gems, reaches the account.
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
@@ -291,3 +292,72 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
         fs::remove_all(folder);
 }
 } // namespace
+
+// The menu's play screen, its gem bucket, the store on its gems, the smallest pack bought through the
+// sandbox store's dialog and its thanks closed; then the coins' page, the purse bought with gems, and
+// the store closed: the service finishes the order once, and the account holds what was bought.
+TEST(ProgramOnline, AGemPackAndACoinPackBoughtInTheStoreReachTheAccount)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-store-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    // The sandbox store's receipt of a fresh folder's first purchase, the small pack:
+    // {"inApp":[{"productIdentifier":"gems_small","quantity":1,"transactionIdentifier":"1000000001"}],"receipt":"sandbox"}
+    peer.IssueReceipt(
+        "eyJpbkFwcCI6W3sicHJvZHVjdElkZW50aWZpZXIiOiJnZW1zX3NtYWxsIiwicXVhbnRpdHkiOjEsInRyYW5zYWN0aW9uSWRl"
+        "bnRpZmllciI6IjEwMDAwMDAwMDEifV0sInJlY2VpcHQiOiJzYW5kYm94In0=");
+    std::ofstream(folder / "sandbox.json") << R"({"store": {"purchase": "ask"}})";
+    // At 568x320: the title, the classic badge, the play screen's gem bucket, the first pack's BUY;
+    // the dialog asks once the service has the order.
+    std::ofstream(folder / "timeline.txt") << "250 touch down 0 0.3125 0.5\n252 touch up 0\n"
+                                              "320 touch down 0 0.746 0.47\n322 touch up 0\n"
+                                              "420 touch down 0 0.599 0.0625\n422 touch up 0\n"
+                                              "480 touch down 0 0.352 0.506\n482 touch up 0\n"
+                                              "560 dialog-answer 1\n"
+                                              "620 touch down 0 0.5 0.66\n622 touch up 0\n"
+                                              "680 touch down 0 0.264 0.0625\n682 touch up 0\n"
+                                              "740 touch down 0 0.352 0.506\n742 touch up 0\n"
+                                              "800 touch down 0 0.5 0.66\n802 touch up 0\n"
+                                              "880 touch down 0 0.875 0.2\n882 touch up 0\n";
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                                "--headless",
+                                                "--no-menu-lessons",
+                                                "--layout",
+                                                "568x320",
+                                                "--frames",
+                                                "980",
+                                                "--frame-interval",
+                                                "0.016666",
+                                                "--documents",
+                                                (folder / "documents").string(),
+                                                "--caches",
+                                                (folder / "caches").string(),
+                                                "--universe",
+                                                peer.UniverseUrl(),
+                                                "--timeline",
+                                                (folder / "timeline.txt").string(),
+                                                "--platform-sandbox",
+                                                (folder / "sandbox.json").string(),
+                                                "--screen-trace",
+                                                (folder / "screens.txt").string()};
+    ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "run.txt").c_str()), 0) << ReadAll(folder / "run.txt");
+    const std::string output = ReadAll(folder / "run.txt");
+    const std::string account = GuestAccount(output);
+    ASSERT_FALSE(account.empty()) << output;
+    EXPECT_NE(ReadAll(folder / "screens.txt").find("show Store"), std::string::npos)
+        << ReadAll(folder / "screens.txt");
+    EXPECT_NE(output.find("\"Small Gem Pack for $0.99\""), std::string::npos) << output;
+    EXPECT_EQ(Calls(peer, "order", "create"), 1);
+    EXPECT_EQ(Calls(peer, "order", "finish"), 1);
+    // The five a new account starts with, the handful's twenty, less the coin purse's ten.
+    EXPECT_EQ(peer.Account(account)["userData"]["bank"]["gems"]["qty"].asDouble(), 15.0)
+        << peer.Account(account).toStyledString();
+    EXPECT_EQ(peer.Account(account)["userData"]["bank"]["coins"]["qty"].asDouble(), 1000.0);
+    EXPECT_NE(ReadAll(folder / "screens.txt").find("remove Store"), std::string::npos)
+        << ReadAll(folder / "screens.txt");
+    EXPECT_EQ(peer.Account(account)["userData"]["inventory"]["GemPack1"]["count"].asInt(), 1);
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
