@@ -920,6 +920,12 @@ void MainMenu::WritePromoSticker()
     const bool packSale = onSale && !packOwned && Singleton<StoreManager>::instance->IsItemOnSale(s_pack);
     if (state == m_stickerState && bladeSale == m_stickerBladeSale && packSale == m_stickerPackSale)
         return;
+    // The sticker's page control drops a page bound before it has made its pages, and the state is
+    // written on change only: it waits for the pages, so the sticker shows the same at every load.
+    m_promoStickerPath.ForceRefresh();
+    ComponentSwipie* control = Component::TryCast<ComponentSwipie>(m_promoStickerPath.get());
+    if (control == nullptr || !control->GetFinishedLoading() || control->GetPage(0) == nullptr)
+        return;
     // The gift's advertisement is presented once as the sticker turns to it, not every frame it shows.
     if (state == 3 && m_stickerState != 3)
         Singleton<AnalyticsBridge>::Create()->AdMediationEvent("GIFT", false);

@@ -398,5 +398,6 @@ private:
     UIComponentPath m_playPath{".PlayScreen"};
     UIComponentPath m_contentPath{".ContentAvailable"};
     UIComponentPath m_eventsSwipiePath{".MainMenu@EventsSwipie"};
+    UIComponentPath m_promoStickerPath{".MainMenu@PromoSticker"};
     UIComponentPath m_weaponSwipiePath{".PlayScreen@GunSwipeArea"};
 };
