@@ -39,7 +39,8 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
     SoakTimeline timeline;
     const auto tap = [&timeline](int frame, const std::string& at) { timeline.Tap(frame, at); };
     // The screen's buttons: the four stats, swap, the arrows, the page, level-up, buy and restore.
-    // With no store here the restore fails with a dialog, which is answered before the next tap.
+    // The sandbox store answers the restore a few frames later in a dialog, which is closed
+    // before the next tap.
     const std::pair<int, int> targets[] = {{383, 58},  {383, 88}, {383, 118}, {383, 148}, {228, 250}, {23, 92},
                                            {153, 92},  {88, 92},  {383, 212}, {228, 212}, {85, 293}};
     constexpr size_t c_restore = std::size(targets) - 1;
@@ -53,10 +54,17 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
         const int presses = 3 + static_cast<int>(random() % 4);
         for (int i = 0; i < presses; ++i)
         {
+            // A restore's dialog takes frames of its own: the presses leave the exit its time.
+            if (frame + 30 > start + c_round - 70)
+                break;
             const size_t index = random() % std::size(targets);
             tap(frame, At(targets[index].first, targets[index].second));
+            // The restore's outcome comes in the store's own dialog: its OK closes it.
             if (index == c_restore)
-                timeline.Answer(frame + 4);
+            {
+                tap(frame + 24, At(240, 212));
+                frame += 24;
+            }
             frame += 12 + static_cast<int>(random() % 14);
         }
         // Exit: the first press may only close the stats table. Pressed near its right-hand edge,

@@ -69,7 +69,8 @@ Outcome Play(const WorkspaceLayout& layout, const std::string& answers, const st
         arguments.push_back("--no-menu-lessons");
     outcome.status = RunProgram(arguments, nullptr, (folder / "output.txt").string().c_str());
     outcome.adsLog = ReadText(folder / "caches" / "sandbox" / "ads.log");
-    outcome.analytics = ReadText(folder / "documents" / "analytics.log");
+    // Offline, the analytics calls wait on the device as the stored events of the analytics provider.
+    outcome.analytics = ReadText(folder / "documents" / "kontagent-precompiled.dat");
     // The opener runs beside the program and may finish a moment after it.
     for (int wait = 0; wait < 100 && outcome.opened.empty() && outcome.adsLog.find(" click") != std::string::npos; ++wait)
     {
@@ -90,8 +91,8 @@ TEST(MenuBanner, TheHouseBannerTakesATapAndReportsOneClickAtEveryLayout)
         ASSERT_EQ(outcome.status, 0);
         EXPECT_NE(outcome.adsLog.find("banner house-banner fill"), std::string::npos) << outcome.adsLog;
         EXPECT_EQ(Count(outcome.adsLog, "banner house-banner click"), 1u) << outcome.adsLog;
-        EXPECT_EQ(Count(outcome.analytics, "\"call\":\"SendAttributionTrackingClick\""), 1u) << outcome.analytics;
-        EXPECT_NE(outcome.analytics.find("\"kind\":\"interstitial\""), std::string::npos) << outcome.analytics;
+        EXPECT_EQ(Count(outcome.analytics, "\"type\":\"thirdPartyCommClick\""), 1u) << outcome.analytics;
+        EXPECT_NE(outcome.analytics.find("\"subtype2\":\"interstitial\""), std::string::npos) << outcome.analytics;
         EXPECT_EQ(outcome.opened.rfind("https://www.corvane.example/grave-runner/", 0), 0u) << outcome.opened;
     }
 }

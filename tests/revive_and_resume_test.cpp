@@ -94,7 +94,7 @@ int GemsIn(const std::string& text)
 // The "gems" balance the last analytics event carrying one reported, or -1.
 int LastGemsInAnalytics(const std::string& log)
 {
-    const std::string marker = "\\\"gems\\\":\\\"";
+    const std::string marker = "\"gems\":\"";
     const size_t at = log.rfind(marker);
     if (at == std::string::npos)
         return -1;
@@ -148,7 +148,7 @@ TEST(ReviveAndResume, TheStartingGemsPayForOneReviveAndTheRunGoesOn)
 
     // The revive took its five gems from the bank: the analytics events that follow it carry the
     // bank's balance, which the online provider keeps in files of its own that are not plain text.
-    const std::string analytics = ReadText(folder / "documents" / "analytics.log");
+    const std::string analytics = ReadText(folder / "documents" / "kontagent-precompiled.dat");
     EXPECT_EQ(LastGemsInAnalytics(analytics), startingGems - 5) << analytics;
     if (!HasFailure())
         fs::remove_all(folder);

@@ -918,13 +918,14 @@ void MainMenu::WritePromoSticker()
     const bool onSale = Singleton<StoreManager>::Exists();
     const bool bladeSale = onSale && !bladeOwned && Singleton<StoreManager>::instance->IsItemOnSale(s_blade);
     const bool packSale = onSale && !packOwned && Singleton<StoreManager>::instance->IsItemOnSale(s_pack);
-    if (state == m_stickerState && bladeSale == m_stickerBladeSale && packSale == m_stickerPackSale)
-        return;
     // The sticker's page control drops a page bound before it has made its pages, and the state is
-    // written on change only: it waits for the pages, so the sticker shows the same at every load.
-    m_promoStickerPath.ForceRefresh();
+    // written on change only: a control that shows another page is put on the state's, so the
+    // sticker shows the same however soon the menu's screen is built.
     ComponentSwipie* control = Component::TryCast<ComponentSwipie>(m_promoStickerPath.get());
-    if (control == nullptr || !control->GetFinishedLoading() || control->GetPage(0) == nullptr)
+    if (control != nullptr && m_stickerState >= 0 && control->GetFinishedLoading() && control->GetPage(0) != nullptr &&
+        control->GetCurrentPage() != m_stickerState)
+        control->SetCurrentPage(m_stickerState, true);
+    if (state == m_stickerState && bladeSale == m_stickerBladeSale && packSale == m_stickerPackSale)
         return;
     // The gift's advertisement is presented once as the sticker turns to it, not every frame it shows.
     if (state == 3 && m_stickerState != 3)
