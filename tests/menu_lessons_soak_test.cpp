@@ -58,7 +58,9 @@ std::string RandomTimeline(uint32_t seed)
         }
         else
         {
-            timeline.Tap(frame, At(static_cast<float>(random() % 568), static_cast<float>(random() % 320)));
+            // Below the play screen's currency buckets, which open the store: the store has a soak
+            // of its own, and a new player's taps there would hold the lessons' runs back.
+            timeline.Tap(frame, At(static_cast<float>(random() % 568), static_cast<float>(36 + random() % 284)));
         }
         frame += 12 + static_cast<int>(random() % 40);
     }
