@@ -36,7 +36,9 @@ for LAYOUT in 480x320 568x320 1024x768; do
         [ -z "$NAME" ] || [ "${NAME:0:1}" = "#" ] && continue
         SHOTS+=(--save-frame "$FRAME:$WORK/${NAME}_$LAYOUT.png")
     done <"$DATA/frames.txt"
+    # The tests' runs get no ads unless they ask for them (tests/run_program.h), and so does this one.
     ALSOFT_DRIVERS=null "$BUILD/game/grave-runner" --headless --layout "$LAYOUT" --frames "$FRAMES" \
+        --platform-sandbox "$ROOT/tests/testdata/sandbox/no_ads.json" \
         --frame-interval 0.016666 --timeline "$DATA/timeline_$LAYOUT.txt" --screen-trace "$WORK/trace_$LAYOUT.txt" \
         --documents "$WORK/documents_$LAYOUT" --caches "$WORK/caches_$LAYOUT" "${SHOTS[@]}" \
         >"$WORK/output_$LAYOUT.txt" 2>&1

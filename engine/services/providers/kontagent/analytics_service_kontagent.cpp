@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "engine/core/security_sha.h"
+#include "engine/core/timing.h"
 #include "engine/platform/device_properties.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/platform_log.h"
@@ -25,9 +26,15 @@ namespace Plinth
 {
 namespace
 {
+// The calendar time at the first reading, moved on by the engine's clock: a run on the fixed
+// frame clock sends its heartbeats at the same frames however fast the machine runs it.
 long long SystemClock()
 {
-    return static_cast<long long>(std::time(nullptr));
+    static const long long s_start = static_cast<long long>(std::time(nullptr));
+    static const uint64_t s_startTicks = Timing::ReadMachineClock();
+    const uint64_t now = Timing::ReadMachineClock();
+    const double elapsed = now > s_startTicks ? Timing::machTimeToNSeconds(now - s_startTicks) * 1e-9 : 0.0;
+    return s_start + static_cast<long long>(elapsed);
 }
 
 AnalyticsService_Kontagent::DeviceClock& Clock()
