@@ -31,10 +31,10 @@ namespace
 long long SystemClock()
 {
     static const long long s_start = static_cast<long long>(std::time(nullptr));
-    static const uint64_t s_startTicks = Timing::ReadMachineClock();
-    const uint64_t now = Timing::ReadMachineClock();
-    const double elapsed = now > s_startTicks ? Timing::machTimeToNSeconds(now - s_startTicks) * 1e-9 : 0.0;
-    return s_start + static_cast<long long>(elapsed);
+    static const uint64_t s_startMicroseconds = Timing::GetMachineTimeMicroseconds();
+    const uint64_t now = Timing::GetMachineTimeMicroseconds();
+    const uint64_t elapsed = now > s_startMicroseconds ? now - s_startMicroseconds : 0;
+    return s_start + static_cast<long long>(elapsed / 1000000u);
 }
 
 AnalyticsService_Kontagent::DeviceClock& Clock()
@@ -545,7 +545,11 @@ void AnalyticsService_Kontagent::Update()
     if (now > m_nextPageRequest)
     {
         m_nextPageRequest = now + 30;
-        PageRequestAndUserLocation(nullptr, nullptr, GetTimestamp(), Json::Value());
+        // The heartbeat says the player is here now: kept for a later online id it would say
+        // nothing true, and keeping it made an offline run's frames allocate every half-minute.
+        std::string onlineId;
+        if (DirectRouteUser(onlineId))
+            PageRequestAndUserLocation(nullptr, nullptr, GetTimestamp(), Json::Value());
     }
 
     if (CheckDeviceId() && m_storedEvents.size() > 0)

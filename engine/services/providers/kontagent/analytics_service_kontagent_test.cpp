@@ -172,20 +172,17 @@ TEST_F(KontagentServiceTest, IdsAreHashedAsTheServiceExpects)
     EXPECT_EQ(advertiser.size(), 64u);
 }
 
-TEST_F(KontagentServiceTest, WithoutAnOnlineProviderEverythingIsStoredAndTheHeartbeatBeatsEveryThirtySeconds)
+TEST_F(KontagentServiceTest, WithoutAnOnlineProviderEverythingButTheHeartbeatIsStored)
 {
     StartService(false);
     ASSERT_NE(Service(), nullptr);
-    // The first update runs the install, user-information and heartbeat checks at once.
+    // The first update runs the install and user-information checks at once. The heartbeat says
+    // the player is here now, which kept for later would say nothing true: it is not stored.
     Frame(1.0f);
-    EXPECT_THAT(StoredTypes(),
-                ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation"));
-    // "Past" the next time: whole seconds make it 31 from one beat to the next.
+    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation"));
     for (int second = 0; second < 62; ++second)
         Frame(1.0f);
-    EXPECT_THAT(StoredTypes(),
-                ElementsAre("applicationAdded", "userInformation", "pageRequestAndUserLocation",
-                            "pageRequestAndUserLocation", "pageRequestAndUserLocation"));
+    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation"));
     EXPECT_EQ(m_peer.Count(), 0u);
     // The file holds the array and a zero byte.
     const std::string file = Document("kontagent-precompiled.dat");
@@ -207,8 +204,7 @@ TEST_F(KontagentServiceTest, StoredRequestsReplayInOrderWithTheirTimesOnceTheIdI
     Event mtu("k.mtu");
     mtu.SetValue("value", "1.5");
     mtu.Trigger();
-    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation",
-                                           "pageRequestAndUserLocation", "customEvent", "revenueTracking"));
+    EXPECT_THAT(StoredTypes(), ElementsAre("applicationAdded", "userInformation", "customEvent", "revenueTracking"));
     EXPECT_EQ(m_peer.Count(), 0u);
 
     m_clock->m_time = 900;
@@ -216,19 +212,19 @@ TEST_F(KontagentServiceTest, StoredRequestsReplayInOrderWithTheirTimesOnceTheIdI
     SendUntil(4);
     // The user information waits for the remote configuration's version; the rest go in order.
     EXPECT_THAT(StoredTypes(), ElementsAre("userInformation"));
-    EXPECT_THAT(SeenTypes(), ElementsAre("apa", "pgr", "evt", "mtu"));
+    // The heartbeat, due again once the id is known, goes straight out after them.
+    EXPECT_THAT(SeenTypes(), ElementsAre("apa", "evt", "mtu", "pgr"));
     const std::vector<Peers::AnalyticsSeenCall> calls = m_peer.Calls();
     ASSERT_EQ(calls.size(), 4u);
     for (const auto& call : calls)
         EXPECT_EQ(call.Get("s"), call.m_type == "apa" ? call.Get("s") : "5100092405008180153") << call.m_type;
     EXPECT_EQ(calls[1].m_ts, "500");
-    EXPECT_EQ(calls[2].m_ts, "500");
-    EXPECT_EQ(calls[2].Get("v"), "12");
-    EXPECT_EQ(calls[2].Get("l"), "4");
-    EXPECT_EQ(calls[2].m_data, R"({"b":"42","d":"dev-1","n":"x"})");
+    EXPECT_EQ(calls[1].Get("v"), "12");
+    EXPECT_EQ(calls[1].Get("l"), "4");
+    EXPECT_EQ(calls[1].m_data, R"({"b":"42","d":"dev-1","n":"x"})");
     // A revenue event has no time of its own: it takes the time it is sent at.
-    EXPECT_EQ(calls[3].m_ts, "900");
-    EXPECT_EQ(calls[3].Get("v"), "1.5");
+    EXPECT_EQ(calls[2].m_ts, "900");
+    EXPECT_EQ(calls[2].Get("v"), "1.5");
     // The install went out: the server's 200 leaves the marker.
     EXPECT_TRUE(HasDocument("kontagent_app_installed"));
 
@@ -250,7 +246,7 @@ TEST_F(KontagentServiceTest, TheMarkerSuppressesTheInstallAndTheStateFileCountsS
     EXPECT_EQ(state, std::string("\x65\x53\xF1\x00\x00\x00\x00\x01", 8));
     Frame(1.0f);
     EXPECT_TRUE(Service()->IsInstallReported());
-    EXPECT_THAT(StoredTypes(), ElementsAre("userInformation", "pageRequestAndUserLocation"));
+    EXPECT_THAT(StoredTypes(), ElementsAre("userInformation"));
     Manager().Reset();
 
     StartService(false);
