@@ -248,8 +248,10 @@ std::string HouseAdHtml(const HouseAd& ad)
 
 AdsSandbox& AdsSandbox::Get()
 {
-    static AdsSandbox s_sandbox;
-    return s_sandbox;
+    // Never destroyed: the ad networks' providers are statics too, and the banners they free at
+    // exit cancel their requests here, whichever of the two the exit destroys first.
+    static AdsSandbox* const s_sandbox = new AdsSandbox();
+    return *s_sandbox;
 }
 
 void AdsSandbox::SetAnswers(const AdsAnswers& answers)

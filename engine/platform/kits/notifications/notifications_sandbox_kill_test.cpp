@@ -38,6 +38,11 @@ TEST(NotificationsSandboxKillTest, AKillWhileReschedulingLeavesTheOldFileOrTheNe
         ASSERT_GT(child, 0);
         std::string pending;
         long long last = 0;
+        // The kill waits for the child's first step, so a slow start (the sanitizers' builds) still
+        // has it land among the writes.
+        const int64_t started = MonotonicMicroseconds() + 30000000;
+        while (last == 0 && MonotonicMicroseconds() < started)
+            DrainSteps(output, pending, last, MonotonicMicroseconds() + 10000);
         DrainSteps(output, pending, last, MonotonicMicroseconds() + delay(random));
         ::kill(child, SIGKILL);
         int status = 0;
