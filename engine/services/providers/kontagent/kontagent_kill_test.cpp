@@ -56,6 +56,13 @@ TEST(KontagentKillTest, EverySavedCallReachesThePeerInOrderAfterAnyKill)
             StartChild({KONTAGENT_CALLER, documents.Path().string(), peer.BaseUrl(), "make"}, output);
         ASSERT_GT(child, 0);
         std::string pending;
+        // The kill waits for the child's first saved call, so a slow start (the sanitizers' builds)
+        // still has it land among the calls.
+        std::set<long long> first;
+        const int64_t started = MonotonicMicroseconds() + 30000000;
+        while (first.empty() && MonotonicMicroseconds() < started)
+            ReadSaved(output, pending, first, MonotonicMicroseconds() + 10000);
+        saved.insert(first.begin(), first.end());
         ReadSaved(output, pending, saved, MonotonicMicroseconds() + delay(random));
         ::kill(child, SIGKILL);
         int status = 0;
