@@ -73,6 +73,10 @@ void DialogTextDrawer::Begin(int drawableWidth, int drawableHeight, float viewWi
     if (m_drawing || viewWidth <= 0.0f || viewHeight <= 0.0f)
         return;
     m_drawing = true;
+    // Held until End, as a frame holds it from BeginFrame to the swap: text built here uploads its
+    // glyph pages under the fonts' lock, and those uploads take the display's lock, so the display's
+    // must come first here too, or this and a game frame take the two in opposite orders.
+    DisplayManager::EnterCriticalSection();
     m_viewHeight = viewHeight;
     m_density = static_cast<float>(drawableHeight) / viewHeight;
     if (m_density <= 0.0f)
@@ -133,5 +137,6 @@ void DialogTextDrawer::End()
     display->SetCullMode(static_cast<DisplayManager::PlinthCullMode>(m_cullMode));
     display->SetDepthBuffer(m_depthTest);
     glViewport(m_viewport[0], m_viewport[1], m_viewport[2], m_viewport[3]);
+    DisplayManager::LeaveCriticalSection();
 }
 } // namespace Plinth

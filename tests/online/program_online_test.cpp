@@ -298,13 +298,6 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
 // the store closed: the service finishes the order once, and the account holds what was bought.
 TEST(ProgramOnline, AGemPackAndACoinPackBoughtInTheStoreReachTheAccount)
 {
-#if defined(__SANITIZE_THREAD__)
-    // The thread sanitizer reports a lock-order inversion on this road: the display's lock is held
-    // through a frame while text builds its font textures under the fonts' lock, and a texture's
-    // upload under the fonts' lock takes the display's. Until that order is made one, this road
-    // runs in the other builds only.
-    GTEST_SKIP() << "known lock-order inversion between the display and the fonts";
-#endif
     const fs::path folder = fs::temp_directory_path() / ("program-online-store-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
