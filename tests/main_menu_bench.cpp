@@ -101,26 +101,34 @@ bool ReadUntil(int readEnd, const char* prefix, std::string& found)
 // The layouts the game is laid out for, by the benchmark's argument.
 const char* const c_layouts[] = {"480x320", "568x320", "1024x768"};
 
-// From the program's start to its first menu frame, a fresh player each time (as on a first start:
-// no stored settings, no save), at each layout: the larger the display, the more the textures
-// loading rescales and uploads.
-void BM_StartUpToTheMenusFirstFrame(benchmark::State& state)
+// From the program's start to the first line starting with `prefix`, a fresh player each time (as
+// on a first start: no stored settings, no save), at each layout: the larger the display, the more
+// the textures loading rescales and uploads. The second argument 1 turns the driver's shader cache
+// off, as on a machine's first launch of the game.
+void TimeStartUp(benchmark::State& state, const char* prefix, bool stats)
 {
     double worst = 0.0;
     const char* layout = c_layouts[state.range(0)];
-    state.SetLabel(layout);
+    const bool coldShaders = state.range(1) != 0;
+    state.SetLabel(std::string(layout) + (coldShaders ? " cold shader cache" : " warm shader cache"));
     for (auto _ : state)
     {
         const fs::path folder = FreshFolder("grave_runner_startup_bench");
-        const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--frames", "400",
-                                                    "--frame-interval", "0.016666", "--layout", layout,
-                                                    "--documents", (folder / "documents").string(),
-                                                    "--caches", (folder / "caches").string()};
+        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--frames", "400",
+                                              "--frame-interval", "0.016666", "--layout", layout,
+                                              "--documents", (folder / "documents").string(),
+                                              "--caches", (folder / "caches").string()};
+        if (stats)
+            arguments.push_back("--stats");
+        if (coldShaders)
+            setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
         int readEnd = -1;
         const auto start = std::chrono::steady_clock::now();
         const pid_t child = StartWithPipe(arguments, readEnd);
+        if (coldShaders)
+            unsetenv("MESA_SHADER_CACHE_DISABLE");
         std::string line;
-        const bool shown = child > 0 && ReadUntil(readEnd, c_menuShown, line);
+        const bool shown = child > 0 && ReadUntil(readEnd, prefix, line);
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (child > 0)
         {
@@ -137,16 +145,41 @@ void BM_StartUpToTheMenusFirstFrame(benchmark::State& state)
         fs::remove_all(folder);
         if (!shown)
         {
-            state.SkipWithError("the program ended before its menu's first frame");
+            state.SkipWithError("the program ended before the frame was drawn");
             return;
         }
         worst = std::max(worst, seconds);
         state.SetIterationTime(seconds);
     }
     state.counters["worst_s"] = worst;
-    state.counters["target_s"] = 1.0;
+    state.counters["target_s"] = coldShaders ? 1.5 : 1.0;
 }
-BENCHMARK(BM_StartUpToTheMenusFirstFrame)->DenseRange(0, 2)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Loading and the splash included: on the fixed frame clock the splash's frames follow each other
+// without waiting, so this is all the work start-up does before the menu, the driver's warm-up in
+// the splash's holds among it.
+void BM_StartUpToTheMenusFirstFrame(benchmark::State& state)
+{
+    TimeStartUp(state, c_menuShown, false);
+}
+BENCHMARK(BM_StartUpToTheMenusFirstFrame)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// What the player waits for before anything shows: loading, up to the first card of the splash
+// (the end of the first frame's statistics line). The driver's warm-up then runs while the cards
+// hold, and on a display's real clock the splash ends when it would have without it.
+void BM_StartUpToTheSplashsFirstCard(benchmark::State& state)
+{
+    TimeStartUp(state, "frame 1 ", true);
+}
+BENCHMARK(BM_StartUpToTheSplashsFirstCard)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 struct FrameStats
 {

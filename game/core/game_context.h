@@ -253,6 +253,9 @@ public:
 
     // Seconds of game logic in the current frame.
     float m_fixedStep = 0.016f;
+    // Seconds the host measured for the frame before when that frame ran loading work (a step of
+    // the driver's warm-up); the fixed step otherwise. On a fixed frame clock, its interval.
+    float m_loadingStep = 0.016f;
     // Added to the positions of what the buttons draw.
     _Vector2<float> m_screenOffset;
     Touch m_touches[TouchSlotCount];

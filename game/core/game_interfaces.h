@@ -43,6 +43,8 @@ public:
     // when it drew). Without screens, or once it has ended, there is none.
     virtual void CreateSplashScreens() {}
     virtual bool IsSplashShowing() { return false; }
+    // While a card of the splash holds still: loading work may take its frames.
+    virtual bool IsSplashHolding() { return false; }
     virtual bool UpdateSplashScreens(GameContext& /*game*/) { return true; }
     virtual bool DrawSplashScreens(GameContext& /*game*/) { return false; }
     virtual void DestroySplashScreens() {}

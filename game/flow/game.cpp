@@ -793,6 +793,8 @@ void Game::UpdateReal(float dt)
     AchievementManager::GetInstance()->Update(*this);
 
     m_fixedStep = Settings::GAME_DT_ADDITIVE + 0.016f;
+    m_loadingStep = m_warmedUpLastFrame ? dt : m_fixedStep;
+    m_warmedUpLastFrame = false;
     const float step = m_fixedStep;
     // No touch reaches the game beneath the splash.
     const bool splash = GetGameScreens().IsSplashShowing();
@@ -924,15 +926,18 @@ bool Game::IsPauseBlocked()
     return m_environmentTransition || m_fade.IsRunning() || (m_level != nullptr && m_level->IsShaking());
 }
 
-void Game::WarmUpDrawing()
+void Game::PrepareWarmUpDrawing()
 {
     // The source factors and destination factors the sprites and the effects blend with; each pair
     // leaves the picture as it was under a quad of zero colour and alpha.
-    const Plinth::DisplayManager::PlinthBlendMode sources[] = {Plinth::DisplayManager::BLEND_SRC_ALPHA,
-                                                               Plinth::DisplayManager::BLEND_ONE};
-    const Plinth::DisplayManager::PlinthBlendMode destinations[] = {Plinth::DisplayManager::BLEND_INV_SRC_ALPHA,
-                                                                    Plinth::DisplayManager::BLEND_ONE};
+    using Display = Plinth::DisplayManager;
+    static constexpr Display::PlinthBlendMode c_sources[] = {Display::BLEND_SRC_ALPHA, Display::BLEND_ONE};
+    static constexpr Display::PlinthBlendMode c_destinations[] = {Display::BLEND_INV_SRC_ALPHA, Display::BLEND_ONE};
     Plinth::Simple2DSystem* sprites = Plinth::Simple2DSystem::GetInstance();
+    m_warmUpSteps.clear();
+    m_warmUpNext = 0;
+    // One draw a step: with a cold shader cache each builds a variant (tens of milliseconds on a
+    // software driver), and the splash's hold runs them a frame at a time.
     const std::vector<Plinth::SmartPtr<Plinth::Texture>>& textures =
         Plinth::TextureManager::GetInstance()->GetLiveTextures();
     // Textures alike in format and sampling share the driver's variants: one of each kind is drawn.
@@ -943,16 +948,17 @@ void Game::WarmUpDrawing()
         if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end())
             continue;
         kinds.push_back(kind);
-        for (const auto source : sources)
+        for (const auto source : c_sources)
         {
-            for (const auto destination : destinations)
-                sprites->WarmUpDraw(texture.GetPtr(), source, destination);
+            for (const auto destination : c_destinations)
+                m_warmUpSteps.push_back([sprites, texture, source, destination]
+                                        { sprites->WarmUpDraw(texture.GetPtr(), source, destination); });
         }
         // An opaque sprite (the fade's black among them) is drawn with blending off.
-        sprites->WarmUpOpaqueDraw(texture.GetPtr());
-        WarmUpBatchDrawing(texture.GetPtr());
+        m_warmUpSteps.push_back([sprites, texture] { sprites->WarmUpOpaqueDraw(texture.GetPtr()); });
+        m_warmUpSteps.push_back([this, texture] { WarmUpBatchDrawing(texture.GetPtr()); });
     }
-    WarmUpBatchDrawing(nullptr);
+    m_warmUpSteps.push_back([this] { WarmUpBatchDrawing(nullptr); });
     // The glyphs (the fonts' mode) and pictures packed at run time land on atlas pages, whose
     // textures exist only once something is packed: a run's first frame drew the first. A page of
     // an atlas without mip levels samples otherwise than one with them.
@@ -960,32 +966,61 @@ void Game::WarmUpDrawing()
     {
         for (const bool mipLevels : {true, false})
         {
-            Plinth::SmartPtr<Plinth::TextureAtlas> atlas(new Plinth::TextureAtlas(16, 16, 0, mode, false, 1));
-            atlas->SetForceNoMipMaps(!mipLevels);
-            Plinth::CriticalSection lock;
-            Plinth::TextureAtlasPage page(16, 16, lock, mode, atlas.GetPtr());
-            if (!page.CheckOrCreateSource())
-                continue;
-            page.BuildPendingTextures();
-            const Plinth::SmartPtr<Plinth::Texture2D> texture = page.GetTexture();
-            const uint32_t kind = Plinth::DrawStateRecord::TextureKey(texture.GetPtr());
-            if (texture && std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
-            {
-                kinds.push_back(kind);
-                WarmUpBatchDrawing(texture.GetPtr());
-            }
+            // The kinds seen so far travel with the steps, so a page alike in kind to an earlier
+            // texture is not drawn again.
+            m_warmUpSteps.push_back(
+                [this, mode, mipLevels, kindsSeen = std::make_shared<std::vector<uint32_t>>(kinds)]
+                {
+                    Plinth::SmartPtr<Plinth::TextureAtlas> atlas(new Plinth::TextureAtlas(16, 16, 0, mode, false, 1));
+                    atlas->SetForceNoMipMaps(!mipLevels);
+                    Plinth::CriticalSection lock;
+                    Plinth::TextureAtlasPage page(16, 16, lock, mode, atlas.GetPtr());
+                    if (!page.CheckOrCreateSource())
+                        return;
+                    page.BuildPendingTextures();
+                    const Plinth::SmartPtr<Plinth::Texture2D> texture = page.GetTexture();
+                    const uint32_t kind = Plinth::DrawStateRecord::TextureKey(texture.GetPtr());
+                    if (texture && std::find(kindsSeen->begin(), kindsSeen->end(), kind) == kindsSeen->end())
+                    {
+                        kindsSeen->push_back(kind);
+                        WarmUpBatchDrawing(texture.GetPtr());
+                    }
+                });
         }
     }
-    GetMagicParticleManager().WarmUpDrawing();
+    m_warmUpSteps.push_back([this] { GetMagicParticleManager().WarmUpDrawing(); });
     // The driver's vertex stage has variants of its own for the moves between the effects' vertex
     // buffer and the sprites' vertex arrays in client memory: a run's frame draws effects, then
     // sprites from one place and another, then effects again, and without this its first two
-    // frames built those variants (40 to 80 ms each with a cold shader cache).
+    // frames built those variants (40 to 80 ms each with a cold shader cache). The moves are what
+    // is warmed, so they stay in one step.
     if (!textures.empty())
     {
-        sprites->WarmUpDraw(textures.front().GetPtr(), sources[0], destinations[0]);
-        sprites->WarmUpDraw(textures.front().GetPtr(), sources[0], destinations[0]);
-        GetMagicParticleManager().WarmUpDrawing();
+        const Plinth::SmartPtr<Plinth::Texture> first = textures.front();
+        m_warmUpSteps.push_back(
+            [this, sprites, first]
+            {
+                sprites->WarmUpDraw(first.GetPtr(), c_sources[0], c_destinations[0]);
+                sprites->WarmUpDraw(first.GetPtr(), c_sources[0], c_destinations[0]);
+                GetMagicParticleManager().WarmUpDrawing();
+            });
+    }
+}
+
+void Game::RunWarmUpSteps(size_t count)
+{
+    for (; count > 0 && !IsWarmUpDone(); --count)
+    {
+        const Plinth::DrawStateWarming warming;
+        // Moved out first: a step's texture references go with it once it has drawn.
+        const std::function<void()> step = std::move(m_warmUpSteps[m_warmUpNext++]);
+        step();
+    }
+    if (IsWarmUpDone())
+    {
+        m_warmUpSteps.clear();
+        m_warmUpSteps.shrink_to_fit();
+        m_warmUpNext = 0;
     }
 }
 
@@ -1016,7 +1051,24 @@ void Game::Draw(float)
     if (!m_drawingWarmedUp)
     {
         m_drawingWarmedUp = true;
-        WarmUpDrawing();
+        PrepareWarmUpDrawing();
+        // Beneath the splash the steps wait for its cards' holds, so the first card shows as soon
+        // as the content has loaded, not once the driver has built every variant (about 1.5 s more
+        // at 1024x768 with a cold shader cache). Without a splash they all run now.
+        if (!GetGameScreens().IsSplashShowing())
+            RunWarmUpSteps(m_warmUpSteps.size());
+    }
+    else if (!IsWarmUpDone())
+    {
+        // One step a frame while a card holds (its dots are the loading dots); the rest at once
+        // when the splash ends, before the title draws anything. A fade runs none.
+        if (!GetGameScreens().IsSplashShowing())
+            RunWarmUpSteps(m_warmUpSteps.size());
+        else if (GetGameScreens().IsSplashHolding())
+        {
+            RunWarmUpSteps(1);
+            m_warmedUpLastFrame = true;
+        }
     }
     else
     {

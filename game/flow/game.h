@@ -9,6 +9,7 @@
 #include "game/economy/internal_database.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -154,10 +155,14 @@ protected:
     void StopStartup(const std::string& reason);
     // Stops start-up when a shader program has failed to build since the engine started.
     void StopIfAShaderFailed();
-    // Draws, unseen, with every loaded texture in each blend the game's sprites and effects use, so
-    // the driver builds its variants for those draws while loading, not in a frame of a run.
-    void WarmUpDrawing();
+    // The draws, unseen, with every loaded texture in each blend the game's sprites and effects
+    // use, so the driver builds its variants for those draws while loading, not in a frame of a
+    // run: made into steps at the loading frame, then run by RunWarmUpSteps.
+    void PrepareWarmUpDrawing();
     void WarmUpBatchDrawing(Plinth::Texture* texture);
+    // Runs up to `count` of the steps left, each under the draw-state record's warming.
+    void RunWarmUpSteps(size_t count);
+    bool IsWarmUpDone() const { return m_warmUpNext >= m_warmUpSteps.size(); }
     // What stopped start-up and why, as the log line says it.
     std::string m_startupStopReason;
     // What the UI's countdown animations are told; the screens bring them.
@@ -203,6 +208,9 @@ private:
     // are the shaders asked whether they built.
     bool m_engineInitialised = false;
     bool m_drawingWarmedUp = false;
+    std::vector<std::function<void()>> m_warmUpSteps;
+    size_t m_warmUpNext = 0;
+    bool m_warmedUpLastFrame = false;
 
 };
 

@@ -365,6 +365,11 @@ bool ScreensInterface::UpdateSplashScreens(GameContext& game)
     return true;
 }
 
+bool ScreensInterface::IsSplashHolding()
+{
+    return m_splash != nullptr && m_splash->IsHolding();
+}
+
 bool ScreensInterface::DrawSplashScreens(GameContext& game)
 {
     if (!m_splash)

@@ -81,6 +81,7 @@ public:
 
     void CreateSplashScreens() override;
     bool IsSplashShowing() override { return m_splash != nullptr; }
+    bool IsSplashHolding() override;
     bool UpdateSplashScreens(GameContext& game) override;
     bool DrawSplashScreens(GameContext& game) override;
     void DestroySplashScreens() override;

@@ -30,6 +30,18 @@ void SetClearColourBlack()
         display->SetClearColour(Colour::Black);
 }
 
+// The driver's warm-up runs in a hold's frames. A frame that the warm-up made overrun (more than two
+// steps long) counts the time it took, up to a quarter of a second, so the card shows for its time
+// and not for its time and the warm-up's: the splash then hides the warm-up rather than waiting
+// for it. On a fixed frame clock no frame overruns, so the splash lasts the same frames on every
+// machine.
+float HoldStep(float fixedStep, float measured)
+{
+    if (measured > 2.0f * fixedStep)
+        return std::min(measured, 0.25f);
+    return fixedStep;
+}
+
 SplashScreens::SplashScreen Card(const char* name, Colour colour, float fade, float hold, float time)
 {
     SplashScreens::SplashScreen card(name);
@@ -81,6 +93,15 @@ SplashScreens::~SplashScreens()
     m_cards.clear();
 }
 
+bool SplashScreens::IsHolding() const
+{
+    if (m_cards.empty())
+        return false;
+    const SplashScreen& card = m_cards.back();
+    return card.cardTime >= 0.0f && card.holdTime > 0.0f &&
+           (m_background.PlatformColour() == card.colour.PlatformColour() || card.blendProgress >= 1.0f);
+}
+
 bool SplashScreens::Update(GameContext& game)
 {
     const float dt = game.m_fixedStep;
@@ -104,7 +125,7 @@ bool SplashScreens::Update(GameContext& game)
     else if (card.holdTime > 0.0f)
     {
         card.cardTime = 0.0f;
-        card.holdTime -= dt * 1000.0f;
+        card.holdTime -= HoldStep(dt, game.m_loadingStep) * 1000.0f;
     }
     else
     {

@@ -55,6 +55,8 @@ public:
     // The background (until the first step), the current card and the dots into the 2D system's
     // current group.
     void Draw(GameContext& game);
+    // True while the current card is shown whole, between its fade in and its fade out.
+    bool IsHolding() const;
 
     Colour GetBackgroundColour() const { return m_background; }
     const std::vector<SplashScreen>& GetCards() const { return m_cards; }

@@ -137,6 +137,48 @@ TEST(SplashScreens, TheGameSequenceHoldsFadesBlendsAndEndsWithoutAdvancingTheTim
         EXPECT_EQ(timeline.colours[i], c_warm.PlatformColour()) << "step " << i;
 }
 
+// The driver's warm-up runs in the holds' frames. A frame it made overrun counts its measured time,
+// up to a quarter of a second, so a slow warm-up does not lengthen the cards; a fixed frame clock's
+// interval is no overrun, so the splash keeps its steps there. Fades and blends never count it.
+TEST(SplashScreens, AHoldCountsTheTimeOfAFrameItsLoadingWorkOverran)
+{
+    const struct
+    {
+        float loadingStep;
+        int holdSteps;
+    } cases[] = {
+        {0.016f, 2 * 63},      // 1 000 ms of 16 ms steps a card (the last one reaching 0)
+        {0.016666f, 2 * 63},   // the fixed frame clock's interval
+        {0.1f, 2 * 10},        // overran: a tenth of a second a step
+        {0.25f, 2 * 4},        // the most a step counts...
+        {2.0f, 2 * 4},         // ...however long the frame took
+    };
+    int baseline = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.loadingStep);
+        GameCoreTest::TestGameContext game;
+        game.m_loadingStep = c.loadingStep;
+        SplashScreens splash(
+            c_dark, GameCards(GameCoreTest::MakeTexture(1024, 1024), GameCoreTest::MakeTexture(2048, 2048)),
+            Plinth::SmartPtr<Plinth::Texture2D>());
+        int steps = 0;
+        int holding = 0;
+        for (; steps < 1000; ++steps)
+        {
+            holding += splash.IsHolding() ? 1 : 0;
+            if (splash.Update(game))
+                break;
+        }
+        EXPECT_EQ(holding, c.holdSteps);
+        EXPECT_FALSE(splash.IsHolding());
+        // What is not a hold (the fades, the blend) takes its steps whatever the frames took.
+        if (baseline == 0)
+            baseline = steps - holding;
+        EXPECT_EQ(steps - holding, baseline);
+    }
+}
+
 TEST(SplashScreens, ACardThatFailedToLoadTakesItsTimeAndAnEmptyListEndsAtOnce)
 {
     GameCoreTest::TestGameContext game;
