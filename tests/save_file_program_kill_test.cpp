@@ -1,12 +1,14 @@
 // The program's saves survive a kill at any moment: the built program plays classic runs headless
 // on a documents folder of this test's own with a timeline that never jumps, so that the hero falls
-// into the first pit and a run ends (and "save.dat" and the local provider's store are written)
+// into the first pit and a run ends (and "save.dat" and the online client's files are written)
 // every two seconds or so, and is killed at random moments. After each kill "save.dat" is whole (it
-// may be missing only before the first save) and the provider's store reads.
+// may be missing only before the first save), and every file of the online client's decrypts and
+// parses, none set aside as damaged.
 
 #include "engine/core/string_hash.h"
-#include "online/adapters/local/local_store.h"
+#include "online/client/json/json_value.h"
 #include "tests/run_program.h"
+#include "tools/online_data_tool/online_data_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +79,7 @@ std::string CheckSaveFile(const std::string& bytes)
 }
 } // namespace
 
-TEST(SaveFileProgramKill, AKilledProgramLeavesAWholeSaveAndAReadableStore)
+TEST(SaveFileProgramKill, AKilledProgramLeavesAWholeSaveAndReadableOnlineFiles)
 {
     const fs::path folder = fs::temp_directory_path() / ("grave_runner_save_kill_" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -85,12 +87,13 @@ TEST(SaveFileProgramKill, AKilledProgramLeavesAWholeSaveAndAReadableStore)
     const fs::path touches = folder / "touches.txt";
     std::ofstream(touches) << "start 40\n";
     const fs::path save = folder / "documents" / "save.dat";
-    const fs::path store = folder / "documents" / Plinth::LocalStore::c_fileName;
+    const fs::path client = folder / "documents" / "save";
 
     std::mt19937 random(20261229u);
     std::uniform_int_distribution<int> delay(200, 3000);
     bool everSaved = false;
     int saves = 0;
+    int clientFiles = 0;
     for (int kill = 0; kill < 50; ++kill)
     {
         SCOPED_TRACE("kill " + std::to_string(kill));
@@ -122,14 +125,24 @@ TEST(SaveFileProgramKill, AKilledProgramLeavesAWholeSaveAndAReadableStore)
         {
             ASSERT_FALSE(everSaved) << "save.dat is gone";
         }
-        if (fs::exists(store))
+        if (fs::exists(client))
         {
-            const std::string text = ReadWhole(store);
-            Plinth::LocalUserStates users;
-            std::string reason;
-            ASSERT_TRUE(Plinth::LocalStore::Read(text.data(), text.size(), users, reason)) << reason;
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(client))
+            {
+                ASSERT_NE(entry.path().extension(), ".bad") << entry.path();
+                if (!entry.is_regular_file() || entry.path().extension() != ".json")
+                    continue;
+                ++clientFiles;
+                std::string text;
+                ASSERT_TRUE(OnlineData::Decrypt(ReadWhole(entry.path()), OnlineData::DefaultFileKeys(), text))
+                    << entry.path() << " is not whole blocks";
+                // The zero padding ends the text.
+                Aerie::JsonValue root;
+                ASSERT_TRUE(root.Parse(text.c_str())) << entry.path() << " is not JSON";
+            }
         }
     }
+    EXPECT_GT(clientFiles, 0) << "the online client wrote no file";
     EXPECT_TRUE(everSaved) << "no run ended in " << 50 << " starts";
     std::printf("save.dat whole after %d of 50 kills\n", saves);
     fs::remove_all(folder);
