@@ -18,6 +18,7 @@
 #include <openssl/sha.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +80,7 @@ protected:
         AnalyticsService_Kontagent::SetRunTargets(nullptr, nullptr);
         Linux::ClearForcedReachability();
         DeviceProperties::m_instance->SetProperty(DeviceProperties::DEVICE_ID, "");
+        DeviceProperties::m_instance->SetProperty(DeviceProperties::EX_DEVICE_ID, "");
         KontagentTest::TearDown();
     }
 
@@ -170,6 +172,51 @@ TEST_F(KontagentServiceTest, IdsAreHashedAsTheServiceExpects)
     AnalyticsService_Kontagent::ConvertUCharToHexString(digest, sizeof(digest), expected);
     EXPECT_EQ(advertiser, expected);
     EXPECT_EQ(advertiser.size(), 64u);
+}
+
+// The device the calls name: the platform's device id, or else the identifier kept on the device
+// (this platform leaves the first empty), the same at every start.
+TEST_F(KontagentServiceTest, TheDeviceIsTheSameAtEveryStart)
+{
+    struct Case
+    {
+        const char* deviceId;
+        const char* keptId;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"dev-1", "kept-1", "dev-1"},
+        {"", "kept-1", "kept-1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.deviceId) + " / " + c.keptId);
+        DeviceProperties::m_instance->SetProperty(DeviceProperties::DEVICE_ID, c.deviceId);
+        DeviceProperties::m_instance->SetProperty(DeviceProperties::EX_DEVICE_ID, c.keptId);
+        unsigned char digest[SHA256_DIGEST_LENGTH];
+        SHA256(reinterpret_cast<const unsigned char*>(c.named), std::strlen(c.named), digest);
+        std::string expected;
+        AnalyticsService_Kontagent::ConvertUCharToHexString(digest, sizeof(digest), expected);
+        for (int start = 0; start < 2; ++start)
+        {
+            StartService(true);
+            GiveOnlineId("42");
+            std::string advertiser;
+            Service()->HashAdvertiserId(advertiser);
+            EXPECT_EQ(advertiser, expected) << "start " << start;
+            const size_t before = m_peer.Count();
+            SendUntil(before + 1);
+            // Drained, so the next case's start sends only its own.
+            for (int i = 0; i < 10 && Service()->GetAPI()->GetQueue()->GetQueuedCount() > 0; ++i)
+                SendUntil(m_peer.Count() + 1);
+            const std::vector<Peers::AnalyticsSeenCall> calls = m_peer.Calls();
+            ASSERT_GT(calls.size(), before) << "start " << start;
+            for (size_t i = before; i < calls.size(); ++i)
+                EXPECT_THAT(calls[i].m_data, HasSubstr(std::string("\"d\":\"") + c.named + "\""))
+                    << "start " << start << ", " << calls[i].m_type;
+            Manager().Reset();
+        }
+    }
 }
 
 TEST_F(KontagentServiceTest, WithoutAnOnlineProviderEverythingButTheHeartbeatIsStored)
