@@ -1,8 +1,8 @@
 // The program against the loopback online service and the loopback analytics service, each
 // started here on 127.0.0.1: a classic run given the analytics service's address and key for the
 // run sends the install once, its heartbeats and its mapped moments, every call under the key and
-// for the guest's account; the next start sends no second install; and a start without a key sends
-// nothing at all, keeping its calls on the device.
+// for the guest's account; the next start sends no second install; a start without a key sends
+// nothing at all, keeping its calls on the device; and the run's steady frames allocate nothing.
 
 #include "tests/peers/analytics_peer.h"
 #include "tests/peers/online/online_peer.h"
@@ -222,5 +222,57 @@ TEST_F(ProgramAnalytics, WithoutAKeyNothingLeavesAndTheCallsStayOnTheDevice)
     // The player was online, so the calls were made for the account and wait in the queue.
     EXPECT_TRUE(fs::exists(m_folder / "documents/kontagent/queue"));
     EXPECT_FALSE(fs::exists(m_folder / "documents/kontagent_app_installed"));
+}
+
+// With the key set and the player online, the run's steady frames allocate nothing on the game's
+// thread: once the calls waiting from the start have gone (ten seconds into the run) and until the
+// next heartbeat is due (half a minute after the first, which comes with the login, on the fixed
+// frame clock), no frame of the run allocates. Making, sending and hearing back a call allocate in
+// their own frames; those are listed, not held to the rule.
+TEST_F(ProgramAnalytics, TheRunsSteadyFramesAllocateNothingWhileTheCallsGoOut)
+{
+    std::vector<std::string> run = ClassicRun();
+    run.insert(run.end(), {"--stats", "--run-trace", (m_folder / "trace.txt").string()});
+    const std::string output = Play("stats", run, true);
+    const std::vector<Peers::AnalyticsSeenCall> calls = m_analytics.Calls();
+    ASSERT_GE(CountByType(calls)["pgr"], 1) << Describe(calls);
+
+    long long entered = -1;
+    std::map<long long, unsigned long long> own;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+    {
+        long long game = 0;
+        unsigned long long host = 0;
+        if (entered < 0 &&
+            std::sscanf(line.c_str(), "grave-runner: classic run 1 entered at game frame %lld, host frame %llu", &game,
+                        &host) == 2)
+            entered = static_cast<long long>(host);
+        unsigned long long frame = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        unsigned long long all = 0;
+        unsigned long long mine = 0;
+        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu",
+                        &frame, &update, &draw, &all, &mine) == 5)
+            own[static_cast<long long>(frame)] = mine;
+    }
+    ASSERT_GE(entered, 0) << "the run was never entered";
+    // The run lasts about a minute; the stretch is taken from its first half.
+    const long long from = entered + 10 * 60;
+    const long long to = 29 * 60;
+    ASSERT_GE(to - from, 15 * 60);
+    ASSERT_GT(static_cast<long long>(own.size()), to) << "the run ended early";
+    std::string steady;
+    std::string elsewhere;
+    for (const auto& [frame, count] : own)
+    {
+        if (count == 0 || frame <= entered)
+            continue;
+        (frame >= from && frame < to ? steady : elsewhere) += " " + std::to_string(frame) + ":" + std::to_string(count);
+    }
+    std::printf("frames of the run that allocated outside the steady stretch (host frame:allocations):%s\n",
+                elsewhere.c_str());
+    EXPECT_EQ(steady, "") << "steady frames that allocated on the game's thread (host frame:allocations)";
 }
 } // namespace
