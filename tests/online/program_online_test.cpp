@@ -232,8 +232,8 @@ void ReplaceAttribute(const fs::path& file, const std::string& name, const std::
 }
 
 // The settings' SUPPORT opens a mail to the build's address, handed to a stand-in for the desktop's
-// opener that writes down what it was given; and a build with a dashboard asks for its sign-in
-// page as the title goes.
+// opener that writes down what it was given; a build with a dashboard asks for its sign-in page as
+// the title goes, and for the page of the game's prompt when the settings' ACCOUNT is tapped.
 TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPage)
 {
     const fs::path folder = fs::temp_directory_path() / ("program-online-account-" + std::to_string(getpid()));
@@ -286,6 +286,27 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     for (const Peers::HttpSeenRequest& seen : pages.Seen())
         gets.push_back(seen.m_method + " " + seen.m_path);
     EXPECT_EQ(gets, (std::vector<std::string>{"GET /dashboard?screen=SignIn&trigger=&lang=en"}));
+
+    // The settings opened from the title, ACCOUNT asks for the page the game's prompt names. The
+    // sign-in page the title's end asks for is missing this time, so it closes and leaves the
+    // settings to the taps.
+    pages.SetHandler(
+        [](Peers::HttpPeer::Exchange& exchange)
+        {
+            if (exchange.Request().m_path.find("screen=SignIn") == std::string::npos)
+                return false;
+            exchange.Reply(404, "", "");
+            return true;
+        });
+    const std::string account =
+        play("account", pages.Url("/dashboard"), "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.2813\n322 touch up 0\n");
+    EXPECT_NE(account.find("trigger AccountPressed"), std::string::npos) << account;
+    gets.clear();
+    for (const Peers::HttpSeenRequest& seen : pages.Seen())
+        gets.push_back(seen.m_method + " " + seen.m_path);
+    EXPECT_EQ(gets, (std::vector<std::string>{"GET /dashboard?screen=SignIn&trigger=&lang=en",
+                                              "GET /dashboard?screen=SignIn&trigger=&lang=en",
+                                              "GET /dashboard?screen=&trigger=prompted_game_start&lang=en"}));
     setenv("PATH", path.c_str(), 1);
     pages.Stop();
     if (!::testing::Test::HasFailure())
