@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -200,6 +201,56 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }
+// A guest is not signed in: whatever friends its account has on the service, its leaderboard is
+// its own row, named "You", and it asks the service for no friends' board (which would refuse a
+// guest). Friends with scores are planned for the guest's account after its first start.
+TEST(ProgramOnline, TheGuestsLeaderboardIsItsOwnRowNamedYou)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-board-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    const std::vector<std::string> common = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable",
+                                             "--layout", "480x320", "--frame-interval", "0.016666",
+                                             "--documents", (folder / "documents").string(),
+                                             "--caches", (folder / "caches").string(),
+                                             "--universe", peer.UniverseUrl()};
+    std::vector<std::string> first = common;
+    first.insert(first.end(), {"--frames", "600"});
+    ASSERT_EQ(RunProgram(first, nullptr, (folder / "first.txt").c_str()), 0) << ReadAll(folder / "first.txt");
+    const std::string account = GuestAccount(ReadAll(folder / "first.txt"));
+    ASSERT_FALSE(account.empty()) << ReadAll(folder / "first.txt");
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    for (const auto& [name, score] : {std::pair<const char*, int>{"Wraith", 900}, {"Gallop", 400}})
+    {
+        const std::string friendId = peer.CreateAccount();
+        Json::Value profile(Json::objectValue);
+        profile["displayName"] = name;
+        peer.SetProfile(friendId, profile);
+        peer.AddScore(friendId, "ClassicSprint", score, now);
+        peer.MakeFriends(account, friendId);
+    }
+
+    // The title tapped away, the menu's leaderboard button.
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << "250 touch down 0 0.3125 0.5\n252 touch up 0\n320 touch down 0 0.8125 0.8938\n322 touch up 0\n";
+    const fs::path shot = folder / "board.png";
+    std::vector<std::string> board = common;
+    board.insert(board.end(), {"--frames", "420", "--timeline", (folder / "timeline.txt").string(), "--save-frame",
+                               "410:" + shot.string(), "--screen-trace", (folder / "trace.txt").string()});
+    ASSERT_EQ(RunProgram(board, nullptr, (folder / "board.txt").c_str()), 0) << ReadAll(folder / "board.txt");
+    EXPECT_NE(ReadAll(folder / "trace.txt").find(" show Leaderboards"), std::string::npos)
+        << ReadAll(folder / "trace.txt");
+    EXPECT_EQ(Calls(peer, "leaderboards", "getFriendLeaderboard"), 0);
+    Frame frame;
+    std::string error;
+    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(shot.string(), frame.rgba, frame.width, frame.height, &error)) << error;
+    EXPECT_EQ(Compare(frame, "online_guest_leaderboard"), "");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
 // The built content, each top-level entry linked, with the services' folder a copy whose files the
 // test may rewrite: the build's empty addresses become the test's peers'.
 fs::path LinkedContent(const fs::path& to)
