@@ -4,6 +4,7 @@
 // for the guest's account; the next start sends no second install; a start without a key sends
 // nothing at all, keeping its calls on the device; and the run's steady frames allocate nothing.
 
+#include "tests/online/program_peer_support.h"
 #include "tests/peers/analytics_peer.h"
 #include "tests/peers/online/online_peer.h"
 #include "tests/run_program.h"
@@ -26,17 +27,6 @@ namespace fs = std::filesystem;
 namespace
 {
 constexpr const char* c_key = "grave-runner_test-key";
-
-// The id the provider logged for the guest's account; empty when none.
-std::string GuestAccount(const std::string& output)
-{
-    const std::string marker = "Provider_Aerie: guest ";
-    const size_t at = output.find(marker);
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + marker.size();
-    return output.substr(start, output.find(' ', start) - start);
-}
 
 // How the analytics service names a player: the first eight bytes of the SHA-256 of the account id,
 // little-endian, shifted right by one, in decimal.
@@ -91,27 +81,18 @@ std::string Describe(const std::vector<Peers::AnalyticsSeenCall>& calls)
     return text;
 }
 
-Peers::OnlinePeerOptions PeerOptions(const fs::path& folder)
-{
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadText(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
-    options.m_staticSource = (fs::path(PLINTH_SOURCE_DIR) / "content/aerie").string();
-    return options;
-}
-
 class ProgramAnalytics : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        m_folder = fs::temp_directory_path() /
-                   ("program-analytics-" + std::to_string(getpid()) + "-" +
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_folder =
+            fs::temp_directory_path() / ("program-analytics-" + std::to_string(getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(m_folder);
         fs::create_directories(m_folder);
-        m_online = std::make_unique<Peers::OnlinePeer>(PeerOptions(m_folder));
+        m_online = std::make_unique<Peers::OnlinePeer>(
+            PeerOptions(m_folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
         ASSERT_TRUE(m_online->IsReady()) << m_online->Error();
     }
     void TearDown() override
@@ -125,11 +106,17 @@ protected:
     // machine's own connection decides nothing; its output.
     std::string Play(const std::string& name, std::vector<std::string> arguments, bool withKey)
     {
-        std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM, "--headless", "--reachable",
-                                        "--documents", (m_folder / "documents").string(),
-                                        "--caches", (m_folder / "caches").string(),
-                                        "--universe", m_online->UniverseUrl(),
-                                        "--analytics-uri", m_analytics.BaseUrl()};
+        std::vector<std::string> run = {GRAVE_RUNNER_PROGRAM,
+                                        "--headless",
+                                        "--reachable",
+                                        "--documents",
+                                        (m_folder / "documents").string(),
+                                        "--caches",
+                                        (m_folder / "caches").string(),
+                                        "--universe",
+                                        m_online->UniverseUrl(),
+                                        "--analytics-uri",
+                                        m_analytics.BaseUrl()};
         if (withKey)
             run.insert(run.end(), {"--analytics-key", c_key});
         run.insert(run.end(), arguments.begin(), arguments.end());
@@ -141,8 +128,13 @@ protected:
     std::vector<std::string> ClassicRun() const
     {
         const fs::path data = fs::path(PLINTH_SOURCE_DIR) / "tests/testdata/classic_run";
-        return {"--classic-run", "--frames", "12000", "--run-touches", (data / "touches.txt").string(),
-                "--run-profile", (data / "profile.json").string()};
+        return {"--classic-run",
+                "--frames",
+                "12000",
+                "--run-touches",
+                (data / "touches.txt").string(),
+                "--run-profile",
+                (data / "profile.json").string()};
     }
 
     fs::path m_folder;
@@ -245,7 +237,8 @@ TEST_F(ProgramAnalytics, TheRunsSteadyFramesAllocateNothingWhileTheCallsGoOut)
         long long game = 0;
         unsigned long long host = 0;
         if (entered < 0 &&
-            std::sscanf(line.c_str(), "grave-runner: classic run 1 entered at game frame %lld, host frame %llu", &game,
+            std::sscanf(line.c_str(),
+                        "grave-runner: classic run 1 entered at game frame %lld, host frame %llu", &game,
                         &host) == 2)
             entered = static_cast<long long>(host);
         unsigned long long frame = 0;
@@ -253,8 +246,9 @@ TEST_F(ProgramAnalytics, TheRunsSteadyFramesAllocateNothingWhileTheCallsGoOut)
         double draw = 0.0;
         unsigned long long all = 0;
         unsigned long long mine = 0;
-        if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu",
-                        &frame, &update, &draw, &all, &mine) == 5)
+        if (std::sscanf(line.c_str(),
+                        "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu", &frame,
+                        &update, &draw, &all, &mine) == 5)
             own[static_cast<long long>(frame)] = mine;
     }
     ASSERT_GE(entered, 0) << "the run was never entered";
@@ -269,7 +263,8 @@ TEST_F(ProgramAnalytics, TheRunsSteadyFramesAllocateNothingWhileTheCallsGoOut)
     {
         if (count == 0 || frame <= entered)
             continue;
-        (frame >= from && frame < to ? steady : elsewhere) += " " + std::to_string(frame) + ":" + std::to_string(count);
+        (frame >= from && frame < to ? steady : elsewhere) +=
+            " " + std::to_string(frame) + ":" + std::to_string(count);
     }
     std::printf("frames of the run that allocated outside the steady stretch (host frame:allocations):%s\n",
                 elsewhere.c_str());

@@ -6,6 +6,7 @@
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
+#include "tests/online/program_peer_support.h"
 #include "tests/peers/http_peer.h"
 #include "tests/peers/online/online_peer.h"
 #include "tests/run_program.h"
@@ -37,34 +38,12 @@ std::string ReadAll(const fs::path& path)
     return text.str();
 }
 
-// The id the provider logged for the guest's account; empty when none.
-std::string GuestAccount(const std::string& output)
-{
-    const std::string marker = "Provider_Aerie: guest ";
-    const size_t at = output.find(marker);
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + marker.size();
-    return output.substr(start, output.find(' ', start) - start);
-}
-
 int Calls(const Peers::OnlinePeer& peer, const char* service, const char* method)
 {
     int count = 0;
     for (const Json::Value& entry : peer.Log())
         count += entry["service"].asString() == service && entry["method"].asString() == method ? 1 : 0;
     return count;
-}
-
-// The loopback service's options for a test's folder, serving the static set given.
-Peers::OnlinePeerOptions PeerOptions(const fs::path& folder, const fs::path& staticSource)
-{
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
-    options.m_staticSource = staticSource.string();
-    return options;
 }
 
 TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
@@ -211,11 +190,13 @@ TEST(ProgramOnline, TheGuestsLeaderboardIsItsOwnRowNamedYou)
     fs::create_directories(folder);
     Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
-    const std::vector<std::string> common = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable",
-                                             "--layout", "480x320", "--frame-interval", "0.016666",
-                                             "--documents", (folder / "documents").string(),
-                                             "--caches", (folder / "caches").string(),
-                                             "--universe", peer.UniverseUrl()};
+    const std::vector<std::string> common = {GRAVE_RUNNER_PROGRAM, "--headless",
+                                             "--no-menu-lessons",  "--reachable",
+                                             "--layout",           "480x320",
+                                             "--frame-interval",   "0.016666",
+                                             "--documents",        (folder / "documents").string(),
+                                             "--caches",           (folder / "caches").string(),
+                                             "--universe",         peer.UniverseUrl()};
     std::vector<std::string> first = common;
     first.insert(first.end(), {"--frames", "600"});
     ASSERT_EQ(RunProgram(first, nullptr, (folder / "first.txt").c_str()), 0) << ReadAll(folder / "first.txt");
@@ -237,15 +218,17 @@ TEST(ProgramOnline, TheGuestsLeaderboardIsItsOwnRowNamedYou)
         << "250 touch down 0 0.3125 0.5\n252 touch up 0\n320 touch down 0 0.8125 0.8938\n322 touch up 0\n";
     const fs::path shot = folder / "board.png";
     std::vector<std::string> board = common;
-    board.insert(board.end(), {"--frames", "420", "--timeline", (folder / "timeline.txt").string(), "--save-frame",
-                               "410:" + shot.string(), "--screen-trace", (folder / "trace.txt").string()});
+    board.insert(board.end(),
+                 {"--frames", "420", "--timeline", (folder / "timeline.txt").string(), "--save-frame",
+                  "410:" + shot.string(), "--screen-trace", (folder / "trace.txt").string()});
     ASSERT_EQ(RunProgram(board, nullptr, (folder / "board.txt").c_str()), 0) << ReadAll(folder / "board.txt");
     EXPECT_NE(ReadAll(folder / "trace.txt").find(" show Leaderboards"), std::string::npos)
         << ReadAll(folder / "trace.txt");
     EXPECT_EQ(Calls(peer, "leaderboards", "getFriendLeaderboard"), 0);
     Frame frame;
     std::string error;
-    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(shot.string(), frame.rgba, frame.width, frame.height, &error)) << error;
+    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(shot.string(), frame.rgba, frame.width, frame.height, &error))
+        << error;
     EXPECT_EQ(Compare(frame, "online_guest_leaderboard"), "");
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
@@ -349,8 +332,9 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
             exchange.Reply(404, "", "");
             return true;
         });
-    const std::string account =
-        play("account", pages.Url("/dashboard"), "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.2813\n322 touch up 0\n");
+    const std::string account = play(
+        "account", pages.Url("/dashboard"),
+        "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.2813\n322 touch up 0\n");
     EXPECT_NE(account.find("trigger AccountPressed"), std::string::npos) << account;
     gets.clear();
     for (const Peers::HttpSeenRequest& seen : pages.Seen())

@@ -435,7 +435,8 @@ protected:
         Start();
         Manager().AddProvider(new Testing::RecordingProvider(&Backend(), "Provider_Aerie"));
         AddClock();
-        AnalyticsService_Kontagent::SetRunTargets(runKey != nullptr ? m_peer.BaseUrl().c_str() : nullptr, runKey);
+        AnalyticsService_Kontagent::SetRunTargets(runKey != nullptr ? m_peer.BaseUrl().c_str() : nullptr,
+                                                  runKey);
         ServiceProviders::RegisterProvider_Kontagent();
         Manager().InitialiseProviders();
         if (remote != nullptr)
@@ -449,8 +450,8 @@ protected:
             text.replace(at, placeholder.size(), m_remote.BaseUrl());
         const unsigned char signature[c_remoteConfigSignatureLength] = {1};
         const unsigned char data[1] = {0};
-        Manager().GetConfiguration()->OnRemoteConfigResolved(REMOTECONFIG_SUCCESS, "kontagent.test.", text.c_str(),
-                                                             signature, data, 1, 4000000000ull);
+        Manager().GetConfiguration()->OnRemoteConfigResolved(REMOTECONFIG_SUCCESS, "kontagent.test.",
+                                                             text.c_str(), signature, data, 1, 4000000000ull);
         ASSERT_TRUE(Manager().GetConfiguration()->HasRemoteConfig()) << text;
     }
 
@@ -461,7 +462,8 @@ protected:
         {
             Frame(1.0f);
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (Service()->GetAPI()->GetCallInFlight() != nullptr && std::chrono::steady_clock::now() < deadline)
+            while (Service()->GetAPI()->GetCallInFlight() != nullptr &&
+                   std::chrono::steady_clock::now() < deadline)
             {
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
                 Manager().Update(0.0f);
@@ -503,12 +505,13 @@ TEST_F(KontagentRemoteSettingsTest, TheRemoteServiceAndKeyTakeOverOnlyWhenBothAr
          "RemoteKey", 1000},
         {"a uri alone", nullptr, R"({"kontagent": {"uri": "{remote}"}})", "file", "FileKey", 1000},
         {"a key alone", nullptr, R"({"kontagent": {"key": "RemoteKey"}})", "file", "FileKey", 1000},
-        {"a key that is no text", nullptr, R"({"kontagent": {"uri": "{remote}", "key": 7}})", "file", "FileKey",
-         1000},
+        {"a key that is no text", nullptr, R"({"kontagent": {"uri": "{remote}", "key": 7}})", "file",
+         "FileKey", 1000},
         {"a base that is refused", nullptr,
          R"({"kontagent": {"uri": "http://analytics.example.com/", "key": "RemoteKey"}})", "none", "", 1000},
         {"a maximum in a text", nullptr, R"({"kontagent": {"maxQueue": "3"}})", "file", "FileKey", 1000},
-        {"a maximum with a fraction", nullptr, R"({"kontagent": {"maxQueue": 2.5}})", "file", "FileKey", 1000},
+        {"a maximum with a fraction", nullptr, R"({"kontagent": {"maxQueue": 2.5}})", "file", "FileKey",
+         1000},
         {"a kontagent member that is no object", nullptr, R"({"kontagent": "RemoteKey"})", "file", "FileKey",
          1000},
     };
