@@ -6,6 +6,7 @@
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
+#include "tests/online/program_peer_support.h"
 #include "tests/peers/http_peer.h"
 #include "tests/peers/online/online_peer.h"
 #include "tests/run_program.h"
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -36,34 +38,12 @@ std::string ReadAll(const fs::path& path)
     return text.str();
 }
 
-// The id the provider logged for the guest's account; empty when none.
-std::string GuestAccount(const std::string& output)
-{
-    const std::string marker = "Provider_Aerie: guest ";
-    const size_t at = output.find(marker);
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + marker.size();
-    return output.substr(start, output.find(' ', start) - start);
-}
-
 int Calls(const Peers::OnlinePeer& peer, const char* service, const char* method)
 {
     int count = 0;
     for (const Json::Value& entry : peer.Log())
         count += entry["service"].asString() == service && entry["method"].asString() == method ? 1 : 0;
     return count;
-}
-
-// The loopback service's options for a test's folder, serving the static set given.
-Peers::OnlinePeerOptions PeerOptions(const fs::path& folder, const fs::path& staticSource)
-{
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
-    options.m_staticSource = staticSource.string();
-    return options;
 }
 
 TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)
@@ -200,6 +180,60 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }
+// A guest is not signed in: whatever friends its account has on the service, its leaderboard is
+// its own row, named "You", and it asks the service for no friends' board (which would refuse a
+// guest). Friends with scores are planned for the guest's account after its first start.
+TEST(ProgramOnline, TheGuestsLeaderboardIsItsOwnRowNamedYou)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-board-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    const std::vector<std::string> common = {GRAVE_RUNNER_PROGRAM, "--headless",
+                                             "--no-menu-lessons",  "--reachable",
+                                             "--layout",           "480x320",
+                                             "--frame-interval",   "0.016666",
+                                             "--documents",        (folder / "documents").string(),
+                                             "--caches",           (folder / "caches").string(),
+                                             "--universe",         peer.UniverseUrl()};
+    std::vector<std::string> first = common;
+    first.insert(first.end(), {"--frames", "600"});
+    ASSERT_EQ(RunProgram(first, nullptr, (folder / "first.txt").c_str()), 0) << ReadAll(folder / "first.txt");
+    const std::string account = GuestAccount(ReadAll(folder / "first.txt"));
+    ASSERT_FALSE(account.empty()) << ReadAll(folder / "first.txt");
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    for (const auto& [name, score] : {std::pair<const char*, int>{"Wraith", 900}, {"Gallop", 400}})
+    {
+        const std::string friendId = peer.CreateAccount();
+        Json::Value profile(Json::objectValue);
+        profile["displayName"] = name;
+        peer.SetProfile(friendId, profile);
+        peer.AddScore(friendId, "ClassicSprint", score, now);
+        peer.MakeFriends(account, friendId);
+    }
+
+    // The title tapped away, the menu's leaderboard button.
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << "250 touch down 0 0.3125 0.5\n252 touch up 0\n320 touch down 0 0.8125 0.8938\n322 touch up 0\n";
+    const fs::path shot = folder / "board.png";
+    std::vector<std::string> board = common;
+    board.insert(board.end(),
+                 {"--frames", "420", "--timeline", (folder / "timeline.txt").string(), "--save-frame",
+                  "410:" + shot.string(), "--screen-trace", (folder / "trace.txt").string()});
+    ASSERT_EQ(RunProgram(board, nullptr, (folder / "board.txt").c_str()), 0) << ReadAll(folder / "board.txt");
+    EXPECT_NE(ReadAll(folder / "trace.txt").find(" show Leaderboards"), std::string::npos)
+        << ReadAll(folder / "trace.txt");
+    EXPECT_EQ(Calls(peer, "leaderboards", "getFriendLeaderboard"), 0);
+    Frame frame;
+    std::string error;
+    ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(shot.string(), frame.rgba, frame.width, frame.height, &error))
+        << error;
+    EXPECT_EQ(Compare(frame, "online_guest_leaderboard"), "");
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
 // The built content, each top-level entry linked, with the services' folder a copy whose files the
 // test may rewrite: the build's empty addresses become the test's peers'.
 fs::path LinkedContent(const fs::path& to)
@@ -232,8 +266,8 @@ void ReplaceAttribute(const fs::path& file, const std::string& name, const std::
 }
 
 // The settings' SUPPORT opens a mail to the build's address, handed to a stand-in for the desktop's
-// opener that writes down what it was given; and a build with a dashboard asks for its sign-in
-// page as the title goes.
+// opener that writes down what it was given; a build with a dashboard asks for its sign-in page as
+// the title goes, and for the page of the game's prompt when the settings' ACCOUNT is tapped.
 TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPage)
 {
     const fs::path folder = fs::temp_directory_path() / ("program-online-account-" + std::to_string(getpid()));
@@ -286,6 +320,28 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     for (const Peers::HttpSeenRequest& seen : pages.Seen())
         gets.push_back(seen.m_method + " " + seen.m_path);
     EXPECT_EQ(gets, (std::vector<std::string>{"GET /dashboard?screen=SignIn&trigger=&lang=en"}));
+
+    // The settings opened from the title, ACCOUNT asks for the page the game's prompt names. The
+    // sign-in page the title's end asks for is missing this time, so it closes and leaves the
+    // settings to the taps.
+    pages.SetHandler(
+        [](Peers::HttpPeer::Exchange& exchange)
+        {
+            if (exchange.Request().m_path.find("screen=SignIn") == std::string::npos)
+                return false;
+            exchange.Reply(404, "", "");
+            return true;
+        });
+    const std::string account = play(
+        "account", pages.Url("/dashboard"),
+        "250 touch down 0 0.9292 0.8938\n252 touch up 0\n320 touch down 0 0.6979 0.2813\n322 touch up 0\n");
+    EXPECT_NE(account.find("trigger AccountPressed"), std::string::npos) << account;
+    gets.clear();
+    for (const Peers::HttpSeenRequest& seen : pages.Seen())
+        gets.push_back(seen.m_method + " " + seen.m_path);
+    EXPECT_EQ(gets, (std::vector<std::string>{"GET /dashboard?screen=SignIn&trigger=&lang=en",
+                                              "GET /dashboard?screen=SignIn&trigger=&lang=en",
+                                              "GET /dashboard?screen=&trigger=prompted_game_start&lang=en"}));
     setenv("PATH", path.c_str(), 1);
     pages.Stop();
     if (!::testing::Test::HasFailure())

@@ -387,15 +387,14 @@ bool AnalyticsService_Kontagent::CheckDeviceId()
 {
     if (!m_deviceId.empty())
         return true;
-    DeviceProperties::Init();
-    const char* property = DeviceProperties::m_instance != nullptr
-                               ? DeviceProperties::m_instance->GetProperty(DeviceProperties::DEVICE_ID)
-                               : nullptr;
-    if (property != nullptr && property[0] != 0)
-        m_deviceId = property;
-    else
+    m_deviceId = DeviceProperty(DeviceProperties::DEVICE_ID);
+    // This platform leaves the property empty. The identifier kept in the documents folder, the
+    // one the online client sends too, stands for it: the user store makes a new one at every
+    // start, and the service would count each start as a new device with a new install.
+    if (m_deviceId.empty())
+        m_deviceId = DeviceProperty(DeviceProperties::EX_DEVICE_ID);
+    if (m_deviceId.empty())
     {
-        // This platform leaves the property empty: the engine's own device id stands for it.
         UserStore* users = ServiceManager::GetInstance()->GetUserStore();
         if (users != nullptr)
             m_deviceId = users->GetDeviceIdentifier();

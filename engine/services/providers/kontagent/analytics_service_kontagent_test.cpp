@@ -1,7 +1,8 @@
 // The Kontagent analytics service over the real API and queue, on a temporary documents folder,
 // an injected device clock and server clock, against the loopback analytics peer: the routes of a
 // request (stored while the player has no online id, sent once it is known), the first update's
-// checks, the install marker, the state file, the ids' hashes and the mapping's builders.
+// checks, the install marker, the state file, the ids' hashes, the device the calls name, the
+// mapping's builders, and the remote configuration's settings over the file's and the run's.
 
 #include "engine/services/providers/kontagent/analytics_service_kontagent.h"
 
@@ -11,6 +12,7 @@
 #include "engine/services/providers/kontagent/kontagent_api.h"
 #include "engine/services/providers/kontagent/kontagent_test_support.h"
 #include "engine/services/providers/kontagent/provider_kontagent.h"
+#include "engine/services/service_configuration.h"
 #include "tests/peers/analytics_peer.h"
 
 #include <gmock/gmock.h>
@@ -18,6 +20,7 @@
 #include <openssl/sha.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -79,6 +82,7 @@ protected:
         AnalyticsService_Kontagent::SetRunTargets(nullptr, nullptr);
         Linux::ClearForcedReachability();
         DeviceProperties::m_instance->SetProperty(DeviceProperties::DEVICE_ID, "");
+        DeviceProperties::m_instance->SetProperty(DeviceProperties::EX_DEVICE_ID, "");
         KontagentTest::TearDown();
     }
 
@@ -170,6 +174,51 @@ TEST_F(KontagentServiceTest, IdsAreHashedAsTheServiceExpects)
     AnalyticsService_Kontagent::ConvertUCharToHexString(digest, sizeof(digest), expected);
     EXPECT_EQ(advertiser, expected);
     EXPECT_EQ(advertiser.size(), 64u);
+}
+
+// The device the calls name: the platform's device id, or else the identifier kept on the device
+// (this platform leaves the first empty), the same at every start.
+TEST_F(KontagentServiceTest, TheDeviceIsTheSameAtEveryStart)
+{
+    struct Case
+    {
+        const char* deviceId;
+        const char* keptId;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"dev-1", "kept-1", "dev-1"},
+        {"", "kept-1", "kept-1"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.deviceId) + " / " + c.keptId);
+        DeviceProperties::m_instance->SetProperty(DeviceProperties::DEVICE_ID, c.deviceId);
+        DeviceProperties::m_instance->SetProperty(DeviceProperties::EX_DEVICE_ID, c.keptId);
+        unsigned char digest[SHA256_DIGEST_LENGTH];
+        SHA256(reinterpret_cast<const unsigned char*>(c.named), std::strlen(c.named), digest);
+        std::string expected;
+        AnalyticsService_Kontagent::ConvertUCharToHexString(digest, sizeof(digest), expected);
+        for (int start = 0; start < 2; ++start)
+        {
+            StartService(true);
+            GiveOnlineId("42");
+            std::string advertiser;
+            Service()->HashAdvertiserId(advertiser);
+            EXPECT_EQ(advertiser, expected) << "start " << start;
+            const size_t before = m_peer.Count();
+            SendUntil(before + 1);
+            // Drained, so the next case's start sends only its own.
+            for (int i = 0; i < 10 && Service()->GetAPI()->GetQueue()->GetQueuedCount() > 0; ++i)
+                SendUntil(m_peer.Count() + 1);
+            const std::vector<Peers::AnalyticsSeenCall> calls = m_peer.Calls();
+            ASSERT_GT(calls.size(), before) << "start " << start;
+            for (size_t i = before; i < calls.size(); ++i)
+                EXPECT_THAT(calls[i].m_data, HasSubstr(std::string("\"d\":\"") + c.named + "\""))
+                    << "start " << start << ", " << calls[i].m_type;
+            Manager().Reset();
+        }
+    }
 }
 
 TEST_F(KontagentServiceTest, WithoutAnOnlineProviderEverythingButTheHeartbeatIsStored)
@@ -355,6 +404,180 @@ TEST_F(KontagentServiceTest, OfflineNothingLeavesButTheQueueIsKept)
     EXPECT_THAT(StoredTypes(), ElementsAre("userInformation"));
     EXPECT_TRUE(HasDocument("kontagent/queue/chunk_0.dat"));
     EXPECT_TRUE(HasDocument("kontagent/state.dat"));
+}
+} // namespace
+} // namespace Plinth
+
+namespace Plinth
+{
+namespace
+{
+// The remote configuration's "kontagent" settings over the provider file's "api" element and the
+// run's targets: which service the calls reach, under which key, and how many may wait.
+class KontagentRemoteSettingsTest : public KontagentServiceTest
+{
+protected:
+    void TearDown() override
+    {
+        m_remote.Stop();
+        KontagentServiceTest::TearDown();
+    }
+
+    // The mapping with the file's own service and key, and the run's when given; then, before the
+    // first update, a remote configuration of that text when given.
+    void StartWith(const char* runKey, const char* remote)
+    {
+        std::string mapping = c_mapping;
+        const std::string api = R"(<api uri="" key=""/>)";
+        mapping.replace(mapping.find(api), api.size(),
+                        R"(<api uri=")" + m_peer.BaseUrl() + R"(" key="FileKey"/>)");
+        Write("xml/Services/Provider_Kontagent.xml", mapping);
+        Start();
+        Manager().AddProvider(new Testing::RecordingProvider(&Backend(), "Provider_Aerie"));
+        AddClock();
+        AnalyticsService_Kontagent::SetRunTargets(runKey != nullptr ? m_peer.BaseUrl().c_str() : nullptr,
+                                                  runKey);
+        ServiceProviders::RegisterProvider_Kontagent();
+        Manager().InitialiseProviders();
+        if (remote != nullptr)
+            GiveRemoteConfiguration(remote);
+    }
+
+    void GiveRemoteConfiguration(std::string text)
+    {
+        const std::string placeholder = "{remote}";
+        for (size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder))
+            text.replace(at, placeholder.size(), m_remote.BaseUrl());
+        const unsigned char signature[c_remoteConfigSignatureLength] = {1};
+        const unsigned char data[1] = {0};
+        Manager().GetConfiguration()->OnRemoteConfigResolved(REMOTECONFIG_SUCCESS, "kontagent.test.",
+                                                             text.c_str(), signature, data, 1, 4000000000ull);
+        ASSERT_TRUE(Manager().GetConfiguration()->HasRemoteConfig()) << text;
+    }
+
+    // Seconds of frames, each waiting out the call it sent.
+    void Seconds(int count)
+    {
+        for (int second = 0; second < count; ++second)
+        {
+            Frame(1.0f);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (Service()->GetAPI()->GetCallInFlight() != nullptr &&
+                   std::chrono::steady_clock::now() < deadline)
+            {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                Manager().Update(0.0f);
+            }
+        }
+    }
+
+    // A start's files gone, so the next case's calls are its own.
+    void Forget()
+    {
+        Manager().Reset();
+        std::filesystem::remove_all(Documents() / "kontagent");
+        std::filesystem::remove(Documents() / "kontagent-precompiled.dat");
+        std::filesystem::remove(Documents() / "kontagent_app_installed");
+    }
+
+    AnalyticsPeer m_remote;
+};
+
+TEST_F(KontagentRemoteSettingsTest, TheRemoteServiceAndKeyTakeOverOnlyWhenBothAreGiven)
+{
+    struct Case
+    {
+        const char* what;
+        const char* runKey;
+        const char* remote;
+        // Where the calls go: "file" (the file's or the run's service), "remote", or "none".
+        const char* reached;
+        const char* key;
+        int maxQueue;
+    };
+    const Case cases[] = {
+        {"no remote configuration", nullptr, nullptr, "file", "FileKey", 1000},
+        {"the run's key", "RunKey", nullptr, "file", "RunKey", 1000},
+        {"no kontagent member", nullptr, R"({"version": "1"})", "file", "FileKey", 1000},
+        {"all three", nullptr, R"({"kontagent": {"uri": "{remote}", "key": "RemoteKey", "maxQueue": 3}})",
+         "remote", "RemoteKey", 3},
+        {"over the run's", "RunKey", R"({"kontagent": {"uri": "{remote}", "key": "RemoteKey"}})", "remote",
+         "RemoteKey", 1000},
+        {"a uri alone", nullptr, R"({"kontagent": {"uri": "{remote}"}})", "file", "FileKey", 1000},
+        {"a key alone", nullptr, R"({"kontagent": {"key": "RemoteKey"}})", "file", "FileKey", 1000},
+        {"a key that is no text", nullptr, R"({"kontagent": {"uri": "{remote}", "key": 7}})", "file",
+         "FileKey", 1000},
+        {"a base that is refused", nullptr,
+         R"({"kontagent": {"uri": "http://analytics.example.com/", "key": "RemoteKey"}})", "none", "", 1000},
+        {"a maximum in a text", nullptr, R"({"kontagent": {"maxQueue": "3"}})", "file", "FileKey", 1000},
+        {"a maximum with a fraction", nullptr, R"({"kontagent": {"maxQueue": 2.5}})", "file", "FileKey",
+         1000},
+        {"a kontagent member that is no object", nullptr, R"({"kontagent": "RemoteKey"})", "file", "FileKey",
+         1000},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const size_t fileBefore = m_peer.Count();
+        const size_t remoteBefore = m_remote.Count();
+        StartWith(c.runKey, c.remote);
+        GiveOnlineId("42");
+        Service()->CustomEvent("e", nullptr, nullptr, nullptr, nullptr, nullptr, 1, Json::Value());
+        Seconds(3);
+        EXPECT_EQ(Service()->GetAPI()->GetMaxQueueSize(), c.maxQueue);
+        const std::vector<Peers::AnalyticsSeenCall> file = m_peer.Calls();
+        const std::vector<Peers::AnalyticsSeenCall> remote = m_remote.Calls();
+        const std::string reached = std::string(c.reached);
+        EXPECT_EQ(file.size() > fileBefore, reached == "file");
+        EXPECT_EQ(remote.size() > remoteBefore, reached == "remote");
+        for (size_t i = fileBefore; i < file.size(); ++i)
+            EXPECT_EQ(file[i].m_key, c.key) << file[i].m_type;
+        for (size_t i = remoteBefore; i < remote.size(); ++i)
+            EXPECT_EQ(remote[i].m_key, c.key) << remote[i].m_type;
+        Forget();
+    }
+}
+
+TEST_F(KontagentRemoteSettingsTest, TheRemoteMaximumBoundsTheStoredEventsAndTheQueue)
+{
+    // No key anywhere: the calls wait on the device.
+    Write("xml/Services/Provider_Kontagent.xml", c_mapping);
+    Start();
+    Manager().AddProvider(new Testing::RecordingProvider(&Backend(), "Provider_Aerie"));
+    AddClock();
+    ServiceProviders::RegisterProvider_Kontagent();
+    Manager().InitialiseProviders();
+    GiveRemoteConfiguration(R"({"kontagent": {"maxQueue": 3}})");
+    Frame(1.0f);
+    ASSERT_EQ(Service()->GetAPI()->GetMaxQueueSize(), 3);
+
+    // Without an online id every request is stored, the oldest dropped past the maximum.
+    for (int i = 0; i < 10; ++i)
+        Service()->CustomEvent(std::to_string(i).c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 1,
+                               Json::Value());
+    std::vector<std::string> names;
+    for (const Json::Value& event : Service()->GetStoredEvents())
+        names.push_back(event["eventName"].asString());
+    EXPECT_THAT(names, ElementsAre("7", "8", "9"));
+
+    // With one, they and those made after go to the queue, which keeps the newest three.
+    GiveOnlineId("42");
+    Frame(1.0f);
+    EXPECT_TRUE(Service()->GetStoredEvents().empty());
+    for (int i = 10; i < 20; ++i)
+        Service()->CustomEvent(std::to_string(i).c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, 1,
+                               Json::Value());
+    const AnalyticsQueue* queue = Service()->GetAPI()->GetQueue();
+    EXPECT_EQ(queue->GetQueuedCount(), 3u);
+    names.clear();
+    for (const AnalyticsCall* call : queue->GetReadList())
+    {
+        const auto& parameters = call->GetParameters();
+        const auto found = parameters.find(AsciiString("n"));
+        names.push_back(found != parameters.end() ? found->second._GetPtr() : "");
+    }
+    EXPECT_THAT(names, ElementsAre("17", "18", "19"));
+    EXPECT_GE(queue->GetQueueInfo().m_droppedCount, 10u);
 }
 } // namespace
 } // namespace Plinth
