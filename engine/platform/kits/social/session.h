@@ -113,6 +113,7 @@ public:
     void Report(SessionState state, const Error* error);
     void SetTokenData(const AccessTokenData* data);
     void SetAppId(const std::string& appId) { m_appId = appId; }
+    const std::string& GetAppId() const { return m_appId; }
     // Forgets everything, as a new launch would; the next use reads the cache again. For tests.
     static void ResetForTesting();
 

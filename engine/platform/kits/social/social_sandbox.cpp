@@ -136,6 +136,7 @@ void SocialSandbox::Reset()
     m_answers = SocialAnswers();
     m_graphBaseUrl = "https://graph.facebook.com";
     m_dialogBaseUrl = "https://m.facebook.com";
+    m_requestTimeout = 30;
     ++m_generation;
 }
 

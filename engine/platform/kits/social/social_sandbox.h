@@ -55,6 +55,9 @@ public:
     const std::string& GetGraphBaseUrl() const { return m_graphBaseUrl; }
     void SetDialogBaseUrl(const std::string& url) { m_dialogBaseUrl = url; }
     const std::string& GetDialogBaseUrl() const { return m_dialogBaseUrl; }
+    // The limit of each fetch, in seconds.
+    void SetRequestTimeout(int seconds) { m_requestTimeout = seconds; }
+    int GetRequestTimeout() const { return m_requestTimeout; }
 
     // The session's sign-in with the login interface: the switch away, the dialog, the report.
     void BeginLogin();
@@ -76,6 +79,7 @@ private:
     SocialAnswers m_answers;
     std::string m_graphBaseUrl = "https://graph.facebook.com";
     std::string m_dialogBaseUrl = "https://m.facebook.com";
+    int m_requestTimeout = 30;
     // Raised by Reset, so answers given before it find nothing.
     uint64_t m_generation = 0;
 };

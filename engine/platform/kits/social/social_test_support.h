@@ -8,12 +8,15 @@
 #include "engine/platform/key_store.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
+#include "engine/platform/kits/social/graph.h"
 #include "engine/platform/kits/social/session.h"
 #include "engine/platform/kits/social/social_sandbox.h"
 #include "engine/platform/linux/app_switch.h"
 #include "engine/platform/linux/dialog_presenter.h"
 
+#include <chrono>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 namespace Plinth
@@ -35,6 +38,7 @@ public:
     {
         while (Linux::DialogPresenter::Get().IsPresenting())
             Linux::DialogPresenter::Get().Answer(0);
+        Kits::Social::ResetGraphForTesting();
         Kits::MainQueue::Get().Clear();
         Kits::SandboxAnswers::Get().Clear();
         Kits::Social::SocialSandbox::Get().Reset();
@@ -69,6 +73,18 @@ public:
         for (int i = 0; i < times; ++i)
             Kits::PumpSandboxes();
     }
+    // Pumps at about a millisecond until done says so; bounded in time.
+    template <typename Done>
+    static bool PumpUntil(Done done, std::chrono::milliseconds limit = std::chrono::milliseconds(8000))
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done() && std::chrono::steady_clock::now() < deadline)
+        {
+            Kits::PumpSandboxes();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
     // The focus changes asked so far, oldest first: true for away.
     static std::vector<bool> TakeSwitches()
     {
@@ -81,6 +97,7 @@ public:
 private:
     void Start()
     {
+        Kits::Social::ResetGraphForTesting();
         Kits::MainQueue::Get().Clear();
         Kits::SandboxAnswers::Get().Clear();
         Kits::Social::SocialSandbox::Get().Reset();
