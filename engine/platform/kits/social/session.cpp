@@ -89,8 +89,16 @@ void Session::ResetForTesting()
 
 void Session::OpenWithReadPermissions(const std::vector<std::string>& /*permissions*/, bool allowLoginUI)
 {
+    // An open session reports itself open again, as a sign-in that had nothing to do.
     if (IsOpen())
+    {
+        MainQueue::Get().Post([] {
+            Session& session = Active();
+            if (session.IsOpen())
+                session.Report(session.GetState(), nullptr);
+        });
         return;
+    }
     // A token the cache gave back opens the session without asking anyone.
     if (m_restored && m_hasTokenData && m_tokenData.expirationDate > NowSeconds())
     {
