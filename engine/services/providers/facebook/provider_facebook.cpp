@@ -4,6 +4,7 @@
 #include "engine/platform/platform_log.h"
 #include "engine/services/providers/facebook/facebook.h"
 #include "engine/services/providers/facebook/facebook_services.h"
+#include "engine/services/providers/facebook/facebook_social_service.h"
 #include "engine/services/service_configuration.h"
 #include "engine/services/service_manager.h"
 
@@ -53,6 +54,7 @@ Provider_Facebook::Provider_Facebook(ServiceManagerBackend* backend) : m_backend
 
 Provider_Facebook::~Provider_Facebook()
 {
+    Stop<ISocialService>(m_backend, m_social);
     Stop<IAuthenticationService>(m_backend, m_authentication);
     Stop<ILoginService>(m_backend, m_login);
     m_facebook.reset();
@@ -82,6 +84,8 @@ bool Provider_Facebook::Initialise()
     m_facebook = std::make_unique<Facebook>(appId);
     m_authentication = std::make_unique<FacebookAuthenticationService>(m_facebook.get());
     Start<IAuthenticationService>(m_backend, m_authentication);
+    m_social = std::make_unique<FacebookSocialService>();
+    Start<ISocialService>(m_backend, m_social);
     m_login = std::make_unique<FacebookLoginService>(m_facebook.get());
     Start<ILoginService>(m_backend, m_login);
     return true;

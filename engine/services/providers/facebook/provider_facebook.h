@@ -1,7 +1,7 @@
 #pragma once
 
-// The Facebook provider: the online service's sign-in with a Facebook account and a plain Facebook
-// sign-in, over one Facebook session client. Game code reaches its services under "Provider_Facebook".
+// The Facebook provider: the online service's sign-in with a Facebook account, a plain Facebook
+// sign-in and the feed and requests dialogs, over one Facebook session client. Game code reaches its services under "Provider_Facebook".
 
 #include "engine/services/service.h"
 
@@ -13,6 +13,7 @@ class ServiceManagerBackend;
 class Facebook;
 class FacebookAuthenticationService;
 class FacebookLoginService;
+class FacebookSocialService;
 
 class Provider_Facebook : public IProvider
 {
@@ -30,10 +31,12 @@ public:
     Facebook* GetFacebook() const { return m_facebook.get(); }
     FacebookAuthenticationService* GetAuthenticationService() const { return m_authentication.get(); }
     FacebookLoginService* GetLoginService() const { return m_login.get(); }
+    FacebookSocialService* GetSocialService() const { return m_social.get(); }
 
 private:
     ServiceManagerBackend* m_backend;
     std::unique_ptr<Facebook> m_facebook;
+    std::unique_ptr<FacebookSocialService> m_social;
     std::unique_ptr<FacebookAuthenticationService> m_authentication;
     std::unique_ptr<FacebookLoginService> m_login;
 };
