@@ -6,6 +6,8 @@
 
 #include "engine/platform/kits/social/social_test_support.h"
 #include "engine/services/providers/facebook/facebook.h"
+#include "engine/services/providers/facebook/facebook_deep_link_service.h"
+#include "engine/platform/app_events.h"
 #include "engine/services/providers/facebook/provider_facebook.h"
 #include "online/adapters/aerie/aerie_services_test_support.h"
 #include "online/client/user/user.h"
@@ -225,6 +227,74 @@ TEST_F(FacebookSignInTest, ThePlainSignInHearsOnlyItsOwnReportAndSignsOutOnlyWhe
     m_facebook->GetFacebook()->CallCallback("cancelled");
     login->Logout(m_user);
     EXPECT_FALSE(login->IsLoggingIn(m_user));
+}
+TEST(FacebookRequestLinks, OnlyANotificationsIdsAreKeptAndTheTokenIsTheUrls)
+{
+    FacebookDeepLinkService service(nullptr);
+    EXPECT_EQ(FacebookDeepLinkService::s_instance, &service);
+    const struct
+    {
+        const char* url;
+        bool taken;
+        std::vector<std::string> ids;
+        const char* token;
+    } cases[] = {
+        {"fbsandbox://authorize?ref=notif&request_ids=11,22", true, {"11", "22"}, ""},
+        {"fbsandbox://authorize?request_ids=a%2C%2Cb&ref=notif", true, {"a", "", "b"}, ""},
+        {"fbsandbox://authorize?ref=notif&request_ids=a,", true, {"a"}, ""},
+        {"fbsandbox://authorize?ref=notif&request_ids=7&access_token=T%2541x&y=1", true, {"7"}, "TAx"},
+        {"fbsandbox://authorize?ref=notif&request_ids=", false, {}, ""},
+        {"fbsandbox://authorize?request_ids=5", false, {"a"}, ""},
+        {"fbsandbox://authorize?ref=notif", false, {"a"}, ""},
+        {"", false, {"a"}, ""},
+    };
+    std::vector<std::string> kept;
+    for (const auto& c : cases)
+    {
+        std::string token;
+        EXPECT_EQ(service.ParseURL(c.url, token), c.taken) << c.url;
+        if (c.taken || c.ids.empty())
+            kept = c.ids;
+        EXPECT_EQ(service.GetCachedRequestIds(), kept) << c.url;
+        EXPECT_EQ(token, c.token) << c.url;
+    }
+}
+
+TEST_F(FacebookSignInTest, ARequestLinkSendsItsIdsWithTheBestTokenAndWaitsForALogInWithoutOne)
+{
+    HandleOpenURL::NotifyOfOpen();
+    FacebookDeepLinkService* links = FacebookDeepLinkService::s_instance;
+    ASSERT_NE(links, nullptr);
+    // No token anywhere, and no dashboard here to log in through: nothing goes out.
+    DispatchOpenURL("fbsandbox://authorize?ref=notif&request_ids=11,22", nullptr);
+    Frames(5);
+    EXPECT_TRUE(Calls("user", "processNotifications").empty());
+    EXPECT_EQ(links->GetCachedRequestIds(), (std::vector<std::string>{"11", "22"}));
+
+    // The log-in page dismissed after a sign-in sends the ids it kept, each time.
+    const std::string account = m_peer->CreateAccount();
+    m_peer->RegisterProvider("facebook", "sandbox-token", account);
+    SignIn("success");
+    ASSERT_EQ(m_outcome.result, AuthenticationResult_Success) << m_outcome.message;
+    DashboardLaunchContext other("social-log-in");
+    links->AEUIDismissed(&other);
+    DashboardLaunchContext page("social-log-in");
+    page.SetValue("trigger", "facebookRequest");
+    links->AEUIDismissed(&page);
+    ASSERT_TRUE(PumpUntil([&] { return Calls("user", "processNotifications").size() == 1; }));
+    links->AEUIDismissed(&page);
+    ASSERT_TRUE(PumpUntil([&] { return Calls("user", "processNotifications").size() == 2; }));
+    const Json::Value sent = Calls("user", "processNotifications")[0]["params"][3];
+    EXPECT_EQ(sent["provider"].asString(), "facebook");
+    EXPECT_EQ(sent["accessToken"].asString(), "sandbox-token");
+    EXPECT_EQ(sent["notifications"].size(), 2u);
+    EXPECT_EQ(sent["notifications"][0].asString(), "11");
+    EXPECT_EQ(sent["notifications"][1].asString(), "22");
+
+    // With a token in the link, that token goes.
+    DispatchOpenURL("fbsandbox://authorize?ref=notif&request_ids=33&access_token=from-link", nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return Calls("user", "processNotifications").size() == 3; }));
+    EXPECT_EQ(Calls("user", "processNotifications")[2]["params"][3]["accessToken"].asString(), "from-link");
 }
 } // namespace
 } // namespace Testing

@@ -3,6 +3,7 @@
 #include "engine/platform/kits/social/social_sandbox.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/providers/facebook/facebook.h"
+#include "engine/services/providers/facebook/facebook_deep_link_service.h"
 #include "engine/services/providers/facebook/facebook_services.h"
 #include "engine/services/providers/facebook/facebook_social_service.h"
 #include "engine/services/service_configuration.h"
@@ -55,6 +56,7 @@ Provider_Facebook::Provider_Facebook(ServiceManagerBackend* backend) : m_backend
 Provider_Facebook::~Provider_Facebook()
 {
     Stop<ISocialService>(m_backend, m_social);
+    Stop<IDeepLinkService>(m_backend, m_deepLink);
     Stop<IAuthenticationService>(m_backend, m_authentication);
     Stop<ILoginService>(m_backend, m_login);
     m_facebook.reset();
@@ -86,6 +88,8 @@ bool Provider_Facebook::Initialise()
     Start<IAuthenticationService>(m_backend, m_authentication);
     m_social = std::make_unique<FacebookSocialService>();
     Start<ISocialService>(m_backend, m_social);
+    m_deepLink = std::make_unique<FacebookDeepLinkService>(m_facebook.get());
+    Start<IDeepLinkService>(m_backend, m_deepLink);
     m_login = std::make_unique<FacebookLoginService>(m_facebook.get());
     Start<ILoginService>(m_backend, m_login);
     return true;

@@ -1,7 +1,8 @@
 #pragma once
 
 // The Facebook provider: the online service's sign-in with a Facebook account, a plain Facebook
-// sign-in and the feed and requests dialogs, over one Facebook session client. Game code reaches its services under "Provider_Facebook".
+// sign-in, the feed and requests dialogs and the links of Facebook requests, over one Facebook
+// session client. Game code reaches its services under "Provider_Facebook".
 
 #include "engine/services/service.h"
 
@@ -14,6 +15,7 @@ class Facebook;
 class FacebookAuthenticationService;
 class FacebookLoginService;
 class FacebookSocialService;
+class FacebookDeepLinkService;
 
 class Provider_Facebook : public IProvider
 {
@@ -32,11 +34,13 @@ public:
     FacebookAuthenticationService* GetAuthenticationService() const { return m_authentication.get(); }
     FacebookLoginService* GetLoginService() const { return m_login.get(); }
     FacebookSocialService* GetSocialService() const { return m_social.get(); }
+    FacebookDeepLinkService* GetDeepLinkService() const { return m_deepLink.get(); }
 
 private:
     ServiceManagerBackend* m_backend;
     std::unique_ptr<Facebook> m_facebook;
     std::unique_ptr<FacebookSocialService> m_social;
+    std::unique_ptr<FacebookDeepLinkService> m_deepLink;
     std::unique_ptr<FacebookAuthenticationService> m_authentication;
     std::unique_ptr<FacebookLoginService> m_login;
 };
