@@ -291,6 +291,41 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }
+
+// A Facebook request notification opening the game: with no Facebook token yet, the dashboard's
+// social log-in page comes up for it, asked for with the request's trigger.
+TEST(ProgramOnline, AFacebookRequestLinkWithoutATokenOpensTheSocialLogInPage)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-facebook-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    Peers::HttpPeer pages;
+    pages.SetFile("/dashboard", "<html>dashboard</html>", "text/html");
+    const fs::path bundle = LinkedContent(folder / "bundle");
+    ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pages.Url("/dashboard"));
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << "200 open-url fbsandbox://authorize?ref=notif&request_ids=11,22\n";
+    const std::vector<std::string> run = {
+        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
+        "--frame-interval", "0.016666", "--frames", "360", "--bundle", bundle.string(), "--timeline",
+        (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+        (folder / "caches").string(), "--universe", peer.UniverseUrl()};
+    const int status = RunProgram(run, nullptr, (folder / "output.txt").c_str());
+    const std::string output = ReadAll(folder / "output.txt");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Services: provider Provider_Facebook started"), std::string::npos) << output;
+    std::vector<std::string> gets;
+    for (const Peers::HttpSeenRequest& seen : pages.Seen())
+        gets.push_back(seen.m_method + " " + seen.m_path);
+    EXPECT_NE(std::find(gets.begin(), gets.end(), "GET /dashboard?screen=social-log-in&trigger=facebookRequest&lang=en"),
+              gets.end())
+        << ::testing::PrintToString(gets);
+    EXPECT_EQ(Calls(peer, "user", "processNotifications"), 0);
+    pages.Stop();
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
 } // namespace
 
 // The menu's play screen, its gem bucket, the store on its gems, the smallest pack bought through the
