@@ -3,6 +3,7 @@
 
 #include "tests/peers/dns_peer.h"
 #include "tests/peers/http_peer.h"
+#include "tests/peers/peer_program.h"
 #include "tests/peers/social_peer.h"
 
 #include <gtest/gtest.h>
@@ -205,26 +206,13 @@ TEST(SocialPeerProgram, ServesOnItsPrintedPortAndLogsWithoutTheToken)
     const std::filesystem::path log =
         std::filesystem::temp_directory_path() / ("social-peer-" + std::to_string(::getpid()) + ".log");
     std::filesystem::remove(log);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string logText = log.string();
     const char* argv[] = {SOCIAL_PEER_PROGRAM, "--port", "0", "--log", logText.c_str(), "--user", "tok-9,99,Nine", nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, SOCIAL_PEER_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    int port = 0;
     std::string line;
-    char c = 0;
-    pollfd p{out[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(out[0]);
-    ASSERT_EQ(line.rfind("listening 127.0.0.1:", 0), 0u) << line;
-    const int port = std::atoi(line.c_str() + std::strlen("listening 127.0.0.1:"));
+    const pid_t pid = Peers::StartPeerProgram(SOCIAL_PEER_PROGRAM, argv, port, line);
+    ASSERT_NE(pid, 0);
+    ASSERT_NE(port, 0) << line;
     EXPECT_EQ(Body(Get(port, "GET", "/me", "Authorization: Bearer tok-9\r\n")), R"({"id":"99","name":"Nine"})");
     kill(pid, SIGTERM);
     int status = 0;

@@ -36,14 +36,7 @@ public:
     }
     ~SocialSandboxScope()
     {
-        while (Linux::DialogPresenter::Get().IsPresenting())
-            Linux::DialogPresenter::Get().Answer(0);
-        Kits::Social::ResetGraphForTesting();
-        Kits::MainQueue::Get().Clear();
-        Kits::SandboxAnswers::Get().Clear();
-        Kits::Social::SocialSandbox::Get().Reset();
-        Linux::ClearAppSwitches();
-        Kits::Social::Session::ResetForTesting();
+        Relaunch();
         Kits::Social::SetNowForTesting(0);
         KeyStoreHost::SetDocumentsFolder(nullptr);
     }

@@ -36,6 +36,13 @@ std::string Text(const char* text)
 {
     return text != nullptr ? text : "";
 }
+
+// What the service does not offer answers at once.
+void AnswerFailed(const ISocialService::PostCallback& callback)
+{
+    if (!callback.IsEmpty())
+        callback(SocialPostStatus_Failed);
+}
 } // namespace
 
 std::vector<std::pair<std::string, std::string>> MakeParams(const std::string& recipients, const char* recipientsKey,
@@ -142,15 +149,13 @@ void FacebookSocialService::FeedPost(const char* message, const char* link, cons
 void FacebookSocialService::FeedPostWithImage(const char*, const char*, const char*, const char*, const char*,
                                               const char*, const PostCallback& callback)
 {
-    if (!callback.IsEmpty())
-        callback(SocialPostStatus_Failed);
+    AnswerFailed(callback);
 }
 
 void FacebookSocialService::FeedPostWithImage(const char*, const char*, Texture2DRenderTarget*, const char*,
                                               const char*, const char*, const PostCallback& callback)
 {
-    if (!callback.IsEmpty())
-        callback(SocialPostStatus_Failed);
+    AnswerFailed(callback);
 }
 
 void FacebookSocialService::MakePlayerIdsString(const IPlayer** players, int count, std::string& out)
@@ -262,23 +267,20 @@ void FacebookSocialService::RequestGiftFromFriends(const IStoreItem* item, const
 void FacebookSocialService::SendRequestToFriend(const char*, const char*, const char*, const Parameters*,
                                                 SocialPostExtraOptions, const PostCallback& callback)
 {
-    if (!callback.IsEmpty())
-        callback(SocialPostStatus_Failed);
+    AnswerFailed(callback);
 }
 
 void FacebookSocialService::SendRequestToFriends(const std::vector<std::string>*, const char*, const char*,
                                                  const Parameters*, SocialPostExtraOptions,
                                                  const PostCallback& callback)
 {
-    if (!callback.IsEmpty())
-        callback(SocialPostStatus_Failed);
+    AnswerFailed(callback);
 }
 
 void FacebookSocialService::SuggestRequestToFriends(const std::vector<std::string>*, const char*, const char*,
                                                     const Parameters*, SocialPostExtraOptions,
                                                     const PostCallback& callback)
 {
-    if (!callback.IsEmpty())
-        callback(SocialPostStatus_Failed);
+    AnswerFailed(callback);
 }
 } // namespace Plinth
