@@ -8,6 +8,7 @@
 #include "tests/golden_frame.h"
 #include "tests/peers/http_peer.h"
 #include "tests/peers/online/online_peer.h"
+#include "tests/program_bundle.h"
 #include "tests/run_program.h"
 
 #include <gtest/gtest.h>
@@ -200,24 +201,9 @@ TEST(ProgramOnline, TheMenuShowsTheEventNameOfTheSetTheServiceAnnounces)
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }
-// The built content, each top-level entry linked, with the services' folder a copy whose files the
-// test may rewrite: the build's empty addresses become the test's peers'.
 fs::path LinkedContent(const fs::path& to)
 {
-    const fs::path built(GRAVE_RUNNER_CONTENT_DIR);
-    fs::create_directories(to / "xml");
-    for (const fs::directory_entry& entry : fs::directory_iterator(built))
-    {
-        if (entry.path().filename() != "xml")
-            fs::create_directory_symlink(entry.path(), to / entry.path().filename());
-    }
-    for (const fs::directory_entry& entry : fs::directory_iterator(built / "xml"))
-    {
-        if (entry.path().filename() != "Services")
-            fs::create_symlink(entry.path(), to / "xml" / entry.path().filename());
-    }
-    fs::copy(built / "xml/Services", to / "xml/Services", fs::copy_options::recursive);
-    return to;
+    return Testing::LinkedContent(GRAVE_RUNNER_CONTENT_DIR, to);
 }
 
 void ReplaceAttribute(const fs::path& file, const std::string& name, const std::string& value)
