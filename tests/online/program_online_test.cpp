@@ -4,6 +4,8 @@
 // service announces, with another name for the ladder's first event, is what the menu shows. What
 // the store sells, for money or gems, reaches the account.
 
+#include "engine/platform/key_store.h"
+#include "engine/platform/kits/social/social_sandbox.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
 #include "tests/peers/http_peer.h"
@@ -309,6 +311,44 @@ TEST(ProgramOnline, AFacebookRequestLinkWithoutATokenOpensTheSocialLogInPage)
         << ::testing::PrintToString(gets);
     EXPECT_EQ(Calls(peer, "user", "processNotifications"), 0);
     pages.Stop();
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
+// The same link at a launch that finds the token an earlier Facebook sign-in cached: its ids go to
+// the online service with that token.
+TEST(ProgramOnline, AFacebookRequestLinkWithACachedTokenReachesTheOnlineService)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-facebook-token-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    fs::create_directories(folder / "documents");
+    Plinth::KeyStoreHost::SetDocumentsFolder((folder / "documents").c_str());
+    ASSERT_TRUE(Plinth::KeyStore::SetValue(
+        "SocialSessionToken", Plinth::Kits::Social::WriteTokenCache("cached-token", 4102444800).c_str()));
+    Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << "300 open-url fbsandbox://authorize?ref=notif&request_ids=11,22\n";
+    const std::vector<std::string> run = {
+        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
+        "--frame-interval", "0.016666", "--frames", "420", "--timeline", (folder / "timeline.txt").string(),
+        "--documents", (folder / "documents").string(), "--caches", (folder / "caches").string(), "--universe",
+        peer.UniverseUrl()};
+    const int status = RunProgram(run, nullptr, (folder / "output.txt").c_str());
+    const std::string output = ReadAll(folder / "output.txt");
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_EQ(Calls(peer, "user", "processNotifications"), 1) << output;
+    for (const Json::Value& entry : peer.Log())
+    {
+        if (entry["method"].asString() != "processNotifications")
+            continue;
+        const Json::Value& sent = entry["params"][3];
+        EXPECT_EQ(sent["provider"].asString(), "facebook");
+        EXPECT_EQ(sent["accessToken"].asString(), "cached-token");
+        EXPECT_EQ(sent["notifications"].size(), 2u);
+    }
+    EXPECT_EQ(output.find("cached-token"), std::string::npos) << "the token is never logged";
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }
