@@ -67,7 +67,8 @@ Session::Session()
 {
     std::string token;
     int64_t expirationDate = 0;
-    if (SocialSandbox::Get().LoadCache(token, expirationDate))
+    // A spent token is not worth restoring: the player signs in again.
+    if (SocialSandbox::Get().LoadCache(token, expirationDate) && expirationDate > NowSeconds())
     {
         m_tokenData.accessToken = token;
         m_tokenData.expirationDate = expirationDate;
@@ -100,7 +101,7 @@ void Session::OpenWithReadPermissions(const std::vector<std::string>& /*permissi
         return;
     }
     // A token the cache gave back opens the session without asking anyone.
-    if (m_restored && m_hasTokenData && m_tokenData.expirationDate > NowSeconds())
+    if (m_restored && m_hasTokenData)
     {
         m_restored = false;
         MainQueue::Get().Post([] {

@@ -188,6 +188,7 @@ TEST_F(SocialSession, AnExpiredCacheAsksThePlayerAgainAndCredentialsRenewOnAPump
 {
     Plinth::KeyStore::SetValue("SocialSessionToken", WriteTokenCache("old", SocialSandboxScope::c_now - 1).c_str());
     m_scope.Relaunch();
+    EXPECT_EQ(Session::Active().GetAccessTokenData(), nullptr) << "a spent token is not restored";
     Listen();
     m_scope.Login("success");
     SignIn(1);
