@@ -4,6 +4,7 @@
 # -DSUPPORT_EMAIL=<address or empty>, -DPAGE_URL=<URL or empty>. Empty leaves the source as it
 # stands; the file is rewritten only when its text changes, so a change of a setting either way
 # reaches the built file.
+include(${CMAKE_CURRENT_LIST_DIR}/write_if_changed.cmake)
 file(READ ${SOURCE} text)
 if(NOT "${UNIVERSE}" STREQUAL "")
   string(REGEX REPLACE "universe=\"[^\"]*\"" "universe=\"${UNIVERSE}\"" text "${text}")
@@ -14,10 +15,4 @@ endif()
 if(NOT "${PAGE_URL}" STREQUAL "")
   string(REGEX REPLACE "pageUrl=\"[^\"]*\"" "pageUrl=\"${PAGE_URL}\"" text "${text}")
 endif()
-set(current "")
-if(EXISTS ${PROVIDER})
-  file(READ ${PROVIDER} current)
-endif()
-if(NOT current STREQUAL text)
-  file(WRITE ${PROVIDER} "${text}")
-endif()
+write_if_changed(${PROVIDER} "${text}")

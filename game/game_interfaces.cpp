@@ -5,6 +5,7 @@
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
 #include "engine/services/providers/chartboost/provider_chartboost.h"
+#include "engine/services/providers/facebook/provider_facebook.h"
 #include "engine/services/providers/mopub/provider_mopub.h"
 #include "engine/services/providers/kontagent/provider_kontagent.h"
 #include "engine/services/providers/localnotify/provider_local_notify.h"
@@ -69,6 +70,8 @@ public:
         Plinth::ServiceProviders::RegisterProvider_Aerie();
         // The account's page: the online service's dashboard in a web view.
         Plinth::ServiceProviders::RegisterProvider_AerieWebview();
+        // The dashboard's Facebook sign-in, and the end screen's Facebook post.
+        Plinth::ServiceProviders::RegisterProvider_Facebook();
         // The end screen's Twitter button posts through it.
         Plinth::ServiceProviders::RegisterProvider_Twitter();
         // The menu's banner, interstitials and native ads.

@@ -64,9 +64,11 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
         }
     }
     // The services come up with the built-in provider, the program's online provider and its
-    // dashboard's, the Twitter, advertising, ad-mediation and platform providers and the device's guest.
+    // dashboard's, the Facebook, Twitter, advertising, ad-mediation and platform providers and the
+    // device's guest.
     for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Aerie started",
                              "Services: provider Provider_AerieWebview started",
+                             "Services: provider Provider_Facebook started",
                              "Services: provider Provider_Twitter started", "Services: provider Provider_MoPub started",
                              "Services: provider Provider_Chartboost started",
                              "Services: provider Provider_AdMediation started",

@@ -34,6 +34,7 @@ const std::vector<const char*> c_engineBelowShell = {
     "engine/platform/kits/location", "engine/platform/kits/views",
     "engine/platform/kits/ads",
     "engine/platform/kits/notifications",
+    "engine/platform/kits/social",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -66,6 +67,8 @@ const std::vector<Library>& Graph()
          {"engine/platform/kits/views", "engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux",
           "engine/core"}},
         {"engine/platform/kits/notifications",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/social",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
@@ -151,6 +154,14 @@ const std::vector<Library>& Graph()
                                                             "online/client/platform"}),
          // Its store's tests pay through the platform's purchase service and its sandbox store.
          {"engine/services/providers/apple"}},
+        // The Facebook provider's sign-in derives from the online provider's.
+        {"engine/services/providers/facebook",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services", "online/adapters", "online/adapters/platform",
+                                   "online/adapters/local", "online/adapters/aerie", "online/client",
+                                   "online/client/json", "online/client/core", "online/client/crypto",
+                                   "online/client/platform"})},
         {"game/core", With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles",
                                                 "engine/ui/animation", "engine/ui/animation/modifiers",
                                                 "engine/ui/definitions", "engine/ui/widgets", "engine/services", "engine/shell"})},
@@ -194,6 +205,7 @@ const std::vector<Library>& Graph()
                                            "engine/services/providers/admediation", "engine/services/providers/mopub",
                                            "engine/services/providers/chartboost", "engine/services/providers/kontagent",
                                            "engine/services/providers/localnotify",
+                                           "engine/services/providers/facebook",
                                            "engine/shell", "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.

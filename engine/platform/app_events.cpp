@@ -3,6 +3,7 @@
 #include "engine/core/os_string.h"
 #include "engine/core/type_info.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -189,14 +190,20 @@ void NotifyOfOpen()
     const std::vector<Delegate1<void, const char*>> callbacks = s_callbacks;
     for (const Delegate1<void, const char*>& callback : callbacks)
     {
-        if (!callback.IsEmpty())
-            callback.Call(url.c_str());
+        if (callback.IsEmpty() || std::find(s_callbacks.begin(), s_callbacks.end(), callback) == s_callbacks.end())
+            continue;
+        callback.Call(url.c_str());
     }
 }
 
 void RegisterCallback(const Delegate1<void, const char*>& callback)
 {
     s_callbacks.push_back(callback);
+}
+
+void UnregisterCallback(const Delegate1<void, const char*>& callback)
+{
+    s_callbacks.erase(std::remove(s_callbacks.begin(), s_callbacks.end(), callback), s_callbacks.end());
 }
 } // namespace HandleOpenURL
 

@@ -121,6 +121,9 @@ void SetSourceApp(const char* app);
 // From now on openings are delivered as they come; a held URL is delivered now.
 void NotifyOfOpen();
 void RegisterCallback(const Delegate1<void, const char*>& callback);
+// Takes every registration equal to the callback out; one taken out during a delivery is not
+// called by it, so its owner may go at once.
+void UnregisterCallback(const Delegate1<void, const char*>& callback);
 } // namespace HandleOpenURL
 
 // What the application delegate's URL callbacks do: raises OnOpenURL, then hands the URL to

@@ -248,3 +248,35 @@ TEST(Notifications, NotificationKeysReadAsSignedDecimalsWithinTheIntRange)
     std::string longKey(1000000, '7');
     EXPECT_EQ(0, Plinth::ReadNotificationKey(longKey.c_str()));
 }
+
+namespace
+{
+// Goes away when told of a URL, taking the other listener's registration with it first.
+struct LeavingListener
+{
+    std::vector<std::string>* heard;
+    Plinth::Delegate1<void, const char*> other;
+    void Heard(const char* url)
+    {
+        heard->push_back(std::string("leaving ") + url);
+        Plinth::HandleOpenURL::UnregisterCallback(other);
+    }
+};
+} // namespace
+
+TEST_F(HandleOpenURLTest, AnUnregisteredCallbackIsNotCalledEvenInTheDeliveryThatTookItOut)
+{
+    Plinth::HandleOpenURL::RegisterCallback(&Deliver);
+    Plinth::HandleOpenURL::UnregisterCallback(&Deliver);
+    Plinth::HandleOpenURL::NotifyOfOpen();
+    Plinth::HandleOpenURL::OpenedFromURL("first://");
+    EXPECT_TRUE(g_delivered.empty());
+
+    LeavingListener leaving{&g_delivered, Plinth::Delegate1<void, const char*>(&Deliver)};
+    Plinth::HandleOpenURL::RegisterCallback(Plinth::Delegate1<void, const char*>(&leaving, &LeavingListener::Heard));
+    Plinth::HandleOpenURL::RegisterCallback(&Deliver);
+    Plinth::HandleOpenURL::OpenedFromURL("second://");
+    EXPECT_EQ(g_delivered, std::vector<std::string>{"leaving second://"});
+    Plinth::HandleOpenURL::UnregisterCallback(Plinth::Delegate1<void, const char*>(&leaving, &LeavingListener::Heard));
+    EXPECT_TRUE(Plinth::HandleOpenURL::s_callbacks.empty());
+}

@@ -329,6 +329,23 @@ TEST(HttpClient, RedirectsAreFollowedAndOnlyTheFinalResponseIsReported)
     EXPECT_FALSE(HasLine(o.m_headers, "Location: /status/201"));
 }
 
+TEST(HttpClient, ARequestThatDoesNotFollowRedirectsIsAnsweredByTheRedirectItself)
+{
+    TestServer server;
+    Owner owner;
+    HttpRequest request = owner.Make(server.Url("/redirect"));
+    EXPECT_TRUE(request.GetFollowRedirects());
+    request.SetFollowRedirects(false);
+    // The copy the client sends keeps the switch.
+    owner.m_client->BeginRequest(request);
+    ASSERT_TRUE(owner.RunUntilIdle());
+    const Outcome& o = owner.m_outcomes[server.Url("/redirect")];
+    EXPECT_EQ(o.m_calls, 1);
+    EXPECT_EQ(o.m_code, 302);
+    EXPECT_EQ(o.m_body, "moved");
+    EXPECT_TRUE(HasLine(o.m_headers, "Location: /status/201"));
+}
+
 // Keeps connections alive and hangs up, unanswered, on a request for "/hang-up" that comes on a
 // connection it has answered before: a server closing an idle kept connection just as the client
 // sends on it. "/moved" sends a 307 to "/answer".

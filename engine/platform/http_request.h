@@ -61,6 +61,9 @@ public:
     void SetResponseCallback(const ResponseCallback& callback) { m_responseCallback = callback; }
     void SetRequestTimeout(int32_t seconds) { m_timeoutSeconds = seconds < 0 ? 0 : seconds; }
     int32_t GetRequestTimeout() const { return m_timeoutSeconds; }
+    // Off: a redirect is the answer itself (its status and Location), not fetched on.
+    void SetFollowRedirects(bool follow) { m_followRedirects = follow; }
+    bool GetFollowRedirects() const { return m_followRedirects; }
 
     void AddHeader(const char* line);
     void AddCookie(const char* cookie);
@@ -80,6 +83,7 @@ protected:
     ResponseCallback m_responseCallback;
     std::vector<std::string> m_cookies;
     int32_t m_timeoutSeconds = 60;
+    bool m_followRedirects = true;
 };
 
 class HttpResponse

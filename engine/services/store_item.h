@@ -114,6 +114,8 @@ public:
         (void)provider;
         return nullptr;
     }
+    // The item as an object of Facebook's open graph, which gifts of it name; null when it is none.
+    virtual const char* GetFacebookOpenGraphObjectId() const { return nullptr; }
 
     // Whether some entry of the price list takes the currency.
     bool HasPriceInCurrency(const char* currency) const

@@ -4,11 +4,14 @@
 // service announces, with another name for the ladder's first event, is what the menu shows. What
 // the store sells, for money or gems, reaches the account.
 
+#include "engine/platform/key_store.h"
+#include "engine/platform/kits/social/social_sandbox.h"
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
 #include "tests/online/program_peer_support.h"
 #include "tests/peers/http_peer.h"
 #include "tests/peers/online/online_peer.h"
+#include "tests/program_bundle.h"
 #include "tests/run_program.h"
 
 #include <gtest/gtest.h>
@@ -238,20 +241,7 @@ TEST(ProgramOnline, TheGuestsLeaderboardIsItsOwnRowNamedYou)
 // test may rewrite: the build's empty addresses become the test's peers'.
 fs::path LinkedContent(const fs::path& to)
 {
-    const fs::path built(GRAVE_RUNNER_CONTENT_DIR);
-    fs::create_directories(to / "xml");
-    for (const fs::directory_entry& entry : fs::directory_iterator(built))
-    {
-        if (entry.path().filename() != "xml")
-            fs::create_directory_symlink(entry.path(), to / entry.path().filename());
-    }
-    for (const fs::directory_entry& entry : fs::directory_iterator(built / "xml"))
-    {
-        if (entry.path().filename() != "Services")
-            fs::create_symlink(entry.path(), to / "xml" / entry.path().filename());
-    }
-    fs::copy(built / "xml/Services", to / "xml/Services", fs::copy_options::recursive);
-    return to;
+    return Testing::LinkedContent(GRAVE_RUNNER_CONTENT_DIR, to);
 }
 
 void ReplaceAttribute(const fs::path& file, const std::string& name, const std::string& value)
@@ -344,6 +334,79 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
                                               "GET /dashboard?screen=&trigger=prompted_game_start&lang=en"}));
     setenv("PATH", path.c_str(), 1);
     pages.Stop();
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
+// A Facebook request notification opening the game: with no Facebook token yet, the dashboard's
+// social log-in page comes up for it, asked for with the request's trigger.
+TEST(ProgramOnline, AFacebookRequestLinkWithoutATokenOpensTheSocialLogInPage)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-facebook-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    Peers::HttpPeer pages;
+    pages.SetFile("/dashboard", "<html>dashboard</html>", "text/html");
+    const fs::path bundle = LinkedContent(folder / "bundle");
+    ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pages.Url("/dashboard"));
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << "200 open-url fbsandbox://authorize?ref=notif&request_ids=11,22\n";
+    const std::vector<std::string> run = {
+        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
+        "--frame-interval", "0.016666", "--frames", "360", "--bundle", bundle.string(), "--timeline",
+        (folder / "timeline.txt").string(), "--documents", (folder / "documents").string(), "--caches",
+        (folder / "caches").string(), "--universe", peer.UniverseUrl()};
+    const int status = RunProgram(run, nullptr, (folder / "output.txt").c_str());
+    const std::string output = ReadAll(folder / "output.txt");
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("Services: provider Provider_Facebook started"), std::string::npos) << output;
+    std::vector<std::string> gets;
+    for (const Peers::HttpSeenRequest& seen : pages.Seen())
+        gets.push_back(seen.m_method + " " + seen.m_path);
+    EXPECT_NE(std::find(gets.begin(), gets.end(), "GET /dashboard?screen=social-log-in&trigger=facebookRequest&lang=en"),
+              gets.end())
+        << ::testing::PrintToString(gets);
+    EXPECT_EQ(Calls(peer, "user", "processNotifications"), 0);
+    pages.Stop();
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+
+// The same link at a launch that finds the token an earlier Facebook sign-in cached: its ids go to
+// the online service with that token.
+TEST(ProgramOnline, AFacebookRequestLinkWithACachedTokenReachesTheOnlineService)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-facebook-token-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    fs::create_directories(folder / "documents");
+    Plinth::KeyStoreHost::SetDocumentsFolder((folder / "documents").c_str());
+    ASSERT_TRUE(Plinth::KeyStore::SetValue(
+        "SocialSessionToken", Plinth::Kits::Social::WriteTokenCache("cached-token", 4102444800).c_str()));
+    Plinth::KeyStoreHost::SetDocumentsFolder(nullptr);
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << "300 open-url fbsandbox://authorize?ref=notif&request_ids=11,22\n";
+    const std::vector<std::string> run = {
+        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
+        "--frame-interval", "0.016666", "--frames", "420", "--timeline", (folder / "timeline.txt").string(),
+        "--documents", (folder / "documents").string(), "--caches", (folder / "caches").string(), "--universe",
+        peer.UniverseUrl()};
+    const int status = RunProgram(run, nullptr, (folder / "output.txt").c_str());
+    const std::string output = ReadAll(folder / "output.txt");
+    EXPECT_EQ(status, 0) << output;
+    ASSERT_EQ(Calls(peer, "user", "processNotifications"), 1) << output;
+    for (const Json::Value& entry : peer.Log())
+    {
+        if (entry["method"].asString() != "processNotifications")
+            continue;
+        const Json::Value& sent = entry["params"][3];
+        EXPECT_EQ(sent["provider"].asString(), "facebook");
+        EXPECT_EQ(sent["accessToken"].asString(), "cached-token");
+        EXPECT_EQ(sent["notifications"].size(), 2u);
+    }
+    EXPECT_EQ(output.find("cached-token"), std::string::npos) << "the token is never logged";
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }

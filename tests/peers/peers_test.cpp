@@ -3,6 +3,8 @@
 
 #include "tests/peers/dns_peer.h"
 #include "tests/peers/http_peer.h"
+#include "tests/peers/peer_program.h"
+#include "tests/peers/social_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <fstream>
+#include <filesystem>
+#include <cstring>
+#include <cstdlib>
+#include <csignal>
 #include <string>
 
 namespace
@@ -120,4 +129,98 @@ TEST(DnsPeer, ZoneAnswersCarryTheTtlAndEveryString)
     EXPECT_EQ(nx.substr(4, 2), Be16(0x8183));
     EXPECT_EQ(peer.Asked(), (std::vector<std::string>{"cfg.example.test", "none.test"}));
     peer.Stop();
+}
+
+namespace
+{
+int Status(const std::string& reply)
+{
+    return reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0;
+}
+
+std::string HeaderValue(const std::string& reply, const std::string& name)
+{
+    const size_t at = reply.find("\r\n" + name + ": ");
+    if (at == std::string::npos)
+        return "<none>";
+    const size_t from = at + name.size() + 4;
+    return reply.substr(from, reply.find("\r\n", from) - from);
+}
+} // namespace
+
+TEST(SocialPeer, MeNamesTheBearersUserOnlyAndEveryFaultAnswersAsPlanned)
+{
+    Peers::SocialPeer peer;
+    peer.AddUser("tok-1", "100001", "Ann \"A\"");
+    const std::string bearer = "Authorization: Bearer tok-1\r\n";
+    std::string reply = Get(peer.Port(), "GET", "/me", bearer);
+    EXPECT_EQ(Status(reply), 200);
+    EXPECT_EQ(Body(reply), R"({"id":"100001","name":"Ann \"A\""})");
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/me", "Authorization: Bearer other\r\n")), 401);
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/me", "Authorization: Basic tok-1\r\n")), 401);
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/me?access_token=tok-1")), 400);
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/me?access_token=tok-1", bearer)), 400);
+
+    peer.SetMeFault(Peers::SocialPeer::MeFault::Unauthorized);
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/me", bearer)), 401);
+    peer.SetMeFault(Peers::SocialPeer::MeFault::NotJson);
+    reply = Get(peer.Port(), "GET", "/me", bearer);
+    EXPECT_EQ(Status(reply), 200);
+    EXPECT_EQ(Body(reply), "<html>maintenance</html>");
+    peer.SetMeFault(Peers::SocialPeer::MeFault::Cut);
+    reply = Get(peer.Port(), "GET", "/me", bearer);
+    EXPECT_EQ(HeaderValue(reply, "Content-Length"), "34");
+    EXPECT_LT(Body(reply).size(), 34u);
+    peer.SetMeFault(Peers::SocialPeer::MeFault::Reset);
+    EXPECT_EQ(Get(peer.Port(), "GET", "/me", bearer), "");
+
+    const std::vector<Peers::SocialSeenCall> calls = peer.Calls();
+    ASSERT_EQ(calls.size(), 9u);
+    EXPECT_EQ(calls[0].m_bearer, "tok-1");
+    EXPECT_EQ(calls[2].m_bearer, "");
+    EXPECT_EQ(calls[3].m_path, "/me?access_token=tok-1");
+}
+
+TEST(SocialPeer, DialogsRedirectAsPlannedOrToTheirDefaultResults)
+{
+    Peers::SocialPeer peer;
+    std::string reply = Get(peer.Port(), "GET", "/dialog/feed?app_id=1&link=x");
+    EXPECT_EQ(Status(reply), 302);
+    EXPECT_EQ(HeaderValue(reply, "Location"), "fbconnect://success?post_id=1_2");
+    reply = Get(peer.Port(), "GET", "/dialog/apprequests?to=11%2C22&data=");
+    EXPECT_EQ(HeaderValue(reply, "Location"), "fbconnect://success?request=900&to%5B0%5D=11&to%5B1%5D=22");
+    reply = Get(peer.Port(), "GET", "/dialog/apprequests?to=&data=");
+    EXPECT_EQ(HeaderValue(reply, "Location"), "fbconnect://success?request=900");
+
+    peer.PlanDialog("feed", {200, "", "done"});
+    reply = Get(peer.Port(), "GET", "/dialog/feed");
+    EXPECT_EQ(Status(reply), 200);
+    EXPECT_EQ(HeaderValue(reply, "Location"), "<none>");
+    peer.PlanDialog("apprequests", {500, "", "broken"});
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/dialog/apprequests?to=1")), 500);
+    EXPECT_EQ(Status(Get(peer.Port(), "GET", "/dialog/other")), 404);
+}
+
+TEST(SocialPeerProgram, ServesOnItsPrintedPortAndLogsWithoutTheToken)
+{
+    const std::filesystem::path log =
+        std::filesystem::temp_directory_path() / ("social-peer-" + std::to_string(::getpid()) + ".log");
+    std::filesystem::remove(log);
+    const std::string logText = log.string();
+    const char* argv[] = {SOCIAL_PEER_PROGRAM, "--port", "0", "--log", logText.c_str(), "--user", "tok-9,99,Nine", nullptr};
+    int port = 0;
+    std::string line;
+    const pid_t pid = Peers::StartPeerProgram(SOCIAL_PEER_PROGRAM, argv, port, line);
+    ASSERT_NE(pid, 0);
+    ASSERT_NE(port, 0) << line;
+    EXPECT_EQ(Body(Get(port, "GET", "/me", "Authorization: Bearer tok-9\r\n")), R"({"id":"99","name":"Nine"})");
+    kill(pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(log);
+    std::string logged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(logged, "GET /me bearer\n");
+    std::filesystem::remove(log);
 }

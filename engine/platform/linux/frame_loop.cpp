@@ -3,6 +3,7 @@
 
 #include "engine/core/timing.h"
 #include "engine/core/work_group.h"
+#include "engine/platform/linux/app_switch.h"
 #include "engine/platform/linux/application.h"
 #include "engine/platform/linux/audio_session_linux.h"
 #include "engine/platform/linux/dialog_presenter.h"
@@ -588,6 +589,8 @@ int FrameLoop::Run()
         m_dialogKeyTyped = false;
         m_host->PollEvents(*this);
         DeliverTimeline(frame);
+        for (bool away = false; TakeAppSwitch(away);)
+            away ? HostResignActive() : HostBecomeActive();
         if (StopSignals::TakeRequest())
             HostTerminate();
         FlushTouches();

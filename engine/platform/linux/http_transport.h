@@ -46,6 +46,8 @@ struct HttpTransportRequest
     std::vector<uint8_t> m_body;
     // The whole transfer's limit; 0 is no limit.
     int m_timeoutSeconds = 60;
+    // Off: a redirect ends the transfer as the final response.
+    bool m_followRedirects = true;
     // A response body longer than this ends the transfer with kHttpTransportBodyTooLarge, so a
     // peer cannot make the client hold any amount it likes; 0 is no limit.
     size_t m_maxBodyBytes = 0;

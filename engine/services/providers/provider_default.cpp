@@ -223,6 +223,11 @@ void DefaultVersionService::DialogButtonClicked(int buttonIndex)
 
 const char* DefaultVersionService::GetStringTableString(const char* key)
 {
+    return GetAerieTableString(key);
+}
+
+const char* GetAerieTableString(const char* key)
+{
     StringTable* table = UserInterfaceManager::GetInstance().GetStringTable("aerie");
     if (table == nullptr)
         return "STRING_NOT_FOUND";

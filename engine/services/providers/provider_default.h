@@ -12,6 +12,10 @@ namespace Plinth
 class Event;
 class ServiceManagerBackend;
 
+// The text of the key in the interface's string table "aerie"; "STRING_NOT_FOUND" without the
+// table or the key.
+const char* GetAerieTableString(const char* key);
+
 // Answers the remote configuration's "update" verdict (up to date until a remote configuration
 // says otherwise) and acts on it when the game reaches its main menu, at an in-game check and on
 // a return from a long stay in the background: a soft dialog at most once a day, a forced one

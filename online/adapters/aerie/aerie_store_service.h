@@ -56,6 +56,7 @@ public:
     void GetDisplayCost(const char* currency, const IPurchaseService::DisplayCostCallback& callback) const override;
     IStorePurchaseDeliverables* GenerateDeliverables(User* user) const override;
     const char* GetPaymentProvidersId(const char* provider) const override;
+    const char* GetFacebookOpenGraphObjectId() const override { return m_item->GetFacebookOpenGraphObjectId(); }
 
     int GetTagCount() const override { return static_cast<int>(m_item->GetTagCount()); }
     const char* GetTag(int index) const override { return m_item->GetTag(index); }

@@ -1,6 +1,7 @@
 // The loopback online service as a client sees it on the wire: requests made with the data tool,
 // read back with a small HTTP reader of the test's own.
 #include "tests/peers/online/online_peer.h"
+#include "tests/peers/peer_program.h"
 
 #include <gtest/gtest.h>
 
@@ -827,27 +828,14 @@ TEST(OnlinePeerProgram, ServesOnItsPrintedPortUntilSigterm)
 {
     const fs::path state = fs::temp_directory_path() / ("online-peer-program-" + std::to_string(::getpid()));
     fs::remove_all(state);
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
     const std::string stateText = state.string();
     const char* argv[] = {ONLINE_PEER_PROGRAM, "--state", stateText.c_str(), "--port", "0", "--static-data",
                           ONLINE_STATIC_SOURCES, nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, ONLINE_PEER_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    int port = 0;
     std::string line;
-    char c = 0;
-    pollfd p{out[0], POLLIN, 0};
-    while (poll(&p, 1, 10000) > 0 && read(out[0], &c, 1) == 1 && c != '\n')
-        line += c;
-    close(out[0]);
-    ASSERT_EQ(line.rfind("listening 127.0.0.1:", 0), 0u) << line;
-    const int port = std::atoi(line.c_str() + std::strlen("listening 127.0.0.1:"));
+    const pid_t pid = Peers::StartPeerProgram(ONLINE_PEER_PROGRAM, argv, port, line);
+    ASSERT_NE(pid, 0);
+    ASSERT_NE(port, 0) << line;
     const HttpReply clock = Exchange(port, Get("/aerie/utc"));
     EXPECT_EQ(clock.status, 200);
     EXPECT_TRUE(Parsed(clock.body).isIntegral());

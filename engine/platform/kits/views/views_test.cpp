@@ -1,3 +1,5 @@
+#include "engine/platform/dialog.h"
+#include "engine/platform/kits/views/alert_view.h"
 #include "engine/platform/kits/views/image.h"
 #include "engine/platform/kits/views/sheets.h"
 #include "engine/platform/kits/views/view.h"
@@ -353,3 +355,24 @@ TEST_F(ViewsSheets, APopoverRemembersWhereItStands)
     EXPECT_EQ(popover.GetArrowDirections(), 0);
 }
 } // namespace
+
+TEST(ViewsAlert, AnAlertQueuesBehindTheDialogUpAndItsOneButtonOnlyTakesItAway)
+{
+    using Plinth::Linux::DialogPresenter;
+    Plinth::DialogManager::GetInstance()->NewDialogWithText("First", "up already", "OK",
+                                                            Plinth::Delegate1<void, int>(), true);
+    const Plinth::Kits::AlertView alert("Title", "Body", "Close");
+    ASSERT_TRUE(alert.Show());
+    ASSERT_TRUE(DialogPresenter::Get().IsPresenting());
+    EXPECT_EQ(DialogPresenter::Get().GetPresented().m_title, "First");
+    ASSERT_TRUE(DialogPresenter::Get().Answer(0));
+    ASSERT_TRUE(DialogPresenter::Get().IsPresenting());
+    EXPECT_EQ(DialogPresenter::Get().GetPresented().m_title, "Title");
+    EXPECT_EQ(DialogPresenter::Get().GetPresented().m_message, "Body");
+    ASSERT_EQ(DialogPresenter::Get().GetPresented().m_buttonCount, 1);
+    EXPECT_EQ(DialogPresenter::Get().GetPresented().m_buttons[0], "Close");
+    EXPECT_FALSE(DialogPresenter::Get().Answer(1));
+    ASSERT_TRUE(DialogPresenter::Get().Answer(0));
+    EXPECT_FALSE(DialogPresenter::Get().IsPresenting());
+    EXPECT_EQ(Plinth::DialogManager::GetInstance()->GetDialogCount(), 0);
+}

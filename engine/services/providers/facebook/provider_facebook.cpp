@@ -1,0 +1,106 @@
+#include "engine/services/providers/facebook/provider_facebook.h"
+
+#include "engine/platform/kits/social/social_sandbox.h"
+#include "engine/platform/platform_log.h"
+#include "engine/services/providers/facebook/facebook.h"
+#include "engine/services/providers/facebook/facebook_deep_link_service.h"
+#include "engine/services/providers/facebook/facebook_services.h"
+#include "engine/services/providers/facebook/facebook_social_service.h"
+#include "engine/services/service_configuration.h"
+#include "engine/services/service_manager.h"
+
+#include <tinyxml.h>
+
+namespace Plinth
+{
+namespace
+{
+class Builder : public IProviderBuilder
+{
+public:
+    IProvider* Create(ServiceManagerBackend* backend) override { return new Provider_Facebook(backend); }
+    const char* GetProviderName() override { return Provider_Facebook::GetStaticProviderName(); }
+};
+
+// The "value" of the provider's first element of that name; null without one.
+const char* ElementValue(const TiXmlElement* provider, const char* name)
+{
+    const TiXmlElement* element = provider->FirstChildElement(name);
+    return element != nullptr ? element->Attribute("value") : nullptr;
+}
+
+// Initialises the service and hands it to the manager, or drops it when it would not start.
+template <typename Interface, typename Service>
+void Start(ServiceManagerBackend* backend, std::unique_ptr<Service>& service)
+{
+    if (!service->Initialise())
+    {
+        service.reset();
+        return;
+    }
+    backend->AddService<Interface>(service.get());
+    service->SetInitialised(true);
+}
+
+template <typename Interface, typename Service>
+void Stop(ServiceManagerBackend* backend, std::unique_ptr<Service>& service)
+{
+    if (service != nullptr)
+        backend->RemoveService<Interface>(service.get());
+    service.reset();
+}
+} // namespace
+
+Provider_Facebook::Provider_Facebook(ServiceManagerBackend* backend) : m_backend(backend) {}
+
+Provider_Facebook::~Provider_Facebook()
+{
+    Stop<ISocialService>(m_backend, m_social);
+    Stop<IDeepLinkService>(m_backend, m_deepLink);
+    Stop<IAuthenticationService>(m_backend, m_authentication);
+    Stop<ILoginService>(m_backend, m_login);
+    m_facebook.reset();
+}
+
+bool Provider_Facebook::Initialise()
+{
+    ServiceConfiguration* configuration = ServiceManager::GetInstance()->GetConfiguration();
+    const TiXmlElement* provider =
+        configuration != nullptr ? configuration->GetProviderConfig(GetStaticProviderName()) : nullptr;
+    if (provider == nullptr)
+        return false;
+    if (provider->FirstChildElement("facebookAppId") == nullptr)
+        return false;
+    const char* appId = ElementValue(provider, "facebookAppId");
+    if (appId == nullptr || appId[0] == '\0')
+    {
+        PlatformLog("Provider_Facebook: \"facebookAppId\" has no value; Facebook stays out");
+        return false;
+    }
+    Kits::Social::SocialSandbox& kit = Kits::Social::SocialSandbox::Get();
+    if (const char* graph = ElementValue(provider, "graphBaseUrl"))
+        kit.SetGraphBaseUrl(graph);
+    if (const char* dialogs = ElementValue(provider, "dialogBaseUrl"))
+        kit.SetDialogBaseUrl(dialogs);
+
+    m_facebook = std::make_unique<Facebook>(appId);
+    m_authentication = std::make_unique<FacebookAuthenticationService>(m_facebook.get());
+    Start<IAuthenticationService>(m_backend, m_authentication);
+    m_social = std::make_unique<FacebookSocialService>();
+    Start<ISocialService>(m_backend, m_social);
+    m_deepLink = std::make_unique<FacebookDeepLinkService>(m_facebook.get());
+    Start<IDeepLinkService>(m_backend, m_deepLink);
+    m_login = std::make_unique<FacebookLoginService>(m_facebook.get());
+    Start<ILoginService>(m_backend, m_login);
+    return true;
+}
+
+namespace ServiceProviders
+{
+void RegisterProvider_Facebook()
+{
+    static Builder s_builder;
+    ServiceManager::GetInstance()->RequestProvider(&s_builder);
+}
+} // namespace ServiceProviders
+} // namespace Plinth
