@@ -42,11 +42,12 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
     std::mt19937 random(seed);
     SoakTimeline timeline;
     const auto tap = [&timeline](int frame, int x, int y) { timeline.Tap(frame, At(x, y)); };
-    // The store's energy, coin and gem pages; the pages to the left and right of the current one;
+    // The store's energy, coin and gem pages (its top bar keeps to the display's left edge, 44
+    // points left of the workspace's); the pages to the left and right of the current one;
     // the dialog's corner button; the top, bottom and large products' information buttons, whose
     // description closes with its OK; then the top, bottom and large products' buy buttons, which
     // may bring up the sandbox store's question and then a dialog.
-    const std::pair<int, int> targets[] = {{54, 20},   {152, 20},  {250, 20},  {-20, 150},
+    const std::pair<int, int> targets[] = {{10, 20},   {108, 20},  {206, 20},  {-20, 150},
                                            {500, 150}, {386, 56},  {215, 100}, {215, 215},
                                            {443, 100}, {156, 162}, {156, 277}, {356, 272}};
     constexpr size_t c_firstInfo = 6;
