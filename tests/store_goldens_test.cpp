@@ -1,7 +1,8 @@
 // The built program headless into the store from the play screen's gem bucket, at the three display
 // sizes, against golden images: the gem page it opens on, the coin page its coin bucket turns to,
 // and the question the coin purse's BUY asks of a player with the gems for it.
-// PLINTH_UPDATE_GOLDENS=1 rewrites those from the run's frames.
+// PLINTH_UPDATE_GOLDENS=1 rewrites those from the run's frames. Left open, the store's steady
+// frames touch the heap no more than the menu's do.
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
@@ -11,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -118,5 +121,54 @@ TEST(StoreGoldens, TheGemAndCoinPagesAndTheCoinQuestionAtEachDisplaySize)
         if (!HasFailure())
             fs::remove_all(folder);
     }
+}
+
+// The store open on its gems over the play screen, left alone once its pages and prices are in:
+// none of its frames allocates on the game's thread (the driver's allocations are counted apart).
+TEST(StoreGoldens, TheOpenStoresSteadyFramesAllocateNothing)
+{
+    const WorkspaceLayout& layout = c_displayLayouts[0];
+    const fs::path folder = Folder("store_frames");
+    SoakTimeline timeline;
+    timeline.Tap(250, layout.At(150, 160));
+    timeline.Tap(320, layout.At(380, 150));
+    timeline.Tap(420, layout.At(298, 20));
+    std::ofstream(folder / "timeline.txt") << timeline.Text();
+    constexpr int steadyFrom = 560;
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless",
+                                                "--no-menu-lessons",  "--stats",
+                                                "--layout",           layout.name,
+                                                "--frames",           std::to_string(steadyFrom + 240),
+                                                "--frame-interval",   "0.016666",
+                                                "--timeline",         (folder / "timeline.txt").string(),
+                                                "--screen-trace",     (folder / "trace.txt").string(),
+                                                "--documents",        (folder / "documents").string(),
+                                                "--caches",           (folder / "caches").string()};
+    const fs::path output = folder / "output.txt";
+    ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0) << ReadText(output);
+    ASSERT_EQ(Count(ReadText(folder / "trace.txt"), " show Store\n"), 1u);
+    std::istringstream lines(ReadText(output));
+    int steady = 0;
+    std::string allocating;
+    for (std::string line; std::getline(lines, line);)
+    {
+        unsigned long long frame = 0;
+        double update = 0.0;
+        double draw = 0.0;
+        unsigned long long all = 0;
+        unsigned long long own = 0;
+        if (std::sscanf(line.c_str(),
+                        "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu", &frame,
+                        &update, &draw, &all, &own) != 5 ||
+            frame < static_cast<unsigned long long>(steadyFrom))
+            continue;
+        ++steady;
+        if (own != 0 && allocating.size() < 400)
+            allocating += std::to_string(frame) + ": " + std::to_string(own) + "; ";
+    }
+    EXPECT_GE(steady, 200);
+    EXPECT_EQ(allocating, "");
+    if (!HasFailure())
+        fs::remove_all(folder);
 }
 } // namespace
