@@ -6,6 +6,7 @@
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
+#include "tests/online/program_peer_support.h"
 #include "tests/peers/http_peer.h"
 #include "tests/peers/online/online_peer.h"
 #include "tests/run_program.h"
@@ -28,23 +29,14 @@ namespace fs = std::filesystem;
 
 namespace
 {
+using ProgramPeer::GuestAccount;
+
 std::string ReadAll(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
-}
-
-// The id the provider logged for the guest's account; empty when none.
-std::string GuestAccount(const std::string& output)
-{
-    const std::string marker = "Provider_Aerie: guest ";
-    const size_t at = output.find(marker);
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + marker.size();
-    return output.substr(start, output.find(' ', start) - start);
 }
 
 int Calls(const Peers::OnlinePeer& peer, const char* service, const char* method)
@@ -58,12 +50,7 @@ int Calls(const Peers::OnlinePeer& peer, const char* service, const char* method
 // The loopback service's options for a test's folder, serving the static set given.
 Peers::OnlinePeerOptions PeerOptions(const fs::path& folder, const fs::path& staticSource)
 {
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadAll(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
-    options.m_staticSource = staticSource.string();
-    return options;
+    return ProgramPeer::Options(folder, staticSource, AERIE_SIGNING_KEY);
 }
 
 TEST(ProgramOnline, AClassicRunsCoinsReachTheServiceAndTheGuestLogsInOnce)

@@ -7,13 +7,12 @@
 
 #include "engine/core/base64.h"
 #include "tests/menu_soak_support.h"
-#include "tests/peers/online/online_peer.h"
+#include "tests/online/program_peer_support.h"
 #include "tests/workspace_layout.h"
 
 #include <gtest/gtest.h>
 #include <json/value.h>
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -94,17 +93,6 @@ std::string RandomTimeline(uint32_t seed, size_t& rounds)
     return timeline.Text();
 }
 
-// The id the online provider logged for the guest's account; empty when none.
-std::string GuestAccount(const std::string& log)
-{
-    const std::string marker = "Provider_Aerie: guest ";
-    const size_t at = log.find(marker);
-    if (at == std::string::npos)
-        return {};
-    const size_t start = at + marker.size();
-    return log.substr(start, log.find(' ', start) - start);
-}
-
 // The sandbox store's receipt of a fresh folder's first purchase, when it is the product's.
 std::string FirstReceipt(const std::string& product)
 {
@@ -116,16 +104,6 @@ std::string FirstReceipt(const std::string& product)
                            encoded.data(), encoded.size());
     encoded.resize(encoded.find('\0'));
     return encoded;
-}
-
-Peers::OnlinePeerOptions PeerOptions(const fs::path& folder)
-{
-    Peers::OnlinePeerOptions options;
-    options.m_stateDir = (folder / "peer").string();
-    options.m_signingKeyPem = ReadText(AERIE_SIGNING_KEY);
-    options.m_lifetime = std::chrono::seconds(600);
-    options.m_staticSource = (fs::path(PLINTH_SOURCE_DIR) / "content/aerie").string();
-    return options;
 }
 
 class StoreSoak : public ::testing::TestWithParam<uint32_t>
@@ -144,7 +122,8 @@ TEST_P(StoreSoak, VisitsKeepComingBackWithNoBalanceBelowNothingAndHoldTheirSize)
     size_t rounds = 0;
     std::ofstream(folder / "timeline.txt") << RandomTimeline(seed, rounds);
     std::ofstream(folder / "sandbox.json") << R"({"store": {"purchase": "ask"}})";
-    Peers::OnlinePeer peer(PeerOptions(folder));
+    Peers::OnlinePeer peer(
+        ProgramPeer::Options(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie", AERIE_SIGNING_KEY));
     ASSERT_TRUE(peer.IsReady()) << peer.Error();
     // Whichever gem pack a run buys first is paid for, so that the gems it brings are then spent.
     peer.IssueReceipts({FirstReceipt("gems_small"), FirstReceipt("gems_medium"), FirstReceipt("gems_large")});
@@ -162,7 +141,7 @@ TEST_P(StoreSoak, VisitsKeepComingBackWithNoBalanceBelowNothingAndHoldTheirSize)
     EXPECT_GE(Count(trace, " callback Buy"), 1u) << trace;
     EXPECT_GE(Count(soak.log, " Gem Pack for $"), 1u) << soak.log;
     // No balance below nothing in the account the game keeps at the service.
-    const std::string account = GuestAccount(soak.log);
+    const std::string account = ProgramPeer::GuestAccount(soak.log);
     ASSERT_FALSE(account.empty()) << soak.log;
     const Json::Value bank = peer.Account(account)["userData"]["bank"];
     for (const char* currency : {"gems", "coins"})
