@@ -2,7 +2,7 @@
 // sizes, against golden images: the gem page it opens on, the coin page its coin bucket turns to,
 // and the question the coin purse's BUY asks of a player with the gems for it.
 // PLINTH_UPDATE_GOLDENS=1 rewrites those from the run's frames. Left open, the store's steady
-// frames touch the heap no more than the menu's do.
+// frames touch the heap no more than the menu's do, and the blade bought there shows its stinger.
 
 #include "engine/platform/linux/frame_capture.h"
 #include "tests/golden_frame.h"
@@ -168,6 +168,68 @@ TEST(StoreGoldens, TheOpenStoresSteadyFramesAllocateNothing)
     }
     EXPECT_GE(steady, 200);
     EXPECT_EQ(allocating, "");
+    if (!HasFailure())
+        fs::remove_all(folder);
+}
+
+// The blade bought in the store: the items' page swiped to, the blade's BUY, its question's YES.
+// Paid from the gems, it shows the new weapon's stinger in place of the store's thanks.
+TEST(StoreGoldens, TheBladeBoughtInTheStoreShowsItsStinger)
+{
+    const WorkspaceLayout& layout = c_displayLayouts[0];
+    const fs::path folder = Folder("store_blade");
+    const std::string profile = ProfileWithGems(100);
+    ASSERT_FALSE(profile.empty());
+    std::ofstream(folder / "profile.json") << profile;
+    // The lines go in frame order: the taps up to the store, the swipe, then the blade's.
+    SoakTimeline toTheStore;
+    toTheStore.Tap(250, layout.At(150, 160));
+    toTheStore.Tap(320, layout.At(380, 150));
+    toTheStore.Tap(420, layout.At(298, 20));
+    SoakTimeline buying;
+    buying.Tap(540, layout.At(356, 272));
+    buying.Tap(600, layout.At(240, 212));
+    std::ostringstream taps;
+    taps << toTheStore.Text();
+    // From the gems to the items: a swipe to the left over the large product.
+    taps << "470 touch down 0 " << layout.At(420, 140) << "\n";
+    for (int step = 1; step < 9; ++step)
+        taps << 470 + step << " touch move 0 " << layout.At(420.0f - 40.0f * float(step), 140) << "\n";
+    taps << "479 touch up 0\n" << buying.Text();
+    std::ofstream(folder / "timeline.txt") << taps.str();
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                                "--headless",
+                                                "--no-menu-lessons",
+                                                "--layout",
+                                                layout.name,
+                                                "--frames",
+                                                "720",
+                                                "--frame-interval",
+                                                "0.016666",
+                                                "--timeline",
+                                                (folder / "timeline.txt").string(),
+                                                "--screen-trace",
+                                                (folder / "trace.txt").string(),
+                                                "--documents",
+                                                (folder / "documents").string(),
+                                                "--caches",
+                                                (folder / "caches").string(),
+                                                "--run-profile",
+                                                (folder / "profile.json").string(),
+                                                "--save-frame",
+                                                "700:" + (folder / "stinger.png").string()};
+    const fs::path output = folder / "output.txt";
+    ASSERT_EQ(RunProgram(arguments, nullptr, output.string().c_str()), 0) << ReadText(output);
+    const std::string trace = ReadText(folder / "trace.txt");
+    EXPECT_EQ(Count(trace, " callback BuyLargeItem\n"), 1u) << trace;
+    EXPECT_EQ(Count(trace, " show ZBPurchaseStinger\n"), 1u) << trace;
+    EXPECT_EQ(Count(trace, " trigger LevelUpStart\n"), 1u) << trace;
+    // The question was the one dialog: no thanks follow the stinger.
+    EXPECT_EQ(Count(trace, " show PurchaseConfirmation\n"), 1u) << trace;
+    Frame frame;
+    ASSERT_TRUE(
+        Plinth::Linux::ReadPngRGBA((folder / "stinger.png").string(), frame.rgba, frame.width, frame.height));
+    EXPECT_EQ(Compare(frame, std::string("store_blade_stinger_") + layout.name), "");
     if (!HasFailure())
         fs::remove_all(folder);
 }
