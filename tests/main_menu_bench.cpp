@@ -2,8 +2,9 @@
 // start to the first frame the menu draws after the splash cards (loading and the splash included,
 // on the fixed frame clock, so the frames follow each other without waiting), and the cost of the
 // menu's steady frames once the title has been tapped away (the lab scene and the menu's screens),
-// read from the program's own frame statistics: CPU time of the update and draw halves, and heap
-// allocations on the game's thread (the driver's counted apart and left out).
+// alone and with the store open over the play screen, read from the program's own frame
+// statistics: CPU time of the update and draw halves, and heap allocations on the game's thread
+// (the driver's counted apart and left out).
 //
 // The targets: start-up within 1 s of wall time, a menu frame within 4 ms of CPU, no allocation in a
 // steady menu frame. The rows report them as counters; the machine decides whether they are met.
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -188,8 +190,11 @@ struct FrameStats
     unsigned long long ownAllocations = 0;
 };
 
-// The menu's steady frames: the title tapped at c_titleTap, the menu left alone after it.
-void BM_MenuSteadyFrame(benchmark::State& state)
+// The menu's steady frames from `steadyFrom` on, for c_steadyFrames, along the timeline's taps;
+// `lessons` false leaves the first start's lessons out, which would take the taps; `shown`, when
+// given, is the screen the taps must have brought up.
+void MeasureSteadyFrames(benchmark::State& state, const std::string& taps, int steadyFrom, bool lessons = true,
+                         const std::string& shown = std::string())
 {
     std::vector<double> all;
     int allocatingFrames = 0;
@@ -197,18 +202,17 @@ void BM_MenuSteadyFrame(benchmark::State& state)
     for (auto _ : state)
     {
         const fs::path folder = FreshFolder("grave_runner_menu_bench");
-        {
-            // The title's "tap to play", at the middle left of the 480 x 320 view.
-            std::ofstream timeline(folder / "timeline.txt");
-            timeline << c_titleTap << " touch down 0 0.3125 0.5\n" << c_titleTap + 2 << " touch up 0\n";
-        }
-        const int frames = c_titleTap + c_settleFrames + c_steadyFrames;
+        std::ofstream(folder / "timeline.txt") << taps;
+        const int frames = steadyFrom + c_steadyFrames;
         const fs::path output = folder / "output.txt";
-        const int status = RunProgram({GRAVE_RUNNER_PROGRAM, "--headless", "--stats", "--frames", std::to_string(frames),
-                                       "--frame-interval", "0.016666", "--timeline", (folder / "timeline.txt").string(),
-                                       "--documents", (folder / "documents").string(), "--caches",
-                                       (folder / "caches").string()},
-                                      nullptr, output.c_str());
+        std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM, "--headless", "--stats", "--frames",
+                                              std::to_string(frames), "--frame-interval", "0.016666", "--timeline",
+                                              (folder / "timeline.txt").string(), "--screen-trace",
+                                              (folder / "trace.txt").string(), "--documents",
+                                              (folder / "documents").string(), "--caches", (folder / "caches").string()};
+        if (!lessons)
+            arguments.push_back("--no-menu-lessons");
+        const int status = RunProgram(arguments, nullptr, output.c_str());
         std::vector<FrameStats> steady;
         bool menuReached = false;
         std::ifstream in(output);
@@ -223,10 +227,17 @@ void BM_MenuSteadyFrame(benchmark::State& state)
             unsigned long long own = 0;
             if (std::sscanf(line.c_str(), "frame %llu update %lf ms draw %lf ms allocations %llu main thread %llu",
                             &frame, &update, &draw, &all, &own) == 5 &&
-                frame >= static_cast<unsigned long long>(c_titleTap + c_settleFrames))
+                frame >= static_cast<unsigned long long>(steadyFrom))
                 steady.push_back({static_cast<int>(frame), update + draw, own});
         }
+        std::ifstream traceFile(folder / "trace.txt");
+        const std::string trace((std::istreambuf_iterator<char>(traceFile)), std::istreambuf_iterator<char>());
         fs::remove_all(folder);
+        if (!shown.empty() && trace.find(" show " + shown + "\n") == std::string::npos)
+        {
+            state.SkipWithError(("the taps did not bring up " + shown).c_str());
+            return;
+        }
         if (status != 0 || !menuReached || steady.size() < c_steadyFrames / 2)
         {
             state.SkipWithError("the program did not reach its menu, or printed no frame statistics");
@@ -255,5 +266,30 @@ void BM_MenuSteadyFrame(benchmark::State& state)
     state.counters["allocating_frames"] = allocatingFrames;
     state.counters["allocations"] = static_cast<double>(allocations);
 }
+
+// A tap at a point of the 480 x 320 view, as a timeline's lines.
+std::string Tap(int frame, const char* at)
+{
+    return std::to_string(frame) + " touch down 0 " + at + "\n" + std::to_string(frame + 2) + " touch up 0\n";
+}
+
+// The menu's steady frames: the title tapped at c_titleTap (its "tap to play", at the middle left),
+// the menu left alone after it.
+void BM_MenuSteadyFrame(benchmark::State& state)
+{
+    MeasureSteadyFrames(state, Tap(c_titleTap, "0.3125 0.5"), c_titleTap + c_settleFrames);
+}
 BENCHMARK(BM_MenuSteadyFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same with the store open on its gem page: after the title, the classic badge and the play
+// screen's gem bucket; the store's pages bound and its prices shown before the frames count.
+void BM_MenuSteadyFrameWithTheStoreOpen(benchmark::State& state)
+{
+    constexpr int storeTap = c_titleTap + 170;
+    MeasureSteadyFrames(state,
+                        Tap(c_titleTap, "0.3125 0.5") + Tap(c_titleTap + 70, "0.7917 0.4688") +
+                            Tap(storeTap, "0.6208 0.0625"),
+                        storeTap + c_settleFrames, false, "Store");
+}
+BENCHMARK(BM_MenuSteadyFrameWithTheStoreOpen)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 } // namespace

@@ -304,7 +304,8 @@ std::string GetColourForTag(const std::string& tag, int variant)
 
 StoreItem::StoreItem(IStoreItem* entry, const SmartPtr<Lattice::DataSource>& source, int32_t group,
                      const std::string& slot)
-    : m_entry(entry), m_source(source), m_group(group), m_slot(slot)
+    : m_entry(entry), m_source(source), m_group(group), m_slot(slot),
+      m_onSale(entry != nullptr && entry->GetMetaData()["isOnSale"].AsBool(false))
 {
 }
 
@@ -360,11 +361,6 @@ std::string StoreItem::PriceIconFor(const std::string& currency)
 bool StoreItem::IsPurchased() const
 {
     return m_entry != nullptr && m_entry->GetMaximumCount() == 1 && GameHasInventoryItem(GetName());
-}
-
-bool StoreItem::IsOnSale() const
-{
-    return m_entry != nullptr && m_entry->GetMetaData()["isOnSale"].AsBool(false);
 }
 
 std::string StoreItem::GetIcon() const

@@ -60,7 +60,9 @@ public:
     void OnDisplayCostReceived(const Plinth::IPurchaseService* service, const Plinth::IStoreItem* entry,
                                const char* price);
     bool IsPurchased() const;
-    bool IsOnSale() const;
+    // The metadata's "isOnSale", read when the item is made: the menu's sticker asks every frame,
+    // and each reading of the metadata allocates.
+    bool IsOnSale() const { return m_onSale; }
     std::string GetIcon() const;
     // Sold for real money: the catalogue has a way of payment taking "real".
     bool IsRealMoney() const;
@@ -80,6 +82,7 @@ private:
     Plinth::SmartPtr<Plinth::Lattice::DataSource> m_source;
     int32_t m_group;
     std::string m_slot;
+    bool m_onSale;
     std::string m_price;
     std::string m_priceIcon;
 };

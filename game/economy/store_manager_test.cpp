@@ -9,11 +9,13 @@
 #include "engine/services/json_tree_test_support.h"
 #include "engine/services/services_test_support.h"
 #include "engine/services/store_item.h"
+#include "engine/ui/core/component_visual.h"
 #include "engine/ui/core/data_source.h"
 #include "engine/ui/core/lattice_project_configuration.h"
 #include "engine/ui/core/user_interface_manager.h"
 #include "engine/ui/widgets/builtin_components.h"
 #include "engine/ui/widgets/component_screen_widget.h"
+#include "engine/ui/widgets/component_swipie.h"
 #include "game/core/singleton.h"
 #include "game/economy/economy_test_support.h"
 #include "game/economy/internal_database.h"
@@ -756,5 +758,126 @@ TEST_F(StoreTest, ADismissalRunsAfterTheDialogHasGoneAndAlsoWhenItWasDown)
     }
     screen.SetScreenPtr(nullptr);
     ui.Destroy();
+}
+
+// --- The store's pages ------------------------------------------------------------------------------
+
+// A store screen of the five pages, each with its top product's buy button, made here rather than
+// loaded so that the page control is the test's to move.
+class StorePagesTest : public StoreTest
+{
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        catalogue->Standard();
+        store->LoadStoreItems();
+        Lattice::InstallWidgets();
+        ui.Init(LatticeProjectConfiguration(), AsciiString("~base"));
+        ASSERT_NE(ui.GetRootComponent(), nullptr);
+        root = Component::TryCast<ComponentScreenWidget>(
+            ui.CreateComponent(ui.GetRootComponent(), AsciiString("ComponentScreen"), AsciiString("Store")));
+        ASSERT_NE(root, nullptr);
+        pages = Component::TryCast<ComponentSwipie>(
+            ui.CreateComponent(root, AsciiString("ComponentSwipie"), AsciiString("StorePagesSwipie")));
+        ASSERT_NE(pages, nullptr);
+        pages->SetSize(_Vector2<float>(480.0f, 220.0f));
+        pages->GetPageTemplate()->SetSize(_Vector2<float>(440.0f, 220.0f));
+        ui.CreateComponent<ComponentVisual>(pages->GetPageTemplate(), AsciiString("BuyButton"));
+        pages->ResizePageArray(5);
+        Frames(10);
+        ASSERT_EQ(pages->GetNumPages(), 5);
+        screen().SetScreenPtr(root);
+        screen().SetEnabled(true);
+    }
+    void TearDown() override
+    {
+        screen().SetScreenPtr(nullptr);
+        // The screens' callbacks go with the store, before the manager they are listed in.
+        store.reset();
+        ui.Destroy();
+        StoreTest::TearDown();
+    }
+    UIStoreScreen& screen() { return store->GetStoreScreenHandle(); }
+    Component* BuyButton(int page) { return pages->GetPage(page)->GetComponent(AsciiString("BuyButton")); }
+    void Frames(int count)
+    {
+        for (int frame = 0; frame < count; ++frame)
+        {
+            Timing::Update();
+            root->Update(1.0f / 30.0f);
+            ui.Update(1.0f / 30.0f);
+        }
+    }
+    std::string Title() { return Confirmation()["Title"].asString(); }
+
+    UserInterfaceManager ui;
+    ComponentScreenWidget* root = nullptr;
+    ComponentSwipie* pages = nullptr;
+};
+
+TEST_F(StorePagesTest, EachPageNamesItsGroupInTheTitle)
+{
+    // Bound, the title is the first group's, whatever page shows.
+    EXPECT_EQ(Store()["CurrentPageTitle"].asString(), "store heading Energy");
+    const char* const groups[] = {"Energy", "Coins", "Gems", "Items", "Items2"};
+    for (int page : {2, 4, 0, 3, 1})
+    {
+        pages->SetCurrentPage(page, true);
+        screen().OnStorePageChanged();
+        EXPECT_EQ(Store()["CurrentPageTitle"].asString(), std::string("store heading ") + groups[page]) << page;
+    }
+}
+
+TEST_F(StorePagesTest, ATapOnANeighbouringPageOnlyBringsItIntoView)
+{
+    bank->SetBalances(0, 100, 0);
+    screen().JumpToPage(2);
+    // The items' page, to the right: brought into view, nothing asked.
+    screen().OnBuyTopItem(BuyButton(3));
+    Frames(30);
+    EXPECT_EQ(pages->GetCurrentPage(), 3);
+    EXPECT_EQ(Title(), "");
+    EXPECT_TRUE(catalogue->purchases.empty());
+    // Tapped again, now on the current page: the magnet's question.
+    screen().OnBuyTopItem(BuyButton(3));
+    EXPECT_EQ(Title(), "*BuyWeaponTitle");
+    // And to the left, from there: the gems' page comes, no pack is bought.
+    Lattice::DataSourceManager::GetInstance().GetSource(AsciiString("Store"))->GetModifier()["Confirmation"] = Json::Value();
+    screen().OnBuyTopItem(BuyButton(2));
+    Frames(30);
+    EXPECT_EQ(pages->GetCurrentPage(), 2);
+    EXPECT_EQ(Title(), "");
+    EXPECT_TRUE(catalogue->purchases.empty());
+}
+
+TEST_F(StorePagesTest, OfflineARealMoneyTapOnlyRebuildsThePagesOnce)
+{
+    screen().JumpToPage(2);
+    game->Connect(false);
+    screen().SetEnabled(true);
+    screen().OnBuyTopItem(BuyButton(2));
+    EXPECT_TRUE(screen().IsRebuildRequested());
+    EXPECT_TRUE(catalogue->purchases.empty());
+    // While the rebuild is pending, no tap buys, not even one priced in gems.
+    bank->SetBalances(0, 100, 0);
+    screen().JumpToPage(1);
+    screen().OnBuyTopItem(BuyButton(1));
+    EXPECT_EQ(Title(), "");
+    // The next frame rebuilds and clears the request; a gem-priced tap then asks again.
+    screen().Update(1.0f / 30.0f);
+    EXPECT_FALSE(screen().IsRebuildRequested());
+    EXPECT_EQ(pages->GetNumPages(), 5);
+    screen().OnBuyTopItem(BuyButton(1));
+    EXPECT_EQ(Title(), "*BUY 1,000 *Coins?");
+    // Online again, the lifted lock-out rebuilds the pages at the next frame; then the pack goes to
+    // the purchase.
+    game->Connect(true);
+    EXPECT_TRUE(screen().IsRebuildRequested());
+    screen().Update(1.0f / 30.0f);
+    screen().JumpToPage(2);
+    screen().OnBuyTopItem(BuyButton(2));
+    EXPECT_FALSE(screen().IsRebuildRequested());
+    EXPECT_EQ(catalogue->purchases.size(), 1u);
 }
 } // namespace

@@ -480,3 +480,78 @@ TEST(ProgramOnline, AGemPackAndACoinPackBoughtInTheStoreReachTheAccount)
     if (!::testing::Test::HasFailure())
         fs::remove_all(folder);
 }
+
+// A device whose store sold the Wraithwarden pack earlier, the game on it started afresh (its
+// documents gone but for the store's own folder), and the settings' RESTORE pressed: the store
+// replays the pack, the service settles its receipt and the new account holds the pack again.
+TEST(ProgramOnline, TheSettingsRestoreBringsBackTheWraithwardenPackOnAFreshStart)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "known lock-order inversion between the display and the fonts";
+#endif
+    const fs::path folder =
+        fs::temp_directory_path() / ("program-online-restore-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    const fs::path sandbox = folder / "documents" / "sandbox";
+    fs::create_directories(sandbox);
+    fs::permissions(sandbox, fs::perms::owner_all);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    // What the sandbox store keeps of the pack it sold, and the application's receipt of it.
+    const std::string record =
+        R"({"productIdentifier":"wraithwarden_pack1","quantity":1,"transactionIdentifier":"1000000001"})";
+    std::ofstream(sandbox / "store.json")
+        << R"({"nextIdentifier":1000000002,"owned":[)" << record << R"(],"unfinished":[]})";
+    std::ofstream(sandbox / "app_receipt") << R"({"inApp":[)" << record << R"(],"receipt":"sandbox"})";
+    for (const char* file : {"store.json", "app_receipt"})
+        fs::permissions(sandbox / file, fs::perms::owner_read | fs::perms::owner_write);
+    // That receipt, as the store hands it on.
+    peer.IssueReceipt(
+        "eyJpbkFwcCI6W3sicHJvZHVjdElkZW50aWZpZXIiOiJ3cmFpdGh3YXJkZW5fcGFjazEiLCJxdWFudGl0eSI6MSwidHJh"
+        "bnNhY3Rpb25JZGVudGlmaWVyIjoiMTAwMDAwMDAwMSJ9XSwicmVjZWlwdCI6InNhbmRib3gifQ==");
+    std::ofstream(folder / "sandbox.json") << R"({"store": {"purchase": "ask"}})";
+    // The title, the settings, RESTORE.
+    std::ofstream(folder / "timeline.txt") << "250 touch down 0 0.3125 0.5\n252 touch up 0\n"
+                                              "300 touch down 0 0.929 0.894\n302 touch up 0\n"
+                                              "360 touch down 0 0.302 0.75\n362 touch up 0\n";
+    const std::vector<std::string> arguments = {GRAVE_RUNNER_PROGRAM,
+                                                "--headless",
+                                                "--no-menu-lessons",
+                                                "--layout",
+                                                "480x320",
+                                                "--frame-interval",
+                                                "0.016666",
+                                                "--frames",
+                                                "560",
+                                                "--timeline",
+                                                (folder / "timeline.txt").string(),
+                                                "--screen-trace",
+                                                (folder / "screens.txt").string(),
+                                                "--documents",
+                                                (folder / "documents").string(),
+                                                "--caches",
+                                                (folder / "caches").string(),
+                                                "--universe",
+                                                peer.UniverseUrl(),
+                                                "--platform-sandbox",
+                                                (folder / "sandbox.json").string()};
+    ASSERT_EQ(RunProgram(arguments, nullptr, (folder / "run.txt").c_str()), 0) << ReadAll(folder / "run.txt");
+    const std::string output = ReadAll(folder / "run.txt");
+    const std::string trace = ReadAll(folder / "screens.txt");
+    EXPECT_NE(trace.find("trigger RestorePressed"), std::string::npos) << trace;
+    const std::string account = GuestAccount(output);
+    ASSERT_FALSE(account.empty()) << output;
+    // The restore's outcome in the store's dialog; the replayed pack settled once by the service and
+    // then finished in the device's store, which still owns it.
+    EXPECT_NE(trace.find("show PurchaseConfirmation", trace.find("trigger RestorePressed")),
+              std::string::npos)
+        << trace;
+    EXPECT_EQ(Calls(peer, "order", "finish"), 1);
+    const std::string kept = ReadAll(sandbox / "store.json");
+    EXPECT_NE(kept.find(R"("owned":[{"productIdentifier":"wraithwarden_pack1")"), std::string::npos) << kept;
+    EXPECT_NE(kept.find(R"("unfinished":[])"), std::string::npos) << kept;
+    EXPECT_EQ(peer.Account(account)["userData"]["inventory"]["WraithwardenPack1"]["count"].asInt(), 1)
+        << peer.Account(account).toStyledString();
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}

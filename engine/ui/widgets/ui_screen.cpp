@@ -97,6 +97,8 @@ void UIScreen::SetScreenPtr(ComponentScreen* screen)
         return;
     if (m_screen != nullptr)
     {
+        // The callbacks stay the handle's: a screen left holding them would delete them again.
+        RemoveUICallbacksFromScreen();
         if (m_screen->GetScreenInterfacePtr() == this)
             m_screen->SetScreenInterfacePtr(nullptr);
         UnregisterCallbackScreenRemoved();

@@ -125,6 +125,31 @@ TEST_F(UIScreenFixture, AHandleBindsALoadedScreenAtOnceAndTwoHandlesShareIt)
     EXPECT_TRUE(destroyed);
 }
 
+// A handle moved to another screen, or to none, takes its callbacks along: left behind, the screen
+// would hold callbacks the handle deletes, and delete them again itself.
+TEST_F(UIScreenFixture, AHandleSetOntoAnotherScreenOrNoneTakesItsCallbacksAlong)
+{
+    ComponentScreenWidget* first = LoadScreen("ComponentScreen", "Shop");
+    ComponentScreenWidget* second = LoadScreen("ComponentScreen", "Shelf");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const UIEventCommand::Name buy(AsciiString("Buy"));
+    bool destroyed = false;
+    {
+        UIScreen handle(AsciiString("Counter"));
+        handle.GetCallbacks().AddUICallback(new NamedCallback("Buy", &destroyed));
+        handle.SetScreenPtr(first);
+        EXPECT_NE(first->FindUICallback(buy), nullptr);
+        handle.SetScreenPtr(second);
+        EXPECT_EQ(first->FindUICallback(buy), nullptr);
+        EXPECT_NE(second->FindUICallback(buy), nullptr);
+        handle.SetScreenPtr(nullptr);
+        EXPECT_EQ(second->FindUICallback(buy), nullptr);
+        EXPECT_FALSE(destroyed);
+    }
+    EXPECT_TRUE(destroyed);
+}
+
 TEST_F(UIScreenFixture, AWaitingHandleBindsWhenItsScreenIsAnnouncedAndLetsGoWhenDestroyed)
 {
     bool destroyed = false;

@@ -1,9 +1,9 @@
 // The loopback service's orders and news feed. "order" "create" registers an order for the token's
 // account; "finish" checks the receipt against those the tests' platform store issued ("VALID" the
 // first time, "VALID_RESTORE" for one seen before, "INVALID" for any other) and grants the item in
-// a "sync" member; "cancel" closes it. Finish and cancel refuse a token that is not the order
-// owner's. "news" "sync" answers the feed the test set, leaving "news" out when the client's hash
-// is current.
+// a "sync" member (a finish with a null order id and an item is an order of its own); "cancel"
+// closes it. Finish and cancel refuse a token that is not the order owner's. "news" "sync" answers
+// the feed the test set, leaving "news" out when the client's hash is current.
 
 #include "tests/peers/online/online_peer.h"
 #include "tests/peers/online/service_rules.h"
@@ -92,7 +92,19 @@ Json::Value OnlinePeer::OrderCall(const Call& call)
         result["status"] = "PENDING";
         return Result(result);
     }
-    const std::string orderId = p["orderId"].isString() ? p["orderId"].asString() : "";
+    std::string orderId = p["orderId"].isString() ? p["orderId"].asString() : "";
+    if (method == "finish" && p["orderId"].isNull() && p["itemReferenceId"].isString() &&
+        !p["itemReferenceId"].asString().empty())
+    {
+        // A receipt the platform reported on its own (a restore, or a purchase whose order was
+        // lost) comes without an order: it is settled by the receipt alone, as an order of its own.
+        orderId = "order-" + std::to_string(store["orders"].size() + 1);
+        Json::Value& order = store["orders"][orderId];
+        order["account"] = accountId;
+        order["item"] = p["itemReferenceId"];
+        order["status"] = "PENDING";
+        order["unsolicited"] = true;
+    }
     if (orderId.empty() || !store["orders"].isMember(orderId))
         return ErrorReply(404, "order not found");
     Json::Value& order = store["orders"][orderId];
