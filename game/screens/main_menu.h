@@ -216,6 +216,12 @@ public:
     int GetNextTask() const { return m_nextTask; }
     bool IsBackSuppressed() const { return m_suppressBack; }
     void SuppressBack() { m_suppressBack = true; }
+    // The menu's offer of a rewarded-video gift: made as the menu is, again each time play is
+    // pressed, and taken by a granted gift, so at most one gift comes between two runs.
+    bool IsGiftAllowed() const { return m_giftAllowed; }
+    void ClearGiftAllowed() { m_giftAllowed = false; }
+    // The gift sticker's idle bounce sounds only over the bare menu.
+    void OnGiftBounce();
     bool IsEventMode() const { return m_eventMode; }
     bool IsNativeAdReady() const { return m_nativeAdReady; }
     bool AreEffectsReady() const { return m_effectsReady; }
@@ -397,6 +403,7 @@ private:
     UIComponentPath m_menuPath{".MainMenu"};
     UIComponentPath m_playPath{".PlayScreen"};
     UIComponentPath m_contentPath{".ContentAvailable"};
+    UIComponentPath m_giftPath{".RewardedAdGift"};
     UIComponentPath m_eventsSwipiePath{".MainMenu@EventsSwipie"};
     UIComponentPath m_promoStickerPath{".MainMenu@PromoSticker"};
     UIComponentPath m_weaponSwipiePath{".PlayScreen@GunSwipeArea"};
