@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace Plinth;
@@ -206,25 +207,28 @@ void RewardedAdGift::OnGiftTapped(ComponentTrigger*, Component*)
                                         : nullptr;
     const UIPropertyMapEntry<AsciiString>* comment =
         root != nullptr ? root->GetPropertyMap().GetProperty<AsciiString>(AsciiString("comment")) : nullptr;
-    const std::string stage = comment != nullptr ? comment->GetValue()._GetPtr() : "";
-    if (stage == "Touch1")
-    {
-        root->PlayAnimation(AsciiString("Touch1"), true);
-    }
-    else if (stage == "Touch2")
-    {
-        root->StopAnimation(AsciiString("Touch1"), true);
-        root->PlayAnimation(AsciiString("Touch2"), true);
-    }
-    else if (stage == "Touch3")
-    {
-        root->StopAnimation(AsciiString("Touch2"), true);
-        root->PlayAnimation(AsciiString("Touch3"), true);
-    }
-    else
+    const TapStep step = StepAt(comment != nullptr ? comment->GetValue()._GetPtr() : nullptr);
+    if (step.play == nullptr)
     {
         UnloadTransitionOut();
+        return;
     }
+    if (step.stop != nullptr)
+        root->StopAnimation(AsciiString(step.stop), true);
+    root->PlayAnimation(AsciiString(step.play), true);
+}
+
+RewardedAdGift::TapStep RewardedAdGift::StepAt(const char* stage)
+{
+    if (stage == nullptr)
+        return {};
+    if (std::strcmp(stage, "Touch1") == 0)
+        return {nullptr, "Touch1"};
+    if (std::strcmp(stage, "Touch2") == 0)
+        return {"Touch1", "Touch2"};
+    if (std::strcmp(stage, "Touch3") == 0)
+        return {"Touch2", "Touch3"};
+    return {};
 }
 
 // --- The manager ----------------------------------------------------------------------------------

@@ -50,6 +50,15 @@ public:
     RewardedAdGift();
     ~RewardedAdGift() override;
 
+    // What a tap does at an opening stage (the root's "comment"): the animation stopped and the one
+    // played, null for none; with neither, the screen closes.
+    struct TapStep
+    {
+        const char* stop = nullptr;
+        const char* play = nullptr;
+    };
+    static TapStep StepAt(const char* stage);
+
     // Fills the data source "RewardedAdGift" and shows the screen (loading it the first time).
     void DisplayGift(int boxStyle, int coins, int gems, int energy);
     void OnGiftTapped(Plinth::ComponentTrigger* trigger, Plinth::Component* sender);
