@@ -724,16 +724,18 @@ bool MainMenu::NoDialogShowing()
     return !Covers(m_settings.get()) && !Covers(m_leaderboards.get()) && !StoreOpen();
 }
 
-void MainMenu::OnGiftBounce()
+bool MainMenu::OnGiftBounce()
 {
-    if (!NoDialogShowing() || (m_title && m_title->IsEnabled()) || (m_cinema && m_cinema->IsEnabled()))
-        return;
+    if (m_stickerState != 3 || !NoDialogShowing() || (m_title && m_title->IsEnabled()) ||
+        (m_cinema && m_cinema->IsEnabled()))
+        return false;
     if (Component* play = m_playPath.get(); play != nullptr && play->IsEnabled())
-        return;
+        return false;
     if (Component* gift = m_giftPath.get(); gift != nullptr && gift->IsEnabled())
-        return;
+        return false;
     if (GameContext* game = GameContext::GetInstance(); game != nullptr && game->GetGameSound() != nullptr)
         game->GetGameSound()->PlayEffect(c_giftBounceSound, 0);
+    return true;
 }
 
 bool MainMenu::IsPlayScreenOpen()
@@ -952,6 +954,16 @@ void MainMenu::WritePromoSticker()
     if (control != nullptr && m_stickerState >= 0 && control->GetFinishedLoading() && control->GetPage(0) != nullptr &&
         control->GetCurrentPage() != m_stickerState)
         control->SetCurrentPage(m_stickerState, true);
+    // The gift's box hops, and calls for its sound, only while the gift is offered.
+    if (ComponentSwipiePage* giftPage = control != nullptr && control->GetFinishedLoading() ? control->GetPage(3) : nullptr;
+        giftPage != nullptr && (m_stickerState == 3) != m_giftIdlePlaying)
+    {
+        m_giftIdlePlaying = m_stickerState == 3;
+        if (m_giftIdlePlaying)
+            giftPage->PlayAnimation(AsciiString("GiftIdle"), true);
+        else
+            giftPage->StopAnimation(AsciiString("GiftIdle"), true);
+    }
     if (state == m_stickerState && bladeSale == m_stickerBladeSale && packSale == m_stickerPackSale)
         return;
     // The gift's advertisement is presented once as the sticker turns to it, not every frame it shows.

@@ -220,8 +220,9 @@ public:
     // pressed, and taken by a granted gift, so at most one gift comes between two runs.
     bool IsGiftAllowed() const { return m_giftAllowed; }
     void ClearGiftAllowed() { m_giftAllowed = false; }
-    // The gift sticker's idle bounce sounds only over the bare menu.
-    void OnGiftBounce();
+    // The gift sticker's idle hop sounds only while the gift is offered over the bare menu: whether
+    // it sounded (asked for its effect).
+    bool OnGiftBounce();
     bool IsEventMode() const { return m_eventMode; }
     bool IsNativeAdReady() const { return m_nativeAdReady; }
     bool AreEffectsReady() const { return m_effectsReady; }
@@ -334,6 +335,8 @@ private:
     int m_stickerState = -1;
     bool m_stickerBladeSale = false;
     bool m_stickerPackSale = false;
+    // The gift sticker's idle hop is playing.
+    bool m_giftIdlePlaying = false;
     bool m_contentShowMe = false;
     bool m_eventMode = false;
     bool m_giftAllowed = true;
