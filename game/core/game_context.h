@@ -251,6 +251,10 @@ public:
     bool m_silverHeld = false;
     bool m_goldHeld = false;
 
+    // Set by a screen that hands the player back to the menu with nothing changed: the menu's next
+    // refresh is skipped, once.
+    bool m_skipMainMenuRefresh = false;
+
     // Seconds of game logic in the current frame.
     float m_fixedStep = 0.016f;
     // Seconds the host measured for the frame before when that frame ran loading work (a step of

@@ -155,6 +155,12 @@ public:
     virtual void BuyCharacter(int storeIndex);
     virtual void UpdateWeaponList();
 
+    // The rewarded-video gift's calls into the main menu: whether the menu offers a gift now (the
+    // menu sets its offer as it is made and each time play is pressed) and the offer taken by a
+    // granted gift. Without the menu there is no gift.
+    virtual bool IsMainMenuGiftAllowed() { return false; }
+    virtual void ClearMainMenuGiftAllowed() {}
+
     // The daily events' calls into the tutorial and the main menu: a text replacement of the
     // tutorial's ("[TUT_DIST_GOAL]" and "[TUT_COIN_GOAL]", the first rungs' goals), and the menu's
     // coin price of a weapon by its store item id, 0 when it has none. Logged once each, and no price,

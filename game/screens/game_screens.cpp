@@ -761,6 +761,18 @@ void ScreensInterface::SuppressMainMenuBack()
         menu->SuppressBack();
 }
 
+bool ScreensInterface::IsMainMenuGiftAllowed()
+{
+    const MainMenu* menu = DeclaredMenu(m_menuDeclared);
+    return menu != nullptr && menu->IsGiftAllowed();
+}
+
+void ScreensInterface::ClearMainMenuGiftAllowed()
+{
+    if (MainMenu* menu = DeclaredMenu(m_menuDeclared))
+        menu->ClearGiftAllowed();
+}
+
 void ScreensInterface::BuyCharacter(int storeIndex)
 {
     if (MainMenu* menu = DeclaredMenu(m_menuDeclared))

@@ -48,6 +48,8 @@ public:
     void InitNewsService() override;
     void UpdateRufusScreen() override;
     void SuppressMainMenuBack() override;
+    bool IsMainMenuGiftAllowed() override;
+    void ClearMainMenuGiftAllowed() override;
     void BuyCharacter(int storeIndex) override;
     void UpdateWeaponList() override;
     int GetWeaponPrice(const char* itemId) override;

@@ -23,6 +23,7 @@
 #include "game/core/fade_manager.h"
 #include "game/core/game_context.h"
 #include "game/core/game_interfaces.h"
+#include "game/core/game_sound.h"
 #include "game/core/game_utilities.h"
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
@@ -32,6 +33,7 @@
 #include "game/economy/game_economy.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/rewarded_ad_gift_manager.h"
+#include "game/economy/rewarded_ad_manager.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/notice_dialog.h"
 #include "game/economy/store_manager.h"
@@ -84,6 +86,8 @@ constexpr float c_pulseInterval = 20.0f;
 // The tutorial's highlight of the play screen's PLAY ("TuteHighlightPlay").
 constexpr const char* c_playButtonPath = ".PlayScreen@PlayButton";
 constexpr const char* c_storeScreen = "Store";
+// "uiGiftBounceSoft".
+constexpr int c_giftBounceSound = 184;
 constexpr const char* c_rufusButtonPath = ".MainMenu@RufusButton";
 
 MainMenu* Menu()
@@ -650,11 +654,22 @@ void MainMenu::OnShowMainMenu()
     m_pulseTimer = 0.0f;
     m_inputLocked = false;
     SetMenuInput(true);
+    if (GameContext* game = GameContext::GetInstance(); game != nullptr && game->m_skipMainMenuRefresh)
+    {
+        game->m_skipMainMenuRefresh = false;
+        return;
+    }
     UpdateWeaponList();
     SetUpTutorialState();
     // The cinema: the menu's new-movies badge is right before the cinema is opened.
     if (m_cinema)
         m_cinema->RefreshDataSource();
+    // Each video is asked for again as the menu shows, so an offer made later finds it loaded.
+    RewardedAdManager& ads = RewardedAdManager::GetInstance();
+    for (const char* placement :
+         {RewardedAdPlacement::Revive, RewardedAdPlacement::ConvertGemsEnergy, RewardedAdPlacement::ConvertGemsAmmoCoin,
+          RewardedAdPlacement::ConvertGemsWeaponCoin, RewardedAdPlacement::ConvertGemsLevelUpCoin})
+        ads.PreparePlacement(placement);
     if (m_title && m_title->IsLoaded())
         return;
     const float medalDelay = AwardMedals();
@@ -707,6 +722,20 @@ bool MainMenu::NoDialogShowing()
     if (m_character && m_character->IsEnabled())
         return false;
     return !Covers(m_settings.get()) && !Covers(m_leaderboards.get()) && !StoreOpen();
+}
+
+bool MainMenu::OnGiftBounce()
+{
+    if (m_stickerState != 3 || !NoDialogShowing() || (m_title && m_title->IsEnabled()) ||
+        (m_cinema && m_cinema->IsEnabled()))
+        return false;
+    if (Component* play = m_playPath.get(); play != nullptr && play->IsEnabled())
+        return false;
+    if (Component* gift = m_giftPath.get(); gift != nullptr && gift->IsEnabled())
+        return false;
+    if (GameContext* game = GameContext::GetInstance(); game != nullptr && game->GetGameSound() != nullptr)
+        game->GetGameSound()->PlayEffect(c_giftBounceSound, 0);
+    return true;
 }
 
 bool MainMenu::IsPlayScreenOpen()
@@ -908,7 +937,7 @@ void MainMenu::OnStoreDidDismiss()
 
 void MainMenu::WritePromoSticker()
 {
-    const bool gift = Singleton<RewardedAdGiftManager>::Exists() && Singleton<RewardedAdGiftManager>::instance->IsGiftAvailable();
+    const bool gift = Singleton<RewardedAdGiftManager>::Create()->IsGiftAvailable();
     // Made once: the sticker is looked at every frame.
     static const std::string s_blade("ZestrelBlade");
     static const std::string s_pack("WraithwardenPack1");
@@ -925,6 +954,16 @@ void MainMenu::WritePromoSticker()
     if (control != nullptr && m_stickerState >= 0 && control->GetFinishedLoading() && control->GetPage(0) != nullptr &&
         control->GetCurrentPage() != m_stickerState)
         control->SetCurrentPage(m_stickerState, true);
+    // The gift's box hops, and calls for its sound, only while the gift is offered.
+    if (ComponentSwipiePage* giftPage = control != nullptr && control->GetFinishedLoading() ? control->GetPage(3) : nullptr;
+        giftPage != nullptr && (m_stickerState == 3) != m_giftIdlePlaying)
+    {
+        m_giftIdlePlaying = m_stickerState == 3;
+        if (m_giftIdlePlaying)
+            giftPage->PlayAnimation(AsciiString("GiftIdle"), true);
+        else
+            giftPage->StopAnimation(AsciiString("GiftIdle"), true);
+    }
     if (state == m_stickerState && bladeSale == m_stickerBladeSale && packSale == m_stickerPackSale)
         return;
     // The gift's advertisement is presented once as the sticker turns to it, not every frame it shows.
@@ -943,7 +982,10 @@ void MainMenu::WritePromoSticker()
 void MainMenu::OnPromoStickerPressed(Component* caller, const std::string& name)
 {
     if (strcasecmp(name.c_str(), "RewardedAdGift") == 0)
-        return; // the gift manager is never ready until rewarded advertisements exist
+    {
+        Singleton<RewardedAdGiftManager>::Create()->ShowRewardedAdGift();
+        return;
+    }
     if (name == "ZestrelBlade")
         Singleton<StoreManager>::Create()->ShowPurchasePowerupPrompt(name);
     else if (name == "WraithwardenPack1" && caller != nullptr)
@@ -1012,6 +1054,8 @@ void MainMenu::OnFiredTrigger(ComponentTrigger* trigger, Component*)
             popup->PlayAnimation(AsciiString("TransitionOut"), true);
         OnContentClosed();
     }
+    else if (id == "GiftBounce")
+        OnGiftBounce();
     else if (id == "CinemaPressed")
     {
         m_pulseTimer = 0.0f;
@@ -1180,6 +1224,7 @@ void MainMenu::OnPlayScreenPlayPressed()
     // or the blackout would stay over the run and every later step queue behind this one.
     Tutorial::FinishStepHighlighting(c_playButtonPath);
     m_giftAllowed = true;
+    Singleton<RewardedAdGiftManager>::Create()->PrepareGift();
     m_pulseTimer = 0.0f;
     if (const int selected = GetSelectedWeaponType(); selected >= 0)
         m_selectedWeapon = selected;

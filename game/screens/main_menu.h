@@ -216,6 +216,13 @@ public:
     int GetNextTask() const { return m_nextTask; }
     bool IsBackSuppressed() const { return m_suppressBack; }
     void SuppressBack() { m_suppressBack = true; }
+    // The menu's offer of a rewarded-video gift: made as the menu is, again each time play is
+    // pressed, and taken by a granted gift, so at most one gift comes between two runs.
+    bool IsGiftAllowed() const { return m_giftAllowed; }
+    void ClearGiftAllowed() { m_giftAllowed = false; }
+    // The gift sticker's idle hop sounds only while the gift is offered over the bare menu: whether
+    // it sounded (asked for its effect).
+    bool OnGiftBounce();
     bool IsEventMode() const { return m_eventMode; }
     bool IsNativeAdReady() const { return m_nativeAdReady; }
     bool AreEffectsReady() const { return m_effectsReady; }
@@ -328,6 +335,8 @@ private:
     int m_stickerState = -1;
     bool m_stickerBladeSale = false;
     bool m_stickerPackSale = false;
+    // The gift sticker's idle hop is playing.
+    bool m_giftIdlePlaying = false;
     bool m_contentShowMe = false;
     bool m_eventMode = false;
     bool m_giftAllowed = true;
@@ -397,6 +406,7 @@ private:
     UIComponentPath m_menuPath{".MainMenu"};
     UIComponentPath m_playPath{".PlayScreen"};
     UIComponentPath m_contentPath{".ContentAvailable"};
+    UIComponentPath m_giftPath{".RewardedAdGift"};
     UIComponentPath m_eventsSwipiePath{".MainMenu@EventsSwipie"};
     UIComponentPath m_promoStickerPath{".MainMenu@PromoSticker"};
     UIComponentPath m_weaponSwipiePath{".PlayScreen@GunSwipeArea"};

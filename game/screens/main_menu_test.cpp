@@ -27,6 +27,7 @@
 #include "game/economy/game_services.h"
 #include "game/economy/internal_database.h"
 #include "game/economy/rewarded_ad_gift_manager.h"
+#include "game/economy/rewarded_ad_manager.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/player.h"
@@ -758,9 +759,19 @@ TEST_F(MainMenuFixture, APromotionStickerActsByItsName)
         params.emplace_back(AsciiString(name));
         manager.TriggerUICallback(screens[0], UIEventCommand::Name(AsciiString("BuyPromotedPack")), params);
     };
-    // The gift is named in any case, and is never ready until rewarded advertisements exist.
+    // The gift is named in any case, and opens the gift's video.
+    struct Shows : RewardedAdGiftManager
+    {
+        void ShowRewardedAdGift() override { ++shown; }
+        int shown = 0;
+    } gift;
+    RewardedAdGiftManager* const keptGift = Singleton<RewardedAdGiftManager>::instance;
+    Singleton<RewardedAdGiftManager>::instance = &gift;
     for (const char* name : {"RewardedAdGift", "rewardedadgift", "REWARDEDADGIFT"})
         press(name);
+    press("RewardedAdGift2");
+    Singleton<RewardedAdGiftManager>::instance = keptGift;
+    EXPECT_EQ(gift.shown, 3);
     EXPECT_TRUE(prompts.calls.empty());
     // The blade and the pack are named exactly.
     press("zestrelblade");
@@ -866,5 +877,109 @@ TEST_F(MainMenuFixture, TheOpenStoreCountsAsADialogAndItsClosingTakesTheNewPurch
     EXPECT_TRUE(player.Database().GetNewPurchases().empty());
     menu->Exit(game);
     Singleton<StoreManager>::instance = kept;
+}
+// Rewarded videos the menu asks for, in order.
+class PreparedVideos : public RewardedAdManager
+{
+public:
+    void PreparePlacement(const std::string& placement) override { prepared.push_back(placement); }
+    std::vector<std::string> prepared;
+};
+
+class GiftLog : public RewardedAdGiftManager
+{
+public:
+    void PrepareGift() override { ++prepares; }
+    bool IsGiftAvailable() const override { return available; }
+    int prepares = 0;
+    bool available = false;
+};
+
+class MenuGiftFixture : public MainMenuFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainMenuFixture::SetUp();
+        m_keptVideos = Singleton<RewardedAdManager>::instance;
+        Singleton<RewardedAdManager>::instance = &videos;
+        m_keptGift = Singleton<RewardedAdGiftManager>::instance;
+        Singleton<RewardedAdGiftManager>::instance = &gift;
+    }
+    void TearDown() override
+    {
+        Singleton<RewardedAdGiftManager>::instance = m_keptGift;
+        Singleton<RewardedAdManager>::instance = m_keptVideos;
+        MainMenuFixture::TearDown();
+    }
+    PreparedVideos videos;
+    GiftLog gift;
+
+private:
+    RewardedAdManager* m_keptVideos = nullptr;
+    RewardedAdGiftManager* m_keptGift = nullptr;
+};
+
+TEST_F(MenuGiftFixture, EachShowingPreparesTheFiveVideosInOrderUnlessToldToSkipOnce)
+{
+    const std::vector<std::string> five = {"REVIVE", "CONVERT_GEMS_ENERGY", "CONVERT_GEMS_AMMO_COIN",
+                                           "CONVERT_GEMS_WEAPON_COIN", "CONVERT_GEMS_LEVELUP_COIN"};
+    menu->OnShowMainMenu();
+    EXPECT_EQ(videos.prepared, five);
+    videos.prepared.clear();
+    game.m_skipMainMenuRefresh = true;
+    menu->OnShowMainMenu();
+    EXPECT_TRUE(videos.prepared.empty());
+    EXPECT_FALSE(game.m_skipMainMenuRefresh) << "skipped once only";
+    EXPECT_FALSE(menu->IsInputLocked()) << "the input comes back even when the rest is skipped";
+    menu->OnShowMainMenu();
+    EXPECT_EQ(videos.prepared, five);
+}
+
+TEST_F(MenuGiftFixture, PlayRenewsTheGiftOfferAndItsVideo)
+{
+    menu->Enter(game);
+    menu->ClearGiftAllowed();
+    ASSERT_FALSE(menu->IsGiftAllowed());
+    ComponentTrigger* play = Trigger(1, "PlayPressed");
+    ASSERT_NE(play, nullptr);
+    play->Fire();
+    EXPECT_TRUE(menu->IsGiftAllowed());
+    EXPECT_EQ(gift.prepares, 1);
+    menu->Exit(game);
+}
+
+TEST_F(MenuGiftFixture, TheGiftBounceSoundsOnlyOverTheBareMenuWhileTheGiftIsOffered)
+{
+    menu->Enter(game);
+    struct Case
+    {
+        const char* what;
+        bool offered;
+        std::function<void()> cover;
+        std::function<void()> uncover;
+        int sounds;
+    };
+    Component* playScreen = screens[1];
+    const Case cases[] = {
+        {"bare menu", true, [] {}, [] {}, 1},
+        {"no gift", false, [] {}, [] {}, 0},
+        {"play screen", true, [&] { playScreen->SetEnabled(true); }, [&] { playScreen->SetEnabled(false); }, 0},
+        {"gift screen", true,
+         [&] { screens.push_back(LoadScreen("ComponentScreen", "RewardedAdGift", [](ComponentScreenWidget& s) { s.SetEnabled(true); })); },
+         [&] { GameCore::DestroyEntity(screens.back()); screens.pop_back(); GameCore::Internal::FlushEntityDeleteQueue(); }, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        gift.available = c.offered;
+        for (int frame = 0; frame < 3; ++frame)
+            menu->Update(game);
+        playScreen->SetEnabled(false);
+        c.cover();
+        EXPECT_EQ(menu->OnGiftBounce(), c.sounds == 1);
+        c.uncover();
+    }
+    menu->Exit(game);
 }
 } // namespace
