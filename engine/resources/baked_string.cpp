@@ -348,9 +348,13 @@ BakedStringTTF::BakedStringTTF(FontCacheObjectTTF* face, const char* text,
 
 BakedStringTTF::~BakedStringTTF()
 {
-    Shutdown();
+    // Freed where they are: kept for later words, they would grow the spare lists as they go.
+    for (GlyphTTF* glyph : m_glyphs)
+        delete glyph;
     for (GlyphTTF* glyph : m_spareGlyphs)
         delete glyph;
+    for (BakedStringTTF_Surface* surface : m_surfaces)
+        delete surface;
     for (BakedStringTTF_Surface* surface : m_spareSurfaces)
         delete surface;
     if (m_registered)
@@ -426,10 +430,13 @@ void BakedStringTTF::_RecycleGlyphs()
 
 void BakedStringTTF::_RecycleSurfaces()
 {
-    for (BakedStringTTF_Surface* surface : m_surfaces)
+    // Kept last first, so that the next words' surfaces are taken in the order these had: a page's
+    // surface gets the buffers it had, whose room fits what its clip cuts, and does not grow them
+    // in a later frame.
+    for (auto it = m_surfaces.rbegin(); it != m_surfaces.rend(); ++it)
     {
-        surface->Reset();
-        m_spareSurfaces.push_back(surface);
+        (*it)->Reset();
+        m_spareSurfaces.push_back(*it);
     }
     m_surfaces.clear();
     m_surfacesBuilt = false;
