@@ -336,7 +336,8 @@ TEST(ClassicRunDemo, TheScriptedRunMatchesItsGoldensAndHasEveryEvent)
 // are counted apart and not held to it. Every frame is held to it: the first coin's (which logs
 // once that the run has no coin counter on screen), the frames where the economy books a record (a
 // kill's achievements, a power-up's use), the frame that starts the heart's effect and the frame
-// that lets the effect go.
+// that lets the effect go. What changes of shown data allocate is counted apart and held to few
+// frames.
 TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
 {
     const fs::path data = DataFolder();
@@ -441,6 +442,11 @@ TEST(ClassicRunDemo, TheRunsFramesAllocateNothingOnTheGamesThread)
     }
     std::printf("frames that changed shown data: %d of %lld, at most %llu allocations in one\n",
                 rebuildingFrames, static_cast<long long>(deathHost - firstHost), mostRebuilt);
+    // The HUD's distance and score change in most frames; their texts are baked again into what
+    // they keep, so only a first of something allocates: a digit not shown before packed into the
+    // glyph cache, a text longer than it has been, a value written for the first time.
+    EXPECT_LE(rebuildingFrames, (deathHost - firstHost) / 50)
+        << "frames of the run whose changes of shown data allocated";
     if (!HasFailure())
         fs::remove_all(folder);
 }

@@ -348,7 +348,15 @@ BakedStringTTF::BakedStringTTF(FontCacheObjectTTF* face, const char* text,
 
 BakedStringTTF::~BakedStringTTF()
 {
-    Shutdown();
+    // Freed where they are: kept for later words, they would grow the spare lists as they go.
+    for (GlyphTTF* glyph : m_glyphs)
+        delete glyph;
+    for (GlyphTTF* glyph : m_spareGlyphs)
+        delete glyph;
+    for (BakedStringTTF_Surface* surface : m_surfaces)
+        delete surface;
+    for (BakedStringTTF_Surface* surface : m_spareSurfaces)
+        delete surface;
     if (m_registered)
         InterfaceOf(m_face)->RemoveStringRef(this);
 }
@@ -360,8 +368,16 @@ void BakedStringTTF::Init(FontCacheObjectTTF* face, const char* text,
     m_characterIndexOffset = characterIndexOffset;
     m_colourisation = definition.m_colourisation;
     m_transform = transform;
+    // A string made again with new words forgets the effects its last words had.
+    m_circleRadius = 0.0f;
+    m_circular = false;
+    m_alpha = 255;
+    m_alphaSet = false;
     if (face == nullptr)
+    {
+        Shutdown();
         return;
+    }
     FontInterface* fonts = InterfaceOf(face);
     m_face = face;
     m_pointSize = definition.m_pointSize * fonts->GetPointScale();
@@ -384,8 +400,8 @@ void BakedStringTTF::Init(FontCacheObjectTTF* face, const char* text,
 
 void BakedStringTTF::Shutdown()
 {
-    _DeleteGlyphs();
-    _DeleteSurfaces();
+    _RecycleGlyphs();
+    _RecycleSurfaces();
     m_text.clear();
 }
 
@@ -399,31 +415,36 @@ void BakedStringTTF::FullInternalRebuild()
 
 void BakedStringTTF::Release()
 {
-    _DeleteGlyphs();
-    _DeleteSurfaces();
+    _RecycleGlyphs();
+    _RecycleSurfaces();
     if (m_face != nullptr)
         m_face->ResetCachedValues();
 }
 
-void BakedStringTTF::_DeleteGlyphs()
+void BakedStringTTF::_RecycleGlyphs()
 {
-    for (GlyphTTF* glyph : m_glyphs)
-        delete glyph;
+    m_spareGlyphs.insert(m_spareGlyphs.end(), m_glyphs.begin(), m_glyphs.end());
     m_glyphs.clear();
     m_glyphsBuilt = false;
 }
 
-void BakedStringTTF::_DeleteSurfaces()
+void BakedStringTTF::_RecycleSurfaces()
 {
-    for (BakedStringTTF_Surface* surface : m_surfaces)
-        delete surface;
+    // Kept last first, so that the next words' surfaces are taken in the order these had: a page's
+    // surface gets the buffers it had, whose room fits what its clip cuts, and does not grow them
+    // in a later frame.
+    for (auto it = m_surfaces.rbegin(); it != m_surfaces.rend(); ++it)
+    {
+        (*it)->Reset();
+        m_spareSurfaces.push_back(*it);
+    }
     m_surfaces.clear();
     m_surfacesBuilt = false;
 }
 
 void BakedStringTTF::BuildGlyphs()
 {
-    _DeleteGlyphs();
+    _RecycleGlyphs();
     m_glyphsBuilt = true;
     if (m_face == nullptr)
         return;
@@ -439,11 +460,24 @@ void BakedStringTTF::BuildGlyphs()
     int count = 0;
     for (; it.GetCurrent() != 0; it.Advance())
     {
-        GlyphTTF* glyph = m_face->FetchGlyph(unsigned(it.GetCurrent()), m_pointSize, m_effect);
-        if (glyph != nullptr)
+        GlyphTTF* glyph = nullptr;
+        if (!m_spareGlyphs.empty())
+        {
+            glyph = m_spareGlyphs.back();
+            m_spareGlyphs.pop_back();
+        }
+        else
+        {
+            glyph = new GlyphTTF();
+        }
+        if (m_face->FetchGlyph(unsigned(it.GetCurrent()), m_pointSize, m_effect, *glyph))
         {
             glyph->m_characterIndex = count + m_characterIndexOffset;
             m_glyphs.push_back(glyph);
+        }
+        else
+        {
+            m_spareGlyphs.push_back(glyph);
         }
         ++count;
     }
@@ -477,7 +511,7 @@ void BakedStringTTF::BuildSurfaces()
         BuildGlyphs();
         ApplyFormatting_LeftJustify();
     }
-    _DeleteSurfaces();
+    _RecycleSurfaces();
     for (GlyphTTF* glyph : m_glyphs)
     {
         BakedStringTTF_Surface* target = nullptr;
@@ -491,7 +525,17 @@ void BakedStringTTF::BuildSurfaces()
         }
         if (target == nullptr)
         {
-            target = new BakedStringTTF_Surface(glyph->m_atlasPage, m_colourisation);
+            if (!m_spareSurfaces.empty())
+            {
+                target = m_spareSurfaces.back();
+                m_spareSurfaces.pop_back();
+                target->m_page = glyph->m_atlasPage;
+                target->m_colourisation = m_colourisation;
+            }
+            else
+            {
+                target = new BakedStringTTF_Surface(glyph->m_atlasPage, m_colourisation);
+            }
             m_surfaces.push_back(target);
         }
         target->m_pendingGlyphs.push_back(glyph);
@@ -614,8 +658,12 @@ void BakedStringTTF::_GradientSplit(Colour colour, float position)
     // the top edge whatever the baseline's place.
     const float lineY = float(m_bounds.bottom) + position * float(m_bounds.top - m_bounds.bottom);
     const _Vector4<float> plane(0.0f, 1.0f, 0.0f, -lineY);
-    std::vector<QUADCUSTOMVERTEX> split;
-    std::vector<int> created;
+    // Scratch of the thread's: swapped with each mesh, the buffers pass between the strings and
+    // keep their room, so a gradient text baked again with new words needs no new ones.
+    thread_local std::vector<QUADCUSTOMVERTEX> t_split;
+    thread_local std::vector<int> t_created;
+    std::vector<QUADCUSTOMVERTEX>& split = t_split;
+    std::vector<int>& created = t_created;
     for (BakedStringTTF_Surface* surface : m_surfaces)
     {
         split.clear();
@@ -935,6 +983,9 @@ void BakedStringTTF::FitStringToWidth(FontCacheObjectTTF* face, std::string& tex
     size_t breakDropBytes = 0;
     float breakWidth = 0.0f;
     bool breakAllowedHere = false;
+    // Two glyphs measured in turn, the one before and the current one, kept on the stack: a text
+    // that changes is fitted again each time and must not make glyphs to measure it.
+    GlyphTTF measured[2];
     GlyphTTF* previous = nullptr;
 
     auto finish = [&](size_t keepBytes, size_t restFrom, float keptWidth, int consumedCount)
@@ -956,14 +1007,15 @@ void BakedStringTTF::FitStringToWidth(FontCacheObjectTTF* face, std::string& tex
             byte;
         if (cp == c_newline)
         {
-            delete previous;
             if (index > 0)
                 finish(byte, byte + cpBytes, total, index + 1);
             else
                 finish(cpBytes, cpBytes, 0.0f, 1);
             return;
         }
-        GlyphTTF* glyph = face != nullptr ? face->FetchGlyphMetrics(cp, pointSize) : nullptr;
+        GlyphTTF* glyph = previous == &measured[0] ? &measured[1] : &measured[0];
+        if (face == nullptr || !face->FetchGlyphMetrics(cp, pointSize, *glyph))
+            glyph = nullptr;
         const bool allowAfter = after.GetCurrent() != 0 && WordWrap::CanBreakLineAt(after, start);
         if (WordWrap::IsBreakSpace(cp) || cp == c_zeroWidthSpace)
         {
@@ -990,8 +1042,6 @@ void BakedStringTTF::FitStringToWidth(FontCacheObjectTTF* face, std::string& tex
         }
         if (!unlimited && next > maxWidth)
         {
-            delete previous;
-            delete glyph;
             if (breakIndex >= 0)
             {
                 finish(breakByte, breakByte + breakDropBytes, breakWidth,
@@ -1007,17 +1057,34 @@ void BakedStringTTF::FitStringToWidth(FontCacheObjectTTF* face, std::string& tex
             return;
         }
         total = next;
-        delete previous;
         previous = glyph;
         ++index;
     }
-    delete previous;
     width = total;
     consumed = index;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Surfaces
+
+void BakedStringTTF_Surface::Reset()
+{
+    m_page = nullptr;
+    m_colourisation = nullptr;
+    m_mesh.clear();
+    m_clipBuffers[0].clear();
+    m_clipBuffers[1].clear();
+    m_clipIndex = -1;
+    m_converted.clear();
+    m_convertedDirty = true;
+    // A kept surface holds no page's texture alive: the cache may remake the pages before it is used.
+    m_textureContainer.m_texture = SmartPtr<Texture>();
+    m_minX = m_maxY = m_maxX = m_minY = 0;
+    m_colour = Colour::White;
+    m_tagAlpha = 255;
+    m_pendingGlyphs.clear();
+    m_tinted.clear();
+}
 
 void BakedStringTTF_Surface::FinishMesh(const Delegate1<void, GlyphQuad&>& transform)
 {

@@ -144,7 +144,8 @@ public:
               int characterIndexOffset, const Delegate1<void, GlyphQuad&>& transform);
     void Shutdown();
     void FullInternalRebuild();
-    // Drops glyphs, surfaces and clipping; the next draw bakes again.
+    // Drops glyphs, surfaces and clipping; the next draw bakes again. Init again may be called
+    // with new words: the string bakes them into what it has.
     void Release();
 
     void BuildGlyphs();
@@ -192,8 +193,8 @@ public:
     void SetTransformDelegate(const Delegate1<void, GlyphQuad&>& transform) { m_transform = transform; }
 
 private:
-    void _DeleteGlyphs();
-    void _DeleteSurfaces();
+    void _RecycleGlyphs();
+    void _RecycleSurfaces();
     void _UpdateBounds();
     void _Circle(float radius);
     void _GradientTopBottom(Colour top, Colour bottom);
@@ -214,6 +215,10 @@ private:
     FontCacheObjectTTF* m_face = nullptr;
     std::vector<GlyphTTF*> m_glyphs;
     std::vector<BakedStringTTF_Surface*> m_surfaces;
+    // What earlier words used, kept with their buffers' room for the next words: a text whose value
+    // changes (a counter) bakes again without touching the heap.
+    std::vector<GlyphTTF*> m_spareGlyphs;
+    std::vector<BakedStringTTF_Surface*> m_spareSurfaces;
     std::string m_text;
     bool m_glyphsBuilt = false;
     bool m_surfacesBuilt = false;
@@ -234,6 +239,8 @@ public:
     {
     }
 
+    // Empties it for another page and words, keeping its buffers' room.
+    void Reset();
     // Builds the mesh from the pending glyphs and empties that list.
     void FinishMesh(const Delegate1<void, GlyphQuad&>& transform);
     void UpdateBounds();

@@ -1,7 +1,9 @@
 // Baking a 200-character line: on a cold glyph cache (every glyph rendered and packed) and on a
-// warm one (every glyph an atlas hit), so the share of FreeType rendering shows.
+// warm one (every glyph an atlas hit), so the share of FreeType rendering shows; and a counter's box
+// baked again with its next value.
 
 #include "engine/resources/baked_string.h"
+#include "engine/resources/baked_string_box.h"
 #include "engine/resources/font_interface.h"
 
 #include "engine/core/file_manager.h"
@@ -9,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -108,4 +111,30 @@ void BM_BakeColdCacheStroke(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 200);
 }
 BENCHMARK(BM_BakeColdCacheStroke)->Unit(benchmark::kMillisecond);
+
+// A HUD counter's box (outlined, with a shadow) given its next value and baked again, as a run's
+// score is in most frames: the lines, layers and meshes it keeps are made again in place.
+void BM_BoxCounterBakedAgain(benchmark::State& state)
+{
+    Fonts fonts;
+    BakedStringBoxSettings settings;
+    settings.m_face = fonts.face;
+    settings.m_pointSize = 24.0f;
+    settings.m_width = 200;
+    settings.m_height = 40;
+    BakedStringBox box(settings);
+    box.SetStroke(2.0f, Colour::Black);
+    box.SetShadow(3.0f, Colour::Black, _Vector3<float>(2.0f, -2.0f, 0.0f), 0);
+    char text[16];
+    int value = 0;
+    for (auto _ : state)
+    {
+        std::snprintf(text, sizeof text, "%d", 100000 + value++ % 900000);
+        box.SetText(text);
+        box.Update();
+        benchmark::DoNotOptimize(box.GetLines().data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BoxCounterBakedAgain)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -378,9 +378,13 @@ void BakedStringBox::RebuildMeshes()
         }
     }
 
-    for (FancyBakedString* line : m_lines)
-        delete line;
-    m_lines.clear();
+    // Lines already made are made again with the new words in what they hold; only a box that
+    // gains lines makes new ones.
+    while (m_lines.size() > m_lineTexts.size())
+    {
+        delete m_lines.back();
+        m_lines.pop_back();
+    }
 
     FancyBakedStringDefinition definition;
     definition.m_pointSize = m_currentPointSize;
@@ -407,8 +411,17 @@ void BakedStringBox::RebuildMeshes()
 
     for (size_t i = 0; i < m_lineTexts.size(); ++i)
     {
-        FancyBakedString* line =
-            new FancyBakedString(m_face, m_lineTexts[i].c_str(), definition, m_lineStarts[i], m_transform);
+        FancyBakedString* line = nullptr;
+        if (i < m_lines.size())
+        {
+            line = m_lines[i];
+            line->Init(m_face, m_lineTexts[i].c_str(), definition, m_lineStarts[i], m_transform);
+        }
+        else
+        {
+            line = new FancyBakedString(m_face, m_lineTexts[i].c_str(), definition, m_lineStarts[i], m_transform);
+            m_lines.push_back(line);
+        }
         if (m_metallic != 0)
             line->ApplyMetallicGradient(m_colours[0], m_colours[1], m_colours[2], m_colours[3]);
         else if (m_colourMode == 2)
@@ -420,7 +433,6 @@ void BakedStringBox::RebuildMeshes()
         else if (m_strokeColourMode == 3)
             line->ApplyStrokeGradient(m_strokeColours[0], m_strokeColours[1], m_strokeColours[2]);
         line->SetShadowOffset(m_shadowOffset);
-        m_lines.push_back(line);
     }
     m_meshesDirty = false;
     m_alignmentsDirty = true;

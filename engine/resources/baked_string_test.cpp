@@ -811,4 +811,90 @@ TEST_F(BakedStringTest, FitIntoVerticalBoundsLowersThePointSize)
     EXPECT_EQ(box.GetPointSize(), 23.0f);
     EXPECT_TRUE(box.AreMeshesDirty());
 }
+
+// What a box shows after its words and style changed is what a box made for the last ones shows:
+// the lines, layers, glyphs and meshes it keeps from earlier words carry nothing of them over (an
+// outline dropped, a line fewer, a shorter word, a gradient taken away).
+TEST_F(BakedStringTest, ABoxBakedAgainShowsWhatANewBoxShows)
+{
+    struct Look
+    {
+        const char* text;
+        float stroke;
+        float shadow;
+        bool metallic;
+        float bevel;
+    };
+    const struct
+    {
+        const char* name;
+        std::vector<Look> looks;
+    } cases[] = {
+        {"a counter growing and shrinking", {{"9", 2, 3, false, 0}, {"12345", 2, 3, false, 0}, {"7", 2, 3, false, 0}}},
+        {"two lines, then one", {{"first line\nsecond", 0, 0, false, 0}, {"alone", 0, 0, false, 0}}},
+        {"one line, then three", {{"alone", 1, 0, false, 0}, {"a\nb\nc", 1, 0, false, 0}}},
+        {"the outline and shadow dropped", {{"Outlined", 3, 2, false, 0}, {"Plain", 0, 0, false, 0}}},
+        {"the metallic body dropped", {{"Shiny", 0, 0, true, 0}, {"Flat", 0, 0, false, 0}}},
+        {"a bevel added, then dropped", {{"Flat", 0, 0, false, 0}, {"Raised", 0, 0, false, 3}, {"Flat", 0, 0, false, 0}}},
+    };
+    auto style = [](BakedStringBox& box, const Look& look)
+    {
+        box.SetStroke(look.stroke, Colour::Black);
+        box.SetShadow(look.shadow, Colour::Black, _Vector3<float>(2.0f, -2.0f, 0.0f), 0);
+        if (look.metallic)
+            box.SetMetallicGradient(Colour::White, Colour::Red, Colour::Green, Colour::Blue);
+        else
+            box.SetColour(Colour::White);
+        box.SetBevel(look.bevel, 2.0f, 0.5f, 0.5f, Colour::White, Colour::Black);
+        box.SetText(look.text);
+        box.SetClipRectangle(0, 0, 70, 100, true);
+        box.Update();
+        box.RebuildClipping();
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        BakedStringBoxSettings settings;
+        settings.m_face = m_face;
+        settings.m_pointSize = 20.0f;
+        settings.m_width = 300;
+        settings.m_height = 100;
+        BakedStringBox kept(settings);
+        for (const Look& look : c.looks)
+            style(kept, look);
+        BakedStringBox fresh(settings);
+        style(fresh, c.looks.back());
+
+        ASSERT_EQ(kept.GetLines().size(), fresh.GetLines().size());
+        for (size_t i = 0; i < fresh.GetLines().size(); ++i)
+        {
+            const FancyBakedString& a = *kept.GetLines()[i];
+            const FancyBakedString& b = *fresh.GetLines()[i];
+            EXPECT_EQ(a.GetLineOffset(), b.GetLineOffset()) << "line " << i;
+            for (int layer = 0; layer < FancyBakedString::Layer_Count; ++layer)
+            {
+                const BakedStringTTF* x = a.GetLayer(FancyBakedString::Layer(layer));
+                const BakedStringTTF* y = b.GetLayer(FancyBakedString::Layer(layer));
+                ASSERT_EQ(x != nullptr, y != nullptr) << "line " << i << " layer " << layer;
+                if (y == nullptr)
+                    continue;
+                EXPECT_STREQ(x->GetText(), y->GetText());
+                EXPECT_EQ(x->GetGlyphs().size(), y->GetGlyphs().size());
+                EXPECT_EQ(x->GetBounds().left, y->GetBounds().left);
+                EXPECT_EQ(x->GetBounds().right, y->GetBounds().right);
+                EXPECT_EQ(x->GetBounds().top, y->GetBounds().top);
+                EXPECT_EQ(x->GetBounds().bottom, y->GetBounds().bottom);
+                ASSERT_EQ(x->GetSurfaces().size(), y->GetSurfaces().size()) << "line " << i << " layer " << layer;
+                for (size_t k = 0; k < y->GetSurfaces().size(); ++k)
+                {
+                    const std::vector<QUADCUSTOMVERTEX>& p = x->GetSurfaces()[k]->GetDrawVertices();
+                    const std::vector<QUADCUSTOMVERTEX>& q = y->GetSurfaces()[k]->GetDrawVertices();
+                    ASSERT_EQ(p.size(), q.size()) << "line " << i << " layer " << layer;
+                    EXPECT_TRUE(p.empty() || std::memcmp(p.data(), q.data(), p.size() * sizeof(QUADCUSTOMVERTEX)) == 0)
+                        << "line " << i << " layer " << layer << " differs";
+                }
+            }
+        }
+    }
+}
 } // namespace

@@ -78,12 +78,18 @@ void FancyBakedString::Init(FontCacheObjectTTF* face, const char* text,
                             const FancyBakedStringDefinition& definition, int characterIndexOffset,
                             const Delegate1<void, GlyphQuad&>& transform)
 {
-    Shutdown();
     m_colourisation = definition.m_colourisation;
     m_characterIndexOffset = characterIndexOffset;
+    m_shadowColour = Colour::White;
+    m_strokeColour = Colour::White;
+    m_secondStrokeColour = Colour::White;
+    m_secondStrokeOffset = _Vector3<float>();
     const uint8_t bodyAlpha = AlphaOf(definition.m_colour);
     auto layerColour = [bodyAlpha](Colour c) { return ColourWithAlpha(c, ScaledAlpha(AlphaOf(c), bodyAlpha)); };
-    auto make = [&](const FontCacheObjectTTF::EffectSettings& effect, Colour colour,
+    // A layer the line had before is baked again with the new words, keeping what it holds, so a
+    // line made again (a counter's next value) needs nothing new from the heap.
+    bool wanted[Layer_Count] = {};
+    auto make = [&](Layer slot, const FontCacheObjectTTF::EffectSettings& effect, Colour colour,
                     BakedStringTTF::TextColourisation* colourisation)
     {
         BakedStringTTF::BakedStringTTFDefinition layer;
@@ -92,7 +98,11 @@ void FancyBakedString::Init(FontCacheObjectTTF* face, const char* text,
         layer.m_colour = colour;
         layer.m_effect = effect;
         layer.m_colourisation = colourisation;
-        return new BakedStringTTF(face, text, layer, characterIndexOffset, transform);
+        wanted[slot] = true;
+        if (m_layers[slot] != nullptr)
+            m_layers[slot]->Init(face, text, layer, characterIndexOffset, transform);
+        else
+            m_layers[slot] = new BakedStringTTF(face, text, layer, characterIndexOffset, transform);
     };
     using Effect = FontCacheObjectTTF::EffectSettings;
 
@@ -101,34 +111,42 @@ void FancyBakedString::Init(FontCacheObjectTTF* face, const char* text,
         m_shadowColour = layerColour(definition.m_shadowColour);
         const Effect effect = definition.m_shadowStyle == 0 ? Effect::Blur(definition.m_shadowSize)
                                                             : Effect::Stroke(definition.m_shadowSize);
-        m_layers[Layer_Shadow] = make(effect, m_shadowColour, nullptr);
+        make(Layer_Shadow, effect, m_shadowColour, nullptr);
     }
     if (definition.m_strokeSize > 0.0f)
     {
         m_strokeColour = layerColour(definition.m_strokeColour);
-        m_layers[Layer_Stroke] = make(Effect::Stroke(definition.m_strokeSize), m_strokeColour, nullptr);
+        make(Layer_Stroke, Effect::Stroke(definition.m_strokeSize), m_strokeColour, nullptr);
     }
     if (definition.m_secondStrokeSize > 0.0f)
     {
         m_secondStrokeColour = layerColour(definition.m_secondStrokeColour);
-        m_layers[Layer_SecondStroke] =
-            make(Effect::Stroke(definition.m_secondStrokeSize), m_secondStrokeColour, nullptr);
+        make(Layer_SecondStroke, Effect::Stroke(definition.m_secondStrokeSize), m_secondStrokeColour, nullptr);
         m_secondStrokeOffset =
             _Vector3<float>(definition.m_secondStrokeOffset.x, definition.m_secondStrokeOffset.y, 0.0f);
     }
-    m_layers[Layer_Body] = make(Effect(), definition.m_colour, definition.m_colourisation);
+    make(Layer_Body, Effect(), definition.m_colour, definition.m_colourisation);
     if (definition.m_innerGlowSize > 0.0f)
-        m_layers[Layer_InnerGlow] = make(Effect::InnerGlow(definition.m_innerGlowSize),
-                                         layerColour(definition.m_innerGlowColour), nullptr);
+        make(Layer_InnerGlow, Effect::InnerGlow(definition.m_innerGlowSize),
+             layerColour(definition.m_innerGlowColour), nullptr);
     if (definition.m_bevelSize > 0.0f)
     {
-        m_layers[Layer_BevelA] = make(Effect::Bevel(definition.m_bevelSize, definition.m_bevelDepth,
-                                                    definition.m_bevelAzimuth, definition.m_bevelZenith),
-                                      layerColour(definition.m_bevelColourA), nullptr);
-        m_layers[Layer_BevelB] =
-            make(Effect::Bevel(definition.m_bevelSize, definition.m_bevelDepth,
-                               definition.m_bevelAzimuth + c_halfTurn, definition.m_bevelZenith),
-                 layerColour(definition.m_bevelColourB), nullptr);
+        make(Layer_BevelA,
+             Effect::Bevel(definition.m_bevelSize, definition.m_bevelDepth, definition.m_bevelAzimuth,
+                           definition.m_bevelZenith),
+             layerColour(definition.m_bevelColourA), nullptr);
+        make(Layer_BevelB,
+             Effect::Bevel(definition.m_bevelSize, definition.m_bevelDepth, definition.m_bevelAzimuth + c_halfTurn,
+                           definition.m_bevelZenith),
+             layerColour(definition.m_bevelColourB), nullptr);
+    }
+    for (int slot = 0; slot < Layer_Count; ++slot)
+    {
+        if (!wanted[slot])
+        {
+            delete m_layers[slot];
+            m_layers[slot] = nullptr;
+        }
     }
     if (definition.m_arcRadius != 0.0f)
     {

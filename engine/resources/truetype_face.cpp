@@ -361,14 +361,15 @@ TextureAtlasRecHashType FontCacheObjectTTF::MakeHash(unsigned codePoint, float p
     return builder.GetKey();
 }
 
-GlyphTTF* FontCacheObjectTTF::FetchGlyph(unsigned codePoint, float pointSize, const EffectSettings& effect)
+bool FontCacheObjectTTF::FetchGlyph(unsigned codePoint, float pointSize, const EffectSettings& effect,
+                                    GlyphTTF& into)
 {
     if (m_host == nullptr || !m_host->CheckFreeType())
-        return nullptr;
+        return false;
     ScopedLock mainLock(m_host->GetMainLock());
     TextureAtlas* atlas = m_host->GetAtlas();
     if (atlas == nullptr)
-        return nullptr;
+        return false;
 
     const TextureAtlasRecHashType key = MakeHash(codePoint, pointSize, m_faceId, effect, m_fontScale);
     TextureAtlasRec* rec = atlas->FindItem(key);
@@ -392,15 +393,25 @@ GlyphTTF* FontCacheObjectTTF::FetchGlyph(unsigned codePoint, float pointSize, co
             rec = _RenderGlyph(codePoint, pointSize, effect, key);
     }
     if (rec == nullptr)
-        return nullptr;
-    return _MakeGlyph(*rec, codePoint, pointSize);
+        return false;
+    _FillGlyph(*rec, codePoint, pointSize, into);
+    return true;
 }
 
-GlyphTTF* FontCacheObjectTTF::_MakeGlyph(const TextureAtlasRec& rec, unsigned codePoint,
-                                         float pointSize) const
+GlyphTTF* FontCacheObjectTTF::FetchGlyph(unsigned codePoint, float pointSize, const EffectSettings& effect)
+{
+    GlyphTTF glyph;
+    if (!FetchGlyph(codePoint, pointSize, effect, glyph))
+        return nullptr;
+    return new GlyphTTF(glyph);
+}
+
+void FontCacheObjectTTF::_FillGlyph(const TextureAtlasRec& rec, unsigned codePoint, float pointSize,
+                                    GlyphTTF& into) const
 {
     const float k = m_reciprocalFontScale;
-    GlyphTTF* glyph = new GlyphTTF();
+    into = GlyphTTF();
+    GlyphTTF* glyph = &into;
     glyph->m_codePoint = codePoint;
     glyph->m_pointSize = pointSize;
     glyph->m_boxWidth = rec.m_metrics[0].x * k;
@@ -418,7 +429,6 @@ GlyphTTF* FontCacheObjectTTF::_MakeGlyph(const TextureAtlasRec& rec, unsigned co
     glyph->m_atlasPage = TextureAtlasPage::Of(rec);
     glyph->m_atlasRec = const_cast<TextureAtlasRec*>(&rec);
     glyph->m_face = const_cast<FontCacheObjectTTF*>(this);
-    return glyph;
 }
 
 TextureAtlasRec* FontCacheObjectTTF::_RenderGlyph(unsigned codePoint, float pointSize,
@@ -577,22 +587,23 @@ TextureAtlasRec* FontCacheObjectTTF::_RenderGlyph(unsigned codePoint, float poin
     return rec;
 }
 
-GlyphTTF* FontCacheObjectTTF::_RenderGlyphMetrics(unsigned codePoint, float pointSize)
+bool FontCacheObjectTTF::_RenderGlyphMetrics(unsigned codePoint, float pointSize, GlyphTTF& into)
 {
     if (m_face == nullptr || m_host == nullptr)
-        return nullptr;
+        return false;
     ScopedLock freeTypeLock(m_host->GetFreeTypeLock());
     SetFontSize(pointSize);
     FT_Vector delta = {0, 0};
     FT_Set_Transform(m_face, nullptr, &delta);
     const FT_UInt index = FT_Get_Char_Index(m_face, codePoint);
     if (FT_Load_Glyph(m_face, index, FT_LOAD_DEFAULT) != 0)
-        return nullptr;
+        return false;
     const FT_Glyph_Metrics& metrics = m_face->glyph->metrics;
     const bool hasInk = metrics.width > 0 && metrics.height > 0;
     const float k = m_reciprocalFontScale;
 
-    GlyphTTF* glyph = new GlyphTTF();
+    into = GlyphTTF();
+    GlyphTTF* glyph = &into;
     glyph->m_codePoint = codePoint;
     glyph->m_pointSize = pointSize;
     glyph->m_boxWidth = float(FloorDiv64(metrics.width)) * k;
@@ -602,34 +613,39 @@ GlyphTTF* FontCacheObjectTTF::_RenderGlyphMetrics(unsigned codePoint, float poin
     glyph->m_marginX = 0.0f;
     glyph->m_marginY = hasInk ? 1.0f * k : 0.0f;
     glyph->m_face = this;
-    return glyph;
+    return true;
 }
 
-GlyphTTF* FontCacheObjectTTF::FetchGlyphMetrics(unsigned codePoint, float pointSize)
+bool FontCacheObjectTTF::FetchGlyphMetrics(unsigned codePoint, float pointSize, GlyphTTF& into)
 {
     if (m_host == nullptr || !m_host->CheckFreeType())
-        return nullptr;
+        return false;
     if (HasGlyph(codePoint))
-        return _RenderGlyphMetrics(codePoint, pointSize);
+        return _RenderGlyphMetrics(codePoint, pointSize, into);
     for (FontCacheObjectTTF* fallback : m_fallbacks)
     {
         if (fallback->HasGlyph(codePoint))
         {
-            GlyphTTF* glyph =
-                fallback->_RenderGlyphMetrics(codePoint, pointSize * (fallback->m_fontScale / m_fontScale));
-            if (glyph != nullptr)
-            {
-                // Measured by the fallback, reported as this face's so kerning and layout treat it
-                // like its neighbours.
-                glyph->m_pointSize = pointSize;
-                glyph->m_face = this;
-            }
-            return glyph;
+            if (!fallback->_RenderGlyphMetrics(codePoint, pointSize * (fallback->m_fontScale / m_fontScale), into))
+                return false;
+            // Measured by the fallback, reported as this face's so kerning and layout treat it like
+            // its neighbours.
+            into.m_pointSize = pointSize;
+            into.m_face = this;
+            return true;
         }
     }
     if (!m_loaded)
+        return false;
+    return _RenderGlyphMetrics(codePoint, pointSize, into);
+}
+
+GlyphTTF* FontCacheObjectTTF::FetchGlyphMetrics(unsigned codePoint, float pointSize)
+{
+    GlyphTTF glyph;
+    if (!FetchGlyphMetrics(codePoint, pointSize, glyph))
         return nullptr;
-    return _RenderGlyphMetrics(codePoint, pointSize);
+    return new GlyphTTF(glyph);
 }
 
 bool FontCacheObjectTTF::_GetKerning(unsigned leftCodePoint, unsigned rightCodePoint, float pointSize,

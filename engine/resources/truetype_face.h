@@ -185,8 +185,12 @@ public:
     // A new glyph with its pixels in the atlas, or null. Atlas first, then this face, then the
     // fallbacks, then this face's missing-glyph shape.
     GlyphTTF* FetchGlyph(unsigned codePoint, float pointSize, const EffectSettings& effect);
+    // The same written over a glyph the caller keeps, so a text baked again makes no new ones; false
+    // (and into undefined) where the pointer form gives null.
+    bool FetchGlyph(unsigned codePoint, float pointSize, const EffectSettings& effect, GlyphTTF& into);
     // A new glyph without pixels; never cached.
     GlyphTTF* FetchGlyphMetrics(unsigned codePoint, float pointSize);
+    bool FetchGlyphMetrics(unsigned codePoint, float pointSize, GlyphTTF& into);
     float GetKerningForPair(unsigned leftCodePoint, unsigned rightCodePoint, float pointSize);
 
     static TextureAtlasRecHashType MakeHash(unsigned codePoint, float pointSize, int faceId,
@@ -212,8 +216,8 @@ private:
     // Renders, applies the effect and packs under the key; the record, or null.
     TextureAtlasRec* _RenderGlyph(unsigned codePoint, float pointSize, const EffectSettings& effect,
                                   const TextureAtlasRecHashType& key);
-    GlyphTTF* _RenderGlyphMetrics(unsigned codePoint, float pointSize);
-    GlyphTTF* _MakeGlyph(const TextureAtlasRec& rec, unsigned codePoint, float pointSize) const;
+    bool _RenderGlyphMetrics(unsigned codePoint, float pointSize, GlyphTTF& into);
+    void _FillGlyph(const TextureAtlasRec& rec, unsigned codePoint, float pointSize, GlyphTTF& into) const;
     bool _GetKerning(unsigned leftCodePoint, unsigned rightCodePoint, float pointSize, float& out);
 
     void _Stroke(uint16_t* pixels, unsigned width, unsigned height, int radius);

@@ -26,6 +26,10 @@ public:
     // Stores the integer only when it is greater than the stored one (a member that is missing or
     // not an integer counts as smaller than anything); true when it was stored.
     virtual bool ConditionalSetGreaterThan(const char* member, int64_t value) = 0;
+    // The same two on a field of a member that holds an object, one per key ("medals" keeps each
+    // event's medals so): a member that is missing or not an object becomes one.
+    virtual void ConditionalSetNewer(const char* member, const char* field, int64_t value) = 0;
+    virtual bool ConditionalSetGreaterThan(const char* member, const char* field, int64_t value) = 0;
     // Adds to the member (missing counts as 0) and answers the new value.
     virtual int64_t AtomicAdd(const char* member, int64_t delta) = 0;
     // Keeps the changes made so far; false when they could not be kept.

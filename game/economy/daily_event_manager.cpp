@@ -441,10 +441,11 @@ void DailyEventManager::SaveMedalData()
     {
         if (key.empty())
             continue;
-        medals->ConditionalSetNewer(FieldPath(key, "b").c_str(), int64_t{record.bronze});
-        medals->ConditionalSetNewer(FieldPath(key, "s").c_str(), int64_t{record.silver});
-        medals->ConditionalSetNewer(FieldPath(key, "g").c_str(), int64_t{record.gold});
-        medals->ConditionalSetGreaterThan(FieldPath(key, "max").c_str(), record.max);
+        // One object per event: the friends' tables are read by it.
+        medals->ConditionalSetNewer(key.c_str(), "b", int64_t{record.bronze});
+        medals->ConditionalSetNewer(key.c_str(), "s", int64_t{record.silver});
+        medals->ConditionalSetNewer(key.c_str(), "g", int64_t{record.gold});
+        medals->ConditionalSetGreaterThan(key.c_str(), "max", record.max);
     }
     medals->SaveLocalChanges();
 }

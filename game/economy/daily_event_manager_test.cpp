@@ -538,16 +538,26 @@ TEST_F(DailyEventTest, TheMedalTableIsWrittenByKey)
     ladder.Medals()["MitGa"] = {0, 0, 1, 7};
     ladder.SaveMedalData();
     Plinth::ICloudObject* medals = Cloud()->GetUserObject(Player(), "medals");
-    EXPECT_EQ(Member(medals, "FrGe.b"), 1);
-    EXPECT_EQ(Member(medals, "FrGe.s"), 2);
-    EXPECT_EQ(Member(medals, "FrGe.g"), 3);
-    EXPECT_EQ(Member(medals, "FrGe.max"), 40);
-    EXPECT_EQ(Member(medals, "MitGa.max"), 7);
+    // One object per event, as the friends' totals read it; no member of the older flat layout.
+    auto field = [&](const char* key, const char* name)
+    {
+        const Plinth::SmartConstValue value = medals->GetValue()[key][name];
+        return value.IsNumber() ? value.GetPtr()->AsDouble(0.0) : -1.0;
+    };
+    ASSERT_TRUE(medals->GetValue()["FrGe"].IsObject());
+    EXPECT_EQ(field("FrGe", "b"), 1);
+    EXPECT_EQ(field("FrGe", "s"), 2);
+    EXPECT_EQ(field("FrGe", "g"), 3);
+    EXPECT_EQ(field("FrGe", "max"), 40);
+    EXPECT_EQ(field("MitGa", "g"), 1);
+    EXPECT_EQ(field("MitGa", "max"), 7);
+    EXPECT_EQ(medals->GetValue().GetMemberCount(), 2);
+    EXPECT_EQ(Member(medals, "FrGe.b"), -1);
     // "max" only grows; the medals take the newest.
     ladder.Medals()["FrGe"] = {0, 0, 0, 10};
     ladder.SaveMedalData();
-    EXPECT_EQ(Member(medals, "FrGe.b"), 0);
-    EXPECT_EQ(Member(medals, "FrGe.max"), 40);
+    EXPECT_EQ(field("FrGe", "b"), 0);
+    EXPECT_EQ(field("FrGe", "max"), 40);
 }
 
 TEST_F(DailyEventTest, TheTimeShiftMovesTheRemainingTime)

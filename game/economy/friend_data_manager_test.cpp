@@ -136,6 +136,36 @@ TEST_F(FriendDataTest, TotalsCountEachEventsWholeMedalsAndStayTheSameAcrossRefre
     EXPECT_EQ(changes, 3);
 }
 
+// A table as this game writes its own ("medals", one object per event, through the device's
+// cloud object) and a friend's copy of it: the friend's totals are that table's medals.
+TEST_F(FriendDataTest, AFriendsTableAsThisGameWritesItIsReadBack)
+{
+    StartWith(true);
+    Plinth::ICloudService* local = Manager().GetService<Plinth::ICloudService>("Provider_Local");
+    ASSERT_NE(local, nullptr);
+    Plinth::ICloudObject* table = local->GetUserObject(Player(), "medals");
+    ASSERT_NE(table, nullptr);
+    const struct
+    {
+        const char* key;
+        int bronze, silver, gold, max;
+    } events[] = {{"FrGe", 1, 2, 3, 40}, {"MitGa", 0, 0, 1, 7}, {"perkArmour", 1, 0, 0, 12}};
+    for (const auto& event : events)
+    {
+        table->ConditionalSetNewer(event.key, "b", event.bronze);
+        table->ConditionalSetNewer(event.key, "s", event.silver);
+        table->ConditionalSetNewer(event.key, "g", event.gold);
+        table->ConditionalSetGreaterThan(event.key, "max", event.max);
+    }
+    ASSERT_TRUE(table->SaveLocalChanges());
+    Friend("mine", nullptr);
+    cloud->Object("mine").Share(table->GetValue());
+
+    manager.update();
+    cloud->Answer(nullptr);
+    EXPECT_EQ(List(), (std::vector<Totals>{{"mine", 2, 2, 4, true}}));
+}
+
 TEST_F(FriendDataTest, ARefreshIsDueTenHoursOfServerTimeAfterTheLast)
 {
     StartWith(true);

@@ -54,11 +54,15 @@ public:
         value->Parse(json);
         m_value = Plinth::SmartConstValue(new Plinth::AerieValue(value.Get()));
     }
+    // The friend's object is another's tree as it stands (one this game wrote).
+    void Share(const Plinth::SmartConstValue& value) { m_value = value; }
     Plinth::SmartConstValue GetValue() const override { return m_value; }
     const char* GetObjectId() const override { return "medals"; }
     void ConditionalSetNewer(const char*, int64_t) override {}
     void ConditionalSetNewer(const char*, const char*) override {}
     bool ConditionalSetGreaterThan(const char*, int64_t) override { return false; }
+    void ConditionalSetNewer(const char*, const char*, int64_t) override {}
+    bool ConditionalSetGreaterThan(const char*, const char*, int64_t) override { return false; }
     int64_t AtomicAdd(const char*, int64_t) override { return 0; }
     bool SaveLocalChanges() override { return true; }
 

@@ -47,8 +47,10 @@ protected:
         UIComponentAnimation::InstallFactory();
         ScriptLog() = &log;
         Lattice::SetUICallbackTrigger(&LogLine);
-        manager = new UserInterfaceManager();
+        manager = MakeManager();
     }
+    // A test of what the interface tells a connected editor makes a manager that reports one.
+    virtual UserInterfaceManager* MakeManager() { return new UserInterfaceManager(); }
     void TearDown() override
     {
         for (Component* root : roots)

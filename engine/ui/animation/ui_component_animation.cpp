@@ -1,6 +1,7 @@
 #include "engine/ui/animation/ui_component_animation.h"
 
 #include "engine/ui/core/component.h"
+#include "engine/ui/core/lattice_comms_base.h"
 #include "engine/ui/core/user_interface_manager.h"
 
 #include <algorithm>
@@ -94,7 +95,8 @@ void UIComponentAnimation::PlayDelayedFromTo(uint32_t delayMillis, UIAnimationTi
     m_loopsRemaining = m_data->GetLoop();
     m_delayRemaining = UIAnimationTime::FromMillis(delayMillis);
     m_endLimitMillis = to.Millis();
-    // No editor is ever connected in this program, so there is no play message to send.
+    if (Lattice::Comms::LatticeCommsBase* editor = ReportingEditor(true))
+        editor->MessageAnimationPlay(m_parent->GetPathFromRoot(), m_data->GetName().GetValue(), m_currentTime.Millis());
     Apply();
     m_parent->AnimationStartedCallback(this);
 }
@@ -112,6 +114,23 @@ void UIComponentAnimation::Update(float dt)
     const UIAnimationTime target = m_currentTime + dt;
     AnimateToFireEvents(target);
     AnimateToTargetTime(target);
+    if (Lattice::Comms::LatticeCommsBase* editor = ReportingEditor(true))
+    {
+        if (m_state == Running)
+            editor->MessageAnimationTimeUpdate(m_parent->GetPathFromRoot(), m_data->GetName().GetValue(),
+                                               m_currentTime.Millis());
+        else
+            editor->MessageAnimationStopped(m_parent->GetPathFromRoot(), m_data->GetName().GetValue());
+    }
+}
+
+Lattice::Comms::LatticeCommsBase* UIComponentAnimation::ReportingEditor(bool askForComponent) const
+{
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (manager == nullptr || m_parent == nullptr || !manager->IsEditorConnected() ||
+        (askForComponent && !manager->ShouldReportComponentAnimation(m_parent)))
+        return nullptr;
+    return manager->GetComms();
 }
 
 void UIComponentAnimation::AnimateToFireEvents(const UIAnimationTime& target)
@@ -180,6 +199,8 @@ void UIComponentAnimation::Stop()
     m_currentTime = UIAnimationTime::FromSeconds(LatticeUtil::MillisToSeconds(GetEndMillis()));
     m_state = Stopped;
     m_endLimitMillis = UIAnimationTime::c_infinityMillis;
+    if (Lattice::Comms::LatticeCommsBase* editor = ReportingEditor(false))
+        editor->MessageAnimationStopped(m_parent->GetPathFromRoot(), m_data->GetName().GetValue());
     if (m_parent != nullptr)
         m_parent->AnimationStoppedCallback(this);
 }

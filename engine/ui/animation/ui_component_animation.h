@@ -10,6 +10,14 @@
 
 namespace Plinth
 {
+namespace Lattice
+{
+namespace Comms
+{
+class LatticeCommsBase;
+}
+} // namespace Lattice
+
 // One playable animation on one component: play state, position, loops and delay left, end limit,
 // the shared data and its own tracks. The component calls Update and then Apply once per UI update
 // while it runs; keyframe events only queue their scripts on the UI manager.
@@ -95,6 +103,9 @@ private:
     uint32_t GetEndMillis() const;
     void AnimateToFireEvents(const UIAnimationTime& target);
     void AnimateToTargetTime(const UIAnimationTime& target);
+    // The connected editor's channel when the UI manager reports one (and, when asked, wants this
+    // component's animations), else null.
+    Lattice::Comms::LatticeCommsBase* ReportingEditor(bool askForComponent) const;
     void DeleteTracks();
 
     State m_state = Stopped;

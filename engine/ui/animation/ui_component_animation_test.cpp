@@ -1,6 +1,10 @@
 #include "engine/ui/animation/ui_component_animation.h"
 
 #include "engine/ui/animation/animation_test_fixture.h"
+#include "engine/ui/core/lattice_comms_base.h"
+
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -192,5 +196,113 @@ TEST_F(AnimationPlayback, AnAnimationWithoutKeyframesEndsOnItsFirstUpdate)
     empty->Update(0.016f);
     EXPECT_TRUE(empty->IsFinished());
     EXPECT_STREQ(empty->GetDebugStr()._GetPtr(), "UIAnimation(Empty)\nTrackCount : 0\nTracks :\n{\n}\nEventsCount: 0");
+}
+
+// What a connected editor hears of a component's animation: its play, each update's position and
+// its stop; a component the editor does not follow sends only the stop a Stop makes. This program's
+// own manager reports no editor, and nothing is sent.
+class RecordingComms : public Lattice::Comms::LatticeCommsBase
+{
+public:
+    void MessageAnimationPlay(const AsciiString& path, const AsciiString& animation, uint32_t millis) override
+    {
+        heard.push_back("play " + Line(path, animation) + " " + std::to_string(millis));
+    }
+    void MessageAnimationTimeUpdate(const AsciiString& path, const AsciiString& animation, uint32_t millis) override
+    {
+        heard.push_back("time " + Line(path, animation) + " " + std::to_string(millis));
+    }
+    void MessageAnimationStopped(const AsciiString& path, const AsciiString& animation) override
+    {
+        heard.push_back("stopped " + Line(path, animation));
+    }
+    void MessageSetCurrentState(const AsciiString& path, const AsciiString& state) override
+    {
+        heard.push_back("state " + Line(path, state));
+    }
+    static std::string Line(const AsciiString& path, const AsciiString& animation)
+    {
+        return std::string(path._GetPtr()) + ":" + animation._GetPtr();
+    }
+    std::vector<std::string> heard;
+};
+
+class EditorManager : public UserInterfaceManager
+{
+public:
+    bool IsEditorConnected() const override { return connected; }
+    bool ShouldReportComponentAnimation(const Component*) const override { return follows; }
+    bool ShouldNotifyEditorOfStateChanges() const override { return states; }
+    Lattice::Comms::LatticeCommsBase* GetComms() const override { return const_cast<RecordingComms*>(&comms); }
+    bool connected = true;
+    bool follows = true;
+    bool states = true;
+    RecordingComms comms;
+};
+
+class EditorPlayback : public AnimationPlayback
+{
+protected:
+    UserInterfaceManager* MakeManager() override { return editor = new EditorManager(); }
+    EditorManager* editor = nullptr;
+};
+
+TEST_F(EditorPlayback, AConnectedEditorHearsThePlayEachPositionAndTheStop)
+{
+    const std::string at = RecordingComms::Line(component->GetPathFromRoot(), AsciiString("Move"));
+    const struct
+    {
+        const char* name;
+        bool connected;
+        bool follows;
+        std::vector<std::string> heard;
+    } cases[] = {
+        {"followed",
+         true,
+         true,
+         {"play " + at + " 0", "time " + at + " 300", "time " + at + " 600", "time " + at + " 900",
+          "stopped " + at, "play " + at + " 0", "time " + at + " 300", "stopped " + at}},
+        {"not followed", true, false, {"stopped " + at}},
+        {"no editor", false, true, {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        editor->connected = c.connected;
+        editor->follows = c.follows;
+        editor->comms.heard.clear();
+        // One pass to its end, then a play stopped early.
+        Play(0);
+        for (int i = 0; i < 4; ++i)
+            Step(0.3f);
+        Play(0);
+        Step(0.3f);
+        animation->Stop();
+        EXPECT_EQ(editor->comms.heard, c.heard);
+    }
+}
+
+// A component's new state reaches an editor only while one is connected and wants state changes.
+TEST_F(EditorPlayback, AStateChangeIsToldOnlyToAnEditorThatWantsIt)
+{
+    const std::string line = "state " + RecordingComms::Line(component->GetPathFromRoot(), component->GetCurrentStateName());
+    const struct
+    {
+        bool connected;
+        bool states;
+        size_t heard;
+    } cases[] = {{true, true, 1}, {true, false, 0}, {false, true, 0}};
+    for (const auto& c : cases)
+    {
+        editor->connected = c.connected;
+        editor->states = c.states;
+        editor->comms.heard.clear();
+        component->NotifyEditorOfStateChange();
+        ASSERT_EQ(editor->comms.heard.size(), c.heard) << c.connected << c.states;
+        if (c.heard != 0)
+        {
+            EXPECT_EQ(editor->comms.heard[0], line);
+        }
+    }
 }
 } // namespace

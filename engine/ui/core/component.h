@@ -598,8 +598,9 @@ public:
     const AsciiString& GetCurrentStateName() const { return m_currentStateName.GetValue(); }
     const SmartPtr<Lattice::ComponentState>& GetCurrentState() const { return m_currentState; }
     static const AsciiString& GetStateNameDefault();
-    // Editors follow state changes; this program connects none.
-    void NotifyEditorOfStateChange() {}
+    // Tells a connected editor that wants state changes the component's new state (this program
+    // connects none).
+    void NotifyEditorOfStateChange();
 
     // Reset: animations stop and every value of the subtree returns to its initial value.
     void ResetComponent();

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace Plinth
@@ -151,9 +152,23 @@ void SetEntryFromJson(UIPropertyMapEntryGeneric& entry, const Json::Value& v)
         }
         else
         {
+            // A source written every frame sets every bound property again; a text the property
+            // shows already is handed over as the property's own, so that a long one (a picture's
+            // name) is not copied to the heap each time only to be found equal.
+            UIPropertyMapEntry<AsciiString>& typed = static_cast<UIPropertyMapEntry<AsciiString>&>(entry);
+            const AsciiString& current = typed.GetValue();
+            const char* begin = nullptr;
+            const char* end = nullptr;
+            if (kind == Json::stringValue && v.getString(&begin, &end) && begin != nullptr &&
+                static_cast<size_t>(end - begin) == current.GetLength() &&
+                std::memcmp(begin, current._GetPtr(), current.GetLength()) == 0)
+            {
+                typed.SetValue(current);
+                return;
+            }
             AsciiString text;
             JsonToText(v, text);
-            SetTyped<AsciiString>(entry, text);
+            typed.SetValue(text);
         }
         return;
     case UIPropertyType::UIPT_float:
@@ -326,13 +341,16 @@ void Component::UpdateDataSourcesWhileDisabled()
 {
     if (!m_dataBindings || !DataSourcesOutOfDate())
         return;
+    // Held, so that the path stays valid while the write below may replace the component's
+    // bindings: copying the path instead allocated in every frame whose change reached here.
+    const SmartPtr<Lattice::DataSourceComponentBinding> bindings = m_dataBindings;
     // Property names are interned without regard to case and keep the spelling first seen, so the
     // binding's own spelling of the name may differ from it.
     const AsciiString& enabledName = GetEnabledEntry()->GetName().GetValue();
-    const Lattice::DataSourcePath* path = m_dataBindings->FindBinding(enabledName);
+    const Lattice::DataSourcePath* path = bindings->FindBinding(enabledName);
     if (path == nullptr)
     {
-        for (const auto& binding : m_dataBindings->GetBindings())
+        for (const auto& binding : bindings->GetBindings())
         {
             if (binding.first.EqualsI(enabledName))
             {
@@ -350,10 +368,8 @@ void Component::UpdateDataSourcesWhileDisabled()
     const Json::Value& value = path->Resolve(reference ? reference->GetData() : Json::Value::nullSingleton());
     if (value.isBool() && !value.asBool())
         return;
-    // Copied: the write may change the bindings it came from. Both are the data change's.
     const DataChangeScope change;
-    const Lattice::DataSourcePath copy = *path;
-    SetPropertyFromDataSourcePath(enabledName, copy);
+    SetPropertyFromDataSourcePath(enabledName, *path);
 }
 
 void Component::SetPropertyFromDataSourcePath(const AsciiString& name, const Lattice::DataSourcePath& path)

@@ -3,7 +3,9 @@
 #include "engine/ui/core/component.h"
 
 #include "engine/ui/core/component_screen.h"
+#include "engine/ui/core/lattice_comms_base.h"
 #include "engine/ui/core/loaded_property.h"
+#include "engine/ui/core/user_interface_manager.h"
 
 #include <algorithm>
 
@@ -85,6 +87,17 @@ void Component::SetCurrentState(const AsciiString& name)
         children.push_back(c);
     for (Component* c : children)
         c->SetCurrentState(name);
+}
+
+void Component::NotifyEditorOfStateChange()
+{
+    const UserInterfaceManager* manager = UserInterfaceManager::GetCurrent();
+    if (manager == nullptr || !manager->IsEditorConnected() || !manager->ShouldNotifyEditorOfStateChanges())
+        return;
+    Lattice::Comms::LatticeCommsBase* editor = manager->GetComms();
+    const AsciiString& path = GetPathFromRoot();
+    if (editor != nullptr && !path.IsEmpty())
+        editor->MessageSetCurrentState(path, GetCurrentStateName());
 }
 
 void Component::ApplyCurrentState()

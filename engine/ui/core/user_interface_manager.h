@@ -41,7 +41,11 @@ struct InputEvent;
 namespace Lattice
 {
 class ScreenXmlData;
+namespace Comms
+{
+class LatticeCommsBase;
 }
+} // namespace Lattice
 class UIComponentTypeInfo;
 namespace Lattice
 {
@@ -692,6 +696,12 @@ public:
     bool GetDrawHeatMap() const { return m_drawHeatMap == 1; }
     // There is no tool channel to answer on.
     virtual int RequestFromComms(const AsciiString&, const AsciiString&) { return -1; }
+    // The editor hooks: no editor connects to this program, so none is reported and no channel
+    // given; what would tell one of the interface asks these first.
+    virtual bool IsEditorConnected() const { return false; }
+    virtual bool ShouldReportComponentAnimation(const Component*) const { return false; }
+    virtual bool ShouldNotifyEditorOfStateChanges() const { return false; }
+    virtual Lattice::Comms::LatticeCommsBase* GetComms() const { return nullptr; }
     // The name a heat-map file is kept under on the documents mount: a plain file name of letters,
     // digits, '_', '-' and '.', not starting with '.'; anything else (folders, "..", absolute
     // paths, mount prefixes) is refused with an empty result.

@@ -36,6 +36,19 @@ bool ValidMember(const char* member)
 {
     return member != nullptr && member[0] != '\0';
 }
+
+// The integer goes into the holder's member only when it is greater than the stored one.
+bool SetGreaterThan(Aerie::CloudObject& object, Aerie::IValue& holder, const char* member, int64_t value)
+{
+    const Aerie::IValue* stored = StoredMember(holder, member);
+    const bool number = stored != nullptr && stored->IsNumber();
+    if (number && static_cast<double>(value) <= stored->AsDouble(0.0))
+        return false;
+    // A member that is missing or not a number is smaller than anything: the value replaces it.
+    Aerie::IValue* target = &holder[member];
+    const int32_t condition = number ? Aerie::CLOUDCONDITION_GREATER_THAN : Aerie::CLOUDCONDITION_NEWER;
+    return WithOperand(value, [&](auto operand) { return object.ConditionalSet(target, condition, operand); });
+}
 } // namespace
 
 // The objects.
@@ -82,14 +95,27 @@ bool AerieCloudObject::ConditionalSetGreaterThan(const char* member, int64_t val
     if (object.Get() == nullptr || !ValidMember(member))
         return false;
     const Aerie::StrongPtr<Aerie::IValue> data = Aerie::StrongPtr<Aerie::IValue>::Adopt(object->GetValue());
-    const Aerie::IValue* stored = StoredMember(*data, member);
-    const bool number = stored != nullptr && stored->IsNumber();
-    if (number && static_cast<double>(value) <= stored->AsDouble(0.0))
+    return SetGreaterThan(*object, *data, member, value);
+}
+
+void AerieCloudObject::ConditionalSetNewer(const char* member, const char* field, int64_t value)
+{
+    const Aerie::StrongPtr<Aerie::CloudObject> object = Resolve();
+    if (object.Get() == nullptr || !ValidMember(member) || !ValidMember(field))
+        return;
+    const Aerie::StrongPtr<Aerie::IValue> data = Aerie::StrongPtr<Aerie::IValue>::Adopt(object->GetValue());
+    // Asking the member for a field makes it an object when it is not one.
+    Aerie::IValue* target = &(*data)[member][field];
+    WithOperand(value, [&](auto operand) { return object->ConditionalSet(target, Aerie::CLOUDCONDITION_NEWER, operand); });
+}
+
+bool AerieCloudObject::ConditionalSetGreaterThan(const char* member, const char* field, int64_t value)
+{
+    const Aerie::StrongPtr<Aerie::CloudObject> object = Resolve();
+    if (object.Get() == nullptr || !ValidMember(member) || !ValidMember(field))
         return false;
-    // A member that is missing or not a number is smaller than anything: the value replaces it.
-    Aerie::IValue* target = &(*data)[member];
-    const int32_t condition = number ? Aerie::CLOUDCONDITION_GREATER_THAN : Aerie::CLOUDCONDITION_NEWER;
-    return WithOperand(value, [&](auto operand) { return object->ConditionalSet(target, condition, operand); });
+    const Aerie::StrongPtr<Aerie::IValue> data = Aerie::StrongPtr<Aerie::IValue>::Adopt(object->GetValue());
+    return SetGreaterThan(*object, (*data)[member], field, value);
 }
 
 int64_t AerieCloudObject::AtomicAdd(const char* member, int64_t delta)

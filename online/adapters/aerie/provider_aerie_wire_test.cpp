@@ -399,6 +399,15 @@ TEST_F(AerieProviderCloudTest, TheObjectsAreTheDefinedOnesAndKeepWhatTheGameWrit
     EXPECT_EQ(save->GetValue().GetMember("gameCount").GetPtr()->AsInt(0), 5);
     m_cloud->RemoveChangeCallback(heard.Callback());
 
+    // A field of an object member, as the medal table keeps one object per event.
+    ICloudObject* medals = m_cloud->GetUserObject(m_guest, "medals");
+    medals->ConditionalSetNewer("FrGe", "b", 2);
+    EXPECT_TRUE(medals->ConditionalSetGreaterThan("FrGe", "max", 40));
+    EXPECT_FALSE(medals->ConditionalSetGreaterThan("FrGe", "max", 30));
+    EXPECT_TRUE(medals->SaveLocalChanges());
+    EXPECT_EQ(medals->GetValue().GetMember("FrGe").GetMember("b").GetPtr()->AsInt(0), 2);
+    EXPECT_EQ(medals->GetValue().GetMember("FrGe").GetMember("max").GetPtr()->AsInt(0), 40);
+
     // The next start reads the user's objects back.
     Restart();
     m_guest = ServiceManager::GetDefaultUser();
@@ -407,6 +416,8 @@ TEST_F(AerieProviderCloudTest, TheObjectsAreTheDefinedOnesAndKeepWhatTheGameWrit
     ASSERT_NE(save, nullptr);
     EXPECT_EQ(save->GetValue().GetMember("gameCount").GetPtr()->AsInt(0), 5);
     EXPECT_STREQ(save->GetValue().GetMember("name").GetPtr()->AsString(""), "Ash");
+    const SmartConstValue event = m_cloud->GetUserObject(m_guest, "medals")->GetValue().GetMember("FrGe");
+    EXPECT_EQ(event.GetMember("max").GetPtr()->AsInt(0), 40);
 }
 
 TEST_F(AerieProviderCloudTest, CallsAnswerOnceWithTheClientsOutcome)

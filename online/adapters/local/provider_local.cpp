@@ -29,6 +29,30 @@ void Log(const std::string& line)
     PlatformLog(("Provider_Local: " + line).c_str());
 }
 
+// The holder's member set to the value; false when it held that value already. On one device the
+// write being made is always the newest.
+bool SetNewer(Aerie::IValue& holder, const char* member, int64_t value)
+{
+    int64_t stored = 0;
+    value = LocalStore::Clamp(value);
+    if (holder.HasMember(member) && LocalStore::ReadInteger(*holder.GetMember(member), stored) && stored == value)
+        return false;
+    LocalStore::WriteInteger(holder[member], value);
+    return true;
+}
+
+// The holder's member set to the value when it is greater than the stored one (missing or not an
+// integer: smaller than anything); whether it was.
+bool SetGreaterThan(Aerie::IValue& holder, const char* member, int64_t value)
+{
+    int64_t stored = 0;
+    value = LocalStore::Clamp(value);
+    if (holder.HasMember(member) && LocalStore::ReadInteger(*holder.GetMember(member), stored) && value <= stored)
+        return false;
+    LocalStore::WriteInteger(holder[member], value);
+    return true;
+}
+
 unsigned int StorageMount()
 {
     return ServiceManager::GetInstance()->GetStorageMount();
@@ -114,14 +138,8 @@ void LocalCloudObject::ConditionalSetNewer(const char* member, int64_t value)
 {
     if (member == nullptr || *member == 0)
         return;
-    // On one device the write being made is always the newest.
-    Aerie::JsonValue& tree = Tree();
-    int64_t stored = 0;
-    value = LocalStore::Clamp(value);
-    if (tree.HasMember(member) && LocalStore::ReadInteger(*tree.GetMember(member), stored) && stored == value)
-        return;
-    LocalStore::WriteInteger(tree[member], value);
-    Changed(ICloudService::ChangeSource_Remote);
+    if (SetNewer(Tree(), member, value))
+        Changed(ICloudService::ChangeSource_Remote);
 }
 
 void LocalCloudObject::ConditionalSetNewer(const char* member, const char* text)
@@ -143,12 +161,27 @@ bool LocalCloudObject::ConditionalSetGreaterThan(const char* member, int64_t val
 {
     if (member == nullptr || *member == 0)
         return false;
-    Aerie::JsonValue& tree = Tree();
-    int64_t stored = 0;
-    value = LocalStore::Clamp(value);
-    if (tree.HasMember(member) && LocalStore::ReadInteger(*tree.GetMember(member), stored) && value <= stored)
+    if (!SetGreaterThan(Tree(), member, value))
         return false;
-    LocalStore::WriteInteger(tree[member], value);
+    Changed(ICloudService::ChangeSource_Remote);
+    return true;
+}
+
+void LocalCloudObject::ConditionalSetNewer(const char* member, const char* field, int64_t value)
+{
+    if (member == nullptr || *member == 0 || field == nullptr || *field == 0)
+        return;
+    // Asking the member for a field makes it an object when it is not one.
+    if (SetNewer(Tree()[member], field, value))
+        Changed(ICloudService::ChangeSource_Remote);
+}
+
+bool LocalCloudObject::ConditionalSetGreaterThan(const char* member, const char* field, int64_t value)
+{
+    if (member == nullptr || *member == 0 || field == nullptr || *field == 0)
+        return false;
+    if (!SetGreaterThan(Tree()[member], field, value))
+        return false;
     Changed(ICloudService::ChangeSource_Remote);
     return true;
 }

@@ -42,6 +42,8 @@ public:
     void ConditionalSetNewer(const char* member, int64_t value) override;
     void ConditionalSetNewer(const char* member, const char* text) override;
     bool ConditionalSetGreaterThan(const char* member, int64_t value) override;
+    void ConditionalSetNewer(const char* member, const char* field, int64_t value) override;
+    bool ConditionalSetGreaterThan(const char* member, const char* field, int64_t value) override;
     int64_t AtomicAdd(const char* member, int64_t delta) override;
     bool SaveLocalChanges() override;
 
