@@ -7,8 +7,12 @@
 #include "engine/platform/linux/application.h"
 #include "engine/platform/platform_log.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
@@ -394,21 +398,46 @@ std::string AdsSandbox::LogPath()
 
 void AdsSandbox::Log(const char* kind, const std::string& unit, const char* what)
 {
-    const std::string path = LogPath();
-    if (path.empty())
+    if (m_logPathVersion != SandboxFoldersVersion())
+    {
+        m_logPath = LogPath();
+        m_logPathVersion = SandboxFoldersVersion();
+    }
+    if (m_logPath.empty())
         return;
-    std::FILE* file = std::fopen(path.c_str(), "ab");
-    if (file == nullptr)
+    // Unit ids come from content and settings: a blank or line break would break the line apart,
+    // and a long one is cut to what a line holds.
+    char plain[200];
+    size_t length = 0;
+    for (; length < unit.size() && length + 1 < sizeof plain; ++length)
+    {
+        const unsigned char c = static_cast<unsigned char>(unit[length]);
+        plain[length] = c <= ' ' || c == 0x7f ? '_' : static_cast<char>(c);
+    }
+    if (length == 0)
+        plain[length++] = '-';
+    plain[length] = '\0';
+    char line[320];
+    const int size = std::snprintf(line, sizeof line, "%llu %s %s %s\n",
+                                   static_cast<unsigned long long>(Timing::GetCurrentFrameCount()), kind, plain, what);
+    if (size <= 0)
         return;
-    // Unit ids come from content and settings: a blank or line break would break the line apart.
-    std::string plain = unit.empty() ? std::string("-") : unit;
-    for (char& c : plain)
-        if (static_cast<unsigned char>(c) <= ' ' || c == 0x7f)
-            c = '_';
-    std::fprintf(file, "%llu %s %s %s\n", static_cast<unsigned long long>(Timing::GetCurrentFrameCount()),
-                 kind, plain.c_str(), what);
-    std::fclose(file);
-    ::chmod(path.c_str(), 0600);
+    int fd = ::open(m_logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT)
+    {
+        // The caches' sandbox folder went since the path was made: made again.
+        m_logPath = LogPath();
+        fd = m_logPath.empty() ? -1 : ::open(m_logPath.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    }
+    if (fd < 0)
+        return;
+    ::fchmod(fd, 0600);
+    const size_t bytes = std::min(static_cast<size_t>(size), sizeof line - 1);
+    ssize_t written = 0;
+    do
+        written = ::write(fd, line, bytes);
+    while (written < 0 && errno == EINTR);
+    ::close(fd);
 }
 } // namespace Ads
 } // namespace Kits

@@ -142,6 +142,10 @@ private:
     uint64_t m_nextTicket = 1;
     bool m_ticking = false;
     uint64_t m_generation = 0;
+    // The log's path, kept from one line to the next: an answer lands in a steady frame of the menu
+    // or a run, which must not touch the heap.
+    std::string m_logPath;
+    uint64_t m_logPathVersion = UINT64_MAX;
 };
 } // namespace Ads
 } // namespace Kits

@@ -20,6 +20,7 @@ namespace
 {
 std::string s_documents;
 std::string s_caches;
+uint64_t s_version = 0;
 
 std::string SandboxUnder(const std::string& base)
 {
@@ -41,6 +42,12 @@ void SetSandboxFolders(const std::string& documents, const std::string& caches)
 {
     s_documents = documents;
     s_caches = caches;
+    ++s_version;
+}
+
+uint64_t SandboxFoldersVersion()
+{
+    return s_version;
 }
 
 std::string SandboxDocumentsFolder()

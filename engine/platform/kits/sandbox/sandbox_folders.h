@@ -4,6 +4,7 @@
 // such as unfinished purchases) and under the caches folder (records a run leaves). The running
 // application's folders unless set; tests set temporary ones.
 
+#include <cstdint>
 #include <string>
 
 namespace Plinth
@@ -12,6 +13,8 @@ namespace Kits
 {
 // Empty texts go back to the application's folders.
 void SetSandboxFolders(const std::string& documents, const std::string& caches);
+// Changes with every SetSandboxFolders, so a path made from the folders can be kept until then.
+uint64_t SandboxFoldersVersion();
 // The folder, made private (0700) on the way when missing; empty when there is no folder to use.
 std::string SandboxDocumentsFolder();
 std::string SandboxCachesFolder();
