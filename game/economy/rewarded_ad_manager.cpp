@@ -7,6 +7,11 @@ RewardedAdManager& RewardedAdManager::GetInstance()
     return *Singleton<RewardedAdManager>::Create();
 }
 
+void RewardedAdManager::Destroy()
+{
+    Singleton<RewardedAdManager>::Destroy();
+}
+
 bool RewardedAdManager::IsPlacementReady(const std::string&) const
 {
     return false;

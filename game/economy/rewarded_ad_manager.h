@@ -13,12 +13,16 @@ class RewardedAdManager
 {
 public:
     static RewardedAdManager& GetInstance();
+    // Deletes the instance; the next GetInstance makes a new one.
+    static void Destroy();
 
     RewardedAdManager() = default;
     virtual ~RewardedAdManager() = default;
     RewardedAdManager(const RewardedAdManager&) = delete;
     RewardedAdManager& operator=(const RewardedAdManager&) = delete;
 
+    // Called once as the services have started.
+    virtual void Initialise() {}
     virtual bool IsPlacementReady(const std::string& placement) const;
     // completion, taking whether the advertisement was watched to its end, is called once when an
     // advertisement was shown: never, here.

@@ -11,6 +11,9 @@
 #include "engine/platform/linux/network_reachability.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/services/ad_mediation_state.h"
+#include "engine/services/json_tree_test_support.h"
+#include "engine/services/providers/admediation/provider_admediation.h"
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
@@ -1301,4 +1304,53 @@ TEST_F(GameFixture, ResigningHandsTheLaddersRetentionNoticesToTheDevice)
     Singleton<DailyEventManager>::Destroy();
     Singleton<AerieSettingsManager>::Destroy();
     s_noticeSettings.values = Plinth::SmartConstValue();
+}
+
+namespace
+{
+// The program's ad mediation alone, as the services configuration names it.
+struct MediationNetwork : GameNetwork
+{
+    void RegisterProviders() override { Plinth::ServiceProviders::RegisterProvider_AdMediation(); }
+};
+} // namespace
+
+// The revive placement's rule counts this run's revives: one below the rule's number may still be
+// shown, and a rule whose value is no number never passes.
+TEST_F(GameFixture, TheReviveCountTestPassesWhileTheRunsRevivesAreBelowTheRulesNumber)
+{
+    MediationNetwork network;
+    SetGameNetwork(&network);
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    auto* mediation =
+        Plinth::ServiceManager::GetInstance()->GetService<Plinth::IAdMediationService>("Provider_AdMediation");
+    ASSERT_NE(mediation, nullptr);
+    ASSERT_NE(game.GetLevel(), nullptr);
+    Plinth::AdMediationState state;
+    struct Case
+    {
+        int revives;
+        const char* rule;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, R"([{"ReviveCountTest":[1]}])", true},
+        {0, R"([{"ReviveCountTest":["x"]}])", false},
+        {0, R"([{"ReviveCountTest":[]}])", false},
+        {1, R"([{"ReviveCountTest":[1]}])", false},
+        {1, R"([{"ReviveCountTest":[2]}])", true},
+        {1, R"([{"ReviveCountTest":[2, "more"]}])", true},
+    };
+    for (const Case& c : cases)
+    {
+        while (game.GetLevel()->GetReviveCount() < c.revives)
+            game.GetLevel()->DoRevive(game);
+        EXPECT_EQ(mediation->GetMediationResult(Plinth::Testing::JsonTreeNode::Parse(c.rule), &state), c.passes)
+            << c.revives << " revives, " << c.rule;
+    }
+    game.End();
+    Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_AdMediation");
+    SetGameNetwork(nullptr);
 }
