@@ -40,6 +40,7 @@ void HttpRequestLinux::Submit()
     Linux::HttpTransportRequest out;
     out.m_url = m_url;
     out.m_timeoutSeconds = m_timeoutSeconds;
+    out.m_maxBodyBytes = m_maxResponseBytes;
     switch (m_method)
     {
     case Network::HttpRequestType::Post:

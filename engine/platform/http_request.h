@@ -61,6 +61,10 @@ public:
     void SetResponseCallback(const ResponseCallback& callback) { m_responseCallback = callback; }
     void SetRequestTimeout(int32_t seconds) { m_timeoutSeconds = seconds < 0 ? 0 : seconds; }
     int32_t GetRequestTimeout() const { return m_timeoutSeconds; }
+    // A longer response body fails the request (a negative code) rather than being held; 0 is no
+    // limit.
+    void SetMaxResponseBytes(size_t bytes) { m_maxResponseBytes = bytes; }
+    size_t GetMaxResponseBytes() const { return m_maxResponseBytes; }
 
     void AddHeader(const char* line);
     void AddCookie(const char* cookie);
@@ -80,6 +84,7 @@ protected:
     ResponseCallback m_responseCallback;
     std::vector<std::string> m_cookies;
     int32_t m_timeoutSeconds = 60;
+    size_t m_maxResponseBytes = 0;
 };
 
 class HttpResponse
