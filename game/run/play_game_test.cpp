@@ -998,36 +998,15 @@ struct SprintRecorder
     std::vector<std::string> kinds;
 };
 
-// An advertising service of the test's own, offered through the game's service manager for as long
-// as the object lives.
-class OfferedAdvertising
+// The full-screen calls the advertising service heard.
+std::vector<std::string> FullscreenCalls()
 {
-public:
-    OfferedAdvertising()
-    {
-        auto* provider = new Plinth::Testing::RecordingProvider(&m_backend, "Provider_TestAds");
-        service = provider->Offer(new Plinth::Testing::RecordingAdvertisingService("Provider_TestAds"));
-        Plinth::ServiceManager::GetInstance()->AddProvider(provider);
-        Plinth::ServiceManager::GetInstance()->InitialiseProviders();
-        Plinth::Testing::Trace().clear();
-    }
-    ~OfferedAdvertising() { Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_TestAds"); }
-
-    // The full-screen calls the service heard.
-    static std::vector<std::string> Calls()
-    {
-        std::vector<std::string> calls;
-        for (const std::string& line : Plinth::Testing::Trace())
-            if (line.find("fullscreen") != std::string::npos)
-                calls.push_back(line);
-        return calls;
-    }
-
-    Plinth::Testing::RecordingAdvertisingService* service = nullptr;
-
-private:
-    Plinth::ServiceManagerBackend m_backend{Plinth::ServiceManager::GetInstance()};
-};
+    std::vector<std::string> calls;
+    for (const std::string& line : Plinth::Testing::Trace())
+        if (line.find("fullscreen") != std::string::npos)
+            calls.push_back(line);
+    return calls;
+}
 } // namespace
 
 TEST_F(PlayStateFixture, EveryRunStartedPostsOneSprintOfItsKind)
@@ -1048,8 +1027,10 @@ TEST_F(PlayStateFixture, TheFifthLongRunLoadsAFullScreenAdvertisementAndTheSixth
 {
     Settings::TRANSITION_DISTANCE = 100000.0f;
     ConfigurationManager::StoreDefaults();
-    OfferedAdvertising advertising;
+    Plinth::Testing::OfferedService<Plinth::Testing::RecordingAdvertisingService> advertising(
+        "Provider_TestAds", new Plinth::Testing::RecordingAdvertisingService("Provider_TestAds"));
     ASSERT_NE(GameAdvertising(), nullptr);
+    Plinth::Testing::Trace().clear();
     struct Case
     {
         int distance;
@@ -1069,6 +1050,6 @@ TEST_F(PlayStateFixture, TheFifthLongRunLoadsAFullScreenAdvertisementAndTheSixth
         game.GetLevel()->ExitLevel(game);
         LeaveRun();
         EXPECT_EQ(game.runRecords.runsSinceAdvertisement, c.count) << c.distance;
-        EXPECT_EQ(OfferedAdvertising::Calls(), c.calls) << c.distance;
+        EXPECT_EQ(FullscreenCalls(), c.calls) << c.distance;
     }
 }

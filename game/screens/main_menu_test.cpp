@@ -925,18 +925,13 @@ protected:
     {
         MainMenuFixture::TearDown();
         MainMenu::SetNativeAdScreenFactory(nullptr);
-        if (m_statusOffered)
-            ServiceManager::GetInstance()->RemoveProvider("Provider_Aerie");
+        m_status.reset();
         EconomyTest::ResetSettings();
     }
     PayingStatus* OfferStatus()
     {
-        auto* provider = new Testing::RecordingProvider(&m_backend, "Provider_Aerie");
-        PayingStatus* status = provider->Offer(new PayingStatus());
-        ServiceManager::GetInstance()->AddProvider(provider);
-        ServiceManager::GetInstance()->InitialiseProviders();
-        m_statusOffered = true;
-        return status;
+        m_status = std::make_unique<Testing::OfferedService<PayingStatus>>("Provider_Aerie", new PayingStatus());
+        return m_status->service;
     }
     // A visit that ends in a run's start: the native advertisement is prepared, or not.
     void VisitAndPlay(int gameCount)
@@ -951,8 +946,7 @@ protected:
     }
 
     NativeAdLog log;
-    ServiceManagerBackend m_backend{ServiceManager::GetInstance()};
-    bool m_statusOffered = false;
+    std::unique_ptr<Testing::OfferedService<PayingStatus>> m_status;
 };
 
 // The frequency is the paying or the non-paying one by the player's status; a due game preloads
