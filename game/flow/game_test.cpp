@@ -13,7 +13,7 @@
 #include "engine/render/simple2d_system.h"
 #include "engine/services/ad_mediation_state.h"
 #include "engine/services/json_tree_test_support.h"
-#include "engine/services/providers/admediation/provider_admediation.h"
+#include "engine/services/ad_test_support.h"
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
@@ -49,6 +49,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1308,15 +1309,42 @@ TEST_F(GameFixture, ResigningHandsTheLaddersRetentionNoticesToTheDevice)
 
 namespace
 {
-// The program's ad mediation alone, as the services configuration names it.
+// An ad mediation that keeps the conditions the game adds, each as the engine's own condition
+// runs it (its fixed parameter count first).
+class KeepingMediation : public Plinth::Testing::DecidingMediationService
+{
+public:
+    KeepingMediation() : DecidingMediationService("Provider_AdMediation") {}
+    Plinth::MediationCondition* AddMediationCondition(const Plinth::AsciiString& name, Plinth::MediationFunction function,
+                                                      unsigned int parameterCount, Plinth::SmartConstValue values) override
+    {
+        auto condition = std::make_unique<Plinth::MediationCondition>(name);
+        condition->SetMediationFunction(function);
+        condition->SetExpectedParameterCount(parameterCount);
+        condition->SetAllValues(values);
+        conditions[name._GetPtr()] = std::move(condition);
+        return conditions[name._GetPtr()].get();
+    }
+    std::map<std::string, std::unique_ptr<Plinth::MediationCondition>> conditions;
+};
+
 struct MediationNetwork : GameNetwork
 {
-    void RegisterProviders() override { Plinth::ServiceProviders::RegisterProvider_AdMediation(); }
+    struct Builder : Plinth::IProviderBuilder
+    {
+        Plinth::IProvider* Create(Plinth::ServiceManagerBackend* backend) override
+        {
+            auto* provider = new Plinth::Testing::RecordingProvider(backend, "Provider_AdMediation");
+            mediation = provider->Offer(new KeepingMediation());
+            return provider;
+        }
+        const char* GetProviderName() override { return "Provider_AdMediation"; }
+        KeepingMediation* mediation = nullptr;
+    } builder;
+    void RegisterProviders() override { Plinth::ServiceManager::GetInstance()->RequestProvider(&builder); }
 };
 } // namespace
 
-// The revive placement's rule counts this run's revives: one below the rule's number may still be
-// shown, and a rule whose value is no number never passes.
 TEST_F(GameFixture, TheReviveCountTestPassesWhileTheRunsRevivesAreBelowTheRulesNumber)
 {
     MediationNetwork network;
@@ -1324,31 +1352,27 @@ TEST_F(GameFixture, TheReviveCountTestPassesWhileTheRunsRevivesAreBelowTheRulesN
     TestGame game;
     Start(game);
     EnterRun(game);
-    auto* mediation =
-        Plinth::ServiceManager::GetInstance()->GetService<Plinth::IAdMediationService>("Provider_AdMediation");
-    ASSERT_NE(mediation, nullptr);
+    ASSERT_NE(network.builder.mediation, nullptr);
+    ASSERT_EQ(network.builder.mediation->conditions.count("ReviveCountTest"), 1u);
+    Plinth::MediationCondition& condition = *network.builder.mediation->conditions["ReviveCountTest"];
     ASSERT_NE(game.GetLevel(), nullptr);
     Plinth::AdMediationState state;
     struct Case
     {
         int revives;
-        const char* rule;
+        const char* parameters;
         bool passes;
     };
     const Case cases[] = {
-        {0, R"([{"ReviveCountTest":[1]}])", true},
-        {0, R"([{"ReviveCountTest":["x"]}])", false},
-        {0, R"([{"ReviveCountTest":[]}])", false},
-        {1, R"([{"ReviveCountTest":[1]}])", false},
-        {1, R"([{"ReviveCountTest":[2]}])", true},
-        {1, R"([{"ReviveCountTest":[2, "more"]}])", true},
+        {0, "[1]", true}, {0, R"(["x"])", false}, {0, "[]", false},
+        {1, "[1]", false}, {1, "[2]", true},      {1, R"([2, "more"])", true},
     };
     for (const Case& c : cases)
     {
         while (game.GetLevel()->GetReviveCount() < c.revives)
             game.GetLevel()->DoRevive(game);
-        EXPECT_EQ(mediation->GetMediationResult(Plinth::Testing::JsonTreeNode::Parse(c.rule), &state), c.passes)
-            << c.revives << " revives, " << c.rule;
+        EXPECT_EQ(condition.Run(Plinth::Testing::JsonTreeNode::Parse(c.parameters), &state), c.passes)
+            << c.revives << " revives, " << c.parameters;
     }
     game.End();
     Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_AdMediation");
