@@ -292,13 +292,13 @@ void NativeAdScreen::Update(float)
 void NativeAdScreen::OnScreenPtrBound()
 {
     const ComponentTrigger::FiredByEvent::DelegateType handler(this, &NativeAdScreen::OnTrigger);
-    if (m_closeTrigger != nullptr)
-        m_closeTrigger->GetOnFiredEvent().Remove(handler);
-    m_closeTrigger = GetCodeTrigger(AsciiString(c_closeTrigger));
-    if (m_closeTrigger != nullptr)
+    if (ComponentTrigger* previous = m_closeTrigger.Get())
+        previous->GetOnFiredEvent().Remove(handler);
+    m_closeTrigger.Set(GetCodeTrigger(AsciiString(c_closeTrigger)));
+    if (ComponentTrigger* trigger = m_closeTrigger.Get())
     {
-        m_closeTrigger->GetOnFiredEvent().Remove(handler);
-        m_closeTrigger->GetOnFiredEvent().Add(handler);
+        trigger->GetOnFiredEvent().Remove(handler);
+        trigger->GetOnFiredEvent().Add(handler);
     }
     if (IAdvertisingServiceAggregate* advertising = Advertising())
         RegisterAdEvents(*advertising);
@@ -329,12 +329,9 @@ void NativeAdScreen::RemoveAdEvents(IAdvertisingServiceAggregate& advertising)
 
 void NativeAdScreen::ReleaseBindings()
 {
-    if (m_closeTrigger != nullptr)
-    {
-        m_closeTrigger->GetOnFiredEvent().Remove(
-            ComponentTrigger::FiredByEvent::DelegateType(this, &NativeAdScreen::OnTrigger));
-        m_closeTrigger = nullptr;
-    }
+    if (ComponentTrigger* trigger = m_closeTrigger.Get())
+        trigger->GetOnFiredEvent().Remove(ComponentTrigger::FiredByEvent::DelegateType(this, &NativeAdScreen::OnTrigger));
+    m_closeTrigger.Set(nullptr);
     if (IAdvertisingServiceAggregate* advertising = Advertising())
         RemoveAdEvents(*advertising);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ui/core/entity_weak_ptr.h"
 #include "engine/ui/widgets/ui_screen.h"
 
 #include <cstddef>
@@ -94,8 +95,9 @@ private:
     MenuCalls m_menu;
     Plinth::HttpClient* m_httpClient = nullptr;
     Plinth::HttpRequest* m_pendingRequest = nullptr;
-    // The trigger and the ad space the screen's delegates sit on, so they come off again.
-    Plinth::ComponentTrigger* m_closeTrigger = nullptr;
+    // The trigger and the ad space the screen's delegates sit on, so they come off again. The
+    // trigger is held weakly: a screen torn down with the interface loses its children first.
+    Plinth::GameCore::GameCoreEntityWeakPtr<Plinth::ComponentTrigger> m_closeTrigger;
     Plinth::AsciiString m_registeredSpace;
     bool m_adEventsRegistered = false;
     bool m_busy = false;

@@ -419,6 +419,16 @@ TEST_F(NativeAdScreenTest, EventsAfterTheScreenIsDestroyedReachNothing)
     EXPECT_EQ(menu, (std::vector<std::string>{"suppress back"}));
 }
 
+// The interface torn down at the game's end takes the screen's children before the screen itself
+// tells its handle: the handle then reaches none of them.
+TEST_F(NativeAdScreenTest, AnInterfaceTornDownBeforeTheScreenLeavesItNothingToReach)
+{
+    ui.Destroy();
+    EXPECT_FALSE(screen->IsLoaded());
+    screen.reset();
+    EXPECT_FALSE(service->ad.RespondsToAdEvent(AD_EVENT_CLICK_COMPLETE));
+}
+
 TEST(NativeAdScreenRules, APromotionIdIsOnePlainFileNamePart)
 {
     const std::pair<const char*, const char*> cases[] = {
