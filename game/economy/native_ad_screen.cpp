@@ -2,6 +2,7 @@
 
 #include "engine/core/file.h"
 #include "engine/core/file_manager.h"
+#include "engine/core/hex_text.h"
 #include "engine/core/string_hash.h"
 #include "engine/platform/http_client.h"
 #include "engine/platform/http_request.h"
@@ -22,6 +23,7 @@
 #include <string.h>
 #include <strings.h>
 #include <utility>
+#include <vector>
 
 #ifndef PLINTH_IAP_PROMO_SECRET
 #define PLINTH_IAP_PROMO_SECRET ""
@@ -47,17 +49,6 @@ IAdvertisingServiceAggregate* Advertising()
 unsigned int SaveMount()
 {
     return StringHash("save", static_cast<unsigned int>(std::strlen("save")));
-}
-
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool StartsWithNoCase(const std::string& text, const char* prefix)
@@ -402,15 +393,10 @@ bool NativeAdScreen::PromotionAddress(const std::string& body, std::string& addr
 
 bool NativeAdScreen::ParsePromotionSecret(const char* text, unsigned char (&secret)[32])
 {
-    if (text == nullptr || std::strlen(text) != 2 * sizeof secret)
-        return false;
-    for (size_t i = 0; i < sizeof secret; ++i)
-    {
-        const int high = HexDigit(text[2 * i]);
-        const int low = HexDigit(text[2 * i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        secret[i] = static_cast<unsigned char>(high * 16 + low);
-    }
-    return true;
+    std::vector<unsigned char> bytes;
+    const bool ok = HexToBytes(text, bytes) && bytes.size() == sizeof secret;
+    if (ok)
+        std::memcpy(secret, bytes.data(), sizeof secret);
+    explicit_bzero(bytes.data(), bytes.size());
+    return ok;
 }

@@ -4,6 +4,7 @@
 #include "engine/core/file_manager.h"
 #include "engine/core/string_hash.h"
 #include "engine/platform/linux/open_url.h"
+#include "engine/platform/linux/url_opener_test_support.h"
 #include "engine/services/ad_test_support.h"
 #include "engine/services/native_ad.h"
 #include "engine/services/services_test_support.h"
@@ -107,39 +108,7 @@ std::string QueryValue(const std::string& path, const std::string& name)
     return "<none>";
 }
 
-// The desktop's opener replaced by a script that writes the address it was given.
-class RecordingOpener
-{
-public:
-    explicit RecordingOpener(const std::string& folder) : m_output(folder + "/opened.txt")
-    {
-        const std::string script = folder + "/opener";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s' \"$1\" > '" << m_output << ".tmp'\nmv '" << m_output
-                              << ".tmp' '" << m_output << "'\n";
-        chmod(script.c_str(), 0700);
-        Linux::SetUrlOpenerProgram(script);
-    }
-    ~RecordingOpener()
-    {
-        for (int i = 0; i < 200 && Linux::ReapUrlOpeners() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Linux::SetUrlOpenerProgram("");
-    }
-    // What the opener was given, waiting a while for it to have run.
-    std::string Opened(int waits = 300) const
-    {
-        for (int i = 0; i < waits; ++i)
-        {
-            if (std::ifstream in(m_output); in)
-                return std::string(std::istreambuf_iterator<char>(in), {});
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::string();
-    }
-
-private:
-    std::string m_output;
-};
+using Testing::RecordingOpener;
 
 class NativeAdScreenTest : public Testing::ServicesTest
 {
@@ -292,14 +261,14 @@ TEST_F(NativeAdScreenTest, APromotionIsRecordedOnlyWhenTheServersAddressOpened)
 
             if (c.opened != nullptr)
             {
-                EXPECT_EQ(opener.Opened(), c.opened);
+                EXPECT_EQ(opener.Opened(3000), std::string(c.opened) + "\n");
                 EXPECT_EQ(ReadAll(CompletionPath(id)), std::string(1, '\1'));
                 EXPECT_EQ(AdCalls(), (std::vector<std::string>{"click NATIVE_AD", "hide NATIVE_AD"}));
                 EXPECT_EQ(menu, (std::vector<std::string>{"suppress back", "immediate play"}));
             }
             else
             {
-                EXPECT_EQ(opener.Opened(20), "");
+                EXPECT_EQ(opener.Opened(200), "");
                 EXPECT_EQ(ReadAll(CompletionPath(id)), "<missing>");
                 EXPECT_EQ(AdCalls(), (std::vector<std::string>{"click NATIVE_AD"}));
                 EXPECT_TRUE(menu.empty());
