@@ -397,6 +397,7 @@ bool NativeAdScreen::ParsePromotionSecret(const char* text, unsigned char (&secr
     const bool ok = HexToBytes(text, bytes) && bytes.size() == sizeof secret;
     if (ok)
         std::memcpy(secret, bytes.data(), sizeof secret);
-    explicit_bzero(bytes.data(), bytes.size());
+    if (!bytes.empty())
+        explicit_bzero(bytes.data(), bytes.size());
     return ok;
 }
