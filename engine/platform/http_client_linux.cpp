@@ -41,6 +41,7 @@ void HttpRequestLinux::Submit()
     out.m_url = m_url;
     out.m_timeoutSeconds = m_timeoutSeconds;
     out.m_followRedirects = m_followRedirects;
+    out.m_maxBodyBytes = m_maxResponseBytes;
     switch (m_method)
     {
     case Network::HttpRequestType::Post:

@@ -90,7 +90,8 @@ HttpRequest::HttpRequest(const char* url, Network::HttpRequestType::HttpRequestT
 HttpRequest::HttpRequest(const HttpRequest& other)
     : m_url(other.m_url), m_method(other.m_method), m_headers(other.m_headers), m_body(other.m_body),
       m_responseCallback(other.m_responseCallback), m_cookies(other.m_cookies),
-      m_timeoutSeconds(other.m_timeoutSeconds), m_followRedirects(other.m_followRedirects)
+      m_timeoutSeconds(other.m_timeoutSeconds), m_followRedirects(other.m_followRedirects),
+      m_maxResponseBytes(other.m_maxResponseBytes)
 {
 }
 

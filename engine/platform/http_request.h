@@ -64,6 +64,10 @@ public:
     // Off: a redirect is the answer itself (its status and Location), not fetched on.
     void SetFollowRedirects(bool follow) { m_followRedirects = follow; }
     bool GetFollowRedirects() const { return m_followRedirects; }
+    // A longer response body fails the request (a negative code) rather than being held; 0 is no
+    // limit.
+    void SetMaxResponseBytes(size_t bytes) { m_maxResponseBytes = bytes; }
+    size_t GetMaxResponseBytes() const { return m_maxResponseBytes; }
 
     void AddHeader(const char* line);
     void AddCookie(const char* cookie);
@@ -84,6 +88,7 @@ protected:
     std::vector<std::string> m_cookies;
     int32_t m_timeoutSeconds = 60;
     bool m_followRedirects = true;
+    size_t m_maxResponseBytes = 0;
 };
 
 class HttpResponse

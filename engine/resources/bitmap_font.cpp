@@ -1,6 +1,7 @@
 #include "engine/resources/bitmap_font.h"
 
 #include "engine/core/file.h"
+#include "engine/core/hex_text.h"
 #include "engine/core/maths.h"
 #include "engine/render/matrix_stack.h"
 #include "engine/render/mesh.h"
@@ -55,15 +56,10 @@ void SkipPastTagEnd(Utf8StringIterator& at)
     at.Advance();
 }
 
+// A code point past ASCII is no digit, whatever its low byte.
 int HexDigit(int32_t c)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
+    return c >= 0 && c < 0x80 ? HexDigitValue(static_cast<char>(c)) : -1;
 }
 
 // Text files have at least one character per entry, so a count above the file's length can only be

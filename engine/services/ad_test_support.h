@@ -39,6 +39,7 @@ public:
 
     bool IsFullscreenAdLoaded() override { return Note("fullscreen-loaded?", "", m_fullscreenLoaded); }
     void LoadFullscreenAd(const AsciiString& name) override { Note("load-fullscreen", Name(name)); }
+    void ShowFullscreenAd() override { Note("show-fullscreen", ""); }
     AdPair GetBannerAdSize(const AsciiString& name) override
     {
         return Note("size?", Name(name), m_bannerSize);

@@ -2,6 +2,7 @@
 
 #include "engine/core/aes.h"
 #include "engine/core/base64.h"
+#include "engine/core/hex_text.h"
 #include "engine/core/rsa.h"
 #include "engine/core/security_sha.h"
 #include "engine/platform/platform_log.h"
@@ -38,33 +39,6 @@ public:
 // The DER prefix of a SHA-512 DigestInfo (RFC 8017, 9.2 note 1).
 const unsigned char c_sha512DigestInfo[19] = {0x30, 0x51, 0x30, 0x0d, 0x06, 0x09, 0x60, 0x86, 0x48, 0x01,
                                               0x65, 0x03, 0x04, 0x02, 0x03, 0x05, 0x00, 0x04, 0x40};
-
-bool HexToBytes(const char* text, std::vector<unsigned char>& out)
-{
-    out.clear();
-    const size_t length = text != nullptr ? std::strlen(text) : 0;
-    if (length % 2 != 0)
-        return false;
-    auto nibble = [](char c) -> int
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
-    for (size_t i = 0; i < length; i += 2)
-    {
-        const int high = nibble(text[i]);
-        const int low = nibble(text[i + 1]);
-        if (high < 0 || low < 0)
-            return false;
-        out.push_back(static_cast<unsigned char>(high * 16 + low));
-    }
-    return true;
-}
 
 struct KeyHolder
 {

@@ -137,6 +137,30 @@ private:
     std::vector<std::function<void()>> m_registrations;
 };
 
+// A service offered through the running service manager by a provider of its own, for as long as
+// the object lives; the provider owns the service.
+template <typename Service>
+class OfferedService
+{
+public:
+    OfferedService(const char* provider, Service* offered) : m_name(provider)
+    {
+        auto* holder = new RecordingProvider(&m_backend, provider);
+        service = holder->Offer(offered);
+        ServiceManager::GetInstance()->AddProvider(holder);
+        ServiceManager::GetInstance()->InitialiseProviders();
+    }
+    ~OfferedService() { ServiceManager::GetInstance()->RemoveProvider(m_name.c_str()); }
+    OfferedService(const OfferedService&) = delete;
+    OfferedService& operator=(const OfferedService&) = delete;
+
+    Service* service = nullptr;
+
+private:
+    std::string m_name;
+    ServiceManagerBackend m_backend{ServiceManager::GetInstance()};
+};
+
 // A fresh service manager per test, over a content folder mounted as the bundle and a documents
 // folder mounted as "save".
 // A member user's component whose merge completes at once with the result the test chooses.

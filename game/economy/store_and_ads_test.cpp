@@ -84,7 +84,9 @@ Plinth::ComponentScreen* RecordingLoader(const Plinth::AsciiString& name, bool, 
     return nullptr;
 }
 
-TEST(NativeAdAndDebugStandIns, NeverReadyAndLoadNoScreen)
+// Without an advertising service the native-ad screen asks for its screen by name but never has an
+// ad to show; the debug screen names none and loads nothing.
+TEST(NativeAdAndDebugStandIns, WithoutAdvertisingTheNativeAdIsNeverReadyAndTheDebugScreenLoadsNothing)
 {
     s_loads.clear();
     const auto previous = Plinth::Lattice::UIScreen::GetScreenLoader();
@@ -95,10 +97,14 @@ TEST(NativeAdAndDebugStandIns, NeverReadyAndLoadNoScreen)
         ad.PreLoadNativeAd(NativeAdScreen::c_placement);
         EXPECT_FALSE(ad.IsNativeAdReady());
         EXPECT_FALSE(ad.ShowAd());
+        EXPECT_EQ(ad.NativeAdClickedCallback(nullptr), 0u);
+        EXPECT_FALSE(ad.IsBusy());
         ad.Display();
         EXPECT_FALSE(ad.IsLoaded());
         EXPECT_FALSE(ad.IsEnabled());
         EXPECT_FALSE(ad.InvokeCodeTrigger(Plinth::AsciiString("AdClosed")));
+        // The load and the display each ask for it.
+        EXPECT_EQ(s_loads, (std::vector<std::string>{NativeAdScreen::c_screenName, NativeAdScreen::c_screenName}));
 
         DebugScreen debug(nullptr);
         debug.Load(true, false);
@@ -106,6 +112,6 @@ TEST(NativeAdAndDebugStandIns, NeverReadyAndLoadNoScreen)
         EXPECT_FALSE(debug.IsLoaded());
     }
     Plinth::Lattice::UIScreen::SetScreenLoader(previous);
-    EXPECT_TRUE(s_loads.empty());
+    EXPECT_EQ(s_loads, (std::vector<std::string>{NativeAdScreen::c_screenName, NativeAdScreen::c_screenName}));
 }
 } // namespace

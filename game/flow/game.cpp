@@ -43,6 +43,7 @@
 #include "game/core/mersenne_twister.h"
 #include "game/core/settings.h"
 #include "game/economy/achievement_manager.h"
+#include "game/economy/rewarded_ad_manager.h"
 #include "game/economy/save_file.h"
 #include "game/core/singleton.h"
 #include "game/core/sprite_frame_cache.h"
@@ -625,6 +626,7 @@ void Game::End()
     m_fade.Deinit();
     Trace("GameDestroy");
     DestroyEngine();
+    RewardedAdManager::Destroy();
 }
 
 void Game::LoadFonts()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/delegate_event.h"
+#include "engine/core/value_handles.h"
 #include "engine/platform/orientation.h"
 #include "game/core/fps.h"
 #include "game/core/game_camera.h"
@@ -20,6 +21,8 @@ namespace Plinth
 class User;
 class Texture;
 class UserHandle;
+class MediationCondition;
+class AdMediationState;
 } // namespace Plinth
 
 // The game's application object: the one class the engine knows. The engine makes the file systems
@@ -84,6 +87,10 @@ public:
     // The services: their configuration, the program's providers, the player's account and its
     // callbacks, the launch URL handed on.
     void SetupNetwork();
+    // The ad mediation's "ReviveCountTest": true while this run's revives are fewer than the rule's
+    // first value; false when that value is no number.
+    bool AdMediationReviveCountTest(Plinth::MediationCondition* condition, Plinth::SmartConstValue settings,
+                                    Plinth::AdMediationState* state);
     // Asks the network's reachability; when it changed, keeps it and tells the connection's lost or
     // regained listeners. The connected flag.
     bool CheckAndSetConnectedState() override;

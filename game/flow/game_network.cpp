@@ -23,6 +23,8 @@
 #include "game/economy/inventory_items_manager.h"
 #include "game/economy/leaderboard_manager.h"
 #include "game/economy/power_up_manager.h"
+#include "game/economy/rewarded_ad_manager.h"
+#include "game/run/level.h"
 
 #include <algorithm>
 #include <cctype>
@@ -101,6 +103,24 @@ void Game::SetupNetwork()
         DailyEventManager::UpdatePlayerPosition(
             static_cast<int>(std::clamp<long long>(rank, 0, std::numeric_limits<int>::max())));
     });
+
+    // A fixed parameter count of 0 lets the rule's list be as long as it is; the function itself
+    // refuses a list without a number first.
+    if (auto* mediation = services->GetService<Plinth::IAdMediationService>("Provider_AdMediation"))
+        mediation->AddMediationCondition(Plinth::AsciiString("ReviveCountTest"),
+                                         Plinth::MediationFunction(this, &Game::AdMediationReviveCountTest), 0,
+                                         Plinth::SmartConstValue());
+    RewardedAdManager::GetInstance().Initialise();
+}
+
+bool Game::AdMediationReviveCountTest(Plinth::MediationCondition*, Plinth::SmartConstValue settings,
+                                      Plinth::AdMediationState*)
+{
+    const Plinth::SmartConstValue limit = settings[0];
+    if (!limit.IsNumber())
+        return false;
+    const int revives = m_level != nullptr ? m_level->GetReviveCount() : 0;
+    return revives < limit.AsInt(0);
 }
 
 bool Game::CheckAndSetConnectedState()

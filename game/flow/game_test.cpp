@@ -11,6 +11,9 @@
 #include "engine/platform/linux/network_reachability.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
+#include "engine/services/ad_mediation_state.h"
+#include "engine/services/json_tree_test_support.h"
+#include "engine/services/ad_test_support.h"
 #include "engine/services/service_interfaces.h"
 #include "engine/services/service_manager.h"
 #include "engine/services/user.h"
@@ -46,6 +49,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -1301,4 +1305,76 @@ TEST_F(GameFixture, ResigningHandsTheLaddersRetentionNoticesToTheDevice)
     Singleton<DailyEventManager>::Destroy();
     Singleton<AerieSettingsManager>::Destroy();
     s_noticeSettings.values = Plinth::SmartConstValue();
+}
+
+namespace
+{
+// An ad mediation that keeps the conditions the game adds, each as the engine's own condition
+// runs it (its fixed parameter count first).
+class KeepingMediation : public Plinth::Testing::DecidingMediationService
+{
+public:
+    KeepingMediation() : DecidingMediationService("Provider_AdMediation") {}
+    Plinth::MediationCondition* AddMediationCondition(const Plinth::AsciiString& name, Plinth::MediationFunction function,
+                                                      unsigned int parameterCount, Plinth::SmartConstValue values) override
+    {
+        auto condition = std::make_unique<Plinth::MediationCondition>(name);
+        condition->SetMediationFunction(function);
+        condition->SetExpectedParameterCount(parameterCount);
+        condition->SetAllValues(values);
+        conditions[name._GetPtr()] = std::move(condition);
+        return conditions[name._GetPtr()].get();
+    }
+    std::map<std::string, std::unique_ptr<Plinth::MediationCondition>> conditions;
+};
+
+struct MediationNetwork : GameNetwork
+{
+    struct Builder : Plinth::IProviderBuilder
+    {
+        Plinth::IProvider* Create(Plinth::ServiceManagerBackend* backend) override
+        {
+            auto* provider = new Plinth::Testing::RecordingProvider(backend, "Provider_AdMediation");
+            mediation = provider->Offer(new KeepingMediation());
+            return provider;
+        }
+        const char* GetProviderName() override { return "Provider_AdMediation"; }
+        KeepingMediation* mediation = nullptr;
+    } builder;
+    void RegisterProviders() override { Plinth::ServiceManager::GetInstance()->RequestProvider(&builder); }
+};
+} // namespace
+
+TEST_F(GameFixture, TheReviveCountTestPassesWhileTheRunsRevivesAreBelowTheRulesNumber)
+{
+    MediationNetwork network;
+    SetGameNetwork(&network);
+    TestGame game;
+    Start(game);
+    EnterRun(game);
+    ASSERT_NE(network.builder.mediation, nullptr);
+    ASSERT_EQ(network.builder.mediation->conditions.count("ReviveCountTest"), 1u);
+    Plinth::MediationCondition& condition = *network.builder.mediation->conditions["ReviveCountTest"];
+    ASSERT_NE(game.GetLevel(), nullptr);
+    Plinth::AdMediationState state;
+    struct Case
+    {
+        int revives;
+        const char* parameters;
+        bool passes;
+    };
+    const Case cases[] = {
+        {0, "[1]", true}, {0, R"(["x"])", false}, {0, "[]", false},
+        {1, "[1]", false}, {1, "[2]", true},      {1, R"([2, "more"])", true},
+    };
+    for (const Case& c : cases)
+    {
+        while (game.GetLevel()->GetReviveCount() < c.revives)
+            game.GetLevel()->DoRevive(game);
+        EXPECT_EQ(condition.Run(Plinth::Testing::JsonTreeNode::Parse(c.parameters), &state), c.passes)
+            << c.revives << " revives, " << c.parameters;
+    }
+    game.End();
+    Plinth::ServiceManager::GetInstance()->RemoveProvider("Provider_AdMediation");
+    SetGameNetwork(nullptr);
 }

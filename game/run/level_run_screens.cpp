@@ -9,6 +9,7 @@
 
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
+#include "game/economy/analytics_bridge.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/coin.h"
 
@@ -94,6 +95,10 @@ void Level::StartRunScreens(GameContext& game)
     if (weapon == 8 && game.GetGameSound() != nullptr)
         game.GetGameSound()->PlayEffect(158, 1);
     GetGameScreens().ShowInGameScreen(game);
+    // The ad mediation counts runs by this event, so it goes out once for every run started.
+    AnalyticsBridge* analytics = Singleton<AnalyticsBridge>::Create();
+    analytics->Facts().eventRun = game.IsEventRun();
+    analytics->PostSprint();
 }
 
 bool Level::ControlsTutorialDue(GameContext& game)

@@ -1,4 +1,5 @@
 #include "game/core/game_interfaces.h"
+#include "game/core/fullscreen_advertisement.h"
 #include "game/core/game_context.h"
 #include "game/run/play_game.h"
 
@@ -27,6 +28,7 @@
 #include <json/value.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 int32_t PlayGame::consecutiveZappyRuns = 0;
@@ -286,9 +288,17 @@ void PlayGame::DisplayAdIfAvailable(GameContext& game)
 {
     if (m_runDistance < c_advertisementDistance)
         return;
-    ++game.runRecords.runsSinceAdvertisement;
-    // From the fifth qualifying run on, an advertisement is loaded and then shown; the advertising
-    // service waits for the services, so the count is only kept.
+    // Without the advertising service the count goes on, so the first advertisement once it is
+    // there comes at the next qualifying run.
+    Plinth::IAdvertisingServiceAggregate* advertising = GameAdvertising();
+    if (advertising == nullptr)
+    {
+        RunRecords& records = game.runRecords;
+        if (records.runsSinceAdvertisement < INT32_MAX)
+            ++records.runsSinceAdvertisement;
+        return;
+    }
+    StepFullscreenAdvertisement(game.runRecords, advertising);
 }
 
 void PlayGame::DisplayRateNowIfAvailable(GameContext& game)

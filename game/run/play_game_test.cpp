@@ -1,6 +1,10 @@
 #include "game/run/play_game.h"
 
+#include "engine/core/event.h"
+#include "engine/services/ad_test_support.h"
+#include "engine/services/service_manager.h"
 #include "game/core/configuration.h"
+#include "game/core/fullscreen_advertisement.h"
 #include "game/core/settings.h"
 #include "game/core/game_interfaces.h"
 #include "game/core/singleton.h"
@@ -981,3 +985,71 @@ TEST_F(PlayStateFixture, AnEventRunsEndScreenDataShowsTheMedalsOfTheRunTheBestAn
     }
 }
 } // namespace
+
+namespace
+{
+// The "sprint" events the runs post, by their "n".
+struct SprintRecorder
+{
+    SprintRecorder() { Plinth::EventManager::GetInstance()->AddListener("sprint", Listener()); }
+    ~SprintRecorder() { Plinth::EventManager::GetInstance()->RemoveListener("sprint", Listener()); }
+    void Heard(const Plinth::Event& event) { kinds.emplace_back(event.AsString("n")._GetPtr()); }
+    Plinth::EventManager::Listener Listener() { return Plinth::EventManager::Listener(this, &SprintRecorder::Heard); }
+    std::vector<std::string> kinds;
+};
+
+// The full-screen calls the advertising service heard.
+std::vector<std::string> FullscreenCalls()
+{
+    std::vector<std::string> calls;
+    for (const std::string& line : Plinth::Testing::Trace())
+        if (line.find("fullscreen") != std::string::npos)
+            calls.push_back(line);
+    return calls;
+}
+} // namespace
+
+TEST_F(PlayStateFixture, EveryRunStartedPostsOneSprintOfItsKind)
+{
+    SprintRecorder sprints;
+    EnterRun();
+    SetHeroDistance(10);
+    game.GetLevel()->ExitLevel(game);
+    LeaveRun();
+    game.SetEventRun(true);
+    EnterRun();
+    EXPECT_EQ(sprints.kinds, (std::vector<std::string>{"arcade", "challenge"}));
+}
+
+// With an advertising service the fifth run of 1000 or more loads a full-screen advertisement and
+// the sixth shows it; a shorter run neither counts nor takes a turn.
+TEST_F(PlayStateFixture, TheFifthLongRunLoadsAFullScreenAdvertisementAndTheSixthShowsIt)
+{
+    Settings::TRANSITION_DISTANCE = 100000.0f;
+    ConfigurationManager::StoreDefaults();
+    Plinth::Testing::OfferedService<Plinth::Testing::RecordingAdvertisingService> advertising(
+        "Provider_TestAds", new Plinth::Testing::RecordingAdvertisingService("Provider_TestAds"));
+    ASSERT_NE(GameAdvertising(), nullptr);
+    Plinth::Testing::Trace().clear();
+    struct Case
+    {
+        int distance;
+        int count;
+        std::vector<std::string> calls;
+    };
+    const std::string load = "load-fullscreen Provider_TestAds FULLSCREEN_SPACE";
+    const std::string show = "show-fullscreen Provider_TestAds";
+    const Case cases[] = {
+        {1000, 1, {}}, {999, 1, {}}, {4000, 2, {}}, {1000, 3, {}}, {1200, 4, {}},
+        {1000, 5, {load}}, {999, 5, {load}}, {1000, 0, {load, show}}, {1000, 1, {load, show}},
+    };
+    for (const Case& c : cases)
+    {
+        EnterRun();
+        SetHeroDistance(c.distance);
+        game.GetLevel()->ExitLevel(game);
+        LeaveRun();
+        EXPECT_EQ(game.runRecords.runsSinceAdvertisement, c.count) << c.distance;
+        EXPECT_EQ(FullscreenCalls(), c.calls) << c.distance;
+    }
+}

@@ -35,6 +35,7 @@
 #include "game/economy/rewarded_ad_gift_manager.h"
 #include "game/economy/rewarded_ad_manager.h"
 #include "game/economy/leaderboard_manager.h"
+#include "game/economy/native_ad_screen.h"
 #include "game/economy/notice_dialog.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/actor_manager.h"
@@ -65,6 +66,7 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 using namespace Plinth;
 
@@ -192,6 +194,21 @@ void AddCallback(UserInterfaceManager& manager, Callback* callback)
 {
     if (!manager.AddUICallback(callback))
         delete callback;
+}
+
+MainMenu::NativeAdScreenFactory& NativeAdFactory()
+{
+    static MainMenu::NativeAdScreenFactory s_factory;
+    return s_factory;
+}
+
+// The screen closes into the menu: its back press is spent and a replay asked for is taken.
+std::unique_ptr<NativeAdScreen> MakeNativeAdScreen(MainMenu& menu)
+{
+    NativeAdScreen::MenuCalls calls;
+    calls.suppressNextBack = [&menu] { menu.SuppressBack(); };
+    calls.checkImmediatePlay = [&menu] { menu.CheckImmediatePlay(); };
+    return std::make_unique<NativeAdScreen>(Plinth::AsciiString(NativeAdScreen::c_screenName), std::move(calls));
 }
 } // namespace
 
@@ -386,6 +403,12 @@ void MainMenu::BindGroupTwo()
 
 void MainMenu::Enter(GameContext& game)
 {
+    if (!m_nativeAd)
+    {
+        m_nativeAd = NativeAdFactory() ? NativeAdFactory()(*this) : MakeNativeAdScreen(*this);
+        if (m_nativeAd)
+            m_nativeAd->Load(false, false);
+    }
     if (!m_title)
         m_title = std::make_unique<TitleScreen>(*this);
     if (!m_settings)
@@ -417,8 +440,15 @@ void MainMenu::Enter(GameContext& game)
     if (game.GetFade().GetAlpha() != 0)
         game.GetFade().FadeToNormal(c_fadeTime);
 
-    // Without an advertisement screen none is ever shown, so an immediate replay is checked below.
-    const bool adShown = false;
+    // A native advertisement shown waits for its close before an immediate replay is taken.
+    bool adShown = false;
+    if (m_nativeAd)
+    {
+        if (!NativeAdHeldBack(game) && m_nativeAd->IsNativeAdReady())
+            adShown = m_nativeAd->ShowAd();
+        else
+            m_nativeAd->SetEnabled(false);
+    }
 
     m_menuPath.ForceRefresh();
     if (Component* menu = m_menuPath.get())
@@ -477,6 +507,9 @@ void MainMenu::Update(GameContext& game)
     // configuration has come.
     if (!m_newsScreen)
         m_newsScreen = std::make_unique<NewsScreen>(*this);
+    // The native advertisement's promotion answer arrives through its screen's poll.
+    if (m_nativeAd)
+        m_nativeAd->Update(dt);
     if (!m_cachedNewsLoaded)
         LoadCachedNews();
     if (m_refreshNews)
@@ -1293,11 +1326,28 @@ void MainMenu::PrepareNativeAd()
 {
     m_nativeAdReady = false;
     // Without the monetization status service the player counts as one who does not pay.
+    bool paying = false;
+    if (ServiceManager* services = ServiceManager::GetInstance())
+        if (auto* status = services->GetService<IMonetizationStatusService>("Provider_Aerie"))
+            paying = status->IsIapPaying(ServiceManager::GetDefaultUser());
     const Json::Value& settings = GameOnlineSettings();
     const Json::Value& ads = settings.isObject() ? settings["nativeAds"] : Json::Value::nullSingleton();
-    const int frequency = ads.isObject() && ads["nonPayingFrequency"].isInt() ? ads["nonPayingFrequency"].asInt() : 10;
+    const char* const key = paying ? "payingFrequency" : "nonPayingFrequency";
+    const int frequency = ads.isObject() && ads[key].isInt() ? ads[key].asInt() : (paying ? 30 : 10);
     if (NativeAdDue(GameGetAttr("gameCount"), frequency, !InTutorial()))
+    {
         m_nativeAdReady = true;
+        if (m_nativeAd)
+            m_nativeAd->PreLoadNativeAd(NativeAdScreen::c_placement);
+        return;
+    }
+    // The next visit makes a new screen.
+    m_nativeAd.reset();
+}
+
+void MainMenu::SetNativeAdScreenFactory(NativeAdScreenFactory factory)
+{
+    NativeAdFactory() = std::move(factory);
 }
 
 void MainMenu::DoStartGame(GameContext& game)

@@ -8,6 +8,7 @@
 
 #include <bitset>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +24,8 @@ class TitleScreen;
 class NewsScreen;
 class PowerUpPanel;
 class CharacterScreen;
+class NativeAdScreen;
+struct DailyEvent;
 
 namespace Json
 {
@@ -200,6 +203,9 @@ public:
     // Whether a native advertisement is prepared at this game count for a frequency (0: only the
     // first game; -1: every game).
     static bool NativeAdDue(int gameCount, int frequency, bool tutorialDone);
+    // Whether the menu keeps the native advertisement back on this visit: the tie-in's
+    // announcement, power-up prompts or an event run's new medal come first, and none was prepared.
+    bool NativeAdHeldBack(GameContext& game) const;
     struct EnergyTimers
     {
         bool timerEnabled = false;
@@ -225,6 +231,11 @@ public:
     bool OnGiftBounce();
     bool IsEventMode() const { return m_eventMode; }
     bool IsNativeAdReady() const { return m_nativeAdReady; }
+    // The native-ad screen the menu holds now, or null (PrepareNativeAd drops it when none is due).
+    NativeAdScreen* GetNativeAdScreen() const { return m_nativeAd.get(); }
+    // How Enter makes the native-ad screen; a test puts in a recording one. Null puts the game's back.
+    using NativeAdScreenFactory = std::function<std::unique_ptr<NativeAdScreen>(MainMenu& menu)>;
+    static void SetNativeAdScreenFactory(NativeAdScreenFactory factory);
     bool AreEffectsReady() const { return m_effectsReady; }
     bool IsInputLocked() const { return m_inputLocked; }
     int GetLeaderboardRefreshes() const { return m_leaderboardRefreshes; }
@@ -316,6 +327,8 @@ private:
     // As the menu comes back from an event run, the medals it crossed wait at their start on its
     // page, and the tutorial's buttons are placed.
     void PrepareReturningPage(GameContext& game);
+    // The event the run just left, when the menu comes back from an event run; its ladder index.
+    const DailyEvent* ReturningEvent(GameContext& game, int& index) const;
     // The current event's forced weapon type, -1 for none.
     static int EventForcedWeapon();
     // The online settings' object for the mode: the current event's entry or "classic".
@@ -381,6 +394,7 @@ private:
     bool m_cachedNewsLoaded = false;
     bool m_newsCallbackInstalled = false;
     std::unique_ptr<CharacterScreen> m_character;
+    std::unique_ptr<NativeAdScreen> m_nativeAd;
     Actor* m_portal = nullptr;
     bool m_newBest = false;
     int m_medalAwarded = 0;

@@ -351,15 +351,38 @@ float MainMenu::AwardMedals()
     return delay;
 }
 
+const DailyEvent* MainMenu::ReturningEvent(GameContext& game, int& index) const
+{
+    DailyEventManager* ladder = MainMenuEventsLadder();
+    index = -1;
+    return m_returnedFromRun && game.IsEventRun() && ladder != nullptr
+               ? ladder->FindEvent(ladder->GetCurrentKey().c_str(), &index)
+               : nullptr;
+}
+
+bool MainMenu::NativeAdHeldBack(GameContext& game) const
+{
+    if (GameGetAttr("WraithwardenPack1Available") == 1 || m_pendingPowerUpPrompts.any() || !m_nativeAdReady)
+        return true;
+    int index = -1;
+    const DailyEvent* event = ReturningEvent(game, index);
+    if (event == nullptr)
+        return false;
+    for (int goal : {event->bronzeGoal, event->silverGoal, event->goldGoal})
+    {
+        if (m_previousProgress < goal && event->bestScore >= goal)
+            return true;
+    }
+    return false;
+}
+
 void MainMenu::PrepareReturningPage(GameContext& game)
 {
     ComponentSwipie* swipie = EventsSwipie();
     if (swipie == nullptr)
         return;
-    DailyEventManager* ladder = MainMenuEventsLadder();
     int index = -1;
-    const DailyEvent* event =
-        m_returnedFromRun && game.IsEventRun() && ladder != nullptr ? ladder->FindEvent(ladder->GetCurrentKey().c_str(), &index) : nullptr;
+    const DailyEvent* event = ReturningEvent(game, index);
     ComponentSwipiePage* page = event != nullptr && index < swipie->GetNumPages() ? swipie->GetPage(index) : nullptr;
     if (page != nullptr)
     {

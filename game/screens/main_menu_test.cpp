@@ -8,6 +8,8 @@
 #include "engine/platform/dialog.h"
 #include "engine/services/dashboard_launch_context.h"
 #include "engine/services/service_interfaces.h"
+#include "engine/services/service_manager.h"
+#include "engine/services/services_test_support.h"
 #include "engine/services/user.h"
 #include "engine/services/user_store.h"
 #include "engine/shell/system_manager.h"
@@ -29,6 +31,7 @@
 #include "game/economy/rewarded_ad_gift_manager.h"
 #include "game/economy/rewarded_ad_manager.h"
 #include "game/economy/leaderboard_manager.h"
+#include "game/economy/native_ad_screen.h"
 #include "game/economy/store_manager.h"
 #include "game/run/actors/player.h"
 #include "game/screens/screens_test_support.h"
@@ -41,6 +44,7 @@
 
 #include <json/value.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -981,5 +985,180 @@ TEST_F(MenuGiftFixture, TheGiftBounceSoundsOnlyOverTheBareMenuWhileTheGiftIsOffe
         c.uncover();
     }
     menu->Exit(game);
+}
+} // namespace
+
+namespace
+{
+// A native-ad screen that records what the menu asks of it; ready as the test says.
+struct NativeAdLog
+{
+    std::vector<std::string> calls;
+    bool ready = true;
+};
+
+class RecordingNativeAd : public NativeAdScreen
+{
+public:
+    explicit RecordingNativeAd(NativeAdLog& log) : NativeAdScreen(AsciiString()), m_log(log) {}
+    ~RecordingNativeAd() override { m_log.calls.push_back("destroyed"); }
+    bool IsNativeAdReady() const override { return m_log.ready; }
+    bool ShowAd() override
+    {
+        m_log.calls.push_back("show");
+        return true;
+    }
+    void PreLoadNativeAd(const std::string& placement) override { m_log.calls.push_back("preload " + placement); }
+
+private:
+    NativeAdLog& m_log;
+};
+
+// Whether the player pays, as the online provider's monetization status answers it.
+class PayingStatus : public Testing::Recorded<IMonetizationStatusService>
+{
+public:
+    PayingStatus() : Recorded("Provider_Aerie") {}
+    int GetIapStatus(User*) const override { return 0; }
+    int GetAdStatus(User*) const override { return 0; }
+    bool IsAdvertisingEnabled(User*) const override { return true; }
+    bool IsIapCheat(User*) const override { return false; }
+    bool IsIapPaying(User*) const override { return paying; }
+    bool IsIapNonPaying(User*) const override { return !paying; }
+    bool paying = false;
+};
+
+class MainMenuNativeAd : public MainMenuFixture
+{
+protected:
+    void SetUp() override
+    {
+        MainMenuFixture::SetUp();
+        MainMenu::SetNativeAdScreenFactory([this](MainMenu&) { return std::make_unique<RecordingNativeAd>(log); });
+    }
+    void TearDown() override
+    {
+        MainMenuFixture::TearDown();
+        MainMenu::SetNativeAdScreenFactory(nullptr);
+        m_status.reset();
+        EconomyTest::ResetSettings();
+    }
+    PayingStatus* OfferStatus()
+    {
+        m_status = std::make_unique<Testing::OfferedService<PayingStatus>>("Provider_Aerie", new PayingStatus());
+        return m_status->service;
+    }
+    // A visit that ends in a run's start: the native advertisement is prepared, or not.
+    void VisitAndPlay(int gameCount)
+    {
+        GameSetAttr("gameCount", gameCount);
+        menu->Enter(game);
+        MainMenu::mainMenuAction = 0;
+        menu->OnPlayScreenPlayPressed();
+        ASSERT_EQ(MainMenu::mainMenuAction, 1);
+        MainMenu::mainMenuAction = 0;
+        menu->Exit(game);
+    }
+
+    NativeAdLog log;
+    std::unique_ptr<Testing::OfferedService<PayingStatus>> m_status;
+};
+
+// The frequency is the paying or the non-paying one by the player's status; a due game preloads
+// the ad, any other drops the screen, and the next visit makes a new one.
+TEST_F(MainMenuNativeAd, TheFrequencyFollowsWhetherThePlayerPays)
+{
+    EconomyTest::LoadOnlineSettings(R"({"nativeAds": {"nonPayingFrequency": 10, "payingFrequency": 30}})");
+    PayingStatus* status = OfferStatus();
+    struct Case
+    {
+        bool paying;
+        int gameCount;
+        bool ready;
+    };
+    const Case cases[] = {{false, 0, true}, {false, 10, true}, {false, 20, true}, {false, 30, true}, {false, 15, false},
+                          {true, 0, true},  {true, 30, true},  {true, 60, true},  {true, 10, false}, {true, 20, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.gameCount) + (c.paying ? " paying" : " not paying"));
+        status->paying = c.paying;
+        log.calls.clear();
+        VisitAndPlay(c.gameCount);
+        EXPECT_EQ(menu->IsNativeAdReady(), c.ready);
+        // The visit shows what the one before prepared; only the play's preparation is looked at.
+        std::vector<std::string> prepared = log.calls;
+        prepared.erase(std::remove(prepared.begin(), prepared.end(), "show"), prepared.end());
+        EXPECT_EQ(prepared, c.ready ? std::vector<std::string>{"preload NATIVE_AD"} : std::vector<std::string>{"destroyed"});
+        EXPECT_EQ(menu->GetNativeAdScreen() != nullptr, c.ready);
+    }
+}
+
+// A frequency of 0 prepares only the first game, -1 every game, and none before the tutorial ends.
+TEST_F(MainMenuNativeAd, FrequenciesZeroAndMinusOneAndTheTutorial)
+{
+    struct Case
+    {
+        const char* settings;
+        int gameCount;
+        int highestLevel;
+        bool ready;
+    };
+    const Case cases[] = {
+        {R"({"nativeAds": {"nonPayingFrequency": 0}})", 0, 9, true},
+        {R"({"nativeAds": {"nonPayingFrequency": 0}})", 1, 9, false},
+        {R"({"nativeAds": {"nonPayingFrequency": 0}})", 10, 9, false},
+        {R"({"nativeAds": {"nonPayingFrequency": -1}})", 7, 9, true},
+        {R"({"nativeAds": {"nonPayingFrequency": -1}})", 7, 1, false},
+        {R"({})", 20, 9, true},
+        {R"({})", 20, 1, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.settings) + " " + std::to_string(c.gameCount));
+        EconomyTest::LoadOnlineSettings(c.settings);
+        ladder.Unlock(c.highestLevel);
+        VisitAndPlay(c.gameCount);
+        EXPECT_EQ(menu->IsNativeAdReady(), c.ready);
+    }
+}
+
+// The menu shows a prepared, ready ad unless something else comes first; a shown ad holds an
+// immediate replay back until it closes.
+TEST_F(MainMenuNativeAd, EnterShowsAPreparedReadyAdUnlessSomethingComesFirst)
+{
+    struct Case
+    {
+        const char* name;
+        int gameCount;
+        bool ready;
+        bool tieIn;
+        bool powerUpPrompt;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"prepared and ready", 0, true, false, false, true},
+        {"not ready", 0, false, false, false, false},
+        {"not prepared", 5, true, false, false, false},
+        {"the tie-in's announcement", 0, true, true, false, false},
+        {"a power-up prompt", 0, true, false, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        log.ready = c.ready;
+        VisitAndPlay(c.gameCount);
+        GameSetAttr("WraithwardenPack1Available", c.tieIn ? 1 : 0);
+        menu->RunLeft(false, c.powerUpPrompt ? 1 : 0);
+        menu->SetImmediatePlay(true);
+        log.calls.clear();
+        menu->Enter(game);
+        const bool shown = std::find(log.calls.begin(), log.calls.end(), "show") != log.calls.end();
+        EXPECT_EQ(shown, c.shown);
+        EXPECT_EQ(menu->IsImmediatePlay(), c.shown) << "the replay waits only for a shown ad";
+        menu->SetImmediatePlay(false);
+        // The visit's pop-ups and flags go before the next case.
+        menu->OnShowMainMenu();
+        menu->Exit(game);
+    }
 }
 } // namespace

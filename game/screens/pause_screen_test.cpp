@@ -8,6 +8,7 @@
 #include "engine/platform/dialog.h"
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/platform/linux/open_url.h"
+#include "engine/platform/linux/url_opener_test_support.h"
 #include "engine/render/render_test_context.h"
 #include "engine/render/simple2d_system.h"
 #include "engine/shell/engine_interfaces.h"
@@ -322,44 +323,7 @@ TEST_F(FrameScreens, TheLoadingMaskCoversEveryLockAndLeavesTheUpdateAfterTheLast
     EXPECT_FALSE(mask.IsLoaded());
 }
 
-// The opener replaced by a script that writes the address it is given into a file.
-class RecordingOpener
-{
-public:
-    explicit RecordingOpener(const std::string& folder) : m_output(folder + "/opened.txt")
-    {
-        const std::string script = folder + "/opener";
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << m_output << ".tmp'\nmv '" << m_output
-                              << ".tmp' '" << m_output << "'\n";
-        chmod(script.c_str(), 0700);
-        Plinth::Linux::SetUrlOpenerProgram(script);
-    }
-    ~RecordingOpener()
-    {
-        for (int i = 0; i < 200 && Plinth::Linux::ReapUrlOpeners() > 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Plinth::Linux::SetUrlOpenerProgram("");
-    }
-    // What the opener was given; empty when nothing came within the wait.
-    std::string Opened(int waitMs) const
-    {
-        for (int i = 0; i * 10 <= waitMs; ++i)
-        {
-            std::ifstream in(m_output);
-            if (in)
-            {
-                std::stringstream text;
-                text << in.rdbuf();
-                return text.str();
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::string();
-    }
-
-private:
-    std::string m_output;
-};
+using Plinth::Testing::RecordingOpener;
 
 TEST_F(FrameScreens, TheRatePromptIsAnsweredEitherWayAndAcceptingOpensTheReviewPage)
 {

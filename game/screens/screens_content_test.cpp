@@ -424,6 +424,13 @@ const std::vector<ScreenContract> c_contracts = {
     {"PurchasePowerupPrompt", {{"ExitPressed", "ComponentTrigger"}}},
     {"ZBPurchaseStinger", {{"LevelUpStart", "ComponentTrigger"}}},
     {"MainMenu", {{"PromoSticker", "ComponentSwipie"}}},
+    // The native advertisement: the components its ad fills and the click area's busy state.
+    {"NativeAdScreen",
+     {{"NativeAdTexture", "ComponentTexture"}, {"NativeAdCloseButton", "ComponentTexture"},
+      {"NativeAdFrame", "ComponentTexture"}, {"NativeAdButton", "ComponentTexture"},
+      {"NativeAdButtonText", "ComponentText"}, {"NativeAdText", "ComponentText"},
+      {"NativeAdLoading", "ComponentTexture"}, {"NativeAdClickArea", "ComponentButton"},
+      {"ClosePressed", "ComponentTrigger"}}},
 };
 
 TEST(ScreensContent, EveryScreenHoldsTheComponentsItsCodeFinds)

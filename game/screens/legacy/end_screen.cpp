@@ -1,4 +1,5 @@
 #include "game/screens/legacy/end_screen.h"
+#include "game/core/fullscreen_advertisement.h"
 
 #include "engine/core/maths.h"
 #include "engine/core/string_hash.h"
@@ -341,20 +342,16 @@ int EndScreen::DisplayAdIfAvailable(GameContext& game)
 {
     if (m_distance < 1000)
         return 0;
-    RunRecords& records = game.runRecords;
-    const int old = records.runsSinceAdvertisement++;
-    if (old < 4)
-        return 0;
-    // The full-screen advertising aggregate is not part of this build: the pacing is kept and the
-    // request itself skipped.
-    if (records.advertisementLoaded)
+    switch (StepFullscreenAdvertisement(game.runRecords, GameAdvertising()))
     {
-        records.runsSinceAdvertisement = 0;
-        records.advertisementLoaded = false;
+    case FullscreenAdvertisementStep::Loaded:
+        return 1;
+    case FullscreenAdvertisementStep::Shown:
         return 2;
+    case FullscreenAdvertisementStep::Counted:
+        break;
     }
-    records.advertisementLoaded = true;
-    return 1;
+    return 0;
 }
 
 bool EndScreen::DisplayRateNowIfAvailable(GameContext& game)

@@ -1,6 +1,8 @@
 #include "game/screens/legacy/end_screen.h"
 
 #include "engine/platform/linux/dialog_presenter.h"
+#include "engine/services/ad_test_support.h"
+#include "engine/services/services_test_support.h"
 #include "game/screens/legacy/legacy_test_support.h"
 
 #include <gtest/gtest.h>
@@ -117,6 +119,28 @@ TEST(LegacyEndScreen, TheAdvertisementLoadsOnTheFifthQualifyingRunAndShowsOnTheS
     for (int run = 0; run < 12; ++run)
         seen.push_back(screen.DisplayAdIfAvailable(game));
     EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0, 1, 2, 0, 0, 0, 0, 1, 2}));
+}
+
+// With an advertising service the same pacing loads the advertisement and then shows it.
+TEST(LegacyEndScreen, TheAdvertisingServiceLoadsOnTheFifthQualifyingRunAndShowsOnTheSixth)
+{
+    Plinth::Testing::OfferedService<Plinth::Testing::RecordingAdvertisingService> advertising(
+        "Provider_TestAds", new Plinth::Testing::RecordingAdvertisingService("Provider_TestAds"));
+    LegacyContext game;
+    EndScreen screen;
+    EndScreen::m_distance = 1000;
+    std::vector<std::string> calls;
+    for (int run = 0; run < 7; ++run)
+    {
+        Plinth::Testing::Trace().clear();
+        screen.DisplayAdIfAvailable(game);
+        for (const std::string& line : Plinth::Testing::Trace())
+            if (line.find("fullscreen") != std::string::npos)
+                calls.push_back(std::to_string(run + 1) + " " + line);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"5 load-fullscreen Provider_TestAds FULLSCREEN_SPACE",
+                                               "6 show-fullscreen Provider_TestAds"}));
+    EXPECT_EQ(game.runRecords.runsSinceAdvertisement, 1);
 }
 
 TEST(LegacyEndScreen, TheRatingIsOfferedOnceBetweenTheSixthAndTheEighteenthEndScreen)
