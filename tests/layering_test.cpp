@@ -33,7 +33,7 @@ const std::vector<const char*> c_engineBelowShell = {
     "engine/platform/kits/sandbox", "engine/platform/kits/defaults", "engine/platform/kits/store",
     "engine/platform/kits/location", "engine/platform/kits/views",
     "engine/platform/kits/ads",
-    "engine/platform/kits/notifications",
+    "engine/platform/kits/notifications", "engine/platform/kits/gamekit",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -66,6 +66,8 @@ const std::vector<Library>& Graph()
          {"engine/platform/kits/views", "engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux",
           "engine/core"}},
         {"engine/platform/kits/notifications",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/gamekit",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",

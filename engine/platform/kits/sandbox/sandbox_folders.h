@@ -4,6 +4,7 @@
 // such as unfinished purchases) and under the caches folder (records a run leaves). The running
 // application's folders unless set; tests set temporary ones.
 
+#include <cstddef>
 #include <string>
 
 namespace Plinth
@@ -20,5 +21,10 @@ std::string SandboxCachesFolder();
 bool WriteSandboxFile(const std::string& path, const std::string& content);
 // Reads the whole file; false when it cannot be read.
 bool ReadSandboxFile(const std::string& path, std::string& content);
+// The same for a file from outside: false too when it holds more than `limit` bytes.
+bool ReadSandboxFile(const std::string& path, std::string& content, size_t limit);
+// Appends one line to a record the run leaves under the caches' sandbox folder; false when it
+// could not be written or the line would break the record's lines.
+bool AppendSandboxRecord(const char* file, const std::string& line);
 } // namespace Kits
 } // namespace Plinth
