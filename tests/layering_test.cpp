@@ -100,6 +100,10 @@ const std::vector<Library>& Graph()
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
+        {"engine/services/providers/gamecenter",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services"})},
         {"engine/services/providers/admediation",
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
@@ -196,6 +200,7 @@ const std::vector<Library>& Graph()
                                            "engine/services/providers/admediation", "engine/services/providers/mopub",
                                            "engine/services/providers/chartboost", "engine/services/providers/kontagent",
                                            "engine/services/providers/localnotify",
+                                           "engine/services/providers/gamecenter",
                                            "engine/shell", "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.

@@ -107,14 +107,23 @@ bool ParseSandboxState(const std::string& text, int64_t now, SandboxState& state
         !ReadArray(root, "achievements", achievements))
         return false;
     SandboxState read;
-    for (Json::ArrayIndex i = 0; friends != nullptr && i < friends->size(); ++i)
+    const Json::Value* players = nullptr;
+    if (!ReadArray(root, "players", players))
+        return false;
+    const auto readPlayers = [](const Json::Value* list, std::vector<SandboxFriend>& out)
     {
-        const Json::Value& entry = (*friends)[i];
-        if (!entry.isObject() || !IsShortText(entry["playerID"]) || !IsShortText(entry["alias"]) ||
-            entry["playerID"].asString() == Sandbox::c_localPlayerID)
-            return false;
-        read.friends.push_back({entry["playerID"].asString(), entry["alias"].asString()});
-    }
+        for (Json::ArrayIndex i = 0; list != nullptr && i < list->size(); ++i)
+        {
+            const Json::Value& entry = (*list)[i];
+            if (!entry.isObject() || !IsShortText(entry["playerID"]) || !IsShortText(entry["alias"]) ||
+                entry["playerID"].asString() == Sandbox::c_localPlayerID)
+                return false;
+            out.push_back({entry["playerID"].asString(), entry["alias"].asString()});
+        }
+        return true;
+    };
+    if (!readPlayers(friends, read.friends) || !readPlayers(players, read.players))
+        return false;
     for (Json::ArrayIndex i = 0; scores != nullptr && i < scores->size(); ++i)
     {
         const Json::Value& entry = (*scores)[i];
@@ -153,13 +162,16 @@ bool ParseSandboxState(const std::string& text, int64_t now, SandboxState& state
 std::string WriteSandboxState(const SandboxState& state)
 {
     Json::Value root(Json::objectValue);
-    root["friends"] = Json::Value(Json::arrayValue);
-    for (const SandboxFriend& entry : state.friends)
+    for (const char* key : {"friends", "players"})
     {
-        Json::Value value(Json::objectValue);
-        value["playerID"] = entry.playerID;
-        value["alias"] = entry.alias;
-        root["friends"].append(value);
+        root[key] = Json::Value(Json::arrayValue);
+        for (const SandboxFriend& entry : std::string(key) == "friends" ? state.friends : state.players)
+        {
+            Json::Value value(Json::objectValue);
+            value["playerID"] = entry.playerID;
+            value["alias"] = entry.alias;
+            root[key].append(value);
+        }
     }
     root["scores"] = Json::Value(Json::arrayValue);
     for (const Score& score : state.scores)
@@ -446,6 +458,22 @@ void Sandbox::SetAuthenticateHandler(LocalPlayer::AuthenticateHandler handler)
     }
 }
 
+void Sandbox::SignOut()
+{
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_authenticated = false;
+    }
+    m_signInStarted = false;
+    const uint64_t generation = m_generation;
+    MainQueue::Get().Post(
+        [this, generation]
+        {
+            if (generation == m_generation && m_handler)
+                m_handler(nullptr, nullptr);
+        });
+}
+
 void Sandbox::Authenticate(LocalPlayer::CompletionHandler handler)
 {
     StartSignIn([handler](const Error* error) { handler(error); }, true);
@@ -483,10 +511,16 @@ std::vector<Player> Sandbox::Players(const std::vector<std::string>& ids)
             players.push_back({id, c_localPlayerAlias, c_localPlayerAlias});
             continue;
         }
-        const auto found = std::find_if(m_state.friends.begin(), m_state.friends.end(),
-                                        [&](const SandboxFriend& entry) { return entry.playerID == id; });
-        if (found != m_state.friends.end())
-            players.push_back({id, found->alias, found->alias});
+        for (const std::vector<SandboxFriend>* known : {&m_state.friends, &m_state.players})
+        {
+            const auto found = std::find_if(known->begin(), known->end(),
+                                            [&](const SandboxFriend& entry) { return entry.playerID == id; });
+            if (found != known->end())
+            {
+                players.push_back({id, found->alias, found->alias});
+                break;
+            }
+        }
     }
     return players;
 }

@@ -53,6 +53,8 @@ struct SandboxFriend
 struct SandboxState
 {
     std::vector<SandboxFriend> friends;
+    // Other players the network knows, who are no friends of the local player.
+    std::vector<SandboxFriend> players;
     // One best score per player and category.
     std::vector<Score> scores;
     std::vector<Achievement> achievements;
@@ -117,6 +119,8 @@ public:
     void SetAuthenticateHandler(LocalPlayer::AuthenticateHandler handler);
     bool HasAuthenticateHandler() const { return static_cast<bool>(m_handler); }
     void Authenticate(LocalPlayer::CompletionHandler handler);
+    // The player signs out in the network's own application: the handler hears of it.
+    void SignOut();
     // The sign-in view waiting for the player, or null.
     ViewController* GetSignInView() { return m_signInView.get(); }
     // Null when the request may go; otherwise the error it fails with.

@@ -58,6 +58,14 @@ std::string SandboxCachesFolder()
     Linux::Application* application = Linux::Application::GetShared();
     return application != nullptr ? SandboxUnder(application->GetCachesPath()) : std::string();
 }
+std::string CachesFolder()
+{
+    if (!s_caches.empty())
+        return s_caches;
+    Linux::Application* application = Linux::Application::GetShared();
+    return application != nullptr ? application->GetCachesPath() : std::string();
+}
+
 bool WriteSandboxFile(const std::string& path, const std::string& content)
 {
     const std::string temporary = path + ".tmp";

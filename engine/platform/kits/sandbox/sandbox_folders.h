@@ -16,6 +16,9 @@ void SetSandboxFolders(const std::string& documents, const std::string& caches);
 // The folder, made private (0700) on the way when missing; empty when there is no folder to use.
 std::string SandboxDocumentsFolder();
 std::string SandboxCachesFolder();
+// The caches folder itself, where the providers keep what they may download again; empty when
+// there is none.
+std::string CachesFolder();
 // Replaces the file through a temporary file and a rename, both private (0600), so a crash leaves
 // the old or the new file whole. False when it could not be written.
 bool WriteSandboxFile(const std::string& path, const std::string& content);
