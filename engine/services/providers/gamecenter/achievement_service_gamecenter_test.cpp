@@ -211,3 +211,14 @@ TEST_F(GameCenterAchievementsTest, TheNetworksPercentagesAreMergedIn)
     EXPECT_EQ(progress, 4) << "never lowered";
     EXPECT_EQ(Service()->GetPendingCount(), 0u) << "a merge reports nothing";
 }
+
+// The game's achievement manager unlocks without a user: the unlock is reported all the same.
+TEST_F(GameCenterAchievementsTest, AnUnlockWithoutAUserIsReported)
+{
+    LaunchAt(500);
+    Service()->Unlock(nullptr, "c", false);
+    Service()->Unlock(nullptr, "nothing", false);
+    UpdateThrough(500, 501);
+    EXPECT_EQ(Reported(), (std::map<std::string, double>{{"gc_c", 100.0}}));
+    EXPECT_FLOAT_EQ(Service()->GetPercentageComplete(nullptr, "c"), 0.0f) << "no user, no share";
+}
