@@ -107,6 +107,9 @@ void LoginService_GameCenter::Authenticate(User* user, bool force)
     GameKit::LocalPlayer::SetAuthenticateHandler(
         [this, alive](GameKit::ViewController* view, const GameKit::Error* error)
         {
+            // The network keeps the handler for the process; a service gone since hears nothing.
+            if (!*alive)
+                return;
             if (view != nullptr)
                 return OnSignInView(view);
             std::shared_ptr<GameKit::Error> held(error != nullptr ? new GameKit::Error(*error) : nullptr);
