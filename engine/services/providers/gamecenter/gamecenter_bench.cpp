@@ -1,5 +1,6 @@
 // The costs the game pays each frame and per page: an achievement update with nothing to report,
-// an empty main-queue drain, and finishing a page of 100 entries.
+// an empty main-queue drain, and a page of 100 entries from its request to its delivery, the
+// network's thread and the main queue between.
 
 #include "engine/platform/kits/gamekit/gamekit_sandbox.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
@@ -44,7 +45,7 @@ void EmptyMainQueueDrain(benchmark::State& state)
 BENCHMARK(EmptyMainQueueDrain);
 
 // A page of 100 from a board of 100 players, from the request to its delivery.
-void FinishingAHundredEntryPage(benchmark::State& state)
+void AHundredEntryPageFromRequestToDelivery(benchmark::State& state)
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "gamecenter-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr)
@@ -87,5 +88,5 @@ void FinishingAHundredEntryPage(benchmark::State& state)
     Kits::SetSandboxFolders("", "");
     std::filesystem::remove_all(root);
 }
-BENCHMARK(FinishingAHundredEntryPage);
+BENCHMARK(AHundredEntryPageFromRequestToDelivery);
 } // namespace
