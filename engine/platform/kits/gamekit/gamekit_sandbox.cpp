@@ -196,6 +196,8 @@ std::string WriteSandboxState(const SandboxState& state)
 
 Worker::Worker()
 {
+    m_tasks.reserve(256);
+    m_running.reserve(256);
     std::thread thread([this] { Run(); });
     m_id = thread.get_id();
     // The worker lives as long as the process: the network answers while the program exits.
@@ -227,12 +229,12 @@ void Worker::Run()
     for (;;)
     {
         m_changed.wait(hold, [this] { return !m_tasks.empty(); });
-        std::function<void()> task = std::move(m_tasks.front());
-        m_tasks.pop_front();
+        m_running.swap(m_tasks);
         m_busy = true;
         hold.unlock();
-        task();
-        task = nullptr;
+        for (std::function<void()>& task : m_running)
+            task();
+        m_running.clear();
         hold.lock();
         m_busy = false;
         m_changed.notify_all();

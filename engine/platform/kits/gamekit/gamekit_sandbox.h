@@ -14,7 +14,6 @@
 
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,7 +64,8 @@ struct SandboxState
 bool ParseSandboxState(const std::string& text, int64_t now, SandboxState& state);
 std::string WriteSandboxState(const SandboxState& state);
 
-// Runs the completions the network hands to a thread of its own, one at a time, in order.
+// Runs the completions the network hands to a thread of its own, one at a time, in order. Posting
+// a task that fits a function's own room allocates nothing while fewer than 256 wait.
 class Worker
 {
 public:
@@ -82,7 +82,9 @@ private:
 
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
-    std::deque<std::function<void()>> m_tasks;
+    std::vector<std::function<void()>> m_tasks;
+    // The tasks being run, kept so that their room is reused.
+    std::vector<std::function<void()>> m_running;
     bool m_busy = false;
     std::thread::id m_id;
 };

@@ -1,6 +1,7 @@
 #include "engine/services/providers/gamecenter/achievement_service_gamecenter.h"
 
 #include "engine/platform/kits/gamekit/game_kit.h"
+#include "engine/platform/kits/gamekit/gamekit_sandbox.h"
 #include "engine/platform/platform_log.h"
 #include "engine/services/service_aggregates.h"
 #include "engine/services/service_manager.h"
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 namespace Plinth
 {
@@ -71,9 +73,48 @@ int UserAchievements_GameCenter::AddProgress(const char* id, int delta)
     return static_cast<int>(value);
 }
 
-AchievementService_GameCenter::AchievementService_GameCenter() : m_clock(&SystemSeconds) {}
+// The achievements due, staged on the main thread and reported from the network's thread, where
+// their texts and the network's record are made.
+struct AchievementService_GameCenter::ReportJob
+{
+    std::mutex lock;
+    std::vector<std::pair<const Achievement_GameCenter*, float>> staged;
+    bool posted = false;
 
-AchievementService_GameCenter::~AchievementService_GameCenter() = default;
+    void Run()
+    {
+        std::vector<GameKit::Achievement> reports;
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            for (const auto& [definition, percent] : staged)
+                reports.push_back({definition->GetProviderID(), static_cast<double>(percent)});
+            staged.clear();
+            posted = false;
+        }
+        if (reports.empty())
+            return;
+        GameKit::Achievement::ReportAchievements(
+            reports,
+            [](const GameKit::Error* error)
+            {
+                if (error != nullptr)
+                    PlatformLog(("Failed to submit achievements: " + error->description).c_str());
+                else
+                    PlatformLog("Achievements submitted successfully");
+            });
+    }
+};
+
+AchievementService_GameCenter::AchievementService_GameCenter()
+    : m_clock(&SystemSeconds), m_job(std::make_unique<ReportJob>())
+{
+}
+
+AchievementService_GameCenter::~AchievementService_GameCenter()
+{
+    // A report handed over may still be running on the network's thread.
+    GameKit::Sandbox::Get().GetWorker().WaitUntilIdle();
+}
 
 bool AchievementService_GameCenter::Initialise()
 {
@@ -102,6 +143,8 @@ bool AchievementService_GameCenter::Initialise()
         m_byId.emplace(definition->GetID(), definition.get());
         m_definitions.push_back(std::move(definition));
     }
+    // Room for two reports' worth before the network's thread takes them.
+    m_job->staged.reserve(2 * m_definitions.size());
     return true;
 }
 
@@ -239,26 +282,26 @@ void AchievementService_GameCenter::Update()
     if ((now < m_nextReportTime && now < m_reportDeadline) || m_pending.empty())
         return;
     m_reportDeadline = 0;
-    std::vector<GameKit::Achievement> reports;
-    for (const auto& [id, record] : m_pending)
+    bool post = false;
     {
-        const IAchievement* definition = GetAchievement(id.c_str());
-        if (definition == nullptr)
-            continue;
-        int progress = 0;
-        record->GetProgress(id.c_str(), progress);
-        const float percent =
-            static_cast<float>(progress) / static_cast<float>(definition->GetMaxProgress()) * 100.0f;
-        reports.push_back({definition->GetProviderID(), static_cast<double>(percent)});
+        std::lock_guard<std::mutex> hold(m_job->lock);
+        for (const auto& [id, record] : m_pending)
+        {
+            const auto found = m_byId.find(id);
+            if (found == m_byId.end())
+                continue;
+            int progress = 0;
+            record->GetProgress(id.c_str(), progress);
+            const float percent =
+                static_cast<float>(progress) / static_cast<float>(found->second->GetMaxProgress()) * 100.0f;
+            m_job->staged.emplace_back(found->second, percent);
+        }
+        post = !m_job->posted;
+        m_job->posted = true;
     }
     m_nextReportTime = now + c_reportDelaySeconds;
-    GameKit::Achievement::ReportAchievements(
-        reports,
-        [](const GameKit::Error* error)
-        {
-            PlatformLog(error != nullptr ? ("Failed to submit achievements: " + error->description).c_str()
-                                         : "Achievements submitted successfully");
-        });
+    if (post)
+        GameKit::Sandbox::Get().GetWorker().Post([job = m_job.get()] { job->Run(); });
     m_pending.clear();
 }
 

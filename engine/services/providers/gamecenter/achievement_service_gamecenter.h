@@ -58,7 +58,8 @@ public:
 private:
     User* m_user;
     const AchievementService_GameCenter* m_service;
-    std::map<std::string, int> m_progress;
+    // Looked up by the texts game code passes, without making a string of them.
+    std::map<std::string, int, std::less<>> m_progress;
 };
 
 class AchievementService_GameCenter : public IAchievementService
@@ -94,6 +95,8 @@ public:
     size_t GetPendingCount() const { return m_pending.size(); }
 
 private:
+    struct ReportJob;
+
     UserAchievements_GameCenter* RecordOf(User* user);
     void MarkPending(const char* id, UserAchievements_GameCenter* record);
     // On the main thread, with what the network reported.
@@ -106,9 +109,12 @@ private:
     bool m_requested = false;
     std::vector<std::unique_ptr<Achievement_GameCenter>> m_definitions;
     std::map<User*, std::unique_ptr<UserAchievements_GameCenter>> m_records;
-    std::map<std::string, Achievement_GameCenter*> m_byId;
+    std::map<std::string, Achievement_GameCenter*, std::less<>> m_byId;
     std::map<std::string, UserAchievements_GameCenter*> m_pending;
     Clock m_clock;
+    // What is handed to the network's thread to report, so that a report allocates nothing on the
+    // main thread.
+    std::unique_ptr<ReportJob> m_job;
     GameCenter::Lifetime m_lifetime;
 };
 } // namespace Plinth
