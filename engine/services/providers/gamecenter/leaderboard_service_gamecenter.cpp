@@ -299,6 +299,9 @@ void LeaderboardView_GameCenter::FillWithFriends(LeaderboardPage_GameCenter* pag
                         return;
                     if (held == nullptr)
                         return Finish(page, LeaderboardError_Failed);
+                    // A reload dropped the list meanwhile: the page ends with what it holds.
+                    if (m_friendIds == nullptr)
+                        return Finish(page, LeaderboardError_None);
                     // Friends with a score are on the board already; the list stays thinned for
                     // later pages.
                     for (const GameKit::Score& score : held->scores)

@@ -200,6 +200,25 @@ TEST_F(GameCenterLeaderboardsTest, FriendsWithoutAScoreFillThePage)
     }
 }
 
+// A reload drops the view's friend list while another page is being filled from it: that page
+// ends with what it holds.
+TEST_F(GameCenterLeaderboardsTest, AReloadDuringAFriendFillEndsThePage)
+{
+    LaunchWith(3, 7, 0);
+    PageLog first;
+    View()->LoadPage(1, 25, LeaderboardView_GameCenter::c_fillWithFriends, first.Delegate(), false);
+    Settle();
+    PageLog second;
+    View()->LoadPage(2, 25, LeaderboardView_GameCenter::c_fillWithFriends, second.Delegate(), false);
+    // The second page finds no scores and asks for the friends' scores.
+    GameKit::Sandbox::Get().GetWorker().WaitUntilIdle();
+    Kits::MainQueue::Get().Pump();
+    View()->LoadPage(1, 25, LeaderboardView_GameCenter::c_fillWithFriends, first.Delegate(), true);
+    Settle();
+    EXPECT_EQ(second.Last(), "0 2 2");
+    EXPECT_EQ(first.Last(), "0 1 2 10 1..10");
+}
+
 // The page a user is on follows the user's rank and the page's capped size.
 TEST_F(GameCenterLeaderboardsTest, ThePageAUserIsOn)
 {
