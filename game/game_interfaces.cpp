@@ -4,6 +4,7 @@
 #include "engine/services/providers/admediation/provider_admediation.h"
 #include "engine/services/providers/apple/online_store.h"
 #include "engine/services/providers/apple/provider_apple.h"
+#include "engine/services/providers/gamecenter/provider_gamecenter.h"
 #include "engine/services/providers/chartboost/provider_chartboost.h"
 #include "engine/services/providers/facebook/provider_facebook.h"
 #include "engine/services/providers/mopub/provider_mopub.h"
@@ -84,6 +85,8 @@ public:
         // Placements by name over the ad networks' spaces, after the analytics as the game orders them.
         Plinth::ServiceProviders::RegisterProvider_AdMediation();
         Plinth::ServiceProviders::RegisterProvider_Apple();
+        // The game network: its sign-in, achievements, leaderboards and screens.
+        Plinth::ServiceProviders::RegisterProvider_GameCenter();
         // Last: the reminders the game schedules as it pauses, and the deep links of the one opened.
         Plinth::ServiceProviders::RegisterProvider_LocalNotify();
     }

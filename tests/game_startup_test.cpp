@@ -64,15 +64,16 @@ TEST_F(GameStartup, TheGameStartsRunsAndEndsWithoutAMissingFile)
         }
     }
     // The services come up with the built-in provider, the program's online provider and its
-    // dashboard's, the Facebook, Twitter, advertising, ad-mediation and platform providers and the
-    // device's guest.
+    // dashboard's, the Facebook, Twitter, advertising, ad-mediation, platform and game network
+    // providers and the device's guest.
     for (const char* line : {"Services: provider Provider_Default started", "Services: provider Provider_Aerie started",
                              "Services: provider Provider_AerieWebview started",
                              "Services: provider Provider_Facebook started",
                              "Services: provider Provider_Twitter started", "Services: provider Provider_MoPub started",
                              "Services: provider Provider_Chartboost started",
                              "Services: provider Provider_AdMediation started",
-                             "Services: provider Provider_Apple started", "User store: created the guest",
+                             "Services: provider Provider_Apple started",
+                             "Services: provider Provider_GameCenter started", "User store: created the guest",
                              "Services: the player is Guest"})
         EXPECT_NE(run.log.find(line), std::string::npos) << line << "\n" << run.log;
     EXPECT_EQ(run.log.find("Game interface left empty: network: providers"), std::string::npos) << run.log;

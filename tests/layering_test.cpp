@@ -35,6 +35,7 @@ const std::vector<const char*> c_engineBelowShell = {
     "engine/platform/kits/ads",
     "engine/platform/kits/notifications",
     "engine/platform/kits/social",
+    "engine/platform/kits/gamekit",
 };
 
 std::vector<const char*> With(std::vector<const char*> folders, std::initializer_list<const char*> more)
@@ -70,6 +71,8 @@ const std::vector<Library>& Graph()
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/platform/kits/social",
          {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
+        {"engine/platform/kits/gamekit",
+         {"engine/platform/kits/sandbox", "engine/platform", "engine/platform/linux", "engine/core"}},
         {"engine/image", {"engine/core"}},
         {"engine/render",
          {"engine/image", "engine/platform", "engine/platform/linux", "engine/platform/particles", "engine/core"}},
@@ -98,6 +101,10 @@ const std::vector<Library>& Graph()
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
         {"engine/services/providers/twitter",
+         With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
+                                   "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
+                                   "engine/services"})},
+        {"engine/services/providers/gamecenter",
          With(c_engineBelowShell, {"engine/audio", "engine/ui/core", "engine/bundles", "engine/ui/animation",
                                    "engine/ui/animation/modifiers", "engine/ui/definitions", "engine/ui/widgets",
                                    "engine/services"})},
@@ -206,6 +213,7 @@ const std::vector<Library>& Graph()
                                            "engine/services/providers/chartboost", "engine/services/providers/kontagent",
                                            "engine/services/providers/localnotify",
                                            "engine/services/providers/facebook",
+                                           "engine/services/providers/gamecenter",
                                            "engine/shell", "game/core", "game/economy", "game/run", "game/flow", "game/screens", "online/adapters",
                                            "online/adapters/local", "online/adapters/aerie", "online/client/json", "online/client/core", "online/client/crypto"})},
         // Tools write engine formats offline: they use the engine below the shell and each other.

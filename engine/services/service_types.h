@@ -65,8 +65,11 @@ enum LeaderboardErrorType : int
 {
     LeaderboardError_None = 0,
     LeaderboardError_Guest = 1,
+    LeaderboardError_NoConnection = 2,
     LeaderboardError_NotAllowed = 3,
     LeaderboardError_Failed = 4,
+    LeaderboardError_AlreadyLoading = 6,
+    LeaderboardError_NothingFound = 7,
     LeaderboardError_InvalidTokens = 9,
 };
 

@@ -28,21 +28,31 @@ using EconomyTest::PlayerProgressTest;
 
 using EconomyTest::ScriptedPlayer;
 
-class ScriptedEntry : public Plinth::ILeaderboardEntry, public Plinth::ILeaderboardEntryUser
+class ScriptedEntryUser : public Plinth::ILeaderboardEntryUser
+{
+public:
+    explicit ScriptedEntryUser(ScriptedPlayer* player) : m_player(player) {}
+    const char* GetID() const override { return m_player->GetId("aerieId"); }
+    Plinth::IPlayer* GetPlayer() const override { return m_player; }
+
+private:
+    ScriptedPlayer* m_player;
+};
+
+class ScriptedEntry : public Plinth::ILeaderboardEntry
 {
 public:
     ScriptedEntry(ScriptedPlayer* player, long long rank, long long score)
-        : m_player(player), m_rank(rank), m_score(score)
+        : m_user(player), m_player(player), m_rank(rank), m_score(score)
     {
     }
     long long GetScore() const override { return m_score; }
     long long GetRank() const override { return m_rank; }
     // A row the service answers without its player (an account gone since the board was read).
-    const Plinth::ILeaderboardEntryUser* GetUser() const override { return m_player != nullptr ? this : nullptr; }
-    const char* GetID() const override { return m_player->GetId("aerieId"); }
-    Plinth::IPlayer* GetPlayer() const override { return m_player; }
+    const Plinth::ILeaderboardEntryUser* GetUser() const override { return m_player != nullptr ? &m_user : nullptr; }
 
 private:
+    ScriptedEntryUser m_user;
     ScriptedPlayer* m_player;
     long long m_rank;
     long long m_score;
@@ -73,7 +83,7 @@ public:
         unsigned int page;
         PageDelegate delegate;
     };
-    void LoadPage(unsigned int page, unsigned int size, Plinth::LeaderboardViewOptions options,
+    bool LoadPage(unsigned int page, unsigned int size, Plinth::LeaderboardViewOptions options,
                   const PageDelegate& delegate, bool reload) override
     {
         EXPECT_EQ(size, 20u);
@@ -83,14 +93,17 @@ public:
         // A provider that has the page at hand answers inside the call.
         if (atOnce != nullptr)
             delegate.Call(Plinth::LeaderboardError_None, atOnce, Plinth::LeaderboardDownload_Finished);
+        return true;
     }
-    void LoadNextPage(const Plinth::ILeaderboardPage* page, const PageDelegate& delegate) override
+    bool LoadNextPage(const Plinth::ILeaderboardPage* page, const PageDelegate& delegate) override
     {
         requests.push_back({page->GetPageNumber() + 1, delegate});
+        return true;
     }
-    void LoadPreviousPage(const Plinth::ILeaderboardPage* page, const PageDelegate& delegate) override
+    bool LoadPreviousPage(const Plinth::ILeaderboardPage* page, const PageDelegate& delegate) override
     {
         requests.push_back({page->GetPageNumber() - 1, delegate});
+        return true;
     }
     void GetRank(const Plinth::User*, const RankDelegate& delegate) override { ranks.push_back(delegate); }
 

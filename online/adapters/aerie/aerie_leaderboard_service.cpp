@@ -120,25 +120,26 @@ AerieLeaderboardPage& AerieLeaderboardView::PageOf(Rows& rows, unsigned int page
     return *made;
 }
 
-void AerieLeaderboardView::LoadPage(unsigned int page, unsigned int pageSize, LeaderboardViewOptions options,
+bool AerieLeaderboardView::LoadPage(unsigned int page, unsigned int pageSize, LeaderboardViewOptions options,
                                     const PageDelegate& delegate, bool reload)
 {
     Rows* rows = page >= 1 && pageSize > 0 ? RowsOf(ServiceManager::GetDefaultUser(), options) : nullptr;
     if (rows == nullptr)
     {
         Refuse(delegate, LeaderboardError_Failed);
-        return;
+        return false;
     }
     if (!reload && (rows->m_pages.count({page, pageSize, options}) != 0 || rows->m_board->HasData()))
     {
         delegate(LeaderboardError_None, &PageOf(*rows, page, pageSize, options),
                  LeaderboardDownload_Finished);
-        return;
+        return true;
     }
     rows->m_pageRequests.push_back({page, pageSize, options, delegate});
     // Answers inside the call when the client can tell at once (a guest, rows it still holds).
     Aerie::StrongPtr<Aerie::UserLeaderboard> board = rows->m_board;
     board->Refresh();
+    return true;
 }
 
 bool AerieLeaderboardView::FindPage(const ILeaderboardPage* page, unsigned int& number,
@@ -159,33 +160,33 @@ bool AerieLeaderboardView::FindPage(const ILeaderboardPage* page, unsigned int& 
     return false;
 }
 
-void AerieLeaderboardView::LoadNextPage(const ILeaderboardPage* page, const PageDelegate& delegate)
+bool AerieLeaderboardView::LoadNextPage(const ILeaderboardPage* page, const PageDelegate& delegate)
 {
     unsigned int number = 0, pageSize = 0;
     LeaderboardViewOptions options = 0;
     if (!FindPage(page, number, pageSize, options))
     {
         Refuse(delegate, LeaderboardError_Failed);
-        return;
+        return false;
     }
-    LoadPage(number + 1, pageSize, options, delegate, false);
+    return LoadPage(number + 1, pageSize, options, delegate, false);
 }
 
-void AerieLeaderboardView::LoadPreviousPage(const ILeaderboardPage* page, const PageDelegate& delegate)
+bool AerieLeaderboardView::LoadPreviousPage(const ILeaderboardPage* page, const PageDelegate& delegate)
 {
     if (page == nullptr || page->GetPageNumber() <= 1)
     {
         Refuse(delegate, LeaderboardError_NotAllowed);
-        return;
+        return false;
     }
     unsigned int number = 0, pageSize = 0;
     LeaderboardViewOptions options = 0;
     if (!FindPage(page, number, pageSize, options))
     {
         Refuse(delegate, LeaderboardError_Failed);
-        return;
+        return false;
     }
-    LoadPage(number - 1, pageSize, options, delegate, false);
+    return LoadPage(number - 1, pageSize, options, delegate, false);
 }
 
 long long AerieLeaderboardView::RankOf(const Aerie::UserLeaderboard& board, const std::string& aerieId) const

@@ -94,15 +94,15 @@ public:
 
     // The default user's rows. Without reload a page already made, or one the fetched rows make,
     // answers at once; else the client fetches the rows first.
-    void LoadPage(unsigned int page, unsigned int pageSize, LeaderboardViewOptions options,
+    bool LoadPage(unsigned int page, unsigned int pageSize, LeaderboardViewOptions options,
                   const PageDelegate& delegate, bool reload) override;
-    void LoadNextPage(const ILeaderboardPage* page, const PageDelegate& delegate) override;
+    bool LoadNextPage(const ILeaderboardPage* page, const PageDelegate& delegate) override;
     // Refused (error type 3) for page 1 or below.
-    void LoadPreviousPage(const ILeaderboardPage* page, const PageDelegate& delegate) override;
+    bool LoadPreviousPage(const ILeaderboardPage* page, const PageDelegate& delegate) override;
     // The user's place among the fetched rows; error type 4 when the user has none.
     void GetRank(const User* user, const RankDelegate& delegate) override;
 
-    const std::string& GetTimeSpan() const { return m_timeSpan; }
+    const std::string& GetTimeSpanName() const { return m_timeSpan; }
     // The client's answer as an error type: none, a guest, invalid tokens or any other failure.
     static LeaderboardErrorType ErrorTypeOf(const char* message);
 

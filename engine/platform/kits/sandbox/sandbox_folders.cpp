@@ -65,6 +65,14 @@ std::string SandboxCachesFolder()
     Linux::Application* application = Linux::Application::GetShared();
     return application != nullptr ? SandboxUnder(application->GetCachesPath()) : std::string();
 }
+std::string CachesFolder()
+{
+    if (!s_caches.empty())
+        return s_caches;
+    Linux::Application* application = Linux::Application::GetShared();
+    return application != nullptr ? application->GetCachesPath() : std::string();
+}
+
 bool WriteSandboxFile(const std::string& path, const std::string& content)
 {
     const std::string temporary = path + ".tmp";
@@ -101,6 +109,37 @@ bool ReadSandboxFile(const std::string& path, std::string& content)
     if (in.bad())
         return false;
     content = text.str();
+    return true;
+}
+
+bool ReadSandboxFile(const std::string& path, std::string& content, size_t limit)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string text(limit + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad() || static_cast<size_t>(in.gcount()) > limit)
+        return false;
+    text.resize(static_cast<size_t>(in.gcount()));
+    content = std::move(text);
+    return true;
+}
+
+bool AppendSandboxRecord(const char* file, const std::string& line)
+{
+    if (line.find_first_of("\r\n") != std::string::npos)
+        return false;
+    const std::string folder = SandboxCachesFolder();
+    if (folder.empty())
+        return false;
+    std::ofstream out(folder + "/" + file, std::ios::app);
+    out << line << '\n';
+    if (!out.flush())
+    {
+        PlatformLog((std::string("Sandbox: ") + file + " cannot be written").c_str());
+        return false;
+    }
     return true;
 }
 } // namespace Kits

@@ -2,11 +2,9 @@
 
 #include "engine/platform/kits/sandbox/sandbox_folders.h"
 #include "engine/platform/kits/store/store_sandbox.h"
-#include "engine/platform/platform_log.h"
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <string>
 
 namespace Plinth
@@ -27,20 +25,8 @@ bool Application::CanOpenUrl(const char* url)
 
 bool Application::OpenUrl(const char* url)
 {
-    if (!CanOpenUrl(url) || std::strpbrk(url, "\r\n") != nullptr)
-        return false;
     // The application opened is a line of the record the run leaves.
-    const std::string folder = SandboxCachesFolder();
-    if (folder.empty())
-        return false;
-    std::ofstream out(folder + "/opened_apps.txt", std::ios::app);
-    out << url << '\n';
-    if (!out.flush())
-    {
-        PlatformLog("Sandbox store: opened_apps.txt cannot be written");
-        return false;
-    }
-    return true;
+    return CanOpenUrl(url) && AppendSandboxRecord("opened_apps.txt", url);
 }
 } // namespace Kits
 } // namespace Plinth
