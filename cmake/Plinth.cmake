@@ -129,6 +129,7 @@ function(plinth_tool name)
   add_executable(${ARG_PROGRAM} main.cpp)
   target_compile_options(${ARG_PROGRAM} PRIVATE ${PLINTH_WARNINGS})
   target_link_libraries(${ARG_PROGRAM} PRIVATE tool_${name} ${ARG_PROGRAM_DEPS})
+  set_property(GLOBAL APPEND PROPERTY PLINTH_CONTENT_TOOL_PROGRAMS ${ARG_PROGRAM})
 endfunction()
 
 # plinth_test_header()

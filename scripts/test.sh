@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds, and runs the test suite through CTest.
-# Usage: scripts/test.sh [--sanitize=address|thread] [extra ctest arguments]
+# Usage: scripts/test.sh [--sanitize=address|thread] [--content-tools=DIR] [extra ctest arguments]
 #   --sanitize=address  the whole suite under AddressSanitizer + UBSan (build-asan/)
 #   --sanitize=thread   the threaded tests under ThreadSanitizer (build-tsan/)
+#   --content-tools=DIR the content is made by the tool programs in DIR (another build's
+#                       content-tools/ folder) instead of this build's own
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 sanitize=""
+content_tools=(-DPLINTH_CONTENT_TOOLS=)
 ctest_args=()
 for arg in "$@"; do
     case "$arg" in
         --sanitize=*) sanitize="${arg#--sanitize=}" ;;
+        --content-tools=*) content_tools=(-DPLINTH_CONTENT_TOOLS="$(realpath "${arg#--content-tools=}")") ;;
         *) ctest_args+=("$arg") ;;
     esac
 done
@@ -30,7 +34,7 @@ fi
 case "$sanitize" in
     "")
         dir="$ROOT/build"
-        plinth_build "$dir"
+        plinth_build "$dir" "${content_tools[@]}"
         ;;
     address)
         dir="$ROOT/build-asan"
@@ -38,7 +42,7 @@ case "$sanitize" in
         # own, and this one shows what a test leaves behind for the tests after it.
         # The libraries compile in batches (PLINTH_UNITY): the normal build, a file at a time, is
         # the one that shows a file missing an include of its own.
-        plinth_build "$dir" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_WHOLE=ON -DPLINTH_UNITY=ON
+        plinth_build "$dir" "${content_tools[@]}" -DPLINTH_SANITIZE=address -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_WHOLE=ON -DPLINTH_UNITY=ON
         export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
         # The leak checker's tracer scans each thread's dynamic TLS blocks as the sanitizer
         # recorded them; with this glibc it records a bogus block for one of the driver's modules
@@ -51,7 +55,7 @@ case "$sanitize" in
         ;;
     thread)
         dir="$ROOT/build-tsan"
-        PLINTH_BUILD_TARGET=plinth_threaded_tests plinth_build "$dir" -DPLINTH_SANITIZE=thread \
+        PLINTH_BUILD_TARGET=plinth_threaded_tests plinth_build "$dir" "${content_tools[@]}" -DPLINTH_SANITIZE=thread \
             -DPLINTH_BENCHMARKS=OFF -DPLINTH_TESTS_THREADED_ONLY=ON -DPLINTH_UNITY=ON
         export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
         ctest_args=(-L threaded "${ctest_args[@]}")
