@@ -297,6 +297,7 @@ void Sandbox::Reset()
     m_answersRead = false;
     m_answers = Answers();
     m_loaded = false;
+    m_folder.clear();
     m_state = SandboxState();
     m_authenticated = false;
     m_signInStarted = false;
@@ -333,6 +334,7 @@ void Sandbox::EnsureLoaded()
     const std::string folder = SandboxDocumentsFolder();
     if (folder.empty())
         return;
+    m_folder = folder;
     const std::string path = folder + "/" + c_stateFile;
     std::string text;
     if (::access(path.c_str(), F_OK) == 0)
@@ -356,7 +358,9 @@ void Sandbox::EnsureLoaded()
 
 void Sandbox::Save()
 {
-    const std::string folder = SandboxDocumentsFolder();
+    // The folder found at loading: a report answered on the worker as the program ends comes
+    // after the application, whose folders SandboxDocumentsFolder reads, has gone.
+    const std::string folder = m_folder.empty() ? SandboxDocumentsFolder() : m_folder;
     if (folder.empty() || !WriteSandboxFile(folder + "/" + c_stateFile, WriteSandboxState(m_state)))
         PlatformLog("Sandbox game network: gamekit.json cannot be written");
 }

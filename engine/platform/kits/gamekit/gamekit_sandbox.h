@@ -148,6 +148,7 @@ private:
     bool m_answersRead = false;
     Answers m_answers;
     bool m_loaded = false;
+    std::string m_folder;
     SandboxState m_state;
     std::string m_contentFile;
     int64_t m_now = 0;

@@ -288,6 +288,21 @@ TEST_F(GameKitSandboxTest, ReportsKeepTheBest)
     EXPECT_EQ(Sandbox::Get().GetState().scores.back().value, 700);
 }
 
+// A report answered on the worker as the program ends comes after the application has gone, and
+// with it the folders the sandbox's files are found in: it is still written to the file loaded.
+TEST_F(GameKitSandboxTest, AReportAfterTheFoldersHaveGoneReachesTheFileLoaded)
+{
+    SignIn();
+    ASSERT_FALSE(Sandbox::Get().GetState().friends.empty()) << "the content's copy was not loaded";
+    Plinth::Kits::SetSandboxFolders("", "");
+    Score score;
+    score.category = "gc_classic_sprint";
+    score.value = 4321;
+    score.ReportScore(nullptr);
+    m_sandbox.Settle();
+    EXPECT_NE(ReadText(m_sandbox.StateFile()).find("4321"), std::string::npos) << ReadText(m_sandbox.StateFile());
+}
+
 // Requests of a player who is not signed in fail with 6, every request of an offline network
 // with 3, and the friend list alone when the answers refuse it; nothing is stored then.
 TEST_F(GameKitSandboxTest, RefusedRequests)
