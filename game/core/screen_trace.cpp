@@ -8,7 +8,7 @@ ScreenTrace* g_screenTraceSink = nullptr;
 
 namespace
 {
-const char* const c_eventNames[static_cast<int>(ScreenEvent::Count)] = {
+const char* const c_screenEventNames[static_cast<int>(ScreenEvent::Count)] = {
     "show", "remove", "trigger", "callback", "state", "fade", "step",
 };
 } // namespace
@@ -16,7 +16,7 @@ const char* const c_eventNames[static_cast<int>(ScreenEvent::Count)] = {
 const char* ScreenEventName(ScreenEvent event)
 {
     const int index = static_cast<int>(event);
-    return index >= 0 && index < static_cast<int>(ScreenEvent::Count) ? c_eventNames[index] : "?";
+    return index >= 0 && index < static_cast<int>(ScreenEvent::Count) ? c_screenEventNames[index] : "?";
 }
 
 void SetScreenTraceSink(ScreenTrace* trace)
