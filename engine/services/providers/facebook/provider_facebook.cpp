@@ -7,6 +7,7 @@
 #include "engine/services/providers/facebook/facebook_services.h"
 #include "engine/services/providers/facebook/facebook_social_service.h"
 #include "engine/services/service_configuration.h"
+#include "engine/services/provider_service_slot.h"
 #include "engine/services/service_manager.h"
 
 #include <tinyxml.h>
@@ -28,37 +29,16 @@ const char* ElementValue(const TiXmlElement* provider, const char* name)
     const TiXmlElement* element = provider->FirstChildElement(name);
     return element != nullptr ? element->Attribute("value") : nullptr;
 }
-
-// Initialises the service and hands it to the manager, or drops it when it would not start.
-template <typename Interface, typename Service>
-void Start(ServiceManagerBackend* backend, std::unique_ptr<Service>& service)
-{
-    if (!service->Initialise())
-    {
-        service.reset();
-        return;
-    }
-    backend->AddService<Interface>(service.get());
-    service->SetInitialised(true);
-}
-
-template <typename Interface, typename Service>
-void Stop(ServiceManagerBackend* backend, std::unique_ptr<Service>& service)
-{
-    if (service != nullptr)
-        backend->RemoveService<Interface>(service.get());
-    service.reset();
-}
 } // namespace
 
 Provider_Facebook::Provider_Facebook(ServiceManagerBackend* backend) : m_backend(backend) {}
 
 Provider_Facebook::~Provider_Facebook()
 {
-    Stop<ISocialService>(m_backend, m_social);
-    Stop<IDeepLinkService>(m_backend, m_deepLink);
-    Stop<IAuthenticationService>(m_backend, m_authentication);
-    Stop<ILoginService>(m_backend, m_login);
+    StopProviderService<ISocialService>(m_backend, m_social);
+    StopProviderService<IDeepLinkService>(m_backend, m_deepLink);
+    StopProviderService<IAuthenticationService>(m_backend, m_authentication);
+    StopProviderService<ILoginService>(m_backend, m_login);
     m_facebook.reset();
 }
 
@@ -85,13 +65,13 @@ bool Provider_Facebook::Initialise()
 
     m_facebook = std::make_unique<Facebook>(appId);
     m_authentication = std::make_unique<FacebookAuthenticationService>(m_facebook.get());
-    Start<IAuthenticationService>(m_backend, m_authentication);
+    StartProviderService<IAuthenticationService>(m_backend, m_authentication);
     m_social = std::make_unique<FacebookSocialService>();
-    Start<ISocialService>(m_backend, m_social);
+    StartProviderService<ISocialService>(m_backend, m_social);
     m_deepLink = std::make_unique<FacebookDeepLinkService>(m_facebook.get());
-    Start<IDeepLinkService>(m_backend, m_deepLink);
+    StartProviderService<IDeepLinkService>(m_backend, m_deepLink);
     m_login = std::make_unique<FacebookLoginService>(m_facebook.get());
-    Start<ILoginService>(m_backend, m_login);
+    StartProviderService<ILoginService>(m_backend, m_login);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/services/providers/gamecenter/leaderboard_service_gamecenter.h"
 #include "engine/services/providers/gamecenter/login_service_gamecenter.h"
 #include "engine/services/service_configuration.h"
+#include "engine/services/provider_service_slot.h"
 #include "engine/services/service_manager.h"
 
 #include <algorithm>
@@ -83,37 +84,16 @@ public:
     IProvider* Create(ServiceManagerBackend* backend) override { return new Provider_GameCenter(backend); }
     const char* GetProviderName() override { return Provider_GameCenter::GetStaticProviderName(); }
 };
-
-// Made, initialised and filed under its interface; dropped when it does not initialise.
-template <typename Interface, typename Service>
-void Start(ServiceManagerBackend* backend, std::unique_ptr<Service>& service)
-{
-    if (!service->Initialise())
-    {
-        service.reset();
-        return;
-    }
-    backend->AddService<Interface>(service.get());
-    service->SetInitialised(true);
-}
-
-template <typename Interface, typename Service>
-void Stop(ServiceManagerBackend* backend, std::unique_ptr<Service>& service)
-{
-    if (service != nullptr)
-        backend->RemoveService<Interface>(service.get());
-    service.reset();
-}
 } // namespace
 
 Provider_GameCenter::Provider_GameCenter(ServiceManagerBackend* backend) : m_backend(backend) {}
 
 Provider_GameCenter::~Provider_GameCenter()
 {
-    Stop<IAchievementService>(m_backend, m_achievements);
-    Stop<ILeaderboardService>(m_backend, m_leaderboards);
-    Stop<ILoginService>(m_backend, m_login);
-    Stop<IFriendsService>(m_backend, m_friends);
+    StopProviderService<IAchievementService>(m_backend, m_achievements);
+    StopProviderService<ILeaderboardService>(m_backend, m_leaderboards);
+    StopProviderService<ILoginService>(m_backend, m_login);
+    StopProviderService<IFriendsService>(m_backend, m_friends);
     // Users that outlive the provider keep no component of it.
     for (const std::unique_ptr<UserComponent_GameCenter>& component : m_components)
         if (component->GetUser() != nullptr)
@@ -126,19 +106,19 @@ bool Provider_GameCenter::Initialise()
     if (GameCenter::ProviderConfig() == nullptr)
         return false;
     m_login = std::make_unique<LoginService_GameCenter>(this);
-    Start<ILoginService>(m_backend, m_login);
+    StartProviderService<ILoginService>(m_backend, m_login);
     if (GameCenter::ServiceConfig("IAchievementService") != nullptr)
     {
         m_achievements = std::make_unique<AchievementService_GameCenter>();
-        Start<IAchievementService>(m_backend, m_achievements);
+        StartProviderService<IAchievementService>(m_backend, m_achievements);
     }
     if (GameCenter::ServiceConfig("ILeaderboardService") != nullptr)
     {
         m_leaderboards = std::make_unique<LeaderboardService_GameCenter>(this);
-        Start<ILeaderboardService>(m_backend, m_leaderboards);
+        StartProviderService<ILeaderboardService>(m_backend, m_leaderboards);
     }
     m_friends = std::make_unique<FriendsService_GameCenter>(this);
-    Start<IFriendsService>(m_backend, m_friends);
+    StartProviderService<IFriendsService>(m_backend, m_friends);
     return true;
 }
 
