@@ -61,6 +61,8 @@ TEST(RewardedAdStandIns, NoPlacementOrGiftIsEverReadyAndNoCompletionIsCalled)
     gifts->ShowRewardedAdGift();
     EXPECT_FALSE(gifts->IsGiftAvailable());
     Singleton<RewardedAdGiftManager>::Destroy();
+    // The gift asked for the manager again, which made a new one.
+    RewardedAdManager::Destroy();
 }
 
 TEST(RewardedAdStandIns, GetInstanceAnswersARecordingManagerPutInItsPlace)
