@@ -311,6 +311,9 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
         gets.push_back(seen.m_method + " " + seen.m_path);
     EXPECT_EQ(gets, (std::vector<std::string>{"GET /dashboard?screen=SignIn&trigger=&lang=en"}));
 
+#if !defined(__SANITIZE_THREAD__)
+    // (Not in the thread sanitizer's build: the sign-in page's refusal must arrive, in real time,
+    // before the frame of the ACCOUNT tap, and that build runs too slowly for it.)
     // The settings opened from the title, ACCOUNT asks for the page the game's prompt names. The
     // sign-in page the title's end asks for is missing this time, so it closes and leaves the
     // settings to the taps.
@@ -332,6 +335,7 @@ TEST(ProgramOnline, SupportOpensAMailAndTheTitlesEndFetchesTheDashboardsSignInPa
     EXPECT_EQ(gets, (std::vector<std::string>{"GET /dashboard?screen=SignIn&trigger=&lang=en",
                                               "GET /dashboard?screen=SignIn&trigger=&lang=en",
                                               "GET /dashboard?screen=&trigger=prompted_game_start&lang=en"}));
+#endif
     setenv("PATH", path.c_str(), 1);
     pages.Stop();
     if (!::testing::Test::HasFailure())
