@@ -12,7 +12,9 @@
 #include "engine/platform/keyboard.h"
 #include "engine/platform/kits/ads/banner_view.h"
 #include "engine/platform/kits/sandbox/device.h"
+#include "engine/platform/kits/views/web_view.h"
 #include "engine/platform/linux/dialog_presenter.h"
+#include "engine/platform/linux/page_link.h"
 #include "engine/platform/platform_log.h"
 #include "engine/platform/string_table_language.h"
 #include "engine/platform/ui_input_hooks.h"
@@ -296,6 +298,8 @@ void RegisterEngineInterfaces()
     static DialogTextDrawer s_dialogText;
     if (Linux::GetDialogTextDrawer() != &s_dialogText)
         Linux::SetDialogTextDrawer(&s_dialogText);
+    // The timeline's links on a page land on the views kit's web view on screen.
+    Linux::SetPageLinkFollower(&Kits::WebView::FollowLinkOnShownPage);
 
     // Start-up names every interface it leaves empty.
     struct Slot
@@ -326,6 +330,7 @@ void RegisterEngineInterfaces()
         {"ads kit banner cover test", Kits::Ads::GetBannerCoveredTest() != nullptr},
         {"locale data location", Locale::GetDataLocationProvider() != nullptr},
         {"dialog text drawer", Linux::GetDialogTextDrawer() != nullptr},
+        {"timeline page links", Linux::GetPageLinkFollower() != nullptr},
         {"UI screen behaviour", ComponentScreen::GetFactory() != nullptr},
         {"UI built-in script callbacks", UserInterfaceManager::GetBuiltInCallbackRegistration() != nullptr},
         {"UI script sound cues", Lattice::GetSoundCuePlayer() != nullptr},

@@ -18,6 +18,7 @@
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
 #include "engine/platform/linux/overlay_panels.h"
+#include "engine/platform/linux/page_link.h"
 #include "engine/platform/linux/process_heap.h"
 #include "engine/platform/linux/screen_keyboard.h"
 #include "engine/platform/linux/screenshot_signal.h"
@@ -362,6 +363,16 @@ void FrameLoop::DeliverTimeline(uint64_t frame)
         case TimelineEvent::OpenURL:
             HostOpenURL(event.m_text.c_str());
             break;
+        case TimelineEvent::PageLink:
+        {
+            // The tap on the link lands after the touches before it, as a real one would.
+            FlushTouches();
+            const PageLinkFollower follow = GetPageLinkFollower();
+            if (follow == nullptr || !follow(event.m_text.c_str()))
+                std::fprintf(stderr, "grave-runner: timeline line %u: no web page on screen to follow a link on\n",
+                             event.m_line);
+            break;
+        }
         case TimelineEvent::Terminate:
             HostTerminate();
             break;

@@ -3,6 +3,7 @@
 #include "engine/platform/linux/frame_capture.h"
 #include "engine/platform/linux/host_events.h"
 #include "engine/platform/linux/options.h"
+#include "engine/platform/linux/page_link.h"
 #include "engine/platform/linux/view.h"
 
 #include <GLES2/gl2.h>
@@ -499,6 +500,30 @@ TEST_F(HeadlessHost, LifeCycleEventsReachTheApplicationAndTheBackgroundHasNoFram
                                                "Draw 5",
                                                "WillTerminate"};
     EXPECT_EQ(m_recorder.m_log, expected);
+}
+
+// A link followed on the page on screen reaches the one the shell handed in, in its frame before the
+// update; a link with no page on screen is only logged, and the run goes on.
+std::vector<std::string>* s_pageLinks = nullptr;
+
+TEST_F(HeadlessHost, APageLinkIsFollowedOnThePageOnScreenInItsFrame)
+{
+    s_pageLinks = &m_recorder.m_log;
+    SetPageLinkFollower([](const char* url) {
+        s_pageLinks->push_back(std::string("PageLink ") + url);
+        return std::string(url) != "aerie-bridge:nowhere";
+    });
+    WriteTimeline("1 page-link aerie-bridge:close\n2 page-link aerie-bridge:nowhere\n");
+    m_options.m_frameLimit = 4;
+    ASSERT_EQ(Run(), 0);
+    const auto at = std::find(m_recorder.m_log.begin(), m_recorder.m_log.end(), "PageLink aerie-bridge:close");
+    ASSERT_NE(at, m_recorder.m_log.end());
+    ASSERT_NE(at + 1, m_recorder.m_log.end());
+    EXPECT_EQ(*(at + 1), "Update 1");
+    EXPECT_NE(std::find(m_recorder.m_log.begin(), m_recorder.m_log.end(), "Update 3"), m_recorder.m_log.end());
+
+    SetPageLinkFollower(nullptr);
+    s_pageLinks = nullptr;
 }
 
 TEST_F(HeadlessHost, KeyboardEventsArriveInTheirFrameBeforeItsUpdateInTheOrderTyped)

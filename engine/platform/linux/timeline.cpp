@@ -9,6 +9,8 @@
 //   FRAME touch cancel FINGER
 //   FRAME resign-active | become-active | background | foreground | memory-warning | terminate
 //   FRAME open-url URL            the rest of the line
+//   FRAME page-link URL           the player follows a link to URL (the rest of the line) on the
+//                                 web page on screen, as a tap on it would
 //   FRAME key down CODE | FRAME key up CODE     SDL key codes, decimal
 //   FRAME text TEXT               the rest of the line, UTF-8
 //   FRAME dialog-answer BUTTON    presses button BUTTON (0-based, in the order the buttons were
@@ -299,13 +301,16 @@ bool ParseLine(Fields fields, TimelineEvent& event, bool (&fingerDown)[c_fingerC
         }
     }
 
-    if (field == "open-url" || field == "text")
+    if (field == "open-url" || field == "page-link" || field == "text")
     {
-        event.m_type = field == "text" ? TimelineEvent::Text : TimelineEvent::OpenURL;
+        event.m_type = field == "text"        ? TimelineEvent::Text
+                       : field == "open-url" ? TimelineEvent::OpenURL
+                                             : TimelineEvent::PageLink;
         const std::string_view rest = fields.Rest();
         if (rest.empty())
         {
-            error = field == "text" ? "\"text\" needs the text" : "\"open-url\" needs a URL";
+            error = field == "text" ? std::string("\"text\" needs the text")
+                                    : "\"" + std::string(field) + "\" needs a URL";
             return false;
         }
         event.m_text.assign(rest.data(), rest.size());

@@ -38,6 +38,7 @@ struct TimelineEvent
         PadAxisMove,
         KeyboardShow,
         KeyboardHide,
+        PageLink,
     };
 
     uint64_t m_frame = 0;

@@ -38,12 +38,13 @@ TEST(Timeline, ReadsEveryEventKind)
                              "11 key down 8\n"
                              "11 key up 8\n"
                              "11 text héllo wörld\n"
-                             "12 terminate";
+                             "12 terminate\n"
+                             "12 page-link   aerie-bridge:close?x=1 y ";
     Timeline timeline;
     std::string error;
     ASSERT_TRUE(Parse(timeline, text, error)) << error;
     const auto& events = timeline.GetEvents();
-    ASSERT_EQ(events.size(), 16u);
+    ASSERT_EQ(events.size(), 17u);
 
     EXPECT_EQ(events[0].m_type, TimelineEvent::TouchDown);
     EXPECT_EQ(events[0].m_finger, 1u);
@@ -73,6 +74,8 @@ TEST(Timeline, ReadsEveryEventKind)
     EXPECT_EQ(events[14].m_text, "héllo wörld");
     EXPECT_EQ(events[15].m_type, TimelineEvent::Terminate);
     EXPECT_EQ(events[15].m_frame, 12u);
+    EXPECT_EQ(events[16].m_type, TimelineEvent::PageLink);
+    EXPECT_EQ(events[16].m_text, "aerie-bridge:close?x=1 y");
 }
 
 TEST(Timeline, ReadsPadsAndTheScreenKeyboard)
@@ -144,6 +147,7 @@ TEST(Timeline, RefusesBadLinesNamingTheLineAndKeepsWhatItHad)
         {"1 touch down 1 0 0\n2 touch cancel 1 0 0", "line 2: \"touch cancel\" takes only the finger"},
         {"1 touch down 1 0 0\n2 touch up 1\n3 touch up 1", "line 3: finger 1 is not down"},
         {"5 open-url", "\"open-url\" needs a URL"},
+        {"5 page-link  ", "\"page-link\" needs a URL"},
         {"5 text   ", "\"text\" needs the text"},
         {"5 key press 8", "\"key\" is followed by \"down\" or \"up\""},
         {"5 key down", "\"key\" needs one decimal key code"},

@@ -277,6 +277,41 @@ TEST_F(ViewsWebView, ADelegateMayDeleteTheViewInsideAMessage)
     EXPECT_TRUE(Kits::MainQueue::Get().IsEmpty());
 }
 
+// A tap on a page's link lands on the page on screen: the topmost one shown, never one off screen
+// or hidden; with none on screen nothing navigates.
+TEST_F(ViewsWebView, APageLinkNavigatesTheTopmostWebViewOnScreen)
+{
+    m_view.SetHidden(false);
+    EXPECT_FALSE(WebView::FollowLinkOnShownPage("aerie-bridge:close")) << "not on screen";
+    Recorder lowerRecorder;
+    Recorder upperRecorder;
+    WebView lower(Rect{0, 0, 50, 50});
+    WebView upper(Rect{0, 0, 50, 50});
+    lower.SetDelegate(&lowerRecorder);
+    upper.SetDelegate(&upperRecorder);
+    View& root = RootViewController::Get()->GetView();
+    root.AddSubview(&lower);
+    root.AddSubview(&upper);
+    root.AddSubview(&m_view);
+    m_view.SetHidden(true);
+    EXPECT_EQ(WebView::GetShownWebView(), &upper);
+    EXPECT_TRUE(WebView::FollowLinkOnShownPage("aerie-bridge:close"));
+    EXPECT_EQ(upperRecorder.lines, (std::vector<std::string>{"should aerie-bridge:close", "start", "fail"}));
+    EXPECT_TRUE(lowerRecorder.lines.empty());
+    EXPECT_TRUE(m_recorder.lines.empty());
+
+    upper.RemoveFromSuperview();
+    upperRecorder.lines.clear();
+    EXPECT_TRUE(WebView::FollowLinkOnShownPage("aerie-bridge:refused"));
+    EXPECT_EQ(lowerRecorder.lines, (std::vector<std::string>{"should aerie-bridge:refused"}));
+    EXPECT_TRUE(upperRecorder.lines.empty());
+    lower.RemoveFromSuperview();
+    m_view.RemoveFromSuperview();
+    EXPECT_EQ(WebView::GetShownWebView(), nullptr);
+    EXPECT_FALSE(WebView::FollowLinkOnShownPage("aerie-bridge:close"));
+    EXPECT_FALSE(WebView::FollowLinkOnShownPage(nullptr));
+}
+
 class ViewsSheets : public ::testing::Test
 {
 protected:

@@ -4,7 +4,9 @@
 #include "engine/platform/http_request.h"
 #include "engine/platform/kits/sandbox/main_queue.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace Plinth
 {
@@ -22,6 +24,13 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
             return false;
     }
     return true;
+}
+
+// Every web view alive, so the one on screen can be found. Main thread only.
+std::vector<WebView*>& LiveViews()
+{
+    static std::vector<WebView*> s_views;
+    return s_views;
 }
 } // namespace
 
@@ -85,12 +94,36 @@ private:
 WebView::WebView(const Rect& frame) : m_self(std::make_shared<WebView*>(this))
 {
     SetFrame(frame);
+    LiveViews().push_back(this);
 }
 
 WebView::~WebView()
 {
+    std::vector<WebView*>& views = LiveViews();
+    views.erase(std::remove(views.begin(), views.end(), this), views.end());
     *m_self = nullptr;
     m_loader.reset();
+}
+
+WebView* WebView::GetShownWebView()
+{
+    // Panels shown later lie over earlier ones, and their ids rise.
+    WebView* top = nullptr;
+    for (WebView* view : LiveViews())
+    {
+        if (view->GetPanel() != 0 && (top == nullptr || view->GetPanel() > top->GetPanel()))
+            top = view;
+    }
+    return top;
+}
+
+bool WebView::FollowLinkOnShownPage(const char* url)
+{
+    WebView* view = GetShownWebView();
+    if (view == nullptr || url == nullptr)
+        return false;
+    view->SimulateNavigation(url);
+    return true;
 }
 
 bool WebView::IsFetchedScheme(const std::string& url)

@@ -57,6 +57,12 @@ public:
     // at once and, when it agrees, the URL is loaded.
     void SimulateNavigation(const std::string& url);
 
+    // The web view on screen that lies on top, or null: where a player's tap on a page lands.
+    static WebView* GetShownWebView();
+    // The player following a link on the page on screen: its SimulateNavigation. False, and
+    // nothing done, when no page is on screen.
+    static bool FollowLinkOnShownPage(const char* url);
+
     void SetScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
     bool IsScrollEnabled() const { return m_scrollEnabled; }
     void SetBounces(bool bounces) { m_bounces = bounces; }
