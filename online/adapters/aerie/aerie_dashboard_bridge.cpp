@@ -1,5 +1,8 @@
 #include "online/adapters/aerie/aerie_dashboard_bridge.h"
 
+#include "engine/platform/http_url.h"
+
+#include <algorithm>
 #include <cstddef>
 
 namespace Plinth
@@ -17,6 +20,7 @@ constexpr Named c_requests[] = {
     {"revoke", AerieBridgeRequest::Revoke},
     {"cancel", AerieBridgeRequest::Cancel},
     {"close", AerieBridgeRequest::Close},
+    {"log-in", AerieBridgeRequest::LogIn},
 };
 
 bool HasSchemeNoCase(const std::string& url)
@@ -55,6 +59,31 @@ AerieBridgeRequest ParseAerieBridgeNavigation(const std::string& url)
             return named.request;
     }
     return AerieBridgeRequest::Unknown;
+}
+
+std::string AerieBridgeParameter(const std::string& url, const char* name)
+{
+    if (!HasSchemeNoCase(url) || name == nullptr)
+        return {};
+    const size_t query = url.find_first_of("?#");
+    if (query == std::string::npos || url[query] != '?')
+        return {};
+    const size_t end = std::min(url.find('#', query), url.size());
+    const std::string key = std::string(name) + "=";
+    for (size_t at = query + 1; at < end;)
+    {
+        size_t next = url.find('&', at);
+        if (next == std::string::npos || next > end)
+            next = end;
+        if (url.compare(at, key.size(), key) == 0 && at + key.size() <= next)
+        {
+            std::string decoded;
+            Url::Decode(url.substr(at + key.size(), next - at - key.size()).c_str(), decoded);
+            return decoded;
+        }
+        at = next + 1;
+    }
+    return {};
 }
 
 std::string AerieBridgeAddress(AerieBridgeRequest request)

@@ -2,7 +2,8 @@
 
 // What the dashboard's page asks of the game: it navigates to "aerie-bridge:<request>" (the scheme
 // in any case, optionally "//" before the request, and a query or fragment after it, which are
-// ignored). The request names are lower case as the page writes them.
+// ignored, but for the parameters a request reads). The request names are lower case as the page
+// writes them.
 
 #include <cstdint>
 #include <string>
@@ -21,9 +22,15 @@ enum class AerieBridgeRequest : uint8_t
     Cancel,
     // The page is done: it closes.
     Close,
+    // Sign the player in with a social network: the query's "provider" names the game's provider
+    // of it ("log-in?provider=Provider_Facebook").
+    LogIn,
 };
 
 AerieBridgeRequest ParseAerieBridgeNavigation(const std::string& url);
+
+// The decoded value of the query parameter of that name in a bridge address; empty when absent.
+std::string AerieBridgeParameter(const std::string& url, const char* name);
 
 // The address a page uses for the request; empty for None and Unknown.
 std::string AerieBridgeAddress(AerieBridgeRequest request);

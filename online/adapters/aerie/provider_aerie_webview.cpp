@@ -36,6 +36,8 @@ const char* RequestName(AerieBridgeRequest request)
         return "cancel";
     case AerieBridgeRequest::Close:
         return "close";
+    case AerieBridgeRequest::LogIn:
+        return "log-in";
     default:
         return "unknown";
     }
@@ -234,7 +236,7 @@ bool AerieDashboardService::ShouldStartLoad(Kits::WebView& view, const std::stri
         LogDashboard("the page asked the bridge for a request it does not know");
         return false;
     }
-    Handle(request);
+    Handle(request, url);
     return false;
 }
 
@@ -245,11 +247,16 @@ void AerieDashboardService::DidFailLoad(Kits::WebView&, const std::string& error
     ClosePage(nullptr);
 }
 
-void AerieDashboardService::Handle(AerieBridgeRequest request)
+void AerieDashboardService::Handle(AerieBridgeRequest request, const std::string& url)
 {
     if (request == AerieBridgeRequest::Close)
     {
         ClosePage(nullptr);
+        return;
+    }
+    if (request == AerieBridgeRequest::LogIn)
+    {
+        LogIn(AerieBridgeParameter(url, "provider"));
         return;
     }
     IAuthenticationServiceAggregate* aggregate = AuthenticationAggregate();
@@ -276,6 +283,32 @@ void AerieDashboardService::Revoked(RevokeAuthenticationResult result, Authentic
     if (m_revokePage != m_page)
         return;
     Answer(RequestName(AerieBridgeRequest::Revoke), static_cast<int>(result), message);
+}
+
+void AerieDashboardService::LogIn(const std::string& provider)
+{
+    ServiceManager* manager = ServiceManager::GetInstance();
+    IAuthenticationService* service =
+        manager != nullptr && !provider.empty() ? manager->GetService<IAuthenticationService>(provider.c_str()) : nullptr;
+    if (service == nullptr || !service->IsInitialised())
+    {
+        LogDashboard("the page asked to sign in with a provider that has no sign-in service");
+        Answer(RequestName(AerieBridgeRequest::LogIn), AuthenticationResult_Failed, "no sign-in service for the provider");
+        return;
+    }
+    LogDashboard("signing the default user in with " + provider);
+    m_logInPage = m_page;
+    // The providers sign in the user of the first slot, the default user.
+    service->AuthenticateUserHandle(0, IAuthenticationService::AuthenticateCallback(this, &AerieDashboardService::LoggedIn),
+                                    IAuthenticationService::ConfirmCallback());
+}
+
+void AerieDashboardService::LoggedIn(AuthenticationResult result, MergeResult, AuthenticationState, const char* message,
+                                     SmartConstValue, const char*)
+{
+    if (m_logInPage != m_page)
+        return;
+    Answer(RequestName(AerieBridgeRequest::LogIn), static_cast<int>(result), message);
 }
 
 void AerieDashboardService::Answer(const char* request, int code, const char* message)

@@ -70,8 +70,12 @@ private:
     bool ShouldStartLoad(Kits::WebView& view, const std::string& url) override;
     void DidFailLoad(Kits::WebView& view, const std::string& error) override;
 
-    void Handle(AerieBridgeRequest request);
+    void Handle(AerieBridgeRequest request, const std::string& url);
     void Revoked(RevokeAuthenticationResult result, AuthenticationState state, const char* message);
+    // The sign-in the page asked for with its provider.
+    void LogIn(const std::string& provider);
+    void LoggedIn(AuthenticationResult result, MergeResult merge, AuthenticationState state, const char* message,
+                  SmartConstValue details, const char* extra);
     // Tells the page how a request ended, through its "aerieBridge.answer".
     void Answer(const char* request, int code, const char* message);
     // Closes the page: its context hears "dismiss" and is freed unless it is keep.
@@ -87,6 +91,7 @@ private:
     // Counts the pages opened, so a revoke's late answer never reaches a later page.
     unsigned m_page = 0;
     unsigned m_revokePage = 0;
+    unsigned m_logInPage = 0;
     SmartPtr<const AvailableLanguageListing> m_languages;
     Delegate0<void> m_launched;
     Delegate0<void> m_dismissed;

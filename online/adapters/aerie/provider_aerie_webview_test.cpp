@@ -24,7 +24,11 @@ class RecordingAuthentication : public IAuthenticationService
 {
 public:
     const AsciiString& GetProviderName() const override { return m_name; }
-    void AuthenticateUserHandle(int, const AuthenticateCallback&, const ConfirmCallback&) override {}
+    void AuthenticateUserHandle(int slot, const AuthenticateCallback& authenticate, const ConfirmCallback&) override
+    {
+        calls.push_back("authenticate " + std::to_string(slot));
+        signIn = authenticate;
+    }
     void ReAuthenticateUser(User*, const ReAuthenticateCallback&) override {}
     void CancelAuthentication(int reason) override { calls.push_back("cancel " + std::to_string(reason)); }
     void RevokeAuthentication(User* user, const RevokeAuthenticationCallback& completion) override
@@ -34,6 +38,7 @@ public:
     }
 
     std::vector<std::string> calls;
+    AuthenticateCallback signIn;
 
 private:
     AsciiString m_name{"Provider_Test"};
@@ -256,6 +261,69 @@ TEST_F(DashboardTest, TheBridgeRevokesThroughTheAggregateOrAnswersThatThereIsNon
     ASSERT_EQ(Scripts(*dashboard).size(), 2u);
     EXPECT_EQ(Scripts(*dashboard)[1],
               "window.aerieBridge && aerieBridge.answer(\"revoke\", 1, \"not \\u0022linked\\u0022\");");
+    Backend().RemoveService<IAuthenticationService>(&authentication);
+}
+
+// The page's log-in asks the provider it names to sign in the first slot's user, and hears how it
+// ended; a provider without a sign-in service is answered at once, and a sign-in that ends after
+// its page has gone tells the next page nothing.
+TEST_F(DashboardTest, TheBridgeSignsInWithTheNamedProviderAndAnswersThePage)
+{
+    AerieDashboardService* dashboard = Shown();
+    ASSERT_NE(dashboard, nullptr);
+    RecordingAuthentication authentication;
+    authentication.SetInitialised(true);
+    Backend().AddService<IAuthenticationService>(&authentication);
+    const char* unanswered = "window.aerieBridge && aerieBridge.answer(\"log-in\", 2, "
+                             "\"no sign-in service for the provider\");";
+    struct Case
+    {
+        const char* url;
+        bool asked;
+    };
+    const Case cases[] = {
+        {"aerie-bridge:log-in?provider=Provider_Test", true},
+        {"aerie-bridge://log-in/?x=1&provider=Provider%5FTest#top", true},
+        {"aerie-bridge:log-in?provider=provider_test", false},
+        {"aerie-bridge:log-in?provider=Provider_Other", false},
+        {"aerie-bridge:log-in?provider=", false},
+        {"aerie-bridge:log-in", false},
+        {"aerie-bridge:log-in#?provider=Provider_Test", false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.url);
+        authentication.calls.clear();
+        authentication.signIn = IAuthenticationService::AuthenticateCallback();
+        const size_t before = Scripts(*dashboard).size();
+        dashboard->GetWebView()->SimulateNavigation(c.url);
+        ASSERT_NE(dashboard->GetWebView(), nullptr);
+        if (!c.asked)
+        {
+            EXPECT_TRUE(authentication.calls.empty());
+            ASSERT_EQ(Scripts(*dashboard).size(), before + 1);
+            EXPECT_EQ(Scripts(*dashboard).back(), unanswered);
+            continue;
+        }
+        EXPECT_EQ(authentication.calls, (std::vector<std::string>{"authenticate 0"}));
+        EXPECT_EQ(Scripts(*dashboard).size(), before) << "nothing is answered before the sign-in ends";
+        ASSERT_FALSE(authentication.signIn.IsEmpty());
+        authentication.signIn(AuthenticationResult_Cancelled, MergeResult_Declined, AuthenticationState_NotLinked,
+                              "player \"cancelled\"", SmartConstValue(), nullptr);
+        ASSERT_EQ(Scripts(*dashboard).size(), before + 1);
+        EXPECT_EQ(Scripts(*dashboard).back(),
+                  "window.aerieBridge && aerieBridge.answer(\"log-in\", 1, \"player \\u0022cancelled\\u0022\");");
+    }
+
+    // The page asks, then another page takes its place before the sign-in ends.
+    dashboard->GetWebView()->SimulateNavigation("aerie-bridge:log-in?provider=Provider_Test");
+    ASSERT_FALSE(authentication.signIn.IsEmpty());
+    dashboard->SignInDisplay();
+    Settle(*dashboard);
+    ASSERT_NE(dashboard->GetWebView(), nullptr);
+    authentication.signIn(AuthenticationResult_Success, MergeResult_Declined, AuthenticationState_Linked, nullptr,
+                          SmartConstValue(), nullptr);
+    EXPECT_TRUE(Scripts(*dashboard).empty());
     Backend().RemoveService<IAuthenticationService>(&authentication);
 }
 
