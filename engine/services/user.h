@@ -60,6 +60,9 @@ public:
     bool IsGuest() const { return m_guest; }
     // A guest is not signed in, whatever online account it has.
     bool IsSignedIn() const { return !m_guest; }
+    // A sign-in with a provider ends the user's time as the guest; the store keeps that at its
+    // next save.
+    void SetSignedIn() { m_guest = false; }
 
     // Groups bank changes into one transaction; nested pairs count. The outermost begin and end
     // open and close it in each component.

@@ -248,7 +248,16 @@ void BaseAerieAuthenticationService::FinishOnlineLogin()
             if (guest != nullptr && member != nullptr)
                 m_request->StartMerge(guest, member);
             else
+            {
+                // The slot's own user now holds the provider's account: it is no guest any more.
+                if (guest != nullptr && guest->IsGuest())
+                {
+                    guest->SetSignedIn();
+                    if (UserStore* store = ServiceManager::GetInstance()->GetUserStore())
+                        store->Save();
+                }
                 m_request->Finish(AuthenticationResult_Success, MergeResult_Declined, nullptr);
+            }
         }
         if (!m_request->IsFinished())
             return;

@@ -171,6 +171,33 @@ TEST_F(AerieAuthenticationTest, TheLoginClientsTokenOrCodeLogsTheGuestIn)
     EXPECT_GT(m_login.m_updates, 0);
 }
 
+// The slot's guest stays the guest through sign-ins that fail, and is signed in once one logs its
+// own account in with the provider.
+TEST_F(AerieAuthenticationTest, ASignInThatKeepsTheSlotsUserEndsItsTimeAsTheGuest)
+{
+    m_peer->RegisterProvider("google", "access-1", m_account);
+    ASSERT_TRUE(m_user->IsGuest());
+    struct Row
+    {
+        const char* token;
+        const char* message; // the login client's failure, null for success
+        bool signedIn;
+    };
+    const Row rows[] = {{"", nullptr, false}, {"access-1", "user cancelled", false}, {"access-1", nullptr, true}};
+    for (const Row& row : rows)
+    {
+        SCOPED_TRACE(std::string(row.token) + " " + (row.message != nullptr ? row.message : ""));
+        m_login.m_token = row.token;
+        Outcome outcome;
+        m_service.AuthenticateUserHandle(0, outcome.Delegate(), IAuthenticationService::ConfirmCallback());
+        m_login.Finish(m_login.m_lastRequest, row.message);
+        ASSERT_TRUE(Pump([&] { return outcome.calls > 0; }));
+        EXPECT_EQ(outcome.result == AuthenticationResult_Success, row.signedIn) << outcome.message;
+        EXPECT_EQ(m_user->IsSignedIn(), row.signedIn);
+        EXPECT_EQ(ServiceManager::GetDefaultUser(), m_user) << "the slot keeps its user";
+    }
+}
+
 TEST_F(AerieAuthenticationTest, AnotherRequestsReportIsIgnored)
 {
     m_peer->RegisterProvider("google", "access-1", m_account);
