@@ -377,6 +377,119 @@ TEST(ProgramOnline, AFacebookRequestLinkWithoutATokenOpensTheSocialLogInPage)
         fs::remove_all(folder);
 }
 
+#if !defined(__SANITIZE_THREAD__)
+// (Not in the thread sanitizer's build: the page, the sign-in and the boards arrive in real time
+// between the frames of the taps, and that build runs too slowly for them.)
+// The settings' ACCOUNT opens the dashboard; its page's Facebook link puts up the log-in panel,
+// and Log In signs the player in with the account the service holds for that Facebook token: the
+// page hears how it went and closes itself, the settings then offer to manage the account, and the
+// menu's leaderboard shows the account's friend.
+TEST(ProgramOnline, ChoosingFacebookOnTheDashboardSignsInAndTheBoardShowsAFriend)
+{
+    const fs::path folder = fs::temp_directory_path() / ("program-online-fbrow-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Peers::OnlinePeer peer(PeerOptions(folder, fs::path(PLINTH_SOURCE_DIR) / "content/aerie"));
+    ASSERT_TRUE(peer.IsReady()) << peer.Error();
+    // A first start makes the guest's account; the service then knows it as the account of the
+    // sandbox's Facebook token, as a link made on another device leaves it, with a friend.
+    const std::vector<std::string> folders = {"--documents", (folder / "documents").string(), "--caches",
+                                              (folder / "caches").string(), "--universe", peer.UniverseUrl()};
+    std::vector<std::string> first = {GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable",
+                                      "--layout", "480x320", "--frame-interval", "0.016666", "--frames", "300"};
+    first.insert(first.end(), folders.begin(), folders.end());
+    ASSERT_EQ(RunProgram(first, nullptr, (folder / "first.txt").c_str()), 0) << ReadAll(folder / "first.txt");
+    const std::string account = GuestAccount(ReadAll(folder / "first.txt"));
+    ASSERT_FALSE(account.empty()) << ReadAll(folder / "first.txt");
+    peer.RegisterProvider("facebook", "sandbox-token", account);
+    Json::Value profile(Json::objectValue);
+    profile["displayName"] = "Sandbox Player";
+    profile["isMember"] = true;
+    profile["linkedAccounts"]["facebook"] = 1;
+    peer.SetProfile(account, profile);
+    const std::string friendId = peer.CreateAccount();
+    Json::Value friendProfile(Json::objectValue);
+    friendProfile["displayName"] = "Wraith";
+    friendProfile["isMember"] = true;
+    peer.SetProfile(friendId, friendProfile);
+    peer.AddScore(friendId, "ClassicSprint", 900, static_cast<int64_t>(std::time(nullptr)));
+    peer.MakeFriends(account, friendId);
+
+    // The title's sign-in page is missing, so it closes and leaves the settings to the taps.
+    Peers::HttpPeer pages;
+    pages.SetFile("/dashboard", "<html>dashboard</html>", "text/html");
+    pages.SetHandler(
+        [](Peers::HttpPeer::Exchange& exchange)
+        {
+            if (exchange.Request().m_path.find("screen=SignIn") == std::string::npos)
+                return false;
+            exchange.Reply(404, "", "");
+            return true;
+        });
+    const fs::path bundle = LinkedContent(folder / "bundle");
+    ReplaceAttribute(bundle / "xml/Services/Provider_AerieWebview.xml", "pageUrl", pages.Url("/dashboard"));
+    // The settings from the title, ACCOUNT; the page's Facebook link, Log In; the page closes; the
+    // settings closed and opened again; then the menu and its leaderboard.
+    std::ofstream(folder / "timeline.txt", std::ios::trunc)
+        << "250 touch down 0 0.9292 0.8938\n252 touch up 0\n"
+           "320 touch down 0 0.6979 0.2813\n322 touch up 0\n"
+           "380 page-link aerie-bridge:log-in?provider=Provider_Facebook\n"
+           "400 dialog-answer 1\n"
+           "480 page-link aerie-bridge:close\n"
+           "500 touch down 0 0.9292 0.1063\n502 touch up 0\n"
+           "560 touch down 0 0.9292 0.8938\n562 touch up 0\n"
+           "640 touch down 0 0.9292 0.1063\n642 touch up 0\n"
+           "700 touch down 0 0.3125 0.5\n702 touch up 0\n"
+           "770 touch down 0 0.8125 0.8938\n772 touch up 0\n";
+    const fs::path settings = folder / "settings.png";
+    const fs::path board = folder / "board.png";
+    std::vector<std::string> run = {
+        GRAVE_RUNNER_PROGRAM, "--headless", "--no-menu-lessons", "--reachable", "--layout", "480x320",
+        "--frame-interval", "0.016666", "--frames", "1000", "--bundle", bundle.string(), "--timeline",
+        (folder / "timeline.txt").string(), "--screen-trace", (folder / "trace.txt").string(),
+        "--save-frame", "620:" + settings.string(), "--save-frame", "990:" + board.string()};
+    run.insert(run.end(), folders.begin(), folders.end());
+    const int status = RunProgram(run, nullptr, (folder / "output.txt").c_str());
+    const std::string output = ReadAll(folder / "output.txt");
+    EXPECT_EQ(status, 0) << output;
+    std::vector<std::string> gets;
+    for (const Peers::HttpSeenRequest& seen : pages.Seen())
+        gets.push_back(seen.m_method + " " + seen.m_path);
+    EXPECT_NE(std::find(gets.begin(), gets.end(), "GET /dashboard?screen=&trigger=prompted_game_start&lang=en"),
+              gets.end())
+        << ::testing::PrintToString(gets);
+    EXPECT_NE(output.find("Provider_AerieWebview: signing the default user in with Provider_Facebook"),
+              std::string::npos)
+        << output;
+    // The log-in panel: the player is asked while the game is away, as the network's own app would.
+    EXPECT_NE(output.find("dialog \"Facebook\""), std::string::npos) << output;
+    // The online service saw the Facebook login with the sandbox's token.
+    int facebookLogins = 0;
+    for (const Json::Value& entry : peer.Log())
+    {
+        const bool facebook = entry.toStyledString().find("sandbox-token") != std::string::npos;
+        facebookLogins += entry["service"].asString() == "auth" && entry["method"].asString() == "login" && facebook;
+    }
+    EXPECT_EQ(facebookLogins, 1) << output;
+    EXPECT_EQ(output.find("sandbox-token"), std::string::npos) << "the token is never logged";
+    const std::string trace = ReadAll(folder / "trace.txt");
+    EXPECT_NE(trace.find(" show Leaderboards"), std::string::npos) << trace;
+    EXPECT_GE(Calls(peer, "leaderboards", "getFriendLeaderboard"), 1) << output;
+    for (const auto& [shot, golden] : {std::pair<fs::path, const char*>{settings, "online_facebook_manage_account"},
+                                      {board, "online_facebook_friends_board"}})
+    {
+        Frame frame;
+        std::string error;
+        ASSERT_TRUE(Plinth::Linux::ReadPngRGBA(shot.string(), frame.rgba, frame.width, frame.height, &error))
+            << error;
+        EXPECT_EQ(Compare(frame, golden), "") << golden;
+    }
+    pages.Stop();
+    if (!::testing::Test::HasFailure())
+        fs::remove_all(folder);
+}
+#endif
+
 // The same link at a launch that finds the token an earlier Facebook sign-in cached: its ids go to
 // the online service with that token.
 TEST(ProgramOnline, AFacebookRequestLinkWithACachedTokenReachesTheOnlineService)

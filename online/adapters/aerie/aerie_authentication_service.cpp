@@ -6,6 +6,8 @@
 #include "online/adapters/aerie/provider_aerie.h"
 #include "online/client/user/user.h"
 
+#include <cstring>
+
 
 namespace Plinth
 {
@@ -249,8 +251,12 @@ void BaseAerieAuthenticationService::FinishOnlineLogin()
                 m_request->StartMerge(guest, member);
             else
             {
-                // The slot's own user now holds the provider's account: it is no guest any more.
-                if (guest != nullptr && guest->IsGuest())
+                // The slot's user whose own account the provider's is: it is no guest any more.
+                Aerie::User* own = GetAerieUser(guest);
+                const char* account = m_request->m_login->GetResultString("id");
+                const char* ownAccount = own != nullptr ? own->GetAerieId() : nullptr;
+                if (guest != nullptr && guest->IsGuest() && account != nullptr && ownAccount != nullptr &&
+                    std::strcmp(account, ownAccount) == 0)
                 {
                     guest->SetSignedIn();
                     if (UserStore* store = ServiceManager::GetInstance()->GetUserStore())

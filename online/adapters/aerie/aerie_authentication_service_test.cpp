@@ -171,19 +171,24 @@ TEST_F(AerieAuthenticationTest, TheLoginClientsTokenOrCodeLogsTheGuestIn)
     EXPECT_GT(m_login.m_updates, 0);
 }
 
-// The slot's guest stays the guest through sign-ins that fail, and is signed in once one logs its
-// own account in with the provider.
+// The slot's guest stays the guest through sign-ins that fail or reach another account, and is
+// signed in once one logs its own account in with the provider.
 TEST_F(AerieAuthenticationTest, ASignInThatKeepsTheSlotsUserEndsItsTimeAsTheGuest)
 {
     m_peer->RegisterProvider("google", "access-1", m_account);
+    m_peer->RegisterProvider("google", "other-1", m_peer->CreateAccount());
     ASSERT_TRUE(m_user->IsGuest());
     struct Row
     {
         const char* token;
         const char* message; // the login client's failure, null for success
+        bool succeeds;
         bool signedIn;
     };
-    const Row rows[] = {{"", nullptr, false}, {"access-1", "user cancelled", false}, {"access-1", nullptr, true}};
+    const Row rows[] = {{"", nullptr, false, false},
+                        {"access-1", "user cancelled", false, false},
+                        {"other-1", nullptr, true, false},
+                        {"access-1", nullptr, true, true}};
     for (const Row& row : rows)
     {
         SCOPED_TRACE(std::string(row.token) + " " + (row.message != nullptr ? row.message : ""));
@@ -192,7 +197,7 @@ TEST_F(AerieAuthenticationTest, ASignInThatKeepsTheSlotsUserEndsItsTimeAsTheGues
         m_service.AuthenticateUserHandle(0, outcome.Delegate(), IAuthenticationService::ConfirmCallback());
         m_login.Finish(m_login.m_lastRequest, row.message);
         ASSERT_TRUE(Pump([&] { return outcome.calls > 0; }));
-        EXPECT_EQ(outcome.result == AuthenticationResult_Success, row.signedIn) << outcome.message;
+        EXPECT_EQ(outcome.result == AuthenticationResult_Success, row.succeeds) << outcome.message;
         EXPECT_EQ(m_user->IsSignedIn(), row.signedIn);
         EXPECT_EQ(ServiceManager::GetDefaultUser(), m_user) << "the slot keeps its user";
     }
