@@ -4,16 +4,24 @@
 
 #include "engine/services/providers/facebook/facebook.h"
 
+#include "engine/core/file_system_memory.h"
+#include "engine/core/string_table.h"
 #include "engine/platform/app_events.h"
 #include "engine/platform/kits/social/social_test_support.h"
 #include "engine/platform/linux/dialog_presenter.h"
 #include "engine/services/service_manager.h"
+#include "engine/ui/core/user_interface_manager.h"
 #include "tests/peers/social_peer.h"
+#include "tools/string_table_compiler/string_table_compiler.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,6 +235,128 @@ TEST_F(FacebookClient, TheAlertShowsOurWordsForTheSessionsMessageWhenItAsks)
     ASSERT_TRUE(SocialSandboxScope::Press(1));
     Frames(1, 0.0f);
     EXPECT_FALSE(Linux::DialogPresenter::Get().IsPresenting());
+}
+
+// The interface's "aerie" table, as the game ships it, standing under its name for the test; its
+// contents go at the end, so the texts read as missing again for what runs after.
+class FacebookAlertTable : public FacebookClient
+{
+protected:
+    void SetUp() override
+    {
+        FacebookClient::SetUp();
+        std::ifstream in(std::string(PLINTH_SOURCE_DIR) + "/content/ui/stringtables/aerie.txt", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string error;
+        ASSERT_TRUE(StringTableCompiler::ParseSource(text.str(), m_source, error)) << error;
+        Put("stringtables/aerie_header.str", StringTableCompiler::WriteHeaderFile(m_source));
+        for (size_t i = 0; i < m_source.languages.size(); ++i)
+            Put("stringtables/aerie_" + m_source.languages[i].fileNamePart + ".str",
+                StringTableCompiler::WriteLanguageFile(m_source, i));
+        // The manager keeps what it is given for the process: the table is the test's for as long.
+        static StringTable s_table;
+        static bool s_added = false;
+        if (!s_added)
+            UserInterfaceManager::GetInstance().AddStringTable(AsciiString("aerie"),
+                                                               Lattice::UIStringTableReference(&s_table, false));
+        s_added = true;
+        m_table = &s_table;
+    }
+    void TearDown() override
+    {
+        if (m_table != nullptr)
+            m_table->Clear();
+        FacebookClient::TearDown();
+    }
+    void Put(const std::string& name, const std::vector<unsigned char>& bytes)
+    {
+        void* data = m_files.CreateFile(name.c_str(), static_cast<int>(bytes.size()));
+        if (!bytes.empty())
+            std::memcpy(data, bytes.data(), bytes.size());
+    }
+    // The source's text of the key in the language of that index.
+    std::string SourceText(const char* key, size_t language) const
+    {
+        for (const StringTableCompiler::Entry& entry : m_source.entries)
+        {
+            if (entry.key == key && language < entry.texts.size())
+                return entry.texts[language];
+        }
+        return "<no " + std::string(key) + ">";
+    }
+    size_t LanguageIndex(const char* tag) const
+    {
+        for (size_t i = 0; i < m_source.languages.size(); ++i)
+        {
+            if (m_source.languages[i].tag == tag)
+                return i;
+        }
+        return m_source.languages.size();
+    }
+
+    StringTableCompiler::Source m_source;
+    FileSystem_BasicMemFS m_files;
+    StringTable* m_table = nullptr;
+};
+
+TEST_F(FacebookAlertTable, EachOfTheSessionsMessagesShowsItsKeysTextInTheGamesLanguage)
+{
+    struct Case
+    {
+        const char* message;
+        const char* key;
+    };
+    const Case cases[] = {
+        {"Please log into this app again to reconnect your Facebook account.", "FBSDK_ERROR_RECONNECT_APPLICATION"},
+        {"Your Facebook password has changed. To confirm your password, open Settings > Facebook and tap your name.",
+         "FBSDK_ERROR_PASSWORD_CHANGED_DEVICE"},
+        {"Your Facebook password has changed. Please log into this app again to reconnect your Facebook account.",
+         "FBSDK_ERROR_PASSWORD_CHANGED"},
+        {"Your Facebook account is locked. Please log into www.facebook.com to continue.", "FBSDK_ERROR_WEB_LOGIN"},
+        {"This app doesn\u2019t have permission to do this. To change permissions, try logging into the app again.",
+         "FBSDK_ERROR_GRANT_PERMISSION"},
+        {"To use your Facebook account with this app, open Settings > Facebook and make sure this app is turned on.",
+         "FBSDK_ERROR_OAUTH_DEVICE"},
+        {"Something went wrong. Please make sure you're connected to the internet and try again.",
+         "FBSDK_ERROR_DEVICE_ERROR"},
+    };
+    for (const char* language : {"en", "fr"})
+    {
+        SCOPED_TRACE(language);
+        ASSERT_TRUE(m_table->Load("stringtables/aerie_header.str", IFileSystemReference{&m_files, 0}, language, "en"));
+        const size_t index = LanguageIndex(language);
+        ASSERT_LT(index, m_source.languages.size());
+        std::vector<std::string> bodies;
+        for (const Case& c : cases)
+        {
+            const std::string body = Facebook::AlertBody(c.message);
+            EXPECT_EQ(body, SourceText(c.key, index)) << c.key;
+            EXPECT_NE(body, c.message) << c.key;
+            bodies.push_back(body);
+        }
+        std::sort(bodies.begin(), bodies.end());
+        EXPECT_EQ(std::unique(bodies.begin(), bodies.end()), bodies.end()) << "each message has words of its own";
+        EXPECT_EQ(Facebook::AlertBody("Unheard of."), "Unheard of.");
+        EXPECT_EQ(Facebook::AlertBody(""), "");
+
+        // The alert a failed sign-in raises: the table's title and button around the body.
+        SocialAnswers answers;
+        answers.login = "server";
+        answers.notifyUser = cases[3].message;
+        m_scope.Answer(answers);
+        unsigned int id = 0;
+        m_facebook->Login(id);
+        ASSERT_TRUE(SocialSandboxScope::Press(1));
+        Frames(1, 0.0f);
+        ASSERT_TRUE(Linux::DialogPresenter::Get().IsPresenting());
+        const Linux::DialogRequest& alert = Linux::DialogPresenter::Get().GetPresented();
+        EXPECT_EQ(alert.m_title, SourceText("FACEBOOK_ERROR_DIALOG_TITLE", index));
+        EXPECT_EQ(alert.m_message, SourceText(cases[3].key, index));
+        ASSERT_EQ(alert.m_buttonCount, 1);
+        EXPECT_EQ(alert.m_buttons[0], SourceText("OK", index));
+        ASSERT_TRUE(SocialSandboxScope::Press(0));
+    }
 }
 
 TEST(FacebookExpiry, WholeSecondsToTheExpirationAndZeroOncePast)
