@@ -222,5 +222,58 @@ TEST_F(ChartboostTest, TheCustomEventLoadsTracksOnceAndStaysCurrentWhenAnOlderOn
     EXPECT_EQ(impressions, 1);
     EXPECT_EQ(clicks, 1);
 }
+class RecordingControllerDelegate : public Kits::Ads::InterstitialControllerDelegate
+{
+public:
+    void InterstitialDidLoadAd(Kits::Ads::InterstitialController&) override { events.push_back("loaded"); }
+    void InterstitialDidFailToLoadAd(Kits::Ads::InterstitialController&) override { events.push_back("failed"); }
+    std::vector<std::string> events;
+};
+
+TEST_F(ChartboostTest, AFullScreenLoadAskedBeforeTheClientStartsIsAnsweredOnceAfterIt)
+{
+    // The updates the service has had when the load is asked, and those it has before the
+    // client's start (delayToStart 3).
+    struct Case
+    {
+        int updatesBeforeLoad;
+        bool startedAtLoad;
+    };
+    for (const Case& c : {Case{0, false}, Case{2, false}, Case{3, true}})
+    {
+        SCOPED_TRACE(c.updatesBeforeLoad);
+        Manager().Reset();
+        Provider_ChartboostBackend::GetInstance().Clear();
+        RewardedVideoClient::Reset();
+        Kits::Ads::InterstitialController::RemoveAllForTests();
+        RewardedAdvertisingService_Chartboost* service =
+            StartChartboost(Config("<delayToStart value=\"3\"/>", "<reward name=\"coins\"/>"));
+        ASSERT_NE(service, nullptr);
+        Kits::Ads::HouseAd served = AdsSandboxScope::Ad("house-interstitial", AdKind::Interstitial);
+        served.customEvent = Provider_ChartboostInterstitialCustomEvent::c_className;
+        AdsSandbox::Get().SetHouseAds({served, AdsSandboxScope::Ad("Default", AdKind::Interstitial)});
+        for (int update = 0; update < c.updatesBeforeLoad; ++update)
+            service->Update();
+        ASSERT_EQ(RewardedVideoClient::IsStarted(), c.startedAtLoad);
+
+        RecordingControllerDelegate delegate;
+        Kits::Ads::InterstitialController* controller =
+            Kits::Ads::InterstitialController::InterstitialAdControllerForAdUnitId("house-interstitial");
+        controller->SetDelegate(&delegate);
+        controller->LoadAd();
+        AdsSandboxScope::Pump(3);
+        if (!c.startedAtLoad)
+        {
+            EXPECT_TRUE(delegate.events.empty()) << "the load waits for the client";
+            ASSERT_NE(controller->GetCustomEvent(), nullptr) << "the class is found before the client starts";
+        }
+        for (int update = c.updatesBeforeLoad; update < 6; ++update)
+            service->Update();
+        AdsSandboxScope::Pump(6);
+        EXPECT_EQ(delegate.events, std::vector<std::string>{"loaded"});
+        EXPECT_TRUE(controller->GetReady());
+        controller->SetDelegate(nullptr);
+    }
+}
 } // namespace
 } // namespace Plinth
