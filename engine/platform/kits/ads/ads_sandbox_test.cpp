@@ -474,3 +474,72 @@ TEST(RewardedVideoClientTest, AVideoPlaysItsLengthOrEndsEarlyAndAnotherIsCachedA
 }
 } // namespace
 } // namespace Plinth
+
+namespace Plinth
+{
+namespace
+{
+using namespace Kits::Ads;
+using Testing::AdsSandboxScope;
+
+Linux::OverlayPanelLook LookOf(uint32_t panel)
+{
+    Linux::OverlayPanelLook look;
+    EXPECT_TRUE(Linux::GetOverlayPanelLook(panel, look)) << panel;
+    return look;
+}
+
+// A full-screen ad's panel shows the house picture it names, a play mark when there is none to
+// read, and a close mark above; a video's bar runs from the start of its play to its end.
+TEST(ModalOverlayTest, FullScreenAdsShowTheirPictureAndAVideoItsProgress)
+{
+    AdsSandboxScope scope;
+    HouseAd pictured = AdsSandboxScope::Ad("pictured", AdKind::Interstitial);
+    pictured.image = scope.WritePicture("full.png", 30, 20, 10, 20, 30);
+    HouseAd unreadable = AdsSandboxScope::Ad("unreadable", AdKind::Interstitial);
+    unreadable.image = "house:ads/missing.png";
+    HouseAd video = AdsSandboxScope::Ad("Default", AdKind::Video);
+    video.image = pictured.image;
+    AdsSandbox::Get().SetHouseAds({pictured, unreadable, video});
+
+    const struct
+    {
+        const char* unit;
+        Linux::OverlayMark mark;
+        int pictureWidth;
+    } cases[] = {{"pictured", Linux::OverlayMark::None, 30}, {"unreadable", Linux::OverlayMark::Play, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.unit);
+        InterstitialController* controller = InterstitialController::InterstitialAdControllerForAdUnitId(c.unit);
+        controller->LoadAd();
+        AdsSandboxScope::Pump(3);
+        controller->ShowFromRootViewController();
+        ASSERT_TRUE(controller->IsShown());
+        const Linux::OverlayPanelLook panel = LookOf(controller->GetOverlay().GetPanel());
+        EXPECT_EQ(panel.m_mark, c.mark);
+        EXPECT_EQ(panel.m_pictureWidth, c.pictureWidth);
+        EXPECT_LT(panel.m_progress, 0.0f) << "no bar on an interstitial";
+        EXPECT_EQ(LookOf(controller->GetOverlay().GetCloseMark()).m_mark, Linux::OverlayMark::Close);
+        controller->Close();
+    }
+
+    // Five frames of play: the bar's share at each frame the video is up, then it is gone.
+    RewardedVideoClient::StartWithAppId("sandbox", "", nullptr);
+    AdsSandboxScope::Pump(3);
+    ASSERT_TRUE(RewardedVideoClient::HasRewardedVideo("Default"));
+    RewardedVideoClient::ShowRewardedVideo("Default");
+    const uint32_t panel = RewardedVideoClient::GetShownOverlay().GetPanel();
+    EXPECT_EQ(LookOf(panel).m_pictureWidth, 30);
+    std::vector<float> shares{LookOf(panel).m_progress};
+    while (RewardedVideoClient::IsShowingVideo() && shares.size() < 10)
+    {
+        AdsSandboxScope::Pump();
+        if (RewardedVideoClient::IsShowingVideo())
+            shares.push_back(LookOf(panel).m_progress);
+    }
+    EXPECT_EQ(shares, (std::vector<float>{0.0f, 0.2f, 0.4f, 0.6f, 0.8f}));
+    EXPECT_FALSE(Linux::IsOverlayPanelShown(panel));
+}
+} // namespace
+} // namespace Plinth
