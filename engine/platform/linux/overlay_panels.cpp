@@ -325,22 +325,8 @@ void DrawPicture(GLuint program, GLuint texture, const Panel& panel, float scale
     static const GLfloat uvs[] = {0.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f};
     GlQuad::SavedState saved;
     saved.Read();
-    glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "u_image"), 0);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glEnableVertexAttribArray(GlQuad::c_positionAttribute);
-    glEnableVertexAttribArray(GlQuad::c_uvAttribute);
-    glVertexAttribPointer(GlQuad::c_positionAttribute, 2, GL_FLOAT, GL_FALSE, 0, positions);
-    glVertexAttribPointer(GlQuad::c_uvAttribute, 2, GL_FLOAT, GL_FALSE, 0, uvs);
-    glViewport(0, 0, drawableWidth, drawableHeight);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    GlQuad::DrawPremultipliedStrip(program, positions, uvs, drawableWidth, drawableHeight);
     saved.Restore();
 }
 

@@ -52,7 +52,8 @@ protected:
 
 public:
     void Given(bool given, RewardData data) { gifts.push_back(std::to_string(given) + " " + data.m_rewardName + " " + data.m_rewardAmount); }
-    void Note(AdSpace* space) { notes.push_back(std::to_string(space->GetRewardState())); }
+    void NoteEarned(AdSpace* space) { notes.push_back("earned " + std::to_string(space->GetRewardState())); }
+    void NoteDismissed(AdSpace* space) { notes.push_back("dismissed " + std::to_string(space->GetRewardState())); }
 
 protected:
     AdsSandboxScope m_ads;
@@ -145,8 +146,10 @@ TEST_F(ChartboostTest, AWatchedVideoGivesTheRewardAndAClosedInterstitialDoesNot)
                                    AdsSandboxScope::Ad("Default", AdKind::Interstitial)});
     service->SetRewardGivenCallback(Delegate2<void, bool, RewardData>(static_cast<ChartboostTest*>(this), &ChartboostTest::Given));
     const AsciiString video("REWARDED_VIDEO");
-    for (AdEvent event : {AD_EVENT_REWARD_EARNED, AD_EVENT_DISMISSED})
-        service->RegisterAdEventCallback(video, event, AdEventCallback(static_cast<ChartboostTest*>(this), &ChartboostTest::Note));
+    service->RegisterAdEventCallback(video, AD_EVENT_REWARD_EARNED,
+                                     AdEventCallback(static_cast<ChartboostTest*>(this), &ChartboostTest::NoteEarned));
+    service->RegisterAdEventCallback(video, AD_EVENT_DISMISSED,
+                                     AdEventCallback(static_cast<ChartboostTest*>(this), &ChartboostTest::NoteDismissed));
     service->Update();
     AdsSandboxScope::Pump(3);
     RewardData data;
@@ -156,7 +159,7 @@ TEST_F(ChartboostTest, AWatchedVideoGivesTheRewardAndAClosedInterstitialDoesNot)
     RewardedVideoClient::FinishVideo();
     EXPECT_EQ(gifts, std::vector<std::string>{"1 coins 25"});
     // Event 10 with the reward earned, then the dismissal.
-    EXPECT_EQ(notes, (std::vector<std::string>{"4", "4"}));
+    EXPECT_EQ(notes, (std::vector<std::string>{"earned 4", "dismissed 4"}));
 
     RewardedVideoClient::CacheInterstitial(RewardedVideoClient::c_defaultLocation);
     AdsSandboxScope::Pump(3);

@@ -45,10 +45,20 @@ TEST(MoPubLinksTest, TheFirstCompleteLinkOnALineIsFound)
     for (const Case& c : cases)
     {
         std::string url;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(MoPubLinks::GetURLFromHTMLContent(c.html, url), c.url != nullptr) << c.html;
+        const std::string logged = testing::internal::GetCapturedStderr();
         if (c.url != nullptr)
         {
             EXPECT_EQ(url, c.url) << c.html;
+        }
+        // A page without a link says so, once, in the words the logs are searched for.
+        const std::string line = "Error getting url from html content: no match found for regex - ";
+        const size_t at = logged.find(line);
+        EXPECT_EQ(at != std::string::npos, c.url == nullptr) << c.html << ": " << logged;
+        if (at != std::string::npos)
+        {
+            EXPECT_EQ(logged.find(line, at + 1), std::string::npos) << logged;
         }
     }
     // Past the scanned size nothing is looked at.
