@@ -94,13 +94,13 @@ constexpr int c_slabs = 16;
 // The squares each stroke of a close mark's cross is laid from.
 constexpr int c_crossSteps = 12;
 // The most a panel draws: its ground, a mark (a play mark's slabs, or a close mark's ground and
-// cross) and a bar's track and fill.
-constexpr size_t c_verticesPerPanel = (1 + std::max(c_slabs, 1 + 2 * c_crossSteps) + 2) * 6;
+// cross) and a bar's ground, track and fill.
+constexpr size_t c_verticesPerPanel = (1 + std::max(c_slabs, 1 + 2 * c_crossSteps) + 3) * 6;
 constexpr GLubyte c_panelColour[4] = {20, 20, 26, 255};
 constexpr GLubyte c_markColour[4] = {235, 235, 235, 255};
 constexpr GLubyte c_closeColour[4] = {48, 48, 56, 255};
 constexpr GLubyte c_trackColour[4] = {70, 70, 80, 255};
-constexpr GLubyte c_barColour[4] = {201, 162, 39, 255};
+constexpr GLubyte c_barColour[4] = {235, 235, 235, 255};
 // Pictures larger than this on a side are refused: they come from outside.
 constexpr int c_largestPictureSide = 4096;
 
@@ -203,7 +203,8 @@ void AddCloseMark(std::vector<PanelVertex>& vertices, const OverlayRect& rect, f
     }
 }
 
-// A bar across the panel's foot: its track, and the share of it filled.
+// A bar across the panel's foot on a dark rim, so it stands out of any picture: its track, and
+// the share of it filled.
 void AddProgress(std::vector<PanelVertex>& vertices, const OverlayRect& rect, float share, float scaleX,
                  float scaleY, int drawableWidth, int drawableHeight)
 {
@@ -211,6 +212,9 @@ void AddProgress(std::vector<PanelVertex>& vertices, const OverlayRect& rect, fl
     const float height = std::max(std::min(rect.m_width, rect.m_height) * 0.025f, 2.0f);
     const float width = rect.m_width - 2.0f * margin;
     const float top = rect.m_y + rect.m_height - margin - height;
+    const float rim = height * 0.5f;
+    AddRect(vertices, rect.m_x + margin - rim, top - rim, width + 2.0f * rim, height + 2.0f * rim, scaleX, scaleY,
+            drawableWidth, drawableHeight, c_panelColour);
     AddRect(vertices, rect.m_x + margin, top, width, height, scaleX, scaleY, drawableWidth, drawableHeight,
             c_trackColour);
     AddRect(vertices, rect.m_x + margin, top, width * std::min(share, 1.0f), height, scaleX, scaleY, drawableWidth,

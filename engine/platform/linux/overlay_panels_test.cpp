@@ -319,7 +319,7 @@ TEST(OverlayPanels, APanelDrawsItsPictureFittedItsBarAndItsCloseMark)
     ASSERT_TRUE(context.ReadPixels(rgba));
     auto pixel = [&](int x, int y) { return &rgba[(static_cast<size_t>(y) * 64 + static_cast<size_t>(x)) * 4]; };
     // The bar lies a twentieth of the side above the foot, two points high.
-    EXPECT_EQ(Colour(pixel(10, 59)), (std::vector<int>{201, 162, 39})) << "the played half";
+    EXPECT_EQ(Colour(pixel(10, 59)), (std::vector<int>{235, 235, 235})) << "the played half";
     EXPECT_EQ(Colour(pixel(50, 59)), (std::vector<int>{70, 70, 80})) << "the half to come";
     EXPECT_EQ(Colour(pixel(10, 50)), ground) << "above the bar";
     EXPECT_EQ(Colour(pixel(52, 12)), (std::vector<int>{235, 235, 235})) << "the cross's middle";

@@ -543,3 +543,114 @@ TEST(ModalOverlayTest, FullScreenAdsShowTheirPictureAndAVideoItsProgress)
 }
 } // namespace
 } // namespace Plinth
+
+#include "engine/platform/linux/gl_test_context.h"
+
+#include <GLES2/gl2.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace Plinth
+{
+namespace
+{
+using namespace Kits::Ads;
+using Testing::AdsSandboxScope;
+
+// The content's own full-screen house ad, drawn through the panels at each display size: its
+// picture's call to action in the middle of its foot, the close mark in the top right corner and
+// a video's bar growing over its play. PLINTH_AD_PICTURES, when set, names a folder the frames are
+// written to for a look.
+TEST(FullScreenAdPictures, TheHouseAdIsDrawnWithItsCloseMarkAndAVideoItsBarAtEveryLayout)
+{
+    const std::filesystem::path bundle = PLINTH_CONTENT_DIR;
+    if (!std::filesystem::exists(bundle / "ads" / "interstitial.png"))
+        GTEST_SKIP() << "no content built at " << bundle;
+    const char* written = std::getenv("PLINTH_AD_PICTURES");
+    const std::vector<int> gold{201, 162, 39};
+    const std::vector<int> track{70, 70, 80};
+    const std::vector<int> played{235, 235, 235};
+    const std::vector<int> closeGround{48, 48, 56};
+    const struct
+    {
+        int width, height;
+    } layouts[] = {{480, 320}, {568, 320}, {1024, 768}};
+    for (const auto& layout : layouts)
+    {
+        const std::string name = std::to_string(layout.width) + "x" + std::to_string(layout.height);
+        SCOPED_TRACE(name);
+        AdsSandboxScope scope(static_cast<float>(layout.width), static_cast<float>(layout.height));
+        SetHouseBundleFolder(bundle.string());
+        AdsAnswers answers = scope.Answers();
+        answers.videoFrames = 10;
+        scope.SetAnswers(answers);
+        Linux::HeadlessGLContext context(layout.width, layout.height);
+        if (!context.IsValid())
+            GTEST_SKIP() << context.GetError();
+        std::vector<uint8_t> rgba;
+        auto draw = [&](const char* what) {
+            glBindFramebuffer(GL_FRAMEBUFFER, context.GetFrameBuffer());
+            glClearColor(0.0f, 0.0f, 1.0f, 1.0f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            Linux::DrawOverlayPanels(layout.width, layout.height, static_cast<float>(layout.width),
+                                     static_cast<float>(layout.height));
+            ASSERT_TRUE(context.ReadPixels(rgba));
+            if (written != nullptr)
+            {
+                const std::string path = std::string(written) + "/" + what + "_" + name + ".png";
+                EXPECT_TRUE(Linux::WritePngRGBA(path, rgba.data(), layout.width, layout.height, nullptr)) << path;
+            }
+        };
+        // Points of the view, one pixel each here.
+        auto colour = [&](float x, float y) {
+            const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(layout.width) + static_cast<size_t>(x)) * 4;
+            return std::vector<int>{rgba[at], rgba[at + 1], rgba[at + 2]};
+        };
+        // The picture (480 x 320) fills the height of these landscape views; its button's middle
+        // stands 26 of its units above its foot, its edge 6 units below it.
+        const float scale = std::min(static_cast<float>(layout.width) / 480.0f, static_cast<float>(layout.height) / 320.0f);
+        const float middleX = static_cast<float>(layout.width) / 2.0f;
+        const float footY = (static_cast<float>(layout.height) + 320.0f * scale) / 2.0f;
+
+        RewardedVideoClient::StartWithAppId("sandbox", "", nullptr);
+        RewardedVideoClient::CacheInterstitial(RewardedVideoClient::c_defaultLocation);
+        AdsSandboxScope::Pump(3);
+        RewardedVideoClient::ShowInterstitial(RewardedVideoClient::c_defaultLocation);
+        ASSERT_TRUE(RewardedVideoClient::IsShowingInterstitial());
+        draw("interstitial");
+        EXPECT_EQ(colour(middleX - 40.0f * scale, footY - 26.0f * scale), gold) << "the call to action";
+        EXPECT_EQ(colour(static_cast<float>(layout.width) - 2.0f, 2.0f), closeGround) << "the close mark";
+        RewardedVideoClient::CloseShown();
+
+        ASSERT_TRUE(RewardedVideoClient::HasRewardedVideo(RewardedVideoClient::c_defaultLocation));
+        RewardedVideoClient::ShowRewardedVideo(RewardedVideoClient::c_defaultLocation);
+        // The bar runs a twentieth of the short side in from the sides and the foot.
+        const float margin = static_cast<float>(std::min(layout.width, layout.height)) * 0.05f;
+        const float barY = static_cast<float>(layout.height) - margin - 1.0f;
+        const float barWidth = static_cast<float>(layout.width) - 2.0f * margin;
+        const struct
+        {
+            const char* what;
+            int frames;
+            float playedAt, toComeAt;
+        } moments[] = {{"video_start", 0, -1.0f, 0.02f}, {"video_middle", 5, 0.45f, 0.55f}, {"video_end", 4, 0.85f, 0.95f}};
+        for (const auto& moment : moments)
+        {
+            SCOPED_TRACE(moment.what);
+            AdsSandboxScope::Pump(moment.frames);
+            ASSERT_TRUE(RewardedVideoClient::IsShowingVideo());
+            draw(moment.what);
+            if (moment.playedAt >= 0.0f)
+            {
+                EXPECT_EQ(colour(margin + barWidth * moment.playedAt, barY), played);
+            }
+            EXPECT_EQ(colour(margin + barWidth * moment.toComeAt, barY), track);
+        }
+        AdsSandboxScope::Pump();
+        EXPECT_FALSE(RewardedVideoClient::IsShowingVideo()) << "ten frames played";
+        Linux::ReleaseOverlayPanels(true);
+    }
+}
+} // namespace
+} // namespace Plinth
