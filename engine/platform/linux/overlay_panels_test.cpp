@@ -178,9 +178,17 @@ TEST(OverlayPanels, DrawingPanelsLeavesTheGLStateAsItFoundIt)
     if (!context.IsValid())
         GTEST_SKIP() << context.GetError();
     glBindFramebuffer(GL_FRAMEBUFFER, context.GetFrameBuffer());
-    for (const bool prepared : {true, false})
+    const struct
     {
-        SCOPED_TRACE(prepared ? "prepared" : "not prepared");
+        bool prepared;
+        // A panel with a picture also uploads and draws a texture.
+        bool pictured;
+    } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& c : cases)
+    {
+        const bool prepared = c.prepared;
+        SCOPED_TRACE(testing::Message() << (prepared ? "prepared" : "not prepared")
+                                        << (c.pictured ? ", pictured" : ""));
         if (prepared)
         {
             ASSERT_TRUE(PrepareOverlayPanels());
@@ -201,10 +209,32 @@ TEST(OverlayPanels, DrawingPanelsLeavesTheGLStateAsItFoundIt)
         glClearColor(0.25f, 0.5f, 0.75f, 1.0f);
         glDisableVertexAttribArray(0);
         glEnableVertexAttribArray(1);
+        GLuint textures[2] = {};
+        glGenTextures(2, textures);
+        glBindTexture(GL_TEXTURE_2D, textures[0]);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, textures[1]);
 
         const uint32_t panel = ShowOverlayPanel(Rect(8, 0, 16, 16), nullptr, nullptr);
+        const std::vector<uint8_t> picture(4 * 4 * 4, 200);
+        if (c.pictured)
+        {
+            ASSERT_TRUE(SetOverlayPanelPicture(panel, picture.data(), 4, 4));
+        }
         DrawOverlayPanels(64, 32, 32, 16);
         RemoveOverlayPanel(panel);
+
+        GLint unit = 0;
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &unit);
+        EXPECT_EQ(unit, GL_TEXTURE1);
+        GLint bound = 0;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, static_cast<GLint>(textures[1]));
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+        EXPECT_EQ(bound, static_cast<GLint>(textures[0]));
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(2, textures);
 
         GLint value = 0;
         glGetIntegerv(GL_CURRENT_PROGRAM, &value);
