@@ -5,11 +5,15 @@
 #include "engine/platform/kits/ads/native_ad_request.h"
 #include "engine/platform/kits/ads/rewarded_video_client.h"
 #include "engine/platform/kits/sandbox/sandbox_answers.h"
+#include "engine/platform/linux/gl_test_context.h"
 #include "engine/platform/linux/overlay_panels.h"
 
+#include <GLES2/gl2.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -472,15 +476,6 @@ TEST(RewardedVideoClientTest, AVideoPlaysItsLengthOrEndsEarlyAndAnotherIsCachedA
     for (const std::string& line : AdsSandboxScope::LogLines())
         EXPECT_EQ(line.find("secret-signature"), std::string::npos) << line;
 }
-} // namespace
-} // namespace Plinth
-
-namespace Plinth
-{
-namespace
-{
-using namespace Kits::Ads;
-using Testing::AdsSandboxScope;
 
 Linux::OverlayPanelLook LookOf(uint32_t panel)
 {
@@ -541,22 +536,6 @@ TEST(ModalOverlayTest, FullScreenAdsShowTheirPictureAndAVideoItsProgress)
     EXPECT_EQ(shares, (std::vector<float>{0.0f, 0.2f, 0.4f, 0.6f, 0.8f}));
     EXPECT_FALSE(Linux::IsOverlayPanelShown(panel));
 }
-} // namespace
-} // namespace Plinth
-
-#include "engine/platform/linux/gl_test_context.h"
-
-#include <GLES2/gl2.h>
-
-#include <cstdlib>
-#include <filesystem>
-
-namespace Plinth
-{
-namespace
-{
-using namespace Kits::Ads;
-using Testing::AdsSandboxScope;
 
 // The content's own full-screen house ad, drawn through the panels at each display size: its
 // picture's call to action in the middle of its foot, the close mark in the top right corner and
